@@ -1,0 +1,40 @@
+# dez_add_library(name SOURCES ... LIBS ...): one static library per folder, with a precompiled Qt header.
+function(dez_add_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PCH" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC dez_pch ${ARG_LIBS})
+    if(ARG_PCH)
+        target_precompile_headers(${name} PRIVATE ${ARG_PCH})
+    else()
+        target_precompile_headers(${name} REUSE_FROM dez_pch)
+    endif()
+endfunction()
+
+# A small library that only owns the shared precompiled header, so all libraries reuse one.
+add_library(dez_pch STATIC ${CMAKE_CURRENT_LIST_DIR}/pch.cpp)
+target_link_libraries(dez_pch PUBLIC Qt6::Core Qt6::Network QCoro6::Core)
+target_precompile_headers(dez_pch PRIVATE ${CMAKE_CURRENT_LIST_DIR}/dez_pch.h)
+
+set(DEZ_TEST_TIMEOUT 120 CACHE STRING "Seconds a test program may run")
+
+# dez_add_test(path/foo_test.cpp LIBS ...): one QtTest program per file, registered with ctest.
+function(dez_add_test source)
+    if(NOT DEZ_BUILD_TESTS)
+        return()
+    endif()
+    cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;SOURCES" ${ARGN})
+    get_filename_component(base ${source} NAME_WE)
+    set(target ${base})
+    add_executable(${target} ${source} ${ARG_SOURCES})
+    target_link_libraries(${target} PRIVATE dez_pch Qt6::Test dez_testing ${ARG_LIBS})
+    target_precompile_headers(${target} REUSE_FROM dez_pch)
+    set(timeout ${DEZ_TEST_TIMEOUT})
+    if(ARG_TIMEOUT)
+        set(timeout ${ARG_TIMEOUT})
+    endif()
+    add_test(NAME ${target} COMMAND ${target})
+    set_tests_properties(${target} PROPERTIES
+        TIMEOUT ${timeout}
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;ASAN_OPTIONS=detect_leaks=0;UBSAN_OPTIONS=print_stacktrace=1;DEZ_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()

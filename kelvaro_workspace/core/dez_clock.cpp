@@ -1,0 +1,48 @@
+#include "kelvaro_workspace/core/dez_clock.h"
+
+#include "kelvaro_workspace/core/http_date.h"
+#include "kelvaro_workspace/core/time_source.h"
+
+namespace dez {
+
+namespace {
+qint64 g_offset = 0;
+} // namespace
+
+void DezClock::observe(const std::optional<QString> &dateHeader, const QDateTime &localTime)
+{
+    if (!dateHeader)
+        return;
+    const auto server = parseHttpDate(*dateHeader);
+    if (!server)
+        return;
+    // The header is rounded down to the second, so half a second on average is added back
+    // generously; small differences are treated as none.
+    qint64 measured = server->toMSecsSinceEpoch() + 1000 - localTime.toMSecsSinceEpoch();
+    if (measured >= -2000 && measured <= 2000)
+        measured = 0;
+    g_offset = measured;
+}
+
+QDateTime DezClock::now()
+{
+    const QDateTime local = deviceNow();
+    return g_offset == 0 ? local : local.addMSecs(g_offset);
+}
+
+qint64 DezClock::nowMillis()
+{
+    return deviceNowMillis() + g_offset;
+}
+
+qint64 DezClock::offsetMillis()
+{
+    return g_offset;
+}
+
+void DezClock::reset()
+{
+    g_offset = 0;
+}
+
+} // namespace dez

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace dez {
+
+// Tolerant readers: server answers are loosely typed, and a screen must never fail on a
+// missing or mistyped field.
+
+// The map itself when the value is a map, else an empty map.
+QJsonObject object(const QJsonValue &value);
+// The maps of a list, skipping elements that are not maps; empty for anything but a list.
+QList<QJsonObject> objects(const QJsonValue &value);
+// A finite JSON number as a real; none for anything else (a numeric text is not a number).
+std::optional<double> number(const QJsonValue &value);
+// A non-empty text itself, a finite number as its text, else the fallback.
+QString textValue(const QJsonValue &value, const QString &fallback = QStringLiteral("\u2014"));
+// Deep equality of decoded JSON values; an integer equals a real of the same value.
+bool sameJson(const QJsonValue &a, const QJsonValue &b);
+
+// True when the JSON number was written without fraction or exponent.
+bool isJsonInteger(const QJsonValue &value);
+// A real in its shortest round-trip form, always with a fraction or an exponent (2.0, 1e+21).
+QString realText(double value);
+
+} // namespace dez

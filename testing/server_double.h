@@ -1,0 +1,169 @@
+#pragma once
+
+#include <QAbstractHttpServer>
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUrlQuery>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QWebSocket;
+
+namespace dez::testing {
+
+using HeaderList = QList<QPair<QByteArray, QByteArray>>;
+
+// One scripted HTTP answer.
+struct DoubleReply {
+    int status = 200;
+    HeaderList headers;
+    QByteArray body;
+    int delayMs = 0;   // answered after this many milliseconds
+    bool hold = false; // answered only when the test releases it
+
+    static DoubleReply json(const QJsonValue &value, int status = 200);
+    static DoubleReply text(const QByteArray &body, int status = 200,
+                            const QByteArray &contentType = QByteArrayLiteral("text/plain"));
+    DoubleReply &header(const QByteArray &name, const QByteArray &value);
+    DoubleReply &date(const QDateTime &time);
+    DoubleReply &delayed(int ms);
+    DoubleReply &held();
+};
+
+// One request as the double received it.
+struct LoggedRequest {
+    QString method;
+    QString path;
+    QUrlQuery query;
+    HeaderList headers;
+    QByteArray body;
+    bool webSocket = false;
+
+    // The first header of that name (case-insensitive); empty when absent.
+    QByteArray header(const QByteArray &name) const;
+    bool hasHeader(const QByteArray &name) const;
+    QJsonObject json() const;
+};
+
+// The server end of one web socket the client opened.
+class DoubleSocket : public QObject {
+    Q_OBJECT
+public:
+    DoubleSocket(std::unique_ptr<QWebSocket> socket, LoggedRequest handshake, QObject *parent);
+    ~DoubleSocket() override;
+
+    const QString &path() const { return m_handshake.path; }
+    const LoggedRequest &handshake() const { return m_handshake; }
+    const QStringList &received() const { return m_received; }
+    QList<QJsonObject> receivedJson() const;
+    bool isOpen() const;
+
+    void send(const QString &text);
+    void sendJson(const QJsonObject &object);
+    void close(int code = 1000, const QString &reason = {});
+
+Q_SIGNALS:
+    void messageReceived(const QString &text);
+    void disconnected();
+
+private:
+    std::unique_ptr<QWebSocket> m_socket;
+    LoggedRequest m_handshake;
+    QStringList m_received;
+};
+
+// A script for the web sockets opened on one path.
+struct SocketScript {
+    QStringList framesOnOpen;
+    std::optional<int> closeCode; // closes right after the frames
+    QString closeReason;
+    bool refuse = false;          // answers the upgrade with 403 instead
+    // Called with every text the client sends.
+    std::function<void(DoubleSocket *, const QString &)> onMessage;
+};
+
+// The Dez server double: scripted HTTP routes and web sockets on one loopback port, with a
+// log of everything the client sent.
+class ServerDouble : public QAbstractHttpServer {
+    Q_OBJECT
+public:
+    using Handler = std::function<DoubleReply(const LoggedRequest &)>;
+
+    explicit ServerDouble(QObject *parent = nullptr);
+    ~ServerDouble() override;
+
+    // Listens on 127.0.0.1 with a port the system chooses; false when it could not.
+    bool start();
+    quint16 port() const { return m_port; }
+    QString origin() const;          // http://127.0.0.1:port
+    QString webSocketOrigin() const; // ws://127.0.0.1:port
+
+    // Every request with that method and path (and, when given, those query items) gets the reply.
+    // A later route for the same request wins over an earlier one.
+    void route(const QString &method, const QString &path, const DoubleReply &reply, const QUrlQuery &match = {});
+    void route(const QString &method, const QString &path, Handler handler, const QUrlQuery &match = {});
+    // Answers the next matching request only, before any standing route; several queue up.
+    void routeOnce(const QString &method, const QString &path, const DoubleReply &reply, const QUrlQuery &match = {});
+    void clearRoutes();
+
+    void socketRoute(const QString &path, SocketScript script);
+
+    const QList<LoggedRequest> &requests() const { return m_log; }
+    QList<LoggedRequest> requests(const QString &path) const;
+    int count(const QString &method, const QString &path) const;
+    void clearLog() { m_log.clear(); }
+
+    int heldCount() const;
+    // Sends the oldest held answer; false when none is held.
+    bool releaseOne();
+    void releaseAll();
+
+    QList<DoubleSocket *> sockets() const;
+    QList<DoubleSocket *> sockets(const QString &path) const;
+
+    static QByteArray httpDate(const QDateTime &time);
+
+Q_SIGNALS:
+    void requestArrived(const QString &method, const QString &path);
+    void socketOpened(dez::testing::DoubleSocket *socket);
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+
+private:
+    struct Route {
+        QString method;
+        QString path;
+        QUrlQuery match;
+        Handler handler;
+        bool once = false;
+    };
+    struct Pending;
+
+    void acceptSockets();
+    const Route *findRoute(const LoggedRequest &request, int *index) const;
+    void answer(std::shared_ptr<Pending> pending);
+
+    quint16 m_port = 0;
+    QList<Route> m_routes;
+    QHash<QString, SocketScript> m_socketScripts;
+    QList<LoggedRequest> m_log;
+    QList<std::shared_ptr<Pending>> m_held;
+    QList<LoggedRequest> m_upgrades;
+    QList<QPointer<DoubleSocket>> m_sockets;
+};
+
+} // namespace dez::testing
