@@ -29,7 +29,7 @@ QByteArray historyAnswer(int trades)
             {QStringLiteral("commission"), -0.35 * (1 + i % 3)},
             {QStringLiteral("swap"), i % 5 ? 0.0 : -1.25},
             {QStringLiteral("magic"), i % 4 ? 0 : 20260309},
-            {QStringLiteral("comment"), QStringLiteral("closed by the member from the desktop terminal, batch %1").arg(i)},
+            {QStringLiteral("comment"), QStringLiteral("desktop close %1").arg(i)},
             {QStringLiteral("openPrice"), 2315.45 + i % 100},
             {QStringLiteral("closePrice"), 2316.05 + i % 100},
         });

@@ -38,3 +38,19 @@ function(dez_add_test source)
         TIMEOUT ${timeout}
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;ASAN_OPTIONS=detect_leaks=0;UBSAN_OPTIONS=print_stacktrace=1;DEZ_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
+
+# dez_folder_library(name LIBS ...): the library of one folder. Every .cpp of the folder (not its
+# subfolders) is a source, and every *_test.cpp beside them is a test program of its own, so adding
+# a file never needs an edit here.
+function(dez_folder_library name)
+    cmake_parse_arguments(ARG "" "" "LIBS;TEST_LIBS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+    if(tests)
+        list(REMOVE_ITEM sources ${tests})
+    endif()
+    dez_add_library(${name} SOURCES ${sources} LIBS ${ARG_LIBS})
+    foreach(test IN LISTS tests)
+        dez_add_test(${test} LIBS ${name} ${ARG_TEST_LIBS})
+    endforeach()
+endfunction()
