@@ -1,0 +1,208 @@
+#include "kelvaro_workspace/core/http_client.h"
+
+#include "kelvaro_workspace/core/time_source.h"
+
+#include <QCoroSignal>
+#include <QNetworkAccessManager>
+#include <QNetworkCookieJar>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QTimer>
+
+namespace dez {
+
+QByteArray headerValue(const HttpHeaders &headers, const QByteArray &name)
+{
+    for (const auto &[key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+bool hasHeader(const HttpHeaders &headers, const QByteArray &name)
+{
+    return std::any_of(headers.cbegin(), headers.cend(),
+                       [&](const auto &pair) { return pair.first.compare(name, Qt::CaseInsensitive) == 0; });
+}
+
+void HttpRequest::setHeader(const QByteArray &name, const QByteArray &value)
+{
+    headers.removeIf([&](const auto &pair) { return pair.first.compare(name, Qt::CaseInsensitive) == 0; });
+    headers.append({name, value});
+}
+
+QList<QByteArray> HttpResponse::values(const QByteArray &name) const
+{
+    QList<QByteArray> out;
+    for (const auto &[key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        // Qt joins repeated Set-Cookie headers with line breaks.
+        if (name.compare("set-cookie", Qt::CaseInsensitive) == 0) {
+            for (const QByteArray &line : value.split('\n')) {
+                if (!line.isEmpty())
+                    out.append(line);
+            }
+        } else {
+            out.append(value);
+        }
+    }
+    return out;
+}
+
+namespace {
+class NoCookies : public QNetworkCookieJar {
+public:
+    using QNetworkCookieJar::QNetworkCookieJar;
+    QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
+    bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
+};
+
+const QString kUnreachable = QStringLiteral("The Dez server could not be reached.");
+const QString kTimedOut = QStringLiteral("The Dez server did not answer in time.");
+const QString kTooLarge = QStringLiteral("The Dez server's answer was too large.");
+const QString kClosed = QStringLiteral("Client is closed.");
+
+// Follows one reply: headers within their limit, then the body chunk by chunk.
+class ReplyWatch : public QObject {
+    Q_OBJECT
+public:
+    ReplyWatch(QNetworkReply *reply, const HttpRequest &request)
+        : m_reply(reply)
+        , m_request(request)
+    {
+        m_timer.setSingleShot(true);
+        connect(&m_timer, &QTimer::timeout, this, [this] { fail(HttpError::Kind::Timeout); });
+        connect(reply, &QNetworkReply::metaDataChanged, this, &ReplyWatch::headersArrived);
+        connect(reply, &QNetworkReply::readyRead, this, &ReplyWatch::readChunk);
+        connect(reply, &QNetworkReply::finished, this, &ReplyWatch::finished);
+        m_timer.start(request.headersTimeoutMs);
+    }
+
+    bool isDone() const { return m_done; }
+    std::optional<HttpError> failure;
+    HttpResponse response;
+
+Q_SIGNALS:
+    void done();
+
+private:
+    void headersArrived()
+    {
+        if (m_headers || m_done)
+            return;
+        m_headers = true;
+        response.headersAt = deviceNow();
+        if (m_request.idleTimeoutMs > 0)
+            m_timer.start(m_request.idleTimeoutMs);
+        else
+            m_timer.stop();
+    }
+
+    void readChunk()
+    {
+        if (m_done)
+            return;
+        headersArrived();
+        response.body += m_reply->readAll();
+        if (m_request.maxBodyBytes >= 0 && response.body.size() > m_request.maxBodyBytes) {
+            fail(HttpError::Kind::TooLarge);
+            return;
+        }
+        if (m_request.idleTimeoutMs > 0)
+            m_timer.start(m_request.idleTimeoutMs);
+    }
+
+    void finished()
+    {
+        if (m_done)
+            return;
+        readChunk();
+        if (m_done)
+            return;
+        const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!status.isValid()) {
+            fail(HttpError::Kind::Network);
+            return;
+        }
+        response.status = status.toInt();
+        response.reasonPhrase = m_reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+        response.headers = m_reply->rawHeaderPairs();
+        response.url = m_reply->url();
+        finish();
+    }
+
+    void fail(HttpError::Kind kind)
+    {
+        if (m_done)
+            return;
+        const QString sentence = kind == HttpError::Kind::Timeout ? kTimedOut
+            : kind == HttpError::Kind::TooLarge                   ? kTooLarge
+                                                                  : kUnreachable;
+        failure.emplace(kind, sentence);
+        finish(); // before abort(): it emits finished() at once
+        m_reply->abort();
+    }
+
+    void finish()
+    {
+        m_done = true;
+        m_timer.stop();
+        Q_EMIT done();
+    }
+
+    QNetworkReply *m_reply;
+    HttpRequest m_request;
+    QTimer m_timer;
+    bool m_headers = false;
+    bool m_done = false;
+};
+
+QCoro::Task<> waitDone(ReplyWatch *watch)
+{
+    if (!watch->isDone())
+        co_await qCoro(watch, &ReplyWatch::done);
+}
+} // namespace
+
+NetworkHttpClient::NetworkHttpClient(QObject *parent)
+    : QObject(parent)
+    , m_net(new QNetworkAccessManager(this))
+{
+    m_net->setCookieJar(new NoCookies(m_net));
+    m_net->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+}
+
+NetworkHttpClient::~NetworkHttpClient() = default;
+
+void NetworkHttpClient::close()
+{
+    m_closed = true;
+}
+
+QCoro::Task<HttpResponse> NetworkHttpClient::send(HttpRequest request)
+{
+    if (m_closed)
+        throw HttpError(HttpError::Kind::Closed, kClosed);
+    QNetworkRequest req(request.url);
+    for (const auto &[name, value] : std::as_const(request.headers))
+        req.setRawHeader(name, value);
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                     request.followRedirects ? QNetworkRequest::NoLessSafeRedirectPolicy
+                                             : QNetworkRequest::ManualRedirectPolicy);
+    req.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    req.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+
+    QNetworkReply *reply = m_net->sendCustomRequest(req, request.method, request.body);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> guard(reply, [](QNetworkReply *r) { r->deleteLater(); });
+    auto watch = std::make_unique<ReplyWatch>(reply, request);
+    co_await waitDone(watch.get());
+    if (watch->failure)
+        throw *watch->failure;
+    co_return std::move(watch->response);
+}
+
+} // namespace dez
+
+#include "http_client.moc"

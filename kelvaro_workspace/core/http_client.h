@@ -1,0 +1,93 @@
+#pragma once
+
+#include "kelvaro_workspace/core/failure.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QUrl>
+
+#include <memory>
+
+class QNetworkAccessManager;
+
+namespace dez {
+
+using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
+
+// The first value of a header by case-insensitive name; empty when absent.
+QByteArray headerValue(const HttpHeaders &headers, const QByteArray &name);
+bool hasHeader(const HttpHeaders &headers, const QByteArray &name);
+
+struct HttpRequest {
+    QByteArray method = QByteArrayLiteral("GET");
+    QUrl url;
+    HttpHeaders headers;
+    QByteArray body;
+    bool followRedirects = false;
+    int headersTimeoutMs = 20000; // waiting for the status line and headers
+    int idleTimeoutMs = 20000;    // waiting for the next chunk of the body
+    qint64 maxBodyBytes = -1;     // a longer body fails with HttpError::TooLarge; -1 for no limit
+
+    QByteArray header(const QByteArray &name) const { return headerValue(headers, name); }
+    // Replaces any header of that name.
+    void setHeader(const QByteArray &name, const QByteArray &value);
+};
+
+struct HttpResponse {
+    int status = 0;
+    QByteArray reasonPhrase;
+    HttpHeaders headers;
+    QByteArray body;
+    QUrl url;
+    QDateTime headersAt; // device time at which the status and headers arrived
+
+    QByteArray header(const QByteArray &name) const { return headerValue(headers, name); }
+    // Every value of a header; Set-Cookie lines are kept apart.
+    QList<QByteArray> values(const QByteArray &name) const;
+};
+
+// A request that got no HTTP answer.
+class HttpError : public Failure {
+public:
+    enum class Kind { Network, Timeout, TooLarge, Closed };
+    HttpError(Kind kind, QString sentence)
+        : Failure(std::move(sentence))
+        , m_kind(kind)
+    {
+    }
+    Kind kind() const { return m_kind; }
+
+private:
+    Kind m_kind;
+};
+
+// Every HTTP request of the system goes through this interface, so gates and the prefetcher can wrap it.
+class HttpClient {
+public:
+    virtual ~HttpClient() = default;
+    // Any status is an answer; only a missing answer throws HttpError.
+    virtual QCoro::Task<HttpResponse> send(HttpRequest request) = 0;
+    virtual void close() {}
+};
+
+// The real client, on one long-lived QNetworkAccessManager. It keeps no cookies of its own: the
+// session cookie is always set by the caller, so it cannot leak to a request that must not carry it.
+class NetworkHttpClient : public QObject, public HttpClient {
+    Q_OBJECT
+public:
+    explicit NetworkHttpClient(QObject *parent = nullptr);
+    ~NetworkHttpClient() override;
+
+    QCoro::Task<HttpResponse> send(HttpRequest request) override;
+    void close() override;
+
+private:
+    QNetworkAccessManager *m_net;
+    bool m_closed = false;
+};
+
+} // namespace dez

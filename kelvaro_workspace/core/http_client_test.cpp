@@ -1,0 +1,109 @@
+#include "kelvaro_workspace/core/http_client.h"
+
+#include "testing/fake_clock.h"
+#include "testing/run_task.h"
+#include "testing/server_double.h"
+
+#include <QtTest>
+
+using namespace dez;
+using namespace dez::testing;
+
+namespace {
+HttpRequest get(const ServerDouble &server, const QString &path)
+{
+    HttpRequest r;
+    r.url = QUrl(server.origin() + path);
+    return r;
+}
+
+HttpError::Kind failureKind(HttpClient &client, HttpRequest request)
+{
+    try {
+        runTask(client.send(std::move(request)));
+    } catch (const HttpError &e) {
+        return e.kind();
+    }
+    return HttpError::Kind(-1);
+}
+} // namespace
+
+class HttpClientTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void answerWithHeadersAndBody()
+    {
+        FakeClock clock;
+        ServerDouble server;
+        QVERIFY(server.start());
+        server.route(QStringLiteral("POST"), QStringLiteral("/api/auth/sign-in/email"),
+                     DoubleReply::json(QJsonObject{{QStringLiteral("ok"), true}}, 401)
+                         .header("Set-Cookie", "a=1; Path=/")
+                         .header("Set-Cookie", "b=2; Path=/; HttpOnly"));
+        NetworkHttpClient client;
+        HttpRequest request = get(server, QStringLiteral("/api/auth/sign-in/email"));
+        request.method = "POST";
+        request.body = R"({"email":"m@example.com"})";
+        request.setHeader("Content-Type", "application/json");
+        request.setHeader("content-type", "application/json; charset=utf-8");
+        const HttpResponse response = runTask(client.send(request));
+        QCOMPARE(response.status, 401);
+        QCOMPARE(response.values("set-cookie"), (QList<QByteArray>{"a=1; Path=/", "b=2; Path=/; HttpOnly"}));
+        QCOMPARE(response.headersAt, clock.now());
+        const LoggedRequest &logged = server.requests().first();
+        QCOMPARE(logged.body, request.body);
+        QCOMPARE(logged.header("content-type"), QByteArrayLiteral("application/json; charset=utf-8"));
+    }
+
+    void keepsNoCookiesOfItsOwn()
+    {
+        ServerDouble server;
+        QVERIFY(server.start());
+        server.route(QStringLiteral("GET"), QStringLiteral("/a"), DoubleReply::text("x").header("Set-Cookie", "s=1"));
+        NetworkHttpClient client;
+        runTask(client.send(get(server, QStringLiteral("/a"))));
+        runTask(client.send(get(server, QStringLiteral("/a"))));
+        QCOMPARE(server.requests().size(), 2);
+        QVERIFY(!server.requests().at(1).hasHeader("cookie"));
+    }
+
+    void redirectsAreNotFollowed()
+    {
+        ServerDouble server;
+        QVERIFY(server.start());
+        server.route(QStringLiteral("GET"), QStringLiteral("/a"),
+                     DoubleReply::text("", 302).header("Location", "http://127.0.0.1:1/elsewhere"));
+        NetworkHttpClient client;
+        QCOMPARE(runTask(client.send(get(server, QStringLiteral("/a")))).status, 302);
+    }
+
+    void failuresWithoutAnAnswer()
+    {
+        ServerDouble server;
+        QVERIFY(server.start());
+        server.route(QStringLiteral("GET"), QStringLiteral("/held"), DoubleReply::text("late").held());
+        server.route(QStringLiteral("GET"), QStringLiteral("/big"), DoubleReply::text(QByteArray(2000, 'x')));
+        NetworkHttpClient client;
+
+        HttpRequest slow = get(server, QStringLiteral("/held"));
+        slow.headersTimeoutMs = 200;
+        QCOMPARE(failureKind(client, slow), HttpError::Kind::Timeout);
+
+        HttpRequest big = get(server, QStringLiteral("/big"));
+        big.maxBodyBytes = 1999;
+        QCOMPARE(failureKind(client, big), HttpError::Kind::TooLarge);
+        big.maxBodyBytes = 2000;
+        QCOMPARE(runTask(client.send(big)).body.size(), 2000);
+
+        HttpRequest refused;
+        refused.url = QUrl(QStringLiteral("http://127.0.0.1:1/none"));
+        QCOMPARE(failureKind(client, refused), HttpError::Kind::Network);
+
+        client.close();
+        QCOMPARE(failureKind(client, get(server, QStringLiteral("/big"))), HttpError::Kind::Closed);
+        server.releaseAll();
+    }
+};
+
+QTEST_GUILESS_MAIN(HttpClientTest)
+#include "http_client_test.moc"
