@@ -1,0 +1,61 @@
+#pragma once
+
+#include "video_convert/media_types.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+struct AVAudioFifo;
+struct AVCodecContext;
+struct AVFormatContext;
+struct AVIOContext;
+struct AVStream;
+struct SwrContext;
+
+namespace dez::media {
+
+// Encodes pictures to H.264 and sound to AAC and writes them into an MPEG-4 file.
+//
+// The file is written beside the output path under a name of its own and moved onto the output
+// path only once it is complete, so the output path never holds a half-written file. A writer that
+// is destroyed before it finished removes its side file.
+class SinkWriter {
+public:
+    ~SinkWriter();
+    SinkWriter(const SinkWriter &) = delete;
+    SinkWriter &operator=(const SinkWriter &) = delete;
+
+    static Result create(const std::string &outputPath, std::unique_ptr<SinkWriter> &writer);
+
+    // An H.264 stream (bitrate, profile, size, frame rate) or an AAC stream (sample rate,
+    // channels, bytes per second).
+    Result addStream(const MediaType &type, int &index);
+    // What the stream is fed: NV12 pictures of the stream's size, or 16-bit PCM of its rate and
+    // channel count. Opens the stream's encoder.
+    Result setInputType(int index, const MediaType &input);
+    Result beginWriting();
+    Result writeSample(int index, MediaSample &&sample);
+    // Drains the encoders, completes the file and moves it onto the output path.
+    Result finalize();
+
+    const std::string &sidePath() const { return m_sidePath; }
+
+private:
+    struct Stream;
+
+    SinkWriter();
+    Result encode(Stream &stream, const AVFrame *frame);
+    Result encodeBufferedSound(Stream &stream, bool finalPart);
+
+    std::string m_outputPath;
+    std::string m_sidePath;
+    int m_fd = -1;
+    AVIOContext *m_io = nullptr;
+    AVFormatContext *m_format = nullptr;
+    std::vector<std::unique_ptr<Stream>> m_streams;
+    bool m_writing = false;
+    bool m_finished = false;
+};
+
+} // namespace dez::media
