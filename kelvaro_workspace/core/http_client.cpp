@@ -74,6 +74,8 @@ public:
     {
         m_timer.setSingleShot(true);
         connect(&m_timer, &QTimer::timeout, this, [this] { fail(HttpError::Kind::Timeout); });
+        m_bodyTimer.setSingleShot(true);
+        connect(&m_bodyTimer, &QTimer::timeout, this, [this] { fail(HttpError::Kind::Timeout); });
         connect(reply, &QNetworkReply::metaDataChanged, this, &ReplyWatch::headersArrived);
         connect(reply, &QNetworkReply::readyRead, this, &ReplyWatch::readChunk);
         connect(reply, &QNetworkReply::finished, this, &ReplyWatch::finished);
@@ -94,6 +96,8 @@ private:
             return;
         m_headers = true;
         response.headersAt = deviceNow();
+        if (m_request.bodyTimeoutMs >= 0)
+            m_bodyTimer.start(m_request.bodyTimeoutMs);
         if (m_request.idleTimeoutMs > 0)
             m_timer.start(m_request.idleTimeoutMs);
         else
@@ -149,12 +153,14 @@ private:
     {
         m_done = true;
         m_timer.stop();
+        m_bodyTimer.stop();
         Q_EMIT done();
     }
 
     QNetworkReply *m_reply;
     HttpRequest m_request;
     QTimer m_timer;
+    QTimer m_bodyTimer;
     bool m_headers = false;
     bool m_done = false;
 };

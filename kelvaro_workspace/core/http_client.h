@@ -30,6 +30,7 @@ struct HttpRequest {
     bool followRedirects = false;
     int headersTimeoutMs = 20000; // waiting for the status line and headers
     int idleTimeoutMs = 20000;    // waiting for the next chunk of the body
+    int bodyTimeoutMs = -1;       // the whole body, counted from the headers; -1 for no limit
     qint64 maxBodyBytes = -1;     // a longer body fails with HttpError::TooLarge; -1 for no limit
 
     QByteArray header(const QByteArray &name) const { return headerValue(headers, name); }

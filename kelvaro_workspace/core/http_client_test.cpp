@@ -4,6 +4,8 @@
 #include "testing/run_task.h"
 #include "testing/server_double.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 using namespace dez;
@@ -102,6 +104,28 @@ private Q_SLOTS:
         client.close();
         QCOMPARE(failureKind(client, get(server, QStringLiteral("/big"))), HttpError::Kind::Closed);
         server.releaseAll();
+    }
+
+    void wholeBodyLimitCountsFromTheHeaders()
+    {
+        // A server that sends its headers and the first chunk, then trickles nothing more.
+        QTcpServer raw;
+        QVERIFY(raw.listen(QHostAddress::LocalHost));
+        QList<QTcpSocket *> peers;
+        connect(&raw, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket *peer = raw.nextPendingConnection();
+            peers.append(peer);
+            connect(peer, &QTcpSocket::readyRead, peer, [peer] {
+                peer->readAll();
+                peer->write("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc");
+            });
+        });
+        NetworkHttpClient client;
+        HttpRequest request;
+        request.url = QUrl(QStringLiteral("http://127.0.0.1:%1/slow").arg(raw.serverPort()));
+        request.idleTimeoutMs = 60000;
+        request.bodyTimeoutMs = 150;
+        QCOMPARE(failureKind(client, request), HttpError::Kind::Timeout);
     }
 };
 

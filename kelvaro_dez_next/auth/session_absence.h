@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QDateTime>
+
+#include <optional>
+
+namespace dez {
+
+// Tells the session gate when the application comes back after a long absence, so the session
+// is checked again. Measured with the device clock: time in the background is device time.
+class SessionAbsence {
+public:
+    // The application's lifecycle states.
+    enum class State { Resumed, Inactive, Hidden, Paused, Detached };
+
+    static constexpr qint64 kLongAbsenceMs = 300000;
+
+    // True on a return to the front after more than 300 seconds away.
+    bool observe(State state, const QDateTime &now);
+    const std::optional<QDateTime> &awaySince() const { return m_awaySince; }
+
+private:
+    std::optional<QDateTime> m_awaySince;
+};
+
+} // namespace dez
