@@ -6,7 +6,7 @@
 namespace dez {
 
 namespace {
-qint64 g_offset = 0;
+qint64 g_clockOffset = 0;
 } // namespace
 
 void DezClock::observe(const std::optional<QString> &dateHeader, const QDateTime &localTime)
@@ -21,28 +21,28 @@ void DezClock::observe(const std::optional<QString> &dateHeader, const QDateTime
     qint64 measured = server->toMSecsSinceEpoch() + 1000 - localTime.toMSecsSinceEpoch();
     if (measured >= -2000 && measured <= 2000)
         measured = 0;
-    g_offset = measured;
+    g_clockOffset = measured;
 }
 
 QDateTime DezClock::now()
 {
     const QDateTime local = deviceNow();
-    return g_offset == 0 ? local : local.addMSecs(g_offset);
+    return g_clockOffset == 0 ? local : local.addMSecs(g_clockOffset);
 }
 
 qint64 DezClock::nowMillis()
 {
-    return deviceNowMillis() + g_offset;
+    return deviceNowMillis() + g_clockOffset;
 }
 
 qint64 DezClock::offsetMillis()
 {
-    return g_offset;
+    return g_clockOffset;
 }
 
 void DezClock::reset()
 {
-    g_offset = 0;
+    g_clockOffset = 0;
 }
 
 } // namespace dez

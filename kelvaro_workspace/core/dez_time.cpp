@@ -14,8 +14,8 @@ constexpr int kMaxSamples = 5;
 constexpr qint64 kIgnoredMs = 2000;
 constexpr qint64 kDisplayOffsetSeconds = 25200;
 
-QList<qint64> g_measured;
-qint64 g_offset = 0;
+QList<qint64> g_timeSamples;
+qint64 g_timeOffset = 0;
 
 QString two(int n)
 {
@@ -33,39 +33,39 @@ void DezTime::observe(const QJsonValue &serverTime, const QDateTime &receivedAt)
     const double whole = std::trunc(raw);
     if (!(whole > 1599999999999.0 && whole < 10000000000000.0))
         return;
-    g_measured.append(qint64(whole) - receivedAt.toMSecsSinceEpoch());
-    while (g_measured.size() > kMaxSamples)
-        g_measured.removeFirst();
+    g_timeSamples.append(qint64(whole) - receivedAt.toMSecsSinceEpoch());
+    while (g_timeSamples.size() > kMaxSamples)
+        g_timeSamples.removeFirst();
     // The largest sample is the one least delayed by the network.
-    const qint64 largest = *std::max_element(g_measured.cbegin(), g_measured.cend());
-    g_offset = std::abs(largest) <= kIgnoredMs ? 0 : largest;
+    const qint64 largest = *std::max_element(g_timeSamples.cbegin(), g_timeSamples.cend());
+    g_timeOffset = std::abs(largest) <= kIgnoredMs ? 0 : largest;
 }
 
 QDateTime DezTime::now()
 {
     const QDateTime local = deviceNow();
-    return g_offset == 0 ? local : local.addMSecs(g_offset);
+    return g_timeOffset == 0 ? local : local.addMSecs(g_timeOffset);
 }
 
 qint64 DezTime::nowMillis()
 {
-    return deviceNowMillis() + g_offset;
+    return deviceNowMillis() + g_timeOffset;
 }
 
 qint64 DezTime::offsetMillis()
 {
-    return g_offset;
+    return g_timeOffset;
 }
 
 QList<qint64> DezTime::measured()
 {
-    return g_measured;
+    return g_timeSamples;
 }
 
 void DezTime::reset()
 {
-    g_measured.clear();
-    g_offset = 0;
+    g_timeSamples.clear();
+    g_timeOffset = 0;
 }
 
 QDateTime cambodiaTime(const QDateTime &time)
