@@ -57,31 +57,53 @@ bool hasTime(const std::vector<double> &times, double time)
     return std::binary_search(times.begin(), times.end(), time);
 }
 
+// The candle objects of a document with the numeric time of each (NaN when it has none) and
+// whether it is a valid candle: one reading of every candle serves the candles and the series.
+struct CandleScan {
+    QList<QJsonObject> candles;
+    std::vector<double> times;
+    std::vector<bool> valid;
+
+    explicit CandleScan(const QJsonObject &document)
+        : candles(objects(document.value(kCandles)))
+    {
+        times.reserve(size_t(candles.size()));
+        valid.reserve(size_t(candles.size()));
+        for (const QJsonObject &candle : std::as_const(candles)) {
+            if (const auto bar = Bar::read(candle)) {
+                times.push_back(bar->time);
+                valid.push_back(true);
+            } else {
+                times.push_back(number(candle.value(kTime)).value_or(std::nan("")));
+                valid.push_back(false);
+            }
+        }
+    }
+};
+
 // The series of one key, one value per merged time (null where neither document has one).
-QJsonArray mergedSeries(const QString &key, const QJsonObject &base, const QList<QJsonObject> &baseCandles,
-                        const QJsonObject &update, const QList<QJsonObject> &updateCandles,
-                        const std::vector<double> &times)
+QJsonArray mergedSeries(const QString &key, const QJsonObject &base, const CandleScan &baseScan,
+                        const QJsonObject &update, const CandleScan &updateScan, const std::vector<double> &times)
 {
     std::vector<QJsonValue> values;
     std::vector<Timed> entries;
-    size_t split = 0;
-    auto record = [&](const QJsonObject &document, const QList<QJsonObject> &candles) {
+    auto record = [&](const QJsonObject &document, const CandleScan &scan) {
         const QJsonValue series = document.value(key);
         if (!series.isArray())
             return;
         const QJsonArray list = series.toArray();
-        const qsizetype n = std::min(list.size(), candles.size());
+        const qsizetype n = std::min(list.size(), scan.candles.size());
         for (qsizetype i = 0; i < n; ++i) {
-            const auto time = number(candles[i].value(kTime));
-            if (!time)
+            const double time = scan.times[size_t(i)];
+            if (std::isnan(time))
                 continue;
-            entries.push_back({*time, qsizetype(values.size())});
+            entries.push_back({time, qsizetype(values.size())});
             values.push_back(list.at(i));
         }
     };
-    record(base, baseCandles);
-    split = entries.size();
-    record(update, updateCandles);
+    record(base, baseScan);
+    const size_t split = entries.size();
+    record(update, updateScan);
     orderLastWins(entries, split);
 
     QJsonArray out;
@@ -165,23 +187,24 @@ QList<Bar> chartBars(const QJsonObject &document)
 
 QJsonObject mergeChartHistory(const QJsonObject &base, const QJsonObject &update, bool keepOldest)
 {
-    const QList<QJsonObject> updateCandles = objects(update.value(kCandles));
-    if (base.value(kTimeframe) != update.value(kTimeframe) || updateCandles.isEmpty())
+    const CandleScan updateScan(update);
+    if (base.value(kTimeframe) != update.value(kTimeframe) || updateScan.candles.isEmpty())
         return update;
-    const QList<QJsonObject> baseCandles = objects(base.value(kCandles));
-    const double boundary = number(updateCandles.front().value(kTime)).value_or(0);
+    const CandleScan baseScan(base);
+    const double boundary = std::isnan(updateScan.times.front()) ? 0 : updateScan.times.front();
+    const qsizetype baseCount = baseScan.candles.size();
 
     // Candles: `source` indexes base's candles, then update's.
     std::vector<Timed> entries;
-    entries.reserve(size_t(baseCandles.size() + updateCandles.size()));
-    for (qsizetype i = 0; i < baseCandles.size(); ++i) {
-        if (const auto bar = Bar::read(baseCandles[i]))
-            entries.push_back({bar->time, i});
+    entries.reserve(size_t(baseCount + updateScan.candles.size()));
+    for (size_t i = 0; i < baseScan.times.size(); ++i) {
+        if (baseScan.valid[i])
+            entries.push_back({baseScan.times[i], qsizetype(i)});
     }
     const size_t split = entries.size();
-    for (qsizetype i = 0; i < updateCandles.size(); ++i) {
-        if (const auto bar = Bar::read(updateCandles[i]))
-            entries.push_back({bar->time, baseCandles.size() + i});
+    for (size_t i = 0; i < updateScan.times.size(); ++i) {
+        if (updateScan.valid[i])
+            entries.push_back({updateScan.times[i], baseCount + qsizetype(i)});
     }
     orderLastWins(entries, split);
     if (entries.size() > size_t(kMergedChartCandles)) {
@@ -196,14 +219,13 @@ QJsonObject mergeChartHistory(const QJsonObject &base, const QJsonObject &update
     QJsonArray candles;
     for (const Timed &e : entries) {
         times.push_back(e.time);
-        candles.append(e.source < baseCandles.size() ? baseCandles[e.source]
-                                                     : updateCandles[e.source - baseCandles.size()]);
+        candles.append(e.source < baseCount ? baseScan.candles[e.source] : updateScan.candles[e.source - baseCount]);
     }
 
     QJsonObject result = update;
     result.insert(kCandles, candles);
     for (const QString &key : {QStringLiteral("e200"), QStringLiteral("e69"), QStringLiteral("rsi")})
-        result.insert(key, mergedSeries(key, base, baseCandles, update, updateCandles, times));
+        result.insert(key, mergedSeries(key, base, baseScan, update, updateScan, times));
 
     QJsonArray overlays;
     for (const QJsonObject &overlay : objects(base.value(u"overlays"))) {
