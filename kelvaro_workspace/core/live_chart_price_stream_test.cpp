@@ -9,6 +9,7 @@
 #include "testing/server_double.h"
 
 #include <QJsonArray>
+#include <QTcpServer>
 #include <QTimer>
 #include <QWebSocket>
 #include <QtTest>
@@ -266,6 +267,23 @@ private Q_SLOTS:
         connect(hub.pipe(kGold), &ChartPricePipe::waiting, this, [&waits](int ms) { waits.append(ms); });
         QVERIFY(spinUntil([&] { return waits.size() == 8; }, 10000));
         QCOMPARE(waits, (QList<int>{3999, 4999, 6999, 10999, 18999, 34999, 62999, 62999}));
+    }
+
+    void aServerThatNeverAnswersTheOpeningIsALoss()
+    {
+        QTcpServer silent; // takes the connection, never answers the handshake
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        DezOrigin::set(QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort()));
+        ChartPriceHub hub(chartPriceStreamConnect(dezSocketOpener([] { return std::optional<DezSession>(signedIn()); })),
+                          ChartPriceTiming{50, 40, 1000, [](int) { return 0; }});
+        auto watch = hub.watch(kGold);
+        QList<int> waits;
+        connect(hub.pipe(kGold), &ChartPricePipe::waiting, this, [&waits](int ms) { waits.append(ms); });
+        QCOMPARE(hub.pipe(kGold)->state(), ChartPricePipe::State::connecting);
+        QVERIFY(spinUntil([&] { return !waits.isEmpty(); }, 2000));
+        QCOMPARE(waits.front(), 1000);
+        QVERIFY(silent.hasPendingConnections()); // the attempt did reach it
+        DezOrigin::set(DezOrigin::kDefault);
     }
 
     void theServerEndsTheStream()
