@@ -1,0 +1,399 @@
+#include "kelvaro_workspace/core/live_chart_price_stream.h"
+
+#include "kelvaro_workspace/core/detached.h"
+#include "kelvaro_workspace/core/failure.h"
+#include "kelvaro_workspace/core/iso_instant.h"
+#include "kelvaro_workspace/core/json_readers.h"
+
+#include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QWebSocket>
+
+#include <algorithm>
+#include <cmath>
+
+namespace dez {
+
+namespace {
+const QString kUnsupportedMarket = QStringLiteral("Choose a supported market.");
+const QString kStreamPath = QStringLiteral("/api/market/stream");
+constexpr int kMissesBeforeLoss = 3;
+constexpr int kLongestWaitMs = 60000;
+constexpr int kStaleRetryMs = 100; // a connection that opened for a stopped attempt
+} // namespace
+
+std::optional<double> chartPriceTime(const QJsonValue &value)
+{
+    if (!value.isString())
+        return std::nullopt;
+    const QString text = value.toString();
+    if (text.size() > 40)
+        return std::nullopt;
+    const auto micros = isoInstantMicros(text);
+    if (!micros)
+        return std::nullopt;
+    return double(*micros) / 1000000.0;
+}
+
+std::optional<ChartPriceTick> ChartPriceTick::read(const QJsonObject &frame, const QString &instrument)
+{
+    if (frame.value(u"type") != QJsonValue(QStringLiteral("price"))
+        || frame.value(u"instrument") != QJsonValue(instrument) || frame.value(u"tradeable") != QJsonValue(true))
+        return std::nullopt;
+    const auto bid = number(frame.value(u"bid"));
+    const auto ask = number(frame.value(u"ask"));
+    const auto time = chartPriceTime(frame.value(u"time"));
+    if (!bid || !ask || !time || *bid <= 0 || *ask < *bid)
+        return std::nullopt;
+    return ChartPriceTick{instrument, *bid, *ask, *time};
+}
+
+ChartPricePipe::ChartPricePipe(Connect opener, QString instrument, ChartPriceTiming timing, bool allowed,
+                               QObject *parent)
+    : QObject(parent)
+    , m_connect(std::move(opener))
+    , m_instrument(std::move(instrument))
+    , m_timing(std::move(timing))
+    , m_allowed(allowed)
+{
+    m_liveness.setInterval(m_timing.livenessMs);
+    connect(&m_liveness, &QTimer::timeout, this, [this] {
+        if (++m_misses >= kMissesBeforeLoss)
+            lost();
+    });
+    m_retry.setSingleShot(true);
+    connect(&m_retry, &QTimer::timeout, this, [this] {
+        m_retryDelay.reset();
+        startDetached(connectNow()); // connectNow handles every failure itself
+    });
+}
+
+ChartPricePipe::~ChartPricePipe()
+{
+    closeDezSocket(std::move(m_socket));
+}
+
+ChartPricePipe::State ChartPricePipe::state() const
+{
+    if (m_disposed)
+        return State::disposed;
+    if (m_socket)
+        return State::connected;
+    if (m_connecting)
+        return State::connecting;
+    if (m_retry.isActive())
+        return State::waiting;
+    if (m_started && !m_allowed)
+        return State::paused;
+    return State::idle;
+}
+
+std::optional<int> ChartPricePipe::retryDelayMs() const
+{
+    return m_retry.isActive() ? m_retryDelay : std::nullopt;
+}
+
+int ChartPricePipe::random(int bound) const
+{
+    if (bound <= 0)
+        return 0;
+    const int r = m_timing.random ? m_timing.random(bound) : int(QRandomGenerator::global()->bounded(bound));
+    return std::clamp(r, 0, bound - 1);
+}
+
+void ChartPricePipe::addListener()
+{
+    ++m_listeners;
+    if (m_listeners == 1 && !m_started && !m_disposed) {
+        m_started = true;
+        startDetached(connectNow()); // connectNow handles every failure itself
+    }
+}
+
+void ChartPricePipe::removeListener()
+{
+    if (m_listeners > 0 && --m_listeners == 0)
+        dispose();
+}
+
+void ChartPricePipe::setAllowed(bool allowed)
+{
+    if (m_disposed || allowed == m_allowed)
+        return;
+    m_allowed = allowed;
+    if (!m_started)
+        return; // read again when the first listener comes
+    if (allowed)
+        startDetached(connectNow());
+    else
+        stop(); // no retry while reads are not allowed
+}
+
+QCoro::Task<> ChartPricePipe::connectNow()
+{
+    if (m_disposed || !m_allowed || m_connecting || m_socket)
+        co_return;
+    m_retry.stop();
+    m_retryDelay.reset();
+    m_connecting = true;
+    const int generation = m_generation;
+    QPointer<ChartPricePipe> self(this);
+
+    std::unique_ptr<QWebSocket> socket;
+    try {
+        socket = m_connect(m_instrument);
+    } catch (const std::exception &) {
+        // Refused (no valid session, unsupported market): a loss like any other, retried without
+        // limit; listeners simply get no ticks.
+    }
+    bool opened = false;
+    if (socket) {
+        m_pending = socket.get();
+        listen(socket.get(), generation);
+        auto opening = dezSocketOpened(socket.get(), std::chrono::milliseconds(m_timing.connectLimitMs));
+        opened = co_await std::move(opening);
+    }
+    if (!self) {
+        closeDezSocket(std::move(socket));
+        co_return;
+    }
+    m_pending = nullptr;
+    if (!opened) {
+        m_early.clear();
+        closeDezSocket(std::move(socket));
+        if (generation == m_generation && !m_disposed)
+            lost();
+    } else if (m_disposed || !m_allowed || generation != m_generation) {
+        m_early.clear();
+        closeDezSocket(std::move(socket));
+    } else {
+        keep(std::move(socket));
+    }
+    m_connecting = false;
+    if (!m_disposed && m_allowed && !m_socket && !m_retry.isActive())
+        retryAfter(kStaleRetryMs);
+}
+
+void ChartPricePipe::listen(QWebSocket *s, int generation)
+{
+    // Every callback of an earlier connection is ignored once a stop has raised the generation.
+    auto current = [this, s, generation] { return generation == m_generation && m_socket.get() == s; };
+    connect(s, &QWebSocket::textMessageReceived, this, [this, s, current](const QString &text) {
+        if (current())
+            message(text);
+        else if (s == m_pending)
+            m_early.append(text);
+    });
+    connect(s, &QWebSocket::disconnected, this, [this, current] {
+        if (current())
+            lost();
+    });
+    connect(s, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, current] {
+        if (current())
+            lost();
+    });
+}
+
+void ChartPricePipe::keep(std::unique_ptr<QWebSocket> socket)
+{
+    m_socket = std::move(socket);
+    m_misses = 0;
+    m_liveness.start();
+    if (m_socket->state() != QAbstractSocket::ConnectedState) {
+        m_early.clear();
+        lost(); // it ended between opening and now
+        return;
+    }
+    // Frames that came with the opening, in order, as long as the connection lasts.
+    const QWebSocket *s = m_socket.get();
+    const int generation = m_generation;
+    const QStringList early = std::exchange(m_early, {});
+    for (const QString &text : early) {
+        if (generation != m_generation || m_socket.get() != s)
+            break;
+        message(text);
+    }
+}
+
+void ChartPricePipe::message(const QString &text)
+{
+    if (m_disposed || text.size() > kLongestFrame)
+        return;
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+    if (!doc.isObject())
+        return;
+    const QJsonObject frame = doc.object();
+    const QJsonValue type = frame.value(u"type");
+    if (type == QJsonValue(QStringLiteral("price"))) {
+        m_misses = 0;
+        m_attempts = 0;
+        if (const auto tick = ChartPriceTick::read(frame, m_instrument))
+            Q_EMIT this->tick(*tick);
+    } else if (type == QJsonValue(QStringLiteral("beat"))) {
+        m_misses = 0;
+        m_attempts = 0;
+    } else if (type == QJsonValue(QStringLiteral("end"))) {
+        m_attempts = 0;
+        stop();
+        retryAfter(100 + random(400));
+    }
+}
+
+void ChartPricePipe::lost()
+{
+    if (m_disposed)
+        return;
+    stop();
+    if (!m_allowed)
+        return;
+    const int n = m_attempts++;
+    const int wait = std::min(kLongestWaitMs, 1000 << std::min(n, 6));
+    retryAfter(wait + random(3000));
+}
+
+void ChartPricePipe::stop()
+{
+    ++m_generation;
+    m_liveness.stop();
+    m_retry.stop();
+    m_retryDelay.reset();
+    if (m_socket) {
+        m_socket->disconnect(this);
+        closeDezSocket(std::move(m_socket));
+    }
+}
+
+void ChartPricePipe::retryAfter(int delayMs)
+{
+    m_retryDelay = delayMs;
+    m_retry.start(std::max(0, int(std::lround(delayMs * m_timing.waitScale))));
+    Q_EMIT waiting(delayMs);
+}
+
+void ChartPricePipe::dispose()
+{
+    if (m_disposed)
+        return;
+    m_disposed = true;
+    stop();
+    Q_EMIT disposedFor(m_instrument);
+    Q_EMIT ended();
+    deleteLater(); // it may be inside one of its own callbacks
+}
+
+ChartPriceWatch::ChartPriceWatch(ChartPricePipe *pipe)
+    : m_pipe(pipe)
+{
+    connect(pipe, &ChartPricePipe::tick, this, &ChartPriceWatch::tick);
+    connect(pipe, &ChartPricePipe::ended, this, [this] {
+        m_pipe.clear();
+        Q_EMIT finished();
+    });
+    pipe->addListener();
+}
+
+ChartPriceWatch::~ChartPriceWatch()
+{
+    if (m_pipe) {
+        m_pipe->disconnect(this);
+        m_pipe->removeListener();
+    }
+}
+
+ChartPriceHub::ChartPriceHub(Connect opener, ChartPriceTiming timing, QObject *parent)
+    : QObject(parent)
+    , m_connect(std::move(opener))
+    , m_timing(std::move(timing))
+{
+}
+
+ChartPriceHub::~ChartPriceHub()
+{
+    dispose();
+}
+
+std::unique_ptr<ChartPriceWatch> ChartPriceHub::watch(const QString &instrument)
+{
+    QPointer<ChartPricePipe> &pipe = m_pipes[instrument];
+    if (!pipe) {
+        pipe = new ChartPricePipe(m_connect, instrument, m_timing, m_allowed, this);
+        connect(pipe, &ChartPricePipe::disposedFor, this, [this](const QString &which) { m_pipes.remove(which); });
+    }
+    return std::make_unique<ChartPriceWatch>(pipe);
+}
+
+void ChartPriceHub::dispose()
+{
+    const auto pipes = m_pipes.values();
+    for (const auto &pipe : pipes) {
+        if (pipe)
+            pipe->dispose();
+    }
+    m_pipes.clear();
+}
+
+void ChartPriceHub::setReadsAllowed(bool allowed)
+{
+    m_allowed = allowed;
+    const auto pipes = m_pipes.values();
+    for (const auto &pipe : pipes) {
+        if (pipe)
+            pipe->setAllowed(allowed);
+    }
+}
+
+ChartPricePipe *ChartPriceHub::pipe(const QString &instrument) const
+{
+    return m_pipes.value(instrument);
+}
+
+int ChartPriceHub::pipeCount() const
+{
+    return int(m_pipes.size());
+}
+
+namespace {
+std::unique_ptr<QWebSocket> openChartPriceStream(const DezSocketOpener &opener, const QString &instrument)
+{
+    static const QRegularExpression market(QStringLiteral("^[A-Z]{3}_[A-Z]{3}$"));
+    if (!market.match(instrument).hasMatch())
+        throw FormatError(kUnsupportedMarket);
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("instrument"), instrument);
+    return opener(kStreamPath, query);
+}
+
+QHash<QObject *, QPointer<ChartPriceHub>> &hubs()
+{
+    static QHash<QObject *, QPointer<ChartPriceHub>> registry;
+    return registry;
+}
+} // namespace
+
+ChartPriceHub::Connect chartPriceStreamConnect(DezSocketOpener opener)
+{
+    return [opener = std::move(opener)](const QString &instrument) { return openChartPriceStream(opener, instrument); };
+}
+
+ChartPriceHub *chartPrices(QObject *api, const ChartPriceHub::Connect &connect)
+{
+    QPointer<ChartPriceHub> &hub = hubs()[api];
+    if (!hub) {
+        // A child of its client: it goes when the client goes.
+        hub = new ChartPriceHub(connect, {}, api);
+        QObject::connect(api, &QObject::destroyed, hub, [api] { hubs().remove(api); });
+    }
+    return hub;
+}
+
+void resetChartPrices(QObject *api)
+{
+    const QPointer<ChartPriceHub> hub = hubs().take(api);
+    if (hub) {
+        hub->dispose();
+        hub->deleteLater();
+    }
+}
+
+} // namespace dez

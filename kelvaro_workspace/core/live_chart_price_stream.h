@@ -1,0 +1,171 @@
+#pragma once
+
+#include "kelvaro_workspace/core/dez_socket_opener.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QWebSocket;
+
+namespace dez {
+
+// The bid and ask of one instrument at one time, from the chart-price stream.
+struct ChartPriceTick {
+    QString instrument;
+    double bid = 0;
+    double ask = 0;
+    double time = 0; // seconds since 1970 UTC, with the microseconds as a fraction
+
+    // A tick from a decoded "price" frame of the instrument's stream, or none.
+    static std::optional<ChartPriceTick> read(const QJsonObject &frame, const QString &instrument);
+    friend bool operator==(const ChartPriceTick &, const ChartPriceTick &) = default;
+};
+
+// Seconds since 1970 UTC of an ISO 8601 time text of at most 40 characters, or none.
+std::optional<double> chartPriceTime(const QJsonValue &value);
+
+// The waits of a pipe. Tests shrink them; the system uses the defaults.
+struct ChartPriceTiming {
+    int connectLimitMs = 10000;            // a socket not open by then is a failed attempt
+    int livenessMs = 5000;                 // a silent connection is dropped at the third tick
+    double waitScale = 1.0;                // multiplies every retry wait
+    std::function<int(int bound)> random;  // a whole number from 0 to bound - 1; the system's when empty
+};
+
+class ChartPriceWatch;
+
+// The one socket of an instrument: open while someone listens and background reads are allowed,
+// dropped after three silent liveness ticks, reopened with capped back-off.
+class ChartPricePipe : public QObject {
+    Q_OBJECT
+public:
+    // Starts opening the instrument's socket (see DezSocketOpener); throws when it may not.
+    using Connect = std::function<std::unique_ptr<QWebSocket>(const QString &instrument)>;
+    enum class State { idle, connecting, connected, waiting, paused, disposed };
+
+    static constexpr int kLongestFrame = 2000;
+
+    ChartPricePipe(Connect connect, QString instrument, ChartPriceTiming timing, bool allowed,
+                   QObject *parent = nullptr);
+    ~ChartPricePipe() override;
+
+    const QString &instrument() const { return m_instrument; }
+    State state() const;
+    int attempts() const { return m_attempts; }
+    int listeners() const { return m_listeners; }
+    // The wait before the next attempt as the back-off chose it (before any scaling), when one is set.
+    std::optional<int> retryDelayMs() const;
+
+    // Whether background reads are allowed in the present lifecycle state: closing without a retry
+    // when they stop, connecting at once when they start again.
+    void setAllowed(bool allowed);
+    void dispose();
+
+Q_SIGNALS:
+    void tick(const dez::ChartPriceTick &tick);
+    // The next attempt comes after this wait (as the back-off chose it, before any scaling).
+    void waiting(int delayMs);
+    void ended();
+    void disposedFor(const QString &instrument);
+
+private:
+    friend class ChartPriceWatch;
+    void addListener();
+    void removeListener();
+
+    QCoro::Task<> connectNow();
+    void listen(QWebSocket *socket, int generation);
+    void keep(std::unique_ptr<QWebSocket> socket);
+    void message(const QString &text);
+    void lost();
+    void stop();
+    void retryAfter(int delayMs);
+    int random(int bound) const;
+
+    Connect m_connect;
+    QString m_instrument;
+    ChartPriceTiming m_timing;
+    std::unique_ptr<QWebSocket> m_socket;
+    QWebSocket *m_pending = nullptr; // opening; its frames wait in m_early until it is kept
+    QStringList m_early;
+    QTimer m_liveness;
+    QTimer m_retry;
+    std::optional<int> m_retryDelay;
+    bool m_disposed = false;
+    bool m_allowed = true;
+    bool m_started = false;
+    bool m_connecting = false;
+    int m_attempts = 0;
+    int m_generation = 0;
+    int m_misses = 0;
+    int m_listeners = 0;
+};
+
+// One listener of an instrument's ticks. Destroying it leaves the stream; the last to leave
+// closes the socket.
+class ChartPriceWatch : public QObject {
+    Q_OBJECT
+public:
+    explicit ChartPriceWatch(ChartPricePipe *pipe);
+    ~ChartPriceWatch() override;
+
+    // The stream ended (its hub was disposed); no tick comes any more.
+    bool ended() const { return !m_pipe; }
+
+Q_SIGNALS:
+    void tick(const dez::ChartPriceTick &tick);
+    void finished();
+
+private:
+    QPointer<ChartPricePipe> m_pipe;
+};
+
+// The chart-price pipes of one server client, one per instrument.
+class ChartPriceHub : public QObject {
+    Q_OBJECT
+public:
+    using Connect = ChartPricePipe::Connect;
+
+    explicit ChartPriceHub(Connect connect, ChartPriceTiming timing = {}, QObject *parent = nullptr);
+    ~ChartPriceHub() override;
+
+    // A listener of the instrument's ticks; the instrument's pipe is made on its first listener.
+    std::unique_ptr<ChartPriceWatch> watch(const QString &instrument);
+    // Ends every pipe; their listeners see the stream end.
+    void dispose();
+
+    // Follows the workspace's lifecycle rule for background reads.
+    void setReadsAllowed(bool allowed);
+    bool readsAllowed() const { return m_allowed; }
+
+    ChartPricePipe *pipe(const QString &instrument) const;
+    int pipeCount() const;
+
+private:
+    Connect m_connect;
+    ChartPriceTiming m_timing;
+    bool m_allowed = true;
+    QHash<QString, QPointer<ChartPricePipe>> m_pipes;
+};
+
+// The connect function of the chart-price stream: an instrument such as "XAU_USD" only
+// ("Choose a supported market." otherwise), on "/api/market/stream" with the query key "instrument".
+ChartPriceHub::Connect chartPriceStreamConnect(DezSocketOpener opener);
+
+// The hub of a server client, made on first use with that connect function; it goes with the client.
+ChartPriceHub *chartPrices(QObject *api, const ChartPriceHub::Connect &connect);
+// Disposes the hub of a server client, if it has one, and forgets it.
+void resetChartPrices(QObject *api);
+
+} // namespace dez
