@@ -86,8 +86,6 @@ HttpError::Cause networkCause(int networkError)
     case QNetworkReply::RemoteHostClosedError:
     case QNetworkReply::OperationCanceledError:
     case QNetworkReply::ProxyConnectionClosedError:
-    case QNetworkReply::ProtocolUnknownError:
-    case QNetworkReply::ProtocolInvalidOperationError:
     case QNetworkReply::ProtocolFailure:
         return HttpError::Cause::BrokenOff;
     default:

@@ -46,8 +46,11 @@ public:
         co_await Awaiter{state.get()};
         if (state->error)
             std::rethrow_exception(state->error);
-        if constexpr (!std::is_void_v<T>)
-            co_return *state->value;
+        if constexpr (!std::is_void_v<T>) {
+            // A copy: QCoro would move out of a returned lvalue, and other waiters need it too.
+            T copy = *state->value;
+            co_return copy;
+        }
     }
 
     friend bool operator==(const SharedTask &a, const SharedTask &b) { return a.m_state == b.m_state; }
