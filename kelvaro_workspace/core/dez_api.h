@@ -5,6 +5,7 @@
 #include "kelvaro_workspace/core/session_vault.h"
 #include "kelvaro_workspace/core/shared_task.h"
 #include "kelvaro_workspace/core/trading_command_channel.h"
+#include "kelvaro_workspace/core/web_socket_handle.h"
 #include "kelvaro_workspace/core/write_chain.h"
 
 #include <QCoroTask>
@@ -124,11 +125,12 @@ public:
     const QHash<QString, QJsonObject> &pendingTrading() const { return m_pendingTrading; }
     qint64 clockOffsetMs() const { return m_clockOffsetMs; }
 
-    // Live sockets: open when given; the caller owns and closes them.
-    QCoro::Task<std::unique_ptr<QWebSocket>> openQuoteStream(QString instrument, QString symbol, bool executionOnly = false);
-    QCoro::Task<std::unique_ptr<QWebSocket>> openChartPriceStream(QString instrument);
-    QCoro::Task<std::unique_ptr<QWebSocket>> openChatStream(QString path);
-    QCoro::Task<std::unique_ptr<QWebSocket>> openOrderFlowStream();
+    // Live sockets: open when given; the caller owns and closes them. The task ends inside the
+    // socket's connected signal, so a caller that connects to it at once misses no frame.
+    QCoro::Task<WebSocketHandle> openQuoteStream(QString instrument, QString symbol, bool executionOnly = false);
+    QCoro::Task<WebSocketHandle> openChartPriceStream(QString instrument);
+    QCoro::Task<WebSocketHandle> openChatStream(QString path);
+    QCoro::Task<WebSocketHandle> openOrderFlowStream();
 
     // A research run streamed as lines of JSON; gives the last report.
     QCoro::Task<QJsonObject> research(QJsonObject body, std::function<void(const QJsonObject &)> onProgress,
@@ -166,7 +168,7 @@ private:
 
     void requireSession() const;
     QUrl socketAddress(const QString &path, const QList<QPair<QString, QString>> &query) const;
-    QCoro::Task<std::unique_ptr<QWebSocket>> openSocket(QUrl address, int timeoutMs, bool closeLate);
+    QCoro::Task<WebSocketHandle> openSocket(QUrl address, int timeoutMs, bool closeLate);
     QCoro::Task<QJsonObject> uploadPart(QString path, QString upload, QString part, QByteArray bytes);
 
     std::shared_ptr<HttpClient> m_client;

@@ -76,7 +76,9 @@ void manualCookiesAndRedirects(QNetworkRequest &request)
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
 }
 
-// Waits for one socket to open, fail or run out of time.
+// Waits for one socket to open, fail or run out of time. An opened socket resumes its waiter at
+// once, inside the connected signal, so that the waiter can listen before the first frame is
+// read; a failure resumes it from the event loop, outside the socket's signals.
 class SocketOpening : public QObject {
     Q_OBJECT
 public:
@@ -95,8 +97,13 @@ public:
 
     Outcome outcome = Outcome::Waiting;
 
-Q_SIGNALS:
-    void done();
+    struct Awaiter {
+        SocketOpening *opening;
+        bool await_ready() const { return opening->outcome != Outcome::Waiting; }
+        void await_suspend(std::coroutine_handle<> handle) { opening->m_waiter = handle; }
+        void await_resume() const {}
+    };
+    Awaiter settled() { return Awaiter{this}; }
 
 private:
     void finish(Outcome result)
@@ -105,10 +112,17 @@ private:
             return;
         outcome = result;
         m_timer.stop();
-        Q_EMIT done();
+        const std::coroutine_handle<> waiter = std::exchange(m_waiter, {});
+        if (!waiter)
+            return;
+        if (result == Outcome::Open)
+            waiter.resume(); // this object may be gone afterwards
+        else
+            QTimer::singleShot(0, this, [waiter] { waiter.resume(); });
     }
 
     QTimer m_timer;
+    std::coroutine_handle<> m_waiter;
 };
 
 // Follows one reply of the api's own network manager: the headers within their limit, then the
@@ -299,19 +313,16 @@ QUrl DezApi::socketAddress(const QString &path, const QList<QPair<QString, QStri
     return url;
 }
 
-QCoro::Task<std::unique_ptr<QWebSocket>> DezApi::openSocket(QUrl address, int timeoutMs, bool closeLate)
+QCoro::Task<WebSocketHandle> DezApi::openSocket(QUrl address, int timeoutMs, bool closeLate)
 {
     QPointer<DezApi> self(this);
     requireSession();
-    auto socket = std::make_unique<QWebSocket>(m_origin);
+    WebSocketHandle socket(new QWebSocket(m_origin));
     QNetworkRequest request(address);
     request.setRawHeader("Cookie", m_session->header().toUtf8());
     auto opening = std::make_unique<SocketOpening>(socket.get(), timeoutMs);
     socket->open(request);
-    if (opening->outcome == SocketOpening::Outcome::Waiting) {
-        auto done = qCoro(opening.get(), &SocketOpening::done);
-        co_await std::move(done);
-    }
+    co_await opening->settled();
     const SocketOpening::Outcome outcome = opening->outcome;
     opening.reset();
     if (outcome == SocketOpening::Outcome::Open)
@@ -336,7 +347,7 @@ QCoro::Task<std::unique_ptr<QWebSocket>> DezApi::openSocket(QUrl address, int ti
     throw SocketOpenError(kSocketFailed, false);
 }
 
-QCoro::Task<std::unique_ptr<QWebSocket>> DezApi::openQuoteStream(QString instrument, QString symbol, bool executionOnly)
+QCoro::Task<WebSocketHandle> DezApi::openQuoteStream(QString instrument, QString symbol, bool executionOnly)
 {
     requireSession();
     if (!instrumentText(instrument) || !matches(QStringLiteral("[-A-Za-z0-9._#]{2,40}"), symbol))
@@ -354,7 +365,7 @@ QCoro::Task<std::unique_ptr<QWebSocket>> DezApi::openQuoteStream(QString instrum
     co_return co_await std::move(opening);
 }
 
-QCoro::Task<std::unique_ptr<QWebSocket>> DezApi::openChartPriceStream(QString instrument)
+QCoro::Task<WebSocketHandle> DezApi::openChartPriceStream(QString instrument)
 {
     requireSession();
     if (!instrumentText(instrument))
@@ -364,7 +375,7 @@ QCoro::Task<std::unique_ptr<QWebSocket>> DezApi::openChartPriceStream(QString in
     co_return co_await std::move(opening);
 }
 
-QCoro::Task<std::unique_ptr<QWebSocket>> DezApi::openChatStream(QString path)
+QCoro::Task<WebSocketHandle> DezApi::openChatStream(QString path)
 {
     requireSession();
     const QUrl base(m_origin);
@@ -381,7 +392,7 @@ QCoro::Task<std::unique_ptr<QWebSocket>> DezApi::openChatStream(QString path)
     co_return co_await std::move(opening);
 }
 
-QCoro::Task<std::unique_ptr<QWebSocket>> DezApi::openOrderFlowStream()
+QCoro::Task<WebSocketHandle> DezApi::openOrderFlowStream()
 {
     requireSession();
     // The one order-flow instrument the service streams.

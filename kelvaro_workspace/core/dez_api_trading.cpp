@@ -421,7 +421,7 @@ QCoro::Task<std::unique_ptr<CommandConnection>> DezApi::openCommands(QString acc
         throw DezApiError(kSignInSelected, 401);
     const QUrl url = socketAddress(QStringLiteral("/api/trading/commands"), {{QStringLiteral("accountId"), accountId}});
     auto opening = openSocket(url, m_limits.socketOpenMs, false);
-    std::unique_ptr<QWebSocket> socket = co_await std::move(opening);
+    WebSocketHandle socket = co_await std::move(opening);
     std::unique_ptr<CommandConnection> connection = std::make_unique<NativeCommandConnection>(std::move(socket));
     co_return connection;
 }

@@ -1,6 +1,7 @@
 #include "kelvaro_workspace/core/trading_command_channel.h"
 
 #include <QCoroSignal>
+#include <QPointer>
 #include <QWebSocket>
 
 #include <chrono>
@@ -13,11 +14,10 @@ CommandUncertain::CommandUncertain()
 {
 }
 
-NativeCommandConnection::NativeCommandConnection(std::unique_ptr<QWebSocket> socket, QObject *parent)
+NativeCommandConnection::NativeCommandConnection(WebSocketHandle socket, QObject *parent)
     : CommandConnection(parent)
     , m_socket(std::move(socket))
 {
-    m_socket->setParent(nullptr);
     connect(m_socket.get(), &QWebSocket::textMessageReceived, this, &CommandConnection::textReceived);
     connect(m_socket.get(), &QWebSocket::disconnected, this, &CommandConnection::ended);
     connect(m_socket.get(), qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
@@ -43,8 +43,10 @@ QCoro::Task<> NativeCommandConnection::close()
     if (socket->state() == QAbstractSocket::UnconnectedState)
         co_return;
     socket->close();
-    if (socket && socket->state() != QAbstractSocket::UnconnectedState)
-        co_await qCoro(socket.data(), &QWebSocket::disconnected, std::chrono::seconds(5));
+    if (socket && socket->state() != QAbstractSocket::UnconnectedState) {
+        auto closing = qCoro(socket.data(), &QWebSocket::disconnected, std::chrono::seconds(5));
+        co_await std::move(closing);
+    }
 }
 
 } // namespace dez

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kelvaro_workspace/core/failure.h"
+#include "kelvaro_workspace/core/web_socket_handle.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -35,7 +36,7 @@ Q_SIGNALS:
 class NativeCommandConnection : public CommandConnection {
     Q_OBJECT
 public:
-    explicit NativeCommandConnection(std::unique_ptr<QWebSocket> socket, QObject *parent = nullptr);
+    explicit NativeCommandConnection(WebSocketHandle socket, QObject *parent = nullptr);
     ~NativeCommandConnection() override;
 
     bool send(const QString &text) override;
@@ -43,7 +44,7 @@ public:
     QWebSocket *socket() const { return m_socket.get(); }
 
 private:
-    std::unique_ptr<QWebSocket> m_socket;
+    WebSocketHandle m_socket;
 };
 
 // The server refused a command.
