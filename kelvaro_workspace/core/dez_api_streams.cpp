@@ -126,7 +126,9 @@ private:
 };
 
 // Follows one reply of the api's own network manager: the headers within their limit, then the
-// body, whole or as it arrives. The reply is aborted when the follower goes.
+// body, whole or as it arrives. The reply is aborted when the follower goes. Its owner waits for
+// the next change with changed(); the waiter resumes from the event loop, outside the reply's
+// signals.
 class ReplyFollow : public QObject {
     Q_OBJECT
 public:
@@ -138,7 +140,7 @@ public:
         connect(reply, &QNetworkReply::finished, this, &ReplyFollow::finished);
         connect(reply, &QObject::destroyed, this, [this] {
             m_gone = true;
-            Q_EMIT changed();
+            notify();
         });
         m_headersTimer.setSingleShot(true);
         m_bodyTimer.setSingleShot(true);
@@ -171,8 +173,17 @@ public:
     void stop()
     {
         m_aborted = true;
-        Q_EMIT changed();
+        notify();
     }
+
+    struct Awaiter {
+        ReplyFollow *follow;
+        bool await_ready() const { return std::exchange(follow->m_changed, false); }
+        void await_suspend(std::coroutine_handle<> handle) { follow->m_waiter = handle; }
+        void await_resume() const {}
+    };
+    // Ready at once when something changed since the last wait.
+    Awaiter changed() { return Awaiter{this}; }
 
     bool hasHeaders() const { return m_headers; }
     bool isFinished() const { return m_finished; }
@@ -188,10 +199,17 @@ public:
     int status() const { return m_status; }
     QByteArray take() { return std::exchange(m_buffer, QByteArray()); }
 
-Q_SIGNALS:
-    void changed();
-
 private:
+    void notify()
+    {
+        m_changed = true;
+        const std::coroutine_handle<> waiter = std::exchange(m_waiter, {});
+        if (!waiter)
+            return;
+        m_changed = false;
+        QTimer::singleShot(0, this, [waiter] { waiter.resume(); });
+    }
+
     void headersArrived()
     {
         if (m_headers || !m_reply)
@@ -202,7 +220,7 @@ private:
         m_headers = true;
         m_status = status.toInt();
         m_headersTimer.stop();
-        Q_EMIT changed();
+        notify();
     }
 
     void read()
@@ -211,7 +229,7 @@ private:
         m_buffer += m_reply->readAll();
         if (m_idleMs > 0 && m_idleTimer.isActive())
             m_idleTimer.start(m_idleMs);
-        Q_EMIT changed();
+        notify();
     }
 
     void finished()
@@ -223,7 +241,7 @@ private:
         m_headersTimer.stop();
         m_bodyTimer.stop();
         m_idleTimer.stop();
-        Q_EMIT changed();
+        notify();
     }
 
     void timedOut()
@@ -231,7 +249,7 @@ private:
         if (m_finished)
             return;
         m_timedOut = true;
-        Q_EMIT changed();
+        notify();
     }
 
     QPointer<QNetworkReply> m_reply;
@@ -247,13 +265,9 @@ private:
     bool m_timedOut = false;
     bool m_aborted = false;
     bool m_gone = false;
+    bool m_changed = false;
+    std::coroutine_handle<> m_waiter;
 };
-
-QCoro::Task<> nextChange(ReplyFollow *follow)
-{
-    auto changed = qCoro(follow, &ReplyFollow::changed);
-    co_await std::move(changed);
-}
 
 // Cuts a byte stream into lines at "\n", "\r\n" or "\r". Line ends are ASCII and never part of
 // a longer UTF-8 sequence, so bytes can be cut before they are decoded.
@@ -429,8 +443,7 @@ QCoro::Task<QJsonObject> DezApi::research(QJsonObject body, std::function<void(c
     };
 
     while (!follow->hasHeaders() && !follow->isOver()) {
-        auto waiting = nextChange(follow.get());
-        co_await std::move(waiting);
+        co_await follow->changed();
         if (!self)
             throw HttpError(HttpError::Kind::Closed, kResearchStopped);
     }
@@ -440,8 +453,7 @@ QCoro::Task<QJsonObject> DezApi::research(QJsonObject body, std::function<void(c
     if (follow->status() != 200) {
         follow->limitBody(m_limits.researchBodyMs, 0);
         while (!follow->isOver()) {
-            auto waiting = nextChange(follow.get());
-            co_await std::move(waiting);
+            co_await follow->changed();
             if (!self)
                 throw HttpError(HttpError::Kind::Closed, kResearchStopped);
         }
@@ -504,8 +516,7 @@ QCoro::Task<QJsonObject> DezApi::research(QJsonObject body, std::function<void(c
         if (total + splitter.partialBytes() / 3 > m_limits.researchMaxChars)
             throw DezApiError(kResearchTooLarge);
         if (!ended && !follow->isOver()) {
-            auto waiting = nextChange(follow.get());
-            co_await std::move(waiting);
+            co_await follow->changed();
             if (!self)
                 throw HttpError(HttpError::Kind::Closed, kResearchStopped);
         }
@@ -549,8 +560,7 @@ QCoro::Task<QJsonObject> DezApi::uploadPart(QString path, QString upload, QStrin
             follow->limitBody(m_limits.uploadBodyMs, 0);
             bodyLimited = true;
         }
-        auto waiting = nextChange(follow.get());
-        co_await std::move(waiting);
+        co_await follow->changed();
         if (!self)
             throw DezApiError(kUploadInterrupted);
     }
