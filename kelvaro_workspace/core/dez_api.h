@@ -87,7 +87,8 @@ private:
 
 // The one client of the Dez server for the workspace screens: allow-listed requests with the
 // session cookie and the selected account, merged reads, guarded trading sends, the live
-// sockets, the research stream and media uploads. Every failure is a DezApiError.
+// sockets, the research stream and media uploads. A request fails with a DezApiError; a socket
+// that does not open with a SocketOpenError, and the research run's transport with an HttpError.
 class DezApi : public QObject {
     Q_OBJECT
 public:
