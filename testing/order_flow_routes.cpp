@@ -1,16 +1,15 @@
 #include "testing/order_flow_routes.h"
 
 #include "kelvaro_workspace/core/http_client.h"
+#include "kelvaro_workspace/core/order_flow/flow_socket.h"
 #include "kelvaro_workspace/core/time_source.h"
 #include "platform/dez_origin.h"
 #include "testing/server_double.h"
 
-#include <QCoroWebSocket>
 #include <QJsonDocument>
 #include <QNetworkRequest>
 #include <QWebSocket>
 
-#include <chrono>
 
 namespace dez::testing {
 
@@ -89,7 +88,7 @@ QCoro::Task<std::unique_ptr<QWebSocket>> DoubleOrderFlowServer::openOrderFlowStr
     QNetworkRequest request(url);
     request.setRawHeader("Cookie", session->header().toUtf8());
     auto socket = std::make_unique<QWebSocket>(origin);
-    auto opening = qCoro(socket.get()).open(request, std::chrono::milliseconds(openTimeoutMs));
+    auto opening = flow::openFlowSocket(socket.get(), request, openTimeoutMs);
     const bool open = co_await std::move(opening);
     if (!open) {
         // A socket that connects after the time-out is closed with it.

@@ -1,9 +1,9 @@
 #include "kelvaro_workspace/core/order_flow/order_flow_controller.h"
 
 #include "kelvaro_workspace/core/detached.h"
+#include "kelvaro_workspace/core/order_flow/flow_socket.h"
 #include "kelvaro_workspace/core/time_source.h"
 
-#include <QCoroSignal>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -86,12 +86,11 @@ void retire(QWebSocket *socket, std::optional<int> code)
 
 QCoro::Task<> closeAndWait(QWebSocket *socket, int code)
 {
-    const bool connected = socket->state() == QAbstractSocket::ConnectedState;
     QPointer<QWebSocket> guard(socket);
     retire(socket, code);
-    if (!connected || !guard)
+    if (!guard)
         co_return;
-    auto closed = qCoro(socket, &QWebSocket::disconnected, std::chrono::milliseconds(kCloseWaitMs));
+    auto closed = waitForSocketEnd(socket, kCloseWaitMs);
     co_await std::move(closed);
 }
 
@@ -473,11 +472,12 @@ void OrderFlowController::onMessage(QWebSocket *socket, const QString &text)
 
 void OrderFlowController::onUnreadable(QWebSocket *socket)
 {
-    // The socket stays current, so that its end moves on to reconnecting.
-    socket->close(QWebSocketProtocol::CloseCodePolicyViolated);
     m_state = kError;
     m_message = kUnreadable;
     notify();
+    // The socket stays current, so that its end (which may come within the close) moves on to
+    // reconnecting.
+    socket->close(QWebSocketProtocol::CloseCodePolicyViolated);
 }
 
 void OrderFlowController::accept(const QJsonObject &frame)
@@ -591,10 +591,10 @@ bool OrderFlowController::instrumentRefused()
     m_snapshot.reset();
     m_state = kError;
     m_message = kUnavailable;
+    notify();
     // The socket stays current, so that its end reconnects with back-off.
     if (m_socket)
         m_socket->close(QWebSocketProtocol::CloseCodePolicyViolated);
-    notify();
     return true;
 }
 
