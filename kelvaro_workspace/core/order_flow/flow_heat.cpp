@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace dez::flow {
@@ -50,6 +51,62 @@ struct Level {
     qint64 price;
     double quantity;
 };
+
+// Standard base64 read straight from the UTF-16 text with a lookup table: a deep book sends
+// thousands of columns per snapshot, and Qt's decoder is several times slower.
+const std::array<qint8, 128> &base64Table()
+{
+    static const std::array<qint8, 128> table = [] {
+        std::array<qint8, 128> t;
+        t.fill(-1);
+        const char *alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (int i = 0; i < 64; ++i)
+            t[size_t(alphabet[i])] = qint8(i);
+        return t;
+    }();
+    return table;
+}
+
+std::optional<QByteArray> decodeBase64(QStringView text)
+{
+    qsizetype n = text.size();
+    if (n > 0 && text[n - 1] == u'=')
+        --n;
+    if (n > 0 && text[n - 1] == u'=') {
+        --n;
+        if (text.size() % 4 != 0)
+            return std::nullopt;
+    } else if (n < text.size() && text.size() % 4 != 0) {
+        return std::nullopt;
+    }
+    if (n % 4 == 1)
+        return std::nullopt;
+    const auto &table = base64Table();
+    QByteArray out(n / 4 * 3 + (n % 4 ? n % 4 - 1 : 0), Qt::Uninitialized);
+    char *o = out.data();
+    const char16_t *in = text.utf16();
+    const auto sextet = [&table](char16_t c) -> int { return c < 128 ? table[c] : -1; };
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const int a = sextet(in[i]), b = sextet(in[i + 1]), c = sextet(in[i + 2]), d = sextet(in[i + 3]);
+        if ((a | b | c | d) < 0)
+            return std::nullopt;
+        const quint32 v = (quint32(a) << 18) | (quint32(b) << 12) | (quint32(c) << 6) | quint32(d);
+        *o++ = char(v >> 16);
+        *o++ = char(v >> 8);
+        *o++ = char(v);
+    }
+    if (const qsizetype rest = n - i; rest > 0) {
+        const int a = sextet(in[i]), b = sextet(in[i + 1]), c = rest == 3 ? sextet(in[i + 2]) : 0;
+        if ((a | b | c) < 0)
+            return std::nullopt;
+        const quint32 v = (quint32(a) << 18) | (quint32(b) << 12) | (quint32(c) << 6);
+        *o++ = char(v >> 16);
+        if (rest == 3)
+            *o++ = char(v >> 8);
+    }
+    return out;
+}
 } // namespace
 
 double flowHeatXau(int byte)
@@ -138,11 +195,11 @@ std::optional<FlowHeatColumn> FlowSeries::column(const QJsonValue &value) const
     const QJsonArray cell = value.toArray();
     if (cell.size() < 3 || !cell.at(2).isString())
         return std::nullopt;
-    const auto decoded = QByteArray::fromBase64Encoding(cell.at(2).toString().toLatin1(),
-                                                         QByteArray::AbortOnBase64DecodingErrors);
-    if (decoded.decodingStatus != QByteArray::Base64DecodingStatus::Ok)
+    const QString text = cell.at(2).toString();
+    auto levels = decodeBase64(text);
+    if (!levels)
         return std::nullopt;
-    return FlowHeatColumn{flowInt(cell.at(0)), flowInt(cell.at(1)), decoded.decoded};
+    return FlowHeatColumn{flowInt(cell.at(0)), flowInt(cell.at(1)), std::move(*levels)};
 }
 
 void FlowSeries::applyHeatV2(const QJsonObject &heat)

@@ -173,6 +173,37 @@ private Q_SLOTS:
         QCOMPARE(series.heatRevision(), revision);
     }
 
+    void columnLevelsAreBase64_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<QByteArray>("levels");
+        QTest::newRow("padded one") << QStringLiteral("bA==") << true << QByteArray("l");
+        QTest::newRow("padded two") << QStringLiteral("bNg=") << true << QByteArray::fromHex("6cd8");
+        QTest::newRow("unpadded") << QStringLiteral("bNg") << true << QByteArray::fromHex("6cd8");
+        QTest::newRow("full") << QString::fromLatin1(QByteArray::fromHex("00ff107f80").toBase64()) << true
+                              << QByteArray::fromHex("00ff107f80");
+        QTest::newRow("empty") << QString() << true << QByteArray();
+        QTest::newRow("padding inside") << QStringLiteral("bA==bA==") << false << QByteArray();
+        QTest::newRow("three pads") << QStringLiteral("b===") << false << QByteArray();
+        QTest::newRow("one char") << QStringLiteral("b") << false << QByteArray();
+        QTest::newRow("url alphabet") << QStringLiteral("_-8=") << false << QByteArray();
+        QTest::newRow("wide character") << QStringLiteral("b\u00e9==") << false << QByteArray();
+        QTest::newRow("space") << QStringLiteral("bA= ") << false << QByteArray();
+    }
+
+    void columnLevelsAreBase64()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, readable);
+        QFETCH(QByteArray, levels);
+        FlowSeries series;
+        series.applyV2(v2WithHeat(heat(1000, 2, QJsonArray{QJsonArray{1000, 0, text}})), true);
+        QCOMPARE(series.columns().size(), size_t(readable ? 1 : 0));
+        if (readable)
+            QCOMPARE(series.columns().at(1000).levels, levels);
+    }
+
     void protocolTwoKeepsTheNewestColumns()
     {
         FlowSeries series;

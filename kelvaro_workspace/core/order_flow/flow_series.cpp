@@ -297,9 +297,23 @@ QList<FlowBar> FlowSeries::range(qint64 from, qint64 to) const
 
 QList<FlowBar> FlowSeries::window() const
 {
+    QList<FlowBar> out;
+    const auto [first, end] = windowBars();
+    for (auto it = first; it != end; ++it)
+        out.append(it->second);
+    return out;
+}
+
+std::pair<FlowSeries::BarIterator, FlowSeries::BarIterator> FlowSeries::windowBars() const
+{
     if (m_barCount < 1)
-        return {};
-    return range(m_from, saturatedAdd(m_from, saturatedSpan(m_barCount, m_timeframe)));
+        return {m_bars.end(), m_bars.end()};
+    const qint64 to = saturatedAdd(m_from, saturatedSpan(m_barCount, m_timeframe));
+    const auto first = m_bars.lower_bound(m_from);
+    auto end = m_bars.lower_bound(to);
+    if (to <= m_from)
+        end = first;
+    return {first, end};
 }
 
 std::optional<FlowBar> FlowSeries::newest() const

@@ -125,8 +125,12 @@ public:
     void applyV1(const QJsonObject &data, qint64 heatGroup);
     void applyV2(const QJsonObject &data, bool snapshot);
 
+    using BarIterator = std::map<qint64, FlowBar>::const_iterator;
+
     QList<FlowBar> range(qint64 from, qint64 to) const;
     QList<FlowBar> window() const;
+    // The bars of window() in place, without copies.
+    std::pair<BarIterator, BarIterator> windowBars() const;
     std::optional<FlowBar> newest() const;
     std::optional<FlowBar> newestPriced() const;
 

@@ -435,14 +435,19 @@ void OrderFlowController::checkQuiet()
         notify();
     } else if (quiet >= kPingAfterMs && !m_pingSent) {
         m_pingSent = true;
-        send(OrderedJson().add(QStringLiteral("type"), QStringLiteral("ping")).toText());
+        send(QStringLiteral(R"({"type":"ping"})"));
     }
+}
+
+bool OrderFlowController::canSend() const
+{
+    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
 }
 
 void OrderFlowController::send(const QString &text)
 {
     // A failed send shows up as the socket's end; nothing else to do here.
-    if (m_socket && m_socket->state() == QAbstractSocket::ConnectedState)
+    if (canSend())
         m_socket->sendTextMessage(text);
 }
 
@@ -502,7 +507,7 @@ void OrderFlowController::acceptV1(const QString &type, const QJsonObject &frame
 {
     const QJsonObject data = flowObject(frame.value(u"data"));
     if (type == u"update" && (!m_snapshot || flowNum(frame.value(u"base")) != double(m_lastSequence))) {
-        send(OrderedJson().add(QStringLiteral("type"), QStringLiteral("resync")).toText());
+        send(QStringLiteral(R"({"type":"resync"})"));
         return;
     }
     if (type == u"snapshot") {
@@ -552,7 +557,7 @@ void OrderFlowController::acceptV2(const QString &type, const QJsonObject &frame
     const bool update = type == u"update";
     if (update
         && !(m_snapshot && flowNum(frame.value(u"base")) == double(m_lastSequence) && m_series.protocol() == 2)) {
-        send(OrderedJson().add(QStringLiteral("type"), QStringLiteral("resync")).toText());
+        send(QStringLiteral(R"({"type":"resync"})"));
         return;
     }
     if (!update && type != u"snapshot")
@@ -560,26 +565,29 @@ void OrderFlowController::acceptV2(const QString &type, const QJsonObject &frame
     QJsonObject document = update ? *m_snapshot : QJsonObject();
     for (auto it = data.begin(); it != data.end(); ++it)
         document.insert(it.key(), it.value());
-    // Newest rows first; an update's rows go on top of the kept ones.
-    QJsonArray tape = flowTapeRows(data.value(u"tape"));
-    if (update) {
-        for (const QJsonObject &row : flowRows(m_snapshot->value(u"tape"))) {
-            if (tape.size() >= kKeptTape)
-                break;
-            tape.append(row);
-        }
+    // Newest rows first; an update's rows go on top of the kept ones (which are all maps, since
+    // this controller wrote them).
+    const QJsonArray fresh = flowTapeRows(data.value(u"tape"));
+    QJsonArray tape;
+    if (update && fresh.size() < kKeptTape) {
+        tape = m_snapshot->value(u"tape").toArray();
+        for (qsizetype i = fresh.size() - 1; i >= 0; --i)
+            tape.prepend(fresh.at(i));
+    } else {
+        tape = fresh;
     }
     while (tape.size() > kKeptTape)
         tape.removeLast();
     document.insert(QStringLiteral("tape"), tape);
     document.remove(QStringLiteral("heat"));
-    m_snapshot = document;
+    m_snapshot = std::move(document);
     if (instrumentRefused())
         return;
     m_series.applyV2(data, !update);
     QJsonArray bars;
-    for (const FlowBar &bar : m_series.window())
-        bars.append(bar.raw);
+    const auto [first, end] = m_series.windowBars();
+    for (auto it = first; it != end; ++it)
+        bars.append(it->second.raw);
     m_snapshot->insert(QStringLiteral("bars"), bars);
     accepted(flowInt(frame.value(u"sequence")), frame);
 }
@@ -606,10 +614,8 @@ void OrderFlowController::accepted(qint64 sequence, const QJsonObject &frame)
     m_dataMode = frame.value(u"mode").toString() == kSimulated ? kSimulated : QStringLiteral("live");
     m_state = kReady;
     m_message.reset();
-    send(OrderedJson()
-             .add(QStringLiteral("type"), QStringLiteral("ack"))
-             .add(QStringLiteral("sequence"), m_lastSequence)
-             .toText());
+    if (canSend())
+        send(QStringLiteral(R"({"type":"ack","sequence":)") + QString::number(m_lastSequence) + u'}');
     notify();
 }
 

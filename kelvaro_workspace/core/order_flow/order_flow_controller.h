@@ -111,6 +111,7 @@ private:
     void onSocketEnd(QWebSocket *socket);
     void scheduleRetry();
     void tick();
+    bool canSend() const;
     void send(const QString &text);
     void sendView();
     void acceptV1(const QString &type, const QJsonObject &frame);
