@@ -124,7 +124,8 @@ bool scanBars(const Bar *bars, std::size_t count, Columns c)
     double previous = -std::numeric_limits<double>::infinity();
     bool ok = true;
 #if defined(__SSE2__)
-    const double *p = &bars[0].time;
+    // Bar is six doubles with time first, so the bars read as one run of doubles.
+    const double *p = reinterpret_cast<const double *>(bars);
     const __m128d inf = _mm_set1_pd(std::numeric_limits<double>::infinity());
     const __m128d zero = _mm_setzero_pd();
     const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
