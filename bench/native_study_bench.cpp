@@ -172,9 +172,9 @@ int main(int argc, char **argv)
 {
     bars();
     closes();
-    benchmark::RegisterBenchmark(kSumName.c_str(), sumCloses)->MinTime(0.2)->Repetitions(3);
+    benchmark::RegisterBenchmark(kSumName.c_str(), sumCloses)->MinTime(0.1)->Repetitions(7);
     for (const QString &name : NativeStudyEngine::engineStudyNames()) {
-        benchmark::RegisterBenchmark(name.toStdString().c_str(), calculate, name)->MinTime(0.2)->Repetitions(3);
+        benchmark::RegisterBenchmark(name.toStdString().c_str(), calculate, name)->MinTime(0.1)->Repetitions(7);
     }
     benchmark::Initialize(&argc, argv);
     TableReporter reporter;

@@ -122,15 +122,33 @@ Output bollingerStudy(const Frame &f, QStringView name)
 {
     SeriesBuffer basis = movingAverage(f.price, f.length, f.option(u"averageType", QStringLiteral("SMA")));
     const double multiplier = f.scalar(u"multiplier", 2.0);
-    const SeriesBuffer spread = mapSeries(deviation(f.price, f.length), [multiplier](double d) {
-        return d * multiplier;
-    });
-    SeriesBuffer upper = add(basis, spread);
-    SeriesBuffer lower = sub(basis, spread);
-    if (name.endsWith(u"%B"))
-        return single("%B", ratio(sub(f.price, lower), sub(upper, lower)), kPlain);
-    if (name.endsWith(u"Width"))
-        return single("Width", ratio(sub(upper, lower), basis, 100), kPlain);
+    const SeriesBuffer deviations = deviation(f.price, f.length);
+    // Spread = deviation x multiplier, Upper = Basis + spread, Lower = Basis - spread, and the
+    // variants from those, element by element in one pass with the usable-value rules of the kit.
+    const std::size_t count = f.size();
+    const bool percentB = name.endsWith(u"%B");
+    const bool width = name.endsWith(u"Width");
+    SeriesBuffer upper(count), lower(count), variant(percentB || width ? count : 0);
+    for (std::size_t i = 0; i < count; ++i) {
+        const double b = basis[i];
+        const double spread = usable(deviations[i]) ? deviations[i] * multiplier : kNaN;
+        const bool ok = usable(b) && usable(spread);
+        const double up = ok ? b + spread : kNaN;
+        const double low = ok ? b - spread : kNaN;
+        upper[i] = up;
+        lower[i] = low;
+        if (percentB || width) {
+            const double range = usable(up) && usable(low) ? up - low : kNaN;
+            const double numerator = percentB ? (usable(f.price[i]) && usable(low) ? f.price[i] - low : kNaN) : range;
+            const double divisor = percentB ? range : b;
+            const double scale = percentB ? 1.0 : 100.0;
+            variant[i] = usable(numerator) && usable(divisor) && divisor != 0 ? scale * numerator / divisor : kNaN;
+        }
+    }
+    if (percentB)
+        return single("%B", std::move(variant), kPlain);
+    if (width)
+        return single("Width", std::move(variant), kPlain);
     Output out = make(kOverlay);
     out.series.insert(QStringLiteral("Basis"), std::move(basis));
     out.series.insert(QStringLiteral("Upper"), std::move(upper));
@@ -181,7 +199,7 @@ Output keltnerStudy(const Frame &f)
             const double span = f.high[i] - f.low[i];
             const double up = std::abs(f.high[i] - f.close[i - 1]);
             const double down = std::abs(f.low[i] - f.close[i - 1]);
-            range = std::isnan(span) || std::isnan(up) || std::isnan(down) ? kNaN : std::max(span, std::max(up, down));
+            range = std::isnan(span) || std::isnan(up) || std::isnan(down) ? kNaN : larger(span, larger(up, down));
         }
         const double r = rangeStep(range);
         const double spread = usable(r) ? r * multiplier : kNaN;
@@ -252,7 +270,8 @@ Output vwapStudy(const Frame &f)
             valueSum = 0;
         }
         volumeSum += f.volume[i];
-        valueSum += f.typical[i] * f.volume[i];
+        const double typical = (f.high[i] + f.low[i] + f.close[i]) / 3;
+        valueSum += typical * f.volume[i];
         out[i] = volumeSum > 0 ? valueSum / volumeSum : kNaN;
     }
     return single("VWAP", std::move(out), kOverlay | kVolume);
@@ -288,7 +307,7 @@ constexpr NativeEngineStudy kStudies[] = {
     {"Median Price", kMedianColumn, medianPriceStudy},
     {"Typical Price", kTypicalColumn, typicalPriceStudy},
     {"VWMA", kPrice | kVolumeColumn, vwmaStudy},
-    {"VWAP", kTypicalColumn | kVolumeColumn, vwapStudy},
+    {"VWAP", kHLC | kVolumeColumn, vwapStudy},
 };
 
 } // namespace

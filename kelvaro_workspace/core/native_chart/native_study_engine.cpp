@@ -133,6 +133,8 @@ bool scanBars(const Bar *bars, std::size_t count, Columns c)
     __m128d previousTimes = _mm_set1_pd(previous);
     for (; i + 2 <= count; i += 2) {
         const double *a = p + 6 * i;
+        // The bars come from the outer caches; fetching 2 KB ahead hides part of the wait.
+        _mm_prefetch(reinterpret_cast<const char *>(a + 256), _MM_HINT_T0);
         const __m128d a01 = _mm_loadu_pd(a), a23 = _mm_loadu_pd(a + 2), a45 = _mm_loadu_pd(a + 4);
         const __m128d b01 = _mm_loadu_pd(a + 6), b23 = _mm_loadu_pd(a + 8), b45 = _mm_loadu_pd(a + 10);
         const __m128d t = _mm_unpacklo_pd(a01, b01), o = _mm_unpackhi_pd(a01, b01);

@@ -26,7 +26,17 @@ SeriesBuffer stochastic(SeriesView price, SeriesView high, SeriesView low, qint6
 {
     const SeriesBuffer lowest = extreme(low, n, kLowest);
     const SeriesBuffer highest = extreme(high, n, kHighest);
-    return ratio(sub(price, lowest), sub(highest, lowest), 100);
+    requireSameLength(price.size(), lowest.size());
+    requireSameLength(highest.size(), lowest.size());
+    // ratio(sub(price, lowest), sub(highest, lowest), 100) in one pass.
+    SeriesBuffer out(price.size());
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const double p = price[i], lo = lowest[i], hi = highest[i];
+        const double numerator = usable(p) && usable(lo) ? p - lo : kNaN;
+        const double range = usable(hi) && usable(lo) ? hi - lo : kNaN;
+        out[i] = usable(numerator) && usable(range) && range != 0 ? 100 * numerator / range : kNaN;
+    }
+    return out;
 }
 
 SeriesBuffer moneyFlow(const NativeStudyFrame &frame)

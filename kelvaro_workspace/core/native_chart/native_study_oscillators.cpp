@@ -116,10 +116,31 @@ Output acceleratorStudy(const Frame &f)
 
 Output chandeStudy(const Frame &f)
 {
+    // Rolling sums of the gains and losses of the one-bar change, then ratio(U - D, U + D, 100),
+    // in one pass; the sums follow rollingSum exactly (add the new value, then drop the oldest).
     const SeriesBuffer d = change(f.price);
-    const SeriesBuffer up = rollingSum(mapSeries(d, [](double v) { return std::max(v, 0.0); }), f.length);
-    const SeriesBuffer down = rollingSum(mapSeries(d, [](double v) { return std::max(-v, 0.0); }), f.length);
-    return single("CMO", ratio(sub(up, down), add(up, down), 100));
+    const std::size_t count = f.size();
+    const std::size_t n = std::size_t(f.length);
+    SeriesBuffer out(count);
+    double up = 0, down = 0;
+    std::ptrdiff_t bad = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const bool ok = usable(d[i]);
+        const double v = ok ? d[i] : 0.0;
+        up += larger(v, 0.0);
+        down += larger(-v, 0.0);
+        bad += !ok;
+        if (i >= n) {
+            const bool oldOk = usable(d[i - n]);
+            const double old = oldOk ? d[i - n] : 0.0;
+            up -= larger(old, 0.0);
+            down -= larger(-old, 0.0);
+            bad -= !oldOk;
+        }
+        const double total = up + down;
+        out[i] = i + 1 >= n && bad == 0 && total != 0 ? 100 * (up - down) / total : kNaN;
+    }
+    return single("CMO", std::move(out));
 }
 
 Output trixStudy(const Frame &f)
@@ -229,7 +250,7 @@ double trueRangeAt(const Frame &f, std::size_t i)
     const double span = f.high[i] - f.low[i];
     const double up = std::abs(f.high[i] - f.close[i - 1]);
     const double down = std::abs(f.low[i] - f.close[i - 1]);
-    return std::isnan(span) || std::isnan(up) || std::isnan(down) ? kNaN : std::max(span, std::max(up, down));
+    return std::isnan(span) || std::isnan(up) || std::isnan(down) ? kNaN : larger(span, larger(up, down));
 }
 
 Output atrStudy(const Frame &f)
@@ -244,12 +265,14 @@ Output atrStudy(const Frame &f)
 Output choppinessStudy(const Frame &f)
 {
     const SeriesBuffer sum = rollingSum(trueRange(f.high, f.low, f.close), f.length);
-    const SeriesBuffer width = sub(extreme(f.high, f.length), extreme(f.low, f.length, kLowest));
-    const SeriesBuffer x = ratio(sum, width);
+    const SeriesBuffer highest = extreme(f.high, f.length);
+    const SeriesBuffer lowest = extreme(f.low, f.length, kLowest);
     const double logLength = std::log(double(f.length));
     const bool defined = f.length > 1;
     return single("Choppiness", build(f.size(), [&](std::size_t i) {
-                      return defined && x[i] > 0 ? 100 * std::log(x[i]) / logLength : kNaN;
+                      const double width = usable(highest[i]) && usable(lowest[i]) ? highest[i] - lowest[i] : kNaN;
+                      const double x = usable(sum[i]) && usable(width) && width != 0 ? sum[i] / width : kNaN;
+                      return defined && x > 0 ? 100 * std::log(x) / logLength : kNaN;
                   }));
 }
 
@@ -401,9 +424,10 @@ Output moneyFlowIndexStudy(const Frame &f)
     const SeriesBuffer down = build(f.size(), [&](std::size_t i) {
         return i == 0 ? kNaN : (t[i] < t[i - 1] ? 1.0 : 0.0) * (t[i] * v[i]);
     });
+    // 100 - 100 / (U / D + 1) written as 100 U / (U + D), as in rsi.
     return single("MFI", zipSeries(rollingSum(up, f.length), rollingSum(down, f.length), [](double u, double d) {
                       if (d != 0)
-                          return 100 - 100 / (u / d + 1);
+                          return 100 * u / (u + d);
                       return u != 0 ? 100.0 : 50.0;
                   }),
                   true);

@@ -225,13 +225,6 @@ SeriesBuffer wma(SeriesView x, qint64 period)
     return out;
 }
 
-ExponentialStep::ExponentialStep(qint64 n, bool wilder)
-    : m_period(n)
-    , m_alpha(wilder ? 1.0 / double(n) : 2.0 / double(n + 1))
-{
-    checkPeriod(double(n));
-}
-
 SeriesBuffer exponential(SeriesView x, qint64 period, bool wilder)
 {
     ExponentialStep step(period, wilder);
@@ -243,9 +236,21 @@ SeriesBuffer exponential(SeriesView x, qint64 period, bool wilder)
     return out;
 }
 
-SeriesBuffer extreme(SeriesView x, qint64 period, bool maximum)
+namespace {
+
+// The better of two values, written so the compiler emits one max or min instruction.
+template <bool Maximum>
+inline double better(double a, double b)
 {
-    checkPeriod(double(period));
+    if constexpr (Maximum)
+        return a > b ? a : b;
+    else
+        return a < b ? a : b;
+}
+
+template <bool Maximum>
+SeriesBuffer windowExtreme(SeriesView x, qint64 period)
+{
     const std::size_t count = x.size();
     const std::size_t n = std::size_t(period);
     SeriesBuffer out(count);
@@ -253,8 +258,7 @@ SeriesBuffer extreme(SeriesView x, qint64 period, bool maximum)
     double *__restrict o = out.data();
     // A window is defined only when it holds no unusable value, so those can stand in as values that
     // never win; the count of unusable values then blanks their windows.
-    const double never = maximum ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
-    const auto best = [maximum](double a, double b) { return maximum ? (a < b ? b : a) : (b < a ? b : a); };
+    constexpr double never = Maximum ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
     // Cut into blocks of n: each window then spans the tail of one block and the head of the next,
     // so its extreme is the better of a running extreme from the block's end backwards and one from
     // the next block's start forwards. No branch depends on the data, whatever the period.
@@ -270,8 +274,8 @@ SeriesBuffer extreme(SeriesView x, qint64 period, bool maximum)
         for (std::size_t j = 0; j < length; ++j) {
             const double a = in[start + j];
             const double b = in[last - j];
-            ahead = best(ahead, usable(a) ? a : never);
-            behind = best(behind, usable(b) ? b : never);
+            ahead = better<Maximum>(ahead, usable(a) ? a : never);
+            behind = better<Maximum>(behind, usable(b) ? b : never);
             forward[start + j] = ahead;
             backward[last - j] = behind;
         }
@@ -286,9 +290,17 @@ SeriesBuffer extreme(SeriesView x, qint64 period, bool maximum)
         bad += !usable(in[i]);
         if (i >= n)
             bad -= !usable(in[i - n]);
-        o[i] = bad == 0 ? best(backward[i + 1 - n], forward[i]) : kNaN;
+        o[i] = bad == 0 ? better<Maximum>(backward[i + 1 - n], forward[i]) : kNaN;
     }
     return out;
+}
+
+} // namespace
+
+SeriesBuffer extreme(SeriesView x, qint64 period, bool maximum)
+{
+    checkPeriod(double(period));
+    return maximum ? windowExtreme<true>(x, period) : windowExtreme<false>(x, period);
 }
 
 SeriesBuffer deviation(SeriesView x, qint64 period, bool sample)
@@ -447,7 +459,7 @@ SeriesBuffer trueRange(SeriesView high, SeriesView low, SeriesView close)
         const double up = std::abs(h[i] - c[i - 1]);
         const double down = std::abs(l[i] - c[i - 1]);
         o[i] = std::isnan(span) || std::isnan(up) || std::isnan(down) ? kNaN
-                                                                       : std::max(span, std::max(up, down));
+                                                                       : larger(span, larger(up, down));
     }
     return out;
 }
@@ -464,12 +476,14 @@ SeriesBuffer rsi(SeriesView x, qint64 n)
     for (std::size_t i = 0; i < count; ++i) {
         const double c = i >= 1 && usable(in[i]) && usable(in[i - 1]) ? in[i] - in[i - 1] : kNaN;
         const bool ok = usable(c);
-        const double g = gains(ok ? std::max(c, 0.0) : kNaN);
-        const double l = losses(ok ? std::max(-c, 0.0) : kNaN);
+        const double g = gains(ok ? larger(c, 0.0) : kNaN);
+        const double l = losses(ok ? larger(-c, 0.0) : kNaN);
+        // 100 - 100 / (g / l + 1) is 100 g / (g + l): one division instead of two dependent ones,
+        // the same value up to the last bits.
         if (!usable(g) || !usable(l))
             o[i] = kNaN;
         else if (l != 0)
-            o[i] = 100 - 100 / (g / l + 1);
+            o[i] = 100 * g / (g + l);
         else
             o[i] = g != 0 ? 100.0 : 50.0;
     }

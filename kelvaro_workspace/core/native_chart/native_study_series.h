@@ -22,6 +22,14 @@ inline bool usable(double v)
     return std::isfinite(v);
 }
 
+// The larger of two usable values, as one max instruction: std::max must keep the sign of a zero
+// and the order of a NaN, so compilers turn it into a branch on the data, which mispredicts on
+// prices that go up and down at random.
+inline double larger(double a, double b)
+{
+    return a > b ? a : b;
+}
+
 using SeriesView = std::span<const double>;
 
 // A series while it is being filled: one real per bar, owned by one writer. Its values are left
@@ -129,7 +137,13 @@ SeriesBuffer zipSeries(SeriesView a, SeriesView b, F f)
 // Fed the same values, it gives exactly what `exponential` gives.
 class ExponentialStep {
 public:
-    ExponentialStep(qint64 n, bool wilder = false);
+    // Inline, so the state can live in registers inside a study's loop.
+    ExponentialStep(qint64 n, bool wilder = false)
+        : m_period(n)
+        , m_alpha(wilder ? 1.0 / double(n) : 2.0 / double(n + 1))
+    {
+        checkPeriod(double(n));
+    }
     double operator()(double v)
     {
         if (!usable(v)) {
