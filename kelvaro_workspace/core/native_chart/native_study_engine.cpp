@@ -5,6 +5,7 @@
 #include <QHash>
 
 #include <array>
+#include <cstddef>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -119,7 +120,7 @@ inline bool barAllowed(double t, double o, double h, double l, double c, double 
 template <unsigned Mask>
 bool scanBars(const Bar *bars, std::size_t count, Columns c)
 {
-    static_assert(sizeof(Bar) == 6 * sizeof(double));
+    static_assert(sizeof(Bar) == 6 * sizeof(double) && offsetof(Bar, time) == 0 && offsetof(Bar, volume) == 40);
     std::size_t i = 0;
     double previous = -std::numeric_limits<double>::infinity();
     bool ok = true;

@@ -291,6 +291,28 @@ Output chaikinVolatilityStudy(const Frame &f)
     return single("Volatility", relativeChange(e, std::size_t(lag)));
 }
 
+// The running total of the money flow, as cumulative(moneyFlow()) gives it.
+class AccumulationStep {
+public:
+    explicit AccumulationStep(const Frame &f)
+        : m_f(f)
+    {
+    }
+    double operator()(std::size_t i)
+    {
+        const double p = m_f.price[i], h = m_f.high[i], l = m_f.low[i];
+        const double flow = h == l ? 0.0 : ((p - l) - (h - p)) / (h - l) * m_f.volume[i];
+        if (!usable(flow))
+            return kNaN;
+        m_total += flow;
+        return m_total;
+    }
+
+private:
+    const Frame &m_f;
+    double m_total = 0;
+};
+
 // Logarithmic returns of the price; NaN at the first bar and where a price is not above 0.
 SeriesBuffer logReturns(SeriesView p)
 {
@@ -370,7 +392,8 @@ Output obvStudy(const Frame &f)
 
 Output accumulationStudy(const Frame &f)
 {
-    return single("AD", cumulative(moneyFlow(f)), true);
+    AccumulationStep step(f);
+    return single("AD", build(f.size(), [&](std::size_t i) { return step(i); }), true);
 }
 
 Output moneyFlowStudy(const Frame &f)
@@ -380,14 +403,16 @@ Output moneyFlowStudy(const Frame &f)
 
 Output chaikinOscillatorStudy(const Frame &f)
 {
-    const SeriesBuffer a = cumulative(moneyFlow(f));
     const qint64 fast = f.period(u"fast", 3);
     const qint64 slow = f.period(u"slow", 10);
+    // The accumulation line and its two averages in one pass.
+    AccumulationStep accumulation(f);
     ExponentialStep fastStep(fast), slowStep(slow);
-    SeriesBuffer out(a.size());
+    SeriesBuffer out(f.size());
     for (std::size_t i = 0; i < out.size(); ++i) {
-        const double x = fastStep(a[i]);
-        const double y = slowStep(a[i]);
+        const double a = accumulation(i);
+        const double x = fastStep(a);
+        const double y = slowStep(a);
         out[i] = usable(x) && usable(y) ? x - y : kNaN;
     }
     return single("Chaikin", std::move(out), true);
