@@ -53,7 +53,7 @@ void DezText::setMaxLines(int lines) { m_maxLines = lines; changed(); }
 void DezText::setFit(Fit fit)
 {
     m_fit = fit;
-    setSizePolicy(fit == Fit::wrap ? QSizePolicy::Preferred : QSizePolicy::Ignored, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     if (fit == Fit::wrap) {
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
@@ -79,6 +79,14 @@ QColor DezText::resolvedColour() const
     if (m_colour)
         return m_toned ? dezTone(theme.dark, *m_colour) : *m_colour;
     return theme.colourOf(resolvedStyle());
+}
+
+QString DezText::layoutText() const
+{
+    // A line break in the text starts a new line of the layout.
+    QString text = m_text;
+    text.replace(u'\n', QChar::LineSeparator);
+    return text;
 }
 
 double DezText::lineHeightPx(const QFont &font) const
@@ -111,7 +119,7 @@ int DezText::heightForWidth(int width) const
     const double line = lineHeightPx(font);
     if (m_fit != Fit::wrap || m_text.isEmpty())
         return int(std::ceil(line));
-    QTextLayout layout(m_text, font);
+    QTextLayout layout(layoutText(), font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -164,7 +172,7 @@ void DezText::paintEvent(QPaintEvent *)
         painter.restore();
         return;
     }
-    QTextLayout layout(m_text, font);
+    QTextLayout layout(layoutText(), font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setAlignment(m_alignment & Qt::AlignHorizontal_Mask);

@@ -55,6 +55,7 @@ protected:
 private:
     void changed();
     double lineHeightPx(const QFont &font) const;
+    QString layoutText() const;
 
     QString m_text;
     std::optional<TextRole> m_role;

@@ -4,6 +4,7 @@
 #include "kelvaro_workspace/ui/dez_text.h"
 #include "kelvaro_workspace/ui/dez_theme.h"
 #include "kelvaro_workspace/ui/kit_labels.h"
+#include "kelvaro_workspace/ui/kit_scroll.h"
 #include "kelvaro_workspace/ui/workspace_navigation.h"
 
 #include <QEvent>
@@ -518,14 +519,7 @@ QWidget *DezWorkspaceScaffold::buildSidebar(const ScaffoldPlan &plan)
     }
     column->addSpacing(12);
 
-    auto *scroll = new QScrollArea(content);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto *list = new QWidget;
-    list->setAutoFillBackground(false);
     auto *entries = new QVBoxLayout(list);
     entries->setContentsMargins(0, 0, 0, 0);
     entries->setSpacing(6);
@@ -540,7 +534,8 @@ QWidget *DezWorkspaceScaffold::buildSidebar(const ScaffoldPlan &plan)
         m_navButtons << button;
     }
     entries->addStretch(1);
-    scroll->setWidget(list);
+    auto *scroll = transparentScrollArea(list, content);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     column->addWidget(scroll, 1);
     if (!plan.compactRail) {
         auto *footer = new DezText(QStringLiteral("DEZ PREVIEW\nYour existing app stays available."), TextStyle{11, 400, 0, 1.6});
@@ -637,10 +632,6 @@ SampleCoveragePage::SampleCoveragePage(QWidget *parent)
     barRow->addWidget(barTitle);
     column->addWidget(bar);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
     auto *content = new QWidget;
     auto *texts = new QVBoxLayout(content);
     texts->setContentsMargins(20, 20, 20, 24);
@@ -669,7 +660,7 @@ SampleCoveragePage::SampleCoveragePage(QWidget *parent)
     add(QStringLiteral("Use Exit sample to return to normal sign-in. Sample data and changes are kept separate from customer accounts."),
         body, 0);
     texts->addStretch(1);
-    scroll->setWidget(content);
+    auto *scroll = transparentScrollArea(content, this);
     column->addWidget(scroll, 1);
 }
 

@@ -10,8 +10,8 @@
 #include <functional>
 #include <optional>
 
-class QMenu;
-class QToolButton;
+#include <QMenu>
+#include <QToolButton>
 class QVariantAnimation;
 
 namespace dez {

@@ -1,6 +1,7 @@
 #include "kelvaro_workspace/ui/glass_card.h"
 
 #include "kelvaro_workspace/ui/dez_theme.h"
+#include "kelvaro_workspace/ui/kit_scroll.h"
 #include "kelvaro_workspace/ui/layout_rules.h"
 
 #include <QEvent>
@@ -16,9 +17,6 @@ GlassCard::GlassCard(QWidget *child, QWidget *parent)
 {
     m_layout = new QVBoxLayout(this);
     m_layout->setSpacing(0);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
     applyPadding();
     if (child)
         setChild(child);
@@ -31,8 +29,10 @@ void GlassCard::setChild(QWidget *child)
         m_child->deleteLater();
     }
     m_child = child;
-    if (child)
+    if (child) {
         m_layout->addWidget(child);
+        showAdopted(child);
+    }
 }
 
 void GlassCard::setPadding(QMarginsF padding)
@@ -78,21 +78,6 @@ void GlassCard::applyPadding()
     const QMarginsF p = effectivePadding();
     m_layout->setContentsMargins(int(std::round(p.left())), int(std::round(p.top())), int(std::round(p.right())),
                                  int(std::round(p.bottom())));
-}
-
-bool GlassCard::hasHeightForWidth() const
-{
-    return true;
-}
-
-int GlassCard::heightForWidth(int width) const
-{
-    return m_layout->totalHeightForWidth(width);
-}
-
-QSize GlassCard::sizeHint() const
-{
-    return m_layout->totalSizeHint();
 }
 
 void GlassCard::paintEvent(QPaintEvent *)

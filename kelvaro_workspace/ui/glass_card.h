@@ -34,9 +34,6 @@ public:
     double effectiveRadius() const;
     QColor fillColour() const;
 
-    bool hasHeightForWidth() const override;
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -5,6 +5,7 @@
 #include "kelvaro_workspace/ui/blur.h"
 #include "kelvaro_workspace/ui/dez_text.h"
 #include "kelvaro_workspace/ui/dez_theme.h"
+#include "kelvaro_workspace/ui/kit_scroll.h"
 #include "kelvaro_workspace/ui/kit_store.h"
 #include "kelvaro_workspace/ui/layout_rules.h"
 #include "kelvaro_workspace/ui/workspace_routes.h"
@@ -287,12 +288,8 @@ GlassAppearancePanel *GlassAppearanceButton::openPanel()
     GlassAppearancePanel *panel = nullptr;
     QPointer<WorkspaceKitStore> store = m_store;
     auto builder = [&panel, store, outerHighContrast]() -> QWidget * {
-        auto *scroll = new QScrollArea;
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
         panel = new GlassAppearancePanel(store.data(), outerHighContrast);
-        scroll->setWidget(panel);
-        return scroll;
+        return transparentScrollArea(panel);
     };
     // The chooser closes without a result, so nobody waits for it.
     startDetached(waitForPanel(showDezPanel(builder, this, DezPanelOptions{true, true, false})));

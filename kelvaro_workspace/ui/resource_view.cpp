@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/core/dez_time.h"
 #include "kelvaro_workspace/ui/dez_text.h"
+#include "kelvaro_workspace/ui/kit_scroll.h"
 #include "kelvaro_workspace/ui/dez_theme.h"
 #include "kelvaro_workspace/ui/glass_card.h"
 #include "kelvaro_workspace/ui/kit_icons.h"
@@ -152,7 +153,7 @@ ReadViewSkeleton::ReadViewSkeleton(bool compact, QWidget *parent)
     setAccessibleName(QStringLiteral("Loading account information"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *card = new GlassCard(new SkeletonBars(compact, nullptr));
+    auto *card = new GlassCard(new SkeletonBars(compact, nullptr), this);
     card->setPadding(18);
     layout->addWidget(card);
 }
@@ -165,9 +166,6 @@ ResourceView::ResourceView(ViewedResource *resource, std::function<void()> retry
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(4);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
     setResource(resource);
 }
 
@@ -271,22 +269,12 @@ void ResourceView::refresh()
         buttonRow->addStretch(1);
         v->addLayout(buttonRow);
         m_retryButton = retry;
-        auto *card = new GlassCard(column);
+        auto *card = new GlassCard(column, this);
         card->setPadding(18);
         m_placeholder = card;
         m_layout->addWidget(card);
     }
     updateGeometry();
-}
-
-int ResourceView::heightForWidth(int width) const
-{
-    return m_layout->totalHeightForWidth(width);
-}
-
-QSize ResourceView::sizeHint() const
-{
-    return m_layout->totalSizeHint();
 }
 
 QString dataStampText(const ResourceState &state, bool brokerDates)

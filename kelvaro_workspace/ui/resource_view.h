@@ -9,8 +9,8 @@
 #include <functional>
 #include <optional>
 
-class QAbstractButton;
-class QPushButton;
+#include <QAbstractButton>
+#include <QPushButton>
 class QVBoxLayout;
 
 namespace dez {
@@ -91,10 +91,6 @@ public:
     QWidget *content() const { return m_content; }
     QAbstractButton *statusButton() const { return m_status; }
     QPushButton *retryButton() const { return m_retryButton; }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
 
 private:
     void clear();

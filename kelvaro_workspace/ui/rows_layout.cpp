@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/ui/rows_layout.h"
 
+#include "kelvaro_workspace/ui/kit_scroll.h"
+
 #include <QWidget>
 
 #include <cmath>
@@ -21,6 +23,7 @@ RowsLayout::~RowsLayout()
 void RowsLayout::addItem(QLayoutItem *item)
 {
     m_items.append(item);
+    showAdopted(item->widget());
     invalidate();
 }
 

@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/ui/dez_text.h"
 #include "kelvaro_workspace/ui/dez_theme.h"
+#include "kelvaro_workspace/ui/kit_scroll.h"
 #include "kelvaro_workspace/ui/layout_rules.h"
 #include "kelvaro_workspace/ui/rows_layout.h"
 
@@ -239,14 +240,7 @@ StudioTabs::StudioTabs(const QStringList &labels, int selectedIndex, std::functi
 {
     auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
     auto *strip = new QWidget;
-    strip->setAutoFillBackground(false);
     auto *row = new QHBoxLayout(strip);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
@@ -262,7 +256,8 @@ StudioTabs::StudioTabs(const QStringList &labels, int selectedIndex, std::functi
         m_tabs << tab;
     }
     row->addStretch(1);
-    scroll->setWidget(strip);
+    auto *scroll = transparentScrollArea(strip, this);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll);
     setFixedHeight((nativeDesktop() ? 36 : 44) + 2);
     setSelectedIndex(selectedIndex);
