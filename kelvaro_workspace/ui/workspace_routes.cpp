@@ -269,10 +269,12 @@ QSize desktopPanelSize(QSize screen)
     return QSize(std::clamp(screen.width() - 56, 320, 920), std::clamp(screen.height() - 80, 300, 840));
 }
 
-DezPanelOverlay::DezPanelOverlay(QWidget *window, QWidget *content, bool desktop, DezPanelOptions options)
+DezPanelOverlay::DezPanelOverlay(QWidget *window, QWidget *content, bool desktop, DezPanelOptions options,
+                                 DezPanelResult *result)
     : QWidget(window)
     , m_desktop(desktop)
     , m_options(options)
+    , m_result(result)
 {
     setAttribute(Qt::WA_NoMousePropagation);
     setFocusPolicy(Qt::StrongFocus);
@@ -315,7 +317,8 @@ DezPanelOverlay::~DezPanelOverlay()
 {
     if (!m_finished) {
         m_finished = true;
-        Q_EMIT finished(QVariant());
+        if (m_result)
+            Q_EMIT m_result->done(QVariant());
     }
 }
 
@@ -327,6 +330,8 @@ void DezPanelOverlay::finish(const QVariant &result)
     hide();
     deleteLater();
     Q_EMIT finished(result);
+    if (m_result)
+        Q_EMIT m_result->done(result);
 }
 
 void DezPanelOverlay::place()
@@ -395,8 +400,9 @@ QCoro::Task<std::optional<QVariant>> showDezPanel(PanelBuilder builder, QWidget 
     QWidget *window = context->window();
     const bool desktop = desktopPointer() || wideTouchLayout();
     QWidget *content = builder();
-    auto *overlay = new DezPanelOverlay(window, content, desktop, options);
-    const QVariant result = co_await qCoro(overlay, &DezPanelOverlay::finished);
+    auto relay = std::make_unique<DezPanelResult>();
+    new DezPanelOverlay(window, content, desktop, options, relay.get());
+    const QVariant result = co_await qCoro(relay.get(), &DezPanelResult::done);
     if (!result.isValid())
         co_return std::nullopt;
     co_return result;

@@ -97,10 +97,19 @@ void closeDezPanel(QWidget *inside, const QVariant &result);
 // The open panel over a window, if any (its objectName is "desktop-tool-dialog" on the desktop).
 class DezPanelOverlay *openDezPanel(QWidget *window);
 
+// Carries a panel's result to whoever waits for it; it outlives the panel, which may go away
+// with its window before it is closed.
+class DezPanelResult : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void done(const QVariant &result);
+};
+
 class DezPanelOverlay : public QWidget {
     Q_OBJECT
 public:
-    DezPanelOverlay(QWidget *window, QWidget *content, bool desktop, DezPanelOptions options);
+    DezPanelOverlay(QWidget *window, QWidget *content, bool desktop, DezPanelOptions options,
+                    DezPanelResult *result = nullptr);
     ~DezPanelOverlay() override;
 
     QWidget *panel() const { return m_panel; }
@@ -121,6 +130,7 @@ private:
     QWidget *m_panel;
     bool m_desktop;
     DezPanelOptions m_options;
+    QPointer<DezPanelResult> m_result;
     bool m_finished = false;
 };
 

@@ -147,6 +147,17 @@ void WorkspaceRoutesTest::panelGivesWhatItWasClosedWith()
     QTest::keyClick(openDezPanel(&window), Qt::Key_Escape);
     QVERIFY(testing::spinUntil([&] { return second->done; }));
     QVERIFY(!second->result);
+
+    // A window that goes away with its panel open ends the wait with no result.
+    auto third = std::make_shared<PanelOutcome>();
+    {
+        QWidget closing;
+        closing.resize(800, 600);
+        closing.show();
+        auto runner3 = collect(showDezPanel([] { return new QLabel; }, &closing), third);
+    }
+    QVERIFY(testing::spinUntil([&] { return third->done; }));
+    QVERIFY(!third->result);
 }
 
 void WorkspaceRoutesTest::scopesAreFoundAbove()
