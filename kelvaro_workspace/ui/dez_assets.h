@@ -9,7 +9,7 @@ namespace dez {
 // beside the program, else the build's assets folder.
 QString dezAssetsDir();
 void setDezAssetsDir(const QString &folder);
-// A packaged asset by its name in the spec's form, "assets/…" or the bare relative path.
+// A packaged asset by its name as the screens give it, "assets/…", or by its bare relative path.
 QString dezAssetPath(const QString &name);
 
 // Loads the text font and the two icon fonts into the application; gives the files that failed.
