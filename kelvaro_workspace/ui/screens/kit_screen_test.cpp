@@ -46,7 +46,7 @@ void KitScreenTest::pageShowsTheKit()
 {
     std::unique_ptr<QWidget> page(buildKitScreenPage());
     page->show();
-    QTest::qWait(300);  // the selected entry's highlight comes in over 200 ms
+    QApplication::processEvents();
     const QImage image = page->grab().toImage();
     QCOMPARE(image.size(), QSize(kKitScreenWidth, kKitScreenHeight));
 
@@ -63,7 +63,8 @@ void KitScreenTest::pageShowsTheKit()
             dashboard = item;
     QVERIFY(dashboard && dashboard->selected());
     const QRect row = areaOf(dashboard, page.get());
-    QVERIFY(near(image.pixelColor(row.right() - 6, row.center().y()), QColor(238, 243, 254), 2));
+    // Its highlight comes in over 200 ms, so a busy machine may need another look.
+    QTRY_VERIFY_WITH_TIMEOUT(near(page->grab().toImage().pixelColor(row.right() - 6, row.center().y()), QColor(238, 243, 254), 2), 3000);
     QVERIFY(pixelsNear(image, row, QColor(0x28, 0x64, 0xED), 40) > 20);
 
     // The app bar: white, 56 high.
