@@ -1,8 +1,13 @@
 #include "testing/update_routes.h"
 
 #include "kelvaro_workspace/core/update_feed.h"
+#include "platform/dez_origin.h"
+
+#include "testing/run_task.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -86,6 +91,69 @@ QJsonObject windowsRelease(const QString &origin, qint64 build, const QByteArray
                        {QStringLiteral("url"), QString(origin + path)},
                        {QStringLiteral("sha256"), sha256Hex(installer)},
                        {QStringLiteral("bytes"), qint64(installer.size())}};
+}
+
+UpdateFixture::UpdateFixture(std::optional<QString> build)
+{
+    if (!server.start())
+        qFatal("the server double did not start");
+    DezOrigin::set(server.origin());
+    AppUpdaterOptions options;
+    options.installedRelease = [build] { return InstalledRelease{QStringLiteral("2.3.9"), build}; };
+    options.launcher = [this](const QUrl &url) {
+        launched.append(url);
+        return launcherOpens;
+    };
+    options.chunkGapMs = 300;
+    options.headLimitMs = 2000;
+    options.feedLimitMs = 2000;
+    options.checkIntervalMs = 50;
+    updater = std::make_unique<AppUpdater>(options);
+}
+
+UpdateFixture::~UpdateFixture()
+{
+    updater->dispose();
+    updater.reset();
+    DezOrigin::set(DezOrigin::kDefault);
+}
+
+QJsonObject UpdateFixture::envelope(qint64 revision, const QJsonObject &windows) const
+{
+    return signer.envelope(updatePayload(clock.nowMillis(), revision, windows));
+}
+
+void UpdateFixture::serveFeed(const QJsonObject &envelope)
+{
+    server.route(QStringLiteral("GET"), kFeedPath, DoubleReply::json(envelope));
+}
+
+void UpdateFixture::serveInstaller(const DoubleReply &reply)
+{
+    server.route(QStringLiteral("GET"), kInstallerPath, reply);
+}
+
+QString UpdateFixture::updates() const
+{
+    return QDir(folders.support()).filePath(QStringLiteral("updates"));
+}
+
+QStringList UpdateFixture::updateFiles() const
+{
+    return QDir(updates()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+QByteArray UpdateFixture::savedFeed() const
+{
+    QFile file(QDir(updates()).filePath(QStringLiteral("checked-release.json")));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool UpdateFixture::startWithRelease(const QJsonObject &entry)
+{
+    serveFeed(envelope(5, entry.isEmpty() ? release() : entry));
+    runTask(updater->start());
+    return updater->status() == UpdateStatus::available;
 }
 
 } // namespace dez::testing

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "kelvaro_workspace/core/app_updater.h"
+#include "testing/fake_clock.h"
 #include "testing/server_double.h"
+#include "testing/temp_folders.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -39,5 +42,35 @@ QJsonObject windowsRelease(const QString &origin, qint64 build, const QByteArray
                            const QString &path = QStringLiteral("/downloads/KelvaroDezSetup.exe"));
 
 QString sha256Hex(const QByteArray &bytes);
+
+inline const QString kFeedPath = QStringLiteral("/api/mobile/updates");
+inline const QString kInstallerPath = QStringLiteral("/downloads/KelvaroDezSetup.exe");
+
+// One updater against the server double, with a fake clock, fresh folders and a test key pair;
+// installed as 2.3.9 build 40 unless told otherwise, with short network limits.
+struct UpdateFixture {
+    TempFolders folders;
+    FakeClock clock;
+    UpdateSigner signer;
+    ServerDouble server;
+    QList<QUrl> launched;
+    bool launcherOpens = true;
+    QByteArray installer = QByteArray(300000, 'k') + QByteArrayLiteral("end");
+    std::unique_ptr<AppUpdater> updater;
+
+    explicit UpdateFixture(std::optional<QString> build = QStringLiteral("40"));
+    ~UpdateFixture();
+
+    QJsonObject release(qint64 build = 41) const { return windowsRelease(server.origin(), build, installer); }
+    QJsonObject envelope(qint64 revision, const QJsonObject &windows) const;
+    void serveFeed(const QJsonObject &envelope);
+    void serveInstaller(const DoubleReply &reply);
+    QString updates() const;
+    QStringList updateFiles() const;
+    QByteArray savedFeed() const;
+    int feedRequests() const { return server.count(QStringLiteral("GET"), kFeedPath); }
+    // Starts with release 41 pending from a first check; false when it did not come.
+    bool startWithRelease(const QJsonObject &release = {});
+};
 
 } // namespace dez::testing

@@ -21,68 +21,7 @@ using namespace dez::testing;
 
 namespace {
 
-const QString kFeedPath = QStringLiteral("/api/mobile/updates");
-const QString kInstallerPath = QStringLiteral("/downloads/KelvaroDezSetup.exe");
-
-// One updater against the server double, with a fake clock, fresh folders and a test key pair.
-struct Fixture {
-    TempFolders folders;
-    FakeClock clock;
-    UpdateSigner signer;
-    ServerDouble server;
-    QList<QUrl> launched;
-    bool launcherOpens = true;
-    QByteArray installer = QByteArray(300000, 'k') + QByteArrayLiteral("end");
-    std::unique_ptr<AppUpdater> updater;
-
-    explicit Fixture(std::optional<QString> build = QStringLiteral("40"))
-    {
-        if (!server.start())
-            qFatal("the server double did not start");
-        DezOrigin::set(server.origin());
-        AppUpdaterOptions options;
-        options.installedRelease = [build] { return InstalledRelease{QStringLiteral("2.3.9"), build}; };
-        options.launcher = [this](const QUrl &url) {
-            launched.append(url);
-            return launcherOpens;
-        };
-        options.chunkGapMs = 300;
-        options.headLimitMs = 2000;
-        options.feedLimitMs = 2000;
-        options.checkIntervalMs = 50;
-        updater = std::make_unique<AppUpdater>(options);
-    }
-    ~Fixture()
-    {
-        updater->dispose();
-        updater.reset();
-        DezOrigin::set(DezOrigin::kDefault);
-    }
-
-    QJsonObject release(qint64 build = 41) const { return windowsRelease(server.origin(), build, installer); }
-    QJsonObject envelope(qint64 revision, const QJsonObject &windows) const
-    {
-        return signer.envelope(updatePayload(clock.nowMillis(), revision, windows));
-    }
-    void serveFeed(const QJsonObject &envelope) { server.route(QStringLiteral("GET"), kFeedPath, DoubleReply::json(envelope)); }
-    void serveInstaller(const DoubleReply &reply) { server.route(QStringLiteral("GET"), kInstallerPath, reply); }
-    QString updates() const { return QDir(folders.support()).filePath(QStringLiteral("updates")); }
-    QStringList updateFiles() const { return QDir(updates()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
-    QByteArray savedFeed() const
-    {
-        QFile file(QDir(updates()).filePath(QStringLiteral("checked-release.json")));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-    int feedRequests() const { return server.count(QStringLiteral("GET"), kFeedPath); }
-
-    // Starts with release 41 pending from a first check.
-    void startWithRelease()
-    {
-        serveFeed(envelope(5, release()));
-        runTask(updater->start());
-        QCOMPARE(updater->status(), UpdateStatus::available);
-    }
-};
+using Fixture = UpdateFixture;
 
 QString failureOf(QCoro::Task<QString> task)
 {
@@ -161,7 +100,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, fault);
         Fixture f;
-        f.startWithRelease();
+        QVERIFY(f.startWithRelease());
         const QByteArray saved = f.savedFeed();
         QJsonObject payload = updatePayload(f.clock.nowMillis(), 6, f.release(42));
         DoubleReply reply;
@@ -251,7 +190,7 @@ private Q_SLOTS:
     void savedFeedThatNoLongerVerifiesIsIgnored()
     {
         Fixture f;
-        f.startWithRelease();
+        QVERIFY(f.startWithRelease());
         const QByteArray saved = f.savedFeed();
         Fixture later;
         later.clock.set(f.clock.now().addDays(2)); // the saved feed has expired
@@ -271,7 +210,7 @@ private Q_SLOTS:
     void uncheckedChecksWaitNineHundredSeconds()
     {
         Fixture f;
-        f.startWithRelease();
+        QVERIFY(f.startWithRelease());
         QCOMPARE(f.feedRequests(), 1);
         f.clock.advance(800000);
         runTask(f.updater->check(true)); // resume
@@ -292,7 +231,7 @@ private Q_SLOTS:
     void downloadVerifiesAndOpensTheInstaller()
     {
         Fixture f;
-        f.startWithRelease();
+        QVERIFY(f.startWithRelease());
         f.serveInstaller(DoubleReply::text(f.installer, 200, "application/octet-stream"));
         QList<UpdateStatus> seen;
         connect(f.updater.get(), &AppUpdater::changed, this, [&] {
@@ -349,7 +288,7 @@ private Q_SLOTS:
         QFETCH(QString, fault);
         QFETCH(QString, failure);
         Fixture f;
-        f.startWithRelease();
+        QVERIFY(f.startWithRelease());
         const QByteArray type = "application/octet-stream";
         QByteArray body = f.installer;
         DoubleReply reply;
@@ -391,7 +330,7 @@ private Q_SLOTS:
     void oneDownloadAtATimeAndNoCheckMeanwhile()
     {
         Fixture f;
-        f.startWithRelease();
+        QVERIFY(f.startWithRelease());
         f.serveInstaller(DoubleReply::text(f.installer, 200, "application/octet-stream").held());
         auto download = f.updater->download();
         QCOMPARE(f.updater->status(), UpdateStatus::downloading);
@@ -407,7 +346,7 @@ private Q_SLOTS:
     void checkDuringDownloadKeepsItsStatus()
     {
         Fixture f;
-        f.startWithRelease();
+        QVERIFY(f.startWithRelease());
         // A check that began first and ends while the download runs.
         f.server.route(QStringLiteral("GET"), kFeedPath, DoubleReply::json(f.envelope(5, f.release())).held());
         f.serveInstaller(DoubleReply::text(f.installer, 200, "application/octet-stream").held());
@@ -427,7 +366,7 @@ private Q_SLOTS:
     void alteredInstallerIsRefusedAtOpening()
     {
         Fixture f;
-        f.startWithRelease();
+        QVERIFY(f.startWithRelease());
         f.serveInstaller(DoubleReply::text(f.installer, 200, "application/octet-stream"));
         const QString target = runTask(f.updater->download());
         {
@@ -455,7 +394,7 @@ private Q_SLOTS:
     void launcherThatCannotOpenIsReported()
     {
         Fixture f;
-        f.startWithRelease();
+        QVERIFY(f.startWithRelease());
         f.serveInstaller(DoubleReply::text(f.installer, 200, "application/octet-stream"));
         f.launcherOpens = false;
         runTask(openAppUpdate(f.updater.get()));
