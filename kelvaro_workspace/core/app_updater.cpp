@@ -436,7 +436,8 @@ QCoro::Task<> openAppUpdate(AppUpdater *updater)
                 throw StateError(QStringLiteral("Could not open installer"));
         } else {
             if (updater->installer().isEmpty()) {
-                const QString file = co_await updater->download();
+                const QString downloaded = co_await updater->download();
+                Q_UNUSED(downloaded);
                 if (!guard)
                     co_return;
             }
