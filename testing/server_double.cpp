@@ -57,6 +57,18 @@ DoubleReply &DoubleReply::held()
     return *this;
 }
 
+DoubleReply &DoubleReply::withoutLength()
+{
+    unsized = true;
+    return *this;
+}
+
+DoubleReply &DoubleReply::stalledAfter(int bytes)
+{
+    stallAfterBytes = bytes;
+    return *this;
+}
+
 QByteArray LoggedRequest::header(const QByteArray &name) const
 {
     for (const auto &[key, value] : headers) {
@@ -356,8 +368,18 @@ void ServerDouble::answer(std::shared_ptr<Pending> pending)
     r.writeStatusLine(QHttpServerResponder::StatusCode(pending->reply.status));
     for (const auto &[name, value] : std::as_const(pending->reply.headers))
         r.writeHeader(name, value);
-    r.writeHeader(QByteArrayLiteral("Content-Length"), QByteArray::number(pending->reply.body.size()));
+    if (pending->reply.unsized)
+        r.writeHeader(QByteArrayLiteral("Connection"), QByteArrayLiteral("close"));
+    else
+        r.writeHeader(QByteArrayLiteral("Content-Length"), QByteArray::number(pending->reply.body.size()));
+    if (pending->reply.stallAfterBytes >= 0) {
+        r.writeBody(pending->reply.body.left(pending->reply.stallAfterBytes));
+        m_stalled.append(pending); // keeps the answer open until the client gives up
+        return;
+    }
     r.writeBody(pending->reply.body);
+    if (pending->reply.unsized)
+        pending->socket->disconnectFromHost();
 }
 
 void ServerDouble::acceptSockets()

@@ -32,6 +32,8 @@ struct DoubleReply {
     QByteArray body;
     int delayMs = 0;   // answered after this many milliseconds
     bool hold = false; // answered only when the test releases it
+    bool unsized = false;     // sent without Content-Length; the connection closes after the body
+    int stallAfterBytes = -1; // stops after this many body bytes and keeps the connection open
 
     static DoubleReply json(const QJsonValue &value, int status = 200);
     static DoubleReply text(const QByteArray &body, int status = 200,
@@ -40,6 +42,8 @@ struct DoubleReply {
     DoubleReply &date(const QDateTime &time);
     DoubleReply &delayed(int ms);
     DoubleReply &held();
+    DoubleReply &withoutLength();
+    DoubleReply &stalledAfter(int bytes);
 };
 
 // One request as the double received it.
@@ -164,6 +168,7 @@ private:
     QHash<QString, SocketScript> m_socketScripts;
     QList<LoggedRequest> m_log;
     QList<std::shared_ptr<Pending>> m_held;
+    QList<std::shared_ptr<Pending>> m_stalled;
     QList<LoggedRequest> m_upgrades;
     QList<QPointer<DoubleSocket>> m_sockets;
 };
