@@ -56,7 +56,8 @@ QCoro::Task<AccountCatalog> arrival(std::shared_ptr<PendingAccountList> list)
     co_await ListArrival{list.get()};
     if (list->failure)
         std::rethrow_exception(list->failure);
-    co_return *list->catalog;
+    // A copy for each waiter: QCoro 0.8 moves from a non-const lvalue handed to co_return.
+    co_return AccountCatalog(*list->catalog);
 }
 
 QCoro::Task<std::optional<SavedAccountSelection>> readSaved(SecureAccountSelectionStore store, QString member)
