@@ -21,6 +21,7 @@ const QString kExpired = QStringLiteral("Your session expired. Sign in again.");
 const QString kListSentence = QStringLiteral("Dez could not verify this account list. Refresh before continuing.");
 const QString kMismatch = QStringLiteral("The account or connector details did not match. Refresh before continuing.");
 const QString kForeign = QStringLiteral("Choose an account from your current workspace.");
+const QString kGetMethod = QStringLiteral("GET");
 
 struct Refusal {
     QString sentence;
@@ -208,9 +209,18 @@ private Q_SLOTS:
     void sessionEndingDuringTheReadsGivesNoRecord()
     {
         const AccountCatalog list = catalog();
-        server->route(QStringLiteral("GET"), QStringLiteral("/api/bots"), [this](const LoggedRequest &) {
+        // Undated answers: a Date header read after the jump would move the corrected clock back.
+        const QString id = list.accounts.first()->id;
+        server->route(kGetMethod, QStringLiteral("/api/accounts/setup"),
+                      [this, id](const LoggedRequest &) { return DoubleReply::json(routes->setupAnswer(id)); });
+        server->route(kGetMethod, QStringLiteral("/api/mt5"),
+                      [this, id](const LoggedRequest &) { return DoubleReply::json(routes->mt5Answer(id)); });
+        server->route(kGetMethod, QStringLiteral("/api/tressane"),
+                      [this, id](const LoggedRequest &) { return DoubleReply::json(routes->tressaneAnswer(id)); });
+        server->route(kGetMethod, QStringLiteral("/api/bots"), [this](const LoggedRequest &) {
+            const QJsonObject answer = routes->botsAnswer();
             clock->advance(24 * 3600 * 1000LL);
-            return DoubleReply::json(routes->botsAnswer());
+            return DoubleReply::json(answer);
         });
         const Refusal r = refusalOf(api->readiness(session, list, list.accounts.first()));
         QCOMPARE(r.sentence, kExpired);
