@@ -5,6 +5,10 @@
 
 namespace dez {
 
+namespace {
+int g_pendingEverywhere = 0; // chains live on the one UI thread
+} // namespace
+
 WriteChain::WriteChain()
     : m_state(std::make_shared<State>())
 {
@@ -15,9 +19,15 @@ int WriteChain::pending() const
     return m_state->queued;
 }
 
+int WriteChain::pendingEverywhere()
+{
+    return g_pendingEverywhere;
+}
+
 bool WriteChain::Turn::await_ready()
 {
     ++state->queued;
+    ++g_pendingEverywhere;
     if (state->busy)
         return false;
     state->busy = true;
@@ -32,6 +42,7 @@ void WriteChain::Turn::await_suspend(std::coroutine_handle<> handle)
 WriteChain::Release::~Release()
 {
     --state->queued;
+    --g_pendingEverywhere;
     if (state->waiters.empty()) {
         state->busy = false;
         return;

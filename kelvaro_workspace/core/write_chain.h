@@ -34,6 +34,8 @@ public:
 
     // Steps queued or running.
     int pending() const;
+    // Steps queued or running on every chain of the process (what a quitting program waits for).
+    static int pendingEverywhere();
 
 private:
     struct State {

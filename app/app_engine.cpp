@@ -1,0 +1,122 @@
+#include "app/app_engine.h"
+
+#include "kelvaro_dez_next/window_frame.h"
+#include "kelvaro_workspace/core/detached.h"
+#include "kelvaro_workspace/core/write_chain.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace dez {
+
+namespace {
+
+// The light colours of the caption (the seed scheme of the brand blue) until the theme sets them.
+QPalette captionPalette()
+{
+    QPalette palette;
+    palette.setColor(QPalette::Base, QColor::fromRgba(0xFFFAF8FF));
+    palette.setColor(QPalette::Window, QColor::fromRgba(0xFFFAF8FF));
+    palette.setColor(QPalette::WindowText, QColor::fromRgba(0xFF1A1B21));
+    palette.setColor(QPalette::Mid, QColor::fromRgba(0xFFC5C6D0));
+    return palette;
+}
+
+QCoro::Task<> startWindowChannel(QPointer<AppEngine> engine)
+{
+    co_await DezWindow::start();
+    if (engine)
+        engine->channelStarted();
+}
+
+} // namespace
+
+AppEngine::AppEngine(EngineProject project, int channelWaitMs)
+    : m_project(std::move(project))
+    , m_messenger(std::make_unique<LocalMessenger>())
+    , m_view(new QWidget)
+{
+    m_view->setObjectName(QStringLiteral("kelvaro-app-view"));
+    m_view->setAutoFillBackground(true);
+    m_view->setPalette(captionPalette());
+    auto *column = new QVBoxLayout(m_view);
+    column->setContentsMargins(0, 0, 0, 0);
+    setWindowLogoFile(QDir(m_project.dataFolder).filePath(QStringLiteral("assets/kelvaro-dez-logo.png")));
+
+    DezWindow::setMessenger(m_messenger->applicationSide());
+    // The channel gets its wait; after it the application goes on, and a late answer still turns
+    // the caption on because the frame follows it.
+    QTimer::singleShot(channelWaitMs, this, &AppEngine::build);
+    startDetached(startWindowChannel(QPointer<AppEngine>(this)));
+}
+
+AppEngine::~AppEngine()
+{
+    DezWindow::setMessenger(nullptr);
+    delete m_view.data();
+}
+
+QWidget *AppEngine::view()
+{
+    return m_view;
+}
+
+MethodMessenger *AppEngine::messenger()
+{
+    return m_messenger->runnerSide();
+}
+
+void AppEngine::channelStarted()
+{
+    build();
+}
+
+void AppEngine::build()
+{
+    if (m_frame || !m_view)
+        return;
+    auto *page = new QWidget; // the plain page the routes will replace
+    page->setAutoFillBackground(true);
+    m_frame = new WindowFrame(page, m_view);
+    m_view->layout()->addWidget(m_frame);
+    // The first frame is ready once the page is laid out; the runner shows its window then.
+    QTimer::singleShot(0, this, [this] {
+        m_frameDrawn = true;
+        auto callbacks = std::exchange(m_afterFrame, {});
+        for (auto &callback : callbacks)
+            callback();
+    });
+}
+
+void AppEngine::runAfterNextFrame(std::function<void()> callback)
+{
+    if (m_frameDrawn)
+        QTimer::singleShot(0, this, std::move(callback));
+    else
+        m_afterFrame.push_back(std::move(callback));
+}
+
+void AppEngine::finishQueuedWrites(int limitMs, std::function<void()> done)
+{
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    auto *poll = new QTimer(this);
+    poll->setInterval(10);
+    auto check = [poll, clock, limitMs, done] {
+        if (WriteChain::pendingEverywhere() > 0 && clock->elapsed() < limitMs)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        done();
+    };
+    connect(poll, &QTimer::timeout, this, check);
+    poll->start();
+    QTimer::singleShot(0, this, check);
+}
+
+} // namespace dez
+
+#include "moc_app_engine.cpp"

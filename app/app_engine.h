@@ -1,0 +1,46 @@
+#pragma once
+
+#include "app/dez_engine.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+namespace dez {
+
+class WindowFrame;
+
+// The application behind the runner's window: it starts the window channel client, waits for it
+// at most 800 ms, then shows the window frame around its page and reports its first frame.
+class AppEngine : public QObject, public DezEngine {
+    Q_OBJECT
+public:
+    static constexpr int kChannelWaitMs = 800;
+
+    explicit AppEngine(EngineProject project, int channelWaitMs = kChannelWaitMs);
+    ~AppEngine() override;
+
+    QWidget *view() override;
+    MethodMessenger *messenger() override;
+    void runAfterNextFrame(std::function<void()> callback) override;
+    void finishQueuedWrites(int limitMs, std::function<void()> done) override;
+
+    bool built() const { return m_frame != nullptr; }
+    WindowFrame *frame() const { return m_frame; }
+
+    // Called when the window channel client has started (or failed quietly).
+    void channelStarted();
+
+private:
+    void build();
+
+    EngineProject m_project;
+    std::unique_ptr<LocalMessenger> m_messenger;
+    QPointer<QWidget> m_view;
+    WindowFrame *m_frame = nullptr;
+    bool m_frameDrawn = false;
+    std::vector<std::function<void()>> m_afterFrame;
+};
+
+} // namespace dez

@@ -1,0 +1,118 @@
+#include "app/app_engine.h"
+
+#include "kelvaro_dez_next/window_frame.h"
+#include "kelvaro_workspace/core/detached.h"
+#include "kelvaro_workspace/core/write_chain.h"
+#include "testing/fake_window_runner.h"
+#include "testing/run_task.h"
+
+#include <QCoroTimer>
+#include <QElapsedTimer>
+#include <QtTest>
+
+using namespace dez;
+using dez::testing::FakeWindowRunner;
+using dez::testing::spinUntil;
+
+namespace {
+QCoro::Task<> sleepStep(int ms)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(ms);
+    co_await timer;
+}
+
+QCoro::Task<> queueWrite(WriteChain *chain, int ms)
+{
+    co_await chain->run<void>([ms] { return sleepStep(ms); });
+}
+} // namespace
+
+class AppEngineTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { DezWindow::resetForTests(); }
+    void cleanup() { DezWindow::resetForTests(); }
+
+    void silentRunnerCostsTheWaitAndNoCaption()
+    {
+        AppEngine engine({QStringLiteral("/nonexistent"), {}});
+        FakeWindowRunner runner(engine.messenger());
+        runner.answer(QStringLiteral("frame"), MethodResult::success(true));
+        runner.hold(QStringLiteral("frame"));
+        bool shown = false;
+        QElapsedTimer clock;
+        clock.start();
+        engine.runAfterNextFrame([&] { shown = true; });
+
+        QVERIFY(spinUntil([&] { return shown; }, 3000));
+        QVERIFY2(clock.elapsed() >= AppEngine::kChannelWaitMs - 20, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(clock.elapsed() < 1500);
+        QVERIFY(engine.built());
+        QVERIFY(!engine.frame()->titleBar()->isVisibleTo(engine.view()));
+
+        // The late answer still turns the caption on.
+        runner.release(QStringLiteral("frame"));
+        QVERIFY(spinUntil([&] { return engine.frame()->titleBar()->isVisibleTo(engine.view()); }));
+    }
+
+    void answeringRunnerDoesNotWait()
+    {
+        AppEngine engine({QStringLiteral("/nonexistent"), {}});
+        FakeWindowRunner runner(engine.messenger());
+        runner.answer(QStringLiteral("frame"), MethodResult::success(true));
+        runner.answer(QStringLiteral("isMaximized"), MethodResult::success(false));
+        bool shown = false;
+        QElapsedTimer clock;
+        clock.start();
+        engine.runAfterNextFrame([&] { shown = true; });
+        QVERIFY(spinUntil([&] { return shown; }, 3000));
+        QVERIFY(clock.elapsed() < AppEngine::kChannelWaitMs / 2);
+        QVERIFY(engine.frame()->titleBar()->isVisibleTo(engine.view()));
+        QCOMPARE(runner.calls(), (QStringList{"frame", "isMaximized"}));
+    }
+
+    void quittingWaitsForQueuedWrites()
+    {
+        AppEngine engine({QStringLiteral("/nonexistent"), {}}, 0);
+        WriteChain chain;
+        startDetached(queueWrite(&chain, 150));
+        startDetached(queueWrite(&chain, 50));
+        QCOMPARE(WriteChain::pendingEverywhere(), 2);
+        bool done = false;
+        QElapsedTimer clock;
+        clock.start();
+        engine.finishQueuedWrites(1000, [&] { done = true; });
+        QVERIFY(spinUntil([&] { return done; }, 3000));
+        QCOMPARE(WriteChain::pendingEverywhere(), 0);
+        QVERIFY(clock.elapsed() >= 190);
+        QVERIFY(clock.elapsed() < 900);
+    }
+
+    void quittingNeverWaitsPastTheLimit()
+    {
+        AppEngine engine({QStringLiteral("/nonexistent"), {}}, 0);
+        WriteChain chain;
+        startDetached(queueWrite(&chain, 800));
+        int done = 0;
+        QElapsedTimer clock;
+        clock.start();
+        engine.finishQueuedWrites(200, [&] { ++done; });
+        QVERIFY(spinUntil([&] { return done > 0; }, 3000));
+        QVERIFY(clock.elapsed() < 600);
+        QVERIFY(spinUntil([] { return WriteChain::pendingEverywhere() == 0; }, 2000));
+        QCOMPARE(done, 1);
+    }
+
+    void nothingQueuedEndsAtOnce()
+    {
+        AppEngine engine({QStringLiteral("/nonexistent"), {}}, 0);
+        bool done = false;
+        engine.finishQueuedWrites(1000, [&] { done = true; });
+        QVERIFY(spinUntil([&] { return done; }, 100));
+    }
+};
+
+QTEST_MAIN(AppEngineTest)
+#include "app_engine_test.moc"

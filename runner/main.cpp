@@ -1,0 +1,35 @@
+#include "platform/single_instance.h"
+#include "runner/dez_window_host.h"
+#include "runner/runner_start.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    application.setQuitOnLastWindowClosed(false); // closing hides the window to the tray
+    const QByteArrayList arguments = dez::commandLineArguments(argc, argv);
+
+    // A start while the program runs goes to the running instance, before anything else.
+    dez::SingleInstance instance;
+    QStringList texts;
+    for (const QByteArray &argument : arguments)
+        texts.append(QString::fromUtf8(argument));
+    if (instance.handOver(texts))
+        return 0;
+
+    const QString program = QCoreApplication::applicationFilePath();
+    if (program.isEmpty())
+        return 1;
+    dez::EngineProject project{dez::dataFolderOf(program), texts};
+
+    dez::DezWindowHost host(project, [&arguments](const dez::EngineProject &project) {
+        return dez::loadApplication(project, arguments);
+    });
+    if (!host.createWindow(QStringLiteral("Kelvaro Dez"), QPoint(10, 10), QSize(1440, 900)))
+        return 1;
+    QObject::connect(&instance, &dez::SingleInstance::startReceived, &instance, [&host] { host.showFromTray(); });
+    host.setQuitWhenDestroyed(true);
+    application.exec();
+    return 0;
+}

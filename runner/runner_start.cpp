@@ -1,0 +1,57 @@
+#include "runner/runner_start.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
+#include <QStringDecoder>
+
+#include <cstdio>
+#include <vector>
+
+namespace dez {
+
+QByteArrayList commandLineArguments(int argc, const char *const *argv)
+{
+    QByteArrayList arguments;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray bytes(argv[i] ? argv[i] : "");
+        QStringDecoder check(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = check.decode(bytes);
+        arguments.append(check.hasError() ? QByteArray() : bytes);
+    }
+    return arguments;
+}
+
+QString dataFolderOf(const QString &programPath)
+{
+    QString folder = programPath;
+    while (!folder.isEmpty() && !folder.endsWith(u'/'))
+        folder.chop(1); // the last component
+    while (folder.size() > 1 && folder.endsWith(u'/'))
+        folder.chop(1); // the separators before it; a root stays
+    if (folder.isEmpty())
+        folder = QStringLiteral(".");
+    return folder.endsWith(u'/') ? folder + QStringLiteral("data") : folder + QStringLiteral("/data");
+}
+
+std::unique_ptr<DezEngine> loadApplication(const EngineProject &project, const QByteArrayList &arguments)
+{
+    // Never unloaded: the application's code runs until the process ends.
+    auto *library = new QLibrary(QDir(project.dataFolder).filePath(QStringLiteral("app.so")));
+    if (!library->load()) {
+        std::fprintf(stderr, "kelvaro_dez: %s\n", qPrintable(library->errorString()));
+        return nullptr;
+    }
+    const auto main = reinterpret_cast<KelvaroAppMain>(library->resolve(kKelvaroAppMainName));
+    if (!main) {
+        std::fprintf(stderr, "kelvaro_dez: %s\n", qPrintable(library->errorString()));
+        return nullptr;
+    }
+    std::vector<const char *> pointers;
+    for (const QByteArray &argument : arguments)
+        pointers.push_back(argument.constData());
+    const QByteArray folder = project.dataFolder.toUtf8();
+    return std::unique_ptr<DezEngine>(main(folder.constData(), int(pointers.size()), pointers.data()));
+}
+
+} // namespace dez
