@@ -35,6 +35,20 @@ public:
     int clears = 0;
 };
 
+// A task left running while the test goes on.
+class RunningTask {
+public:
+    explicit RunningTask(QCoro::Task<> task);
+    bool done() const { return *m_done; }
+    std::exception_ptr failure() const { return *m_failure; }
+    // Turns the event loop until the task ended; false when it did not in time.
+    bool finish(int timeoutMs = 5000) const;
+
+private:
+    std::shared_ptr<bool> m_done = std::make_shared<bool>(false);
+    std::shared_ptr<std::exception_ptr> m_failure = std::make_shared<std::exception_ptr>();
+};
+
 // A store over the server double, counting its notifications.
 struct StoreFixture {
     StoreFixture();
@@ -51,6 +65,7 @@ struct StoreFixture {
         QList<QJsonObject> positions;
     };
     QList<Heard> heard;
+    bool hearingFails = false; // the positions listener throws a StateError
     std::unique_ptr<TestStore> store;
     int notifications = 0;
 
