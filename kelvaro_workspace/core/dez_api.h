@@ -112,6 +112,8 @@ public:
     const std::optional<QString> &pushDeviceId() const { return m_pushDeviceId; }
     void setPushDeviceId(std::optional<QString> id) { m_pushDeviceId = std::move(id); }
     void setOnActivity(std::function<void()> onActivity) { m_onActivity = std::move(onActivity); }
+    // Where the session cookie is kept (shared with the client's creator).
+    const std::shared_ptr<SessionVault> &vault() const { return m_vault; }
     qint64 generation() const { return m_generation; }
     const QString &origin() const { return m_origin; }
     void close();
@@ -119,6 +121,8 @@ public:
     // Trading.
     void observeTradingExecution(const QJsonObject &answer, std::optional<QString> accountId = std::nullopt);
     void resetCommandChannel();
+    // Forgets the remembered refusal of the trading read, so that the next read asks the server.
+    void forgetTradingDenial() { m_tradingDenial.reset(); }
     // The source of the channel's execution frames; none while there is no channel. Its ended()
     // signal says that no frame follows.
     TradingCommandChannel *commandEvents() const { return m_commandHub; }

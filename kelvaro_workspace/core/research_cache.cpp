@@ -1,0 +1,170 @@
+#include "kelvaro_workspace/core/research_cache.h"
+
+#include "kelvaro_workspace/core/json_readers.h"
+#include "platform/app_folders.h"
+
+#include <QCoroFuture>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QtConcurrent>
+
+#include <algorithm>
+#include <filesystem>
+
+#include <unistd.h>
+
+namespace dez {
+
+const QString ResearchCache::kFolder = QStringLiteral("dez-research-v1");
+const QString ResearchCache::kTooLargeSentence = QStringLiteral("Research report exceeds device cache limit.");
+
+namespace {
+
+const QString kNotStored = QStringLiteral("The research report could not be kept on this device.");
+
+struct Decoded {
+    bool ok = false;
+    QJsonObject object;
+};
+
+Decoded decode(const QByteArray &bytes)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError)
+        return {};
+    return {true, object(document.object())};
+}
+
+// The record's text, in the key order of the file: owner, market, frame, inputs, result.
+QByteArray encode(const QString &owner, const QString &market, const QString &frame, const QJsonObject &inputs,
+                  const QJsonObject &result)
+{
+    const auto field = [](const QString &name, const QJsonValue &value) {
+        const QByteArray pair = QJsonDocument(QJsonObject{{name, value}}).toJson(QJsonDocument::Compact);
+        return pair.mid(1, pair.size() - 2);
+    };
+    return "{" + field(QStringLiteral("owner"), owner) + ',' + field(QStringLiteral("market"), market) + ','
+        + field(QStringLiteral("frame"), frame) + ',' + field(QStringLiteral("inputs"), inputs) + ','
+        + field(QStringLiteral("result"), result) + '}';
+}
+
+bool writeFlushed(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        return false;
+    return ::fsync(file.handle()) == 0;
+}
+
+} // namespace
+
+ResearchCache::ResearchCache(std::function<QString()> supportFolder, ResearchCacheLimits limits)
+    : m_supportFolder(supportFolder ? std::move(supportFolder) : std::function<QString()>(&AppFolders::support))
+    , m_limits(limits)
+{
+}
+
+QString ResearchCache::key(const QString &owner, const QString &market, const QString &frame)
+{
+    const QByteArray text = (owner + u':' + market + u':' + frame).toUtf8();
+    return QString::fromLatin1(text.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+QString ResearchCache::folder() const
+{
+    return QDir(m_supportFolder()).filePath(kFolder);
+}
+
+QCoro::Task<std::optional<QJsonObject>> ResearchCache::read(QString owner, QString market, QString frame)
+{
+    if (owner.isEmpty())
+        co_return std::nullopt;
+    const QString dir = folder();
+    if (!QDir().mkpath(dir))
+        throw ResearchCacheError(kNotStored);
+    const QFileInfo info(QDir(dir).filePath(key(owner, market, frame) + QStringLiteral(".json")));
+    if (!info.isFile() || info.size() > m_limits.mostFileBytes)
+        co_return std::nullopt;
+    QFile file(info.filePath());
+    if (!file.open(QIODevice::ReadOnly))
+        throw ResearchCacheError(QStringLiteral("The saved research report could not be opened."));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    auto decoding = QtConcurrent::run(decode, bytes);
+    const Decoded decoded = co_await decoding;
+    if (!decoded.ok)
+        throw FormatError(QStringLiteral("The saved research report is damaged."));
+    const QJsonObject record = decoded.object;
+    const QJsonObject result = object(record.value(QStringLiteral("result")));
+    if (record.value(QStringLiteral("owner")) != QJsonValue(owner) || record.value(QStringLiteral("market")) != QJsonValue(market)
+        || record.value(QStringLiteral("frame")) != QJsonValue(frame) || !number(result.value(QStringLiteral("count")))
+        || !result.value(QStringLiteral("report")).isObject())
+        co_return std::nullopt;
+    co_return record;
+}
+
+QCoro::Task<> ResearchCache::write(QString owner, QString market, QString frame, QJsonObject inputs, QJsonObject result)
+{
+    if (owner.isEmpty() || !result.value(QStringLiteral("report")).isObject()
+        || !number(result.value(QStringLiteral("count"))))
+        co_return;
+    const QString dir = folder();
+    if (!QDir().mkpath(dir))
+        throw ResearchCacheError(kNotStored);
+    const QString name = key(owner, market, frame);
+
+    // Nothing of the cache is read after the worker: its owner may let it go meanwhile.
+    const qint64 mostChars = m_limits.mostTextChars;
+    const int kept = m_limits.keptReports;
+    auto encoding = QtConcurrent::run([owner, market, frame, inputs, result, mostChars] {
+        QByteArray text = encode(owner, market, frame, inputs, result);
+        // UTF-8 never has fewer bytes than characters: count them only when the bytes are over.
+        if (text.size() > mostChars && QString::fromUtf8(text).size() > mostChars)
+            text.clear();
+        return text;
+    });
+    const QByteArray text = co_await encoding;
+    if (text.isEmpty())
+        throw ResearchCacheError(kTooLargeSentence);
+
+    const QString side = QDir(dir).filePath(name + QStringLiteral(".tmp"));
+    const QString target = QDir(dir).filePath(name + QStringLiteral(".json"));
+    if (!writeFlushed(side, text)) {
+        QFile::remove(side);
+        throw ResearchCacheError(kNotStored);
+    }
+    std::error_code renameError;
+    std::filesystem::rename(side.toStdString(), target.toStdString(), renameError);
+    if (renameError) {
+        QFile::remove(side);
+        throw ResearchCacheError(kNotStored);
+    }
+
+    // Newest first; the report just written counts as the newest whatever the clock's grain.
+    QFileInfoList reports = QDir(dir).entryInfoList({QStringLiteral("*.json")}, QDir::Files);
+    std::stable_sort(reports.begin(), reports.end(), [&target](const QFileInfo &a, const QFileInfo &b) {
+        const bool aJust = a.filePath() == target;
+        const bool bJust = b.filePath() == target;
+        if (aJust != bJust)
+            return aJust;
+        return a.lastModified() > b.lastModified();
+    });
+    for (qsizetype i = kept; i < reports.size(); ++i)
+        QFile::remove(reports[i].filePath());
+}
+
+QCoro::Task<> ResearchCache::clear()
+{
+    QDir dir(folder());
+    if (dir.exists() && !dir.removeRecursively())
+        throw ResearchCacheError(QStringLiteral("The saved research reports could not be removed."));
+    co_return;
+}
+
+} // namespace dez

@@ -1,0 +1,114 @@
+#include "kelvaro_workspace/core/terminal_view_cache.h"
+
+#include "kelvaro_workspace/core/json_readers.h"
+#include "kelvaro_workspace/core/time_source.h"
+
+#include <QJsonDocument>
+
+namespace dez {
+
+const QStringList TerminalViewCache::kViewKeys = {
+    QStringLiteral("candles"),        QStringLiteral("shapes"),           QStringLiteral("overlays"),
+    QStringLiteral("e69"),            QStringLiteral("e200"),             QStringLiteral("rsi"),
+    QStringLiteral("atr"),            QStringLiteral("companyPanes"),     QStringLiteral("companyBarColors"),
+    QStringLiteral("companyTables"),  QStringLiteral("customStudies"),    QStringLiteral("customPanels"),
+    QStringLiteral("customLayoutRevision"),
+};
+
+namespace {
+
+// JSON text of the kept keys in their listed order (QJsonObject would sort them).
+QByteArray keptText(const QJsonObject &view)
+{
+    QByteArray text = "{";
+    bool first = true;
+    for (const QString &key : TerminalViewCache::kViewKeys) {
+        const auto found = view.constFind(key);
+        if (found == view.constEnd())
+            continue;
+        if (!first)
+            text += ',';
+        first = false;
+        // A one-element list gives the value's text and the key's escaping in one go.
+        const QByteArray pair = QJsonDocument(QJsonObject{{key, found.value()}}).toJson(QJsonDocument::Compact);
+        text += pair.mid(1, pair.size() - 2);
+    }
+    text += '}';
+    return text;
+}
+
+} // namespace
+
+void TerminalViewCache::remember(const QString &owner, const QString &account, const QString &key, const QJsonObject &view)
+{
+    if (owner.isEmpty() || objects(view.value(QStringLiteral("candles"))).isEmpty())
+        return;
+    const QByteArray text = keptText(view);
+    if (text.size() > kMostBytes)
+        return;
+    m_entries.removeIf([&](const Entry &e) { return e.owner == owner && e.account == account && e.key == key; });
+    m_entries.append(Entry{owner, account, key, deviceNow(), QString::fromUtf8(text)});
+    while (m_entries.size() > kLimit)
+        m_entries.removeFirst();
+}
+
+std::optional<TerminalViewSnapshot> TerminalViewCache::readSnapshot(const QString &owner, const QString &account,
+                                                                    const QString &key)
+{
+    if (owner.isEmpty())
+        return std::nullopt;
+    const auto found = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry &e) {
+        return e.owner == owner && e.account == account && e.key == key;
+    });
+    if (found == m_entries.end())
+        return std::nullopt;
+    const Entry entry = *found;
+    m_entries.erase(found);
+    const QDateTime now = deviceNow();
+    const qint64 ageMs = entry.at.msecsTo(now);
+    if (ageMs < 0 || ageMs > kMaxAgeSeconds * 1000)
+        return std::nullopt;
+    m_entries.append(entry);
+    return TerminalViewSnapshot{object(QJsonDocument::fromJson(entry.text.toUtf8()).object()), entry.at};
+}
+
+std::optional<QJsonObject> TerminalViewCache::read(const QString &owner, const QString &account, const QString &key)
+{
+    auto snapshot = readSnapshot(owner, account, key);
+    if (!snapshot)
+        return std::nullopt;
+    return snapshot->view;
+}
+
+TerminalViewCache TerminalViewCache::copyFor(const QString &owner, const QString &account) const
+{
+    TerminalViewCache copy;
+    copy.restoreFrom(*this, owner, account);
+    return copy;
+}
+
+void TerminalViewCache::restoreFrom(const TerminalViewCache &other, const QString &owner, const QString &account)
+{
+    if (owner.isEmpty()) {
+        m_entries.clear();
+        return;
+    }
+    if (&other == this)
+        return;
+    const QDateTime now = deviceNow();
+    m_entries.clear();
+    for (const Entry &entry : other.m_entries) {
+        // Views dated after now are taken too: only age shuts a view out.
+        if (entry.owner == owner && entry.account == account && entry.at.msecsTo(now) <= kMaxAgeSeconds * 1000)
+            m_entries.append(entry);
+    }
+    while (m_entries.size() > kLimit)
+        m_entries.removeFirst();
+}
+
+void TerminalViewCache::clear()
+{
+    m_entries.clear();
+}
+
+} // namespace dez

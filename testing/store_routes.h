@@ -1,0 +1,78 @@
+#pragma once
+
+#include "kelvaro_workspace/core/device_preferences.h"
+#include "kelvaro_workspace/core/dez_store.h"
+#include "kelvaro_workspace/core/research_cache.h"
+#include "testing/api_routes.h"
+
+#include <QJsonObject>
+
+#include <memory>
+
+namespace dez::testing {
+
+// A workspace store whose session a test sets directly.
+class TestStore : public DezStore {
+public:
+    using DezStore::DezStore;
+
+    // Signed in as the member (owner = its "id"), with a valid cookie on the server client, the
+    // account selected and the device preference map the store starts from.
+    void signIn(const QJsonObject &member, const QString &accountId = {}, const QJsonObject &preferences = {});
+    void persist() { persistPreferences(); }
+};
+
+// A research cache that keeps nothing, as the sample workspace's.
+class NoResearchCache : public ResearchCache {
+public:
+    QCoro::Task<std::optional<QJsonObject>> read(QString, QString, QString) override { co_return std::nullopt; }
+    QCoro::Task<> write(QString, QString, QString, QJsonObject, QJsonObject) override { co_return; }
+    QCoro::Task<> clear() override
+    {
+        ++clears;
+        co_return;
+    }
+    int clears = 0;
+};
+
+// A task left running while the test goes on.
+class RunningTask {
+public:
+    explicit RunningTask(QCoro::Task<> task);
+    bool done() const { return *m_done; }
+    std::exception_ptr failure() const { return *m_failure; }
+    // Turns the event loop until the task ended; false when it did not in time.
+    bool finish(int timeoutMs = 5000) const;
+
+private:
+    std::shared_ptr<bool> m_done = std::make_shared<bool>(false);
+    std::shared_ptr<std::exception_ptr> m_failure = std::make_shared<std::exception_ptr>();
+};
+
+// A store over the server double, counting its notifications.
+struct StoreFixture {
+    StoreFixture();
+
+    bool started = false;
+    ApiServerDouble server;
+    std::shared_ptr<MemoryVault> vault = std::make_shared<MemoryVault>();
+    std::shared_ptr<MemoryVault> tradingVault = std::make_shared<MemoryVault>();
+    std::shared_ptr<MemoryDevicePreferences> preferences = std::make_shared<MemoryDevicePreferences>();
+    std::shared_ptr<NoResearchCache> research = std::make_shared<NoResearchCache>();
+    struct Heard {
+        QString source;
+        QString accountId;
+        QList<QJsonObject> positions;
+    };
+    QList<Heard> heard;
+    bool hearingFails = false; // the positions listener throws a StateError
+    std::unique_ptr<TestStore> store;
+    int notifications = 0;
+
+    // Signed in as member "m1".
+    void signIn(const QString &accountId = {}, const QJsonObject &preferences = {});
+    // Requests the double received for the path.
+    int sent(const QString &path) const { return server.count(QStringLiteral("GET"), path); }
+};
+
+} // namespace dez::testing
