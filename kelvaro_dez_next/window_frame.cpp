@@ -1,5 +1,7 @@
 #include "kelvaro_dez_next/window_frame.h"
 
+#include "platform/brand_mark.h"
+
 #include "kelvaro_dez_next/window_channel_client.h"
 
 #include <QEnterEvent>
@@ -42,24 +44,9 @@ QFont brandFont()
     return font;
 }
 
-// The mark drawn when the packaged logo is missing: the brand blue with the initial.
 QPixmap paintedLogo(int size, qreal ratio)
 {
-    QPixmap pixmap(QSize(size, size) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgba(0xFF2864ED));
-    painter.drawRoundedRect(QRectF(0, 0, size, size), size * 0.25, size * 0.25);
-    QFont font(QStringLiteral("Roboto"));
-    font.setPixelSize(qMax(1, int(size * 0.62)));
-    font.setWeight(QFont::Black);
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    painter.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, QStringLiteral("K"));
-    return pixmap;
+    return paintedBrandMark(size, ratio);
 }
 
 } // namespace

@@ -1,0 +1,26 @@
+#include "platform/brand_mark.h"
+
+#include <QPainter>
+
+namespace dez {
+
+QPixmap paintedBrandMark(int size, qreal devicePixelRatio, qreal cornerShare)
+{
+    QPixmap pixmap(QSize(size, size) * devicePixelRatio);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgba(0xFF2864ED));
+    painter.drawRoundedRect(QRectF(0, 0, size, size), size * cornerShare, size * cornerShare);
+    QFont font(QStringLiteral("Roboto"));
+    font.setPixelSize(qMax(1, int(size * 0.62)));
+    font.setWeight(QFont::Black);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, QStringLiteral("K"));
+    return pixmap;
+}
+
+} // namespace dez
