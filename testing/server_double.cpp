@@ -107,6 +107,11 @@ bool DoubleSocket::isOpen() const
     return m_socket->state() == QAbstractSocket::ConnectedState;
 }
 
+int DoubleSocket::closeCode() const
+{
+    return m_socket->closeCode();
+}
+
 void DoubleSocket::send(const QString &text)
 {
     m_socket->sendTextMessage(text);

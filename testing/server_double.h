@@ -69,6 +69,8 @@ public:
     const QStringList &received() const { return m_received; }
     QList<QJsonObject> receivedJson() const;
     bool isOpen() const;
+    // The close code the client sent, once the socket has closed.
+    int closeCode() const;
 
     void send(const QString &text);
     void sendJson(const QJsonObject &object);

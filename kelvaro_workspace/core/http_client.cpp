@@ -64,6 +64,37 @@ const QString kTimedOut = QStringLiteral("The Dez server did not answer in time.
 const QString kTooLarge = QStringLiteral("The Dez server's answer was too large.");
 const QString kClosed = QStringLiteral("Client is closed.");
 
+} // namespace
+
+HttpError::Cause networkCause(int networkError)
+{
+    switch (QNetworkReply::NetworkError(networkError)) {
+    case QNetworkReply::NoError:
+        return HttpError::Cause::Unknown;
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+        return HttpError::Cause::Unreachable;
+    case QNetworkReply::SslHandshakeFailedError:
+        return HttpError::Cause::Tls;
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::OperationCanceledError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProtocolFailure:
+        return HttpError::Cause::BrokenOff;
+    default:
+        // The errors Qt derives from an HTTP status: the status is the answer.
+        return HttpError::Cause::Unknown;
+    }
+}
+
+namespace {
 // Follows one reply: headers within their limit, then the body chunk by chunk.
 class ReplyWatch : public QObject {
     Q_OBJECT
@@ -126,8 +157,10 @@ private:
         if (m_done)
             return;
         const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid()) {
-            fail(HttpError::Kind::Network);
+        const HttpError::Cause cause = networkCause(m_reply->error());
+        // A body that broke off after the headers is no answer either.
+        if (!status.isValid() || cause != HttpError::Cause::Unknown) {
+            fail(HttpError::Kind::Network, cause);
             return;
         }
         response.status = status.toInt();
@@ -137,14 +170,14 @@ private:
         finish();
     }
 
-    void fail(HttpError::Kind kind)
+    void fail(HttpError::Kind kind, HttpError::Cause cause = HttpError::Cause::Unknown)
     {
         if (m_done)
             return;
         const QString sentence = kind == HttpError::Kind::Timeout ? kTimedOut
             : kind == HttpError::Kind::TooLarge                   ? kTooLarge
                                                                   : kUnreachable;
-        failure.emplace(kind, sentence);
+        failure.emplace(kind, sentence, cause);
         finish(); // before abort(): it emits finished() at once
         m_reply->abort();
     }

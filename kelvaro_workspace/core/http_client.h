@@ -55,16 +55,24 @@ struct HttpResponse {
 class HttpError : public Failure {
 public:
     enum class Kind { Network, Timeout, TooLarge, Closed };
-    HttpError(Kind kind, QString sentence)
+    // For a network failure, what the client could tell of it.
+    enum class Cause { Unknown, Unreachable, Tls, BrokenOff };
+    HttpError(Kind kind, QString sentence, Cause cause = Cause::Unknown)
         : Failure(std::move(sentence))
         , m_kind(kind)
+        , m_cause(cause)
     {
     }
     Kind kind() const { return m_kind; }
+    Cause cause() const { return m_cause; }
 
 private:
     Kind m_kind;
+    Cause m_cause;
 };
+
+// The kind of a network failure of a reply; Unknown for an answer with an HTTP status.
+HttpError::Cause networkCause(int networkError);
 
 // Every HTTP request of the system goes through this interface, so gates and the prefetcher can wrap it.
 class HttpClient {

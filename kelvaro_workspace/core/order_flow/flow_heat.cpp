@@ -1,0 +1,303 @@
+// The heat side of the series: columns of resting liquidity, best quotes and book imbalance.
+#include "kelvaro_workspace/core/order_flow/flow_series.h"
+
+#include "kelvaro_workspace/core/failure.h"
+#include "kelvaro_workspace/core/order_flow/flow_readers.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <vector>
+
+namespace dez::flow {
+
+namespace {
+const std::array<double, 256> &heatTable()
+{
+    static const std::array<double, 256> table = [] {
+        std::array<double, 256> t{};
+        for (int i = 1; i < 256; ++i)
+            t[size_t(i)] = std::pow(10.0, i / 36.0 - 3.0);
+        return t;
+    }();
+    return table;
+}
+
+qint64 floorDiv(qint64 a, qint64 b)
+{
+    qint64 q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+        --q;
+    return q;
+}
+
+template<typename Map>
+void dropOldest(Map &map, size_t keep)
+{
+    while (map.size() > keep)
+        map.erase(map.begin());
+}
+
+double byteXau(const QByteArray &levels, qint64 index)
+{
+    if (index < 0 || index >= levels.size())
+        return 0;
+    return flowHeatXau(quint8(levels.at(index)));
+}
+
+struct Level {
+    qint64 price;
+    double quantity;
+};
+
+// Standard base64 read straight from the UTF-16 text with a lookup table: a deep book sends
+// thousands of columns per snapshot, and Qt's decoder is several times slower.
+const std::array<qint8, 128> &base64Table()
+{
+    static const std::array<qint8, 128> table = [] {
+        std::array<qint8, 128> t;
+        t.fill(-1);
+        const char *alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (int i = 0; i < 64; ++i)
+            t[size_t(alphabet[i])] = qint8(i);
+        return t;
+    }();
+    return table;
+}
+
+std::optional<QByteArray> decodeBase64(QStringView text)
+{
+    qsizetype n = text.size();
+    if (n > 0 && text[n - 1] == u'=')
+        --n;
+    if (n > 0 && text[n - 1] == u'=') {
+        --n;
+        if (text.size() % 4 != 0)
+            return std::nullopt;
+    } else if (n < text.size() && text.size() % 4 != 0) {
+        return std::nullopt;
+    }
+    if (n % 4 == 1)
+        return std::nullopt;
+    const auto &table = base64Table();
+    QByteArray out(n / 4 * 3 + (n % 4 ? n % 4 - 1 : 0), Qt::Uninitialized);
+    char *o = out.data();
+    const char16_t *in = text.utf16();
+    const auto sextet = [&table](char16_t c) -> int { return c < 128 ? table[c] : -1; };
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const int a = sextet(in[i]), b = sextet(in[i + 1]), c = sextet(in[i + 2]), d = sextet(in[i + 3]);
+        if ((a | b | c | d) < 0)
+            return std::nullopt;
+        const quint32 v = (quint32(a) << 18) | (quint32(b) << 12) | (quint32(c) << 6) | quint32(d);
+        *o++ = char(v >> 16);
+        *o++ = char(v >> 8);
+        *o++ = char(v);
+    }
+    if (const qsizetype rest = n - i; rest > 0) {
+        const int a = sextet(in[i]), b = sextet(in[i + 1]), c = rest == 3 ? sextet(in[i + 2]) : 0;
+        if ((a | b | c) < 0)
+            return std::nullopt;
+        const quint32 v = (quint32(a) << 18) | (quint32(b) << 12) | (quint32(c) << 6);
+        *o++ = char(v >> 16);
+        if (rest == 3)
+            *o++ = char(v >> 8);
+    }
+    return out;
+}
+} // namespace
+
+double flowHeatXau(int byte)
+{
+    if (byte < 1)
+        return 0;
+    return heatTable()[size_t(std::min(byte, 255))];
+}
+
+int flowHeatByte(double xau)
+{
+    if (!(xau > 0))
+        return 0;
+    const double step = (std::log10(xau) + 3) * 36;
+    return int(std::round(std::clamp(step, 1.0, 255.0)));
+}
+
+void FlowSeries::applyHeatV1(const QJsonArray &heat, qint64 heatGroup)
+{
+    heatGroup = std::max<qint64>(heatGroup, 1);
+    if (heatGroup != m_heatGroup || m_heatSpan != 1000) {
+        m_columns.clear();
+        m_heatGroup = heatGroup;
+        m_heatSpan = 1000;
+    }
+    std::vector<Level> levels;
+    std::vector<double> sums;
+    for (const QJsonValue &element : heat) {
+        const QJsonObject object = flowObject(element);
+        const qint64 at = flowInt(object.value(u"at"));
+        const QJsonValue rawLevels = object.value(u"levels");
+        if (!rawLevels.isUndefined() && !rawLevels.isNull() && !rawLevels.isArray())
+            throw FormatError(QStringLiteral("The order-flow heat levels are not a list."));
+        levels.clear();
+        std::optional<qint64> bestBid, bestAsk;
+        qint64 lo = std::numeric_limits<qint64>::max();
+        qint64 hi = std::numeric_limits<qint64>::min();
+        for (const QJsonValue &entry : rawLevels.toArray()) {
+            if (!entry.isArray())
+                continue;
+            const QJsonArray cell = entry.toArray();
+            if (cell.size() < 3)
+                continue;
+            const qint64 price = flowInt(cell.at(0));
+            const double quantity = flowNum(cell.at(1));
+            const QString side = cell.at(2).toString();
+            if (side == u"bid")
+                bestBid = bestBid ? std::max(*bestBid, price) : price;
+            else if (side == u"ask")
+                bestAsk = bestAsk ? std::min(*bestAsk, price) : price;
+            const qint64 row = floorDiv(price, heatGroup);
+            lo = std::min(lo, row);
+            hi = std::max(hi, row);
+            levels.push_back({row, quantity});
+        }
+        if (levels.empty())
+            continue;
+        // Two far-apart levels must not make one column of millions of rows.
+        if (double(hi) - double(lo) >= double(kHeatRowLimit))
+            throw FormatError(QStringLiteral("An order-flow heat column is too tall."));
+        const qint64 height = hi - lo + 1;
+        sums.assign(size_t(height), 0.0);
+        for (const Level &level : levels)
+            sums[size_t(level.price - lo)] += level.quantity;
+        QByteArray bytes(height, '\0');
+        char *out = bytes.data();
+        for (qint64 r = 0; r < height; ++r) {
+            if (sums[size_t(r)] != 0)
+                out[r] = char(quint8(flowHeatByte(sums[size_t(r)] * 0.001)));
+        }
+        m_columns.insert_or_assign(at, FlowHeatColumn{at, lo * heatGroup, std::move(bytes)});
+        if (bestBid && bestAsk)
+            m_quotes.insert_or_assign(at, FlowQuote{*bestBid, *bestAsk});
+    }
+    dropOldest(m_columns, size_t(kV1Columns));
+    // Kept to the same bound as the other protocol, so a long session does not grow without end.
+    dropOldest(m_quotes, size_t(kQuotes));
+    m_live.reset();
+    ++m_heatRevision;
+}
+
+std::optional<FlowHeatColumn> FlowSeries::column(const QJsonValue &value) const
+{
+    if (!value.isArray())
+        return std::nullopt;
+    const QJsonArray cell = value.toArray();
+    if (cell.size() < 3 || !cell.at(2).isString())
+        return std::nullopt;
+    const QString text = cell.at(2).toString();
+    auto levels = decodeBase64(text);
+    if (!levels)
+        return std::nullopt;
+    return FlowHeatColumn{flowInt(cell.at(0)), flowInt(cell.at(1)), std::move(*levels)};
+}
+
+void FlowSeries::applyHeatV2(const QJsonObject &heat)
+{
+    const qint64 span = flowInt(heat.value(u"span"));
+    const qint64 group = flowInt(heat.value(u"group"));
+    // A heat object without a positive span keeps the span in force instead of resetting the map.
+    if (group != m_heatGroup || (span > 0 && span != m_heatSpan)) {
+        m_columns.clear();
+        m_quotes.clear();
+        m_heatSpan = span > 0 ? span : 1000;
+        m_heatGroup = group;
+    }
+    const QJsonValue columns = heat.value(u"columns");
+    const QJsonValue quotes = heat.value(u"quotes");
+    if ((!columns.isUndefined() && !columns.isNull() && !columns.isArray())
+        || (!quotes.isUndefined() && !quotes.isNull() && !quotes.isArray()))
+        throw FormatError(QStringLiteral("The order-flow heat columns are not a list."));
+    for (const QJsonValue &element : columns.toArray()) {
+        if (auto c = column(element)) {
+            const qint64 at = c->at;
+            m_columns.insert_or_assign(at, std::move(*c));
+        }
+    }
+    for (const QJsonValue &element : quotes.toArray()) {
+        if (!element.isArray())
+            continue;
+        const QJsonArray cell = element.toArray();
+        if (cell.size() < 3)
+            continue;
+        m_quotes.insert_or_assign(flowInt(cell.at(0)), FlowQuote{flowInt(cell.at(1)), flowInt(cell.at(2))});
+    }
+    m_live = column(heat.value(u"live"));
+    dropOldest(m_columns, size_t(kV2Columns));
+    dropOldest(m_quotes, size_t(kQuotes));
+    ++m_heatRevision;
+}
+
+std::optional<FlowQuote> FlowSeries::quoteAt(qint64 time) const
+{
+    auto it = m_quotes.upper_bound(time);
+    if (it == m_quotes.begin())
+        return std::nullopt;
+    --it;
+    if (double(time) - double(it->first) > std::max(4.0 * double(m_heatSpan), 20000.0))
+        return std::nullopt;
+    return it->second;
+}
+
+std::optional<FlowHeatColumn> FlowSeries::columnAt(qint64 time) const
+{
+    const FlowHeatColumn *chosen = nullptr;
+    auto it = m_columns.upper_bound(time);
+    if (it != m_columns.begin())
+        chosen = &std::prev(it)->second;
+    if (m_live && m_live->at <= time && (!chosen || m_live->at >= chosen->at))
+        chosen = &*m_live;
+    if (!chosen || double(time) - double(chosen->at) > std::max(3.0 * double(m_heatSpan), 15000.0))
+        return std::nullopt;
+    return *chosen;
+}
+
+std::optional<double> FlowSeries::restingAt(qint64 time, qint64 price) const
+{
+    if (m_heatGroup <= 0)
+        return std::nullopt;
+    auto it = m_columns.upper_bound(time);
+    if (it == m_columns.begin())
+        return std::nullopt;
+    const FlowHeatColumn &c = std::prev(it)->second;
+    if (double(time) - double(c.at) > 2.0 * double(m_heatSpan))
+        return std::nullopt;
+    return byteXau(c.levels, floorDiv(price, m_heatGroup) - c.base / m_heatGroup);
+}
+
+QList<QPair<qint64, double>> FlowSeries::imbalance(qint64 from, qint64 to) const
+{
+    QList<QPair<qint64, double>> points;
+    if (m_heatGroup <= 0)
+        return points;
+    const qint64 n = std::clamp<qint64>((40 + m_heatGroup - 1) / m_heatGroup, 3, 20);
+    for (auto it = m_columns.lower_bound(from); it != m_columns.end() && it->first < to; ++it) {
+        const auto quote = m_quotes.find(it->first);
+        if (quote == m_quotes.end())
+            continue;
+        const FlowHeatColumn &c = it->second;
+        const double mid = (double(quote->second.bid) + double(quote->second.ask)) / 2 / double(m_heatGroup);
+        const qint64 m = qint64(std::floor(mid)) - c.base / m_heatGroup;
+        double bids = 0;
+        double asks = 0;
+        for (qint64 i = 0; i < n; ++i) {
+            bids += byteXau(c.levels, m - i);
+            asks += byteXau(c.levels, m + 1 + i);
+        }
+        if (bids + asks > 0)
+            points.append({it->first, (bids - asks) / (bids + asks)});
+    }
+    return points;
+}
+
+} // namespace dez::flow

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace dez::flow {
+
+// Tolerant readers of order-flow documents: a wrong type reads as its default and never fails.
+
+// A copy of the map, or an empty map.
+QJsonObject flowObject(const QJsonValue &value);
+// The number itself, else the number written in its text, else 0.
+double flowNum(const QJsonValue &value);
+// The maps of a list (each element through flowObject), or an empty list.
+QList<QJsonObject> flowRows(const QJsonValue &value);
+// The timeframe label: 5s, M1, M15, H1, H4.
+QString flowTf(qint64 milliseconds);
+
+// Strict readers for payload values that must be usable.
+
+// flowNum truncated toward zero; fails with FormatError when that is not a finite 64-bit integer.
+qint64 flowInt(const QJsonValue &value);
+// A finite JSON number only; texts and everything else count as absent.
+std::optional<double> flowJsonNumber(const QJsonValue &value);
+// A value read as a number, or none when absent or null.
+std::optional<double> flowOptionalNum(const QJsonValue &value);
+// The text form of a value: a text itself, a number in its shortest form, true/false, else empty.
+QString flowText(const QJsonValue &value);
+// The truncation of a real to a 64-bit integer; fails with FormatError when it does not fit.
+qint64 flowTruncate(double value);
+
+// A JSON object written with its keys in the given order (the peer reads the messages in
+// that order, and QJsonObject sorts its keys). Values marked real are written with a fraction.
+class OrderedJson {
+public:
+    OrderedJson &add(const QString &key, const QJsonValue &value);
+    OrderedJson &addReal(const QString &key, double value);
+    OrderedJson &add(const QString &key, const OrderedJson &value);
+
+    QJsonObject toObject() const;
+    QString toText() const;
+    QStringList keys() const;
+    QJsonValue value(const QString &key) const;
+    bool contains(const QString &key) const;
+
+private:
+    struct Field {
+        QString key;
+        QJsonValue value;
+        bool real = false;
+        std::shared_ptr<OrderedJson> nested;
+    };
+    QList<Field> m_fields;
+};
+
+} // namespace dez::flow

@@ -1,0 +1,337 @@
+#include "kelvaro_workspace/core/order_flow/flow_series.h"
+
+#include "kelvaro_workspace/core/failure.h"
+#include "kelvaro_workspace/core/order_flow/flow_readers.h"
+
+#include <QHashFunctions>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace dez::flow {
+
+namespace {
+FormatError notAList(const char *what)
+{
+    return FormatError(QStringLiteral("The order-flow %1 is not a list.").arg(QLatin1String(what)));
+}
+
+// A list that must be a list when it is there at all; absent and null read as empty.
+QJsonArray requiredList(const QJsonValue &value, const char *what)
+{
+    if (value.isUndefined() || value.isNull())
+        return {};
+    if (!value.isArray())
+        throw notAList(what);
+    return value.toArray();
+}
+
+qint64 saturatedSpan(qint64 count, qint64 timeframe)
+{
+    qint64 out = 0;
+    if (__builtin_mul_overflow(count, timeframe, &out))
+        return (count < 0) != (timeframe < 0) ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+    return out;
+}
+
+qint64 saturatedAdd(qint64 a, qint64 b)
+{
+    qint64 out = 0;
+    if (__builtin_add_overflow(a, b, &out))
+        return b < 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+    return out;
+}
+
+bool isTrue(const QJsonValue &value)
+{
+    return value.isBool() && value.toBool();
+}
+
+// Rounded half away from zero.
+qint64 roundedMean(double a, double b)
+{
+    return flowTruncate(std::round((a + b) / 2));
+}
+
+struct V1Bubble {
+    double at;
+    FlowBubble bubble;
+};
+} // namespace
+
+double FlowViewport::x(qint64 time) const
+{
+    return right - double(rightAt - time) / double(timeframe) * barWidth;
+}
+
+qint64 FlowViewport::leftAt() const
+{
+    return qint64(std::floor(double(rightAt) - (right - left) / barWidth * double(timeframe)));
+}
+
+size_t qHash(const FlowViewport &v, size_t seed)
+{
+    return qHashMulti(seed, v.left, v.right, v.rightAt, v.timeframe, v.barWidth);
+}
+
+FlowBar flowBarV1(const QJsonObject &object, QList<FlowBubble> bubbles)
+{
+    FlowBar bar;
+    bar.at = flowInt(object.value(u"at"));
+    if (isTrue(object.value(u"unavailable")))
+        bar.kind = QStringLiteral("unavailable");
+    else if (isTrue(object.value(u"empty")))
+        bar.kind = QStringLiteral("empty");
+    bar.open = flowOptionalNum(object.value(u"open"));
+    bar.high = flowOptionalNum(object.value(u"high"));
+    bar.low = flowOptionalNum(object.value(u"low"));
+    bar.close = flowOptionalNum(object.value(u"close"));
+    bar.maxDelta = flowOptionalNum(object.value(u"maxDelta"));
+    bar.minDelta = flowOptionalNum(object.value(u"minDelta"));
+    bar.buy = flowOptionalNum(object.value(u"buy")).value_or(0);
+    bar.sell = flowOptionalNum(object.value(u"sell")).value_or(0);
+    bar.cvd = flowOptionalNum(object.value(u"cvd")).value_or(0);
+    bar.cvdOpen = bar.cvd - flowOptionalNum(object.value(u"delta")).value_or(0);
+    if (const QJsonValue poc = object.value(u"poc"); !poc.isUndefined() && !poc.isNull())
+        bar.poc = flowInt(poc);
+    bar.isFinal = isTrue(object.value(u"final"));
+    const QJsonValue rows = object.value(u"rows");
+    if (rows.isArray()) {
+        const QJsonArray list = rows.toArray();
+        bar.rows.reserve(list.size());
+        for (const QJsonValue &element : list) {
+            const QJsonObject row = flowObject(element);
+            FlowRow r;
+            r.price = flowInt(row.value(u"price"));
+            r.bid = flowNum(row.value(u"bid"));
+            r.ask = flowNum(row.value(u"ask"));
+            r.flags = (isTrue(row.value(u"buy")) ? FlowRow::BuyImbalance : 0)
+                | (isTrue(row.value(u"sell")) ? FlowRow::SellImbalance : 0)
+                | (isTrue(row.value(u"buyStack")) ? FlowRow::BuyStack : 0)
+                | (isTrue(row.value(u"sellStack")) ? FlowRow::SellStack : 0);
+            bar.rows.append(r);
+        }
+    }
+    bar.bubbles = std::move(bubbles);
+    bar.raw = object;
+    return bar;
+}
+
+FlowBar flowBarV2(const QJsonObject &object)
+{
+    FlowBar bar;
+    if (const QJsonValue kind = object.value(u"kind"); !kind.isUndefined() && !kind.isNull())
+        bar.kind = flowText(kind);
+    bar.at = flowInt(object.value(u"at"));
+    bar.open = flowJsonNumber(object.value(u"open"));
+    bar.high = flowJsonNumber(object.value(u"high"));
+    bar.low = flowJsonNumber(object.value(u"low"));
+    bar.close = flowJsonNumber(object.value(u"close"));
+    bar.vwap = flowJsonNumber(object.value(u"vwap"));
+    bar.vwapSd = flowJsonNumber(object.value(u"vwapSd"));
+    bar.maxDelta = flowJsonNumber(object.value(u"maxDelta"));
+    bar.minDelta = flowJsonNumber(object.value(u"minDelta"));
+    bar.buy = flowJsonNumber(object.value(u"buy")).value_or(0);
+    bar.sell = flowJsonNumber(object.value(u"sell")).value_or(0);
+    bar.cvd = flowJsonNumber(object.value(u"cvd")).value_or(0);
+    bar.cvdOpen = flowJsonNumber(object.value(u"cvdOpen")).value_or(bar.cvd);
+    if (const auto poc = flowJsonNumber(object.value(u"poc")))
+        bar.poc = flowTruncate(*poc);
+    bar.isFinal = isTrue(object.value(u"final"));
+
+    const QJsonArray rows = requiredList(object.value(u"rows"), "footprint rows");
+    bar.rows.reserve(rows.size());
+    for (const QJsonValue &element : rows) {
+        if (!element.isArray())
+            continue;
+        const QJsonArray cell = element.toArray();
+        if (cell.size() < 4)
+            continue;
+        bar.rows.append(FlowRow{flowInt(cell.at(0)), flowNum(cell.at(1)), flowNum(cell.at(2)),
+                                int(flowInt(cell.at(3)))});
+    }
+    const QJsonArray bubbles = requiredList(object.value(u"bubbles"), "bubbles");
+    bar.bubbles.reserve(bubbles.size());
+    for (const QJsonValue &element : bubbles) {
+        if (!element.isArray())
+            continue;
+        const QJsonArray cell = element.toArray();
+        if (cell.size() < 4)
+            continue;
+        bar.bubbles.append(FlowBubble{saturatedAdd(bar.at, flowInt(cell.at(0))), flowInt(cell.at(1)),
+                                      flowNum(cell.at(2)), flowNum(cell.at(3)) > 0});
+    }
+    bar.raw = object;
+    return bar;
+}
+
+QJsonArray flowTapeRows(const QJsonValue &value)
+{
+    const QJsonArray list = requiredList(value, "tape");
+    QJsonArray rows;
+    for (const QJsonValue &element : list) {
+        if (element.isObject()) {
+            rows.append(element);
+            continue;
+        }
+        if (!element.isArray())
+            continue;
+        const QJsonArray cell = element.toArray();
+        if (cell.size() < 5)
+            continue;
+        QJsonObject row{
+            {QStringLiteral("id"), flowInt(cell.at(0))},
+            {QStringLiteral("at"), flowInt(cell.at(1))},
+            {QStringLiteral("price"), flowInt(cell.at(2))},
+            {QStringLiteral("quantity"), flowNum(cell.at(3))},
+            {QStringLiteral("side"), flowNum(cell.at(4)) > 0 ? QStringLiteral("buy") : QStringLiteral("sell")},
+        };
+        if (cell.size() > 5)
+            row.insert(QStringLiteral("receivedAt"), flowInt(cell.at(5)));
+        rows.append(row);
+    }
+    return rows;
+}
+
+void FlowSeries::takeShape(qint64 timeframe, qint64 group)
+{
+    if (timeframe == m_timeframe && group == m_group)
+        return;
+    m_bars.clear();
+    m_timeframe = timeframe;
+    m_group = group;
+}
+
+void FlowSeries::applyV1(const QJsonObject &data, qint64 heatGroup)
+{
+    m_protocol = 1;
+    const qint64 timeframe = flowInt(data.value(u"timeframe"));
+    takeShape(timeframe, flowInt(data.value(u"group")));
+    m_at = flowInt(data.value(u"at"));
+
+    // Bubbles are read once, then shared out to the bars whose interval holds them.
+    std::vector<V1Bubble> bubbles;
+    for (const QJsonObject &b : flowRows(flowObject(data.value(u"bubbles")).value(u"rows"))) {
+        const double at = flowNum(b.value(u"at"));
+        const double price = flowNum(b.value(u"price"));
+        // A bubble without an end or an upper price is a single time and a single price.
+        const double until = flowOptionalNum(b.value(u"until")).value_or(at);
+        const double priceHigh = flowOptionalNum(b.value(u"priceHigh")).value_or(price);
+        bubbles.push_back({at, FlowBubble{roundedMean(at, until), roundedMean(price, priceHigh),
+                                          flowNum(b.value(u"quantity")), b.value(u"side").toString() == u"buy"}});
+    }
+
+    const QList<QJsonObject> bars = flowRows(data.value(u"bars"));
+    for (const QJsonObject &object : bars) {
+        const qint64 time = flowInt(object.value(u"at"));
+        const double end = double(saturatedAdd(time, timeframe));
+        QList<FlowBubble> inside;
+        for (const V1Bubble &b : bubbles) {
+            if (b.at >= double(time) && b.at < end)
+                inside.append(b.bubble);
+        }
+        m_bars.insert_or_assign(time, flowBarV1(object, std::move(inside)));
+    }
+    m_from = bars.isEmpty() ? 0 : flowInt(bars.first().value(u"at"));
+    m_barCount = bars.size();
+    trimBars();
+    ++m_revision;
+    applyHeatV1(data.value(u"heat").toArray(), heatGroup);
+}
+
+void FlowSeries::applyV2(const QJsonObject &data, bool snapshot)
+{
+    m_protocol = 2;
+    takeShape(flowInt(data.value(u"timeframe")), flowInt(data.value(u"group")));
+    m_at = flowInt(data.value(u"at"));
+    const QList<QJsonObject> bars = flowRows(data.value(u"bars"));
+    for (const QJsonObject &object : bars) {
+        FlowBar bar = flowBarV2(object);
+        const qint64 time = bar.at;
+        m_bars.insert_or_assign(time, std::move(bar));
+    }
+    m_from = flowInt(data.value(u"from"));
+    if (snapshot) {
+        m_barCount = bars.size();
+    } else if (const QJsonValue count = data.value(u"barCount"); !count.isUndefined() && !count.isNull()) {
+        m_barCount = flowInt(count);
+    }
+    if (const QJsonValue coverage = data.value(u"coverage"); coverage.isObject())
+        m_coverage = coverage.toObject();
+    if (const QJsonValue sessions = data.value(u"sessions"); sessions.isArray())
+        m_sessions = flowRows(sessions);
+    trimBars();
+    ++m_revision;
+    const QJsonObject heat = flowObject(data.value(u"heat"));
+    if (!heat.isEmpty())
+        applyHeatV2(heat);
+}
+
+void FlowSeries::trimBars()
+{
+    if (m_bars.size() <= size_t(kBarLimit))
+        return;
+    const qint64 centre = saturatedAdd(m_from, saturatedSpan(m_barCount, m_timeframe) / 2);
+    std::vector<std::pair<double, qint64>> order; // distance from the centre, time
+    order.reserve(m_bars.size());
+    for (const auto &[at, bar] : m_bars)
+        order.emplace_back(std::abs(double(at) - double(centre)), at);
+    const size_t drop = m_bars.size() - size_t(kBarsKept);
+    // Farthest first; among bars at equal distance the older one goes first.
+    std::nth_element(order.begin(), order.begin() + drop - 1, order.end(), [](const auto &a, const auto &b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
+    for (size_t i = 0; i < drop; ++i)
+        m_bars.erase(order[i].second);
+}
+
+QList<FlowBar> FlowSeries::range(qint64 from, qint64 to) const
+{
+    QList<FlowBar> out;
+    for (auto it = m_bars.lower_bound(from); it != m_bars.end() && it->first < to; ++it)
+        out.append(it->second);
+    return out;
+}
+
+QList<FlowBar> FlowSeries::window() const
+{
+    QList<FlowBar> out;
+    const auto [first, end] = windowBars();
+    for (auto it = first; it != end; ++it)
+        out.append(it->second);
+    return out;
+}
+
+std::pair<FlowSeries::BarIterator, FlowSeries::BarIterator> FlowSeries::windowBars() const
+{
+    if (m_barCount < 1)
+        return {m_bars.end(), m_bars.end()};
+    const qint64 to = saturatedAdd(m_from, saturatedSpan(m_barCount, m_timeframe));
+    const auto first = m_bars.lower_bound(m_from);
+    auto end = m_bars.lower_bound(to);
+    if (to <= m_from)
+        end = first;
+    return {first, end};
+}
+
+std::optional<FlowBar> FlowSeries::newest() const
+{
+    if (m_bars.empty())
+        return std::nullopt;
+    return m_bars.rbegin()->second;
+}
+
+std::optional<FlowBar> FlowSeries::newestPriced() const
+{
+    int looked = 0;
+    for (auto it = m_bars.rbegin(); it != m_bars.rend() && looked < 60; ++it, ++looked) {
+        const FlowBar &bar = it->second;
+        if (bar.close && bar.open && bar.high && bar.low)
+            return bar;
+    }
+    return std::nullopt;
+}
+
+} // namespace dez::flow

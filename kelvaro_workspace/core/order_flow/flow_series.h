@@ -1,0 +1,167 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <map>
+#include <optional>
+
+namespace dez::flow {
+
+// Units: times in epoch milliseconds, prices in integer ticks, quantities in quantity steps.
+
+// One footprint row: the lower price of a row of the series' group height.
+struct FlowRow {
+    enum Flag { BuyImbalance = 1, SellImbalance = 2, BuyStack = 4, SellStack = 8 };
+    qint64 price = 0;
+    double bid = 0;
+    double ask = 0;
+    int flags = 0;
+    friend bool operator==(const FlowRow &, const FlowRow &) = default;
+};
+
+// A large trade inside a bar.
+struct FlowBubble {
+    qint64 at = 0;
+    qint64 price = 0;
+    double quantity = 0;
+    bool buy = false;
+    friend bool operator==(const FlowBubble &, const FlowBubble &) = default;
+};
+
+// One bar of the footprint chart, built once from a payload object.
+struct FlowBar {
+    qint64 at = 0;
+    QString kind = QStringLiteral("footprint");
+    std::optional<double> open, high, low, close;
+    double buy = 0;
+    double sell = 0;
+    double cvd = 0;
+    double cvdOpen = 0;
+    std::optional<double> vwap, vwapSd;
+    std::optional<double> maxDelta, minDelta;
+    std::optional<qint64> poc;
+    bool isFinal = false;
+    QList<FlowRow> rows;
+    QList<FlowBubble> bubbles;
+    QJsonObject raw;
+
+    double delta() const { return buy - sell; }
+    bool hasPrice() const { return open && high && low; }
+};
+
+// Resting liquidity at one heat time: byte i covers base + i * heatGroup up to the next row.
+struct FlowHeatColumn {
+    qint64 at = 0;
+    qint64 base = 0;
+    QByteArray levels;
+    friend bool operator==(const FlowHeatColumn &, const FlowHeatColumn &) = default;
+};
+
+struct FlowQuote {
+    qint64 bid = 0;
+    qint64 ask = 0;
+    friend bool operator==(const FlowQuote &, const FlowQuote &) = default;
+};
+
+// The horizontal mapping of an order-flow chart.
+struct FlowViewport {
+    double left = 0;
+    double right = 0;
+    double barWidth = 1;
+    qint64 rightAt = 0;
+    qint64 timeframe = 1;
+
+    double x(qint64 time) const;
+    qint64 leftAt() const;
+    friend bool operator==(const FlowViewport &, const FlowViewport &) = default;
+};
+size_t qHash(const FlowViewport &viewport, size_t seed = 0);
+
+// The one-byte logarithmic heat scale: byte b is 10^(b/36 - 3) XAU, 0 for nothing.
+double flowHeatXau(int byte);
+int flowHeatByte(double xau);
+
+FlowBar flowBarV1(const QJsonObject &object, QList<FlowBubble> bubbles);
+FlowBar flowBarV2(const QJsonObject &object);
+// The tape rows of a payload, as objects with id, at, price, quantity, side (and receivedAt).
+QJsonArray flowTapeRows(const QJsonValue &value);
+
+// The assembled order-flow data of one controller: footprint bars by time, heat columns, best
+// quotes, sessions and history coverage. Only the controller applies payloads; the rest read.
+class FlowSeries {
+public:
+    static constexpr int kBarLimit = 6000;
+    static constexpr int kBarsKept = 5000;
+    static constexpr int kV1Columns = 3600;
+    static constexpr int kV2Columns = 5000;
+    static constexpr int kQuotes = 5000;
+    // No heat column is taller than this; a payload asking for more is not readable.
+    static constexpr qint64 kHeatRowLimit = 100000;
+
+    qint64 timeframe() const { return m_timeframe; }
+    qint64 group() const { return m_group; }
+    qint64 heatSpan() const { return m_heatSpan; }
+    qint64 heatGroup() const { return m_heatGroup; }
+    qint64 from() const { return m_from; }
+    qint64 barCount() const { return m_barCount; }
+    const std::map<qint64, FlowBar> &bars() const { return m_bars; }
+    const std::map<qint64, FlowHeatColumn> &columns() const { return m_columns; }
+    const std::map<qint64, FlowQuote> &quotes() const { return m_quotes; }
+    const std::optional<FlowHeatColumn> &live() const { return m_live; }
+    int revision() const { return m_revision; }
+    int heatRevision() const { return m_heatRevision; }
+    int protocol() const { return m_protocol; }
+    qint64 at() const { return m_at; }
+    const QJsonObject &coverage() const { return m_coverage; }
+    const QList<QJsonObject> &sessions() const { return m_sessions; }
+
+    // Both fail with FormatError on a payload of the wrong structure; bars stored before the
+    // failure stay and the revision is not raised.
+    void applyV1(const QJsonObject &data, qint64 heatGroup);
+    void applyV2(const QJsonObject &data, bool snapshot);
+
+    using BarIterator = std::map<qint64, FlowBar>::const_iterator;
+
+    QList<FlowBar> range(qint64 from, qint64 to) const;
+    QList<FlowBar> window() const;
+    // The bars of window() in place, without copies.
+    std::pair<BarIterator, BarIterator> windowBars() const;
+    std::optional<FlowBar> newest() const;
+    std::optional<FlowBar> newestPriced() const;
+
+    std::optional<FlowQuote> quoteAt(qint64 time) const;
+    std::optional<FlowHeatColumn> columnAt(qint64 time) const;
+    std::optional<double> restingAt(qint64 time, qint64 price) const;
+    QList<QPair<qint64, double>> imbalance(qint64 from, qint64 to) const;
+
+private:
+    void takeShape(qint64 timeframe, qint64 group);
+    void trimBars();
+    void applyHeatV1(const QJsonArray &heat, qint64 heatGroup);
+    void applyHeatV2(const QJsonObject &heat);
+    std::optional<FlowHeatColumn> column(const QJsonValue &value) const;
+
+    qint64 m_timeframe = 0;
+    qint64 m_group = 0;
+    qint64 m_heatSpan = 1000;
+    qint64 m_heatGroup = 0;
+    qint64 m_from = 0;
+    qint64 m_barCount = 0;
+    std::map<qint64, FlowBar> m_bars;
+    std::map<qint64, FlowHeatColumn> m_columns;
+    std::map<qint64, FlowQuote> m_quotes;
+    std::optional<FlowHeatColumn> m_live;
+    int m_revision = 0;
+    int m_heatRevision = 0;
+    int m_protocol = 1;
+    qint64 m_at = 0;
+    QJsonObject m_coverage;
+    QList<QJsonObject> m_sessions;
+};
+
+} // namespace dez::flow

@@ -1,0 +1,729 @@
+#include "kelvaro_workspace/core/order_flow/order_flow_controller.h"
+
+#include "kelvaro_workspace/core/detached.h"
+#include "kelvaro_workspace/core/order_flow/flow_socket.h"
+#include "kelvaro_workspace/core/time_source.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QTimer>
+#include <QWebSocket>
+
+#include <chrono>
+#include <cmath>
+
+namespace dez::flow {
+
+const QString OrderFlowController::kInstrument = QStringLiteral("wx_6t9319q4");
+
+namespace {
+const QString kLoading = QStringLiteral("loading");
+const QString kReconnectingState = QStringLiteral("reconnecting");
+const QString kReady = QStringLiteral("ready");
+const QString kError = QStringLiteral("error");
+const QString kRestricted = QStringLiteral("restricted");
+const QString kSimulated = QStringLiteral("simulated");
+
+const QString kReconnecting = QStringLiteral("Gold market data is reconnecting.");
+const QString kReviewSignIn = QStringLiteral("Studio access needs review. Sign in again or refresh your current access.");
+const QString kReviewRefresh = QStringLiteral("Studio access needs review. Refresh to check your access.");
+const QString kExpired = QStringLiteral("Your Studio access expired. Refresh to check your current access.");
+const QString kRefreshFirst = QStringLiteral("Refresh your current Studio access before continuing.");
+const QString kSignInAgain = QStringLiteral("Sign in again to check Studio access.");
+const QString kUnreadable = QStringLiteral("Gold view could not be read. Reconnecting safely.");
+const QString kUnavailable = QStringLiteral("This instrument is unavailable.");
+const QString kLayoutNotRestored = QStringLiteral("Layout could not be restored.");
+const QString kNotSaved = QStringLiteral("Workspace settings could not be saved on this device.");
+
+constexpr qint64 kTickMs = 1000;
+constexpr qint64 kPingAfterMs = 10000;
+constexpr qint64 kDropAfterMs = 30000;
+constexpr qint64 kSaveDelayMs = 300;
+constexpr qint64 kViewDelayMs = 150;
+constexpr int kCloseWaitMs = 3000;
+constexpr int kCloseGiveUpMs = 5000;
+constexpr int kKeptTape = 100;
+constexpr int kKeptHeat = 120;
+
+QString freeWithReferralText(const QString &feature)
+{
+    return feature
+        + QStringLiteral(" is free once a trading account under our referral is approved. Add your account in "
+                         "Trading Accounts, or choose a plan in ")
+        + QStringLiteral("Plans & Billing") + QStringLiteral(".");
+}
+
+qint64 truncOrZero(double value)
+{
+    return std::isfinite(value) && std::abs(value) < 9.0e18 ? qint64(value) : 0;
+}
+
+qint64 roundUp(qint64 value, qint64 step)
+{
+    if (step <= 0)
+        return value;
+    return (value + step - 1) / step * step;
+}
+
+// Closes a socket the controller no longer listens to; it is deleted once the close is done, or
+// after a while when the peer never finishes it.
+void retire(QWebSocket *socket, std::optional<int> code)
+{
+    if (socket->state() != QAbstractSocket::ConnectedState) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    QObject::connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+    QTimer::singleShot(kCloseGiveUpMs, socket, &QObject::deleteLater);
+    if (code)
+        socket->close(QWebSocketProtocol::CloseCode(*code));
+    else
+        socket->close();
+}
+
+QCoro::Task<> closeAndWait(QWebSocket *socket, int code)
+{
+    QPointer<QWebSocket> guard(socket);
+    retire(socket, code);
+    if (!guard)
+        co_return;
+    auto closed = waitForSocketEnd(socket, kCloseWaitMs);
+    co_await std::move(closed);
+}
+
+QCoro::Task<bool> memberAccess(QPointer<OrderFlowController> controller, std::shared_ptr<OrderFlowServer> server,
+                               OrderFlowController::SessionCurrent current)
+{
+    if (!current())
+        co_return false;
+    auto read = server->get(QStringLiteral("/api/order-flow"), QUrlQuery());
+    const QJsonObject answer = co_await std::move(read);
+    if (!current() || !controller || controller->isDisposed())
+        co_return false;
+    co_return controller->applyAccess(answer);
+}
+
+QCoro::Task<std::unique_ptr<QWebSocket>> openThrough(std::shared_ptr<OrderFlowServer> server)
+{
+    auto opening = server->openOrderFlowStream();
+    co_return co_await std::move(opening);
+}
+
+QCoro::Task<> writeLayout(std::shared_ptr<FlowPreferences> preferences, QJsonObject stored)
+{
+    auto writing = preferences->write(std::move(stored));
+    co_await std::move(writing);
+}
+} // namespace
+
+OrderFlowController::OrderFlowController(CheckAccess checkAccess, OpenStream openStream,
+                                         std::shared_ptr<FlowPreferences> preferences, SessionCurrent sessionCurrent,
+                                         std::shared_ptr<FlowTimeBase> time, QObject *parent)
+    : QObject(parent)
+    , m_checkAccess(std::move(checkAccess))
+    , m_openStream(std::move(openStream))
+    , m_preferences(std::move(preferences))
+    , m_sessionCurrent(std::move(sessionCurrent))
+    , m_time(time ? std::move(time) : FlowTimeBase::real())
+    , m_frameClock(m_time)
+    , m_quietClock(m_time)
+    , m_accessClock(m_time)
+    , m_accessTimer(m_time)
+    , m_reconnectTimer(m_time)
+    , m_ticker(m_time)
+    , m_saveTimer(m_time)
+    , m_viewTimer(m_time)
+{
+}
+
+OrderFlowController::~OrderFlowController()
+{
+    dispose();
+}
+
+std::unique_ptr<OrderFlowController> OrderFlowController::member(std::shared_ptr<OrderFlowServer> server,
+                                                                 PresentSession presentSession, QString workspace,
+                                                                 std::shared_ptr<FlowTimeBase> time)
+{
+    // Bound to the session present now: a later sign-in, even of the same member, is another session.
+    std::optional<QString> value;
+    if (const auto session = presentSession())
+        value = session->value;
+    SessionCurrent current = [presentSession, value] {
+        if (!value)
+            return false;
+        const auto now = presentSession();
+        return now && now->value == *value && now->valid();
+    };
+    OpenStream open = [server] { return openThrough(server); };
+    auto controller = std::make_unique<OrderFlowController>(
+        CheckAccess(), std::move(open), std::make_shared<FileFlowPreferences>(std::move(workspace)), current,
+        std::move(time));
+    QPointer<OrderFlowController> weak(controller.get());
+    controller->m_checkAccess = [weak, server, current] { return memberAccess(weak, server, current); };
+    return controller;
+}
+
+void OrderFlowController::setViewport(std::optional<FlowViewport> viewport)
+{
+    if (m_disposed || viewport == m_viewport)
+        return;
+    m_viewport = viewport;
+    Q_EMIT viewportChanged();
+}
+
+void OrderFlowController::notify()
+{
+    if (!m_disposed)
+        Q_EMIT updated();
+}
+
+QCoro::Task<> OrderFlowController::start()
+{
+    QPointer<OrderFlowController> self(this);
+    try {
+        auto reading = m_preferences->read();
+        const QJsonObject stored = co_await std::move(reading);
+        if (!self)
+            co_return;
+        FlowSettings restored = m_settings;
+        restored.restore(stored);
+        m_settings = restored;
+    } catch (const std::exception &) {
+        if (!self)
+            co_return;
+        m_message = kLayoutNotRestored; // the settings keep what they had
+    }
+    if (m_disposed)
+        co_return;
+    m_ticker.start(kTickMs, [this] { tick(); });
+    auto connecting = connect();
+    co_await std::move(connecting);
+}
+
+bool OrderFlowController::applyAccess(const QJsonObject &answer)
+{
+    m_access = answer;
+    m_accessTimer.stop();
+    m_accessClock.stop();
+    m_accessBudget.reset();
+    // Every condition must hold on well-typed values: a missing field or a time sent as text
+    // never opens the studio.
+    const QJsonValue canOpen = answer.value(u"canOpen");
+    const QJsonValue external = answer.value(u"external");
+    const auto serverTime = flowJsonNumber(answer.value(u"serverTime"));
+    const auto until = flowJsonNumber(answer.value(u"effectiveAccessUntil"));
+    if (!canOpen.isBool() || !canOpen.toBool() || !external.isBool() || !serverTime || !until || !(*until > *serverTime))
+        return false;
+    m_accessBudget = qint64(std::ceil(std::min(*until - *serverTime, 9.0e15)));
+    m_accessClock.restart();
+    m_accessTimer.start(*m_accessBudget, [this] { restrict(kExpired); });
+    return true;
+}
+
+QString OrderFlowController::accessMessage() const
+{
+    const QString state = flowText(m_access.value(u"state"));
+    if (state == u"membership_required")
+        return freeWithReferralText(QStringLiteral("Order Flow Studio"));
+    if (state == u"addon_required")
+        return QStringLiteral("Studio access is not included in your current membership. It is free once a trading "
+                              "account under our referral is approved.");
+    if (state == u"payment_review" || state == u"receipt_review")
+        return QStringLiteral("Your Studio payment needs verification. Your saved receipt is retained.");
+    if (state == u"region_unavailable")
+        return QStringLiteral("Studio is not available in your current region.");
+    if (state == u"licensing_review" || state == u"unavailable")
+        return QStringLiteral("Live Studio access is not available yet.");
+    if (state == u"paid_term_scheduled")
+        return QStringLiteral("Your Studio access is recorded and will open on its scheduled date.");
+    return QStringLiteral("Studio access is unavailable. Refresh to check your current access.");
+}
+
+QCoro::Task<> OrderFlowController::connect()
+{
+    if (m_disposed || m_busy || m_state == kRestricted)
+        co_return;
+    m_busy = true;
+    QPointer<OrderFlowController> self(this);
+    std::exception_ptr failure;
+    try {
+        auto checking = m_checkAccess();
+        const bool open = co_await std::move(checking);
+        if (!self)
+            co_return;
+        if (!open) {
+            m_state = kRestricted;
+            m_snapshot.reset();
+            m_message = accessMessage();
+            m_busy = false;
+            notify();
+            co_return;
+        }
+        // A restriction made while the check ran stands: only refreshAccess lifts it.
+        if (m_disposed || m_state == kRestricted) {
+            m_busy = false;
+            notify();
+            co_return;
+        }
+        m_state = m_snapshot ? kReconnectingState : kLoading;
+        notify();
+        m_reconnectTimer.stop();
+        dropSocket();
+
+        auto opening = m_openStream();
+        std::unique_ptr<QWebSocket> socket = co_await std::move(opening);
+        if (!self) {
+            retire(socket.release(), 4003);
+            co_return;
+        }
+        if (m_disposed || m_state == kRestricted || !m_sessionCurrent()) {
+            auto closing = closeAndWait(socket.release(), 4003);
+            co_await std::move(closing);
+            if (!self)
+                co_return;
+            m_busy = false;
+            notify();
+            co_return;
+        }
+        installSocket(std::move(socket));
+        requestView();
+        m_busy = false;
+        notify();
+        co_return;
+    } catch (const std::exception &) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    m_busy = false;
+    if (m_disposed)
+        co_return;
+    int status = 0;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const OrderFlowServerError &e) {
+        status = e.status();
+    } catch (const std::exception &) {
+        // any other failure is a transport failure
+    }
+    if (!m_sessionCurrent() || status == 401 || status == 403) {
+        restrict(kReviewSignIn);
+    } else if (m_state != kRestricted) {
+        m_state = kReconnectingState;
+        m_message = kReconnecting;
+        scheduleRetry();
+    }
+    notify();
+}
+
+QCoro::Task<> OrderFlowController::refreshAccess()
+{
+    if (m_disposed || m_busy)
+        co_return;
+    m_state = kLoading;
+    m_message.reset();
+    auto connecting = connect();
+    co_await std::move(connecting);
+}
+
+void OrderFlowController::restrict(std::optional<QString> message)
+{
+    if (m_disposed)
+        return;
+    m_reconnectTimer.stop();
+    m_accessTimer.stop();
+    m_viewTimer.stop();
+    m_snapshot.reset();
+    m_state = kRestricted;
+    m_message = message ? *message : accessMessage();
+    if (QWebSocket *socket = std::exchange(m_socket, nullptr)) {
+        QObject::disconnect(socket, nullptr, this, nullptr);
+        retire(socket, 4003);
+    }
+    notify();
+}
+
+void OrderFlowController::installSocket(std::unique_ptr<QWebSocket> owned)
+{
+    QWebSocket *socket = owned.release();
+    socket->setParent(nullptr);
+    m_socket = socket;
+    m_lastSequence = 0;
+    m_pingSent = false;
+    m_quietClock.restart();
+    QObject::connect(socket, &QWebSocket::textMessageReceived, this,
+                     [this, socket](const QString &text) { onMessage(socket, text); });
+    QObject::connect(socket, &QWebSocket::binaryMessageReceived, this, [this, socket](const QByteArray &) {
+        if (socket != m_socket || m_disposed)
+            return;
+        m_pingSent = false;
+        m_quietClock.restart();
+        onUnreadable(socket);
+    });
+    QObject::connect(socket, &QWebSocket::disconnected, this, [this, socket] { onSocketEnd(socket); });
+    QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+                     [this, socket](QAbstractSocket::SocketError) { onSocketEnd(socket); });
+    // A socket that ended before it was installed would never say so again.
+    if (socket->state() != QAbstractSocket::ConnectedState)
+        onSocketEnd(socket);
+}
+
+void OrderFlowController::dropSocket()
+{
+    QWebSocket *socket = std::exchange(m_socket, nullptr);
+    if (!socket)
+        return;
+    m_viewTimer.stop();
+    QObject::disconnect(socket, nullptr, this, nullptr);
+    retire(socket, std::nullopt);
+}
+
+void OrderFlowController::onSocketEnd(QWebSocket *socket)
+{
+    if (socket != m_socket || m_disposed)
+        return;
+    m_socket = nullptr;
+    QObject::disconnect(socket, nullptr, this, nullptr);
+    const int code = socket->closeCode();
+    retire(socket, std::nullopt);
+    if (code == 4003) {
+        restrict(kReviewRefresh);
+        return;
+    }
+    if (m_state == kRestricted)
+        return;
+    m_state = kReconnectingState;
+    scheduleRetry();
+    notify();
+}
+
+void OrderFlowController::scheduleRetry()
+{
+    m_reconnectTimer.stop();
+    const int n = std::clamp(m_attempts, 0, 5);
+    ++m_attempts;
+    const qint64 seconds = std::clamp<qint64>(qint64(1) << n, 1, 30);
+    m_reconnectTimer.start(seconds * 1000, [this] {
+        // connect reports every failure through the state; nothing is left to hear here.
+        startDetached(connect());
+    });
+}
+
+void OrderFlowController::tick()
+{
+    m_ticker.start(kTickMs, [this] { tick(); });
+    if (!m_sessionCurrent())
+        restrict(kSignInAgain);
+    checkQuiet();
+    notify();
+}
+
+void OrderFlowController::checkQuiet()
+{
+    if (m_disposed || !m_socket || m_state == kRestricted || (m_snapshot && m_dataMode == kSimulated))
+        return;
+    const qint64 quiet = m_quietClock.elapsed();
+    if (quiet >= kDropAfterMs) {
+        dropSocket();
+        m_state = kReconnectingState;
+        m_message = kReconnecting;
+        scheduleRetry();
+        notify();
+    } else if (quiet >= kPingAfterMs && !m_pingSent) {
+        m_pingSent = true;
+        send(QStringLiteral(R"({"type":"ping"})"));
+    }
+}
+
+bool OrderFlowController::canSend() const
+{
+    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+}
+
+void OrderFlowController::send(const QString &text)
+{
+    // A failed send shows up as the socket's end; nothing else to do here.
+    if (canSend())
+        m_socket->sendTextMessage(text);
+}
+
+void OrderFlowController::onMessage(QWebSocket *socket, const QString &text)
+{
+    if (socket != m_socket || m_disposed)
+        return;
+    m_pingSent = false;
+    m_quietClock.restart();
+    if (text.size() > kFrameLimit) {
+        onUnreadable(socket);
+        return;
+    }
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError) {
+        onUnreadable(socket);
+        return;
+    }
+    try {
+        accept(doc.isObject() ? doc.object() : QJsonObject());
+    } catch (const std::exception &) {
+        if (socket == m_socket)
+            onUnreadable(socket);
+    }
+}
+
+void OrderFlowController::onUnreadable(QWebSocket *socket)
+{
+    m_state = kError;
+    m_message = kUnreadable;
+    notify();
+    // The socket stays current, so that its end (which may come within the close) moves on to
+    // reconnecting.
+    socket->close(QWebSocketProtocol::CloseCodePolicyViolated);
+}
+
+void OrderFlowController::accept(const QJsonObject &frame)
+{
+    if (m_disposed || m_state == kRestricted)
+        return;
+    if (!m_sessionCurrent() || (m_accessBudget && m_accessClock.elapsed() >= *m_accessBudget)) {
+        restrict(kRefreshFirst);
+        return;
+    }
+    const QString type = frame.value(u"type").toString();
+    if (type == u"pong")
+        return;
+    const auto protocol = flowJsonNumber(frame.value(u"protocol"));
+    if (protocol && *protocol == 2)
+        acceptV2(type, frame);
+    else
+        acceptV1(type, frame);
+}
+
+void OrderFlowController::acceptV1(const QString &type, const QJsonObject &frame)
+{
+    const QJsonObject data = flowObject(frame.value(u"data"));
+    if (type == u"update" && (!m_snapshot || flowNum(frame.value(u"base")) != double(m_lastSequence))) {
+        send(QStringLiteral(R"({"type":"resync"})"));
+        return;
+    }
+    if (type == u"snapshot") {
+        m_snapshot = data;
+    } else if (type == u"update") {
+        const QJsonObject &old = *m_snapshot;
+        QHash<double, QJsonObject> indexed;
+        for (const QJsonObject &row : flowRows(old.value(u"bars")))
+            indexed.insert(flowNum(row.value(u"at")), row);
+        for (const QJsonObject &row : flowRows(data.value(u"bars")))
+            indexed.insert(flowNum(row.value(u"at")), row);
+        QJsonArray bars;
+        for (const QJsonValue &time : data.value(u"barTimes").toArray()) {
+            const auto it = indexed.constFind(flowNum(time));
+            if (it != indexed.constEnd())
+                bars.append(*it);
+        }
+        const double heatFrom = flowNum(data.value(u"heatFrom"));
+        QList<QJsonObject> heat;
+        for (const QJsonValue &rows : {old.value(u"heat"), data.value(u"heat")}) {
+            for (const QJsonObject &row : flowRows(rows)) {
+                if (flowNum(row.value(u"at")) >= heatFrom)
+                    heat.append(row);
+            }
+        }
+        QJsonArray keptHeat;
+        for (qsizetype i = std::max<qsizetype>(0, heat.size() - kKeptHeat); i < heat.size(); ++i)
+            keptHeat.append(heat.at(i));
+        QJsonObject merged = old;
+        for (auto it = data.begin(); it != data.end(); ++it)
+            merged.insert(it.key(), it.value());
+        merged.insert(QStringLiteral("bars"), bars);
+        merged.insert(QStringLiteral("heat"), keptHeat);
+        m_snapshot = merged;
+    } else {
+        return;
+    }
+    if (instrumentRefused())
+        return;
+    m_series.applyV1(*m_snapshot, m_settings.heatGroup);
+    accepted(flowInt(frame.value(u"sequence")), frame);
+}
+
+void OrderFlowController::acceptV2(const QString &type, const QJsonObject &frame)
+{
+    const QJsonObject data = flowObject(frame.value(u"data"));
+    const bool update = type == u"update";
+    if (update
+        && !(m_snapshot && flowNum(frame.value(u"base")) == double(m_lastSequence) && m_series.protocol() == 2)) {
+        send(QStringLiteral(R"({"type":"resync"})"));
+        return;
+    }
+    if (!update && type != u"snapshot")
+        return;
+    QJsonObject document = update ? *m_snapshot : QJsonObject();
+    for (auto it = data.begin(); it != data.end(); ++it)
+        document.insert(it.key(), it.value());
+    // Newest rows first; an update's rows go on top of the kept ones (which are all maps, since
+    // this controller wrote them).
+    const QJsonArray fresh = flowTapeRows(data.value(u"tape"));
+    QJsonArray tape;
+    if (update && fresh.size() < kKeptTape) {
+        tape = m_snapshot->value(u"tape").toArray();
+        for (qsizetype i = fresh.size() - 1; i >= 0; --i)
+            tape.prepend(fresh.at(i));
+    } else {
+        tape = fresh;
+    }
+    while (tape.size() > kKeptTape)
+        tape.removeLast();
+    document.insert(QStringLiteral("tape"), tape);
+    document.remove(QStringLiteral("heat"));
+    m_snapshot = std::move(document);
+    if (instrumentRefused())
+        return;
+    m_series.applyV2(data, !update);
+    QJsonArray bars;
+    const auto [first, end] = m_series.windowBars();
+    for (auto it = first; it != end; ++it)
+        bars.append(it->second.raw);
+    m_snapshot->insert(QStringLiteral("bars"), bars);
+    accepted(flowInt(frame.value(u"sequence")), frame);
+}
+
+bool OrderFlowController::instrumentRefused()
+{
+    if (flowObject(m_snapshot->value(u"instrument")).value(u"id").toString() == kInstrument)
+        return false;
+    m_snapshot.reset();
+    m_state = kError;
+    m_message = kUnavailable;
+    notify();
+    // The socket stays current, so that its end reconnects with back-off.
+    if (m_socket)
+        m_socket->close(QWebSocketProtocol::CloseCodePolicyViolated);
+    return true;
+}
+
+void OrderFlowController::accepted(qint64 sequence, const QJsonObject &frame)
+{
+    m_frameClock.restart();
+    m_lastSequence = sequence;
+    m_attempts = 0;
+    m_dataMode = frame.value(u"mode").toString() == kSimulated ? kSimulated : QStringLiteral("live");
+    m_state = kReady;
+    m_message.reset();
+    if (canSend())
+        send(QStringLiteral(R"({"type":"ack","sequence":)") + QString::number(m_lastSequence) + u'}');
+    notify();
+}
+
+void OrderFlowController::requestView()
+{
+    if (m_disposed || !m_socket)
+        return;
+    m_viewTimer.start(kViewDelayMs, [this] { sendView(); });
+}
+
+void OrderFlowController::sendView()
+{
+    if (m_disposed || !m_socket)
+        return;
+    OrderedJson options = m_settings.serverOptions();
+    if (m_viewBarCount)
+        options.add(QStringLiteral("barCount"), roundUp(*m_viewBarCount, 20));
+    if (m_viewPriceRows)
+        options.add(QStringLiteral("priceRows"), roundUp(*m_viewPriceRows, 20));
+    if (m_pinnedTo)
+        options.add(QStringLiteral("to"), roundUp(*m_pinnedTo, m_settings.timeframe));
+    options.add(QStringLiteral("rows"), m_viewRows);
+    options.add(QStringLiteral("heatColumns"), roundUp(m_viewHeatColumns, 60));
+    send(OrderedJson().add(QStringLiteral("type"), QStringLiteral("view")).add(QStringLiteral("options"), options).toText());
+}
+
+qint64 OrderFlowController::serverNow() const
+{
+    if (!m_snapshot)
+        return deviceNowMillis();
+    return truncOrZero(flowNum(m_snapshot->value(u"at"))) + m_frameClock.elapsed();
+}
+
+bool OrderFlowController::isRecent(qint64 at) const
+{
+    return m_snapshot && serverNow() - at <= 8000;
+}
+
+QString OrderFlowController::dataState() const
+{
+    if (m_state != kReady)
+        return m_state;
+    if (m_dataMode == kSimulated)
+        return kSimulated;
+    const QJsonObject snapshot = m_snapshot.value_or(QJsonObject());
+    const QString trade = flowText(snapshot.value(u"tradeState"));
+    if (trade == u"region_unavailable")
+        return QStringLiteral("region");
+    if (trade != u"live")
+        return kReconnectingState;
+    if (m_frameClock.elapsed() > 5000)
+        return QStringLiteral("stale");
+    if (snapshot.value(u"bookReady") != QJsonValue(true))
+        return QStringLiteral("synchronizing");
+    if (serverNow() - truncOrZero(flowNum(snapshot.value(u"lastBookReceivedAt"))) < 5001)
+        return m_pinnedTo ? QStringLiteral("recorded") : QStringLiteral("live");
+    return QStringLiteral("stale");
+}
+
+void OrderFlowController::changed(bool query)
+{
+    if (m_disposed)
+        return;
+    if (query)
+        requestView();
+    m_saveTimer.start(kSaveDelayMs, [this] { saveSoon(); });
+    notify();
+}
+
+void OrderFlowController::saveSoon()
+{
+    QPointer<OrderFlowController> self(this);
+    startDetached(save(), [self](std::exception_ptr) {
+        if (!self || self->m_disposed)
+            return;
+        self->m_message = kNotSaved;
+        self->notify();
+    });
+}
+
+QCoro::Task<> OrderFlowController::save()
+{
+    const QJsonObject stored = m_settings.toStored().toObject();
+    std::function<QCoro::Task<>()> step = [preferences = m_preferences, stored] {
+        return writeLayout(preferences, stored);
+    };
+    auto writing = m_saveChain.run<void>(std::move(step));
+    co_await std::move(writing);
+}
+
+void OrderFlowController::dispose()
+{
+    if (m_disposed)
+        return;
+    m_disposed = true;
+    m_accessTimer.stop();
+    m_reconnectTimer.stop();
+    m_viewTimer.stop();
+    m_ticker.stop();
+    m_saveTimer.stop();
+    // The last settings go to the file; the controller is going away, so a failure has no one to tell.
+    startDetached(save());
+    if (QWebSocket *socket = std::exchange(m_socket, nullptr)) {
+        QObject::disconnect(socket, nullptr, this, nullptr);
+        retire(socket, std::nullopt);
+    }
+    m_viewport.reset();
+    QObject::disconnect(this, nullptr, nullptr, nullptr);
+}
+
+} // namespace dez::flow

@@ -1,0 +1,163 @@
+#pragma once
+
+#include "kelvaro_workspace/core/dez_session.h"
+#include "kelvaro_workspace/core/order_flow/flow_preferences.h"
+#include "kelvaro_workspace/core/order_flow/flow_series.h"
+#include "kelvaro_workspace/core/order_flow/flow_settings.h"
+#include "kelvaro_workspace/core/order_flow/flow_time.h"
+#include "kelvaro_workspace/core/order_flow/order_flow_server.h"
+#include "kelvaro_workspace/core/write_chain.h"
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QWebSocket;
+
+namespace dez::flow {
+
+// The data side of one order-flow chart: checks access, holds the order-flow socket (ping on
+// silence, capped back-off, restriction), takes in the frames of both protocol versions, asks the
+// server for the view the chart needs, and builds the series. Everything runs on the UI thread.
+class OrderFlowController : public QObject {
+    Q_OBJECT
+public:
+    static const QString kInstrument;
+    static constexpr qsizetype kFrameLimit = 2000000;
+
+    using CheckAccess = std::function<QCoro::Task<bool>()>;
+    using OpenStream = std::function<QCoro::Task<std::unique_ptr<QWebSocket>>()>;
+    using SessionCurrent = std::function<bool()>;
+    // The present session of the server client, none when signed out.
+    using PresentSession = std::function<std::optional<DezSession>()>;
+
+    // Nothing is read, opened or timed until start. A null time base means Qt's timers.
+    OrderFlowController(CheckAccess checkAccess, OpenStream openStream, std::shared_ptr<FlowPreferences> preferences,
+                        SessionCurrent sessionCurrent, std::shared_ptr<FlowTimeBase> time = {},
+                        QObject *parent = nullptr);
+    ~OrderFlowController() override;
+
+    // The controller of the signed-in member's chart; its settings file is named by workspace.
+    static std::unique_ptr<OrderFlowController> member(std::shared_ptr<OrderFlowServer> server,
+                                                       PresentSession presentSession, QString workspace,
+                                                       std::shared_ptr<FlowTimeBase> time = {});
+
+    // The collaborators, which the small linked charts share with the main one.
+    const CheckAccess &checkAccess() const { return m_checkAccess; }
+    const OpenStream &openStream() const { return m_openStream; }
+    const SessionCurrent &sessionCurrent() const { return m_sessionCurrent; }
+
+    FlowSettings &settings() { return m_settings; }
+    const FlowSettings &settings() const { return m_settings; }
+    const std::optional<QJsonObject> &snapshot() const { return m_snapshot; }
+    const QJsonObject &access() const { return m_access; }
+    const QString &state() const { return m_state; }
+    const QString &dataMode() const { return m_dataMode; }
+    const std::optional<QString> &message() const { return m_message; }
+    const FlowSeries &series() const { return m_series; }
+    const std::optional<FlowViewport> &viewport() const { return m_viewport; }
+    void setViewport(std::optional<FlowViewport> viewport);
+    std::optional<qint64> pinnedTo() const { return m_pinnedTo; }
+    void setPinnedTo(std::optional<qint64> at) { m_pinnedTo = at; }
+    std::optional<int> viewBarCount() const { return m_viewBarCount; }
+    void setViewBarCount(std::optional<int> count) { m_viewBarCount = count; }
+    std::optional<int> viewPriceRows() const { return m_viewPriceRows; }
+    void setViewPriceRows(std::optional<int> rows) { m_viewPriceRows = rows; }
+    bool viewRows() const { return m_viewRows; }
+    void setViewRows(bool rows) { m_viewRows = rows; }
+    int viewHeatColumns() const { return m_viewHeatColumns; }
+    void setViewHeatColumns(int columns) { m_viewHeatColumns = columns; }
+    int viewportRevision() const { return m_viewportRevision; }
+    int priceRevision() const { return m_priceRevision; }
+    bool isDisposed() const { return m_disposed; }
+    bool isBusy() const { return m_busy; }
+
+    QCoro::Task<> start();
+    bool applyAccess(const QJsonObject &answer);
+    QString accessMessage() const;
+    QCoro::Task<> connect();
+    QCoro::Task<> refreshAccess();
+    void restrict(std::optional<QString> message = std::nullopt);
+    void checkQuiet();
+    // Fails when the frame's payload cannot be applied.
+    void accept(const QJsonObject &frame);
+    void requestView();
+
+    QString dataState() const;
+    bool isRecent(qint64 at) const;
+    // The server's present time in epoch milliseconds, as the data tells it.
+    qint64 serverNow() const;
+
+    void changed(bool query = true);
+    QCoro::Task<> save();
+    void dispose();
+
+Q_SIGNALS:
+    // Every change of the observable state.
+    void updated();
+    void viewportChanged();
+
+private:
+    void notify();
+    void installSocket(std::unique_ptr<QWebSocket> socket);
+    void dropSocket();
+    void onMessage(QWebSocket *socket, const QString &text);
+    void onUnreadable(QWebSocket *socket);
+    void onSocketEnd(QWebSocket *socket);
+    void scheduleRetry();
+    void tick();
+    bool canSend() const;
+    void send(const QString &text);
+    void sendView();
+    void acceptV1(const QString &type, const QJsonObject &frame);
+    void acceptV2(const QString &type, const QJsonObject &frame);
+    bool instrumentRefused();
+    void accepted(qint64 sequence, const QJsonObject &frame);
+    void saveSoon();
+
+    CheckAccess m_checkAccess;
+    OpenStream m_openStream;
+    std::shared_ptr<FlowPreferences> m_preferences;
+    SessionCurrent m_sessionCurrent;
+    std::shared_ptr<FlowTimeBase> m_time;
+
+    FlowSettings m_settings;
+    std::optional<QJsonObject> m_snapshot;
+    QJsonObject m_access;
+    QString m_state = QStringLiteral("loading");
+    QString m_dataMode;
+    std::optional<QString> m_message;
+    FlowSeries m_series;
+    std::optional<FlowViewport> m_viewport;
+    std::optional<qint64> m_pinnedTo;
+    std::optional<int> m_viewBarCount;
+    std::optional<int> m_viewPriceRows;
+    bool m_viewRows = true;
+    int m_viewHeatColumns = 360;
+    int m_viewportRevision = 0;
+    int m_priceRevision = 0;
+
+    bool m_disposed = false;
+    bool m_busy = false;
+    QWebSocket *m_socket = nullptr;
+    qint64 m_lastSequence = 0;
+    int m_attempts = 0;
+    bool m_pingSent = false;
+    FlowStopwatch m_frameClock;
+    FlowStopwatch m_quietClock;
+    FlowStopwatch m_accessClock;
+    std::optional<qint64> m_accessBudget;
+    FlowTimer m_accessTimer;
+    FlowTimer m_reconnectTimer;
+    FlowTimer m_ticker;
+    FlowTimer m_saveTimer;
+    FlowTimer m_viewTimer;
+    WriteChain m_saveChain;
+};
+
+} // namespace dez::flow

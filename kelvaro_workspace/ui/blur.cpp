@@ -1,0 +1,93 @@
+#include "kelvaro_workspace/ui/blur.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace dez {
+
+namespace {
+
+// Widths of three boxes whose successive blurs approach a Gaussian of sigma.
+std::array<int, 3> boxesFor(double sigma)
+{
+    const double ideal = std::sqrt(12 * sigma * sigma / 3 + 1);
+    int lower = int(std::floor(ideal));
+    if (lower % 2 == 0)
+        --lower;
+    const int upper = lower + 2;
+    const double m = std::round((12 * sigma * sigma - 3 * lower * lower - 4 * 3 * lower - 3 * 3) / (-4 * lower - 4));
+    std::array<int, 3> sizes{};
+    for (int i = 0; i < 3; ++i)
+        sizes[i] = i < m ? lower : upper;
+    return sizes;
+}
+
+// One box pass along rows (horizontal) or columns, on premultiplied 32-bit pixels, edges clamped.
+void boxPass(std::vector<quint32> &src, std::vector<quint32> &dst, int w, int h, int radius, bool horizontal)
+{
+    const int lines = horizontal ? h : w;
+    const int length = horizontal ? w : h;
+    const int step = horizontal ? 1 : w;
+    const double scale = 1.0 / (2 * radius + 1);
+    for (int line = 0; line < lines; ++line) {
+        const int base = horizontal ? line * w : line;
+        auto at = [&](int i) { return src[size_t(base + std::clamp(i, 0, length - 1) * step)]; };
+        double sum[4] = {0, 0, 0, 0};
+        for (int i = -radius; i <= radius; ++i) {
+            const quint32 p = at(i);
+            for (int c = 0; c < 4; ++c)
+                sum[c] += (p >> (c * 8)) & 0xFF;
+        }
+        for (int i = 0; i < length; ++i) {
+            quint32 out = 0;
+            for (int c = 0; c < 4; ++c)
+                out |= quint32(std::clamp(int(std::lround(sum[c] * scale)), 0, 255)) << (c * 8);
+            dst[size_t(base + i * step)] = out;
+            const quint32 leaving = at(i - radius);
+            const quint32 entering = at(i + radius + 1);
+            for (int c = 0; c < 4; ++c)
+                sum[c] += double((entering >> (c * 8)) & 0xFF) - double((leaving >> (c * 8)) & 0xFF);
+        }
+    }
+}
+
+} // namespace
+
+QImage blurImage(const QImage &image, double sigma)
+{
+    if (image.isNull() || sigma <= 0.2)
+        return image;
+    QImage work = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const double dpr = work.devicePixelRatio();
+    double pixelSigma = sigma * dpr;
+    const QSize fullSize = work.size();
+    double reduce = 1;
+    if (pixelSigma > 4) {
+        reduce = pixelSigma / 4;
+        const QSize small(std::max(1, int(fullSize.width() / reduce)), std::max(1, int(fullSize.height() / reduce)));
+        work = work.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        pixelSigma = 4;
+    }
+    const int w = work.width();
+    const int h = work.height();
+    std::vector<quint32> a(size_t(w) * size_t(h));
+    std::vector<quint32> b(a.size());
+    for (int y = 0; y < h; ++y)
+        std::copy_n(reinterpret_cast<const quint32 *>(work.constScanLine(y)), w, a.begin() + ptrdiff_t(y) * w);
+    for (int box : boxesFor(pixelSigma)) {
+        const int radius = (box - 1) / 2;
+        boxPass(a, b, w, h, radius, true);
+        boxPass(b, a, w, h, radius, false);
+    }
+    QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < h; ++y)
+        std::copy_n(a.begin() + ptrdiff_t(y) * w, w, reinterpret_cast<quint32 *>(out.scanLine(y)));
+    if (reduce != 1)
+        out = out.scaled(fullSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    out.setDevicePixelRatio(dpr);
+    return out;
+}
+
+} // namespace dez

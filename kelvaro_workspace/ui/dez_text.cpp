@@ -1,0 +1,255 @@
+#include "kelvaro_workspace/ui/dez_text.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <cmath>
+
+namespace dez {
+
+DezText::DezText(const QString &text, TextRole role, QWidget *parent)
+    : QWidget(parent)
+    , m_text(text)
+    , m_role(role)
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+}
+
+DezText::DezText(const QString &text, TextStyle style, QWidget *parent)
+    : QWidget(parent)
+    , m_text(text)
+    , m_style(style)
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+}
+
+void DezText::changed()
+{
+    updateGeometry();
+    update();
+}
+
+void DezText::setText(const QString &text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    changed();
+}
+
+void DezText::setRole(TextRole role) { m_role = role; changed(); }
+void DezText::setStyle(TextStyle style) { m_role.reset(); m_style = style; changed(); }
+void DezText::setWeight(int weight) { m_weight = weight; changed(); }
+void DezText::setSize(double size) { m_size = size; changed(); }
+void DezText::setLetterSpacing(double spacing) { m_letterSpacing = spacing; changed(); }
+void DezText::setLineHeight(double lineHeight) { m_lineHeight = lineHeight; changed(); }
+void DezText::setMuted(bool muted) { m_muted = muted; update(); }
+void DezText::setColour(QColor colour, bool toned) { m_colour = colour; m_toned = toned; update(); }
+void DezText::clearColour() { m_colour.reset(); update(); }
+void DezText::setAlignment(Qt::Alignment alignment) { m_alignment = alignment; update(); }
+void DezText::setMaxLines(int lines) { m_maxLines = lines; changed(); }
+
+void DezText::setFit(Fit fit)
+{
+    m_fit = fit;
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    if (fit == Fit::wrap) {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    changed();
+}
+
+TextStyle DezText::resolvedStyle() const
+{
+    TextStyle s = m_role ? dezThemeOf(this).text(*m_role) : m_style;
+    if (m_weight) s.weight = *m_weight;
+    if (m_size) s.size = *m_size;
+    if (m_letterSpacing) s.letterSpacing = *m_letterSpacing;
+    if (m_lineHeight) s.lineHeight = *m_lineHeight;
+    if (m_muted) s.muted = *m_muted;
+    return s;
+}
+
+QColor DezText::resolvedColour() const
+{
+    const DezTheme &theme = dezThemeOf(this);
+    if (m_colour)
+        return m_toned ? dezTone(theme.dark, *m_colour) : *m_colour;
+    return theme.colourOf(resolvedStyle());
+}
+
+QString DezText::layoutText() const
+{
+    // A line break in the text starts a new line of the layout.
+    QString text = m_text;
+    text.replace(u'\n', QChar::LineSeparator);
+    return text;
+}
+
+double DezText::lineHeightPx(const QFont &font) const
+{
+    const TextStyle s = resolvedStyle();
+    return s.lineHeight > 0 ? s.size * s.lineHeight : QFontMetricsF(font).height();
+}
+
+QSize DezText::sizeHint() const
+{
+    const QFont font = resolvedFont();
+    const QFontMetricsF metrics(font);
+    const double width = metrics.horizontalAdvance(m_text);
+    if (m_fit != Fit::wrap)
+        return QSize(int(std::ceil(width)), int(std::ceil(lineHeightPx(font))));
+    const int w = int(std::ceil(width));
+    return QSize(w, heightForWidth(std::max(w, 1)));
+}
+
+QSize DezText::minimumSizeHint() const
+{
+    if (m_fit == Fit::wrap)
+        return QSize(0, int(std::ceil(lineHeightPx(resolvedFont()))));
+    return QSize(0, sizeHint().height());
+}
+
+int DezText::heightForWidth(int width) const
+{
+    const QFont font = resolvedFont();
+    const double line = lineHeightPx(font);
+    if (m_fit != Fit::wrap || m_text.isEmpty())
+        return int(std::ceil(line));
+    QTextLayout layout(layoutText(), font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int lines = 0;
+    for (;;) {
+        QTextLine l = layout.createLine();
+        if (!l.isValid())
+            break;
+        l.setLineWidth(width);
+        ++lines;
+        if (m_maxLines > 0 && lines == m_maxLines)
+            break;
+    }
+    layout.endLayout();
+    return int(std::ceil(std::max(1, lines) * line));
+}
+
+void DezText::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QFont font = resolvedFont();
+    painter.setFont(font);
+    painter.setPen(resolvedColour());
+    const QFontMetricsF metrics(font);
+    const double line = lineHeightPx(font);
+    const double leading = (line - metrics.height()) / 2;
+    const QRectF area = rect();
+
+    if (m_fit == Fit::elide) {
+        const QString shown = metrics.elidedText(m_text, Qt::ElideRight, area.width());
+        painter.drawText(area, int(m_alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+        return;
+    }
+    if (m_fit == Fit::shrink) {
+        const double natural = metrics.horizontalAdvance(m_text);
+        const double scale = natural > area.width() && natural > 0 ? area.width() / natural : 1.0;
+        painter.save();
+        const double drawnWidth = natural * scale;
+        double x = 0;
+        if (m_alignment & Qt::AlignRight)
+            x = area.width() - drawnWidth;
+        else if (m_alignment & Qt::AlignHCenter)
+            x = (area.width() - drawnWidth) / 2;
+        const double h = line * scale;
+        painter.translate(x, (area.height() - h) / 2);
+        painter.scale(scale, scale);
+        painter.drawText(QRectF(0, 0, natural + 1, line), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_text);
+        painter.restore();
+        return;
+    }
+    QTextLayout layout(layoutText(), font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setAlignment(m_alignment & Qt::AlignHorizontal_Mask);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    double y = leading;
+    int lines = 0;
+    for (;;) {
+        QTextLine l = layout.createLine();
+        if (!l.isValid())
+            break;
+        l.setLineWidth(area.width());
+        l.setPosition(QPointF(0, y));
+        y += line;
+        ++lines;
+        if (m_maxLines > 0 && lines == m_maxLines)
+            break;
+    }
+    layout.endLayout();
+    layout.draw(&painter, QPointF(0, 0));
+}
+
+void DezText::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange)
+        changed();
+    QWidget::changeEvent(event);
+}
+
+QString glyphText(char32_t codePoint)
+{
+    return QString::fromUcs4(&codePoint, 1);
+}
+
+void paintGlyph(QPainter &painter, const QRectF &rect, char32_t codePoint, double size, QColor colour, IconFont font)
+{
+    painter.save();
+    painter.setFont(font == IconFont::lucide ? lucideFont(size) : materialIconsFont(size));
+    painter.setPen(colour);
+    painter.drawText(rect, Qt::AlignCenter, glyphText(codePoint));
+    painter.restore();
+}
+
+DezIcon::DezIcon(char32_t codePoint, double size, IconFont font, QWidget *parent)
+    : QWidget(parent)
+    , m_codePoint(codePoint)
+    , m_size(size)
+    , m_font(font)
+{
+    setFixedSize(sizeHint());
+}
+
+void DezIcon::setCodePoint(char32_t codePoint) { m_codePoint = codePoint; update(); }
+void DezIcon::setColour(QColor colour, bool toned) { m_colour = colour; m_toned = toned; update(); }
+void DezIcon::setMuted(bool muted) { m_muted = muted; update(); }
+
+QColor DezIcon::resolvedColour() const
+{
+    const DezTheme &theme = dezThemeOf(this);
+    if (m_colour)
+        return m_toned ? dezTone(theme.dark, *m_colour) : *m_colour;
+    return m_muted ? theme.mutedColour() : theme.textColour();
+}
+
+QSize DezIcon::sizeHint() const
+{
+    const int side = int(std::ceil(m_size));
+    return QSize(side, side);
+}
+
+void DezIcon::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintGlyph(painter, rect(), m_codePoint, m_size, resolvedColour(), m_font);
+}
+
+} // namespace dez
+
+#include "moc_dez_text.cpp"

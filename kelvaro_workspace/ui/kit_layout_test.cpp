@@ -1,0 +1,310 @@
+#include "kelvaro_workspace/ui/desktop_layout_kit.h"
+#include "kelvaro_workspace/ui/dez_assets.h"
+#include "kelvaro_workspace/ui/dez_text.h"
+#include "kelvaro_workspace/ui/glass_card.h"
+#include "kelvaro_workspace/ui/layout_rules.h"
+#include "kelvaro_workspace/ui/metric_grid.h"
+#include "kelvaro_workspace/ui/studio_layout.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace dez;
+
+namespace {
+
+GlassCard *card(int height = 40)
+{
+    auto *inside = new QWidget;
+    inside->setFixedHeight(height);
+    return new GlassCard(inside);
+}
+
+// Lays a widget out at a width, as a page column would.
+void layOut(QWidget *w, int width)
+{
+    w->resize(width, std::max(1, w->heightForWidth(width)));
+    w->show();
+    QApplication::processEvents();
+    w->resize(width, std::max(1, w->heightForWidth(width)));
+    QApplication::processEvents();
+}
+
+QStringList keysOf(const QList<SectionRow> &rows)
+{
+    QStringList out;
+    for (const SectionRow &row : rows) {
+        switch (row.kind) {
+        case SectionRow::Kind::pair: out << row.key + QStringLiteral(" pair"); break;
+        case SectionRow::Kind::single: out << row.key + QStringLiteral(" single"); break;
+        case SectionRow::Kind::gap: out << QStringLiteral("gap"); break;
+        case SectionRow::Kind::other: out << QStringLiteral("other"); break;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+class KitLayoutTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(loadDezFonts().isEmpty()); }
+    void cleanup()
+    {
+        setRunningPlatformForTesting(std::nullopt);
+        setPlatformAccessibility({});
+    }
+    void metricColumns_data();
+    void metricColumns();
+    void metricRowsShareHeightAndWidth();
+    void studioColumns_data();
+    void studioColumns();
+    void studioCardsFlow();
+    void sectionsPairPanels();
+    void sectionsStayAColumnWhenNarrow();
+    void headingEndsTheRun();
+    void panelsAreLookedThrough();
+    void sectionRowsArePlaced();
+    void splitPane_data();
+    void splitPane();
+    void formGrid();
+    void phoneIsAPlainColumn();
+    void summaryTone();
+};
+
+void KitLayoutTest::metricColumns_data()
+{
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<int>("columns");
+    QTest::newRow("309") << 309.0 << 1.0 << 1;
+    QTest::newRow("310") << 310.0 << 1.0 << 2;
+    QTest::newRow("719") << 719.0 << 1.0 << 2;
+    QTest::newRow("720") << 720.0 << 1.0 << 4;
+    QTest::newRow("large text") << 1000.0 << 1.6 << 1;
+    QTest::newRow("text at 1.5") << 1000.0 << 1.5 << 4;
+}
+
+void KitLayoutTest::metricColumns()
+{
+    QFETCH(double, width);
+    QFETCH(double, scale);
+    QFETCH(int, columns);
+    QCOMPARE(metricGridColumns(width, scale), columns);
+}
+
+void KitLayoutTest::metricRowsShareHeightAndWidth()
+{
+    QList<Metric> metrics;
+    for (int i = 0; i < 5; ++i)
+        metrics << Metric{std::nullopt, 0xE038, QStringLiteral("Metric %1").arg(i), QStringLiteral("%1").arg(i)};
+    metrics[1].label = QStringLiteral("A label long enough to wrap onto more lines in its card");
+    MetricGrid grid(metrics);
+    layOut(&grid, 500);
+    const QList<GlassCard *> cards = grid.cards();
+    QCOMPARE(grid.columnsFor(500), 2);
+    // Three rows: two, two, and one card that keeps the width of a cell.
+    QCOMPARE(cards[0]->y(), cards[1]->y());
+    QCOMPARE(cards[2]->y(), cards[0]->y() + cards[0]->height() + 12);
+    QCOMPARE(cards[4]->y(), cards[2]->y() + cards[2]->height() + 12);
+    QCOMPARE(cards[0]->width(), 244);
+    QCOMPARE(cards[4]->width(), 244);
+    QCOMPARE(cards[1]->x(), 256);
+    QCOMPARE(cards[0]->height(), cards[1]->height());
+    QCOMPARE(cards[0]->accent().value().rgba(), 0xFF2864EDu);
+    // The value of a metric without colour is in the text colour.
+    QCOMPARE(cards[0]->findChild<DezText *>(QStringLiteral("metric-value"))->resolvedColour().rgba(), 0xFF131722u);
+}
+
+void KitLayoutTest::studioColumns_data()
+{
+    QTest::addColumn<int>("cards");
+    QTest::addColumn<int>("maxColumns");
+    QTest::addColumn<int>("columns");
+    QTest::newRow("3 cards") << 3 << 3 << 3;
+    QTest::newRow("4 cards avoid a lone card") << 4 << 3 << 2;
+    QTest::newRow("5 cards") << 5 << 3 << 3;
+    QTest::newRow("1 card") << 1 << 3 << 1;
+    QTest::newRow("3 cards in 2 columns") << 3 << 2 << 2;
+    QTest::newRow("none") << 0 << 3 << 0;
+}
+
+void KitLayoutTest::studioColumns()
+{
+    QFETCH(int, cards);
+    QFETCH(int, maxColumns);
+    QFETCH(int, columns);
+    QCOMPARE(studioGridColumns(1000, 280, maxColumns, cards), columns);
+}
+
+void KitLayoutTest::studioCardsFlow()
+{
+    QList<QWidget *> cards{card(), card(80), card(), card()};
+    StudioCardGrid grid(cards, 280, 3);
+    layOut(&grid, 1000);
+    QCOMPARE(cards[0]->width(), 492);
+    QCOMPARE(cards[1]->x(), 508);
+    QCOMPARE(cards[2]->y(), cards[1]->y() + cards[1]->height() + 16);
+    QVERIFY(cards[0]->height() < cards[1]->height());  // each card as tall as its content
+    StudioCardGrid lone({card()}, 280, 3);
+    layOut(&lone, 1000);
+    QCOMPARE(lone.findChild<GlassCard *>()->width(), 1000);
+}
+
+void KitLayoutTest::sectionsPairPanels()
+{
+    const QList<QWidget *> children{card(), new DezGap(16), card(), new DezGap(16), card()};
+    QCOMPARE(keysOf(desktopSectionsRows(children, 900, true)),
+             QStringList({QStringLiteral("desktop-panel-row:0 pair"), QStringLiteral("gap"), QStringLiteral("desktop-panel-row:2 single")}));
+    qDeleteAll(children);
+}
+
+void KitLayoutTest::sectionsStayAColumnWhenNarrow()
+{
+    const QList<QWidget *> children{card(), new DezGap(16), card(), new DezGap(16), card()};
+    QCOMPARE(desktopSectionsRows(children, 835, true).size(), 5);
+    QCOMPARE(desktopSectionsRows(children, 836, true).size(), 3);
+    qDeleteAll(children);
+}
+
+void KitLayoutTest::headingEndsTheRun()
+{
+    const QList<QWidget *> children{card(), new QLabel(QStringLiteral("Heading")), card(), card()};
+    QCOMPARE(keysOf(desktopSectionsRows(children, 900, true)),
+             QStringList({QStringLiteral("desktop-panel-row:0 single"), QStringLiteral("other"), QStringLiteral("desktop-panel-row:2 pair")}));
+    // A spacer with no panel after it is kept as a row of its own.
+    const QList<QWidget *> trailing{card(), new DezGap(16)};
+    QCOMPARE(keysOf(desktopSectionsRows(trailing, 900, true)),
+             QStringList({QStringLiteral("desktop-panel-row:0 single"), QStringLiteral("other")}));
+    qDeleteAll(children);
+    qDeleteAll(trailing);
+}
+
+void KitLayoutTest::panelsAreLookedThrough()
+{
+    QWidget wrapper;
+    auto *inset = new QVBoxLayout(&wrapper);
+    inset->setContentsMargins(8, 8, 8, 8);
+    auto *inner = new QWidget;
+    (new QVBoxLayout(inner))->addWidget(card());
+    inset->addWidget(inner);
+    QVERIFY(isDesktopPanel(&wrapper));
+    DesktopFullWidth full(card());
+    QVERIFY(!isDesktopPanel(&full));
+    QLabel text;
+    QVERIFY(!isDesktopPanel(&text));
+    QWidget plain;
+    markPlainCard(&plain);
+    QVERIFY(isDesktopPanel(&plain));
+    DezGap fixedBox(16, 40);
+    QVERIFY(!isSpacer(&fixedBox));
+}
+
+void KitLayoutTest::sectionRowsArePlaced()
+{
+    auto *a = card(40);
+    auto *b = card(100);
+    auto *c = card(40);
+    auto *wide = new DesktopFullWidth(card(30));
+    DesktopSections sections({a, new DezGap(16), b, new DezGap(16), c, wide});
+    layOut(&sections, 900);
+    QCOMPARE(a->width(), 442);
+    QCOMPARE(b->x(), 458);
+    QCOMPARE(a->y(), b->y());
+    QVERIFY(a->height() < b->height());  // aligned at the top, each its own height
+    QCOMPARE(c->y(), b->y() + b->height() + 16);
+    QCOMPARE(c->width(), 900);
+    QCOMPARE(wide->width(), 900);
+    QCOMPARE(wide->y(), c->y() + c->height());
+}
+
+void KitLayoutTest::splitPane_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("row");
+    QTest::newRow("910") << 910 << true;
+    QTest::newRow("909") << 909 << false;
+}
+
+void KitLayoutTest::splitPane()
+{
+    QFETCH(int, width);
+    QFETCH(bool, row);
+    auto *main = card(60);
+    auto *side = card(60);
+    DesktopSplitPane pane(main, side, 340);
+    layOut(&pane, width);
+    QCOMPARE(pane.key(width), row ? QStringLiteral("desktop-split-pane") : QString());
+    if (row) {
+        QCOMPARE(side->width(), 340);
+        QCOMPARE(main->width(), width - 24 - 340);
+        QCOMPARE(side->y(), main->y());
+    } else {
+        QCOMPARE(side->y(), main->y() + main->height() + 18);
+        QCOMPARE(side->width(), width);
+    }
+    // The settings form puts its side sections first when stacked.
+    auto *mainSection = card(50);
+    auto *sideSection = card(50);
+    DesktopSettingsSections settings({mainSection}, {sideSection});
+    layOut(&settings, 909);
+    QVERIFY(sideSection->mapTo(&settings, QPoint()).y() < mainSection->mapTo(&settings, QPoint()).y());
+}
+
+void KitLayoutTest::formGrid()
+{
+    auto *field = card();
+    auto *gap = new DezGap(12);
+    DesktopFormGrid single({field, gap});
+    layOut(&single, 700);
+    QCOMPARE(single.key(700), QString());
+    QCOMPARE(field->width(), 700);
+    QVERIFY(gap->isHidden());
+
+    QList<QWidget *> fields{card(), card(), card()};
+    DesktopFormGrid three(fields);
+    layOut(&three, 700);
+    QCOMPARE(three.key(700), QStringLiteral("desktop-form-grid"));
+    QCOMPARE(fields[0]->width(), 340);
+    QCOMPARE(fields[1]->x(), 360);
+    QCOMPARE(fields[2]->x(), 0);
+    QCOMPARE(fields[2]->width(), 340);
+    QCOMPARE(fields[2]->y(), fields[0]->y() + fields[0]->height() + 8);
+    QCOMPARE(three.key(619), QString());
+}
+
+void KitLayoutTest::phoneIsAPlainColumn()
+{
+    setRunningPlatformForTesting(DezPlatform::android);
+    const QList<QWidget *> children{card(), new DezGap(16), card()};
+    QCOMPARE(desktopSectionsRows(children, 1400, nativeDesktop()).size(), 3);
+    qDeleteAll(children);
+    DesktopSplitPane pane(card(), card(), 300);
+    QVERIFY(!pane.sideBySide(2000));
+    QList<QWidget *> fields{card(), new DezGap(8), card()};
+    DesktopFormGrid grid(fields);
+    layOut(&grid, 1400);
+    QCOMPARE(fields[2]->width(), 1400);
+    QVERIFY(!fields[1]->isHidden());
+}
+
+void KitLayoutTest::summaryTone()
+{
+    DesktopSummary winning(QStringLiteral("Winning days"), QStringLiteral("14"), QString(), argb(tone::gainGreen));
+    QCOMPARE(winning.valueText()->resolvedColour().rgba(), 0xFF087D74u);
+    QCOMPARE(winning.valueText()->resolvedStyle().size, 24.0);
+    QWidget dark;
+    installDezTheme(&dark, dezTheme(true, true));
+    auto *inDark = new DesktopSummary(QStringLiteral("Losing days"), QStringLiteral("5"), QString(), argb(tone::lossRed), &dark);
+    QCOMPARE(inDark->valueText()->resolvedColour().rgba(), 0xFFFF94A5u);
+    auto *plain = new DesktopSummary(QStringLiteral("Trades"), QStringLiteral("9"), QString(), std::nullopt, &dark);
+    QCOMPARE(plain->valueText()->resolvedColour().rgba(), 0xFFD1D4DCu);
+    QCOMPARE(plain->card()->effectiveRadius(), 8.0);
+}
+
+QTEST_MAIN(KitLayoutTest)
+#include "kit_layout_test.moc"

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QSizeF>
+
+#include <optional>
+
+namespace dez {
+
+// The platform a theme reports, and the one the program runs on.
+enum class DezPlatform { windows, macOS, linuxOS, android, iOS, fuchsia };
+
+DezPlatform runningPlatform();
+// Tests put another platform in place of the running one; none restores it.
+void setRunningPlatformForTesting(std::optional<DezPlatform> platform);
+bool isDesktopPlatform(DezPlatform platform);
+
+// True on Windows, macOS and Linux.
+bool desktopPointer();
+// A tablet gets the desktop arrangement: shortest side at least 600 and width at least 700.
+bool wideTouchLayoutFor(QSizeF size);
+// The process-wide wide-touch flag; only the hosted shell writes it, on each of its builds.
+bool wideTouchLayout();
+void setWideTouchLayout(bool on);
+// The desktop arrangement is in force.
+bool nativeDesktop();
+
+// What the platform's accessibility settings ask for. Qt 6.4 reports none of them, so the
+// application sets them where it can learn them; the defaults are a plain desktop.
+struct PlatformAccessibility {
+    bool highContrast = false;
+    bool reducedMotion = false;
+    double textScale = 1.0;
+};
+PlatformAccessibility platformAccessibility();
+void setPlatformAccessibility(PlatformAccessibility settings);
+
+} // namespace dez

@@ -1,0 +1,321 @@
+#include "kelvaro_workspace/ui/resource_view.h"
+
+#include "kelvaro_workspace/core/dez_time.h"
+#include "kelvaro_workspace/ui/dez_text.h"
+#include "kelvaro_workspace/ui/kit_scroll.h"
+#include "kelvaro_workspace/ui/dez_theme.h"
+#include "kelvaro_workspace/ui/glass_card.h"
+#include "kelvaro_workspace/ui/kit_icons.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace dez {
+
+namespace {
+
+constexpr char32_t kUpdatingIcon = 0xE145;
+constexpr char32_t kRetryingIcon = 0xE08D;
+constexpr char32_t kCloudIcon = 0xE088;
+
+bool blocksData(const std::optional<ResourceError> &error)
+{
+    if (!error)
+        return false;
+    const int s = error->status;
+    return s == 401 || s == 402 || s == 403 || s == 409;
+}
+
+// The small muted text button under saved data: an icon and the status text.
+class StatusLine : public QAbstractButton {
+public:
+    StatusLine(char32_t icon, const QString &text, QWidget *parent)
+        : QAbstractButton(parent)
+        , m_icon(icon)
+    {
+        setText(text);
+        setCursor(Qt::PointingHandCursor);
+        setToolTip(QStringLiteral("Saved data remains visible while Dez retries in the background. Tap to refresh."));
+        setObjectName(QStringLiteral("cached-read-status"));
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics m(font12());
+        return QSize(8 + 12 + 6 + m.horizontalAdvance(text()) + 8, 32);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor c = dezThemeOf(this).mutedColour();
+        if (!isEnabled())
+            c = withOpacity(c, 0.5);
+        paintGlyph(p, QRectF(8, 0, 12, height()), m_icon, 12, c);
+        p.setFont(font12());
+        p.setPen(c);
+        p.drawText(QRectF(26, 0, width() - 26, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    }
+
+private:
+    static QFont font12() { return TextStyle{12, 500}.font(); }
+    char32_t m_icon;
+};
+
+// The grey bars of the loading placeholder, sized by the width.
+class SkeletonBars : public QWidget {
+public:
+    SkeletonBars(bool compact, QWidget *parent) : QWidget(parent), m_compact(compact)
+    {
+        setFixedHeight(compact ? 24 : 12 + 10 + 28 + 3 * (16 + 32));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(withOpacity(dezThemeOf(this).textColour(), 0.07));
+        const double w = width();
+        auto bar = [&](double x, double y, double bw, double bh) { p.drawRoundedRect(QRectF(x, y, bw, bh), 6, 6); };
+        if (m_compact) {
+            bar(0, 0, 24, 24);
+            bar(36, 6, 0.55 * w, 12);
+            return;
+        }
+        bar(0, 0, 0.38 * w, 12);
+        bar(0, 22, 0.56 * w, 28);
+        double y = 22 + 28 + 16;
+        for (int row = 0; row < 3; ++row) {
+            bar(0, y, 32, 32);
+            bar(44, y + 4, 0.42 * w, 10);
+            bar(44, y + 20, 0.26 * w, 8);
+            bar(w - 0.16 * w, y + 10, 0.16 * w, 12);
+            y += 32 + 16;
+        }
+    }
+
+private:
+    bool m_compact;
+};
+
+} // namespace
+
+ResourceViewLook ResourceViewLook::of(const ResourceState &state)
+{
+    ResourceViewLook look;
+    if (state.data && !blocksData(state.error)) {
+        if (!state.error && !state.stale) {
+            look.kind = Kind::content;
+            return look;
+        }
+        look.kind = Kind::contentWithStatus;
+        const bool updating = state.loading || (state.stale && !state.error);
+        look.form = updating ? StatusForm::updating : StatusForm::retrying;
+        const bool savedView = state.data->value(QStringLiteral("stale")) == QJsonValue(true) || !state.loadedAt;
+        const QString label = savedView ? QStringLiteral("Saved view")
+                                        : QStringLiteral("Updated ") + cambodiaClock(*state.loadedAt);
+        look.statusText = label + (updating ? QStringLiteral(" · updating…") : QStringLiteral(" · retrying"));
+        look.statusEnabled = !state.loading;
+        return look;
+    }
+    if (state.loading) {
+        look.kind = Kind::skeleton;
+        return look;
+    }
+    look.kind = Kind::failed;
+    if (!state.error)
+        look.title = QStringLiteral("Your account view is next");
+    else if (state.error->status == 402)
+        look.title = QStringLiteral("Membership required");
+    else if (state.error->status == 403)
+        look.title = QStringLiteral("Account approval required");
+    else
+        look.title = QStringLiteral("This view could not be loaded");
+    look.sentence = state.error ? state.error->sentence : QStringLiteral("Your connected account will appear here.");
+    return look;
+}
+
+ReadViewSkeleton::ReadViewSkeleton(bool compact, QWidget *parent)
+    : QWidget(parent)
+    , m_compact(compact)
+{
+    setObjectName(QStringLiteral("read-view-skeleton"));
+    setAccessibleName(QStringLiteral("Loading account information"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *card = new GlassCard(new SkeletonBars(compact, nullptr), this);
+    card->setPadding(18);
+    layout->addWidget(card);
+}
+
+ResourceView::ResourceView(ViewedResource *resource, std::function<void()> retry, Builder builder, QWidget *parent)
+    : QWidget(parent)
+    , m_retry(std::move(retry))
+    , m_builder(std::move(builder))
+{
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(4);
+    setResource(resource);
+}
+
+ResourceView::~ResourceView()
+{
+    if (m_resource)
+        m_resource->releaseView();
+}
+
+void ResourceView::setResource(ViewedResource *resource)
+{
+    if (resource != m_resource) {
+        if (m_resource)
+            m_resource->releaseView();
+        m_resource = resource;
+        if (m_resource)
+            m_resource->retainView();
+        m_builtFrom.reset();
+    }
+    refresh();
+}
+
+void ResourceView::clear()
+{
+    for (QPointer<QWidget> *w : {&m_content, &m_statusRow, &m_placeholder}) {
+        if (*w) {
+            m_layout->removeWidget(*w);
+            delete w->data();
+        }
+    }
+    m_builtFrom.reset();
+}
+
+void ResourceView::refresh()
+{
+    const ResourceState state = m_resource ? m_resource->viewState() : ResourceState{};
+    const ResourceViewLook look = ResourceViewLook::of(state);
+    m_look = look;
+    const bool showsContent = look.kind == ResourceViewLook::Kind::content || look.kind == ResourceViewLook::Kind::contentWithStatus;
+
+    if (!showsContent || m_placeholder) {
+        clear();
+    }
+    if (showsContent) {
+        // The content is built again only when the data changed, so its own state survives refreshes.
+        if (!m_content || !m_builtFrom || *m_builtFrom != *state.data) {
+            if (m_content) {
+                m_layout->removeWidget(m_content);
+                delete m_content.data();
+            }
+            m_content = m_builder ? m_builder(*state.data) : new QWidget;
+            m_builtFrom = *state.data;
+            m_layout->insertWidget(0, m_content);
+        }
+        if (m_statusRow) {
+            m_layout->removeWidget(m_statusRow);
+            delete m_statusRow.data();
+        }
+        if (look.kind == ResourceViewLook::Kind::contentWithStatus) {
+            m_statusRow = new QWidget(this);
+            auto *row = new QHBoxLayout(m_statusRow);
+            row->setContentsMargins(0, 0, 0, 0);
+            row->addStretch(1);
+            auto *status = new StatusLine(look.form == ResourceViewLook::StatusForm::updating ? kUpdatingIcon : kRetryingIcon,
+                                          look.statusText, m_statusRow);
+            status->setEnabled(look.statusEnabled);
+            connect(status, &QAbstractButton::clicked, this, [this] {
+                if (m_retry)
+                    m_retry();
+            });
+            row->addWidget(status);
+            m_status = status;
+            m_layout->addWidget(m_statusRow);
+        }
+    } else if (look.kind == ResourceViewLook::Kind::skeleton) {
+        m_placeholder = new ReadViewSkeleton(false, this);
+        m_layout->addWidget(m_placeholder);
+    } else {
+        auto *column = new QWidget;
+        auto *v = new QVBoxLayout(column);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(10);
+        auto *icon = new DezIcon(kCloudIcon, 24);
+        icon->setColour(argb(tone::accentBlue), true);
+        v->addWidget(icon);
+        auto *title = new DezText(look.title, TextRole::titleMedium);
+        title->setObjectName(QStringLiteral("resource-title"));
+        v->addWidget(title);
+        auto *sentence = new DezText(look.sentence, TextRole::bodyMedium);
+        sentence->setObjectName(QStringLiteral("resource-sentence"));
+        v->addWidget(sentence);
+        auto *retry = new QPushButton(QStringLiteral("Try again"));
+        retry->setProperty("dezButton", QStringLiteral("outlined"));
+        retry->setIcon(glyphIcon(kUpdatingIcon, 14, dezTone(this, argb(tone::accentBlue))));
+        connect(retry, &QPushButton::clicked, this, [this] {
+            if (m_retry)
+                m_retry();
+        });
+        auto *buttonRow = new QHBoxLayout;
+        buttonRow->addWidget(retry);
+        buttonRow->addStretch(1);
+        v->addLayout(buttonRow);
+        m_retryButton = retry;
+        auto *card = new GlassCard(column, this);
+        card->setPadding(18);
+        m_placeholder = card;
+        m_layout->addWidget(card);
+    }
+    updateGeometry();
+}
+
+QString dataStampText(const ResourceState &state, bool brokerDates)
+{
+    QString text;
+    const QJsonValue checked = state.data ? state.data->value(QStringLiteral("checkedAt")) : QJsonValue();
+    const double checkedAt = checked.isDouble() ? checked.toDouble() : 0;
+    if (std::isfinite(checkedAt) && checkedAt > 0) {
+        const auto millis = qint64(std::trunc(checkedAt));
+        text += QStringLiteral("Broker snapshot ") + cambodiaClock(QDateTime::fromMSecsSinceEpoch(millis, Qt::UTC))
+            + QStringLiteral(" · ");
+    } else if (state.loadedAt) {
+        text += QStringLiteral("Loaded ") + cambodiaClock(*state.loadedAt) + QStringLiteral(" · ");
+    }
+    text += brokerDates ? QStringLiteral("Broker dates · commission & swap included") : QStringLiteral("Account data is read only");
+    if (state.data && state.error)
+        text += QStringLiteral(" · Saved snapshot");
+    return text;
+}
+
+DataStamp::DataStamp(const ResourceState &state, bool brokerDates, QWidget *parent)
+    : QWidget(parent)
+    , m_brokerDates(brokerDates)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_text = new DezText(QString(), TextRole::bodySmall);
+    layout->addWidget(m_text);
+    setState(state);
+}
+
+void DataStamp::setState(const ResourceState &state)
+{
+    m_text->setText(dataStampText(state, m_brokerDates));
+}
+
+QString DataStamp::text() const
+{
+    return m_text->text();
+}
+
+} // namespace dez
+
+#include "moc_resource_view.cpp"

@@ -1,0 +1,239 @@
+#include "kelvaro_workspace/ui/workspace_routes.h"
+
+#include "kelvaro_workspace/ui/dez_theme.h"
+#include "kelvaro_workspace/ui/layout_rules.h"
+#include "kelvaro_workspace/ui/workspace_navigation.h"
+#include "testing/run_task.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+using namespace dez;
+
+namespace {
+
+struct PanelOutcome {
+    bool done = false;
+    std::optional<QVariant> result;
+};
+
+QCoro::Task<> collect(QCoro::Task<std::optional<QVariant>> panel, std::shared_ptr<PanelOutcome> outcome)
+{
+    outcome->result = co_await std::move(panel);
+    outcome->done = true;
+}
+
+struct RouteOutcome {
+    bool done = false;
+    QVariant result;
+};
+
+QCoro::Task<> collectRoute(QCoro::Task<QVariant> route, std::shared_ptr<RouteOutcome> outcome)
+{
+    outcome->result = co_await std::move(route);
+    outcome->done = true;
+}
+
+} // namespace
+
+class WorkspaceRoutesTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup()
+    {
+        setRunningPlatformForTesting(std::nullopt);
+        setWideTouchLayout(false);
+    }
+    void wideTouch_data();
+    void wideTouch();
+    void desktopPlatformsAnswerDesktop();
+    void panelSize_data();
+    void panelSize();
+    void desktopPanelClosesWithoutResult();
+    void panelGivesWhatItWasClosedWith();
+    void scopesAreFoundAbove();
+    void onlyTheAccountHomeScopeNotifies();
+    void pageRouteKeepsThemeOnPhones();
+    void viewerRouteCapturesThemeAndReturnsResult();
+};
+
+void WorkspaceRoutesTest::wideTouch_data()
+{
+    QTest::addColumn<QSizeF>("size");
+    QTest::addColumn<bool>("wide");
+    QTest::newRow("700 by 600") << QSizeF(700, 600) << true;
+    QTest::newRow("699 by 800") << QSizeF(699, 800) << false;
+    QTest::newRow("1024 by 599") << QSizeF(1024, 599) << false;
+    QTest::newRow("portrait tablet 800 by 1280") << QSizeF(800, 1280) << true;
+}
+
+void WorkspaceRoutesTest::wideTouch()
+{
+    QFETCH(QSizeF, size);
+    QFETCH(bool, wide);
+    QCOMPARE(wideTouchLayoutFor(size), wide);
+}
+
+void WorkspaceRoutesTest::desktopPlatformsAnswerDesktop()
+{
+    for (DezPlatform p : {DezPlatform::windows, DezPlatform::macOS, DezPlatform::linuxOS}) {
+        setRunningPlatformForTesting(p);
+        QVERIFY(!wideTouchLayout());
+        QVERIFY(desktopPointer());
+        QVERIFY(nativeDesktop());
+    }
+    setRunningPlatformForTesting(DezPlatform::android);
+    QVERIFY(!nativeDesktop());
+    setWideTouchLayout(true);
+    QVERIFY(nativeDesktop());
+}
+
+void WorkspaceRoutesTest::panelSize_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QSize>("panel");
+    QTest::newRow("1200 by 900") << QSize(1200, 900) << QSize(920, 820);
+    QTest::newRow("300 by 300") << QSize(300, 300) << QSize(320, 300);
+    QTest::newRow("2000 by 1200") << QSize(2000, 1200) << QSize(920, 840);
+    QTest::newRow("800 by 600") << QSize(800, 600) << QSize(744, 520);
+}
+
+void WorkspaceRoutesTest::panelSize()
+{
+    QFETCH(QSize, screen);
+    QFETCH(QSize, panel);
+    QCOMPARE(desktopPanelSize(screen), panel);
+}
+
+void WorkspaceRoutesTest::desktopPanelClosesWithoutResult()
+{
+    QWidget window;
+    window.resize(1200, 900);
+    window.show();
+    auto outcome = std::make_shared<PanelOutcome>();
+    auto runner = collect(showDezPanel([] { return new QLabel(QStringLiteral("tool")); }, &window), outcome);
+    DezPanelOverlay *overlay = openDezPanel(&window);
+    QVERIFY(overlay);
+    QCOMPARE(overlay->objectName(), QStringLiteral("desktop-tool-dialog"));
+    QCOMPARE(overlay->panel()->size(), QSize(920, 820));
+    QCOMPARE(overlay->panel()->geometry().center(), window.rect().center());
+    auto *close = overlay->findChild<QToolButton *>(QStringLiteral("close-panel"));
+    QCOMPARE(close->toolTip(), QStringLiteral("Close panel"));
+    QTest::mouseClick(close, Qt::LeftButton);
+    QVERIFY(testing::spinUntil([&] { return outcome->done; }));
+    QVERIFY(!outcome->result.has_value());
+}
+
+void WorkspaceRoutesTest::panelGivesWhatItWasClosedWith()
+{
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    auto outcome = std::make_shared<PanelOutcome>();
+    QLabel *content = nullptr;
+    auto runner = collect(showDezPanel([&] { return content = new QLabel; }, &window), outcome);
+    closeDezPanel(content, QStringLiteral("chosen"));
+    QVERIFY(testing::spinUntil([&] { return outcome->done; }));
+    QCOMPARE(outcome->result.value_or(QVariant()).toString(), QStringLiteral("chosen"));
+
+    // Escape dismisses, as the barrier does.
+    auto second = std::make_shared<PanelOutcome>();
+    auto runner2 = collect(showDezPanel([] { return new QLabel; }, &window), second);
+    QTest::keyClick(openDezPanel(&window), Qt::Key_Escape);
+    QVERIFY(testing::spinUntil([&] { return second->done; }));
+    QVERIFY(!second->result);
+
+    // A window that goes away with its panel open ends the wait with no result.
+    auto third = std::make_shared<PanelOutcome>();
+    {
+        QWidget closing;
+        closing.resize(800, 600);
+        closing.show();
+        auto runner3 = collect(showDezPanel([] { return new QLabel; }, &closing), third);
+    }
+    QVERIFY(testing::spinUntil([&] { return third->done; }));
+    QVERIFY(!third->result);
+}
+
+void WorkspaceRoutesTest::scopesAreFoundAbove()
+{
+    QWidget shell;
+    auto *page = new QWidget(new QWidget(&shell));
+    QVERIFY(!WorkspaceNavigation::maybeOf(page));
+    QString opened;
+    WorkspaceNavigation::install(&shell, [&](const QString &title, const QString &path) { opened = title + u' ' + path; });
+    int backs = 0;
+    WorkspacePageBack::install(&shell, [&] { ++backs; });
+    WorkspaceNavigation::maybeOf(page)->openPage(QStringLiteral("Terminal"), QStringLiteral("/app/terminal"));
+    WorkspacePageBack::maybeOf(page)->back();
+    QCOMPARE(opened, QStringLiteral("Terminal /app/terminal"));
+    QCOMPARE(backs, 1);
+    // The nearest scope wins.
+    QString inner;
+    WorkspaceNavigation::install(page->parentWidget(), [&](const QString &title, const QString &) { inner = title; });
+    WorkspaceNavigation::maybeOf(page)->openPage(QStringLiteral("History"), QStringLiteral("/app/history"));
+    QCOMPARE(inner, QStringLiteral("History"));
+    QCOMPARE(dezSectionText(DezSection::smartCalendar), QStringLiteral("DezSection.smartCalendar"));
+}
+
+void WorkspaceRoutesTest::onlyTheAccountHomeScopeNotifies()
+{
+    QWidget home;
+    auto *scope = DezWorkspaceNavigation::install(&home, [](DezSection) {});
+    QSignalSpy changed(scope, &DezWorkspaceNavigation::changed);
+    DezSection opened = DezSection::home;
+    DezWorkspaceNavigation::install(&home, [&](DezSection s) { opened = s; });
+    QCOMPARE(changed.count(), 1);
+    DezWorkspaceNavigation::of(&home)->openSection(DezSection::billing);
+    QCOMPARE(opened, DezSection::billing);
+    // The shell's scopes carry no signal at all: their actions are read when used.
+    QCOMPARE(WorkspaceNavigation::staticMetaObject.methodCount(), QObject::staticMetaObject.methodCount());
+}
+
+void WorkspaceRoutesTest::pageRouteKeepsThemeOnPhones()
+{
+    QWidget chat;
+    installDezTheme(&chat, dezTheme(true, true));
+    QVERIFY(!workspacePageRoute(&chat, [] { return new QWidget; }).theme);  // desktop: unchanged
+    setRunningPlatformForTesting(DezPlatform::android);
+    QCOMPARE(workspacePageRoute(&chat, [] { return new QWidget; }).theme, &dezTheme(true, true));
+    const DezTheme &look = dezTheme(false);
+    QCOMPARE(workspacePageRoute(&chat, [] { return new QWidget; }, &look).theme, &look);
+}
+
+void WorkspaceRoutesTest::viewerRouteCapturesThemeAndReturnsResult()
+{
+    DezPageStack stack;
+    stack.resize(600, 400);
+    auto *root = new QWidget;
+    stack.setRoot(root);
+    stack.show();
+    auto *themed = new QWidget(root);
+    installDezTheme(themed, dezTheme(true, true));
+    LiquidGlassScope::install(themed, LiquidGlassScope{glassClear, false});
+    const DezRoute route = workspaceViewerRoute(themed, [] { return new QLabel(QStringLiteral("story")); }, 180, 140, true);
+    QVERIFY(!route.opaque);
+    QCOMPARE(route.barrier, QColor(Qt::black));
+    QCOMPARE(route.fadeInMs, 180);
+    QCOMPARE(route.fadeOutMs, 140);
+    QVERIFY(route.grows);
+    auto outcome = std::make_shared<RouteOutcome>();
+    auto runner = collectRoute(stack.push(route), outcome);
+    QCOMPARE(stack.depth(), 2);
+    QWidget *page = stack.topPage();
+    QCOMPARE(&dezThemeOf(page), &dezTheme(true, true));
+    QCOMPARE(LiquidGlassScope::of(page)->level, int(glassClear));
+    QVERIFY(root->isVisibleTo(&stack));  // a see-through route keeps the page below it shown
+    QVERIFY(stack.pop(42));
+    QVERIFY(testing::spinUntil([&] { return outcome->done; }));
+    QCOMPARE(outcome->result.toInt(), 42);
+    QVERIFY(!stack.pop());  // the root stays
+}
+
+QTEST_MAIN(WorkspaceRoutesTest)
+#include "workspace_routes_test.moc"
