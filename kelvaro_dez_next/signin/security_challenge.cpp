@@ -4,15 +4,15 @@
 #include "kelvaro_dez_next/signin/busy_circle.h"
 #include "kelvaro_dez_next/webview/web_engine_challenge_view.h"
 #include "kelvaro_workspace/core/detached.h"
+#include "kelvaro_workspace/ui/dez_text.h"
+#include "kelvaro_workspace/ui/kit_icons.h"
 #include "platform/dez_origin.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedLayout>
-#include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -92,7 +92,7 @@ SecurityChallenge::SecurityChallenge(ChallengeView::Factory factory, int stepLim
     , m_waiting(new QWidget(this))
     , m_shown(new QWidget(this))
     , m_failure(new QWidget(this))
-    , m_failureText(new QLabel(m_failure))
+    , m_failureText(new DezText(QString(), TextStyle{13, 400, 0, 1.4}, m_failure))
 {
     if (!m_factory)
         m_factory = [] { return std::make_unique<WebEngineChallengeView>(); };
@@ -110,11 +110,12 @@ SecurityChallenge::SecurityChallenge(ChallengeView::Factory factory, int stepLim
     // The error view: the sentence, and below it the way to start again.
     auto *failureLayout = new QVBoxLayout(m_failure);
     failureLayout->setContentsMargins(0, 4, 0, 4);
-    m_failureText->setWordWrap(true);
     m_failureText->setObjectName(QStringLiteral("challenge-error"));
-    auto *retryButton = new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload),
+    m_failureText->setColour(QColor::fromRgba(0xFF8F2436));
+    auto *retryButton = new QPushButton(glyphIcon(0xE5D5, 18, QColor::fromRgba(0xFF2864ED), IconFont::material),
                                         QStringLiteral("Retry verification"), m_failure);
-    retryButton->setFlat(true);
+    retryButton->setProperty("dezButton", QStringLiteral("text"));
+    retryButton->setIconSize(QSize(18, 18));
     retryButton->setCursor(Qt::PointingHandCursor);
     connect(retryButton, &QPushButton::clicked, this, [this] {
         // The outcome shows in this view; retry throws nothing.

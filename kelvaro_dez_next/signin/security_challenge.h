@@ -12,10 +12,11 @@
 #include <memory>
 #include <optional>
 
-class QLabel;
 class QStackedLayout;
 
 namespace dez {
+
+class DezText;
 
 // A token as the challenge may hand it back: at most 2048 characters, each printable ASCII
 // without the space. The empty text passes; to the host it means that there is none.
@@ -69,7 +70,7 @@ private:
     QWidget *m_waiting;
     QWidget *m_shown;
     QWidget *m_failure;
-    QLabel *m_failureText;
+    DezText *m_failureText;
 };
 
 } // namespace dez

@@ -2,6 +2,7 @@
 
 #include "kelvaro_dez_next/webview/scripted_challenge_view.h"
 #include "kelvaro_dez_next/webview/web_engine_challenge_view.h"
+#include "kelvaro_workspace/ui/dez_text.h"
 #include "platform/dez_origin.h"
 #include "testing/challenge_routes.h"
 #include "testing/run_task.h"
@@ -210,7 +211,7 @@ private Q_SLOTS:
         QSignalSpy tokens(&view, &SecurityChallenge::tokenReceived);
         QVERIFY(spinUntil([&] { return view.error().has_value(); }));
         QCOMPARE(*view.error(), kStartFailure);
-        QCOMPARE(view.findChild<QLabel *>(QStringLiteral("challenge-error"))->text(), kStartFailure);
+        QCOMPARE(view.findChild<DezText *>(QStringLiteral("challenge-error"))->text(), kStartFailure);
         QPushButton *retry = retryButton(&view);
         QVERIFY(retry);
 
