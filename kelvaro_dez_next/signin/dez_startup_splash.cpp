@@ -1,0 +1,151 @@
+#include "kelvaro_dez_next/signin/dez_startup_splash.h"
+
+#include "kelvaro_workspace/ui/dez_assets.h"
+#include "kelvaro_workspace/ui/dez_text.h"
+#include "kelvaro_workspace/ui/dez_theme.h"
+#include "platform/system_appearance.h"
+
+#include <QAccessible>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace dez {
+
+// The bar without a value: a segment a third of the track long that keeps sliding across it.
+class SplashProgress : public QWidget {
+    Q_OBJECT
+public:
+    explicit SplashProgress(QWidget *parent)
+        : QWidget(parent)
+        , m_slide(new QVariantAnimation(this))
+    {
+        setFixedSize(150, 2);
+        m_slide->setStartValue(0.0);
+        m_slide->setEndValue(1.0);
+        m_slide->setDuration(1400);
+        m_slide->setLoopCount(-1);
+        m_slide->setEasingCurve(QEasingCurve::InOutCubic);
+        connect(m_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+            m_phase = value.toReal();
+            update();
+        });
+    }
+    void setTrack(QColor track)
+    {
+        m_track = track;
+        update();
+    }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QWidget::showEvent(event);
+        m_slide->start();
+    }
+    void hideEvent(QHideEvent *event) override
+    {
+        QWidget::hideEvent(event);
+        m_slide->stop();
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath track;
+        track.addRoundedRect(QRectF(rect()), 2, 2);
+        painter.fillPath(track, m_track);
+        painter.setClipPath(track);
+        const qreal length = width() / 3.0;
+        const qreal start = -length + m_phase * (width() + length);
+        QPainterPath bar;
+        bar.addRoundedRect(QRectF(start, 0, length, height()), 2, 2);
+        painter.fillPath(bar, QColor::fromRgba(0xFF2864ED));
+    }
+
+private:
+    QVariantAnimation *m_slide;
+    QColor m_track;
+    qreal m_phase = 0;
+};
+
+DezStartupSplash::DezStartupSplash(const QString &status, QWidget *parent)
+    : QWidget(parent)
+    , m_status(status)
+    , m_column(new QWidget(this))
+    , m_logo(new QLabel(m_column))
+    , m_progress(new SplashProgress(m_column))
+    , m_text(new DezText(status, TextStyle{12, 400}, m_column))
+{
+    setObjectName(QStringLiteral("dez-startup-splash"));
+    setAutoFillBackground(false);
+
+    const QPixmap logo(dezAssetPath(QStringLiteral("assets/kelvaro-dez-logo.png")));
+    m_logo->setFixedSize(44, 44);
+    m_logo->setScaledContents(true);
+    m_logo->setPixmap(logo);
+    m_text->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_text->setFit(DezText::Fit::wrap);
+
+    auto *column = new QVBoxLayout(m_column);
+    column->setContentsMargins(24, 0, 24, 0);
+    column->setSpacing(0);
+    column->addWidget(m_logo, 0, Qt::AlignHCenter);
+    column->addSpacing(20);
+    column->addWidget(m_progress, 0, Qt::AlignHCenter);
+    column->addSpacing(14);
+    column->addWidget(m_text);
+    // The column speaks for the whole splash: the status, once, and again when it changes.
+    m_column->setAccessibleName(status);
+    m_logo->setAccessibleName(QString());
+
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->addStretch();
+    page->addWidget(m_column);
+    page->addStretch();
+
+    SystemAppearance *appearance = SystemAppearance::instance();
+    connect(appearance, &SystemAppearance::changed, this, &DezStartupSplash::applyLook);
+    applyLook(appearance->dark());
+}
+
+void DezStartupSplash::applyLook(bool dark)
+{
+    m_dark = dark;
+    // The platform's look, whatever the member chose for the screens behind.
+    const DezPlatform platform = runningPlatform();
+    const bool desktop = platform == DezPlatform::windows || platform == DezPlatform::macOS;
+    installDezTheme(this, dezTheme(dark, desktop));
+    m_progress->setTrack(QColor::fromRgba(dark ? 0xFF2A2E39 : 0xFFE0E3EB));
+    m_text->setColour(QColor::fromRgba(dark ? 0xFF8A8F9C : 0xFF6A6D78));
+    update();
+}
+
+QColor DezStartupSplash::background() const
+{
+    return m_dark ? QColor::fromRgba(kDarkBackground) : QColor(Qt::white);
+}
+
+void DezStartupSplash::setStatus(const QString &status)
+{
+    if (status == m_status)
+        return;
+    m_status = status;
+    m_text->setText(status);
+    m_column->setAccessibleName(status);
+    QAccessibleEvent announce(m_column, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&announce);
+}
+
+void DezStartupSplash::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), background());
+}
+
+} // namespace dez
+
+#include "moc_dez_startup_splash.cpp"
+#include "dez_startup_splash.moc"

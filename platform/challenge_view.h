@@ -1,0 +1,64 @@
+#pragma once
+
+#include "kelvaro_workspace/core/failure.h"
+
+#include <QCoroTask>
+#include <QJsonValue>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace dez {
+
+// A platform step of a challenge view that failed: the engine did not start or a page did not load.
+class ChallengeViewError : public Failure {
+public:
+    using Failure::Failure;
+};
+
+// The embedded web view that shows the Dez server's security challenge: our layer over the
+// platform's browser engine. A page posts to the application with
+// window.chrome.webview.postMessage(value); only the top document of a page can post. Every
+// permission request of a page (camera, microphone, location, notifications and the like) is
+// denied. All of it runs on the user-interface thread.
+class ChallengeView : public QObject {
+    Q_OBJECT
+public:
+    // Makes a new controller; each start of a challenge takes a fresh one.
+    using Factory = std::function<std::unique_ptr<ChallengeView>()>;
+
+    explicit ChallengeView(QObject *parent = nullptr)
+        : QObject(parent)
+    {
+    }
+    ~ChallengeView() override;
+
+    // Starts the engine and makes the display. Throws ChallengeViewError when it cannot start.
+    virtual QCoro::Task<> initialize() = 0;
+    virtual bool initialized() const = 0;
+    // From now on pages cannot open new windows.
+    virtual void denyPopups() = 0;
+    // A script that runs in every new top document before the page's own scripts.
+    virtual void addDocumentScript(const QString &source) = 0;
+    // Ends when the page has loaded; throws ChallengeViewError when it did not.
+    virtual QCoro::Task<> load(QUrl address) = 0;
+    virtual void stopLoading() = 0;
+    // The display, once initialised; the caller places it in its own widgets.
+    virtual QWidget *display() = 0;
+    // Closes the page and the display at once; nothing is reported afterwards.
+    virtual void dispose() = 0;
+
+Q_SIGNALS:
+    // The address of the top document changed (also for redirects).
+    void addressChanged(const QString &address);
+    // A message a page posted: an object, or the text that was posted.
+    void webMessage(const QJsonValue &message);
+    void initializedChanged(bool initialized);
+};
+
+} // namespace dez
