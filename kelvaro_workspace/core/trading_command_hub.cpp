@@ -202,9 +202,9 @@ int TradingCommandHub::random(int bound) const
     return std::clamp(r, 0, bound - 1);
 }
 
-void TradingCommandHub::startScaled(QTimer &timer, qint64 delayMs)
+void TradingCommandHub::startScaled(QTimer &timer, qint64 delayMs, double scale)
 {
-    const double scaled = std::round(double(delayMs) * m_timing.waitScale);
+    const double scaled = std::round(double(delayMs) * scale);
     timer.start(int(std::clamp(scaled, 0.0, double(std::numeric_limits<int>::max()))));
 }
 
@@ -283,7 +283,8 @@ void TradingCommandHub::scheduleReconnect()
     const qint64 n = m_attempts++;
     const int wait = std::min(kLongestWaitMs, 1000 << int(std::min<qint64>(n, 4))) + random(250);
     m_reconnectDelay = wait;
-    startScaled(m_reconnect, wait);
+    startScaled(m_reconnect, wait, m_timing.reconnectScale);
+    Q_EMIT reconnectScheduled(wait);
 }
 
 void TradingCommandHub::lose(const CommandConnection *connection)
@@ -468,9 +469,9 @@ bool TradingCommandHub::acceptLifetime(const QJsonObject &frame)
     }
     ++m_lifetimeCount;
     m_expiryDelay = lifetime;
-    startScaled(m_expiry, lifetime);
+    startScaled(m_expiry, lifetime, m_timing.lifetimeScale);
     m_renewalDelay = std::max(lifetime - kRenewBeforeEndMs, kEarliestRenewalMs);
-    startScaled(m_renewal, *m_renewalDelay);
+    startScaled(m_renewal, *m_renewalDelay, m_timing.lifetimeScale);
     return true;
 }
 
@@ -496,7 +497,7 @@ QCoro::Task<> TradingCommandHub::renew(qint64 connectionSerial)
         co_return;
     if (current() && m_lifetimeCount == lifetimeCount) {
         m_renewalDelay = m_timing.renewRetryMs;
-        startScaled(m_renewal, m_timing.renewRetryMs);
+        startScaled(m_renewal, m_timing.renewRetryMs, m_timing.lifetimeScale);
     }
 }
 

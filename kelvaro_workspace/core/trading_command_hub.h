@@ -24,7 +24,8 @@ struct CommandHubTiming {
     int commandLimitMs = 10000;  // from a send to its result
     int grantLimitMs = 10000;
     int renewRetryMs = 10000;    // while the server has not confirmed a renewal
-    double waitScale = 1.0;      // multiplies the reconnect waits and the timers of a grant's lifetime
+    double reconnectScale = 1.0; // multiplies the reconnect waits
+    double lifetimeScale = 1.0;  // multiplies the timers of a grant's lifetime and its renewal
     std::function<int(int bound)> random; // a whole number from 0 to bound - 1; the system's when empty
     // The compact terminal keeps no last execution frame.
     bool keepLatestExecution = true;
@@ -77,6 +78,10 @@ public:
     // The hub's one lifecycle observer operation.
     void lifecycleChanged(LifecycleState state);
 
+Q_SIGNALS:
+    // The next open comes after this wait (as the back-off chose it).
+    void reconnectScheduled(int delayMs);
+
 private:
     struct Outcome;
     struct PendingCommand {
@@ -95,7 +100,7 @@ private:
     bool acceptLifetime(const QJsonObject &frame);
     QCoro::Task<> renew(qint64 connectionSerial);
     void pingTick();
-    void startScaled(QTimer &timer, qint64 delayMs);
+    void startScaled(QTimer &timer, qint64 delayMs, double scale);
     int random(int bound) const;
     static QCoro::Task<QJsonObject> awaitOutcome(std::shared_ptr<Outcome> outcome);
 
