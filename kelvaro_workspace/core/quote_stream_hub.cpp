@@ -1,0 +1,590 @@
+#include "kelvaro_workspace/core/quote_stream_hub.h"
+
+#include "kelvaro_workspace/core/detached.h"
+#include "kelvaro_workspace/core/dez_api.h"
+#include "kelvaro_workspace/core/dez_clock.h"
+#include "kelvaro_workspace/core/dez_time.h"
+#include "kelvaro_workspace/core/json_readers.h"
+#include "kelvaro_workspace/core/task_time_limit.h"
+#include "kelvaro_workspace/core/time_source.h"
+#include "kelvaro_workspace/core/trading_state_merge.h"
+
+#include <QCoroSignal>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QWebSocket>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace dez {
+
+namespace {
+const QString kSignIn = QStringLiteral("Please sign in to Kelvaro Dez.");
+const QString kNoGrant = QStringLiteral("The live connection to Dez could not be renewed.");
+const QString kPing = QStringLiteral(R"({"type":"ping"})");
+constexpr int kLongestWaitMs = 15000;
+constexpr qint64 kStaleSeconds = 15;
+
+// A text as a JSON string literal.
+QString jsonString(const QString &text)
+{
+    const QByteArray list = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(list.mid(1, list.size() - 2));
+}
+
+QString ackText(qint64 sequence)
+{
+    return QStringLiteral(R"({"type":"ack","sequence":)") + QString::number(sequence) + u'}';
+}
+
+QJsonObject stateMap(bool connected)
+{
+    return QJsonObject{{QStringLiteral("type"), QStringLiteral("stream")}, {QStringLiteral("connected"), connected}};
+}
+
+QCoro::Task<> closeQuoteConnection(QuoteConnectionHandle connection)
+{
+    if (!connection)
+        co_return;
+    auto closing = connection->close();
+    co_await std::move(closing);
+}
+
+void closeWithoutWaiting(QuoteConnectionHandle connection)
+{
+    if (!connection)
+        return;
+    connection->disconnect();
+    // A close that fails leaves nothing to do: the socket is let go either way.
+    startDetached(closeQuoteConnection(std::move(connection)));
+}
+} // namespace
+
+NativeQuoteConnection::NativeQuoteConnection(WebSocketHandle socket, QObject *parent)
+    : QuoteConnection(parent)
+    , m_socket(std::move(socket))
+{
+    connect(m_socket.get(), &QWebSocket::textMessageReceived, this, &QuoteConnection::textReceived);
+    connect(m_socket.get(), &QWebSocket::disconnected, this, &QuoteConnection::ended);
+    connect(m_socket.get(), qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+            [this](QAbstractSocket::SocketError) { Q_EMIT ended(); });
+}
+
+NativeQuoteConnection::~NativeQuoteConnection()
+{
+    if (m_socket)
+        m_socket->disconnect(this);
+}
+
+bool NativeQuoteConnection::send(const QString &text)
+{
+    if (m_socket->state() != QAbstractSocket::ConnectedState)
+        return false;
+    return m_socket->sendTextMessage(text) == text.toUtf8().size();
+}
+
+QCoro::Task<> NativeQuoteConnection::close()
+{
+    QPointer<QWebSocket> socket = m_socket.get();
+    if (socket->state() == QAbstractSocket::UnconnectedState)
+        co_return;
+    socket->close();
+    if (socket && socket->state() != QAbstractSocket::UnconnectedState) {
+        auto closing = qCoro(socket.data(), &QWebSocket::disconnected, std::chrono::seconds(5));
+        co_await std::move(closing);
+    }
+}
+
+std::optional<TradingStreamFrame> readTradingStreamFrame(const QString &text, const QuoteStreamKey &key,
+                                                         qint64 lastSequence)
+{
+    if (text.size() > kLongestTradingFrame)
+        return std::nullopt;
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+    if (!doc.isObject())
+        return std::nullopt;
+    TradingStreamFrame frame;
+    frame.map = doc.object();
+    const QJsonValue type = frame.map.value(u"type");
+    if (type == QJsonValue(QStringLiteral("execution")))
+        frame.execution = true;
+    else if (type != QJsonValue(QStringLiteral("quote")))
+        return std::nullopt;
+    if (!sameTradingText(frame.map.value(u"login"), key.login) || !sameTradingText(frame.map.value(u"server"), key.server))
+        return std::nullopt;
+    // Qt reads 7.0 as the whole number 7; a fraction such as 7.5 stays real and is refused.
+    const QJsonValue sequence = frame.map.value(u"sequence");
+    if (!isJsonInteger(sequence) || sequence.toInteger() <= lastSequence)
+        return std::nullopt;
+    frame.sequence = sequence.toInteger();
+    if (frame.execution) {
+        if (!object(frame.map.value(u"execution")).value(u"history").isArray())
+            return std::nullopt;
+    } else {
+        const QJsonValue symbol = object(object(frame.map.value(u"market")).value(u"quote")).value(u"symbol");
+        if (!symbol.isString() || symbol.toString() != key.symbol)
+            return std::nullopt;
+    }
+    return frame;
+}
+
+QuotePipe::QuotePipe(Opener opener, GrantReader grantReader, QuoteStreamKey key, QuoteStreamTiming timing,
+                     QuoteHubKind kind, QObject *parent)
+    : QObject(parent)
+    , m_opener(std::move(opener))
+    , m_grantReader(std::move(grantReader))
+    , m_key(std::move(key))
+    , m_timing(std::move(timing))
+    , m_kind(kind)
+{
+    m_ping.setInterval(m_timing.pingMs);
+    connect(&m_ping, &QTimer::timeout, this, &QuotePipe::pingTick);
+    m_retry.setSingleShot(true);
+    connect(&m_retry, &QTimer::timeout, this, [this] {
+        m_retryDelay.reset();
+        startDetached(connectNow()); // connectNow handles every failure itself
+    });
+}
+
+QuotePipe::~QuotePipe()
+{
+    closeWithoutWaiting(std::move(m_connection));
+}
+
+QuotePipe::State QuotePipe::state() const
+{
+    if (m_disposed)
+        return State::disposed;
+    if (m_connection)
+        return State::connected;
+    if (m_connecting)
+        return State::connecting;
+    if (m_retry.isActive())
+        return State::waiting;
+    if (m_started && !m_allowed)
+        return State::paused;
+    return State::idle;
+}
+
+std::optional<int> QuotePipe::retryDelayMs() const
+{
+    return m_retry.isActive() ? m_retryDelay : std::nullopt;
+}
+
+QDateTime QuotePipe::correctedNow() const
+{
+    return m_kind == QuoteHubKind::terminal ? DezClock::now() : DezTime::now();
+}
+
+int QuotePipe::random(int bound) const
+{
+    if (bound <= 0)
+        return 0;
+    const int r = m_timing.random ? m_timing.random(bound) : int(QRandomGenerator::global()->bounded(bound));
+    return std::clamp(r, 0, bound - 1);
+}
+
+void QuotePipe::addListener()
+{
+    ++m_listeners;
+    if (m_listeners != 1 || m_started || m_disposed)
+        return;
+    m_started = true;
+    connect(&AppLifecycle::instance(), &AppLifecycle::changed, this, &QuotePipe::lifecycleChanged);
+    startDetached(connectNow()); // connectNow handles every failure itself
+}
+
+void QuotePipe::removeListener()
+{
+    if (m_listeners > 0 && --m_listeners == 0)
+        dispose();
+}
+
+void QuotePipe::lifecycleChanged(LifecycleState state)
+{
+    if (m_disposed)
+        return;
+    if (m_kind == QuoteHubKind::terminal) {
+        m_allowed = state == LifecycleState::resumed;
+    } else {
+        const bool allowed = workspaceReadsAllowed(state);
+        if (allowed == m_allowed)
+            return;
+        m_allowed = allowed;
+    }
+    if (m_allowed)
+        startDetached(connectNow());
+    else
+        stop(); // no retry until the lifecycle allows the pipe again
+}
+
+QCoro::Task<> QuotePipe::connectNow()
+{
+    if (m_disposed || !m_allowed || m_connecting || m_connection)
+        co_return;
+    m_retry.stop();
+    m_retryDelay.reset();
+    m_connecting = true;
+    const qint64 epoch = m_generation;
+    QPointer<QuotePipe> self(this);
+
+    QuoteConnectionHandle connection;
+    try {
+        auto opening = m_opener(m_key.instrument, m_key.symbol);
+        connection = co_await std::move(opening);
+    } catch (const std::exception &) {
+        // Refused or not opened in time (no valid session, an inexact symbol, a slow server):
+        // a loss like any other, retried without end; watchers learn it from the state maps.
+    }
+    if (!self) {
+        closeWithoutWaiting(std::move(connection));
+        co_return;
+    }
+    if (!connection) {
+        if (epoch == m_generation && !m_disposed)
+            lost();
+    } else if (m_disposed || !m_allowed || epoch != m_generation) {
+        connection->disconnect();
+        auto closing = closeQuoteConnection(std::move(connection));
+        co_await std::move(closing);
+        if (!self)
+            co_return;
+    } else {
+        keep(std::move(connection));
+    }
+    m_connecting = false;
+    if (!m_disposed && m_allowed && !m_connection && !m_retry.isActive())
+        retryAfter(m_timing.reopenMs);
+}
+
+void QuotePipe::keep(QuoteConnectionHandle connection)
+{
+    m_connection = std::move(connection);
+    m_sequence = 0;
+    m_renewalDue = deviceNow().addMSecs(m_timing.renewEveryMs);
+    m_live = false;
+    m_lastQuoteMs.reset();
+    const qint64 epoch = m_generation;
+    QuoteConnection *c = m_connection.get();
+    // Callbacks of an earlier connection change nothing once a stop has raised the generation.
+    connect(c, &QuoteConnection::textReceived, this, [this, c, epoch](const QString &text) {
+        if (epoch == m_generation && m_connection.get() == c)
+            handleFrame(text);
+    });
+    connect(c, &QuoteConnection::ended, this, [this, c, epoch] {
+        if (epoch == m_generation && m_connection.get() == c)
+            lost();
+    });
+    m_ping.start();
+    giveState(false);
+}
+
+void QuotePipe::giveState(bool connected)
+{
+    Q_EMIT frame(stateMap(connected));
+}
+
+void QuotePipe::handleFrame(const QString &text)
+{
+    if (m_disposed)
+        return;
+    std::optional<TradingStreamFrame> accepted = readTradingStreamFrame(text, m_key, m_sequence);
+    if (!accepted)
+        return;
+    const qint64 epoch = m_generation;
+    m_sequence = accepted->sequence;
+    m_connection->send(ackText(accepted->sequence)); // a failed send shows as the end of the socket
+    m_attempts = 0;
+    if (accepted->execution) {
+        if (m_kind == QuoteHubKind::workspace)
+            m_lastExecution = accepted->map;
+        Q_EMIT frame(accepted->map);
+        return;
+    }
+    const QJsonObject quote = object(object(accepted->map.value(u"market")).value(u"quote"));
+    const auto time = tradingTimeMillis(quote.value(u"time"));
+    if (!time || std::abs(*time - correctedNow().toMSecsSinceEpoch()) > kQuoteFreshnessMs)
+        return; // acknowledged, not shown
+    m_lastQuoteMs = *time;
+    if (!m_live) {
+        m_live = true;
+        giveState(true);
+        if (epoch != m_generation || m_disposed)
+            return; // a watcher stopped the pipe
+    }
+    Q_EMIT frame(accepted->map);
+}
+
+void QuotePipe::pingTick()
+{
+    const qint64 epoch = m_generation;
+    if (!m_lastQuoteMs || (correctedNow().toMSecsSinceEpoch() - *m_lastQuoteMs) / 1000 > kStaleSeconds) {
+        m_live = false;
+        giveState(false);
+        if (epoch != m_generation || m_disposed)
+            return;
+    }
+    if (!m_connection || !m_connection->send(kPing)) {
+        if (epoch == m_generation)
+            lost();
+        return;
+    }
+    if (m_renewalDue && deviceNow() > *m_renewalDue)
+        startDetached(renew(epoch)); // renew handles every failure itself
+}
+
+QCoro::Task<> QuotePipe::renew(qint64 epoch)
+{
+    if (m_renewing)
+        co_return;
+    m_renewing = true;
+    QPointer<QuotePipe> self(this);
+    const QuoteConnection *connection = m_connection.get();
+    bool failed = false;
+    try {
+        auto reading = withTimeLimit(m_grantReader(m_key.instrument, m_key.symbol), m_timing.grantLimitMs);
+        const QString grant = co_await std::move(reading);
+        if (!self)
+            co_return;
+        if (epoch == m_generation && m_connection && m_connection.get() == connection) {
+            if (m_connection->send(QStringLiteral(R"({"type":"renew","grant":)") + jsonString(grant) + u'}'))
+                m_renewalDue = deviceNow().addMSecs(m_timing.renewEveryMs);
+            else
+                failed = true;
+        }
+    } catch (const std::exception &) {
+        failed = true; // tried again 10 seconds on; the connection stays up meanwhile
+    }
+    if (!self)
+        co_return;
+    if (failed)
+        m_renewalDue = deviceNow().addMSecs(m_timing.renewRetryMs);
+    m_renewing = false;
+}
+
+void QuotePipe::lost()
+{
+    if (m_disposed)
+        return;
+    stop();
+    if (!m_allowed || m_disposed)
+        return;
+    const qint64 n = m_attempts++;
+    const int wait = std::min(kLongestWaitMs, 1000 << int(std::min<qint64>(n, 4)));
+    retryAfter(wait + random(500));
+}
+
+void QuotePipe::stop()
+{
+    ++m_generation;
+    m_ping.stop();
+    m_retry.stop();
+    m_retryDelay.reset();
+    closeWithoutWaiting(std::move(m_connection));
+    if (!m_disposed)
+        giveState(false);
+}
+
+void QuotePipe::retryAfter(int delayMs)
+{
+    m_retryDelay = delayMs;
+    m_retry.start(std::max(0, int(std::lround(delayMs * m_timing.waitScale))));
+    Q_EMIT waiting(delayMs);
+}
+
+void QuotePipe::dispose()
+{
+    if (m_disposed)
+        return;
+    m_disposed = true;
+    stop();
+    disconnect(&AppLifecycle::instance(), nullptr, this, nullptr);
+    Q_EMIT disposedFor(this);
+    Q_EMIT ended();
+    deleteLater(); // it may be inside one of its own callbacks
+}
+
+QuoteWatch::QuoteWatch(QuotePipe *pipe)
+    : m_pipe(pipe)
+{
+    if (!pipe)
+        return;
+    connect(pipe, &QuotePipe::frame, this, &QuoteWatch::frame);
+    connect(pipe, &QuotePipe::ended, this, [this] {
+        m_pipe.clear();
+        Q_EMIT finished();
+    });
+    pipe->addListener();
+}
+
+QuoteWatch::~QuoteWatch()
+{
+    if (m_pipe) {
+        m_pipe->disconnect(this);
+        m_pipe->removeListener();
+    }
+}
+
+TradingQuoteHub::TradingQuoteHub(Opener opener, GrantReader grantReader, QuoteStreamTiming timing, QuoteHubKind kind,
+                                 QObject *parent)
+    : QObject(parent)
+    , m_opener(std::move(opener))
+    , m_grantReader(std::move(grantReader))
+    , m_timing(std::move(timing))
+    , m_kind(kind)
+{
+}
+
+TradingQuoteHub::~TradingQuoteHub()
+{
+    dispose();
+}
+
+std::unique_ptr<QuoteWatch> TradingQuoteHub::watch(const QString &instrument, const QString &login, const QString &server,
+                                                   const QString &symbol)
+{
+    if (m_disposed)
+        return std::make_unique<QuoteWatch>(nullptr); // a stream that has already ended
+    const QuoteStreamKey key{login, server, instrument, symbol};
+    QPointer<QuotePipe> &pipe = m_pipes[key.text()];
+    if (!pipe) {
+        pipe = new QuotePipe(m_opener, m_grantReader, key, m_timing, m_kind, this);
+        connect(pipe, &QuotePipe::disposedFor, this, [this](QuotePipe *gone) {
+            const QString text = gone->key().text();
+            if (m_pipes.value(text) == gone)
+                m_pipes.remove(text);
+        });
+    }
+    return std::make_unique<QuoteWatch>(pipe);
+}
+
+std::optional<QJsonObject> TradingQuoteHub::latestExecution(const QString &login, const QString &server,
+                                                            const QString &instrument, const QString &symbol) const
+{
+    const QuotePipe *p = pipe(instrument, login, server, symbol);
+    return p ? p->lastExecution() : std::nullopt;
+}
+
+QuotePipe *TradingQuoteHub::pipe(const QString &instrument, const QString &login, const QString &server,
+                                 const QString &symbol) const
+{
+    return m_pipes.value(QuoteStreamKey{login, server, instrument, symbol}.text());
+}
+
+void TradingQuoteHub::dispose()
+{
+    m_disposed = true;
+    const auto pipes = m_pipes.values();
+    for (const auto &pipe : pipes) {
+        if (pipe)
+            pipe->dispose();
+    }
+    m_pipes.clear();
+}
+
+namespace {
+QCoro::Task<QuoteConnectionHandle> openTradingStream(QPointer<DezApi> api, QString instrument, QString symbol,
+                                                     bool executionOnly)
+{
+    if (!api)
+        throw DezApiError(kSignIn, 401);
+    auto opening = api->openQuoteStream(std::move(instrument), std::move(symbol), executionOnly);
+    WebSocketHandle socket = co_await std::move(opening);
+    QuoteConnectionHandle connection(new NativeQuoteConnection(std::move(socket)));
+    co_return connection;
+}
+
+QCoro::Task<QString> readTradingStreamGrant(QPointer<DezApi> api, QString instrument, QString symbol, bool executionOnly)
+{
+    if (!api)
+        throw DezApiError(kSignIn, 401);
+    DezQuery query{
+        {QStringLiteral("instrument"), instrument},
+        {QStringLiteral("symbol"), symbol},
+        {QStringLiteral("events"), QStringLiteral("1")},
+        {QStringLiteral("renew"), QStringLiteral("1")},
+    };
+    if (executionOnly)
+        query.insert(QStringLiteral("channel"), QStringLiteral("execution"));
+    auto reading = api->get(QStringLiteral("/api/trading/stream"), query);
+    const QJsonObject answer = co_await std::move(reading);
+    const QString grant = textValue(answer.value(QStringLiteral("grant")), QString());
+    // An answer without a grant is a failed renewal, not a grant to send.
+    if (grant.isEmpty())
+        throw FormatError(kNoGrant);
+    co_return grant;
+}
+
+using HubRegistry = QHash<const DezApi *, QPointer<TradingQuoteHub>>;
+
+HubRegistry &hubs()
+{
+    static HubRegistry registry;
+    return registry;
+}
+
+HubRegistry &activityHubs()
+{
+    static HubRegistry registry;
+    return registry;
+}
+
+TradingQuoteHub *hubOf(HubRegistry &registry, DezApi *api, bool executionOnly)
+{
+    QPointer<TradingQuoteHub> &hub = registry[api];
+    if (!hub) {
+        // A child of its client: it goes when the client goes.
+        hub = new TradingQuoteHub(tradingStreamOpener(api, executionOnly), tradingStreamGrants(api, executionOnly), {},
+                                  QuoteHubKind::workspace, api);
+        QObject::connect(api, &QObject::destroyed, hub, [&registry, api] { registry.remove(api); });
+    }
+    return hub;
+}
+
+void disposeHubOf(HubRegistry &registry, DezApi *api)
+{
+    const QPointer<TradingQuoteHub> hub = registry.take(api);
+    if (hub) {
+        hub->dispose();
+        hub->deleteLater();
+    }
+}
+} // namespace
+
+QuotePipe::Opener tradingStreamOpener(DezApi *api, bool executionOnly)
+{
+    QPointer<DezApi> client(api);
+    return [client, executionOnly](QString instrument, QString symbol) {
+        return openTradingStream(client, std::move(instrument), std::move(symbol), executionOnly);
+    };
+}
+
+QuotePipe::GrantReader tradingStreamGrants(DezApi *api, bool executionOnly)
+{
+    QPointer<DezApi> client(api);
+    return [client, executionOnly](QString instrument, QString symbol) {
+        return readTradingStreamGrant(client, std::move(instrument), std::move(symbol), executionOnly);
+    };
+}
+
+TradingQuoteHub *tradingQuotes(DezApi *api)
+{
+    return hubOf(hubs(), api, false);
+}
+
+TradingQuoteHub *tradingActivity(DezApi *api)
+{
+    return hubOf(activityHubs(), api, true);
+}
+
+void resetTradingQuotes(DezApi *api)
+{
+    api->resetCommandChannel();
+    disposeHubOf(hubs(), api);
+    disposeHubOf(activityHubs(), api);
+}
+
+} // namespace dez

@@ -1,0 +1,248 @@
+#pragma once
+
+#include "kelvaro_workspace/core/app_lifecycle.h"
+#include "kelvaro_workspace/core/web_socket_handle.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QHash>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace dez {
+
+class DezApi;
+
+// One open socket of the trading stream as a pipe sees it.
+class QuoteConnection : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    // One text frame; false when it could not be sent.
+    virtual bool send(const QString &text) = 0;
+    // Completes when the socket is closed.
+    virtual QCoro::Task<> close() = 0;
+
+Q_SIGNALS:
+    void textReceived(const QString &text);
+    // The socket failed or ended.
+    void ended();
+};
+
+// The trading-stream connection the server client opens: one web socket.
+class NativeQuoteConnection : public QuoteConnection {
+    Q_OBJECT
+public:
+    explicit NativeQuoteConnection(WebSocketHandle socket, QObject *parent = nullptr);
+    ~NativeQuoteConnection() override;
+
+    bool send(const QString &text) override;
+    QCoro::Task<> close() override;
+
+private:
+    WebSocketHandle m_socket;
+};
+
+// Connections are let go from the event loop: a pipe may drop one inside its own signal.
+using QuoteConnectionHandle = std::unique_ptr<QuoteConnection, DeleteLater>;
+
+// What one pipe watches.
+struct QuoteStreamKey {
+    QString login;
+    QString server;
+    QString instrument;
+    QString symbol;
+
+    QString text() const { return login + u'|' + server + u'|' + instrument + u'|' + symbol; }
+};
+
+// A frame of the trading stream that a pipe accepts.
+struct TradingStreamFrame {
+    QJsonObject map;
+    qint64 sequence = 0;
+    bool execution = false;
+};
+
+// Frames longer than this are dropped before they are decoded.
+constexpr int kLongestTradingFrame = 67000;
+
+// The frame when the pipe of `key` accepts it after the sequence number `lastSequence`: a
+// "quote" or "execution" of the key's login and server with a higher whole sequence number, an
+// execution with a history list, a quote of the key's symbol. None for anything else.
+std::optional<TradingStreamFrame> readTradingStreamFrame(const QString &text, const QuoteStreamKey &key,
+                                                         qint64 lastSequence);
+
+// The waits of a pipe. Tests shrink them; the system uses the defaults.
+struct QuoteStreamTiming {
+    int pingMs = 10000;
+    int renewEveryMs = 240000; // a grant lasts this long from a connect or a renewal
+    int renewRetryMs = 10000;  // after a failed renewal
+    int grantLimitMs = 10000;
+    int reopenMs = 100;        // after an open that ended without a connection and without a loss
+    double waitScale = 1.0;    // multiplies every back-off wait
+    std::function<int(int bound)> random; // a whole number from 0 to bound - 1; the system's when empty
+};
+
+// The two users of the pipes differ in a few rules.
+enum class QuoteHubKind {
+    // The hosted workspace: quotes judged by DezTime, the last execution kept, runs in every
+    // lifecycle state but detached.
+    workspace,
+    // The compact terminal: quotes judged by DezClock, no last execution, runs only while resumed.
+    terminal,
+};
+
+// One socket of the trading stream for one login, server, instrument and symbol, shared by
+// every watcher of those four values: open from its first watcher to its last, acknowledging
+// each accepted frame, pinging, renewing its grant and reopening with capped back-off.
+class QuotePipe : public QObject {
+    Q_OBJECT
+public:
+    using Opener = std::function<QCoro::Task<QuoteConnectionHandle>(QString instrument, QString symbol)>;
+    using GrantReader = std::function<QCoro::Task<QString>(QString instrument, QString symbol)>;
+    enum class State { idle, connecting, connected, waiting, paused, disposed };
+
+    QuotePipe(Opener opener, GrantReader grantReader, QuoteStreamKey key, QuoteStreamTiming timing, QuoteHubKind kind,
+              QObject *parent = nullptr);
+    ~QuotePipe() override;
+
+    const QuoteStreamKey &key() const { return m_key; }
+    State state() const;
+    bool live() const { return m_live; }
+    qint64 attempts() const { return m_attempts; }
+    qint64 sequence() const { return m_sequence; }
+    int listeners() const { return m_listeners; }
+    const std::optional<QJsonObject> &lastExecution() const { return m_lastExecution; }
+    // The wait before the next attempt as the back-off chose it (before any scaling), while one is set.
+    std::optional<int> retryDelayMs() const;
+    const std::optional<QDateTime> &renewalDue() const { return m_renewalDue; }
+
+    // The pipe's one lifecycle observer operation.
+    void lifecycleChanged(LifecycleState state);
+    void dispose();
+
+Q_SIGNALS:
+    // An accepted frame or a state map {"type":"stream","connected":...}; one map for all watchers.
+    void frame(const QJsonObject &map);
+    // The next attempt comes after this wait (as the back-off chose it).
+    void waiting(int delayMs);
+    void ended();
+    void disposedFor(dez::QuotePipe *pipe);
+
+private:
+    friend class QuoteWatch;
+    void addListener();
+    void removeListener();
+
+    QCoro::Task<> connectNow();
+    void keep(QuoteConnectionHandle connection);
+    void handleFrame(const QString &text);
+    void pingTick();
+    QCoro::Task<> renew(qint64 epoch);
+    void lost();
+    void stop();
+    void retryAfter(int delayMs);
+    void giveState(bool connected);
+    QDateTime correctedNow() const;
+    int random(int bound) const;
+
+    Opener m_opener;
+    GrantReader m_grantReader;
+    QuoteStreamKey m_key;
+    QuoteStreamTiming m_timing;
+    QuoteHubKind m_kind;
+    std::optional<QJsonObject> m_lastExecution;
+    qint64 m_sequence = 0;
+    std::optional<QDateTime> m_renewalDue;
+    bool m_renewing = false;
+    QuoteConnectionHandle m_connection;
+    QTimer m_ping;
+    QTimer m_retry;
+    std::optional<int> m_retryDelay;
+    bool m_disposed = false;
+    bool m_allowed = true;
+    bool m_started = false;
+    bool m_connecting = false;
+    qint64 m_attempts = 0;
+    qint64 m_generation = 0;
+    std::optional<qint64> m_lastQuoteMs;
+    bool m_live = false;
+    int m_listeners = 0;
+};
+
+// One watcher of a pipe. Destroying it leaves the stream; the last to leave closes the socket.
+class QuoteWatch : public QObject {
+    Q_OBJECT
+public:
+    // Without a pipe the stream has already ended.
+    explicit QuoteWatch(QuotePipe *pipe);
+    ~QuoteWatch() override;
+
+    // The stream ended (the hub was disposed); nothing comes any more.
+    bool ended() const { return !m_pipe; }
+
+Q_SIGNALS:
+    // An accepted frame or a state map; the map is shared by every watcher: read it, never keep
+    // a reference into it.
+    void frame(const QJsonObject &map);
+    void finished();
+
+private:
+    QPointer<QuotePipe> m_pipe;
+};
+
+// The quote and execution pipes of one server client, one per watched login, server,
+// instrument and symbol.
+class TradingQuoteHub : public QObject {
+    Q_OBJECT
+public:
+    using Opener = QuotePipe::Opener;
+    using GrantReader = QuotePipe::GrantReader;
+
+    TradingQuoteHub(Opener opener, GrantReader grantReader, QuoteStreamTiming timing = {},
+                    QuoteHubKind kind = QuoteHubKind::workspace, QObject *parent = nullptr);
+    ~TradingQuoteHub() override;
+
+    // A watcher of the accepted frames and state maps of those four values; the pipe is made on
+    // the first watch and opens its socket at once.
+    std::unique_ptr<QuoteWatch> watch(const QString &instrument, const QString &login, const QString &server,
+                                      const QString &symbol);
+    // The last accepted execution frame of that pipe; none without a pipe or before one.
+    std::optional<QJsonObject> latestExecution(const QString &login, const QString &server, const QString &instrument,
+                                               const QString &symbol) const;
+    // Ends every pipe; their watchers see the stream end. Only the first call acts.
+    void dispose();
+    bool disposed() const { return m_disposed; }
+
+    QuotePipe *pipe(const QString &instrument, const QString &login, const QString &server, const QString &symbol) const;
+    int pipeCount() const { return int(m_pipes.size()); }
+
+private:
+    Opener m_opener;
+    GrantReader m_grantReader;
+    QuoteStreamTiming m_timing;
+    QuoteHubKind m_kind;
+    bool m_disposed = false;
+    QHash<QString, QPointer<QuotePipe>> m_pipes;
+};
+
+// The opener and grant reader of a server client's trading stream; the execution-only channel
+// when asked.
+QuotePipe::Opener tradingStreamOpener(DezApi *api, bool executionOnly);
+QuotePipe::GrantReader tradingStreamGrants(DezApi *api, bool executionOnly);
+
+// The quote hub of a server client, made on first use; it goes with the client.
+TradingQuoteHub *tradingQuotes(DezApi *api);
+// The execution-only hub of a server client, made on first use; it goes with the client.
+TradingQuoteHub *tradingActivity(DezApi *api);
+// Closes the client's command channel and disposes both of its hubs; the next call makes new ones.
+void resetTradingQuotes(DezApi *api);
+
+} // namespace dez

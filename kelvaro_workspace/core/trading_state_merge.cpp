@@ -1,0 +1,255 @@
+#include "kelvaro_workspace/core/trading_state_merge.h"
+
+#include "kelvaro_workspace/core/dez_time.h"
+#include "kelvaro_workspace/core/iso_instant.h"
+#include "kelvaro_workspace/core/json_readers.h"
+#include "kelvaro_workspace/core/time_source.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QSet>
+
+#include <cmath>
+
+namespace dez {
+
+namespace {
+const QString kLogin = QStringLiteral("login");
+const QString kServer = QStringLiteral("server");
+const QString kId = QStringLiteral("id");
+const QString kGeneration = QStringLiteral("generation");
+const QString kStatus = QStringLiteral("status");
+const QString kPhase = QStringLiteral("phase");
+const QString kTiming = QStringLiteral("timing");
+const QString kRequest = QStringLiteral("request");
+const QString kManual = QStringLiteral("manual");
+const QString kHistory = QStringLiteral("history");
+const QString kServerTime = QStringLiteral("serverTime");
+
+bool absent(const QJsonValue &value)
+{
+    return value.isUndefined() || value.isNull();
+}
+
+// Two identity fields (login, server) of maps: both absent, or the same text or number.
+bool sameIdentity(const QJsonValue &a, const QJsonValue &b)
+{
+    if (absent(a) || absent(b))
+        return absent(a) && absent(b);
+    const bool scalarA = a.isString() || a.isDouble();
+    const bool scalarB = b.isString() || b.isDouble();
+    if (scalarA && scalarB)
+        return textValue(a, QString()) == textValue(b, QString());
+    return sameJson(a, b);
+}
+
+// The key under which rows of one order meet; rows without an id meet each other, as in the server's lists.
+QString rowKey(const QJsonValue &id)
+{
+    if (id.isString())
+        return u's' + id.toString();
+    if (id.isDouble())
+        return u'n' + textValue(id, QString());
+    if (absent(id))
+        return QStringLiteral("-");
+    return u'j' + textValue(id, QString()); // maps and lists never name an order; kept apart
+}
+
+QJsonValue presentOr(const QJsonValue &value, const QJsonValue &fallback)
+{
+    return absent(value) ? fallback : value;
+}
+
+QJsonValue orNull(const QJsonValue &value)
+{
+    return value.isUndefined() ? QJsonValue(QJsonValue::Null) : value;
+}
+
+bool isText(const QJsonValue &value, const QString &text)
+{
+    return value.isString() && value.toString() == text;
+}
+} // namespace
+
+bool pendingTradingStatus(const QJsonValue &status)
+{
+    return isText(status, QStringLiteral("checking")) || isText(status, QStringLiteral("submitted"));
+}
+
+bool finalTradingStatus(const QJsonValue &status)
+{
+    if (!status.isString())
+        return false;
+    const QString s = status.toString();
+    return s == u"filled" || s == u"partial" || s == u"placed" || s == u"applied" || s == u"rejected";
+}
+
+bool sameTradingText(const QJsonValue &value, const QString &text)
+{
+    if (value.isString())
+        return value.toString() == text;
+    if (value.isDouble())
+        return !text.isEmpty() && textValue(value, QString()) == text;
+    return false;
+}
+
+std::optional<qint64> tradingTimeMillis(const QJsonValue &value)
+{
+    const QString text = textValue(value, QString());
+    if (text.isEmpty())
+        return std::nullopt;
+    const auto micros = isoInstantMicros(text);
+    if (!micros)
+        return std::nullopt;
+    // Floor division: a time before 1970 stays on the right side of the second.
+    return *micros >= 0 ? *micros / 1000 : -((-*micros + 999) / 1000);
+}
+
+std::optional<QJsonObject> mergeTradingQuote(const QJsonObject &state, const QJsonObject &frame)
+{
+    if (!sameIdentity(frame.value(kLogin), state.value(kLogin)) || !sameIdentity(frame.value(kServer), state.value(kServer)))
+        return std::nullopt;
+    if (isText(frame.value(QStringLiteral("type")), QStringLiteral("execution")))
+        return mergeTradingExecution(state, object(frame.value(QStringLiteral("execution"))), frame.value(kServerTime));
+
+    const QJsonObject market = object(frame.value(QStringLiteral("market")));
+    const QJsonObject quote = object(market.value(QStringLiteral("quote")));
+    const QJsonObject spec = object(market.value(QStringLiteral("spec")));
+    const auto time = tradingTimeMillis(quote.value(QStringLiteral("time")));
+    if (!time || std::abs(*time - DezTime::nowMillis()) > kQuoteFreshnessMs)
+        return std::nullopt;
+    const QJsonValue symbol = quote.value(QStringLiteral("symbol"));
+    if (!sameIdentity(symbol, spec.value(QStringLiteral("symbol"))))
+        return std::nullopt;
+
+    QJsonObject next = state;
+    next.insert(QStringLiteral("account"), orNull(presentOr(market.value(QStringLiteral("account")), state.value(QStringLiteral("account")))));
+    next.insert(QStringLiteral("spec"), spec);
+    next.insert(QStringLiteral("quote"), quote);
+    next.insert(QStringLiteral("pendingOrders"),
+                orNull(presentOr(market.value(QStringLiteral("orders")), state.value(QStringLiteral("pendingOrders")))));
+    for (const QString &key : {QStringLiteral("pendingControls"), QStringLiteral("positionControls")})
+        next.insert(key, orNull(presentOr(market.value(key), state.value(key))));
+
+    const QJsonValue positionsValue = market.value(QStringLiteral("positions"));
+    if (positionsValue.isArray()) {
+        const QJsonArray incoming = positionsValue.toArray();
+        QJsonArray positions;
+        const QString buy = QStringLiteral("POSITION_TYPE_BUY");
+        const QString sell = QStringLiteral("POSITION_TYPE_SELL");
+        for (const QJsonValue &element : incoming) {
+            QJsonObject position = object(element);
+            position.insert(kId, orNull(position.value(QStringLiteral("ticket"))));
+            position.insert(QStringLiteral("type"), isText(position.value(QStringLiteral("side")), QStringLiteral("buy")) ? buy : sell);
+            positions.append(position);
+        }
+        next.insert(QStringLiteral("positions"), positions);
+        next.insert(QStringLiteral("bookReady"), true);
+        next.insert(QStringLiteral("bookError"), QString());
+        next.insert(QStringLiteral("chartBookObservedAt"), deviceNowMillis());
+    }
+    next.insert(QStringLiteral("priceError"), QString());
+    next.insert(kServerTime, orNull(frame.value(kServerTime)));
+    QJsonObject manual = object(state.value(kManual));
+    manual.insert(QStringLiteral("ready"), orNull(frame.value(QStringLiteral("ready"))));
+    manual.insert(QStringLiteral("transport"), orNull(frame.value(QStringLiteral("transport"))));
+    next.insert(kManual, manual);
+    return next;
+}
+
+QJsonObject mergeTradingExecution(const QJsonObject &state, const QJsonObject &execution, const QJsonValue &serverTime)
+{
+    const QList<QJsonObject> incoming = objects(execution.value(kHistory));
+    const QList<QJsonObject> held = objects(state.value(kHistory));
+
+    // Walking backwards leaves the first held row of each order in the map.
+    QHash<QString, qsizetype> heldAt;
+    heldAt.reserve(held.size());
+    for (qsizetype i = held.size() - 1; i >= 0; --i)
+        heldAt.insert(rowKey(held[i].value(kId)), i);
+
+    QJsonArray history;
+    QSet<QString> seen;
+    seen.reserve(incoming.size());
+    for (const QJsonObject &row : incoming) {
+        if (history.size() >= kTradingHistoryRows)
+            break;
+        const QString key = rowKey(row.value(kId));
+        seen.insert(key);
+        const auto found = heldAt.constFind(key);
+        history.append(found == heldAt.constEnd() ? row : advanceTradingOrder(held[*found], row));
+    }
+    if (history.size() < kTradingHistoryRows) {
+        // The ids of incoming rows past the cut still count as repeated.
+        for (qsizetype i = history.size(); i < incoming.size(); ++i)
+            seen.insert(rowKey(incoming[i].value(kId)));
+        for (const QJsonObject &row : held) {
+            if (history.size() >= kTradingHistoryRows)
+                break;
+            if (!seen.contains(rowKey(row.value(kId))))
+                history.append(row);
+        }
+    }
+
+    QJsonObject next = state;
+    next.insert(kHistory, history);
+    next.insert(QStringLiteral("baskets"),
+                orNull(presentOr(execution.value(QStringLiteral("baskets")), state.value(QStringLiteral("baskets")))));
+    const QJsonValue risk = execution.value(QStringLiteral("riskManager"));
+    if (risk.isObject()) {
+        QJsonObject merged = object(state.value(QStringLiteral("riskManager")));
+        const QJsonObject update = risk.toObject();
+        for (auto it = update.begin(); it != update.end(); ++it)
+            merged.insert(it.key(), it.value());
+        next.insert(QStringLiteral("riskManager"), merged);
+    } else {
+        next.insert(QStringLiteral("riskManager"), orNull(state.value(QStringLiteral("riskManager"))));
+    }
+    QJsonObject manual = object(state.value(kManual));
+    const QJsonObject manualUpdate = object(execution.value(kManual));
+    for (auto it = manualUpdate.begin(); it != manualUpdate.end(); ++it)
+        manual.insert(it.key(), it.value());
+    next.insert(kManual, manual);
+    next.insert(kServerTime, absent(serverTime) ? QJsonValue(deviceNowMillis()) : serverTime);
+    return next;
+}
+
+QJsonObject advanceTradingOrder(const QJsonObject &current, const QJsonObject &next)
+{
+    if (next.isEmpty())
+        return current;
+    if (!sameJson(orNull(next.value(kId)), orNull(current.value(kId))))
+        return current;
+    const QJsonValue generation = current.value(kGeneration);
+    if (!absent(generation) && !sameJson(next.value(kGeneration), generation))
+        return current;
+    const double nextAt = number(next.value(QStringLiteral("updatedAt"))).value_or(0);
+    const double currentAt = number(current.value(QStringLiteral("updatedAt"))).value_or(0);
+    if (nextAt < currentAt)
+        return current;
+    const QJsonValue status = current.value(kStatus);
+    const QJsonValue nextStatus = next.value(kStatus);
+    if (finalTradingStatus(status) && !sameJson(nextStatus, status))
+        return current;
+    if (isText(status, QStringLiteral("unknown")) && !finalTradingStatus(nextStatus))
+        return current;
+    const QString send = QStringLiteral("send");
+    if (isText(current.value(kPhase), send) && !isText(next.value(kPhase), send))
+        return current;
+    if (isText(status, QStringLiteral("submitted")) && isText(nextStatus, QStringLiteral("preview")))
+        return current;
+    if (isText(status, QStringLiteral("preview")) && isText(nextStatus, QStringLiteral("checking"))
+        && sameJson(orNull(next.value(kPhase)), orNull(current.value(kPhase))))
+        return current;
+
+    const QJsonValue request = object(current.value(kTiming)).value(kRequest);
+    if (absent(request))
+        return next;
+    QJsonObject taken = next;
+    QJsonObject timing = object(next.value(kTiming));
+    timing.insert(kRequest, request);
+    taken.insert(kTiming, timing);
+    return taken;
+}
+
+} // namespace dez

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+#include <optional>
+
+namespace dez {
+
+// The trading state of an account is the answer of the trading read, kept current from the
+// frames of the trading stream and the command channel by these pure operations.
+
+// The most history rows a trading state keeps.
+constexpr int kTradingHistoryRows = 256;
+// A quote further than this from the server-corrected clock is not shown.
+constexpr qint64 kQuoteFreshnessMs = 15000;
+
+// The trading state after one frame of the trading stream, or none when the frame is not taken
+// (another login or server, a stale or unreadable quote time, a quote of another symbol).
+std::optional<QJsonObject> mergeTradingQuote(const QJsonObject &state, const QJsonObject &frame);
+
+// The trading state with an execution folded in: order history, baskets, risk manager and manual
+// trading state. Without a server time (none, or null) the local time stands in.
+QJsonObject mergeTradingExecution(const QJsonObject &state, const QJsonObject &execution,
+                                  const QJsonValue &serverTime = QJsonValue::Undefined);
+
+// `current` itself, or the newer record of the same order that may replace it. A replacing
+// record keeps the client's transport timing of the one it replaces.
+QJsonObject advanceTradingOrder(const QJsonObject &current, const QJsonObject &next);
+
+// Order statuses.
+bool pendingTradingStatus(const QJsonValue &status); // "checking", "submitted"
+bool finalTradingStatus(const QJsonValue &status);   // "filled", "partial", "placed", "applied", "rejected"
+
+// A login or server of a frame against the one expected: equal texts, or a number written as that
+// text (broker logins are numbers to some servers).
+bool sameTradingText(const QJsonValue &value, const QString &text);
+
+// Epoch milliseconds of an ISO 8601 date and time read with textValue; none when it does not parse.
+std::optional<qint64> tradingTimeMillis(const QJsonValue &value);
+
+} // namespace dez

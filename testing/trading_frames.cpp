@@ -1,0 +1,125 @@
+#include "testing/trading_frames.h"
+
+#include "kelvaro_workspace/core/http_client.h"
+#include "kelvaro_workspace/core/time_source.h"
+#include "testing/run_task.h"
+
+#include <QJsonDocument>
+
+namespace dez::testing {
+
+QString frameText(const QJsonObject &frame)
+{
+    return QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact));
+}
+
+QString isoTime(qint64 epochMs)
+{
+    return QDateTime::fromMSecsSinceEpoch(epochMs, Qt::UTC).toString(Qt::ISODateWithMs);
+}
+
+QJsonObject quoteFrame(qint64 sequence, qint64 quoteTimeMs, const QString &symbol, const QString &login,
+                       const QString &server)
+{
+    return QJsonObject{
+        {QStringLiteral("type"), QStringLiteral("quote")},
+        {QStringLiteral("login"), login},
+        {QStringLiteral("server"), server},
+        {QStringLiteral("sequence"), sequence},
+        {QStringLiteral("serverTime"), quoteTimeMs},
+        {QStringLiteral("ready"), true},
+        {QStringLiteral("transport"), QStringLiteral("websocket")},
+        {QStringLiteral("market"),
+         QJsonObject{
+             {QStringLiteral("quote"),
+              QJsonObject{{QStringLiteral("symbol"), symbol}, {QStringLiteral("bid"), 2931.5}, {QStringLiteral("ask"), 2931.8},
+                          {QStringLiteral("time"), isoTime(quoteTimeMs)}}},
+             {QStringLiteral("spec"), QJsonObject{{QStringLiteral("symbol"), symbol}, {QStringLiteral("digits"), 2}}},
+         }},
+    };
+}
+
+QJsonObject streamExecutionFrame(qint64 sequence, const QJsonArray &history, const QString &login, const QString &server)
+{
+    return QJsonObject{
+        {QStringLiteral("type"), QStringLiteral("execution")},
+        {QStringLiteral("login"), login},
+        {QStringLiteral("server"), server},
+        {QStringLiteral("sequence"), sequence},
+        {QStringLiteral("execution"), QJsonObject{{QStringLiteral("history"), history}}},
+    };
+}
+
+QJsonObject commandReadyFrame(const QString &generation, qint64 lifetimeMs, const QString &login, const QString &server)
+{
+    const qint64 serverTime = 1773014700000;
+    return QJsonObject{
+        {QStringLiteral("type"), QStringLiteral("command-ready")},
+        {QStringLiteral("login"), login},
+        {QStringLiteral("server"), server},
+        {QStringLiteral("generation"), generation},
+        {QStringLiteral("serverTime"), serverTime},
+        {QStringLiteral("expiresAt"), serverTime + lifetimeMs},
+    };
+}
+
+QJsonObject commandExecutionFrame(qint64 sequence, const QString &generation, const QJsonArray &history,
+                                  const QString &login, const QString &server)
+{
+    QJsonObject frame = streamExecutionFrame(sequence, history, login, server);
+    frame.insert(QStringLiteral("generation"), generation);
+    return frame;
+}
+
+QJsonObject orderRecord(const QString &id, const QString &status, const QString &phase, qint64 updatedAt)
+{
+    return QJsonObject{
+        {QStringLiteral("id"), id},
+        {QStringLiteral("status"), status},
+        {QStringLiteral("phase"), phase},
+        {QStringLiteral("updatedAt"), updatedAt},
+        {QStringLiteral("result"), QJsonObject{{QStringLiteral("message"), QStringLiteral("Buy 0.10 XAUUSD")}}},
+    };
+}
+
+TradingFixture::TradingFixture(CommandHubTiming timing)
+{
+    started = server.start();
+    DezApiOptions options;
+    options.origin = server.origin();
+    options.tradingVault = tradingVault;
+    options.commandChannel = tradingCommandHubs(std::move(timing));
+    api = std::make_unique<DezApi>(std::make_shared<NetworkHttpClient>(), std::make_shared<MemoryVault>(), std::move(options));
+    api->setSession(validSession());
+    api->setAccountId(kTradingAccount);
+    server.socketRoute(kTradingStreamPath, SocketScript{});
+}
+
+TradingFixture::~TradingFixture()
+{
+    api.reset();
+}
+
+bool TradingFixture::enableCommandChannel(const QString &generation)
+{
+    server.routeOnce(QStringLiteral("GET"), QStringLiteral("/api/trading"),
+                     DoubleReply::json(QJsonObject{
+                         {QStringLiteral("login"), kTradingLogin},
+                         {QStringLiteral("server"), kTradingServer},
+                         {QStringLiteral("generation"), generation},
+                         {QStringLiteral("manual"), QJsonObject{{QStringLiteral("enabled"), true}, {QStringLiteral("commandChannel"), true}}},
+                     }));
+    try {
+        runTask(api->get(QStringLiteral("/api/trading")));
+    } catch (const std::exception &) {
+        return false;
+    }
+    return hub() != nullptr;
+}
+
+TradingCommandHub *TradingFixture::hub() const
+{
+    return qobject_cast<TradingCommandHub *>(api->commandEvents());
+}
+
+} // namespace dez::testing
