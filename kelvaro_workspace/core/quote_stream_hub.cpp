@@ -9,11 +9,13 @@
 #include "kelvaro_workspace/core/time_source.h"
 #include "kelvaro_workspace/core/trading_state_merge.h"
 
+#include <QCoroFuture>
 #include <QCoroSignal>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QWebSocket>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <chrono>
@@ -98,37 +100,69 @@ QCoro::Task<> NativeQuoteConnection::close()
     }
 }
 
+// A frame decoded (on a worker when it is long), with the positions of a quote already in the
+// form the trading state keeps.
+struct DecodedTradingFrame {
+    QJsonObject map;
+    QJsonArray positions;
+    std::optional<QJsonArray> converted;
+};
+
+namespace {
+DecodedTradingFrame decodeFrame(const QString &text, bool convertPositions)
+{
+    DecodedTradingFrame decoded;
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+    if (!doc.isObject())
+        return decoded;
+    decoded.map = doc.object();
+    if (convertPositions && decoded.map.value(u"type") == QJsonValue(QStringLiteral("quote"))) {
+        const QJsonValue positions = object(decoded.map.value(u"market")).value(u"positions");
+        if (positions.isArray()) {
+            decoded.positions = positions.toArray();
+            decoded.converted = tradingPositions(decoded.positions);
+        }
+    }
+    return decoded;
+}
+
+std::optional<TradingStreamFrame> checkFrame(const QJsonObject &map, const QuoteStreamKey &key, qint64 lastSequence)
+{
+    TradingStreamFrame frame;
+    frame.map = map;
+    const QJsonValue type = map.value(u"type");
+    if (type == QJsonValue(QStringLiteral("execution")))
+        frame.execution = true;
+    else if (type != QJsonValue(QStringLiteral("quote")))
+        return std::nullopt;
+    if (!sameTradingText(map.value(u"login"), key.login) || !sameTradingText(map.value(u"server"), key.server))
+        return std::nullopt;
+    // Qt reads 7.0 as the whole number 7; a fraction such as 7.5 stays real and is refused.
+    const QJsonValue sequence = map.value(u"sequence");
+    if (!isJsonInteger(sequence) || sequence.toInteger() <= lastSequence)
+        return std::nullopt;
+    frame.sequence = sequence.toInteger();
+    if (frame.execution) {
+        if (!object(map.value(u"execution")).value(u"history").isArray())
+            return std::nullopt;
+    } else {
+        const QJsonValue symbol = object(object(map.value(u"market")).value(u"quote")).value(u"symbol");
+        if (!symbol.isString() || symbol.toString() != key.symbol)
+            return std::nullopt;
+    }
+    return frame;
+}
+} // namespace
+
 std::optional<TradingStreamFrame> readTradingStreamFrame(const QString &text, const QuoteStreamKey &key,
                                                          qint64 lastSequence)
 {
     if (text.size() > kLongestTradingFrame)
         return std::nullopt;
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
-    if (!doc.isObject())
+    const DecodedTradingFrame decoded = decodeFrame(text, false);
+    if (decoded.map.isEmpty())
         return std::nullopt;
-    TradingStreamFrame frame;
-    frame.map = doc.object();
-    const QJsonValue type = frame.map.value(u"type");
-    if (type == QJsonValue(QStringLiteral("execution")))
-        frame.execution = true;
-    else if (type != QJsonValue(QStringLiteral("quote")))
-        return std::nullopt;
-    if (!sameTradingText(frame.map.value(u"login"), key.login) || !sameTradingText(frame.map.value(u"server"), key.server))
-        return std::nullopt;
-    // Qt reads 7.0 as the whole number 7; a fraction such as 7.5 stays real and is refused.
-    const QJsonValue sequence = frame.map.value(u"sequence");
-    if (!isJsonInteger(sequence) || sequence.toInteger() <= lastSequence)
-        return std::nullopt;
-    frame.sequence = sequence.toInteger();
-    if (frame.execution) {
-        if (!object(frame.map.value(u"execution")).value(u"history").isArray())
-            return std::nullopt;
-    } else {
-        const QJsonValue symbol = object(object(frame.map.value(u"market")).value(u"quote")).value(u"symbol");
-        if (!symbol.isString() || symbol.toString() != key.symbol)
-            return std::nullopt;
-    }
-    return frame;
+    return checkFrame(decoded.map, key, lastSequence);
 }
 
 QuotePipe::QuotePipe(Opener opener, GrantReader grantReader, QuoteStreamKey key, QuoteStreamTiming timing,
@@ -272,7 +306,7 @@ void QuotePipe::keep(QuoteConnectionHandle connection)
     // Callbacks of an earlier connection change nothing once a stop has raised the generation.
     connect(c, &QuoteConnection::textReceived, this, [this, c, epoch](const QString &text) {
         if (epoch == m_generation && m_connection.get() == c)
-            handleFrame(text);
+            receive(text, epoch);
     });
     connect(c, &QuoteConnection::ended, this, [this, c, epoch] {
         if (epoch == m_generation && m_connection.get() == c)
@@ -287,11 +321,46 @@ void QuotePipe::giveState(bool connected)
     Q_EMIT frame(stateMap(connected));
 }
 
-void QuotePipe::handleFrame(const QString &text)
+void QuotePipe::receive(const QString &text, qint64 epoch)
 {
-    if (m_disposed)
+    if (m_disposed || text.size() > kLongestTradingFrame)
         return;
-    std::optional<TradingStreamFrame> accepted = readTradingStreamFrame(text, m_key, m_sequence);
+    // Short frames are decoded at once; long ones on a worker, so that a frame with hundreds of
+    // positions costs the UI thread only its checks. Frames keep their order either way.
+    if (m_inbox.isEmpty() && !m_draining && text.size() <= m_timing.inlineDecodeChars) {
+        handleDecoded(decodeFrame(text, false));
+        return;
+    }
+    m_inbox.append(Inbound{text, epoch});
+    if (!m_draining)
+        startDetached(drain()); // drain handles every failure itself
+}
+
+QCoro::Task<> QuotePipe::drain()
+{
+    m_draining = true;
+    QPointer<QuotePipe> self(this);
+    while (!m_inbox.isEmpty()) {
+        const Inbound next = m_inbox.takeFirst();
+        if (next.epoch != m_generation)
+            continue; // a frame of an earlier connection
+        QFuture<DecodedTradingFrame> decoding = QtConcurrent::run(decodeFrame, next.text, true);
+        co_await decoding;
+        if (!self)
+            co_return;
+        if (next.epoch == m_generation && !m_disposed)
+            handleDecoded(decoding.result());
+        if (!self)
+            co_return;
+    }
+    m_draining = false;
+}
+
+void QuotePipe::handleDecoded(const DecodedTradingFrame &decoded)
+{
+    if (m_disposed || decoded.map.isEmpty() || !m_connection)
+        return;
+    std::optional<TradingStreamFrame> accepted = checkFrame(decoded.map, m_key, m_sequence);
     if (!accepted)
         return;
     const qint64 epoch = m_generation;
@@ -315,6 +384,8 @@ void QuotePipe::handleFrame(const QString &text)
         if (epoch != m_generation || m_disposed)
             return; // a watcher stopped the pipe
     }
+    if (decoded.converted)
+        rememberTradingPositions(decoded.positions, *decoded.converted);
     Q_EMIT frame(accepted->map);
 }
 
@@ -380,6 +451,7 @@ void QuotePipe::lost()
 void QuotePipe::stop()
 {
     ++m_generation;
+    m_inbox.clear();
     m_ping.stop();
     m_retry.stop();
     m_retryDelay.reset();

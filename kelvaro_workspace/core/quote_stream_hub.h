@@ -19,6 +19,7 @@
 namespace dez {
 
 class DezApi;
+struct DecodedTradingFrame;
 
 // One open socket of the trading stream as a pipe sees it.
 class QuoteConnection : public QObject {
@@ -86,6 +87,7 @@ struct QuoteStreamTiming {
     int renewRetryMs = 10000;  // after a failed renewal
     int grantLimitMs = 10000;
     int reopenMs = 100;        // after an open that ended without a connection and without a loss
+    int inlineDecodeChars = 4096; // longer frames are decoded on a worker
     double waitScale = 1.0;    // multiplies every back-off wait
     std::function<int(int bound)> random; // a whole number from 0 to bound - 1; the system's when empty
 };
@@ -143,7 +145,13 @@ private:
 
     QCoro::Task<> connectNow();
     void keep(QuoteConnectionHandle connection);
-    void handleFrame(const QString &text);
+    struct Inbound {
+        QString text;
+        qint64 epoch = 0;
+    };
+    void receive(const QString &text, qint64 epoch);
+    QCoro::Task<> drain();
+    void handleDecoded(const DecodedTradingFrame &decoded);
     void pingTick();
     QCoro::Task<> renew(qint64 epoch);
     void lost();
@@ -162,6 +170,8 @@ private:
     qint64 m_sequence = 0;
     std::optional<QDateTime> m_renewalDue;
     bool m_renewing = false;
+    QList<Inbound> m_inbox; // frames waiting for their turn to be decoded
+    bool m_draining = false;
     QuoteConnectionHandle m_connection;
     QTimer m_ping;
     QTimer m_retry;

@@ -225,6 +225,33 @@ private Q_SLOTS:
         QVERIFY(!hub.latestExecution(kTradingLogin, kTradingServer, kTradingInstrument, QStringLiteral("EURUSD")));
     }
 
+    void longFramesKeepTheirOrder()
+    {
+        FakeClock clock;
+        TradingFixture f;
+        QVERIFY(f.started);
+        TradingQuoteHub hub(tradingStreamOpener(f.api.get(), false), tradingStreamGrants(f.api.get(), false), quick());
+        auto screen = watchDefault(hub);
+        QVERIFY(spinUntil([&] { return connected(hub) && openSocket(f.server); }));
+        DoubleSocket *socket = openSocket(f.server);
+        QJsonArray positions;
+        for (int i = 0; i < 300; ++i)
+            positions.append(QJsonObject{{QStringLiteral("ticket"), 1000 + i}, {QStringLiteral("side"), QStringLiteral("buy")}});
+        QJsonObject large = quoteFrame(1, clock.nowMillis());
+        QJsonObject market = large.value(QStringLiteral("market")).toObject();
+        market.insert(QStringLiteral("positions"), positions);
+        large.insert(QStringLiteral("market"), market);
+        QVERIFY(frameText(large).size() > QuoteStreamTiming().inlineDecodeChars);
+        socket->sendJson(large);
+        socket->sendJson(quoteFrame(2, clock.nowMillis()));
+        socket->sendJson(large); // a repeat: dropped
+        socket->sendJson(quoteFrame(3, clock.nowMillis()));
+        QVERIFY(spinUntil([&] { return screen->sequences().size() == 3; }));
+        QCOMPARE(screen->sequences(), (QList<qint64>{1, 2, 3}));
+        QCOMPARE(acks(socket), (QList<qint64>{1, 2, 3}));
+        QCOMPARE(screen->maps[2].value(QStringLiteral("market")).toObject().value(QStringLiteral("positions")).toArray(), positions);
+    }
+
     void silenceAndStaleQuotesShowAsNotLive()
     {
         FakeClock clock;

@@ -13,9 +13,9 @@
 namespace dez {
 
 // A task that did not end within its time limit.
-class TimeLimitExceeded : public Failure {
+class TaskTimeLimitExceeded : public Failure {
 public:
-    TimeLimitExceeded()
+    TaskTimeLimitExceeded()
         : Failure(QStringLiteral("The Dez server did not answer in time."))
     {
     }
@@ -50,7 +50,7 @@ struct LimitWait {
 };
 } // namespace detail
 
-// The task's value, or TimeLimitExceeded when it has not ended within limitMs. A task that runs
+// The task's value, or TaskTimeLimitExceeded when it has not ended within limitMs. A task that runs
 // over is left to end by itself; its result is dropped.
 template<typename T>
 QCoro::Task<T> withTimeLimit(QCoro::Task<T> task, int limitMs)
@@ -73,7 +73,7 @@ QCoro::Task<T> withTimeLimit(QCoro::Task<T> task, int limitMs)
     co_await detail::LimitWait::Awaiter{wait.get()};
     timer.stop();
     if (wait->timedOut)
-        throw TimeLimitExceeded();
+        throw TaskTimeLimitExceeded();
     auto result = shared.wait();
     co_return co_await std::move(result);
 }

@@ -8,23 +8,24 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QSet>
+#include <QThreadPool>
 
 #include <cmath>
 
 namespace dez {
 
 namespace {
-const QString kLogin = QStringLiteral("login");
-const QString kServer = QStringLiteral("server");
-const QString kId = QStringLiteral("id");
-const QString kGeneration = QStringLiteral("generation");
-const QString kStatus = QStringLiteral("status");
-const QString kPhase = QStringLiteral("phase");
-const QString kTiming = QStringLiteral("timing");
-const QString kRequest = QStringLiteral("request");
-const QString kManual = QStringLiteral("manual");
-const QString kHistory = QStringLiteral("history");
-const QString kServerTime = QStringLiteral("serverTime");
+constexpr QLatin1String kLogin("login");
+constexpr QLatin1String kServer("server");
+constexpr QLatin1String kId("id");
+constexpr QLatin1String kGeneration("generation");
+constexpr QLatin1String kStatus("status");
+constexpr QLatin1String kPhase("phase");
+constexpr QLatin1String kTiming("timing");
+constexpr QLatin1String kRequest("request");
+constexpr QLatin1String kManual("manual");
+constexpr QLatin1String kHistory("history");
+constexpr QLatin1String kServerTime("serverTime");
 
 bool absent(const QJsonValue &value)
 {
@@ -46,13 +47,14 @@ bool sameIdentity(const QJsonValue &a, const QJsonValue &b)
 // The key under which rows of one order meet; rows without an id meet each other, as in the server's lists.
 QString rowKey(const QJsonValue &id)
 {
+    // Text ids as they are; the few others behind a control character no text id carries.
     if (id.isString())
-        return u's' + id.toString();
+        return id.toString();
     if (id.isDouble())
-        return u'n' + textValue(id, QString());
+        return u"\u0001n" + textValue(id, QString());
     if (absent(id))
-        return QStringLiteral("-");
-    return u'j' + textValue(id, QString()); // maps and lists never name an order; kept apart
+        return QStringLiteral("\u0001-");
+    return QStringLiteral("\u0001j"); // maps and lists never name an order
 }
 
 QJsonValue presentOr(const QJsonValue &value, const QJsonValue &fallback)
@@ -69,7 +71,64 @@ bool isText(const QJsonValue &value, const QString &text)
 {
     return value.isString() && value.toString() == text;
 }
+
+// The last converted positions of this thread. Comparing an equal list costs far less than
+// converting it again, and a list shared with the frame compares at once. Lists handed over by
+// the decoding worker are kept one frame longer and then let go on a worker: by then the screens
+// have replaced them in their states, so freeing their hundreds of maps is no work for this thread.
+struct PositionsMemo {
+    bool set = false;
+    QJsonArray incoming;
+    QJsonArray converted;
+    QJsonArray previousIncoming;
+    QJsonArray previousConverted;
+};
+thread_local PositionsMemo t_positions;
+
+void releaseElsewhere(QJsonArray incoming, QJsonArray converted)
+{
+    if (incoming.isEmpty() && converted.isEmpty())
+        return;
+    QThreadPool::globalInstance()->start([incoming = std::move(incoming), converted = std::move(converted)]() mutable {
+        incoming = QJsonArray();
+        converted = QJsonArray();
+    });
+}
+
+QJsonArray convertedPositions(const QJsonArray &incoming)
+{
+    if (t_positions.set && t_positions.incoming == incoming)
+        return t_positions.converted;
+    QJsonArray converted = tradingPositions(incoming);
+    t_positions = PositionsMemo{true, incoming, converted, {}, {}};
+    return converted;
+}
 } // namespace
+
+QJsonArray tradingPositions(const QJsonArray &incoming)
+{
+    const QString ticket = QStringLiteral("ticket");
+    const QString side = QStringLiteral("side");
+    const QString buy = QStringLiteral("POSITION_TYPE_BUY");
+    const QString sell = QStringLiteral("POSITION_TYPE_SELL");
+    QJsonArray positions;
+    for (const QJsonValue &element : incoming) {
+        QJsonObject position = object(element);
+        position.insert(kId, orNull(position.value(ticket)));
+        position.insert(QStringLiteral("type"), isText(position.value(side), QStringLiteral("buy")) ? buy : sell);
+        positions.append(position);
+    }
+    return positions;
+}
+
+void rememberTradingPositions(const QJsonArray &incoming, const QJsonArray &converted)
+{
+    PositionsMemo &memo = t_positions;
+    QJsonArray oldIncoming = std::exchange(memo.previousIncoming, std::exchange(memo.incoming, incoming));
+    QJsonArray oldConverted = std::exchange(memo.previousConverted, std::exchange(memo.converted, converted));
+    memo.set = true;
+    releaseElsewhere(std::move(oldIncoming), std::move(oldConverted));
+}
 
 bool pendingTradingStatus(const QJsonValue &status)
 {
@@ -133,17 +192,7 @@ std::optional<QJsonObject> mergeTradingQuote(const QJsonObject &state, const QJs
 
     const QJsonValue positionsValue = market.value(QStringLiteral("positions"));
     if (positionsValue.isArray()) {
-        const QJsonArray incoming = positionsValue.toArray();
-        QJsonArray positions;
-        const QString buy = QStringLiteral("POSITION_TYPE_BUY");
-        const QString sell = QStringLiteral("POSITION_TYPE_SELL");
-        for (const QJsonValue &element : incoming) {
-            QJsonObject position = object(element);
-            position.insert(kId, orNull(position.value(QStringLiteral("ticket"))));
-            position.insert(QStringLiteral("type"), isText(position.value(QStringLiteral("side")), QStringLiteral("buy")) ? buy : sell);
-            positions.append(position);
-        }
-        next.insert(QStringLiteral("positions"), positions);
+        next.insert(QStringLiteral("positions"), convertedPositions(positionsValue.toArray()));
         next.insert(QStringLiteral("bookReady"), true);
         next.insert(QStringLiteral("bookError"), QString());
         next.insert(QStringLiteral("chartBookObservedAt"), deviceNowMillis());
@@ -214,6 +263,31 @@ QJsonObject mergeTradingExecution(const QJsonObject &state, const QJsonObject &e
     return next;
 }
 
+namespace {
+// The fields of an order record the rules read, each read once: reading a text out of a JSON
+// map makes a new string, and the merge runs this for every row of every frame.
+struct OrderFields {
+    explicit OrderFields(const QJsonObject &record)
+        : status(record.value(kStatus))
+        , phase(record.value(kPhase))
+        , statusText(status.isString() ? status.toString() : QString())
+        , phaseIsSend(phase.isString() && phase.toString() == u"send")
+    {
+    }
+    bool statusIs(QStringView text) const { return status.isString() && statusText == text; }
+    bool final() const { return status.isString() && finalText(statusText); }
+    static bool finalText(const QString &s)
+    {
+        return s == u"filled" || s == u"partial" || s == u"placed" || s == u"applied" || s == u"rejected";
+    }
+
+    QJsonValue status;
+    QJsonValue phase;
+    QString statusText;
+    bool phaseIsSend;
+};
+} // namespace
+
 QJsonObject advanceTradingOrder(const QJsonObject &current, const QJsonObject &next)
 {
     if (next.isEmpty())
@@ -227,19 +301,17 @@ QJsonObject advanceTradingOrder(const QJsonObject &current, const QJsonObject &n
     const double currentAt = number(current.value(QStringLiteral("updatedAt"))).value_or(0);
     if (nextAt < currentAt)
         return current;
-    const QJsonValue status = current.value(kStatus);
-    const QJsonValue nextStatus = next.value(kStatus);
-    if (finalTradingStatus(status) && !sameJson(nextStatus, status))
+    const OrderFields held(current);
+    const OrderFields offered(next);
+    if (held.final() && !offered.statusIs(held.statusText))
         return current;
-    if (isText(status, QStringLiteral("unknown")) && !finalTradingStatus(nextStatus))
+    if (held.statusIs(u"unknown") && !offered.final())
         return current;
-    const QString send = QStringLiteral("send");
-    if (isText(current.value(kPhase), send) && !isText(next.value(kPhase), send))
+    if (held.phaseIsSend && !offered.phaseIsSend)
         return current;
-    if (isText(status, QStringLiteral("submitted")) && isText(nextStatus, QStringLiteral("preview")))
+    if (held.statusIs(u"submitted") && offered.statusIs(u"preview"))
         return current;
-    if (isText(status, QStringLiteral("preview")) && isText(nextStatus, QStringLiteral("checking"))
-        && sameJson(orNull(next.value(kPhase)), orNull(current.value(kPhase))))
+    if (held.statusIs(u"preview") && offered.statusIs(u"checking") && sameJson(orNull(offered.phase), orNull(held.phase)))
         return current;
 
     const QJsonValue request = object(current.value(kTiming)).value(kRequest);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -15,6 +16,15 @@ namespace dez {
 constexpr int kTradingHistoryRows = 256;
 // A quote further than this from the server-corrected clock is not shown.
 constexpr qint64 kQuoteFreshnessMs = 15000;
+
+// The positions of a quote frame as the trading state keeps them: each with `id` set to its
+// ticket and `type` to "POSITION_TYPE_BUY" when its side is "buy", else "POSITION_TYPE_SELL".
+// Pure; safe on any thread.
+QJsonArray tradingPositions(const QJsonArray &incoming);
+// Hands positions already converted (on the frame's decoding worker) to the merges of this
+// thread, which reuse them while a frame carries an equal list. Several screens merging one
+// frame also convert its positions only once.
+void rememberTradingPositions(const QJsonArray &incoming, const QJsonArray &converted);
 
 // The trading state after one frame of the trading stream, or none when the frame is not taken
 // (another login or server, a stale or unreadable quote time, a quote of another symbol).

@@ -138,6 +138,21 @@ private Q_SLOTS:
         QCOMPARE(empty->value(QStringLiteral("bookReady")), QJsonValue(true));
     }
 
+    void rememberedPositionsServeOnlyTheirOwnList()
+    {
+        FakeClock clock;
+        const QJsonArray first{QJsonObject{{QStringLiteral("ticket"), 1}, {QStringLiteral("side"), QStringLiteral("buy")}}};
+        const QJsonArray second{QJsonObject{{QStringLiteral("ticket"), 2}, {QStringLiteral("side"), QStringLiteral("sell")}}};
+        rememberTradingPositions(first, tradingPositions(first));
+        for (const QJsonArray &list : {first, second, first}) {
+            const auto merged = mergeTradingQuote(heldState(), withMarket(quoteFrame(1, clock.nowMillis()), QStringLiteral("positions"), list));
+            QVERIFY(merged);
+            QCOMPARE(merged->value(QStringLiteral("positions")).toArray(), tradingPositions(list));
+            QCOMPARE(merged->value(QStringLiteral("positions")).toArray().first().toObject().value(QStringLiteral("id")),
+                     list.first().toObject().value(QStringLiteral("ticket")));
+        }
+    }
+
     void anExecutionFrameFoldsItsHistory()
     {
         FakeClock clock;
