@@ -6,7 +6,7 @@
 #include "kelvaro_workspace/core/preview_data.h"
 #include "kelvaro_workspace/core/research_cache.h"
 #include "kelvaro_workspace/core/time_source.h"
-#include "kelvaro_workspace/core/trading_quote_reset.h"
+#include "kelvaro_workspace/core/quote_stream_hub.h"
 #include "kelvaro_workspace/core/tressane_progress.h"
 
 #include <QJsonArray>

@@ -654,6 +654,8 @@ TradingQuoteHub *tradingActivity(DezApi *api)
 
 void resetTradingQuotes(DezApi *api)
 {
+    if (!api)
+        return;
     api->resetCommandChannel();
     disposeHubOf(hubs(), api);
     disposeHubOf(activityHubs(), api);
