@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/core/quote_stream_hub.h"
 
+#include "kelvaro_workspace/core/socket_send.h"
+
 #include "kelvaro_workspace/core/detached.h"
 #include "kelvaro_workspace/core/dez_api.h"
 #include "kelvaro_workspace/core/dez_clock.h"
@@ -83,21 +85,12 @@ NativeQuoteConnection::~NativeQuoteConnection()
 
 bool NativeQuoteConnection::send(const QString &text)
 {
-    if (m_socket->state() != QAbstractSocket::ConnectedState)
-        return false;
-    return m_socket->sendTextMessage(text) == text.toUtf8().size();
+    return sendSocketText(m_socket.get(), text);
 }
 
 QCoro::Task<> NativeQuoteConnection::close()
 {
-    QPointer<QWebSocket> socket = m_socket.get();
-    if (socket->state() == QAbstractSocket::UnconnectedState)
-        co_return;
-    socket->close();
-    if (socket && socket->state() != QAbstractSocket::UnconnectedState) {
-        auto closing = qCoro(socket.data(), &QWebSocket::disconnected, std::chrono::seconds(5));
-        co_await std::move(closing);
-    }
+    return closeSocketGracefully(m_socket.get());
 }
 
 // A frame decoded (on a worker when it is long), with the positions of a quote already in the

@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/core/trading_command_channel.h"
 
+#include "kelvaro_workspace/core/socket_send.h"
+
 #include <QCoroSignal>
 #include <QPointer>
 #include <QWebSocket>
@@ -32,21 +34,12 @@ NativeCommandConnection::~NativeCommandConnection()
 
 bool NativeCommandConnection::send(const QString &text)
 {
-    if (m_socket->state() != QAbstractSocket::ConnectedState)
-        return false;
-    return m_socket->sendTextMessage(text) == text.toUtf8().size();
+    return sendSocketText(m_socket.get(), text);
 }
 
 QCoro::Task<> NativeCommandConnection::close()
 {
-    QPointer<QWebSocket> socket = m_socket.get();
-    if (socket->state() == QAbstractSocket::UnconnectedState)
-        co_return;
-    socket->close();
-    if (socket && socket->state() != QAbstractSocket::UnconnectedState) {
-        auto closing = qCoro(socket.data(), &QWebSocket::disconnected, std::chrono::seconds(5));
-        co_await std::move(closing);
-    }
+    return closeSocketGracefully(m_socket.get());
 }
 
 } // namespace dez
