@@ -92,6 +92,7 @@ DezStore::DezStore(std::unique_ptr<DezApi> api, std::shared_ptr<DevicePreference
     , m_preferences(std::move(preferences))
     , m_researchCache(researchCache ? std::move(researchCache) : std::make_shared<ResearchCache>())
     , m_hearPositions(std::move(options.hearPositions))
+    , m_savedViews(std::move(options.savedViews))
 {
     const QDate today = deviceNow().toLocalTime().date();
     m_month = QDateTime(QDate(today.year(), today.month(), 1), QTime(0, 0), Qt::LocalTime);

@@ -2,6 +2,8 @@
 
 #include "kelvaro_workspace/core/dez_api.h"
 #include "kelvaro_workspace/core/dez_api_error.h"
+#include "kelvaro_workspace/core/dez_session.h"
+#include "kelvaro_workspace/core/read_presentation.h"
 #include "kelvaro_workspace/core/review_windows.h"
 #include "kelvaro_workspace/core/shared_task.h"
 #include "kelvaro_workspace/core/terminal_view_cache.h"
@@ -27,6 +29,7 @@ namespace dez {
 
 class DevicePreferences;
 class ResearchCache;
+class SavedReadViews;
 
 // One cached server view of a DezStore. The store owns it in its table and alone changes it; a
 // view that shows it holds it (and counts itself in `viewers`) only while it shows it. A resource
@@ -101,6 +104,8 @@ using PositionsListener =
 
 struct DezStoreOptions {
     PositionsListener hearPositions;
+    // The disk copies of the recent read views; none keeps no copies (the sample workspace).
+    std::shared_ptr<SavedReadViews> savedViews;
 };
 
 // The observable workspace store of one account in one session. Every workspace screen reads the
@@ -230,6 +235,22 @@ public:
     // dropped, the session vault and the research reports cleared. A failed vault clear does not
     // stop the rest; it is thrown after the watchers were told.
     virtual QCoro::Task<> clearSession();
+    // Accepts a session after the workspace sign-in; fails with DezApiError.
+    QCoro::Task<> acceptSession(DezSession session, QString email);
+    // Attaches the hosted workspace's session; never notifies (the caller shows the store after).
+    QCoro::Task<> attachPresentationSession(QJsonObject config, QJsonObject member, QString accountId,
+                                            std::shared_ptr<const DezSession> session);
+    // Ends the session on the device first, then at the server.
+    virtual QCoro::Task<> signOut();
+    // "session:account" generations; chart caches start again when it changes.
+    QString chartSessionGeneration() const;
+
+    // --- Read views kept across stores and restarts ---
+    std::optional<ReadPresentationSnapshot> captureReadPresentation() const;
+    void restoreReadPresentation(const ReadPresentationSnapshot &snapshot);
+    void restoreSavedReadViews(const SavedReadViewSet &set);
+    // The tail of the disk write queue of the read views.
+    QCoro::Task<> saveReadViews();
 
 Q_SIGNALS:
     // Every state change, without a payload.
@@ -277,6 +298,7 @@ private:
     std::shared_ptr<DevicePreferences> m_preferences;
     std::shared_ptr<ResearchCache> m_researchCache;
     PositionsListener m_hearPositions;
+    std::shared_ptr<SavedReadViews> m_savedViews;
     TerminalViewCache m_terminalViews;
     bool m_disposed = false;
     QJsonObject m_preferenceMap;

@@ -105,3 +105,38 @@ QCoro::Task<> DezStore::clearSession()
 }
 
 } // namespace dez
+
+namespace dez {
+
+QCoro::Task<> DezStore::acceptSession(DezSession, QString)
+{
+    throw DezApiError(QStringLiteral("The sign-in session could not be verified."), 0);
+    co_return;
+}
+
+QCoro::Task<> DezStore::attachPresentationSession(QJsonObject config, QJsonObject member, QString accountId,
+                                                  std::shared_ptr<const DezSession> session)
+{
+    startSessionGeneration(false);
+    ++m_accountGeneration;
+    m_api->setSession(std::move(session));
+    m_member = std::move(member);
+    m_presentationConfig = std::move(config);
+    m_preview = false;
+    m_signedIn = true;
+    selectAccountId(accountId);
+    co_return;
+}
+
+QCoro::Task<> DezStore::signOut()
+{
+    auto clearing = clearSession();
+    co_await std::move(clearing);
+}
+
+QString DezStore::chartSessionGeneration() const
+{
+    return QString::number(m_sessionGeneration) + u':' + QString::number(m_accountGeneration);
+}
+
+} // namespace dez
