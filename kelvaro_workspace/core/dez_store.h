@@ -252,6 +252,29 @@ public:
     // The tail of the disk write queue of the read views.
     QCoro::Task<> saveReadViews();
 
+    // --- Documents ---
+    // The largest "workspace" document that syncs, as compact UTF-8 JSON with "version" 1 added.
+    static constexpr qint64 kMostWorkspaceBytes = 3800000;
+    // The document's value as a map (empty when none or not a map); "preferences" never saved
+    // gives the defaults built from the presentation settings. Marks the resource asked.
+    QJsonObject document(const QString &key);
+    // Reads the document when it is missing or stale, or always when forced.
+    QCoro::Task<> loadDocument(QString key, bool force = false);
+    // Saves after the previous save of the key has ended. Throws DezApiError: the server's own
+    // failure unchanged (409 included; the store reloads nothing), a session that changed before
+    // its turn (status 0), a "workspace" above its bound (413), or `expectedRevision` that is not
+    // the held revision (409); the last three send nothing.
+    QCoro::Task<> saveDocument(QString key, QJsonObject value, std::optional<qint64> expectedRevision = std::nullopt);
+    // Saves one journal entry and reloads the journal; in the sample it is kept in the resource.
+    QCoro::Task<> saveReflection(QJsonObject entry);
+    // The research page's saved view in the owner's device preferences; empty when none.
+    QJsonObject researchView() const;
+    // Keeps it in the owner's device preferences (without an owner nothing); tells no watcher.
+    void saveResearchView(QJsonObject view);
+    // Writes a research result to the research cache after the store's earlier cache operations;
+    // dropped when the session changed meanwhile. The research cache's failure reaches the caller.
+    QCoro::Task<> saveResearch(QString market, QString frame, QJsonObject inputs, QJsonObject result);
+
 Q_SIGNALS:
     // Every state change, without a payload.
     void changed();
@@ -322,6 +345,16 @@ private:
     qint64 m_sessionGeneration = 0;
     qint64 m_accountGeneration = 0;
     bool m_analyticsAllHistory = false;
+
+    // --- Documents (private) ---
+    static QCoro::Task<> documentSaveTurn(QPointer<DezStore> self, QString key, QJsonObject value, qint64 session,
+                                          std::optional<qint64> expectedRevision);
+    static QCoro::Task<> researchWriteTurn(QPointer<DezStore> self, std::shared_ptr<ResearchCache> cache, QString owner,
+                                           qint64 session, QString market, QString frame, QJsonObject inputs,
+                                           QJsonObject result);
+    static QCoro::Task<> endRefusedSession(QPointer<DezStore> self, qint64 session, DezApiError refusal);
+    // Each document key's chain of saves, kept for the life of the store.
+    QHash<QString, std::shared_ptr<WriteChain>> m_documentSaves;
 };
 
 } // namespace dez
