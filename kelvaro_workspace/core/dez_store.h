@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -275,6 +276,68 @@ public:
     // dropped when the session changed meanwhile. The research cache's failure reaches the caller.
     QCoro::Task<> saveResearch(QString market, QString frame, QJsonObject inputs, QJsonObject result);
 
+    // --- Preferences and presentation ---
+    // Kept in the device preference map and written whole after each change ("persist"); the
+    // member's own entries live under "members" and go with clearSession.
+    void toggleTheme();
+    // Clamped to 0..2.
+    void setGlassLevel(qint64 level);
+    // Plays the notification sound once sounds are on.
+    void setSounds(bool on);
+    // Only "en" or "km", and only a change: remembered as chosen, then heard once.
+    void setSoundVoice(const QString &voice);
+    bool desktopTerminalStudioVisible() const;
+    // 0.25..0.65; 0.42 when none is kept.
+    double desktopTerminalStudioShare() const;
+    // Sets what is given; the share is clamped.
+    void setDesktopTerminalStudio(std::optional<double> share, std::optional<bool> visible);
+    // What the member chose; else the terminal's rail starts collapsed and the other open.
+    bool desktopSidebarCollapsed(bool terminal) const;
+    void setDesktopSidebarCollapsed(bool collapsed, bool terminal);
+    bool desktopOrderDockVisible() const;
+    // Persisted without telling the watchers, as are the trade panel and the notification saves.
+    void setDesktopOrderDockVisible(bool visible);
+    QJsonObject chartTradePanelLayout() const;
+    // Keeps "collapsed" and "x" and "y" only when each is a fraction from 0 to 1.
+    void setChartTradePanelLayout(const QJsonObject &layout);
+    bool notificationAsked() const;
+    // These five end when their write is done and never fail.
+    QCoro::Task<> saveNotificationAsked();
+    QCoro::Task<> saveNotificationEnabled(bool enabled);
+    QCoro::Task<> saveNotificationDevice(QString id);
+    // Writes only when the config differs from the kept one.
+    QCoro::Task<> savePushConfig(QJsonObject config);
+    // The chat topics push follows, when they were kept for that owner; else none.
+    QSet<QString> chatPushTopics(const QString &owner) const;
+    QCoro::Task<> saveChatPushTopics(QSet<QString> topics, QString owner);
+    // The last private fund state seen by this member; empty when none.
+    QString fundState() const;
+    bool fundLocked() const;
+    void noteFundState(const QString &state);
+
+    // The bot page: it follows the bot in use until the member picks one or asks for the catalogue.
+    bool followBotInUse() const { return m_followBotInUse; }
+    bool catalogForced() const { return m_catalogForced; }
+    void selectBot(const QString &id);
+    void openBots();
+    void showBotCatalog();
+    // The hosted bot the selected account's suite runs, from the "bots" view.
+    std::optional<QString> botInUse() const;
+    QString shownBot() const;
+    bool showsBotCatalog() const;
+
+    static constexpr int kMostBotPresets = 30;
+    QList<QJsonObject> botPresets() const;
+    // A preset with the same "product" and "name" is replaced and moves to the end. Both wait for
+    // the write and fail with its failure, or with a StateError without a signed-in owner.
+    QCoro::Task<> saveBotPreset(QJsonObject preset);
+    QCoro::Task<> removeBotPreset(QJsonObject preset);
+
+    // Chart alerts this application showed in the last 300 seconds, so the same alert arriving
+    // as a notification is not shown twice.
+    void noteChartAlert(const QString &ruleId);
+    bool chartAlertShownHere(const QString &notificationKey) const;
+
 Q_SIGNALS:
     // Every state change, without a payload.
     void changed();
@@ -355,6 +418,20 @@ private:
     static QCoro::Task<> endRefusedSession(QPointer<DezStore> self, qint64 session, DezApiError refusal);
     // Each document key's chain of saves, kept for the life of the store.
     QHash<QString, std::shared_ptr<WriteChain>> m_documentSaves;
+
+    // --- Preferences and presentation (state) ---
+    void fillPreferenceMap();
+    QCoro::Task<> persistAndWait();
+    QCoro::Task<> saveBotPresets(QString owner, QList<QJsonObject> presets);
+    void restoreMemberPreferences();
+    void restoreSounds();
+    QJsonObject desktopLayout() const;
+    void setDesktopLayoutValue(const QString &key, const QJsonValue &value);
+    QCoro::Task<QJsonObject> sendWithSession(const std::shared_ptr<const DezSession> &session, const QString &method,
+                                             const QString &path, const QJsonObject &body);
+    bool m_followBotInUse = true;
+    bool m_catalogForced = false;
+    QHash<QString, QDateTime> m_chartAlertsShown;
 };
 
 } // namespace dez

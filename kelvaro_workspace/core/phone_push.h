@@ -18,4 +18,12 @@ using PushSignOff = std::function<QCoro::Task<>(QString deviceId)>;
 QCoro::Task<> forgetPhonePush(std::shared_ptr<DevicePreferences> preferences, PushSignOff atDez = {},
                               bool onlyPending = false);
 
+// How long a forget waits for the Dez server and for the push service.
+struct PhonePushLimits {
+    int atDezMs = 8000;
+    int forgetMs = 12000;
+};
+// Process-wide; tests shorten them. Setting the default restores them.
+void setPhonePushLimits(PhonePushLimits limits);
+
 } // namespace dez
