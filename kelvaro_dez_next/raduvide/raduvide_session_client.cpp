@@ -1,0 +1,396 @@
+#include "kelvaro_dez_next/raduvide/raduvide_session_client.h"
+
+#include "kelvaro_dez_next/raduvide/raduvide_action_rules.h"
+#include "kelvaro_workspace/core/dez_api_error.h"
+#include "kelvaro_workspace/core/dez_clock.h"
+#include "kelvaro_workspace/core/json_readers.h"
+
+#include "platform/dez_origin.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
+#include <QStringDecoder>
+
+#include <cstdlib>
+
+namespace dez {
+
+namespace {
+const QString kReopen = QStringLiteral("Reopen the current signed-in account.");
+const QString kNotAllowed = QStringLiteral("Use the new account setup and Bot controls for this action.");
+const QString kAccountChanged = QStringLiteral("The selected trading account changed.");
+const QString kSetupNotReady =
+    QStringLiteral("Dez could not confirm that setup is ready. Refresh saved progress before trying again.");
+const QString kSessionChanged = QStringLiteral("Your secure session changed. Check any submitted broker request.");
+const QString kNotJson = QStringLiteral("The request body is not JSON.");
+
+const QByteArray kOctetStream = QByteArrayLiteral("application/octet-stream");
+const QByteArray kAccountHeader = QByteArrayLiteral("x-dez-account-id");
+
+const QSet<QString> &readPaths()
+{
+    static const QSet<QString> paths{
+        QStringLiteral("/api/scale-up"), QStringLiteral("/api/affiliates"), QStringLiteral("/api/affiliates/payout-details"),
+        QStringLiteral("/api/order-flow"), QStringLiteral("/api/smart-calendar"), QStringLiteral("/api/bots/presets"),
+        QStringLiteral("/api/account"), QStringLiteral("/api/account/deletion"), QStringLiteral("/api/billing"),
+        QStringLiteral("/api/accounts/setup"), QStringLiteral("/api/accounts/summary"),
+        QStringLiteral("/api/accounts/provision"), QStringLiteral("/api/accounts/replacement"),
+        QStringLiteral("/api/accounts/removal"), QStringLiteral("/api/account-insights"), QStringLiteral("/api/bots"),
+        QStringLiteral("/api/bots/remote"), QStringLiteral("/api/bots/suite"), QStringLiteral("/api/tressane"),
+        QStringLiteral("/api/broker-symbols"), QStringLiteral("/api/journal"), QStringLiteral("/api/mt5"),
+        QStringLiteral("/api/workspace"), QStringLiteral("/api/trading"), QStringLiteral("/api/trading/stream"),
+        QStringLiteral("/api/trading/commands"), QStringLiteral("/api/market"), QStringLiteral("/api/mobile/chart"),
+        QStringLiteral("/api/mobile/review"), QStringLiteral("/api/account/notifications"), QStringLiteral("/api/activity"),
+        QStringLiteral("/api/activity/push"), QStringLiteral("/api/activity/preferences"), QStringLiteral("/api/custom-dez"),
+        QStringLiteral("/api/kelvaro-feed"), QStringLiteral("/api/kelvaro-feed/shop"), QStringLiteral("/api/chat"),
+        QStringLiteral("/api/chat/socket"), QStringLiteral("/api/chat/channel"), QStringLiteral("/api/fund"),
+        QStringLiteral("/api/academy"),
+        // "/api/assistant" is in the server client's list but never leaves a hosted workspace.
+    };
+    return paths;
+}
+
+const QSet<QString> &fixedPostPaths()
+{
+    static const QSet<QString> paths{
+        QStringLiteral("/api/mobile/chart"), QStringLiteral("/api/mobile/research"), QStringLiteral("/api/journal"),
+        QStringLiteral("/api/account"),      QStringLiteral("/api/billing"),         QStringLiteral("/api/activity"),
+        QStringLiteral("/api/activity/preferences"), QStringLiteral("/api/account/notifications"),
+        QStringLiteral("/api/accounts"),
+    };
+    return paths;
+}
+
+const QSet<QString> &documentKeys()
+{
+    static const QSet<QString> keys{
+        QStringLiteral("preferences"),          QStringLiteral("workspace"),
+        QStringLiteral("layouts"),              QStringLiteral("chart-settings"),
+        QStringLiteral("chart-drawings:XAU_USD"), QStringLiteral("chart-drawings:EUR_USD"),
+        QStringLiteral("chart-drawings:GBP_USD"), QStringLiteral("chart-drawings:USD_JPY"),
+    };
+    return keys;
+}
+
+const QSet<QString> &patchPaths()
+{
+    static const QSet<QString> paths{
+        QStringLiteral("/api/account"),
+        QStringLiteral("/api/account/notifications"),
+        QStringLiteral("/api/activity"),
+        QStringLiteral("/api/activity/preferences"),
+    };
+    return paths;
+}
+
+QList<QByteArray> headerValues(const HttpHeaders &headers, const QByteArray &name)
+{
+    QList<QByteArray> values;
+    for (const auto &[key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            values.append(value);
+    }
+    return values;
+}
+
+// A header that occurs once; a repeated one counts as none, so that no second copy goes unchecked.
+QByteArray soleHeader(const HttpHeaders &headers, const QByteArray &name)
+{
+    const QList<QByteArray> values = headerValues(headers, name);
+    return values.size() == 1 ? values.first() : QByteArray();
+}
+
+int effectivePort(const QUrl &url)
+{
+    return url.port(url.scheme() == u"https" ? 443 : url.scheme() == u"http" ? 80 : -1);
+}
+
+bool sameOrigin(const QUrl &a, const QUrl &b)
+{
+    return a.scheme() == b.scheme() && !a.host().isEmpty() && a.host() == b.host() && effectivePort(a) == effectivePort(b);
+}
+
+bool octetStream(const HttpRequest &request)
+{
+    return soleHeader(request.headers, "Content-Type") == kOctetStream;
+}
+
+// The body map of the rules; throws FormatError for a body that is not JSON at all.
+QJsonObject bodyMap(const HttpRequest &request)
+{
+    if (octetStream(request) || request.body.isEmpty())
+        return {};
+    // QJsonDocument takes only lists and maps at the top: read the body as the one element of a list.
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson('[' + request.body + ']', &error);
+    if (error.error != QJsonParseError::NoError || document.array().size() != 1)
+        throw FormatError(kNotJson);
+    return object(document.array().first());
+}
+
+bool isTrue(const QJsonObject &map, const char *key)
+{
+    const QJsonValue v = map.value(QLatin1String(key));
+    return v.isBool() && v.toBool();
+}
+
+bool sameText(const QJsonObject &map, const char *key, const QString &expected)
+{
+    const QJsonValue v = map.value(QLatin1String(key));
+    return v.isString() && v.toString() == expected;
+}
+
+bool absentOrNull(const QJsonObject &map, const char *key)
+{
+    const QJsonValue v = map.value(QLatin1String(key));
+    return v.isUndefined() || v.isNull();
+}
+} // namespace
+
+struct RaduvideSessionClient::State {
+    std::optional<DezAccount> account;
+    std::shared_ptr<HttpClient> inner;
+    std::function<bool()> actionAllowed;
+    AuthSession session;
+    RaduvideSessionOptions options;
+    QString origin;
+    QUrl originUrl;
+    bool closed = false;
+
+    bool current() const { return !closed && session.valid() && actionAllowed && actionAllowed(); }
+
+    bool allowedNow(const QByteArray &method) const
+    {
+        if (method != "GET")
+            return current();
+        if (closed || !session.valid())
+            return false;
+        const auto &hook = options.isSessionCurrent ? options.isSessionCurrent : actionAllowed;
+        return hook && hook();
+    }
+
+    QByteArray cookie() const { return session.credential.header().toUtf8(); }
+};
+
+namespace {
+using State = RaduvideSessionClient::State;
+
+// The binding of step one: this session, this server, this account.
+bool bound(const State &state, const HttpRequest &request, const raduvide::RequestView &view)
+{
+    const QUrl &url = request.url;
+    if (!state.allowedNow(request.method) || !sameOrigin(url, state.originUrl) || url.hasFragment()
+        || !url.userInfo().isEmpty())
+        return false;
+    const QList<QByteArray> cookies = headerValues(request.headers, "Cookie");
+    if (cookies.size() != 1 || cookies.first() != state.cookie())
+        return false;
+    const QStringList queried = view.queryValues(QStringLiteral("accountId"));
+    if (!queried.isEmpty() && !raduvide::replacementQueryRule(view) && !raduvide::removalQueryRule(view)) {
+        for (const QString &id : queried) {
+            if (!state.account || id != state.account->id)
+                return false;
+        }
+    }
+    for (const QByteArray &id : headerValues(request.headers, kAccountHeader)) {
+        if (!state.account || QString::fromUtf8(id) != state.account->id)
+            return false;
+    }
+    return true;
+}
+
+bool entitled(const State &state, const raduvide::RequestView &view)
+{
+    const QString &method = view.method;
+    const QString &path = view.path;
+    if (method == u"GET")
+        return readPaths().contains(path) && raduvide::readRule(view);
+    if (method == u"POST")
+        return fixedPostPaths().contains(path) || (state.account && path == u"/api/trading") || raduvide::postRule(view);
+    if (method == u"PUT") {
+        if (raduvide::uploadRule(view))
+            return true;
+        // Every value of "key" is checked, so a repeated name cannot carry another document.
+        const QStringList keys = view.queryValues(QStringLiteral("key"));
+        if (path != u"/api/workspace" || keys.isEmpty())
+            return false;
+        for (const QString &key : keys) {
+            if (!documentKeys().contains(key))
+                return false;
+        }
+        return true;
+    }
+    if (method == u"PATCH")
+        return patchPaths().contains(path);
+    if (method == u"DELETE")
+        return raduvide::pushDeleteRule(view);
+    return false;
+}
+
+bool enrollmentAllows(const raduvide::RequestView &view)
+{
+    return (view.path == u"/api/account" || view.path == u"/api/account/deletion")
+        && (view.method == u"GET" || view.method == u"POST");
+}
+
+bool bodyNamesOtherAccount(const State &state, const raduvide::RequestView &view)
+{
+    const QJsonValue id = view.body.value(QStringLiteral("accountId"));
+    if (id.isUndefined() || id.isNull())
+        return false;
+    if (state.account && id == QJsonValue(state.account->id))
+        return false;
+    return !raduvide::replacementRule(view) && !raduvide::removalRule(view);
+}
+
+// Whether the server says that this very account's set-up takes a connection now.
+QCoro::Task<bool> setupReady(std::shared_ptr<State> state, QUrl url)
+{
+    if (!state->account)
+        co_return false;
+    const DezAccount account = *state->account;
+    HttpRequest probe;
+    probe.method = "GET";
+    probe.url = url;
+    probe.followRedirects = false;
+    probe.headersTimeoutMs = RaduvideSessionClient::kSetupProbeTimeoutMs;
+    probe.idleTimeoutMs = RaduvideSessionClient::kSetupProbeTimeoutMs;
+    probe.maxBodyBytes = RaduvideSessionClient::kSetupProbeMaxBytes;
+    probe.setHeader("Accept", "application/json");
+    probe.setHeader("Cookie", state->cookie());
+    probe.setHeader("Origin", state->origin.toUtf8());
+    probe.setHeader(kAccountHeader, account.id.toUtf8());
+
+    HttpResponse response;
+    try {
+        auto inner = state->inner;
+        auto sending = inner->send(std::move(probe));
+        response = co_await std::move(sending);
+    } catch (const HttpError &) {
+        co_return false; // no answer, too slow or too large: not ready
+    }
+    if (response.status != 200 || response.body.size() > RaduvideSessionClient::kSetupProbeMaxBytes)
+        co_return false;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(response.body);
+    if (utf8.hasError() || text.isEmpty())
+        co_return false;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson('[' + response.body + ']', &error);
+    if (error.error != QJsonParseError::NoError || document.array().size() != 1)
+        co_return false;
+    const QJsonObject answer = object(document.array().first());
+
+    if (!state->current())
+        co_return false;
+    const QJsonValue serverTime = answer.value(QStringLiteral("serverTime"));
+    if (!isJsonInteger(serverTime)
+        || std::abs(serverTime.toInteger() - DezClock::nowMillis()) >= RaduvideSessionClient::kSetupClockWindowMs)
+        co_return false;
+    if (!sameText(answer, "login", account.login) || !sameText(answer, "server", account.server)
+        || !sameText(answer, "broker", account.broker))
+        co_return false;
+    if (!isTrue(answer, "approved") || !isTrue(answer, "accessAllowed") || !isTrue(answer, "serviceReady")
+        || !sameText(answer, "setupAvailability", QStringLiteral("ready")) || !isTrue(answer, "setupCanSubmit"))
+        co_return false;
+    if (!absentOrNull(answer, "connection"))
+        co_return false;
+    const bool fresh = absentOrNull(answer, "setupState");
+    const bool retried = sameText(answer, "setupState", QStringLiteral("cancelled")) && isTrue(answer, "setupCanRetry");
+    co_return fresh || retried;
+}
+
+// The state is held by the task itself, so a request in flight outlives its client.
+QCoro::Task<HttpResponse> guardedSend(std::shared_ptr<State> state, HttpRequest request)
+{
+    raduvide::RequestView view = raduvide::RequestView::of(request.url);
+    view.method = QString::fromLatin1(request.method);
+    view.originHeader = QString::fromUtf8(soleHeader(request.headers, "Origin"));
+    view.contentType = QString::fromUtf8(soleHeader(request.headers, "Content-Type"));
+    view.body = bodyMap(request);
+    view.account = state->account;
+    view.memberId = state->session.identity.id;
+    view.enrollmentOnly = state->options.enrollmentOnly;
+    view.serverOrigin = state->origin;
+
+    if (!bound(*state, request, view))
+        throw DezApiError(kReopen, 409);
+    if (!entitled(*state, view))
+        throw DezApiError(kNotAllowed, 403);
+    if (state->options.enrollmentOnly && !enrollmentAllows(view))
+        throw DezApiError(kNotAllowed, 403);
+    if (bodyNamesOtherAccount(*state, view))
+        throw DezApiError(kAccountChanged, 409);
+
+    request.followRedirects = false;
+    if (state->account)
+        request.setHeader(kAccountHeader, state->account->id.toUtf8());
+
+    if (raduvide::connectRule(view)) {
+        auto probing = setupReady(state, request.url);
+        const bool ready = co_await std::move(probing);
+        if (!ready || !state->current())
+            throw DezApiError(kSetupNotReady, 409, true);
+    }
+
+    const QByteArray method = request.method;
+    auto inner = state->inner;
+    auto sending = inner->send(std::move(request));
+    HttpResponse response = co_await std::move(sending);
+    // The inner client hands over the whole answer at once, so one look covers its head and body.
+    if (!state->allowedNow(method))
+        throw DezApiError(kSessionChanged, method == "GET" ? 409 : 0);
+    response.headers.removeIf([](const auto &pair) { return pair.first.compare("set-cookie", Qt::CaseInsensitive) == 0; });
+    co_return response;
+}
+} // namespace
+
+RaduvideSessionClient::RaduvideSessionClient(std::optional<DezAccount> account, std::shared_ptr<HttpClient> inner,
+                                             std::function<bool()> actionAllowed, AuthSession session,
+                                             RaduvideSessionOptions options)
+    : m_state(std::make_shared<State>())
+{
+    m_state->account = std::move(account);
+    m_state->inner = inner ? std::move(inner) : std::make_shared<NetworkHttpClient>();
+    m_state->actionAllowed = std::move(actionAllowed);
+    m_state->session = std::move(session);
+    m_state->options = std::move(options);
+    m_state->origin = DezOrigin::current();
+    m_state->originUrl = QUrl(m_state->origin);
+}
+
+RaduvideSessionClient::~RaduvideSessionClient() = default;
+
+bool RaduvideSessionClient::current() const
+{
+    return m_state->current();
+}
+
+QCoro::Task<HttpResponse> RaduvideSessionClient::send(HttpRequest request)
+{
+    return guardedSend(m_state, std::move(request));
+}
+
+void RaduvideSessionClient::close()
+{
+    m_state->closed = true;
+    m_state->inner->close();
+}
+
+const AuthSession &RaduvideSessionClient::session() const
+{
+    return m_state->session;
+}
+
+const std::optional<DezAccount> &RaduvideSessionClient::account() const
+{
+    return m_state->account;
+}
+
+bool RaduvideSessionClient::enrollmentOnly() const
+{
+    return m_state->options.enrollmentOnly;
+}
+
+} // namespace dez
