@@ -247,8 +247,8 @@ public:
     QString chartSessionGeneration() const;
 
     // --- Read views kept across stores and restarts ---
-    std::optional<ReadPresentationSnapshot> captureReadPresentation() const;
-    void restoreReadPresentation(const ReadPresentationSnapshot &snapshot);
+    virtual std::optional<ReadPresentationSnapshot> captureReadPresentation() const;
+    virtual void restoreReadPresentation(const ReadPresentationSnapshot &snapshot);
     void restoreSavedReadViews(const SavedReadViewSet &set);
     // The tail of the disk write queue of the read views.
     QCoro::Task<> saveReadViews();
