@@ -2,7 +2,6 @@
 
 #include "kelvaro_workspace/core/http_client.h"
 #include "kelvaro_workspace/core/saved_read_views.h"
-#include "kelvaro_workspace/core/time_source.h"
 
 #include "testing/fake_clock.h"
 #include "testing/run_task.h"

@@ -65,25 +65,29 @@ public:
     BlockedPool()
     {
         m_threads = QThreadPool::globalInstance()->maxThreadCount();
+        // Shared with the tasks: a task may still be leaving the gate after this object is gone.
         for (int i = 0; i < m_threads; ++i) {
-            QThreadPool::globalInstance()->start([this] {
-                m_started.release();
-                m_gate.acquire();
+            QThreadPool::globalInstance()->start([gates = m_gates] {
+                gates->started.release();
+                gates->open.acquire();
             });
         }
-        m_started.acquire(m_threads);
+        m_gates->started.acquire(m_threads);
     }
     ~BlockedPool() { release(); }
     void release()
     {
-        m_gate.release(m_threads);
+        m_gates->open.release(m_threads);
         m_threads = 0;
     }
 
 private:
+    struct Gates {
+        QSemaphore started;
+        QSemaphore open;
+    };
     int m_threads = 0;
-    QSemaphore m_started;
-    QSemaphore m_gate;
+    std::shared_ptr<Gates> m_gates = std::make_shared<Gates>();
 };
 
 } // namespace
