@@ -18,6 +18,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <chrono>
 #include <functional>
@@ -432,6 +433,28 @@ private:
     bool m_followBotInUse = true;
     bool m_catalogForced = false;
     QHash<QString, QDateTime> m_chartAlertsShown;
+
+    // --- Read-view copies ---
+public:
+    // The quiet time before the read views are written (2 s), and the least time from a write
+    // above 300,000 characters to the next one (120 s).
+    std::chrono::milliseconds savedViewsDelay() const { return m_savedViewsDelay; }
+    void setSavedViewsDelay(std::chrono::milliseconds delay) { m_savedViewsDelay = delay; }
+    std::chrono::milliseconds largeSavedViewsEvery() const { return m_largeSavedViewsEvery; }
+    void setLargeSavedViewsEvery(std::chrono::milliseconds every) { m_largeSavedViewsEvery = every; }
+
+private:
+    // The held views to keep, most recently asked first, loaded at most `maxAge` ago.
+    SavedReadViewList readViews(std::chrono::milliseconds maxAge) const;
+    void saveReadViewsSoon();
+
+    QTimer *m_saveTimer = nullptr; // a child of the store, made on the first change
+    WriteChain m_savedViewsWrite;
+    std::optional<QDateTime> m_lastLargeSave;
+    // A clear of the saved views after this store was made stops its writes.
+    qint64 m_savedViewsGeneration = SavedReadViews::writeGeneration();
+    std::chrono::milliseconds m_savedViewsDelay = std::chrono::seconds(2);
+    std::chrono::milliseconds m_largeSavedViewsEvery = std::chrono::seconds(120);
 };
 
 } // namespace dez
