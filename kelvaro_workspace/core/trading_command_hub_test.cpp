@@ -407,9 +407,15 @@ private Q_SLOTS:
         for (const QJsonObject &renewal : std::as_const(c.script->renewals))
             distinct.insert(renewal.value(QStringLiteral("grant")).toString());
         QCOMPARE(distinct.size(), c.script->renewals.size());
-        const QUrlQuery asked = c.f.server.requests(kTradingCommandsPath).last().query;
-        QCOMPARE(asked.queryItemValue(QStringLiteral("accountId")), kTradingAccount);
-        QCOMPARE(asked.queryItemValue(QStringLiteral("renew")), QStringLiteral("1"));
+        // The reconnect after the lifetime asks a fresh grant, possibly before this line runs.
+        int renewalAsks = 0;
+        for (const auto &request : c.f.server.requests(kTradingCommandsPath)) {
+            if (request.query.queryItemValue(QStringLiteral("renew")) != QStringLiteral("1"))
+                continue;
+            ++renewalAsks;
+            QCOMPARE(request.query.queryItemValue(QStringLiteral("accountId")), kTradingAccount);
+        }
+        QVERIFY(renewalAsks >= 3);
         QVERIFY(spinUntil([&] { return c.sockets().size() == 2; }));
     }
 
