@@ -5,6 +5,8 @@
 #include "testing/run_task.h"
 #include "testing/trading_frames.h"
 
+#include <algorithm>
+
 #include <QJsonArray>
 #include <QtTest>
 
@@ -249,7 +251,13 @@ private Q_SLOTS:
         QVERIFY(spinUntil([&] { return screen->sequences().size() == 3; }));
         QCOMPARE(screen->sequences(), (QList<qint64>{1, 2, 3}));
         QCOMPARE(acks(socket), (QList<qint64>{1, 2, 3}));
-        QCOMPARE(screen->maps[2].value(QStringLiteral("market")).toObject().value(QStringLiteral("positions")).toArray(), positions);
+        // State maps come between frames as the ping finds them, so the large frame is found by its sequence.
+        const auto first = std::find_if(screen->maps.cbegin(), screen->maps.cend(), [](const QJsonObject &m) {
+            return m.value(QStringLiteral("type")) != QJsonValue(QStringLiteral("stream")) &&
+                   m.value(QStringLiteral("sequence")).toInteger() == 1;
+        });
+        QVERIFY(first != screen->maps.cend());
+        QCOMPARE(first->value(QStringLiteral("market")).toObject().value(QStringLiteral("positions")).toArray(), positions);
     }
 
     void silenceAndStaleQuotesShowAsNotLive()
