@@ -2,9 +2,9 @@
 
 #include "kelvaro_dez_next/auth/auth_session.h"
 #include "kelvaro_dez_next/raduvide/preview_trading_vault.h"
+#include "kelvaro_dez_next/raduvide/raduvide_session_client.h"
 #include "kelvaro_workspace/core/device_preferences.h"
 #include "kelvaro_workspace/core/dez_api.h"
-#include "kelvaro_workspace/core/http_client.h"
 #include "kelvaro_workspace/core/phone_push.h"
 
 #include <QJsonObject>
@@ -15,8 +15,11 @@ namespace {
 
 QCoro::Task<> signOffAtDez(std::shared_ptr<const AuthSession> session, QString deviceId)
 {
+    // Through the hosted-workspace gate like every request of the session; it names no account
+    // and is always allowed, the gate's push rule checks the id.
+    auto gate = std::make_shared<RaduvideSessionClient>(std::nullopt, nullptr, [] { return true; }, *session);
     // Deleted from the event loop once closed, never while its answer is being handled.
-    DezApi *api = new DezApi(std::make_shared<NetworkHttpClient>(), std::make_shared<SessionLease>());
+    DezApi *api = new DezApi(std::move(gate), std::make_shared<SessionLease>());
     api->setSession(std::make_shared<const DezSession>(
         DezSession{session->credential.name, session->credential.value, session->expires}));
     std::exception_ptr failure;
