@@ -49,25 +49,32 @@ bool ApiServerDouble::handleRequest(const QHttpServerRequest &request, QTcpSocke
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " Scripted\r\n";
     for (const auto &[name, value] : reply.headers)
         head += name + ": " + value + "\r\n";
-    head += "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+    // A scripted Content-Length sends the pieces as they are, so a break-off leaves the body
+    // visibly short; otherwise the pieces go in chunked coding.
+    bool sized = false;
+    for (const auto &header : reply.headers)
+        sized = sized || header.first.compare("content-length", Qt::CaseInsensitive) == 0;
+    head += sized ? QByteArray("Connection: close\r\n\r\n") : QByteArray("Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n");
     socket->write(head);
 
     QPointer<QTcpSocket> target(socket);
     int at = 0;
     for (const StreamPiece &piece : reply.pieces) {
         at += piece.delayMs;
-        const QByteArray chunk = QByteArray::number(piece.bytes.size(), 16) + "\r\n" + piece.bytes + "\r\n";
+        const QByteArray chunk =
+            sized ? piece.bytes : QByteArray::number(piece.bytes.size(), 16) + "\r\n" + piece.bytes + "\r\n";
         QTimer::singleShot(at, this, [target, chunk] {
             if (target)
                 target->write(chunk);
         });
     }
     const StreamReply::End end = reply.end;
-    QTimer::singleShot(at + 1, this, [target, end] {
+    QTimer::singleShot(at + 1, this, [target, end, sized] {
         if (!target)
             return;
         if (end == StreamReply::End::Complete) {
-            target->write("0\r\n\r\n");
+            if (!sized)
+                target->write("0\r\n\r\n");
             target->disconnectFromHost();
         } else if (end == StreamReply::End::BreakOff) {
             target->flush();

@@ -17,7 +17,9 @@ struct StreamPiece {
 };
 
 // An answer whose body arrives in pieces: in chunked transfer coding, so the client reads it as
-// it comes. It can end normally, break off, or stay open.
+// it comes, or as they are when the headers name a Content-Length. It can end normally, break
+// off, or stay open. Qt's HTTP reader may take a chunked body broken off right after a piece
+// for a finished one; a sized body broken off is always seen as short.
 struct StreamReply {
     enum class End { Complete, BreakOff, StayOpen };
     int status = 200;

@@ -392,21 +392,27 @@ private Q_SLOTS:
         }
     }
 
-    void uploadsThatBreakOrStall()
+    void uploadsThatBreakOff()
+    {
+        Fixture f;
+        QVERIFY(f.started);
+        f.server.streamRoute(QStringLiteral("PUT"), QStringLiteral("/api/kelvaro-feed/media"),
+                             StreamReply{200, {{"Content-Length", "100"}}, {{0, "{\"etag\":"}}, StreamReply::End::BreakOff});
+        Outcome out = run(f.api->uploadFeedPart(QStringLiteral("u1"), QStringLiteral("thumb"), "jpeg"));
+        QCOMPARE(out.text(), QStringLiteral("The upload was interrupted. Check your connection."));
+        QCOMPARE(out.status(), 0);
+        QCOMPARE(f.server.streamed().first().query.queryItemValue(QStringLiteral("part")), QStringLiteral("thumb"));
+    }
+
+    // Apart from the break-off: its short limit would time out a busy machine's answer too.
+    void uploadsThatStall()
     {
         DezApiLimits limits;
         limits.uploadHeadersMs = 200;
         Fixture f(limits);
         QVERIFY(f.started);
-        f.server.streamRoute(QStringLiteral("PUT"), QStringLiteral("/api/kelvaro-feed/media"),
-                             StreamReply{200, {}, {{0, "{\"etag\":"}}, StreamReply::End::BreakOff});
-        Outcome out = run(f.api->uploadFeedPart(QStringLiteral("u1"), QStringLiteral("thumb"), "jpeg"));
-        QCOMPARE(out.text(), QStringLiteral("The upload was interrupted. Check your connection."));
-        QCOMPARE(out.status(), 0);
-        QCOMPARE(f.server.streamed().first().query.queryItemValue(QStringLiteral("part")), QStringLiteral("thumb"));
-
         f.server.route(QStringLiteral("PUT"), QStringLiteral("/api/chat/media"), DoubleReply::json(QJsonObject()).held());
-        out = run(f.api->uploadChatPart(QStringLiteral("u1"), QStringLiteral("1"), "x"));
+        const Outcome out = run(f.api->uploadChatPart(QStringLiteral("u1"), QStringLiteral("1"), "x"));
         QCOMPARE(out.text(), QStringLiteral("The upload is taking too long. Check your connection."));
         f.server.releaseAll();
     }

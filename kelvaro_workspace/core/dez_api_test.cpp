@@ -477,7 +477,7 @@ private Q_SLOTS:
         else if (failure == u"late")
             f.server.route(kGet, path, DoubleReply::json(ok()).delayed(500));
         else if (failure == u"broken")
-            f.server.streamRoute(kGet, path, StreamReply{200, {}, {{0, R"({"partial":)"}}, StreamReply::End::BreakOff});
+            f.server.streamRoute(kGet, path, StreamReply{200, {{"Content-Length", "100"}}, {{0, R"({"partial":)"}}, StreamReply::End::BreakOff});
         std::unique_ptr<DezApi> elsewhere;
         DezApi *api = f.api.get();
         if (failure == u"refused") {
