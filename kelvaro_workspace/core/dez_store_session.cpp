@@ -175,8 +175,12 @@ QCoro::Task<> DezStore::acceptSession(DezSession session, QString email)
         failure = std::current_exception();
     }
     if (!stale()) {
-        auto clearing = clearSession();
-        co_await std::move(clearing);
+        try {
+            auto clearing = clearSession();
+            co_await std::move(clearing);
+        } catch (...) {
+            // The sign-in's own failure is the one its caller must show.
+        }
     }
     std::rethrow_exception(failure);
 }

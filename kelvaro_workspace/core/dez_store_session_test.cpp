@@ -104,13 +104,18 @@ private Q_SLOTS:
         QTest::addColumn<QJsonValue>("memberEmail");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("sentence");
-        QTest::newRow("no profile e-mail") << QJsonValue(QJsonValue::Undefined) << QJsonValue(QJsonValue::Undefined) << 401 << kOtherAccount;
+        QTest::addColumn<bool>("lockedVault");
+        QTest::newRow("no profile e-mail") << QJsonValue(QJsonValue::Undefined) << QJsonValue(QJsonValue::Undefined) << 401 << kOtherAccount
+                                           << false;
         QTest::newRow("another profile") << QJsonValue(QStringLiteral("someone@example.com")) << QJsonValue(QJsonValue::Undefined) << 401
-                                         << kOtherAccount;
+                                         << kOtherAccount << false;
         QTest::newRow("another member") << QJsonValue(QStringLiteral("mira@example.com")) << QJsonValue(QStringLiteral("other@example.com"))
-                                        << 401 << kOtherAccount;
+                                        << 401 << kOtherAccount << false;
         QTest::newRow("server failure") << QJsonValue(QStringLiteral("mira@example.com")) << QJsonValue(QJsonValue::Undefined) << 500
-                                        << QStringLiteral("Dez is down.");
+                                        << QStringLiteral("Dez is down.") << false;
+        // The vault cannot be cleared either: the mismatch is still what the member hears.
+        QTest::newRow("another profile, locked vault") << QJsonValue(QStringLiteral("someone@example.com"))
+                                                       << QJsonValue(QJsonValue::Undefined) << 401 << kOtherAccount << true;
     }
     void acceptedSessionMustBeTheTypedAccount()
     {
@@ -118,8 +123,10 @@ private Q_SLOTS:
         QFETCH(QJsonValue, memberEmail);
         QFETCH(int, status);
         QFETCH(QString, sentence);
+        QFETCH(bool, lockedVault);
         StoreFixture f;
         QVERIFY(f.started);
+        f.vault->failing = lockedVault;
         f.server.route(QStringLiteral("GET"), kAccount,
                        status == 500 ? DoubleReply::json(QJsonObject{{QStringLiteral("message"), sentence}}, 500)
                                      : DoubleReply::json(accountAnswer(profileEmail, memberEmail)));
@@ -134,7 +141,7 @@ private Q_SLOTS:
         QVERIFY(!f.store->member());
         QVERIFY(!f.store->api()->session());
         QVERIFY(f.vault->written.isEmpty());
-        QCOMPARE(f.vault->clears, 1); // cleared through clearSession
+        QCOMPARE(f.vault->clears, lockedVault ? 0 : 1); // cleared through clearSession
     }
 
     void unverifiedSessionChangesNothing()
