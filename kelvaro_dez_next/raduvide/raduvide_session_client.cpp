@@ -12,8 +12,6 @@
 #include <QSet>
 #include <QStringDecoder>
 
-#include <cstdlib>
-
 namespace dez {
 
 namespace {
@@ -183,6 +181,16 @@ bool bound(const State &state, const HttpRequest &request, const raduvide::Reque
     if (!state.allowedNow(request.method) || !sameOrigin(url, state.originUrl) || url.hasFragment()
         || !url.userInfo().isEmpty())
         return false;
+    // Headers leave as written, so a line break in one would carry a cookie or account header unchecked.
+    for (const auto &[name, value] : request.headers) {
+        if (name.contains('\r') || name.contains('\n') || value.contains('\r') || value.contains('\n'))
+            return false;
+    }
+    // A Host header is sent as given and would point the request, cookie and all, at another site.
+    for (const QByteArray &host : headerValues(request.headers, "Host")) {
+        if (host.compare(state.originUrl.authority().toUtf8(), Qt::CaseInsensitive) != 0)
+            return false;
+    }
     const QList<QByteArray> cookies = headerValues(request.headers, "Cookie");
     if (cookies.size() != 1 || cookies.first() != state.cookie())
         return false;
@@ -285,8 +293,10 @@ QCoro::Task<bool> setupReady(std::shared_ptr<State> state, QUrl url)
     if (!state->current())
         co_return false;
     const QJsonValue serverTime = answer.value(QStringLiteral("serverTime"));
-    if (!isJsonInteger(serverTime)
-        || std::abs(serverTime.toInteger() - DezClock::nowMillis()) >= RaduvideSessionClient::kSetupClockWindowMs)
+    // Compared as bounds: a difference with a server time near the integer limits would overflow.
+    const qint64 now = DezClock::nowMillis();
+    const qint64 window = RaduvideSessionClient::kSetupClockWindowMs;
+    if (!isJsonInteger(serverTime) || serverTime.toInteger() <= now - window || serverTime.toInteger() >= now + window)
         co_return false;
     if (!sameText(answer, "login", account.login) || !sameText(answer, "server", account.server)
         || !sameText(answer, "broker", account.broker))

@@ -196,6 +196,8 @@ void RaduvideSessionClientTest::requests_data()
     QTest::newRow("read with two cookie headers") << "" << G << "/api/account" << "" << "two cookies" << kReopen << 409;
     QTest::newRow("read without cookie") << "" << G << "/api/account" << "" << "no cookie" << kReopen << 409;
     QTest::newRow("read of another origin") << "" << G << "/api/account" << "" << "origin" << kReopen << 409;
+    QTest::newRow("read addressed to another host") << "" << G << "/api/account" << "" << "host" << kReopen << 409;
+    QTest::newRow("read addressed to its own host") << "" << G << "/api/account" << "" << "own host" << kSent << 200;
     QTest::newRow("read with a fragment") << "" << G << "/api/account#top" << "" << "" << kReopen << 409;
     QTest::newRow("read with user information") << "" << G << "/api/account" << "" << "user" << kReopen << 409;
     QTest::newRow("read of another account") << "" << G << "/api/account?accountId=acc-2" << "" << "" << kReopen << 409;
@@ -204,6 +206,10 @@ void RaduvideSessionClientTest::requests_data()
         << "" << G << "/api/accounts/replacement?accountId=$V" << "" << "" << kSent << 200;
     QTest::newRow("read with another account's header") << "" << G << "/api/account" << "" << "header" << kReopen << 409;
     QTest::newRow("read with the account's own header") << "" << G << "/api/account" << "" << "own header" << kSent << 200;
+    QTest::newRow("read with a header value carrying an account header")
+        << "" << G << "/api/account" << "" << "smuggled header" << kReopen << 409;
+    QTest::newRow("read with a header name carrying a cookie")
+        << "" << G << "/api/account" << "" << "smuggled cookie" << kReopen << 409;
     QTest::newRow("read of the assistant") << "" << G << "/api/assistant" << "" << "" << kNotAllowed << 403;
     QTest::newRow("binding is told before the path")
         << "" << G << "/api/assistant" << "" << "cookie" << kReopen << 409;
@@ -287,12 +293,20 @@ void RaduvideSessionClientTest::requests()
         r.headers.removeIf([](const auto &h) { return h.first == "Cookie"; });
     else if (twist == u"origin")
         r.url.setHost(QStringLiteral("localhost"));
+    else if (twist == u"host")
+        r.setHeader("Host", "localhost");
+    else if (twist == u"own host")
+        r.setHeader("Host", QUrl(f.server.origin()).authority().toUtf8());
     else if (twist == u"user")
         r.url.setUserName(QStringLiteral("dara"));
     else if (twist == u"header")
         r.setHeader("X-Dez-Account-Id", "acc-2");
     else if (twist == u"own header")
         r.setHeader("X-Dez-Account-Id", "acc-1");
+    else if (twist == u"smuggled header")
+        r.setHeader("Accept", "application/json\r\nx-dez-account-id: acc-2");
+    else if (twist == u"smuggled cookie")
+        r.headers.append(qMakePair(QByteArray("X-Trace: 1\r\nCookie"), QByteArray("better-auth.session_token=token-2")));
 
     const Outcome out = run(gate->send(std::move(r)));
     QCOMPARE(out.text(), expected);
@@ -433,6 +447,8 @@ void RaduvideSessionClientTest::connectAsksReadinessFirst_data()
     QTest::newRow("server time 30000 ms ahead") << "30000" << 200 << QByteArray() << false;
     QTest::newRow("server time 30000 ms behind") << "-30000" << 200 << QByteArray() << false;
     QTest::newRow("server time as text") << R"({"serverTime":"now"})" << 200 << QByteArray() << false;
+    QTest::newRow("server time at the integer limit") << R"({"serverTime":-9223372036854775808})" << 200 << QByteArray()
+                                                      << false;
     QTest::newRow("refused probe") << "{}" << 503 << QByteArray() << false;
     QTest::newRow("probe not JSON") << "{}" << 200 << QByteArray("<html>") << false;
     QTest::newRow("probe too large") << "{}" << 200 << QByteArray("{\"pad\":\"" + QByteArray(70000, 'x') + "\"}") << false;
