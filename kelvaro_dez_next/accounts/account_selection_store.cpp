@@ -1,5 +1,6 @@
 #include "kelvaro_dez_next/accounts/account_selection_store.h"
 
+#include "kelvaro_workspace/core/dez_api_decode.h"
 #include "kelvaro_dez_next/accounts/dez_account.h"
 #include "kelvaro_dez_next/auth/ordered_json.h"
 #include "kelvaro_workspace/core/failure.h"
@@ -7,7 +8,6 @@
 #include "platform/secure_store.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 
@@ -112,12 +112,10 @@ QCoro::Task<std::optional<SavedAccountSelection>> SecureAccountSelectionStore::r
     const std::optional<QString> text = co_await std::move(reading);
     if (!text || text->size() > kMaxStoredLength)
         co_return std::nullopt;
-    // Read as the one element of a list, so that any JSON value decodes and only non-JSON fails.
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson('[' + text->toUtf8() + ']', &error);
-    if (error.error != QJsonParseError::NoError || document.array().size() != 1)
+    const std::optional<QJsonValue> read = api::decodeJson(text->toUtf8());
+    if (!read)
         throw FormatError(QStringLiteral("Invalid account preference"));
-    const QJsonValue decoded = document.array().first();
+    const QJsonValue decoded = *read;
     if (!decoded.isObject())
         co_return std::nullopt;
     const QJsonObject stored = decoded.toObject();

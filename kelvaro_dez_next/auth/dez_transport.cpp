@@ -1,13 +1,12 @@
 #include "kelvaro_dez_next/auth/dez_transport.h"
 
+#include "kelvaro_workspace/core/dez_api_decode.h"
 #include "kelvaro_workspace/core/dez_clock.h"
 #include "kelvaro_workspace/core/http_client.h"
 #include "kelvaro_workspace/core/time_source.h"
 #include "platform/dez_origin.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QStringDecoder>
 
 namespace dez {
 
@@ -73,16 +72,10 @@ QJsonValue decodeBody(const QByteArray &body)
 {
     if (body.isEmpty())
         return QJsonObject();
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(body);
-    if (utf8.hasError())
+    const std::optional<QJsonValue> decoded = api::decodeJson(body);
+    if (!decoded)
         throw FormatError(kInvalidAnswer);
-    // QJsonDocument takes only lists and maps at the top: read the body as the one element of a list.
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson('[' + body + ']', &error);
-    if (error.error != QJsonParseError::NoError || document.array().size() != 1)
-        throw FormatError(kInvalidAnswer);
-    return document.array().first();
+    return *decoded;
 }
 
 bool errorTextShown(const std::optional<DezWriteAction> &action)

@@ -1,5 +1,6 @@
 #include "kelvaro_dez_next/raduvide/raduvide_session_client.h"
 
+#include "kelvaro_workspace/core/dez_api_decode.h"
 #include "kelvaro_dez_next/raduvide/raduvide_action_rules.h"
 #include "kelvaro_workspace/core/dez_api_error.h"
 #include "kelvaro_workspace/core/dez_clock.h"
@@ -8,9 +9,7 @@
 #include "platform/dez_origin.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QSet>
-#include <QStringDecoder>
 
 namespace dez {
 
@@ -119,12 +118,10 @@ QJsonObject bodyMap(const HttpRequest &request)
 {
     if (octetStream(request) || request.body.isEmpty())
         return {};
-    // QJsonDocument takes only lists and maps at the top: read the body as the one element of a list.
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson('[' + request.body + ']', &error);
-    if (error.error != QJsonParseError::NoError || document.array().size() != 1)
+    const std::optional<QJsonValue> decoded = api::decodeJson(request.body);
+    if (!decoded)
         throw FormatError(kNotJson);
-    return object(document.array().first());
+    return object(*decoded);
 }
 
 bool isTrue(const QJsonObject &map, const char *key)
@@ -280,15 +277,10 @@ QCoro::Task<bool> setupReady(std::shared_ptr<State> state, QUrl url)
     }
     if (response.status != 200 || response.body.size() > RaduvideSessionClient::kSetupProbeMaxBytes)
         co_return false;
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(response.body);
-    if (utf8.hasError() || text.isEmpty())
+    const std::optional<QJsonValue> decoded = api::decodeJson(response.body);
+    if (!decoded)
         co_return false;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson('[' + response.body + ']', &error);
-    if (error.error != QJsonParseError::NoError || document.array().size() != 1)
-        co_return false;
-    const QJsonObject answer = object(document.array().first());
+    const QJsonObject answer = object(*decoded);
 
     if (!state->current())
         co_return false;

@@ -1,5 +1,6 @@
 #include "kelvaro_dez_next/raduvide/raduvide_store_factory.h"
 
+#include "kelvaro_workspace/core/dez_api_decode.h"
 #include "kelvaro_dez_next/auth/early_reads.h"
 #include "kelvaro_dez_next/raduvide/preview_trading_vault.h"
 #include "kelvaro_dez_next/raduvide/raduvide_session_client.h"
@@ -14,7 +15,6 @@
 
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QStringList>
 
 namespace dez {
@@ -29,12 +29,7 @@ QJsonObject readMobileConfig()
     QFile file(dezAssetPath(QStringLiteral("assets/mobile-config.json")));
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    // QJsonDocument takes only lists and maps at the top: read the text as the one element of a list.
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson('[' + file.readAll() + ']', &error);
-    if (error.error != QJsonParseError::NoError || document.array().size() != 1)
-        return {};
-    return object(document.array().first());
+    return object(api::decodeJson(file.readAll()).value_or(QJsonValue()));
 }
 
 // The views object is held by the task, so a store dropped meanwhile cannot free it mid-read.

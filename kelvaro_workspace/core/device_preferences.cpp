@@ -1,11 +1,11 @@
 #include "kelvaro_workspace/core/device_preferences.h"
 
+#include "kelvaro_workspace/core/dez_api_decode.h"
 #include "kelvaro_workspace/core/failure.h"
 #include "platform/secure_store.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonParseError>
 
 namespace dez {
 
@@ -23,13 +23,11 @@ QCoro::Task<QJsonObject> SecureDevicePreferences::read()
     const std::optional<QString> text = co_await std::move(reading);
     if (!text)
         co_return QJsonObject();
-    // Wrapped in a list so that any JSON value parses, a bare number or text included.
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson('[' + text->toUtf8() + ']', &error);
-    if (error.error != QJsonParseError::NoError || document.array().size() != 1)
+    const std::optional<QJsonValue> decoded = api::decodeJson(text->toUtf8());
+    if (!decoded)
         throw FormatError(QStringLiteral("The device preferences could not be read."));
     // Valid JSON of another shape holds no preferences.
-    const QJsonValue value = document.array().at(0);
+    const QJsonValue value = *decoded;
     QJsonObject preferences = value.isObject() ? value.toObject() : QJsonObject();
     co_return preferences;
 }

@@ -1,5 +1,6 @@
 #include "kelvaro_workspace/core/order_flow/flow_preferences.h"
 
+#include "kelvaro_workspace/core/dez_api_decode.h"
 #include "kelvaro_workspace/core/failure.h"
 #include "kelvaro_workspace/core/order_flow/flow_readers.h"
 #include "platform/app_folders.h"
@@ -106,12 +107,10 @@ FileOutcome writeFile(const QString &path, const QByteArray &bytes)
 
 QJsonObject decodeLayout(const QByteArray &bytes)
 {
-    // Wrapped in a list so that a lone value (a number, a text) is JSON too.
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson('[' + bytes + ']', &error);
-    if (error.error != QJsonParseError::NoError || doc.array().size() != 1)
+    const std::optional<QJsonValue> decoded = api::decodeJson(bytes);
+    if (!decoded)
         throw FormatError(QStringLiteral("Layout could not be read."));
-    return flowObject(doc.array().first());
+    return flowObject(*decoded);
 }
 } // namespace
 
