@@ -62,4 +62,18 @@ void DezOrigin::set(const QString &origin)
     g_current = origin;
 }
 
+namespace {
+
+int effectivePort(const QUrl &url)
+{
+    return url.port(url.scheme() == u"https" ? 443 : url.scheme() == u"http" ? 80 : -1);
+}
+
+} // namespace
+
+bool DezOrigin::sameOrigin(const QUrl &a, const QUrl &b)
+{
+    return a.scheme() == b.scheme() && !a.host().isEmpty() && a.host() == b.host() && effectivePort(a) == effectivePort(b);
+}
+
 } // namespace dez

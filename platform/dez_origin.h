@@ -26,6 +26,10 @@ public:
     static QUrl currentUrl() { return QUrl(current()); }
     static QString host();
     static void set(const QString &origin);
+
+    // The same scheme, the same non-empty host and the same port, a missing port read as the
+    // scheme's own.
+    static bool sameOrigin(const QUrl &a, const QUrl &b);
 };
 
 } // namespace dez

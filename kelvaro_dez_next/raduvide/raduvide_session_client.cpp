@@ -98,16 +98,6 @@ QByteArray soleHeader(const HttpHeaders &headers, const QByteArray &name)
     return values.size() == 1 ? values.first() : QByteArray();
 }
 
-int effectivePort(const QUrl &url)
-{
-    return url.port(url.scheme() == u"https" ? 443 : url.scheme() == u"http" ? 80 : -1);
-}
-
-bool sameOrigin(const QUrl &a, const QUrl &b)
-{
-    return a.scheme() == b.scheme() && !a.host().isEmpty() && a.host() == b.host() && effectivePort(a) == effectivePort(b);
-}
-
 bool octetStream(const HttpRequest &request)
 {
     return soleHeader(request.headers, "Content-Type") == kOctetStream;
@@ -175,7 +165,7 @@ using State = RaduvideSessionClient::State;
 bool bound(const State &state, const HttpRequest &request, const raduvide::RequestView &view)
 {
     const QUrl &url = request.url;
-    if (!state.allowedNow(request.method) || !sameOrigin(url, state.originUrl) || url.hasFragment()
+    if (!state.allowedNow(request.method) || !DezOrigin::sameOrigin(url, state.originUrl) || url.hasFragment()
         || !url.userInfo().isEmpty())
         return false;
     // Headers leave as written, so a line break in one would carry a cookie or account header unchecked.

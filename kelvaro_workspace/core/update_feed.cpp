@@ -69,16 +69,6 @@ bool notesValid(const QJsonValue &notes)
     return true;
 }
 
-int defaultPort(const QUrl &url)
-{
-    return url.port(url.scheme() == u"https" ? 443 : 80);
-}
-
-bool sameOrigin(const QUrl &a, const QUrl &b)
-{
-    return a.scheme() == b.scheme() && a.host() == b.host() && defaultPort(a) == defaultPort(b);
-}
-
 // The installer's extension for a platform name.
 QString installerExtension(const QString &platform)
 {
@@ -191,7 +181,7 @@ std::optional<QJsonObject> releaseFor(const QJsonObject &payload, const QString 
     const QString path = url.path(QUrl::FullyEncoded);
     const QJsonValue digest = entry.value(QStringLiteral("sha256"));
     const double bytes = numberOr(entry.value(QStringLiteral("bytes")), 0);
-    if (!sameOrigin(url, origin) || !path.startsWith(u"/downloads/") || !path.endsWith(installerExtension(platform))
+    if (!DezOrigin::sameOrigin(url, origin) || !path.startsWith(u"/downloads/") || !path.endsWith(installerExtension(platform))
         || url.hasQuery() || hasDotSegment(path) || !digest.isString()
         || !digestPattern.match(digest.toString()).hasMatch() || !(bytes > 0)
         || bytes > double(kMaxInstallerBytes))
