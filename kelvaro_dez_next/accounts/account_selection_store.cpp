@@ -1,8 +1,8 @@
 #include "kelvaro_dez_next/accounts/account_selection_store.h"
 
-#include "kelvaro_workspace/core/dez_api_decode.h"
 #include "kelvaro_dez_next/accounts/dez_account.h"
 #include "kelvaro_dez_next/auth/ordered_json.h"
+#include "kelvaro_workspace/core/dez_api_decode.h"
 #include "kelvaro_workspace/core/failure.h"
 #include "kelvaro_workspace/core/write_chain.h"
 #include "platform/secure_store.h"

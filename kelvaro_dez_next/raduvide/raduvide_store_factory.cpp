@@ -1,12 +1,12 @@
 #include "kelvaro_dez_next/raduvide/raduvide_store_factory.h"
 
-#include "kelvaro_workspace/core/dez_api_decode.h"
 #include "kelvaro_dez_next/auth/early_reads.h"
 #include "kelvaro_dez_next/raduvide/preview_trading_vault.h"
 #include "kelvaro_dez_next/raduvide/raduvide_session_client.h"
 #include "kelvaro_workspace/core/detached.h"
 #include "kelvaro_workspace/core/device_preferences.h"
 #include "kelvaro_workspace/core/dez_api.h"
+#include "kelvaro_workspace/core/dez_api_decode.h"
 #include "kelvaro_workspace/core/dez_api_error.h"
 #include "kelvaro_workspace/core/json_readers.h"
 #include "kelvaro_workspace/core/saved_read_views.h"

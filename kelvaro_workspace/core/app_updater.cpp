@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/core/detached.h"
 #include "kelvaro_workspace/core/failure.h"
+#include "kelvaro_workspace/core/file_replace.h"
 #include "kelvaro_workspace/core/json_readers.h"
 #include "kelvaro_workspace/core/time_source.h"
 #include "kelvaro_workspace/core/update_client.h"
@@ -22,7 +23,6 @@
 #include <QtConcurrent>
 
 #include <cmath>
-#include <filesystem>
 #include <memory>
 
 namespace dez {
@@ -203,19 +203,9 @@ void AppUpdater::periodicCheck()
 void AppUpdater::saveEnvelope(const QJsonObject &envelope)
 {
     const QDir folder(updatesDirectory());
-    const QString side = folder.filePath(kSavedFeedSide);
-    QFile file(side);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw StateError(QStringLiteral("Could not save the checked release"));
     const QByteArray json = QJsonDocument(envelope).toJson(QJsonDocument::Compact);
-    if (file.write(json) != json.size() || !file.flush())
-        throw StateError(QStringLiteral("Could not save the checked release"));
-    file.close();
     // One rename that replaces the old file, so no moment exists without a verified feed on disk.
-    std::error_code error;
-    std::filesystem::rename(QFile::encodeName(side).toStdString(),
-                            QFile::encodeName(folder.filePath(kSavedFeed)).toStdString(), error);
-    if (error)
+    if (replaceFile(folder.filePath(kSavedFeed), folder.filePath(kSavedFeedSide), json))
         throw StateError(QStringLiteral("Could not save the checked release"));
 }
 

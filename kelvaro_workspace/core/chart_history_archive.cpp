@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/core/bar.h"
 #include "kelvaro_workspace/core/chart_history.h"
+#include "kelvaro_workspace/core/file_replace.h"
 #include "kelvaro_workspace/core/json_readers.h"
 #include "platform/app_folders.h"
 
@@ -18,13 +19,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <limits>
 #include <vector>
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 namespace dez {
 
@@ -68,36 +64,10 @@ QString registryKey(const QString &directory)
     return QDir::cleanPath(QDir(directory).absolutePath());
 }
 
-std::filesystem::path fsPath(const QString &path)
-{
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-}
-
-// Writes the bytes next to the file, flushes them to the disk and moves them over the file, so the
-// file is always either the old or the new text.
 void writeReplacing(const QString &path, const QByteArray &bytes)
 {
-    const QString side = path + QStringLiteral(".tmp");
-    {
-        QFile file(side);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw StateError(kCannotWrite);
-        bool written = file.write(bytes) == bytes.size() && file.flush();
-#ifdef Q_OS_UNIX
-        written = written && ::fsync(file.handle()) == 0;
-#endif
-        file.close();
-        if (!written || file.error() != QFileDevice::NoError) {
-            QFile::remove(side);
-            throw StateError(kCannotWrite);
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(fsPath(side), fsPath(path), error);
-    if (error) {
-        QFile::remove(side);
+    if (replaceFile(path, path + QStringLiteral(".tmp"), bytes))
         throw StateError(kCannotWrite);
-    }
 }
 
 QByteArray numberText(double value)

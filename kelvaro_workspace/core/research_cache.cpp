@@ -1,5 +1,6 @@
 #include "kelvaro_workspace/core/research_cache.h"
 
+#include "kelvaro_workspace/core/file_replace.h"
 #include "kelvaro_workspace/core/json_readers.h"
 #include "platform/app_folders.h"
 
@@ -12,9 +13,6 @@
 #include <QtConcurrent>
 
 #include <algorithm>
-#include <filesystem>
-
-#include <unistd.h>
 
 namespace dez {
 
@@ -50,16 +48,6 @@ QByteArray encode(const QString &owner, const QString &market, const QString &fr
     return "{" + field(QStringLiteral("owner"), owner) + ',' + field(QStringLiteral("market"), market) + ','
         + field(QStringLiteral("frame"), frame) + ',' + field(QStringLiteral("inputs"), inputs) + ','
         + field(QStringLiteral("result"), result) + '}';
-}
-
-bool writeFlushed(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        return false;
-    return ::fsync(file.handle()) == 0;
 }
 
 } // namespace
@@ -135,16 +123,8 @@ QCoro::Task<> ResearchCache::write(QString owner, QString market, QString frame,
 
     const QString side = QDir(dir).filePath(name + QStringLiteral(".tmp"));
     const QString target = QDir(dir).filePath(name + QStringLiteral(".json"));
-    if (!writeFlushed(side, text)) {
-        QFile::remove(side);
+    if (replaceFile(target, side, text))
         throw ResearchCacheError(kNotStored);
-    }
-    std::error_code renameError;
-    std::filesystem::rename(side.toStdString(), target.toStdString(), renameError);
-    if (renameError) {
-        QFile::remove(side);
-        throw ResearchCacheError(kNotStored);
-    }
 
     // Newest first; the report just written counts as the newest whatever the clock's grain.
     QFileInfoList reports = QDir(dir).entryInfoList({QStringLiteral("*.json")}, QDir::Files);

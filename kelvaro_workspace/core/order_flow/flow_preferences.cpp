@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/core/dez_api_decode.h"
 #include "kelvaro_workspace/core/failure.h"
+#include "kelvaro_workspace/core/file_replace.h"
 #include "kelvaro_workspace/core/order_flow/flow_readers.h"
 #include "platform/app_folders.h"
 
@@ -16,7 +17,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <coroutine>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -83,25 +83,10 @@ FileOutcome readFile(const QString &path)
 
 FileOutcome writeFile(const QString &path, const QByteArray &bytes)
 {
+    // Only the pending file is written, so a failure leaves the previous layout whole.
     FileOutcome out;
-    const QString pendingPath = path + QStringLiteral(".pending");
-    QFile file(pendingPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()
-        || !file.flush()) {
-        out.error = file.errorString();
-        file.close();
-        QFile::remove(pendingPath);
-        return out;
-    }
-    file.close();
-    // Only the pending file was written, so a failure here leaves the previous layout whole.
-    std::error_code code;
-    std::filesystem::rename(QFile::encodeName(pendingPath).toStdString(), QFile::encodeName(path).toStdString(),
-                            code);
-    if (code) {
-        out.error = QString::fromStdString(code.message());
-        QFile::remove(pendingPath);
-    }
+    if (const std::optional<QString> reason = replaceFile(path, path + QStringLiteral(".pending"), bytes))
+        out.error = *reason;
     return out;
 }
 
