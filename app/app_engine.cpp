@@ -1,8 +1,8 @@
 #include "app/app_engine.h"
 
-#include "kelvaro_dez_next/window_frame.h"
-#include "kelvaro_workspace/core/detached.h"
-#include "kelvaro_workspace/core/write_chain.h"
+#include "kelvaro_dez_next/window/window_frame.h"
+#include "kelvaro_workspace/core/base/detached.h"
+#include "kelvaro_workspace/core/base/write_chain.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kelvaro_dez_next/window_channel_client.h"
+#include "kelvaro_dez_next/window/window_channel_client.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,8 +1,8 @@
 // Chart history: merging a history page into a long history, and the on-disk archive writing and
 // reading a long history page by page. Both must grow linearly with the number of bars.
-#include "kelvaro_workspace/core/chart_history.h"
-#include "kelvaro_workspace/core/chart_history_archive.h"
-#include "kelvaro_workspace/core/json_readers.h"
+#include "kelvaro_workspace/core/chart_data/chart_history.h"
+#include "kelvaro_workspace/core/chart_data/chart_history_archive.h"
+#include "kelvaro_workspace/core/base/json_readers.h"
 
 #include "testing/run_task.h"
 

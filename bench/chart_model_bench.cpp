@@ -1,7 +1,7 @@
 // Price to pixel for every candle of a frame: the painters call this per bar per frame.
-#include "kelvaro_workspace/core/bar.h"
-#include "kelvaro_workspace/core/native_chart/camera.h"
-#include "kelvaro_workspace/core/native_chart/price_transform.h"
+#include "kelvaro_workspace/core/chart_data/bar.h"
+#include "kelvaro_workspace/core/native_chart/model/camera.h"
+#include "kelvaro_workspace/core/native_chart/model/price_transform.h"
 
 #include <QList>
 #include <QRandomGenerator>

@@ -1,7 +1,7 @@
 // The decoding of a server answer at the size limit: on the calling thread, and through the
 // background worker the server client uses above 400,000 bytes, with the turns the event loop
 // still makes while the worker decodes.
-#include "kelvaro_workspace/core/dez_api_decode.h"
+#include "kelvaro_workspace/core/server/dez_api_decode.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 // The tolerant readers and the trade statistics over a large trading-history answer.
-#include "kelvaro_workspace/core/json_readers.h"
-#include "kelvaro_workspace/core/performance.h"
+#include "kelvaro_workspace/core/base/json_readers.h"
+#include "kelvaro_workspace/core/base/performance.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

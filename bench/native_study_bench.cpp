@@ -1,6 +1,6 @@
 // Every study the engine computes itself, on a full chart history, measured against one plain pass
 // that sums the close series over the same bars. Prints one row per study and the total.
-#include "kelvaro_workspace/core/native_chart/native_study_engine.h"
+#include "kelvaro_workspace/core/native_chart/studies/native_study_engine.h"
 
 #include <benchmark/benchmark.h>
 

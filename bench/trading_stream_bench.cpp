@@ -4,9 +4,9 @@
 // limit): decode, checks and merge on one thread, and the whole road from the socket's signal
 // through the pipe (long frames decoded on a worker) to a watcher that merges the frame, where
 // the CPU column is the UI thread's share.
-#include "kelvaro_workspace/core/quote_stream_hub.h"
-#include "kelvaro_workspace/core/time_source.h"
-#include "kelvaro_workspace/core/trading_state_merge.h"
+#include "kelvaro_workspace/core/trading/quote_stream_hub.h"
+#include "kelvaro_workspace/core/base/time_source.h"
+#include "kelvaro_workspace/core/trading/trading_state_merge.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

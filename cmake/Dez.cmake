@@ -39,13 +39,21 @@ function(dez_add_test source)
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;ASAN_OPTIONS=detect_leaks=0;UBSAN_OPTIONS=print_stacktrace=1;DEZ_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
-# dez_folder_library(name LIBS ...): the library of one folder. Every .cpp of the folder (not its
-# subfolders) is a source, and every *_test.cpp beside them is a test program of its own, so adding
-# a file never needs an edit here.
+# dez_folder_library(name LIBS ...): the library of one folder and its area folders. Every .cpp of
+# the folder and of its subfolders is a source, except in a subfolder with a CMakeLists.txt of its own
+# (another library); every *_test.cpp beside them is a test program of its own, so adding a file or
+# an area folder never needs an edit here.
 function(dez_folder_library name)
     cmake_parse_arguments(ARG "" "" "LIBS;TEST_LIBS" ${ARGN})
-    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-    file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+    set(here ${CMAKE_CURRENT_SOURCE_DIR})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${here}/*.cpp ${here}/*.h)
+    file(GLOB_RECURSE own_lists CONFIGURE_DEPENDS RELATIVE ${here} ${here}/*/CMakeLists.txt)
+    foreach(list_path IN LISTS own_lists)
+        get_filename_component(own_dir ${list_path} DIRECTORY)
+        list(FILTER sources EXCLUDE REGEX "^${here}/${own_dir}/")
+    endforeach()
+    set(tests ${sources})
+    list(FILTER tests INCLUDE REGEX "_test\\.cpp$")
     if(tests)
         list(REMOVE_ITEM sources ${tests})
     endif()

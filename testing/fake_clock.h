@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kelvaro_workspace/core/time_source.h"
+#include "kelvaro_workspace/core/base/time_source.h"
 
 #include <QDateTime>
 #include <QTimeZone>

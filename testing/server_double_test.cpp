@@ -1,6 +1,6 @@
 #include "testing/server_double.h"
 
-#include "kelvaro_workspace/core/dez_clock.h"
+#include "kelvaro_workspace/core/base/dez_clock.h"
 #include "testing/fake_clock.h"
 #include "testing/run_task.h"
 

@@ -3,8 +3,8 @@
 #include "kelvaro_dez_next/accounts/dez_account_api.h"
 #include "kelvaro_dez_next/auth/auth_failure.h"
 #include "kelvaro_dez_next/auth/auth_session.h"
-#include "kelvaro_workspace/core/detached.h"
-#include "kelvaro_workspace/core/failure.h"
+#include "kelvaro_workspace/core/base/detached.h"
+#include "kelvaro_workspace/core/base/failure.h"
 
 #include <QPointer>
 

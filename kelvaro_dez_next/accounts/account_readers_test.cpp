@@ -1,7 +1,7 @@
 #include "kelvaro_dez_next/accounts/account_readers.h"
 
 #include "kelvaro_dez_next/accounts/dez_account.h"
-#include "kelvaro_workspace/core/failure.h"
+#include "kelvaro_workspace/core/base/failure.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

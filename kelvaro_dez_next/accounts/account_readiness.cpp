@@ -1,10 +1,10 @@
 #include "kelvaro_dez_next/accounts/account_readiness.h"
 
 #include "kelvaro_dez_next/accounts/account_readers.h"
-#include "kelvaro_workspace/core/dez_clock.h"
-#include "kelvaro_workspace/core/failure.h"
-#include "kelvaro_workspace/core/json_readers.h"
-#include "kelvaro_workspace/core/time_source.h"
+#include "kelvaro_workspace/core/base/dez_clock.h"
+#include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/base/json_readers.h"
+#include "kelvaro_workspace/core/base/time_source.h"
 
 #include <QJsonArray>
 #include <QSet>

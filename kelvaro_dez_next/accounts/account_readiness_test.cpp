@@ -1,9 +1,9 @@
 #include "kelvaro_dez_next/accounts/account_readiness.h"
 
 #include "kelvaro_dez_next/auth/auth_session.h"
-#include "kelvaro_workspace/core/dez_clock.h"
-#include "kelvaro_workspace/core/failure.h"
-#include "testing/account_routes.h"
+#include "kelvaro_workspace/core/base/dez_clock.h"
+#include "kelvaro_workspace/core/base/failure.h"
+#include "testing/routes/account_routes.h"
 #include "testing/fake_clock.h"
 
 #include <QJsonArray>

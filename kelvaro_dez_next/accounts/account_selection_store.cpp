@@ -2,9 +2,9 @@
 
 #include "kelvaro_dez_next/accounts/dez_account.h"
 #include "kelvaro_dez_next/auth/ordered_json.h"
-#include "kelvaro_workspace/core/dez_api_decode.h"
-#include "kelvaro_workspace/core/failure.h"
-#include "kelvaro_workspace/core/write_chain.h"
+#include "kelvaro_workspace/core/server/dez_api_decode.h"
+#include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/base/write_chain.h"
 #include "platform/secure_store.h"
 
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 #include "kelvaro_dez_next/accounts/account_selection_store.h"
 
 #include "kelvaro_dez_next/accounts/dez_account.h"
-#include "kelvaro_workspace/core/failure.h"
+#include "kelvaro_workspace/core/base/failure.h"
 #include "platform/secure_store.h"
 #include "testing/run_task.h"
 

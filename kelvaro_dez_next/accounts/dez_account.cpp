@@ -2,8 +2,8 @@
 
 #include "kelvaro_dez_next/accounts/account_readers.h"
 #include "kelvaro_dez_next/auth/auth_session.h"
-#include "kelvaro_workspace/core/dez_clock.h"
-#include "kelvaro_workspace/core/failure.h"
+#include "kelvaro_workspace/core/base/dez_clock.h"
+#include "kelvaro_workspace/core/base/failure.h"
 
 #include <QRegularExpression>
 #include <QSet>

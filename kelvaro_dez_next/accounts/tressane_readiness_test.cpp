@@ -1,8 +1,8 @@
 #include "kelvaro_dez_next/accounts/tressane_readiness.h"
 
-#include "kelvaro_workspace/core/dez_clock.h"
-#include "kelvaro_workspace/core/failure.h"
-#include "testing/account_routes.h"
+#include "kelvaro_workspace/core/base/dez_clock.h"
+#include "kelvaro_workspace/core/base/failure.h"
+#include "testing/routes/account_routes.h"
 #include "testing/fake_clock.h"
 
 #include <QtTest>

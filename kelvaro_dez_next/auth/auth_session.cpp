@@ -1,8 +1,8 @@
 #include "kelvaro_dez_next/auth/auth_session.h"
 
 #include "kelvaro_dez_next/auth/ordered_json.h"
-#include "kelvaro_workspace/core/dez_clock.h"
-#include "kelvaro_workspace/core/dez_session.h"
+#include "kelvaro_workspace/core/base/dez_clock.h"
+#include "kelvaro_workspace/core/base/dez_session.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #include "kelvaro_dez_next/auth/dez_auth_api.h"
 
 #include "kelvaro_dez_next/auth/dez_transport.h"
-#include "kelvaro_workspace/core/dez_clock.h"
+#include "kelvaro_workspace/core/base/dez_clock.h"
 
 namespace dez {
 

@@ -2,10 +2,10 @@
 
 #include "kelvaro_dez_next/auth/dez_transport.h"
 #include "kelvaro_dez_next/auth/early_reads.h"
-#include "kelvaro_workspace/core/dez_clock.h"
-#include "kelvaro_workspace/core/dez_session.h"
+#include "kelvaro_workspace/core/base/dez_clock.h"
+#include "kelvaro_workspace/core/base/dez_session.h"
 #include "platform/dez_origin.h"
-#include "testing/auth_routes.h"
+#include "testing/routes/auth_routes.h"
 #include "testing/fake_clock.h"
 #include "testing/run_task.h"
 #include "testing/server_double.h"

@@ -1,6 +1,6 @@
 #include "kelvaro_dez_next/auth/dez_request_rules.h"
 
-#include "kelvaro_workspace/core/json_readers.h"
+#include "kelvaro_workspace/core/base/json_readers.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>

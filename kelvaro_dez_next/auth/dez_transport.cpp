@@ -1,9 +1,9 @@
 #include "kelvaro_dez_next/auth/dez_transport.h"
 
-#include "kelvaro_workspace/core/dez_api_decode.h"
-#include "kelvaro_workspace/core/dez_clock.h"
-#include "kelvaro_workspace/core/http_client.h"
-#include "kelvaro_workspace/core/time_source.h"
+#include "kelvaro_workspace/core/server/dez_api_decode.h"
+#include "kelvaro_workspace/core/base/dez_clock.h"
+#include "kelvaro_workspace/core/server/http_client.h"
+#include "kelvaro_workspace/core/base/time_source.h"
 #include "platform/dez_origin.h"
 
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 #include "kelvaro_dez_next/auth/early_reads.h"
 
-#include "kelvaro_workspace/core/detached.h"
-#include "kelvaro_workspace/core/time_source.h"
+#include "kelvaro_workspace/core/base/detached.h"
+#include "kelvaro_workspace/core/base/time_source.h"
 #include "platform/dez_origin.h"
 
 #include <QCoroSignal>

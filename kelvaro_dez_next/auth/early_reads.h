@@ -1,7 +1,7 @@
 #pragma once
 
 #include "kelvaro_dez_next/auth/session_credential.h"
-#include "kelvaro_workspace/core/http_client.h"
+#include "kelvaro_workspace/core/server/http_client.h"
 
 #include <QHash>
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "kelvaro_dez_next/auth/secure_session_vault.h"
 
-#include "kelvaro_workspace/core/failure.h"
+#include "kelvaro_workspace/core/base/failure.h"
 #include "platform/app_folders.h"
 #include "platform/secure_store.h"
 

@@ -1,8 +1,8 @@
 #include "kelvaro_dez_next/auth/session_credential.h"
 
-#include "kelvaro_workspace/core/dez_clock.h"
-#include "kelvaro_workspace/core/failure.h"
-#include "kelvaro_workspace/core/http_date.h"
+#include "kelvaro_workspace/core/base/dez_clock.h"
+#include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/base/http_date.h"
 #include "platform/dez_origin.h"
 
 #include <QNetworkCookie>

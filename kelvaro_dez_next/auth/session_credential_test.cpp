@@ -1,7 +1,7 @@
 #include "kelvaro_dez_next/auth/session_credential.h"
 
-#include "kelvaro_workspace/core/dez_clock.h"
-#include "kelvaro_workspace/core/failure.h"
+#include "kelvaro_workspace/core/base/dez_clock.h"
+#include "kelvaro_workspace/core/base/failure.h"
 #include "platform/dez_origin.h"
 #include "testing/fake_clock.h"
 

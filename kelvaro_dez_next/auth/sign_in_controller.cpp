@@ -2,8 +2,8 @@
 
 #include "kelvaro_dez_next/auth/auth_failure.h"
 #include "kelvaro_dez_next/auth/time_limit.h"
-#include "kelvaro_workspace/core/detached.h"
-#include "kelvaro_workspace/core/dez_clock.h"
+#include "kelvaro_workspace/core/base/detached.h"
+#include "kelvaro_workspace/core/base/dez_clock.h"
 
 #include <climits>
 

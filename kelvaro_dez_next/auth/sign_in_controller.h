@@ -3,7 +3,7 @@
 #include "kelvaro_dez_next/auth/auth_session.h"
 #include "kelvaro_dez_next/auth/dez_auth_api.h"
 #include "kelvaro_dez_next/auth/secure_session_vault.h"
-#include "kelvaro_workspace/core/write_chain.h"
+#include "kelvaro_workspace/core/base/write_chain.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -3,9 +3,9 @@
 #include "kelvaro_dez_next/auth/auth_session.h"
 #include "kelvaro_dez_next/raduvide/preview_trading_vault.h"
 #include "kelvaro_dez_next/raduvide/raduvide_session_client.h"
-#include "kelvaro_workspace/core/device_preferences.h"
-#include "kelvaro_workspace/core/dez_api.h"
-#include "kelvaro_workspace/core/phone_push.h"
+#include "kelvaro_workspace/core/store/device_preferences.h"
+#include "kelvaro_workspace/core/server/dez_api.h"
+#include "kelvaro_workspace/core/store/phone_push.h"
 
 #include <QJsonObject>
 

@@ -1,8 +1,8 @@
 #include "kelvaro_dez_next/raduvide/preview_trading_vault.h"
 
 #include "kelvaro_dez_next/auth/secure_session_vault.h"
-#include "kelvaro_workspace/core/failure.h"
-#include "kelvaro_workspace/core/write_chain.h"
+#include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/base/write_chain.h"
 #include "platform/secure_store.h"
 
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kelvaro_workspace/core/session_vault.h"
+#include "kelvaro_workspace/core/server/session_vault.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -1,13 +1,13 @@
 #include "kelvaro_dez_next/raduvide/preview_trading_vault.h"
 
 #include "kelvaro_dez_next/auth/secure_session_vault.h"
-#include "kelvaro_workspace/core/dez_api.h"
-#include "kelvaro_workspace/core/failure.h"
-#include "kelvaro_workspace/core/http_client.h"
+#include "kelvaro_workspace/core/server/dez_api.h"
+#include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/server/http_client.h"
 #include "platform/secure_store.h"
-#include "testing/api_routes.h"
+#include "testing/routes/api_routes.h"
 #include "testing/run_task.h"
-#include "testing/store_routes.h"
+#include "testing/routes/store_routes.h"
 #include "testing/temp_folders.h"
 
 #include <QJsonDocument>

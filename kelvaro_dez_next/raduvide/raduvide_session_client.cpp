@@ -1,10 +1,10 @@
 #include "kelvaro_dez_next/raduvide/raduvide_session_client.h"
 
 #include "kelvaro_dez_next/raduvide/raduvide_action_rules.h"
-#include "kelvaro_workspace/core/dez_api_decode.h"
-#include "kelvaro_workspace/core/dez_api_error.h"
-#include "kelvaro_workspace/core/dez_clock.h"
-#include "kelvaro_workspace/core/json_readers.h"
+#include "kelvaro_workspace/core/server/dez_api_decode.h"
+#include "kelvaro_workspace/core/server/dez_api_error.h"
+#include "kelvaro_workspace/core/base/dez_clock.h"
+#include "kelvaro_workspace/core/base/json_readers.h"
 
 #include "platform/dez_origin.h"
 

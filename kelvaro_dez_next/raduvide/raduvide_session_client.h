@@ -2,7 +2,7 @@
 
 #include "kelvaro_dez_next/accounts/dez_account.h"
 #include "kelvaro_dez_next/auth/auth_session.h"
-#include "kelvaro_workspace/core/http_client.h"
+#include "kelvaro_workspace/core/server/http_client.h"
 
 #include <QCoroTask>
 #include <QUrl>

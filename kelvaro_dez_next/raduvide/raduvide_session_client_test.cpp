@@ -1,11 +1,11 @@
 #include "kelvaro_dez_next/raduvide/raduvide_session_client.h"
 
-#include "kelvaro_workspace/core/dez_api.h"
-#include "kelvaro_workspace/core/dez_api_error.h"
-#include "kelvaro_workspace/core/dez_clock.h"
+#include "kelvaro_workspace/core/server/dez_api.h"
+#include "kelvaro_workspace/core/server/dez_api_error.h"
+#include "kelvaro_workspace/core/base/dez_clock.h"
 
 #include "platform/dez_origin.h"
-#include "testing/api_routes.h"
+#include "testing/routes/api_routes.h"
 #include "testing/fake_clock.h"
 #include "testing/run_task.h"
 #include "testing/server_double.h"

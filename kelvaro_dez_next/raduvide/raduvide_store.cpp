@@ -1,7 +1,7 @@
 #include "kelvaro_dez_next/raduvide/raduvide_store.h"
 
-#include "kelvaro_workspace/core/device_preferences.h"
-#include "kelvaro_workspace/core/journal_photos.h"
+#include "kelvaro_workspace/core/store/device_preferences.h"
+#include "kelvaro_workspace/core/store/journal_photos.h"
 
 namespace dez {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kelvaro_workspace/core/dez_store.h"
+#include "kelvaro_workspace/core/store/dez_store.h"
 
 #include <QCoroTask>
 #include <QString>

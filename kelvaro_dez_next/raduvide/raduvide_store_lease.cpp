@@ -2,8 +2,8 @@
 
 #include "kelvaro_dez_next/auth/auth_session.h"
 #include "kelvaro_dez_next/raduvide/raduvide_store.h"
-#include "kelvaro_workspace/core/failure.h"
-#include "kelvaro_workspace/core/read_presentation.h"
+#include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/store/read_presentation.h"
 
 #include <algorithm>
 #include <utility>

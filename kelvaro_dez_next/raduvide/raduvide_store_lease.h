@@ -1,7 +1,7 @@
 #pragma once
 
 #include "kelvaro_dez_next/accounts/dez_account.h"
-#include "kelvaro_workspace/core/shared_task.h"
+#include "kelvaro_workspace/core/base/shared_task.h"
 
 #include <QList>
 #include <QString>

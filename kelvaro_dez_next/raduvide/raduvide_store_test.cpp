@@ -1,10 +1,10 @@
 #include "kelvaro_dez_next/raduvide/raduvide_store.h"
 
 #include "kelvaro_dez_next/raduvide/preview_trading_vault.h"
-#include "kelvaro_workspace/core/device_preferences.h"
-#include "kelvaro_workspace/core/http_client.h"
-#include "kelvaro_workspace/core/journal_photos.h"
-#include "testing/api_routes.h"
+#include "kelvaro_workspace/core/store/device_preferences.h"
+#include "kelvaro_workspace/core/server/http_client.h"
+#include "kelvaro_workspace/core/store/journal_photos.h"
+#include "testing/routes/api_routes.h"
 #include "testing/run_task.h"
 #include "testing/temp_folders.h"
 

@@ -1,10 +1,10 @@
 #include "kelvaro_dez_next/signin/auth_page.h"
 
 #include "kelvaro_dez_next/signin/privacy_policy_page.h"
-#include "kelvaro_workspace/ui/dez_assets.h"
-#include "kelvaro_workspace/ui/dez_text.h"
-#include "kelvaro_workspace/ui/dez_theme.h"
-#include "kelvaro_workspace/ui/workspace_routes.h"
+#include "kelvaro_workspace/ui/kit/dez_assets.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "testing/run_task.h"
 #include "testing/sign_in_fixture.h"
 

@@ -1,8 +1,8 @@
 #include "kelvaro_dez_next/signin/dez_startup_splash.h"
 
-#include "kelvaro_workspace/ui/dez_assets.h"
-#include "kelvaro_workspace/ui/dez_text.h"
-#include "kelvaro_workspace/ui/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/dez_assets.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "platform/system_appearance.h"
 
 #include <QAccessible>

@@ -1,11 +1,11 @@
 #include "kelvaro_dez_next/signin/privacy_policy_page.h"
 
-#include "kelvaro_workspace/core/detached.h"
-#include "kelvaro_workspace/ui/dez_assets.h"
-#include "kelvaro_workspace/ui/dez_text.h"
-#include "kelvaro_workspace/ui/kit_icons.h"
-#include "kelvaro_workspace/ui/resource_view.h"
-#include "kelvaro_workspace/ui/workspace_routes.h"
+#include "kelvaro_workspace/core/base/detached.h"
+#include "kelvaro_workspace/ui/kit/dez_assets.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/kit_icons.h"
+#include "kelvaro_workspace/ui/kit/resource_view.h"
+#include "kelvaro_workspace/ui/kit/workspace_routes.h"
 
 #include <QCoroFuture>
 #include <QFile>

@@ -3,9 +3,9 @@
 #include "kelvaro_dez_next/auth/time_limit.h"
 #include "kelvaro_dez_next/signin/busy_circle.h"
 #include "kelvaro_dez_next/webview/web_engine_challenge_view.h"
-#include "kelvaro_workspace/core/detached.h"
-#include "kelvaro_workspace/ui/dez_text.h"
-#include "kelvaro_workspace/ui/kit_icons.h"
+#include "kelvaro_workspace/core/base/detached.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "platform/dez_origin.h"
 
 #include <QJsonDocument>

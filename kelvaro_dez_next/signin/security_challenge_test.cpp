@@ -2,9 +2,9 @@
 
 #include "kelvaro_dez_next/webview/scripted_challenge_view.h"
 #include "kelvaro_dez_next/webview/web_engine_challenge_view.h"
-#include "kelvaro_workspace/ui/dez_text.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "platform/dez_origin.h"
-#include "testing/challenge_routes.h"
+#include "testing/routes/challenge_routes.h"
 #include "testing/run_task.h"
 #include "testing/server_double.h"
 

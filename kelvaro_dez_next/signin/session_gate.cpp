@@ -2,12 +2,12 @@
 
 #include "kelvaro_dez_next/signin/dez_startup_splash.h"
 #include "kelvaro_dez_next/signin/window_lifecycle.h"
-#include "kelvaro_workspace/core/detached.h"
-#include "kelvaro_workspace/core/time_source.h"
-#include "kelvaro_workspace/ui/dez_text.h"
-#include "kelvaro_workspace/ui/dez_theme.h"
-#include "kelvaro_workspace/ui/resource_view.h"
-#include "kelvaro_workspace/ui/workspace_routes.h"
+#include "kelvaro_workspace/core/base/detached.h"
+#include "kelvaro_workspace/core/base/time_source.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/resource_view.h"
+#include "kelvaro_workspace/ui/kit/workspace_routes.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,10 +1,10 @@
-#include "kelvaro_dez_next/updates_gate.h"
+#include "kelvaro_dez_next/updates/updates_gate.h"
 
-#include "kelvaro_dez_next/updates_scope.h"
-#include "kelvaro_dez_next/updates_widgets.h"
-#include "kelvaro_workspace/core/app_updater.h"
-#include "kelvaro_workspace/core/detached.h"
-#include "kelvaro_workspace/core/json_readers.h"
+#include "kelvaro_dez_next/updates/updates_scope.h"
+#include "kelvaro_dez_next/updates/updates_widgets.h"
+#include "kelvaro_workspace/core/updates/app_updater.h"
+#include "kelvaro_workspace/core/base/detached.h"
+#include "kelvaro_workspace/core/base/json_readers.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>

@@ -1,11 +1,11 @@
-#include "kelvaro_dez_next/updates_page.h"
+#include "kelvaro_dez_next/updates/updates_page.h"
 
-#include "kelvaro_dez_next/updates_scope.h"
-#include "kelvaro_dez_next/updates_widgets.h"
-#include "kelvaro_workspace/core/app_updater.h"
-#include "kelvaro_workspace/core/detached.h"
-#include "kelvaro_workspace/core/failure.h"
-#include "kelvaro_workspace/core/json_readers.h"
+#include "kelvaro_dez_next/updates/updates_scope.h"
+#include "kelvaro_dez_next/updates/updates_widgets.h"
+#include "kelvaro_workspace/core/updates/app_updater.h"
+#include "kelvaro_workspace/core/base/detached.h"
+#include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/base/json_readers.h"
 
 #include <QCoroSignal>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
-#include "kelvaro_dez_next/updates_page.h"
-#include "kelvaro_dez_next/updates_scope.h"
-#include "kelvaro_dez_next/updates_widgets.h"
+#include "kelvaro_dez_next/updates/updates_page.h"
+#include "kelvaro_dez_next/updates/updates_scope.h"
+#include "kelvaro_dez_next/updates/updates_widgets.h"
 #include "testing/run_task.h"
-#include "testing/update_routes.h"
+#include "testing/routes/update_routes.h"
 
 #include <QJsonArray>
 #include <QLabel>

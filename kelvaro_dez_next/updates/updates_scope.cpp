@@ -1,4 +1,4 @@
-#include "kelvaro_dez_next/updates_scope.h"
+#include "kelvaro_dez_next/updates/updates_scope.h"
 
 #include <QDesktopServices>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "kelvaro_dez_next/updates_widgets.h"
+#include "kelvaro_dez_next/updates/updates_widgets.h"
 
 #include <QPainter>
 #include <QPainterPath>

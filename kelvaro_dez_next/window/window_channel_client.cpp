@@ -1,4 +1,4 @@
-#include "kelvaro_dez_next/window_channel_client.h"
+#include "kelvaro_dez_next/window/window_channel_client.h"
 
 #include <QCoreApplication>
 #include <QHash>

@@ -1,5 +1,5 @@
-#include "kelvaro_dez_next/window_channel_client.h"
-#include "kelvaro_workspace/core/detached.h"
+#include "kelvaro_dez_next/window/window_channel_client.h"
+#include "kelvaro_workspace/core/base/detached.h"
 #include "testing/fake_window_runner.h"
 #include "testing/run_task.h"
 

@@ -1,8 +1,8 @@
-#include "kelvaro_dez_next/window_frame.h"
+#include "kelvaro_dez_next/window/window_frame.h"
 
 #include "platform/brand_mark.h"
 
-#include "kelvaro_dez_next/window_channel_client.h"
+#include "kelvaro_dez_next/window/window_channel_client.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>

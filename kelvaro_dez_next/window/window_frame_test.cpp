@@ -1,5 +1,5 @@
-#include "kelvaro_dez_next/window_channel_client.h"
-#include "kelvaro_dez_next/window_frame.h"
+#include "kelvaro_dez_next/window/window_channel_client.h"
+#include "kelvaro_dez_next/window/window_frame.h"
 #include "testing/fake_window_runner.h"
 #include "testing/run_task.h"
 

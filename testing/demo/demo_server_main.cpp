@@ -1,6 +1,6 @@
 // The server double in demo mode: listens on 127.0.0.1 and prints "origin <address>" once it
 // does, so that scripts/run can point the program at it.
-#include "testing/demo_routes.h"
+#include "testing/routes/demo_routes.h"
 #include "testing/server_double.h"
 
 #include <QCoreApplication>

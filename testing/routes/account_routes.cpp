@@ -1,6 +1,6 @@
-#include "testing/account_routes.h"
+#include "testing/routes/account_routes.h"
 
-#include "kelvaro_workspace/core/time_source.h"
+#include "kelvaro_workspace/core/base/time_source.h"
 
 namespace dez::testing {
 

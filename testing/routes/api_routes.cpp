@@ -1,7 +1,7 @@
-#include "testing/api_routes.h"
+#include "testing/routes/api_routes.h"
 
-#include "kelvaro_workspace/core/failure.h"
-#include "kelvaro_workspace/core/time_source.h"
+#include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/base/time_source.h"
 
 #include <QHttpServerRequest>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "kelvaro_workspace/core/dez_session.h"
-#include "kelvaro_workspace/core/session_vault.h"
+#include "kelvaro_workspace/core/base/dez_session.h"
+#include "kelvaro_workspace/core/server/session_vault.h"
 #include "testing/server_double.h"
 
 #include <QTcpServer>

@@ -1,7 +1,7 @@
-#include "testing/auth_routes.h"
+#include "testing/routes/auth_routes.h"
 
-#include "kelvaro_workspace/core/dez_session.h"
-#include "kelvaro_workspace/core/time_source.h"
+#include "kelvaro_workspace/core/base/dez_session.h"
+#include "kelvaro_workspace/core/base/time_source.h"
 
 #include <QJsonValue>
 

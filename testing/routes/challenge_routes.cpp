@@ -1,4 +1,4 @@
-#include "testing/challenge_routes.h"
+#include "testing/routes/challenge_routes.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "testing/demo_routes.h"
+#include "testing/routes/demo_routes.h"
 
 #include "testing/server_double.h"
 

@@ -1,4 +1,4 @@
-#include "testing/document_routes.h"
+#include "testing/routes/document_routes.h"
 
 namespace dez::testing {
 

@@ -1,8 +1,8 @@
-#include "testing/order_flow_routes.h"
+#include "testing/routes/order_flow_routes.h"
 
-#include "kelvaro_workspace/core/http_client.h"
+#include "kelvaro_workspace/core/server/http_client.h"
 #include "kelvaro_workspace/core/order_flow/flow_socket.h"
-#include "kelvaro_workspace/core/time_source.h"
+#include "kelvaro_workspace/core/base/time_source.h"
 #include "platform/dez_origin.h"
 #include "testing/server_double.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kelvaro_workspace/core/dez_session.h"
+#include "kelvaro_workspace/core/base/dez_session.h"
 #include "kelvaro_workspace/core/order_flow/order_flow_server.h"
 
 #include <QJsonObject>

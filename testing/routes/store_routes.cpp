@@ -1,7 +1,7 @@
-#include "testing/store_routes.h"
+#include "testing/routes/store_routes.h"
 
-#include "kelvaro_workspace/core/failure.h"
-#include "kelvaro_workspace/core/http_client.h"
+#include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/server/http_client.h"
 #include "testing/run_task.h"
 
 namespace dez::testing {

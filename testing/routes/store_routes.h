@@ -1,9 +1,9 @@
 #pragma once
 
-#include "kelvaro_workspace/core/device_preferences.h"
-#include "kelvaro_workspace/core/dez_store.h"
-#include "kelvaro_workspace/core/research_cache.h"
-#include "testing/api_routes.h"
+#include "kelvaro_workspace/core/store/device_preferences.h"
+#include "kelvaro_workspace/core/store/dez_store.h"
+#include "kelvaro_workspace/core/store/research_cache.h"
+#include "testing/routes/api_routes.h"
 
 #include <QJsonObject>
 

@@ -1,7 +1,7 @@
-#include "testing/trading_frames.h"
+#include "testing/routes/trading_frames.h"
 
-#include "kelvaro_workspace/core/http_client.h"
-#include "kelvaro_workspace/core/time_source.h"
+#include "kelvaro_workspace/core/server/http_client.h"
+#include "kelvaro_workspace/core/base/time_source.h"
 #include "testing/run_task.h"
 
 #include <QJsonDocument>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "kelvaro_workspace/core/dez_api.h"
-#include "kelvaro_workspace/core/trading_command_hub.h"
-#include "testing/api_routes.h"
+#include "kelvaro_workspace/core/server/dez_api.h"
+#include "kelvaro_workspace/core/trading/trading_command_hub.h"
+#include "testing/routes/api_routes.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
-#include "testing/update_routes.h"
+#include "testing/routes/update_routes.h"
 
-#include "kelvaro_workspace/core/update_feed.h"
+#include "kelvaro_workspace/core/updates/update_feed.h"
 #include "platform/dez_origin.h"
 
 #include "testing/run_task.h"

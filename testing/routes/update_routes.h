@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kelvaro_workspace/core/app_updater.h"
+#include "kelvaro_workspace/core/updates/app_updater.h"
 #include "testing/fake_clock.h"
 #include "testing/server_double.h"
 #include "testing/temp_folders.h"

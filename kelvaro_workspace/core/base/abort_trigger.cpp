@@ -1,3 +1,3 @@
-#include "kelvaro_workspace/core/abort_trigger.h"
+#include "kelvaro_workspace/core/base/abort_trigger.h"
 
 #include "moc_abort_trigger.cpp"

@@ -1,4 +1,4 @@
-#include "kelvaro_workspace/core/detached.h"
+#include "kelvaro_workspace/core/base/detached.h"
 
 namespace dez {
 

@@ -1,7 +1,7 @@
-#include "kelvaro_workspace/core/dez_clock.h"
+#include "kelvaro_workspace/core/base/dez_clock.h"
 
-#include "kelvaro_workspace/core/http_date.h"
-#include "kelvaro_workspace/core/time_source.h"
+#include "kelvaro_workspace/core/base/http_date.h"
+#include "kelvaro_workspace/core/base/time_source.h"
 
 namespace dez {
 

@@ -1,5 +1,5 @@
-#include "kelvaro_workspace/core/dez_clock.h"
-#include "kelvaro_workspace/core/http_date.h"
+#include "kelvaro_workspace/core/base/dez_clock.h"
+#include "kelvaro_workspace/core/base/http_date.h"
 
 #include "testing/fake_clock.h"
 

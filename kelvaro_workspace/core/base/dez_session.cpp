@@ -1,6 +1,6 @@
-#include "kelvaro_workspace/core/dez_session.h"
+#include "kelvaro_workspace/core/base/dez_session.h"
 
-#include "kelvaro_workspace/core/time_source.h"
+#include "kelvaro_workspace/core/base/time_source.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

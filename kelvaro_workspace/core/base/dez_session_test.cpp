@@ -1,4 +1,4 @@
-#include "kelvaro_workspace/core/dez_session.h"
+#include "kelvaro_workspace/core/base/dez_session.h"
 
 #include "testing/fake_clock.h"
 

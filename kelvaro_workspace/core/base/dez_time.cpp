@@ -1,6 +1,6 @@
-#include "kelvaro_workspace/core/dez_time.h"
+#include "kelvaro_workspace/core/base/dez_time.h"
 
-#include "kelvaro_workspace/core/time_source.h"
+#include "kelvaro_workspace/core/base/time_source.h"
 
 #include <QTimeZone>
 

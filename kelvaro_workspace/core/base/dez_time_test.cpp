@@ -1,4 +1,4 @@
-#include "kelvaro_workspace/core/dez_time.h"
+#include "kelvaro_workspace/core/base/dez_time.h"
 
 #include "testing/fake_clock.h"
 

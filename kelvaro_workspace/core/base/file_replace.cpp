@@ -1,4 +1,4 @@
-#include "kelvaro_workspace/core/file_replace.h"
+#include "kelvaro_workspace/core/base/file_replace.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "kelvaro_workspace/core/http_date.h"
+#include "kelvaro_workspace/core/base/http_date.h"
 
 #include <QRegularExpression>
 #include <QStringList>

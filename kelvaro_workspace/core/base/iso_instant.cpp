@@ -1,4 +1,4 @@
-#include "kelvaro_workspace/core/iso_instant.h"
+#include "kelvaro_workspace/core/base/iso_instant.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "kelvaro_workspace/core/json_readers.h"
+#include "kelvaro_workspace/core/base/json_readers.h"
 
 #include <QCborValue>
 

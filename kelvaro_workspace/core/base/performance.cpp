@@ -1,6 +1,6 @@
-#include "kelvaro_workspace/core/performance.h"
+#include "kelvaro_workspace/core/base/performance.h"
 
-#include "kelvaro_workspace/core/json_readers.h"
+#include "kelvaro_workspace/core/base/json_readers.h"
 
 #include <QHash>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "kelvaro_workspace/core/performance.h"
+#include "kelvaro_workspace/core/base/performance.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

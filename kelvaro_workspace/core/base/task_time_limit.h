@@ -1,7 +1,7 @@
 #pragma once
 
-#include "kelvaro_workspace/core/failure.h"
-#include "kelvaro_workspace/core/shared_task.h"
+#include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/base/shared_task.h"
 
 #include <QCoroTask>
 #include <QTimer>

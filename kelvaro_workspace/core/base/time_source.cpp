@@ -1,4 +1,4 @@
-#include "kelvaro_workspace/core/time_source.h"
+#include "kelvaro_workspace/core/base/time_source.h"
 
 namespace dez {
 namespace {

@@ -1,6 +1,6 @@
-#include "kelvaro_workspace/core/trade.h"
+#include "kelvaro_workspace/core/base/trade.h"
 
-#include "kelvaro_workspace/core/json_readers.h"
+#include "kelvaro_workspace/core/base/json_readers.h"
 
 #include <algorithm>
 

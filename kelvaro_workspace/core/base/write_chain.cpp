@@ -1,4 +1,4 @@
-#include "kelvaro_workspace/core/write_chain.h"
+#include "kelvaro_workspace/core/base/write_chain.h"
 
 #include <QCoreApplication>
 #include <QTimer>

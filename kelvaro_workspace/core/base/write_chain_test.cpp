@@ -1,6 +1,6 @@
-#include "kelvaro_workspace/core/write_chain.h"
-#include "kelvaro_workspace/core/detached.h"
-#include "kelvaro_workspace/core/failure.h"
+#include "kelvaro_workspace/core/base/write_chain.h"
+#include "kelvaro_workspace/core/base/detached.h"
+#include "kelvaro_workspace/core/base/failure.h"
 
 #include "testing/run_task.h"
 

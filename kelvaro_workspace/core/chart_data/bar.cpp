@@ -1,6 +1,6 @@
-#include "kelvaro_workspace/core/bar.h"
+#include "kelvaro_workspace/core/chart_data/bar.h"
 
-#include "kelvaro_workspace/core/json_readers.h"
+#include "kelvaro_workspace/core/base/json_readers.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "kelvaro_workspace/core/chart_history.h"
+#include "kelvaro_workspace/core/chart_data/chart_history.h"
 
-#include "kelvaro_workspace/core/iso_instant.h"
-#include "kelvaro_workspace/core/json_readers.h"
-#include "kelvaro_workspace/core/time_source.h"
+#include "kelvaro_workspace/core/base/iso_instant.h"
+#include "kelvaro_workspace/core/base/json_readers.h"
+#include "kelvaro_workspace/core/base/time_source.h"
 
 #include <QJsonArray>
 #include <QTimeZone>

@@ -1,9 +1,9 @@
-#include "kelvaro_workspace/core/chart_history_archive.h"
+#include "kelvaro_workspace/core/chart_data/chart_history_archive.h"
 
-#include "kelvaro_workspace/core/bar.h"
-#include "kelvaro_workspace/core/chart_history.h"
-#include "kelvaro_workspace/core/file_replace.h"
-#include "kelvaro_workspace/core/json_readers.h"
+#include "kelvaro_workspace/core/chart_data/bar.h"
+#include "kelvaro_workspace/core/chart_data/chart_history.h"
+#include "kelvaro_workspace/core/base/file_replace.h"
+#include "kelvaro_workspace/core/base/json_readers.h"
 #include "platform/app_folders.h"
 
 #include <QCoroFuture>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "kelvaro_workspace/core/failure.h"
-#include "kelvaro_workspace/core/write_chain.h"
+#include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/base/write_chain.h"
 
 #include <QCoroTask>
 #include <QJsonObject>

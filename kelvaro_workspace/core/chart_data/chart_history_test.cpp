@@ -1,7 +1,7 @@
-#include "kelvaro_workspace/core/chart_history.h"
-#include "kelvaro_workspace/core/json_readers.h"
+#include "kelvaro_workspace/core/chart_data/chart_history.h"
+#include "kelvaro_workspace/core/base/json_readers.h"
 
-#include "testing/chart_routes.h"
+#include "testing/routes/chart_routes.h"
 #include "testing/fake_clock.h"
 
 #include <QJsonArray>

@@ -1,6 +1,6 @@
-#include "kelvaro_workspace/core/chart_live_price.h"
+#include "kelvaro_workspace/core/chart_data/chart_live_price.h"
 
-#include "kelvaro_workspace/core/native_chart_interval.h"
+#include "kelvaro_workspace/core/chart_data/native_chart_interval.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "kelvaro_workspace/core/bar.h"
-#include "kelvaro_workspace/core/live_chart_price_stream.h"
+#include "kelvaro_workspace/core/chart_data/bar.h"
+#include "kelvaro_workspace/core/chart_data/live_chart_price_stream.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "kelvaro_workspace/core/chart_live_price.h"
+#include "kelvaro_workspace/core/chart_data/chart_live_price.h"
 
 #include <QtTest>
 

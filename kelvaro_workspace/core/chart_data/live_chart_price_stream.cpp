@@ -1,9 +1,9 @@
-#include "kelvaro_workspace/core/live_chart_price_stream.h"
+#include "kelvaro_workspace/core/chart_data/live_chart_price_stream.h"
 
-#include "kelvaro_workspace/core/detached.h"
-#include "kelvaro_workspace/core/failure.h"
-#include "kelvaro_workspace/core/iso_instant.h"
-#include "kelvaro_workspace/core/json_readers.h"
+#include "kelvaro_workspace/core/base/detached.h"
+#include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/base/iso_instant.h"
+#include "kelvaro_workspace/core/base/json_readers.h"
 
 #include <QJsonDocument>
 #include <QRandomGenerator>

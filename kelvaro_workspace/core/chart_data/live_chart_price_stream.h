@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kelvaro_workspace/core/dez_socket_opener.h"
+#include "kelvaro_workspace/core/server/dez_socket_opener.h"
 
 #include <QCoroTask>
 #include <QHash>

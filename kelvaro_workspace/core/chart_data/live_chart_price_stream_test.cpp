@@ -1,10 +1,10 @@
-#include "kelvaro_workspace/core/live_chart_price_stream.h"
+#include "kelvaro_workspace/core/chart_data/live_chart_price_stream.h"
 
-#include "kelvaro_workspace/core/failure.h"
-#include "kelvaro_workspace/core/time_source.h"
+#include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/base/time_source.h"
 #include "platform/dez_origin.h"
 
-#include "testing/chart_routes.h"
+#include "testing/routes/chart_routes.h"
 #include "testing/run_task.h"
 #include "testing/server_double.h"
 

@@ -1,4 +1,4 @@
-#include "kelvaro_workspace/core/native_chart_interval.h"
+#include "kelvaro_workspace/core/chart_data/native_chart_interval.h"
 
 namespace dez {
 

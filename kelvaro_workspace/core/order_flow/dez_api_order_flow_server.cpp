@@ -1,7 +1,7 @@
 #include "kelvaro_workspace/core/order_flow/dez_api_order_flow_server.h"
 
-#include "kelvaro_workspace/core/dez_api.h"
-#include "kelvaro_workspace/core/dez_api_error.h"
+#include "kelvaro_workspace/core/server/dez_api.h"
+#include "kelvaro_workspace/core/server/dez_api_error.h"
 
 #include <QWebSocket>
 

@@ -1,9 +1,9 @@
 #include "kelvaro_workspace/core/order_flow/dez_api_order_flow_server.h"
 
-#include "kelvaro_workspace/core/dez_api.h"
-#include "kelvaro_workspace/core/http_client.h"
+#include "kelvaro_workspace/core/server/dez_api.h"
+#include "kelvaro_workspace/core/server/http_client.h"
 
-#include "testing/api_routes.h"
+#include "testing/routes/api_routes.h"
 #include "testing/run_task.h"
 
 #include <QWebSocket>

@@ -1,7 +1,7 @@
 // The heat side of the series: columns of resting liquidity, best quotes and book imbalance.
 #include "kelvaro_workspace/core/order_flow/flow_series.h"
 
-#include "kelvaro_workspace/core/failure.h"
+#include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/order_flow/flow_readers.h"
 
 #include <algorithm>

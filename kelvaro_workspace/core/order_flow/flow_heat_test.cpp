@@ -1,6 +1,6 @@
 #include "kelvaro_workspace/core/order_flow/flow_series.h"
 
-#include "kelvaro_workspace/core/failure.h"
+#include "kelvaro_workspace/core/base/failure.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,8 +1,8 @@
 #include "kelvaro_workspace/core/order_flow/flow_preferences.h"
 
-#include "kelvaro_workspace/core/dez_api_decode.h"
-#include "kelvaro_workspace/core/failure.h"
-#include "kelvaro_workspace/core/file_replace.h"
+#include "kelvaro_workspace/core/server/dez_api_decode.h"
+#include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/base/file_replace.h"
 #include "kelvaro_workspace/core/order_flow/flow_readers.h"
 #include "platform/app_folders.h"
 

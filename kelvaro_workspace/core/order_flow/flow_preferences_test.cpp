@@ -1,6 +1,6 @@
 #include "kelvaro_workspace/core/order_flow/flow_preferences.h"
 
-#include "kelvaro_workspace/core/failure.h"
+#include "kelvaro_workspace/core/base/failure.h"
 #include "testing/run_task.h"
 #include "testing/temp_folders.h"
 

@@ -1,7 +1,7 @@
 #include "kelvaro_workspace/core/order_flow/flow_readers.h"
 
-#include "kelvaro_workspace/core/failure.h"
-#include "kelvaro_workspace/core/json_readers.h"
+#include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/base/json_readers.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,8 +1,8 @@
 #include "kelvaro_workspace/core/order_flow/order_flow_controller.h"
 
-#include "kelvaro_workspace/core/detached.h"
+#include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/order_flow/flow_socket.h"
-#include "kelvaro_workspace/core/time_source.h"
+#include "kelvaro_workspace/core/base/time_source.h"
 
 #include <QHash>
 #include <QJsonArray>

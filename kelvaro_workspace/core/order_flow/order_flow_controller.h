@@ -1,12 +1,12 @@
 #pragma once
 
-#include "kelvaro_workspace/core/dez_session.h"
+#include "kelvaro_workspace/core/base/dez_session.h"
 #include "kelvaro_workspace/core/order_flow/flow_preferences.h"
 #include "kelvaro_workspace/core/order_flow/flow_series.h"
 #include "kelvaro_workspace/core/order_flow/flow_settings.h"
 #include "kelvaro_workspace/core/order_flow/flow_time.h"
 #include "kelvaro_workspace/core/order_flow/order_flow_server.h"
-#include "kelvaro_workspace/core/write_chain.h"
+#include "kelvaro_workspace/core/base/write_chain.h"
 
 #include <QCoroTask>
 #include <QJsonObject>

@@ -1,10 +1,10 @@
 #include "kelvaro_workspace/core/order_flow/order_flow_controller.h"
 
-#include "kelvaro_workspace/core/detached.h"
-#include "kelvaro_workspace/core/failure.h"
+#include "kelvaro_workspace/core/base/detached.h"
+#include "kelvaro_workspace/core/base/failure.h"
 #include "platform/dez_origin.h"
 #include "testing/fake_clock.h"
-#include "testing/order_flow_routes.h"
+#include "testing/routes/order_flow_routes.h"
 #include "testing/run_task.h"
 #include "testing/server_double.h"
 #include "testing/temp_folders.h"

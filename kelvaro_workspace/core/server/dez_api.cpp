@@ -1,12 +1,12 @@
-#include "kelvaro_workspace/core/dez_api.h"
+#include "kelvaro_workspace/core/server/dez_api.h"
 
-#include "kelvaro_workspace/core/dez_api_decode.h"
-#include "kelvaro_workspace/core/dez_api_rules.h"
-#include "kelvaro_workspace/core/dez_time.h"
-#include "kelvaro_workspace/core/http_client.h"
-#include "kelvaro_workspace/core/http_date.h"
-#include "kelvaro_workspace/core/json_readers.h"
-#include "kelvaro_workspace/core/time_source.h"
+#include "kelvaro_workspace/core/server/dez_api_decode.h"
+#include "kelvaro_workspace/core/server/dez_api_rules.h"
+#include "kelvaro_workspace/core/base/dez_time.h"
+#include "kelvaro_workspace/core/server/http_client.h"
+#include "kelvaro_workspace/core/base/http_date.h"
+#include "kelvaro_workspace/core/base/json_readers.h"
+#include "kelvaro_workspace/core/base/time_source.h"
 
 #include "platform/dez_origin.h"
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "kelvaro_workspace/core/dez_api_error.h"
-#include "kelvaro_workspace/core/dez_session.h"
-#include "kelvaro_workspace/core/session_vault.h"
-#include "kelvaro_workspace/core/shared_task.h"
-#include "kelvaro_workspace/core/trading_command_channel.h"
-#include "kelvaro_workspace/core/web_socket_handle.h"
-#include "kelvaro_workspace/core/write_chain.h"
+#include "kelvaro_workspace/core/server/dez_api_error.h"
+#include "kelvaro_workspace/core/base/dez_session.h"
+#include "kelvaro_workspace/core/server/session_vault.h"
+#include "kelvaro_workspace/core/base/shared_task.h"
+#include "kelvaro_workspace/core/server/trading_command_channel.h"
+#include "kelvaro_workspace/core/server/web_socket_handle.h"
+#include "kelvaro_workspace/core/base/write_chain.h"
 
 #include <QCoroTask>
 #include <QDateTime>

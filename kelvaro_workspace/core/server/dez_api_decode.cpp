@@ -1,4 +1,4 @@
-#include "kelvaro_workspace/core/dez_api_decode.h"
+#include "kelvaro_workspace/core/server/dez_api_decode.h"
 
 #include <QCoroFuture>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
-#include "kelvaro_workspace/core/dez_api_rules.h"
+#include "kelvaro_workspace/core/server/dez_api_rules.h"
 
-#include "kelvaro_workspace/core/dez_api_error.h"
-#include "kelvaro_workspace/core/json_readers.h"
+#include "kelvaro_workspace/core/server/dez_api_error.h"
+#include "kelvaro_workspace/core/base/json_readers.h"
 
 #include <QRegularExpression>
 #include <QSet>

@@ -1,11 +1,11 @@
 // The parts of the server client that do not go through the HTTP client: the live sockets, the
 // streamed research run and media upload parts.
-#include "kelvaro_workspace/core/dez_api.h"
+#include "kelvaro_workspace/core/server/dez_api.h"
 
-#include "kelvaro_workspace/core/abort_trigger.h"
-#include "kelvaro_workspace/core/dez_api_decode.h"
-#include "kelvaro_workspace/core/http_client.h"
-#include "kelvaro_workspace/core/json_readers.h"
+#include "kelvaro_workspace/core/base/abort_trigger.h"
+#include "kelvaro_workspace/core/server/dez_api_decode.h"
+#include "kelvaro_workspace/core/server/http_client.h"
+#include "kelvaro_workspace/core/base/json_readers.h"
 
 #include <QCoroFuture>
 #include <QCoroSignal>

@@ -1,10 +1,10 @@
-#include "kelvaro_workspace/core/dez_api.h"
+#include "kelvaro_workspace/core/server/dez_api.h"
 
-#include "kelvaro_workspace/core/abort_trigger.h"
-#include "kelvaro_workspace/core/http_client.h"
-#include "kelvaro_workspace/core/time_source.h"
+#include "kelvaro_workspace/core/base/abort_trigger.h"
+#include "kelvaro_workspace/core/server/http_client.h"
+#include "kelvaro_workspace/core/base/time_source.h"
 
-#include "testing/api_routes.h"
+#include "testing/routes/api_routes.h"
 #include "testing/run_task.h"
 
 #include <QJsonArray>

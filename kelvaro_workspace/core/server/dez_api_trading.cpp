@@ -1,11 +1,11 @@
 // The trading side of the server client: guarded sends, the pending broker request of each
 // account, reconciliation with the execution history, and the command channel.
-#include "kelvaro_workspace/core/dez_api.h"
+#include "kelvaro_workspace/core/server/dez_api.h"
 
-#include "kelvaro_workspace/core/detached.h"
-#include "kelvaro_workspace/core/dez_api_rules.h"
-#include "kelvaro_workspace/core/json_readers.h"
-#include "kelvaro_workspace/core/time_source.h"
+#include "kelvaro_workspace/core/base/detached.h"
+#include "kelvaro_workspace/core/server/dez_api_rules.h"
+#include "kelvaro_workspace/core/base/json_readers.h"
+#include "kelvaro_workspace/core/base/time_source.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,13 +1,13 @@
-#include "kelvaro_workspace/core/dez_api.h"
+#include "kelvaro_workspace/core/server/dez_api.h"
 
-#include "kelvaro_workspace/core/dez_time.h"
-#include "kelvaro_workspace/core/http_client.h"
-#include "kelvaro_workspace/core/json_readers.h"
-#include "kelvaro_workspace/core/time_source.h"
+#include "kelvaro_workspace/core/base/dez_time.h"
+#include "kelvaro_workspace/core/server/http_client.h"
+#include "kelvaro_workspace/core/base/json_readers.h"
+#include "kelvaro_workspace/core/base/time_source.h"
 
 #include "platform/secure_store.h"
 
-#include "testing/api_routes.h"
+#include "testing/routes/api_routes.h"
 #include "testing/fake_clock.h"
 #include "testing/run_task.h"
 

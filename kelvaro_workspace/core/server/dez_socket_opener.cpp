@@ -1,6 +1,6 @@
-#include "kelvaro_workspace/core/dez_socket_opener.h"
+#include "kelvaro_workspace/core/server/dez_socket_opener.h"
 
-#include "kelvaro_workspace/core/failure.h"
+#include "kelvaro_workspace/core/base/failure.h"
 #include "platform/dez_origin.h"
 
 #include <QNetworkRequest>

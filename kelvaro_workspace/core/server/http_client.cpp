@@ -1,6 +1,6 @@
-#include "kelvaro_workspace/core/http_client.h"
+#include "kelvaro_workspace/core/server/http_client.h"
 
-#include "kelvaro_workspace/core/time_source.h"
+#include "kelvaro_workspace/core/base/time_source.h"
 
 #include <QCoroSignal>
 #include <QNetworkAccessManager>

@@ -1,4 +1,4 @@
-#include "kelvaro_workspace/core/http_client.h"
+#include "kelvaro_workspace/core/server/http_client.h"
 
 #include "testing/fake_clock.h"
 #include "testing/run_task.h"

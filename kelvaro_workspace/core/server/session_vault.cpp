@@ -1,4 +1,4 @@
-#include "kelvaro_workspace/core/session_vault.h"
+#include "kelvaro_workspace/core/server/session_vault.h"
 
 #include "platform/secure_store.h"
 

@@ -1,4 +1,4 @@
-#include "kelvaro_workspace/core/socket_send.h"
+#include "kelvaro_workspace/core/server/socket_send.h"
 
 #include <QCoroSignal>
 #include <QPointer>

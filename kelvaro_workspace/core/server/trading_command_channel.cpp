@@ -1,6 +1,6 @@
-#include "kelvaro_workspace/core/trading_command_channel.h"
+#include "kelvaro_workspace/core/server/trading_command_channel.h"
 
-#include "kelvaro_workspace/core/socket_send.h"
+#include "kelvaro_workspace/core/server/socket_send.h"
 
 #include <QCoroSignal>
 #include <QPointer>

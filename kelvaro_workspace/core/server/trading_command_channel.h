@@ -1,7 +1,7 @@
 #pragma once
 
-#include "kelvaro_workspace/core/failure.h"
-#include "kelvaro_workspace/core/web_socket_handle.h"
+#include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/server/web_socket_handle.h"
 
 #include <QCoroTask>
 #include <QJsonObject>

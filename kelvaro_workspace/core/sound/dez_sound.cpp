@@ -1,8 +1,8 @@
-#include "kelvaro_workspace/core/dez_sound.h"
+#include "kelvaro_workspace/core/sound/dez_sound.h"
 
-#include "kelvaro_workspace/core/detached.h"
-#include "kelvaro_workspace/core/json_readers.h"
-#include "kelvaro_workspace/core/time_source.h"
+#include "kelvaro_workspace/core/base/detached.h"
+#include "kelvaro_workspace/core/base/json_readers.h"
+#include "kelvaro_workspace/core/base/time_source.h"
 #include "platform/audio_player.h"
 
 #include <QCoreApplication>

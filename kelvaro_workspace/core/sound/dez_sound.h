@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kelvaro_workspace/core/write_chain.h"
+#include "kelvaro_workspace/core/base/write_chain.h"
 
 #include <QCoroTask>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "kelvaro_workspace/core/dez_sound.h"
+#include "kelvaro_workspace/core/sound/dez_sound.h"
 #include "platform/audio_player.h"
 #include "testing/fake_clock.h"
 #include "testing/run_task.h"

@@ -1,7 +1,7 @@
-#include "kelvaro_workspace/core/device_preferences.h"
+#include "kelvaro_workspace/core/store/device_preferences.h"
 
-#include "kelvaro_workspace/core/dez_api_decode.h"
-#include "kelvaro_workspace/core/failure.h"
+#include "kelvaro_workspace/core/server/dez_api_decode.h"
+#include "kelvaro_workspace/core/base/failure.h"
 #include "platform/secure_store.h"
 
 #include <QJsonArray>

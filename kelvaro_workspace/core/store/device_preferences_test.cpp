@@ -1,6 +1,6 @@
-#include "kelvaro_workspace/core/device_preferences.h"
+#include "kelvaro_workspace/core/store/device_preferences.h"
 
-#include "kelvaro_workspace/core/failure.h"
+#include "kelvaro_workspace/core/base/failure.h"
 #include "platform/secure_store.h"
 
 #include "testing/run_task.h"

@@ -1,13 +1,13 @@
-#include "kelvaro_workspace/core/dez_store.h"
+#include "kelvaro_workspace/core/store/dez_store.h"
 
-#include "kelvaro_workspace/core/device_preferences.h"
-#include "kelvaro_workspace/core/json_readers.h"
-#include "kelvaro_workspace/core/live_chart_price_stream.h"
-#include "kelvaro_workspace/core/preview_data.h"
-#include "kelvaro_workspace/core/research_cache.h"
-#include "kelvaro_workspace/core/time_source.h"
-#include "kelvaro_workspace/core/quote_stream_hub.h"
-#include "kelvaro_workspace/core/tressane_progress.h"
+#include "kelvaro_workspace/core/store/device_preferences.h"
+#include "kelvaro_workspace/core/base/json_readers.h"
+#include "kelvaro_workspace/core/chart_data/live_chart_price_stream.h"
+#include "kelvaro_workspace/core/store/preview_data.h"
+#include "kelvaro_workspace/core/store/research_cache.h"
+#include "kelvaro_workspace/core/base/time_source.h"
+#include "kelvaro_workspace/core/trading/quote_stream_hub.h"
+#include "kelvaro_workspace/core/tressane/tressane_progress.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "kelvaro_workspace/core/dez_api.h"
-#include "kelvaro_workspace/core/dez_api_error.h"
-#include "kelvaro_workspace/core/dez_session.h"
-#include "kelvaro_workspace/core/read_presentation.h"
-#include "kelvaro_workspace/core/review_windows.h"
-#include "kelvaro_workspace/core/shared_task.h"
-#include "kelvaro_workspace/core/terminal_view_cache.h"
-#include "kelvaro_workspace/core/write_chain.h"
+#include "kelvaro_workspace/core/server/dez_api.h"
+#include "kelvaro_workspace/core/server/dez_api_error.h"
+#include "kelvaro_workspace/core/base/dez_session.h"
+#include "kelvaro_workspace/core/store/read_presentation.h"
+#include "kelvaro_workspace/core/store/review_windows.h"
+#include "kelvaro_workspace/core/base/shared_task.h"
+#include "kelvaro_workspace/core/store/terminal_view_cache.h"
+#include "kelvaro_workspace/core/base/write_chain.h"
 
 #include <QCoroTask>
 #include <QDateTime>

@@ -1,10 +1,10 @@
 // The member's synced documents, the journal reflection and the research page's own data.
-#include "kelvaro_workspace/core/dez_store.h"
+#include "kelvaro_workspace/core/store/dez_store.h"
 
-#include "kelvaro_workspace/core/json_readers.h"
-#include "kelvaro_workspace/core/preview_data.h"
-#include "kelvaro_workspace/core/research_cache.h"
-#include "kelvaro_workspace/core/time_source.h"
+#include "kelvaro_workspace/core/base/json_readers.h"
+#include "kelvaro_workspace/core/store/preview_data.h"
+#include "kelvaro_workspace/core/store/research_cache.h"
+#include "kelvaro_workspace/core/base/time_source.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

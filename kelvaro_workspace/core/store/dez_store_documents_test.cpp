@@ -1,13 +1,13 @@
-#include "kelvaro_workspace/core/dez_store.h"
+#include "kelvaro_workspace/core/store/dez_store.h"
 
-#include "kelvaro_workspace/core/http_client.h"
-#include "kelvaro_workspace/core/json_readers.h"
-#include "kelvaro_workspace/core/research_cache.h"
+#include "kelvaro_workspace/core/server/http_client.h"
+#include "kelvaro_workspace/core/base/json_readers.h"
+#include "kelvaro_workspace/core/store/research_cache.h"
 
-#include "testing/document_routes.h"
+#include "testing/routes/document_routes.h"
 #include "testing/fake_clock.h"
 #include "testing/run_task.h"
-#include "testing/store_routes.h"
+#include "testing/routes/store_routes.h"
 
 #include <QCoroSignal>
 #include <QJsonArray>

@@ -1,12 +1,12 @@
 // The store's device preferences: one map, written whole after every change.
-#include "kelvaro_workspace/core/dez_store.h"
+#include "kelvaro_workspace/core/store/dez_store.h"
 
-#include "kelvaro_workspace/core/detached.h"
-#include "kelvaro_workspace/core/device_preferences.h"
-#include "kelvaro_workspace/core/dez_sound.h"
-#include "kelvaro_workspace/core/failure.h"
-#include "kelvaro_workspace/core/json_readers.h"
-#include "kelvaro_workspace/core/time_source.h"
+#include "kelvaro_workspace/core/base/detached.h"
+#include "kelvaro_workspace/core/store/device_preferences.h"
+#include "kelvaro_workspace/core/sound/dez_sound.h"
+#include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/base/json_readers.h"
+#include "kelvaro_workspace/core/base/time_source.h"
 
 #include <QJsonArray>
 #include <QPointer>

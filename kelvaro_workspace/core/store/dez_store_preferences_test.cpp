@@ -1,14 +1,14 @@
-#include "kelvaro_workspace/core/dez_store.h"
+#include "kelvaro_workspace/core/store/dez_store.h"
 
-#include "kelvaro_workspace/core/device_preferences.h"
-#include "kelvaro_workspace/core/dez_sound.h"
-#include "kelvaro_workspace/core/failure.h"
-#include "kelvaro_workspace/core/http_client.h"
-#include "kelvaro_workspace/core/json_readers.h"
+#include "kelvaro_workspace/core/store/device_preferences.h"
+#include "kelvaro_workspace/core/sound/dez_sound.h"
+#include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/server/http_client.h"
+#include "kelvaro_workspace/core/base/json_readers.h"
 
 #include "testing/fake_clock.h"
 #include "testing/run_task.h"
-#include "testing/store_routes.h"
+#include "testing/routes/store_routes.h"
 
 #include <QJsonArray>
 #include <QtTest>

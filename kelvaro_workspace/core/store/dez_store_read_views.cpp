@@ -1,11 +1,11 @@
 // The store's copies of its recent history and home views: on disk across restarts, and handed
 // to the next store of the same member and account.
-#include "kelvaro_workspace/core/dez_store.h"
+#include "kelvaro_workspace/core/store/dez_store.h"
 
-#include "kelvaro_workspace/core/detached.h"
-#include "kelvaro_workspace/core/json_readers.h"
-#include "kelvaro_workspace/core/saved_read_views.h"
-#include "kelvaro_workspace/core/time_source.h"
+#include "kelvaro_workspace/core/base/detached.h"
+#include "kelvaro_workspace/core/base/json_readers.h"
+#include "kelvaro_workspace/core/store/saved_read_views.h"
+#include "kelvaro_workspace/core/base/time_source.h"
 
 #include <QJsonDocument>
 

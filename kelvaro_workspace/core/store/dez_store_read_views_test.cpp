@@ -1,11 +1,11 @@
-#include "kelvaro_workspace/core/dez_store.h"
+#include "kelvaro_workspace/core/store/dez_store.h"
 
-#include "kelvaro_workspace/core/http_client.h"
-#include "kelvaro_workspace/core/saved_read_views.h"
+#include "kelvaro_workspace/core/server/http_client.h"
+#include "kelvaro_workspace/core/store/saved_read_views.h"
 
 #include "testing/fake_clock.h"
 #include "testing/run_task.h"
-#include "testing/store_routes.h"
+#include "testing/routes/store_routes.h"
 #include "testing/temp_folders.h"
 
 #include <QDir>

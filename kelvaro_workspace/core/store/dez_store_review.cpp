@@ -1,8 +1,8 @@
 // The review windows of the store: the live view, month and all-time history, the home period.
-#include "kelvaro_workspace/core/dez_store.h"
+#include "kelvaro_workspace/core/store/dez_store.h"
 
-#include "kelvaro_workspace/core/preview_data.h"
-#include "kelvaro_workspace/core/time_source.h"
+#include "kelvaro_workspace/core/store/preview_data.h"
+#include "kelvaro_workspace/core/base/time_source.h"
 
 namespace dez {
 

@@ -1,11 +1,11 @@
-#include "kelvaro_workspace/core/dez_store.h"
+#include "kelvaro_workspace/core/store/dez_store.h"
 
-#include "kelvaro_workspace/core/json_readers.h"
-#include "kelvaro_workspace/core/time_source.h"
+#include "kelvaro_workspace/core/base/json_readers.h"
+#include "kelvaro_workspace/core/base/time_source.h"
 
 #include "testing/fake_clock.h"
 #include "testing/run_task.h"
-#include "testing/store_routes.h"
+#include "testing/routes/store_routes.h"
 
 #include <QJsonArray>
 #include <QtTest>

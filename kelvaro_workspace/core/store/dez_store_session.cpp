@@ -1,12 +1,12 @@
 // The session life of the store: accepting and attaching a session, the sample workspace,
 // forgetting a session and signing out.
-#include "kelvaro_workspace/core/dez_store.h"
+#include "kelvaro_workspace/core/store/dez_store.h"
 
-#include "kelvaro_workspace/core/device_preferences.h"
-#include "kelvaro_workspace/core/journal_photos.h"
-#include "kelvaro_workspace/core/json_readers.h"
-#include "kelvaro_workspace/core/preview_data.h"
-#include "kelvaro_workspace/core/research_cache.h"
+#include "kelvaro_workspace/core/store/device_preferences.h"
+#include "kelvaro_workspace/core/store/journal_photos.h"
+#include "kelvaro_workspace/core/base/json_readers.h"
+#include "kelvaro_workspace/core/store/preview_data.h"
+#include "kelvaro_workspace/core/store/research_cache.h"
 
 #include <QPointer>
 

@@ -1,4 +1,4 @@
-#include "kelvaro_workspace/core/feed_reply_media.h"
+#include "kelvaro_workspace/core/store/feed_reply_media.h"
 
 #include <QRegularExpression>
 #include <QUrl>

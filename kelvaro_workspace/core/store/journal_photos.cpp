@@ -1,4 +1,4 @@
-#include "kelvaro_workspace/core/journal_photos.h"
+#include "kelvaro_workspace/core/store/journal_photos.h"
 
 namespace dez {
 

@@ -1,4 +1,4 @@
-#include "kelvaro_workspace/core/lifecycle_gates.h"
+#include "kelvaro_workspace/core/store/lifecycle_gates.h"
 
 #include <QtTest>
 

@@ -1,9 +1,9 @@
-#include "kelvaro_workspace/core/phone_push.h"
+#include "kelvaro_workspace/core/store/phone_push.h"
 
-#include "kelvaro_workspace/core/device_preferences.h"
-#include "kelvaro_workspace/core/json_readers.h"
-#include "kelvaro_workspace/core/task_time_limit.h"
-#include "kelvaro_workspace/core/write_chain.h"
+#include "kelvaro_workspace/core/store/device_preferences.h"
+#include "kelvaro_workspace/core/base/json_readers.h"
+#include "kelvaro_workspace/core/base/task_time_limit.h"
+#include "kelvaro_workspace/core/base/write_chain.h"
 #include "platform/phone_push_client.h"
 
 #include <QJsonObject>

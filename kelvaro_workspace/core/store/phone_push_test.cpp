@@ -1,11 +1,11 @@
-#include "kelvaro_workspace/core/phone_push.h"
+#include "kelvaro_workspace/core/store/phone_push.h"
 
-#include "kelvaro_workspace/core/device_preferences.h"
-#include "kelvaro_workspace/core/failure.h"
+#include "kelvaro_workspace/core/store/device_preferences.h"
+#include "kelvaro_workspace/core/base/failure.h"
 #include "platform/phone_push_client.h"
 
 #include "testing/run_task.h"
-#include "testing/store_routes.h"
+#include "testing/routes/store_routes.h"
 
 #include <QJsonArray>
 #include <QtTest>

@@ -1,6 +1,6 @@
-#include "kelvaro_workspace/core/preview_data.h"
+#include "kelvaro_workspace/core/store/preview_data.h"
 
-#include "kelvaro_workspace/core/time_source.h"
+#include "kelvaro_workspace/core/base/time_source.h"
 
 #include <QJsonArray>
 

@@ -1,6 +1,6 @@
-#include "kelvaro_workspace/core/preview_data.h"
+#include "kelvaro_workspace/core/store/preview_data.h"
 
-#include "kelvaro_workspace/core/json_readers.h"
+#include "kelvaro_workspace/core/base/json_readers.h"
 
 #include "testing/fake_clock.h"
 

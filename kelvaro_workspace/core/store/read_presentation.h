@@ -1,7 +1,7 @@
 #pragma once
 
-#include "kelvaro_workspace/core/saved_read_views.h"
-#include "kelvaro_workspace/core/terminal_view_cache.h"
+#include "kelvaro_workspace/core/store/saved_read_views.h"
+#include "kelvaro_workspace/core/store/terminal_view_cache.h"
 
 #include <QString>
 

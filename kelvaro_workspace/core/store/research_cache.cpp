@@ -1,7 +1,7 @@
-#include "kelvaro_workspace/core/research_cache.h"
+#include "kelvaro_workspace/core/store/research_cache.h"
 
-#include "kelvaro_workspace/core/file_replace.h"
-#include "kelvaro_workspace/core/json_readers.h"
+#include "kelvaro_workspace/core/base/file_replace.h"
+#include "kelvaro_workspace/core/base/json_readers.h"
 #include "platform/app_folders.h"
 
 #include <QCoroFuture>

@@ -1,4 +1,4 @@
-#include "kelvaro_workspace/core/research_cache.h"
+#include "kelvaro_workspace/core/store/research_cache.h"
 
 #include "testing/run_task.h"
 #include "testing/temp_folders.h"

@@ -1,7 +1,7 @@
-#include "kelvaro_workspace/core/review_windows.h"
+#include "kelvaro_workspace/core/store/review_windows.h"
 
-#include "kelvaro_workspace/core/json_readers.h"
-#include "kelvaro_workspace/core/time_source.h"
+#include "kelvaro_workspace/core/base/json_readers.h"
+#include "kelvaro_workspace/core/base/time_source.h"
 
 #include <QJsonArray>
 

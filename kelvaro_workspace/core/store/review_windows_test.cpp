@@ -1,4 +1,4 @@
-#include "kelvaro_workspace/core/review_windows.h"
+#include "kelvaro_workspace/core/store/review_windows.h"
 
 #include "testing/fake_clock.h"
 

@@ -1,8 +1,8 @@
-#include "kelvaro_workspace/core/saved_read_views.h"
+#include "kelvaro_workspace/core/store/saved_read_views.h"
 
-#include "kelvaro_workspace/core/failure.h"
-#include "kelvaro_workspace/core/json_readers.h"
-#include "kelvaro_workspace/core/time_source.h"
+#include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/base/json_readers.h"
+#include "kelvaro_workspace/core/base/time_source.h"
 #include "platform/app_folders.h"
 
 #include <QCoroFuture>

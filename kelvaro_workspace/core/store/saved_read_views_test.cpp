@@ -1,7 +1,7 @@
-#include "kelvaro_workspace/core/saved_read_views.h"
+#include "kelvaro_workspace/core/store/saved_read_views.h"
 
 #include "testing/run_task.h"
-#include "testing/store_routes.h"
+#include "testing/routes/store_routes.h"
 #include "testing/temp_folders.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "kelvaro_workspace/core/terminal_view_cache.h"
+#include "kelvaro_workspace/core/store/terminal_view_cache.h"
 
 #include "testing/fake_clock.h"
 

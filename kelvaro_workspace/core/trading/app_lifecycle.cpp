@@ -1,14 +1,8 @@
-#include "kelvaro_workspace/core/app_lifecycle.h"
+#include "kelvaro_workspace/core/trading/app_lifecycle.h"
 
 #include <QCoreApplication>
 
 namespace dez {
-
-bool workspaceReadsAllowed(LifecycleState state)
-{
-    // Every platform of this system is a desktop one.
-    return state != LifecycleState::detached;
-}
 
 AppLifecycle &AppLifecycle::instance()
 {
@@ -16,26 +10,17 @@ AppLifecycle &AppLifecycle::instance()
     return *lifecycle;
 }
 
-void AppLifecycle::notify(LifecycleState state)
+void AppLifecycle::notify(AppLifecycleState state)
 {
     m_state = state;
-    if (state != LifecycleState::resumed)
+    if (state != AppLifecycleState::resumed)
         ++m_interruptions;
     Q_EMIT changed(state);
 }
 
 void AppLifecycle::reset()
 {
-    m_state = LifecycleState::resumed;
-}
-
-LifecycleState desktopLifecycleState(bool shown, Qt::WindowStates states, bool quitting)
-{
-    if (quitting)
-        return LifecycleState::detached;
-    if (!shown || states.testFlag(Qt::WindowMinimized))
-        return LifecycleState::hidden;
-    return LifecycleState::resumed;
+    m_state = AppLifecycleState::resumed;
 }
 
 DesktopLifecycle::DesktopLifecycle(AppLifecycle &target, QObject *parent)
@@ -66,7 +51,7 @@ void DesktopLifecycle::setQuitting()
 
 void DesktopLifecycle::update()
 {
-    const LifecycleState next = desktopLifecycleState(m_shown, m_states, m_quitting);
+    const AppLifecycleState next = desktopLifecycleState(m_shown, m_states.testFlag(Qt::WindowMinimized), m_quitting);
     if (next == m_state)
         return;
     m_state = next;

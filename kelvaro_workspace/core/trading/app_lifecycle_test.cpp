@@ -1,10 +1,10 @@
-#include "kelvaro_workspace/core/app_lifecycle.h"
+#include "kelvaro_workspace/core/trading/app_lifecycle.h"
 
 #include <QtTest>
 
 using namespace dez;
 
-Q_DECLARE_METATYPE(dez::LifecycleState)
+Q_DECLARE_METATYPE(dez::AppLifecycleState)
 
 class AppLifecycleTest : public QObject {
     Q_OBJECT
@@ -16,28 +16,33 @@ private Q_SLOTS:
         QTest::addColumn<bool>("shown");
         QTest::addColumn<int>("states");
         QTest::addColumn<bool>("quitting");
-        QTest::addColumn<LifecycleState>("expected");
-        QTest::newRow("shown with focus") << true << int(Qt::WindowActive) << false << LifecycleState::resumed;
-        QTest::newRow("shown, another program has focus") << true << int(Qt::WindowNoState) << false << LifecycleState::resumed;
-        QTest::newRow("maximised without focus") << true << int(Qt::WindowMaximized) << false << LifecycleState::resumed;
-        QTest::newRow("minimised") << true << int(Qt::WindowMinimized) << false << LifecycleState::hidden;
-        QTest::newRow("hidden in the tray") << false << int(Qt::WindowNoState) << false << LifecycleState::hidden;
-        QTest::newRow("quitting") << true << int(Qt::WindowActive) << true << LifecycleState::detached;
+        QTest::addColumn<AppLifecycleState>("expected");
+        QTest::newRow("shown with focus") << true << int(Qt::WindowActive) << false << AppLifecycleState::resumed;
+        QTest::newRow("shown, another program has focus") << true << int(Qt::WindowNoState) << false << AppLifecycleState::resumed;
+        QTest::newRow("maximised without focus") << true << int(Qt::WindowMaximized) << false << AppLifecycleState::resumed;
+        QTest::newRow("minimised") << true << int(Qt::WindowMinimized) << false << AppLifecycleState::hidden;
+        QTest::newRow("hidden in the tray") << false << int(Qt::WindowNoState) << false << AppLifecycleState::hidden;
+        QTest::newRow("quitting") << true << int(Qt::WindowActive) << true << AppLifecycleState::detached;
     }
     void theStateComesFromTheWindow()
     {
         QFETCH(bool, shown);
         QFETCH(int, states);
         QFETCH(bool, quitting);
-        QFETCH(LifecycleState, expected);
-        QCOMPARE(desktopLifecycleState(shown, Qt::WindowStates(states), quitting), expected);
+        QFETCH(AppLifecycleState, expected);
+        DesktopLifecycle desktop(AppLifecycle::instance());
+        desktop.setShown(shown);
+        desktop.setWindowStates(Qt::WindowStates(states));
+        if (quitting)
+            desktop.setQuitting();
+        QCOMPARE(desktop.state(), expected);
     }
 
     void focusChangesAreNoNotification()
     {
         AppLifecycle &lifecycle = AppLifecycle::instance();
-        QList<LifecycleState> heard;
-        connect(&lifecycle, &AppLifecycle::changed, this, [&heard](LifecycleState s) { heard.append(s); });
+        QList<AppLifecycleState> heard;
+        connect(&lifecycle, &AppLifecycle::changed, this, [&heard](AppLifecycleState s) { heard.append(s); });
         const qint64 before = lifecycle.interruptions();
         DesktopLifecycle desktop(lifecycle);
 
@@ -52,18 +57,18 @@ private Q_SLOTS:
         desktop.setShown(false);
         desktop.setShown(true);
         desktop.setQuitting();
-        QCOMPARE(heard, (QList<LifecycleState>{LifecycleState::hidden, LifecycleState::resumed, LifecycleState::hidden,
-                                               LifecycleState::resumed, LifecycleState::detached}));
+        QCOMPARE(heard, (QList<AppLifecycleState>{AppLifecycleState::hidden, AppLifecycleState::resumed, AppLifecycleState::hidden,
+                                               AppLifecycleState::resumed, AppLifecycleState::detached}));
         QCOMPARE(lifecycle.interruptions(), before + 3);
-        QCOMPARE(lifecycle.state(), LifecycleState::detached);
+        QCOMPARE(lifecycle.state(), AppLifecycleState::detached);
         disconnect(&lifecycle, nullptr, this, nullptr);
     }
 
     void workspaceReadsRunUntilTheApplicationQuits()
     {
-        for (const LifecycleState s : {LifecycleState::resumed, LifecycleState::inactive, LifecycleState::hidden, LifecycleState::paused})
+        for (const AppLifecycleState s : {AppLifecycleState::resumed, AppLifecycleState::inactive, AppLifecycleState::hidden, AppLifecycleState::paused})
             QVERIFY(workspaceReadsAllowed(s));
-        QVERIFY(!workspaceReadsAllowed(LifecycleState::detached));
+        QVERIFY(!workspaceReadsAllowed(AppLifecycleState::detached));
     }
 };
 

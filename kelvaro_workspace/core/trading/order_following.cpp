@@ -1,14 +1,14 @@
-#include "kelvaro_workspace/core/order_following.h"
+#include "kelvaro_workspace/core/trading/order_following.h"
 
-#include "kelvaro_workspace/core/abort_trigger.h"
-#include "kelvaro_workspace/core/app_lifecycle.h"
-#include "kelvaro_workspace/core/detached.h"
-#include "kelvaro_workspace/core/dez_api.h"
-#include "kelvaro_workspace/core/json_readers.h"
-#include "kelvaro_workspace/core/quote_stream_hub.h"
-#include "kelvaro_workspace/core/time_source.h"
-#include "kelvaro_workspace/core/trading_command_hub.h"
-#include "kelvaro_workspace/core/trading_state_merge.h"
+#include "kelvaro_workspace/core/base/abort_trigger.h"
+#include "kelvaro_workspace/core/trading/app_lifecycle.h"
+#include "kelvaro_workspace/core/base/detached.h"
+#include "kelvaro_workspace/core/server/dez_api.h"
+#include "kelvaro_workspace/core/base/json_readers.h"
+#include "kelvaro_workspace/core/trading/quote_stream_hub.h"
+#include "kelvaro_workspace/core/base/time_source.h"
+#include "kelvaro_workspace/core/trading/trading_command_hub.h"
+#include "kelvaro_workspace/core/trading/trading_state_merge.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -37,7 +37,7 @@ void ExecutionClock::stop()
 bool ExecutionClock::valid() const
 {
     const AppLifecycle &lifecycle = AppLifecycle::instance();
-    return lifecycle.interruptions() == m_startCount && lifecycle.state() == LifecycleState::resumed;
+    return lifecycle.interruptions() == m_startCount && lifecycle.state() == AppLifecycleState::resumed;
 }
 
 namespace {

@@ -1,11 +1,11 @@
-#include "kelvaro_workspace/core/order_following.h"
+#include "kelvaro_workspace/core/trading/order_following.h"
 
-#include "kelvaro_workspace/core/abort_trigger.h"
-#include "kelvaro_workspace/core/dez_api.h"
-#include "kelvaro_workspace/core/quote_stream_hub.h"
+#include "kelvaro_workspace/core/base/abort_trigger.h"
+#include "kelvaro_workspace/core/server/dez_api.h"
+#include "kelvaro_workspace/core/trading/quote_stream_hub.h"
 #include "testing/fake_clock.h"
 #include "testing/run_task.h"
-#include "testing/trading_frames.h"
+#include "testing/routes/trading_frames.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -112,8 +112,8 @@ private Q_SLOTS:
         if (withClock)
             clock.emplace();
         if (leftTheFront) {
-            AppLifecycle::instance().notify(LifecycleState::hidden);
-            AppLifecycle::instance().notify(LifecycleState::resumed);
+            AppLifecycle::instance().notify(AppLifecycleState::hidden);
+            AppLifecycle::instance().notify(AppLifecycleState::resumed);
         }
         Follow follow;
         follow.start(f.api.get(), orderRecord(kOrderId, QStringLiteral("filled"), phase), nullptr, clock);

@@ -1,15 +1,15 @@
-#include "kelvaro_workspace/core/quote_stream_hub.h"
+#include "kelvaro_workspace/core/trading/quote_stream_hub.h"
 
-#include "kelvaro_workspace/core/socket_send.h"
+#include "kelvaro_workspace/core/server/socket_send.h"
 
-#include "kelvaro_workspace/core/detached.h"
-#include "kelvaro_workspace/core/dez_api.h"
-#include "kelvaro_workspace/core/dez_clock.h"
-#include "kelvaro_workspace/core/dez_time.h"
-#include "kelvaro_workspace/core/json_readers.h"
-#include "kelvaro_workspace/core/task_time_limit.h"
-#include "kelvaro_workspace/core/time_source.h"
-#include "kelvaro_workspace/core/trading_state_merge.h"
+#include "kelvaro_workspace/core/base/detached.h"
+#include "kelvaro_workspace/core/server/dez_api.h"
+#include "kelvaro_workspace/core/base/dez_clock.h"
+#include "kelvaro_workspace/core/base/dez_time.h"
+#include "kelvaro_workspace/core/base/json_readers.h"
+#include "kelvaro_workspace/core/base/task_time_limit.h"
+#include "kelvaro_workspace/core/base/time_source.h"
+#include "kelvaro_workspace/core/trading/trading_state_merge.h"
 
 #include <QCoroFuture>
 #include <QCoroSignal>
@@ -230,12 +230,12 @@ void QuotePipe::removeListener()
         dispose();
 }
 
-void QuotePipe::lifecycleChanged(LifecycleState state)
+void QuotePipe::lifecycleChanged(AppLifecycleState state)
 {
     if (m_disposed)
         return;
     if (m_kind == QuoteHubKind::terminal) {
-        m_allowed = state == LifecycleState::resumed;
+        m_allowed = state == AppLifecycleState::resumed;
     } else {
         const bool allowed = workspaceReadsAllowed(state);
         if (allowed == m_allowed)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "kelvaro_workspace/core/app_lifecycle.h"
-#include "kelvaro_workspace/core/web_socket_handle.h"
+#include "kelvaro_workspace/core/trading/app_lifecycle.h"
+#include "kelvaro_workspace/core/server/web_socket_handle.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -127,7 +127,7 @@ public:
     const std::optional<QDateTime> &renewalDue() const { return m_renewalDue; }
 
     // The pipe's one lifecycle observer operation.
-    void lifecycleChanged(LifecycleState state);
+    void lifecycleChanged(AppLifecycleState state);
     void dispose();
 
 Q_SIGNALS:

@@ -1,9 +1,9 @@
-#include "kelvaro_workspace/core/quote_stream_hub.h"
+#include "kelvaro_workspace/core/trading/quote_stream_hub.h"
 
-#include "kelvaro_workspace/core/dez_time.h"
+#include "kelvaro_workspace/core/base/dez_time.h"
 #include "testing/fake_clock.h"
 #include "testing/run_task.h"
-#include "testing/trading_frames.h"
+#include "testing/routes/trading_frames.h"
 
 #include <algorithm>
 
@@ -364,18 +364,18 @@ private Q_SLOTS:
         AppLifecycle &lifecycle = AppLifecycle::instance();
         const qint64 interruptions = lifecycle.interruptions();
 
-        lifecycle.notify(LifecycleState::hidden);
+        lifecycle.notify(AppLifecycleState::hidden);
         QCOMPARE(lifecycle.interruptions(), interruptions + 1);
         QCOMPARE(defaultPipe(workspace)->state(), QuotePipe::State::connected);
         QCOMPARE(defaultPipe(terminal)->state(), QuotePipe::State::paused);
         QTest::qWait(100);
         QCOMPARE(defaultPipe(terminal)->state(), QuotePipe::State::paused); // no retry while not allowed
 
-        lifecycle.notify(LifecycleState::resumed);
+        lifecycle.notify(AppLifecycleState::resumed);
         QVERIFY(spinUntil([&] { return connected(terminal); }));
-        lifecycle.notify(LifecycleState::detached);
+        lifecycle.notify(AppLifecycleState::detached);
         QCOMPARE(defaultPipe(workspace)->state(), QuotePipe::State::paused);
-        lifecycle.notify(LifecycleState::resumed);
+        lifecycle.notify(AppLifecycleState::resumed);
         QVERIFY(spinUntil([&] { return connected(workspace) && connected(terminal); }));
         // Two at first, the terminal's again after the minimise, both again after the quit.
         QCOMPARE(f.server.sockets(kTradingStreamPath).size(), 5);

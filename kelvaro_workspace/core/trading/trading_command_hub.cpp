@@ -1,9 +1,9 @@
-#include "kelvaro_workspace/core/trading_command_hub.h"
+#include "kelvaro_workspace/core/trading/trading_command_hub.h"
 
-#include "kelvaro_workspace/core/detached.h"
-#include "kelvaro_workspace/core/json_readers.h"
-#include "kelvaro_workspace/core/task_time_limit.h"
-#include "kelvaro_workspace/core/trading_state_merge.h"
+#include "kelvaro_workspace/core/base/detached.h"
+#include "kelvaro_workspace/core/base/json_readers.h"
+#include "kelvaro_workspace/core/base/task_time_limit.h"
+#include "kelvaro_workspace/core/trading/trading_state_merge.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -329,11 +329,11 @@ void TradingCommandHub::dispose()
     Q_EMIT ended();
 }
 
-void TradingCommandHub::lifecycleChanged(LifecycleState state)
+void TradingCommandHub::lifecycleChanged(AppLifecycleState state)
 {
     if (m_disposed)
         return;
-    m_paused = state != LifecycleState::resumed;
+    m_paused = state != AppLifecycleState::resumed;
     if (m_paused)
         stop();
     else

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "kelvaro_workspace/core/app_lifecycle.h"
-#include "kelvaro_workspace/core/trading_command_channel.h"
-#include "kelvaro_workspace/core/web_socket_handle.h"
+#include "kelvaro_workspace/core/trading/app_lifecycle.h"
+#include "kelvaro_workspace/core/server/trading_command_channel.h"
+#include "kelvaro_workspace/core/server/web_socket_handle.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -76,7 +76,7 @@ public:
     std::optional<qint64> expiryDelayMs() const;
 
     // The hub's one lifecycle observer operation.
-    void lifecycleChanged(LifecycleState state);
+    void lifecycleChanged(AppLifecycleState state);
 
 Q_SIGNALS:
     // The next open comes after this wait (as the back-off chose it).

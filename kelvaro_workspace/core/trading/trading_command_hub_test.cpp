@@ -1,8 +1,8 @@
-#include "kelvaro_workspace/core/trading_command_hub.h"
+#include "kelvaro_workspace/core/trading/trading_command_hub.h"
 
-#include "kelvaro_workspace/core/dez_api.h"
+#include "kelvaro_workspace/core/server/dez_api.h"
 #include "testing/run_task.h"
-#include "testing/trading_frames.h"
+#include "testing/routes/trading_frames.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -537,9 +537,9 @@ private Q_SLOTS:
     void leavingTheFrontEndsCommandsAsUncertain_data()
     {
         QTest::addColumn<int>("state");
-        QTest::newRow("inactive") << int(LifecycleState::inactive);
-        QTest::newRow("hidden") << int(LifecycleState::hidden);
-        QTest::newRow("detached") << int(LifecycleState::detached);
+        QTest::newRow("inactive") << int(AppLifecycleState::inactive);
+        QTest::newRow("hidden") << int(AppLifecycleState::hidden);
+        QTest::newRow("detached") << int(AppLifecycleState::detached);
     }
     void leavingTheFrontEndsCommandsAsUncertain()
     {
@@ -549,14 +549,14 @@ private Q_SLOTS:
         QVERIFY(c.start());
         auto result = started(c.hub->send(submit()));
         QVERIFY(spinUntil([&] { return c.script->commands.size() == 1; }));
-        AppLifecycle::instance().notify(LifecycleState(state));
+        AppLifecycle::instance().notify(AppLifecycleState(state));
         QVERIFY(finished(result));
         QVERIFY(result->uncertain);
         QVERIFY(c.hub->isPaused());
         QVERIFY(spinUntil([&] { return !c.socket(); }));
         QTest::qWait(50);
         QCOMPARE(c.sockets().size(), 1); // no reconnect while away
-        AppLifecycle::instance().notify(LifecycleState::resumed);
+        AppLifecycle::instance().notify(AppLifecycleState::resumed);
         QVERIFY(spinUntil([&] { return c.sockets().size() == 2 && c.hub->isReady(); }, 1000));
     }
 
@@ -612,7 +612,7 @@ private Q_SLOTS:
         QVERIFY(!c.hub->enabled());
         QVERIFY(!c.hub->send(submit()));
         QVERIFY(spinUntil([&] { return !c.socket(); }));
-        AppLifecycle::instance().notify(LifecycleState::resumed);
+        AppLifecycle::instance().notify(AppLifecycleState::resumed);
         QTest::qWait(50);
         QCOMPARE(c.sockets().size(), 1);
     }

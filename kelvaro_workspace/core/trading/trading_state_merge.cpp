@@ -1,9 +1,9 @@
-#include "kelvaro_workspace/core/trading_state_merge.h"
+#include "kelvaro_workspace/core/trading/trading_state_merge.h"
 
-#include "kelvaro_workspace/core/dez_time.h"
-#include "kelvaro_workspace/core/iso_instant.h"
-#include "kelvaro_workspace/core/json_readers.h"
-#include "kelvaro_workspace/core/time_source.h"
+#include "kelvaro_workspace/core/base/dez_time.h"
+#include "kelvaro_workspace/core/base/iso_instant.h"
+#include "kelvaro_workspace/core/base/json_readers.h"
+#include "kelvaro_workspace/core/base/time_source.h"
 
 #include <QHash>
 #include <QJsonArray>

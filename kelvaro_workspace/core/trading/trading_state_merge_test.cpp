@@ -1,8 +1,8 @@
-#include "kelvaro_workspace/core/trading_state_merge.h"
+#include "kelvaro_workspace/core/trading/trading_state_merge.h"
 
-#include "kelvaro_workspace/core/dez_time.h"
+#include "kelvaro_workspace/core/base/dez_time.h"
 #include "testing/fake_clock.h"
-#include "testing/trading_frames.h"
+#include "testing/routes/trading_frames.h"
 
 #include <QJsonArray>
 #include <QtTest>

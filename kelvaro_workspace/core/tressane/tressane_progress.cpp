@@ -1,6 +1,6 @@
-#include "kelvaro_workspace/core/tressane_progress.h"
+#include "kelvaro_workspace/core/tressane/tressane_progress.h"
 
-#include "kelvaro_workspace/core/json_readers.h"
+#include "kelvaro_workspace/core/base/json_readers.h"
 
 namespace dez {
 

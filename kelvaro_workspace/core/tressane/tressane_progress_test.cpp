@@ -1,4 +1,4 @@
-#include "kelvaro_workspace/core/tressane_progress.h"
+#include "kelvaro_workspace/core/tressane/tressane_progress.h"
 
 #include <QtTest>
 

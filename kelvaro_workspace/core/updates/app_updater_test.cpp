@@ -1,12 +1,12 @@
-#include "kelvaro_workspace/core/app_updater.h"
-#include "kelvaro_workspace/core/failure.h"
-#include "kelvaro_workspace/core/update_feed.h"
+#include "kelvaro_workspace/core/updates/app_updater.h"
+#include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/updates/update_feed.h"
 #include "platform/dez_origin.h"
 #include "testing/fake_clock.h"
 #include "testing/run_task.h"
 #include "testing/server_double.h"
 #include "testing/temp_folders.h"
-#include "testing/update_routes.h"
+#include "testing/routes/update_routes.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "kelvaro_workspace/core/update_client.h"
+#include "kelvaro_workspace/core/updates/update_client.h"
 
-#include "kelvaro_workspace/core/time_source.h"
+#include "kelvaro_workspace/core/base/time_source.h"
 
 #include <QCoroSignal>
 #include <QNetworkAccessManager>

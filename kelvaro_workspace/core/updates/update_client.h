@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kelvaro_workspace/core/http_client.h"
+#include "kelvaro_workspace/core/server/http_client.h"
 
 #include <QCoroTask>
 #include <QObject>

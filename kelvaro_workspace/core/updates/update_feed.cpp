@@ -1,8 +1,8 @@
-#include "kelvaro_workspace/core/update_feed.h"
+#include "kelvaro_workspace/core/updates/update_feed.h"
 
-#include "kelvaro_workspace/core/failure.h"
-#include "kelvaro_workspace/core/json_readers.h"
-#include "kelvaro_workspace/core/time_source.h"
+#include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/base/json_readers.h"
+#include "kelvaro_workspace/core/base/time_source.h"
 #include "platform/dez_origin.h"
 
 #include <QJsonArray>

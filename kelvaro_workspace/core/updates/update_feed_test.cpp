@@ -1,8 +1,8 @@
-#include "kelvaro_workspace/core/failure.h"
-#include "kelvaro_workspace/core/update_feed.h"
+#include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/updates/update_feed.h"
 #include "platform/dez_origin.h"
 #include "testing/fake_clock.h"
-#include "testing/update_routes.h"
+#include "testing/routes/update_routes.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "kelvaro_workspace/ui/backdrop_capture.h"
+#include "kelvaro_workspace/ui/kit/backdrop_capture.h"
 
 #include <QPainter>
 #include <QWidget>

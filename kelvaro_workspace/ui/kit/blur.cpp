@@ -1,4 +1,4 @@
-#include "kelvaro_workspace/ui/blur.h"
+#include "kelvaro_workspace/ui/kit/blur.h"
 
 #include <algorithm>
 #include <array>

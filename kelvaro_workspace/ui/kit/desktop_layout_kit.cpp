@@ -1,11 +1,11 @@
-#include "kelvaro_workspace/ui/desktop_layout_kit.h"
+#include "kelvaro_workspace/ui/kit/desktop_layout_kit.h"
 
-#include "kelvaro_workspace/ui/dez_text.h"
-#include "kelvaro_workspace/ui/kit_scroll.h"
-#include "kelvaro_workspace/ui/dez_theme.h"
-#include "kelvaro_workspace/ui/glass_card.h"
-#include "kelvaro_workspace/ui/layout_rules.h"
-#include "kelvaro_workspace/ui/rows_layout.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/kit_scroll.h"
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/glass_card.h"
+#include "kelvaro_workspace/ui/kit/layout_rules.h"
+#include "kelvaro_workspace/ui/kit/rows_layout.h"
 
 #include <QLayout>
 #include <QVBoxLayout>

@@ -1,4 +1,4 @@
-#include "kelvaro_workspace/ui/dez_assets.h"
+#include "kelvaro_workspace/ui/kit/dez_assets.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "kelvaro_workspace/ui/dez_backdrop.h"
+#include "kelvaro_workspace/ui/kit/dez_backdrop.h"
 
-#include "kelvaro_workspace/ui/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
 
 #include <QPaintEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "kelvaro_workspace/ui/dez_expansion_tile.h"
+#include "kelvaro_workspace/ui/kit/dez_expansion_tile.h"
 
-#include "kelvaro_workspace/ui/dez_text.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

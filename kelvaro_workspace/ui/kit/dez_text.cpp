@@ -1,4 +1,4 @@
-#include "kelvaro_workspace/ui/dez_text.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
 
 #include <QEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kelvaro_workspace/ui/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "kelvaro_workspace/ui/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
 
 #include <QGuiApplication>
 #include <QHash>

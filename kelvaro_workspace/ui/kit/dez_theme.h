@@ -1,7 +1,7 @@
 #pragma once
 
-#include "kelvaro_workspace/ui/layout_rules.h"
-#include "kelvaro_workspace/ui/material_scheme.h"
+#include "kelvaro_workspace/ui/kit/layout_rules.h"
+#include "kelvaro_workspace/ui/kit/material_scheme.h"
 
 #include <QColor>
 #include <QFont>

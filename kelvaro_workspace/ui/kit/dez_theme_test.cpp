@@ -1,6 +1,6 @@
-#include "kelvaro_workspace/ui/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
 
-#include "kelvaro_workspace/ui/layout_rules.h"
+#include "kelvaro_workspace/ui/kit/layout_rules.h"
 
 #include <QApplication>
 #include <QTest>

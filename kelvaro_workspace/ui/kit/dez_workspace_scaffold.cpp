@@ -1,11 +1,11 @@
-#include "kelvaro_workspace/ui/dez_workspace_scaffold.h"
+#include "kelvaro_workspace/ui/kit/dez_workspace_scaffold.h"
 
-#include "kelvaro_workspace/ui/dez_assets.h"
-#include "kelvaro_workspace/ui/dez_text.h"
-#include "kelvaro_workspace/ui/dez_theme.h"
-#include "kelvaro_workspace/ui/kit_labels.h"
-#include "kelvaro_workspace/ui/kit_scroll.h"
-#include "kelvaro_workspace/ui/workspace_navigation.h"
+#include "kelvaro_workspace/ui/kit/dez_assets.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/kit_labels.h"
+#include "kelvaro_workspace/ui/kit/kit_scroll.h"
+#include "kelvaro_workspace/ui/kit/workspace_navigation.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

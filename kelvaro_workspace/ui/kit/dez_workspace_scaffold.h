@@ -1,7 +1,7 @@
 #pragma once
 
-#include "kelvaro_workspace/ui/dez_section.h"
-#include "kelvaro_workspace/ui/layout_rules.h"
+#include "kelvaro_workspace/ui/kit/dez_section.h"
+#include "kelvaro_workspace/ui/kit/layout_rules.h"
 
 #include <QAbstractButton>
 #include <QPointer>

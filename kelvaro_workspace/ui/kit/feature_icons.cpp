@@ -1,7 +1,7 @@
-#include "kelvaro_workspace/ui/feature_icons.h"
+#include "kelvaro_workspace/ui/kit/feature_icons.h"
 
-#include "kelvaro_workspace/ui/blur.h"
-#include "kelvaro_workspace/ui/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/blur.h"
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
 
 #include <QPainter>
 #include <QPainterPath>

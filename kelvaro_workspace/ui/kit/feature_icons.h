@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kelvaro_workspace/ui/dez_text.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
 
 #include <QColor>
 #include <QSizeF>

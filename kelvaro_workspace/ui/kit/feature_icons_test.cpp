@@ -1,7 +1,7 @@
-#include "kelvaro_workspace/ui/feature_icons.h"
+#include "kelvaro_workspace/ui/kit/feature_icons.h"
 
-#include "kelvaro_workspace/ui/dez_assets.h"
-#include "kelvaro_workspace/ui/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/dez_assets.h"
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -1,11 +1,11 @@
-#include "kelvaro_workspace/ui/floating_dez_navigation.h"
+#include "kelvaro_workspace/ui/kit/floating_dez_navigation.h"
 
-#include "kelvaro_workspace/ui/backdrop_capture.h"
-#include "kelvaro_workspace/ui/blur.h"
-#include "kelvaro_workspace/ui/dez_text.h"
-#include "kelvaro_workspace/ui/dez_theme.h"
-#include "kelvaro_workspace/ui/layout_rules.h"
-#include "kelvaro_workspace/ui/liquid_glass.h"
+#include "kelvaro_workspace/ui/kit/backdrop_capture.h"
+#include "kelvaro_workspace/ui/kit/blur.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/layout_rules.h"
+#include "kelvaro_workspace/ui/kit/liquid_glass.h"
 
 #include <QPainter>
 #include <QPainterPath>

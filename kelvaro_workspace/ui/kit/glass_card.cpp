@@ -1,8 +1,8 @@
-#include "kelvaro_workspace/ui/glass_card.h"
+#include "kelvaro_workspace/ui/kit/glass_card.h"
 
-#include "kelvaro_workspace/ui/dez_theme.h"
-#include "kelvaro_workspace/ui/kit_scroll.h"
-#include "kelvaro_workspace/ui/layout_rules.h"
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/kit_scroll.h"
+#include "kelvaro_workspace/ui/kit/layout_rules.h"
 
 #include <QEvent>
 #include <QPainter>

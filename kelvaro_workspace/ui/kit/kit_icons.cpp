@@ -1,4 +1,4 @@
-#include "kelvaro_workspace/ui/kit_icons.h"
+#include "kelvaro_workspace/ui/kit/kit_icons.h"
 
 #include <QGuiApplication>
 #include <QPainter>

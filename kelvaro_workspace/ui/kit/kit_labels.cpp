@@ -1,8 +1,8 @@
-#include "kelvaro_workspace/ui/kit_labels.h"
+#include "kelvaro_workspace/ui/kit/kit_labels.h"
 
-#include "kelvaro_workspace/ui/dez_text.h"
-#include "kelvaro_workspace/ui/dez_theme.h"
-#include "kelvaro_workspace/ui/workspace_navigation.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/workspace_navigation.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

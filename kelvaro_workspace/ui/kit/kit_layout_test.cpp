@@ -1,10 +1,10 @@
-#include "kelvaro_workspace/ui/desktop_layout_kit.h"
-#include "kelvaro_workspace/ui/dez_assets.h"
-#include "kelvaro_workspace/ui/dez_text.h"
-#include "kelvaro_workspace/ui/glass_card.h"
-#include "kelvaro_workspace/ui/layout_rules.h"
-#include "kelvaro_workspace/ui/metric_grid.h"
-#include "kelvaro_workspace/ui/studio_layout.h"
+#include "kelvaro_workspace/ui/kit/desktop_layout_kit.h"
+#include "kelvaro_workspace/ui/kit/dez_assets.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/glass_card.h"
+#include "kelvaro_workspace/ui/kit/layout_rules.h"
+#include "kelvaro_workspace/ui/kit/metric_grid.h"
+#include "kelvaro_workspace/ui/kit/studio_layout.h"
 
 #include <QAbstractButton>
 #include <QApplication>

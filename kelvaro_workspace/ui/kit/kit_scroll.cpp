@@ -1,4 +1,4 @@
-#include "kelvaro_workspace/ui/kit_scroll.h"
+#include "kelvaro_workspace/ui/kit/kit_scroll.h"
 
 #include <QScrollArea>
 

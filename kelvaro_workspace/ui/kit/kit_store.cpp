@@ -1,3 +1,3 @@
-#include "kelvaro_workspace/ui/kit_store.h"
+#include "kelvaro_workspace/ui/kit/kit_store.h"
 
 #include "moc_kit_store.cpp"

@@ -1,4 +1,4 @@
-#include "kelvaro_workspace/ui/layout_rules.h"
+#include "kelvaro_workspace/ui/kit/layout_rules.h"
 
 #include <algorithm>
 

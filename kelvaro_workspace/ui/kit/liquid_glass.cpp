@@ -1,14 +1,14 @@
-#include "kelvaro_workspace/ui/liquid_glass.h"
+#include "kelvaro_workspace/ui/kit/liquid_glass.h"
 
-#include "kelvaro_workspace/core/detached.h"
-#include "kelvaro_workspace/ui/backdrop_capture.h"
-#include "kelvaro_workspace/ui/blur.h"
-#include "kelvaro_workspace/ui/dez_text.h"
-#include "kelvaro_workspace/ui/dez_theme.h"
-#include "kelvaro_workspace/ui/kit_scroll.h"
-#include "kelvaro_workspace/ui/kit_store.h"
-#include "kelvaro_workspace/ui/layout_rules.h"
-#include "kelvaro_workspace/ui/workspace_routes.h"
+#include "kelvaro_workspace/core/base/detached.h"
+#include "kelvaro_workspace/ui/kit/backdrop_capture.h"
+#include "kelvaro_workspace/ui/kit/blur.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/kit_scroll.h"
+#include "kelvaro_workspace/ui/kit/kit_store.h"
+#include "kelvaro_workspace/ui/kit/layout_rules.h"
+#include "kelvaro_workspace/ui/kit/workspace_routes.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>

@@ -1,11 +1,11 @@
-#include "kelvaro_workspace/ui/liquid_glass.h"
+#include "kelvaro_workspace/ui/kit/liquid_glass.h"
 
-#include "kelvaro_workspace/ui/dez_assets.h"
-#include "kelvaro_workspace/ui/dez_theme.h"
-#include "kelvaro_workspace/ui/floating_dez_navigation.h"
-#include "kelvaro_workspace/ui/kit_store.h"
-#include "kelvaro_workspace/ui/layout_rules.h"
-#include "kelvaro_workspace/ui/workspace_routes.h"
+#include "kelvaro_workspace/ui/kit/dez_assets.h"
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/floating_dez_navigation.h"
+#include "kelvaro_workspace/ui/kit/kit_store.h"
+#include "kelvaro_workspace/ui/kit/layout_rules.h"
+#include "kelvaro_workspace/ui/kit/workspace_routes.h"
 
 #include <QApplication>
 #include <QPainter>

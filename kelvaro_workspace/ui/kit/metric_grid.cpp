@@ -1,10 +1,10 @@
-#include "kelvaro_workspace/ui/metric_grid.h"
+#include "kelvaro_workspace/ui/kit/metric_grid.h"
 
-#include "kelvaro_workspace/ui/dez_text.h"
-#include "kelvaro_workspace/ui/dez_theme.h"
-#include "kelvaro_workspace/ui/glass_card.h"
-#include "kelvaro_workspace/ui/layout_rules.h"
-#include "kelvaro_workspace/ui/rows_layout.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/glass_card.h"
+#include "kelvaro_workspace/ui/kit/layout_rules.h"
+#include "kelvaro_workspace/ui/kit/rows_layout.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

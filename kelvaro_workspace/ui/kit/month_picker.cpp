@@ -1,9 +1,9 @@
-#include "kelvaro_workspace/ui/month_picker.h"
+#include "kelvaro_workspace/ui/kit/month_picker.h"
 
-#include "kelvaro_workspace/core/time_source.h"
-#include "kelvaro_workspace/ui/dez_text.h"
-#include "kelvaro_workspace/ui/kit_store.h"
-#include "kelvaro_workspace/ui/layout_rules.h"
+#include "kelvaro_workspace/core/base/time_source.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/kit_store.h"
+#include "kelvaro_workspace/ui/kit/layout_rules.h"
 
 #include <QHBoxLayout>
 #include <QLocale>

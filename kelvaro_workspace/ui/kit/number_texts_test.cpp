@@ -1,4 +1,4 @@
-#include "kelvaro_workspace/ui/number_texts.h"
+#include "kelvaro_workspace/ui/kit/number_texts.h"
 
 #include <QTest>
 

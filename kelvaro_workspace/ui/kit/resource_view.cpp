@@ -1,11 +1,11 @@
-#include "kelvaro_workspace/ui/resource_view.h"
+#include "kelvaro_workspace/ui/kit/resource_view.h"
 
-#include "kelvaro_workspace/core/dez_time.h"
-#include "kelvaro_workspace/ui/dez_text.h"
-#include "kelvaro_workspace/ui/kit_scroll.h"
-#include "kelvaro_workspace/ui/dez_theme.h"
-#include "kelvaro_workspace/ui/glass_card.h"
-#include "kelvaro_workspace/ui/kit_icons.h"
+#include "kelvaro_workspace/core/base/dez_time.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/kit_scroll.h"
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/glass_card.h"
+#include "kelvaro_workspace/ui/kit/kit_icons.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

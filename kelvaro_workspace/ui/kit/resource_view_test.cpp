@@ -1,7 +1,7 @@
-#include "kelvaro_workspace/ui/resource_view.h"
+#include "kelvaro_workspace/ui/kit/resource_view.h"
 
-#include "kelvaro_workspace/ui/dez_assets.h"
-#include "kelvaro_workspace/ui/dez_text.h"
+#include "kelvaro_workspace/ui/kit/dez_assets.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
 
 #include <QApplication>
 #include <QLabel>

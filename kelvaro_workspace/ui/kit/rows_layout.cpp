@@ -1,6 +1,6 @@
-#include "kelvaro_workspace/ui/rows_layout.h"
+#include "kelvaro_workspace/ui/kit/rows_layout.h"
 
-#include "kelvaro_workspace/ui/kit_scroll.h"
+#include "kelvaro_workspace/ui/kit/kit_scroll.h"
 
 #include <QWidget>
 

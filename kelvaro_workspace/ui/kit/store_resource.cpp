@@ -1,6 +1,6 @@
-#include "kelvaro_workspace/ui/store_resource.h"
+#include "kelvaro_workspace/ui/kit/store_resource.h"
 
-#include "kelvaro_workspace/core/dez_store.h"
+#include "kelvaro_workspace/core/store/dez_store.h"
 
 namespace dez {
 

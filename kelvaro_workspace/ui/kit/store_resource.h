@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kelvaro_workspace/ui/resource_view.h"
+#include "kelvaro_workspace/ui/kit/resource_view.h"
 
 #include <QPointer>
 #include <QString>

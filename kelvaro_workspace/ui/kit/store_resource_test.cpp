@@ -1,9 +1,9 @@
-#include "kelvaro_workspace/ui/store_resource.h"
+#include "kelvaro_workspace/ui/kit/store_resource.h"
 
-#include "kelvaro_workspace/core/dez_store.h"
+#include "kelvaro_workspace/core/store/dez_store.h"
 
 #include "testing/run_task.h"
-#include "testing/store_routes.h"
+#include "testing/routes/store_routes.h"
 
 #include <QtTest>
 

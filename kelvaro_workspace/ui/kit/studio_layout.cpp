@@ -1,10 +1,10 @@
-#include "kelvaro_workspace/ui/studio_layout.h"
+#include "kelvaro_workspace/ui/kit/studio_layout.h"
 
-#include "kelvaro_workspace/ui/dez_text.h"
-#include "kelvaro_workspace/ui/dez_theme.h"
-#include "kelvaro_workspace/ui/kit_scroll.h"
-#include "kelvaro_workspace/ui/layout_rules.h"
-#include "kelvaro_workspace/ui/rows_layout.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/kit_scroll.h"
+#include "kelvaro_workspace/ui/kit/layout_rules.h"
+#include "kelvaro_workspace/ui/kit/rows_layout.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
-#include "kelvaro_workspace/ui/studio_layout.h"
+#include "kelvaro_workspace/ui/kit/studio_layout.h"
 
-#include "kelvaro_workspace/ui/dez_assets.h"
-#include "kelvaro_workspace/ui/dez_theme.h"
-#include "kelvaro_workspace/ui/layout_rules.h"
+#include "kelvaro_workspace/ui/kit/dez_assets.h"
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/layout_rules.h"
 
 #include <QAbstractButton>
 #include <QApplication>

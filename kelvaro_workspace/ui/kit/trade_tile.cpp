@@ -1,10 +1,10 @@
-#include "kelvaro_workspace/ui/trade_tile.h"
+#include "kelvaro_workspace/ui/kit/trade_tile.h"
 
-#include "kelvaro_workspace/ui/dez_assets.h"
-#include "kelvaro_workspace/ui/dez_text.h"
-#include "kelvaro_workspace/ui/dez_theme.h"
-#include "kelvaro_workspace/ui/number_texts.h"
-#include "kelvaro_workspace/ui/studio_layout.h"
+#include "kelvaro_workspace/ui/kit/dez_assets.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/number_texts.h"
+#include "kelvaro_workspace/ui/kit/studio_layout.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kelvaro_workspace/core/trade.h"
+#include "kelvaro_workspace/core/base/trade.h"
 
 #include <QWidget>
 

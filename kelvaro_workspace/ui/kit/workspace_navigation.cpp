@@ -1,4 +1,4 @@
-#include "kelvaro_workspace/ui/workspace_navigation.h"
+#include "kelvaro_workspace/ui/kit/workspace_navigation.h"
 
 #include <QMetaEnum>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kelvaro_workspace/ui/dez_section.h"
+#include "kelvaro_workspace/ui/kit/dez_section.h"
 
 #include <QObject>
 #include <QPointer>

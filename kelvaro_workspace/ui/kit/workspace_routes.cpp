@@ -1,8 +1,8 @@
-#include "kelvaro_workspace/ui/workspace_routes.h"
+#include "kelvaro_workspace/ui/kit/workspace_routes.h"
 
-#include "kelvaro_workspace/ui/dez_text.h"
-#include "kelvaro_workspace/ui/dez_theme.h"
-#include "kelvaro_workspace/ui/layout_rules.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/layout_rules.h"
 
 #include <QCoroSignal>
 #include <QGraphicsOpacityEffect>

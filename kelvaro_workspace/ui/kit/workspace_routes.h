@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kelvaro_workspace/ui/liquid_glass.h"
+#include "kelvaro_workspace/ui/kit/liquid_glass.h"
 
 #include <QCoroTask>
 #include <QPointer>

@@ -1,8 +1,8 @@
-#include "kelvaro_workspace/ui/workspace_routes.h"
+#include "kelvaro_workspace/ui/kit/workspace_routes.h"
 
-#include "kelvaro_workspace/ui/dez_theme.h"
-#include "kelvaro_workspace/ui/layout_rules.h"
-#include "kelvaro_workspace/ui/workspace_navigation.h"
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/layout_rules.h"
+#include "kelvaro_workspace/ui/kit/workspace_navigation.h"
 #include "testing/run_task.h"
 
 #include <QApplication>

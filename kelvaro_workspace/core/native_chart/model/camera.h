@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kelvaro_workspace/core/native_chart/price_transform.h"
+#include "kelvaro_workspace/core/native_chart/model/price_transform.h"
 
 #include <QObject>
 

@@ -1,10 +1,10 @@
-#include "kelvaro_workspace/core/native_chart/chart_appearance.h"
+#include "kelvaro_workspace/core/native_chart/model/chart_appearance.h"
 
-#include "kelvaro_workspace/core/failure.h"
-#include "kelvaro_workspace/core/json_readers.h"
-#include "kelvaro_workspace/core/native_chart/chart_color.h"
-#include "kelvaro_workspace/core/native_chart/chart_price_format.h"
-#include "kelvaro_workspace/core/native_chart/chart_time.h"
+#include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/base/json_readers.h"
+#include "kelvaro_workspace/core/native_chart/model/chart_color.h"
+#include "kelvaro_workspace/core/native_chart/model/chart_price_format.h"
+#include "kelvaro_workspace/core/native_chart/model/chart_time.h"
 
 #include <QJsonArray>
 

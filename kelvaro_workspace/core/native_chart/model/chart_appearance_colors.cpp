@@ -1,8 +1,8 @@
 // How the stored colours of an appearance become the painted ones: canvas roles follow the
 // theme and the application's dark mode unless overridden, by rules that differ per version.
-#include "kelvaro_workspace/core/failure.h"
-#include "kelvaro_workspace/core/native_chart/chart_appearance.h"
-#include "kelvaro_workspace/core/native_chart/chart_color.h"
+#include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/native_chart/model/chart_appearance.h"
+#include "kelvaro_workspace/core/native_chart/model/chart_color.h"
 
 #include <QJsonArray>
 

@@ -1,5 +1,5 @@
-#include "kelvaro_workspace/core/failure.h"
-#include "kelvaro_workspace/core/native_chart/chart_appearance.h"
+#include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/native_chart/model/chart_appearance.h"
 
 #include <QJsonDocument>
 #include <QtTest>

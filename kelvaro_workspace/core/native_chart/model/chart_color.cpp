@@ -1,6 +1,6 @@
-#include "kelvaro_workspace/core/native_chart/chart_color.h"
+#include "kelvaro_workspace/core/native_chart/model/chart_color.h"
 
-#include "kelvaro_workspace/core/failure.h"
+#include "kelvaro_workspace/core/base/failure.h"
 
 #include <QRegularExpression>
 #include <QStringList>

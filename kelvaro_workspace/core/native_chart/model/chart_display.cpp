@@ -1,9 +1,9 @@
-#include "kelvaro_workspace/core/native_chart/chart_display.h"
+#include "kelvaro_workspace/core/native_chart/model/chart_display.h"
 
-#include "kelvaro_workspace/core/failure.h"
-#include "kelvaro_workspace/core/native_chart/chart_color.h"
-#include "kelvaro_workspace/core/native_chart/chart_failures.h"
-#include "kelvaro_workspace/core/native_chart/chart_price_format.h"
+#include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/native_chart/model/chart_color.h"
+#include "kelvaro_workspace/core/native_chart/model/chart_failures.h"
+#include "kelvaro_workspace/core/native_chart/model/chart_price_format.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "kelvaro_workspace/core/bar.h"
-#include "kelvaro_workspace/core/native_chart/chart_appearance.h"
+#include "kelvaro_workspace/core/chart_data/bar.h"
+#include "kelvaro_workspace/core/native_chart/model/chart_appearance.h"
 
 #include <QList>
 #include <QString>

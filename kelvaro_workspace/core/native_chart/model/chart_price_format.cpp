@@ -1,6 +1,6 @@
-#include "kelvaro_workspace/core/native_chart/chart_price_format.h"
+#include "kelvaro_workspace/core/native_chart/model/chart_price_format.h"
 
-#include "kelvaro_workspace/core/failure.h"
+#include "kelvaro_workspace/core/base/failure.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kelvaro_workspace/core/bar.h"
+#include "kelvaro_workspace/core/chart_data/bar.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "kelvaro_workspace/core/native_chart/countdown.h"
+#include "kelvaro_workspace/core/native_chart/model/countdown.h"
 
 #include <QRegularExpression>
 

@@ -1,7 +1,7 @@
-#include "kelvaro_workspace/core/native_chart/plot_appearance.h"
+#include "kelvaro_workspace/core/native_chart/model/plot_appearance.h"
 
-#include "kelvaro_workspace/core/failure.h"
-#include "kelvaro_workspace/core/native_chart/chart_failures.h"
+#include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/native_chart/model/chart_failures.h"
 
 #include <QRegularExpression>
 

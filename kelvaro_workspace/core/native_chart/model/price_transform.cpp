@@ -1,7 +1,7 @@
-#include "kelvaro_workspace/core/native_chart/price_transform.h"
+#include "kelvaro_workspace/core/native_chart/model/price_transform.h"
 
-#include "kelvaro_workspace/core/failure.h"
-#include "kelvaro_workspace/core/native_chart/chart_price_format.h"
+#include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/native_chart/model/chart_price_format.h"
 
 #include <cmath>
 #include <limits>

@@ -1,5 +1,5 @@
-#include "kelvaro_workspace/core/failure.h"
-#include "kelvaro_workspace/core/native_chart/price_transform.h"
+#include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/native_chart/model/price_transform.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 // The engine's studies drawn over the price: moving averages, regression lines, crosses, bands and
 // channels, price lines and the volume-weighted averages.
-#include "kelvaro_workspace/core/native_chart/native_study_kit.h"
+#include "kelvaro_workspace/core/native_chart/studies/native_study_kit.h"
 
 namespace dez::chart {
 

@@ -1,6 +1,6 @@
-#include "kelvaro_workspace/core/native_chart/native_study_engine.h"
+#include "kelvaro_workspace/core/native_chart/studies/native_study_engine.h"
 
-#include "kelvaro_workspace/core/native_chart/native_study_kit.h"
+#include "kelvaro_workspace/core/native_chart/studies/native_study_kit.h"
 
 #include <QHash>
 

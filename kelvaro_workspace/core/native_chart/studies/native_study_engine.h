@@ -1,7 +1,7 @@
 #pragma once
 
-#include "kelvaro_workspace/core/bar.h"
-#include "kelvaro_workspace/core/native_chart/native_study_result.h"
+#include "kelvaro_workspace/core/chart_data/bar.h"
+#include "kelvaro_workspace/core/native_chart/studies/native_study_result.h"
 
 #include <span>
 

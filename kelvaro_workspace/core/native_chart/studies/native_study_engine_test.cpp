@@ -1,5 +1,5 @@
-#include "kelvaro_workspace/core/native_chart/native_study_engine.h"
-#include "kelvaro_workspace/core/native_chart/native_study_test_support.h"
+#include "kelvaro_workspace/core/native_chart/studies/native_study_engine.h"
+#include "kelvaro_workspace/core/native_chart/studies/native_study_test_support.h"
 
 #include <QtTest>
 

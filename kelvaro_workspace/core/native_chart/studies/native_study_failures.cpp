@@ -1,4 +1,4 @@
-#include "kelvaro_workspace/core/native_chart/native_study_failures.h"
+#include "kelvaro_workspace/core/native_chart/studies/native_study_failures.h"
 
 #include <QLocale>
 

@@ -1,8 +1,8 @@
 // The engine's own studies: hand-checked values for each family, and the studies that run several
 // averages in one pass against the same formulas composed from the series kit.
-#include "kelvaro_workspace/core/native_chart/native_study_engine.h"
-#include "kelvaro_workspace/core/native_chart/native_study_kit.h"
-#include "kelvaro_workspace/core/native_chart/native_study_test_support.h"
+#include "kelvaro_workspace/core/native_chart/studies/native_study_engine.h"
+#include "kelvaro_workspace/core/native_chart/studies/native_study_kit.h"
+#include "kelvaro_workspace/core/native_chart/studies/native_study_test_support.h"
 
 #include <QtTest>
 

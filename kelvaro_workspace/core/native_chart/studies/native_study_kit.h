@@ -3,8 +3,8 @@
 // What the engine hands the studies it computes itself, and the local operations they share.
 // Internal to the study engine.
 
-#include "kelvaro_workspace/core/bar.h"
-#include "kelvaro_workspace/core/native_chart/native_study_result.h"
+#include "kelvaro_workspace/core/chart_data/bar.h"
+#include "kelvaro_workspace/core/native_chart/studies/native_study_result.h"
 
 #include <span>
 

@@ -1,6 +1,6 @@
 // The engine's own oscillators, stochastics, volume studies and volatility measures; each has a
 // pane of its own.
-#include "kelvaro_workspace/core/native_chart/native_study_kit.h"
+#include "kelvaro_workspace/core/native_chart/studies/native_study_kit.h"
 
 namespace dez::chart {
 

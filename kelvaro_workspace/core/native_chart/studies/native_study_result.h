@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kelvaro_workspace/core/native_chart/native_study_series.h"
+#include "kelvaro_workspace/core/native_chart/studies/native_study_series.h"
 
 #include <QString>
 

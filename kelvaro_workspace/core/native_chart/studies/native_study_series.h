@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kelvaro_workspace/core/native_chart/native_study_failures.h"
+#include "kelvaro_workspace/core/native_chart/studies/native_study_failures.h"
 
 #include <QtGlobal>
 

@@ -2,8 +2,8 @@
 
 // Shared by the study tests: bars from closes, random histories and series comparison.
 
-#include "kelvaro_workspace/core/bar.h"
-#include "kelvaro_workspace/core/native_chart/native_study_series.h"
+#include "kelvaro_workspace/core/chart_data/bar.h"
+#include "kelvaro_workspace/core/native_chart/studies/native_study_series.h"
 
 #include <QString>
 #include <QtTest>

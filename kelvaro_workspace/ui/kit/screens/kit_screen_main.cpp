@@ -1,6 +1,6 @@
 // Takes the picture of the kit page for docs/screens (run by scripts/screens, offscreen).
-#include "kelvaro_workspace/ui/dez_assets.h"
-#include "kelvaro_workspace/ui/screens/kit_screen_page.h"
+#include "kelvaro_workspace/ui/kit/dez_assets.h"
+#include "kelvaro_workspace/ui/kit/screens/kit_screen_page.h"
 
 #include <QApplication>
 #include <QEventLoop>

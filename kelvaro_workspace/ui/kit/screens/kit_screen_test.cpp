@@ -1,9 +1,9 @@
-#include "kelvaro_workspace/ui/dez_assets.h"
-#include "kelvaro_workspace/ui/dez_text.h"
-#include "kelvaro_workspace/ui/dez_workspace_scaffold.h"
-#include "kelvaro_workspace/ui/glass_card.h"
-#include "kelvaro_workspace/ui/metric_grid.h"
-#include "kelvaro_workspace/ui/screens/kit_screen_page.h"
+#include "kelvaro_workspace/ui/kit/dez_assets.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/dez_workspace_scaffold.h"
+#include "kelvaro_workspace/ui/kit/glass_card.h"
+#include "kelvaro_workspace/ui/kit/metric_grid.h"
+#include "kelvaro_workspace/ui/kit/screens/kit_screen_page.h"
 
 #include <QApplication>
 #include <QTest>
