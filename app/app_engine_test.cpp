@@ -77,12 +77,14 @@ private Q_SLOTS:
     {
         AppEngine engine({QStringLiteral("/nonexistent"), {}}, 0);
         WriteChain chain;
+        // The clock starts before the writes do: under load the time between queueing and the
+        // finish call would otherwise be missing from what it measures.
+        QElapsedTimer clock;
+        clock.start();
         startDetached(queueWrite(&chain, 150));
         startDetached(queueWrite(&chain, 50));
         QCOMPARE(WriteChain::pendingEverywhere(), 2);
         bool done = false;
-        QElapsedTimer clock;
-        clock.start();
         engine.finishQueuedWrites(1000, [&] { done = true; });
         QVERIFY(spinUntil([&] { return done; }, 3000));
         QCOMPARE(WriteChain::pendingEverywhere(), 0);
