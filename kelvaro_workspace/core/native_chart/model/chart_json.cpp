@@ -123,21 +123,23 @@ NativeJsonObject NativeJsonObject::ordered(const QJsonObject &object, const QStr
     return out;
 }
 
+QJsonValue NativeJsonObject::plainValue(const Field &field)
+{
+    if (field.object)
+        return field.object->toObject();
+    if (!field.list)
+        return field.value;
+    QJsonArray list;
+    for (const NativeJsonObject &item : *field.list)
+        list.append(item.toObject());
+    return list;
+}
+
 QJsonObject NativeJsonObject::toObject() const
 {
     QJsonObject out;
-    for (const Field &field : m_fields) {
-        if (field.object) {
-            out.insert(field.key, field.object->toObject());
-        } else if (field.list) {
-            QJsonArray list;
-            for (const NativeJsonObject &item : *field.list)
-                list.append(item.toObject());
-            out.insert(field.key, list);
-        } else {
-            out.insert(field.key, field.value);
-        }
-    }
+    for (const Field &field : m_fields)
+        out.insert(field.key, plainValue(field));
     return out;
 }
 
@@ -152,17 +154,8 @@ QStringList NativeJsonObject::keys() const
 QJsonValue NativeJsonObject::value(const QString &key) const
 {
     for (const Field &field : m_fields) {
-        if (field.key != key)
-            continue;
-        if (field.object)
-            return field.object->toObject();
-        if (field.list) {
-            QJsonArray list;
-            for (const NativeJsonObject &item : *field.list)
-                list.append(item.toObject());
-            return list;
-        }
-        return field.value;
+        if (field.key == key)
+            return plainValue(field);
     }
     return QJsonValue(QJsonValue::Undefined);
 }

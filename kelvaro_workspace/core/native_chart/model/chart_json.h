@@ -25,7 +25,8 @@ public:
     QJsonValue value(const QString &key) const; // undefined when absent
     bool contains(const QString &key) const;
 
-    // Compact text: no whitespace, whole numbers as integers, reals with a fraction (14.0).
+    // Compact text: no whitespace, numbers in their shortest round-trip form (Qt keeps whole
+    // reals as integers, so 14.0 is written 14).
     QString toText() const;
     void writeTo(QString &out) const;
 
@@ -38,6 +39,7 @@ private:
         std::shared_ptr<const NativeJsonObject> object;
         std::shared_ptr<const QList<NativeJsonObject>> list;
     };
+    static QJsonValue plainValue(const Field &field);
     QList<Field> m_fields;
 };
 
