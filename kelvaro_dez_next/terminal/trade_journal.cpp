@@ -122,7 +122,10 @@ QCoro::Task<> FileTradeJournal::write(QString memberId, QString accountId, QJson
 {
     if (!validEntry(entry))
         throw FormatError(kEntryNeedsReview);
-    co_await m_chain.run<void>([k = key(memberId, accountId), entry] { return changeNow(k, entry); });
+    // Named values: g++ 12 may destroy the temporaries of a co_await expression twice.
+    std::function<QCoro::Task<>()> step = [k = key(memberId, accountId), entry] { return changeNow(k, entry); };
+    auto storing = m_chain.run<void>(std::move(step));
+    co_await std::move(storing);
 }
 
 QCoro::Task<> FileTradeJournal::clear(QString memberId, QString accountId)
