@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
+#include "kelvaro_workspace/core/base/request_id.h"
 #include "kelvaro_workspace/core/base/task_time_limit.h"
 #include "kelvaro_workspace/core/trading/trading_state_merge.h"
 
@@ -50,16 +51,6 @@ QString jsonText(const QJsonValue &value)
 }
 
 // A random UUID version 4 in lower-case text.
-QString newRequestId()
-{
-    quint32 words[4];
-    QRandomGenerator::system()->fillRange(words);
-    QByteArray bytes(reinterpret_cast<const char *>(words), 16);
-    bytes[6] = char((uchar(bytes[6]) & 0x0F) | 0x40);
-    bytes[8] = char((uchar(bytes[8]) & 0x3F) | 0x80);
-    return QUuid::fromRfc4122(bytes).toString(QUuid::WithoutBraces);
-}
-
 template<typename Handle>
 QCoro::Task<> closeCommandConnection(Handle connection)
 {
@@ -353,7 +344,7 @@ std::optional<QCoro::Task<QJsonObject>> TradingCommandHub::send(const QJsonObjec
     if (!m_ready || !m_connection)
         return std::nullopt;
 
-    const QString requestId = newRequestId();
+    const QString requestId = controlRequestId();
     auto outcome = std::make_shared<Outcome>();
     auto *timer = new QTimer(this);
     timer->setSingleShot(true);
