@@ -1,13 +1,15 @@
 #include "testing/routes/demo_routes.h"
 
+#include "testing/routes/account_routes.h"
+#include "testing/routes/setup_routes.h"
 #include "testing/server_double.h"
 
 namespace dez::testing {
 
 void addDemoRoutes(ServerDouble &server)
 {
-    // No screen of the application reads from the server yet.
-    Q_UNUSED(server);
+    static AccountRoutes *accounts = new AccountRoutes(server, QStringLiteral("demo-member")); // lives as long as the run
+    addSetupDemo(server, *accounts);
 }
 
 } // namespace dez::testing
