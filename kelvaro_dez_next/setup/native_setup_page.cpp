@@ -668,7 +668,8 @@ QStringList NativeSetupPage::shownTexts() const
             continue;
         const auto widgets = card->child()->findChildren<QWidget *>();
         for (QWidget *widget : widgets) {
-            if (widget->isHidden())
+            // Children a layout adopted are shown by the event loop; only those hidden on purpose are left out.
+            if (widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide))
                 continue;
             if (auto *shown = qobject_cast<DezText *>(widget))
                 out << shown->text();
