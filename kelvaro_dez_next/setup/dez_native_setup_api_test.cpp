@@ -202,6 +202,27 @@ private Q_SLOTS:
                  QStringLiteral("Dez could not verify this setup result. Refresh its existing operation before continuing."));
     }
 
+    void demoAccountConnectsThroughItsPhases()
+    {
+        addSetupDemo(*server, *accounts);
+        const DezAccountApi accountApi(*transport);
+        catalog = runTask(accountApi.accounts(session));
+        const DezAccountRef demo = catalog.account(QStringLiteral("demo-setup"));
+        QVERIFY(demo && demo->approved && demo->slotActive);
+        QVERIFY(!runTask(accountApi.readiness(session, catalog, demo)).mt5Connected);
+        QVERIFY(runTask(api->status(session, catalog, demo)).needsPassword);
+        NativeSetupProgress progress = runTask(api->setup(session, catalog, demo, SetupRoutes::uuid(8), QStringLiteral("pw")));
+        QStringList phases{progress.phase};
+        while (!progress.ready && phases.size() < 10) {
+            progress = runTask(api->status(session, catalog, demo));
+            phases << progress.phase;
+        }
+        QCOMPARE(phases, (QStringList{QStringLiteral("checking"), QStringLiteral("checking"), QStringLiteral("terminal"),
+                                      QStringLiteral("bots"), QStringLiteral("verifying"), QStringLiteral("ready")}));
+        QVERIFY(progress.fresh() && progress.paused);
+        QVERIFY(runTask(accountApi.readiness(session, catalog, demo)).mt5Connected);
+    }
+
     void replayReports_data()
     {
         QTest::addColumn<ReplayEdit>("edit");

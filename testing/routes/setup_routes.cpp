@@ -92,8 +92,17 @@ DoubleReply SetupRoutes::status(const LoggedRequest &request)
         return refusal(404, QStringLiteral("NOT_FOUND"), QStringLiteral("Account not found"));
     const QJsonObject answer = statusAnswer(id);
     State &state = states[id];
-    if (state.advanceOnRead && kPhases.contains(state.phase) && state.phase != u"ready")
+    if (state.advanceOnRead && kPhases.contains(state.phase) && state.phase != u"ready") {
         state.phase = kPhases.at(kPhases.indexOf(state.phase) + 1);
+        if (state.phase == u"ready") {
+            // The finished set-up connects the account for the readiness reads as well.
+            const QJsonObject entry = *account(id);
+            const QString login = entry.value(u"login").toString();
+            const QString server = entry.value(u"server").toString();
+            m_accounts->setup.insert(id, AccountRoutes::readySetup(id, login, server));
+            m_accounts->mt5.insert(id, AccountRoutes::readyMt5(id, login, server));
+        }
+    }
     return DoubleReply::json(answer).date(deviceNow());
 }
 
@@ -172,6 +181,14 @@ void addSetupDemo(ServerDouble &server, AccountRoutes &accounts)
     const QString id = QStringLiteral("demo-setup");
     accounts.addAccount(id, QStringLiteral("81234567"), QStringLiteral("Exness-MT5Real8"));
     accounts.editAccount(id, [](QJsonObject &account) { account.insert(QStringLiteral("broker"), QStringLiteral("Exness")); });
+    QJsonObject setup = accounts.setup.value(id);
+    setup.insert(QStringLiteral("state"), QStringLiteral("required"));
+    setup.insert(QStringLiteral("title"), QStringLiteral("MT5 not connected"));
+    setup.insert(QStringLiteral("detail"), QStringLiteral("Connect this account once to prepare all Bots."));
+    accounts.setup.insert(id, setup);
+    QJsonObject mt5 = accounts.mt5.value(id);
+    mt5.insert(QStringLiteral("connection"), QJsonObject{{QStringLiteral("state"), QStringLiteral("pending")}});
+    accounts.mt5.insert(id, mt5);
     static SetupRoutes *routes = nullptr; // one per demo run, alive as long as its server
     if (!routes)
         routes = new SetupRoutes(server, accounts);
