@@ -9,7 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
-#include <QUuid>
 
 #include <algorithm>
 #include <cmath>
@@ -50,7 +49,6 @@ QString jsonText(const QJsonValue &value)
     return QString::fromUtf8(list.mid(1, list.size() - 2));
 }
 
-// A random UUID version 4 in lower-case text.
 template<typename Handle>
 QCoro::Task<> closeCommandConnection(Handle connection)
 {
