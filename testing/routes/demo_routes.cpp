@@ -1,13 +1,15 @@
 #include "testing/routes/demo_routes.h"
 
+#include "testing/routes/activity_routes.h"
 #include "testing/server_double.h"
+
+#include <QDateTime>
 
 namespace dez::testing {
 
 void addDemoRoutes(ServerDouble &server)
 {
-    // No screen of the application reads from the server yet.
-    Q_UNUSED(server);
+    addActivityRoutes(server, demoActivityItems(QDateTime::currentMSecsSinceEpoch()));
 }
 
 } // namespace dez::testing
