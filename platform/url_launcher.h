@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QUrl>
+
+#include <memory>
+
+namespace dez {
+
+// Hands an address to the system's default handler.
+class UrlLauncher {
+public:
+    virtual ~UrlLauncher() = default;
+    // Whether something took the address; may also fail.
+    virtual QCoro::Task<bool> open(QUrl url);
+};
+
+// The process's launcher. Setting none restores the desktop's.
+UrlLauncher &urlLauncher();
+void setUrlLauncher(std::shared_ptr<UrlLauncher> launcher);
+
+} // namespace dez
