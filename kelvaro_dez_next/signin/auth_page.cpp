@@ -450,6 +450,9 @@ AuthPage::AuthPage(AuthController *controller, AuthPageOptions options, QWidget 
     connect(QGuiApplication::inputMethod(), &QInputMethod::keyboardRectangleChanged, this, &AuthPage::arrange);
     arrange();
     refresh();
+    // A desktop sign-in opens ready for typing: the e-mail first, Tab to the password.
+    setFocusProxy(m_email->edit());
+    m_email->edit()->setFocus(Qt::OtherFocusReason);
 }
 
 AuthPage::~AuthPage() = default;

@@ -1,20 +1,25 @@
 #include "testing/routes/demo_routes.h"
 
-#include "testing/routes/terminal_routes.h"
-#include "testing/routes/account_routes.h"
-#include "testing/routes/setup_routes.h"
 #include "testing/routes/activity_routes.h"
+#include "testing/routes/front_door_routes.h"
+#include "testing/routes/setup_routes.h"
+#include "testing/routes/terminal_routes.h"
 #include "testing/server_double.h"
 
 #include <QDateTime>
+
+#include <cstdio>
 
 namespace dez::testing {
 
 void addDemoRoutes(ServerDouble &server)
 {
+    // The demo's routes live as long as its server, which is the whole process.
+    auto *frontDoor = new FrontDoorRoutes(server);
+    for (const QString &line : frontDoor->signInLines())
+        std::printf("%s\n", qPrintable(line));
+    addSetupDemo(server, frontDoor->accounts);
     addTerminalDemoRoutes(server);
-    static AccountRoutes *accounts = new AccountRoutes(server, QStringLiteral("demo-member")); // lives as long as the run
-    addSetupDemo(server, *accounts);
     addActivityRoutes(server, demoActivityItems(QDateTime::currentMSecsSinceEpoch()));
 }
 
