@@ -457,6 +457,14 @@ AuthPage::AuthPage(AuthController *controller, AuthPageOptions options, QWidget 
 
 AuthPage::~AuthPage() = default;
 
+void AuthPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    QWidget *focused = window()->focusWidget();
+    if (!focused || !isAncestorOf(focused))
+        m_email->edit()->setFocus(Qt::OtherFocusReason);
+}
+
 AuthPage::Mode AuthPage::mode() const
 {
     return modeFor(m_controller->stage(), m_recovery, m_createAccount);
