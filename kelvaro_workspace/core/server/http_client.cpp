@@ -186,6 +186,16 @@ private:
             fail(HttpError::Kind::Network, cause);
             return;
         }
+        // Under load Qt can report a sized body cut short as finished; fewer bytes than the
+        // answer announced is a break-off. A compressed body is measured after unpacking, so
+        // only a plain one is compared.
+        bool sized = false;
+        const qint64 announced = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&sized);
+        const QByteArray encoding = m_reply->rawHeader("content-encoding").trimmed().toLower();
+        if (sized && (encoding.isEmpty() || encoding == "identity") && m_bodyBytes < announced) {
+            fail(HttpError::Kind::Network, HttpError::Cause::BrokenOff);
+            return;
+        }
         describe(status);
         finish();
     }
