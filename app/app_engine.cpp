@@ -2,9 +2,16 @@
 
 #include "kelvaro_dez_next/window/window_frame.h"
 #include "kelvaro_workspace/core/base/detached.h"
+#include "kelvaro_workspace/core/base/dez_assets.h"
 #include "kelvaro_workspace/core/base/write_chain.h"
+#include "kelvaro_workspace/core/trading/app_lifecycle.h"
+#include "kelvaro_workspace/ui/kit/dez_assets.h"
+#include "platform/deep_links.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -45,7 +52,18 @@ AppEngine::AppEngine(EngineProject project, int channelWaitMs, DezRunOptions run
     m_view->setPalette(captionPalette());
     auto *column = new QVBoxLayout(m_view);
     column->setContentsMargins(0, 0, 0, 0);
-    setWindowLogoFile(QDir(m_project.dataFolder).filePath(QStringLiteral("assets/kelvaro-dez-logo.png")));
+    // A packaged program carries its assets in its data folder; a built one finds the build's.
+    const QString packaged = QDir(m_project.dataFolder).filePath(QStringLiteral("assets"));
+    if (!m_project.dataFolder.isEmpty() && QFileInfo(packaged + QStringLiteral("/fonts")).isDir())
+        setDezAssetsDir(packaged);
+    for (const QString &missing : loadDezFonts())
+        qWarning("Font not loaded: %s", qPrintable(missing));
+    setWindowLogoFile(dezAssetPath(QStringLiteral("assets/kelvaro-dez-logo.png")));
+    if (QCoreApplication::applicationVersion().isEmpty())
+        QCoreApplication::setApplicationVersion(QStringLiteral(DEZ_APP_VERSION "+" DEZ_BUILD_NUMBER));
+    m_lifecycle = new DesktopLifecycle(AppLifecycle::instance(), this);
+    DeepLinks::instance().deliver(m_project.arguments);
+    m_view->installEventFilter(this);
 
     DezWindow::setMessenger(m_messenger->applicationSide());
     // The channel gets its wait; after it the application goes on, and a late answer still turns
@@ -92,6 +110,44 @@ void AppEngine::build()
         for (auto &callback : callbacks)
             callback();
     });
+}
+
+bool AppEngine::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view.data()) {
+        if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
+            followWindow();
+        return false;
+    }
+    if (watched == m_window.data()) {
+        switch (event->type()) {
+        case QEvent::Show: m_lifecycle->setShown(true); break;
+        case QEvent::Hide: m_lifecycle->setShown(false); break;
+        case QEvent::WindowStateChange: m_lifecycle->setWindowStates(m_window->windowState()); break;
+        default: break;
+        }
+    }
+    return false;
+}
+
+void AppEngine::followWindow()
+{
+    QWidget *window = m_view ? m_view->window() : nullptr;
+    if (window == m_window.data())
+        return;
+    if (m_window)
+        m_window->removeEventFilter(this);
+    m_window = window;
+    if (!window || window == m_view.data())
+        return;
+    window->installEventFilter(this);
+    m_lifecycle->setWindowStates(window->windowState());
+    m_lifecycle->setShown(window->isVisible());
+}
+
+void AppEngine::receiveStart(const QStringList &arguments)
+{
+    DeepLinks::instance().deliver(arguments);
 }
 
 void AppEngine::runAfterNextFrame(std::function<void()> callback)

@@ -10,6 +10,7 @@
 
 namespace dez {
 
+class DesktopLifecycle;
 class WindowFrame;
 
 // The application behind the runner's window: it starts the window channel client, waits for it
@@ -26,6 +27,7 @@ public:
     MethodMessenger *messenger() override;
     void runAfterNextFrame(std::function<void()> callback) override;
     void finishQueuedWrites(int limitMs, std::function<void()> done) override;
+    void receiveStart(const QStringList &arguments) override;
 
     bool built() const { return m_frame != nullptr; }
     WindowFrame *frame() const { return m_frame; }
@@ -35,8 +37,12 @@ public:
     // Called when the window channel client has started (or failed quietly).
     void channelStarted();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void build();
+    void followWindow();
 
     EngineProject m_project;
     std::unique_ptr<LocalMessenger> m_messenger;
@@ -46,6 +52,9 @@ private:
     DezRun *m_run = nullptr;
     QWidget *m_root = nullptr;
     bool m_frameDrawn = false;
+    // The application's lifecycle follows the window that holds the view.
+    DesktopLifecycle *m_lifecycle = nullptr;
+    QPointer<QWidget> m_window;
     std::vector<std::function<void()>> m_afterFrame;
 };
 

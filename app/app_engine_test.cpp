@@ -3,11 +3,16 @@
 #include "kelvaro_dez_next/window/window_frame.h"
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/base/write_chain.h"
+#include "kelvaro_workspace/core/updates/app_updater.h"
+#include "kelvaro_workspace/core/trading/app_lifecycle.h"
+#include "platform/deep_links.h"
 #include "testing/fake_window_runner.h"
 #include "testing/run_task.h"
 
 #include <QCoroTimer>
 #include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include "platform/secure_store.h"
@@ -117,6 +122,56 @@ private Q_SLOTS:
         QVERIFY(clock.elapsed() < 600);
         QVERIFY(spinUntil([] { return WriteChain::pendingEverywhere() == 0; }, 2000));
         QCOMPARE(done, 1);
+    }
+
+    // The runner's window is what the member sees: hiding it to the tray or minimising it is
+    // the application going to the background; showing it again brings it back.
+    void theLifecycleFollowsTheWindowThatHoldsTheView()
+    {
+        AppLifecycle::instance().reset();
+        AppEngine engine({QStringLiteral("/nonexistent"), {}}, 0, memoryRun());
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        column->addWidget(engine.view());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(AppLifecycle::instance().state(), AppLifecycleState::resumed);
+
+        window.setWindowState(Qt::WindowMinimized);
+        QTRY_COMPARE(AppLifecycle::instance().state(), AppLifecycleState::hidden);
+        window.setWindowState(Qt::WindowNoState);
+        QTRY_COMPARE(AppLifecycle::instance().state(), AppLifecycleState::resumed);
+        window.hide();
+        QTRY_COMPARE(AppLifecycle::instance().state(), AppLifecycleState::hidden);
+        window.show();
+        QTRY_COMPARE(AppLifecycle::instance().state(), AppLifecycleState::resumed);
+        column->removeWidget(engine.view());
+        engine.view()->setParent(nullptr);
+        AppLifecycle::instance().reset();
+    }
+
+    // A deep link reaches the running application, from its own start and from a later one.
+    void startLinksReachTheApplication()
+    {
+        DeepLinks::instance().take();
+        AppEngine engine({QStringLiteral("/nonexistent"), {QStringLiteral("zuzovizize://payment/return?invoice=a")}}, 0,
+                         memoryRun());
+        QCOMPARE(DeepLinks::instance().take(), QStringList{QStringLiteral("zuzovizize://payment/return?invoice=a")});
+        QSignalSpy heard(&DeepLinks::instance(), &DeepLinks::received);
+        engine.receiveStart({QStringLiteral("zuzovizize://payment/return?invoice=b")});
+        QCOMPARE(heard.size(), 1);
+        QCOMPARE(heard.first().first().toString(), QStringLiteral("zuzovizize://payment/return?invoice=b"));
+    }
+
+    // The updater compares the feed with the build it runs in, never with build 0.
+    void theInstalledReleaseIsTheBuilds()
+    {
+        AppEngine engine({QStringLiteral("/nonexistent"), {}}, 0, memoryRun());
+        const InstalledRelease release = platformInstalledRelease();
+        QVERIFY(!release.version.isEmpty());
+        QVERIFY(release.build);
+        bool whole = false;
+        QVERIFY(release.build->toInt(&whole) > 0 && whole);
     }
 
     void nothingQueuedEndsAtOnce()

@@ -30,6 +30,8 @@ public:
     virtual MethodMessenger *messenger() = 0;
     // Runs the callback once, after the application has drawn its first frame.
     virtual void runAfterNextFrame(std::function<void()> callback) = 0;
+    // A later start of the program handed its arguments (without the program name) to this one.
+    virtual void receiveStart(const QStringList &arguments) = 0;
     // The process is about to end: calls `done` once the writes already queued have ended, and
     // at the latest after `limitMs`.
     virtual void finishQueuedWrites(int limitMs, std::function<void()> done) = 0;

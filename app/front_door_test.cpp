@@ -6,17 +6,27 @@
 #include "kelvaro_dez_next/home/account_workspace.h"
 #include "kelvaro_dez_next/home/member_enrollment_gate.h"
 #include "kelvaro_dez_next/home/registration_onboarding.h"
+#include "kelvaro_dez_next/setup/native_setup_page.h"
+#include "kelvaro_dez_next/setup/setup_scaffold.h"
 #include "kelvaro_dez_next/signin/dez_startup_splash.h"
 #include "kelvaro_dez_next/signin/session_gate.h"
 #include "kelvaro_workspace/core/base/dez_clock.h"
+#include "kelvaro_workspace/core/server/http_client.h"
+#include "kelvaro_workspace/core/store/saved_read_views.h"
+#include "kelvaro_workspace/core/updates/app_updater.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/shell/onboarding_journey.h"
 #include "platform/dez_origin.h"
 #include "platform/secure_store.h"
 #include "testing/routes/front_door_routes.h"
+#include "testing/routes/setup_routes.h"
 #include "testing/run_task.h"
 #include "testing/server_double.h"
 #include "testing/temp_folders.h"
 
+#include <QToolButton>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QtTest>
 
@@ -46,8 +56,24 @@ struct FrontDoor {
     ServerDouble server;
     bool started = false;
     FrontDoorRoutes routes{server};
+    SetupRoutes setup{server, routes.accounts};
     std::shared_ptr<MemorySecureStore> store = std::make_shared<MemorySecureStore>();
 };
+
+// The run's own reads (the update check, the sign-in settings) end before the engine does, so
+// that no request is cut off in flight when a test ends.
+void settle(AppEngine &engine)
+{
+    auto *services = engine.root() ? qobject_cast<NativeDistributionServices *>(engine.root()) : nullptr;
+    QVERIFY(services);
+    QTRY_VERIFY_WITH_TIMEOUT(services->updater()->status() != UpdateStatus::checking
+                                 && services->updater()->status() != UpdateStatus::idle,
+                             kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(engine.run()->controller().settings(), kWait);
+    for (AccountWorkspace *home : engine.root()->findChildren<AccountWorkspace *>())
+        QTRY_VERIFY_WITH_TIMEOUT(!home->accounts()->loading(), kWait);
+    QTest::qWait(100);
+}
 
 SessionGate *sessionGate(AppEngine &engine)
 {
@@ -64,6 +90,21 @@ void signIn(AppEngine &engine, const char *email, const char *password)
     if (error)
         qWarning() << "sign-in:" << *error;
 }
+// The run is up and shows the sign-in page.
+void reachSignIn(AppEngine &engine)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(engine.built(), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(sessionGate(engine)->shown(), SessionGate::Shown::page, kWait);
+}
+
+// Signs the demo member in from a fresh run; the home, once its account list has loaded.
+void openHome(AppEngine &engine, AccountWorkspace *&home)
+{
+    reachSignIn(engine);
+    signIn(engine, FrontDoorRoutes::kMemberEmail, FrontDoorRoutes::kMemberPassword);
+    QTRY_VERIFY_WITH_TIMEOUT((home = sessionGate(engine)->findChild<AccountWorkspace *>()), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(home->accounts()->catalog() && !home->accounts()->loading(), kWait);
+}
 } // namespace
 
 class FrontDoorTest : public QObject {
@@ -74,6 +115,8 @@ private Q_SLOTS:
     void aMemberAwaitingApprovalSeesTheJourney();
     void aClientRefusesWorkAfterARevalidation();
     void signInOpensWithTheFocusInTheEmailField();
+    void theSetUpPageOpensForAnAccountAndGoesBack();
+    void anAnswerForAnotherMemberOpensNothing();
 };
 
 void FrontDoorTest::signInReachesTheAccountHomeAndSignOutReturns()
@@ -99,15 +142,57 @@ void FrontDoorTest::signInReachesTheAccountHomeAndSignOutReturns()
     QTRY_VERIFY_WITH_TIMEOUT(home->findChild<AccountPage *>(), kWait);
     QVERIFY(home->accounts()->readiness());
 
-    // Signing out: back to the sign-in page, nothing of the session kept.
-    QDir views(door.folders.support());
-    views.mkpath(QStringLiteral("read-views"));
+    // Signing out: back to the sign-in page, nothing of the session kept: no saved read view,
+    // and no answer read ahead for it is ever served.
+    QDir support(door.folders.support());
+    QVERIFY(support.mkpath(SavedReadViews::kFolder));
+    QFile view(support.filePath(SavedReadViews::kFolder + QStringLiteral("/kept.gz")));
+    QVERIFY(view.open(QIODevice::WriteOnly) && view.write("x") == 1);
+    view.close();
+    const SessionCredential credential = engine->run()->controller().sessionRecord()->credential;
+    door.server.clearLog();
+    engine->run()->earlyReads().ask(credential, {QStringLiteral("/api/billing")});
+    QTRY_VERIFY_WITH_TIMEOUT(door.server.count(QStringLiteral("GET"), QStringLiteral("/api/billing")) == 1, kWait);
     engine->run()->controller().signOut();
     QTRY_COMPARE_WITH_TIMEOUT(gate->shown(), SessionGate::Shown::page, kWait);
     QTRY_VERIFY_WITH_TIMEOUT(door.store->entries().isEmpty()
                                  || !door.store->entries().keys().join(u',').contains(QStringLiteral("session")),
                              kWait);
     QVERIFY(!engine->run()->controller().sessionRecord());
+    QTRY_VERIFY_WITH_TIMEOUT(!support.exists(SavedReadViews::kFolder), kWait);
+    HttpRequest billing;
+    billing.url = QUrl(DezOrigin::current() + QStringLiteral("/api/billing"));
+    billing.headers = {{QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json")},
+                       {QByteArrayLiteral("Origin"), DezOrigin::current().toUtf8()},
+                       {QByteArrayLiteral("Cookie"), credential.header().toUtf8()}};
+    QVERIFY(!runTask(engine->run()->earlyReads().take(billing), kWait));
+    settle(*engine);
+}
+
+// The home opens an account's MT5 set-up page on the member's press and returns from it.
+void FrontDoorTest::theSetUpPageOpensForAnAccountAndGoesBack()
+{
+    FrontDoor door;
+    auto engine = door.start();
+    AccountWorkspace *home = nullptr;
+    openHome(*engine, home);
+    QVERIFY(home);
+    const DezAccountRef account = home->accounts()->catalog()->accounts.first();
+    home->openSetup(account, false);
+    QCOMPARE(home->shown(), AccountWorkspace::Shown::setup);
+    auto *page = qobject_cast<NativeSetupPage *>(home->current());
+    QVERIFY(page);
+    // The page reads the account's saved set-up through the run's gate, as the current session.
+    QTRY_VERIFY_WITH_TIMEOUT(!page->loading(), kWait);
+    QVERIFY2(!page->error(), qPrintable(page->error().value_or(QString())));
+    QVERIFY(page->progress());
+    QVERIFY(door.server.count(QStringLiteral("GET"), QStringLiteral("/api/accounts/native-setup")) >= 1);
+
+    page->scaffold()->backButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(home->shown(), AccountWorkspace::Shown::accountPage, kWait);
+    // Back refreshes the list; the run ends only once that read is answered.
+    QTRY_VERIFY_WITH_TIMEOUT(!home->accounts()->loading(), kWait);
+    settle(*engine);
 }
 
 void FrontDoorTest::aSavedSessionGoesStraightToTheHome()
@@ -119,6 +204,7 @@ void FrontDoorTest::aSavedSessionGoesStraightToTheHome()
         QTRY_COMPARE_WITH_TIMEOUT(sessionGate(*engine)->shown(), SessionGate::Shown::page, kWait);
         signIn(*engine, FrontDoorRoutes::kMemberEmail, FrontDoorRoutes::kMemberPassword);
         QTRY_COMPARE_WITH_TIMEOUT(sessionGate(*engine)->shown(), SessionGate::Shown::home, kWait);
+        settle(*engine);
     }
     door.server.clearLog();
     auto engine = door.start();
@@ -133,14 +219,14 @@ void FrontDoorTest::aSavedSessionGoesStraightToTheHome()
     QTRY_COMPARE_WITH_TIMEOUT(enrolment->shown(), MemberEnrollmentGate::Shown::home, kWait);
     // The saved session's first reads were asked for before its check.
     QVERIFY(door.server.count(QStringLiteral("GET"), QStringLiteral("/api/accounts/summary")) >= 1);
+    settle(*engine);
 }
 
 void FrontDoorTest::aMemberAwaitingApprovalSeesTheJourney()
 {
     FrontDoor door;
     auto engine = door.start();
-    QTRY_VERIFY_WITH_TIMEOUT(engine->built(), kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(sessionGate(*engine)->shown(), SessionGate::Shown::page, kWait);
+    reachSignIn(*engine);
     signIn(*engine, FrontDoorRoutes::kPendingEmail, FrontDoorRoutes::kPendingPassword);
     MemberEnrollmentGate *enrolment = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((enrolment = sessionGate(*engine)->findChild<MemberEnrollmentGate *>()), kWait);
@@ -149,6 +235,7 @@ void FrontDoorTest::aMemberAwaitingApprovalSeesTheJourney()
     auto *onboarding = enrolment->findChild<RegistrationOnboarding *>();
     QVERIFY(onboarding);
     QCOMPARE(onboarding->status(), QStringLiteral("pending"));
+    QVERIFY(onboarding->findChild<OnboardingJourney *>());
     QTRY_VERIFY_WITH_TIMEOUT(onboarding->timer().isActive(), kWait);
     QCOMPARE(onboarding->timer().interval(), 6000);
 
@@ -157,18 +244,16 @@ void FrontDoorTest::aMemberAwaitingApprovalSeesTheJourney()
     onboarding->checkNow();
     QTRY_COMPARE_WITH_TIMEOUT(enrolment->shown(), MemberEnrollmentGate::Shown::home, kWait);
     QVERIFY(enrolment->findChild<AccountWorkspace *>());
+    settle(*engine);
 }
 
 void FrontDoorTest::aClientRefusesWorkAfterARevalidation()
 {
     FrontDoor door;
     auto engine = door.start();
-    QTRY_VERIFY_WITH_TIMEOUT(engine->built(), kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(sessionGate(*engine)->shown(), SessionGate::Shown::page, kWait);
-    signIn(*engine, FrontDoorRoutes::kMemberEmail, FrontDoorRoutes::kMemberPassword);
     AccountWorkspace *home = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((home = sessionGate(*engine)->findChild<AccountWorkspace *>()), kWait);
-    QTRY_VERIFY_WITH_TIMEOUT(home->accounts()->catalog() && !home->accounts()->loading(), kWait);
+    openHome(*engine, home);
+    QVERIFY(home);
     const AccountCatalog catalog = *home->accounts()->catalog();
     const DezBotSuiteApi &bots = *home->clients().botSuite;
     AuthController &controller = engine->run()->controller();
@@ -188,6 +273,7 @@ void FrontDoorTest::aClientRefusesWorkAfterARevalidation()
         QCOMPARE(failure.sentence(), QStringLiteral("Refresh this paid account first."));
     }
     bots.check(controller.sessionRecord(), catalog, catalog.accounts.first());
+    settle(*engine);
 }
 
 void FrontDoorTest::signInOpensWithTheFocusInTheEmailField()
@@ -201,6 +287,51 @@ void FrontDoorTest::signInOpensWithTheFocusInTheEmailField()
     QVERIFY(email);
     QCOMPARE(email->echoMode(), QLineEdit::Normal);
     QCOMPARE(gate->window()->focusWidget(), email);
+    settle(*engine);
+}
+
+// The registration answer names another member than the signed-in one (a stale or crossed
+// answer): nothing of it opens. At the first read the gate says the check failed and keeps the
+// sign-in; a later answer of another member leaves only the sentence asking to reopen.
+void FrontDoorTest::anAnswerForAnotherMemberOpensNothing()
+{
+    auto said = [](QWidget *root, const QString &sentence) {
+        for (const DezText *text : root->findChildren<DezText *>()) {
+            if (text->text() == sentence && text->isVisibleTo(root))
+                return true;
+        }
+        return false;
+    };
+    {
+        FrontDoor door;
+        door.routes.accounts.member.insert(QStringLiteral("id"), QStringLiteral("someone-else"));
+        auto engine = door.start();
+        QTRY_VERIFY_WITH_TIMEOUT(engine->built(), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(sessionGate(*engine)->shown(), SessionGate::Shown::page, kWait);
+        signIn(*engine, FrontDoorRoutes::kMemberEmail, FrontDoorRoutes::kMemberPassword);
+        MemberEnrollmentGate *enrolment = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((enrolment = sessionGate(*engine)->findChild<MemberEnrollmentGate *>()), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(enrolment->shown(), MemberEnrollmentGate::Shown::failed, kWait);
+        QVERIFY(!enrolment->findChild<AccountWorkspace *>());
+        QVERIFY(said(enrolment, QStringLiteral("Your registration status could not be checked. Retry to load your "
+                                               "referral request. Your sign-in has been kept.")));
+        QVERIFY(engine->run()->controller().sessionRecord());
+        settle(*engine);
+    }
+    FrontDoor door;
+    auto engine = door.start();
+    reachSignIn(*engine);
+    signIn(*engine, FrontDoorRoutes::kPendingEmail, FrontDoorRoutes::kPendingPassword);
+    MemberEnrollmentGate *enrolment = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((enrolment = sessionGate(*engine)->findChild<MemberEnrollmentGate *>()), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(enrolment->shown(), MemberEnrollmentGate::Shown::onboarding, kWait);
+    door.routes.pendingMember.insert(QStringLiteral("id"), QStringLiteral("someone-else"));
+    door.routes.pendingMember.insert(QStringLiteral("status"), QStringLiteral("approved"));
+    enrolment->findChild<RegistrationOnboarding *>()->checkNow();
+    QTRY_COMPARE_WITH_TIMEOUT(enrolment->shown(), MemberEnrollmentGate::Shown::otherMember, kWait);
+    QVERIFY(!enrolment->findChild<AccountWorkspace *>());
+    QVERIFY(said(enrolment, QStringLiteral("Reopen your signed-in account.")));
+    settle(*engine);
 }
 
 QTEST_MAIN(FrontDoorTest)

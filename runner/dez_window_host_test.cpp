@@ -42,6 +42,7 @@ public:
         writesLimit = limitMs;
         writesDone = std::move(done);
     }
+    void receiveStart(const QStringList &arguments) override { starts.append(arguments); }
 
     void drawFrame()
     {
@@ -66,6 +67,7 @@ public:
     }
 
     QList<QPair<QString, QVariant>> told;
+    QList<QStringList> starts;
     int writesLimit = -1;
     std::function<void()> writesDone;
 

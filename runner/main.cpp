@@ -6,6 +6,9 @@
 
 int main(int argc, char **argv)
 {
+    // The web view of the security challenge lives in the application library, loaded later:
+    // its shared contexts must be asked for before the application object exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false); // closing hides the window to the tray
     const QByteArrayList arguments = dez::commandLineArguments(argc, argv);
@@ -28,7 +31,13 @@ int main(int argc, char **argv)
     });
     if (!host.createWindow(QStringLiteral("Kelvaro Dez"), QPoint(10, 10), QSize(1440, 900)))
         return 1;
-    QObject::connect(&instance, &dez::SingleInstance::startReceived, &instance, [&host] { host.showFromTray(); });
+    // A later start (a deep link, or the program opened again) comes to the front with its arguments.
+    QObject::connect(&instance, &dez::SingleInstance::startReceived, &instance,
+                     [&host](const QStringList &arguments) {
+                         host.showFromTray();
+                         if (host.engine())
+                             host.engine()->receiveStart(arguments);
+                     });
     host.setQuitWhenDestroyed(true);
     application.exec();
     return 0;

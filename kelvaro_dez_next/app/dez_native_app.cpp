@@ -6,7 +6,10 @@
 #include "kelvaro_dez_next/home/member_enrollment_gate.h"
 #include "kelvaro_dez_next/raduvide/phone_sign_off.h"
 #include "kelvaro_dez_next/signin/dez_startup_splash.h"
+#include "kelvaro_dez_next/setup/dez_native_setup_api.h"
 #include "kelvaro_dez_next/signin/session_gate.h"
+#include "kelvaro_dez_next/terminal/terminal_api.h"
+#include "kelvaro_dez_next/terminal/trade_journal.h"
 #include "kelvaro_dez_next/tressane/dez_tressane_control_api.h"
 #include "kelvaro_dez_next/updates/updates_gate.h"
 #include "kelvaro_dez_next/updates/updates_scope.h"
@@ -97,7 +100,17 @@ QWidget *DezRun::buildHome(AuthController &controller)
         if (!self)
             return new QWidget;
         AccountWorkspaceClients clients;
+        // The same currency test in the shapes the clients take: the very record the controller holds.
+        auto isRecord = [self](const AuthSession *session) {
+            return self && session && !self->m_controller->checking()
+                && self->m_controller->sessionRecord().get() == session;
+        };
         clients.accounts = std::make_unique<DezAccountApi>(*self->m_transport);
+        clients.terminal = std::make_unique<terminal::DezTerminalApi>(
+            *self->m_transport, std::make_unique<terminal::FileTradeJournal>(),
+                                                            isRecord);
+        clients.setup = std::make_unique<DezNativeSetupApi>(
+            *self->m_transport, [isRecord](const AuthSession &session) { return isRecord(&session); });
         clients.botSuite = std::make_unique<DezBotSuiteApi>(*self->m_transport, isCurrent);
         clients.tressaneControl = std::make_unique<DezTressaneControlApi>(*self->m_transport, isCurrent,
                                                                            self->m_activation, self->m_signalTest);

@@ -79,19 +79,4 @@ QWidget *registrationFormPage(std::function<void()> onBack)
                      kNotAvailable, {{QStringLiteral("Back"), std::move(onBack)}});
 }
 
-QWidget *registrationJourney(QJsonObject member, QString name, std::function<void()> check,
-                             std::function<void()> openForm, std::function<void()> signOut)
-{
-    const QString status = member.value(QStringLiteral("status")).toString();
-    const QString greeting = name.isEmpty() ? QStringLiteral("Your Dez registration")
-                                            : QStringLiteral("Welcome, ") + name;
-    const QString line = status == QStringLiteral("pending")
-        ? QStringLiteral("Your registration is waiting for approval.")
-        : QStringLiteral("Send your registration and referral request to continue.");
-    return plainPage(QStringLiteral("pending-journey"), greeting, line,
-                     {{QStringLiteral("Check status"), std::move(check)},
-                      {QStringLiteral("Registration & referral"), std::move(openForm)},
-                      {QStringLiteral("Sign out"), std::move(signOut)}});
-}
-
 } // namespace dez::pending

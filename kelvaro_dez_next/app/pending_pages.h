@@ -2,7 +2,6 @@
 
 #include "kelvaro_dez_next/accounts/dez_account.h"
 
-#include <QJsonObject>
 #include <QString>
 
 #include <functional>
@@ -27,10 +26,6 @@ QWidget *setupPage(DezAccountRef account, bool replay, std::function<void()> onB
 QWidget *tressanePage(DezAccountRef account, std::function<void()> onBack);
 // The registration and referral form of a member awaiting approval.
 QWidget *registrationFormPage(std::function<void()> onBack);
-// The registration journey of a member awaiting approval: the registration status, a check,
-// the form and the sign-out.
-QWidget *registrationJourney(QJsonObject member, QString name, std::function<void()> check,
-                             std::function<void()> openForm, std::function<void()> signOut);
 
 } // namespace pending
 } // namespace dez

@@ -7,7 +7,10 @@
 #include "kelvaro_dez_next/auth/sign_in_controller.h"
 #include "kelvaro_dez_next/bots/dez_bot_suite_api.h"
 #include "kelvaro_dez_next/home/account_page.h"
+#include "kelvaro_dez_next/setup/dez_native_setup_api.h"
+#include "kelvaro_dez_next/setup/native_setup_page.h"
 #include "kelvaro_dez_next/signin/dez_startup_splash.h"
+#include "kelvaro_dez_next/terminal/terminal_api.h"
 #include "kelvaro_dez_next/tressane/dez_tressane_control_api.h"
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/ui/kit/workspace_navigation.h"
@@ -298,7 +301,7 @@ void AccountWorkspace::choose()
             self->startRefresh();
         };
     };
-    auto key = [](const char *kind, const DezAccountRef &account) {
+    auto key = [](const char *kind, const DezAccountRef &account) -> QString {
         return QString::fromLatin1(kind) + u'|' + (account ? account->id : QString());
     };
     QString pageKey;
@@ -317,9 +320,22 @@ void AccountWorkspace::choose()
         };
     } else if (m_setupAccount && catalog) {
         pageKey = key(m_setupReplay ? "replay" : "setup", m_setupAccount);
-        make = [=, this] {
-            return std::pair{pending::setupPage(m_setupAccount, m_setupReplay, back(&AccountWorkspace::m_setupAccount)),
-                             m_setupReplay ? Shown::replay : Shown::setup};
+        make = [=, this]() -> std::pair<QWidget *, Shown> {
+            if (m_setupReplay || !m_clients.setup)
+                return {pending::setupPage(m_setupAccount, true, back(&AccountWorkspace::m_setupAccount)), Shown::replay};
+            // The connection action only for the account the home has selected.
+            std::function<void()> onOpenConnection;
+            const DezAccountRef selected = m_accounts->selectedAccount();
+            if (selected && selected->id == m_setupAccount->id && selected->login == m_setupAccount->login
+                && selected->server == m_setupAccount->server) {
+                onOpenConnection = [self] {
+                    if (self)
+                        self->openRoute(QStringLiteral("/app/automation"));
+                };
+            }
+            return {new NativeSetupPage(*m_clients.setup, m_accounts->session(), *catalog, m_setupAccount,
+                                        back(&AccountWorkspace::m_setupAccount), std::move(onOpenConnection)),
+                    Shown::setup};
         };
     } else if (m_tressaneAccount && catalog) {
         pageKey = key("tressane", m_tressaneAccount);

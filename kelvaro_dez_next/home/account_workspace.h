@@ -14,12 +14,17 @@
 
 class QStackedLayout;
 
+namespace dez::terminal {
+class DezTerminalApi;
+}
+
 namespace dez {
 
 class AccountController;
 class AuthController;
 class DezAccountApi;
 class DezBotSuiteApi;
+class DezNativeSetupApi;
 class DezTressaneControlApi;
 
 // The clients the per-session builder makes for one home; the home creates none of its own.
@@ -27,6 +32,8 @@ struct AccountWorkspaceClients {
     std::unique_ptr<DezAccountApi> accounts;
     std::unique_ptr<DezBotSuiteApi> botSuite;
     std::unique_ptr<DezTressaneControlApi> tressaneControl;
+    std::unique_ptr<DezNativeSetupApi> setup;
+    std::unique_ptr<terminal::DezTerminalApi> terminal;
 
     AccountWorkspaceClients();
     AccountWorkspaceClients(AccountWorkspaceClients &&) noexcept;

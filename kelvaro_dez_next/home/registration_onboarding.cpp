@@ -5,6 +5,8 @@
 #include "kelvaro_dez_next/signin/window_lifecycle.h"
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
+#include "kelvaro_workspace/ui/shell/onboarding_journey.h"
+#include "kelvaro_workspace/ui/shell/onboarding_journey_data.h"
 
 #include <QStackedLayout>
 
@@ -151,18 +153,22 @@ void RegistrationOnboarding::rebuild()
             if (self)
                 self->checkNow();
         };
-    QWidget *journey = pending::registrationJourney(member, memberName.isEmpty() ? m_name : memberName, checkAction,
-                                                    [self] {
-                                                        if (self)
-                                                            self->openForm();
-                                                    },
-                                                    m_onSignOut);
+    const QJsonObject answer = resource->data().value_or(QJsonObject());
+    OnboardingJourneyData data = registrationJourney(
+        member, memberName.isEmpty() ? m_name : memberName, checkAction,
+        [self] {
+            if (self)
+                self->openForm();
+        },
+        object(answer.value(QStringLiteral("review"))));
+    // No extra tiles, no fund link and no help on this journey; the sign-out is the gate's.
     if (m_journey) {
-        m_stack->removeWidget(m_journey);
-        m_journey->deleteLater();
+        m_journey->setJourney(std::move(data), {}, {}, {}, m_onSignOut);
+    } else {
+        m_journey = new OnboardingJourney(std::move(data), {}, {}, {}, m_onSignOut);
+        m_stack->insertWidget(0, m_journey);
     }
-    m_journey = journey;
-    m_stack->insertWidget(0, journey);
+    QWidget *journey = m_journey;
     m_stack->setCurrentWidget(m_form ? m_form.data() : journey);
 }
 

@@ -13,6 +13,8 @@ class QStackedLayout;
 
 namespace dez {
 
+class OnboardingJourney;
+
 class RaduvideStore;
 class WindowLifecycle;
 
@@ -61,7 +63,7 @@ private:
     bool m_resumed = true;
     QTimer m_timer;
     QStackedLayout *m_stack;
-    QPointer<QWidget> m_journey;
+    QPointer<OnboardingJourney> m_journey;
     QPointer<QWidget> m_form;
     WindowLifecycle *m_lifecycle;
 };

@@ -11,6 +11,7 @@
 #include "kelvaro_workspace/core/base/json_readers.h"
 #include "kelvaro_workspace/core/store/saved_read_views.h"
 #include "kelvaro_workspace/core/base/shared_task.h"
+#include "kelvaro_workspace/core/sound/dez_sound.h"
 #include "kelvaro_workspace/ui/kit/dez_assets.h"
 
 #include <QFile>
@@ -147,6 +148,13 @@ QCoro::Task<std::shared_ptr<RaduvideStore>> createRaduvideStore(std::optional<De
         preferences = std::make_shared<SecureDevicePreferences>(options.secureStore);
     DezStoreOptions storeOptions;
     storeOptions.savedViews = savedViews;
+    // The live account views' positions become the trade sounds.
+    storeOptions.hearPositions = [](const QString &source, const QString &accountId, const QList<QJsonObject> &positions) {
+        QJsonArray list;
+        for (const QJsonObject &position : positions)
+            list.append(position);
+        hearPositions(source, accountId, list);
+    };
     auto store = std::make_shared<RaduvideStore>(std::move(api), std::move(preferences), std::move(storeOptions),
                                                  std::move(accountHook), std::move(options.onEndSession));
 

@@ -11,12 +11,15 @@
 
 #include "platform/dez_origin.h"
 #include "platform/secure_store.h"
+#include "kelvaro_workspace/core/trading/trading_command_hub.h"
+#include "testing/routes/trading_frames.h"
 #include "testing/run_task.h"
 #include "testing/server_double.h"
 #include "testing/temp_folders.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QUrlQuery>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(dez::testing::DoubleReply)
@@ -133,6 +136,67 @@ public:
 class RaduvideStoreFactoryTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // The client the product makes sends an order over the account's command channel, and the
+    // order is kept in the secure store while it travels, so an interrupted send is never sent twice.
+    void aProductStoreSendsOrdersOverTheCommandChannel()
+    {
+        Fixture f;
+        QVERIFY(f.started);
+        f.server.route(kGet, kBilling, billing(row(QStringLiteral("acc-1"), QStringLiteral("5100123"),
+                                                   QStringLiteral("Exness-MT5Real8"))));
+        const QString login = QStringLiteral("5100123");
+        const QString server = QStringLiteral("Exness-MT5Real8");
+        f.server.route(kGet, QStringLiteral("/api/trading"),
+                       DoubleReply::json(QJsonObject{
+                           {QStringLiteral("login"), login},
+                           {QStringLiteral("server"), server},
+                           {QStringLiteral("generation"), QStringLiteral("g1")},
+                           {QStringLiteral("manual"), QJsonObject{{QStringLiteral("enabled"), true},
+                                                                  {QStringLiteral("commandChannel"), true}}},
+                       }));
+        f.server.route(kGet, QStringLiteral("/api/trading/commands"),
+                       DoubleReply::json(QJsonObject{{QStringLiteral("grant"), QStringLiteral("grant-1")}}),
+                       QUrlQuery(QStringLiteral("renew=1")));
+        QStringList keptWhenSent;
+        SocketScript script;
+        script.framesOnOpen = {frameText(commandReadyFrame(QStringLiteral("g1"), 300000, login, server))};
+        script.onMessage = [&](DoubleSocket *socket, const QString &text) {
+            const QJsonObject frame = QJsonDocument::fromJson(text.toUtf8()).object();
+            if (frame.value(QStringLiteral("type")).toString() != QStringLiteral("command"))
+                return;
+            keptWhenSent = f.secure->entries().values();
+            socket->sendJson(QJsonObject{
+                {QStringLiteral("type"), QStringLiteral("command-result")},
+                {QStringLiteral("requestId"), frame.value(QStringLiteral("requestId"))},
+                {QStringLiteral("ok"), true},
+                {QStringLiteral("value"), QJsonObject{{QStringLiteral("ticket"), 77}}},
+            });
+        };
+        f.server.socketRoute(QStringLiteral("/api/trading/commands"), script);
+
+        const Made made = f.create(selected());
+        QVERIFY2(made.store, made.error ? qPrintable(made.error->message()) : "no store");
+        DezApi &api = *made.store->api();
+        runTask(api.get(QStringLiteral("/api/trading")));
+        auto *hub = qobject_cast<TradingCommandHub *>(api.commandEvents());
+        QVERIFY(hub);
+        QVERIFY(spinUntil([hub] { return hub->isReady(); }, 10000));
+
+        const QString id = QStringLiteral("aaaaaaaa-1111-4111-8111-111111111111");
+        const QJsonObject answer = runTask(api.post(QStringLiteral("/api/trading"),
+                                                    QJsonObject{{QStringLiteral("action"), QStringLiteral("submit")},
+                                                                {QStringLiteral("id"), id},
+                                                                {QStringLiteral("confirm"), true},
+                                                                {QStringLiteral("symbol"), QStringLiteral("XAUUSD")}}),
+                                           10000);
+        QCOMPARE(answer.value(QStringLiteral("order"))[QStringLiteral("timing")][QStringLiteral("request")]
+                     [QStringLiteral("transport")].toString(),
+                 QStringLiteral("websocket"));
+        QCOMPARE(f.server.count(QStringLiteral("POST"), QStringLiteral("/api/trading")), 0);
+        QVERIFY(keptWhenSent.join(u' ').contains(id));
+        made.store->dispose();
+    }
+
     void givenOnceBillingListsTheAccount_data()
     {
         QTest::addColumn<bool>("withAccount");

@@ -1,5 +1,6 @@
 #include "kelvaro_dez_next/signin/dez_startup_splash.h"
 
+#include "kelvaro_dez_next/window/window_frame.h"
 #include "kelvaro_workspace/ui/kit/dez_assets.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
@@ -101,11 +102,17 @@ DezStartupSplash::DezStartupSplash(const QString &status, QWidget *parent)
     m_column->setAccessibleName(status);
     m_logo->setAccessibleName(QString());
 
-    auto *page = new QVBoxLayout(this);
+    auto *content = new QWidget;
+    auto *page = new QVBoxLayout(content);
     page->setContentsMargins(0, 0, 0, 0);
     page->addStretch();
     page->addWidget(m_column);
     page->addStretch();
+    // While the custom frame is on, the caption over the splash takes the splash's own look.
+    m_barOverride = new WindowBarOverride([](QWidget *) -> QWidget * { return new WindowTitleBar; }, content, this);
+    auto *whole = new QVBoxLayout(this);
+    whole->setContentsMargins(0, 0, 0, 0);
+    whole->addWidget(m_barOverride);
 
     SystemAppearance *appearance = SystemAppearance::instance();
     connect(appearance, &SystemAppearance::changed, this, &DezStartupSplash::applyLook);

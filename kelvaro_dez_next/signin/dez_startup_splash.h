@@ -10,6 +10,7 @@ namespace dez {
 
 class DezText;
 class SplashProgress;
+class WindowBarOverride;
 
 // The full-window screen shown while something must finish before the first real screen: the
 // logo, a moving bar and one status line. It follows the operating system's light or dark look,
@@ -27,6 +28,7 @@ public:
     QColor background() const;
     // The column that assistive technology reads as one live region.
     QWidget *column() const { return m_column; }
+    WindowBarOverride *barOverride() const { return m_barOverride; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -40,6 +42,7 @@ private:
     QLabel *m_logo;
     SplashProgress *m_progress;
     DezText *m_text;
+    WindowBarOverride *m_barOverride;
 };
 
 } // namespace dez

@@ -4,6 +4,7 @@
 #include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/base/iso_instant.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
+#include "kelvaro_workspace/core/trading/app_lifecycle.h"
 
 #include <QJsonDocument>
 #include <QRandomGenerator>
@@ -305,7 +306,14 @@ ChartPriceHub::ChartPriceHub(Connect opener, ChartPriceTiming timing, QObject *p
     : QObject(parent)
     , m_connect(std::move(opener))
     , m_timing(std::move(timing))
+    , m_allowed(workspaceReadsAllowed(AppLifecycle::instance().state()))
 {
+    // The pipes follow the application's lifecycle: no background stream while it is away.
+    connect(&AppLifecycle::instance(), &AppLifecycle::changed, this, [this](AppLifecycleState state) {
+        const bool allowed = workspaceReadsAllowed(state);
+        if (allowed != m_allowed)
+            setReadsAllowed(allowed);
+    });
 }
 
 ChartPriceHub::~ChartPriceHub()

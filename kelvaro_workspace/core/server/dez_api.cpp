@@ -7,6 +7,7 @@
 #include "kelvaro_workspace/core/base/http_date.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
 #include "kelvaro_workspace/core/base/time_source.h"
+#include "kelvaro_workspace/core/trading/trading_command_hub.h"
 
 #include "platform/dez_origin.h"
 
@@ -147,7 +148,7 @@ DezApi::DezApi(std::shared_ptr<HttpClient> client, std::shared_ptr<SessionVault>
     , m_vault(std::move(vault))
     , m_tradingVault(options.tradingVault ? std::move(options.tradingVault) : std::make_shared<SecureTradingVault>())
     , m_actionAllowed(std::move(options.actionAllowed))
-    , m_commandChannelFactory(std::move(options.commandChannel))
+    , m_commandChannelFactory(options.commandChannel ? std::move(options.commandChannel) : tradingCommandHubs())
     , m_origin(options.origin.isEmpty() ? DezOrigin::current() : options.origin)
     , m_limits(options.limits)
 {

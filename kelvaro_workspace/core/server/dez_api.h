@@ -57,7 +57,7 @@ struct DezApiOptions {
     std::function<std::optional<bool>()> actionAllowed;
     // The pending broker requests; a SecureTradingVault on the desktop keychain when not given.
     std::shared_ptr<SessionVault> tradingVault;
-    // Makes the trading command channel of an account; without it every trading send is posted.
+    // Makes the trading command channel of an account; the command hub when not given.
     CommandChannelFactory commandChannel;
     // The Dez server's origin; the run's setting when empty.
     QString origin;

@@ -112,6 +112,14 @@ public:
         connect(reply, &QNetworkReply::metaDataChanged, this, &ReplyWatch::headersArrived);
         connect(reply, &QNetworkReply::readyRead, this, &ReplyWatch::readChunk);
         connect(reply, &QNetworkReply::finished, this, &ReplyWatch::finished);
+        // The client ended with the request still running: its network manager took the reply along.
+        connect(reply, &QObject::destroyed, this, [this] {
+            m_reply = nullptr;
+            if (m_done)
+                return;
+            failure.emplace(HttpError::Kind::Closed, kClosed);
+            finish();
+        });
         if (request.abort)
             connect(request.abort.data(), &AbortTrigger::triggered, this, [this] { fail(HttpError::Kind::Closed); });
         m_timer.start(request.headersTimeoutMs);
@@ -218,7 +226,8 @@ private:
                                                                   : kUnreachable;
         failure.emplace(kind, sentence, cause);
         finish(); // before abort(): it emits finished() at once
-        m_reply->abort();
+        if (m_reply)
+            m_reply->abort();
     }
 
     void finish()
@@ -276,9 +285,11 @@ QCoro::Task<HttpResponse> NetworkHttpClient::send(HttpRequest request)
     req.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
 
     QNetworkReply *reply = m_net->sendCustomRequest(req, request.method, request.body);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> guard(reply, [](QNetworkReply *r) { r->deleteLater(); });
     auto watch = std::make_unique<ReplyWatch>(reply, request);
+    const QPointer<QNetworkReply> guard(reply);
     co_await waitDone(watch.get());
+    if (guard)
+        guard->deleteLater();
     if (watch->failure)
         throw *watch->failure;
     co_return std::move(watch->response);

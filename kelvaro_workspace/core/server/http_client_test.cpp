@@ -106,6 +106,32 @@ private Q_SLOTS:
         server.releaseAll();
     }
 
+    // A client that ends (the run, a store) with a request still waiting ends that request as
+    // closed: whoever waits for it goes on instead of waiting for ever.
+    void aClientThatEndsEndsItsRequests()
+    {
+        ServerDouble server;
+        QVERIFY(server.start());
+        server.route(QStringLiteral("GET"), QStringLiteral("/held"), DoubleReply::text("late").held());
+        auto client = std::make_unique<NetworkHttpClient>();
+        auto kind = std::make_shared<std::optional<HttpError::Kind>>();
+        auto waiting = [](HttpClient &client, HttpRequest request,
+                          std::shared_ptr<std::optional<HttpError::Kind>> kind) -> QCoro::Task<> {
+            try {
+                co_await client.send(std::move(request));
+                *kind = HttpError::Kind(-1);
+            } catch (const HttpError &e) {
+                *kind = e.kind();
+            }
+        };
+        auto task = waiting(*client, get(server, QStringLiteral("/held")), kind);
+        QVERIFY(spinUntil([&] { return server.heldCount() == 1; }));
+        client.reset();
+        QVERIFY(spinUntil([&] { return kind->has_value(); }, 2000));
+        QCOMPARE(**kind, HttpError::Kind::Closed);
+        server.releaseAll();
+    }
+
     void wholeBodyLimitCountsFromTheHeaders()
     {
         // A server that sends its headers and the first chunk, then trickles nothing more.

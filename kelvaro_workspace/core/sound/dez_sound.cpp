@@ -1,5 +1,6 @@
 #include "kelvaro_workspace/core/sound/dez_sound.h"
 
+#include "kelvaro_workspace/core/base/dez_assets.h"
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
 #include "kelvaro_workspace/core/base/time_source.h"
@@ -62,14 +63,6 @@ bool headless()
 {
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     return platform == "offscreen" || platform == "minimal";
-}
-
-QString defaultAssetsFolder()
-{
-    const QString setting = qEnvironmentVariable("KELVARO_DEZ_ASSETS");
-    if (!setting.isEmpty())
-        return setting;
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("assets"));
 }
 
 // A position's ticket as text: a non-empty text, or a finite number written out; else empty.
@@ -286,7 +279,7 @@ DezSoundPlayer &dezSoundPlayer()
         if (headless())
             player = std::make_shared<SilentDezSoundPlayer>();
         else
-            player = std::make_shared<AssetDezSoundPlayer>(std::make_shared<QtAudioOutput>(), defaultAssetsFolder());
+            player = std::make_shared<AssetDezSoundPlayer>(std::make_shared<QtAudioOutput>(), dezAssetsDir());
     }
     return *player;
 }

@@ -6,6 +6,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QTimer>
 
 #include <exception>
@@ -45,6 +46,14 @@ public:
         connect(reply, &QNetworkReply::metaDataChanged, this, &StreamWatch::headArrived);
         connect(reply, &QNetworkReply::readyRead, this, &StreamWatch::readChunk);
         connect(reply, &QNetworkReply::finished, this, &StreamWatch::finished);
+        // The client ended with the request still running: its network manager took the reply along.
+        connect(reply, &QObject::destroyed, this, [this] {
+            m_reply = nullptr;
+            if (m_done)
+                return;
+            failure = std::make_exception_ptr(HttpError(HttpError::Kind::Closed, kClosed));
+            finish();
+        });
         if (headMs > 0)
             m_wait.start(headMs);
         if (totalMs > 0)
@@ -150,7 +159,8 @@ private:
         finish();
         // Aborting from inside the reply's own signal confuses its error handling: abort on the
         // next turn of the loop, unless the reply is gone by then.
-        QTimer::singleShot(0, m_reply, [reply = m_reply] { reply->abort(); });
+        if (m_reply)
+            QTimer::singleShot(0, m_reply, [reply = m_reply] { reply->abort(); });
     }
 
     void finish()
@@ -177,12 +187,26 @@ QCoro::Task<> waitDone(StreamWatch *watch)
         co_await qCoro(watch, &StreamWatch::done);
 }
 
-using ReplyGuard = std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)>;
+// The reply goes with the request; the client's network manager may have deleted it first
+// (the client ended while the request ran).
+class ReplyGuard {
+public:
+    explicit ReplyGuard(QNetworkReply *reply)
+        : m_reply(reply)
+    {
+    }
+    ~ReplyGuard()
+    {
+        if (m_reply)
+            m_reply->deleteLater();
+    }
+    ReplyGuard(const ReplyGuard &) = delete;
+    ReplyGuard &operator=(const ReplyGuard &) = delete;
+    QNetworkReply *get() const { return m_reply; }
 
-void dropReply(QNetworkReply *reply)
-{
-    reply->deleteLater();
-}
+private:
+    QPointer<QNetworkReply> m_reply;
+};
 
 } // namespace
 
@@ -214,7 +238,7 @@ QCoro::Task<HttpResponse> UpdateClient::get(QUrl url, int limitMs, qint64 maxByt
         throw HttpError(HttpError::Kind::Closed, kClosed);
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    ReplyGuard reply(m_net->get(request), dropReply);
+    ReplyGuard reply(m_net->get(request));
     auto watch = std::make_unique<StreamWatch>(reply.get(), limitMs, 0, limitMs, onHead, onChunk);
     co_await waitDone(watch.get());
     if (watch->failure)
@@ -230,7 +254,7 @@ QCoro::Task<> UpdateClient::stream(QUrl url, int headMs, int gapMs, HeadCheck on
         throw HttpError(HttpError::Kind::Closed, kClosed);
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    ReplyGuard reply(m_net->get(request), dropReply);
+    ReplyGuard reply(m_net->get(request));
     auto watch = std::make_unique<StreamWatch>(reply.get(), headMs, gapMs, 0, std::move(onHead), std::move(onChunk));
     co_await waitDone(watch.get());
     if (watch->failure)
