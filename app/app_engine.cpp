@@ -34,8 +34,9 @@ QCoro::Task<> startWindowChannel(QPointer<AppEngine> engine)
 
 } // namespace
 
-AppEngine::AppEngine(EngineProject project, int channelWaitMs)
+AppEngine::AppEngine(EngineProject project, int channelWaitMs, DezRunOptions runOptions)
     : m_project(std::move(project))
+    , m_runOptions(std::move(runOptions))
     , m_messenger(std::make_unique<LocalMessenger>())
     , m_view(new QWidget)
 {
@@ -78,10 +79,12 @@ void AppEngine::build()
 {
     if (m_frame || !m_view)
         return;
-    auto *page = new QWidget; // the plain page the routes will replace
-    page->setAutoFillBackground(true);
-    m_frame = new WindowFrame(page, m_view);
-    m_view->layout()->addWidget(m_frame);
+    // The run's objects come after the channel's wait, in their fixed order.
+    m_run = new DezRun(std::move(m_runOptions), this);
+    m_root = m_run->buildRoot();
+    m_root->setParent(m_view);
+    m_view->layout()->addWidget(m_root);
+    m_frame = m_root->findChild<WindowFrame *>();
     // The first frame is ready once the page is laid out; the runner shows its window then.
     QTimer::singleShot(0, this, [this] {
         m_frameDrawn = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/dez_engine.h"
+#include "kelvaro_dez_next/app/dez_native_app.h"
 
 #include <QObject>
 #include <QPointer>
@@ -18,7 +19,7 @@ class AppEngine : public QObject, public DezEngine {
 public:
     static constexpr int kChannelWaitMs = 800;
 
-    explicit AppEngine(EngineProject project, int channelWaitMs = kChannelWaitMs);
+    explicit AppEngine(EngineProject project, int channelWaitMs = kChannelWaitMs, DezRunOptions runOptions = {});
     ~AppEngine() override;
 
     QWidget *view() override;
@@ -28,6 +29,8 @@ public:
 
     bool built() const { return m_frame != nullptr; }
     WindowFrame *frame() const { return m_frame; }
+    DezRun *run() const { return m_run; }
+    QWidget *root() const { return m_root; }
 
     // Called when the window channel client has started (or failed quietly).
     void channelStarted();
@@ -39,6 +42,9 @@ private:
     std::unique_ptr<LocalMessenger> m_messenger;
     QPointer<QWidget> m_view;
     WindowFrame *m_frame = nullptr;
+    DezRunOptions m_runOptions;
+    DezRun *m_run = nullptr;
+    QWidget *m_root = nullptr;
     bool m_frameDrawn = false;
     std::vector<std::function<void()>> m_afterFrame;
 };

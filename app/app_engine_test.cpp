@@ -10,6 +10,18 @@
 #include <QElapsedTimer>
 #include <QtTest>
 
+#include "platform/secure_store.h"
+
+namespace {
+// The run on a memory store: the tests measure the frame, not the keyring of the machine.
+dez::DezRunOptions memoryRun()
+{
+    dez::DezRunOptions options;
+    options.secureStore = std::make_shared<dez::MemorySecureStore>();
+    return options;
+}
+} // namespace
+
 using namespace dez;
 using dez::testing::FakeWindowRunner;
 using dez::testing::spinUntil;
@@ -37,7 +49,7 @@ private Q_SLOTS:
 
     void silentRunnerCostsTheWaitAndNoCaption()
     {
-        AppEngine engine({QStringLiteral("/nonexistent"), {}});
+        AppEngine engine({QStringLiteral("/nonexistent"), {}}, AppEngine::kChannelWaitMs, memoryRun());
         FakeWindowRunner runner(engine.messenger());
         runner.answer(QStringLiteral("frame"), MethodResult::success(true));
         runner.hold(QStringLiteral("frame"));
@@ -59,7 +71,7 @@ private Q_SLOTS:
 
     void answeringRunnerDoesNotWait()
     {
-        AppEngine engine({QStringLiteral("/nonexistent"), {}});
+        AppEngine engine({QStringLiteral("/nonexistent"), {}}, AppEngine::kChannelWaitMs, memoryRun());
         FakeWindowRunner runner(engine.messenger());
         runner.answer(QStringLiteral("frame"), MethodResult::success(true));
         runner.answer(QStringLiteral("isMaximized"), MethodResult::success(false));
@@ -75,14 +87,16 @@ private Q_SLOTS:
 
     void quittingWaitsForQueuedWrites()
     {
-        AppEngine engine({QStringLiteral("/nonexistent"), {}}, 0);
+        AppEngine engine({QStringLiteral("/nonexistent"), {}}, 0, memoryRun());
         WriteChain chain;
+        // The clock starts before the writes do: under load the time between queueing and the
+        // finish call would otherwise be missing from what it measures.
+        QElapsedTimer clock;
+        clock.start();
         startDetached(queueWrite(&chain, 150));
         startDetached(queueWrite(&chain, 50));
         QCOMPARE(WriteChain::pendingEverywhere(), 2);
         bool done = false;
-        QElapsedTimer clock;
-        clock.start();
         engine.finishQueuedWrites(1000, [&] { done = true; });
         QVERIFY(spinUntil([&] { return done; }, 3000));
         QCOMPARE(WriteChain::pendingEverywhere(), 0);
@@ -92,7 +106,7 @@ private Q_SLOTS:
 
     void quittingNeverWaitsPastTheLimit()
     {
-        AppEngine engine({QStringLiteral("/nonexistent"), {}}, 0);
+        AppEngine engine({QStringLiteral("/nonexistent"), {}}, 0, memoryRun());
         WriteChain chain;
         startDetached(queueWrite(&chain, 800));
         int done = 0;
@@ -107,7 +121,7 @@ private Q_SLOTS:
 
     void nothingQueuedEndsAtOnce()
     {
-        AppEngine engine({QStringLiteral("/nonexistent"), {}}, 0);
+        AppEngine engine({QStringLiteral("/nonexistent"), {}}, 0, memoryRun());
         bool done = false;
         engine.finishQueuedWrites(1000, [&] { done = true; });
         QVERIFY(spinUntil([&] { return done; }, 100));

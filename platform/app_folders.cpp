@@ -1,7 +1,13 @@
 #include "platform/app_folders.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 namespace dez {
 
@@ -13,6 +19,34 @@ QString ensured(const QString &path)
 {
     QDir().mkpath(path);
     return path;
+}
+
+// A real folder (no link) of this user that no one else may enter.
+bool privateFolder(const QString &path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
+}
+
+QString privateTemporary()
+{
+    // The user's own cache folder: a fixed name in the shared /tmp could be made first by another user.
+    const QString path = QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath(QStringLiteral("temporary"));
+    QDir().mkpath(path);
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid())
+        ::chmod(QFile::encodeName(path).constData(), 0700);
+    if (privateFolder(path))
+        return path;
+    // Not ours to use: a folder of a name no one can guess, made for this run alone.
+    static const QString fallback = [] {
+        QByteArray pattern = QFile::encodeName(QDir::temp().filePath(QStringLiteral("kelvaro-dez-XXXXXX")));
+        const char *made = ::mkdtemp(pattern.data());
+        return made ? QFile::decodeName(made) : QString();
+    }();
+    return fallback;
 }
 } // namespace
 
@@ -27,7 +61,7 @@ QString AppFolders::temporary()
 {
     if (!g_temporary.isEmpty())
         return ensured(g_temporary);
-    return ensured(QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).filePath(QStringLiteral("kelvaro-dez")));
+    return privateTemporary();
 }
 
 void AppFolders::setOverride(const QString &support, const QString &temporary)

@@ -9,7 +9,7 @@ class AppFolders {
 public:
     AppFolders() = delete;
 
-    // Both are created when missing.
+    // Both are created when missing; the temporary one is the user's alone (mode 0700).
     static QString support();
     static QString temporary();
     // Points both folders elsewhere (tests); empty texts restore the defaults.

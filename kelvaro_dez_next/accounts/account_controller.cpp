@@ -84,10 +84,10 @@ bool dropsEverything(int status)
 } // namespace
 
 AccountController::AccountController(DezAccountApi &api, std::shared_ptr<const AuthSession> session,
-                                     SecureStore &secureStore, QObject *parent)
+                                     SecureAccountSelectionStore selections, QObject *parent)
     : QObject(parent)
     , m_api(&api)
-    , m_selections(secureStore)
+    , m_selections(selections)
     , m_session(std::move(session))
 {
     m_staleness.setSingleShot(true);

@@ -28,9 +28,9 @@ class AccountController : public QObject {
 public:
     static constexpr int kMaxAccountIndex = 99;
 
-    // The client and the secure store must outlive the controller. Reads nothing.
-    AccountController(DezAccountApi &api, std::shared_ptr<const AuthSession> session, SecureStore &secureStore,
-                      QObject *parent = nullptr);
+    // The client and the selection store's secure store must outlive the controller. Reads nothing.
+    AccountController(DezAccountApi &api, std::shared_ptr<const AuthSession> session,
+                      SecureAccountSelectionStore selections, QObject *parent = nullptr);
     ~AccountController() override;
 
     const std::optional<AccountCatalog> &catalog() const { return m_catalog; }

@@ -52,7 +52,7 @@ class AccountControllerTest : public QObject {
         controller.reset();
         transport = std::make_unique<DezTransport>(*net, timeoutMs);
         api = std::make_unique<DezAccountApi>(*transport);
-        controller = std::make_unique<AccountController>(*api, session, *keyring);
+        controller = std::make_unique<AccountController>(*api, session, SecureAccountSelectionStore(*keyring));
         notified = 0;
         connect(controller.get(), &AccountController::changed, this, [this] { ++notified; });
     }

@@ -79,6 +79,8 @@ std::optional<int> AuthController::expiryInMs() const
 
 void AuthController::notify()
 {
+    if (!m_session)
+        m_record.reset();
     Q_EMIT changed();
 }
 
@@ -172,6 +174,7 @@ QCoro::Task<> AuthController::accept(quint64 generation, AuthSession fresh, std:
     if (!fresh.valid())
         throw AuthFailure(kExpired, QString(), 401);
     m_session = fresh;
+    m_record = std::make_shared<const AuthSession>(fresh);
     m_stage = AuthStage::verified;
     m_error.reset();
     m_notice.reset();

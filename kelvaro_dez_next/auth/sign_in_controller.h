@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace dez {
@@ -66,6 +67,9 @@ public:
     AuthStage stage() const { return m_stage; }
     const std::optional<AuthSettings> &settings() const { return m_settings; }
     const std::optional<AuthSession> &session() const { return m_session; }
+    // The current session as one record: a new record each time a session is accepted, so a
+    // holder of an earlier record (also of the same member) can tell it is no longer current.
+    std::shared_ptr<const AuthSession> sessionRecord() const { return m_session ? m_record : nullptr; }
     const std::optional<QString> &error() const { return m_error; }
     const std::optional<QString> &notice() const { return m_notice; }
     bool checking() const { return m_checking; }
@@ -102,6 +106,7 @@ private:
     AuthStage m_stage = AuthStage::signedOut;
     std::optional<AuthSettings> m_settings;
     std::optional<AuthSession> m_session;
+    std::shared_ptr<const AuthSession> m_record;
     std::optional<QString> m_error;
     std::optional<QString> m_notice;
     quint64 m_generation = 0;

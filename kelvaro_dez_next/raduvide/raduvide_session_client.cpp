@@ -293,6 +293,43 @@ QCoro::Task<bool> setupReady(std::shared_ptr<State> state, QUrl url)
     co_return fresh || retried;
 }
 
+void stripSetCookie(HttpResponse &response)
+{
+    response.headers.removeIf([](const auto &pair) { return pair.first.compare("set-cookie", Qt::CaseInsensitive) == 0; });
+}
+
+// A streamed answer reaches the workspace only while its session is current, piece by piece.
+class GuardedStream : public HttpBodyStream {
+public:
+    GuardedStream(std::shared_ptr<State> state, QByteArray method, std::shared_ptr<HttpBodyStream> target)
+        : m_state(std::move(state))
+        , m_method(std::move(method))
+        , m_target(std::move(target))
+    {
+    }
+    bool head(const HttpResponse &head) override
+    {
+        if (!stillAllowed())
+            return false;
+        HttpResponse stripped = head;
+        stripSetCookie(stripped);
+        return m_target->head(stripped);
+    }
+    bool piece(const QByteArray &bytes) override { return stillAllowed() && m_target->piece(bytes); }
+    bool refused() const { return m_refused; }
+
+private:
+    bool stillAllowed()
+    {
+        m_refused = m_refused || !m_state->allowedNow(m_method);
+        return !m_refused;
+    }
+    std::shared_ptr<State> m_state;
+    QByteArray m_method;
+    std::shared_ptr<HttpBodyStream> m_target;
+    bool m_refused = false;
+};
+
 // The state is held by the task itself, so a request in flight outlives its client.
 QCoro::Task<HttpResponse> guardedSend(std::shared_ptr<State> state, HttpRequest request)
 {
@@ -327,13 +364,26 @@ QCoro::Task<HttpResponse> guardedSend(std::shared_ptr<State> state, HttpRequest 
     }
 
     const QByteArray method = request.method;
+    std::shared_ptr<GuardedStream> stream;
+    if (request.stream) {
+        stream = std::make_shared<GuardedStream>(state, method, request.stream);
+        request.stream = stream;
+    }
     auto inner = state->inner;
-    auto sending = inner->send(std::move(request));
-    HttpResponse response = co_await std::move(sending);
-    // The inner client hands over the whole answer at once, so one look covers its head and body.
+    HttpResponse response;
+    try {
+        auto sending = inner->send(std::move(request));
+        response = co_await std::move(sending);
+    } catch (const HttpError &) {
+        if (stream && stream->refused())
+            throw DezApiError(kSessionChanged, method == "GET" ? 409 : 0);
+        throw;
+    }
+    // A whole answer arrives at once, so one look covers its head and body; a streamed one was
+    // looked at piece by piece and is looked at once more at its end.
     if (!state->allowedNow(method))
         throw DezApiError(kSessionChanged, method == "GET" ? 409 : 0);
-    response.headers.removeIf([](const auto &pair) { return pair.first.compare("set-cookie", Qt::CaseInsensitive) == 0; });
+    stripSetCookie(response);
     co_return response;
 }
 } // namespace

@@ -176,6 +176,8 @@ private Q_SLOTS:
     void dezApiReadsAndWritesThroughTheGate();
     void dezApiPassesRefusalsOnUnchanged_data();
     void dezApiPassesRefusalsOnUnchanged();
+    void researchAndUploadsPassTheGate_data();
+    void researchAndUploadsPassTheGate();
 };
 
 void RaduvideSessionClientTest::requests_data()
@@ -615,6 +617,61 @@ void RaduvideSessionClientTest::dezApiPassesRefusalsOnUnchanged()
     QCOMPARE(out.error->message(), expected);
     QCOMPARE(out.error->status(), status);
     QVERIFY(f.server.requests().isEmpty());
+}
+
+void RaduvideSessionClientTest::researchAndUploadsPassTheGate_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QString>("when"); // when the member signed out or chose another account
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("sent");
+
+    QTest::newRow("research, still current") << "research" << "never" << QString() << 1;
+    QTest::newRow("upload, still current") << "upload" << "never" << QString() << 1;
+    QTest::newRow("research after the change") << "research" << "before" << kReopen << 0;
+    QTest::newRow("upload after the change") << "upload" << "before" << kReopen << 0;
+    QTest::newRow("research changed mid-stream") << "research" << "during" << kSessionChanged << 1;
+}
+
+void RaduvideSessionClientTest::researchAndUploadsPassTheGate()
+{
+    QFETCH(QString, request);
+    QFETCH(QString, when);
+    QFETCH(QString, expected);
+    QFETCH(int, sent);
+
+    Fixture f;
+    QVERIFY(f.started);
+    const QByteArray progress = R"({"type":"progress","step":"one"})" "\n";
+    const QByteArray result = R"({"type":"result","result":{"score":3}})" "\n";
+    f.server.streamRoute(QStringLiteral("POST"), QStringLiteral("/api/mobile/research"),
+                         StreamReply::ndjson({{0, progress}, {300, result}}));
+    f.server.route(QStringLiteral("PUT"), QStringLiteral("/api/chat/media"),
+                   DoubleReply::json(QJsonObject{{QStringLiteral("etag"), QStringLiteral("e-1")}}));
+    auto api = workspaceApi(f, f.gate());
+    f.allowed = when != u"before";
+
+    ApiOutcome out;
+    if (request == u"research") {
+        out = runApi(api->research(QJsonObject{{QStringLiteral("strategy"), QStringLiteral("breakout")}},
+                                   [&f, when](const QJsonObject &) {
+                                       if (when == u"during")
+                                           f.allowed = false;
+                                   }));
+    } else {
+        out = runApi(api->uploadChatPart(QStringLiteral("u1"), QStringLiteral("1"), "bytes"));
+    }
+    if (expected.isEmpty()) {
+        QVERIFY2(!out.error, qPrintable(out.error ? out.error->message() : QString()));
+        QVERIFY(out.answer);
+    } else {
+        QVERIFY(out.error);
+        QCOMPARE(out.error->message(), expected);
+    }
+    const auto &logged = request == u"research" ? f.server.streamed() : f.server.requests();
+    QCOMPARE(logged.size(), sent);
+    for (const LoggedRequest &one : logged)
+        QCOMPARE(one.header("x-dez-account-id"), QByteArray("acc-1"));
 }
 
 QTEST_GUILESS_MAIN(RaduvideSessionClientTest)

@@ -1,6 +1,7 @@
 #include "kelvaro_dez_next/signin/auth_page.h"
 
 #include "kelvaro_dez_next/auth/auth_session.h"
+#include "kelvaro_dez_next/signin/auth_field.h"
 #include "kelvaro_dez_next/signin/busy_circle.h"
 #include "kelvaro_dez_next/signin/privacy_policy_page.h"
 #include "kelvaro_workspace/core/base/detached.h"
@@ -92,58 +93,6 @@ void announce(QWidget *region)
     QAccessible::updateAccessibility(&event);
 }
 } // namespace
-
-// One text field of the form with its icon, its validation sentence and, when asked, its counter.
-class AuthField : public QWidget {
-    Q_OBJECT
-public:
-    AuthField(const QString &label, char32_t icon, int maxLength, bool counter, QWidget *parent)
-        : QWidget(parent)
-        , m_edit(new QLineEdit(this))
-        , m_error(new DezText(QString(), TextStyle{12, 400}, this))
-        , m_counter(counter ? new DezText(QString(), TextStyle{12, 400, 0, 0, true}, this) : nullptr)
-        , m_maxLength(maxLength)
-    {
-        m_edit->setPlaceholderText(label);
-        m_edit->setAccessibleName(label);
-        m_edit->setMaxLength(maxLength);
-        m_edit->addAction(glyphIcon(icon, 20, QColor::fromRgba(0xFF6A6D78), IconFont::material),
-                          QLineEdit::LeadingPosition);
-        m_error->setObjectName(QStringLiteral("field-error"));
-        m_error->setColour(QColor::fromRgba(kErrorText));
-        m_error->hide();
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(4);
-        column->addWidget(m_edit);
-        auto *below = new QHBoxLayout;
-        below->setContentsMargins(12, 0, 12, 0);
-        below->addWidget(m_error, 1);
-        if (m_counter) {
-            below->addWidget(m_counter, 0, Qt::AlignRight | Qt::AlignTop);
-            connect(m_edit, &QLineEdit::textChanged, this, &AuthField::count);
-            count();
-        }
-        column->addLayout(below);
-    }
-
-    QLineEdit *edit() const { return m_edit; }
-    QString text() const { return m_edit->text(); }
-    QString error() const { return m_error->isHidden() ? QString() : m_error->text(); }
-    void setError(const QString &error)
-    {
-        m_error->setText(error);
-        m_error->setVisible(!error.isEmpty());
-    }
-
-private:
-    void count() { m_counter->setText(QStringLiteral("%1/%2").arg(m_edit->text().size()).arg(m_maxLength)); }
-
-    QLineEdit *m_edit;
-    DezText *m_error;
-    DezText *m_counter;
-    int m_maxLength;
-};
 
 // The message box of the card: the controller's error in red, else its notice on teal. Screen
 // readers hear each new text.
@@ -501,9 +450,20 @@ AuthPage::AuthPage(AuthController *controller, AuthPageOptions options, QWidget 
     connect(QGuiApplication::inputMethod(), &QInputMethod::keyboardRectangleChanged, this, &AuthPage::arrange);
     arrange();
     refresh();
+    // A desktop sign-in opens ready for typing: the e-mail first, Tab to the password.
+    setFocusProxy(m_email->edit());
+    m_email->edit()->setFocus(Qt::OtherFocusReason);
 }
 
 AuthPage::~AuthPage() = default;
+
+void AuthPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    QWidget *focused = window()->focusWidget();
+    if (!focused || !isAncestorOf(focused))
+        m_email->edit()->setFocus(Qt::OtherFocusReason);
+}
 
 AuthPage::Mode AuthPage::mode() const
 {

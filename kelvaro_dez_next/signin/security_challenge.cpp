@@ -192,11 +192,29 @@ void SecurityChallenge::messageReceived(const QJsonValue &message)
         Q_EMIT tokenReceived(*token);
 }
 
+void cancelSubscriptions(QList<QMetaObject::Connection> &subscriptions)
+{
+    for (const QMetaObject::Connection &connection : std::as_const(subscriptions))
+        QObject::disconnect(connection);
+    subscriptions.clear();
+}
+
+void showChallengeDisplay(QStackedLayout *stack, QWidget *waiting, QWidget *shown, QWidget *display)
+{
+    if (!display) {
+        stack->setCurrentWidget(waiting);
+        return;
+    }
+    if (display->parentWidget() != shown) {
+        display->setParent(shown);
+        shown->layout()->addWidget(display);
+    }
+    stack->setCurrentWidget(shown);
+}
+
 void SecurityChallenge::unsubscribe()
 {
-    for (const QMetaObject::Connection &connection : std::as_const(m_subscriptions))
-        disconnect(connection);
-    m_subscriptions.clear();
+    cancelSubscriptions(m_subscriptions);
 }
 
 QCoro::Task<> SecurityChallenge::retry()
@@ -225,16 +243,7 @@ void SecurityChallenge::refresh()
         return;
     }
     setFixedHeight(kHeight);
-    QWidget *display = m_view && m_view->initialized() ? m_view->display() : nullptr;
-    if (!display) {
-        m_stack->setCurrentWidget(m_waiting);
-        return;
-    }
-    if (display->parentWidget() != m_shown) {
-        display->setParent(m_shown);
-        m_shown->layout()->addWidget(display);
-    }
-    m_stack->setCurrentWidget(m_shown);
+    showChallengeDisplay(m_stack, m_waiting, m_shown, m_view && m_view->initialized() ? m_view->display() : nullptr);
 }
 
 } // namespace dez

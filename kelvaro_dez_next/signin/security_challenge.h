@@ -30,6 +30,10 @@ QString dezChallengeScript(const QString &origin);
 // The token of a "dez-captcha" message (an object, or its JSON text), or none.
 std::optional<QString> challengeToken(const QJsonValue &message);
 
+// Both challenge views: drops the subscriptions, and shows the web view once it is there.
+void cancelSubscriptions(QList<QMetaObject::Connection> &subscriptions);
+void showChallengeDisplay(QStackedLayout *stack, QWidget *waiting, QWidget *shown, QWidget *display);
+
 // The Dez server's security challenge in an embedded web view. It hands every token that the
 // challenge page posts back through tokenReceived, and the empty text whenever it withdraws one
 // (retry, blocked navigation). Navigation away from the challenge is stopped. The host replaces

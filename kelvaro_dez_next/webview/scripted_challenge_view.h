@@ -39,6 +39,8 @@ public:
     // What the page does.
     void navigate(const QString &address) { Q_EMIT addressChanged(address); }
     void post(const QJsonValue &message) { Q_EMIT webMessage(message); }
+    // How the next steps end.
+    void setScript(Script script) { m_script = script; }
     // Ends the steps that wait.
     void release();
 

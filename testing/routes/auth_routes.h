@@ -48,6 +48,8 @@ public:
     QString openSession(const QString &memberId);
     bool sessionOpen(const QString &token) const { return m_sessions.contains(token); }
     QDateTime sessionExpiry(const QString &token) const { return m_sessions.value(token).expires; }
+    // The member of the request's open session; empty without one.
+    QString memberOf(const LoggedRequest &request) const { return m_sessions.value(tokenOf(request)).memberId; }
 
     QStringList verificationMails;
     QStringList recoveryMails;

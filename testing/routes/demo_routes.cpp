@@ -1,13 +1,26 @@
 #include "testing/routes/demo_routes.h"
 
+#include "testing/routes/activity_routes.h"
+#include "testing/routes/front_door_routes.h"
+#include "testing/routes/setup_routes.h"
+#include "testing/routes/terminal_routes.h"
 #include "testing/server_double.h"
+
+#include <QDateTime>
+
+#include <cstdio>
 
 namespace dez::testing {
 
 void addDemoRoutes(ServerDouble &server)
 {
-    // No screen of the application reads from the server yet.
-    Q_UNUSED(server);
+    // The demo's routes live as long as its server, which is the whole process.
+    auto *frontDoor = new FrontDoorRoutes(server);
+    for (const QString &line : frontDoor->signInLines())
+        std::printf("%s\n", qPrintable(line));
+    addSetupDemo(server, frontDoor->accounts);
+    addTerminalDemoRoutes(server);
+    addActivityRoutes(server, demoActivityItems(QDateTime::currentMSecsSinceEpoch()));
 }
 
 } // namespace dez::testing

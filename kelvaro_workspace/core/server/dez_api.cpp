@@ -12,7 +12,6 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
 #include <QRegularExpression>
 
 namespace dez {
@@ -151,9 +150,7 @@ DezApi::DezApi(std::shared_ptr<HttpClient> client, std::shared_ptr<SessionVault>
     , m_commandChannelFactory(std::move(options.commandChannel))
     , m_origin(options.origin.isEmpty() ? DezOrigin::current() : options.origin)
     , m_limits(options.limits)
-    , m_net(new QNetworkAccessManager(this))
 {
-    m_net->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
 DezApi::~DezApi()

@@ -23,7 +23,6 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
 class QWebSocket;
 
 namespace dez {
@@ -183,7 +182,6 @@ private:
     CommandChannelFactory m_commandChannelFactory;
     QString m_origin;
     DezApiLimits m_limits;
-    QNetworkAccessManager *m_net;
 
     std::function<void()> m_onActivity;
     std::optional<QString> m_pushDeviceId;

@@ -1,8 +1,8 @@
-// The parts of the server client that do not go through the HTTP client: the live sockets, the
-// streamed research run and media upload parts.
+// The live sockets, the streamed research run and media upload parts of the server client.
 #include "kelvaro_workspace/core/server/dez_api.h"
 
 #include "kelvaro_workspace/core/base/abort_trigger.h"
+#include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/server/dez_api_decode.h"
 #include "kelvaro_workspace/core/server/http_client.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
@@ -10,8 +10,8 @@
 #include <QCoroFuture>
 #include <QCoroSignal>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QScopeGuard>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QWebSocket>
@@ -69,13 +69,6 @@ QString socketScheme(const QUrl &url)
     return url.scheme().toLower() == u"https" ? QStringLiteral("wss") : QStringLiteral("ws");
 }
 
-void manualCookiesAndRedirects(QNetworkRequest &request)
-{
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-}
-
 // Waits for one socket to open, fail or run out of time. An opened socket resumes its waiter at
 // once, inside the connected signal, so that the waiter can listen before the first frame is
 // read; a failure resumes it from the event loop, outside the socket's signals.
@@ -125,54 +118,67 @@ private:
     std::coroutine_handle<> m_waiter;
 };
 
-// Follows one reply of the api's own network manager: the headers within their limit, then the
-// body, whole or as it arrives. The reply is aborted when the follower goes. Its owner waits for
-// the next change with changed(); the waiter resumes from the event loop, outside the reply's
-// signals.
-class ReplyFollow : public QObject {
+// Follows one request sent through the HTTP client with a streamed answer: the headers, then the
+// body as it arrives. Its owner waits for the next change with changed(); the waiter resumes from
+// the event loop, outside the client's signals. A stop or a body limit of its own ends the request
+// through its abort trigger.
+class ReplyFollow : public QObject, public HttpBodyStream {
     Q_OBJECT
 public:
-    ReplyFollow(QNetworkReply *reply, int headersMs)
-        : m_reply(reply)
+    ReplyFollow()
     {
-        connect(reply, &QNetworkReply::metaDataChanged, this, &ReplyFollow::headersArrived);
-        connect(reply, &QNetworkReply::readyRead, this, &ReplyFollow::read);
-        connect(reply, &QNetworkReply::finished, this, &ReplyFollow::finished);
-        connect(reply, &QObject::destroyed, this, [this] {
-            m_gone = true;
+        m_bodyTimer.setSingleShot(true);
+        connect(&m_bodyTimer, &QTimer::timeout, this, [this] {
+            if (isOver())
+                return;
+            m_timedOut = true;
+            m_cancel.trigger();
             notify();
         });
-        m_headersTimer.setSingleShot(true);
-        m_bodyTimer.setSingleShot(true);
-        m_idleTimer.setSingleShot(true);
-        for (QTimer *timer : {&m_headersTimer, &m_bodyTimer, &m_idleTimer})
-            connect(timer, &QTimer::timeout, this, &ReplyFollow::timedOut);
-        m_headersTimer.start(headersMs);
     }
 
-    ~ReplyFollow() override
+    AbortTrigger *cancel() { return &m_cancel; }
+
+    // Sends the request and records how it ended.
+    static QCoro::Task<> run(std::shared_ptr<HttpClient> client, HttpRequest request, std::shared_ptr<ReplyFollow> follow)
     {
-        if (!m_reply)
-            return;
-        m_reply->disconnect(this);
-        if (!m_reply->isFinished())
-            m_reply->abort();
-        m_reply->deleteLater();
+        try {
+            auto sending = client->send(std::move(request));
+            co_await std::move(sending);
+            follow->m_finished = true;
+        } catch (const HttpError &error) {
+            follow->m_timedOut = follow->m_timedOut || error.kind() == HttpError::Kind::Timeout;
+            follow->m_failed = true;
+            follow->m_cause = error.cause();
+        } catch (...) {
+            // Refused before anything was sent: the caller rethrows it as it is.
+            follow->m_refusal = std::current_exception();
+        }
+        follow->m_bodyTimer.stop();
+        follow->notify();
     }
 
-    // The body may take at most totalMs, and at most idleMs between two pieces; 0 for no limit.
-    void limitBody(int totalMs, int idleMs)
+    bool head(const HttpResponse &head) override
     {
-        m_idleMs = idleMs;
-        if (totalMs > 0)
-            m_bodyTimer.start(totalMs);
-        if (idleMs > 0)
-            m_idleTimer.start(idleMs);
+        m_headers = true;
+        m_status = head.status;
+        notify();
+        return !m_aborted;
     }
+    bool piece(const QByteArray &bytes) override
+    {
+        m_buffer += bytes;
+        notify();
+        return !m_aborted;
+    }
+
+    // The rest of the body may take at most totalMs.
+    void limitBody(int totalMs) { m_bodyTimer.start(totalMs); }
 
     void stop()
     {
         m_aborted = true;
+        m_cancel.trigger();
         notify();
     }
 
@@ -189,13 +195,11 @@ public:
     bool isFinished() const { return m_finished; }
     bool isTimedOut() const { return m_timedOut; }
     bool isAborted() const { return m_aborted; }
-    // The reply ended without a whole answer: no status, a broken body, or the manager went away.
-    bool transportFailed() const
-    {
-        return m_gone || (m_finished && (m_status == 0 || networkCause(m_error) != HttpError::Cause::Unknown));
-    }
-    HttpError::Cause cause() const { return networkCause(m_error); }
-    bool isOver() const { return m_finished || m_timedOut || m_aborted || m_gone; }
+    // The request ended without a whole answer.
+    bool transportFailed() const { return m_failed; }
+    HttpError::Cause cause() const { return m_cause; }
+    std::exception_ptr refusal() const { return m_refusal; }
+    bool isOver() const { return m_finished || m_failed || m_refusal || m_timedOut || m_aborted; }
     int status() const { return m_status; }
     QByteArray take() { return std::exchange(m_buffer, QByteArray()); }
 
@@ -210,61 +214,17 @@ private:
         QTimer::singleShot(0, this, [waiter] { waiter.resume(); });
     }
 
-    void headersArrived()
-    {
-        if (m_headers || !m_reply)
-            return;
-        const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid())
-            return;
-        m_headers = true;
-        m_status = status.toInt();
-        m_headersTimer.stop();
-        notify();
-    }
-
-    void read()
-    {
-        headersArrived();
-        m_buffer += m_reply->readAll();
-        if (m_idleMs > 0 && m_idleTimer.isActive())
-            m_idleTimer.start(m_idleMs);
-        notify();
-    }
-
-    void finished()
-    {
-        headersArrived();
-        m_buffer += m_reply->readAll();
-        m_error = int(m_reply->error());
-        m_finished = true;
-        m_headersTimer.stop();
-        m_bodyTimer.stop();
-        m_idleTimer.stop();
-        notify();
-    }
-
-    void timedOut()
-    {
-        if (m_finished)
-            return;
-        m_timedOut = true;
-        notify();
-    }
-
-    QPointer<QNetworkReply> m_reply;
-    QTimer m_headersTimer;
+    AbortTrigger m_cancel;
     QTimer m_bodyTimer;
-    QTimer m_idleTimer;
-    int m_idleMs = 0;
     QByteArray m_buffer;
     int m_status = 0;
-    int m_error = 0;
+    HttpError::Cause m_cause = HttpError::Cause::Unknown;
+    std::exception_ptr m_refusal;
     bool m_headers = false;
     bool m_finished = false;
+    bool m_failed = false;
     bool m_timedOut = false;
     bool m_aborted = false;
-    bool m_gone = false;
     bool m_changed = false;
     std::coroutine_handle<> m_waiter;
 };
@@ -421,20 +381,30 @@ QCoro::Task<QJsonObject> DezApi::research(QJsonObject body, std::function<void(c
 {
     QPointer<DezApi> self(this);
     requireSession();
-    QNetworkRequest request(address(QStringLiteral("/api/mobile/research"), std::nullopt));
-    manualCookiesAndRedirects(request);
-    request.setRawHeader("Accept", "application/x-ndjson");
-    request.setRawHeader("Content-Type", "application/json");
-    request.setRawHeader("Origin", m_origin.toUtf8());
-    request.setRawHeader("Cookie", m_session->header().toUtf8());
     if (abort && abort->isTriggered())
         throw HttpError(HttpError::Kind::Closed, kResearchStopped);
+    HttpRequest request;
+    request.method = "POST";
+    request.url = address(QStringLiteral("/api/mobile/research"), std::nullopt);
+    request.setHeader("Accept", "application/x-ndjson");
+    request.setHeader("Content-Type", "application/json");
+    request.setHeader("Origin", m_origin.toUtf8());
+    request.setHeader("Cookie", m_session->header().toUtf8());
+    request.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    request.headersTimeoutMs = m_limits.researchHeadersMs;
+    request.idleTimeoutMs = m_limits.researchIdleMs;
 
-    auto follow = std::make_unique<ReplyFollow>(m_net->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact)),
-                                                m_limits.researchHeadersMs);
+    auto follow = std::make_shared<ReplyFollow>();
+    request.stream = follow;
+    request.abort = follow->cancel();
     if (abort)
         connect(abort.data(), &AbortTrigger::triggered, follow.get(), &ReplyFollow::stop);
+    // Whatever ends this run first also ends the request.
+    const auto stopRequest = qScopeGuard([follow] { follow->cancel()->trigger(); });
+    startDetached(ReplyFollow::run(m_client, std::move(request), follow)); // it records its own end
     const auto transportError = [&follow]() -> HttpError {
+        if (follow->refusal())
+            std::rethrow_exception(follow->refusal());
         if (follow->isAborted())
             return HttpError(HttpError::Kind::Closed, kResearchStopped);
         if (follow->isTimedOut())
@@ -447,11 +417,11 @@ QCoro::Task<QJsonObject> DezApi::research(QJsonObject body, std::function<void(c
         if (!self)
             throw HttpError(HttpError::Kind::Closed, kResearchStopped);
     }
-    if (!follow->hasHeaders() || follow->isAborted() || (follow->isOver() && follow->transportFailed()))
+    if (!follow->hasHeaders() || follow->isAborted() || follow->refusal() || (follow->isOver() && follow->transportFailed()))
         throw transportError();
 
     if (follow->status() != 200) {
-        follow->limitBody(m_limits.researchBodyMs, 0);
+        follow->limitBody(m_limits.researchBodyMs);
         while (!follow->isOver()) {
             co_await follow->changed();
             if (!self)
@@ -465,21 +435,20 @@ QCoro::Task<QJsonObject> DezApi::research(QJsonObject body, std::function<void(c
         throw DezApiError(textValue(object(*decoded).value(QStringLiteral("error")), kResearchUnavailable), follow->status());
     }
 
-    follow->limitBody(0, m_limits.researchIdleMs);
     LineSplitter splitter;
     qint64 total = 0;
     std::optional<QJsonObject> report;
     bool ended = false;
     while (!ended) {
         QList<QByteArray> lines = splitter.feed(follow->take());
-        if (follow->isFinished() && !follow->transportFailed()) {
+        if (follow->isFinished()) {
             ended = true;
             if (auto last = splitter.finish())
                 lines.append(*last);
-        } else if (follow->isAborted() || follow->transportFailed()) {
-            throw transportError();
-        } else if (follow->isTimedOut()) {
+        } else if (follow->isTimedOut() && !follow->isAborted()) {
             throw DezApiError(kResearchStalled);
+        } else if (follow->isOver()) {
+            throw transportError();
         }
         for (const QByteArray &raw : std::as_const(lines)) {
             if (!raw.isValidUtf8())
@@ -546,31 +515,31 @@ QCoro::Task<QJsonObject> DezApi::uploadPart(QString path, QString upload, QStrin
     url.setPath(path);
     url.setQuery(QString::fromLatin1(encodeQuery({{QStringLiteral("upload"), upload}, {QStringLiteral("part"), part}})),
                  QUrl::StrictMode);
-    QNetworkRequest request(url);
-    manualCookiesAndRedirects(request);
-    request.setRawHeader("Accept", "application/json");
-    request.setRawHeader("Origin", m_origin.toUtf8());
-    request.setRawHeader("Cookie", m_session->header().toUtf8());
-    request.setRawHeader("Content-Type", "application/octet-stream");
+    HttpRequest request;
+    request.method = "PUT";
+    request.url = url;
+    request.setHeader("Accept", "application/json");
+    request.setHeader("Origin", m_origin.toUtf8());
+    request.setHeader("Cookie", m_session->header().toUtf8());
+    request.setHeader("Content-Type", "application/octet-stream");
+    request.body = std::move(bytes);
+    request.headersTimeoutMs = m_limits.uploadHeadersMs;
+    request.idleTimeoutMs = 0;
+    request.bodyTimeoutMs = m_limits.uploadBodyMs;
 
-    auto follow = std::make_unique<ReplyFollow>(m_net->put(request, bytes), m_limits.uploadHeadersMs);
-    bool bodyLimited = false;
-    while (!follow->isOver()) {
-        if (follow->hasHeaders() && !bodyLimited) {
-            follow->limitBody(m_limits.uploadBodyMs, 0);
-            bodyLimited = true;
-        }
-        co_await follow->changed();
-        if (!self)
-            throw DezApiError(kUploadInterrupted);
+    HttpResponse response;
+    try {
+        auto client = m_client; // the client outlives this request even if the api goes away
+        auto sending = client->send(std::move(request));
+        response = co_await std::move(sending);
+    } catch (const HttpError &error) {
+        throw DezApiError(error.kind() == HttpError::Kind::Timeout ? kUploadSlow : kUploadInterrupted);
     }
-    if (follow->isTimedOut())
-        throw DezApiError(kUploadSlow);
-    if (!follow->isFinished() || follow->transportFailed())
+    if (!self)
         throw DezApiError(kUploadInterrupted);
     // A body that is not JSON is no error by itself: the status decides.
-    const QJsonObject answer = object(api::decodeJson(follow->take()).value_or(QJsonValue()));
-    const int status = follow->status();
+    const QJsonObject answer = object(api::decodeJson(response.body).value_or(QJsonValue()));
+    const int status = response.status;
     if (status < 200 || status > 299)
         throw DezApiError(textValue(answer.value(QStringLiteral("error")), kUploadFailed), status);
     co_return answer;

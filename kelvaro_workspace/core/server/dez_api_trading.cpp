@@ -134,7 +134,8 @@ QCoro::Task<QJsonObject> DezApi::postTrading(QJsonObject body)
     }
 
     try {
-        if (!actionsAllowed())
+        // The record was written for the account confirmed; an order never leaves under another.
+        if (m_accountId != account || !actionsAllowed())
             throw DezApiError(kChangedCheckSaved);
         std::optional<QCoro::Task<QJsonObject>> overChannel;
         if (m_commandHub)

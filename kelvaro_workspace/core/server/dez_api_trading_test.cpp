@@ -158,6 +158,18 @@ struct Channels {
     FakeChannel *latest() const { return made.isEmpty() ? nullptr : made.last().data(); }
 };
 
+// A secure store that lets a test act while a write is under way.
+class WatchedStore : public MemorySecureStore {
+public:
+    QCoro::Task<> write(QString key, QString text) override
+    {
+        if (onWrite)
+            std::exchange(onWrite, {})();
+        return MemorySecureStore::write(std::move(key), std::move(text));
+    }
+    std::function<void()> onWrite;
+};
+
 class Fixture {
 public:
     Fixture()
@@ -195,7 +207,7 @@ public:
     bool started = false;
     std::optional<bool> allowed;
     ApiServerDouble server;
-    std::shared_ptr<MemorySecureStore> store = std::make_shared<MemorySecureStore>();
+    std::shared_ptr<WatchedStore> store = std::make_shared<WatchedStore>();
     std::shared_ptr<Channels> channels = std::make_shared<Channels>();
     std::unique_ptr<DezApi> api;
 };
@@ -523,6 +535,28 @@ private Q_SLOTS:
         QVERIFY(send.finish());
         QCOMPARE(send.out->text(), overChannel ? QStringLiteral("Account changed. Follow the existing result on its original account.")
                                                : QStringLiteral("Account changed. Reopen the selected account to view its result."));
+        QVERIFY(f.api->pendingTrading().contains(kAccount));
+    }
+
+    void anAccountChangeDuringTheRecordWriteSendsNothing_data()
+    {
+        QTest::addColumn<bool>("overChannel");
+        QTest::newRow("channel") << true;
+        QTest::newRow("https") << false;
+    }
+    void anAccountChangeDuringTheRecordWriteSendsNothing()
+    {
+        QFETCH(bool, overChannel);
+        Fixture f;
+        QVERIFY(f.started);
+        QPointer<FakeChannel> channel(f.enableChannel(overChannel));
+        QVERIFY(channel);
+        f.server.route(kPost, kTrading, DoubleReply::json(placed()));
+        f.store->onWrite = [&f] { f.api->setAccountId(QStringLiteral("acc-2")); };
+        const Outcome out = run(f.api->post(kTrading, submit(kFirstId)));
+        QCOMPARE(out.text(), QStringLiteral("Account changed. Check the saved broker request before another order."));
+        QVERIFY(channel.isNull() || channel->sent.isEmpty());
+        QCOMPARE(f.server.count(kPost, kTrading), 0);
         QVERIFY(f.api->pendingTrading().contains(kAccount));
     }
 

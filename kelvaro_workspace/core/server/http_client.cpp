@@ -1,5 +1,6 @@
 #include "kelvaro_workspace/core/server/http_client.h"
 
+#include "kelvaro_workspace/core/base/abort_trigger.h"
 #include "kelvaro_workspace/core/base/time_source.h"
 
 #include <QCoroSignal>
@@ -63,6 +64,7 @@ const QString kUnreachable = QStringLiteral("The Dez server could not be reached
 const QString kTimedOut = QStringLiteral("The Dez server did not answer in time.");
 const QString kTooLarge = QStringLiteral("The Dez server's answer was too large.");
 const QString kClosed = QStringLiteral("Client is closed.");
+const QString kStopped = QStringLiteral("The request was stopped.");
 
 } // namespace
 
@@ -110,6 +112,8 @@ public:
         connect(reply, &QNetworkReply::metaDataChanged, this, &ReplyWatch::headersArrived);
         connect(reply, &QNetworkReply::readyRead, this, &ReplyWatch::readChunk);
         connect(reply, &QNetworkReply::finished, this, &ReplyWatch::finished);
+        if (request.abort)
+            connect(request.abort.data(), &AbortTrigger::triggered, this, [this] { fail(HttpError::Kind::Closed); });
         m_timer.start(request.headersTimeoutMs);
     }
 
@@ -125,8 +129,18 @@ private:
     {
         if (m_headers || m_done)
             return;
+        const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (m_request.stream && !status.isValid())
+            return;
         m_headers = true;
         response.headersAt = deviceNow();
+        if (m_request.stream) {
+            describe(status);
+            if (!m_request.stream->head(response)) {
+                fail(HttpError::Kind::Closed);
+                return;
+            }
+        }
         if (m_request.bodyTimeoutMs >= 0)
             m_bodyTimer.start(m_request.bodyTimeoutMs);
         if (m_request.idleTimeoutMs > 0)
@@ -140,9 +154,18 @@ private:
         if (m_done)
             return;
         headersArrived();
-        response.body += m_reply->readAll();
-        if (m_request.maxBodyBytes >= 0 && response.body.size() > m_request.maxBodyBytes) {
+        if (m_done)
+            return;
+        const QByteArray piece = m_reply->readAll();
+        m_bodyBytes += piece.size();
+        if (m_request.maxBodyBytes >= 0 && m_bodyBytes > m_request.maxBodyBytes) {
             fail(HttpError::Kind::TooLarge);
+            return;
+        }
+        if (!m_request.stream)
+            response.body += piece;
+        else if (!piece.isEmpty() && !m_request.stream->piece(piece)) {
+            fail(HttpError::Kind::Closed);
             return;
         }
         if (m_request.idleTimeoutMs > 0)
@@ -163,11 +186,26 @@ private:
             fail(HttpError::Kind::Network, cause);
             return;
         }
+        // Under load Qt can report a sized body cut short as finished; fewer bytes than the
+        // answer announced is a break-off. A compressed body is measured after unpacking, so
+        // only a plain one is compared.
+        bool sized = false;
+        const qint64 announced = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&sized);
+        const QByteArray encoding = m_reply->rawHeader("content-encoding").trimmed().toLower();
+        if (sized && (encoding.isEmpty() || encoding == "identity") && m_bodyBytes < announced) {
+            fail(HttpError::Kind::Network, HttpError::Cause::BrokenOff);
+            return;
+        }
+        describe(status);
+        finish();
+    }
+
+    void describe(const QVariant &status)
+    {
         response.status = status.toInt();
         response.reasonPhrase = m_reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
         response.headers = m_reply->rawHeaderPairs();
         response.url = m_reply->url();
-        finish();
     }
 
     void fail(HttpError::Kind kind, HttpError::Cause cause = HttpError::Cause::Unknown)
@@ -176,6 +214,7 @@ private:
             return;
         const QString sentence = kind == HttpError::Kind::Timeout ? kTimedOut
             : kind == HttpError::Kind::TooLarge                   ? kTooLarge
+            : kind == HttpError::Kind::Closed                     ? kStopped
                                                                   : kUnreachable;
         failure.emplace(kind, sentence, cause);
         finish(); // before abort(): it emits finished() at once
@@ -194,6 +233,7 @@ private:
     HttpRequest m_request;
     QTimer m_timer;
     QTimer m_bodyTimer;
+    qint64 m_bodyBytes = 0;
     bool m_headers = false;
     bool m_done = false;
 };
@@ -224,6 +264,8 @@ QCoro::Task<HttpResponse> NetworkHttpClient::send(HttpRequest request)
 {
     if (m_closed)
         throw HttpError(HttpError::Kind::Closed, kClosed);
+    if (request.abort && request.abort->isTriggered())
+        throw HttpError(HttpError::Kind::Closed, kStopped);
     QNetworkRequest req(request.url);
     for (const auto &[name, value] : std::as_const(request.headers))
         req.setRawHeader(name, value);

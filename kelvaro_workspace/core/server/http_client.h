@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QUrl>
 
 #include <memory>
@@ -16,7 +17,19 @@ class QNetworkAccessManager;
 
 namespace dez {
 
+class AbortTrigger;
+struct HttpResponse;
+
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
+
+// Takes an answer as it arrives: the status and headers first, then the body piece by piece.
+// Returning false from either stops the request (it then fails as closed).
+class HttpBodyStream {
+public:
+    virtual ~HttpBodyStream() = default;
+    virtual bool head(const HttpResponse &head) = 0;
+    virtual bool piece(const QByteArray &bytes) = 0;
+};
 
 // The first value of a header by case-insensitive name; empty when absent.
 QByteArray headerValue(const HttpHeaders &headers, const QByteArray &name);
@@ -32,6 +45,10 @@ struct HttpRequest {
     int idleTimeoutMs = 20000;    // waiting for the next chunk of the body
     int bodyTimeoutMs = -1;       // the whole body, counted from the headers; -1 for no limit
     qint64 maxBodyBytes = -1;     // a longer body fails with HttpError::TooLarge; -1 for no limit
+    // When given, the body goes there as it arrives and the answer keeps none of it.
+    std::shared_ptr<HttpBodyStream> stream;
+    // Triggering it ends the request as closed.
+    QPointer<AbortTrigger> abort;
 
     QByteArray header(const QByteArray &name) const { return headerValue(headers, name); }
     // Replaces any header of that name.

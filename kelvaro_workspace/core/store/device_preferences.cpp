@@ -2,12 +2,55 @@
 
 #include "kelvaro_workspace/core/server/dez_api_decode.h"
 #include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/base/write_chain.h"
 #include "platform/secure_store.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 
 namespace dez {
+
+namespace {
+WriteChain &updateTurns()
+{
+    static WriteChain chain; // one writer of the preferences in the process
+    return chain;
+}
+
+QCoro::Task<> readChangeWrite(DevicePreferences *preferences, std::function<QJsonObject(QJsonObject)> change)
+{
+    auto reading = preferences->read();
+    QJsonObject stored = co_await std::move(reading);
+    auto writing = preferences->write(change(std::move(stored)));
+    co_await std::move(writing);
+}
+} // namespace
+
+QCoro::Task<> DevicePreferences::update(std::function<QJsonObject(QJsonObject)> change)
+{
+    // The caller holds the preferences until the task ends.
+    auto queued = updateTurns().run<void>([this, change] { return readChangeWrite(this, change); });
+    co_await std::move(queued);
+}
+
+QJsonObject mergePreferenceChanges(QJsonObject stored, const QJsonObject &before, const QJsonObject &after)
+{
+    for (auto it = before.constBegin(); it != before.constEnd(); ++it) {
+        if (!after.contains(it.key()))
+            stored.remove(it.key());
+    }
+    for (auto it = after.constBegin(); it != after.constEnd(); ++it) {
+        const QJsonValue old = before.value(it.key());
+        if (old == it.value())
+            continue;
+        const QJsonValue now = stored.value(it.key());
+        if (old.isObject() && it.value().isObject() && now.isObject())
+            stored.insert(it.key(), mergePreferenceChanges(now.toObject(), old.toObject(), it.value().toObject()));
+        else
+            stored.insert(it.key(), it.value());
+    }
+    return stored;
+}
 
 const QString SecureDevicePreferences::kKey = QStringLiteral("kelvaro.dez.appearance.v1");
 

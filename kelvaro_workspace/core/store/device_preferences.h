@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace dez {
@@ -11,14 +12,21 @@ namespace dez {
 class SecureStore;
 
 // The member's device preferences: one JSON object, always read and written whole. Callers
-// that change one key read the object, change it and write it back, keeping their own
-// read-change-write sequences in order.
+// change them through update(), so that no writer's change is lost to another's.
 class DevicePreferences {
 public:
     virtual ~DevicePreferences() = default;
     virtual QCoro::Task<QJsonObject> read() = 0;
     virtual QCoro::Task<> write(QJsonObject preferences) = 0;
+
+    // Reads the stored object, changes it and writes it back, in turn with every other update
+    // of the process (the stores of several accounts share the one stored entry).
+    QCoro::Task<> update(std::function<QJsonObject(QJsonObject)> change);
 };
+
+// What changed from before to after, applied to stored key by key through nested objects, so
+// that keys another writer changed meanwhile are kept.
+QJsonObject mergePreferenceChanges(QJsonObject stored, const QJsonObject &before, const QJsonObject &after);
 
 // The preferences in the operating system's secure store, under one entry for every member and
 // account of the device. A stored text that is not JSON fails the read with a FormatError (no

@@ -389,6 +389,7 @@ private:
     TerminalViewCache m_terminalViews;
     bool m_disposed = false;
     QJsonObject m_preferenceMap;
+    QJsonObject m_preferenceBase; // the map as last read or queued, which the next write changes from
     WriteChain m_preferenceWrite;
     WriteChain m_researchWrite;
     bool m_preview = false;

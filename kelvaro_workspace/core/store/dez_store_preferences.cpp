@@ -25,9 +25,11 @@ const QString kBotPresets = QStringLiteral("botPresets");
 constexpr double kDefaultStudioShare = 0.42;
 constexpr qint64 kChartAlertMemoryMs = 300000;
 
-QCoro::Task<> writePreferences(std::shared_ptr<DevicePreferences> preferences, QJsonObject map)
+QCoro::Task<> writePreferences(std::shared_ptr<DevicePreferences> preferences, QJsonObject before, QJsonObject after)
 {
-    auto writing = preferences->write(std::move(map));
+    auto writing = preferences->update([before, after](QJsonObject stored) {
+        return mergePreferenceChanges(std::move(stored), before, after);
+    });
     co_await std::move(writing);
 }
 
@@ -36,7 +38,7 @@ QCoro::Task<> withoutFailure(QCoro::Task<> task)
     try {
         co_await std::move(task);
     } catch (...) {
-        // Swallowed on purpose: the next change writes the whole map again.
+        // Swallowed on purpose: the next change writes the store's whole map again.
     }
 }
 
@@ -111,10 +113,20 @@ QJsonObject DezStore::memberPreferences() const
 
 QCoro::Task<> DezStore::queuePreferenceWrite(QJsonObject map)
 {
-    // The map is a value: later changes of the store's map never reach this write.
+    if (m_disposed)
+        co_return; // a store that was let go changes nothing any more
+    QPointer<DezStore> self(this);
+    // Only what this store changed is written: other stores change the same entry.
+    const QJsonObject before = std::exchange(m_preferenceBase, map);
     auto preferences = m_preferences;
-    auto queued = m_preferenceWrite.run<void>([preferences, map] { return writePreferences(preferences, map); });
-    co_await std::move(queued);
+    auto queued = m_preferenceWrite.run<void>([preferences, before, map] { return writePreferences(preferences, before, map); });
+    try {
+        co_await std::move(queued);
+    } catch (...) {
+        if (self)
+            self->m_preferenceBase = QJsonObject(); // the next write carries every key again
+        throw;
+    }
 }
 
 void DezStore::fillPreferenceMap()

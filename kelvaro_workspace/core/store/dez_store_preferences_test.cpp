@@ -60,13 +60,18 @@ const QJsonObject kMember{{QStringLiteral("id"), QStringLiteral("m1")}};
 struct Fixture {
     Fixture()
     {
+        store = anotherStore();
+        QObject::connect(store.get(), &DezStore::changed, [this] { ++notifications; });
+    }
+    // A store of another account on the same device preferences.
+    std::unique_ptr<TestStore> anotherStore() const
+    {
         DezApiOptions options;
         options.origin = QStringLiteral("http://127.0.0.1:9");
         options.tradingVault = std::make_shared<MemoryVault>();
         auto api = std::make_unique<DezApi>(std::make_shared<NetworkHttpClient>(), std::make_shared<MemoryVault>(),
                                             std::move(options));
-        store = std::make_unique<TestStore>(std::move(api), preferences, std::make_shared<NoResearchCache>());
-        QObject::connect(store.get(), &DezStore::changed, [this] { ++notifications; });
+        return std::make_unique<TestStore>(std::move(api), preferences, std::make_shared<NoResearchCache>());
     }
     bool written(int count) const
     {
@@ -134,6 +139,30 @@ private Q_SLOTS:
         QCOMPARE(third.value(QStringLiteral("extra")).toInteger(), 7); // keys the store does not know stay
         QCOMPARE(f.member().value(QStringLiteral("accountId")).toString(), QStringLiteral("acc-1"));
         QVERIFY(!dezSoundsOn());
+    }
+
+    void storesOfTwoAccountsKeepEachOthersChanges()
+    {
+        Fixture f;
+        auto other = f.anotherStore();
+        f.store->signIn(kMember, QStringLiteral("acc-1"));
+        other->signIn(kMember, QStringLiteral("acc-2"));
+        f.store->setGlassLevel(1);
+        other->setGlassLevel(1);
+        QVERIFY(f.written(2));
+        f.store->toggleTheme();
+        other->selectBot(QStringLiteral("tressane"));
+        QVERIFY(f.written(4));
+        QCOMPARE(f.preferences->stored.value(QStringLiteral("dark")), QJsonValue(true));
+        QCOMPARE(object(f.member().value(QStringLiteral("accountBots"))).value(QStringLiteral("acc-2")).toString(),
+                 QStringLiteral("tressane"));
+
+        // A store that was let go writes nothing, not even a change asked of it afterwards.
+        other->dispose();
+        other->setGlassLevel(0);
+        other->persist();
+        QVERIFY(!spinUntil([&] { return f.preferences->written.size() > 4; }, 50));
+        QCOMPARE(f.preferences->stored.value(QStringLiteral("glassLevel")).toInteger(), 1);
     }
 
     void whatPersistsAndNotifies_data()

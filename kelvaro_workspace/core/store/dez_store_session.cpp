@@ -40,12 +40,6 @@ QCoro::Task<> clearResearch(std::shared_ptr<ResearchCache> cache)
     co_await std::move(clearing);
 }
 
-QCoro::Task<> writeWhole(std::shared_ptr<DevicePreferences> preferences, QJsonObject map)
-{
-    auto writing = preferences->write(std::move(map));
-    co_await std::move(writing);
-}
-
 } // namespace
 
 void DezStore::startSessionGeneration(bool dropLoads)
@@ -102,9 +96,7 @@ QCoro::Task<> DezStore::clearSession()
 
     try {
         // After the writes already queued, so the map without the member entries is the last.
-        auto preferences = m_preferences;
-        const QJsonObject map = m_preferenceMap;
-        auto writing = m_preferenceWrite.run<void>([preferences, map] { return writeWhole(preferences, map); });
+        auto writing = queuePreferenceWrite(m_preferenceMap);
         co_await std::move(writing);
     } catch (...) {
         // Ignored: the next change writes the whole map again.
@@ -208,6 +200,7 @@ QCoro::Task<> DezStore::attachPresentationSession(QJsonObject config, QJsonObjec
     if (!self || m_sessionGeneration != generation)
         co_return; // a newer session change owns the store
     m_preferenceMap = stored;
+    m_preferenceBase = stored;
     m_dark = stored.value(QStringLiteral("dark")) == QJsonValue(true);
     const std::optional<double> glass = number(stored.value(QStringLiteral("glassLevel")));
     m_glassLevel = glass ? qint64(std::clamp(std::trunc(*glass), 0.0, 2.0)) : 1;

@@ -74,16 +74,16 @@ QCoro::Task<> forgetOnce(std::shared_ptr<DevicePreferences> preferences, PushSig
     auto forgetting = forgetAtPushService(stored, limits.forgetMs);
     const bool forgotten = co_await std::move(forgetting);
 
-    // Read again: the map may have changed while the forget waited.
-    auto rereading = readPreferences(preferences);
-    QJsonObject map = co_await std::move(rereading);
-    map.remove(QStringLiteral("chatPushTopics"));
-    map.remove(QStringLiteral("chatPushTopicsOf"));
-    if (forgotten)
-        map.remove(QStringLiteral("pushForgetPending"));
-    else
-        map.insert(QStringLiteral("pushForgetPending"), true);
-    auto writing = preferences->write(map);
+    // Read again, in turn with the stores' writes: the map may have changed while the forget waited.
+    auto writing = preferences->update([forgotten](QJsonObject map) {
+        map.remove(QStringLiteral("chatPushTopics"));
+        map.remove(QStringLiteral("chatPushTopicsOf"));
+        if (forgotten)
+            map.remove(QStringLiteral("pushForgetPending"));
+        else
+            map.insert(QStringLiteral("pushForgetPending"), true);
+        return map;
+    });
     co_await std::move(writing);
 }
 

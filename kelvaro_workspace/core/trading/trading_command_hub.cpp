@@ -2,13 +2,13 @@
 
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
+#include "kelvaro_workspace/core/base/request_id.h"
 #include "kelvaro_workspace/core/base/task_time_limit.h"
 #include "kelvaro_workspace/core/trading/trading_state_merge.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
-#include <QUuid>
 
 #include <algorithm>
 #include <cmath>
@@ -47,17 +47,6 @@ QString jsonText(const QJsonValue &value)
 {
     const QByteArray list = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
     return QString::fromUtf8(list.mid(1, list.size() - 2));
-}
-
-// A random UUID version 4 in lower-case text.
-QString newRequestId()
-{
-    quint32 words[4];
-    QRandomGenerator::system()->fillRange(words);
-    QByteArray bytes(reinterpret_cast<const char *>(words), 16);
-    bytes[6] = char((uchar(bytes[6]) & 0x0F) | 0x40);
-    bytes[8] = char((uchar(bytes[8]) & 0x3F) | 0x80);
-    return QUuid::fromRfc4122(bytes).toString(QUuid::WithoutBraces);
 }
 
 template<typename Handle>
@@ -353,7 +342,7 @@ std::optional<QCoro::Task<QJsonObject>> TradingCommandHub::send(const QJsonObjec
     if (!m_ready || !m_connection)
         return std::nullopt;
 
-    const QString requestId = newRequestId();
+    const QString requestId = controlRequestId();
     auto outcome = std::make_shared<Outcome>();
     auto *timer = new QTimer(this);
     timer->setSingleShot(true);

@@ -1,0 +1,158 @@
+#include "kelvaro_dez_next/app/dez_native_app.h"
+
+#include "kelvaro_dez_next/accounts/dez_account_api.h"
+#include "kelvaro_dez_next/bots/dez_bot_suite_api.h"
+#include "kelvaro_dez_next/home/account_workspace.h"
+#include "kelvaro_dez_next/home/member_enrollment_gate.h"
+#include "kelvaro_dez_next/raduvide/phone_sign_off.h"
+#include "kelvaro_dez_next/signin/dez_startup_splash.h"
+#include "kelvaro_dez_next/signin/session_gate.h"
+#include "kelvaro_dez_next/tressane/dez_tressane_control_api.h"
+#include "kelvaro_dez_next/updates/updates_gate.h"
+#include "kelvaro_dez_next/updates/updates_scope.h"
+#include "kelvaro_dez_next/window/window_frame.h"
+#include "kelvaro_workspace/core/base/detached.h"
+#include "kelvaro_workspace/core/server/http_client.h"
+#include "kelvaro_workspace/core/store/saved_read_views.h"
+#include "kelvaro_workspace/core/trading/app_lifecycle.h"
+#include "kelvaro_workspace/ui/kit/dez_backdrop.h"
+#include "platform/secure_store.h"
+
+#include <QVBoxLayout>
+
+namespace dez {
+
+namespace {
+
+QCoro::Task<> endedHook(QPointer<EarlyReads> reads, std::optional<AuthSession> session, bool expired)
+{
+    Q_UNUSED(expired);
+    // No kept answer of the ended session is ever served.
+    if (reads)
+        reads->forget();
+    // Started without waiting; its failure is of no use to anyone.
+    startDetached([]() -> QCoro::Task<> {
+        SavedReadViews views({}, {});
+        co_await views.clear();
+    }());
+    if (session)
+        co_await endPhoneNotifications(std::make_shared<const AuthSession>(*session));
+}
+
+} // namespace
+
+DezRun::DezRun(DezRunOptions options, QObject *parent)
+    : QObject(parent)
+    , m_options(std::move(options))
+    , m_activation(QStringLiteral("tressane-activation-v1.json"))
+    , m_signalTest(QStringLiteral("tressane-signal-test-v1.json"))
+{
+    HttpClient *http = m_options.http;
+    if (!http) {
+        m_ownHttp = std::make_unique<NetworkHttpClient>();
+        http = m_ownHttp.get();
+    }
+    m_secureStore = m_options.secureStore ? m_options.secureStore : std::make_shared<KeychainSecureStore>();
+    m_reads = std::make_unique<EarlyReads>(*http);
+    m_transport = std::make_unique<DezTransport>(*m_reads, 20000);
+    m_api = std::make_unique<DezAuthApi>(*m_transport);
+    m_controller = std::make_unique<AuthController>(*m_api, *m_secureStore, m_options.limits);
+
+    QPointer<EarlyReads> reads(m_reads.get());
+    m_controller->setOnEnded([reads](std::optional<AuthSession> session, bool expired) {
+        return endedHook(reads, std::move(session), expired);
+    });
+    m_controller->setOnChecking([reads](const AuthSession &session, bool returning) {
+        if (!reads)
+            return;
+        if (returning)
+            reads->ask(session.credential, {QStringLiteral("/api/billing")});
+        else
+            reads->ask(session.credential, {QStringLiteral("/api/account"), QStringLiteral("/api/accounts/summary"),
+                                            QStringLiteral("/api/billing")});
+    });
+    // An interrupted phone sign-out does nothing on the desktop; finished for the record.
+    startDetached(finishPhoneSignOut());
+    startDetached(m_controller->initialize());
+}
+
+DezRun::~DezRun() = default;
+
+bool DezRun::isCurrent(const std::shared_ptr<const AuthSession> &session) const
+{
+    return session && !m_controller->checking() && m_controller->sessionRecord() == session;
+}
+
+QWidget *DezRun::buildHome(AuthController &controller)
+{
+    QPointer<DezRun> self(this);
+    SessionCurrency isCurrent = [self](const std::shared_ptr<const AuthSession> &session) {
+        return self && self->isCurrent(session);
+    };
+    RaduvideStoreOptions storeOptions;
+    storeOptions.earlyReads = m_reads.get();
+    storeOptions.secureStore = m_secureStore;
+    AuthController *auth = &controller;
+    auto workspace = [self, auth, isCurrent]() -> QWidget * {
+        if (!self)
+            return new QWidget;
+        AccountWorkspaceClients clients;
+        clients.accounts = std::make_unique<DezAccountApi>(*self->m_transport);
+        clients.botSuite = std::make_unique<DezBotSuiteApi>(*self->m_transport, isCurrent);
+        clients.tressaneControl = std::make_unique<DezTressaneControlApi>(*self->m_transport, isCurrent,
+                                                                           self->m_activation, self->m_signalTest);
+        // One selection store from here to the controller.
+        return new AccountWorkspace(auth, std::move(clients), SecureAccountSelectionStore(*self->m_secureStore));
+    };
+    return new MemberEnrollmentGate(auth, std::move(workspace), storeOptions);
+}
+
+QWidget *DezRun::buildRoot()
+{
+    return new NativeDistributionServices(new DezNativeApp(*this), m_options.updaterOptions);
+}
+
+NativeDistributionServices::NativeDistributionServices(QWidget *child, AppUpdaterOptions options, QWidget *parent)
+    : QWidget(parent)
+    , m_updater(new AppUpdater(std::move(options), this))
+    , m_child(child)
+{
+    setObjectName(QStringLiteral("distribution-services"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new AppUpdateScope(m_updater, child, this));
+    startDetached(m_updater->start());
+    QPointer<AppUpdater> updater(m_updater);
+    connect(&AppLifecycle::instance(), &AppLifecycle::changed, this, [updater](AppLifecycleState state) {
+        if (updater && state == AppLifecycleState::resumed)
+            startDetached(updater->check(true));
+    });
+}
+
+NativeDistributionServices::~NativeDistributionServices()
+{
+    if (m_updater)
+        m_updater->dispose();
+}
+
+DezNativeApp::DezNativeApp(DezRun &run, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("dez-native-app"));
+    setWindowTitle(QStringLiteral("Kelvaro Dez"));
+    setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    DezRun *owner = &run;
+    auto *gate = new SessionGate(&run.controller(), [owner](AuthController &controller) {
+        return owner->buildHome(controller);
+    }, run.options().pageOptions);
+    m_sessionGate = gate;
+    auto *updateGate = new RequiredAppUpdateGate(gate);
+    auto *frame = new WindowFrame(new DezBackdrop(updateGate));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(frame);
+}
+
+} // namespace dez
+
+#include "moc_dez_native_app.cpp"

@@ -1,0 +1,97 @@
+#include "kelvaro_dez_next/app/pending_pages.h"
+
+#include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
+
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace dez::pending {
+
+namespace {
+
+QWidget *plainPage(const QString &name, const QString &title, const QString &sentence,
+                   QList<QPair<QString, std::function<void()>>> actions)
+{
+    auto *page = new QWidget;
+    page->setObjectName(name);
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(28, 28, 28, 28);
+    column->setSpacing(14);
+    column->addStretch();
+    auto *heading = new DezText(title, TextRole::headlineSmall, page);
+    heading->setAlignment(Qt::AlignHCenter);
+    column->addWidget(heading);
+    auto *line = new DezText(sentence, TextRole::bodyMedium, page);
+    line->setObjectName(QStringLiteral("pending-sentence"));
+    line->setAlignment(Qt::AlignHCenter);
+    column->addWidget(line);
+    for (auto &[text, action] : actions) {
+        if (!action)
+            continue;
+        auto *button = new QPushButton(text, page);
+        button->setObjectName(QStringLiteral("pending-action"));
+        QObject::connect(button, &QPushButton::clicked, page, action);
+        column->addWidget(button, 0, Qt::AlignHCenter);
+    }
+    column->addStretch();
+    return page;
+}
+
+QString accountLine(const DezAccountRef &account)
+{
+    return account ? account->broker + QStringLiteral(" · ") + account->login : QString();
+}
+
+} // namespace
+
+QWidget *terminalPage(DezAccountRef account, std::function<void()> onBack)
+{
+    return plainPage(QStringLiteral("pending-terminal"), QStringLiteral("Dez terminal ") + accountLine(account),
+                     kNotAvailable, {{QStringLiteral("Back"), std::move(onBack)}});
+}
+
+QWidget *botSuitePage(DezAccountRef account, QString botId, std::function<void()> onBack)
+{
+    Q_UNUSED(botId);
+    return plainPage(QStringLiteral("pending-bots"), QStringLiteral("Bots ") + accountLine(account), kNotAvailable,
+                     {{QStringLiteral("Back"), std::move(onBack)}});
+}
+
+QWidget *setupPage(DezAccountRef account, bool replay, std::function<void()> onBack)
+{
+    return plainPage(replay ? QStringLiteral("pending-replay") : QStringLiteral("pending-setup"),
+                     (replay ? QStringLiteral("Tressane replay ") : QStringLiteral("Account setup "))
+                         + accountLine(account),
+                     kNotAvailable, {{QStringLiteral("Back"), std::move(onBack)}});
+}
+
+QWidget *tressanePage(DezAccountRef account, std::function<void()> onBack)
+{
+    return plainPage(QStringLiteral("pending-tressane"), QStringLiteral("Tressane ") + accountLine(account),
+                     kNotAvailable, {{QStringLiteral("Back"), std::move(onBack)}});
+}
+
+QWidget *registrationFormPage(std::function<void()> onBack)
+{
+    return plainPage(QStringLiteral("pending-registration-form"), QStringLiteral("Registration & referral"),
+                     kNotAvailable, {{QStringLiteral("Back"), std::move(onBack)}});
+}
+
+QWidget *registrationJourney(QJsonObject member, QString name, std::function<void()> check,
+                             std::function<void()> openForm, std::function<void()> signOut)
+{
+    const QString status = member.value(QStringLiteral("status")).toString();
+    const QString greeting = name.isEmpty() ? QStringLiteral("Your Dez registration")
+                                            : QStringLiteral("Welcome, ") + name;
+    const QString line = status == QStringLiteral("pending")
+        ? QStringLiteral("Your registration is waiting for approval.")
+        : QStringLiteral("Send your registration and referral request to continue.");
+    return plainPage(QStringLiteral("pending-journey"), greeting, line,
+                     {{QStringLiteral("Check status"), std::move(check)},
+                      {QStringLiteral("Registration & referral"), std::move(openForm)},
+                      {QStringLiteral("Sign out"), std::move(signOut)}});
+}
+
+} // namespace dez::pending

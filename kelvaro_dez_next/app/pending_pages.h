@@ -1,0 +1,36 @@
+#pragma once
+
+#include "kelvaro_dez_next/accounts/dez_account.h"
+
+#include <QJsonObject>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace dez {
+
+// The pages the front door opens that are not built yet. Each one is a plain page with one
+// sentence and a way back; each function is the one place where the real page goes in.
+namespace pending {
+
+inline const QString kNotAvailable = QStringLiteral("This part of Kelvaro Dez is not available yet.");
+
+// The Dez terminal of an account.
+QWidget *terminalPage(DezAccountRef account, std::function<void()> onBack);
+// The bot settings and selection page, opened on one bot.
+QWidget *botSuitePage(DezAccountRef account, QString botId, std::function<void()> onBack);
+// The MT5 connection set-up page, or the Tressane historical replay page.
+QWidget *setupPage(DezAccountRef account, bool replay, std::function<void()> onBack);
+// The Tressane page of an account.
+QWidget *tressanePage(DezAccountRef account, std::function<void()> onBack);
+// The registration and referral form of a member awaiting approval.
+QWidget *registrationFormPage(std::function<void()> onBack);
+// The registration journey of a member awaiting approval: the registration status, a check,
+// the form and the sign-out.
+QWidget *registrationJourney(QJsonObject member, QString name, std::function<void()> check,
+                             std::function<void()> openForm, std::function<void()> signOut);
+
+} // namespace pending
+} // namespace dez

@@ -1,0 +1,348 @@
+#include "kelvaro_dez_next/home/account_workspace.h"
+
+#include "kelvaro_dez_next/accounts/account_controller.h"
+#include "kelvaro_dez_next/accounts/account_readiness.h"
+#include "kelvaro_dez_next/accounts/dez_account_api.h"
+#include "kelvaro_dez_next/app/pending_pages.h"
+#include "kelvaro_dez_next/auth/sign_in_controller.h"
+#include "kelvaro_dez_next/bots/dez_bot_suite_api.h"
+#include "kelvaro_dez_next/home/account_page.h"
+#include "kelvaro_dez_next/signin/dez_startup_splash.h"
+#include "kelvaro_dez_next/tressane/dez_tressane_control_api.h"
+#include "kelvaro_workspace/core/base/detached.h"
+#include "kelvaro_workspace/ui/kit/workspace_navigation.h"
+
+#include <QStackedLayout>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace dez {
+
+AccountWorkspaceClients::AccountWorkspaceClients() = default;
+AccountWorkspaceClients::AccountWorkspaceClients(AccountWorkspaceClients &&) noexcept = default;
+AccountWorkspaceClients &AccountWorkspaceClients::operator=(AccountWorkspaceClients &&) noexcept = default;
+AccountWorkspaceClients::~AccountWorkspaceClients() = default;
+
+namespace {
+
+// The workspace paths the home opens and the section each shows.
+const QList<QPair<QString, DezSection>> &workspacePages()
+{
+    static const QList<QPair<QString, DezSection>> pages{
+        {QStringLiteral("/app/overview"), DezSection::home},
+        {QStringLiteral("/app/bots"), DezSection::trade},
+        {QStringLiteral("/app/terminal"), DezSection::terminal},
+        {QStringLiteral("/app/automation"), DezSection::connection},
+        {QStringLiteral("/app/accounts"), DezSection::accounts},
+        {QStringLiteral("/app/billing"), DezSection::billing},
+        {QStringLiteral("/app/profile"), DezSection::profile},
+        {QStringLiteral("/app/notifications"), DezSection::notifications},
+        {QStringLiteral("/app/updates"), DezSection::updates},
+        {QStringLiteral("/app/fund"), DezSection::fund},
+    };
+    return pages;
+}
+
+bool gated(const QString &path)
+{
+    return path == QStringLiteral("/app/setup") || path == QStringLiteral("/app/automation")
+        || path == QStringLiteral("/app/bots") || path == QStringLiteral("/app/terminal");
+}
+
+bool referralTerminal(const QString &path, const std::optional<AccountCatalog> &catalog)
+{
+    return path == QStringLiteral("/app/terminal") && catalog && catalog->referral && !catalog->active;
+}
+
+} // namespace
+
+AccountWorkspace::AccountWorkspace(AuthController *auth, AccountWorkspaceClients clients,
+                                   SecureAccountSelectionStore selections, QWidget *parent)
+    : QWidget(parent)
+    , m_auth(auth)
+    , m_clients(std::move(clients))
+    , m_stack(new QStackedLayout(this))
+{
+    setObjectName(QStringLiteral("account-workspace"));
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    m_accounts = new AccountController(*m_clients.accounts, auth->sessionRecord(), selections, this);
+    QPointer self(this);
+    DezWorkspaceNavigation::install(this, [self](DezSection section) {
+        if (self)
+            self->openSection(section);
+    });
+    connect(m_accounts, &AccountController::changed, this, &AccountWorkspace::choose);
+    connect(m_auth, &AuthController::changed, this, &AccountWorkspace::followSession);
+    choose();
+    startRefresh();
+}
+
+AccountWorkspace::~AccountWorkspace()
+{
+    m_storeLease.dispose();
+    m_accounts->dispose();
+}
+
+QWidget *AccountWorkspace::current() const
+{
+    return m_stack->currentWidget();
+}
+
+bool AccountWorkspace::memberCurrent() const
+{
+    const auto &session = m_auth->session();
+    return session && m_accounts->session() && session->identity.id == m_accounts->session()->identity.id;
+}
+
+void AccountWorkspace::followSession()
+{
+    const auto record = m_auth->sessionRecord();
+    if (!record || record == m_accounts->session() || m_auth->checking())
+        return;
+    if (record->identity.id != m_accounts->session()->identity.id)
+        return; // another member gets another home
+    m_accounts->updateSession(record);
+}
+
+void AccountWorkspace::startRefresh(std::optional<int> index)
+{
+    startDetached(m_accounts->refresh(index));
+}
+
+void AccountWorkspace::signOut()
+{
+    startDetached(m_auth->signOut());
+}
+
+void AccountWorkspace::closePages()
+{
+    m_terminalAccount.reset();
+    m_botSuiteAccount.reset();
+    m_setupAccount.reset();
+    m_setupReplay = false;
+    m_tressaneAccount.reset();
+}
+
+void AccountWorkspace::setShowAccounts(bool show)
+{
+    m_showAccounts = show;
+    choose();
+}
+
+void AccountWorkspace::openTerminal(DezAccountRef account)
+{
+    closePages();
+    m_terminalAccount = std::move(account);
+    choose();
+}
+
+void AccountWorkspace::openBotSuite(DezAccountRef account, QString botId)
+{
+    closePages();
+    m_botSuiteAccount = std::move(account);
+    m_botId = std::move(botId);
+    choose();
+}
+
+void AccountWorkspace::openSetup(DezAccountRef account, bool replay)
+{
+    closePages();
+    m_setupAccount = std::move(account);
+    m_setupReplay = replay;
+    choose();
+}
+
+void AccountWorkspace::openTressane(DezAccountRef account)
+{
+    closePages();
+    m_tressaneAccount = std::move(account);
+    choose();
+}
+
+void AccountWorkspace::openRoute(const QString &route)
+{
+    if (!memberCurrent())
+        return;
+    const QUrl url(route);
+    const QString path = url.path();
+    const DezAccountRef account = m_accounts->selectedAccount();
+    const auto &catalog = m_accounts->catalog();
+    const bool active = catalog && catalog->active;
+    if (m_accounts->loading()
+        && !(path == QStringLiteral("/app/automation") && active && account && account->approved))
+        return;
+    if (!referralTerminal(path, catalog) && gated(path)) {
+        const bool slotNeeded = path != QStringLiteral("/app/automation");
+        if (!account || !account->approved || (slotNeeded && !account->slotActive) || !active) {
+            startDetached(refreshAndOpen(QPointer(this), route));
+            return;
+        }
+    }
+    std::optional<DezSection> section;
+    for (const auto &[pagePath, pageSection] : workspacePages()) {
+        if (pagePath == path)
+            section = pageSection;
+    }
+    if (!section && path != QStringLiteral("/app/setup"))
+        return;
+    ++m_routeGeneration;
+    closePages();
+    m_showAccounts = false;
+    if (path == QStringLiteral("/app/accounts")) {
+        m_workspaceSection = DezSection::accounts;
+        m_showAccounts = true; // until the hosted workspace lands, its accounts section is this page
+    } else if (path == QStringLiteral("/app/bots")) {
+        const QString bot = QUrlQuery(url).queryItemValue(QStringLiteral("bot"));
+        m_botId = QStringLiteral("dar-udada-ziredo");
+        for (const AccountModule &module : accountModules()) {
+            if (module.id == bot)
+                m_botId = bot;
+        }
+        m_botSuiteAccount = account;
+    } else if (path == QStringLiteral("/app/setup")) {
+        m_setupAccount = account;
+    } else {
+        m_workspaceSection = *section;
+    }
+    choose();
+}
+
+QCoro::Task<> AccountWorkspace::refreshAndOpen(QPointer<AccountWorkspace> self, QString route)
+{
+    if (!self || !self->memberCurrent())
+        co_return;
+    co_await self->m_accounts->refresh();
+    if (!self || self->m_accounts->loading())
+        co_return;
+    const QString path = QUrl(route).path();
+    const auto &catalog = self->m_accounts->catalog();
+    if (!referralTerminal(path, catalog)) {
+        const DezAccountRef account = self->m_accounts->selectedAccount();
+        if (!account || !account->approved)
+            route = QStringLiteral("/app/accounts");
+        else if (!catalog || !catalog->active)
+            route = QStringLiteral("/app/billing");
+        else if (!account->slotActive && path != QStringLiteral("/app/automation"))
+            route = QStringLiteral("/app/accounts");
+    }
+    self->openRoute(route);
+}
+
+void AccountWorkspace::openSection(DezSection section)
+{
+    if (section == DezSection::accounts) {
+        openRoute(QStringLiteral("/app/accounts"));
+        return;
+    }
+    if (section == DezSection::trade) {
+        openRoute(QStringLiteral("/app/bots"));
+        return;
+    }
+    for (const auto &[path, pageSection] : workspacePages()) {
+        if (pageSection == section) {
+            openRoute(path);
+            return;
+        }
+    }
+}
+
+void AccountWorkspace::selectRaduvideAccount(const QString &id)
+{
+    const auto &catalog = m_accounts->catalog();
+    if (catalog && catalog->account(id)) {
+        m_storeLease.deactivateOtherAccounts(id);
+        startDetached(selectAccount(QPointer(this), id, false));
+    } else if (!m_accounts->loading()) {
+        startDetached(selectAccount(QPointer(this), id, true));
+    }
+}
+
+QCoro::Task<> AccountWorkspace::selectAccount(QPointer<AccountWorkspace> self, QString id, bool refreshFirst)
+{
+    if (refreshFirst) {
+        co_await self->m_accounts->refresh();
+        if (!self || !self->m_accounts->catalog() || !self->m_accounts->catalog()->account(id))
+            co_return;
+    }
+    co_await self->m_accounts->openAccount(id);
+    if (self && self->m_accounts->notice())
+        Q_EMIT self->message(*self->m_accounts->notice());
+}
+
+void AccountWorkspace::showWidget(QWidget *widget, Shown shown)
+{
+    if (m_page) {
+        m_stack->removeWidget(m_page);
+        m_page->hide();
+        m_page->deleteLater();
+    }
+    m_page = widget;
+    m_shown = shown;
+    m_stack->addWidget(widget);
+    m_stack->setCurrentWidget(widget);
+}
+
+void AccountWorkspace::choose()
+{
+    const auto &catalog = m_accounts->catalog();
+    if (catalog)
+        m_storeLease.retainAccounts(catalog->accounts);
+    QPointer self(this);
+    auto back = [self](DezAccountRef AccountWorkspace::*field) {
+        return [self, field] {
+            if (!self)
+                return;
+            (self->*field).reset();
+            self->m_setupReplay = false;
+            self->choose();
+            self->startRefresh();
+        };
+    };
+    auto key = [](const char *kind, const DezAccountRef &account) {
+        return QString::fromLatin1(kind) + u'|' + (account ? account->id : QString());
+    };
+    QString pageKey;
+    std::function<std::pair<QWidget *, Shown>()> make;
+    if (m_terminalAccount && catalog) {
+        pageKey = key("terminal", m_terminalAccount);
+        make = [=, this] {
+            return std::pair{pending::terminalPage(m_terminalAccount, back(&AccountWorkspace::m_terminalAccount)),
+                             Shown::terminal};
+        };
+    } else if (m_botSuiteAccount && catalog) {
+        pageKey = key("bots", m_botSuiteAccount) + m_botId;
+        make = [=, this] {
+            return std::pair{pending::botSuitePage(m_botSuiteAccount, m_botId, back(&AccountWorkspace::m_botSuiteAccount)),
+                             Shown::bots};
+        };
+    } else if (m_setupAccount && catalog) {
+        pageKey = key(m_setupReplay ? "replay" : "setup", m_setupAccount);
+        make = [=, this] {
+            return std::pair{pending::setupPage(m_setupAccount, m_setupReplay, back(&AccountWorkspace::m_setupAccount)),
+                             m_setupReplay ? Shown::replay : Shown::setup};
+        };
+    } else if (m_tressaneAccount && catalog) {
+        pageKey = key("tressane", m_tressaneAccount);
+        make = [=, this] {
+            return std::pair{pending::tressanePage(m_tressaneAccount, back(&AccountWorkspace::m_tressaneAccount)),
+                             Shown::tressane};
+        };
+    } else if (!catalog && m_accounts->loading() && !m_accounts->error()) {
+        pageKey = QStringLiteral("splash");
+        make = [] { return std::pair<QWidget *, Shown>{new DezStartupSplash(QStringLiteral("Opening Kelvaro Dez…")),
+                                                       Shown::splash}; };
+    } else {
+        // Until the hosted workspace lands, the home's own account page stands where it goes.
+        pageKey = QStringLiteral("accounts|") + (m_showAccounts ? u'1' : u'0');
+        make = [this] { return std::pair<QWidget *, Shown>{new AccountPage(this), Shown::accountPage}; };
+    }
+    if (pageKey == m_pageKey && m_page)
+        return; // the page follows the controller itself
+    m_pageKey = pageKey;
+    auto [widget, shown] = make();
+    showWidget(widget, shown);
+}
+
+} // namespace dez
+
+#include "moc_account_workspace.cpp"

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "kelvaro_dez_next/accounts/account_selection_store.h"
+#include "kelvaro_dez_next/accounts/dez_account.h"
+#include "kelvaro_dez_next/raduvide/raduvide_store_lease.h"
+#include "kelvaro_workspace/ui/kit/dez_section.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+class QStackedLayout;
+
+namespace dez {
+
+class AccountController;
+class AuthController;
+class DezAccountApi;
+class DezBotSuiteApi;
+class DezTressaneControlApi;
+
+// The clients the per-session builder makes for one home; the home creates none of its own.
+struct AccountWorkspaceClients {
+    std::unique_ptr<DezAccountApi> accounts;
+    std::unique_ptr<DezBotSuiteApi> botSuite;
+    std::unique_ptr<DezTressaneControlApi> tressaneControl;
+
+    AccountWorkspaceClients();
+    AccountWorkspaceClients(AccountWorkspaceClients &&) noexcept;
+    AccountWorkspaceClients &operator=(AccountWorkspaceClients &&) noexcept;
+    ~AccountWorkspaceClients();
+};
+
+// The signed-in home of the Dez app: owns the member's account controller and the lease of
+// workspace stores, and on every change shows one screen: the splash while the first list loads,
+// a full page opened for one account, or the account page.
+class AccountWorkspace : public QWidget {
+    Q_OBJECT
+public:
+    enum class Shown { splash, accountPage, terminal, bots, setup, replay, tressane };
+
+    // The sign-in controller must outlive the home; it holds a verified session.
+    AccountWorkspace(AuthController *auth, AccountWorkspaceClients clients, SecureAccountSelectionStore selections,
+                     QWidget *parent = nullptr);
+    ~AccountWorkspace() override;
+
+    AccountController *accounts() const { return m_accounts; }
+    AuthController *auth() const { return m_auth; }
+    RaduvideStoreLease &storeLease() { return m_storeLease; }
+    const AccountWorkspaceClients &clients() const { return m_clients; }
+    Shown shown() const { return m_shown; }
+    QWidget *current() const;
+    bool showAccounts() const { return m_showAccounts; }
+    DezSection workspaceSection() const { return m_workspaceSection; }
+    int routeGeneration() const { return m_routeGeneration; }
+    const QString &botId() const { return m_botId; }
+
+    // The account page's actions.
+    void setShowAccounts(bool show);
+    void openTerminal(DezAccountRef account);
+    void openBotSuite(DezAccountRef account, QString botId);
+    void openSetup(DezAccountRef account, bool replay);
+    void openTressane(DezAccountRef account);
+    void startRefresh(std::optional<int> index = std::nullopt);
+    void signOut();
+
+    void openRoute(const QString &route);
+    void openSection(DezSection section);
+    void selectRaduvideAccount(const QString &id);
+
+    // The controller's session is still the sign-in controller's current one.
+    bool memberCurrent() const;
+
+Q_SIGNALS:
+    // A transient message for the bottom of the window.
+    void message(const QString &text);
+
+private:
+    static QCoro::Task<> refreshAndOpen(QPointer<AccountWorkspace> self, QString route);
+    static QCoro::Task<> selectAccount(QPointer<AccountWorkspace> self, QString id, bool refreshFirst);
+    void followSession();
+    void closePages();
+    void choose();
+    void showWidget(QWidget *widget, Shown shown);
+
+    AuthController *m_auth;
+    AccountWorkspaceClients m_clients;
+    AccountController *m_accounts;
+    RaduvideStoreLease m_storeLease;
+    QStackedLayout *m_stack;
+    DezAccountRef m_terminalAccount;
+    DezAccountRef m_botSuiteAccount;
+    QString m_botId = QStringLiteral("dar-udada-ziredo");
+    DezAccountRef m_setupAccount;
+    bool m_setupReplay = false;
+    DezAccountRef m_tressaneAccount;
+    bool m_showAccounts = false;
+    DezSection m_workspaceSection = DezSection::home;
+    int m_routeGeneration = 0;
+    Shown m_shown = Shown::splash;
+    QPointer<QWidget> m_page;
+    QString m_pageKey;
+};
+
+} // namespace dez

@@ -1,0 +1,325 @@
+#include "kelvaro_dez_next/setup/native_setup_page.h"
+
+#include "kelvaro_dez_next/accounts/dez_account_api.h"
+#include "kelvaro_dez_next/auth/auth_session.h"
+#include "kelvaro_dez_next/auth/dez_transport.h"
+#include "kelvaro_dez_next/setup/dez_native_setup_api.h"
+#include "kelvaro_dez_next/setup/setup_scaffold.h"
+#include "kelvaro_workspace/core/base/dez_clock.h"
+#include "kelvaro_workspace/core/server/http_client.h"
+#include "kelvaro_workspace/core/trading/app_lifecycle.h"
+#include "platform/dez_origin.h"
+#include "testing/fake_clock.h"
+#include "testing/routes/account_routes.h"
+#include "testing/routes/setup_routes.h"
+#include "testing/run_task.h"
+#include "testing/server_double.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace dez;
+using namespace dez::testing;
+
+namespace {
+const QString kPath = QStringLiteral("/api/accounts/native-setup");
+const QString kId = QStringLiteral("acc-1");
+} // namespace
+
+class NativeSetupPageTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FakeClock> clock;
+    std::unique_ptr<ServerDouble> server;
+    std::unique_ptr<AccountRoutes> accounts;
+    std::unique_ptr<SetupRoutes> routes;
+    std::unique_ptr<NetworkHttpClient> net;
+    std::unique_ptr<DezTransport> transport;
+    std::unique_ptr<DezNativeSetupApi> api;
+    std::shared_ptr<const AuthSession> session;
+    AccountCatalog catalog;
+    std::unique_ptr<NativeSetupPage> page;
+    int backs = 0;
+
+    void open(int width = 1200, double timerScale = 0.001)
+    {
+        page = std::make_unique<NativeSetupPage>(*api, session, catalog, catalog.accounts.first(), [this] { ++backs; },
+                                                 std::function<void()>(), NativeSetupPageOptions{timerScale});
+        page->resize(width, 900);
+        page->show();
+        QVERIFY(spinUntil([&] { return !page->loading() && (page->progress() || page->error()); }));
+    }
+    int posts() const { return server->count(QStringLiteral("POST"), kPath); }
+    QString lastPostId() const
+    {
+        QString id;
+        for (const LoggedRequest &sent : server->requests(kPath)) {
+            if (sent.method == u"POST")
+                id = sent.json().value(u"requestId").toString();
+        }
+        return id;
+    }
+    int gets() const { return server->count(QStringLiteral("GET"), kPath); }
+    void pressSetup(const QString &password = QString())
+    {
+        if (!password.isNull())
+            QTest::keyClicks(page->passwordField(), password);
+        page->confirmBox()->click();
+        QVERIFY(page->setupButton()->isEnabled());
+        const int before = posts();
+        page->setupButton()->click();
+        QVERIFY(spinUntil([&] { return posts() == before + 1 && !page->loading(); }));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        DezClock::reset();
+        AppLifecycle::instance().reset();
+        clock = std::make_unique<FakeClock>();
+        server = std::make_unique<ServerDouble>();
+        QVERIFY(server->start());
+        DezOrigin::set(server->origin());
+        accounts = std::make_unique<AccountRoutes>(*server, QStringLiteral("member-1"));
+        accounts->addAccount(kId, QStringLiteral("5001"), QStringLiteral("Kel-Live"));
+        accounts->addAccount(QStringLiteral("acc-2"), QStringLiteral("5002"), QStringLiteral("Kel-Live"));
+        routes = std::make_unique<SetupRoutes>(*server, *accounts);
+        net = std::make_unique<NetworkHttpClient>();
+        transport = std::make_unique<DezTransport>(*net);
+        api = std::make_unique<DezNativeSetupApi>(*transport, [this](const AuthSession &s) { return &s == session.get(); });
+        session = std::make_shared<const AuthSession>(
+            AuthSession{SessionCredential{SessionCredential::kSecureName, QStringLiteral("tok")},
+                        AuthIdentity{QStringLiteral("member-1"), QStringLiteral("dara@example.com"), QString()},
+                        clock->now().addDays(1)});
+        const DezAccountApi accountApi(*transport);
+        catalog = runTask(accountApi.accounts(session));
+        server->clearLog();
+        backs = 0;
+    }
+    void cleanup()
+    {
+        page.reset();
+        api.reset();
+        transport.reset();
+        net.reset();
+        routes.reset();
+        accounts.reset();
+        server.reset();
+        clock.reset();
+        AppLifecycle::instance().reset();
+    }
+
+    void passwordLeavesTheFieldBeforeTheRequest()
+    {
+        open();
+        QCOMPARE(page->step(), 1);
+        QVERIFY(page->shownTexts().contains(QStringLiteral("Step 2 of 4")));
+        QVERIFY(page->shownTexts().contains(QStringLiteral("Paid access confirmed · account slot active")));
+        QTest::keyClicks(page->passwordField(), QStringLiteral("secret"));
+        QVERIFY(!page->setupButton()->isEnabled()); // not confirmed yet
+        server->routeOnce(QStringLiteral("POST"), kPath, DoubleReply::json(QJsonObject()).held());
+        page->confirmBox()->click();
+        page->setupButton()->click();
+        QVERIFY(spinUntil([&] { return server->heldCount() == 1; }));
+        QCOMPARE(page->passwordField()->text(), QString());
+        QVERIFY(!page->confirmed());
+        QCOMPARE(server->requests(kPath).last().json().value(u"password").toString(), QStringLiteral("secret"));
+        server->releaseAll();
+        QVERIFY(spinUntil([&] { return !page->loading(); }));
+        // The empty answer failed its check; the host still asks for the password.
+        QVERIFY(page->error()->endsWith(
+            QStringLiteral(" Your paid access is confirmed. Enter your MT5 password again in the secure form below.")));
+        QCOMPARE(page->passwordField()->text(), QString());
+        QCOMPARE(posts(), 1);
+    }
+
+    void retryWithoutPasswordKeepsItsRequestId()
+    {
+        routes->states[kId].needsPassword = false;
+        open();
+        server->routeOnce(QStringLiteral("POST"), kPath, DoubleReply::json(QJsonObject{{QStringLiteral("error"), QStringLiteral("Busy")}}, 503));
+        pressSetup();
+        QVERIFY(!QTest::currentTestFailed());
+        QVERIFY(page->error()->endsWith(QStringLiteral(" Refresh this account’s existing setup before submitting again.")));
+        const QString first = lastPostId();
+        pressSetup();
+        QVERIFY(!QTest::currentTestFailed());
+        QCOMPARE(lastPostId(), first);
+        QCOMPARE(posts(), 2);
+        QVERIFY(page->progress()->following());
+    }
+
+    void passwordAlwaysTravelsWithANewId()
+    {
+        open();
+        server->routeOnce(QStringLiteral("POST"), kPath, DoubleReply::json(QJsonObject{{QStringLiteral("error"), QStringLiteral("Busy")}}, 503));
+        pressSetup(QStringLiteral("one"));
+        QVERIFY(!QTest::currentTestFailed());
+        QVERIFY(!QTest::currentTestFailed());
+        const QString first = lastPostId();
+        pressSetup(QStringLiteral("two"));
+        QVERIFY(!QTest::currentTestFailed());
+        QVERIFY(lastPostId() != first);
+    }
+
+    void failedSetupRecoversTheRunningOperation()
+    {
+        open(1200, 1.0);
+        // The server took the set-up but its answer was lost.
+        server->routeOnce(QStringLiteral("POST"), kPath, DoubleReply::json(QJsonObject{{QStringLiteral("error"), QStringLiteral("Lost")}}, 502));
+        SetupRoutes::State running;
+        running.phase = QStringLiteral("terminal");
+        running.operationId = SetupRoutes::uuid(9);
+        running.needsPassword = false;
+        QJsonObject saved;
+        {
+            const SetupRoutes::State before = routes->states.value(kId);
+            routes->states.insert(kId, running);
+            saved = routes->statusAnswer(kId);
+            routes->states.insert(kId, before);
+        }
+        server->routeOnce(QStringLiteral("GET"), kPath, DoubleReply::json(saved));
+        pressSetup(QStringLiteral("secret"));
+        QVERIFY(!QTest::currentTestFailed());
+        QVERIFY(!page->error());
+        QCOMPARE(*page->notice(), QStringLiteral("Your saved setup was recovered. Following the same request; no second "
+                                                 "setup was submitted."));
+        QCOMPARE(page->refreshes(), 1);
+        QCOMPARE(page->armedMs(), std::optional<int>(5000));
+        QCOMPARE(posts(), 1);
+    }
+
+    void followsUntilReadyAndShowsTheModules()
+    {
+        open(700);
+        QVERIFY(!page->sideBySide());
+        pressSetup(QStringLiteral("secret"));
+        QVERIFY(!QTest::currentTestFailed());
+        QVERIFY(page->shownTexts().contains(
+            QStringLiteral("Your setup is saved on Dez. You can close this app and return to this same operation.")));
+        QVERIFY(!lastPostId().isEmpty());
+        routes->states[kId].advanceOnRead = true;
+        QVERIFY(spinUntil([&] { return page->readyNow(); }));
+        QCOMPARE(page->step(), 4);
+        const QStringList texts = page->shownTexts();
+        QVERIFY(texts.contains(QStringLiteral("Ready · trading paused")));
+        QVERIFY(texts.contains(QStringLiteral("Tressane For Life")));
+        QVERIFY(texts.contains(QStringLiteral("Back to my account")));
+        QVERIFY(page->setupButton()->isHidden());
+        QVERIFY(spinUntil([&] { return page->armedMs() && *page->armedMs() >= 1000 && *page->armedMs() <= 25000; }));
+        QCOMPARE(posts(), 1);
+    }
+
+    void staleReadyShowsTheForm()
+    {
+        routes->states[kId].phase = QStringLiteral("ready");
+        routes->states[kId].operationId = SetupRoutes::uuid(5);
+        routes->states[kId].needsPassword = false;
+        open();
+        QVERIFY(page->readyNow());
+        QVERIFY(page->shownTexts().contains(QStringLiteral("Ready · trading paused")));
+        // The re-read is in flight when the answer stops being fresh.
+        server->routeOnce(QStringLiteral("GET"), kPath, DoubleReply::json(QJsonObject()).held());
+        clock->advance(25000);
+        page->refreshButton()->click();
+        QVERIFY(spinUntil([&] { return server->heldCount() == 1; }));
+        QVERIFY(!page->readyNow());
+        QVERIFY(page->shownTexts().contains(QStringLiteral("Step 1 of 4")));
+        QVERIFY(!page->setupButton()->isHidden());
+        QVERIFY(page->passwordField()->isHidden());
+        server->releaseAll();
+        QVERIFY(spinUntil([&] { return !page->loading(); }));
+    }
+
+    void backgroundStopsReadsAndUnticks()
+    {
+        routes->states[kId].phase = QStringLiteral("checking");
+        routes->states[kId].operationId = SetupRoutes::uuid(5);
+        routes->states[kId].needsPassword = false;
+        open(1200, 1.0);
+        QCOMPARE(page->armedMs(), std::optional<int>(5000));
+        AppLifecycle::instance().notify(AppLifecycleState::hidden);
+        QVERIFY(!page->armedMs());
+        const int before = gets();
+        QTest::qWait(30);
+        QCOMPARE(gets(), before);
+        AppLifecycle::instance().notify(AppLifecycleState::resumed);
+        QVERIFY(spinUntil([&] { return gets() == before + 1 && !page->loading(); }));
+        QCOMPARE(page->refreshes(), 1);
+    }
+
+    void confirmationDoesNotSurviveTheBackground()
+    {
+        routes->states[kId].needsPassword = false;
+        open();
+        page->confirmBox()->click();
+        QVERIFY(page->setupButton()->isEnabled());
+        AppLifecycle::instance().notify(AppLifecycleState::hidden);
+        AppLifecycle::instance().notify(AppLifecycleState::resumed);
+        QVERIFY(spinUntil([&] { return !page->loading(); }));
+        QVERIFY(!page->confirmed());
+        QVERIFY(!page->setupButton()->isEnabled());
+    }
+
+    void unavailableHostReadsAtMost119Times()
+    {
+        routes->states[kId].needsPassword = false;
+        routes->states[kId].availability = QStringLiteral("full");
+        routes->states[kId].message = QStringLiteral("Every Dez host is full right now.");
+        open();
+        QVERIFY(page->shownTexts().contains(QStringLiteral("Every Dez host is full right now.")));
+        QVERIFY(page->setupButton()->isHidden());
+        QCOMPARE(page->armedMs(), std::optional<int>(10000));
+        QVERIFY(spinUntil([&] { return page->refreshes() == 120 && !page->loading(); }, 20000));
+        QVERIFY(!page->armedMs());
+        QCOMPARE(gets(), 120); // the first read and 119 re-reads
+    }
+
+    void attentionOffersARecheck()
+    {
+        routes->states[kId].phase = QStringLiteral("attention");
+        routes->states[kId].operationId = SetupRoutes::uuid(5);
+        routes->states[kId].code = QStringLiteral("MULTIPLE_INSTALLATIONS_REVIEW");
+        routes->states[kId].needsPassword = false;
+        open();
+        QVERIFY(page->shownTexts().contains(
+            QStringLiteral("More than one installation record needs review. Dez will not install another connector.")));
+        QCOMPARE(page->setupButton()->text(), QStringLiteral("Recheck this setup · keep paused"));
+        QVERIFY(page->shownTexts().contains(QStringLiteral("Setup ID · ") + SetupRoutes::uuid(5)));
+    }
+
+    void answerOfThePreviousAccountIsDropped()
+    {
+        open();
+        server->routeOnce(QStringLiteral("GET"), kPath, DoubleReply::json(routes->statusAnswer(kId)).held());
+        page->refreshButton()->click();
+        QVERIFY(spinUntil([&] { return server->heldCount() == 1; }));
+        page->reopen(session, catalog, catalog.accounts.at(1));
+        server->releaseAll();
+        QVERIFY(spinUntil([&] { return !page->loading() && page->progress(); }));
+        QCOMPARE(page->progress()->account, catalog.accounts.at(1));
+    }
+
+    void widePageStandsSideBySide()
+    {
+        open(1200);
+        QVERIFY(page->sideBySide());
+        QCOMPARE(page->progressCard()->width(), 320);
+        page->resize(860, 900);
+        QVERIFY(!page->sideBySide());
+        QVERIFY(spinUntil([&] { return page->mainCard()->y() > page->progressCard()->y(); }));
+    }
+
+    void backRunsTheOpenersAction()
+    {
+        open();
+        page->scaffold()->backButton()->click();
+        QCOMPARE(backs, 1);
+    }
+};
+
+QTEST_MAIN(NativeSetupPageTest)
+#include "native_setup_page_test.moc"

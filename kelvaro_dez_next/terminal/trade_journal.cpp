@@ -1,0 +1,136 @@
+#include "kelvaro_dez_next/terminal/trade_journal.h"
+
+#include "kelvaro_dez_next/terminal/terminal_records.h"
+#include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/base/file_replace.h"
+#include "kelvaro_workspace/core/base/time_source.h"
+#include "kelvaro_workspace/core/server/dez_api_decode.h"
+#include "platform/app_folders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+
+namespace dez::terminal {
+
+const QString FileTradeJournal::kFileName = QStringLiteral("quick-trade-requests-v1.json");
+
+namespace {
+const QString kEntryNeedsReview = QStringLiteral("The saved request needs review.");
+const QString kSetAside = QStringLiteral(
+    "The saved request journal could not be read and was set aside. Check this account\u2019s broker requests "
+    "before another order.");
+const QString kFull = QStringLiteral("The saved request journal is full. Resolve an open request before another review.");
+
+// A journal nobody can read is moved beside itself under a new name, so that it blocks no
+// account any more and is kept for inspection; the caller hears that it happened.
+[[noreturn]] void setAside(const QString &path)
+{
+    const QString aside = path + QStringLiteral(".unreadable-") + QString::number(deviceNowMillis());
+    if (!QFile::rename(path, aside))
+        throw FormatError(QStringLiteral("Review the saved request journal."));
+    throw FormatError(kSetAside);
+}
+
+QJsonObject all(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return {};
+    if (!file.open(QIODevice::ReadOnly))
+        throw StateError(file.errorString());
+    const QByteArray bytes = file.read(FileTradeJournal::kMaxBytes + 1);
+    file.close();
+    if (bytes.size() > FileTradeJournal::kMaxBytes)
+        setAside(path);
+    const auto decoded = api::decodeJson(bytes);
+    if (!decoded || !decoded->isObject() || decoded->toObject().size() > FileTradeJournal::kMaxEntries)
+        setAside(path);
+    return decoded->toObject();
+}
+
+void store(const QString &path, const QJsonObject &map)
+{
+    const QByteArray bytes = QJsonDocument(map).toJson(QJsonDocument::Compact);
+    if (bytes.size() > FileTradeJournal::kMaxBytes || map.size() > FileTradeJournal::kMaxEntries)
+        throw FormatError(kFull);
+    if (const auto failure = replaceFile(path, path + QStringLiteral(".next"), bytes))
+        throw StateError(*failure);
+}
+
+QCoro::Task<std::optional<QJsonObject>> readNow(QString key)
+{
+    const QJsonObject map = all(FileTradeJournal::file());
+    if (!map.contains(key))
+        co_return std::nullopt;
+    const QJsonValue entry = map.value(key);
+    if (!FileTradeJournal::validEntry(entry))
+        throw FormatError(kEntryNeedsReview);
+    co_return entry.toObject();
+}
+
+QCoro::Task<> changeNow(QString key, std::optional<QJsonObject> entry)
+{
+    const QString path = FileTradeJournal::file();
+    QJsonObject map = all(path);
+    if (entry)
+        map.insert(key, *entry);
+    else
+        map.remove(key);
+    store(path, map);
+    co_return;
+}
+} // namespace
+
+QString FileTradeJournal::file()
+{
+    const QString folder = AppFolders::support();
+    QDir().mkpath(folder);
+    return QDir(folder).filePath(kFileName);
+}
+
+QString FileTradeJournal::key(const QString &memberId, const QString &accountId)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray{memberId, accountId}).toJson(QJsonDocument::Compact));
+}
+
+bool FileTradeJournal::validEntry(const QJsonValue &value)
+{
+    if (!value.isObject())
+        return false;
+    const QJsonObject entry = value.toObject();
+    static const QStringList keys = {QStringLiteral("id"), QStringLiteral("generation"), QStringLiteral("createdAt"),
+                                     QStringLiteral("stage")};
+    for (auto it = entry.begin(); it != entry.end(); ++it) {
+        if (!keys.contains(it.key()))
+            return false;
+    }
+    const QJsonValue stage = entry.value(u"stage");
+    return uuid(entry.value(u"id")) && uuid(entry.value(u"generation")) && integerValue(entry.value(u"createdAt"))
+        && stage.isString() && (stage.toString() == u"preview" || stage.toString() == u"submit");
+}
+
+QCoro::Task<std::optional<QJsonObject>> FileTradeJournal::read(QString memberId, QString accountId)
+{
+    return m_chain.run<std::optional<QJsonObject>>([k = key(memberId, accountId)] { return readNow(k); });
+}
+
+QCoro::Task<> FileTradeJournal::write(QString memberId, QString accountId, QJsonObject entry)
+{
+    if (!validEntry(entry))
+        throw FormatError(kEntryNeedsReview);
+    // Named values: g++ 12 may destroy the temporaries of a co_await expression twice.
+    std::function<QCoro::Task<>()> step = [k = key(memberId, accountId), entry] { return changeNow(k, entry); };
+    auto storing = m_chain.run<void>(std::move(step));
+    co_await std::move(storing);
+}
+
+QCoro::Task<> FileTradeJournal::clear(QString memberId, QString accountId)
+{
+    return m_chain.run<void>([k = key(memberId, accountId)] { return changeNow(k, std::nullopt); });
+}
+
+} // namespace dez::terminal

@@ -1,0 +1,175 @@
+#include "kelvaro_dez_next/terminal/trade_journal.h"
+
+#include "kelvaro_workspace/core/base/failure.h"
+#include "testing/run_task.h"
+#include "testing/temp_folders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QtTest>
+
+using namespace dez;
+using namespace dez::terminal;
+using namespace dez::testing;
+
+namespace {
+const QString kId = QStringLiteral("aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee");
+const QString kGeneration = QStringLiteral("0f1e2d3c-4b5a-4978-8695-a4b3c2d1e0f9");
+
+QJsonObject entry(const QString &stage = QStringLiteral("preview"))
+{
+    return QJsonObject{{QStringLiteral("id"), kId},
+                       {QStringLiteral("generation"), kGeneration},
+                       {QStringLiteral("createdAt"), 1773014700000LL},
+                       {QStringLiteral("stage"), stage}};
+}
+
+void writeFile(const QByteArray &bytes)
+{
+    QFile file(FileTradeJournal::file());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QByteArray readFile()
+{
+    QFile file(FileTradeJournal::file());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+template<typename T>
+QString failureOf(QCoro::Task<T> task)
+{
+    try {
+        runTask(std::move(task));
+    } catch (const Failure &e) {
+        return e.sentence();
+    }
+    return QStringLiteral("<passed>");
+}
+} // namespace
+
+class TradeJournalTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempFolders> folders;
+
+private Q_SLOTS:
+    void init() { folders = std::make_unique<TempFolders>(); }
+    void cleanup() { folders.reset(); }
+
+    void keepsEntriesPerMemberAndAccount()
+    {
+        FileTradeJournal journal;
+        QCOMPARE(FileTradeJournal::file(), QDir(folders->support()).filePath(QStringLiteral("quick-trade-requests-v1.json")));
+        runTask(journal.write(QStringLiteral("m1"), QStringLiteral("a1"), entry()));
+        runTask(journal.write(QStringLiteral("m2"), QStringLiteral("a1"), entry(QStringLiteral("submit"))));
+        QCOMPARE(runTask(journal.read(QStringLiteral("m1"), QStringLiteral("a1"))), entry());
+        QCOMPARE(runTask(journal.read(QStringLiteral("m1"), QStringLiteral("a2"))), std::nullopt);
+        runTask(journal.clear(QStringLiteral("m2"), QStringLiteral("a1")));
+        QCOMPARE(runTask(journal.read(QStringLiteral("m1"), QStringLiteral("a1"))), entry());
+        QVERIFY(readFile().contains("[\\\"m1\\\",\\\"a1\\\"]"));
+    }
+
+    void clearWithoutFileLeavesEmptyObject()
+    {
+        FileTradeJournal journal;
+        runTask(journal.clear(QStringLiteral("m1"), QStringLiteral("a1")));
+        QCOMPARE(readFile(), QByteArray("{}"));
+    }
+
+    void malformedEntriesNeedReview_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QJsonValue>("value");
+        QTest::newRow("fifth key") << "extra" << QJsonValue(1);
+        QTest::newRow("other stage") << "stage" << QJsonValue(QStringLiteral("sent"));
+        QTest::newRow("createdAt 1.5") << "createdAt" << QJsonValue(1.5);
+        QTest::newRow("upper-case id") << "id" << QJsonValue(kId.toUpper());
+    }
+    // A broken entry blocks only its own account; writes are refused before they are stored.
+    void malformedEntriesNeedReview()
+    {
+        QFETCH(QString, key);
+        QFETCH(QJsonValue, value);
+        QJsonObject bad = entry();
+        bad.insert(key, value);
+        const QString needsReview = QStringLiteral("The saved request needs review.");
+        FileTradeJournal journal;
+        QCOMPARE(failureOf(journal.write(QStringLiteral("m1"), QStringLiteral("a1"), bad)), needsReview);
+        QCOMPARE(readFile(), QByteArray());
+        const QJsonObject stored{{FileTradeJournal::key(QStringLiteral("m1"), QStringLiteral("a1")), bad},
+                                 {FileTradeJournal::key(QStringLiteral("m1"), QStringLiteral("a2")), entry()}};
+        writeFile(QJsonDocument(stored).toJson(QJsonDocument::Compact));
+        QCOMPARE(failureOf(journal.read(QStringLiteral("m1"), QStringLiteral("a1"))), needsReview);
+        QCOMPARE(runTask(journal.read(QStringLiteral("m1"), QStringLiteral("a2"))), entry());
+    }
+
+    void unreadableFilesAreSetAside_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("readable");
+        const QByteArray head = "{\"pad\":\"";
+        QTest::newRow("exactly 32768 bytes") << head + QByteArray(32768 - head.size() - 2, 'x') + "\"}" << true;
+        QTest::newRow("32769 bytes") << head + QByteArray(32769 - head.size() - 2, 'x') + "\"}" << false;
+        QTest::newRow("no JSON") << QByteArray("{\"a\":") << false;
+        QTest::newRow("a list") << QByteArray("[]") << false;
+    }
+    // One broken file must not lock every account: it moves aside, the member is told once,
+    // and the journal works again.
+    void unreadableFilesAreSetAside()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, readable);
+        writeFile(bytes);
+        FileTradeJournal journal;
+        const QString first = failureOf(journal.read(QStringLiteral("m1"), QStringLiteral("a1")));
+        if (readable) {
+            QCOMPARE(first, QStringLiteral("<passed>"));
+            return;
+        }
+        QVERIFY2(first.contains(QStringLiteral("set aside")), qPrintable(first));
+        const QStringList aside = QDir(folders->support()).entryList({QStringLiteral("*.unreadable-*")});
+        QCOMPARE(aside.size(), 1);
+        QFile kept(QDir(folders->support()).filePath(aside.first()));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), bytes);
+        runTask(journal.write(QStringLiteral("m1"), QStringLiteral("a1"), entry()));
+        QCOMPARE(runTask(journal.read(QStringLiteral("m1"), QStringLiteral("a1"))), entry());
+    }
+
+    void fullJournalRefusesAnotherEntry()
+    {
+        QJsonObject stored;
+        for (int i = 0; i < 100; ++i)
+            stored.insert(FileTradeJournal::key(QStringLiteral("m1"), QString::number(i)), entry());
+        writeFile(QJsonDocument(stored).toJson(QJsonDocument::Compact));
+        FileTradeJournal journal;
+        QCOMPARE(failureOf(journal.write(QStringLiteral("m1"), QStringLiteral("new"), entry())),
+                 QStringLiteral("The saved request journal is full. Resolve an open request before another review."));
+        QCOMPARE(runTask(journal.read(QStringLiteral("m1"), QStringLiteral("5"))), entry());
+    }
+
+    void failedWriteDoesNotStopTheNext()
+    {
+        FileTradeJournal journal;
+        runTask(journal.write(QStringLiteral("m1"), QStringLiteral("a1"), entry()));
+        // A folder in the side file's place makes the write fail.
+        QVERIFY(QDir().mkpath(FileTradeJournal::file() + QStringLiteral(".next/x")));
+        auto failing = journal.write(QStringLiteral("m1"), QStringLiteral("a2"), entry());
+        auto clearing = journal.clear(QStringLiteral("m1"), QStringLiteral("a1"));
+        QVERIFY(failureOf(std::move(failing)) != QStringLiteral("<passed>"));
+        QVERIFY(QDir(FileTradeJournal::file() + QStringLiteral(".next")).removeRecursively());
+        // The clear ran after the failure; its own outcome depends on the side file alone.
+        try {
+            runTask(std::move(clearing));
+        } catch (const Failure &) {
+        }
+        runTask(journal.clear(QStringLiteral("m1"), QStringLiteral("a1")));
+        QCOMPARE(runTask(journal.read(QStringLiteral("m1"), QStringLiteral("a1"))), std::nullopt);
+    }
+};
+
+QTEST_GUILESS_MAIN(TradeJournalTest)
+#include "trade_journal_test.moc"

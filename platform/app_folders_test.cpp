@@ -1,0 +1,56 @@
+#include "platform/app_folders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace dez;
+
+class AppFoldersTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void temporaryFolderIsTheUsersAlone_data()
+    {
+        QTest::addColumn<QString>("before"); // what already stands where the folder goes
+        QTest::newRow("nothing") << "none";
+        QTest::newRow("a folder open to all") << "open";
+        QTest::newRow("a link to another folder") << "link";
+    }
+    void temporaryFolderIsTheUsersAlone()
+    {
+        QFETCH(QString, before);
+        QTemporaryDir home;
+        QTemporaryDir elsewhere;
+        QVERIFY(home.isValid() && elsewhere.isValid());
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(home.path()));
+        const QString expected = QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath("temporary");
+        QVERIFY(expected.startsWith(home.path()));
+        QDir().mkpath(QFileInfo(expected).path());
+        if (before == u"open") {
+            QVERIFY(QDir().mkpath(expected));
+            QVERIFY(::chmod(QFile::encodeName(expected).constData(), 0777) == 0);
+        } else if (before == u"link") {
+            QVERIFY(QFile::link(elsewhere.path(), expected));
+        }
+
+        const QString folder = AppFolders::temporary();
+        QVERIFY(!folder.isEmpty());
+        QVERIFY(folder != QDir::temp().filePath(QStringLiteral("kelvaro-dez")));
+        struct stat info {};
+        QCOMPARE(::lstat(QFile::encodeName(folder).constData(), &info), 0);
+        QVERIFY(S_ISDIR(info.st_mode));
+        QCOMPARE(info.st_uid, ::getuid());
+        QCOMPARE(info.st_mode & 0777, mode_t(0700));
+        if (before == u"link")
+            QVERIFY(!folder.startsWith(home.path())); // the planted link is not followed
+        else
+            QCOMPARE(folder, expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(AppFoldersTest)
+#include "app_folders_test.moc"

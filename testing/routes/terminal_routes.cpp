@@ -1,0 +1,237 @@
+#include "testing/routes/terminal_routes.h"
+
+#include "kelvaro_workspace/core/base/time_source.h"
+#include "testing/routes/trading_frames.h"
+
+#include <QTimer>
+
+#include <memory>
+
+namespace dez::testing {
+
+namespace {
+const QString kGet = QStringLiteral("GET");
+const QString kPost = QStringLiteral("POST");
+
+qint64 timeframeSeconds(const QString &timeframe)
+{
+    static const QHash<QString, qint64> seconds = {
+        {QStringLiteral("M1"), 60},     {QStringLiteral("M5"), 300},   {QStringLiteral("M15"), 900},
+        {QStringLiteral("M30"), 1800},  {QStringLiteral("H1"), 3600},  {QStringLiteral("H4"), 14400},
+        {QStringLiteral("D"), 86400},   {QStringLiteral("D1"), 86400}};
+    return seconds.value(timeframe, 300);
+}
+} // namespace
+
+const QString TerminalRoutes::kGeneration = QStringLiteral("0f1e2d3c-4b5a-4978-8695-a4b3c2d1e0f9");
+
+TerminalRoutes::TerminalRoutes(ServerDouble &server, QString ownerId)
+    : accounts(server, std::move(ownerId))
+    , m_server(&server)
+{
+    symbols = {{QStringLiteral("XAU_USD"), QStringLiteral("XAUUSD")},
+               {QStringLiteral("EUR_USD"), QStringLiteral("EURUSD")},
+               {QStringLiteral("GBP_USD"), QStringLiteral("GBPUSD")},
+               {QStringLiteral("USD_JPY"), QStringLiteral("USDJPY")}};
+    manual = QJsonObject{{QStringLiteral("released"), true}, {QStringLiteral("ready"), true},
+                         {QStringLiteral("enabled"), true},  {QStringLiteral("protocol"), 2},
+                         {QStringLiteral("commandChannel"), false}};
+    server.route(kGet, QStringLiteral("/api/broker-symbols"), [this](const LoggedRequest &r) {
+        const QString symbol = symbols.value(r.query.queryItemValue(QStringLiteral("instrument")));
+        return reply(QJsonObject{{QStringLiteral("mapped"), symbol.isEmpty() ? QJsonValue() : QJsonValue(symbol)},
+                                 {QStringLiteral("candidates"), QJsonArray()}});
+    });
+    server.route(kGet, QStringLiteral("/api/trading"), [this](const LoggedRequest &r) {
+        const QString id = r.query.queryItemValue(QStringLiteral("accountId"));
+        if (loginOf(id).isNull())
+            return reply(QJsonObject{{QStringLiteral("error"), QStringLiteral("Account not found")}}, 404);
+        return reply(tradingAnswer(id, r.query.queryItemValue(QStringLiteral("symbol"))));
+    });
+    server.route(kPost, QStringLiteral("/api/trading"), [this](const LoggedRequest &r) { return post(r); });
+    server.route(kGet, QStringLiteral("/api/mobile/chart"), [this](const LoggedRequest &) {
+        return reply(QJsonObject{{QStringLiteral("kelvaro"), QJsonObject{{QStringLiteral("length"), 20}}},
+                                 {QStringLiteral("velmora"), QJsonObject{{QStringLiteral("length"), 14}}},
+                                 {QStringLiteral("strategy"), QJsonObject()}});
+    });
+    server.route(kPost, QStringLiteral("/api/mobile/chart"),
+                 [this](const LoggedRequest &r) { return reply(chartAnswer(r.json())); });
+    server.route(kGet, QStringLiteral("/api/workspace"), [this](const LoggedRequest &) {
+        return reply(QJsonObject{{QStringLiteral("key"), QStringLiteral("preferences")},
+                                 {QStringLiteral("revision"), 0},
+                                 {QStringLiteral("value"), QJsonObject()}});
+    });
+    for (const QString &path : {kTradingStreamPath, kTradingCommandsPath}) {
+        server.route(kGet, path, [this](const LoggedRequest &) {
+            return reply(QJsonObject{{QStringLiteral("grant"), QStringLiteral("grant-renewed")}});
+        });
+    }
+}
+
+DoubleReply TerminalRoutes::reply(const QJsonObject &body, int status) const
+{
+    return DoubleReply::json(body, status).date(deviceNow());
+}
+
+QString TerminalRoutes::loginOf(const QString &accountId) const
+{
+    for (const QJsonObject &account : accounts.accounts) {
+        if (account.value(u"id").toString() == accountId)
+            return account.value(u"login").toString();
+    }
+    return QString();
+}
+
+void TerminalRoutes::addAccount(const QString &id, const QString &login, const QString &server)
+{
+    accounts.addAccount(id, login, server);
+    accounts.editRemote(id, [this](QJsonObject &remote) {
+        remote.insert(QStringLiteral("generation"), generation);
+        remote.insert(QStringLiteral("command"), QJsonObject{{QStringLiteral("status"), QStringLiteral("applied")}});
+    });
+    accounts.editSuite(id, [this](QJsonObject &suite) { suite.insert(QStringLiteral("generation"), generation); });
+    history.insert(id, QJsonArray());
+}
+
+QJsonObject TerminalRoutes::tradingAnswer(const QString &accountId, const QString &symbol) const
+{
+    QJsonObject login;
+    for (const QJsonObject &account : accounts.accounts) {
+        if (account.value(u"id").toString() == accountId)
+            login = account;
+    }
+    const qint64 now = accounts.serverNow();
+    QJsonObject answer{
+        {QStringLiteral("accountId"), accountId},
+        {QStringLiteral("login"), login.value(u"login")},
+        {QStringLiteral("server"), login.value(u"server")},
+        {QStringLiteral("serverTime"), now},
+        {QStringLiteral("generation"), generation},
+        {QStringLiteral("bookReady"), true},
+        {QStringLiteral("manual"), manual},
+        {QStringLiteral("account"),
+         QJsonObject{{QStringLiteral("balance"), 10000.0}, {QStringLiteral("equity"), 10012.5},
+                     {QStringLiteral("freeMargin"), 9800.0}, {QStringLiteral("currency"), QStringLiteral("USD")},
+                     {QStringLiteral("tradeAllowed"), true}, {QStringLiteral("investorMode"), false}}},
+        {QStringLiteral("quote"),
+         QJsonObject{{QStringLiteral("symbol"), symbol}, {QStringLiteral("ask"), bid + spread},
+                     {QStringLiteral("bid"), bid}, {QStringLiteral("time"), isoTime(now)}}},
+        {QStringLiteral("spec"),
+         QJsonObject{{QStringLiteral("symbol"), symbol}, {QStringLiteral("tickSize"), 0.01},
+                     {QStringLiteral("point"), 0.01}, {QStringLiteral("minVolume"), 0.01},
+                     {QStringLiteral("maxVolume"), 100}, {QStringLiteral("volumeStep"), 0.01},
+                     {QStringLiteral("digits"), 2}, {QStringLiteral("stopsLevel"), 0}}},
+        {QStringLiteral("positions"), QJsonArray()},
+        {QStringLiteral("pendingOrders"), QJsonArray()},
+        {QStringLiteral("history"), history.value(accountId)},
+        {QStringLiteral("baskets"), QJsonArray()},
+        {QStringLiteral("positionControls"), 1},
+        {QStringLiteral("pendingControls"), 1},
+    };
+    if (editTrading)
+        editTrading(answer);
+    return answer;
+}
+
+QJsonObject TerminalRoutes::previewRecord(const QString &id, const QJsonObject &input, qint64 lifetimeMs) const
+{
+    const qint64 now = accounts.serverNow();
+    const double entry = input.value(u"side").toString() == u"sell" ? bid : bid + spread;
+    return QJsonObject{
+        {QStringLiteral("id"), id},
+        {QStringLiteral("generation"), generation},
+        {QStringLiteral("status"), QStringLiteral("preview")},
+        {QStringLiteral("phase"), QStringLiteral("check")},
+        {QStringLiteral("createdAt"), now},
+        {QStringLiteral("updatedAt"), now},
+        {QStringLiteral("expiresAt"), now + lifetimeMs},
+        {QStringLiteral("input"), input},
+        {QStringLiteral("plan"),
+         QJsonObject{{QStringLiteral("entry"), entry}, {QStringLiteral("volume"), input.value(u"riskValue").toDouble(0.1)},
+                     {QStringLiteral("stop"), input.value(u"stop").toDouble(entry - 5)},
+                     {QStringLiteral("target"), entry + 10}, {QStringLiteral("risk"), 50.0},
+                     {QStringLiteral("reward"), 100.0}, {QStringLiteral("spread"), spread},
+                     {QStringLiteral("slippage"), 0.0}, {QStringLiteral("commission"), 0.0},
+                     {QStringLiteral("margin"), 40.0}}},
+        {QStringLiteral("result"), QJsonObject()},
+    };
+}
+
+DoubleReply TerminalRoutes::post(const LoggedRequest &request)
+{
+    const QString accountId = request.query.queryItemValue(QStringLiteral("accountId"));
+    const QJsonObject body = request.json();
+    const QString id = body.value(u"id").toString();
+    QJsonArray records = history.value(accountId);
+    const QString action = body.value(u"action").toString();
+    if (action == u"preview") {
+        const QJsonObject record = previewRecord(id, body.value(u"input").toObject());
+        records.append(record);
+        history.insert(accountId, records);
+        return reply(QJsonObject{{QStringLiteral("order"), record}});
+    }
+    for (qsizetype i = 0; action == u"submit" && i < records.size(); ++i) {
+        QJsonObject record = records.at(i).toObject();
+        if (record.value(u"id").toString() != id)
+            continue;
+        record.insert(QStringLiteral("status"), submitStatus);
+        record.insert(QStringLiteral("phase"), QStringLiteral("send"));
+        record.insert(QStringLiteral("updatedAt"), accounts.serverNow());
+        record.insert(QStringLiteral("result"), QJsonObject{{QStringLiteral("message"), QStringLiteral("Order filled.")}});
+        records.replace(i, record);
+        history.insert(accountId, records);
+        return reply(QJsonObject{{QStringLiteral("order"), record}});
+    }
+    return reply(QJsonObject{{QStringLiteral("error"), QStringLiteral("Unknown broker request.")}}, 409);
+}
+
+QJsonObject TerminalRoutes::chartAnswer(const QJsonObject &request) const
+{
+    const QString timeframe = request.value(u"timeframe").toString();
+    const qint64 step = timeframeSeconds(timeframe);
+    const qint64 last = deviceNowMillis() / 1000 / step * step;
+    QJsonArray candles;
+    double close = bid - 6;
+    for (int i = 119; i >= 0; --i) {
+        const double open = close;
+        close = open + ((i * 7) % 5 - 2) * 0.35;
+        candles.append(QJsonObject{{QStringLiteral("time"), double(last - i * step)},
+                                   {QStringLiteral("open"), open},
+                                   {QStringLiteral("high"), std::max(open, close) + 0.4},
+                                   {QStringLiteral("low"), std::min(open, close) - 0.4},
+                                   {QStringLiteral("close"), close},
+                                   {QStringLiteral("volume"), 100 + i},
+                                   {QStringLiteral("complete"), i > 0}});
+    }
+    return QJsonObject{{QStringLiteral("instrument"), request.value(u"instrument")},
+                       {QStringLiteral("timeframe"), timeframe},
+                       {QStringLiteral("receivedAt"), accounts.serverNow()},
+                       {QStringLiteral("candles"), candles},
+                       {QStringLiteral("overlays"), QJsonArray()},
+                       {QStringLiteral("shapes"), QJsonArray()}};
+}
+
+void addTerminalDemoRoutes(ServerDouble &server)
+{
+    // Lives as long as the server: the holder is its child.
+    auto routes = std::make_shared<TerminalRoutes>(server, QStringLiteral("demo-member"));
+    routes->addAccount(QStringLiteral("demo-account"), QStringLiteral("5001234"), QStringLiteral("Kelvaro-Demo"));
+    auto *feed = new QTimer(&server);
+    QObject::connect(feed, &QObject::destroyed, [routes] {});
+    auto sequence = std::make_shared<qint64>(0);
+    QObject::connect(feed, &QTimer::timeout, &server, [&server, routes, sequence] {
+        ++*sequence;
+        routes->bid += ((*sequence * 7) % 5 - 2) * 0.05;
+        QJsonObject frame = quoteFrame(*sequence, deviceNowMillis(), routes->symbols.value(QStringLiteral("XAU_USD")));
+        QJsonObject market = frame.value(u"market").toObject();
+        QJsonObject quote = market.value(u"quote").toObject();
+        quote.insert(QStringLiteral("bid"), routes->bid);
+        quote.insert(QStringLiteral("ask"), routes->bid + routes->spread);
+        market.insert(QStringLiteral("quote"), quote);
+        frame.insert(QStringLiteral("market"), market);
+        for (DoubleSocket *socket : server.sockets(kTradingStreamPath))
+            socket->sendJson(frame);
+    });
+    feed->start(1000);
+}
+
+} // namespace dez::testing
