@@ -1,6 +1,7 @@
 #include "kelvaro_workspace/ui/shop/broker_referral_card.h"
 
 #include "kelvaro_workspace/core/base/detached.h"
+#include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
@@ -12,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QToolButton>
 #include <QUrl>
 #include <QUrlQuery>
@@ -26,28 +28,49 @@ namespace {
 constexpr char32_t kCopyGlyph = 0xE14D;     // Material "content_copy"
 constexpr char32_t kOpenGlyph = 0xE89E;     // Material "open_in_new"
 
-struct BrokerReferral {
-    QString code;  // empty when the broker has none
-    QUrl link;
-};
+// A partnership value from its setting; a value not of the expected form leaves the built-in one,
+// so a mistyped setting never sends a member to a half-made address.
+QString partnerSetting(const char *name, const QString &builtIn, const QString &form)
+{
+    const QString value = qEnvironmentVariable(name).trimmed();
+    if (value.isEmpty() || !QRegularExpression(QRegularExpression::anchoredPattern(form)).match(value).hasMatch())
+        return builtIn;
+    return value;
+}
+
+const QString kHostForm = QStringLiteral("[a-z0-9]([a-z0-9-]*[a-z0-9])?(\\.[a-z0-9]([a-z0-9-]*[a-z0-9])?)+");
+
+} // namespace
 
 // The service's partnerships: the only addresses this card ever opens.
-std::optional<BrokerReferral> referralOf(const QString &broker)
+std::optional<BrokerReferral> brokerReferralOf(const QString &broker)
 {
     if (broker == u"Exness") {
-        const QString code = QStringLiteral("kd7q2m9x4p");
-        return BrokerReferral{code, QUrl(QStringLiteral("https://one.exnesstrack.org/boarding/sign-up/a/") + code)};
+        const QString host = partnerSetting("KELVARO_EXNESS_REFERRAL_HOST", QStringLiteral("one.exnesstrack.org"), kHostForm);
+        const QString code = partnerSetting("KELVARO_EXNESS_PARTNER_CODE", QStringLiteral("kd7q2m9x4p"), QStringLiteral("[a-z0-9]{10}"));
+        QUrl link;
+        link.setScheme(QStringLiteral("https"));
+        link.setHost(host);
+        link.setPath(QStringLiteral("/boarding/sign-up/a/") + code);
+        return BrokerReferral{code, link};
     }
     if (broker == u"Lirunex Limited") {
-        QUrl link(QStringLiteral("https://my.lirunex.com/auth/signup"));
+        QUrl link;
+        link.setScheme(QStringLiteral("https"));
+        link.setHost(partnerSetting("KELVARO_LIRUNEX_CLIENT_HOST", QStringLiteral("my.lirunex.com"), kHostForm));
+        link.setPath(QStringLiteral("/auth/signup"));
         QUrlQuery query;
-        query.addQueryItem(QStringLiteral("partnerId"), QStringLiteral("204718"));
-        query.addQueryItem(QStringLiteral("affiliateId"), QStringLiteral("35162"));
+        query.addQueryItem(QStringLiteral("partnerId"),
+                           partnerSetting("KELVARO_LIRUNEX_PARTNER_ID", QStringLiteral("204718"), QStringLiteral("[0-9]{6}")));
+        query.addQueryItem(QStringLiteral("affiliateId"),
+                           partnerSetting("KELVARO_LIRUNEX_AFFILIATE_ID", QStringLiteral("35162"), QStringLiteral("[0-9]{5}")));
         link.setQuery(query);
         return BrokerReferral{QString(), link};
     }
     return std::nullopt;
 }
+
+namespace {
 
 QCoro::Task<> openReferral(QPointer<BrokerReferralCard> card, quint64 generation, QUrl link,
                            std::function<bool(BrokerReferralCard *, quint64)> current,
@@ -142,7 +165,7 @@ void BrokerReferralCard::setCardEnabled(bool enabled)
 
 void BrokerReferralCard::rebuild()
 {
-    const auto referral = referralOf(m_broker);
+    const auto referral = brokerReferralOf(m_broker);
     m_card->setVisible(bool(referral));
     if (!referral)
         return;
@@ -171,7 +194,7 @@ void BrokerReferralCard::setStatus(const QString &status)
 
 void BrokerReferralCard::open()
 {
-    const auto referral = referralOf(m_broker);
+    const auto referral = brokerReferralOf(m_broker);
     if (!m_enabled || !referral)
         return;
     const auto current = [](BrokerReferralCard *card, quint64 generation) {
@@ -199,7 +222,7 @@ QCoro::Task<> copyCode(QPointer<BrokerReferralCard> card, quint64 generation, QS
 
 void BrokerReferralCard::copy()
 {
-    const auto referral = referralOf(m_broker);
+    const auto referral = brokerReferralOf(m_broker);
     if (!m_enabled || !referral || referral->code.isEmpty())
         return;
     const auto current = [](BrokerReferralCard *card, quint64 generation) {

@@ -2,7 +2,10 @@
 
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QWidget>
+
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -12,6 +15,16 @@ namespace dez {
 
 class DezText;
 class GlassCard;
+
+// One partnership: the code is empty when the broker has none. Its values are settings of the
+// service's partnerships (KELVARO_EXNESS_REFERRAL_HOST, KELVARO_EXNESS_PARTNER_CODE,
+// KELVARO_LIRUNEX_CLIENT_HOST, KELVARO_LIRUNEX_PARTNER_ID, KELVARO_LIRUNEX_AFFILIATE_ID).
+struct BrokerReferral {
+    QString code;
+    QUrl link;
+};
+// The referral of a broker by its exact name; none for a broker outside the table.
+std::optional<BrokerReferral> brokerReferralOf(const QString &broker);
 
 // Points a member without an account at the chosen broker to the service's partner link, and
 // shows the partner code to copy where the broker has one. A broker outside the fixed table gets

@@ -125,6 +125,50 @@ private Q_SLOTS:
         QVERIFY(m_clipboard->written.isEmpty());
     }
 
+    void partnerValuesComeFromSettings_data()
+    {
+        QTest::addColumn<QByteArray>("setting");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("broker");
+        QTest::addColumn<QString>("expected"); // the link, or empty for the built-in one
+        QTest::newRow("code") << QByteArray("KELVARO_EXNESS_PARTNER_CODE") << QStringLiteral("ab12cd34ef")
+                              << QStringLiteral("Exness") << QStringLiteral("/boarding/sign-up/a/ab12cd34ef");
+        QTest::newRow("code of the wrong form") << QByteArray("KELVARO_EXNESS_PARTNER_CODE") << QStringLiteral("AB12CD34EF")
+                                                << QStringLiteral("Exness") << QString();
+        QTest::newRow("host") << QByteArray("KELVARO_EXNESS_REFERRAL_HOST") << QStringLiteral("partners.example.com")
+                              << QStringLiteral("Exness") << QStringLiteral("partners.example.com");
+        QTest::newRow("host with a path") << QByteArray("KELVARO_EXNESS_REFERRAL_HOST") << QStringLiteral("evil.example/x?y=")
+                                          << QStringLiteral("Exness") << QString();
+        QTest::newRow("host with a scheme") << QByteArray("KELVARO_LIRUNEX_CLIENT_HOST") << QStringLiteral("http://evil.example")
+                                            << QStringLiteral("Lirunex Limited") << QString();
+        QTest::newRow("partner number") << QByteArray("KELVARO_LIRUNEX_PARTNER_ID") << QStringLiteral("123456")
+                                        << QStringLiteral("Lirunex Limited") << QStringLiteral("partnerId=123456");
+        QTest::newRow("partner number too long") << QByteArray("KELVARO_LIRUNEX_PARTNER_ID") << QStringLiteral("1234567")
+                                                 << QStringLiteral("Lirunex Limited") << QString();
+        QTest::newRow("affiliate number") << QByteArray("KELVARO_LIRUNEX_AFFILIATE_ID") << QStringLiteral("54321")
+                                          << QStringLiteral("Lirunex Limited") << QStringLiteral("affiliateId=54321");
+    }
+    void partnerValuesComeFromSettings()
+    {
+        QFETCH(QByteArray, setting);
+        QFETCH(QString, value);
+        QFETCH(QString, broker);
+        QFETCH(QString, expected);
+        const QUrl builtIn = brokerReferralOf(broker)->link;
+        qputenv(setting.constData(), value.toUtf8());
+        const auto referral = brokerReferralOf(broker);
+        qunsetenv(setting.constData());
+        QVERIFY(referral);
+        QCOMPARE(referral->link.scheme(), QStringLiteral("https"));
+        if (expected.isEmpty()) {
+            QCOMPARE(referral->link, builtIn);
+            return;
+        }
+        QVERIFY2(referral->link.toString().contains(expected), qPrintable(referral->link.toString()));
+        if (broker == u"Exness")
+            QCOMPARE(referral->link.path().section(u'/', -1), referral->code);
+    }
+
     void unknownBrokerShowsNothing_data()
     {
         QTest::addColumn<QString>("broker");
