@@ -32,5 +32,8 @@ QWidget *registrationFormPage(std::function<void()> onBack);
 QWidget *registrationJourney(QJsonObject member, QString name, std::function<void()> check,
                              std::function<void()> openForm, std::function<void()> signOut);
 
+// A workspace screen whose area is not built yet, with its title and a way back.
+QWidget *workspacePage(const QString &title);
+
 } // namespace pending
 } // namespace dez
