@@ -5,6 +5,9 @@
 #include "kelvaro_workspace/core/base/json_readers.h"
 #include "kelvaro_workspace/core/server/dez_api.h"
 #include "kelvaro_workspace/core/server/dez_api_error.h"
+#include "kelvaro_workspace/core/store/dez_store.h"
+#include "kelvaro_workspace/ui/kit/workspace_routes.h"
+#include "kelvaro_workspace/ui/tools/workspace_router.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/feature_icons.h"
@@ -117,6 +120,63 @@ QCoro::Task<QJsonObject> changeServer(DezApi *api, ServerChangeOffer offer, QStr
     body.insert(QStringLiteral("confirm"), true);
     auto sending = api->post(kMt5, std::move(body));
     co_return co_await std::move(sending);
+}
+
+namespace {
+// A change through the store's client that reloads the account slots once it went through.
+QCoro::Task<QJsonObject> changeAndReload(QPointer<DezStore> store, ServerChangeOffer offer, QString server)
+{
+    if (!store)
+        throw StateError(QStringLiteral("This account is no longer open."));
+    auto sending = changeServer(store->api(), std::move(offer), std::move(server));
+    QJsonObject answer = co_await std::move(sending);
+    if (store) {
+        DezLoadOptions options;
+        options.force = true;
+        // The slots view shows its own failure; the change itself went through.
+        startDetached(store->load(QStringLiteral("account-slots"), QStringLiteral("/api/accounts/summary"), options));
+    }
+    co_return answer;
+}
+
+QCoro::Task<QJsonObject> readWithStore(QPointer<DezStore> store)
+{
+    if (!store)
+        throw StateError(QStringLiteral("This account is no longer open."));
+    auto reading = readServerChangeOffer(store->api());
+    co_return co_await std::move(reading);
+}
+} // namespace
+
+QCoro::Task<> showChangeServerPage(const QWidget *context, DezStore *store, bool refused)
+{
+    DezPageStack *stack = DezPageStack::of(context);
+    if (!stack || !store)
+        co_return;
+    const QPointer<DezStore> held(store);
+    const QPointer<DezPageStack> heldStack(stack);
+    auto leftForAccounts = std::make_shared<bool>(false);
+    PageBuilder builder = [held, heldStack, leftForAccounts, refused]() -> QWidget * {
+        const auto close = [heldStack] {
+            if (heldStack)
+                heldStack->pop();
+        };
+        return new ChangeServerPage([held] { return readWithStore(held); },
+                                    [held](ServerChangeOffer offer, QString server) {
+                                        return changeAndReload(held, std::move(offer), std::move(server));
+                                    },
+                                    [leftForAccounts, close] {
+                                        *leftForAccounts = true;
+                                        close();
+                                    },
+                                    refused, close);
+    };
+    DezRoute route = workspacePageRoute(context, std::move(builder));
+    auto pushed = stack->push(std::move(route));
+    co_await std::move(pushed);
+    // The Trading accounts page lives on its own; this task ends with the server change page.
+    if (*leftForAccounts && heldStack && held)
+        startDetached(openWorkspace(heldStack->topPage(), held, QStringLiteral("Trading accounts"), QStringLiteral("/app/accounts")));
 }
 
 double changeServerRadius()

@@ -17,6 +17,7 @@ class QVBoxLayout;
 namespace dez {
 
 class DezApi;
+class DezStore;
 
 // The server's offer to move an account to another MT5 server of the same broker.
 struct ServerChangeOffer {
@@ -35,6 +36,11 @@ struct ServerChangeOffer {
 // The two server calls of the page, through the account's server client.
 QCoro::Task<QJsonObject> readServerChangeOffer(DezApi *api);
 QCoro::Task<QJsonObject> changeServer(DezApi *api, ServerChangeOffer offer, QString server);
+
+// Pushes the page over the context's page stack, with the two calls on the store's server client.
+// A change that went through reloads the account slots at once; when the member left for Trading
+// accounts, "/app/accounts" opens once the page has closed.
+QCoro::Task<> showChangeServerPage(const QWidget *context, DezStore *store, bool refused);
 
 // The corner radius of the account card and the server list: 8 on Windows and macOS, else 22.
 double changeServerRadius();

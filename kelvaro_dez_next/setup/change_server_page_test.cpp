@@ -4,6 +4,8 @@
 #include "kelvaro_workspace/core/server/dez_api.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 
+#include "kelvaro_workspace/ui/kit/workspace_routes.h"
+#include "kelvaro_workspace/ui/tools/workspace_router.h"
 #include "testing/routes/account_cards_routes.h"
 #include "testing/routes/account_routes.h"
 #include "testing/routes/store_routes.h"
@@ -200,6 +202,67 @@ private Q_SLOTS:
         QTest::mouseClick(f.button(QStringLiteral("change-server-message-action")), Qt::LeftButton);
         QVERIFY(spinUntil([&] { return f.page->offer().has_value(); }));
         QVERIFY(f.button(QStringLiteral("change-server-use")));
+    }
+
+    void shownOverTheWorkspaceItReloadsSlotsAndLeavesForAccounts_data()
+    {
+        QTest::addColumn<bool>("leave");
+        QTest::newRow("change, then back to the setup") << false;
+        QTest::newRow("out to Trading accounts") << true;
+    }
+    void shownOverTheWorkspaceItReloadsSlotsAndLeavesForAccounts()
+    {
+        QFETCH(bool, leave);
+        TempFolders folders;
+        StoreFixture s;
+        AccountRoutes accounts{s.server, QStringLiteral("m1")};
+        AccountCardRoutes cards{s.server, accounts};
+        accounts.addAccount(QStringLiteral("a1"), QStringLiteral("7001"), QStringLiteral("Lirunex-Live"));
+        cards.offers.insert(QStringLiteral("a1"), AccountCardRoutes::Offer{QStringLiteral("Lirunex Limited"),
+                                                                           {QStringLiteral("Lirunex-Demo")}, true, {}});
+        s.signIn(QStringLiteral("a1"));
+        QStringList opened;
+        setWorkspaceScreenBuilder(WorkspaceScreen::tools, [&](const WorkspaceScreenRequest &r) -> QWidget * {
+            opened.append(r.target.path);
+            return new QWidget;
+        });
+        QWidget window;
+        auto *stack = new DezPageStack(&window);
+        auto *root = new QWidget;
+        stack->setRoot(root);
+        window.resize(600, 800);
+        stack->resize(600, 800);
+        window.show();
+        RunningTask shown(showChangeServerPage(root, s.store.get(), false));
+        QCOMPARE(stack->depth(), 2);
+        auto *page = stack->topPage()->findChild<ChangeServerPage *>();
+        if (!page)
+            page = qobject_cast<ChangeServerPage *>(stack->topPage());
+        QVERIFY(page);
+        QVERIFY(spinUntil([&] { return !page->loading(); }));
+        if (leave) {
+            for (QPushButton *b : page->findChildren<QPushButton *>(QStringLiteral("change-server-accounts")))
+                if (b->isVisibleTo(page))
+                    QTest::mouseClick(b, Qt::LeftButton);
+            QVERIFY(shown.finish());
+            QCOMPARE(opened, QStringList{QStringLiteral("/app/accounts")});
+            QCOMPARE(s.sent(QStringLiteral("/api/accounts/summary")), 0);
+            while (stack->pop())
+                QTest::qWait(1);
+            setWorkspaceScreenBuilder(WorkspaceScreen::tools, {});
+            return;
+        }
+        page->choose(QStringLiteral("Lirunex-Demo"));
+        runTask(page->use());
+        QVERIFY(page->done());
+        QVERIFY(spinUntil([&] { return s.sent(QStringLiteral("/api/accounts/summary")) == 1; }));
+        for (QPushButton *b : page->findChildren<QPushButton *>(QStringLiteral("change-server-message-action")))
+            if (b->isVisibleTo(page))
+                QTest::mouseClick(b, Qt::LeftButton);
+        QVERIFY(shown.finish());
+        QCOMPARE(stack->depth(), 1);
+        QVERIFY(opened.isEmpty()); // back to the setup, not to Trading accounts
+        setWorkspaceScreenBuilder(WorkspaceScreen::tools, {});
     }
 };
 
