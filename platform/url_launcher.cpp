@@ -12,8 +12,18 @@ std::shared_ptr<UrlLauncher> &current()
 }
 } // namespace
 
+bool UrlLauncher::launchable(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == u"https" || scheme == u"http") && !url.host().isEmpty();
+}
+
 QCoro::Task<bool> UrlLauncher::open(QUrl url)
 {
+    // The system handler runs programs for file:, custom and script addresses; a web address is all
+    // the system ever means to show.
+    if (!launchable(url))
+        co_return false;
     co_return QDesktopServices::openUrl(url);
 }
 

@@ -11,8 +11,10 @@ namespace dez {
 class UrlLauncher {
 public:
     virtual ~UrlLauncher() = default;
-    // Whether something took the address; may also fail.
+    // Whether something took the address; may also fail. The desktop's launcher refuses (false)
+    // anything but an http or https address with a host.
     virtual QCoro::Task<bool> open(QUrl url);
+    static bool launchable(const QUrl &url);
 };
 
 // The process's launcher. Setting none restores the desktop's.

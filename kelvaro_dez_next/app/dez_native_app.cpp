@@ -20,6 +20,7 @@
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
 #include "kelvaro_workspace/ui/kit/dez_backdrop.h"
 #include "platform/secure_store.h"
+#include "kelvaro_dez_next/app/workspace_screens.h"
 
 #include <QVBoxLayout>
 
@@ -152,6 +153,7 @@ DezNativeApp::DezNativeApp(DezRun &run, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("dez-native-app"));
+    installWorkspaceScreens();
     setWindowTitle(QStringLiteral("Kelvaro Dez"));
     setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     DezRun *owner = &run;

@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/workspace_routes.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -45,6 +46,19 @@ QString accountLine(const DezAccountRef &account)
 }
 
 } // namespace
+
+QWidget *workspacePage(const QString &title)
+{
+    auto *page = plainPage(QStringLiteral("pending-workspace-page"), title, kNotAvailable, {});
+    auto *back = new QPushButton(QStringLiteral("Back"), page);
+    back->setObjectName(QStringLiteral("pending-action"));
+    QObject::connect(back, &QPushButton::clicked, page, [page] {
+        if (auto *stack = DezPageStack::of(page))
+            stack->pop();
+    });
+    static_cast<QVBoxLayout *>(page->layout())->insertWidget(page->layout()->count() - 1, back, 0, Qt::AlignHCenter);
+    return page;
+}
 
 QWidget *terminalPage(DezAccountRef account, std::function<void()> onBack)
 {

@@ -27,5 +27,8 @@ QWidget *tressanePage(DezAccountRef account, std::function<void()> onBack);
 // The registration and referral form of a member awaiting approval.
 QWidget *registrationFormPage(std::function<void()> onBack);
 
+// A workspace screen whose area is not built yet, with its title and a way back.
+QWidget *workspacePage(const QString &title);
+
 } // namespace pending
 } // namespace dez

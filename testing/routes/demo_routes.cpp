@@ -1,5 +1,6 @@
 #include "testing/routes/demo_routes.h"
 
+#include "testing/routes/account_cards_routes.h"
 #include "testing/routes/activity_routes.h"
 #include "testing/routes/front_door_routes.h"
 #include "testing/routes/setup_routes.h"
@@ -19,6 +20,7 @@ void addDemoRoutes(ServerDouble &server)
     for (const QString &line : frontDoor->signInLines())
         std::printf("%s\n", qPrintable(line));
     addSetupDemo(server, frontDoor->accounts);
+    addAccountCardsDemo(server, frontDoor->accounts);
     addTerminalDemoRoutes(server);
     addActivityRoutes(server, demoActivityItems(QDateTime::currentMSecsSinceEpoch()));
 }

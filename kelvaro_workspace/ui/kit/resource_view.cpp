@@ -69,45 +69,6 @@ private:
     char32_t m_icon;
 };
 
-// The grey bars of the loading placeholder, sized by the width.
-class SkeletonBars : public QWidget {
-public:
-    SkeletonBars(bool compact, QWidget *parent) : QWidget(parent), m_compact(compact)
-    {
-        setFixedHeight(compact ? 24 : 12 + 10 + 28 + 3 * (16 + 32));
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(withOpacity(dezThemeOf(this).textColour(), 0.07));
-        const double w = width();
-        auto bar = [&](double x, double y, double bw, double bh) { p.drawRoundedRect(QRectF(x, y, bw, bh), 6, 6); };
-        if (m_compact) {
-            bar(0, 0, 24, 24);
-            bar(36, 6, 0.55 * w, 12);
-            return;
-        }
-        bar(0, 0, 0.38 * w, 12);
-        bar(0, 22, 0.56 * w, 28);
-        double y = 22 + 28 + 16;
-        for (int row = 0; row < 3; ++row) {
-            bar(0, y, 32, 32);
-            bar(44, y + 4, 0.42 * w, 10);
-            bar(44, y + 20, 0.26 * w, 8);
-            bar(w - 0.16 * w, y + 10, 0.16 * w, 12);
-            y += 32 + 16;
-        }
-    }
-
-private:
-    bool m_compact;
-};
-
 } // namespace
 
 ResourceViewLook ResourceViewLook::of(const ResourceState &state)
@@ -143,19 +104,6 @@ ResourceViewLook ResourceViewLook::of(const ResourceState &state)
         look.title = QStringLiteral("This view could not be loaded");
     look.sentence = state.error ? state.error->sentence : QStringLiteral("Your connected account will appear here.");
     return look;
-}
-
-ReadViewSkeleton::ReadViewSkeleton(bool compact, QWidget *parent)
-    : QWidget(parent)
-    , m_compact(compact)
-{
-    setObjectName(QStringLiteral("read-view-skeleton"));
-    setAccessibleName(QStringLiteral("Loading account information"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *card = new GlassCard(new SkeletonBars(compact, nullptr), this);
-    card->setPadding(18);
-    layout->addWidget(card);
 }
 
 ResourceView::ResourceView(ViewedResource *resource, std::function<void()> retry, Builder builder, QWidget *parent)

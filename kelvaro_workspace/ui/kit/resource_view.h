@@ -11,6 +11,8 @@
 
 #include <QAbstractButton>
 #include <QPushButton>
+
+#include "kelvaro_workspace/ui/pages/read_view_skeleton.h"
 class QVBoxLayout;
 
 namespace dez {
@@ -59,17 +61,6 @@ struct ResourceViewLook {
     QString sentence;
 
     static ResourceViewLook of(const ResourceState &state);
-};
-
-// The loading placeholder of a read view, full or compact.
-class ReadViewSkeleton : public QWidget {
-    Q_OBJECT
-public:
-    explicit ReadViewSkeleton(bool compact = false, QWidget *parent = nullptr);
-    bool compact() const { return m_compact; }
-
-private:
-    bool m_compact;
 };
 
 // Shows one resource with its loading, saved, retrying and failed states. It does not watch the

@@ -1,0 +1,26 @@
+#include "kelvaro_dez_next/app/workspace_screens.h"
+
+#include "kelvaro_dez_next/app/pending_pages.h"
+#include "kelvaro_dez_next/setup/getting_started_page.h"
+#include "kelvaro_dez_next/updates/updates_page.h"
+#include "kelvaro_workspace/core/store/dez_store.h"
+#include "kelvaro_workspace/ui/tools/workspace_router.h"
+
+namespace dez {
+
+void installWorkspaceScreens()
+{
+    for (int s = 0; s <= int(WorkspaceScreen::tools); ++s) {
+        setWorkspaceScreenBuilder(WorkspaceScreen(s), [](const WorkspaceScreenRequest &request) {
+            return pending::workspacePage(request.title);
+        });
+    }
+    setWorkspaceScreenBuilder(WorkspaceScreen::gettingStarted, [](const WorkspaceScreenRequest &request) -> QWidget * {
+        return new GettingStartedPage(request.store, request.open);
+    });
+    setWorkspaceScreenBuilder(WorkspaceScreen::appUpdates, [](const WorkspaceScreenRequest &) -> QWidget * {
+        return new AppUpdatesPage(false);
+    });
+}
+
+} // namespace dez

@@ -1,0 +1,60 @@
+#include "kelvaro_dez_next/app/workspace_screens.h"
+
+#include "kelvaro_dez_next/setup/getting_started_page.h"
+#include "kelvaro_workspace/core/base/detached.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/workspace_routes.h"
+#include "kelvaro_workspace/ui/shell/desktop_feature_directory.h"
+#include "kelvaro_workspace/ui/tools/workspace_router.h"
+
+#include "testing/routes/store_routes.h"
+#include "testing/run_task.h"
+#include "testing/temp_folders.h"
+
+#include <QPushButton>
+#include <QtTest>
+
+using namespace dez;
+using namespace dez::testing;
+
+class WorkspaceScreensTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void gettingStartedOpensWithItsCardAndGuide()
+    {
+        TempFolders folders;
+        StoreFixture s;
+        s.signIn(QStringLiteral("a1"));
+        s.server.route(QStringLiteral("GET"), QStringLiteral("/api/accounts/setup"),
+                       DoubleReply::json(QJsonObject{{QStringLiteral("title"), QStringLiteral("Connect MT5")}}));
+        installWorkspaceScreens();
+        QWidget window;
+        auto *stack = new DezPageStack(&window);
+        auto *root = new QWidget;
+        stack->setRoot(root);
+        stack->resize(1000, 900);
+        window.resize(1000, 900);
+        window.show();
+        startDetached(openWorkspace(root, s.store.get(), QStringLiteral("Setup"), QStringLiteral("/app/setup")));
+        QCOMPARE(stack->depth(), 2);
+        QWidget *top = stack->topPage();
+        QVERIFY(top->findChild<GettingStartedPage *>());
+        QCOMPARE(top->findChild<DezText *>(QStringLiteral("workspace-app-bar-title"))->text(), QStringLiteral("Getting started"));
+        QVERIFY(spinUntil([&] { return s.sent(QStringLiteral("/api/accounts/setup")) == 1; }));
+
+        // A guide task opens its page, titled for the guide; an area not built yet says so.
+        const QList<DesktopTaskCard *> tasks = top->findChildren<DesktopTaskCard *>();
+        QVERIFY(!tasks.isEmpty());
+        QTest::mouseClick(tasks.last()->button(), Qt::LeftButton);
+        QCOMPARE(stack->depth(), 3);
+        QCOMPARE(stack->topPage()->objectName(), QStringLiteral("pending-workspace-page"));
+        QTest::mouseClick(stack->topPage()->findChild<QPushButton *>(QStringLiteral("pending-action")), Qt::LeftButton);
+        QTest::qWait(1);
+        QCOMPARE(stack->depth(), 2);
+        stack->pop();
+        QTest::qWait(1);
+    }
+};
+
+QTEST_MAIN(WorkspaceScreensTest)
+#include "workspace_screens_test.moc"

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QColor>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+namespace dez {
+
+// The hero card of the dashboard: the selected MT5 account's balance and six figures. A pure view
+// of the values the dashboard gives it.
+class AccountBalanceCard : public QWidget {
+    Q_OBJECT
+public:
+    struct Values {
+        QJsonObject info;
+        bool connected = false;
+        bool sample = false;
+        std::optional<double> deposits;
+        std::optional<double> withdrawals;
+        std::optional<double> periodResult;
+        QString periodLabel;
+        std::optional<QList<double>> resultCurve;
+    };
+
+    // White for none or 0, mint above 0, pink otherwise.
+    static QColor resultTone(std::optional<double> result);
+
+    explicit AccountBalanceCard(Values values, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool m_phone;
+};
+
+} // namespace dez
