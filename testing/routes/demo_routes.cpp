@@ -4,6 +4,7 @@
 #include "testing/routes/front_door_routes.h"
 #include "testing/routes/setup_routes.h"
 #include "testing/routes/terminal_routes.h"
+#include "testing/routes/workspace_host_routes.h"
 #include "testing/server_double.h"
 
 #include <QDateTime>
@@ -20,6 +21,7 @@ void addDemoRoutes(ServerDouble &server)
         std::printf("%s\n", qPrintable(line));
     addSetupDemo(server, frontDoor->accounts);
     addTerminalDemoRoutes(server);
+    addWorkspaceHostDemo(server, frontDoor->accounts);
     addActivityRoutes(server, demoActivityItems(QDateTime::currentMSecsSinceEpoch()));
 }
 

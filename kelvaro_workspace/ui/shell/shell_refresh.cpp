@@ -108,6 +108,7 @@ QCoro::Task<> ShellRefresh::runPass(QPointer<ShellRefresh> self)
     QPointer<DezStore> store = self->m_store;
     if (!store || store->disposed() || !(store->preview() || store->signedIn()) || !self->m_readsAllowed) {
         self->m_stoppedSignedOut = store && !store->disposed() && !(store->preview() || store->signedIn());
+        self->m_timer.stop();
         ++self->m_passes;
         Q_EMIT self->passEnded();
         co_return;
