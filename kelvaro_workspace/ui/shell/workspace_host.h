@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kelvaro_workspace/core/shop/payment_return.h"
+#include "kelvaro_workspace/core/social/member_activity.h"
 #include "kelvaro_workspace/ui/kit/dez_section.h"
 #include "kelvaro_workspace/ui/shell/dez_shell.h"
 
@@ -23,7 +24,6 @@ class QStackedLayout;
 namespace dez {
 
 class DezStore;
-class MemberActivity;
 
 // Every section of the workspace with its title and workspace path, in the table's order.
 std::map<DezSection, QPair<QString, QString>> raduvidePages();
