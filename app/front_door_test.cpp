@@ -16,10 +16,12 @@
 #include "kelvaro_workspace/core/updates/app_updater.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/shell/onboarding_journey.h"
+#include "kelvaro_workspace/ui/shell/workspace_host.h"
 #include "platform/dez_origin.h"
 #include "platform/secure_store.h"
 #include "testing/routes/front_door_routes.h"
 #include "testing/routes/setup_routes.h"
+#include "testing/routes/workspace_host_routes.h"
 #include "testing/run_task.h"
 #include "testing/server_double.h"
 #include "testing/temp_folders.h"
@@ -57,6 +59,7 @@ struct FrontDoor {
     bool started = false;
     FrontDoorRoutes routes{server};
     SetupRoutes setup{server, routes.accounts};
+    WorkspaceHostRoutes views{server, routes.accounts};
     std::shared_ptr<MemorySecureStore> store = std::make_shared<MemorySecureStore>();
 };
 
@@ -139,7 +142,11 @@ void FrontDoorTest::signInReachesTheAccountHomeAndSignOutReturns()
     QTRY_VERIFY_WITH_TIMEOUT(home->accounts()->catalog() && !home->accounts()->loading(), kWait);
     QCOMPARE(home->accounts()->catalog()->accounts.size(), 3);
     QCOMPARE(home->shown(), AccountWorkspace::Shown::accountPage);
-    QTRY_VERIFY_WITH_TIMEOUT(home->findChild<AccountPage *>(), kWait);
+    // The selected account's hosted workspace opens with a store of the run.
+    RaduvideWorkspace *hosted = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((hosted = home->findChild<RaduvideWorkspace *>()), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(hosted->shown(), RaduvideWorkspace::Shown::shell, kWait);
+    QVERIFY(hosted->store());
     QVERIFY(home->accounts()->readiness());
 
     // Signing out: back to the sign-in page, nothing of the session kept: no saved read view,

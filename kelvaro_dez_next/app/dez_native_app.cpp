@@ -97,7 +97,7 @@ QWidget *DezRun::buildHome(AuthController &controller)
     storeOptions.earlyReads = m_reads.get();
     storeOptions.secureStore = m_secureStore;
     AuthController *auth = &controller;
-    auto workspace = [self, auth, isCurrent]() -> QWidget * {
+    auto workspace = [self, auth, isCurrent, storeOptions]() -> QWidget * {
         if (!self)
             return new QWidget;
         AccountWorkspaceClients clients;
@@ -115,6 +115,7 @@ QWidget *DezRun::buildHome(AuthController &controller)
         clients.botSuite = std::make_unique<DezBotSuiteApi>(*self->m_transport, isCurrent);
         clients.tressaneControl = std::make_unique<DezTressaneControlApi>(*self->m_transport, isCurrent,
                                                                            self->m_activation, self->m_signalTest);
+        clients.storeOptions = storeOptions;
         // One selection store from here to the controller.
         return new AccountWorkspace(auth, std::move(clients), SecureAccountSelectionStore(*self->m_secureStore));
     };

@@ -7,13 +7,16 @@
 #include "kelvaro_dez_next/auth/sign_in_controller.h"
 #include "kelvaro_dez_next/bots/dez_bot_suite_api.h"
 #include "kelvaro_dez_next/home/account_page.h"
+#include "kelvaro_dez_next/raduvide/raduvide_store_factory.h"
 #include "kelvaro_dez_next/setup/dez_native_setup_api.h"
 #include "kelvaro_dez_next/setup/native_setup_page.h"
 #include "kelvaro_dez_next/signin/dez_startup_splash.h"
 #include "kelvaro_dez_next/terminal/terminal_api.h"
 #include "kelvaro_dez_next/tressane/dez_tressane_control_api.h"
+#include "kelvaro_dez_next/updates/updates_page.h"
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/ui/kit/workspace_navigation.h"
+#include "kelvaro_workspace/ui/shell/workspace_host.h"
 
 #include <QStackedLayout>
 #include <QUrl>
@@ -55,6 +58,100 @@ bool gated(const QString &path)
 bool referralTerminal(const QString &path, const std::optional<AccountCatalog> &catalog)
 {
     return path == QStringLiteral("/app/terminal") && catalog && catalog->referral && !catalog->active;
+}
+
+QCoro::Task<std::shared_ptr<DezStore>> leasedStore(RaduvideStoreFuture future)
+{
+    auto waiting = future.wait();
+    std::shared_ptr<DezStore> store = co_await std::move(waiting);
+    co_return store;
+}
+
+QCoro::Task<std::shared_ptr<DezStore>> reviewStore(DezAccount account, std::function<bool()> current,
+                                                   AuthSession session, RaduvideStoreOptions options)
+{
+    // The review ends nothing of the member's: its store has no end hook of its own.
+    options.onEndSession = {};
+    options.isSessionCurrent = current;
+    auto creating = createRaduvideStore(std::move(account), current, [](const QString &) {}, std::move(session), options);
+    std::shared_ptr<DezStore> store = co_await std::move(creating);
+    co_return store;
+}
+
+HostedAccount hosted(const DezAccount &account)
+{
+    return HostedAccount{account.id, account.login, account.server};
+}
+
+// The hosted workspace of the selected account, keyed by the session, the account id, the login
+// and the server: a change of any of them gives a new host.
+RaduvideWorkspaceInputs hostInputs(AccountWorkspace *home, const DezAccountRef &account)
+{
+    QPointer<AccountWorkspace> self(home);
+    const std::shared_ptr<const AuthSession> session = home->accounts()->session();
+    const auto &catalog = home->accounts()->catalog();
+    const QString id = account->id;
+    RaduvideWorkspaceInputs in;
+    in.memberId = session->identity.id;
+    in.account = hosted(*account);
+    for (const DezAccountRef &one : catalog->accounts)
+        in.accounts.append(hosted(*one));
+    in.section = home->workspaceSection();
+    in.pathRequest = home->routeGeneration();
+    in.actionAllowed = [self, session, id] {
+        const DezAccountRef selected = self ? self->accounts()->selectedAccount() : nullptr;
+        return self && self->memberCurrent() && self->accounts()->session() == session && selected && selected->id == id;
+    };
+    in.memberCurrent = [self] { return self && self->memberCurrent(); };
+    in.onOpenRoute = [self](const QString &path) {
+        if (self)
+            self->openRoute(path);
+    };
+    in.refreshAndOpen = [self](const QString &path) {
+        if (self)
+            self->openRoute(path);
+    };
+    in.signOut = [self] {
+        if (self)
+            self->signOut();
+    };
+    const std::optional<QString> text = account->login + u'|' + account->server;
+    in.store = home->storeLease().cached(id, text, session);
+    const DezAccount chosen = *account;
+    const RaduvideStoreOptions storeOptions = home->clients().storeOptions;
+    in.storeFor = [self, chosen, session, text, storeOptions, actionAllowed = in.actionAllowed] {
+        if (!self)
+            return leasedStore(RaduvideStoreFuture());
+        auto create = [self, chosen, session, storeOptions, actionAllowed] {
+            AccountHook select = [self](const QString &other) {
+                if (self)
+                    self->selectRaduvideAccount(other);
+            };
+            return RaduvideStoreFuture::start(
+                createRaduvideStore(chosen, actionAllowed, select, *session, storeOptions));
+        };
+        return leasedStore(self->storeLease().acquire(chosen.id, text, create, session));
+    };
+    in.createReviewStore = [self, session, storeOptions](HostedAccount reviewed, std::function<bool()> current) {
+        DezAccount account{reviewed.id, reviewed.login, reviewed.server, {}, true, true};
+        if (self && self->accounts()->catalog()) {
+            if (const DezAccountRef known = self->accounts()->catalog()->account(reviewed.id))
+                account = *known;
+        }
+        return reviewStore(std::move(account), std::move(current), *session, storeOptions);
+    };
+    in.hostPages = [](QWidget *, const QString &path) -> QWidget * {
+        if (QUrl(path).path() == QStringLiteral("/app/updates"))
+            return new AppUpdatesPage(true);
+        return nullptr;
+    };
+    // The account list of the home stands as the workspace's accounts page.
+    in.extraPages = [self](QWidget *, const QString &, const QString &path) -> QWidget * {
+        if (!self || QUrl(path).path() != QStringLiteral("/app/accounts"))
+            return nullptr;
+        return new AccountPage(self);
+    };
+    return in;
 }
 
 } // namespace
@@ -347,8 +444,20 @@ void AccountWorkspace::choose()
         pageKey = QStringLiteral("splash");
         make = [] { return std::pair<QWidget *, Shown>{new DezStartupSplash(QStringLiteral("Opening Kelvaro Dez…")),
                                                        Shown::splash}; };
+    } else if (const DezAccountRef selected = m_accounts->selectedAccount();
+               selected && catalog && !m_showAccounts && m_accounts->session()) {
+        const auto session = m_accounts->session();
+        pageKey = QStringLiteral("workspace|%1|").arg(quintptr(session.get())) + selected->id + u'|' + selected->login
+            + u'|' + selected->server;
+        if (pageKey == m_pageKey && m_page) {
+            if (auto *host = qobject_cast<RaduvideWorkspace *>(m_page.data()))
+                host->setInputs(hostInputs(this, selected));
+            return;
+        }
+        make = [this, selected] {
+            return std::pair<QWidget *, Shown>{new RaduvideWorkspace(hostInputs(this, selected)), Shown::accountPage};
+        };
     } else {
-        // Until the hosted workspace lands, the home's own account page stands where it goes.
         pageKey = QStringLiteral("accounts|") + (m_showAccounts ? u'1' : u'0');
         make = [this] { return std::pair<QWidget *, Shown>{new AccountPage(this), Shown::accountPage}; };
     }

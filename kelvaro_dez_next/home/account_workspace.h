@@ -2,6 +2,7 @@
 
 #include "kelvaro_dez_next/accounts/account_selection_store.h"
 #include "kelvaro_dez_next/accounts/dez_account.h"
+#include "kelvaro_dez_next/raduvide/raduvide_store_factory.h"
 #include "kelvaro_dez_next/raduvide/raduvide_store_lease.h"
 #include "kelvaro_workspace/ui/kit/dez_section.h"
 
@@ -34,6 +35,8 @@ struct AccountWorkspaceClients {
     std::unique_ptr<DezTressaneControlApi> tressaneControl;
     std::unique_ptr<DezNativeSetupApi> setup;
     std::unique_ptr<terminal::DezTerminalApi> terminal;
+    // The run's prefetcher and secure store for the workspace stores this home makes.
+    RaduvideStoreOptions storeOptions;
 
     AccountWorkspaceClients();
     AccountWorkspaceClients(AccountWorkspaceClients &&) noexcept;

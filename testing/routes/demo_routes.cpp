@@ -5,6 +5,7 @@
 #include "testing/routes/front_door_routes.h"
 #include "testing/routes/setup_routes.h"
 #include "testing/routes/terminal_routes.h"
+#include "testing/routes/workspace_host_routes.h"
 #include "testing/server_double.h"
 
 #include <QDateTime>
@@ -22,6 +23,7 @@ void addDemoRoutes(ServerDouble &server)
     addSetupDemo(server, frontDoor->accounts);
     addAccountCardsDemo(server, frontDoor->accounts);
     addTerminalDemoRoutes(server);
+    addWorkspaceHostDemo(server, frontDoor->accounts);
     addActivityRoutes(server, demoActivityItems(QDateTime::currentMSecsSinceEpoch()));
 }
 

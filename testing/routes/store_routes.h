@@ -20,6 +20,8 @@ public:
     // account selected and the device preference map the store starts from.
     void signIn(const QJsonObject &member, const QString &accountId = {}, const QJsonObject &preferences = {});
     void persist() { persistPreferences(); }
+    // Tells the watchers, as a real sign-in does once it is done.
+    void announce() { notify(); }
 };
 
 // A research cache that keeps nothing, as the sample workspace's.

@@ -1,0 +1,417 @@
+#include "kelvaro_workspace/ui/shell/dez_shell.h"
+
+#include "kelvaro_workspace/core/base/detached.h"
+#include "kelvaro_workspace/core/store/dez_store.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/layout_rules.h"
+#include "kelvaro_workspace/ui/kit/workspace_navigation.h"
+#include "kelvaro_workspace/ui/shell/shell_refresh.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMetaObject>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QVBoxLayout>
+
+namespace dez {
+
+namespace {
+const QString kNotAvailable = QStringLiteral("This part of Kelvaro Dez is not available yet.");
+
+QCoro::Task<> loadBots(QPointer<DezStore> store)
+{
+    if (store)
+        co_await store->load(QStringLiteral("bots"), QStringLiteral("/api/bots"));
+}
+} // namespace
+
+QWidget *dezShellPlainPage(const QString &title, QWidget *parent)
+{
+    auto *page = new QWidget(parent);
+    page->setObjectName(QStringLiteral("shell-plain-page"));
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(28, 28, 28, 28);
+    column->setSpacing(14);
+    column->addStretch();
+    auto *heading = new DezText(title, TextRole::headlineSmall, page);
+    heading->setObjectName(QStringLiteral("shell-plain-title"));
+    heading->setAlignment(Qt::AlignHCenter);
+    column->addWidget(heading);
+    auto *line = new DezText(kNotAvailable, TextRole::bodyMedium, page);
+    line->setObjectName(QStringLiteral("pending-sentence"));
+    line->setAlignment(Qt::AlignHCenter);
+    column->addWidget(line);
+    column->addStretch();
+    return page;
+}
+
+HeldPage::HeldPage(Builder builder, QWidget *parent)
+    : QWidget(parent)
+    , m_builder(std::move(builder))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+}
+
+void HeldPage::update(bool active)
+{
+    if (!m_view) {
+        m_active = active;
+        m_view = m_builder(active);
+        ++m_builds;
+        if (m_view)
+            layout()->addWidget(m_view);
+        return;
+    }
+    if (active == m_active)
+        return; // kept as it is: off screen it stays frozen
+    m_active = active;
+    if (m_view->metaObject()->indexOfSlot("setActive(bool)") >= 0)
+        QMetaObject::invokeMethod(m_view, "setActive", Q_ARG(bool, active));
+}
+
+OriginalDezShell::OriginalDezShell(DezShellConfig config, QWidget *parent)
+    : QWidget(parent)
+    , m_config(std::move(config))
+{
+    setObjectName(QStringLiteral("dez-shell"));
+    Q_ASSERT(m_config.store);
+    const QUrl url(m_config.path);
+    m_tab = dezShellTabOfPath(url.path()).value_or(0);
+    m_held = {0, m_tab};
+    if (!dezShellTabOfPath(url.path())) {
+        m_extraPath = m_config.path;
+        m_extraTitle = dezShellExtraTitle(url.path());
+    }
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *header = new QWidget(this);
+    header->setObjectName(QStringLiteral("shell-header"));
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(12, 8, 12, 8);
+    m_back = new QPushButton(QStringLiteral("Back"), header);
+    m_back->setObjectName(QStringLiteral("shell-back"));
+    connect(m_back, &QPushButton::clicked, this, &OriginalDezShell::backPage);
+    row->addWidget(m_back);
+    for (int i = 0; i < kDezShellTabs; ++i) {
+        auto *button = new QPushButton(dezShellTabTitle(i), header);
+        button->setObjectName(QStringLiteral("shell-tab-%1").arg(i));
+        button->setCheckable(true);
+        connect(button, &QPushButton::clicked, this, [this, i] { select(i); });
+        row->addWidget(button);
+        m_tabButtons.append(button);
+    }
+    row->addStretch();
+    m_title = new QLabel(header);
+    m_title->setObjectName(QStringLiteral("shell-title"));
+    row->addWidget(m_title);
+    if (m_config.botPanel) {
+        if (QWidget *panel = m_config.botPanel())
+            row->addWidget(panel);
+    }
+    column->addWidget(header);
+
+    m_stack = new QStackedWidget(this);
+    for (int i = 0; i < kDezShellTabs; ++i) {
+        m_slots[i] = new QWidget(m_stack); // a placeholder until the tab is first selected
+        m_stack->addWidget(m_slots[i]);
+    }
+    m_extraSlot = new QWidget(m_stack);
+    auto *extraLayout = new QVBoxLayout(m_extraSlot);
+    extraLayout->setContentsMargins(0, 0, 0, 0);
+    m_stack->addWidget(m_extraSlot);
+    column->addWidget(m_stack, 1);
+
+    QPointer self(this);
+    WorkspaceNavigation::install(this, [self](const QString &title, const QString &path) {
+        if (self)
+            self->openDesktop(title, path);
+    });
+    WorkspacePageBack::install(this, [self] {
+        if (self)
+            self->backPage();
+    });
+
+    m_stackAccount = m_config.store->accountId();
+    connect(m_config.store, &DezStore::changed, this, &OriginalDezShell::storeChanged);
+    m_refresh = new ShellRefresh(
+        m_config.store,
+        [self]() -> ShellOnShow {
+            if (!self)
+                return {};
+            return ShellOnShow{dezShellTabPage(self->m_tab), self->m_extraPath.has_value(),
+                               self->m_extraPath.value_or(QString()), nativeDesktop()};
+        },
+        this);
+    m_refresh->start();
+    QTimer::singleShot(0, this, [this] {
+        // Without an age limit: read only when the view is empty or stale. Failures stay in the view.
+        startDetached(loadBots(QPointer(m_config.store)));
+    });
+    refresh();
+}
+
+OriginalDezShell::~OriginalDezShell()
+{
+    m_refresh->dispose();
+}
+
+QString OriginalDezShell::pathOnShow() const
+{
+    return m_extraPath.value_or(dezShellTabPath(m_tab));
+}
+
+HeldPage *OriginalDezShell::heldPage(int tab) const
+{
+    return tab >= 0 && tab < kDezShellTabs ? m_pages[tab].data() : nullptr;
+}
+
+bool OriginalDezShell::fundOffered() const
+{
+    return m_config.store->signedIn() && !m_config.store->preview();
+}
+
+void OriginalDezShell::setConfig(DezShellConfig config)
+{
+    const QString oldPath = m_config.path;
+    const int oldRequest = m_config.pathRequest;
+    config.store = m_config.store; // the shell lives and dies with one store
+    m_config = std::move(config);
+    if (m_config.path == oldPath && m_config.pathRequest == oldRequest)
+        return;
+    if (m_config.path == pathOnShow())
+        return;
+    if (const auto tab = dezShellTabOfPath(m_config.path)) {
+        m_tab = *tab;
+        m_held.insert(*tab);
+        m_extraPath.reset();
+    } else {
+        m_extraPath = m_config.path;
+        m_extraTitle = dezShellExtraTitle(QUrl(m_config.path).path());
+    }
+    refresh();
+}
+
+void OriginalDezShell::remember()
+{
+    m_history.append(Position{m_tab, m_extraPath, m_extraTitle});
+    while (m_history.size() > kHistoryLimit)
+        m_history.removeFirst();
+}
+
+void OriginalDezShell::report(const QString &path)
+{
+    if (m_config.onPathChanged)
+        m_config.onPathChanged(path);
+}
+
+void OriginalDezShell::select(int tab)
+{
+    if (tab < 0 || tab >= kDezShellTabs || (tab == m_tab && !m_extraPath))
+        return;
+    remember();
+    m_tab = tab;
+    m_extraPath.reset();
+    m_held.insert(tab);
+    m_drawerOpen = false;
+    refresh();
+    report(dezShellTabPath(tab));
+}
+
+void OriginalDezShell::openDesktop(const QString &title, const QString &path)
+{
+    const QUrl url(path);
+    const QString part = url.path();
+    if (m_config.onOpenRoute && (part == QStringLiteral("/app/setup") || part == QStringLiteral("/app/automation"))) {
+        m_config.onOpenRoute(path);
+        return;
+    }
+    if (const auto tab = dezShellTabOfPath(part)) {
+        const QString bot = QUrlQuery(url).queryItemValue(QStringLiteral("bot"));
+        if (*tab == 4 && !bot.isEmpty())
+            m_config.store->selectBot(bot);
+        select(*tab);
+        return;
+    }
+    const QString text = url.toString();
+    if (m_extraPath == text && title == m_extraTitle)
+        return;
+    remember();
+    m_extraPath = text;
+    m_extraTitle = title;
+    m_drawerOpen = false;
+    refresh();
+    report(text);
+}
+
+void OriginalDezShell::navigate(DezPage page)
+{
+    if (const auto tab = dezShellTabOfPage(page)) {
+        select(*tab);
+        return;
+    }
+    // Phones push these above the shell; this build has the desktop frame on every platform.
+    switch (page) {
+    case DezPage::accounts:
+        openDesktop(QStringLiteral("Trading Accounts"), QStringLiteral("/app/accounts"));
+        break;
+    case DezPage::journal:
+        openDesktop(QStringLiteral("Journal"), QStringLiteral("/app/journal"));
+        break;
+    case DezPage::calendar:
+        openDesktop(QStringLiteral("P&L Calendar"), QStringLiteral("/app/calendar"));
+        break;
+    default:
+        break;
+    }
+}
+
+void OriginalDezShell::backPage()
+{
+    const Position to = m_history.isEmpty() ? Position{} : m_history.takeLast();
+    m_tab = to.tab;
+    m_extraPath = to.extraPath;
+    m_extraTitle = to.extraTitle;
+    m_held.insert(m_tab);
+    refresh();
+    report(pathOnShow());
+}
+
+void OriginalDezShell::openFeed()
+{
+    if (fundOffered())
+        openDesktop(QStringLiteral("Kelvaro Feed"), QStringLiteral("/app/feed"));
+}
+
+void OriginalDezShell::openFund()
+{
+    if (fundOffered())
+        openDesktop(QStringLiteral("Private fund"), QStringLiteral("/app/fund"));
+}
+
+void OriginalDezShell::openAcademy()
+{
+    if (fundOffered())
+        openDesktop(QStringLiteral("Academy"), QStringLiteral("/app/academy"));
+}
+
+void OriginalDezShell::openBots()
+{
+    m_config.store->openBots();
+    navigate(DezPage::bots);
+}
+
+void OriginalDezShell::storeChanged()
+{
+    if (m_config.store->accountId() == m_stackAccount)
+        return;
+    // Another account: every held page starts afresh, and so does the extra page.
+    m_stackAccount = m_config.store->accountId();
+    for (int i = 0; i < kDezShellTabs; ++i) {
+        if (!m_pages[i])
+            continue;
+        auto *placeholder = new QWidget(m_stack);
+        m_stack->insertWidget(i, placeholder);
+        m_stack->removeWidget(m_pages[i]);
+        m_pages[i]->deleteLater();
+        m_pages[i] = nullptr;
+        m_slots[i] = placeholder;
+    }
+    if (m_extraView) {
+        m_extraView->deleteLater();
+        m_extraView = nullptr;
+    }
+    refresh();
+}
+
+void OriginalDezShell::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    updateWideTouch();
+}
+
+void OriginalDezShell::updateWideTouch()
+{
+    setWideTouchLayout(!isDesktopPlatform(runningPlatform()) && wideTouchLayoutFor(QSizeF(size())));
+}
+
+QWidget *OriginalDezShell::tabView(QWidget *context, int tab, bool active)
+{
+    if (m_config.pageBuilder) {
+        if (QWidget *view = m_config.pageBuilder(context, dezShellTabPath(tab)))
+            return view;
+    }
+    if (m_config.tabPages) {
+        if (QWidget *view = m_config.tabPages(context, tab, active))
+            return view;
+    }
+    return dezShellPlainPage(dezShellTabTitle(tab));
+}
+
+QWidget *OriginalDezShell::extraPage(QWidget *context)
+{
+    const QString path = m_extraPath.value_or(QString());
+    if (m_config.pageBuilder) {
+        if (QWidget *view = m_config.pageBuilder(context, path))
+            return view;
+    }
+    if (m_config.extraPages) {
+        if (QWidget *view = m_config.extraPages(context, m_extraTitle, path))
+            return view;
+    }
+    return dezShellPlainPage(m_extraTitle);
+}
+
+void OriginalDezShell::rebuildExtra()
+{
+    const QString key = m_extraPath.value_or(QString()) + u'\n' + m_extraTitle;
+    if (m_extraPath && m_extraView && m_extraView->property("shellKey").toString() == key)
+        return;
+    if (m_extraView) {
+        m_extraView->hide();
+        m_extraView->deleteLater();
+        m_extraView = nullptr;
+    }
+    if (!m_extraPath)
+        return; // an extra page never survives being left
+    m_extraView = extraPage(m_extraSlot);
+    if (!m_extraView)
+        return;
+    m_extraView->setProperty("shellKey", key);
+    m_extraSlot->layout()->addWidget(m_extraView);
+}
+
+void OriginalDezShell::refresh()
+{
+    updateWideTouch();
+    for (int tab : std::as_const(m_held)) {
+        if (m_pages[tab])
+            continue;
+        auto *page = new HeldPage([this, tab](bool active) { return tabView(m_pages[tab], tab, active); }, m_stack);
+        page->setObjectName(QStringLiteral("shell-page-%1").arg(tab));
+        m_stack->insertWidget(tab, page);
+        m_stack->removeWidget(m_slots[tab]);
+        m_slots[tab]->deleteLater();
+        m_slots[tab] = page;
+        m_pages[tab] = page;
+    }
+    for (int tab = 0; tab < kDezShellTabs; ++tab) {
+        if (m_pages[tab])
+            m_pages[tab]->update(tab == m_tab && !m_extraPath);
+    }
+    rebuildExtra();
+    m_stack->setCurrentWidget(m_extraPath ? m_extraSlot : m_slots[m_tab]);
+    for (int i = 0; i < kDezShellTabs; ++i)
+        m_tabButtons[i]->setChecked(!m_extraPath && i == m_tab);
+    m_title->setText(m_extraPath ? m_extraTitle : dezShellTabTitle(m_tab));
+}
+
+} // namespace dez
+
+#include "moc_dez_shell.cpp"

@@ -1,0 +1,151 @@
+#pragma once
+
+#include "kelvaro_workspace/ui/shell/dez_shell_tabs.h"
+
+#include <QList>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+
+namespace dez {
+
+class DezStore;
+class ShellRefresh;
+
+// Builds the view of a workspace path, or gives none to leave it to the next builder.
+using ShellPageBuilder = std::function<QWidget *(QWidget *context, const QString &path)>;
+// Builds a tab's view; `active` is false once the tab went off screen.
+using ShellTabBuilder = std::function<QWidget *(QWidget *context, int tab, bool active)>;
+
+// What the creator of the shell gives it; it replaces the whole configuration on every rebuild.
+struct DezShellConfig {
+    DezStore *store = nullptr; // required; outlives the shell
+    QString path = QStringLiteral("/app/overview");
+    int pathRequest = 0;
+    std::function<void()> onSignIn;
+    // Opens "/app/setup" and "/app/automation" outside the shell.
+    std::function<void(const QString &path)> onOpenRoute;
+    // The selected bot's panel for the header; the shell takes it over.
+    std::function<QWidget *()> botPanel;
+    std::function<void(const QString &path)> onPathChanged;
+    // Asked first for every tab view and extra page.
+    ShellPageBuilder pageBuilder;
+    // The pages of the other areas, asked after `pageBuilder` and before the shell's own plain
+    // page: tab views and the extra pages that open inside the shell.
+    ShellTabBuilder tabPages;
+    std::function<QWidget *(QWidget *context, const QString &title, const QString &path)> extraPages;
+};
+
+// A tab's view inside the page stack. It is built once, when its tab is first selected; when its
+// tab goes off screen it is told once that it is no longer active, so that it can stop its own
+// polling and streams, and is then left alone until it shows again. A view that wants to hear
+// it has a slot `setActive(bool)`.
+class HeldPage : public QWidget {
+    Q_OBJECT
+public:
+    using Builder = std::function<QWidget *(bool active)>;
+
+    explicit HeldPage(Builder builder, QWidget *parent = nullptr);
+
+    void update(bool active);
+    QWidget *view() const { return m_view; }
+    bool active() const { return m_active; }
+    int builds() const { return m_builds; }
+
+private:
+    Builder m_builder;
+    QPointer<QWidget> m_view;
+    bool m_active = false;
+    int m_builds = 0;
+};
+
+// The frame of one account's hosted workspace: one page at a time, either one of eight tabs or
+// one extra page named by its workspace path. Visited tabs stay alive while other pages show,
+// up to 30 earlier positions come back with Back, every move is told to the creator, and every
+// page inside opens another path through the shell's WorkspaceNavigation.
+class OriginalDezShell : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kHistoryLimit = 30;
+
+    struct Position {
+        int tab = 0;
+        std::optional<QString> extraPath;
+        QString extraTitle;
+        friend bool operator==(const Position &, const Position &) = default;
+    };
+
+    explicit OriginalDezShell(DezShellConfig config, QWidget *parent = nullptr);
+    ~OriginalDezShell() override;
+
+    // The creator rebuilt with a new configuration.
+    void setConfig(DezShellConfig config);
+
+    int tab() const { return m_tab; }
+    const std::optional<QString> &extraPath() const { return m_extraPath; }
+    const QString &extraTitle() const { return m_extraTitle; }
+    const QList<Position> &history() const { return m_history; }
+    const QSet<int> &held() const { return m_held; }
+    // The path on show: the extra page's, else the selected tab's.
+    QString pathOnShow() const;
+    HeldPage *heldPage(int tab) const;
+    QWidget *extraView() const { return m_extraView; }
+    ShellRefresh *refreshTimer() const { return m_refresh; }
+
+    void select(int tab);
+    void openDesktop(const QString &title, const QString &path);
+    void navigate(DezPage page);
+    void backPage();
+    void openFeed();
+    void openFund();
+    void openAcademy();
+    void openBots();
+    // The store is signed in and not the sample.
+    bool fundOffered() const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void remember();
+    void report(const QString &path);
+    void refresh();
+    void storeChanged();
+    void updateWideTouch();
+    void rebuildExtra();
+    QWidget *tabView(QWidget *context, int tab, bool active);
+    QWidget *extraPage(QWidget *context);
+
+    DezShellConfig m_config;
+    int m_tab = 0;
+    std::optional<QString> m_extraPath;
+    QString m_extraTitle;
+    QList<Position> m_history;
+    QSet<int> m_held;
+    bool m_drawerOpen = false;
+    QString m_stackAccount;
+
+    QStackedWidget *m_stack = nullptr;
+    std::array<QWidget *, kDezShellTabs> m_slots{};
+    std::array<QPointer<HeldPage>, kDezShellTabs> m_pages{};
+    QPointer<QWidget> m_extraView;
+    QWidget *m_extraSlot = nullptr;
+    QList<QPushButton *> m_tabButtons;
+    QPushButton *m_back = nullptr;
+    QLabel *m_title = nullptr;
+    ShellRefresh *m_refresh = nullptr;
+};
+
+// A plain page for a part of the workspace that is not available in this build.
+QWidget *dezShellPlainPage(const QString &title, QWidget *parent = nullptr);
+
+} // namespace dez

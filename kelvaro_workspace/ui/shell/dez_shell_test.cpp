@@ -1,0 +1,324 @@
+#include "kelvaro_workspace/ui/shell/dez_shell.h"
+
+#include "kelvaro_workspace/core/store/dez_store.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/workspace_navigation.h"
+#include "testing/routes/store_routes.h"
+
+#include <QPushButton>
+#include <QtTest>
+
+using namespace dez;
+using namespace dez::testing;
+
+namespace {
+
+// A tab view that records what the shell told it.
+class RecordingPage : public QWidget {
+    Q_OBJECT
+public:
+    QList<bool> told;
+public Q_SLOTS:
+    void setActive(bool active) { told.append(active); }
+};
+
+struct Shell {
+    explicit Shell(QString path = QStringLiteral("/app/overview"), bool withRoute = false)
+    {
+        fixture.signIn(QStringLiteral("acc-1"));
+        config.store = fixture.store.get();
+        config.path = std::move(path);
+        config.onPathChanged = [this](const QString &p) { reported.append(p); };
+        if (withRoute)
+            config.onOpenRoute = [this](const QString &p) { routed.append(p); };
+        config.tabPages = [this](QWidget *, int tab, bool active) -> QWidget * {
+            ++built[tab];
+            auto *page = new RecordingPage;
+            page->setProperty("builtActive", active);
+            pages[tab] = page;
+            return page;
+        };
+        shell = std::make_unique<OriginalDezShell>(config);
+        shell->resize(1200, 800);
+    }
+    RecordingPage *page(int tab) const { return pages.value(tab); }
+
+    StoreFixture fixture;
+    DezShellConfig config;
+    QStringList reported;
+    QStringList routed;
+    QHash<int, int> built;
+    QHash<int, QPointer<RecordingPage>> pages;
+    std::unique_ptr<OriginalDezShell> shell;
+};
+
+} // namespace
+
+class DezShellTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void startsFromThePathItIsGiven_data();
+    void startsFromThePathItIsGiven();
+    void backFromTheStartExtraPageShowsTheOverview();
+    void openingABotsPathSelectsTheBotFirst();
+    void selectingTheTabOnShowChangesNothing();
+    void historyKeepsTheNewest30Positions();
+    void theSamePathAndTitleAddOneHistoryEntry();
+    void aCreatorUpdateShowsItsPathAgainOnlyWhenAsked();
+    void aTabOffScreenIsToldOnceAndLeftAlone();
+    void anotherAccountBuildsEveryHeldTabAfresh();
+    void navigationOpensReviewPagesAsExtraPages();
+    void setupAndAutomationGoToTheRouteOpener();
+    void pagesInsideOpenPathsThroughTheShell();
+    void anExtraPageNeverSurvivesBeingLeft();
+    void membersOnlyOpenersDoNothingInTheSample();
+};
+
+void DezShellTest::startsFromThePathItIsGiven_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("extraPath");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("a tab") << "/app/positions" << 1 << QString() << QString();
+    QTest::newRow("an extra page over the overview") << "/app/fund" << 0 << "/app/fund" << "Private fund";
+    QTest::newRow("an extra page keeps its query") << "/app/smart-calendar?event=e1" << 0 << "/app/smart-calendar?event=e1"
+                                                   << "Smart Calendar";
+    QTest::newRow("an unknown path") << "/app/other" << 0 << "/app/other" << "Kelvaro Dez";
+    // Only an open through the shell selects a bot from the query.
+    QTest::newRow("the bots tab with a bot") << "/app/bots?bot=x" << 4 << QString() << QString();
+}
+
+void DezShellTest::startsFromThePathItIsGiven()
+{
+    QFETCH(QString, path);
+    QFETCH(int, tab);
+    QFETCH(QString, extraPath);
+    QFETCH(QString, title);
+    Shell x(path);
+    QCOMPARE(x.shell->tab(), tab);
+    QCOMPARE(x.shell->extraPath().value_or(QString()), extraPath);
+    QCOMPARE(x.shell->extraTitle(), title);
+    QCOMPARE(x.shell->held(), (QSet<int>{0, tab}));
+    QCOMPARE(x.fixture.store->selectedBot(), DezStore::kDefaultBot);
+    QVERIFY(x.shell->history().isEmpty());
+    QVERIFY(x.reported.isEmpty());
+}
+
+void DezShellTest::backFromTheStartExtraPageShowsTheOverview()
+{
+    Shell x(QStringLiteral("/app/fund"));
+    x.shell->backPage();
+    QVERIFY(!x.shell->extraPath());
+    QCOMPARE(x.shell->tab(), 0);
+    QCOMPARE(x.reported, QStringList{QStringLiteral("/app/overview")});
+    // An empty history leads to the overview as well.
+    x.shell->select(3);
+    x.shell->backPage();
+    x.shell->backPage();
+    QCOMPARE(x.shell->tab(), 0);
+    QCOMPARE(x.reported.last(), QStringLiteral("/app/overview"));
+}
+
+void DezShellTest::openingABotsPathSelectsTheBotFirst()
+{
+    Shell x;
+    x.shell->openDesktop(QStringLiteral("Anything"), QStringLiteral("/app/bots?bot=x"));
+    QCOMPARE(x.fixture.store->selectedBot(), QStringLiteral("x"));
+    QCOMPARE(x.shell->tab(), 4);
+    QVERIFY(!x.shell->extraPath());
+    QCOMPARE(x.reported, QStringList{QStringLiteral("/app/bots")});
+}
+
+void DezShellTest::selectingTheTabOnShowChangesNothing()
+{
+    Shell x(QStringLiteral("/app/history"));
+    x.shell->select(2);
+    QVERIFY(x.shell->history().isEmpty());
+    QVERIFY(x.reported.isEmpty());
+    // Under an extra page the same tab is a move.
+    x.shell->openDesktop(QStringLiteral("Journal"), QStringLiteral("/app/journal"));
+    x.shell->select(2);
+    QCOMPARE(x.shell->history().size(), 2);
+    QVERIFY(!x.shell->extraPath());
+}
+
+void DezShellTest::historyKeepsTheNewest30Positions()
+{
+    Shell x;
+    for (int i = 0; i < 31; ++i)
+        x.shell->openDesktop(QStringLiteral("Page %1").arg(i), QStringLiteral("/app/page-%1").arg(i));
+    QCOMPARE(x.shell->history().size(), OriginalDezShell::kHistoryLimit);
+    QCOMPARE(x.shell->history().first().extraPath.value_or(QString()), QStringLiteral("/app/page-0"));
+    x.shell->backPage();
+    QCOMPARE(x.shell->extraPath().value_or(QString()), QStringLiteral("/app/page-29"));
+    QCOMPARE(x.shell->extraTitle(), QStringLiteral("Page 29"));
+    for (int i = 0; i < 30; ++i)
+        x.shell->backPage();
+    QCOMPARE(x.shell->tab(), 0);
+    QVERIFY(!x.shell->extraPath());
+}
+
+void DezShellTest::theSamePathAndTitleAddOneHistoryEntry()
+{
+    Shell x;
+    x.shell->openDesktop(QStringLiteral("Scale Up"), QStringLiteral("/app/scale-up"));
+    x.shell->openDesktop(QStringLiteral("Scale Up"), QStringLiteral("/app/scale-up"));
+    QCOMPARE(x.shell->history().size(), 1);
+    QCOMPARE(x.reported.size(), 1);
+    x.shell->openDesktop(QStringLiteral("Grow"), QStringLiteral("/app/scale-up"));
+    QCOMPARE(x.shell->history().size(), 2);
+    QCOMPARE(x.shell->extraTitle(), QStringLiteral("Grow"));
+}
+
+void DezShellTest::aCreatorUpdateShowsItsPathAgainOnlyWhenAsked()
+{
+    Shell x(QStringLiteral("/app/terminal"));
+    x.shell->select(1);
+    DezShellConfig same = x.config;
+    x.shell->setConfig(same);
+    QCOMPARE(x.shell->tab(), 1); // nothing asked
+    DezShellConfig again = x.config;
+    again.pathRequest = 1;
+    x.shell->setConfig(again);
+    QCOMPARE(x.shell->tab(), 5);
+    QCOMPARE(x.shell->held(), (QSet<int>{0, 1, 5}));
+    again.pathRequest = 2;
+    x.shell->setConfig(again); // already on show
+    QCOMPARE(x.shell->tab(), 5);
+    DezShellConfig extra = x.config;
+    extra.path = QStringLiteral("/app/billing");
+    extra.pathRequest = 3;
+    x.shell->setConfig(extra);
+    QCOMPARE(x.shell->extraPath().value_or(QString()), QStringLiteral("/app/billing"));
+    QCOMPARE(x.shell->extraTitle(), QStringLiteral("Plans & Billing"));
+    QCOMPARE(x.shell->tab(), 5);
+    // A creator's move is no move of the member's.
+    QCOMPARE(x.shell->history().size(), 1);
+    QCOMPARE(x.reported, QStringList{QStringLiteral("/app/positions")});
+}
+
+void DezShellTest::aTabOffScreenIsToldOnceAndLeftAlone()
+{
+    Shell x(QStringLiteral("/app/analytics"));
+    QVERIFY(x.page(0));
+    QCOMPARE(x.page(0)->property("builtActive").toBool(), false); // held from the start, never shown
+    QVERIFY(x.page(3));
+    QCOMPARE(x.page(3)->property("builtActive").toBool(), true);
+    QVERIFY(!x.page(1)); // built when first selected
+    x.shell->select(1);
+    QVERIFY(x.page(1));
+    QCOMPARE(x.page(3)->told, QList<bool>{false});
+    x.shell->select(2);
+    x.shell->openDesktop(QStringLiteral("Journal"), QStringLiteral("/app/journal"));
+    QCOMPARE(x.page(3)->told, QList<bool>{false});
+    QCOMPARE(x.page(1)->told, QList<bool>{false});
+    x.shell->select(3);
+    QCOMPARE(x.page(3)->told, (QList<bool>{false, true}));
+    QCOMPARE(x.built.value(3), 1);
+    QCOMPARE(x.built.value(1), 1);
+}
+
+void DezShellTest::anotherAccountBuildsEveryHeldTabAfresh()
+{
+    Shell x;
+    x.shell->select(2);
+    x.shell->select(5);
+    const QPointer<RecordingPage> before = x.page(2);
+    x.fixture.store->setAccount(QStringLiteral("acc-2"));
+    QCOMPARE(x.shell->held(), (QSet<int>{0, 2, 5}));
+    for (int tab : {0, 2, 5})
+        QCOMPARE(x.built.value(tab), 2);
+    QVERIFY(x.page(2) != before);
+    QCOMPARE(x.page(5)->property("builtActive").toBool(), true);
+    QCOMPARE(x.page(2)->property("builtActive").toBool(), false);
+}
+
+void DezShellTest::navigationOpensReviewPagesAsExtraPages()
+{
+    Shell x;
+    x.shell->navigate(DezPage::journal);
+    QCOMPARE(x.shell->extraPath().value_or(QString()), QStringLiteral("/app/journal"));
+    QCOMPARE(x.shell->extraTitle(), QStringLiteral("Journal"));
+    x.shell->navigate(DezPage::calendar);
+    QCOMPARE(x.shell->extraTitle(), QStringLiteral("P&L Calendar"));
+    x.shell->navigate(DezPage::accounts);
+    QCOMPARE(x.shell->extraPath().value_or(QString()), QStringLiteral("/app/accounts"));
+    x.shell->navigate(DezPage::strategy);
+    QCOMPARE(x.shell->tab(), 6);
+    QVERIFY(!x.shell->extraPath());
+}
+
+void DezShellTest::setupAndAutomationGoToTheRouteOpener()
+{
+    {
+        Shell x(QStringLiteral("/app/overview"), true);
+        x.shell->openDesktop(QStringLiteral("Setup"), QStringLiteral("/app/setup?step=2"));
+        x.shell->openDesktop(QStringLiteral("MT5"), QStringLiteral("/app/automation"));
+        QCOMPARE(x.routed, (QStringList{QStringLiteral("/app/setup?step=2"), QStringLiteral("/app/automation")}));
+        QVERIFY(!x.shell->extraPath());
+        QVERIFY(x.shell->history().isEmpty());
+    }
+    Shell x;
+    x.shell->openDesktop(QStringLiteral("Account setup"), QStringLiteral("/app/setup"));
+    QCOMPARE(x.shell->extraPath().value_or(QString()), QStringLiteral("/app/setup"));
+}
+
+void DezShellTest::pagesInsideOpenPathsThroughTheShell()
+{
+    Shell x;
+    auto *navigation = WorkspaceNavigation::maybeOf(x.page(0));
+    QVERIFY(navigation);
+    navigation->openPage(QStringLiteral("Affiliates"), QStringLiteral("/app/affiliates"));
+    QCOMPARE(x.shell->extraPath().value_or(QString()), QStringLiteral("/app/affiliates"));
+    QCOMPARE(x.shell->findChild<QWidget *>(QStringLiteral("shell-title"))->property("text").toString(),
+             QStringLiteral("Affiliates"));
+    auto *back = WorkspacePageBack::maybeOf(x.shell->extraView());
+    QVERIFY(back);
+    back->back();
+    QCOMPARE(x.reported.last(), QStringLiteral("/app/overview"));
+    // The header's own buttons move the same way.
+    x.shell->findChild<QPushButton *>(QStringLiteral("shell-tab-3"))->click();
+    QCOMPARE(x.shell->tab(), 3);
+    x.shell->findChild<QPushButton *>(QStringLiteral("shell-back"))->click();
+    QCOMPARE(x.shell->tab(), 0);
+}
+
+void DezShellTest::anExtraPageNeverSurvivesBeingLeft()
+{
+    Shell x;
+    int asked = 0;
+    DezShellConfig config = x.config;
+    config.pageBuilder = [&asked](QWidget *, const QString &path) -> QWidget * {
+        if (QUrl(path).path() != QStringLiteral("/app/fund"))
+            return nullptr;
+        ++asked;
+        return new QWidget;
+    };
+    x.shell->setConfig(config);
+    x.shell->openDesktop(QStringLiteral("Private fund"), QStringLiteral("/app/fund"));
+    QCOMPARE(asked, 1);
+    x.shell->select(1);
+    x.shell->backPage();
+    QCOMPARE(asked, 2);
+    // A page nobody builds yet says so.
+    x.shell->openDesktop(QStringLiteral("Academy"), QStringLiteral("/app/academy"));
+    auto *sentence = x.shell->extraView()->findChild<DezText *>(QStringLiteral("pending-sentence"));
+    QVERIFY(sentence);
+    QCOMPARE(sentence->text(), QStringLiteral("This part of Kelvaro Dez is not available yet."));
+}
+
+void DezShellTest::membersOnlyOpenersDoNothingInTheSample()
+{
+    Shell x;
+    x.shell->openFund();
+    QCOMPARE(x.shell->extraTitle(), QStringLiteral("Private fund"));
+    x.fixture.store->startPreview();
+    x.shell->openFeed();
+    x.shell->openAcademy();
+    QCOMPARE(x.shell->extraTitle(), QStringLiteral("Private fund"));
+    QCOMPARE(x.shell->history().size(), 1);
+}
+
+QTEST_MAIN(DezShellTest)
+#include "dez_shell_test.moc"

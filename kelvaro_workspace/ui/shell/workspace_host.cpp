@@ -1,0 +1,554 @@
+#include "kelvaro_workspace/ui/shell/workspace_host.h"
+
+#include "kelvaro_workspace/core/base/detached.h"
+#include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/base/json_readers.h"
+#include "kelvaro_workspace/core/social/member_activity.h"
+#include "kelvaro_workspace/core/store/dez_store.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/layout_rules.h"
+#include "platform/deep_links.h"
+#include "kelvaro_workspace/ui/kit/workspace_routes.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QVBoxLayout>
+
+#include <chrono>
+
+namespace dez {
+
+const QString RaduvideWorkspace::kOpening = QStringLiteral("Opening Kelvaro Dez…");
+const QString RaduvideWorkspace::kOpenFailed = QStringLiteral("This workspace could not open. Return Home and try again.");
+const QString RaduvideWorkspace::kRetry = QStringLiteral("Retry opening workspace");
+const QString RaduvideWorkspace::kTressaneFailed =
+    QStringLiteral("Refresh the saved Tressane account status before trying again.");
+const QString RaduvideWorkspace::kReopenReview = QStringLiteral("Reopen this account’s current Bot review.");
+
+namespace {
+const QString kNotAvailable = QStringLiteral("This part of Kelvaro Dez is not available yet.");
+
+struct PageRow {
+    DezSection section;
+    const char *title;
+    const char *path;
+};
+
+constexpr PageRow kPageRows[] = {
+    {DezSection::home, "Kelvaro Dez", "/app/overview"},
+    {DezSection::trade, "Trade Manager", "/app/bots"},
+    {DezSection::features, "All features", "/app/features"},
+    {DezSection::terminal, "Terminal", "/app/terminal"},
+    {DezSection::strategy, "Kelvaro Strategy Dez", "/app/strategy"},
+    {DezSection::history, "History", "/app/history"},
+    {DezSection::analytics, "Analytics", "/app/analytics"},
+    {DezSection::calendar, "P&L Calendar", "/app/calendar"},
+    {DezSection::smartCalendar, "Smart Calendar", "/app/smart-calendar"},
+    {DezSection::journal, "Journal", "/app/journal"},
+    {DezSection::positions, "Positions", "/app/positions"},
+    {DezSection::accounts, "Trading accounts", "/app/accounts"},
+    {DezSection::connection, "MT5 Connection", "/app/automation"},
+    {DezSection::billing, "Plans & Billing", "/app/billing"},
+    {DezSection::profile, "My account", "/app/account"},
+    {DezSection::notifications, "Notifications", "/app/notifications"},
+    {DezSection::updates, "App updates", "/app/updates"},
+    {DezSection::fund, "Private fund", "/app/fund"},
+};
+
+QString trimmedText(const QJsonObject &post, const char *key)
+{
+    return textValue(post.value(QLatin1String(key)), QString()).trimmed();
+}
+
+// A dialog body: a title, a scrolling box of a fixed width, and one closing action.
+QWidget *reviewDialog(const QString &title, int width, QWidget *body, const QString &action)
+{
+    auto *dialog = new QWidget;
+    dialog->setObjectName(QStringLiteral("host-review-dialog"));
+    auto *column = new QVBoxLayout(dialog);
+    auto *heading = new DezText(title, TextRole::titleLarge, dialog);
+    heading->setObjectName(QStringLiteral("host-review-title"));
+    column->addWidget(heading);
+    auto *scroll = new QScrollArea(dialog);
+    scroll->setFixedWidth(width);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(body);
+    column->addWidget(scroll, 1);
+    auto *close = new QPushButton(action, dialog);
+    close->setObjectName(QStringLiteral("host-review-close"));
+    QObject::connect(close, &QPushButton::clicked, dialog, [close] { closeDezPanel(close, QVariant()); });
+    column->addWidget(close, 0, Qt::AlignRight);
+    return dialog;
+}
+
+QCoro::Task<> replacementReview(QPointer<RaduvideWorkspace> host, QString accountId)
+{
+    if (!host)
+        throw StateError(RaduvideWorkspace::kReopenReview);
+    co_await host->reviewReplacementBot(std::move(accountId));
+}
+
+QWidget *sentencePage(const QString &text)
+{
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    auto *line = new DezText(text, TextRole::bodyMedium, page);
+    line->setObjectName(QStringLiteral("pending-sentence"));
+    column->addWidget(line);
+    return page;
+}
+} // namespace
+
+std::map<DezSection, QPair<QString, QString>> raduvidePages()
+{
+    std::map<DezSection, QPair<QString, QString>> pages;
+    for (const PageRow &row : kPageRows)
+        pages.emplace(row.section, qMakePair(QString::fromUtf8(row.title), QString::fromUtf8(row.path)));
+    return pages;
+}
+
+QString raduvidePath(std::optional<DezSection> section)
+{
+    if (section) {
+        for (const PageRow &row : kPageRows) {
+            if (row.section == *section)
+                return QString::fromUtf8(row.path);
+        }
+    }
+    return QStringLiteral("/app/overview");
+}
+
+QString sharedPostTitle(const QJsonObject &post)
+{
+    const QString title = trimmedText(post, "title");
+    if (!title.isEmpty())
+        return title;
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    const QString body = trimmedText(post, "body").replace(space, QStringLiteral(" "));
+    if (body.isEmpty()) {
+        const QString author = trimmedText(post, "author");
+        return author.isEmpty() ? QStringLiteral("Post") : QStringLiteral("Post by ") + author;
+    }
+    // Characters are code points: a cut must never split an emoji or another surrogate pair.
+    const QList<uint> points = body.toUcs4();
+    if (points.size() <= 80)
+        return body;
+    QList<uint> cut = points.mid(0, 80);
+    const qsizetype lastSpace = cut.lastIndexOf(uint(' '));
+    if (lastSpace > 40)
+        cut.resize(lastSpace);
+    return QString::fromUcs4(reinterpret_cast<const char32_t *>(cut.constData()), cut.size()).trimmed()
+        + QStringLiteral("…");
+}
+
+RaduvideWorkspace::RaduvideWorkspace(RaduvideWorkspaceInputs inputs, QWidget *parent)
+    : QWidget(parent)
+    , m_in(std::move(inputs))
+    , m_stack(new QStackedLayout(this))
+{
+    setObjectName(QStringLiteral("raduvide-workspace"));
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    showSplash();
+    startDetached(open(QPointer(this), ++m_generation));
+}
+
+RaduvideWorkspace::~RaduvideWorkspace()
+{
+    m_disposed = true;
+    disconnect(m_links);
+    if (m_shell)
+        delete m_shell.data(); // before the store it reads
+    if (m_activity) {
+        m_activity->dispose();
+        delete m_activity.data();
+    }
+    // A store of the lease stays with the lease; the one the host made is the host's to release.
+    if (m_store && m_ownsStore)
+        m_store->dispose();
+}
+
+void RaduvideWorkspace::setInputs(RaduvideWorkspaceInputs inputs)
+{
+    m_in.accounts = std::move(inputs.accounts);
+    m_in.section = inputs.section;
+    m_in.pathRequest = inputs.pathRequest;
+    m_in.actionAllowed = std::move(inputs.actionAllowed);
+    m_in.memberCurrent = std::move(inputs.memberCurrent);
+    m_in.onOpenRoute = std::move(inputs.onOpenRoute);
+    m_in.onPathChanged = std::move(inputs.onPathChanged);
+    m_in.refreshAndOpen = std::move(inputs.refreshAndOpen);
+    m_in.signOut = std::move(inputs.signOut);
+    if (m_shell)
+        m_shell->setConfig(shellConfig());
+}
+
+bool RaduvideWorkspace::allowed() const
+{
+    return !m_disposed && (!m_in.actionAllowed || m_in.actionAllowed());
+}
+
+void RaduvideWorkspace::retry()
+{
+    if (m_store || m_shown != Shown::failure)
+        return;
+    showSplash();
+    startDetached(open(QPointer(this), ++m_generation));
+}
+
+QCoro::Task<> RaduvideWorkspace::open(QPointer<RaduvideWorkspace> self, int generation)
+{
+    std::shared_ptr<DezStore> store = self->m_in.store;
+    bool own = false;
+    bool failed = false;
+    try {
+        if (!store && self->m_in.storeFor) {
+            auto asking = self->m_in.storeFor();
+            store = co_await std::move(asking);
+            if (!self)
+                co_return; // the lease keeps what it gave
+        }
+        if (!store && self->m_in.createStore) {
+            auto creating = self->m_in.createStore();
+            store = co_await std::move(creating);
+            own = true;
+        }
+        if (!store)
+            failed = true;
+    } catch (const std::exception &) {
+        // Whatever refused (the lease, the store's first read), the member sees one sentence.
+        failed = true;
+    }
+    if (!self || self->m_disposed || generation != self->m_generation || !self->allowed()) {
+        if (store && own)
+            store->dispose(); // nobody else will ever hold it
+        co_return;            // the opening screen stays
+    }
+    if (failed) {
+        self->showFailure();
+        co_return;
+    }
+    self->m_store = store;
+    self->m_ownsStore = own;
+    auto *activity = new MemberActivity(store.get(), self);
+    const QPointer<RaduvideWorkspace> host = self;
+    activity->onOpenInbox = [host] {
+        if (host && host->m_in.onOpenRoute)
+            host->m_in.onOpenRoute(QStringLiteral("/app/notifications"));
+    };
+    self->m_activity = activity;
+    self->showShell();
+    self->m_links = connect(&DeepLinks::instance(), &DeepLinks::received, self, &RaduvideWorkspace::linkArrived);
+    // A link that came with the program's start, before any workspace was open.
+    for (const QString &link : DeepLinks::instance().take())
+        self->linkArrived(link);
+    if (self->m_in.account) {
+        DezLoadOptions billing;
+        billing.background = true;
+        billing.maxAge = std::chrono::seconds(15);
+        // Both views carry their own failures; the host does not wait for them.
+        startDetached(store->load(QStringLiteral("billing"), QStringLiteral("/api/billing"), billing));
+        startDetached(store->load(QStringLiteral("tressane:") + self->m_in.account->id, QStringLiteral("/api/tressane")));
+    }
+}
+
+void RaduvideWorkspace::place(QWidget *widget, Shown shown)
+{
+    if (m_page) {
+        m_stack->removeWidget(m_page);
+        m_page->hide();
+        m_page->deleteLater();
+    }
+    m_page = widget;
+    m_shown = shown;
+    m_stack->addWidget(widget);
+    m_stack->setCurrentWidget(widget);
+}
+
+void RaduvideWorkspace::showSplash()
+{
+    auto *splash = new QWidget;
+    splash->setObjectName(QStringLiteral("host-splash"));
+    auto *column = new QVBoxLayout(splash);
+    column->addStretch();
+    auto *text = new DezText(kOpening, TextRole::bodyLarge, splash);
+    text->setAlignment(Qt::AlignHCenter);
+    column->addWidget(text);
+    column->addStretch();
+    place(splash, Shown::splash);
+}
+
+void RaduvideWorkspace::showFailure()
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("host-failure"));
+    auto *column = new QVBoxLayout(page);
+    column->addStretch();
+    auto *text = new DezText(kOpenFailed, TextRole::bodyLarge, page);
+    text->setObjectName(QStringLiteral("host-failure-text"));
+    text->setAlignment(Qt::AlignHCenter);
+    column->addWidget(text);
+    auto *retryButton = new QPushButton(QIcon::fromTheme(QStringLiteral("view-refresh")), kRetry, page);
+    retryButton->setObjectName(QStringLiteral("host-retry"));
+    connect(retryButton, &QPushButton::clicked, this, &RaduvideWorkspace::retry);
+    column->addWidget(retryButton, 0, Qt::AlignHCenter);
+    column->addStretch();
+    place(page, Shown::failure);
+}
+
+HostFlowActions RaduvideWorkspace::flowActions()
+{
+    QPointer self(this);
+    HostFlowActions actions;
+    actions.openSetup = [self] {
+        if (self && self->m_in.onOpenRoute)
+            self->m_in.onOpenRoute(QStringLiteral("/app/setup"));
+    };
+    actions.reviewTressane = [self]() -> QCoro::Task<> { return runTressaneReview(self); };
+    actions.reviewReplacementBot = [self](QString accountId) -> QCoro::Task<> {
+        return replacementReview(self, std::move(accountId));
+    };
+    return actions;
+}
+
+DezShellConfig RaduvideWorkspace::shellConfig()
+{
+    QPointer self(this);
+    DezShellConfig config;
+    config.store = m_store.get();
+    config.path = raduvidePath(m_in.section);
+    config.pathRequest = m_in.pathRequest;
+    config.onOpenRoute = m_in.onOpenRoute;
+    config.onPathChanged = m_in.onPathChanged;
+    if (m_in.account && m_in.botPanel) {
+        config.botPanel = [self]() -> QWidget * {
+            return self ? self->m_in.botPanel(self->m_store.get(), *self->m_in.account, true, false) : nullptr;
+        };
+    }
+    config.pageBuilder = [self](QWidget *context, const QString &path) -> QWidget * {
+        return self ? self->hostPage(context, path) : nullptr;
+    };
+    config.tabPages = m_in.tabPages;
+    config.extraPages = m_in.extraPages;
+    return config;
+}
+
+QWidget *RaduvideWorkspace::hostPage(QWidget *context, const QString &path)
+{
+    const QString part = QUrl(path).path();
+    static const QStringList ownPages{QStringLiteral("/app/smart-calendar"), QStringLiteral("/app/notifications"),
+                                      QStringLiteral("/app/updates"), QStringLiteral("/app/account")};
+    if (!ownPages.contains(part))
+        return nullptr; // the shell builds its own page
+    if (m_in.hostPages) {
+        if (QWidget *page = m_in.hostPages(context, path))
+            return page;
+    }
+    return dezShellPlainPage(dezShellExtraTitle(part));
+}
+
+void RaduvideWorkspace::showShell()
+{
+    auto *scope = new QWidget;
+    scope->setObjectName(QStringLiteral("host-scope"));
+    installDezTheme(scope, dezTheme(m_store->dark(), desktopPointer(), runningPlatform()));
+    auto *column = new QVBoxLayout(scope);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *navigator = new DezPageStack(scope);
+    navigator->setObjectName(QStringLiteral("host-navigator"));
+    column->addWidget(navigator);
+    if (m_in.installFlowActions)
+        m_in.installFlowActions(scope, flowActions());
+    m_shell = new OriginalDezShell(shellConfig());
+    navigator->setRoot(m_shell);
+    place(scope, Shown::shell);
+}
+
+void RaduvideWorkspace::linkArrived(const QString &link)
+{
+    const auto payment = PaymentReturn::parse(link);
+    if (!payment || !m_shell || !allowed())
+        return;
+    const QString key = payment->key();
+    if (m_paymentKey == key)
+        return;
+    auto *navigator = DezPageStack::of(m_shell);
+    if (!navigator)
+        return;
+    m_paymentKey = key;
+    QPointer self(this);
+    QPointer<DezPageStack> nav(navigator);
+    PaymentReturnPageHooks hooks;
+    hooks.storeFor = m_in.storeFor;
+    hooks.memberCurrent = m_in.memberCurrent;
+    hooks.open = [self, nav](const QString &path) {
+        if (!nav)
+            return;
+        while (nav->pop()) {
+        }
+        if (self && self->m_in.refreshAndOpen)
+            self->m_in.refreshAndOpen(path);
+    };
+    hooks.close = [nav] {
+        if (nav)
+            nav->pop();
+    };
+    const PaymentReturnPageBuilder builder = m_in.paymentReturnPage;
+    const PaymentReturn shownReturn = *payment;
+    auto route = workspacePageRoute(m_shell, [builder, shownReturn, hooks]() -> QWidget * {
+        if (builder) {
+            if (QWidget *page = builder(shownReturn, hooks))
+                return page;
+        }
+        QWidget *page = dezShellPlainPage(QStringLiteral("Payment"));
+        auto *back = new QPushButton(QStringLiteral("Back"), page);
+        back->setObjectName(QStringLiteral("payment-back"));
+        QObject::connect(back, &QPushButton::clicked, page, hooks.close);
+        page->layout()->addWidget(back);
+        return page;
+    });
+    startDetached([](QPointer<RaduvideWorkspace> self, QPointer<DezPageStack> nav, DezRoute route,
+                     QString key) -> QCoro::Task<> {
+        auto pushing = nav->push(std::move(route));
+        if (self)
+            self->m_paymentPage = nav->topPage();
+        co_await std::move(pushing);
+        if (self)
+            self->closePaymentPage(key);
+    }(self, nav, std::move(route), key));
+}
+
+void RaduvideWorkspace::closePaymentPage(const QString &key)
+{
+    if (m_paymentKey == key)
+        m_paymentKey.reset();
+}
+
+void RaduvideWorkspace::showSnack(const QString &text)
+{
+    m_snack = text;
+    auto *bar = new QLabel(text, this);
+    bar->setObjectName(QStringLiteral("host-snack"));
+    bar->adjustSize();
+    bar->move((width() - bar->width()) / 2, height() - bar->height() - 24);
+    bar->show();
+    bar->raise();
+    QPointer self(this);
+    QTimer::singleShot(4000, bar, [self, bar] {
+        bar->deleteLater();
+        if (self)
+            self->m_snack.clear();
+    });
+}
+
+QCoro::Task<> RaduvideWorkspace::reviewTressane()
+{
+    return runTressaneReview(QPointer(this));
+}
+
+QCoro::Task<> RaduvideWorkspace::runTressaneReview(QPointer<RaduvideWorkspace> self)
+{
+    if (!self || self->m_reviewRunning || !self->m_in.tressaneControls || !self->m_in.account || !self->allowed()
+        || !self->m_store)
+        co_return;
+    self->m_reviewRunning = true;
+    bool failed = false;
+    try {
+        auto reading = self->m_in.tressaneControls();
+        const QJsonObject controls = co_await std::move(reading);
+        if (self && self->allowed()) {
+            const QString key = QStringLiteral("tressane:") + self->m_in.account->id;
+            const QPointer<DezStore> store(self->m_store.get());
+            auto onChange = [store, key](const QJsonObject &status) {
+                if (store)
+                    store->updateResource(key, status);
+            };
+            const bool stopped = object(object(controls.value(QStringLiteral("settings"))).value(QStringLiteral("status")))
+                                     .value(QStringLiteral("enabled")) != QJsonValue(true);
+            QWidget *body = self->m_in.tressanePanel ? self->m_in.tressanePanel(controls, onChange, stopped) : nullptr;
+            if (!body)
+                body = sentencePage(kNotAvailable);
+            auto showing = showDezPanel([body] { return reviewDialog(QStringLiteral("Tressane For Life"), 640, body,
+                                                                    QStringLiteral("Close")); },
+                                        self);
+            co_await std::move(showing);
+        }
+    } catch (const std::exception &) {
+        // The control state could not be read: say so and change nothing.
+        failed = true;
+    }
+    if (!self)
+        co_return;
+    self->m_reviewRunning = false;
+    if (failed)
+        self->showSnack(kTressaneFailed);
+}
+
+QCoro::Task<> RaduvideWorkspace::reviewReplacementBot(QString accountId)
+{
+    const QPointer<RaduvideWorkspace> self(this);
+    std::optional<HostedAccount> reviewed;
+    for (const HostedAccount &account : m_in.accounts) {
+        if (account.id == accountId) {
+            reviewed = account;
+            break;
+        }
+    }
+    if (m_reviewRunning || !reviewed || !allowed() || !m_store || m_store->owner() != m_in.memberId
+        || !m_in.createReviewStore)
+        throw StateError(kReopenReview);
+    co_await runReplacementReview(self, *reviewed);
+}
+
+QCoro::Task<> RaduvideWorkspace::runReplacementReview(QPointer<RaduvideWorkspace> self, HostedAccount reviewed)
+{
+    self->m_reviewRunning = true;
+    auto current = [self, reviewed] {
+        return self && self->allowed() && self->m_store && self->m_store->owner() == self->m_in.memberId
+            && self->m_in.accounts.contains(reviewed);
+    };
+    std::shared_ptr<DezStore> reviewStore;
+    std::exception_ptr failure;
+    try {
+        auto creating = self->m_in.createReviewStore(reviewed, current);
+        reviewStore = co_await std::move(creating);
+        if (self && current() && reviewStore) {
+            auto *body = new QWidget;
+            auto *column = new QVBoxLayout(body);
+            column->addWidget(new DezText(reviewed.login + QStringLiteral(" · ") + reviewed.server, TextRole::bodyMedium, body));
+            QWidget *panel = self->m_in.botPanel ? self->m_in.botPanel(reviewStore.get(), reviewed, false, true) : nullptr;
+            column->addWidget(panel ? panel : sentencePage(kNotAvailable));
+            auto *note = new DezText(QStringLiteral("Only Stop/Pause is available in this review. Confirm any close or "
+                                                    "cancellation in its own review. Returning refreshes replacement "
+                                                    "eligibility."),
+                                     TextRole::bodySmall, body);
+            note->setObjectName(QStringLiteral("host-review-note"));
+            column->addWidget(note);
+            const QString title = QStringLiteral("Stop review · #") + reviewed.login;
+            QWidget *root = self->window();
+            auto showing = showDezPanel([=] { return reviewDialog(title, 560, body, QStringLiteral("Return to replacement")); },
+                                        root);
+            co_await std::move(showing);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The review store is this review's alone: it goes whatever happened.
+    if (reviewStore)
+        reviewStore->dispose();
+    if (self)
+        self->m_reviewRunning = false;
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+} // namespace dez
+
+#include "moc_workspace_host.cpp"

@@ -1,0 +1,390 @@
+#include "kelvaro_workspace/ui/shell/workspace_host.h"
+#include "platform/deep_links.h"
+
+#include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/server/dez_api_error.h"
+#include "kelvaro_workspace/core/server/http_client.h"
+#include "kelvaro_workspace/core/social/member_activity.h"
+#include "kelvaro_workspace/core/store/dez_store.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/workspace_routes.h"
+#include "testing/routes/account_routes.h"
+#include "testing/routes/store_routes.h"
+#include "testing/routes/workspace_host_routes.h"
+#include "testing/run_task.h"
+
+#include <QPushButton>
+#include <QtTest>
+
+using namespace dez;
+using namespace dez::testing;
+
+Q_DECLARE_METATYPE(dez::DezSection)
+
+namespace {
+
+const QString kMember = QStringLiteral("m1");
+const HostedAccount kAccount{QStringLiteral("acc-1"), QStringLiteral("5100231"), QStringLiteral("KelvaroMarkets-Live")};
+const HostedAccount kOther{QStringLiteral("acc-2"), QStringLiteral("7730118"), QStringLiteral("Lirunex-Live")};
+const QString kLink =
+    QStringLiteral("zuzovizize://payment/return?invoice=11111111-2222-3333-4444-555555555555&destination=billing");
+
+QCoro::Task<std::shared_ptr<DezStore>> giveStore(std::shared_ptr<DezStore> store)
+{
+    co_return store;
+}
+
+QCoro::Task<std::shared_ptr<DezStore>> refuse()
+{
+    throw DezApiError(QStringLiteral("Refresh the selected account’s workspace access."), 409);
+    co_return std::shared_ptr<DezStore>();
+}
+
+QJsonObject post(std::initializer_list<std::pair<const char *, QString>> fields)
+{
+    QJsonObject out;
+    for (const auto &[key, value] : fields)
+        out.insert(QLatin1String(key), value);
+    return out;
+}
+
+QCoro::Task<QJsonObject> failingControls()
+{
+    throw DezApiError(QStringLiteral("Server unavailable"), 503);
+    co_return QJsonObject();
+}
+
+// A workspace host over the server double, with a store of the lease and stores it may make.
+struct Host {
+    Host()
+    {
+        accounts.addAccount(kAccount.id, kAccount.login, kAccount.server);
+        accounts.addAccount(kOther.id, kOther.login, kOther.server);
+        leased = makeStore(kAccount.id);
+        inputs.memberId = kMember;
+        inputs.account = kAccount;
+        inputs.accounts = {kAccount, kOther};
+        inputs.actionAllowed = [this] { return allowed; };
+        inputs.onOpenRoute = [this](const QString &path) { routed.append(path); };
+        inputs.onPathChanged = [this](const QString &path) { shownPaths.append(path); };
+        inputs.refreshAndOpen = [this](const QString &path) { reopened.append(path); };
+        inputs.storeFor = [this] { return giveStore(leased); };
+        inputs.createReviewStore = [this](HostedAccount account, std::function<bool()>) {
+            reviewStore = makeStore(account.id);
+            return giveStore(reviewStore);
+        };
+    }
+    std::shared_ptr<DezStore> makeStore(const QString &accountId)
+    {
+        DezApiOptions options;
+        options.origin = fixture.server.origin();
+        auto api = std::make_unique<DezApi>(std::make_shared<NetworkHttpClient>(), std::make_shared<MemoryVault>(),
+                                            std::move(options));
+        auto store = std::make_shared<TestStore>(std::move(api), std::make_shared<MemoryDevicePreferences>(),
+                                                 std::make_shared<NoResearchCache>());
+        store->signIn(QJsonObject{{QStringLiteral("id"), kMember}}, accountId);
+        return store;
+    }
+    RaduvideWorkspace *open()
+    {
+        host = std::make_unique<RaduvideWorkspace>(inputs);
+        host->resize(1200, 800);
+        return host.get();
+    }
+    int sent(const QString &path) const { return fixture.server.count(QStringLiteral("GET"), path); }
+
+    StoreFixture fixture;
+    AccountRoutes accounts{fixture.server, kMember};
+    WorkspaceHostRoutes views{fixture.server, accounts};
+    std::shared_ptr<DezStore> leased;
+    std::shared_ptr<DezStore> reviewStore;
+    bool allowed = true;
+    QStringList routed;
+    QStringList shownPaths;
+    QStringList reopened;
+    RaduvideWorkspaceInputs inputs;
+    std::unique_ptr<RaduvideWorkspace> host;
+};
+
+} // namespace
+
+class WorkspaceHostTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void sectionsTurnIntoPaths_data();
+    void sectionsTurnIntoPaths();
+    void aSharedPostIsTitledByItsText_data();
+    void aSharedPostIsTitledByItsText();
+    void opensTheLeasedStoreAndReadsTheAccountViews();
+    void withoutAnAccountNothingIsReadAtOpening();
+    void aRefusedOpeningOffersARetry();
+    void aStoreTheHostMadeItselfIsReleasedWithIt();
+    void aStoreMadeAfterTheHostWentIsReleased();
+    void aPaymentReturnOpensOncePerInvoiceAtATime();
+    void thePaymentPageOpensItsPathThroughTheAccountHome();
+    void theHostBuildsOnlyItsOwnPages();
+    void theReplacementReviewRunsOnItsOwnStoreAndReleasesIt();
+    void theReplacementReviewRefusesAnotherAccountOrMember();
+    void aTressaneReviewThatCannotReadSaysSo();
+};
+
+void WorkspaceHostTest::sectionsTurnIntoPaths_data()
+{
+    QTest::addColumn<std::optional<DezSection>>("section");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("smart calendar") << std::optional(DezSection::smartCalendar) << "/app/smart-calendar";
+    QTest::newRow("trade") << std::optional(DezSection::trade) << "/app/bots";
+    QTest::newRow("connection") << std::optional(DezSection::connection) << "/app/automation";
+    QTest::newRow("profile") << std::optional(DezSection::profile) << "/app/account";
+    QTest::newRow("none") << std::optional<DezSection>() << "/app/overview";
+}
+
+void WorkspaceHostTest::sectionsTurnIntoPaths()
+{
+    QFETCH(std::optional<DezSection>, section);
+    QFETCH(QString, path);
+    QCOMPARE(raduvidePath(section), path);
+    if (section)
+        QCOMPARE(raduvidePages().at(*section).second, path);
+}
+
+void WorkspaceHostTest::aSharedPostIsTitledByItsText_data()
+{
+    QTest::addColumn<QJsonObject>("post");
+    QTest::addColumn<QString>("title");
+    const QString at30 = QString(30, u'a') + u' ' + QString(50, u'b');
+    const QString at50 = QString(50, u'a') + u' ' + QString(40, u'b');
+    QTest::newRow("trimmed title") << post({{"title", QStringLiteral("  Gold  ")}, {"body", QStringLiteral("ignored")}}) << "Gold";
+    QTest::newRow("nothing at all") << QJsonObject() << "Post";
+    QTest::newRow("only an author") << post({{"body", QStringLiteral("   ")}, {"author", QStringLiteral("Dara")}}) << "Post by Dara";
+    QTest::newRow("white space runs") << post({{"body", QStringLiteral(" Gold\n\n  breaks\tout ")}}) << "Gold breaks out";
+    QTest::newRow("80 characters") << post({{"body", QString(80, u'x')}}) << QString(80, u'x');
+    QTest::newRow("81, its space at 30") << post({{"body", at30}}) << at30.left(80) + u'…';
+    QTest::newRow("91, its space at 50") << post({{"body", at50}}) << QString(50, u'a') + u'…';
+    // 81 characters in 82 UTF-16 units: the emoji is the 80th character and stays whole.
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x9A\x80");
+    QTest::newRow("an emoji at the cut") << post({{"body", QString(79, u'a') + emoji + u'b'}})
+                                         << QString(79, u'a') + emoji + u'…';
+    QTest::newRow("80 characters with an emoji") << post({{"body", QString(79, u'a') + emoji}})
+                                                 << QString(79, u'a') + emoji;
+}
+
+void WorkspaceHostTest::aSharedPostIsTitledByItsText()
+{
+    QFETCH(QJsonObject, post);
+    QFETCH(QString, title);
+    QCOMPARE(sharedPostTitle(post), title);
+}
+
+void WorkspaceHostTest::opensTheLeasedStoreAndReadsTheAccountViews()
+{
+    Host x;
+    QVERIFY(x.fixture.started);
+    x.inputs.section = DezSection::history;
+    auto *host = x.open();
+    QTRY_COMPARE(host->shown(), RaduvideWorkspace::Shown::shell);
+    QCOMPARE(host->store(), x.leased);
+    QVERIFY(!host->ownsStore());
+    QVERIFY(host->activity());
+    QCOMPARE(host->shell()->tab(), 2);
+    QTRY_COMPARE(x.sent(QStringLiteral("/api/billing")), 1);
+    QTRY_COMPARE(x.sent(QStringLiteral("/api/tressane")), 1);
+    QTRY_VERIFY(x.leased->resource(QStringLiteral("billing"))->data());
+    // The activity's inbox opens the notifications page through the account home.
+    host->activity()->onOpenInbox();
+    QCOMPARE(x.routed, QStringList{QStringLiteral("/app/notifications")});
+    // A moved member is told to the account home; a rebuild with a new request shows the section again.
+    host->shell()->select(1);
+    QCOMPARE(x.shownPaths, QStringList{QStringLiteral("/app/positions")});
+    RaduvideWorkspaceInputs again = x.inputs;
+    again.pathRequest = 1;
+    host->setInputs(again);
+    QCOMPARE(host->shell()->tab(), 2);
+    x.host.reset();
+    QVERIFY(!x.leased->disposed()); // the lease's store stays with the lease
+}
+
+void WorkspaceHostTest::withoutAnAccountNothingIsReadAtOpening()
+{
+    Host x;
+    x.inputs.account.reset();
+    auto *host = x.open();
+    QTRY_COMPARE(host->shown(), RaduvideWorkspace::Shown::shell);
+    QTest::qWait(50);
+    QCOMPARE(x.sent(QStringLiteral("/api/billing")), 0);
+    QCOMPARE(x.sent(QStringLiteral("/api/tressane")), 0);
+}
+
+void WorkspaceHostTest::aRefusedOpeningOffersARetry()
+{
+    Host x;
+    bool refusing = true;
+    x.inputs.storeFor = [&x, &refusing] { return refusing ? refuse() : giveStore(x.leased); };
+    auto *host = x.open();
+    QTRY_COMPARE(host->shown(), RaduvideWorkspace::Shown::failure);
+    auto *text = host->findChild<DezText *>(QStringLiteral("host-failure-text"));
+    QVERIFY(text);
+    QCOMPARE(text->text(), RaduvideWorkspace::kOpenFailed);
+    auto *retry = host->findChild<QPushButton *>(QStringLiteral("host-retry"));
+    QCOMPARE(retry->text(), RaduvideWorkspace::kRetry);
+    refusing = false;
+    retry->click();
+    QTRY_COMPARE(host->shown(), RaduvideWorkspace::Shown::shell);
+}
+
+void WorkspaceHostTest::aStoreTheHostMadeItselfIsReleasedWithIt()
+{
+    Host x;
+    std::shared_ptr<DezStore> made;
+    x.inputs.storeFor = [] { return giveStore(nullptr); };
+    x.inputs.createStore = [&x, &made] {
+        made = x.makeStore(kAccount.id);
+        return giveStore(made);
+    };
+    auto *host = x.open();
+    QTRY_COMPARE(host->shown(), RaduvideWorkspace::Shown::shell);
+    QCOMPARE(host->store(), made);
+    QVERIFY(host->ownsStore());
+    x.host.reset();
+    QVERIFY(made->disposed());
+}
+
+void WorkspaceHostTest::aStoreMadeAfterTheHostWentIsReleased()
+{
+    Host x;
+    std::shared_ptr<DezStore> made;
+    x.inputs.storeFor = [] { return giveStore(nullptr); };
+    x.inputs.createStore = [&x, &made] {
+        made = x.makeStore(kAccount.id);
+        return giveStore(made);
+    };
+    x.allowed = false; // the account home moved on while the store was made
+    auto *host = x.open();
+    QTRY_VERIFY(made);
+    QTRY_VERIFY(made->disposed());
+    QCOMPARE(host->shown(), RaduvideWorkspace::Shown::splash);
+}
+
+void WorkspaceHostTest::aPaymentReturnOpensOncePerInvoiceAtATime()
+{
+    Host x;
+    int built = 0;
+    PaymentReturnPageHooks given;
+    x.inputs.paymentReturnPage = [&built, &given](const PaymentReturn &payment, PaymentReturnPageHooks hooks) {
+        ++built;
+        given = hooks;
+        auto *page = new QWidget;
+        page->setObjectName(payment.key());
+        return page;
+    };
+    auto *host = x.open();
+    QTRY_COMPARE(host->shown(), RaduvideWorkspace::Shown::shell);
+    DeepLinks::instance().deliver({QStringLiteral("https://example.com/not-a-payment")});
+    DeepLinks::instance().deliver({kLink});
+    DeepLinks::instance().deliver({kLink});
+    QCOMPARE(built, 1);
+    QCOMPARE(host->paymentKey().value_or(QString()), QStringLiteral("billing:11111111-2222-3333-4444-555555555555"));
+    given.close();
+    QTRY_VERIFY(!host->paymentKey());
+    DeepLinks::instance().deliver({kLink});
+    QCOMPARE(built, 2);
+    // Nothing opens while the workspace is not the account home's current one.
+    given.close();
+    QTRY_VERIFY(!host->paymentKey());
+    x.allowed = false;
+    DeepLinks::instance().deliver({kLink});
+    QCOMPARE(built, 2);
+}
+
+void WorkspaceHostTest::thePaymentPageOpensItsPathThroughTheAccountHome()
+{
+    Host x;
+    PaymentReturnPageHooks given;
+    x.inputs.paymentReturnPage = [&given](const PaymentReturn &, PaymentReturnPageHooks hooks) {
+        given = hooks;
+        return new QWidget;
+    };
+    auto *host = x.open();
+    QTRY_COMPARE(host->shown(), RaduvideWorkspace::Shown::shell);
+    DeepLinks::instance().deliver({kLink});
+    auto *navigator = DezPageStack::of(host->shell());
+    QTRY_COMPARE(navigator->depth(), 2);
+    given.open(QStringLiteral("/app/billing"));
+    QCOMPARE(navigator->depth(), 1);
+    QCOMPARE(x.reopened, QStringList{QStringLiteral("/app/billing")});
+    QTRY_VERIFY(!host->paymentKey());
+}
+
+void WorkspaceHostTest::theHostBuildsOnlyItsOwnPages()
+{
+    Host x;
+    QStringList asked;
+    x.inputs.hostPages = [&asked](QWidget *, const QString &path) -> QWidget * {
+        asked.append(path);
+        return new QWidget;
+    };
+    auto *host = x.open();
+    QTRY_COMPARE(host->shown(), RaduvideWorkspace::Shown::shell);
+    host->shell()->openDesktop(QStringLiteral("Smart Calendar"), QStringLiteral("/app/smart-calendar?event=e7"));
+    host->shell()->select(2);
+    host->shell()->openDesktop(QStringLiteral("My Account"), QStringLiteral("/app/account"));
+    QCOMPARE(asked, (QStringList{QStringLiteral("/app/smart-calendar?event=e7"), QStringLiteral("/app/account")}));
+}
+
+void WorkspaceHostTest::theReplacementReviewRunsOnItsOwnStoreAndReleasesIt()
+{
+    Host x;
+    auto *host = x.open();
+    host->show();
+    QTRY_COMPARE(host->shown(), RaduvideWorkspace::Shown::shell);
+    RunningTask review(host->flowActions().reviewReplacementBot(kOther.id));
+    QTRY_VERIFY(host->findChild<QPushButton *>(QStringLiteral("host-review-close")));
+    QVERIFY(host->reviewRunning());
+    QVERIFY(x.reviewStore && !x.reviewStore->disposed());
+    auto *title = host->findChild<DezText *>(QStringLiteral("host-review-title"));
+    QVERIFY(title);
+    QCOMPARE(title->text(), QStringLiteral("Stop review · #7730118"));
+    // One review at a time.
+    QVERIFY_THROWS_EXCEPTION(StateError, runTask(host->reviewReplacementBot(kOther.id)));
+    auto *close = host->findChild<QPushButton *>(QStringLiteral("host-review-close"));
+    QCOMPARE(close->text(), QStringLiteral("Return to replacement"));
+    close->click();
+    QVERIFY(review.finish());
+    QVERIFY(!review.failure());
+    QVERIFY(x.reviewStore->disposed());
+    QVERIFY(!host->reviewRunning());
+    QVERIFY(!x.leased->disposed());
+}
+
+void WorkspaceHostTest::theReplacementReviewRefusesAnotherAccountOrMember()
+{
+    Host x;
+    auto *host = x.open();
+    QTRY_COMPARE(host->shown(), RaduvideWorkspace::Shown::shell);
+    try {
+        runTask(host->flowActions().reviewReplacementBot(QStringLiteral("acc-unknown")));
+        QFAIL("an unknown account was reviewed");
+    } catch (const StateError &error) {
+        QCOMPARE(error.sentence(), RaduvideWorkspace::kReopenReview);
+    }
+    RaduvideWorkspaceInputs other = x.inputs;
+    other.memberId = QStringLiteral("m2");
+    RaduvideWorkspace foreign(other);
+    QTRY_COMPARE(foreign.shown(), RaduvideWorkspace::Shown::shell);
+    QVERIFY_THROWS_EXCEPTION(StateError, runTask(foreign.reviewReplacementBot(kOther.id)));
+    QVERIFY(!x.reviewStore);
+}
+
+void WorkspaceHostTest::aTressaneReviewThatCannotReadSaysSo()
+{
+    Host x;
+    x.inputs.tressaneControls = [] { return failingControls(); };
+    auto *host = x.open();
+    QTRY_COMPARE(host->shown(), RaduvideWorkspace::Shown::shell);
+    runTask(host->flowActions().reviewTressane());
+    QCOMPARE(host->snack(), RaduvideWorkspace::kTressaneFailed);
+    QVERIFY(!host->reviewRunning());
+}
+
+QTEST_MAIN(WorkspaceHostTest)
+#include "workspace_host_test.moc"

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "testing/server_double.h"
+
+#include <QHash>
+#include <QSet>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace dez::testing {
+
+class AccountRoutes;
+
+// The workspace views a hosted workspace reads on the server double: "/api/billing" (the member's
+// accounts, from the account routes' summary list), "/api/account-insights" (the live account
+// with mode "live", a home period with mode "history") and "/api/mobile/review" (a month or all
+// history). Answers are kept per account id; an account without one gets the sample answers.
+// A failing account answers 503 on the insights and review paths until it is cleared.
+class WorkspaceHostRoutes {
+public:
+    // Installs the routes; the routes must not outlive this object, nor the account routes.
+    WorkspaceHostRoutes(ServerDouble &server, const AccountRoutes &accounts);
+    WorkspaceHostRoutes(const WorkspaceHostRoutes &) = delete;
+    WorkspaceHostRoutes &operator=(const WorkspaceHostRoutes &) = delete;
+
+    QHash<QString, QJsonObject> live;
+    QHash<QString, QJsonObject> history;
+    QSet<QString> failing;
+
+    QJsonObject billingAnswer() const;
+    QJsonObject liveAnswer(const QString &accountId) const;
+    QJsonObject historyAnswer(const QString &accountId) const;
+
+private:
+    DoubleReply accountView(const LoggedRequest &request, bool insights) const;
+
+    const AccountRoutes *m_accounts;
+};
+
+// The demo's workspace views: the demo member's ready account shows a balance, two open
+// positions and a month of trades.
+void addWorkspaceHostDemo(ServerDouble &server, const AccountRoutes &accounts);
+
+} // namespace dez::testing
