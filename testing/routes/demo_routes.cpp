@@ -2,6 +2,7 @@
 
 #include "testing/routes/activity_routes.h"
 #include "testing/routes/front_door_routes.h"
+#include "testing/routes/khqr_routes.h"
 #include "testing/routes/setup_routes.h"
 #include "testing/routes/terminal_routes.h"
 #include "testing/server_double.h"
@@ -21,6 +22,7 @@ void addDemoRoutes(ServerDouble &server)
     addSetupDemo(server, frontDoor->accounts);
     addTerminalDemoRoutes(server);
     addActivityRoutes(server, demoActivityItems(QDateTime::currentMSecsSinceEpoch()));
+    addKhqrDemo(server, QDateTime::currentMSecsSinceEpoch());
 }
 
 } // namespace dez::testing

@@ -5,6 +5,7 @@
 #include "kelvaro_workspace/ui/kit/dez_assets.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "platform/url_launcher.h"
+#include "testing/routes/khqr_routes.h"
 #include "testing/routes/store_routes.h"
 #include "testing/run_task.h"
 
@@ -347,6 +348,37 @@ private Q_SLOTS:
         AppLifecycle::instance().notify(AppLifecycleState::resumed);
         QTest::qWait(50);
         QCOMPARE(d.checks(), 1);
+    }
+
+    // A membership checkout on the double, read as the Tools page reads it, then paid by hand.
+    void checkoutToConfirmation()
+    {
+        StoreFixture f;
+        f.signIn(u"a1"_s);
+        KhqrRoutes khqr(f.server, kStart);
+        const QJsonObject answer = runTask(f.store->api()->post(
+            kBilling, QJsonObject{{u"action"_s, u"checkout"_s}, {u"plan"_s, u"desk"_s}, {u"amountCents"_s, 1900}}));
+        auto read = MembershipPayment::fromCheckout(answer, 1900);
+        QVERIFY(read);
+        QVERIFY(read->qr && read->checkoutUrl);
+        khqr.invoice(read->invoiceId)->paidAfterChecks = 2;
+        DezApi *api = f.store->api();
+        const QString id = read->invoiceId;
+        int paidCalls = 0;
+        MembershipPaymentDialog dialog(
+            *read, [] { return kStart; },
+            [api, id] { return api->post(kBilling, QJsonObject{{u"action"_s, u"verify"_s}, {u"id"_s, id}}); },
+            [&paidCalls] { ++paidCalls; });
+        runTask(dialog._check(true));
+        QCOMPARE(dialog.message(), std::optional(MembershipPaymentDialog::kNotConfirmed));
+        runTask(dialog._check(true));
+        QCOMPARE(dialog.status(), u"paid"_s);
+        QCOMPARE(paidCalls, 1);
+        // The history row of the same invoice no longer offers a payment to make.
+        const QJsonObject billing = runTask(f.store->api()->get(kBilling));
+        const auto row = MembershipPayment::fromReceipt(billing.value(u"receipts"_s).toArray().first().toObject());
+        QVERIFY(row);
+        QCOMPARE(row->status, u"paid"_s);
     }
 
     void openingThePage_data()

@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/ui/kit/dez_assets.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "testing/routes/khqr_routes.h"
 #include "testing/routes/store_routes.h"
 #include "testing/run_task.h"
 
@@ -264,6 +265,36 @@ private Q_SLOTS:
         QVERIFY(running.finish());
         QCOMPARE(p.page->attempts(), 0);
         QVERIFY(!p.page->retryTimer().isActive());
+    }
+
+    // The double's invoice is confirmed by ABA at the second check: the automatic re-check finds it
+    // and the Tools page's view gets the history with the paid receipt.
+    void confirmedAtTheSecondCheck_data()
+    {
+        QTest::addColumn<QString>("destination");
+        QTest::newRow("membership") << u"billing"_s;
+        QTest::newRow("wallet") << u"wallet"_s;
+    }
+    void confirmedAtTheSecondCheck()
+    {
+        QFETCH(QString, destination);
+        PageFixture p(destination);
+        KhqrRoutes khqr(p.f.server, 1773039600000);
+        KhqrInvoice invoice;
+        invoice.id = kInvoice;
+        invoice.kind = destination == u"billing" ? u"membership"_s : destination;
+        invoice.paidAfterChecks = 2;
+        khqr.invoices() << invoice;
+        p.runCheck();
+        QVERIFY(!p.page->paid());
+        QVERIFY(p.page->retryTimer().isActive());
+        QMetaObject::invokeMethod(const_cast<QTimer *>(&p.page->retryTimer()), "timeout");
+        QVERIFY(spinUntil([&] { return p.page->paid() && !p.page->loading(); }));
+        QVERIFY(p.page->error().isEmpty());
+        const auto tools = p.f.store->resource(u"tools:/api/billing"_s)->data();
+        QCOMPARE(tools.has_value(), destination == u"billing");
+        if (tools)
+            QCOMPARE(*tools, khqr.billingView());
     }
 
     void closingStopsTheRecheck()
