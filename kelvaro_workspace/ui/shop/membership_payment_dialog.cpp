@@ -159,6 +159,10 @@ MembershipPaymentDialog::MembershipPaymentDialog(MembershipPayment payment, Cloc
     layout->addWidget(scroll, 1);
     layout->addLayout(buttons);
 
+    refresh();
+    const int tallest = screen() ? screen()->availableGeometry().height() - 80 : 720;
+    resize(400, std::clamp(content->sizeHint().height() + 64, 240, std::max(240, tallest)));
+
     m_lifecycle = connect(&AppLifecycle::instance(), &AppLifecycle::changed, this,
                           &MembershipPaymentDialog::lifecycleChanged);
     if (m_status == u"pending") {

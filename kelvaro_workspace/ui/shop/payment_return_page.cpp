@@ -127,8 +127,14 @@ PaymentReturnPage::PaymentReturnPage(StoreSource store, std::function<bool()> is
     page->setContentsMargins(20, 16, 20, 20);
     page->setSpacing(16);
     page->addWidget(title);
+    // Centred without an alignment flag, so the card's texts keep their height for its width.
+    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto *centre = new QHBoxLayout;
+    centre->addStretch(1);
+    centre->addWidget(card, 100);
+    centre->addStretch(1);
     page->addStretch(1);
-    page->addWidget(card, 0, Qt::AlignHCenter);
+    page->addLayout(centre);
     page->addStretch(2);
     refresh();
 }
