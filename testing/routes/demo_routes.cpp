@@ -3,6 +3,7 @@
 #include "testing/routes/account_cards_routes.h"
 #include "testing/routes/activity_routes.h"
 #include "testing/routes/front_door_routes.h"
+#include "testing/routes/khqr_routes.h"
 #include "testing/routes/setup_routes.h"
 #include "testing/routes/terminal_routes.h"
 #include "testing/routes/workspace_host_routes.h"
@@ -25,6 +26,7 @@ void addDemoRoutes(ServerDouble &server)
     addTerminalDemoRoutes(server);
     addWorkspaceHostDemo(server, frontDoor->accounts);
     addActivityRoutes(server, demoActivityItems(QDateTime::currentMSecsSinceEpoch()));
+    addKhqrDemo(server, QDateTime::currentMSecsSinceEpoch());
 }
 
 } // namespace dez::testing
