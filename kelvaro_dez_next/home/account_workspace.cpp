@@ -16,7 +16,9 @@
 #include "kelvaro_dez_next/updates/updates_page.h"
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/ui/kit/workspace_navigation.h"
+#include "kelvaro_workspace/ui/shop/payment_return_page.h"
 #include "kelvaro_workspace/ui/shell/workspace_host.h"
+#include "kelvaro_workspace/ui/tools/original_flow_actions.h"
 
 #include <QStackedLayout>
 #include <QUrl>
@@ -76,6 +78,24 @@ QCoro::Task<std::shared_ptr<DezStore>> reviewStore(DezAccount account, std::func
     auto creating = createRaduvideStore(std::move(account), current, [](const QString &) {}, std::move(session), options);
     std::shared_ptr<DezStore> store = co_await std::move(creating);
     co_return store;
+}
+
+QCoro::Task<DezStore *> storeOf(StoreSource source)
+{
+    std::shared_ptr<DezStore> store = co_await source();
+    co_return store.get();
+}
+
+// The receipt check of a payment link, over the workspace that received it.
+QWidget *paymentReturnPage(const PaymentReturn &receipt, PaymentReturnPageHooks hooks)
+{
+    StoreSource source = hooks.storeFor;
+    auto *page = new PaymentReturnPage([source] { return storeOf(source); }, hooks.memberCurrent, receipt, hooks.open);
+    QObject::connect(page, &PaymentReturnPage::closed, page, [close = hooks.close] {
+        if (close)
+            close();
+    });
+    return page;
 }
 
 HostedAccount hosted(const DezAccount &account)
@@ -139,6 +159,11 @@ RaduvideWorkspaceInputs hostInputs(AccountWorkspace *home, const DezAccountRef &
                 account = *known;
         }
         return reviewStore(std::move(account), std::move(current), *session, storeOptions);
+    };
+    in.paymentReturnPage = paymentReturnPage;
+    in.installFlowActions = [](QWidget *scope, HostFlowActions actions) {
+        OriginalFlowActions::install(scope, {std::move(actions.openSetup), std::move(actions.reviewTressane),
+                                             std::move(actions.reviewReplacementBot)});
     };
     in.hostPages = [](QWidget *, const QString &path) -> QWidget * {
         if (QUrl(path).path() == QStringLiteral("/app/updates"))

@@ -225,9 +225,11 @@ private:
             : kind == HttpError::Kind::Closed                     ? kStopped
                                                                   : kUnreachable;
         failure.emplace(kind, sentence, cause);
+        // finish() may resume the waiting request, which ends this watch: keep the reply apart.
+        const QPointer<QNetworkReply> reply = m_reply;
         finish(); // before abort(): it emits finished() at once
-        if (m_reply)
-            m_reply->abort();
+        if (reply)
+            reply->abort();
     }
 
     void finish()

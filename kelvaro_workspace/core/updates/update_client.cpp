@@ -156,11 +156,16 @@ private:
         if (m_done)
             return;
         failure = std::move(error);
+        // finish() may resume the waiting request, which ends this watch: keep the reply apart.
+        const QPointer<QNetworkReply> reply = m_reply;
         finish();
         // Aborting from inside the reply's own signal confuses its error handling: abort on the
         // next turn of the loop, unless the reply is gone by then.
-        if (m_reply)
-            QTimer::singleShot(0, m_reply, [reply = m_reply] { reply->abort(); });
+        if (reply)
+            QTimer::singleShot(0, reply, [reply] {
+                if (reply)
+                    reply->abort();
+            });
     }
 
     void finish()
