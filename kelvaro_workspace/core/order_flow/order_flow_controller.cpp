@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/order_flow/flow_socket.h"
+#include "kelvaro_workspace/core/server/dez_api_decode.h"
 #include "kelvaro_workspace/core/base/time_source.h"
 
 #include <QHash>
@@ -256,11 +257,9 @@ QCoro::Task<> OrderFlowController::connect()
         if (!self)
             co_return;
         if (!open) {
-            m_state = kRestricted;
-            m_snapshot.reset();
-            m_message = accessMessage();
             m_busy = false;
-            notify();
+            // A refused check also ends a socket that is still live, as any restriction does.
+            restrict();
             co_return;
         }
         // A restriction made while the check ran stands: only refreshAccess lifts it.
@@ -358,7 +357,7 @@ void OrderFlowController::installSocket(std::unique_ptr<QWebSocket> owned)
     QObject::connect(socket, &QWebSocket::textMessageReceived, this,
                      [this, socket](const QString &text) { onMessage(socket, text); });
     QObject::connect(socket, &QWebSocket::binaryMessageReceived, this, [this, socket](const QByteArray &) {
-        if (socket != m_socket || m_disposed)
+        if (socket != m_socket || m_disposed || m_state == kRestricted)
             return;
         m_pingSent = false;
         m_quietClock.restart();
@@ -453,7 +452,8 @@ void OrderFlowController::send(const QString &text)
 
 void OrderFlowController::onMessage(QWebSocket *socket, const QString &text)
 {
-    if (socket != m_socket || m_disposed)
+    // Only refreshAccess leaves a restriction, never a message.
+    if (socket != m_socket || m_disposed || m_state == kRestricted)
         return;
     m_pingSent = false;
     m_quietClock.restart();
@@ -461,14 +461,14 @@ void OrderFlowController::onMessage(QWebSocket *socket, const QString &text)
         onUnreadable(socket);
         return;
     }
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError) {
+    const std::optional<QJsonValue> decoded = api::decodeJson(text.toUtf8());
+    if (!decoded) {
         onUnreadable(socket);
         return;
     }
     try {
-        accept(doc.isObject() ? doc.object() : QJsonObject());
+        // Valid JSON that is no object (a list, a number) carries nothing to take in.
+        accept(decoded->isObject() ? decoded->toObject() : QJsonObject());
     } catch (const std::exception &) {
         if (socket == m_socket)
             onUnreadable(socket);

@@ -294,6 +294,22 @@ private Q_SLOTS:
         QCOMPARE(rig.controller->state(), QStringLiteral("loading"));
     }
 
+    void refusedRefreshEndsTheLiveSocket()
+    {
+        Rig rig;
+        rig.start();
+        QVERIFY(rig.socket() && rig.socket()->isOpen());
+        routeFlowAccess(rig.server, flowAccessAnswer({{QStringLiteral("canOpen"), false}}));
+        runTask(rig.controller->refreshAccess());
+        QCOMPARE(rig.controller->state(), QStringLiteral("restricted"));
+        rig.send(QStringLiteral("{\"type\":")); // what is still in flight moves nothing
+        QVERIFY(spinUntil([&] { return !rig.socket()->isOpen(); }));
+        QCOMPARE(rig.socket()->closeCode(), 4003);
+        rig.advance(60000);
+        QCOMPARE(rig.controller->state(), QStringLiteral("restricted"));
+        QCOMPARE(rig.sockets().size(), 1);
+    }
+
     void refreshWhileBusyDoesNothing()
     {
         Rig rig;
@@ -470,6 +486,27 @@ private Q_SLOTS:
         QVERIFY(spinUntil([&] { return !rig.socket()->isOpen(); }));
         QCOMPARE(rig.socket()->closeCode(), 1008);
         QCOMPARE(rig.secondsToNextAttempt(), 1);
+    }
+
+    void framesThatAreNoObjectAreIgnored_data()
+    {
+        QTest::addColumn<QString>("frame");
+        QTest::newRow("number") << QStringLiteral("5");
+        QTest::newRow("text") << QStringLiteral("\"snapshot\"");
+        QTest::newRow("null") << QStringLiteral("null");
+        QTest::newRow("list") << QStringLiteral("[1,2]");
+    }
+
+    void framesThatAreNoObjectAreIgnored()
+    {
+        QFETCH(QString, frame);
+        Rig rig;
+        rig.start();
+        rig.send(frame);
+        rig.send(flowFrame(QStringLiteral("snapshot"), 2, 1, v2Document(1000)));
+        QVERIFY(spinUntil([&] { return rig.controller->state() == u"ready"; }));
+        QVERIFY(!rig.states.contains(QStringLiteral("error")));
+        QVERIFY(rig.socket()->isOpen());
     }
 
     void aFrameAtTheLimitIsRead()
