@@ -158,6 +158,23 @@ QString updateText(QRandomGenerator &random, qint64 sequence, qint64 base)
                                  {QStringLiteral("base"), base},
                                  {QStringLiteral("data"), data}});
 }
+// A protocol-1 payload of 5000 heat columns of 400 raw levels each.
+QJsonObject protocolOneHeat()
+{
+    QRandomGenerator random(17);
+    QJsonArray heat;
+    for (int c = 0; c < 5000; ++c) {
+        QJsonArray levels;
+        for (int l = 0; l < 400; ++l)
+            levels.append(QJsonArray{264000 + l * 2, random.bounded(200000), l < 200 ? QStringLiteral("bid") : QStringLiteral("ask")});
+        heat.append(QJsonObject{{QStringLiteral("at"), kStart + c * 1000}, {QStringLiteral("levels"), levels}});
+    }
+    const QJsonObject data{{QStringLiteral("timeframe"), 5000},
+                           {QStringLiteral("group"), 10},
+                           {QStringLiteral("bars"), QJsonArray()},
+                           {QStringLiteral("heat"), heat}};
+    return data;
+}
 } // namespace
 
 static void BM_DecodeAndApplySnapshot2M(benchmark::State &state)
@@ -239,18 +256,7 @@ BENCHMARK(BM_HeatColumns5000x400Protocol2)->Unit(benchmark::kMillisecond);
 static void BM_HeatColumns5000x400Protocol1(benchmark::State &state)
 {
     // Protocol 1 sends raw levels, so every byte is computed on the heat scale.
-    QRandomGenerator random(17);
-    QJsonArray heat;
-    for (int c = 0; c < 5000; ++c) {
-        QJsonArray levels;
-        for (int l = 0; l < 400; ++l)
-            levels.append(QJsonArray{264000 + l * 2, random.bounded(200000), l < 200 ? QStringLiteral("bid") : QStringLiteral("ask")});
-        heat.append(QJsonObject{{QStringLiteral("at"), kStart + c * 1000}, {QStringLiteral("levels"), levels}});
-    }
-    const QJsonObject data{{QStringLiteral("timeframe"), 5000},
-                           {QStringLiteral("group"), 10},
-                           {QStringLiteral("bars"), QJsonArray()},
-                           {QStringLiteral("heat"), heat}};
+    const QJsonObject data = protocolOneHeat();
     for (auto _ : state) {
         FlowSeries series;
         series.applyV1(data, 2);
@@ -258,6 +264,22 @@ static void BM_HeatColumns5000x400Protocol1(benchmark::State &state)
     }
 }
 BENCHMARK(BM_HeatColumns5000x400Protocol1)->Unit(benchmark::kMillisecond);
+
+static void BM_HeatColumns5000x400Protocol1OnTheUiThread(benchmark::State &state)
+{
+    // The controller reads a heat list this deep in a worker; the window only counts its levels
+    // and takes in the columns.
+    const QJsonObject data = protocolOneHeat();
+    const QJsonArray heat = data.value(u"heat").toArray();
+    const FlowHeatV1 read = flowReadHeatV1(heat, 2);
+    for (auto _ : state) {
+        FlowSeries series;
+        benchmark::DoNotOptimize(flowHeatV1Levels(heat));
+        series.applyV1(data, 2, read);
+        benchmark::DoNotOptimize(series.columns().size());
+    }
+}
+BENCHMARK(BM_HeatColumns5000x400Protocol1OnTheUiThread)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

@@ -297,6 +297,35 @@ Result SinkWriter::encodeBufferedSound(Stream &state, bool finalPart)
     return 0;
 }
 
+Result SinkWriter::writeSilence(Stream &state, int64_t samples)
+{
+    const int frameSize = state.encoder->frame_size > 0 ? state.encoder->frame_size : 1024;
+    while (samples > 0) {
+        FramePointer silence(av_frame_alloc());
+        if (!silence)
+            return AVERROR(ENOMEM);
+        silence->format = AV_SAMPLE_FMT_FLTP;
+        silence->sample_rate = state.encoder->sample_rate;
+        silence->nb_samples = int(std::min<int64_t>(samples, frameSize));
+        Result result = av_channel_layout_copy(&silence->ch_layout, &state.encoder->ch_layout);
+        if (!failed(result))
+            result = av_frame_get_buffer(silence.get(), 0);
+        if (failed(result))
+            return result;
+        av_samples_set_silence(silence->extended_data, 0, silence->nb_samples, silence->ch_layout.nb_channels,
+                               AV_SAMPLE_FMT_FLTP);
+        if (av_audio_fifo_write(state.fifo, reinterpret_cast<void **>(silence->extended_data), silence->nb_samples)
+            < silence->nb_samples)
+            return AVERROR(ENOMEM);
+        samples -= silence->nb_samples;
+        // Encoded as it goes, so a long gap never gathers in memory.
+        result = encodeBufferedSound(state, false);
+        if (failed(result))
+            return result;
+    }
+    return 0;
+}
+
 Result SinkWriter::writeSample(int index, MediaSample &&sample)
 {
     if (!m_writing || m_finished || index < 0 || size_t(index) >= m_streams.size() || !sample.frame)
@@ -321,10 +350,20 @@ Result SinkWriter::writeSample(int index, MediaSample &&sample)
     if (frame->format != AV_SAMPLE_FMT_S16 || frame->sample_rate != state.encoder->sample_rate
         || frame->ch_layout.nb_channels != state.encoder->ch_layout.nb_channels)
         return AVERROR(EINVAL);
+    const int64_t at = av_rescale_q(sample.time, kTicks, AVRational{1, state.encoder->sample_rate});
     if (!state.timed) {
-        // Sound runs on from its first stamp, one sample after the other.
-        state.nextPts = av_rescale_q(sample.time, kTicks, AVRational{1, state.encoder->sample_rate});
+        state.nextPts = at;
         state.timed = true;
+    } else {
+        // Sound follows its source time: a gap (a damaged packet skipped, a pause in the source's
+        // sound) becomes silence, so what comes after it stays with its picture. Sound that comes
+        // early by less than it could be moved runs on back to back.
+        const int64_t gap = at - (state.nextPts + av_audio_fifo_size(state.fifo));
+        if (gap > state.encoder->sample_rate / 200) {
+            const Result filled = writeSilence(state, gap);
+            if (failed(filled))
+                return filled;
+        }
     }
     FramePointer planar(av_frame_alloc());
     if (!planar)

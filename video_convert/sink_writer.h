@@ -47,6 +47,7 @@ private:
     SinkWriter();
     Result encode(Stream &stream, const AVFrame *frame);
     Result encodeBufferedSound(Stream &stream, bool finalPart);
+    Result writeSilence(Stream &stream, int64_t samples);
 
     std::string m_outputPath;
     std::string m_sidePath;

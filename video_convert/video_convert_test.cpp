@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -69,6 +70,7 @@ private Q_SLOTS:
     void refusesWithoutOutput();
     void keepsAnOutputItDidNotWrite_data();
     void keepsAnOutputItDidNotWrite();
+    void soundKeepsToItsSourceTimeAcrossAGap();
     void refusesToWriteOverTheInput();
     void failsWhenTheFolderIsMissing();
     void wrongArgumentCountShowsUsage_data();
@@ -102,6 +104,14 @@ void VideoConvertTest::initTestCase()
         {QStringLiteral("odd.nut"), noisyPicture(QStringLiteral("333x187"), QStringLiteral("25"), s1)
                                         + tone(44100, 1, s1)
                                         + QStringList{QStringLiteral("-c:v"), QStringLiteral("rawvideo"),
+                                                      QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+                                                      QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")}},
+        // Half a second of the sound is missing: its stamps jump from 0.8 s to 1.3 s.
+        {QStringLiteral("gap.nut"), noisyPicture(QStringLiteral("320x240"), QStringLiteral("25"), s2)
+                                        + tone(48000, 2, s2)
+                                        + QStringList{QStringLiteral("-af"),
+                                                      QStringLiteral("aselect='not(between(t,0.8,1.3))'"),
+                                                      QStringLiteral("-c:v"), QStringLiteral("rawvideo"),
                                                       QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
                                                       QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")}},
         {QStringLiteral("portrait.mp4"), noisyPicture(QStringLiteral("720x1440"), QStringLiteral("10"), s1) + h264()},
@@ -368,6 +378,30 @@ void VideoConvertTest::keepsAnOutputItDidNotWrite()
     QVERIFY(existing.open(QIODevice::ReadOnly));
     QCOMPARE(existing.readAll(), QByteArray("kept"));
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("small.mp4")});
+}
+
+void VideoConvertTest::soundKeepsToItsSourceTimeAcrossAGap()
+{
+    const QString output = QDir(freshFolder()).filePath(QStringLiteral("small.mp4"));
+    const Run run = convert({clip(QStringLiteral("gap.nut")), output});
+    QCOMPARE(run.exitCode, 0);
+    const QJsonObject converted = probe(output);
+    const double picture = seconds(stream(converted, QStringLiteral("video"))[QStringLiteral("duration")]);
+    const double sound = seconds(stream(converted, QStringLiteral("audio"))[QStringLiteral("duration")]);
+    QVERIFY2(std::abs(sound - picture) < 0.05, qPrintable(QStringLiteral("%1 against %2").arg(sound).arg(picture)));
+
+    // The missing half second is silence where the source had none, and the tone comes back on time.
+    QProcess listen;
+    listen.start(QStringLiteral("ffmpeg"), {QStringLiteral("-hide_banner"), QStringLiteral("-i"), output,
+                                            QStringLiteral("-af"), QStringLiteral("silencedetect=n=-50dB:d=0.2"),
+                                            QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
+    QVERIFY(listen.waitForFinished(30000));
+    const QString heard = QString::fromUtf8(listen.readAllStandardError());
+    const QRegularExpressionMatch start = QRegularExpression(QStringLiteral("silence_start: ([0-9.]+)")).match(heard);
+    const QRegularExpressionMatch end = QRegularExpression(QStringLiteral("silence_end: ([0-9.]+)")).match(heard);
+    QVERIFY2(start.hasMatch() && end.hasMatch(), qPrintable(heard));
+    QVERIFY2(std::abs(start.captured(1).toDouble() - 0.8) < 0.05, qPrintable(start.captured(1)));
+    QVERIFY2(std::abs(end.captured(1).toDouble() - 1.3) < 0.05, qPrintable(end.captured(1)));
 }
 
 void VideoConvertTest::refusesToWriteOverTheInput()

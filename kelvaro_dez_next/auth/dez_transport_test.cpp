@@ -577,6 +577,18 @@ private Q_SLOTS:
         QCOMPARE(failureOf(quick, QStringLiteral("/api/billing"), call(QStringLiteral("GET")), &failure),
                  QStringLiteral("Dez did not respond in time. Check your connection before trying again."));
         QCOMPARE(failure.status(), 0);
+
+        // Waiting on the same read already pending in the prefetcher is held to the same limit.
+        server->routeOnce(QStringLiteral("GET"), QStringLiteral("/api/accounts/summary"), DoubleReply::json(QJsonObject()).held());
+        const int heldBefore = server->heldCount();
+        reads->ask(kMember, {QStringLiteral("/api/accounts/summary")});
+        QVERIFY(spinUntil([&] { return server->heldCount() == heldBefore + 1; }));
+        QElapsedTimer waited;
+        waited.start();
+        QCOMPARE(failureOf(quick, QStringLiteral("/api/accounts/summary"), call(QStringLiteral("GET"))),
+                 QStringLiteral("Dez did not respond in time. Check your connection before trying again."));
+        QVERIFY(waited.elapsed() < 5000);
+        QCOMPARE(server->count(QStringLiteral("GET"), QStringLiteral("/api/accounts/summary")), 1);
     }
 
     void unreachableServer()

@@ -25,13 +25,23 @@ Q_SIGNALS:
 namespace {
 const QString kClosed = QStringLiteral("Client is closed.");
 const QString kTooLarge = QStringLiteral("The Dez server's answer was too large.");
+const QString kTimedOut = QStringLiteral("The Dez server did not answer in time.");
 
-QCoro::Task<> waitFinished(EarlyReadEntry *entry)
+// False when the read is still pending after limitMs (no limit when negative).
+QCoro::Task<bool> waitFinished(EarlyReadEntry *entry, int limitMs)
 {
-    if (!entry->done) {
-        auto finished = qCoro(entry, &EarlyReadEntry::finished);
-        co_await finished;
-    }
+    if (entry->done)
+        co_return true;
+    auto finished = qCoro(entry, &EarlyReadEntry::finished, std::chrono::milliseconds(limitMs));
+    co_return (co_await std::move(finished)).has_value();
+}
+
+// A request waiting on a pending read may wait no longer than it could have on the network itself.
+int waitLimit(const HttpRequest &request)
+{
+    if (request.headersTimeoutMs < 0)
+        return -1;
+    return request.headersTimeoutMs + std::max(request.bodyTimeoutMs, 0);
 }
 
 // A kept answer obeys the caller's size limit as a network answer would.
@@ -155,6 +165,7 @@ void EarlyReads::ask(const SessionCredential &credential, const QStringList &pat
                            {QByteArrayLiteral("Cookie"), credential.header().toUtf8()}};
         request.headersTimeoutMs = m_limits.readTimeoutMs;
         request.idleTimeoutMs = m_limits.readTimeoutMs;
+        request.bodyTimeoutMs = m_limits.readTimeoutMs;
         request.maxBodyBytes = kMaxKeptBytes;
         // read() swallows every failure itself: a prefetch never fails visibly.
         startDetached(read(QPointer<EarlyReads>(this), m_inner, std::move(request), key, entry));
@@ -229,7 +240,9 @@ QCoro::Task<std::optional<HttpResponse>> EarlyReads::take(HttpRequest request)
 
     const quint64 generation = m_generation;
     QPointer<EarlyReads> self(this);
-    co_await waitFinished(entry.get());
+    auto waiting = waitFinished(entry.get(), waitLimit(request));
+    if (!co_await std::move(waiting))
+        throw HttpError(HttpError::Kind::Timeout, kTimedOut);
     if (!self || !entry->answer || self->m_closed || self->m_generation != generation || self->expired(*entry))
         co_return std::nullopt;
     HttpResponse response = *entry->answer;

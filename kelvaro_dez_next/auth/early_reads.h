@@ -28,7 +28,7 @@ private:
 
 struct EarlyReadsLimits {
     int lifetimeMs = 12000;    // how long an arrived answer is kept
-    int readTimeoutMs = 20000; // to the headers, and between two chunks of the body
+    int readTimeoutMs = 20000; // to the headers, between two chunks of the body, and for the whole body
 };
 
 // The run's HTTP client under both request gates. While a session is checked it starts the first

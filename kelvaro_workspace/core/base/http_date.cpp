@@ -34,14 +34,14 @@ std::optional<QDateTime> parseHttpDate(const QString &raw)
     static const QString month = QStringLiteral("(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)");
     static const QString clock = QStringLiteral("(\\d{2}):(\\d{2}):(\\d{2})");
     // Sun, 06 Nov 1994 08:49:37 GMT
-    static const QRegularExpression rfc1123(u'^' + wkday + QStringLiteral(", (\\d{2}) ") + month
-                                            + QStringLiteral(" (\\d{4}) ") + clock + QStringLiteral(" GMT$"));
+    static const QRegularExpression rfc1123(QRegularExpression::anchoredPattern(wkday + QStringLiteral(", (\\d{2}) ") + month
+                                            + QStringLiteral(" (\\d{4}) ") + clock + QStringLiteral(" GMT")));
     // Sunday, 06-Nov-94 08:49:37 GMT
-    static const QRegularExpression rfc850(u'^' + weekday + QStringLiteral(", (\\d{2})-") + month
-                                           + QStringLiteral("-(\\d{2}) ") + clock + QStringLiteral(" GMT$"));
+    static const QRegularExpression rfc850(QRegularExpression::anchoredPattern(weekday + QStringLiteral(", (\\d{2})-") + month
+                                           + QStringLiteral("-(\\d{2}) ") + clock + QStringLiteral(" GMT")));
     // Sun Nov  6 08:49:37 1994
-    static const QRegularExpression asctime(u'^' + wkday + u' ' + month + QStringLiteral(" ( \\d|\\d{2}) ") + clock
-                                            + QStringLiteral(" (\\d{4})$"));
+    static const QRegularExpression asctime(QRegularExpression::anchoredPattern(wkday + u' ' + month + QStringLiteral(" ( \\d|\\d{2}) ") + clock
+                                            + QStringLiteral(" (\\d{4})")));
 
     if (auto m = rfc1123.match(text); m.hasMatch()) {
         return build(m.captured(3).toInt(), monthNumber(m.captured(2)), m.captured(1).toInt(), m.captured(4).toInt(),

@@ -8,9 +8,9 @@ namespace dez {
 
 std::optional<qint64> isoInstantMicros(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral(
-        "^(\\d{4})-(\\d{2})-(\\d{2})[T ](\\d{2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d{1,9}))?)?"
-        "(?:([Zz])|([+-])(\\d{2})(?::?(\\d{2}))?)?$"));
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral(
+        "(\\d{4})-(\\d{2})-(\\d{2})[T ](\\d{2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d{1,9}))?)?"
+        "(?:([Zz])|([+-])(\\d{2})(?::?(\\d{2}))?)?")));
     const auto m = pattern.match(text);
     if (!m.hasMatch())
         return std::nullopt;

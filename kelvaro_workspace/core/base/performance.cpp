@@ -38,7 +38,7 @@ void Performance::computeStatistics()
     double running = 0.0;
     double peak = 0.0;
     double largest = 0.0;
-    static const QRegularExpression dayForm(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    static const QRegularExpression dayForm(QRegularExpression::anchoredPattern(QStringLiteral("\\d{4}-\\d{2}-\\d{2}")));
     QHash<QString, qsizetype> dayIndex;
 
     for (const Trade &t : std::as_const(m_trades)) {

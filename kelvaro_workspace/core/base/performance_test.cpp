@@ -153,7 +153,8 @@ private Q_SLOTS:
                           tradeWith(2, QStringLiteral("2"), QStringLiteral("2026-3-09")),
                           tradeWith(3, QStringLiteral("3"), QStringLiteral("2026-03-08")),
                           tradeWith(4, QStringLiteral("4"), QStringLiteral("2026-03-09")),
-                          tradeWith(5, QStringLiteral("5"), QStringLiteral("2026-03-9"))};
+                          tradeWith(5, QStringLiteral("5"), QStringLiteral("2026-03-9")),
+                          tradeWith(6, QStringLiteral("6"), QStringLiteral("2026-03-08\n"))};
         const auto p = Performance::fromJson({{QStringLiteral("trades"), trades}});
         QCOMPARE(p.days().size(), 2);
         QCOMPARE(p.days()[0].first, QStringLiteral("2026-03-09"));

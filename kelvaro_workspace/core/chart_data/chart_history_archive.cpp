@@ -43,13 +43,13 @@ const QString kCandles = QStringLiteral("candles");
 
 const QRegularExpression &pageFilePattern()
 {
-    static const QRegularExpression pattern(QStringLiteral("^[0-9]+\\.json$"));
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]+\\.json")));
     return pattern;
 }
 
 const QRegularExpression &sideFilePattern()
 {
-    static const QRegularExpression pattern(QStringLiteral("^([0-9]+|index)\\.json\\.tmp$"));
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("([0-9]+|index)\\.json\\.tmp")));
     return pattern;
 }
 

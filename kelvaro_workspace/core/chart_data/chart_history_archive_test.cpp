@@ -149,6 +149,18 @@ private Q_SLOTS:
         QCOMPARE(QFile::exists(folder.file("1000.json")), pages == 1);
     }
 
+    void aNameWithATrailingLineBreakIsNoPage()
+    {
+        Folder folder;
+        QDir().mkpath(folder.path);
+        writeText(folder.file("1000.json\n"), R"({"candles":[]})");
+        writeText(folder.file("index.json"),
+                  R"({"format":1,"complete":true,"pages":[{"file":"1000.json\n","first":1000,"last":1060,"count":2,"bytes":10}],"gaps":[]})");
+        auto archive = folder.acquire();
+        QCOMPARE(archive->pages().size(), 0);
+        QVERIFY(!archive->complete());
+    }
+
     void pageLimits()
     {
         Folder folder;

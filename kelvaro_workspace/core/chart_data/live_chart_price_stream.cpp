@@ -364,7 +364,7 @@ int ChartPriceHub::pipeCount() const
 namespace {
 std::unique_ptr<QWebSocket> openChartPriceStream(const DezSocketOpener &opener, const QString &instrument)
 {
-    static const QRegularExpression market(QStringLiteral("^[A-Z]{3}_[A-Z]{3}$"));
+    static const QRegularExpression market(QRegularExpression::anchoredPattern(QStringLiteral("[A-Z]{3}_[A-Z]{3}")));
     if (!market.match(instrument).hasMatch())
         throw FormatError(kUnsupportedMarket);
     QUrlQuery query;

@@ -111,6 +111,8 @@ private Q_SLOTS:
         QCOMPARE(refusal([&] { return connect(QStringLiteral("xau_usd")); }), QStringLiteral("Choose a supported market."));
         QCOMPARE(refusal([&] { return connect(QStringLiteral("XAU_USD&x=1")); }),
                  QStringLiteral("Choose a supported market."));
+        QCOMPARE(refusal([&] { return connect(QStringLiteral("XAU_USD\n")); }),
+                 QStringLiteral("Choose a supported market."));
         stream.session.reset();
         QCOMPARE(refusal([&] { return connect(kGold); }), QStringLiteral("Please sign in to Kelvaro Dez."));
         stream.session = DezSession{DezSession::kCookieName, "tok", deviceNow().addSecs(-1)}; // expired
@@ -179,6 +181,7 @@ private Q_SLOTS:
         QTest::newRow("another instrument") << with("instrument", "EUR_USD") << false;
         QTest::newRow("time not a time") << with("time", "10:00") << false;
         QTest::newRow("time as number") << with("time", 1773050400) << false;
+        QTest::newRow("time with a trailing line break") << with("time", "2026-03-09T10:00:00Z\n") << false;
         QTest::newRow("no such day") << with("time", "2026-02-30T10:00:00Z") << false;
         QTest::newRow("another type") << with("type", "quote") << false;
         QTest::newRow("not JSON") << QStringLiteral("{\"type\":\"price\",") << false;

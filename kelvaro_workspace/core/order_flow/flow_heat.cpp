@@ -124,14 +124,18 @@ int flowHeatByte(double xau)
     return int(std::round(std::clamp(step, 1.0, 255.0)));
 }
 
-void FlowSeries::applyHeatV1(const QJsonArray &heat, qint64 heatGroup)
+qsizetype flowHeatV1Levels(const QJsonArray &heat)
+{
+    qsizetype count = 0;
+    for (const QJsonValue &element : heat)
+        count += flowObject(element).value(u"levels").toArray().size();
+    return count;
+}
+
+FlowHeatV1 flowReadHeatV1(const QJsonArray &heat, qint64 heatGroup)
 {
     heatGroup = std::max<qint64>(heatGroup, 1);
-    if (heatGroup != m_heatGroup || m_heatSpan != 1000) {
-        m_columns.clear();
-        m_heatGroup = heatGroup;
-        m_heatSpan = 1000;
-    }
+    FlowHeatV1 read;
     std::vector<Level> levels;
     std::vector<double> sums;
     for (const QJsonValue &element : heat) {
@@ -144,7 +148,9 @@ void FlowSeries::applyHeatV1(const QJsonArray &heat, qint64 heatGroup)
         std::optional<qint64> bestBid, bestAsk;
         qint64 lo = std::numeric_limits<qint64>::max();
         qint64 hi = std::numeric_limits<qint64>::min();
-        for (const QJsonValue &entry : rawLevels.toArray()) {
+        // Const, so the loop reads the shared list in place rather than copying it first.
+        const QJsonArray cells = rawLevels.toArray();
+        for (const QJsonValue &entry : cells) {
             if (!entry.isArray())
                 continue;
             const QJsonArray cell = entry.toArray();
@@ -165,7 +171,7 @@ void FlowSeries::applyHeatV1(const QJsonArray &heat, qint64 heatGroup)
         if (levels.empty())
             continue;
         // Two far-apart levels must not make one column of millions of rows.
-        if (double(hi) - double(lo) >= double(kHeatRowLimit))
+        if (double(hi) - double(lo) >= double(FlowSeries::kHeatRowLimit))
             throw FormatError(QStringLiteral("An order-flow heat column is too tall."));
         const qint64 height = hi - lo + 1;
         sums.assign(size_t(height), 0.0);
@@ -177,10 +183,27 @@ void FlowSeries::applyHeatV1(const QJsonArray &heat, qint64 heatGroup)
             if (sums[size_t(r)] != 0)
                 out[r] = char(quint8(flowHeatByte(sums[size_t(r)] * 0.001)));
         }
-        m_columns.insert_or_assign(at, FlowHeatColumn{at, lo * heatGroup, std::move(bytes)});
+        read.columns.push_back(FlowHeatColumn{at, lo * heatGroup, std::move(bytes)});
         if (bestBid && bestAsk)
-            m_quotes.insert_or_assign(at, FlowQuote{*bestBid, *bestAsk});
+            read.quotes.emplace_back(at, FlowQuote{*bestBid, *bestAsk});
     }
+    return read;
+}
+
+void FlowSeries::applyHeatV1(FlowHeatV1 heat, qint64 heatGroup)
+{
+    heatGroup = std::max<qint64>(heatGroup, 1);
+    if (heatGroup != m_heatGroup || m_heatSpan != 1000) {
+        m_columns.clear();
+        m_heatGroup = heatGroup;
+        m_heatSpan = 1000;
+    }
+    for (FlowHeatColumn &column : heat.columns) {
+        const qint64 at = column.at;
+        m_columns.insert_or_assign(at, std::move(column));
+    }
+    for (const auto &[at, quote] : heat.quotes)
+        m_quotes.insert_or_assign(at, quote);
     dropOldest(m_columns, size_t(kV1Columns));
     // Kept to the same bound as the other protocol, so a long session does not grow without end.
     dropOldest(m_quotes, size_t(kQuotes));

@@ -206,6 +206,18 @@ void FlowSeries::takeShape(qint64 timeframe, qint64 group)
 
 void FlowSeries::applyV1(const QJsonObject &data, qint64 heatGroup)
 {
+    applyBarsV1(data);
+    applyHeatV1(flowReadHeatV1(data.value(u"heat").toArray(), heatGroup), heatGroup);
+}
+
+void FlowSeries::applyV1(const QJsonObject &data, qint64 heatGroup, FlowHeatV1 heat)
+{
+    applyBarsV1(data);
+    applyHeatV1(std::move(heat), heatGroup);
+}
+
+void FlowSeries::applyBarsV1(const QJsonObject &data)
+{
     m_protocol = 1;
     const qint64 timeframe = flowInt(data.value(u"timeframe"));
     takeShape(timeframe, flowInt(data.value(u"group")));
@@ -238,7 +250,6 @@ void FlowSeries::applyV1(const QJsonObject &data, qint64 heatGroup)
     m_barCount = bars.size();
     trimBars();
     ++m_revision;
-    applyHeatV1(data.value(u"heat").toArray(), heatGroup);
 }
 
 void FlowSeries::applyV2(const QJsonObject &data, bool snapshot)

@@ -9,6 +9,8 @@
 
 #include <map>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace dez::flow {
 
@@ -91,6 +93,18 @@ FlowBar flowBarV2(const QJsonObject &object);
 // The tape rows of a payload, as objects with id, at, price, quantity, side (and receivedAt).
 QJsonArray flowTapeRows(const QJsonValue &value);
 
+// The heat columns and best quotes of a protocol-1 payload, read but not yet applied.
+struct FlowHeatV1 {
+    std::vector<FlowHeatColumn> columns;
+    std::vector<std::pair<qint64, FlowQuote>> quotes;
+};
+
+// Reads the heat list of a protocol-1 payload; FormatError when it has the wrong structure. Works
+// on values only, so it may run in a worker.
+FlowHeatV1 flowReadHeatV1(const QJsonArray &heat, qint64 heatGroup);
+// How many price levels a protocol-1 heat list holds: its reading time grows with this.
+qsizetype flowHeatV1Levels(const QJsonArray &heat);
+
 // The assembled order-flow data of one controller: footprint bars by time, heat columns, best
 // quotes, sessions and history coverage. Only the controller applies payloads; the rest read.
 class FlowSeries {
@@ -123,6 +137,8 @@ public:
     // Both fail with FormatError on a payload of the wrong structure; bars stored before the
     // failure stay and the revision is not raised.
     void applyV1(const QJsonObject &data, qint64 heatGroup);
+    // The same with the payload's heat already read by flowReadHeatV1.
+    void applyV1(const QJsonObject &data, qint64 heatGroup, FlowHeatV1 heat);
     void applyV2(const QJsonObject &data, bool snapshot);
 
     using BarIterator = std::map<qint64, FlowBar>::const_iterator;
@@ -142,7 +158,8 @@ public:
 private:
     void takeShape(qint64 timeframe, qint64 group);
     void trimBars();
-    void applyHeatV1(const QJsonArray &heat, qint64 heatGroup);
+    void applyBarsV1(const QJsonObject &data);
+    void applyHeatV1(FlowHeatV1 heat, qint64 heatGroup);
     void applyHeatV2(const QJsonObject &heat);
     std::optional<FlowHeatColumn> column(const QJsonValue &value) const;
 

@@ -2,14 +2,17 @@
 
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/order_flow/flow_socket.h"
+#include "kelvaro_workspace/core/server/dez_api_decode.h"
 #include "kelvaro_workspace/core/base/time_source.h"
 
+#include <QCoroFuture>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
 #include <QTimer>
 #include <QWebSocket>
+#include <QtConcurrent>
 
 #include <chrono>
 #include <cmath>
@@ -110,6 +113,16 @@ QCoro::Task<std::unique_ptr<QWebSocket>> openThrough(std::shared_ptr<OrderFlowSe
 {
     auto opening = server->openOrderFlowStream();
     co_return co_await std::move(opening);
+}
+
+// Never throws across the thread: a heat list of the wrong structure comes back as nothing.
+std::optional<FlowHeatV1> readHeatOrNothing(const QJsonArray &heat, qint64 heatGroup)
+{
+    try {
+        return flowReadHeatV1(heat, heatGroup);
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
 }
 
 QCoro::Task<> writeLayout(std::shared_ptr<FlowPreferences> preferences, QJsonObject stored)
@@ -256,11 +269,9 @@ QCoro::Task<> OrderFlowController::connect()
         if (!self)
             co_return;
         if (!open) {
-            m_state = kRestricted;
-            m_snapshot.reset();
-            m_message = accessMessage();
             m_busy = false;
-            notify();
+            // A refused check also ends a socket that is still live, as any restriction does.
+            restrict();
             co_return;
         }
         // A restriction made while the check ran stands: only refreshAccess lifts it.
@@ -338,6 +349,7 @@ void OrderFlowController::restrict(std::optional<QString> message)
     m_accessTimer.stop();
     m_viewTimer.stop();
     m_snapshot.reset();
+    dropAside();
     m_state = kRestricted;
     m_message = message ? *message : accessMessage();
     if (QWebSocket *socket = std::exchange(m_socket, nullptr)) {
@@ -358,7 +370,7 @@ void OrderFlowController::installSocket(std::unique_ptr<QWebSocket> owned)
     QObject::connect(socket, &QWebSocket::textMessageReceived, this,
                      [this, socket](const QString &text) { onMessage(socket, text); });
     QObject::connect(socket, &QWebSocket::binaryMessageReceived, this, [this, socket](const QByteArray &) {
-        if (socket != m_socket || m_disposed)
+        if (socket != m_socket || m_disposed || m_state == kRestricted)
             return;
         m_pingSent = false;
         m_quietClock.restart();
@@ -453,7 +465,8 @@ void OrderFlowController::send(const QString &text)
 
 void OrderFlowController::onMessage(QWebSocket *socket, const QString &text)
 {
-    if (socket != m_socket || m_disposed)
+    // Only refreshAccess leaves a restriction, never a message.
+    if (socket != m_socket || m_disposed || m_state == kRestricted)
         return;
     m_pingSent = false;
     m_quietClock.restart();
@@ -461,14 +474,14 @@ void OrderFlowController::onMessage(QWebSocket *socket, const QString &text)
         onUnreadable(socket);
         return;
     }
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError) {
+    const std::optional<QJsonValue> decoded = api::decodeJson(text.toUtf8());
+    if (!decoded) {
         onUnreadable(socket);
         return;
     }
     try {
-        accept(doc.isObject() ? doc.object() : QJsonObject());
+        // Valid JSON that is no object (a list, a number) carries nothing to take in.
+        accept(decoded->isObject() ? decoded->toObject() : QJsonObject());
     } catch (const std::exception &) {
         if (socket == m_socket)
             onUnreadable(socket);
@@ -489,6 +502,10 @@ void OrderFlowController::accept(const QJsonObject &frame)
 {
     if (m_disposed || m_state == kRestricted)
         return;
+    if (m_aside) {
+        m_waitingFrames.append(frame);
+        return;
+    }
     if (!m_sessionCurrent() || (m_accessBudget && m_accessClock.elapsed() >= *m_accessBudget)) {
         restrict(kRefreshFirst);
         return;
@@ -547,8 +564,57 @@ void OrderFlowController::acceptV1(const QString &type, const QJsonObject &frame
     }
     if (instrumentRefused())
         return;
+    // A deep book's heat would hold the window for a noticeable while: it is read in a worker.
+    if (flowHeatV1Levels(m_snapshot->value(u"heat").toArray()) > kHeatLevelsOnThread) {
+        m_aside = true;
+        startDetached(applyV1Aside(QPointer<OrderFlowController>(this), *m_snapshot, m_settings.heatGroup, frame,
+                                   m_asideGeneration));
+        return;
+    }
     m_series.applyV1(*m_snapshot, m_settings.heatGroup);
     accepted(flowInt(frame.value(u"sequence")), frame);
+}
+
+QCoro::Task<> OrderFlowController::applyV1Aside(QPointer<OrderFlowController> self, QJsonObject data,
+                                                qint64 heatGroup, QJsonObject frame, quint64 generation)
+{
+    QFuture<std::optional<FlowHeatV1>> reading =
+        QtConcurrent::run(readHeatOrNothing, data.value(u"heat").toArray(), heatGroup);
+    co_await reading;
+    if (!self || self->m_disposed || generation != self->m_asideGeneration)
+        co_return; // restricted or gone meanwhile: what was read is no longer wanted
+    self->m_aside = false;
+    std::optional<FlowHeatV1> heat = reading.result();
+    if (!heat) {
+        self->m_waitingFrames.clear();
+        if (self->m_socket)
+            self->onUnreadable(self->m_socket);
+        co_return;
+    }
+    self->m_series.applyV1(data, heatGroup, std::move(*heat));
+    self->accepted(flowInt(frame.value(u"sequence")), frame);
+    self->takeWaitingFrames();
+}
+
+void OrderFlowController::takeWaitingFrames()
+{
+    while (!m_aside && !m_waitingFrames.isEmpty() && !m_disposed) {
+        const QJsonObject frame = m_waitingFrames.takeFirst();
+        try {
+            accept(frame);
+        } catch (const std::exception &) {
+            m_waitingFrames.clear();
+            if (m_socket)
+                onUnreadable(m_socket);
+        }
+    }
+}
+
+void OrderFlowController::dropAside()
+{
+    ++m_asideGeneration;
+    m_aside = false;
+    m_waitingFrames.clear();
 }
 
 void OrderFlowController::acceptV2(const QString &type, const QJsonObject &frame)
@@ -711,6 +777,7 @@ void OrderFlowController::dispose()
     if (m_disposed)
         return;
     m_disposed = true;
+    dropAside();
     m_accessTimer.stop();
     m_reconnectTimer.stop();
     m_viewTimer.stop();

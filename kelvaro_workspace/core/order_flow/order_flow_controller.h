@@ -11,6 +11,7 @@
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -29,6 +30,8 @@ class OrderFlowController : public QObject {
 public:
     static const QString kInstrument;
     static constexpr qsizetype kFrameLimit = 2000000;
+    // A protocol-1 heat list with more price levels than this is read in a worker.
+    static constexpr qsizetype kHeatLevelsOnThread = 100000;
 
     using CheckAccess = std::function<QCoro::Task<bool>()>;
     using OpenStream = std::function<QCoro::Task<std::unique_ptr<QWebSocket>>()>;
@@ -117,6 +120,10 @@ private:
     void acceptV1(const QString &type, const QJsonObject &frame);
     void acceptV2(const QString &type, const QJsonObject &frame);
     bool instrumentRefused();
+    static QCoro::Task<> applyV1Aside(QPointer<OrderFlowController> self, QJsonObject data, qint64 heatGroup,
+                                      QJsonObject frame, quint64 generation);
+    void takeWaitingFrames();
+    void dropAside();
     void accepted(qint64 sequence, const QJsonObject &frame);
     void saveSoon();
 
@@ -158,6 +165,10 @@ private:
     FlowTimer m_saveTimer;
     FlowTimer m_viewTimer;
     WriteChain m_saveChain;
+    // While a large heat list is read aside, later frames wait here, so they apply in order.
+    bool m_aside = false;
+    quint64 m_asideGeneration = 0;
+    QList<QJsonObject> m_waitingFrames;
 };
 
 } // namespace dez::flow

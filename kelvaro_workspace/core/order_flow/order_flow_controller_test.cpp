@@ -294,6 +294,22 @@ private Q_SLOTS:
         QCOMPARE(rig.controller->state(), QStringLiteral("loading"));
     }
 
+    void refusedRefreshEndsTheLiveSocket()
+    {
+        Rig rig;
+        rig.start();
+        QVERIFY(rig.socket() && rig.socket()->isOpen());
+        routeFlowAccess(rig.server, flowAccessAnswer({{QStringLiteral("canOpen"), false}}));
+        runTask(rig.controller->refreshAccess());
+        QCOMPARE(rig.controller->state(), QStringLiteral("restricted"));
+        rig.send(QStringLiteral("{\"type\":")); // what is still in flight moves nothing
+        QVERIFY(spinUntil([&] { return !rig.socket()->isOpen(); }));
+        QCOMPARE(rig.socket()->closeCode(), 4003);
+        rig.advance(60000);
+        QCOMPARE(rig.controller->state(), QStringLiteral("restricted"));
+        QCOMPARE(rig.sockets().size(), 1);
+    }
+
     void refreshWhileBusyDoesNothing()
     {
         Rig rig;
@@ -472,6 +488,27 @@ private Q_SLOTS:
         QCOMPARE(rig.secondsToNextAttempt(), 1);
     }
 
+    void framesThatAreNoObjectAreIgnored_data()
+    {
+        QTest::addColumn<QString>("frame");
+        QTest::newRow("number") << QStringLiteral("5");
+        QTest::newRow("text") << QStringLiteral("\"snapshot\"");
+        QTest::newRow("null") << QStringLiteral("null");
+        QTest::newRow("list") << QStringLiteral("[1,2]");
+    }
+
+    void framesThatAreNoObjectAreIgnored()
+    {
+        QFETCH(QString, frame);
+        Rig rig;
+        rig.start();
+        rig.send(frame);
+        rig.send(flowFrame(QStringLiteral("snapshot"), 2, 1, v2Document(1000)));
+        QVERIFY(spinUntil([&] { return rig.controller->state() == u"ready"; }));
+        QVERIFY(!rig.states.contains(QStringLiteral("error")));
+        QVERIFY(rig.socket()->isOpen());
+    }
+
     void aFrameAtTheLimitIsRead()
     {
         Rig rig;
@@ -618,6 +655,39 @@ private Q_SLOTS:
         // Without barTimes the document has no bars left.
         rig.controller.accept(frameObject(flowFrame(QStringLiteral("update"), 0, 6, QJsonObject{{QStringLiteral("at"), 5000}}, 5)));
         QVERIFY(rig.controller.snapshot()->value(u"bars").toArray().isEmpty());
+    }
+
+    void aDeepBookIsReadInAWorkerWhileLaterFramesWait()
+    {
+        LocalRig rig;
+        QJsonArray heat;
+        for (int c = 0; c < 300; ++c) {
+            QJsonArray levels;
+            for (int l = 0; l < 400; ++l)
+                levels.append(QJsonArray{264000 + l * 2, 1000, l < 200 ? QStringLiteral("bid") : QStringLiteral("ask")});
+            heat.append(QJsonObject{{QStringLiteral("at"), 1000 + c * 1000}, {QStringLiteral("levels"), levels}});
+        }
+        const QJsonObject snapshot{
+            {QStringLiteral("instrument"), flowInstrument()},
+            {QStringLiteral("timeframe"), 1000},
+            {QStringLiteral("group"), 10},
+            {QStringLiteral("at"), 300000},
+            {QStringLiteral("bars"), QJsonArray{QJsonObject{{QStringLiteral("at"), 1000}, {QStringLiteral("buy"), 1}}}},
+            {QStringLiteral("heat"), heat},
+        };
+        rig.controller.accept(frameObject(flowFrame(QStringLiteral("snapshot"), 0, 4, snapshot)));
+        QVERIFY(rig.controller.series().columns().empty()); // the window is not held while it is read
+        const QJsonObject update{
+            {QStringLiteral("at"), 301000},
+            {QStringLiteral("barTimes"), QJsonArray{1000, 2000}},
+            {QStringLiteral("bars"), QJsonArray{QJsonObject{{QStringLiteral("at"), 2000}, {QStringLiteral("buy"), 2}}}},
+        };
+        rig.controller.accept(frameObject(flowFrame(QStringLiteral("update"), 0, 5, update, 4)));
+        QVERIFY(spinUntil([&] { return rig.controller.series().bars().count(2000) == 1; }));
+        QCOMPARE(rig.controller.state(), QStringLiteral("ready"));
+        QCOMPARE(rig.controller.series().columns().size(), size_t(300));
+        QCOMPARE(rig.controller.series().quotes().at(1000), (FlowQuote{264398, 264400}));
+        QCOMPARE(rig.controller.series().bars().at(1000).buy, 1.0);
     }
 
     void protocolTwoKeepsTheNewestTape()

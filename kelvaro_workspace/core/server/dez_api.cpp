@@ -350,6 +350,9 @@ QCoro::Task<QJsonObject> DezApi::request(QString method, QString path, DezReques
         if (!decoded || !decoded->isObject())
             throw DezApiError(kCouldNotLoad, response.status);
         const QJsonObject answer = decoded->toObject();
+        // Refusals of the trading path carry the server's time as well.
+        if (path == kTradingPath)
+            DezTime::observe(answer.value(QStringLiteral("serverTime")), receivedAt);
         if (response.status < 200 || response.status > 299) {
             const QString message = textValue(answer.value(QStringLiteral("message")),
                                               textValue(answer.value(QStringLiteral("error")), kUnavailable));
@@ -373,7 +376,6 @@ QCoro::Task<QJsonObject> DezApi::request(QString method, QString path, DezReques
             m_tradingDenial.reset();
         if (path == kTradingPath) {
             m_tradingDenial.reset();
-            DezTime::observe(answer.value(QStringLiteral("serverTime")), receivedAt);
             observeTradingExecution(answer, accountHeader);
         }
         if (path == u"/api/auth/sign-out")

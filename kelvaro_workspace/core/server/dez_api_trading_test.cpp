@@ -599,6 +599,11 @@ private Q_SLOTS:
 
         f.api->observeTradingExecution(QJsonObject{{QStringLiteral("serverTime"), clock.nowMillis() + 9000}}, QStringLiteral("acc-2"));
         QCOMPARE(f.api->clockOffsetMs(), 5000);
+
+        // A refusal of the same path still tells the server's time.
+        f.server.route(kGet, kTrading, DoubleReply::json(QJsonObject{{QStringLiteral("serverTime"), clock.nowMillis() + 7000}}, 503));
+        QCOMPARE(run(f.api->get(kTrading)).status(), 503);
+        QCOMPARE(DezTime::measured(), (QList<qint64>{5000, 7000}));
     }
 
     void theCommandChannelFollowsTheAnswers()

@@ -55,6 +55,7 @@ public:
             auto waiting = waitFor(&gate);
             co_await std::move(waiting);
         }
+        ++forgetsEnded;
     }
 
     bool m_started = false;
@@ -63,6 +64,7 @@ public:
     bool forgetHangs = false;
     QList<QJsonObject> startedWith;
     int forgets = 0;
+    int forgetsEnded = 0;
     Gate gate;
 };
 
@@ -84,6 +86,7 @@ struct AtDez {
     QStringList asked;
     bool fails = false;
     bool hangs = false;
+    int ended = 0;
     Gate gate;
 };
 
@@ -96,6 +99,7 @@ QCoro::Task<> unregister(AtDez *dez, QString id)
         auto waiting = waitFor(&dez->gate);
         co_await std::move(waiting);
     }
+    ++dez->ended;
 }
 
 PushSignOff signOffAt(AtDez &dez)
@@ -226,8 +230,12 @@ private Q_SLOTS:
         QCOMPARE(push->forgets, 1);
         QCOMPARE(preferences->stored.value(QStringLiteral("pushForgetPending")), QJsonValue(true));
         // What ran over ends by itself later; nothing of it is kept.
+        QCOMPARE(dez.ended, 0);
+        QCOMPARE(push->forgetsEnded, 0);
         dez.gate.open();
         push->gate.open();
+        QVERIFY(spinUntil([&] { return dez.ended == 1 && push->forgetsEnded == 1; }));
+        QCOMPARE(preferences->stored.value(QStringLiteral("pushForgetPending")), QJsonValue(true));
     }
 
     void failuresAreSwallowed()

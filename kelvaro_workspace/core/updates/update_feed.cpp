@@ -157,7 +157,7 @@ std::optional<QJsonObject> releaseFor(const QJsonObject &payload, const QString 
         || !(numberOr(entry.value(QStringLiteral("build")), 0) > double(installedBuild)))
         return std::nullopt;
 
-    static const QRegularExpression versionPattern(QStringLiteral("^[0-9]+\\.[0-9]+\\.[0-9]+$"));
+    static const QRegularExpression versionPattern(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]+\\.[0-9]+\\.[0-9]+")));
     const QJsonValue version = entry.value(QStringLiteral("version"));
     if (!version.isString() || !versionPattern.match(version.toString()).hasMatch())
         throw FormatError(QStringLiteral("Invalid release version"));
@@ -177,7 +177,7 @@ std::optional<QJsonObject> releaseFor(const QJsonObject &payload, const QString 
     if (urlText.isEmpty() || !url.isValid() || !schemeOk || url.hasFragment() || !url.userInfo().isEmpty())
         throw FormatError(QStringLiteral("Invalid update address"));
 
-    static const QRegularExpression digestPattern(QStringLiteral("^[a-f0-9]{64}$"));
+    static const QRegularExpression digestPattern(QRegularExpression::anchoredPattern(QStringLiteral("[a-f0-9]{64}")));
     const QString path = url.path(QUrl::FullyEncoded);
     const QJsonValue digest = entry.value(QStringLiteral("sha256"));
     const double bytes = numberOr(entry.value(QStringLiteral("bytes")), 0);

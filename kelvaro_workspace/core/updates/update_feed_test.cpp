@@ -157,6 +157,7 @@ private Q_SLOTS:
         QTest::newRow("available as text") << QJsonObject{{QStringLiteral("available"), QStringLiteral("true")}} << qint64(40) << false << QString();
         QTest::newRow("build missing") << QJsonObject{{QStringLiteral("build"), QJsonValue::Null}} << qint64(0) << false << QString();
         QTest::newRow("version with two parts") << QJsonObject{{QStringLiteral("version"), QStringLiteral("2.4")}} << qint64(40) << true << QStringLiteral("Invalid release version");
+        QTest::newRow("version with a trailing line break") << QJsonObject{{QStringLiteral("version"), QStringLiteral("2.4.1\n")}} << qint64(40) << true << QStringLiteral("Invalid release version");
         QTest::newRow("version as number") << QJsonObject{{QStringLiteral("version"), 2}} << qint64(40) << true << QStringLiteral("Invalid release version");
         QTest::newRow("12 notes of 500") << QJsonObject{{QStringLiteral("notes"), twelve}} << qint64(40) << true << QString();
         QTest::newRow("13 notes") << QJsonObject{{QStringLiteral("notes"), thirteen}} << qint64(40) << true << QStringLiteral("Invalid release notes");
@@ -180,6 +181,7 @@ private Q_SLOTS:
         QTest::newRow("control character") << url(origin + QStringLiteral("/downloads/a%00.exe")) << qint64(40) << true << metadata;
         QTest::newRow("encoded space is fine") << url(origin + QStringLiteral("/downloads/Kelvaro%20Dez.exe")) << qint64(40) << true << QString();
         QTest::newRow("upper-case digest") << QJsonObject{{QStringLiteral("sha256"), QString(64, u'A')}} << qint64(40) << true << metadata;
+        QTest::newRow("digest with a trailing line break") << QJsonObject{{QStringLiteral("sha256"), QString(QString(64, u'a') + u'\n')}} << qint64(40) << true << metadata;
         QTest::newRow("160 MiB") << QJsonObject{{QStringLiteral("bytes"), 167772160}} << qint64(40) << true << QString();
         QTest::newRow("160 MiB and one byte") << QJsonObject{{QStringLiteral("bytes"), 167772161}} << qint64(40) << true << metadata;
         QTest::newRow("no size") << QJsonObject{{QStringLiteral("bytes"), 0}} << qint64(40) << true << metadata;

@@ -102,7 +102,7 @@ NativeChartColor NativeChartColor::fromCss(QStringView input)
         text = QStringLiteral("#000000");
     else if (text == u"white")
         text = QStringLiteral("#ffffff");
-    static const QRegularExpression shortHex(QStringLiteral("^#[0-9a-f]{3,4}$"));
+    static const QRegularExpression shortHex(QRegularExpression::anchoredPattern(QStringLiteral("#[0-9a-f]{3,4}")));
     if (shortHex.match(text).hasMatch()) {
         QString expanded(1, u'#');
         for (qsizetype i = 1; i < text.size(); ++i)
@@ -112,7 +112,7 @@ NativeChartColor NativeChartColor::fromCss(QStringView input)
     if (hexText(text))
         return NativeChartColor(text);
 
-    static const QRegularExpression notation(QStringLiteral("^rgba?\\((.*)\\)$"));
+    static const QRegularExpression notation(QRegularExpression::anchoredPattern(QStringLiteral("rgba?\\((.*)\\)")));
     const auto match = notation.match(text);
     if (!match.hasMatch())
         throw FormatError(QStringLiteral("Unsupported chart CSS color."));

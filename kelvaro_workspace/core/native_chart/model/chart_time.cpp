@@ -113,7 +113,7 @@ QString NativeChartTimeZone::offsetLabel(const QDateTime &instant) const
 QDateTime NativeChartTimeZone::parseWallTime(QStringView text) const
 {
     static const QRegularExpression pattern(
-        QStringLiteral("^([0-9]{4})-([0-9]{2})-([0-9]{2})[T ]([0-9]{2}):([0-9]{2})(?::([0-9]{2}))?$"));
+        QRegularExpression::anchoredPattern(QStringLiteral("([0-9]{4})-([0-9]{2})-([0-9]{2})[T ]([0-9]{2}):([0-9]{2})(?::([0-9]{2}))?")));
     const auto match = pattern.match(text.trimmed());
     if (!match.hasMatch())
         throw FormatError(QStringLiteral("Use YYYY-MM-DD and HH:mm:ss."));

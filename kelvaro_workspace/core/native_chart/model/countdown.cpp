@@ -15,7 +15,7 @@ QString twoDigits(qint64 value)
 
 std::optional<QString> nativeCandleCountdown(QStringView timeframe, const QDateTime &now, double barTime)
 {
-    static const QRegularExpression pattern(QStringLiteral("^([MH])([0-9]+)$"));
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("([MH])([0-9]+)")));
     const auto match = pattern.match(timeframe);
     if (!match.hasMatch() || !std::isfinite(barTime))
         return std::nullopt;

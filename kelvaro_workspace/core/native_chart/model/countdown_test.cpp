@@ -26,6 +26,7 @@ private Q_SLOTS:
         QTest::newRow("W1") << "W1" << 1'000LL << QString();
         QTest::newRow("M0") << "M0" << 0LL << QString();
         QTest::newRow("lower case") << "m5" << 1'000LL << QString();
+        QTest::newRow("trailing line break") << "M5\n" << 1'000LL << QString();
         QTest::newRow("non-ASCII digit") << "M\u0665" << 1'000LL << QString();
     }
     void countdowns()

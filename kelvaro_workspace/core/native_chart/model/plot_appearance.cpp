@@ -13,7 +13,7 @@ namespace {
 
 bool sixDigitColor(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^#[a-fA-F0-9]{6}$"));
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("#[a-fA-F0-9]{6}")));
     return pattern.match(text).hasMatch();
 }
 

@@ -36,6 +36,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("valid");
         QTest::newRow("capitals") << "#536AC8" << 1.5 << 1.0 << true;
         QTest::newRow("alpha digits") << "#536ac8ff" << 1.5 << 1.0 << false;
+        QTest::newRow("trailing line break") << "#536ac8\n" << 1.5 << 1.0 << false;
         QTest::newRow("width 0.5") << "#536ac8" << 0.5 << 1.0 << true;
         QTest::newRow("width 6") << "#536ac8" << 6.0 << 1.0 << true;
         QTest::newRow("width 0.49") << "#536ac8" << 0.49 << 1.0 << false;

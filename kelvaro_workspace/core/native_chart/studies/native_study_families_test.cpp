@@ -68,7 +68,15 @@ std::vector<Bar> barsAt(const std::vector<double> &times, const std::vector<doub
         out.push_back(Bar{times[i], closes[i], closes[i], closes[i], closes[i], volumes[i]});
     return out;
 }
+// A bar of its own open, high, low, close and volume, a minute after the one before.
+Bar candle(std::size_t i, double open, double high, double low, double close, double volume = 1)
+{
+    return Bar{1000.0 + 60.0 * double(i), open, high, low, close, volume};
+}
 } // namespace
+
+Q_DECLARE_METATYPE(std::vector<dez::Bar>)
+Q_DECLARE_METATYPE(dez::chart::NativeNumericInputs)
 
 class NativeStudyFamiliesTest : public QObject {
     Q_OBJECT
@@ -214,6 +222,77 @@ private Q_SLOTS:
         const auto flat = barsFromCloses({5, 5, 5, 5, 6});
         COMPARE_SERIES(plot("Chande Momentum Oscillator", flat, "CMO", {{QStringLiteral("length"), 2}}),
                        (std::vector<double>{N, N, N, N, 100}));
+    }
+
+    void handCheckedValues_data()
+    {
+        QTest::addColumn<QString>("study");
+        QTest::addColumn<QString>("plotName");
+        QTest::addColumn<std::vector<Bar>>("bars");
+        QTest::addColumn<NativeNumericInputs>("inputs");
+        QTest::addColumn<std::vector<double>>("expected");
+        const auto length = [](double n) { return NativeNumericInputs{{QStringLiteral("length"), n}}; };
+        const auto row = [](const char *name, const char *study, const char *plotName, const std::vector<Bar> &bars,
+                            const NativeNumericInputs &inputs, const std::vector<double> &expected) {
+            QTest::newRow(name) << QString::fromLatin1(study) << QString::fromLatin1(plotName) << bars << inputs
+                                << expected;
+        };
+
+        // A zero price two bars back gives no value, not an infinity.
+        row("rate of change", "Rate Of Change", "ROC", barsFromCloses({10, 0, 5, 6, 4}), length(2), {N, N, -50, N, -20});
+        row("price oscillator", "Price Oscillator", "Oscillator", barsFromCloses({1, 2, 3, 4}),
+            {{QStringLiteral("fast"), 2}, {QStringLiteral("slow"), 3}}, {N, N, 25, 50.0 / 3});
+        // roc 2 + roc 1 = 400, 400, 100, weighted over two bars; the first full window is kept.
+        row("coppock curve", "Coppock Curve", "Coppock", barsFromCloses({1, 2, 4, 8, 8}),
+            {{QStringLiteral("longRoc"), 2}, {QStringLiteral("shortRoc"), 1}, {QStringLiteral("smoothing"), 2}},
+            {N, N, N, 400, 200});
+        // On medians i²: AO = 29i - 362.5, so AO less its 5-bar average is 2 x 29 from bar 37 on.
+        std::vector<double> squares, accelerator(37, N);
+        for (int i = 0; i < 40; ++i)
+            squares.push_back(double(i) * i);
+        accelerator.insert(accelerator.end(), {58, 58, 58});
+        row("accelerator oscillator", "Accelerator Oscillator", "Accelerator Oscillator", barsFromCloses(squares), {},
+            accelerator);
+        // Closes above their opens: yes, no, yes, no.
+        row("majority rule", "Majority Rule", "Majority",
+            {candle(0, 1, 2, 1, 2), candle(1, 2, 2, 1, 1), candle(2, 1, 3, 1, 3), candle(3, 3, 3, 3, 3)}, length(3),
+            {N, N, 200.0 / 3, 100.0 / 3});
+        const double up = std::log(1.1), down = std::log(0.9);
+        const double zeroTrend = 100 * std::sqrt((up * up + down * down) / 2 * 252);
+        row("volatility zero trend", "Volatility Zero Trend Close-to-Close", "Volatility",
+            barsFromCloses({100, 110, 99, 108.9}), length(2), {N, N, zeroTrend, zeroTrend});
+        // Median change x range / volume x 10000; a bar without volume has no value.
+        row("ease of movement", "Ease of Movement", "EMV",
+            {candle(0, 9, 10, 8, 9, 1000), candle(1, 11, 12, 10, 11, 2000), candle(2, 10, 11, 9, 10, 0),
+             candle(3, 12, 13, 11, 12, 4000)},
+            length(1), {N, 20, N, 10});
+        row("vwma", "VWMA", "VWMA",
+            {candle(0, 10, 10, 10, 10, 1), candle(1, 20, 20, 20, 20, 3), candle(2, 30, 30, 30, 30, 0),
+             candle(3, 40, 40, 40, 40, 0)},
+            length(2), {N, 17.5, 20, N});
+        row("average price", "Average Price", "Average", {candle(0, 1, 4, 0.5, 2.5), candle(1, 3, 5, 1, 3)}, {},
+            {2, 3});
+        // The least-squares line through 1, 2, 4 ends at 23/6 with slope 1.5; through 2, 4, 8 at 23/3, slope 3.
+        for (const char *study : {"Least Squares Moving Average", "Linear Regression Curve"})
+            row(study, study, "Regression", barsFromCloses({1, 2, 4, 8}), length(3), {N, N, 23.0 / 6, 23.0 / 3});
+        row("linear regression slope", "Linear Regression Slope", "Slope", barsFromCloses({1, 2, 4, 8}), length(3),
+            {N, N, 1.5, 3});
+        // Population deviation: the pair 3, 7 gives 2 (a sample one would give its square root of 8).
+        row("standard deviation", "Standard Deviation", "Deviation", barsFromCloses({1, 3, 3, 7}), length(2),
+            {N, 1, 0, 2});
+    }
+
+    void handCheckedValues()
+    {
+        QFETCH(QString, study);
+        QFETCH(QString, plotName);
+        QFETCH(std::vector<Bar>, bars);
+        QFETCH(NativeNumericInputs, inputs);
+        QFETCH(std::vector<double>, expected);
+        const NativeStudyResult result = run(study, bars, inputs);
+        const NativeSeries *series = result.series().find(plotName);
+        QVERIFY2(series, qPrintable(plotName));
+        COMPARE_SERIES(series->toVector(), expected);
     }
 
     void stochastics()
