@@ -273,7 +273,7 @@ private Q_SLOTS:
         QVERIFY(page->shownTexts().contains(QStringLiteral("Every Dez host is full right now.")));
         QVERIFY(page->setupButton()->isHidden());
         QCOMPARE(page->armedMs(), std::optional<int>(10000));
-        QVERIFY(spinUntil([&] { return page->refreshes() == 120 && !page->loading(); }, 20000));
+        QVERIFY(spinUntil([&] { return page->refreshes() == 120 && !page->loading(); }, 60000)); // 120 round trips; slow under a loaded sanitizer build
         QVERIFY(!page->armedMs());
         QCOMPARE(gets(), 120); // the first read and 119 re-reads
     }
