@@ -24,9 +24,10 @@ void addDemoRoutes(ServerDouble &server)
     addSetupDemo(server, frontDoor->accounts);
     addAccountCardsDemo(server, frontDoor->accounts);
     addTerminalDemoRoutes(server);
+    // Before the hosted workspace's views: its billing view (the later route) lists the accounts.
+    addKhqrDemo(server, QDateTime::currentMSecsSinceEpoch());
     addWorkspaceHostDemo(server, frontDoor->accounts);
     addActivityRoutes(server, demoActivityItems(QDateTime::currentMSecsSinceEpoch()));
-    addKhqrDemo(server, QDateTime::currentMSecsSinceEpoch());
 }
 
 } // namespace dez::testing
