@@ -19,6 +19,7 @@
 #include "kelvaro_workspace/ui/shell/workspace_host.h"
 #include "platform/dez_origin.h"
 #include "platform/secure_store.h"
+#include "testing/routes/demo_routes.h"
 #include "testing/routes/front_door_routes.h"
 #include "testing/routes/setup_routes.h"
 #include "testing/routes/workspace_host_routes.h"
@@ -120,6 +121,7 @@ private Q_SLOTS:
     void signInOpensWithTheFocusInTheEmailField();
     void theSetUpPageOpensForAnAccountAndGoesBack();
     void anAnswerForAnotherMemberOpensNothing();
+    void theDemoMemberReachesTheHostedWorkspace();
 };
 
 void FrontDoorTest::signInReachesTheAccountHomeAndSignOutReturns()
@@ -338,6 +340,30 @@ void FrontDoorTest::anAnswerForAnotherMemberOpensNothing()
     QTRY_COMPARE_WITH_TIMEOUT(enrolment->shown(), MemberEnrollmentGate::Shown::otherMember, kWait);
     QVERIFY(!enrolment->findChild<AccountWorkspace *>());
     QVERIFY(said(enrolment, QStringLiteral("Reopen your signed-in account.")));
+    settle(*engine);
+}
+
+// Demo mode is what a new member tries first: every route of it together must carry the demo
+// member from the sign-in page to the selected account's hosted workspace.
+void FrontDoorTest::theDemoMemberReachesTheHostedWorkspace()
+{
+    DezClock::reset();
+    TempFolders folders;
+    ServerDouble server;
+    QVERIFY(server.start());
+    DezOrigin::set(server.origin());
+    addDemoRoutes(server);
+    DezRunOptions options;
+    options.secureStore = std::make_shared<MemorySecureStore>();
+    auto engine = std::make_unique<AppEngine>(EngineProject{QString(), {}}, 0, std::move(options));
+    engine->view()->resize(1280, 800);
+    engine->view()->show();
+    AccountWorkspace *home = nullptr;
+    openHome(*engine, home);
+    QVERIFY(home);
+    RaduvideWorkspace *hosted = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((hosted = home->findChild<RaduvideWorkspace *>()), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(hosted->shown(), RaduvideWorkspace::Shown::shell, kWait);
     settle(*engine);
 }
 

@@ -17,13 +17,15 @@ namespace dez::testing {
 
 void addDemoRoutes(ServerDouble &server)
 {
-    // The demo's routes live as long as its server, which is the whole process.
+    // The demo's routes live as long as its server, which is the whole process. A later route
+    // wins: the terminal's own account list goes first, so the front door's members and
+    // accounts are the ones every screen reads.
+    addTerminalDemoRoutes(server);
     auto *frontDoor = new FrontDoorRoutes(server);
     for (const QString &line : frontDoor->signInLines())
         std::printf("%s\n", qPrintable(line));
     addSetupDemo(server, frontDoor->accounts);
     addAccountCardsDemo(server, frontDoor->accounts);
-    addTerminalDemoRoutes(server);
     // Before the hosted workspace's views: its billing view (the later route) lists the accounts.
     addKhqrDemo(server, QDateTime::currentMSecsSinceEpoch());
     addWorkspaceHostDemo(server, frontDoor->accounts);

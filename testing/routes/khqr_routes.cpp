@@ -152,8 +152,9 @@ QJsonObject KhqrRoutes::receiptRow(const KhqrInvoice &invoice)
 
 void addKhqrDemo(ServerDouble &server, qint64 nowMillis)
 {
-    // The demo's routes live as long as its server, which is the whole process.
+    // The demo's routes live as long as its server.
     auto *routes = new KhqrRoutes(server, nowMillis);
+    QObject::connect(&server, &QObject::destroyed, [routes] { delete routes; });
     KhqrInvoice pending;
     pending.id = QStringLiteral("7d3f9a10-4c2b-4e8a-9f61-2b5c8d0e1a34");
     pending.expiresAt = nowMillis + kQrLifeMs;

@@ -75,8 +75,9 @@ DoubleReply WorkspaceHostRoutes::accountView(const LoggedRequest &request, bool 
 
 void addWorkspaceHostDemo(ServerDouble &server, const AccountRoutes &accounts)
 {
-    // The demo's routes live as long as its server, which is the whole process.
-    new WorkspaceHostRoutes(server, accounts);
+    // The demo's routes live as long as its server.
+    auto *routes = new WorkspaceHostRoutes(server, accounts);
+    QObject::connect(&server, &QObject::destroyed, [routes] { delete routes; });
 }
 
 } // namespace dez::testing

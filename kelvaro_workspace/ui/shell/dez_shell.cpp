@@ -5,7 +5,9 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/workspace_navigation.h"
+#include "kelvaro_workspace/ui/shell/desktop_feature_directory.h"
 #include "kelvaro_workspace/ui/shell/shell_refresh.h"
+#include "kelvaro_workspace/ui/tools/workspace_router.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -351,7 +353,31 @@ QWidget *OriginalDezShell::tabView(QWidget *context, int tab, bool active)
         if (QWidget *view = m_config.tabPages(context, tab, active))
             return view;
     }
+    if (dezShellTabPage(tab) == DezPage::more && m_config.store)
+        return featureDirectory(context);
     return dezShellPlainPage(dezShellTabTitle(tab));
+}
+
+// The "more" page on the desktop: the features by task. A native page goes to its tab or page,
+// any other feature opens as a workspace path.
+QWidget *OriginalDezShell::featureDirectory(QWidget *context)
+{
+    QPointer self(this);
+    DezStore *store = m_config.store;
+    auto open = [self, context, store](const QString &title, const QString &path) {
+        if (!self)
+            return;
+        if (const std::optional<int> tab = dezShellTabOfPath(path); tab && *tab != kDezShellTabs - 1) {
+            self->navigate(dezShellTabPage(*tab));
+            return;
+        }
+        if (path == QStringLiteral("/app/calendar") || path == QStringLiteral("/app/journal")) {
+            self->navigate(path == QStringLiteral("/app/calendar") ? DezPage::calendar : DezPage::journal);
+            return;
+        }
+        startDetached(openWorkspace(context, store, title, path));
+    };
+    return new DesktopFeatureDirectory(std::move(open), m_config.signOut, store->preview());
 }
 
 QWidget *OriginalDezShell::extraPage(QWidget *context)

@@ -37,6 +37,8 @@ struct DezShellConfig {
     // The selected bot's panel for the header; the shell takes it over.
     std::function<QWidget *()> botPanel;
     std::function<void(const QString &path)> onPathChanged;
+    // The member's sign-out, offered by the feature directory.
+    std::function<void()> signOut;
     // Asked first for every tab view and extra page.
     ShellPageBuilder pageBuilder;
     // The pages of the other areas, asked after `pageBuilder` and before the shell's own plain
@@ -124,6 +126,7 @@ private:
     void rebuildExtra();
     QWidget *tabView(QWidget *context, int tab, bool active);
     QWidget *extraPage(QWidget *context);
+    QWidget *featureDirectory(QWidget *context);
 
     DezShellConfig m_config;
     int m_tab = 0;

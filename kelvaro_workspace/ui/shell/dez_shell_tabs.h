@@ -1,14 +1,12 @@
 #pragma once
 
+#include "kelvaro_workspace/ui/pages/dez_page.h"
+
 #include <QString>
 
 #include <optional>
 
 namespace dez {
-
-// The pages a workspace page can ask the shell for: the eight tabs and the three review pages
-// that open above them.
-enum class DezPage { dashboard, positions, history, analytics, bots, terminal, strategy, more, accounts, journal, calendar };
 
 // The eight tabs of the Dez shell, in their fixed order.
 constexpr int kDezShellTabs = 8;

@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/workspace_navigation.h"
+#include "kelvaro_workspace/ui/shell/desktop_feature_directory.h"
 #include "testing/routes/store_routes.h"
 
 #include <QPushButton>
@@ -72,6 +73,8 @@ private Q_SLOTS:
     void pagesInsideOpenPathsThroughTheShell();
     void anExtraPageNeverSurvivesBeingLeft();
     void membersOnlyOpenersDoNothingInTheSample();
+    void allFeaturesOpenTheirPagesOnTheDesktop_data();
+    void allFeaturesOpenTheirPagesOnTheDesktop();
 };
 
 void DezShellTest::startsFromThePathItIsGiven_data()
@@ -282,6 +285,39 @@ void DezShellTest::pagesInsideOpenPathsThroughTheShell()
     QCOMPARE(x.shell->tab(), 3);
     x.shell->findChild<QPushButton *>(QStringLiteral("shell-back"))->click();
     QCOMPARE(x.shell->tab(), 0);
+}
+
+void DezShellTest::allFeaturesOpenTheirPagesOnTheDesktop_data()
+{
+    QTest::addColumn<QString>("feature");
+    QTest::addColumn<int>("tab");         // the tab it selects, or -1
+    QTest::addColumn<QString>("extra");   // the extra page it opens, or empty
+    QTest::newRow("a tab") << QStringLiteral("Positions") << 1 << QString();
+    QTest::newRow("a native page") << QStringLiteral("Journal") << 7 << QStringLiteral("/app/journal");
+    QTest::newRow("a workspace path") << QStringLiteral("App updates") << 7 << QStringLiteral("/app/updates");
+}
+
+// "All features" is the member's way to every page the tabs do not name.
+void DezShellTest::allFeaturesOpenTheirPagesOnTheDesktop()
+{
+    QFETCH(QString, feature);
+    QFETCH(int, tab);
+    QFETCH(QString, extra);
+    Shell x;
+    DezShellConfig config = x.config;
+    config.tabPages = {}; // the shell's own "more" page
+    x.shell = std::make_unique<OriginalDezShell>(config);
+    x.shell->findChild<QPushButton *>(QStringLiteral("shell-tab-7"))->click();
+    DesktopTaskCard *card = nullptr;
+    for (DesktopTaskCard *one : x.shell->findChildren<DesktopTaskCard *>()) {
+        if (one->title() == feature)
+            card = one;
+    }
+    QVERIFY(card);
+    card->button()->click();
+    QTRY_COMPARE(x.shell->extraPath().value_or(QString()), extra);
+    if (extra.isEmpty())
+        QCOMPARE(x.shell->tab(), tab);
 }
 
 void DezShellTest::anExtraPageNeverSurvivesBeingLeft()

@@ -222,8 +222,9 @@ QCoro::Task<> RaduvideWorkspace::open(QPointer<RaduvideWorkspace> self, int gene
         }
         if (!store)
             failed = true;
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
         // Whatever refused (the lease, the store's first read), the member sees one sentence.
+        qWarning("The workspace could not open: %s", error.what());
         failed = true;
     }
     if (!self || self->m_disposed || generation != self->m_generation || !self->allowed()) {
@@ -327,6 +328,7 @@ DezShellConfig RaduvideWorkspace::shellConfig()
     config.pathRequest = m_in.pathRequest;
     config.onOpenRoute = m_in.onOpenRoute;
     config.onPathChanged = m_in.onPathChanged;
+    config.signOut = m_in.signOut;
     if (m_in.account && m_in.botPanel) {
         config.botPanel = [self]() -> QWidget * {
             return self ? self->m_in.botPanel(self->m_store.get(), *self->m_in.account, true, false) : nullptr;
