@@ -463,7 +463,10 @@ QWidget *statusOf(JourneyState state, QWidget *parent)
     auto *glyph = new DezIcon(icon, 13, IconFont::material, pill);
     glyph->setColour(colour);
     row->addWidget(glyph);
-    row->addWidget(label(text, TextStyle{12, 600}, pill, colour));
+    // One word on one line: a wrapping text breaks it when the measure rounds a pixel short.
+    DezText *word = label(text, TextStyle{12, 600}, pill, colour);
+    word->setFit(DezText::Fit::shrink);
+    row->addWidget(word);
     return pill;
 }
 
