@@ -73,11 +73,9 @@ QWidget *botSuitePage(DezAccountRef account, QString botId, std::function<void()
                      {{QStringLiteral("Back"), std::move(onBack)}});
 }
 
-QWidget *setupPage(DezAccountRef account, bool replay, std::function<void()> onBack)
+QWidget *replayPage(DezAccountRef account, std::function<void()> onBack)
 {
-    return plainPage(replay ? QStringLiteral("pending-replay") : QStringLiteral("pending-setup"),
-                     (replay ? QStringLiteral("Tressane replay ") : QStringLiteral("Account setup "))
-                         + accountLine(account),
+    return plainPage(QStringLiteral("pending-replay"), QStringLiteral("Tressane replay ") + accountLine(account),
                      kNotAvailable, {{QStringLiteral("Back"), std::move(onBack)}});
 }
 

@@ -15,6 +15,7 @@
 #include "kelvaro_dez_next/tressane/dez_tressane_control_api.h"
 #include "kelvaro_dez_next/updates/updates_page.h"
 #include "kelvaro_workspace/core/base/detached.h"
+#include "kelvaro_workspace/ui/kit/stack_page.h"
 #include "kelvaro_workspace/ui/kit/workspace_navigation.h"
 #include "kelvaro_workspace/ui/shop/payment_return_page.h"
 #include "kelvaro_workspace/ui/shell/workspace_host.h"
@@ -396,15 +397,8 @@ QCoro::Task<> AccountWorkspace::selectAccount(QPointer<AccountWorkspace> self, Q
 
 void AccountWorkspace::showWidget(QWidget *widget, Shown shown)
 {
-    if (m_page) {
-        m_stack->removeWidget(m_page);
-        m_page->hide();
-        m_page->deleteLater();
-    }
-    m_page = widget;
     m_shown = shown;
-    m_stack->addWidget(widget);
-    m_stack->setCurrentWidget(widget);
+    replaceStackPage(m_stack, m_page, widget);
 }
 
 void AccountWorkspace::choose()
@@ -443,8 +437,8 @@ void AccountWorkspace::choose()
     } else if (m_setupAccount && catalog) {
         pageKey = key(m_setupReplay ? "replay" : "setup", m_setupAccount);
         make = [=, this]() -> std::pair<QWidget *, Shown> {
-            if (m_setupReplay || !m_clients.setup)
-                return {pending::setupPage(m_setupAccount, true, back(&AccountWorkspace::m_setupAccount)), Shown::replay};
+            if (m_setupReplay)
+                return {pending::replayPage(m_setupAccount, back(&AccountWorkspace::m_setupAccount)), Shown::replay};
             // The connection action only for the account the home has selected.
             std::function<void()> onOpenConnection;
             const DezAccountRef selected = m_accounts->selectedAccount();

@@ -40,19 +40,6 @@ constexpr char32_t kInfoGlyph = 0xE88E;    // info
 constexpr char32_t kBackGlyph = 0xE5C4;    // arrow_back
 constexpr char32_t kAccountsGlyph = 0xE84F; // account_balance
 
-QString failureText(std::exception_ptr failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const DezApiError &e) {
-        return e.message();
-    } catch (const Failure &e) {
-        return e.sentence();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    }
-}
-
 template<typename Look>
 DezText *line(const QString &text, Look look, const char *key = nullptr, std::optional<QColor> colour = {})
 {
@@ -248,7 +235,7 @@ QCoro::Task<> ChangeServerPage::read()
         const QJsonObject answer = co_await m_readOffer();
         offer = ServerChangeOffer::fromDez(answer);
     } catch (...) {
-        failure = failureText(std::current_exception());
+        failure = failureSentence(std::current_exception());
     }
     if (!self || generation != m_closedGeneration)
         co_return;
@@ -279,7 +266,7 @@ QCoro::Task<> ChangeServerPage::use()
         done = textValue(answer.value(u"message"),
                          QStringLiteral("Your trading server is now ") + server + u'.');
     } catch (...) {
-        failure = failureText(std::current_exception());
+        failure = failureSentence(std::current_exception());
     }
     if (!self || generation != m_closedGeneration)
         co_return;

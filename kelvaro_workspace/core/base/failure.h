@@ -36,4 +36,16 @@ public:
     using Failure::Failure;
 };
 
+// The sentence of a caught failure: a Failure's own, else the exception's text.
+inline QString failureSentence(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Failure &known) {
+        return known.sentence();
+    } catch (const std::exception &other) {
+        return QString::fromUtf8(other.what());
+    }
+}
+
 } // namespace dez

@@ -47,17 +47,6 @@ QString idOf(const QJsonObject &item)
     return textValue(item.value(QLatin1StringView("id")));
 }
 
-QString failureText(std::exception_ptr failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const Failure &known) {
-        return known.sentence();
-    } catch (const std::exception &other) {
-        return QString::fromUtf8(other.what());
-    }
-}
-
 QJsonObject markReadBody(const QList<QJsonObject> &items)
 {
     QJsonArray marked;
@@ -289,7 +278,7 @@ QCoro::Task<> MemberActivity::refresh(bool older)
     if (!self || self->m_owner != owner)
         co_return;
     if (failure && !m_disposed) {
-        m_error = failureText(failure);
+        m_error = failureSentence(failure);
         m_pollSeconds = std::clamp(m_pollSeconds * 2, 15, 120);
     }
     m_loading = false;
@@ -317,7 +306,7 @@ QCoro::Task<> MemberActivity::markRead(QList<QJsonObject> items)
         failure = std::current_exception();
     }
     if (failure && self && !self->m_disposed && self->m_owner == owner) {
-        m_error = failureText(failure);
+        m_error = failureSentence(failure);
         notify();
     }
 }
@@ -381,7 +370,7 @@ QCoro::Task<> MemberActivity::setNotificationPreference(QString category, bool o
     if (!self || self->m_disposed || self->m_owner != owner)
         co_return;
     if (failure)
-        m_preferencesMessage = failureText(failure);
+        m_preferencesMessage = failureSentence(failure);
     m_preferencesSaving = false;
     notify();
 }
@@ -427,7 +416,7 @@ QCoro::Task<> MemberActivity::disablePush()
         m_pushMessage = QStringLiteral("Background alerts disabled on this phone.");
     } catch (...) {
         if (self)
-            m_pushMessage = failureText(std::current_exception());
+            m_pushMessage = failureSentence(std::current_exception());
     }
     if (self)
         notify();

@@ -8,6 +8,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
+#include "kelvaro_workspace/ui/kit/stack_page.h"
 #include "platform/deep_links.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 
@@ -262,15 +263,8 @@ QCoro::Task<> RaduvideWorkspace::open(QPointer<RaduvideWorkspace> self, int gene
 
 void RaduvideWorkspace::place(QWidget *widget, Shown shown)
 {
-    if (m_page) {
-        m_stack->removeWidget(m_page);
-        m_page->hide();
-        m_page->deleteLater();
-    }
-    m_page = widget;
     m_shown = shown;
-    m_stack->addWidget(widget);
-    m_stack->setCurrentWidget(widget);
+    replaceStackPage(m_stack, m_page, widget);
 }
 
 void RaduvideWorkspace::showSplash()

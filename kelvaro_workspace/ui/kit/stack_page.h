@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class QStackedLayout;
+
+namespace dez {
+
+// Shows `next` as the one page of the stack: the page shown before is hidden at once and
+// deleted later (it may be the sender of the event that asked for the change).
+void replaceStackPage(QStackedLayout *stack, QPointer<QWidget> &page, QWidget *next);
+
+} // namespace dez
