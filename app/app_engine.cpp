@@ -43,9 +43,9 @@ QCoro::Task<> startWindowChannel(QPointer<AppEngine> engine)
 
 AppEngine::AppEngine(EngineProject project, int channelWaitMs, DezRunOptions runOptions)
     : m_project(std::move(project))
-    , m_runOptions(std::move(runOptions))
     , m_messenger(std::make_unique<LocalMessenger>())
     , m_view(new QWidget)
+    , m_runOptions(std::move(runOptions))
 {
     m_view->setObjectName(QStringLiteral("kelvaro-app-view"));
     m_view->setAutoFillBackground(true);

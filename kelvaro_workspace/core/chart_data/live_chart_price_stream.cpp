@@ -56,17 +56,14 @@ ChartPricePipe::ChartPricePipe(Connect opener, QString instrument, ChartPriceTim
     , m_connect(std::move(opener))
     , m_instrument(std::move(instrument))
     , m_timing(std::move(timing))
+    , m_retry([this] { startDetached(connectNow()); }, // connectNow handles every failure itself
+              m_timing.waitScale, m_timing.random)
     , m_allowed(allowed)
 {
     m_liveness.setInterval(m_timing.livenessMs);
     connect(&m_liveness, &QTimer::timeout, this, [this] {
         if (++m_misses >= kMissesBeforeLoss)
             lost();
-    });
-    m_retry.setSingleShot(true);
-    connect(&m_retry, &QTimer::timeout, this, [this] {
-        m_retryDelay.reset();
-        startDetached(connectNow()); // connectNow handles every failure itself
     });
 }
 
@@ -92,15 +89,7 @@ ChartPricePipe::State ChartPricePipe::state() const
 
 std::optional<int> ChartPricePipe::retryDelayMs() const
 {
-    return m_retry.isActive() ? m_retryDelay : std::nullopt;
-}
-
-int ChartPricePipe::random(int bound) const
-{
-    if (bound <= 0)
-        return 0;
-    const int r = m_timing.random ? m_timing.random(bound) : int(QRandomGenerator::global()->bounded(bound));
-    return std::clamp(r, 0, bound - 1);
+    return m_retry.delayMs();
 }
 
 void ChartPricePipe::addListener()
@@ -136,7 +125,6 @@ QCoro::Task<> ChartPricePipe::connectNow()
     if (m_disposed || !m_allowed || m_connecting || m_socket)
         co_return;
     m_retry.stop();
-    m_retryDelay.reset();
     m_connecting = true;
     const int generation = m_generation;
     QPointer<ChartPricePipe> self(this);
@@ -237,7 +225,7 @@ void ChartPricePipe::message(const QString &text)
     } else if (type == QJsonValue(QStringLiteral("end"))) {
         m_attempts = 0;
         stop();
-        retryAfter(100 + random(400));
+        retryAfter(100 + m_retry.spread(400));
     }
 }
 
@@ -249,8 +237,8 @@ void ChartPricePipe::lost()
     if (!m_allowed)
         return;
     const int n = m_attempts++;
-    const int wait = std::min(kLongestWaitMs, 1000 << std::min(n, 6));
-    retryAfter(wait + random(3000));
+    const int wait = RetryTimer::backoffMs(n, 6, kLongestWaitMs);
+    retryAfter(wait + m_retry.spread(3000));
 }
 
 void ChartPricePipe::stop()
@@ -258,7 +246,6 @@ void ChartPricePipe::stop()
     ++m_generation;
     m_liveness.stop();
     m_retry.stop();
-    m_retryDelay.reset();
     if (m_socket) {
         m_socket->disconnect(this);
         closeDezSocket(std::move(m_socket));
@@ -267,8 +254,7 @@ void ChartPricePipe::stop()
 
 void ChartPricePipe::retryAfter(int delayMs)
 {
-    m_retryDelay = delayMs;
-    m_retry.start(std::max(0, int(std::lround(delayMs * m_timing.waitScale))));
+    m_retry.after(delayMs);
     Q_EMIT waiting(delayMs);
 }
 

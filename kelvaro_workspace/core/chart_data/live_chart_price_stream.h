@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kelvaro_workspace/core/base/retry_timer.h"
 #include "kelvaro_workspace/core/server/dez_socket_opener.h"
 
 #include <QCoroTask>
@@ -91,7 +92,6 @@ private:
     void lost();
     void stop();
     void retryAfter(int delayMs);
-    int random(int bound) const;
 
     Connect m_connect;
     QString m_instrument;
@@ -100,8 +100,7 @@ private:
     QWebSocket *m_pending = nullptr; // opening; its frames wait in m_early until it is kept
     QStringList m_early;
     QTimer m_liveness;
-    QTimer m_retry;
-    std::optional<int> m_retryDelay;
+    RetryTimer m_retry;
     bool m_disposed = false;
     bool m_allowed = true;
     bool m_started = false;

@@ -109,6 +109,10 @@ public:
         connect(&m_timer, &QTimer::timeout, this, [this] { fail(HttpError::Kind::Timeout); });
         m_bodyTimer.setSingleShot(true);
         connect(&m_bodyTimer, &QTimer::timeout, this, [this] { fail(HttpError::Kind::Timeout); });
+        m_totalTimer.setSingleShot(true);
+        connect(&m_totalTimer, &QTimer::timeout, this, [this] { fail(HttpError::Kind::Timeout); });
+        if (request.totalTimeoutMs >= 0)
+            m_totalTimer.start(request.totalTimeoutMs);
         connect(reply, &QNetworkReply::metaDataChanged, this, &ReplyWatch::headersArrived);
         connect(reply, &QNetworkReply::readyRead, this, &ReplyWatch::readChunk);
         connect(reply, &QNetworkReply::finished, this, &ReplyWatch::finished);
@@ -237,6 +241,7 @@ private:
         m_done = true;
         m_timer.stop();
         m_bodyTimer.stop();
+        m_totalTimer.stop();
         Q_EMIT done();
     }
 
@@ -244,6 +249,7 @@ private:
     HttpRequest m_request;
     QTimer m_timer;
     QTimer m_bodyTimer;
+    QTimer m_totalTimer;
     qint64 m_bodyBytes = 0;
     bool m_headers = false;
     bool m_done = false;

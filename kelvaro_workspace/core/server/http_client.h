@@ -44,6 +44,7 @@ struct HttpRequest {
     int headersTimeoutMs = 20000; // waiting for the status line and headers
     int idleTimeoutMs = 20000;    // waiting for the next chunk of the body
     int bodyTimeoutMs = -1;       // the whole body, counted from the headers; -1 for no limit
+    int totalTimeoutMs = -1;      // the whole answer, counted from the send; -1 for no limit
     qint64 maxBodyBytes = -1;     // a longer body fails with HttpError::TooLarge; -1 for no limit
     // When given, the body goes there as it arrives and the answer keeps none of it.
     std::shared_ptr<HttpBodyStream> stream;

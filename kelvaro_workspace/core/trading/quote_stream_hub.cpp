@@ -166,14 +166,11 @@ QuotePipe::QuotePipe(Opener opener, GrantReader grantReader, QuoteStreamKey key,
     , m_key(std::move(key))
     , m_timing(std::move(timing))
     , m_kind(kind)
+    , m_retry([this] { startDetached(connectNow()); }, // connectNow handles every failure itself
+              m_timing.waitScale, m_timing.random)
 {
     m_ping.setInterval(m_timing.pingMs);
     connect(&m_ping, &QTimer::timeout, this, &QuotePipe::pingTick);
-    m_retry.setSingleShot(true);
-    connect(&m_retry, &QTimer::timeout, this, [this] {
-        m_retryDelay.reset();
-        startDetached(connectNow()); // connectNow handles every failure itself
-    });
 }
 
 QuotePipe::~QuotePipe()
@@ -198,20 +195,12 @@ QuotePipe::State QuotePipe::state() const
 
 std::optional<int> QuotePipe::retryDelayMs() const
 {
-    return m_retry.isActive() ? m_retryDelay : std::nullopt;
+    return m_retry.delayMs();
 }
 
 QDateTime QuotePipe::correctedNow() const
 {
     return m_kind == QuoteHubKind::terminal ? DezClock::now() : DezTime::now();
-}
-
-int QuotePipe::random(int bound) const
-{
-    if (bound <= 0)
-        return 0;
-    const int r = m_timing.random ? m_timing.random(bound) : int(QRandomGenerator::global()->bounded(bound));
-    return std::clamp(r, 0, bound - 1);
 }
 
 void QuotePipe::addListener()
@@ -253,7 +242,6 @@ QCoro::Task<> QuotePipe::connectNow()
     if (m_disposed || !m_allowed || m_connecting || m_connection)
         co_return;
     m_retry.stop();
-    m_retryDelay.reset();
     m_connecting = true;
     const qint64 epoch = m_generation;
     QPointer<QuotePipe> self(this);
@@ -437,8 +425,8 @@ void QuotePipe::lost()
     if (!m_allowed || m_disposed)
         return;
     const qint64 n = m_attempts++;
-    const int wait = std::min(kLongestWaitMs, 1000 << int(std::min<qint64>(n, 4)));
-    retryAfter(wait + random(500));
+    const int wait = RetryTimer::backoffMs(n, 4, kLongestWaitMs);
+    retryAfter(wait + m_retry.spread(500));
 }
 
 void QuotePipe::stop()
@@ -447,7 +435,6 @@ void QuotePipe::stop()
     m_inbox.clear();
     m_ping.stop();
     m_retry.stop();
-    m_retryDelay.reset();
     closeWithoutWaiting(std::move(m_connection));
     if (!m_disposed)
         giveState(false);
@@ -455,8 +442,7 @@ void QuotePipe::stop()
 
 void QuotePipe::retryAfter(int delayMs)
 {
-    m_retryDelay = delayMs;
-    m_retry.start(std::max(0, int(std::lround(delayMs * m_timing.waitScale))));
+    m_retry.after(delayMs);
     Q_EMIT waiting(delayMs);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kelvaro_workspace/core/base/retry_timer.h"
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
 #include "kelvaro_workspace/core/server/web_socket_handle.h"
 
@@ -159,7 +160,6 @@ private:
     void retryAfter(int delayMs);
     void giveState(bool connected);
     QDateTime correctedNow() const;
-    int random(int bound) const;
 
     Opener m_opener;
     GrantReader m_grantReader;
@@ -174,8 +174,7 @@ private:
     bool m_draining = false;
     QuoteConnectionHandle m_connection;
     QTimer m_ping;
-    QTimer m_retry;
-    std::optional<int> m_retryDelay;
+    RetryTimer m_retry;
     bool m_disposed = false;
     bool m_allowed = true;
     bool m_started = false;

@@ -9,8 +9,6 @@
 #include <functional>
 #include <optional>
 
-class QNetworkAccessManager;
-
 namespace dez {
 
 // The status line and length of an answer whose body is still to come.
@@ -19,8 +17,8 @@ struct StreamHead {
     std::optional<qint64> contentLength;
 };
 
-// The update checker's own HTTP client: no session cookie, no request gate, redirects never
-// followed. Besides whole answers it streams a body chunk by chunk, so an installer of many
+// The update checker's own HTTP client, on a network client of its own: no session cookie, no
+// request gate, redirects never followed. Besides whole answers it streams a body chunk by chunk, so an installer of many
 // megabytes goes to disk without being held in memory.
 class UpdateClient : public QObject {
     Q_OBJECT
@@ -40,8 +38,7 @@ public:
     void close();
 
 private:
-    QNetworkAccessManager *m_net;
-    bool m_closed = false;
+    NetworkHttpClient *m_http;
 };
 
 } // namespace dez
