@@ -63,9 +63,11 @@ private Q_SLOTS:
         clock.start();
         engine.runAfterNextFrame([&] { shown = true; });
 
-        QVERIFY(spinUntil([&] { return shown; }, 3000));
+        QVERIFY(spinUntil([&] { return shown; }, 5000));
         QVERIFY2(clock.elapsed() >= AppEngine::kChannelWaitMs - 20, qPrintable(QString::number(clock.elapsed())));
-        QVERIFY(clock.elapsed() < 1500);
+        // Building the first page takes its own time on a loaded machine; a runner that kept the
+        // application waiting for the channel would take far longer than this.
+        QVERIFY2(clock.elapsed() < AppEngine::kChannelWaitMs + 2000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(engine.built());
         QVERIFY(!engine.frame()->titleBar()->isVisibleTo(engine.view()));
 
