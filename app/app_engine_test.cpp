@@ -78,7 +78,10 @@ private Q_SLOTS:
 
     void answeringRunnerDoesNotWait()
     {
-        AppEngine engine({QStringLiteral("/nonexistent"), {}}, AppEngine::kChannelWaitMs, memoryRun());
+        // A long wait makes the check independent of how long the first page takes to build:
+        // a runner that answers must not cost any of it.
+        constexpr int longWaitMs = 20000;
+        AppEngine engine({QStringLiteral("/nonexistent"), {}}, longWaitMs, memoryRun());
         FakeWindowRunner runner(engine.messenger());
         runner.answer(QStringLiteral("frame"), MethodResult::success(true));
         runner.answer(QStringLiteral("isMaximized"), MethodResult::success(false));
@@ -86,8 +89,8 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         engine.runAfterNextFrame([&] { shown = true; });
-        QVERIFY(spinUntil([&] { return shown; }, 3000));
-        QVERIFY(clock.elapsed() < AppEngine::kChannelWaitMs / 2);
+        QVERIFY(spinUntil([&] { return shown; }, longWaitMs / 2));
+        QVERIFY2(clock.elapsed() < longWaitMs / 2, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(engine.frame()->titleBar()->isVisibleTo(engine.view()));
         QCOMPARE(runner.calls(), (QStringList{"frame", "isMaximized"}));
     }
