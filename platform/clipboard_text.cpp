@@ -27,6 +27,12 @@ QCoro::Task<> ClipboardText::write(QString text)
     co_return;
 }
 
+QCoro::Task<QString> ClipboardText::read()
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    co_return clipboard ? clipboard->text() : QString();
+}
+
 ClipboardText &clipboardText()
 {
     return *current();

@@ -13,6 +13,8 @@ public:
     virtual ~ClipboardText() = default;
     // Fails with a Failure when the clipboard did not take the text.
     virtual QCoro::Task<> write(QString text);
+    // The clipboard's plain text; empty when it holds none.
+    virtual QCoro::Task<QString> read();
 };
 
 // The process's clipboard. Setting none restores the desktop's.
