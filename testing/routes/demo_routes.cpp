@@ -6,6 +6,7 @@
 #include "testing/routes/khqr_routes.h"
 #include "testing/routes/setup_routes.h"
 #include "testing/routes/terminal_routes.h"
+#include "testing/routes/ticket_routes.h"
 #include "testing/routes/workspace_host_routes.h"
 #include "testing/server_double.h"
 
@@ -29,6 +30,7 @@ void addDemoRoutes(ServerDouble &server)
     // Before the hosted workspace's views: its billing view (the later route) lists the accounts.
     addKhqrDemo(server, QDateTime::currentMSecsSinceEpoch());
     addWorkspaceHostDemo(server, frontDoor->accounts);
+    addTicketDemo(server, frontDoor->accounts.accounts);
     addActivityRoutes(server, demoActivityItems(QDateTime::currentMSecsSinceEpoch()));
 }
 

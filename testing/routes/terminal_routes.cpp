@@ -99,34 +99,8 @@ QJsonObject TerminalRoutes::tradingAnswer(const QString &accountId, const QStrin
         if (account.value(u"id").toString() == accountId)
             login = account;
     }
-    const qint64 now = accounts.serverNow();
-    QJsonObject answer{
-        {QStringLiteral("accountId"), accountId},
-        {QStringLiteral("login"), login.value(u"login")},
-        {QStringLiteral("server"), login.value(u"server")},
-        {QStringLiteral("serverTime"), now},
-        {QStringLiteral("generation"), generation},
-        {QStringLiteral("bookReady"), true},
-        {QStringLiteral("manual"), manual},
-        {QStringLiteral("account"),
-         QJsonObject{{QStringLiteral("balance"), 10000.0}, {QStringLiteral("equity"), 10012.5},
-                     {QStringLiteral("freeMargin"), 9800.0}, {QStringLiteral("currency"), QStringLiteral("USD")},
-                     {QStringLiteral("tradeAllowed"), true}, {QStringLiteral("investorMode"), false}}},
-        {QStringLiteral("quote"),
-         QJsonObject{{QStringLiteral("symbol"), symbol}, {QStringLiteral("ask"), bid + spread},
-                     {QStringLiteral("bid"), bid}, {QStringLiteral("time"), isoTime(now)}}},
-        {QStringLiteral("spec"),
-         QJsonObject{{QStringLiteral("symbol"), symbol}, {QStringLiteral("tickSize"), 0.01},
-                     {QStringLiteral("point"), 0.01}, {QStringLiteral("minVolume"), 0.01},
-                     {QStringLiteral("maxVolume"), 100}, {QStringLiteral("volumeStep"), 0.01},
-                     {QStringLiteral("digits"), 2}, {QStringLiteral("stopsLevel"), 0}}},
-        {QStringLiteral("positions"), QJsonArray()},
-        {QStringLiteral("pendingOrders"), QJsonArray()},
-        {QStringLiteral("history"), history.value(accountId)},
-        {QStringLiteral("baskets"), QJsonArray()},
-        {QStringLiteral("positionControls"), 1},
-        {QStringLiteral("pendingControls"), 1},
-    };
+    QJsonObject answer = tradingStateAnswer(accountId, login.value(u"login"), login.value(u"server"), accounts.serverNow(),
+                                            generation, manual, symbol, bid, spread, history.value(accountId));
     if (editTrading)
         editTrading(answer);
     return answer;
@@ -134,26 +108,7 @@ QJsonObject TerminalRoutes::tradingAnswer(const QString &accountId, const QStrin
 
 QJsonObject TerminalRoutes::previewRecord(const QString &id, const QJsonObject &input, qint64 lifetimeMs) const
 {
-    const qint64 now = accounts.serverNow();
-    const double entry = input.value(u"side").toString() == u"sell" ? bid : bid + spread;
-    return QJsonObject{
-        {QStringLiteral("id"), id},
-        {QStringLiteral("generation"), generation},
-        {QStringLiteral("status"), QStringLiteral("preview")},
-        {QStringLiteral("phase"), QStringLiteral("check")},
-        {QStringLiteral("createdAt"), now},
-        {QStringLiteral("updatedAt"), now},
-        {QStringLiteral("expiresAt"), now + lifetimeMs},
-        {QStringLiteral("input"), input},
-        {QStringLiteral("plan"),
-         QJsonObject{{QStringLiteral("entry"), entry}, {QStringLiteral("volume"), input.value(u"riskValue").toDouble(0.1)},
-                     {QStringLiteral("stop"), input.value(u"stop").toDouble(entry - 5)},
-                     {QStringLiteral("target"), entry + 10}, {QStringLiteral("risk"), 50.0},
-                     {QStringLiteral("reward"), 100.0}, {QStringLiteral("spread"), spread},
-                     {QStringLiteral("slippage"), 0.0}, {QStringLiteral("commission"), 0.0},
-                     {QStringLiteral("margin"), 40.0}}},
-        {QStringLiteral("result"), QJsonObject()},
-    };
+    return previewOrderRecord(id, generation, input, accounts.serverNow(), bid, spread, lifetimeMs);
 }
 
 DoubleReply TerminalRoutes::post(const LoggedRequest &request)

@@ -82,6 +82,63 @@ QJsonObject orderRecord(const QString &id, const QString &status, const QString 
     };
 }
 
+QJsonObject tradingStateAnswer(const QString &accountId, const QJsonValue &login, const QJsonValue &server, qint64 now,
+                               const QString &generation, const QJsonObject &manual, const QString &symbol, double bid,
+                               double spread, const QJsonArray &history)
+{
+    return QJsonObject{
+        {QStringLiteral("accountId"), accountId},
+        {QStringLiteral("login"), login},
+        {QStringLiteral("server"), server},
+        {QStringLiteral("serverTime"), now},
+        {QStringLiteral("generation"), generation},
+        {QStringLiteral("bookReady"), true},
+        {QStringLiteral("manual"), manual},
+        {QStringLiteral("account"),
+         QJsonObject{{QStringLiteral("balance"), 10000.0}, {QStringLiteral("equity"), 10012.5},
+                     {QStringLiteral("freeMargin"), 9800.0}, {QStringLiteral("currency"), QStringLiteral("USD")},
+                     {QStringLiteral("tradeAllowed"), true}, {QStringLiteral("investorMode"), false}}},
+        {QStringLiteral("quote"),
+         QJsonObject{{QStringLiteral("symbol"), symbol}, {QStringLiteral("ask"), bid + spread},
+                     {QStringLiteral("bid"), bid}, {QStringLiteral("time"), isoTime(now)}}},
+        {QStringLiteral("spec"),
+         QJsonObject{{QStringLiteral("symbol"), symbol}, {QStringLiteral("tickSize"), 0.01},
+                     {QStringLiteral("point"), 0.01}, {QStringLiteral("minVolume"), 0.01},
+                     {QStringLiteral("maxVolume"), 100}, {QStringLiteral("volumeStep"), 0.01},
+                     {QStringLiteral("digits"), 2}, {QStringLiteral("stopsLevel"), 0}}},
+        {QStringLiteral("positions"), QJsonArray()},
+        {QStringLiteral("pendingOrders"), QJsonArray()},
+        {QStringLiteral("history"), history},
+        {QStringLiteral("baskets"), QJsonArray()},
+        {QStringLiteral("positionControls"), 1},
+        {QStringLiteral("pendingControls"), 1},
+    };
+}
+
+QJsonObject previewOrderRecord(const QString &id, const QString &generation, const QJsonObject &input, qint64 now, double bid,
+                               double spread, qint64 lifetimeMs)
+{
+    const double entry = input.value(u"side").toString() == u"sell" ? bid : bid + spread;
+    return QJsonObject{
+        {QStringLiteral("id"), id},
+        {QStringLiteral("generation"), generation},
+        {QStringLiteral("status"), QStringLiteral("preview")},
+        {QStringLiteral("phase"), QStringLiteral("check")},
+        {QStringLiteral("createdAt"), now},
+        {QStringLiteral("updatedAt"), now},
+        {QStringLiteral("expiresAt"), now + lifetimeMs},
+        {QStringLiteral("input"), input},
+        {QStringLiteral("plan"),
+         QJsonObject{{QStringLiteral("entry"), entry}, {QStringLiteral("volume"), input.value(u"riskValue").toDouble(0.1)},
+                     {QStringLiteral("stop"), input.value(u"stop").toDouble(entry - 5)},
+                     {QStringLiteral("target"), entry + 10}, {QStringLiteral("risk"), 50.0},
+                     {QStringLiteral("reward"), 100.0}, {QStringLiteral("spread"), spread},
+                     {QStringLiteral("slippage"), 0.0}, {QStringLiteral("commission"), 0.0},
+                     {QStringLiteral("margin"), 40.0}}},
+        {QStringLiteral("result"), QJsonObject()},
+    };
+}
+
 TradingFixture::TradingFixture(CommandHubTiming timing)
 {
     started = server.start();

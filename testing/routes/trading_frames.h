@@ -40,6 +40,15 @@ QJsonObject commandExecutionFrame(qint64 sequence, const QString &generation, co
 QJsonObject orderRecord(const QString &id, const QString &status, const QString &phase = QStringLiteral("send"),
                         qint64 updatedAt = 0);
 
+// The trading read's answer for one account: a ready book, a quote of the symbol at `bid` and
+// `bid + spread` stamped `now`, the manual object and history given, no positions.
+QJsonObject tradingStateAnswer(const QString &accountId, const QJsonValue &login, const QJsonValue &server, qint64 now,
+                               const QString &generation, const QJsonObject &manual, const QString &symbol, double bid,
+                               double spread, const QJsonArray &history);
+// One preview record as the server keeps it, priced from the same quote.
+QJsonObject previewOrderRecord(const QString &id, const QString &generation, const QJsonObject &input, qint64 now, double bid,
+                               double spread, qint64 lifetimeMs = 30000);
+
 // A server client on the server double, signed in, with the account selected and the command
 // hub of this system behind it.
 class TradingFixture {

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "testing/server_double.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace dez::testing {
+
+// The trade ticket's side of the Dez server on the server double: GET "/api/trading" (the trading
+// state of the account named by the x-dez-account-id header or the accountId query, and with
+// mode=execution the same state for the follow), POST "/api/trading" with the actions "preview",
+// "submit", "quick", "one-tap" and "manual-access", the grant renewal of "/api/trading/stream"
+// and its web socket. Previews of position changes ("close", "modify") price the position given.
+// Every account added trades gold on the maker's own route with manual trading on; tests edit the
+// stored parts to script other states.
+class TicketRoutes {
+public:
+    explicit TicketRoutes(ServerDouble &server);
+    TicketRoutes(const TicketRoutes &) = delete;
+    TicketRoutes &operator=(const TicketRoutes &) = delete;
+
+    struct Account {
+        QString login;
+        QString server;
+        QJsonObject manual;
+        QJsonArray positions;
+        QJsonArray history;
+    };
+
+    QString generation = QStringLiteral("5a0c3e52-7b1d-4f6e-9a84-0d2c6b1e3f70");
+    QString provider = QStringLiteral("dez");
+    QString broker = QStringLiteral("Kelvaro Markets");
+    QStringList symbols{QStringLiteral("XAUUSD")};
+    double bid = 2000;
+    double spread = 0.3;
+    qint64 previewLifetimeMs = 30000;
+    // Previews answer {"pending": true} with a "checking" record that the next read shows in
+    // this status (a "preview", or for example "rejected").
+    bool pendingPreviews = false;
+    QString pendingEnd = QStringLiteral("preview");
+    // The status a submit or a one-tap order ends in, and its broker message.
+    QString sendStatus = QStringLiteral("filled");
+    QString sendMessage = QStringLiteral("Order filled.");
+    QHash<QString, Account> accounts;
+    // Changes every trading answer just before it is sent.
+    std::function<void(QJsonObject &)> editTrading;
+
+    void addAccount(const QString &id, const QString &login, const QString &server);
+    QJsonObject tradingAnswer(const QString &accountId, const QString &symbol) const;
+    // A position as the broker book lists it.
+    static QJsonObject position(const QString &identifier, const QString &side, double volume, double openPrice,
+                                double profit, double stopLoss = 0, double takeProfit = 0);
+
+private:
+    DoubleReply reply(const QJsonObject &body, int status = 200) const;
+    DoubleReply post(const LoggedRequest &request);
+    static QString accountOf(const LoggedRequest &request);
+
+    ServerDouble *m_server;
+};
+
+// The demo's trading desk: every account of the list (maps with "id", "login" and "server")
+// holds two gold positions, with a quote that moves every second on the trading stream.
+void addTicketDemo(ServerDouble &server, const QList<QJsonObject> &accounts);
+
+} // namespace dez::testing
