@@ -1,6 +1,7 @@
 #include "testing/routes/demo_routes.h"
 
 #include "testing/routes/account_cards_routes.h"
+#include "testing/routes/account_deletion_routes.h"
 #include "testing/routes/activity_routes.h"
 #include "testing/routes/front_door_routes.h"
 #include "testing/routes/khqr_routes.h"
@@ -29,6 +30,7 @@ void addDemoRoutes(ServerDouble &server)
     // Before the hosted workspace's views: its billing view (the later route) lists the accounts.
     addKhqrDemo(server, QDateTime::currentMSecsSinceEpoch());
     addWorkspaceHostDemo(server, frontDoor->accounts);
+    addOwnAccountDemo(server, frontDoor->accounts, QLatin1String(FrontDoorRoutes::kMemberEmail));
     addActivityRoutes(server, demoActivityItems(QDateTime::currentMSecsSinceEpoch()));
 }
 
