@@ -3,7 +3,7 @@
 #include "kelvaro_dez_next/auth/auth_session.h"
 #include "kelvaro_dez_next/signin/auth_field.h"
 #include "kelvaro_dez_next/signin/busy_circle.h"
-#include "kelvaro_dez_next/signin/privacy_policy_page.h"
+#include "kelvaro_workspace/ui/social/privacy_policy_page.h"
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/ui/kit/dez_assets.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"

@@ -1,6 +1,6 @@
 #include "kelvaro_dez_next/signin/auth_page.h"
 
-#include "kelvaro_dez_next/signin/privacy_policy_page.h"
+#include "kelvaro_workspace/ui/social/privacy_policy_page.h"
 #include "kelvaro_workspace/ui/kit/dez_assets.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"

@@ -1,6 +1,7 @@
 #include "testing/routes/demo_routes.h"
 
 #include "testing/routes/account_cards_routes.h"
+#include "testing/routes/account_deletion_routes.h"
 #include "testing/routes/activity_routes.h"
 #include "testing/routes/front_door_routes.h"
 #include "testing/routes/khqr_routes.h"
@@ -31,6 +32,7 @@ void addDemoRoutes(ServerDouble &server)
     addKhqrDemo(server, QDateTime::currentMSecsSinceEpoch());
     addWorkspaceHostDemo(server, frontDoor->accounts);
     addTicketDemo(server, frontDoor->accounts.accounts);
+    addOwnAccountDemo(server, frontDoor->accounts, QLatin1String(FrontDoorRoutes::kMemberEmail));
     addActivityRoutes(server, demoActivityItems(QDateTime::currentMSecsSinceEpoch()));
 }
 

@@ -11,6 +11,7 @@
 #include "kelvaro_workspace/ui/kit/stack_page.h"
 #include "platform/deep_links.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
+#include "kelvaro_workspace/ui/tools/own_account_view.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -347,6 +348,8 @@ QWidget *RaduvideWorkspace::hostPage(QWidget *context, const QString &path)
         if (QWidget *page = m_in.hostPages(context, path))
             return page;
     }
+    if (part == u"/app/account" && m_store)
+        return new OwnAccountPage(m_store.get(), m_in.signOut);
     return dezShellPlainPage(dezShellExtraTitle(part));
 }
 

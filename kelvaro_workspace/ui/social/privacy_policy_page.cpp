@@ -1,4 +1,4 @@
-#include "kelvaro_dez_next/signin/privacy_policy_page.h"
+#include "kelvaro_workspace/ui/social/privacy_policy_page.h"
 
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/ui/kit/dez_assets.h"
@@ -55,15 +55,26 @@ QLabel *policyText(const QString &text, double size, int weight, double lineHeig
 }
 } // namespace
 
-PrivacyPolicyPage::PrivacyPolicyPage(QWidget *parent)
-    : QWidget(parent)
+namespace {
+QCoro::Task<> pushOn(QPointer<DezPageStack> stack, DezRoute route)
 {
-    setObjectName(QStringLiteral("privacy-policy"));
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
+    if (!stack)
+        co_return;
+    // Named before the await: g++ 12 destroys temporaries of an await expression twice.
+    auto pushed = stack->push(std::move(route));
+    co_await std::move(pushed);
+}
+} // namespace
 
-    auto *bar = new QWidget(this);
+void openWorkspacePage(QWidget *context, std::function<QWidget *()> builder)
+{
+    // The page has no result to wait for.
+    startDetached(pushOn(DezPageStack::of(context), workspacePageRoute(context, std::move(builder))));
+}
+
+QWidget *personalDataTopBar(const QString &title, QWidget *page)
+{
+    auto *bar = new QWidget(page);
     bar->setFixedHeight(56);
     auto *barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(8, 0, 16, 0);
@@ -72,13 +83,24 @@ PrivacyPolicyPage::PrivacyPolicyPage(QWidget *parent)
     back->setIconSize(QSize(24, 24));
     back->setAutoRaise(true);
     back->setToolTip(QStringLiteral("Back"));
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (DezPageStack *stack = DezPageStack::of(this))
+    QObject::connect(back, &QToolButton::clicked, page, [page] {
+        if (DezPageStack *stack = DezPageStack::of(page))
             stack->pop();
     });
     barRow->addWidget(back);
-    barRow->addWidget(new DezText(QStringLiteral("Privacy policy"), TextRole::titleLarge, bar), 1);
-    page->addWidget(bar);
+    barRow->addWidget(new DezText(title, TextRole::titleLarge, bar), 1);
+    return bar;
+}
+
+PrivacyPolicyPage::PrivacyPolicyPage(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("privacy-policy"));
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+
+    page->addWidget(personalDataTopBar(QStringLiteral("Privacy policy"), this));
 
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);

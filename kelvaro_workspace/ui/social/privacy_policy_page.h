@@ -3,9 +3,16 @@
 #include <QCoroTask>
 #include <QWidget>
 
+#include <functional>
+
 class QVBoxLayout;
 
 namespace dez {
+
+// The top bar of the personal-data pages: a back button that pops the page and the title.
+QWidget *personalDataTopBar(const QString &title, QWidget *page);
+// Pushes a page as a workspace page on the context's page stack; nothing waits for its result.
+void openWorkspacePage(QWidget *context, std::function<QWidget *()> builder);
 
 // The privacy policy packaged with the application ("assets/privacy-policy.json"), in one
 // scrolling list whose text can be selected and copied.

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <QColor>
+#include <QJsonObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QVBoxLayout;
+
+namespace dez {
+
+class DezText;
+
+// A one-pixel divider in the line colour of the theme.
+class Hairline : public QWidget {
+    Q_OBJECT
+public:
+    explicit Hairline(QWidget *parent = nullptr);
+    QColor colour() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+// The title of an account card: an eyebrow over the title, and a button at the right when given.
+class CardTitle : public QWidget {
+    Q_OBJECT
+public:
+    CardTitle(const QString &eyebrow, const QString &title, QWidget *trailing = nullptr, QWidget *parent = nullptr);
+    DezText *titleText() const { return m_title; }
+
+private:
+    DezText *m_title;
+};
+
+// One figure of the account tab, in a card of its own or as a row of a shared card.
+struct Glance {
+    QString label;
+    QString value;
+    QString detail;
+    std::optional<QColor> tone; // of the value; none is the on-surface colour
+    QString action;             // link label of the card form; empty for none
+    std::function<void()> onTap;
+    bool soon = false;          // the detail in amber
+
+    QWidget *card() const;
+    QWidget *row() const;
+    QColor valueColour(const QWidget *context) const;
+    QColor detailColour(const QWidget *context) const;
+};
+
+// The membership glance of a slots summary (none while unread); `deviceNowMs` stands in for the
+// server's time when the answer carries none.
+Glance membershipGlance(const std::optional<QJsonObject> &slots, qint64 deviceNowMs,
+                        std::function<void()> openBilling = {});
+Glance slotsGlance(const std::optional<QJsonObject> &slots, std::function<void()> openAccounts = {});
+// The third glance without a chat identity: when the member joined.
+Glance memberSinceGlance(const QJsonObject &member);
+
+// The state of one linked trading account: a dot and a text.
+class AccountState : public QWidget {
+    Q_OBJECT
+public:
+    explicit AccountState(const QJsonObject &account, QWidget *parent = nullptr);
+    QString text() const;
+    QColor colour() const { return m_colour; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    DezText *m_text;
+    QColor m_colour;
+};
+
+// The card of the member's linked trading accounts, the first four of the summary.
+class TradingAccounts : public QWidget {
+    Q_OBJECT
+public:
+    TradingAccounts(const std::optional<QJsonObject> &summary, std::function<void()> onManage, bool wide,
+                    QWidget *parent = nullptr);
+};
+
+// What the account tab shows.
+struct AccountTabInputs {
+    std::optional<QJsonObject> slots; // GET /api/accounts/summary; none until read
+    QJsonObject member;               // the member of the account view
+    std::function<void(const QString &path)> openPath;
+};
+
+// The "Account" tab of the member's own overview: three glances (membership, slots, join date),
+// the linked trading accounts and the settings card the creator gives. From 860 wide the glances
+// stand side by side over the accounts and the settings card; narrower, everything is one column.
+class AccountTab : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWideFrom = 860;
+
+    AccountTab(AccountTabInputs inputs, QWidget *settings, QWidget *parent = nullptr);
+
+    void setInputs(AccountTabInputs inputs);
+    bool wide() const { return m_wide; }
+    QWidget *settings() const { return m_settings; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void rebuild();
+
+    AccountTabInputs m_inputs;
+    QPointer<QWidget> m_settings;
+    QVBoxLayout *m_column;
+    QWidget *m_body = nullptr;
+    bool m_wide = false;
+};
+
+} // namespace dez
