@@ -12,6 +12,7 @@
 #include "kelvaro_dez_next/setup/native_setup_page.h"
 #include "kelvaro_dez_next/signin/dez_startup_splash.h"
 #include "kelvaro_dez_next/terminal/terminal_api.h"
+#include "kelvaro_dez_next/terminal/terminal_page.h"
 #include "kelvaro_dez_next/tressane/dez_tressane_control_api.h"
 #include "kelvaro_dez_next/updates/updates_page.h"
 #include "kelvaro_workspace/core/base/detached.h"
@@ -424,9 +425,23 @@ void AccountWorkspace::choose()
     std::function<std::pair<QWidget *, Shown>()> make;
     if (m_terminalAccount && catalog) {
         pageKey = key("terminal", m_terminalAccount);
-        make = [=, this] {
-            return std::pair{pending::terminalPage(m_terminalAccount, back(&AccountWorkspace::m_terminalAccount)),
-                             Shown::terminal};
+        auto *shownTerminal = qobject_cast<terminal::TerminalPage *>(m_page.data());
+        if (pageKey == m_pageKey && shownTerminal) {
+            shownTerminal->reopen(m_accounts->session(), *catalog, m_terminalAccount);
+            return;
+        }
+        make = [=, this]() -> std::pair<QWidget *, Shown> {
+            if (!m_clients.terminal)
+                return {pending::terminalPage(m_terminalAccount, back(&AccountWorkspace::m_terminalAccount)),
+                        Shown::terminal};
+            const DezAccountRef traded = m_terminalAccount;
+            auto onTrade = [self, traded] {
+                if (self)
+                    self->openBotSuite(traded, QStringLiteral("dar-udada-ziredo"));
+            };
+            return {new terminal::TerminalPage(*m_clients.terminal, m_accounts->session(), *catalog, traded,
+                                               back(&AccountWorkspace::m_terminalAccount), onTrade),
+                    Shown::terminal};
         };
     } else if (m_botSuiteAccount && catalog) {
         pageKey = key("bots", m_botSuiteAccount) + m_botId;

@@ -270,13 +270,18 @@ bool TerminalState::fresh() const
     return recent(m_trading.value(u"serverTime"), 20000);
 }
 
+bool freshQuoteTime(const QJsonValue &time)
+{
+    const auto parsed = quoteTime(time);
+    if (!parsed)
+        return false;
+    const qint64 age = parsed->msecsTo(DezClock::now());
+    return age >= -5000 && age <= 14999;
+}
+
 bool TerminalState::freshQuote() const
 {
-    const auto time = quoteTime(quote().value(u"time"));
-    if (!fresh() || !time)
-        return false;
-    const qint64 age = time->msecsTo(DezClock::now());
-    return age >= -5000 && age <= 14999;
+    return fresh() && freshQuoteTime(quote().value(u"time"));
 }
 
 std::optional<QString> TerminalState::blocker() const

@@ -33,6 +33,9 @@ bool uuid(const QJsonValue &value);
 // GOLD symbol for gold.
 bool matchingSymbol(const QString &instrument, const QString &symbol);
 
+// A quote time (ISO 8601 text) at most 5 s ahead of the corrected clock and younger than 15 s.
+bool freshQuoteTime(const QJsonValue &time);
+
 // A JSON integer (a whole number written as 2.0 counts); none otherwise.
 std::optional<qint64> integerValue(const QJsonValue &value);
 

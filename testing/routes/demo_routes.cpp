@@ -6,6 +6,7 @@
 #include "testing/routes/front_door_routes.h"
 #include "testing/routes/khqr_routes.h"
 #include "testing/routes/setup_routes.h"
+#include "testing/routes/terminal_page_routes.h"
 #include "testing/routes/terminal_routes.h"
 #include "testing/routes/ticket_routes.h"
 #include "testing/routes/workspace_host_routes.h"
@@ -22,10 +23,11 @@ void addDemoRoutes(ServerDouble &server)
     // The demo's routes live as long as its server, which is the whole process. A later route
     // wins: the terminal's own account list goes first, so the front door's members and
     // accounts are the ones every screen reads.
-    addTerminalDemoRoutes(server);
+    TerminalRoutes &terminal = addTerminalDemoRoutes(server);
     auto *frontDoor = new FrontDoorRoutes(server);
     for (const QString &line : frontDoor->signInLines())
         std::printf("%s\n", qPrintable(line));
+    addTerminalPageDemo(server, terminal, frontDoor->accounts);
     addSetupDemo(server, frontDoor->accounts);
     addAccountCardsDemo(server, frontDoor->accounts);
     // Before the hosted workspace's views: its billing view (the later route) lists the accounts.

@@ -165,7 +165,7 @@ QJsonObject TerminalRoutes::chartAnswer(const QJsonObject &request) const
                        {QStringLiteral("shapes"), QJsonArray()}};
 }
 
-void addTerminalDemoRoutes(ServerDouble &server)
+TerminalRoutes &addTerminalDemoRoutes(ServerDouble &server)
 {
     // Lives as long as the server: the holder is its child.
     auto routes = std::make_shared<TerminalRoutes>(server, QStringLiteral("demo-member"));
@@ -187,6 +187,7 @@ void addTerminalDemoRoutes(ServerDouble &server)
             socket->sendJson(frame);
     });
     feed->start(1000);
+    return *routes;
 }
 
 } // namespace dez::testing

@@ -52,7 +52,8 @@ private:
     ServerDouble *m_server;
 };
 
-// The demo member's terminal data: one approved account trading gold with a moving quote.
-void addTerminalDemoRoutes(ServerDouble &server);
+// The demo member's terminal data: one approved account trading gold with a moving quote. The
+// routes live as long as the server.
+TerminalRoutes &addTerminalDemoRoutes(ServerDouble &server);
 
 } // namespace dez::testing

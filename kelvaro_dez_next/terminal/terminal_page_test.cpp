@@ -1,0 +1,488 @@
+#include "kelvaro_dez_next/terminal/terminal_page.h"
+
+#include "kelvaro_dez_next/auth/auth_failure.h"
+#include "kelvaro_dez_next/auth/auth_session.h"
+#include "kelvaro_dez_next/auth/dez_transport.h"
+#include "kelvaro_dez_next/terminal/chart_card.h"
+#include "kelvaro_dez_next/terminal/review_dialog.h"
+#include "kelvaro_dez_next/terminal/terminal_api.h"
+#include "kelvaro_dez_next/terminal/terminal_page_state.h"
+#include "kelvaro_workspace/core/base/detached.h"
+#include "kelvaro_workspace/core/base/dez_clock.h"
+#include "kelvaro_workspace/core/server/http_client.h"
+#include "kelvaro_workspace/core/trading/app_lifecycle.h"
+#include "kelvaro_workspace/ui/kit/dez_workspace_scaffold.h"
+#include "platform/dez_origin.h"
+#include "testing/fake_clock.h"
+#include "testing/routes/terminal_routes.h"
+#include "testing/routes/trading_frames.h"
+#include "testing/run_task.h"
+#include "testing/temp_folders.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace dez;
+using namespace dez::terminal;
+using namespace dez::testing;
+
+namespace {
+const QString kAccount = QStringLiteral("acc-1");
+const QString kMember = QStringLiteral("member-1");
+const QString kLogin = QStringLiteral("5001");
+const QString kServer = QStringLiteral("Kel-Live");
+const QString kNewGeneration = QStringLiteral("11111111-2222-4333-8444-555555555555");
+} // namespace
+
+class TerminalPageTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FakeClock> clock;
+    std::unique_ptr<TempFolders> folders;
+    std::unique_ptr<ServerDouble> server;
+    std::unique_ptr<TerminalRoutes> routes;
+    std::unique_ptr<NetworkHttpClient> net;
+    std::unique_ptr<DezTransport> transport;
+    std::unique_ptr<DezTerminalApi> api;
+    std::shared_ptr<const AuthSession> session;
+    AccountCatalog catalog;
+    DezAccountRef account;
+    std::unique_ptr<TerminalPage> page;
+    int backs = 0;
+    int trades = 0;
+
+    TerminalPageState *state() const { return page->state(); }
+
+    // A shown page whose first state and chart have arrived.
+    void openPage(int width = 1200)
+    {
+        page = std::make_unique<TerminalPage>(*api, session, catalog, account, [this] { ++backs; }, [this] { ++trades; });
+        page->resize(width, 900);
+        page->show();
+        QTRY_VERIFY(state()->state().has_value());
+        QTRY_VERIFY(state()->chart().has_value());
+        QTRY_VERIFY(!state()->bookLoading());
+    }
+    // Sends good quotes until the page shows one: a socket the server holds may not be the
+    // client's yet.
+    void primeStream(double bid = 2001)
+    {
+        QTRY_VERIFY(!server->sockets(kTradingStreamPath).isEmpty());
+        for (int i = 0; i < 100 && state()->liveQuote().value(u"bid").toDouble() != bid; ++i) {
+            server->sockets(kTradingStreamPath).last()->sendJson(quote(bid));
+            QTest::qWait(30);
+        }
+        QCOMPARE(state()->liveQuote().value(u"bid").toDouble(), bid);
+    }
+    void sendFrame(const QJsonObject &frame)
+    {
+        QTRY_VERIFY(!server->sockets(kTradingStreamPath).isEmpty());
+        server->sockets(kTradingStreamPath).last()->sendJson(frame);
+    }
+    QJsonObject quote(double bid, qint64 ageMs = 0, const QString &generation = TerminalRoutes::kGeneration,
+                      const QString &symbol = QStringLiteral("XAUUSD"))
+    {
+        QJsonObject frame = quoteFrame(++sequence, clock->nowMillis() - ageMs, symbol, kLogin, kServer);
+        frame.insert(QStringLiteral("generation"), generation);
+        QJsonObject market = frame.value(u"market").toObject();
+        QJsonObject q = market.value(u"quote").toObject();
+        q.insert(QStringLiteral("bid"), bid);
+        q.insert(QStringLiteral("ask"), bid + 0.5);
+        market.insert(QStringLiteral("quote"), q);
+        frame.insert(QStringLiteral("market"), market);
+        return frame;
+    }
+    qint64 sequence = 0;
+
+private Q_SLOTS:
+    void init()
+    {
+        AppLifecycle::instance().reset();
+        DezClock::reset();
+        clock = std::make_unique<FakeClock>(QDateTime::currentDateTimeUtc());
+        folders = std::make_unique<TempFolders>();
+        server = std::make_unique<ServerDouble>();
+        QVERIFY(server->start());
+        DezOrigin::set(server->origin());
+        routes = std::make_unique<TerminalRoutes>(*server, kMember);
+        routes->addAccount(kAccount, kLogin, kServer);
+        server->socketRoute(kTradingStreamPath, SocketScript{});
+        net = std::make_unique<NetworkHttpClient>();
+        transport = std::make_unique<DezTransport>(*net);
+        session = std::make_shared<const AuthSession>(
+            AuthSession{SessionCredential{SessionCredential::kSecureName, QStringLiteral("tok")},
+                        AuthIdentity{kMember, QStringLiteral("dara@example.com"), QString()}, clock->now().addDays(1)});
+        api = std::make_unique<DezTerminalApi>(*transport, std::make_unique<FileTradeJournal>(),
+                                               [this](const AuthSession *s) { return s == session.get(); });
+        account = std::make_shared<const DezAccount>(DezAccount{kAccount, kLogin, kServer, QStringLiteral("Kel"), true, true});
+        catalog = AccountCatalog{kMember, {account}, true, false};
+        backs = trades = 0;
+        sequence = 0;
+    }
+    void cleanup()
+    {
+        page.reset();
+        api.reset();
+        transport.reset();
+        net.reset();
+        routes.reset();
+        server.reset();
+        folders.reset();
+        clock.reset();
+        AppLifecycle::instance().reset();
+    }
+
+    void firstGoldStateTurnsTheUntouchedStopIntoFivePriceUnits()
+    {
+        QJsonObject preferences{{QStringLiteral("kelvaro"), QJsonObject{{QStringLiteral("length"), 34}}}};
+        server->route(QStringLiteral("GET"), QStringLiteral("/api/workspace"),
+                      DoubleReply::json(QJsonObject{{QStringLiteral("value"), preferences}}).date(clock->now()));
+        openPage();
+        QCOMPARE(state()->stopField(), QStringLiteral("500"));
+        QCOMPARE(page->stopInput()->text(), QStringLiteral("500"));
+        // The member's saved settings win over the defaults, entry by entry.
+        QCOMPARE(state()->kelvaroSettings().value(u"length").toInt(), 34);
+        QCOMPARE(state()->velmoraSettings().value(u"length").toInt(), 14);
+        const QJsonObject sent = server->requests(QStringLiteral("/api/mobile/chart")).last().json();
+        QCOMPARE(sent.value(u"kelvaro").toObject().value(u"length").toInt(), 34);
+        QCOMPARE(sent.value(u"theme").toString(), QStringLiteral("light"));
+
+        // A later state, or an edited field, leaves the field as it is.
+        state()->setStopField(QStringLiteral("5000"));
+        runTask(state()->loadBook());
+        QCOMPARE(state()->stopField(), QStringLiteral("5000"));
+        QCOMPARE(page->ticketNotice(), QString());
+        QVERIFY(page->reviewBuyButton()->isEnabled());
+        QCOMPARE(state()->chartArmedMs(), std::optional<int>(60000));
+    }
+
+    void refreshPeriodFollowsRequestStreamAndAccess()
+    {
+        openPage();
+        QCOMPARE(state()->refreshArmedMs(), std::optional<int>(5000));
+        primeStream();
+        QVERIFY(state()->streamConnected());
+        runTask(state()->loadBook());
+        QCOMPARE(state()->refreshArmedMs(), std::optional<int>(15000));
+
+        // A preview awaiting review keeps the period; a submitted request is followed every second.
+        runTask(state()->prepare(QStringLiteral("buy")));
+        QVERIFY(state()->intent() && state()->intent()->reviewed());
+        QCOMPARE(state()->refreshArmedMs(), std::optional<int>(15000));
+        routes->submitStatus = QStringLiteral("submitted");
+        QVERIFY(state()->openReview());
+        state()->setConsent(true);
+        runTask(state()->submit());
+        QCOMPARE(state()->intent()->status(), QStringLiteral("submitted"));
+        QCOMPARE(state()->refreshArmedMs(), std::optional<int>(1000));
+
+        server->routeOnce(QStringLiteral("GET"), QStringLiteral("/api/trading"),
+                          DoubleReply::json(QJsonObject{{QStringLiteral("error"), QStringLiteral("Plan required.")}}, 403)
+                              .date(clock->now()));
+        runTask(state()->loadBook());
+        QVERIFY(state()->accessRefused());
+        QCOMPARE(page->ticketError(), QStringLiteral("Dez could not complete this request. Please try again."));
+        // The request still followed wins over the refusal.
+        QCOMPARE(state()->refreshArmedMs(), std::optional<int>(1000));
+    }
+
+    void quoteFramesOfAnotherEngineSymbolOrAgeChangeNothing_data()
+    {
+        QTest::addColumn<QString>("generation");
+        QTest::addColumn<QString>("symbol");
+        QTest::addColumn<qint64>("ageMs");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("this engine") << TerminalRoutes::kGeneration << QStringLiteral("XAUUSD") << 0LL << true;
+        QTest::newRow("another engine") << kNewGeneration << QStringLiteral("XAUUSD") << 0LL << false;
+        QTest::newRow("another symbol") << TerminalRoutes::kGeneration << QStringLiteral("XAUUSDm") << 0LL << false;
+        QTest::newRow("queued 20 s") << TerminalRoutes::kGeneration << QStringLiteral("XAUUSD") << 20000LL << false;
+    }
+    void quoteFramesOfAnotherEngineSymbolOrAgeChangeNothing()
+    {
+        QFETCH(QString, generation);
+        QFETCH(QString, symbol);
+        QFETCH(qint64, ageMs);
+        QFETCH(bool, shown);
+        openPage(999);
+        QCOMPARE(page->dockPrices().first, QStringLiteral("2000.000"));
+        primeStream();
+        QList<double> seen;
+        connect(state(), &TerminalPageState::changed, this, [&seen, this] {
+            const double bid = state()->liveQuote().value(u"bid").toDouble();
+            if (bid > 0 && (seen.isEmpty() || seen.last() != bid))
+                seen << bid;
+        });
+        sendFrame(quote(2010.25, ageMs, generation, symbol));
+        // A good frame after the one under test: once it is shown, the first had its turn.
+        sendFrame(quote(2020.5, 0, TerminalRoutes::kGeneration, QStringLiteral("XAUUSD")));
+        QTRY_COMPARE(state()->liveQuote().value(u"bid").toDouble(), 2020.5);
+        QCOMPARE(seen.contains(2010.25), shown);
+        QCOMPARE(page->dockPrices().first, QStringLiteral("2020.500"));
+        QCOMPARE(page->ticketPrices().second, QStringLiteral("2021.000"));
+    }
+
+    void aNewEngineGenerationClearsTheLiveQuoteAndListensAgain()
+    {
+        openPage();
+        primeStream(2042);
+        routes->generation = kNewGeneration;
+        routes->accounts.editRemote(kAccount, [](QJsonObject &remote) { remote.insert(QStringLiteral("generation"), kNewGeneration); });
+        routes->accounts.editSuite(kAccount, [](QJsonObject &suite) { suite.insert(QStringLiteral("generation"), kNewGeneration); });
+        runTask(state()->loadBook());
+        QCOMPARE(state()->state()->generation(), kNewGeneration);
+        QVERIFY(state()->liveQuote().isEmpty());
+        QCOMPARE(page->ticketPrices().first, QStringLiteral("2000.000"));
+        // The new engine's quotes reach the page over the stream opened for it.
+        QTRY_COMPARE(server->sockets(kTradingStreamPath).size(), 2);
+        for (int i = 0; i < 100 && state()->liveQuote().isEmpty(); ++i) {
+            server->sockets(kTradingStreamPath).last()->sendJson(quote(2050, 0, kNewGeneration));
+            QTest::qWait(30);
+        }
+        QCOMPARE(state()->liveQuote().value(u"bid").toDouble(), 2050.0);
+    }
+
+    void aFailedSeedIsAskedAgainOnRefreshAndTheChartFollows()
+    {
+        server->routeOnce(QStringLiteral("GET"), QStringLiteral("/api/mobile/chart"),
+                          DoubleReply::json(QJsonObject{{QStringLiteral("error"), QStringLiteral("busy")}}, 500)
+                              .date(clock->now()));
+        page = std::make_unique<TerminalPage>(*api, session, catalog, account, [] {}, [] {});
+        page->resize(1200, 900);
+        page->show();
+        QTRY_VERIFY(state()->state().has_value());
+        QVERIFY(!state()->seed());
+        QCOMPARE(page->chartCard()->errorText(), QStringLiteral("Dez could not complete this request. Please try again."));
+        QCOMPARE(page->chartCard()->placeholder(), QStringLiteral("Chart unavailable. Refresh to try again."));
+        runTask(state()->refresh());
+        QTRY_VERIFY(state()->chart().has_value());
+        QCOMPARE(page->chartCard()->placeholder(), QString());
+        QCOMPARE(page->chartCard()->errorText(), QString());
+    }
+
+    void messageGivesEverySentence_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("sentence");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("auth failure") << 0 << QStringLiteral("Sign in again.") << QStringLiteral("Sign in again.");
+        QTest::newRow("format error") << 1 << QStringLiteral("Broker quote belongs to another symbol.")
+                                      << QStringLiteral("Broker quote belongs to another symbol.");
+        QTest::newRow("format error without words") << 1 << QString() << TerminalPageState::kGeneric;
+        QTest::newRow("anything else") << 2 << QStringLiteral("socket") << TerminalPageState::kGeneric;
+    }
+    void messageGivesEverySentence()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, sentence);
+        QFETCH(QString, expected);
+        std::exception_ptr failure = kind == 0 ? std::make_exception_ptr(AuthFailure(sentence))
+            : kind == 1                       ? std::make_exception_ptr(FormatError(sentence))
+                                              : std::make_exception_ptr(StateError(sentence));
+        QCOMPARE(TerminalPageState::message(failure), expected);
+    }
+
+    void ticketRefusesBadInputBeforeSending_data()
+    {
+        QTest::addColumn<QString>("lots");
+        QTest::addColumn<QString>("identifier");
+        QTest::addColumn<QString>("sentence");
+        const QString native = QStringLiteral("Refresh this position\u2019s native identity before reviewing a close.");
+        QTest::newRow("letters for lots") << QStringLiteral("abc") << QString() << QStringLiteral("Lots is not a number.");
+        QTest::newRow("lots off the step") << QStringLiteral("0.015") << QString()
+                                           << QStringLiteral("Use 0.01\u2013100.0 lots in steps of 0.01.");
+        QTest::newRow("identifier 0") << QString() << QStringLiteral("0") << native;
+        QTest::newRow("identifier 012") << QString() << QStringLiteral("012") << native;
+        QTest::newRow("identifier of 21 digits") << QString() << QStringLiteral("123456789012345678901") << native;
+    }
+    void ticketRefusesBadInputBeforeSending()
+    {
+        QFETCH(QString, lots);
+        QFETCH(QString, identifier);
+        QFETCH(QString, sentence);
+        openPage();
+        const int posts = server->count(QStringLiteral("POST"), QStringLiteral("/api/trading"));
+        if (identifier.isNull()) {
+            state()->setLotsField(lots);
+            runTask(state()->prepare(QStringLiteral("buy")));
+        } else {
+            const QJsonObject position{{QStringLiteral("ticket"), 9}, {QStringLiteral("identifier"), identifier},
+                                       {QStringLiteral("symbol"), QStringLiteral("XAUUSD")},
+                                       {QStringLiteral("side"), QStringLiteral("buy")}};
+            runTask(state()->prepare(QStringLiteral("buy"), position));
+        }
+        QCOMPARE(page->ticketError(), sentence);
+        QVERIFY(!state()->busy());
+        QCOMPARE(server->count(QStringLiteral("POST"), QStringLiteral("/api/trading")), posts);
+    }
+
+    void previewLocksTheTicketUntilItIsCancelled()
+    {
+        openPage();
+        QTest::mouseClick(page->reviewSellButton(), Qt::LeftButton);
+        QTRY_VERIFY(state()->intent().has_value());
+        QTRY_VERIFY(!state()->busy());
+        QVERIFY(state()->pending());
+        QVERIFY(!page->lotsInput()->isEnabled());
+        QVERIFY(!page->reviewBuyButton()->isEnabled());
+        QVERIFY(!page->marketSelector()->isEnabled());
+        QTRY_VERIFY(page->openReviewButton()->isVisibleTo(page.get()));
+        // The frame keeps its back button but offers neither Home nor Trade.
+        QVERIFY(page->scaffold()->leadingButton()->toolTip() == QStringLiteral("Back to account"));
+        for (const ScaffoldEntry &entry : page->scaffold()->currentPlan().visible)
+            QVERIFY(entry.section != DezSection::home && entry.section != DezSection::trade);
+        // Choosing another market while the request is followed does nothing.
+        runTask(state()->changeMarket(QStringLiteral("EUR_USD")));
+        QCOMPARE(state()->instrument(), QStringLiteral("XAU_USD"));
+
+        QTest::mouseClick(page->cancelReviewButton(), Qt::LeftButton);
+        QTRY_VERIFY(!state()->intent().has_value());
+        QTRY_VERIFY(!state()->busy());
+        QVERIFY(!state()->pending());
+        QVERIFY(page->lotsInput()->isEnabled());
+        QVERIFY(page->reviewBuyButton()->isEnabled());
+    }
+
+    void reviewCountsDownWithdrawsConsentAndSubmits()
+    {
+        openPage();
+        runTask(state()->prepare(QStringLiteral("buy")));
+        QTest::mouseClick(page->openReviewButton(), Qt::LeftButton);
+        ReviewDialog *dialog = page->reviewDialog();
+        QVERIFY(dialog);
+        const qint64 expiresAt = state()->intent()->expiresAt();
+        QCOMPARE(ReviewDialog::countdown(expiresAt, expiresAt - 90200), QStringLiteral("Expires in 91 seconds"));
+        QCOMPARE(ReviewDialog::countdown(expiresAt, expiresAt),
+                 QStringLiteral("Review expired. Cancel and prepare a fresh broker review."));
+        QVERIFY(dialog->lines().contains(QStringLiteral("risk: 50 USD")));
+        QVERIFY(dialog->lines().contains(QStringLiteral("entry: 2000.3")));
+        QVERIFY(!dialog->confirmButton()->isEnabled());
+        QCOMPARE(dialog->confirmButton()->text(), QStringLiteral("Confirm buy"));
+
+        dialog->consentBox()->click();
+        QVERIFY(dialog->confirmButton()->isEnabled());
+        AppLifecycle::instance().notify(AppLifecycleState::hidden);
+        AppLifecycle::instance().notify(AppLifecycleState::resumed);
+        QVERIFY(!dialog->consentBox()->isChecked());
+        QVERIFY(!dialog->confirmButton()->isEnabled());
+
+        QTRY_VERIFY(!state()->bookLoading());
+        dialog->consentBox()->click();
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        QTRY_COMPARE(state()->intent()->status(), QStringLiteral("filled"));
+        QTRY_VERIFY(!page->reviewDialog() || !page->reviewDialog()->isVisible());
+        QTRY_VERIFY(!state()->busy());
+        QVERIFY(!state()->pending());
+        QCOMPARE(server->count(QStringLiteral("POST"), QStringLiteral("/api/trading")), 2);
+    }
+
+    void expiredReviewOffersOnlyTheWayBack()
+    {
+        openPage();
+        runTask(state()->prepare(QStringLiteral("buy")));
+        page->review();
+        ReviewDialog *dialog = page->reviewDialog();
+        dialog->consentBox()->click();
+        clock->advance(31000);
+        QTest::qWait(1100); // the dialog's one-second repaint
+        QCOMPARE(dialog->countdownText(), QStringLiteral("Review expired. Cancel and prepare a fresh broker review."));
+        QVERIFY(!dialog->confirmButton()->isEnabled());
+        QVERIFY(!dialog->consentBox()->isEnabled());
+        QVERIFY(dialog->backButton()->isEnabled());
+        runTask(state()->submit());
+        QCOMPARE(server->count(QStringLiteral("POST"), QStringLiteral("/api/trading")), 1);
+        QTest::qWait(1100); // the page's one-second repaint
+        QVERIFY(!page->openReviewButton()->isVisibleTo(page.get()));
+    }
+
+    void layoutChangesAtAThousandPixels_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("wide");
+        QTest::newRow("1000") << 1000 << true;
+        QTest::newRow("999") << 999 << false;
+    }
+    void layoutChangesAtAThousandPixels()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, wide);
+        openPage(width);
+        QCOMPARE(page->wide(), wide);
+        QCOMPARE(page->tabButtons().first()->isVisibleTo(page.get()), !wide);
+        if (!wide) {
+            QTest::mouseClick(page->tabButtons().at(1), Qt::LeftButton);
+            QCOMPARE(state()->tab(), 1);
+            QVERIFY(page->reviewBuyButton()->isVisibleTo(page.get()));
+            QVERIFY(!page->chartCard()->isVisibleTo(page.get()));
+        }
+    }
+
+    void reviewCloseOnlyForThePositionsOfThisSymbol()
+    {
+        routes->editTrading = [](QJsonObject &answer) {
+            const auto position = [](const char *symbol, int ticket) {
+                return QJsonObject{{QStringLiteral("ticket"), ticket}, {QStringLiteral("identifier"), ticket},
+                                   {QStringLiteral("symbol"), QLatin1String(symbol)}, {QStringLiteral("side"), QStringLiteral("sell")},
+                                   {QStringLiteral("volume"), 0.2}, {QStringLiteral("stopLoss"), 2010},
+                                   {QStringLiteral("takeProfit"), 1990}};
+            };
+            answer.insert(QStringLiteral("positions"), QJsonArray{position("XAUUSD", 123), position("EURUSD", 124)});
+        };
+        openPage();
+        const QList<QPushButton *> closes = page->reviewCloseButtons();
+        QCOMPARE(closes.size(), 2);
+        QVERIFY(closes.at(0)->isEnabled());
+        QVERIFY(!closes.at(1)->isEnabled());
+        QTRY_VERIFY(page->shownTexts().contains(QStringLiteral("#123 \u00b7 SL 2010 \u00b7 TP 1990")));
+        QTest::mouseClick(closes.at(0), Qt::LeftButton);
+        QTRY_VERIFY(state()->intent().has_value());
+        const QJsonObject input = server->requests(QStringLiteral("/api/trading")).last().json().value(u"input").toObject();
+        QCOMPARE(input.value(u"action").toString(), QStringLiteral("close"));
+        QCOMPARE(input.value(u"position").toObject().value(u"ticket").toInt(), 123);
+        QCOMPARE(input.value(u"slippage").toInt(), 20);
+        page->review();
+        QCOMPARE(page->reviewDialog()->windowTitle(), QStringLiteral("Review position close"));
+        QCOMPARE(page->reviewDialog()->confirmButton()->text(), QStringLiteral("Confirm close"));
+        QVERIFY(page->reviewDialog()->lines().contains(QStringLiteral("XAUUSD \u00b7 0.1 lots \u00b7 #123")));
+    }
+
+    void leavingTheFrontDropsTheLoadInFlight()
+    {
+        openPage();
+        server->routeOnce(QStringLiteral("GET"), QStringLiteral("/api/trading"),
+                          DoubleReply::json(routes->tradingAnswer(kAccount, QStringLiteral("XAUUSD"))).held());
+        const auto before = state()->state()->receivedAt();
+        startDetached(state()->loadBook());
+        QTRY_COMPARE(server->heldCount(), 1);
+        AppLifecycle::instance().notify(AppLifecycleState::hidden);
+        QVERIFY(!state()->bookLoading());
+        QVERIFY(!state()->streaming());
+        QCOMPARE(state()->refreshArmedMs(), std::nullopt);
+        server->releaseAll();
+        QTest::qWait(200);
+        QCOMPARE(state()->state()->receivedAt(), before);
+        clock->advance(1000);
+        AppLifecycle::instance().notify(AppLifecycleState::resumed);
+        QTRY_VERIFY(state()->state()->receivedAt() != before);
+        QTRY_VERIFY(state()->streaming());
+    }
+
+    void aNewSessionStartsThePageOver()
+    {
+        openPage();
+        QCOMPARE(backs, 0);
+        const int reads = server->count(QStringLiteral("GET"), QStringLiteral("/api/mobile/chart"));
+        page->reopen(session, catalog, account);
+        QCOMPARE(server->count(QStringLiteral("GET"), QStringLiteral("/api/mobile/chart")), reads);
+        session = std::make_shared<const AuthSession>(*session);
+        page->reopen(session, catalog, account);
+        QVERIFY(!state()->state());
+        QTRY_VERIFY(state()->state().has_value());
+        QCOMPARE(server->count(QStringLiteral("GET"), QStringLiteral("/api/mobile/chart")), reads + 1);
+    }
+};
+
+QTEST_MAIN(TerminalPageTest)
+#include "terminal_page_test.moc"
