@@ -3,6 +3,8 @@
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/kit_scroll.h"
+#include <QScrollArea>
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/workspace_navigation.h"
 #include "kelvaro_workspace/ui/shell/desktop_feature_directory.h"
@@ -377,7 +379,8 @@ QWidget *OriginalDezShell::featureDirectory(QWidget *context)
         }
         startDetached(openWorkspace(context, store, title, path));
     };
-    return new DesktopFeatureDirectory(std::move(open), m_config.signOut, store->preview());
+    // The directory is taller than most windows: it scrolls rather than squeezing its card grids.
+    return transparentScrollArea(new DesktopFeatureDirectory(std::move(open), m_config.signOut, store->preview()));
 }
 
 QWidget *OriginalDezShell::extraPage(QWidget *context)

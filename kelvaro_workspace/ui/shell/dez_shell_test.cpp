@@ -7,6 +7,7 @@
 #include "testing/routes/store_routes.h"
 
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace dez;
@@ -75,6 +76,7 @@ private Q_SLOTS:
     void membersOnlyOpenersDoNothingInTheSample();
     void allFeaturesOpenTheirPagesOnTheDesktop_data();
     void allFeaturesOpenTheirPagesOnTheDesktop();
+    void everyFeatureCardKeepsItsButtonInAShortWindow();
 };
 
 void DezShellTest::startsFromThePathItIsGiven_data()
@@ -318,6 +320,29 @@ void DezShellTest::allFeaturesOpenTheirPagesOnTheDesktop()
     QTRY_COMPARE(x.shell->extraPath().value_or(QString()), extra);
     if (extra.isEmpty())
         QCOMPARE(x.shell->tab(), tab);
+}
+
+// A window shorter than the directory scrolls it: no card is squeezed until its button is cut off.
+void DezShellTest::everyFeatureCardKeepsItsButtonInAShortWindow()
+{
+    Shell x;
+    DezShellConfig config = x.config;
+    config.tabPages = {};
+    QWidget window;
+    window.setFixedSize(1280, 640);
+    auto *layout = new QVBoxLayout(&window);
+    auto *shell = new OriginalDezShell(config);
+    layout->addWidget(shell);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    shell->findChild<QPushButton *>(QStringLiteral("shell-tab-7"))->click();
+    QCoreApplication::processEvents();
+    const QList<DesktopTaskCard *> cards = shell->findChildren<DesktopTaskCard *>();
+    QVERIFY(!cards.isEmpty());
+    for (DesktopTaskCard *card : cards) {
+        const QRect button(card->button()->mapTo(card->parentWidget(), QPoint(0, 0)), card->button()->size());
+        QVERIFY2(card->parentWidget()->rect().contains(button), qPrintable(card->title()));
+    }
 }
 
 void DezShellTest::anExtraPageNeverSurvivesBeingLeft()
