@@ -120,6 +120,7 @@ private Q_SLOTS:
     void aClientRefusesWorkAfterARevalidation();
     void signInOpensWithTheFocusInTheEmailField();
     void theSetUpPageOpensForAnAccountAndGoesBack();
+    void theLirunexCheckGoesToTheLirunexAccount();
     void anAnswerForAnotherMemberOpensNothing();
     void theDemoMemberReachesTheHostedWorkspace();
 };
@@ -201,6 +202,30 @@ void FrontDoorTest::theSetUpPageOpensForAnAccountAndGoesBack()
     QTRY_COMPARE_WITH_TIMEOUT(home->shown(), AccountWorkspace::Shown::accountPage, kWait);
     // Back refreshes the list; the run ends only once that read is answered.
     QTRY_VERIFY_WITH_TIMEOUT(!home->accounts()->loading(), kWait);
+    settle(*engine);
+}
+
+// "Continue to Lirunex check" goes to the member's Lirunex account wherever it stands in the list,
+// never simply to the second account.
+void FrontDoorTest::theLirunexCheckGoesToTheLirunexAccount()
+{
+    FrontDoor door;
+    const auto broker = [](const char *name) {
+        return [name](QJsonObject &a) { a.insert(QStringLiteral("broker"), QLatin1String(name)); };
+    };
+    door.routes.accounts.editAccount(QStringLiteral("acc-lirunex"), broker("Kelvaro Markets"));
+    door.routes.accounts.editAccount(QStringLiteral("acc-review"), broker("Lirunex"));
+    auto engine = door.start();
+    AccountWorkspace *home = nullptr;
+    openHome(*engine, home);
+    QVERIFY(home);
+    QCOMPARE(home->accounts()->selectedIndex(), 0);
+    QCOMPARE(AccountPage::lirunexIndex(*home->accounts()), 2);
+    QCOMPARE(home->accounts()->catalog()->accounts.at(2)->id, QStringLiteral("acc-review"));
+
+    door.routes.accounts.editAccount(QStringLiteral("acc-review"), broker("Kelvaro Markets"));
+    runTask(home->accounts()->refresh(), kWait);
+    QCOMPARE(AccountPage::lirunexIndex(*home->accounts()), -1); // no Lirunex account: no button
     settle(*engine);
 }
 
