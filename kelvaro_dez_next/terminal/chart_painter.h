@@ -1,0 +1,62 @@
+#pragma once
+
+#include "kelvaro_dez_next/terminal/chart_geometry.h"
+
+#include <QColor>
+#include <QJsonObject>
+#include <QList>
+#include <QPointF>
+#include <QSizeF>
+#include <QString>
+
+#include <optional>
+
+class QPainter;
+
+namespace dez::terminal {
+
+// Draws the compact terminal's chart in its one light scheme: background, price and time axes
+// with their grid, the study overlays and shapes of the frame, the candles, the concept study's
+// moving average, the member's positions, the placed labels, the crosshair, the watermark and the
+// last price. It only reads its inputs; the chart canvas makes a new one for every layout.
+class NativeChartPainter {
+public:
+    // chart: the frame's data as the page prepared it (only switched-on layers); studies: the
+    // "kelvaro" and "velmora" settings and the two on-chart switches; positions in the chart's symbol.
+    NativeChartPainter(ChartGeometry geometry, QJsonObject chart, QJsonObject studies, std::optional<QPointF> crosshair,
+                       int precision, QList<QJsonObject> positions);
+
+    // size equals the geometry's canvas size.
+    void paint(QPainter &canvas, QSizeF size) const;
+    // True when the picture may differ from the one the old painter drew.
+    bool shouldRepaint(const NativeChartPainter &old) const;
+
+    // A text with its top left at the position, wrapped at 110 pixels, at most 3 lines.
+    static void label(QPainter &canvas, const QString &text, QPointF position, const QColor &colour, double font = 9);
+    void overlay(QPainter &canvas, const QJsonObject &overlay) const;
+
+    // The deployment's mark in the plot: the setting KELVARO_TERMINAL_WATERMARK, else "Kelvaro Dez".
+    static QString watermark();
+
+    const ChartGeometry &geometry() const { return m_geometry; }
+    const QJsonObject &chart() const { return m_chart; }
+    const QJsonObject &studies() const { return m_studies; }
+    const std::optional<QPointF> &crosshair() const { return m_crosshair; }
+    int precision() const { return m_precision; }
+    const QList<QJsonObject> &positions() const { return m_positions; }
+
+private:
+    void paintAxes(QPainter &canvas) const;
+    void paintCandles(QPainter &canvas) const;
+    void paintAverage(QPainter &canvas) const;
+    void paintLastPrice(QPainter &canvas) const;
+
+    ChartGeometry m_geometry;
+    QJsonObject m_chart;
+    QJsonObject m_studies;
+    std::optional<QPointF> m_crosshair;
+    int m_precision;
+    QList<QJsonObject> m_positions;
+};
+
+} // namespace dez::terminal

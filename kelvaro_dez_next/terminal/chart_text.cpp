@@ -1,0 +1,68 @@
+#include "kelvaro_dez_next/terminal/chart_text.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <cmath>
+
+namespace dez::terminal {
+
+QFont ChartText::font(double size, int weight)
+{
+    QFont f;
+    f.setPixelSize(std::max(1, int(std::lround(size))));
+    f.setWeight(QFont::Weight(weight));
+    return f;
+}
+
+ChartText::ChartText(QString text, const QColor &colour, Style style, double wrapWidth)
+    : m_text(std::move(text))
+    , m_colour(colour)
+    , m_style(style)
+    , m_font(font(style.size, style.weight))
+{
+    const QFontMetricsF metrics(m_font);
+    m_lineSpacing = style.lineHeight > 0 ? style.lineHeight * style.size : metrics.lineSpacing();
+    const double limit = wrapWidth > 0 ? wrapWidth : 1e9;
+    if (style.ellipsis) {
+        // One line, cut with "…" where it would pass the limit.
+        m_lines.append(metrics.elidedText(m_text, Qt::ElideRight, limit));
+        m_size = QSizeF(std::min(metrics.horizontalAdvance(m_lines.last()), limit), m_lineSpacing);
+        return;
+    }
+    // A line break in the text starts a new line, as in the toolkit's paragraphs.
+    QString flowing = m_text;
+    flowing.replace(u'\n', QChar::LineSeparator);
+    QTextLayout layout(flowing, m_font);
+    QTextOption option;
+    option.setWrapMode(wrapWidth > 0 ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    double widest = 0;
+    for (QTextLine line = layout.createLine(); line.isValid() && m_lines.size() < std::max(style.maxLines, 1);
+         line = layout.createLine()) {
+        line.setLineWidth(limit);
+        m_lines.append(flowing.mid(line.textStart(), line.textLength()).trimmed());
+        widest = std::max(widest, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    m_size = QSizeF(std::min(widest, limit), m_lineSpacing * double(m_lines.size()));
+}
+
+void ChartText::paint(QPainter &canvas, QPointF topLeft) const
+{
+    if (m_lines.isEmpty())
+        return;
+    const QFontMetricsF metrics(m_font);
+    // Each line sits in a box of the line spacing, its glyphs centred as the toolkit's text does.
+    const double lead = (m_lineSpacing - metrics.height()) / 2;
+    canvas.save();
+    canvas.setFont(m_font);
+    canvas.setPen(m_colour);
+    for (qsizetype i = 0; i < m_lines.size(); ++i)
+        canvas.drawText(topLeft + QPointF(0, lead + metrics.ascent() + m_lineSpacing * double(i)), m_lines.at(i));
+    canvas.restore();
+}
+
+} // namespace dez::terminal
