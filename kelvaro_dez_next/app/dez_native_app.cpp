@@ -48,8 +48,8 @@ QCoro::Task<> endedHook(QPointer<EarlyReads> reads, std::optional<AuthSession> s
 DezRun::DezRun(DezRunOptions options, QObject *parent)
     : QObject(parent)
     , m_options(std::move(options))
-    , m_activation(QStringLiteral("tressane-activation-v1.json"))
-    , m_signalTest(QStringLiteral("tressane-signal-test-v1.json"))
+    , m_activation(FileTressaneJournal::kActivationFile)
+    , m_signalTest(FileTressaneJournal::kSignalTestFile)
 {
     HttpClient *http = m_options.http;
     if (!http) {

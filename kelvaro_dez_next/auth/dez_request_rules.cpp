@@ -170,7 +170,7 @@ bool accountConnection(const QJsonObject &b)
 
 bool automationStart(const QJsonObject &b)
 {
-    return keysWithin(b, {"action", "login", "server", "revision", "confirm"}) && accountFields(b)
+    return keysWithin(b, {"action", "login", "server", "revision", "confirm", "advancedRulesVersion"}) && accountFields(b)
         && textIs(b.value(u"action"), QStringLiteral("start")) && isTrue(b.value(u"confirm")) && revisionAbove0(b);
 }
 
@@ -182,7 +182,7 @@ bool automationPause(const QJsonObject &b)
 
 bool automationConfiguration(const QJsonObject &b)
 {
-    return keysWithin(b, {"action", "login", "server", "revision", "strategyRevision", "config"})
+    return keysWithin(b, {"action", "login", "server", "revision", "strategyRevision", "advancedRulesVersion", "config"})
         && textIs(b.value(u"action"), QStringLiteral("configure"));
 }
 

@@ -292,6 +292,10 @@ private Q_SLOTS:
         row("automation pause", "/api/tressane", "POST", QStringLiteral("accountId=acc-1"), tressane("pause"), true);
         row("automation configuration", "/api/tressane", "POST", QStringLiteral("accountId=acc-1"),
             QJsonObject{{"action", "configure"}, {"config", QJsonObject{{"any", "thing"}}}}, true);
+        row("automation configuration bound to advanced rules", "/api/tressane", "POST", QStringLiteral("accountId=acc-1"),
+            QJsonObject{{"action", "configure"}, {"advancedRulesVersion", 1}, {"config", QJsonObject()}}, true);
+        row("automation start bound to advanced rules", "/api/tressane", "POST", QStringLiteral("accountId=acc-1"),
+            with(with(tressane("start"), "confirm", true), "advancedRulesVersion", 1), true);
         row("automation action unknown", "/api/tressane", "POST", QStringLiteral("accountId=acc-1"), tressane("stop"), false);
         row("test order prepare", "/api/tressane", "POST", QStringLiteral("accountId=acc-1"), testPrepare(), true);
         row("test order prepare too far", "/api/tressane", "POST", QStringLiteral("accountId=acc-1"),

@@ -17,8 +17,24 @@ OrderedJson::OrderedJson(const QJsonObject &object)
         m_fields.append({it.key(), it.value()});
 }
 
+void OrderedJson::insert(const QString &key, const OrderedJson &nested)
+{
+    insert(key, QJsonValue(nested.object()));
+    m_nested.append({key, std::make_shared<const OrderedJson>(nested)});
+}
+
+const OrderedJson *OrderedJson::nested(const QString &key) const
+{
+    for (const auto &[name, value] : m_nested) {
+        if (name == key)
+            return value.get();
+    }
+    return nullptr;
+}
+
 void OrderedJson::insert(const QString &key, const QJsonValue &value)
 {
+    m_nested.removeIf([&](const auto &entry) { return entry.first == key; });
     for (auto &field : m_fields) {
         if (field.first == key) {
             field.second = value;
@@ -70,7 +86,10 @@ QByteArray OrderedJson::compactJson() const
         first = false;
         out += compactJsonValue(QJsonValue(key));
         out += ':';
-        out += compactJsonValue(value);
+        if (const OrderedJson *inner = nested(key))
+            out += inner->compactJson();
+        else
+            out += compactJsonValue(value);
     }
     out += '}';
     return out;

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <initializer_list>
+#include <memory>
 
 namespace dez {
 
@@ -22,6 +23,8 @@ public:
 
     // Replaces the value in place when the key exists, else appends it.
     void insert(const QString &key, const QJsonValue &value);
+    // A nested object that keeps its own key order in compactJson().
+    void insert(const QString &key, const OrderedJson &nested);
     bool contains(const QString &key) const;
     QJsonValue value(const QString &key) const;
     qsizetype size() const { return m_fields.size(); }
@@ -32,7 +35,10 @@ public:
     QByteArray compactJson() const;
 
 private:
+    const OrderedJson *nested(const QString &key) const;
+
     QList<QPair<QString, QJsonValue>> m_fields;
+    QList<QPair<QString, std::shared_ptr<const OrderedJson>>> m_nested;
 };
 
 // One JSON value as compact text (a scalar as well as a list or map).

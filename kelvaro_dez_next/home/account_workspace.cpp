@@ -14,6 +14,7 @@
 #include "kelvaro_dez_next/terminal/terminal_api.h"
 #include "kelvaro_dez_next/terminal/terminal_page.h"
 #include "kelvaro_dez_next/tressane/dez_tressane_control_api.h"
+#include "kelvaro_dez_next/tressane/file_tressane_journal.h"
 #include "kelvaro_dez_next/updates/updates_page.h"
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/ui/kit/stack_page.h"
@@ -402,11 +403,40 @@ void AccountWorkspace::showWidget(QWidget *widget, Shown shown)
     replaceStackPage(m_stack, m_page, widget);
 }
 
+void AccountWorkspace::tidyJournals(const AccountCatalog &catalog)
+{
+    if (!m_clients.tressaneControl)
+        return;
+    QStringList ids;
+    for (const DezAccountRef &account : catalog.accounts)
+        ids << account->id;
+    const QString listed = catalog.ownerId + u'|' + ids.join(u',');
+    if (listed == m_tidiedAccounts)
+        return;
+    m_tidiedAccounts = listed;
+    // A removed account's pending entry can never be settled; it would only fill the journal.
+    QPointer self(this);
+    const auto report = [self](std::exception_ptr failure) {
+        if (self)
+            Q_EMIT self->message(failureSentence(failure));
+    };
+    for (FileTressaneJournal *journal : {&m_clients.tressaneControl->activationJournal(),
+                                         &m_clients.tressaneControl->signalTestJournal()}) {
+        startDetached(
+            [](FileTressaneJournal *journal, QString member, QStringList ids) -> QCoro::Task<> {
+                co_await journal->tidy(member, ids);
+            }(journal, catalog.ownerId, ids),
+            report);
+    }
+}
+
 void AccountWorkspace::choose()
 {
     const auto &catalog = m_accounts->catalog();
-    if (catalog)
+    if (catalog) {
         m_storeLease.retainAccounts(catalog->accounts);
+        tidyJournals(*catalog);
+    }
     QPointer self(this);
     auto back = [self](DezAccountRef AccountWorkspace::*field) {
         return [self, field] {

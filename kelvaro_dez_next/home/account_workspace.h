@@ -94,6 +94,8 @@ private:
     void followSession();
     void closePages();
     void choose();
+    // Drops the automation journal entries of accounts the member no longer has.
+    void tidyJournals(const AccountCatalog &catalog);
     void showWidget(QWidget *widget, Shown shown);
 
     AuthController *m_auth;
@@ -113,6 +115,7 @@ private:
     Shown m_shown = Shown::splash;
     QPointer<QWidget> m_page;
     QString m_pageKey;
+    QString m_tidiedAccounts;
 };
 
 } // namespace dez

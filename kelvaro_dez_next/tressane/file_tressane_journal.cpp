@@ -1,16 +1,65 @@
 #include "kelvaro_dez_next/tressane/file_tressane_journal.h"
 
+#include "kelvaro_dez_next/auth/ordered_json.h"
+#include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/base/file_replace.h"
+#include "kelvaro_workspace/core/base/json_readers.h"
 #include "platform/app_folders.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 
 #include <stdexcept>
 
 namespace dez {
+
+const QString FileTressaneJournal::kActivationFile = QStringLiteral("tressane-activation-v1.json");
+const QString FileTressaneJournal::kSignalTestFile = QStringLiteral("tressane-signal-test-v1.json");
+const QString FileTressaneJournal::kFullSentence = QStringLiteral("Activation journal is full");
+
+namespace {
+
+bool validEntry(const QJsonValue &value)
+{
+    static const QRegularExpression requestIdForm(QRegularExpression::anchoredPattern(QStringLiteral("[a-f0-9-]{36}")));
+    if (!value.isObject())
+        return false;
+    const QJsonObject entry = value.toObject();
+    const QJsonValue requestId = entry.value(u"requestId");
+    const bool requestIdOk = requestId.isUndefined() || requestId.isNull()
+        || (requestId.isString() && requestIdForm.match(requestId.toString()).hasMatch());
+    return isJsonInteger(entry.value(u"revision")) && entry.value(u"generation").isString() && requestIdOk;
+}
+
+// The entry with its members in their written order; members the journal does not know ride along.
+QByteArray entryText(const QJsonObject &entry)
+{
+    OrderedJson ordered;
+    for (const char *known : {"revision", "generation", "requestId"}) {
+        if (entry.contains(QLatin1String(known)))
+            ordered.insert(QLatin1String(known), entry.value(QLatin1String(known)));
+    }
+    for (auto it = entry.begin(); it != entry.end(); ++it) {
+        if (!ordered.contains(it.key()))
+            ordered.insert(it.key(), it.value());
+    }
+    return ordered.compactJson();
+}
+
+// The member and account of a key; none for a key this journal did not write.
+std::optional<std::pair<QString, QString>> keyParts(const QString &key)
+{
+    const QJsonArray parts = QJsonDocument::fromJson(key.toUtf8()).array();
+    if (parts.size() != 2 || !parts.at(0).isString() || !parts.at(1).isString())
+        return std::nullopt;
+    return std::pair{parts.at(0).toString(), parts.at(1).toString()};
+}
+
+} // namespace
 
 FileTressaneJournal::FileTressaneJournal(QString fileName, QString folder)
     : m_fileName(std::move(fileName))
@@ -24,31 +73,159 @@ QString FileTressaneJournal::path() const
     return QDir(m_folder.isEmpty() ? AppFolders::support() : m_folder).filePath(m_fileName);
 }
 
-QCoro::Task<QJsonObject> FileTressaneJournal::read()
+QString FileTressaneJournal::damagedSentence() const
 {
-    const QString file = path();
-    co_return co_await m_chain->run<QJsonObject>([file]() -> QCoro::Task<QJsonObject> {
-        return [](QString file) -> QCoro::Task<QJsonObject> {
-            QFile in(file);
-            if (!in.open(QIODevice::ReadOnly))
-                co_return QJsonObject();
-            co_return QJsonDocument::fromJson(in.readAll()).object();
-        }(file);
-    });
+    if (m_fileName == kSignalTestFile)
+        return QStringLiteral("The signal-test journal on this device was damaged and has been set aside. "
+                              "Check this account’s signal test before sending another.");
+    return QStringLiteral("The activation journal on this device was damaged and has been set aside. "
+                          "Check this account’s Tressane status before starting again.");
 }
 
-QCoro::Task<> FileTressaneJournal::write(QJsonObject entries)
+QString FileTressaneJournal::key(const QString &memberId, const QString &accountId)
 {
-    const QString file = path();
-    co_await m_chain->run<void>([file, entries]() -> QCoro::Task<> {
-        return [](QString file, QJsonObject entries) -> QCoro::Task<> {
-            QDir().mkpath(QFileInfo(file).absolutePath());
-            if (const auto failure = replaceFile(file, file + QStringLiteral(".tmp"),
-                                                 QJsonDocument(entries).toJson(QJsonDocument::Compact)))
-                throw std::runtime_error(failure->toStdString());
+    return QString::fromUtf8(compactJsonValue(QJsonArray{memberId, accountId}));
+}
+
+FileTressaneJournal::Place FileTressaneJournal::place() const
+{
+    return Place{path(), damagedSentence()};
+}
+
+FileTressaneJournal::Entries FileTressaneJournal::read(const Place &place)
+{
+    QFile file(place.path);
+    if (!file.exists())
+        return {};
+    // A damaged journal is moved aside once, with a sentence, so that it cannot refuse every
+    // later request on this device for good; the copy stays for whoever looks into it.
+    const auto setAside = [&]() {
+        const QString aside = place.path + QStringLiteral(".damaged");
+        QFile::remove(aside);
+        QFile::rename(place.path, aside);
+        throw FormatError(place.damaged);
+    };
+    if (QFileInfo(place.path).size() > kMaxBytes)
+        setAside();
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(file.errorString().toStdString());
+    const QByteArray bytes = file.read(kMaxBytes + 1);
+    file.close();
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject() || bytes.size() > kMaxBytes)
+        setAside();
+    const QJsonObject map = document.object();
+    if (map.size() > kMaxEntries)
+        setAside();
+    Entries entries;
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        if (!validEntry(it.value()))
+            setAside();
+        entries.append(Entry{it.key(), it.value().toObject()});
+    }
+    return entries;
+}
+
+void FileTressaneJournal::write(const Place &place, const Entries &entries)
+{
+    QByteArray text("{");
+    for (const Entry &entry : entries) {
+        if (text.size() > 1)
+            text += ',';
+        text += compactJsonValue(entry.key) + ':' + entryText(entry.value);
+    }
+    text += '}';
+    QDir().mkpath(QFileInfo(place.path).absolutePath());
+    if (const auto failure = replaceFile(place.path, place.path + QStringLiteral(".next"), text))
+        throw std::runtime_error(failure->toStdString());
+}
+
+QCoro::Task<> FileTressaneJournal::record(QString memberId, QString accountId, qint64 revision, QString generation,
+                                          std::optional<QString> requestId)
+{
+    QJsonObject entry{{QStringLiteral("revision"), revision}, {QStringLiteral("generation"), generation}};
+    if (requestId)
+        entry.insert(QStringLiteral("requestId"), *requestId);
+    const Place where = place();
+    const QString id = key(memberId, accountId);
+    // Named, not a temporary: g++ 12 may destroy temporaries of a co_await twice.
+    std::function<QCoro::Task<>()> step = [where, id, entry]() { return recordStep(where, id, entry); };
+    co_await m_chain->run<void>(std::move(step));
+}
+
+QCoro::Task<std::optional<QJsonObject>> FileTressaneJournal::pending(QString memberId, QString accountId)
+{
+    const Place where = place();
+    const QString id = key(memberId, accountId);
+    std::function<QCoro::Task<std::optional<QJsonObject>>()> step = [where, id]() { return pendingStep(where, id); };
+    co_return co_await m_chain->run<std::optional<QJsonObject>>(std::move(step));
+}
+
+QCoro::Task<> FileTressaneJournal::clear(QString memberId, QString accountId)
+{
+    const Place where = place();
+    const QString id = key(memberId, accountId);
+    std::function<QCoro::Task<>()> step = [where, id]() { return clearStep(where, id); };
+    co_await m_chain->run<void>(std::move(step));
+}
+
+QCoro::Task<int> FileTressaneJournal::tidy(QString memberId, QStringList accountIds, Settled settled)
+{
+    const Place where = place();
+    std::function<QCoro::Task<int>()> step = [where, memberId, accountIds, settled]() {
+        return tidyStep(where, memberId, accountIds, settled);
+    };
+    co_return co_await m_chain->run<int>(std::move(step));
+}
+
+QCoro::Task<> FileTressaneJournal::recordStep(Place place, QString key, QJsonObject entry)
+{
+    Entries entries = read(place);
+    for (Entry &existing : entries) {
+        if (existing.key == key) {
+            existing.value = entry;
+            write(place, entries);
             co_return;
-        }(file, entries);
+        }
+    }
+    if (entries.size() >= kMaxEntries)
+        throw StateError(kFullSentence);
+    entries.append(Entry{key, entry});
+    write(place, entries);
+}
+
+QCoro::Task<std::optional<QJsonObject>> FileTressaneJournal::pendingStep(Place place, QString key)
+{
+    for (const Entry &entry : read(place)) {
+        if (entry.key == key)
+            co_return entry.value;
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<> FileTressaneJournal::clearStep(Place place, QString key)
+{
+    Entries entries = read(place);
+    entries.removeIf([&](const Entry &entry) { return entry.key == key; });
+    write(place, entries);
+    co_return;
+}
+
+QCoro::Task<int> FileTressaneJournal::tidyStep(Place place, QString memberId, QStringList accountIds, Settled settled)
+{
+    Entries entries = read(place);
+    const qsizetype before = entries.size();
+    entries.removeIf([&](const Entry &entry) {
+        const auto parts = keyParts(entry.key);
+        if (!parts || parts->first != memberId)
+            return false;
+        return !accountIds.contains(parts->second) || (settled && settled(parts->second, entry.value));
     });
+    const int dropped = int(before - entries.size());
+    if (dropped > 0)
+        write(place, entries);
+    co_return dropped;
 }
 
 } // namespace dez

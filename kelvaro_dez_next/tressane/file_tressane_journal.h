@@ -5,24 +5,73 @@
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace dez {
 
-// One automation journal file in the application-support folder; its reads and writes run one
-// at a time on its own chain.
+// One device journal of automation requests whose outcome is not known yet, keyed by member and
+// account. Each entry is written before its request leaves the device, so a request whose answer
+// was lost is never sent twice from here. Every operation reads the whole file afresh and runs
+// after the ones called before it.
 class FileTressaneJournal {
 public:
+    static constexpr int kMaxEntries = 40;
+    static constexpr qint64 kMaxBytes = 32768;
+    static const QString kActivationFile;
+    static const QString kSignalTestFile;
+    static const QString kFullSentence;
+
+    // Whether an entry's request has been matched against the server already.
+    using Settled = std::function<bool(const QString &accountId, const QJsonObject &entry)>;
+
     // The folder is the application-support folder when empty.
     explicit FileTressaneJournal(QString fileName, QString folder = {});
+    FileTressaneJournal(const FileTressaneJournal &) = delete;
+    FileTressaneJournal &operator=(const FileTressaneJournal &) = delete;
 
     QString path() const;
-    // The journal's entries; an empty object for a missing or unreadable file.
-    QCoro::Task<QJsonObject> read();
-    QCoro::Task<> write(QJsonObject entries);
+    // The sentence of a journal that was damaged and set aside.
+    QString damagedSentence() const;
+
+    // Adds or replaces the entry of the member and account. Throws StateError kFullSentence when a
+    // new entry would pass kMaxEntries, and FormatError damagedSentence() for a damaged file.
+    QCoro::Task<> record(QString memberId, QString accountId, qint64 revision, QString generation,
+                         std::optional<QString> requestId = std::nullopt);
+    // The entry, or none.
+    QCoro::Task<std::optional<QJsonObject>> pending(QString memberId, QString accountId);
+    // Removes the entry; the file is written even when there was none.
+    QCoro::Task<> clear(QString memberId, QString accountId);
+    // Drops the member's entries of accounts that are no longer among accountIds, and those the
+    // test calls settled; gives how many went. Other members' entries stay untouched.
+    QCoro::Task<int> tidy(QString memberId, QStringList accountIds, Settled settled = {});
+
+    static QString key(const QString &memberId, const QString &accountId);
 
 private:
+    struct Entry {
+        QString key;
+        QJsonObject value;
+    };
+    using Entries = QList<Entry>;
+    // What a step needs of the journal, copied, so a step never reaches back into the object.
+    struct Place {
+        QString path;
+        QString damaged;
+    };
+
+    Place place() const;
+    static Entries read(const Place &place);
+    static void write(const Place &place, const Entries &entries);
+
+    static QCoro::Task<> recordStep(Place place, QString key, QJsonObject entry);
+    static QCoro::Task<std::optional<QJsonObject>> pendingStep(Place place, QString key);
+    static QCoro::Task<> clearStep(Place place, QString key);
+    static QCoro::Task<int> tidyStep(Place place, QString memberId, QStringList accountIds, Settled settled);
+
     QString m_fileName;
     QString m_folder;
     std::shared_ptr<WriteChain> m_chain;

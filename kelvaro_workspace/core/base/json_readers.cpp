@@ -1,6 +1,10 @@
 #include "kelvaro_workspace/core/base/json_readers.h"
 
 #include <QCborValue>
+#include <QJsonDocument>
+#include <QStringList>
+
+#include <algorithm>
 
 #include <charconv>
 #include <cmath>
@@ -129,6 +133,33 @@ bool sameJson(const QJsonValue &a, const QJsonValue &b)
         return a.toDouble() == b.toDouble();
     }
     return a == b;
+}
+
+QByteArray stableJson(const QJsonValue &value)
+{
+    if (value.isObject()) {
+        const QJsonObject map = value.toObject();
+        QStringList keys = map.keys();
+        std::sort(keys.begin(), keys.end());
+        QByteArray out("{");
+        for (const QString &key : keys) {
+            if (out.size() > 1)
+                out += ',';
+            out += stableJson(QJsonValue(key)) + ':' + stableJson(map.value(key));
+        }
+        return out + '}';
+    }
+    if (value.isArray()) {
+        QByteArray out("[");
+        for (const QJsonValue &item : value.toArray()) {
+            if (out.size() > 1)
+                out += ',';
+            out += stableJson(item);
+        }
+        return out + ']';
+    }
+    // A document holds only lists and maps: write the scalar inside a list and unwrap it.
+    return QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
 }
 
 } // namespace dez

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -23,6 +24,10 @@ std::optional<double> number(const QJsonValue &value);
 QString textValue(const QJsonValue &value, const QString &fallback = QStringLiteral("\u2014"));
 // Deep equality of decoded JSON values; an integer equals a real of the same value.
 bool sameJson(const QJsonValue &a, const QJsonValue &b);
+
+// Compact JSON text with the keys of every map sorted (code-unit order), by which saved settings
+// are compared: key order never matters, list order always does.
+QByteArray stableJson(const QJsonValue &value);
 
 // True when the JSON number was written without fraction or exponent.
 bool isJsonInteger(const QJsonValue &value);

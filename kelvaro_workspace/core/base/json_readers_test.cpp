@@ -112,6 +112,24 @@ private Q_SLOTS:
         QCOMPARE(sameJson(a, b), same);
         QCOMPARE(sameJson(b, a), same);
     }
+
+    void stableJsonIgnoresKeyOrderOnly_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("stable");
+        QTest::newRow("keys sorted at every depth")
+            << QByteArray("{\"b\":{\"z\":1,\"a\":[{\"y\":true,\"x\":null}]},\"a\":\"t\"}")
+            << QByteArray("{\"a\":\"t\",\"b\":{\"a\":[{\"x\":null,\"y\":true}],\"z\":1}}");
+        QTest::newRow("list order kept") << QByteArray("[3,1,2]") << QByteArray("[3,1,2]");
+        QTest::newRow("upper case before lower case") << QByteArray("{\"b\":1,\"B\":2}") << QByteArray("{\"B\":2,\"b\":1}");
+        QTest::newRow("whole real as a whole number") << QByteArray("{\"n\":500.0}") << QByteArray("{\"n\":500}");
+    }
+    void stableJsonIgnoresKeyOrderOnly()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, stable);
+        QCOMPARE(stableJson(js(text.constData())), stable);
+    }
 };
 
 QTEST_GUILESS_MAIN(JsonReadersTest)

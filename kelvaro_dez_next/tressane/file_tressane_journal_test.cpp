@@ -1,0 +1,211 @@
+#include "kelvaro_dez_next/tressane/file_tressane_journal.h"
+
+#include "kelvaro_workspace/core/base/failure.h"
+#include "testing/run_task.h"
+#include "testing/temp_folders.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QtTest>
+
+using namespace dez;
+using namespace dez::testing;
+
+namespace {
+const QString kId = QStringLiteral("0f8c2a4e-1b3d-4c5e-8f70-123456789abc");
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("<missing>");
+    return file.readAll();
+}
+
+void put(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// A journal map of n entries of one member, accounts a0, a1, ...
+QByteArray entriesOf(int n, const QString &member = QStringLiteral("m1"))
+{
+    QJsonObject map;
+    for (int i = 0; i < n; ++i)
+        map.insert(FileTressaneJournal::key(member, QStringLiteral("a%1").arg(i)),
+                   QJsonObject{{QStringLiteral("revision"), i}, {QStringLiteral("generation"), QStringLiteral("g")}});
+    return QJsonDocument(map).toJson(QJsonDocument::Compact);
+}
+
+// The key of member m1 and the account as it stands in the file.
+QByteArray keyText(const char *account)
+{
+    return QJsonDocument(QJsonArray{FileTressaneJournal::key(QStringLiteral("m1"), QLatin1String(account))})
+        .toJson(QJsonDocument::Compact)
+        .mid(1)
+        .chopped(1);
+}
+
+QString failureOf(QCoro::Task<> task)
+{
+    try {
+        runTask(std::move(task));
+    } catch (const Failure &failure) {
+        return failure.sentence().isEmpty() ? QStringLiteral("<empty>") : failure.sentence();
+    }
+    return QString();
+}
+} // namespace
+
+class FileTressaneJournalTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempFolders> folders;
+    std::unique_ptr<FileTressaneJournal> journal;
+
+    QString path() const { return journal->path(); }
+
+private Q_SLOTS:
+    void init()
+    {
+        folders = std::make_unique<TempFolders>();
+        journal = std::make_unique<FileTressaneJournal>(FileTressaneJournal::kActivationFile);
+    }
+    void cleanup()
+    {
+        journal.reset();
+        folders.reset();
+    }
+
+    void entriesAreWrittenInTheirFormAndFound()
+    {
+        QCOMPARE(path(), QDir(folders->support()).filePath(QStringLiteral("tressane-activation-v1.json")));
+        QVERIFY(!runTask(journal->pending(QStringLiteral("m1"), QStringLiteral("acc-1"))));
+        runTask(journal->clear(QStringLiteral("m1"), QStringLiteral("acc-1")));
+        QCOMPARE(contents(path()), QByteArray("{}"));
+
+        runTask(journal->record(QStringLiteral("m1"), QStringLiteral("acc-1"), 7, QStringLiteral("gen-2"), kId));
+        QCOMPARE(contents(path()),
+                 QByteArray("{\"[\\\"m1\\\",\\\"acc-1\\\"]\":{\"revision\":7,\"generation\":\"gen-2\",\"requestId\":\"") + kId.toLatin1()
+                     + QByteArray("\"}}"));
+        const auto entry = runTask(journal->pending(QStringLiteral("m1"), QStringLiteral("acc-1")));
+        QVERIFY(entry);
+        QCOMPARE(entry->value(u"revision").toInteger(), 7);
+        QVERIFY(!runTask(journal->pending(QStringLiteral("m2"), QStringLiteral("acc-1"))));
+
+        // Recorded again without a request id, the entry carries none.
+        runTask(journal->record(QStringLiteral("m1"), QStringLiteral("acc-1"), 8, QStringLiteral("gen-2")));
+        QVERIFY(!runTask(journal->pending(QStringLiteral("m1"), QStringLiteral("acc-1")))->contains(u"requestId"));
+        QVERIFY(!QFile::exists(path() + QStringLiteral(".next")));
+    }
+
+    void overlappingRecordsAllLand()
+    {
+        auto first = journal->record(QStringLiteral("m1"), QStringLiteral("acc-1"), 1, QStringLiteral("g"));
+        auto second = journal->record(QStringLiteral("m1"), QStringLiteral("acc-2"), 2, QStringLiteral("g"));
+        auto cleared = journal->clear(QStringLiteral("m1"), QStringLiteral("acc-1"));
+        runTask(std::move(first));
+        runTask(std::move(second));
+        runTask(std::move(cleared));
+        const QJsonObject map = QJsonDocument::fromJson(contents(path())).object();
+        QCOMPARE(map.keys(), QStringList{FileTressaneJournal::key(QStringLiteral("m1"), QStringLiteral("acc-2"))});
+    }
+
+    void aFullJournalRefusesOnlyNewEntries()
+    {
+        put(path(), entriesOf(40));
+        const QByteArray before = contents(path());
+        QCOMPARE(failureOf(journal->record(QStringLiteral("m1"), QStringLiteral("a40"), 1, QStringLiteral("g"))),
+                 QStringLiteral("Activation journal is full"));
+        QCOMPARE(contents(path()), before);
+        runTask(journal->record(QStringLiteral("m1"), QStringLiteral("a3"), 99, QStringLiteral("g")));
+        QCOMPARE(runTask(journal->pending(QStringLiteral("m1"), QStringLiteral("a3")))->value(u"revision").toInteger(), 99);
+    }
+
+    void tidyingFreesAFullJournal()
+    {
+        QJsonObject map = QJsonDocument::fromJson(entriesOf(38)).object();
+        map.insert(FileTressaneJournal::key(QStringLiteral("m2"), QStringLiteral("a0")),
+                   QJsonObject{{QStringLiteral("revision"), 1}, {QStringLiteral("generation"), QStringLiteral("g")}});
+        map.insert(FileTressaneJournal::key(QStringLiteral("m2"), QStringLiteral("a1")),
+                   QJsonObject{{QStringLiteral("revision"), 1}, {QStringLiteral("generation"), QStringLiteral("g")}});
+        put(path(), QJsonDocument(map).toJson(QJsonDocument::Compact));
+
+        // m1 removed accounts a36 and a37; the entry of a5 was settled against the server.
+        QStringList live;
+        for (int i = 0; i < 36; ++i)
+            live << QStringLiteral("a%1").arg(i);
+        const auto settled = [](const QString &account, const QJsonObject &) { return account == u"a5"; };
+        QCOMPARE(runTask(journal->tidy(QStringLiteral("m1"), live, settled)), 3);
+        runTask(journal->record(QStringLiteral("m1"), QStringLiteral("a40"), 1, QStringLiteral("g")));
+
+        const QJsonObject after = QJsonDocument::fromJson(contents(path())).object();
+        QCOMPARE(after.size(), 38);
+        QVERIFY(!after.contains(FileTressaneJournal::key(QStringLiteral("m1"), QStringLiteral("a37"))));
+        QVERIFY(!after.contains(FileTressaneJournal::key(QStringLiteral("m1"), QStringLiteral("a5"))));
+        // Another member's entries are not this member's to judge.
+        QVERIFY(after.contains(FileTressaneJournal::key(QStringLiteral("m2"), QStringLiteral("a1"))));
+    }
+
+    void sizeLimit()
+    {
+        QByteArray exact = entriesOf(1);
+        exact.append(QByteArray(FileTressaneJournal::kMaxBytes - exact.size(), ' '));
+        put(path(), exact);
+        QVERIFY(runTask(journal->pending(QStringLiteral("m1"), QStringLiteral("a0"))));
+        put(path(), exact + ' ');
+        QCOMPARE(failureOf(journal->clear(QStringLiteral("m1"), QStringLiteral("a0"))), journal->damagedSentence());
+    }
+
+    void aDamagedJournalIsSetAsideOnce_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("journalName");
+        const QByteArray valid = "{" + keyText("a0") + ":{\"revision\":1,\"generation\":\"g\"}}";
+        QTest::newRow("41 entries") << entriesOf(41) << FileTressaneJournal::kActivationFile;
+        QTest::newRow("real revision") << QByteArray(valid).replace("1,", "3.5,") << FileTressaneJournal::kActivationFile;
+        QTest::newRow("text revision") << QByteArray(valid).replace("1,", "\"1\",") << FileTressaneJournal::kActivationFile;
+        QTest::newRow("no generation") << QByteArray("{\"k\":{\"revision\":1}}") << FileTressaneJournal::kActivationFile;
+        QTest::newRow("upper-case request id")
+            << QByteArray("{\"k\":{\"revision\":1,\"generation\":\"g\",\"requestId\":\"") + kId.toUpper().toLatin1() + "\"}}"
+            << FileTressaneJournal::kSignalTestFile;
+        QTest::newRow("empty file") << QByteArray() << FileTressaneJournal::kSignalTestFile;
+        QTest::newRow("a list") << QByteArray("[]") << FileTressaneJournal::kActivationFile;
+        QTest::newRow("cut short") << valid.left(20) << FileTressaneJournal::kActivationFile;
+    }
+    void aDamagedJournalIsSetAsideOnce()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, journalName);
+        FileTressaneJournal damaged(journalName);
+        put(damaged.path(), file);
+        QCOMPARE(failureOf(damaged.record(QStringLiteral("m1"), QStringLiteral("a0"), 2, QStringLiteral("g"))),
+                 damaged.damagedSentence());
+        // Kept for whoever looks into it, and no longer in the way of the next request.
+        QCOMPARE(contents(damaged.path() + QStringLiteral(".damaged")), file);
+        QVERIFY(!runTask(damaged.pending(QStringLiteral("m1"), QStringLiteral("a0"))));
+        runTask(damaged.record(QStringLiteral("m1"), QStringLiteral("a0"), 2, QStringLiteral("g")));
+        QVERIFY(runTask(damaged.pending(QStringLiteral("m1"), QStringLiteral("a0"))));
+    }
+
+    void optionalRequestIdForms_data()
+    {
+        QTest::addColumn<QByteArray>("entry");
+        QTest::newRow("without") << QByteArray("{\"revision\":1,\"generation\":\"g\"}");
+        QTest::newRow("null") << QByteArray("{\"revision\":1,\"generation\":\"g\",\"requestId\":null}");
+        QTest::newRow("lower-case") << QByteArray("{\"revision\":1,\"generation\":\"g\",\"requestId\":\"") + kId.toLatin1() + "\"}";
+    }
+    void optionalRequestIdForms()
+    {
+        QFETCH(QByteArray, entry);
+        put(path(), "{" + keyText("a0") + ':' + entry + '}');
+        QVERIFY(runTask(journal->pending(QStringLiteral("m1"), QStringLiteral("a0"))));
+        QVERIFY(!QFile::exists(path() + QStringLiteral(".damaged")));
+    }
+};
+
+QTEST_GUILESS_MAIN(FileTressaneJournalTest)
+#include "file_tressane_journal_test.moc"

@@ -1,0 +1,33 @@
+#include "kelvaro_workspace/core/base/request_id.h"
+
+#include <QSet>
+#include <QtTest>
+
+using namespace dez;
+
+class RequestIdTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void aVersion4UuidInLowerCase()
+    {
+        QSet<QString> seen;
+        for (int i = 0; i < 200; ++i) {
+            const QString id = controlRequestId();
+            QCOMPARE(id.size(), 36);
+            for (int at : {8, 13, 18, 23})
+                QCOMPARE(id.at(at), QChar(u'-'));
+            QCOMPARE(id.at(14), QChar(u'4'));
+            QVERIFY(QStringLiteral("89ab").contains(id.at(19)));
+            for (int at = 0; at < 36; ++at) {
+                if (at != 8 && at != 13 && at != 18 && at != 23)
+                    QVERIFY2(QStringLiteral("0123456789abcdef").contains(id.at(at)), qPrintable(id));
+            }
+            seen.insert(id);
+        }
+        QCOMPARE(seen.size(), 200);
+    }
+};
+
+QTEST_GUILESS_MAIN(RequestIdTest)
+#include "request_id_test.moc"
