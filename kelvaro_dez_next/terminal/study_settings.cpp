@@ -2,6 +2,8 @@
 
 #include "kelvaro_workspace/core/base/json_readers.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/kit_scroll.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -103,21 +105,21 @@ StudySettings::StudySettings(QString title, QJsonObject current, QJsonObject def
     setObjectName(QStringLiteral("study-settings"));
     setWindowTitle(title);
     setModal(true);
+    if (parent)
+        installDezTheme(this, dezThemeOf(parent));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 20, 24, 16);
     outer->setSpacing(12);
     outer->addWidget(new DezText(title, TextRole::titleLarge, this));
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFixedWidth(520 + 16);
     auto *holder = new QWidget;
     m_column = new QVBoxLayout(holder);
     m_column->setContentsMargins(0, 0, 16, 0);
     m_column->addStretch(1);
-    scroll->setWidget(holder);
+    auto *scroll = transparentScrollArea(holder, this);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFixedWidth(520 + 16);
     outer->addWidget(scroll, 1);
+    m_scroll = scroll;
 
     auto *actions = new QHBoxLayout;
     auto *reset = new QPushButton(QStringLiteral("Reset chart defaults"), this);
@@ -126,6 +128,9 @@ StudySettings::StudySettings(QString title, QJsonObject current, QJsonObject def
     reset->setObjectName(QStringLiteral("study-reset"));
     cancel->setObjectName(QStringLiteral("study-cancel"));
     applyButton->setObjectName(QStringLiteral("study-apply"));
+    reset->setProperty("dezButton", QStringLiteral("text"));
+    cancel->setProperty("dezButton", QStringLiteral("text"));
+    applyButton->setProperty("dezButton", QStringLiteral("filled"));
     for (QPushButton *button : {reset, cancel, applyButton})
         button->setAutoDefault(false);
     actions->addWidget(reset);
@@ -203,6 +208,8 @@ void StudySettings::build()
         m_errors.insert(key, error);
     }
     m_column->insertWidget(0, m_form);
+    // Tall enough for the whole form and its messages up to a screenful; longer forms scroll.
+    m_scroll->setMinimumHeight(int(std::min<qsizetype>(m_form->sizeHint().height() + 8 + 18 * m_inputs.size(), 480)));
 }
 
 void StudySettings::resetDefaults()

@@ -12,6 +12,7 @@ class QAbstractButton;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace dez {
@@ -69,6 +70,7 @@ private:
     int m_resetCount = 0;
     std::optional<QJsonObject> m_answer;
     QWidget *m_form = nullptr;
+    QScrollArea *m_scroll = nullptr;
     QVBoxLayout *m_column;
     QHash<QString, QAbstractButton *> m_switches;
     QHash<QString, QComboBox *> m_choices;
