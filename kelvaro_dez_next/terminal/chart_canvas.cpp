@@ -50,12 +50,17 @@ bool visibleLayer(const TerminalPageState &state, QStringView name)
                         state.velmoraVisible() && state.velmoraEnabled());
 }
 
-NativeChartPainter chartPainter(const TerminalPageState &state, QSizeF size)
+QJsonObject shownLayers(const TerminalPageState &state)
 {
-    const ChartFrame &frame = *state.chart();
-    QJsonObject chart = frame.data();
+    QJsonObject chart = state.chart()->data();
     chart.insert(QStringLiteral("overlays"), layers(state, chart.value(u"overlays"), u"key"));
     chart.insert(QStringLiteral("shapes"), layers(state, chart.value(u"shapes"), u"group"));
+    return chart;
+}
+
+NativeChartPainter chartPainter(const TerminalPageState &state, QSizeF size, QJsonObject shown)
+{
+    const ChartFrame &frame = *state.chart();
     QJsonObject studies;
     studies.insert(QStringLiteral("kelvaro"), state.kelvaroSettings());
     studies.insert(QStringLiteral("velmora"), state.velmoraSettings());
@@ -70,7 +75,7 @@ NativeChartPainter chartPainter(const TerminalPageState &state, QSizeF size)
         }
     }
     return NativeChartPainter(ChartGeometry(frame.bars(), size, state.visibleBars(), state.rightOffset()),
-                              std::move(chart), std::move(studies), state.crosshair(), threeDecimals ? 3 : 5,
+                              std::move(shown), std::move(studies), state.crosshair(), threeDecimals ? 3 : 5,
                               std::move(positions));
 }
 
@@ -112,7 +117,14 @@ void ChartCanvas::rebuild()
         return;
     }
     m_placeholder->hide();
-    NativeChartPainter next = chartPainter(*m_state, QSizeF(size()));
+    const Shown key{m_state->chart()->bars(), m_state->kelvaroVisible() && m_state->kelvaroEnabled(),
+                    m_state->velmoraVisible() && m_state->velmoraEnabled(), {}};
+    if (key.frame.constData() != m_shown.frame.constData() || key.kelvaro != m_shown.kelvaro
+        || key.velmora != m_shown.velmora) {
+        m_shown = key;
+        m_shown.chart = shownLayers(*m_state);
+    }
+    NativeChartPainter next = chartPainter(*m_state, QSizeF(size()), m_shown.chart);
     const bool differs = !m_painter || next.shouldRepaint(*m_painter);
     m_painter = std::move(next);
     if (differs) {

@@ -23,9 +23,11 @@ class TerminalPageState;
 // A study counts as shown while it is both shown and on the chart.
 bool visibleLayer(QStringView name, bool kelvaroShown, bool velmoraShown);
 bool visibleLayer(const TerminalPageState &state, QStringView name);
-// What the painter gets of the page: the frame with only the drawn layers, the study switches,
-// the positions in the terminal's symbol and the market's decimals.
-NativeChartPainter chartPainter(const TerminalPageState &state, QSizeF size);
+// The frame's data with only the overlays (by "key") and shapes (by "group") that are drawn.
+QJsonObject shownLayers(const TerminalPageState &state);
+// What the painter gets of the page: the shown layers, the study switches, the positions in the
+// terminal's symbol and the market's decimals.
+NativeChartPainter chartPainter(const TerminalPageState &state, QSizeF size, QJsonObject shown);
 
 // The chart view of the terminal page: paints the current frame through a new painter on every
 // layout and answers the member's gestures (wheel and pinch zoom, drag to scroll, hover and long
@@ -69,6 +71,15 @@ private:
     QPointF m_pressedAt;
     double m_pinchStart = 0;       // distance between the first two fingers when they met
     bool m_crosshairMode = false;  // a long press holds the crosshair until it ends
+    // The shown layers of the last frame: a pointer move must not filter 15,000 overlays again.
+    // The frame's bar list is held, so a new frame can never share its address.
+    struct Shown {
+        QList<Bar> frame;
+        bool kelvaro = false;
+        bool velmora = false;
+        QJsonObject chart;
+    };
+    Shown m_shown;
     int m_repaints = 0;
 };
 

@@ -577,7 +577,7 @@ private Q_SLOTS:
         QCOMPARE(card()->eyeButton(QStringLiteral("kelvaro"))->toolTip(), QStringLiteral("Show Kelvaro Concept"));
         QVERIFY(card()->studyRow(QStringLiteral("kelvaro"))->isVisibleTo(card()));
 
-        for (const QString key : {QStringLiteral("kelvaro"), QStringLiteral("velmora")}) {
+        for (const QString &key : {QStringLiteral("kelvaro"), QStringLiteral("velmora")}) {
             posts = chartPosts();
             card()->removeButton(key)->click();
             waitForChart(posts);
@@ -657,6 +657,16 @@ private Q_SLOTS:
         QCOMPARE(keys(), (QStringList{QStringLiteral("velmora:b"), QStringLiteral("strategy:c")}));
         QCOMPARE(canvas()->painter()->chart().value(u"shapes").toArray().size(), 1);
         QCOMPARE(canvas()->painter()->studies().value(u"kelvaroEnabled"), QJsonValue(false));
+        // A new frame with the same switches brings its own layers.
+        routes->editChart = [](const QJsonObject &, QJsonObject &answer) {
+            answer.insert(QStringLiteral("overlays"),
+                          QJsonArray{QJsonObject{{QStringLiteral("key"), QStringLiteral("trade:z")},
+                                                 {QStringLiteral("type"), QStringLiteral("text")},
+                                                 {QStringLiteral("points"), QJsonArray()},
+                                                 {QStringLiteral("properties"), QJsonObject()}}});
+        };
+        runTask(state()->loadChart());
+        QCOMPARE(keys(), QStringList{QStringLiteral("trade:z")});
     }
 
     void studySettingsWaitForTheSeedAndReloadWithTheAnswer()
