@@ -8,6 +8,7 @@
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 
+#include <QCoroSignal>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QProgressBar>
@@ -199,6 +200,13 @@ QCoro::Task<> ChartCard::settings(QString key)
     if (!self || !applied)
         co_return;
     m_state->setStudySettings(key, *applied);
+    // A chart load already on its way (the 60-second reload) carries the old settings: the new
+    // ones go with the load after it, never dropped.
+    QPointer state(m_state);
+    while (self && state && state->chartLoading())
+        co_await qCoro(state.data(), &TerminalPageState::changed);
+    if (!self || !state)
+        co_return;
     co_await m_state->loadChart();
 }
 

@@ -700,6 +700,29 @@ private Q_SLOTS:
         QCOMPARE(lastChartRequest().value(u"velmora").toObject().value(u"profileBins"), QJsonValue(48));
     }
 
+    void settingsAppliedDuringAChartLoadGoWithTheNextOne()
+    {
+        openPage();
+        card()->settingsButton(QStringLiteral("kelvaro"))->click();
+        StudySettings *dialog = nullptr;
+        QTRY_VERIFY((dialog = page->findChild<StudySettings *>()));
+        // The periodic reload starts while the dialog is open, and its answer is slow.
+        const QJsonObject frame = routes->chartAnswer(QJsonObject{{QStringLiteral("instrument"), QStringLiteral("XAU_USD")},
+                                                                  {QStringLiteral("timeframe"), QStringLiteral("M1")}});
+        server->routeOnce(QStringLiteral("POST"), QStringLiteral("/api/mobile/chart"),
+                          DoubleReply::json(frame).date(clock->now()).held());
+        const int posts = chartPosts();
+        startDetached(state()->loadChart());
+        QTRY_COMPARE(server->heldCount(), 1);
+        dialog->input(QStringLiteral("length"))->setText(QStringLiteral("33"));
+        QVERIFY(dialog->apply());
+        QTRY_COMPARE(state()->kelvaroSettings().value(u"length"), QJsonValue(33));
+        server->releaseAll();
+        QTRY_COMPARE(chartPosts(), posts + 2);
+        QTRY_VERIFY(!state()->chartLoading());
+        QCOMPARE(lastChartRequest().value(u"kelvaro").toObject().value(u"length"), QJsonValue(33));
+    }
+
     void aNewSessionStartsThePageOver()
     {
         openPage();
