@@ -710,7 +710,7 @@ void TerminalPageState::setVisibleBars(double bars)
     if (kept == m_visibleBars)
         return;
     m_visibleBars = kept;
-    Q_EMIT changed();
+    Q_EMIT viewChanged();
 }
 
 void TerminalPageState::setRightOffset(double offset)
@@ -719,7 +719,7 @@ void TerminalPageState::setRightOffset(double offset)
     if (kept == m_rightOffset)
         return;
     m_rightOffset = kept;
-    Q_EMIT changed();
+    Q_EMIT viewChanged();
 }
 
 void TerminalPageState::setCrosshair(std::optional<QPointF> point)
@@ -727,7 +727,7 @@ void TerminalPageState::setCrosshair(std::optional<QPointF> point)
     if (point == m_crosshair)
         return;
     m_crosshair = point;
-    Q_EMIT changed();
+    Q_EMIT viewChanged();
 }
 
 void TerminalPageState::resetView()
@@ -735,7 +735,7 @@ void TerminalPageState::resetView()
     m_visibleBars = kInitialBars;
     m_rightOffset = 0;
     m_crosshair.reset();
-    Q_EMIT changed();
+    Q_EMIT viewChanged();
 }
 
 void TerminalPageState::setStudyShown(const QString &key, bool shown)

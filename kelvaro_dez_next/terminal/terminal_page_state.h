@@ -136,7 +136,7 @@ public:
     std::optional<int> refreshArmedMs() const;
     std::optional<int> chartArmedMs() const;
 
-    // The chart view, changed by the chart card.
+    // The chart view, changed by the chart card; told by viewChanged().
     double visibleBars() const { return m_visibleBars; }
     double rightOffset() const { return m_rightOffset; }
     double scaleStartBars() const { return m_scaleStartBars; }
@@ -154,6 +154,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // Only the chart view moved (zoom, scroll, crosshair): the canvas repaints, the page stays.
+    void viewChanged();
     // The kept review ended (closed or submitted); an open dialog closes.
     void reviewEnded();
 

@@ -3,8 +3,10 @@
 #include "kelvaro_dez_next/auth/auth_failure.h"
 #include "kelvaro_dez_next/auth/auth_session.h"
 #include "kelvaro_dez_next/auth/dez_transport.h"
+#include "kelvaro_dez_next/terminal/chart_canvas.h"
 #include "kelvaro_dez_next/terminal/chart_card.h"
 #include "kelvaro_dez_next/terminal/review_dialog.h"
+#include "kelvaro_dez_next/terminal/study_settings.h"
 #include "kelvaro_dez_next/terminal/terminal_api.h"
 #include "kelvaro_dez_next/terminal/terminal_page_state.h"
 #include "kelvaro_workspace/core/base/detached.h"
@@ -23,6 +25,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace dez;
@@ -96,6 +99,30 @@ class TerminalPageTest : public QObject {
         return frame;
     }
     qint64 sequence = 0;
+
+    ChartCard *card() const { return page->chartCard(); }
+    ChartCanvas *canvas() const { return page->chartCard()->canvas(); }
+    QJsonObject lastChartRequest() const { return server->requests(QStringLiteral("/api/mobile/chart")).last().json(); }
+    void mouse(QEvent::Type type, QPointF at, Qt::MouseButtons buttons)
+    {
+        QMouseEvent event(type, at, canvas()->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          buttons, Qt::NoModifier);
+        QApplication::sendEvent(canvas(), &event);
+    }
+    void wheel(int dy)
+    {
+        const QPointF at(100, 100);
+        QWheelEvent event(at, canvas()->mapToGlobal(at), QPoint(), QPoint(0, dy), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(canvas(), &event);
+    }
+    // The chart reloads once the card's control ran and its answer arrived.
+    void waitForChart(int requestsBefore)
+    {
+        QTRY_VERIFY(server->count(QStringLiteral("POST"), QStringLiteral("/api/mobile/chart")) > requestsBefore);
+        QTRY_VERIFY(!state()->chartLoading());
+    }
+    int chartPosts() const { return server->count(QStringLiteral("POST"), QStringLiteral("/api/mobile/chart")); }
 
 private Q_SLOTS:
     void init()
@@ -467,6 +494,233 @@ private Q_SLOTS:
         AppLifecycle::instance().notify(AppLifecycleState::resumed);
         QTRY_VERIFY(state()->state()->receivedAt() != before);
         QTRY_VERIFY(state()->streaming());
+    }
+
+    void zoomButtonsStepWithinTheirLimits_data()
+    {
+        QTest::addColumn<bool>("in");
+        QTest::addColumn<QList<double>>("steps");
+        QTest::newRow("in") << true << QList<double>{69.23, 53.25, 40.96, 31.51, 24.24, 20, 20};
+        QTest::newRow("out") << false << QList<double>{117, 152.1, 197.73, 257.05, 334.16, 400, 400};
+    }
+    void zoomButtonsStepWithinTheirLimits()
+    {
+        QFETCH(bool, in);
+        QFETCH(QList<double>, steps);
+        openPage();
+        QToolButton *button = in ? card()->zoomInButton() : card()->zoomOutButton();
+        for (double expected : steps) {
+            button->click();
+            QVERIFY2(std::abs(state()->visibleBars() - expected) < 0.01, qPrintable(QString::number(state()->visibleBars())));
+        }
+        state()->setRightOffset(5);
+        state()->setCrosshair(QPointF(3, 3));
+        card()->resetButton()->click();
+        QCOMPARE(state()->visibleBars(), 90.0);
+        QCOMPARE(state()->rightOffset(), 0.0);
+        QVERIFY(!state()->crosshair());
+    }
+
+    void gesturesMoveTheViewWithoutRebuildingThePage()
+    {
+        openPage();
+        QSignalSpy pageChanges(state(), &TerminalPageState::changed);
+        wheel(0);
+        QCOMPARE(state()->visibleBars(), 90 * 0.88);
+        wheel(-120); // towards the member: zoom out
+        QCOMPARE(state()->visibleBars(), 90 * 0.88 * 1.12);
+        card()->resetButton()->click();
+
+        const double most = terminal::ChartGeometry::maximumOffset(state()->chart()->bars().size(), QSizeF(canvas()->size()), 90);
+        QVERIFY(most > 0);
+        const QPointF start(200, 100);
+        mouse(QEvent::MouseButtonPress, start, Qt::LeftButton);
+        mouse(QEvent::MouseMove, start + QPointF(5000, 0), Qt::LeftButton);
+        QCOMPARE(state()->rightOffset(), most);
+        mouse(QEvent::MouseMove, start - QPointF(5000, 0), Qt::LeftButton);
+        QCOMPARE(state()->rightOffset(), 0.0);
+        const double step = canvas()->painter()->geometry().step();
+        mouse(QEvent::MouseMove, start - QPointF(5000, 0) + QPointF(3 * step, 0), Qt::LeftButton);
+        QCOMPARE(state()->rightOffset(), 3.0);
+        mouse(QEvent::MouseButtonRelease, start, Qt::NoButton);
+
+        mouse(QEvent::MouseMove, QPointF(120, 80), Qt::NoButton);
+        QCOMPARE(state()->crosshair(), std::optional<QPointF>(QPointF(120, 80)));
+        QCOMPARE(canvas()->painter()->crosshair(), std::optional<QPointF>(QPointF(120, 80)));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(canvas(), &leave);
+        QVERIFY(!state()->crosshair());
+        // Only the canvas followed: the rest of the page was not rebuilt.
+        QCOMPARE(pageChanges.size(), 0);
+    }
+
+    void longPressHoldsTheCrosshairUntilItEnds()
+    {
+        openPage();
+        mouse(QEvent::MouseButtonPress, QPointF(150, 90), Qt::LeftButton);
+        QTRY_COMPARE(state()->crosshair(), std::optional<QPointF>(QPointF(150, 90)));
+        mouse(QEvent::MouseMove, QPointF(170, 60), Qt::LeftButton);
+        QCOMPARE(state()->crosshair(), std::optional<QPointF>(QPointF(170, 60)));
+        QCOMPARE(state()->rightOffset(), 0.0);
+        mouse(QEvent::MouseButtonRelease, QPointF(170, 60), Qt::NoButton);
+        QVERIFY(!state()->crosshair());
+    }
+
+    void studyRowsHideRemoveAndComeBack()
+    {
+        openPage();
+        QVERIFY(!card()->addStudiesButton()->isVisibleTo(card()));
+        int posts = chartPosts();
+        card()->eyeButton(QStringLiteral("kelvaro"))->click();
+        waitForChart(posts);
+        QCOMPARE(lastChartRequest().value(u"kelvaroEnabled"), QJsonValue(false));
+        QCOMPARE(card()->eyeButton(QStringLiteral("kelvaro"))->toolTip(), QStringLiteral("Show Kelvaro Concept"));
+        QVERIFY(card()->studyRow(QStringLiteral("kelvaro"))->isVisibleTo(card()));
+
+        for (const QString &key : {QStringLiteral("kelvaro"), QStringLiteral("velmora")}) {
+            posts = chartPosts();
+            card()->removeButton(key)->click();
+            waitForChart(posts);
+            QVERIFY(!card()->studyRow(key)->isVisibleTo(card()));
+        }
+        QCOMPARE(lastChartRequest().value(u"velmoraEnabled"), QJsonValue(false));
+        QVERIFY(card()->addStudiesButton()->isVisibleTo(card()));
+        posts = chartPosts();
+        card()->addStudiesButton()->click();
+        waitForChart(posts);
+        QVERIFY(card()->studyRow(QStringLiteral("kelvaro"))->isVisibleTo(card()));
+        QVERIFY(card()->studyRow(QStringLiteral("velmora"))->isVisibleTo(card()));
+        QVERIFY(!card()->addStudiesButton()->isVisibleTo(card()));
+        // Kelvaro stays hidden: only a study both shown and on the chart is asked for.
+        QCOMPARE(lastChartRequest().value(u"kelvaroEnabled"), QJsonValue(false));
+        QCOMPARE(lastChartRequest().value(u"velmoraEnabled"), QJsonValue(true));
+    }
+
+    void layersFollowTheirStudy_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("kelvaro");
+        QTest::addColumn<bool>("velmora");
+        QTest::addColumn<bool>("drawn");
+        QTest::newRow("custom never") << "custom:levels" << true << true << false;
+        QTest::newRow("velmora shown") << "velmoraProfile" << false << true << true;
+        QTest::newRow("velmora hidden") << "velmora:delta" << true << false << false;
+        QTest::newRow("strategy always") << "strategy:entry" << false << false << true;
+        QTest::newRow("trade always") << "trade:1" << false << false << true;
+        QTest::newRow("review orders always") << "reviewOrders:2" << false << false << true;
+        QTest::newRow("anything else is the concept study") << "orders:zone" << false << true << false;
+        QTest::newRow("concept shown") << "levels:pdh" << true << false << true;
+    }
+    void layersFollowTheirStudy()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, kelvaro);
+        QFETCH(bool, velmora);
+        QTEST(visibleLayer(name, kelvaro, velmora), "drawn");
+    }
+
+    void painterGetsTheShownLayersAndThisSymbolsPositions()
+    {
+        routes->editChart = [](const QJsonObject &, QJsonObject &answer) {
+            QJsonArray overlays;
+            for (const char *key : {"custom:a", "velmora:b", "strategy:c", "levels:d"})
+                overlays.append(QJsonObject{{QStringLiteral("key"), QLatin1String(key)},
+                                            {QStringLiteral("type"), QStringLiteral("text")},
+                                            {QStringLiteral("points"), QJsonArray()},
+                                            {QStringLiteral("properties"), QJsonObject()}});
+            answer.insert(QStringLiteral("overlays"), overlays);
+            answer.insert(QStringLiteral("shapes"), QJsonArray{QJsonObject{{QStringLiteral("group"), QStringLiteral("levels")}},
+                                                                QJsonObject{{QStringLiteral("group"), QStringLiteral("trade")}}});
+        };
+        routes->editTrading = [](QJsonObject &answer) {
+            answer.insert(QStringLiteral("positions"),
+                          QJsonArray{QJsonObject{{QStringLiteral("symbol"), QStringLiteral("XAUUSD")}, {QStringLiteral("ticket"), 1}},
+                                     QJsonObject{{QStringLiteral("symbol"), QStringLiteral("EURUSD")}, {QStringLiteral("ticket"), 2}}});
+        };
+        openPage();
+        const auto keys = [this] {
+            QStringList out;
+            for (const QJsonValue &o : canvas()->painter()->chart().value(u"overlays").toArray())
+                out.append(o.toObject().value(u"key").toString());
+            return out;
+        };
+        QCOMPARE(keys(), (QStringList{QStringLiteral("velmora:b"), QStringLiteral("strategy:c"), QStringLiteral("levels:d")}));
+        QCOMPARE(canvas()->painter()->chart().value(u"shapes").toArray().size(), 2);
+        QCOMPARE(canvas()->painter()->positions().size(), 1);
+        QCOMPARE(canvas()->painter()->positions().first().value(u"ticket").toInt(), 1);
+        QCOMPARE(canvas()->painter()->precision(), 3);
+        QCOMPARE(canvas()->painter()->studies().value(u"kelvaroEnabled"), QJsonValue(true));
+
+        const int posts = chartPosts();
+        card()->eyeButton(QStringLiteral("kelvaro"))->click();
+        waitForChart(posts);
+        QCOMPARE(keys(), (QStringList{QStringLiteral("velmora:b"), QStringLiteral("strategy:c")}));
+        QCOMPARE(canvas()->painter()->chart().value(u"shapes").toArray().size(), 1);
+        QCOMPARE(canvas()->painter()->studies().value(u"kelvaroEnabled"), QJsonValue(false));
+        // A new frame with the same switches brings its own layers.
+        routes->editChart = [](const QJsonObject &, QJsonObject &answer) {
+            answer.insert(QStringLiteral("overlays"),
+                          QJsonArray{QJsonObject{{QStringLiteral("key"), QStringLiteral("trade:z")},
+                                                 {QStringLiteral("type"), QStringLiteral("text")},
+                                                 {QStringLiteral("points"), QJsonArray()},
+                                                 {QStringLiteral("properties"), QJsonObject()}}});
+        };
+        runTask(state()->loadChart());
+        QCOMPARE(keys(), QStringList{QStringLiteral("trade:z")});
+    }
+
+    void studySettingsWaitForTheSeedAndReloadWithTheAnswer()
+    {
+        routes->chartDefaults.insert(QStringLiteral("velmora"), QJsonObject{{QStringLiteral("profileBins"), 24},
+                                                                            {QStringLiteral("mode"), QStringLiteral("Regular")}});
+        server->routeOnce(QStringLiteral("GET"), QStringLiteral("/api/mobile/chart"),
+                          DoubleReply::json(QJsonObject{{QStringLiteral("error"), QStringLiteral("busy")}}, 500)
+                              .date(clock->now()));
+        page = std::make_unique<TerminalPage>(*api, session, catalog, account, [] {}, [] {});
+        page->resize(1200, 900);
+        page->show();
+        QTRY_VERIFY(state()->state().has_value());
+        QVERIFY(!card()->settingsButton(QStringLiteral("velmora"))->isEnabled());
+        runTask(state()->refresh());
+        QTRY_VERIFY(state()->chart().has_value());
+        QTRY_VERIFY(card()->settingsButton(QStringLiteral("velmora"))->isEnabled());
+
+        const int posts = chartPosts();
+        card()->settingsButton(QStringLiteral("velmora"))->click();
+        StudySettings *dialog = nullptr;
+        QTRY_VERIFY((dialog = page->findChild<StudySettings *>()) || (dialog = qobject_cast<StudySettings *>(QApplication::activeModalWidget())));
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Velmora Order Flow"));
+        dialog->input(QStringLiteral("profileBins"))->setText(QStringLiteral("501"));
+        QVERIFY(!dialog->apply());
+        QCOMPARE(chartPosts(), posts);
+        dialog->input(QStringLiteral("profileBins"))->setText(QStringLiteral("48"));
+        QVERIFY(dialog->apply());
+        waitForChart(posts);
+        QCOMPARE(state()->velmoraSettings().value(u"profileBins"), QJsonValue(48));
+        QCOMPARE(lastChartRequest().value(u"velmora").toObject().value(u"profileBins"), QJsonValue(48));
+    }
+
+    void settingsAppliedDuringAChartLoadGoWithTheNextOne()
+    {
+        openPage();
+        card()->settingsButton(QStringLiteral("kelvaro"))->click();
+        StudySettings *dialog = nullptr;
+        QTRY_VERIFY((dialog = page->findChild<StudySettings *>()));
+        // The periodic reload starts while the dialog is open, and its answer is slow.
+        const QJsonObject frame = routes->chartAnswer(QJsonObject{{QStringLiteral("instrument"), QStringLiteral("XAU_USD")},
+                                                                  {QStringLiteral("timeframe"), QStringLiteral("M1")}});
+        server->routeOnce(QStringLiteral("POST"), QStringLiteral("/api/mobile/chart"),
+                          DoubleReply::json(frame).date(clock->now()).held());
+        const int posts = chartPosts();
+        startDetached(state()->loadChart());
+        QTRY_COMPARE(server->heldCount(), 1);
+        dialog->input(QStringLiteral("length"))->setText(QStringLiteral("33"));
+        QVERIFY(dialog->apply());
+        QTRY_COMPARE(state()->kelvaroSettings().value(u"length"), QJsonValue(33));
+        server->releaseAll();
+        QTRY_COMPARE(chartPosts(), posts + 2);
+        QTRY_VERIFY(!state()->chartLoading());
+        QCOMPARE(lastChartRequest().value(u"kelvaro").toObject().value(u"length"), QJsonValue(33));
     }
 
     void aNewSessionStartsThePageOver()

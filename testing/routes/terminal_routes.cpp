@@ -48,11 +48,10 @@ TerminalRoutes::TerminalRoutes(ServerDouble &server, QString ownerId)
         return reply(tradingAnswer(id, r.query.queryItemValue(QStringLiteral("symbol"))));
     });
     server.route(kPost, QStringLiteral("/api/trading"), [this](const LoggedRequest &r) { return post(r); });
-    server.route(kGet, QStringLiteral("/api/mobile/chart"), [this](const LoggedRequest &) {
-        return reply(QJsonObject{{QStringLiteral("kelvaro"), QJsonObject{{QStringLiteral("length"), 20}}},
-                                 {QStringLiteral("velmora"), QJsonObject{{QStringLiteral("length"), 14}}},
-                                 {QStringLiteral("strategy"), QJsonObject()}});
-    });
+    chartDefaults = QJsonObject{{QStringLiteral("kelvaro"), QJsonObject{{QStringLiteral("length"), 20}}},
+                                {QStringLiteral("velmora"), QJsonObject{{QStringLiteral("length"), 14}}},
+                                {QStringLiteral("strategy"), QJsonObject()}};
+    server.route(kGet, QStringLiteral("/api/mobile/chart"), [this](const LoggedRequest &) { return reply(chartDefaults); });
     server.route(kPost, QStringLiteral("/api/mobile/chart"),
                  [this](const LoggedRequest &r) { return reply(chartAnswer(r.json())); });
     server.route(kGet, QStringLiteral("/api/workspace"), [this](const LoggedRequest &) {
@@ -157,12 +156,15 @@ QJsonObject TerminalRoutes::chartAnswer(const QJsonObject &request) const
                                    {QStringLiteral("volume"), 100 + i},
                                    {QStringLiteral("complete"), i > 0}});
     }
-    return QJsonObject{{QStringLiteral("instrument"), request.value(u"instrument")},
+    QJsonObject answer{{QStringLiteral("instrument"), request.value(u"instrument")},
                        {QStringLiteral("timeframe"), timeframe},
                        {QStringLiteral("receivedAt"), accounts.serverNow()},
                        {QStringLiteral("candles"), candles},
                        {QStringLiteral("overlays"), QJsonArray()},
                        {QStringLiteral("shapes"), QJsonArray()}};
+    if (editChart)
+        editChart(request, answer);
+    return answer;
 }
 
 TerminalRoutes &addTerminalDemoRoutes(ServerDouble &server)

@@ -34,6 +34,10 @@ public:
     QHash<QString, QJsonArray> history; // request records by account id
     // Changes every trading answer just before it is sent.
     std::function<void(QJsonObject &)> editTrading;
+    // The chart defaults ("kelvaro", "velmora", "strategy") of the seed read.
+    QJsonObject chartDefaults;
+    // Changes every chart answer just before it is sent.
+    std::function<void(const QJsonObject &request, QJsonObject &answer)> editChart;
     // The status a submit ends in.
     QString submitStatus = QStringLiteral("filled");
 
