@@ -25,37 +25,47 @@ SeriesBuffer correlation(const Frame &f, SeriesView a, SeriesView b, qint64 wind
     requireSameLength(a.size(), b.size());
     const std::size_t count = a.size();
     const std::size_t w = std::size_t(window);
-    // Measured from the oldest value of each window: the same correlation, and a flat window then
-    // sums to exactly 0 instead of to the rounding left in its mean.
-    const auto meanFrom = [&](SeriesView x) {
-        const double *p = x.data();
-        SeriesBuffer mean = windowSums(count, w, [&](std::size_t i, std::size_t k) { return p[i + 1 - w + k] - p[i + 1 - w]; });
-        for (std::size_t i = w - 1; i < count; ++i)
-            mean[i] /= double(w);
-        return mean;
-    };
-    const SeriesBuffer meanA = meanFrom(a), meanB = meanFrom(b);
-    const double *pa = a.data(), *pb = b.data(), *ma = meanA.data(), *mb = meanB.data();
-    const auto deviationA = [&](std::size_t i, std::size_t k) { return pa[i + 1 - w + k] - pa[i + 1 - w] - ma[i]; };
-    const auto deviationB = [&](std::size_t i, std::size_t k) { return pb[i + 1 - w + k] - pb[i + 1 - w] - mb[i]; };
-    const SeriesBuffer squaresA = windowSums(count, w, [&](std::size_t i, std::size_t k) {
-        const double d = deviationA(i, k);
-        return d * d;
-    });
-    const SeriesBuffer squaresB = windowSums(count, w, [&](std::size_t i, std::size_t k) {
-        const double d = deviationB(i, k);
-        return d * d;
-    });
-    SeriesBuffer out = windowSums(count, w, [&](std::size_t i, std::size_t k) { return deviationA(i, k) * deviationB(i, k); });
-    std::ptrdiff_t bad = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        bad += !usable(pa[i]) || !usable(pb[i]);
-        if (i >= w)
-            bad -= !usable(pa[i - w]) || !usable(pb[i - w]);
-        if (i + 1 < w)
-            continue;
-        const double sa = squaresA[i], sb = squaresB[i];
-        out[i] = bad == 0 && sa > 0 && sb > 0 ? std::clamp(out[i] / std::sqrt(sa * sb), -1.0, 1.0) : kNaN;
+    SeriesBuffer out = emptySeries(count);
+    if (count < w)
+        return out;
+    const double *pa = a.data(), *pb = b.data();
+    // Values are measured from the oldest value of each window: the same correlation, and a flat
+    // window then sums to exactly 0 instead of to the rounding left in its mean. Window by window
+    // across a block of bars, so the inner loops run over bars and vectorise.
+    constexpr std::size_t kBlock = 512;
+    double meanA[kBlock], meanB[kBlock], squaresA[kBlock], squaresB[kBlock], cross[kBlock];
+    for (std::size_t start = w - 1; start < count; start += kBlock) {
+        const std::size_t length = std::min(kBlock, count - start);
+        const double *a0 = pa + start + 1 - w, *b0 = pb + start + 1 - w;
+        std::fill(meanA, meanA + length, 0.0);
+        std::fill(meanB, meanB + length, 0.0);
+        for (std::size_t k = 0; k < w; ++k) {
+            for (std::size_t i = 0; i < length; ++i) {
+                meanA[i] += a0[i + k] - a0[i];
+                meanB[i] += b0[i + k] - b0[i];
+            }
+        }
+        for (std::size_t i = 0; i < length; ++i) {
+            meanA[i] /= double(w);
+            meanB[i] /= double(w);
+        }
+        std::fill(squaresA, squaresA + length, 0.0);
+        std::fill(squaresB, squaresB + length, 0.0);
+        std::fill(cross, cross + length, 0.0);
+        for (std::size_t k = 0; k < w; ++k) {
+            for (std::size_t i = 0; i < length; ++i) {
+                const double da = a0[i + k] - a0[i] - meanA[i];
+                const double db = b0[i + k] - b0[i] - meanB[i];
+                squaresA[i] += da * da;
+                squaresB[i] += db * db;
+                cross[i] += da * db;
+            }
+        }
+        for (std::size_t i = 0; i < length; ++i) {
+            const double sa = squaresA[i], sb = squaresB[i];
+            // An unusable value turns its window's sums to NaN, which fails both tests.
+            out[start + i] = sa > 0 && sb > 0 ? std::clamp(cross[i] / std::sqrt(sa * sb), -1.0, 1.0) : kNaN;
+        }
     }
     return out;
 }
@@ -200,44 +210,60 @@ Output connorsStudy(const Frame &f)
     return result;
 }
 
-// Spearman's correlation between time and price. The closes of the window are kept sorted as the
-// window slides, so each bar costs one insertion, one removal and one walk over the window.
+// Spearman's correlation between time and price. Each close of the window keeps how many others
+// lie below it and how many equal it, updated as closes enter and leave, so its rank (below, plus
+// half its ties) costs nothing to find. Ranks and positions are counted in halves as whole
+// numbers, so the sums are exact and the loops over the window vectorise.
 Output rankCorrelationStudy(const Frame &f)
 {
     bound(f, f.length);
     const std::size_t count = f.size();
     const std::size_t n = std::size_t(f.length);
+    const qint64 span = qint64(n) - 1; // twice the centre
     const double *c = f.close.data();
-    const double centre = double(n - 1) / 2;
-    double timeSquares = 0;
-    for (std::size_t k = 0; k < n; ++k)
-        timeSquares += (double(k) - centre) * (double(k) - centre);
+    qint64 timeSquares = 0; // of twice (position - centre)
+    for (qint64 k = 0; k < qint64(n); ++k)
+        timeSquares += (2 * k - span) * (2 * k - span);
     SeriesBuffer out = emptySeries(count);
-    std::vector<std::pair<double, std::size_t>> sorted;
-    sorted.reserve(n + 1);
+    // The window's closes in a ring: bar j sits in slot j mod n. An empty slot holds NaN, which
+    // compares false with everything and so counts for nothing.
+    std::vector<double> value(n, kNaN);
+    std::vector<qint64> below(n, 0), equal(n, 0);
+    double *v = value.data();
+    qint64 *lower = below.data(), *same = equal.data();
     for (std::size_t j = 0; j < count; ++j) {
-        if (j >= n)
-            sorted.erase(std::lower_bound(sorted.begin(), sorted.end(), std::make_pair(c[j - n], j - n)));
-        const auto entry = std::make_pair(c[j], j);
-        sorted.insert(std::lower_bound(sorted.begin(), sorted.end(), entry), entry);
+        const std::size_t slot = j % n;
+        if (j >= n) {
+            const double leaving = v[slot];
+            v[slot] = kNaN;
+            for (std::size_t s = 0; s < n; ++s) {
+                lower[s] -= qint64(leaving < v[s]);
+                same[s] -= qint64(leaving == v[s]);
+            }
+        }
+        const double entering = c[j];
+        qint64 entryBelow = 0, entryEqual = 0;
+        for (std::size_t s = 0; s < n; ++s) {
+            entryBelow += qint64(v[s] < entering);
+            entryEqual += qint64(v[s] == entering);
+            lower[s] += qint64(entering < v[s]);
+            same[s] += qint64(entering == v[s]);
+        }
+        v[slot] = entering;
+        lower[slot] = entryBelow;
+        same[slot] = entryEqual;
         if (j + 1 < n)
             continue;
-        const std::size_t oldest = j + 1 - n;
-        double cross = 0, priceSquares = 0;
-        for (std::size_t first = 0; first < n;) {
-            std::size_t end = first + 1;
-            while (end < n && sorted[end].first == sorted[first].first)
-                ++end;
-            // Equal closes share the mean of the places they take.
-            const double rank = double(first + end - 1) / 2 - centre;
-            for (std::size_t q = first; q < end; ++q) {
-                cross += (double(sorted[q].second - oldest) - centre) * rank;
-                priceSquares += rank * rank;
-            }
-            first = end;
+        const qint64 oldest = qint64((j + 1) % n);
+        qint64 cross = 0, priceSquares = 0;
+        for (std::size_t s = 0; s < n; ++s) {
+            const qint64 position = qint64(s) >= oldest ? qint64(s) - oldest : qint64(s) + qint64(n) - oldest;
+            const qint64 rank = 2 * lower[s] + same[s] - span;
+            cross += (2 * position - span) * rank;
+            priceSquares += rank * rank;
         }
         if (priceSquares > 0 && timeSquares > 0)
-            out[j] = 100 * cross / std::sqrt(priceSquares * timeSquares);
+            out[j] = 100 * double(cross) / std::sqrt(double(priceSquares) * double(timeSquares));
     }
     Output result;
     result.series.insert(QStringLiteral("RCI"), std::move(out));
