@@ -57,14 +57,9 @@ const QStringList &forbiddenPrefixes()
     return prefixes;
 }
 
-bool hasControlCharacter(const QString &text)
-{
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
-}
-
 bool safeKey(const QString &key)
 {
-    if (key.isEmpty() || key.size() > 200 || hasControlCharacter(key))
+    if (key.isEmpty() || key.size() > 200 || nativeChartHasControlCharacter(key))
         return false;
     if (key.compare(u"__proto__", Qt::CaseInsensitive) == 0)
         return false;
@@ -174,6 +169,11 @@ std::optional<QJsonObject> nativeExtension(const QJsonValue &value)
 }
 
 } // namespace
+
+bool nativeChartHasControlCharacter(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+}
 
 std::optional<QJsonObject> nativeChartReadTemplateContent(const QJsonValue &value)
 {

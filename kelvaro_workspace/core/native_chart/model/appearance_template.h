@@ -13,6 +13,9 @@ namespace dez {
 // appearance under "nativeAppearance". Content comes from other members and older programs, so it
 // is read as untrusted: only bounded, display-only values survive.
 
+// True when the text holds a control character (U+0000 to U+001F, U+007F).
+bool nativeChartHasControlCharacter(const QString &text);
+
 // The cleaned content of a stored value, or none when nothing acceptable is left. Never fails.
 std::optional<QJsonObject> nativeChartReadTemplateContent(const QJsonValue &value);
 

@@ -25,10 +25,7 @@ std::optional<QString> nativeChartTemplateName(const QJsonValue &value)
     if (!value.isString())
         return std::nullopt;
     const QString name = value.toString().trimmed();
-    const bool control = std::any_of(name.begin(), name.end(), [](QChar c) {
-        return c.unicode() < 0x20 || c.unicode() == 0x7f;
-    });
-    if (name.isEmpty() || name.size() > 64 || control)
+    if (name.isEmpty() || name.size() > 64 || nativeChartHasControlCharacter(name))
         return std::nullopt;
     return name;
 }
