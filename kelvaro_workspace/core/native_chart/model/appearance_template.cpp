@@ -1,9 +1,12 @@
 #include "kelvaro_workspace/core/native_chart/model/appearance_template.h"
 
 #include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/native_chart/model/chart_color.h"
+#include "kelvaro_workspace/core/native_chart/model/chart_price_format.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -168,6 +171,122 @@ std::optional<QJsonObject> nativeExtension(const QJsonValue &value)
                        {QStringLiteral("companyVisibility"), visibility}};
 }
 
+// Each appearance setting a property path stands for, in the order paths are applied and written.
+struct PathRow {
+    const char *setting;
+    const char *path;
+};
+
+constexpr PathRow kPaths[] = {
+    {"bullColor", "mainSourceProperties.candleStyle.upColor"},
+    {"bearColor", "mainSourceProperties.candleStyle.downColor"},
+    {"wickColor", "mainSourceProperties.candleStyle.wickColor"},
+    {"borderColor", "mainSourceProperties.candleStyle.borderColor"},
+    {"bullWickColor", "mainSourceProperties.candleStyle.wickUpColor"},
+    {"bearWickColor", "mainSourceProperties.candleStyle.wickDownColor"},
+    {"bullBorderColor", "mainSourceProperties.candleStyle.borderUpColor"},
+    {"bearBorderColor", "mainSourceProperties.candleStyle.borderDownColor"},
+    {"showBodies", "mainSourceProperties.candleStyle.drawBody"},
+    {"showBorders", "mainSourceProperties.candleStyle.drawBorder"},
+    {"showWicks", "mainSourceProperties.candleStyle.drawWick"},
+    {"colorByPreviousClose", "mainSourceProperties.candleStyle.barColorsOnPrevClose"},
+    {"lastPriceLine", "mainSourceProperties.showPriceLine"},
+    {"countdown", "mainSourceProperties.showCountdown"},
+    {"symbolLineColor", "mainSourceProperties.priceLineColor"},
+    {"symbolLineWidth", "mainSourceProperties.priceLineWidth"},
+    {"showHighLowValues", "mainSourceProperties.highLowAvgPrice.highLowPriceLabelsVisible"},
+    {"showHighLowLines", "mainSourceProperties.highLowAvgPrice.highLowPriceLinesVisible"},
+    {"showInstrumentLogo", "chartProperties.paneProperties.legendProperties.showLogo"},
+    {"showTitle", "chartProperties.paneProperties.legendProperties.showSeriesTitle"},
+    {"showChartValues", "chartProperties.paneProperties.legendProperties.showSeriesOHLC"},
+    {"showBarChangeValues", "chartProperties.paneProperties.legendProperties.showBarChange"},
+    {"showVolume", "chartProperties.paneProperties.legendProperties.showVolume"},
+    {"showIndicatorTitles", "chartProperties.paneProperties.legendProperties.showStudyTitles"},
+    {"showIndicatorInputs", "chartProperties.paneProperties.legendProperties.showStudyArguments"},
+    {"showIndicatorValues", "chartProperties.paneProperties.legendProperties.showStudyValues"},
+    {"showIndicatorBackground", "chartProperties.paneProperties.legendProperties.showBackground"},
+    {"showSymbolName", "chartProperties.scalesProperties.showSymbolLabels"},
+    {"showSymbolValue", "chartProperties.scalesProperties.showSeriesLastValue"},
+    {"showIndicatorScaleNames", "chartProperties.scalesProperties.showStudyPlotLabels"},
+    {"showIndicatorScaleValues", "chartProperties.scalesProperties.showStudyLastValue"},
+    {"saveLeftEdgeOnIntervalChange", "chartProperties.scalesProperties.saveLeftEdge"},
+    {"noOverlappingLabels", "mainSourceProperties.priceAxisProperties.alignLabels"},
+    {"invertScale", "mainSourceProperties.priceAxisProperties.isInverted"},
+    {"textColor", "chartProperties.scalesProperties.textColor"},
+    {"textSize", "chartProperties.scalesProperties.fontSize"},
+    {"scaleLinesColor", "chartProperties.scalesProperties.lineColor"},
+    {"horizontalGridColor", "chartProperties.paneProperties.horzGridProperties.color"},
+    {"verticalGridColor", "chartProperties.paneProperties.vertGridProperties.color"},
+    {"crosshairColor", "chartProperties.paneProperties.crossHairProperties.color"},
+    {"crosshairStyle", "chartProperties.paneProperties.crossHairProperties.style"},
+    {"crosshairWidth", "chartProperties.paneProperties.crossHairProperties.width"},
+    {"sessionBreaks", "sessions.sessionHighlight.vertlines.sessBreaks.visible"},
+    {"sessionBreakColor", "sessions.sessionHighlight.vertlines.sessBreaks.color"},
+    {"sessionBreakStyle", "sessions.sessionHighlight.vertlines.sessBreaks.style"},
+    {"sessionBreakWidth", "sessions.sessionHighlight.vertlines.sessBreaks.width"},
+};
+
+const QStringList kLineStyles = {QStringLiteral("solid"), QStringLiteral("dotted"), QStringLiteral("dashed")};
+
+bool isStyle(QStringView setting)
+{
+    return setting == u"crosshairStyle" || setting == u"sessionBreakStyle";
+}
+
+bool isColor(QStringView setting)
+{
+    return setting.endsWith(u"Color") || NativeChartAppearance::canvasColorRoles().contains(setting);
+}
+
+QJsonValue get(const QJsonObject &content, const QString &path)
+{
+    const QStringList keys = path.split(u'.');
+    QJsonValue value = content;
+    for (const QString &key : keys) {
+        if (!value.isObject())
+            return QJsonValue(QJsonValue::Undefined);
+        value = value.toObject().value(key);
+    }
+    return value;
+}
+
+// Sets the value at the dotted path, making objects along the way (a non-object there is replaced).
+void set(QJsonObject &content, QStringView path, const QJsonValue &value)
+{
+    const qsizetype dot = path.indexOf(u'.');
+    if (dot < 0) {
+        content.insert(path.toString(), value);
+        return;
+    }
+    const QString key = path.left(dot).toString();
+    QJsonObject child = content.value(key).toObject();
+    set(child, path.mid(dot + 1), value);
+    content.insert(key, child);
+}
+
+// One setting from one path value; a value the appearance refuses leaves the setting as it was.
+void assign(NativeChartAppearance &working, QStringView setting, const QJsonValue &value, bool appDark)
+{
+    try {
+        if (!isColor(setting)) {
+            QJsonObject object = working.toJson();
+            object.insert(setting.toString(), value);
+            working = NativeChartAppearance::read(object, working.companyVisibility());
+        } else if (setting == u"symbolLineColor" && value.isString() && value.toString().isEmpty()) {
+            working = working.withEditedColor(setting, std::nullopt, appDark);
+        } else if (value.isString()) {
+            const NativeChartColor colour = NativeChartColor::fromCss(value.toString());
+            working = working.withEditedColor(setting, colour.withOpacity(colour.opacity()), appDark);
+        }
+    } catch (const FormatError &) {
+    }
+}
+
+QString cssOf(const QString &hex)
+{
+    return NativeChartColor(hex).css();
+}
+
 } // namespace
 
 bool nativeChartHasControlCharacter(const QString &text)
@@ -208,6 +327,173 @@ std::optional<QJsonObject> nativeChartReadTemplateContent(const QJsonValue &valu
     if (!kept || QJsonDocument(content).toJson(QJsonDocument::Compact).size() > kMaximumContentBytes)
         return std::nullopt;
     return content;
+}
+
+NativeChartAppearance nativeChartAppearanceFromTemplate(const QJsonValue &value, bool appDark,
+                                                        const NativeChartAppearance &base)
+{
+    const auto read = nativeChartReadTemplateContent(value);
+    if (!read)
+        throw FormatError(QStringLiteral("Invalid chart-settings template content."));
+    const QJsonObject &content = *read;
+    NativeChartAppearance working = base;
+    const auto at = [&](const char *path) { return get(content, QString::fromLatin1(path)); };
+    const auto present = [](const QJsonValue &v) { return !v.isUndefined() && !v.isNull(); };
+    for (const PathRow &row : kPaths) {
+        const QString setting = QString::fromLatin1(row.setting);
+        QJsonValue v = at(row.path);
+        if (!present(v))
+            continue;
+        if (isStyle(setting)) {
+            const double code = v.toDouble(-1);
+            if (!v.isDouble() || (code != 0 && code != 1 && code != 2))
+                continue;
+            v = kLineStyles.at(int(code));
+        }
+        assign(working, setting, v, appDark);
+    }
+    const struct {
+        const char *path;
+        const char *setting;
+    } backgrounds[] = {{"chartProperties.paneProperties.background", "background"},
+                       {"chartProperties.paneProperties.backgroundGradientStartColor", "gradientTop"},
+                       {"chartProperties.paneProperties.backgroundGradientEndColor", "backgroundBottom"}};
+    for (const auto &b : backgrounds) {
+        const QJsonValue v = at(b.path);
+        if (present(v))
+            assign(working, QString::fromLatin1(b.setting), v, appDark);
+    }
+    // A six-digit crosshair colour with its transparency beside it.
+    const QJsonValue crossColor = at("chartProperties.paneProperties.crossHairProperties.color");
+    const QJsonValue transparency = at("chartProperties.paneProperties.crossHairProperties.transparency");
+    static const QRegularExpression sixDigits(QStringLiteral("^#[0-9A-Fa-f]{6}$"));
+    if (crossColor.isString() && sixDigits.match(crossColor.toString()).hasMatch() && transparency.isDouble()
+        && transparency.toDouble() >= 0 && transparency.toDouble() <= 100) {
+        const QString faded = NativeChartColor(crossColor.toString()).withOpacity(1 - transparency.toDouble() / 100);
+        assign(working, u"crosshairColor", faded, appDark);
+    }
+    const auto mapped = [&](const char *path, const char *setting,
+                            std::initializer_list<std::pair<QJsonValue, const char *>> choices) {
+        const QJsonValue v = at(path);
+        for (const auto &choice : choices) {
+            if (v == choice.first) {
+                assign(working, QString::fromLatin1(setting), QString::fromLatin1(choice.second), appDark);
+                return;
+            }
+        }
+    };
+    const QJsonValue backgroundType = at("chartProperties.paneProperties.backgroundType");
+    if (backgroundType == QJsonValue(QStringLiteral("solid")) || backgroundType == QJsonValue(QStringLiteral("gradient")))
+        assign(working, u"gradient", backgroundType.toString() == u"gradient", appDark);
+    mapped("chartProperties.paneProperties.gridLinesMode", "grid",
+           {{QStringLiteral("both"), "both"}, {QStringLiteral("horz"), "horizontal"}, {QStringLiteral("vert"), "vertical"},
+            {QStringLiteral("none"), "none"}});
+    mapped("mainSourceProperties.statusViewStyle.symbolTextSource", "titleFormat",
+           {{QStringLiteral("ticker"), "symbol"}, {QStringLiteral("description"), "name"},
+            {QStringLiteral("long-description"), "name"}, {QStringLiteral("ticker-and-description"), "symbolName"}});
+    mapped("chartProperties.scalesProperties.seriesLastValueMode", "symbolValueMode",
+           {{QJsonValue(0), "priceAndPercentage"}, {QJsonValue(1), "scale"}});
+    if (const auto precision = nativeChartPrecisionFromMinTick(at("mainSourceProperties.minTick")))
+        assign(working, u"pricePrecision", *precision, appDark);
+    const QJsonValue log = at("mainSourceProperties.priceAxisProperties.log");
+    const QJsonValue percentage = at("mainSourceProperties.priceAxisProperties.percentage");
+    const QJsonValue indexed = at("mainSourceProperties.priceAxisProperties.indexedTo100");
+    if (log.isBool() || percentage.isBool() || indexed.isBool()) {
+        const char *mode = log.toBool() ? "log" : percentage.toBool() ? "percentage" : indexed.toBool() ? "indexed100" : "regular";
+        assign(working, u"priceScaleMode", QString::fromLatin1(mode), appDark);
+    }
+    mapped("mainSourceProperties.sessionId", "symbolSession",
+           {{QStringLiteral("regular"), "regular"}, {QStringLiteral("extended"), "extended"}});
+    // The extension last, unguarded: it restores a captured appearance exactly.
+    const QJsonObject extension = content.value(u"nativeAppearance").toObject();
+    if (!extension.isEmpty()) {
+        QJsonObject appearance = working.toJson();
+        const QJsonObject stored = extension.value(u"appearance").toObject();
+        for (auto it = stored.begin(); it != stored.end(); ++it)
+            appearance.insert(it.key(), it.value());
+        QJsonObject visibility = working.companyVisibility().toJson();
+        const QJsonObject storedVisibility = extension.value(u"companyVisibility").toObject();
+        for (auto it = storedVisibility.begin(); it != storedVisibility.end(); ++it)
+            visibility.insert(it.key(), it.value());
+        working = NativeChartAppearance::read(appearance, NativeCompanyVisibility::read(visibility));
+    }
+    return working;
+}
+
+QJsonObject nativeChartTemplateContentForAppearance(const NativeChartAppearance &appearance, bool appDark,
+                                                    const std::optional<QJsonValue> &existing)
+{
+    QJsonObject content;
+    if (existing) {
+        if (const auto read = nativeChartReadTemplateContent(*existing))
+            content = *read;
+    }
+    QJsonObject json = appearance.toJson();
+    for (const QString &role : NativeChartAppearance::canvasColorRoles())
+        json.insert(role, appearance.resolvedColor(role, appDark));
+    if (!content.contains(u"version"))
+        content.insert(QStringLiteral("version"), 3);
+    const bool v1 = appearance.appearanceVersion() == 1;
+    for (const PathRow &row : kPaths) {
+        const QString setting = QString::fromLatin1(row.setting);
+        const QString path = QString::fromLatin1(row.path);
+        QJsonValue value = json.value(setting);
+        if (isStyle(setting)) {
+            value = int(kLineStyles.indexOf(value.toString()));
+        } else if (isColor(setting)) {
+            if (appearance.matchWicks() && setting == u"bullWickColor")
+                value = json.value(u"bullColor");
+            else if (appearance.matchWicks() && setting == u"bearWickColor")
+                value = json.value(u"bearColor");
+            if (setting == u"symbolLineColor" && !value.isString()) {
+                if (v1) {
+                    const NativeChartColor text(json.value(u"textColor").toString());
+                    value = cssOf(text.withOpacity(text.opacity() * 0.55));
+                } else {
+                    value = QString();
+                }
+            } else if (setting == u"horizontalGridColor" || setting == u"verticalGridColor") {
+                const NativeChartColor grid(value.toString());
+                value = cssOf(grid.withOpacity(grid.opacity() * appearance.gridOpacity()));
+            } else {
+                value = cssOf(value.toString());
+            }
+        }
+        set(content, path, value);
+    }
+    const auto write = [&](const char *path, const QJsonValue &value) { set(content, QString::fromLatin1(path), value); };
+    write("mainSourceProperties.style", 1);
+    write("chartProperties.paneProperties.crossHairProperties.transparency", 0);
+    write("mainSourceProperties.minTick", nativeChartPrecisionMinTick(appearance.pricePrecision()));
+    const QString title = appearance.titleFormat();
+    write("mainSourceProperties.statusViewStyle.symbolTextSource",
+          title == u"name" ? QStringLiteral("description") : title == u"symbol" ? QStringLiteral("ticker")
+                                                                                : QStringLiteral("ticker-and-description"));
+    write("mainSourceProperties.sessionId", appearance.symbolSession());
+    write("chartProperties.scalesProperties.seriesLastValueMode", appearance.symbolValueMode() == u"scale" ? 1 : 0);
+    const QString grid = appearance.grid();
+    write("chartProperties.paneProperties.gridLinesMode",
+          grid == u"horizontal" ? QStringLiteral("horz") : grid == u"vertical" ? QStringLiteral("vert") : grid);
+    const bool gradient = appearance.gradient() && (!v1 || appearance.theme() == u"custom");
+    write("chartProperties.paneProperties.backgroundType", gradient ? QStringLiteral("gradient") : QStringLiteral("solid"));
+    write("chartProperties.paneProperties.background", cssOf(json.value(u"background").toString()));
+    write("chartProperties.paneProperties.backgroundGradientStartColor", cssOf(json.value(u"gradientTop").toString()));
+    write("chartProperties.paneProperties.backgroundGradientEndColor", cssOf(json.value(u"backgroundBottom").toString()));
+    write("chartProperties.paneProperties.axisProperties.alignLabels", appearance.noOverlappingLabels());
+    const QString mode = appearance.priceScaleMode();
+    for (const auto &[key, name] : {std::pair{"log", u"log"}, std::pair{"percentage", u"percentage"},
+                                    std::pair{"indexedTo100", u"indexed100"}}) {
+        const bool on = mode == QStringView(name);
+        const QString axisKey = QString::fromLatin1(key);
+        set(content, QString(QStringLiteral("mainSourceProperties.priceAxisProperties.") + axisKey), on);
+        set(content, QString(QStringLiteral("chartProperties.paneProperties.axisProperties.") + axisKey), on);
+    }
+    write("chartProperties.paneProperties.axisProperties.isInverted", appearance.invertScale());
+    content.insert(QStringLiteral("nativeAppearance"), nativeChartTemplateExtension(appearance));
+    const auto captured = nativeChartReadTemplateContent(content);
+    if (!captured)
+        throw FormatError(QStringLiteral("This chart look is too large to keep as a template."));
+    return *captured;
 }
 
 QJsonObject nativeChartTemplateExtension(const NativeChartAppearance &appearance)

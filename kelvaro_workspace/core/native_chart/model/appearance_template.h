@@ -19,6 +19,18 @@ bool nativeChartHasControlCharacter(const QString &text);
 // The cleaned content of a stored value, or none when nothing acceptable is left. Never fails.
 std::optional<QJsonObject> nativeChartReadTemplateContent(const QJsonValue &value);
 
+// The base appearance with a template applied: its property paths, then its native extension, which
+// restores a captured appearance exactly. Throws FormatError "Invalid chart-settings template
+// content." for content that does not read, and the appearance's own refusal of a merged extension;
+// a single path value that cannot be applied is skipped.
+NativeChartAppearance nativeChartAppearanceFromTemplate(const QJsonValue &content, bool appDark,
+                                                        const NativeChartAppearance &base);
+
+// Content that captures the appearance, merged into a template's previous content (kept where this
+// program does not map it). Throws FormatError when the result is over the content bound.
+QJsonObject nativeChartTemplateContentForAppearance(const NativeChartAppearance &appearance, bool appDark,
+                                                    const std::optional<QJsonValue> &existing);
+
 // {"version": 1, "appearance": the appearance as stored, "companyVisibility": its visibility}.
 QJsonObject nativeChartTemplateExtension(const NativeChartAppearance &appearance);
 

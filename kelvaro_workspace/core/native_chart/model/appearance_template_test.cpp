@@ -1,3 +1,4 @@
+#include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/native_chart/model/appearance_template.h"
 
 #include <QJsonArray>
@@ -169,6 +170,81 @@ private Q_SLOTS:
         QCOMPARE(nativeChartReadTemplateContent(QJsonObject{{QStringLiteral("nativeAppearance"), partial}})
                      ->value(u"nativeAppearance").toObject().value(u"appearance").toObject().size(),
                  1);
+    }
+
+    void applyingPropertyPaths()
+    {
+        const NativeChartAppearance base;
+        const auto apply = [&](const QJsonObject &content, const NativeChartAppearance &on) {
+            return nativeChartAppearanceFromTemplate(content, false, on);
+        };
+        const auto crosshair = [](const QJsonValue &transparency) {
+            return section("chartProperties", QJsonObject{{QStringLiteral("paneProperties"),
+                                                           QJsonObject{{QStringLiteral("crossHairProperties"),
+                                                                        QJsonObject{{QStringLiteral("color"), QStringLiteral("#ff0000")},
+                                                                                    {QStringLiteral("transparency"), transparency}}}}}});
+        };
+        QCOMPARE(apply(crosshair(50), base).crosshairColor(), QStringLiteral("#ff000080"));
+        QCOMPARE(apply(crosshair(120), base).crosshairColor(), QStringLiteral("#ff0000"));
+
+        const QJsonObject modes = section(
+            "chartProperties", QJsonObject{{QStringLiteral("paneProperties"), QJsonObject{{QStringLiteral("gridLinesMode"), QStringLiteral("horz")}}},
+                                           {QStringLiteral("scalesProperties"), QJsonObject{{QStringLiteral("seriesLastValueMode"), 2}}}});
+        const NativeChartAppearance moded = apply(modes, base);
+        QCOMPARE(moded.grid(), QStringLiteral("horizontal"));
+        QCOMPARE(moded.symbolValueMode(), base.symbolValueMode());
+
+        const QJsonObject upColor = section(
+            "mainSourceProperties",
+            QJsonObject{{QStringLiteral("candleStyle"), QJsonObject{{QStringLiteral("upColor"), QStringLiteral("rgba(8, 153, 129, 0.5)")},
+                                                                    {QStringLiteral("drawWick"), QStringLiteral("yes")}}}});
+        const NativeChartAppearance rising = apply(upColor, base);
+        QCOMPARE(rising.bullColor(), QStringLiteral("#08998180"));
+        // A value of the wrong kind is skipped.
+        QCOMPARE(rising.showWicks(), base.showWicks());
+
+        const QJsonObject text = section(
+            "chartProperties", QJsonObject{{QStringLiteral("scalesProperties"), QJsonObject{{QStringLiteral("textColor"), QStringLiteral("#123456")}}}});
+        const NativeChartAppearance legacy = NativeChartAppearance::legacy();
+        QCOMPARE(apply(text, legacy).theme(), QStringLiteral("custom"));
+        QCOMPARE(apply(text, legacy).textColor(), QStringLiteral("#123456"));
+
+        try {
+            apply(QJsonObject{{QStringLiteral("version"), 3}}, base);
+            QFAIL("content without sections applied");
+        } catch (const FormatError &e) {
+            QCOMPARE(e.sentence(), QStringLiteral("Invalid chart-settings template content."));
+        }
+    }
+
+    void capturingAnAppearance()
+    {
+        const QJsonObject content = nativeChartTemplateContentForAppearance(NativeChartAppearance(), false, std::nullopt);
+        const auto at = [&](const char *path) {
+            QJsonValue v = content;
+            for (const QString &key : QString::fromLatin1(path).split(u'.'))
+                v = v.toObject().value(key);
+            return v;
+        };
+        QCOMPARE(content.value(u"version").toInt(), 3);
+        QCOMPARE(at("mainSourceProperties.candleStyle.upColor").toString(), QStringLiteral("#089981"));
+        QCOMPARE(at("chartProperties.paneProperties.gridLinesMode").toString(), QStringLiteral("both"));
+        QCOMPARE(at("chartProperties.paneProperties.backgroundType").toString(), QStringLiteral("solid"));
+        QCOMPARE(at("chartProperties.scalesProperties.seriesLastValueMode").toInt(-1), 1);
+        QCOMPARE(at("mainSourceProperties.priceLineColor"), QJsonValue(QString()));
+
+        // Properties this program does not map are kept; the captured look comes back exactly,
+        // whatever it is applied to.
+        const QJsonObject previous = section("sessions", QJsonObject{{QStringLiteral("extraOption"), 7}});
+        NativeChartAppearance::Settings settings;
+        settings.bullColor = QStringLiteral("#112233");
+        settings.grid = QStringLiteral("vertical");
+        settings.crosshairStyle = QStringLiteral("dotted");
+        settings.companyVisibility.structure = true;
+        const NativeChartAppearance edited(settings);
+        const QJsonObject captured = nativeChartTemplateContentForAppearance(edited, true, previous);
+        QCOMPARE(captured.value(u"sessions").toObject().value(u"extraOption").toInt(), 7);
+        QVERIFY(nativeChartAppearanceFromTemplate(captured, true, NativeChartAppearance::legacy()) == edited);
     }
 
     void wholeContentIsBounded()
