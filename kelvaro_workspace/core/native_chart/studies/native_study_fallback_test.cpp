@@ -154,9 +154,11 @@ private Q_SLOTS:
         QTest::addColumn<NativeNumericInputs>("inputs");
         QTest::addColumn<std::vector<double>>("expected");
         const std::vector<Bar> &c = candles();
-        const auto row = [](const char *study, const char *plotName, const std::vector<Bar> &bars,
-                            const NativeNumericInputs &in, const std::vector<double> &expected) {
-            const QByteArray tag = QByteArray(study) + " / " + plotName;
+        int rows = 0;
+        const auto row = [&rows](const char *study, const char *plotName, const std::vector<Bar> &bars,
+                                 const NativeNumericInputs &in, const std::vector<double> &expected) {
+            // Numbered: a study's plot appears in several rows.
+            const QByteArray tag = QByteArray::number(++rows) + ' ' + study + " / " + plotName;
             QTest::newRow(tag.constData()) << QString::fromUtf8(study) << QString::fromUtf8(plotName) << bars << in
                                            << expected;
         };
