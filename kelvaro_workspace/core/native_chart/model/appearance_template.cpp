@@ -279,6 +279,7 @@ void assign(NativeChartAppearance &working, QStringView setting, const QJsonValu
             working = working.withEditedColor(setting, colour.withOpacity(colour.opacity()), appDark);
         }
     } catch (const FormatError &) {
+        // A value the appearance refuses is skipped: the setting keeps its previous value.
     }
 }
 
@@ -366,7 +367,7 @@ NativeChartAppearance nativeChartAppearanceFromTemplate(const QJsonValue &value,
     // A six-digit crosshair colour with its transparency beside it.
     const QJsonValue crossColor = at("chartProperties.paneProperties.crossHairProperties.color");
     const QJsonValue transparency = at("chartProperties.paneProperties.crossHairProperties.transparency");
-    static const QRegularExpression sixDigits(QStringLiteral("^#[0-9A-Fa-f]{6}$"));
+    static const QRegularExpression sixDigits(QRegularExpression::anchoredPattern(QStringLiteral("#[0-9A-Fa-f]{6}")));
     if (crossColor.isString() && sixDigits.match(crossColor.toString()).hasMatch() && transparency.isDouble()
         && transparency.toDouble() >= 0 && transparency.toDouble() <= 100) {
         const QString faded = NativeChartColor(crossColor.toString()).withOpacity(1 - transparency.toDouble() / 100);

@@ -186,6 +186,14 @@ private Q_SLOTS:
         };
         QCOMPARE(apply(crosshair(50), base).crosshairColor(), QStringLiteral("#ff000080"));
         QCOMPARE(apply(crosshair(120), base).crosshairColor(), QStringLiteral("#ff0000"));
+        // Only exactly six digits take the transparency; with a line break the colour path alone applies.
+        QJsonObject broken = crosshair(50);
+        QJsonObject pane = broken.value(u"chartProperties").toObject().value(u"paneProperties").toObject();
+        QJsonObject cross = pane.value(u"crossHairProperties").toObject();
+        cross.insert(QStringLiteral("color"), QStringLiteral("#ff0000\n"));
+        pane.insert(QStringLiteral("crossHairProperties"), cross);
+        broken.insert(QStringLiteral("chartProperties"), QJsonObject{{QStringLiteral("paneProperties"), pane}});
+        QCOMPARE(apply(broken, base).crosshairColor(), QStringLiteral("#ff0000"));
 
         const QJsonObject modes = section(
             "chartProperties", QJsonObject{{QStringLiteral("paneProperties"), QJsonObject{{QStringLiteral("gridLinesMode"), QStringLiteral("horz")}}},

@@ -102,8 +102,8 @@ qint64 daysFromCivil(qint64 y, qint64 m, qint64 d)
 
 qint64 parseNativeProfileUtc(const QString &text)
 {
-    static const QRegularExpression form(QStringLiteral(
-        "^([0-9]{4})-([0-9]{2})-([0-9]{2})T([0-9]{2}):([0-9]{2}):([0-9]{2})(?:\\.000)?Z$"));
+    static const QRegularExpression form(QRegularExpression::anchoredPattern(
+        QStringLiteral("([0-9]{4})-([0-9]{2})-([0-9]{2})T([0-9]{2}):([0-9]{2}):([0-9]{2})(?:\\.000)?Z")));
     const QRegularExpressionMatch match = form.match(text.trimmed());
     if (!match.hasMatch())
         throw FormatError(QStringLiteral("Whole seconds in UTC required"));
@@ -128,7 +128,7 @@ std::optional<qint64> nativeChartIntervalSeconds(const QString &timeframe)
         code = QStringLiteral("D1");
     else if (code == u"W")
         code = QStringLiteral("W1");
-    static const QRegularExpression form(QStringLiteral("^([MHDW])([0-9]+)$"));
+    static const QRegularExpression form(QRegularExpression::anchoredPattern(QStringLiteral("([MHDW])([0-9]+)")));
     const QRegularExpressionMatch match = form.match(code);
     if (!match.hasMatch())
         return std::nullopt;

@@ -160,6 +160,7 @@ private Q_SLOTS:
         QTest::newRow("M alone") << "M" << none;
         QTest::newRow("empty") << "" << none;
         QTest::newRow("many digits") << "M99999999999999999999" << none;
+        QTest::newRow("trailing line break") << "M5\n" << none;
     }
     void intervals()
     {
