@@ -125,7 +125,7 @@ QList<NativeStudyDefinition> makeCatalogue()
         study("Arnaud Legoux Moving Average",
               {
                   whole("length", "Window size", 9, 1, 5000),
-                  real("offset", "Gaussian offset", 0.85, -10000, 10000),
+                  real("offset", "Gaussian offset", 0.85, 0, 1),
                   real("sigma", "Sigma", qint64(6), 0.001, 10000),
               },
               {QStringLiteral("ALMA")}, true),

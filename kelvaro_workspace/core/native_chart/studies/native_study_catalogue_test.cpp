@@ -54,6 +54,8 @@ private Q_SLOTS:
         const NativeStudyDefinition *alma = NativeStudyCatalogue::definition(u"Arnaud Legoux Moving Average");
         QCOMPARE(alma->input(u"offset")->defaultValue, NativeInputValue(0.85));
         QCOMPARE(alma->input(u"sigma")->defaultValue, NativeInputValue(qint64(6)));
+        // The calculator takes offsets from 0 to 1 only, so the setting stops there too.
+        QCOMPARE(std::make_pair(alma->input(u"offset")->min, alma->input(u"offset")->max), std::make_pair(0.0, 1.0));
 
         // Choice inputs carry the bounds 1 and 10,000 and their texts.
         const NativeInputDefinition *source = NativeStudyCatalogue::definition(u"Momentum")->input(u"source");

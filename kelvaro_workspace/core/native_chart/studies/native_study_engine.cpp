@@ -82,11 +82,14 @@ bool takesSource(QStringView name)
         || name == u"MACD" || name == u"Momentum";
 }
 
+// The engine's own studies and those of the two fallback calculators: no name is in two families,
+// so one table answers for the calculators' order too.
 const QHash<QString, const NativeEngineStudy *> &engineStudies()
 {
     static const QHash<QString, const NativeEngineStudy *> studies = [] {
         QHash<QString, const NativeEngineStudy *> table;
-        for (const auto family : {nativeAverageStudies(), nativeOscillatorStudies()}) {
+        for (const auto family : {nativeAverageStudies(), nativeOscillatorStudies(), nativeExtendedStudies(),
+                                  nativeAdditionalStudies()}) {
             for (const auto &study : family)
                 table.insert(QString::fromLatin1(study.name), &study);
         }
@@ -243,14 +246,26 @@ QString NativeStudyFrame::option(QStringView key, const QString &fallback) const
     return given ? *given : fallback;
 }
 
-QStringList NativeStudyEngine::engineStudyNames()
+namespace {
+QStringList studyNames(std::initializer_list<std::span<const NativeEngineStudy>> families)
 {
     QStringList names;
-    for (const auto family : {nativeAverageStudies(), nativeOscillatorStudies()}) {
+    for (const auto family : families) {
         for (const auto &study : family)
             names.append(QString::fromLatin1(study.name));
     }
     return names;
+}
+} // namespace
+
+QStringList NativeStudyEngine::engineStudyNames()
+{
+    return studyNames({nativeAverageStudies(), nativeOscillatorStudies()});
+}
+
+QStringList NativeStudyEngine::fallbackStudyNames()
+{
+    return studyNames({nativeExtendedStudies(), nativeAdditionalStudies()});
 }
 
 NativeStudyResult NativeStudyEngine::calculate(const QString &name,
@@ -352,10 +367,8 @@ NativeStudyResult NativeStudyEngine::calculate(const QString &name,
         }
     }
 
-    if (!study) {
-        // The fallback calculators take the names the engine does not compute itself.
+    if (!study)
         throw NativeStudyUnavailable(name + QStringLiteral(" has not passed native implementation and equivalence checks"));
-    }
     NativeStudyOutput output = study->calculate(frame);
 
     // Completion: the optional smoothing line, the display offset and the input snapshot.

@@ -23,6 +23,8 @@ public:
 
     // The names the engine computes itself, in the order of their tables.
     static QStringList engineStudyNames();
+    // The names the two fallback calculators answer, computed or refused with a reason.
+    static QStringList fallbackStudyNames();
 };
 
 } // namespace dez::chart

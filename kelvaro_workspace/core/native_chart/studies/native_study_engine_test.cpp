@@ -25,26 +25,6 @@ SeriesView plot(const NativeStudyResult &r, const char *name)
     const NativeSeries *s = r.series().find(QString::fromLatin1(name));
     return s ? s->view() : SeriesView();
 }
-
-// The failure of a calculation as text: "argument: <message or name=value>", "unavailable: <message>"
-// or "" when it succeeds.
-QString failure(const QString &name,
-                const std::vector<Bar> &bars,
-                const NativeNumericInputs &inputs = {},
-                const NativeStudyOptions &options = {},
-                bool auxiliary = false)
-{
-    try {
-        run(name, bars, inputs, options, auxiliary);
-        return {};
-    } catch (const NativeStudyArgumentError &e) {
-        if (!e.name().isEmpty())
-            return QStringLiteral("argument: ") + e.name() + u'=' + QString::number(*e.value());
-        return QStringLiteral("argument: ") + e.message();
-    } catch (const NativeStudyUnavailable &e) {
-        return QStringLiteral("unavailable: ") + e.message();
-    }
-}
 } // namespace
 
 Q_DECLARE_METATYPE(std::vector<dez::Bar>)
@@ -113,10 +93,8 @@ private Q_SLOTS:
         QTest::newRow("unknown name") << QStringLiteral("Nope") << good << NativeNumericInputs{} << NativeStudyOptions{}
                                       << QStringLiteral("unavailable: Nope has not passed native implementation and "
                                                         "equivalence checks");
-        QTest::newRow("calculators' names wait for them")
-            << QStringLiteral("Commodity Channel Index") << good << NativeNumericInputs{} << NativeStudyOptions{}
-            << QStringLiteral("unavailable: Commodity Channel Index has not passed native implementation and "
-                              "equivalence checks");
+        QTest::newRow("calculators' names take only the close")
+            << QStringLiteral("Commodity Channel Index") << good << NativeNumericInputs{} << hl2 << notSupported;
 
         const NativeNumericInputs zero{{QStringLiteral("length"), 0}};
         QTest::newRow("length 0 on Awesome Oscillator") << QStringLiteral("Awesome Oscillator") << good << zero
@@ -161,7 +139,7 @@ private Q_SLOTS:
         QFETCH(NativeNumericInputs, inputs);
         QFETCH(NativeStudyOptions, options);
         QFETCH(QString, expected);
-        QCOMPARE(failure(name, bars, inputs, options), expected);
+        QCOMPARE(studyFailure(name, bars, inputs, options), expected);
     }
 
     void aFullHistoryAndAnEmptyOneAreCalculated()
@@ -210,7 +188,7 @@ private Q_SLOTS:
         const auto momentum = run(QStringLiteral("Momentum"), bars, {{QStringLiteral("length"), 2}}, source("ohlc4"));
         COMPARE_SERIES(plot(momentum, "Momentum"), values(series::change(SeriesBuffer(SeriesView(ohlc4)), 2)));
         // "close" is accepted by every study.
-        QCOMPARE(failure(QStringLiteral("Relative Strength Index"), bars, {}, source("close")), QString());
+        QCOMPARE(studyFailure(QStringLiteral("Relative Strength Index"), bars, {}, source("close")), QString());
     }
 
     void smoothingLineAndDisplayOffset()
@@ -233,12 +211,12 @@ private Q_SLOTS:
         QCOMPARE(rsiShifted.offset(u"RSI"), 0);
         QVERIFY(rsiShifted.offsets().empty());
         // The smoothing line's own inputs are checked like any other.
-        QCOMPARE(failure(QStringLiteral("On Balance Volume"), bars, {{QStringLiteral("smoothingLength"), 0}}, {}, true),
+        QCOMPARE(studyFailure(QStringLiteral("On Balance Volume"), bars, {{QStringLiteral("smoothingLength"), 0}}, {}, true),
                  QStringLiteral("argument: period=0"));
-        QCOMPARE(failure(QStringLiteral("On Balance Volume"), bars, {},
+        QCOMPARE(studyFailure(QStringLiteral("On Balance Volume"), bars, {},
                          {{QStringLiteral("smoothingLine"), QStringLiteral("HMA")}}, true),
                  QStringLiteral("unavailable: Unknown moving-average type"));
-        QCOMPARE(failure(QStringLiteral("On Balance Volume"), bars, {},
+        QCOMPARE(studyFailure(QStringLiteral("On Balance Volume"), bars, {},
                          {{QStringLiteral("smoothingLine"), QStringLiteral("HMA")}}, false),
                  QString());
     }

@@ -78,6 +78,19 @@ SeriesBuffer ratio(SeriesView a, SeriesView b, double scale)
     return zipSeries(a, b, [scale](double x, double y) { return y == 0 ? kNaN : scale * x / y; });
 }
 
+void requireWindowBudget(qint64 window, std::size_t bars, const char *message)
+{
+    if (double(window) * double(bars) > 24000000.0)
+        throw NativeStudyUnavailable(QString::fromLatin1(message));
+}
+
+NativeStudyOutput overlayOutput()
+{
+    NativeStudyOutput out;
+    out.overlay = true;
+    return out;
+}
+
 SeriesBuffer sub(SeriesView a, SeriesView b)
 {
     return zipSeries(a, b, [](double x, double y) { return x - y; });

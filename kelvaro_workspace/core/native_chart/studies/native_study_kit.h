@@ -6,6 +6,7 @@
 #include "kelvaro_workspace/core/chart_data/bar.h"
 #include "kelvaro_workspace/core/native_chart/studies/native_study_result.h"
 
+#include <algorithm>
 #include <span>
 
 namespace dez::chart {
@@ -65,6 +66,44 @@ struct NativeEngineStudy {
 // The studies of the two families, in the order of their tables.
 std::span<const NativeEngineStudy> nativeAverageStudies();
 std::span<const NativeEngineStudy> nativeOscillatorStudies();
+// The two fallback calculators, asked in this order for a name the engine does not compute itself;
+// their names do not overlap.
+std::span<const NativeEngineStudy> nativeExtendedStudies();
+std::span<const NativeEngineStudy> nativeAdditionalStudies();
+
+// Windowed fallback studies cost window x bars; above 24,000,000 they are refused with the message.
+void requireWindowBudget(qint64 window, std::size_t bars, const char *message);
+// An output drawn over the price.
+NativeStudyOutput overlayOutput();
+
+// out[i] = term(i, 0) + ... + term(i, n - 1), summed in that order, for every bar i from n - 1; NaN
+// before. Term by term across a block of bars, so the inner loop runs over bars and vectorises.
+template <typename Term>
+SeriesBuffer windowSums(std::size_t count, std::size_t n, Term term)
+{
+    SeriesBuffer out = series::emptySeries(count);
+    double *o = out.data();
+    constexpr std::size_t kBlock = 1024;
+    for (std::size_t start = n - 1; start < count; start += kBlock) {
+        const std::size_t end = std::min(count, start + kBlock);
+        std::fill(o + start, o + end, 0.0);
+        for (std::size_t k = 0; k < n; ++k) {
+            for (std::size_t i = start; i < end; ++i)
+                o[i] += term(i, k);
+        }
+    }
+    return out;
+}
+
+// f(value, input) of each usable value of x. The real input is read only when x has a usable value,
+// so a series without any never checks it.
+template <typename F>
+SeriesBuffer mapWithInput(const NativeStudyFrame &frame, SeriesView x, QStringView key, double fallback, F f)
+{
+    const bool any = std::any_of(x.begin(), x.end(), usable);
+    const double input = any ? frame.scalar(key, fallback) : fallback;
+    return series::mapSeries(x, [&](double v) { return f(v, input); });
+}
 
 // "SMA", "EMA" or "WMA"; a weighted average starts one bar after its first complete window.
 SeriesBuffer movingAverage(SeriesView x, qint64 n, QStringView type);

@@ -3,6 +3,7 @@
 // Shared by the study tests: bars from closes, random histories and series comparison.
 
 #include "kelvaro_workspace/core/chart_data/bar.h"
+#include "kelvaro_workspace/core/native_chart/studies/native_study_engine.h"
 #include "kelvaro_workspace/core/native_chart/studies/native_study_series.h"
 
 #include <QString>
@@ -59,6 +60,26 @@ inline QString seriesDifference(SeriesView actual, const std::vector<double> &ex
 inline std::vector<double> values(SeriesView s)
 {
     return {s.begin(), s.end()};
+}
+
+// The failure of a calculation as text: "argument: <message or name=value>", "unavailable: <message>"
+// or "" when it succeeds.
+inline QString studyFailure(const QString &name,
+                            const std::vector<Bar> &bars,
+                            const NativeNumericInputs &inputs = {},
+                            const NativeStudyOptions &options = {},
+                            bool auxiliary = false)
+{
+    try {
+        NativeStudyEngine().calculate(name, bars, auxiliary, inputs, options);
+        return {};
+    } catch (const NativeStudyArgumentError &e) {
+        if (!e.name().isEmpty())
+            return QStringLiteral("argument: ") + e.name() + u'=' + QString::number(*e.value());
+        return QStringLiteral("argument: ") + e.message();
+    } catch (const NativeStudyUnavailable &e) {
+        return QStringLiteral("unavailable: ") + e.message();
+    }
 }
 
 } // namespace dez::chart::testing
