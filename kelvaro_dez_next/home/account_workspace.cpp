@@ -13,6 +13,7 @@
 #include "kelvaro_dez_next/signin/dez_startup_splash.h"
 #include "kelvaro_dez_next/terminal/terminal_api.h"
 #include "kelvaro_dez_next/terminal/terminal_page.h"
+#include "kelvaro_dez_next/tools/native_tools.h"
 #include "kelvaro_dez_next/tressane/dez_tressane_control_api.h"
 #include "kelvaro_dez_next/updates/updates_page.h"
 #include "kelvaro_workspace/core/base/detached.h"
@@ -21,6 +22,8 @@
 #include "kelvaro_workspace/ui/shop/payment_return_page.h"
 #include "kelvaro_workspace/ui/shell/workspace_host.h"
 #include "kelvaro_workspace/ui/tools/original_flow_actions.h"
+#include "kelvaro_workspace/ui/tools/workspace_router.h"
+#include "kelvaro_workspace/ui/kit/layout_rules.h"
 
 #include <QStackedLayout>
 #include <QUrl>
@@ -100,6 +103,16 @@ QWidget *paymentReturnPage(const PaymentReturn &receipt, PaymentReturnPageHooks 
     return page;
 }
 
+// The store of the hosted workspace a shell page is built in.
+DezStore *hostStore(QWidget *context)
+{
+    for (QWidget *w = context; w; w = w->parentWidget()) {
+        if (auto *host = qobject_cast<RaduvideWorkspace *>(w))
+            return host->store().get();
+    }
+    return nullptr;
+}
+
 HostedAccount hosted(const DezAccount &account)
 {
     return HostedAccount{account.id, account.login, account.server};
@@ -167,16 +180,34 @@ RaduvideWorkspaceInputs hostInputs(AccountWorkspace *home, const DezAccountRef &
         OriginalFlowActions::install(scope, {std::move(actions.openSetup), std::move(actions.reviewTressane),
                                              std::move(actions.reviewReplacementBot)});
     };
-    in.hostPages = [](QWidget *, const QString &path) -> QWidget * {
+    in.hostPages = [self](QWidget *context, const QString &path) -> QWidget * {
         if (QUrl(path).path() == QStringLiteral("/app/updates"))
             return new AppUpdatesPage(true);
+        DezStore *store = hostStore(context);
+        if (QUrl(path).path() == QStringLiteral("/app/account") && store) {
+            NativeTools::Options options;
+            options.embedded = true;
+            options.onSignOut = [self] {
+                if (self)
+                    self->signOut();
+            };
+            return new NativeTools(store, QStringLiteral("My Account"), path, std::move(options));
+        }
         return nullptr;
     };
-    // The account list of the home stands as the workspace's accounts page.
-    in.extraPages = [self](QWidget *, const QString &, const QString &path) -> QWidget * {
-        if (!self || QUrl(path).path() != QStringLiteral("/app/accounts"))
+    // The account list of the home stands as the workspace's accounts page; every other path
+    // without a screen of its own is a Tools page.
+    in.extraPages = [self](QWidget *context, const QString &title, const QString &path) -> QWidget * {
+        if (!self)
             return nullptr;
-        return new AccountPage(self);
+        if (QUrl(path).path() == QStringLiteral("/app/accounts"))
+            return new AccountPage(self);
+        DezStore *store = hostStore(context);
+        if (!store || workspaceTarget(path, title, store->selectedBot(), nativeDesktop()).screen != WorkspaceScreen::tools)
+            return nullptr;
+        NativeTools::Options options;
+        options.embedded = true;
+        return new NativeTools(store, title, path, std::move(options));
     };
     return in;
 }
