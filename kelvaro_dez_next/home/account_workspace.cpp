@@ -22,8 +22,6 @@
 #include "kelvaro_workspace/ui/shop/payment_return_page.h"
 #include "kelvaro_workspace/ui/shell/workspace_host.h"
 #include "kelvaro_workspace/ui/tools/original_flow_actions.h"
-#include "kelvaro_workspace/ui/tools/workspace_router.h"
-#include "kelvaro_workspace/ui/kit/layout_rules.h"
 
 #include <QStackedLayout>
 #include <QUrl>
@@ -103,16 +101,6 @@ QWidget *paymentReturnPage(const PaymentReturn &receipt, PaymentReturnPageHooks 
     return page;
 }
 
-// The store of the hosted workspace a shell page is built in.
-DezStore *hostStore(QWidget *context)
-{
-    for (QWidget *w = context; w; w = w->parentWidget()) {
-        if (auto *host = qobject_cast<RaduvideWorkspace *>(w))
-            return host->store().get();
-    }
-    return nullptr;
-}
-
 HostedAccount hosted(const DezAccount &account)
 {
     return HostedAccount{account.id, account.login, account.server};
@@ -180,33 +168,21 @@ RaduvideWorkspaceInputs hostInputs(AccountWorkspace *home, const DezAccountRef &
         OriginalFlowActions::install(scope, {std::move(actions.openSetup), std::move(actions.reviewTressane),
                                              std::move(actions.reviewReplacementBot)});
     };
-    in.hostPages = [self](QWidget *context, const QString &path) -> QWidget * {
+    in.hostPages = [](QWidget *, const QString &path) -> QWidget * {
         if (QUrl(path).path() == QStringLiteral("/app/updates"))
             return new AppUpdatesPage(true);
-        DezStore *store = hostStore(context);
-        if (QUrl(path).path() == QStringLiteral("/app/account") && store) {
-            NativeTools::Options options;
-            options.embedded = true;
-            options.onSignOut = [self] {
-                if (self)
-                    self->signOut();
-            };
-            return new NativeTools(store, QStringLiteral("My Account"), path, std::move(options));
-        }
         return nullptr;
     };
-    // The account list of the home stands as the workspace's accounts page; every other path
-    // without a screen of its own is a Tools page.
-    in.extraPages = [self](QWidget *context, const QString &title, const QString &path) -> QWidget * {
-        if (!self)
+    // The account list of the home stands as the workspace's accounts page.
+    in.extraPages = [self](QWidget *, const QString &, const QString &path) -> QWidget * {
+        if (!self || QUrl(path).path() != QStringLiteral("/app/accounts"))
             return nullptr;
-        if (QUrl(path).path() == QStringLiteral("/app/accounts"))
-            return new AccountPage(self);
-        DezStore *store = hostStore(context);
-        if (!store || workspaceTarget(path, title, store->selectedBot(), nativeDesktop()).screen != WorkspaceScreen::tools)
-            return nullptr;
+        return new AccountPage(self);
+    };
+    in.toolsPage = [](DezStore *store, const QString &title, const QString &path, std::function<void()> signOut) -> QWidget * {
         NativeTools::Options options;
         options.embedded = true;
+        options.onSignOut = std::move(signOut);
         return new NativeTools(store, title, path, std::move(options));
     };
     return in;

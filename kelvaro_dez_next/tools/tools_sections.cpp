@@ -11,6 +11,7 @@
 #include "kelvaro_workspace/core/shop/membership_texts.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/ui/accounts/account_settings_card.h"
+#include "kelvaro_workspace/ui/accounts/account_tab.h"
 #include "kelvaro_workspace/ui/kit/desktop_layout_kit.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
@@ -58,9 +59,9 @@ DezText *line(const QString &value, TextRole role, const char *name)
 
 QPushButton *button(const QString &label, const char *name, bool filled = true)
 {
-    auto *b = new QPushButton(label);
+    auto *b = new QPushButton(QString(label).replace(u'&', QStringLiteral("&&"))); // no mnemonic
     b->setObjectName(QLatin1String(name));
-    b->setProperty("filled", filled);
+    b->setProperty("dezButton", filled ? QStringLiteral("filled") : QStringLiteral("outlined"));
     return b;
 }
 
@@ -102,8 +103,17 @@ QWidget *NativeTools::setupCard()
         if (self)
             self->setupAction(path);
     };
+    // Shown until its journey is complete.
+    auto held = std::make_shared<QPointer<QWidget>>();
+    settings.onComplete = [held] {
+        if (*held)
+            (*held)->hide();
+    };
     auto *card = new AccountSetupCard(m_store, std::move(settings));
     card->setObjectName(QStringLiteral("tools-setup-card"));
+    *held = card;
+    if (card->data() && SetupJourney::read(*card->data()).complete)
+        card->hide();
     return card;
 }
 
@@ -653,9 +663,7 @@ QWidget *NativeTools::connectionReadiness(const QJsonObject &connection, const Q
             engines && *engines > 0 ? QStringLiteral("Installation confirmed") : QStringLiteral("Review Trading Bots"),
             "evidence-engine"),
     };
-    auto *divider = new QFrame;
-    divider->setFrameShape(QFrame::HLine);
-    rows << divider
+    rows << new Hairline
          << line(QStringLiteral("Account connection does not enable automatic trading. Each strategy needs its own connector checks and risk review."),
                  TextRole::bodySmall, "evidence-note");
     QPointer self(this);

@@ -57,11 +57,7 @@ QJsonObject ToolsRoutes::openMt5(const QString &id, const QString &login, const 
                        {QStringLiteral("serviceReady"), true},
                        {QStringLiteral("accessAllowed"), true},
                        {QStringLiteral("setupCanSubmit"), true},
-                       {QStringLiteral("setupState"), QStringLiteral("waiting")},
-                       {QStringLiteral("connection"),
-                        QJsonObject{{QStringLiteral("state"), QStringLiteral("not_connected")},
-                                    {QStringLiteral("savedLogin"), false},
-                                    {QStringLiteral("canDisconnect"), false}}}};
+                       {QStringLiteral("setupAvailability"), QStringLiteral("ready")}};
 }
 
 DoubleReply ToolsRoutes::readMt5(const LoggedRequest &request)

@@ -46,7 +46,8 @@ public:
     int connects = 0;
     int passwordsSeen = 0;
 
-    // An MT5 answer whose password form is open: approved, service ready, nothing saved.
+    // An MT5 answer whose password form is open: approved, service ready, set-up available, no
+    // connection yet (what the hosted workspace's gate checks before it lets a connect out).
     static QJsonObject openMt5(const QString &id, const QString &login, const QString &server, const QString &broker);
 
 private:

@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
 #include "kelvaro_workspace/core/shop/membership_texts.h"
+#include "kelvaro_workspace/ui/accounts/account_tab.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
@@ -76,13 +77,6 @@ DezText *text(const QString &value, TextRole role, const char *name, QWidget *pa
     return t;
 }
 
-QFrame *divider()
-{
-    auto *line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    return line;
-}
 
 QString monthsWord(int months)
 {
@@ -164,7 +158,7 @@ ReferralReviewCard::ReferralReviewCard(const QJsonObject &member, const QJsonObj
     m_check = new QPushButton(glyphIcon(kRefreshGlyph, 18, Qt::white, IconFont::material),
                               QStringLiteral("Check referral status"));
     m_check->setObjectName(QStringLiteral("referral-check"));
-    m_check->setProperty("filled", true);
+    m_check->setProperty("dezButton", QStringLiteral("filled"));
     m_check->setEnabled(bool(onCheck));
     if (onCheck)
         connect(m_check, &QPushButton::clicked, this, [onCheck] { onCheck(); });
@@ -202,7 +196,7 @@ MembershipSummaryCard::MembershipSummaryCard(bool active, const QString &plan, c
                                   : QStringLiteral("Review your membership and account capacity before opening secure checkout."),
                            TextRole::bodyMedium, "membership-state"));
     if (active) {
-        column->addWidget(divider());
+        column->addWidget(new Hairline);
         column->addWidget(text(slots + QStringLiteral(" · ") + QString::number(assigned) + QStringLiteral(" assigned"),
                                TextRole::bodyMedium, "membership-slots"));
         column->addWidget(text(QStringLiteral("Expires ") + expires, TextRole::bodyMedium, "membership-expiry"));
@@ -235,7 +229,7 @@ MembershipPricePreview::MembershipPricePreview(QString quoteKey, int months, int
     m_unavailable = text(QStringLiteral("Price temporarily unavailable"), TextRole::bodyMedium, "price-unavailable", this);
     m_retry = new QPushButton(glyphIcon(kRefreshGlyph, 16, kAccent, IconFont::material), QStringLiteral("Retry price"), this);
     m_retry->setObjectName(QStringLiteral("price-retry"));
-    m_retry->setFlat(true);
+    m_retry->setProperty("dezButton", QStringLiteral("text"));
     connect(m_retry, &QPushButton::clicked, this, &MembershipPricePreview::refresh);
     m_amount = text(QString(), TextRole::headlineMedium, "price-amount", this);
     m_amount->setWeight(700);
@@ -341,7 +335,7 @@ MembershipPlanCard::MembershipPlanCard(Fields fields, QWidget *parent)
     column->addWidget(m_preview);
     column->addWidget(text(QStringLiteral("Base rate ") + m_fields.baseRate + QStringLiteral(" / month · ") + m_fields.capacity,
                            TextRole::bodySmall, "plan-base-rate"));
-    column->addWidget(divider());
+    column->addWidget(new Hairline);
 
     auto *termLabel = text(QStringLiteral("Membership term"), TextRole::labelSmall, "plan-term-label");
     column->addWidget(termLabel);
@@ -382,8 +376,7 @@ MembershipPlanCard::MembershipPlanCard(Fields fields, QWidget *parent)
 
     m_choose = new QPushButton(m_fields.buttonLabel);
     m_choose->setObjectName(QStringLiteral("plan-choose"));
-    m_choose->setProperty("filled", !m_fields.renewing);
-    m_choose->setFlat(m_fields.renewing);
+    m_choose->setProperty("dezButton", m_fields.renewing ? QStringLiteral("outlined") : QStringLiteral("filled"));
     m_choose->setEnabled(bool(m_fields.onChoose));
     connect(m_choose, &QPushButton::clicked, this, [this] {
         if (m_fields.onChoose)
