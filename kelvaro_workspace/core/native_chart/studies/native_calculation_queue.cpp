@@ -13,6 +13,12 @@ NativeCalculationQueue::NativeCalculationQueue(int maximumQueued)
     m_state->maximumQueued = maximumQueued;
 }
 
+NativeCalculationQueue &nativeChartCalculationQueue()
+{
+    static NativeCalculationQueue queue;
+    return queue;
+}
+
 } // namespace dez::chart
 
 #include "moc_native_calculation_queue.cpp"

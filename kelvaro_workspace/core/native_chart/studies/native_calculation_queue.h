@@ -98,4 +98,8 @@ private:
     std::shared_ptr<State> m_state;
 };
 
+// The queue every study calculation of every chart goes through; made on first use, kept for
+// the whole run.
+NativeCalculationQueue &nativeChartCalculationQueue();
+
 } // namespace dez::chart
