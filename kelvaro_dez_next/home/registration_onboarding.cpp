@@ -44,6 +44,8 @@ RegistrationOnboarding::RegistrationOnboarding(std::shared_ptr<RaduvideStore> st
 
 RegistrationOnboarding::~RegistrationOnboarding()
 {
+    // The window's lifecycle changes as the window goes; the page no longer hears it by then.
+    QObject::disconnect(m_lifecycle, nullptr, this, nullptr);
     m_timer.stop();
 }
 

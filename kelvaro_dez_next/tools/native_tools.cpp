@@ -182,6 +182,8 @@ NativeTools::NativeTools(DezStore *store, QString title, QString path, Options o
 
 NativeTools::~NativeTools()
 {
+    // The window's lifecycle changes as the window goes; the page no longer hears it by then.
+    QObject::disconnect(m_lifecycle, nullptr, this, nullptr);
     m_statusTimer.stop();
     m_password->clear();
 }
