@@ -294,7 +294,7 @@ private Q_SLOTS:
         }
         if (refusal == 503) {
             // The form waits for a reloaded answer that allows a new submission.
-            QCOMPARE(t.textOf(u"mt5-progress"_s), u"Check saved setup progress before trying again."_s);
+            QTRY_COMPARE_WITH_TIMEOUT(t.textOf(u"mt5-progress"_s), u"Check saved setup progress before trying again."_s, kWait);
             t.page->tick();
             QTRY_VERIFY_WITH_TIMEOUT(t.find<QLineEdit>(u"mt5-password"_s), kWait);
         }
@@ -451,7 +451,7 @@ private Q_SLOTS:
                                                        {u"access"_s, QJsonObject{{u"active"_s, false}}}}));
         t.open(u"/app/billing"_s);
         QTRY_COMPARE_WITH_TIMEOUT(t.page->findChildren<MembershipPlanCard *>().size(), 1, kWait);
-        QVERIFY(t.find<QWidget>(u"membership-summary-card"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(t.find<QWidget>(u"membership-summary-card"_s), kWait);
         QTRY_COMPARE_WITH_TIMEOUT(t.textOf(u"price-amount"_s), u"$29.90"_s, kWait);
         QCOMPARE(t.posts(u"/api/billing"_s).last(),
                  (QJsonObject{{u"action"_s, u"quote"_s}, {u"kind"_s, u"subscription"_s}, {u"planId"_s, u"starter"_s},
