@@ -99,9 +99,14 @@ QString sentenceOf(const std::exception_ptr &failure)
     }
 }
 
+// The answer as the page shows it: its server clock stamp changes with every read and shows nothing.
 QString jsonText(const std::optional<QJsonObject> &data)
 {
-    return data ? QString::fromUtf8(QJsonDocument(*data).toJson(QJsonDocument::Compact)) : QStringLiteral("-");
+    if (!data)
+        return QStringLiteral("-");
+    QJsonObject shown = *data;
+    shown.remove(QStringLiteral("serverTime"));
+    return QString::fromUtf8(QJsonDocument(shown).toJson(QJsonDocument::Compact));
 }
 
 } // namespace
@@ -380,10 +385,12 @@ QString NativeTools::buildKey() const
         return {};
     const auto view = m_store->resource(viewKey());
     const auto slots = m_store->resource(kSlots);
+    // A poll that brings the same answer builds nothing again (a plan card would ask its price
+    // again); only a sent connect waits for a newer answer, whatever it says.
+    const bool answerCounts = m_section == kAutomation && m_connectSent;
     QStringList parts{jsonText(view->data()),
                       view->error() ? view->error()->message() + QString::number(view->error()->status()) : QString(),
-                      QString::number(view->loading()),
-                      view->loadedAt() ? view->loadedAt()->toString(Qt::ISODateWithMs) : QString(),
+                      answerCounts && view->loadedAt() ? view->loadedAt()->toString(Qt::ISODateWithMs) : QString(),
                       jsonText(slots->data()),
                       jsonText(m_store->resource(kBilling)->data()),
                       jsonText(m_store->member()),

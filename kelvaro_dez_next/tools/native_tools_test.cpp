@@ -461,6 +461,15 @@ private Q_SLOTS:
         Q_EMIT card->termField()->activated(2);
         QTRY_COMPARE_WITH_TIMEOUT(t.textOf(u"price-amount"_s), u"$304.98"_s, kWait); // 12 months less 15 %
         QTRY_COMPARE_WITH_TIMEOUT(t.textOf(u"price-savings"_s), u"Includes $53.82 term savings"_s, kWait);
+
+        // A poll that brings the same plans asks no price again.
+        const int quotes = t.posts(u"/api/billing"_s).size();
+        const int reads = t.gets(u"/api/billing"_s);
+        t.page->tick();
+        QTRY_VERIFY_WITH_TIMEOUT(t.gets(u"/api/billing"_s) > reads && t.idle(), kWait);
+        QTest::qWait(600);
+        QCOMPARE(t.posts(u"/api/billing"_s).size(), quotes);
+        QCOMPARE(t.textOf(u"price-amount"_s), u"$304.98"_s);
     }
 
     void theRouterOpensTheToolsPageWithThePathComponent()
