@@ -11,6 +11,13 @@
 
 namespace dez::testing {
 
+DoubleReply DoubleReply::passedOn()
+{
+    DoubleReply reply;
+    reply.passOn = true;
+    return reply;
+}
+
 DoubleReply DoubleReply::json(const QJsonValue &value, int status)
 {
     DoubleReply r;
@@ -338,8 +345,17 @@ bool ServerDouble::handleRequest(const QHttpServerRequest &request, QTcpSocket *
         pending->reply = DoubleReply::json(QJsonObject{{QStringLiteral("error"), QStringLiteral("Not found")}}, 404);
     } else {
         pending->reply = route->handler(logged);
-        if (route->once)
+        const bool once = route->once;
+        if (once)
             m_routes.removeAt(index);
+        for (int i = index - 1; pending->reply.passOn && !once && i >= 0; --i) {
+            const Route &earlier = m_routes[i];
+            if (!earlier.once && earlier.method == logged.method && earlier.path == logged.path
+                && queryMatches(earlier.match, logged.query))
+                pending->reply = earlier.handler(logged);
+        }
+        if (pending->reply.passOn)
+            pending->reply = DoubleReply::json(QJsonObject{{QStringLiteral("error"), QStringLiteral("Not found")}}, 404);
     }
     answer(pending);
     return true;

@@ -34,6 +34,10 @@ struct DoubleReply {
     bool hold = false; // answered only when the test releases it
     bool unsized = false;     // sent without Content-Length; the connection closes after the body
     int stallAfterBytes = -1; // stops after this many body bytes and keeps the connection open
+    bool passOn = false;      // not this route's request: the earlier standing routes answer it
+
+    // The answer of a route that leaves a request to the routes installed before it.
+    static DoubleReply passedOn();
 
     static DoubleReply json(const QJsonValue &value, int status = 200);
     static DoubleReply text(const QByteArray &body, int status = 200,

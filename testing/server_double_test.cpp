@@ -76,6 +76,27 @@ private Q_SLOTS:
         QCOMPARE(logged.header("cookie"), QByteArrayLiteral("better-auth.session_token=abc"));
     }
 
+    void aRouteCanLeaveARequestToTheRoutesBeforeIt()
+    {
+        ServerDouble server;
+        QVERIFY(server.start());
+        server.route(QStringLiteral("GET"), QStringLiteral("/api/x"), DoubleReply::text("first"));
+        server.route(QStringLiteral("GET"), QStringLiteral("/api/x"), DoubleReply::text("offer"),
+                     QUrlQuery{{QStringLiteral("offer"), QStringLiteral("1")}});
+        server.route(QStringLiteral("GET"), QStringLiteral("/api/x"), [](const LoggedRequest &r) {
+            return r.query.hasQueryItem(QStringLiteral("mine")) ? DoubleReply::text("mine") : DoubleReply::passedOn();
+        });
+        server.route(QStringLiteral("GET"), QStringLiteral("/api/y"), [](const LoggedRequest &) { return DoubleReply::passedOn(); });
+        QNetworkAccessManager net;
+        const auto body = [&](const QString &path) {
+            return runTask(fetch(&net, QUrl(server.origin() + path), {}));
+        };
+        QCOMPARE(body(QStringLiteral("/api/x?mine=1")).body, QByteArrayLiteral("mine"));
+        QCOMPARE(body(QStringLiteral("/api/x?offer=1")).body, QByteArrayLiteral("offer"));
+        QCOMPARE(body(QStringLiteral("/api/x")).body, QByteArrayLiteral("first"));
+        QCOMPARE(body(QStringLiteral("/api/y")).status, 404); // nobody before it
+    }
+
     void heldAnswersWaitForTheTest()
     {
         ServerDouble server;

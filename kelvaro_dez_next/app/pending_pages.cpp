@@ -85,10 +85,4 @@ QWidget *tressanePage(DezAccountRef account, std::function<void()> onBack)
                      kNotAvailable, {{QStringLiteral("Back"), std::move(onBack)}});
 }
 
-QWidget *registrationFormPage(std::function<void()> onBack)
-{
-    return plainPage(QStringLiteral("pending-registration-form"), QStringLiteral("Registration & referral"),
-                     kNotAvailable, {{QStringLiteral("Back"), std::move(onBack)}});
-}
-
 } // namespace dez::pending

@@ -24,8 +24,6 @@ QWidget *botSuitePage(DezAccountRef account, QString botId, std::function<void()
 QWidget *replayPage(DezAccountRef account, std::function<void()> onBack);
 // The Tressane page of an account.
 QWidget *tressanePage(DezAccountRef account, std::function<void()> onBack);
-// The registration and referral form of a member awaiting approval.
-QWidget *registrationFormPage(std::function<void()> onBack);
 
 // A workspace screen whose area is not built yet, with its title and a way back.
 QWidget *workspacePage(const QString &title);

@@ -2,6 +2,7 @@
 
 #include "kelvaro_dez_next/app/pending_pages.h"
 #include "kelvaro_dez_next/setup/getting_started_page.h"
+#include "kelvaro_dez_next/tools/native_tools.h"
 #include "kelvaro_dez_next/updates/updates_page.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/ui/tools/workspace_router.h"
@@ -17,6 +18,11 @@ void installWorkspaceScreens()
     }
     setWorkspaceScreenBuilder(WorkspaceScreen::gettingStarted, [](const WorkspaceScreenRequest &request) -> QWidget * {
         return new GettingStartedPage(request.store, request.open);
+    });
+    setWorkspaceScreenBuilder(WorkspaceScreen::tools, [](const WorkspaceScreenRequest &request) -> QWidget * {
+        if (!request.store)
+            return nullptr;
+        return new NativeTools(request.store, request.title, request.target.path, NativeTools::Options{});
     });
     setWorkspaceScreenBuilder(WorkspaceScreen::appUpdates, [](const WorkspaceScreenRequest &) -> QWidget * {
         return new AppUpdatesPage(false);

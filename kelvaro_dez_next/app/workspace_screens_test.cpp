@@ -12,6 +12,7 @@
 #include "testing/temp_folders.h"
 
 #include <QPushButton>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace dez;
@@ -42,13 +43,15 @@ private Q_SLOTS:
         QCOMPARE(top->findChild<DezText *>(QStringLiteral("workspace-app-bar-title"))->text(), QStringLiteral("Getting started"));
         QVERIFY(spinUntil([&] { return s.sent(QStringLiteral("/api/accounts/setup")) == 1; }));
 
-        // A guide task opens its page, titled for the guide; an area not built yet says so.
+        // A guide task opens its page, titled for the guide: a path without a screen of its own
+        // is the Tools page, whose app bar goes back.
         const QList<DesktopTaskCard *> tasks = top->findChildren<DesktopTaskCard *>();
         QVERIFY(!tasks.isEmpty());
         QTest::mouseClick(tasks.last()->button(), Qt::LeftButton);
         QCOMPARE(stack->depth(), 3);
-        QCOMPARE(stack->topPage()->objectName(), QStringLiteral("pending-workspace-page"));
-        QTest::mouseClick(stack->topPage()->findChild<QPushButton *>(QStringLiteral("pending-action")), Qt::LeftButton);
+        QCOMPARE(stack->topPage()->objectName(), QStringLiteral("native-tools"));
+        QVERIFY(spinUntil([&] { return stack->topPage()->findChild<QToolButton *>(QStringLiteral("tools-back")); }));
+        QTest::mouseClick(stack->topPage()->findChild<QToolButton *>(QStringLiteral("tools-back")), Qt::LeftButton);
         QTest::qWait(1);
         QCOMPARE(stack->depth(), 2);
         stack->pop();

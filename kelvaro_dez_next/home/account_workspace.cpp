@@ -13,6 +13,7 @@
 #include "kelvaro_dez_next/signin/dez_startup_splash.h"
 #include "kelvaro_dez_next/terminal/terminal_api.h"
 #include "kelvaro_dez_next/terminal/terminal_page.h"
+#include "kelvaro_dez_next/tools/native_tools.h"
 #include "kelvaro_dez_next/tressane/dez_tressane_control_api.h"
 #include "kelvaro_dez_next/tressane/file_tressane_journal.h"
 #include "kelvaro_dez_next/updates/updates_page.h"
@@ -178,6 +179,12 @@ RaduvideWorkspaceInputs hostInputs(AccountWorkspace *home, const DezAccountRef &
         if (!self || QUrl(path).path() != QStringLiteral("/app/accounts"))
             return nullptr;
         return new AccountPage(self);
+    };
+    in.toolsPage = [](DezStore *store, const QString &title, const QString &path, std::function<void()> signOut) -> QWidget * {
+        NativeTools::Options options;
+        options.embedded = true;
+        options.onSignOut = std::move(signOut);
+        return new NativeTools(store, title, path, std::move(options));
     };
     return in;
 }

@@ -3,6 +3,7 @@
 #include "kelvaro_dez_next/app/pending_pages.h"
 #include "kelvaro_dez_next/raduvide/raduvide_store.h"
 #include "kelvaro_dez_next/signin/window_lifecycle.h"
+#include "kelvaro_dez_next/tools/native_tools.h"
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
 #include "kelvaro_workspace/ui/shell/onboarding_journey.h"
@@ -43,6 +44,8 @@ RegistrationOnboarding::RegistrationOnboarding(std::shared_ptr<RaduvideStore> st
 
 RegistrationOnboarding::~RegistrationOnboarding()
 {
+    // The window's lifecycle changes as the window goes; the page no longer hears it by then.
+    QObject::disconnect(m_lifecycle, nullptr, this, nullptr);
     m_timer.stop();
 }
 
@@ -177,10 +180,15 @@ void RegistrationOnboarding::openForm()
     if (m_form)
         return;
     QPointer self(this);
-    m_form = pending::registrationFormPage([self] {
+    NativeTools::Options options;
+    options.registration = true;
+    options.onSignOut = m_onSignOut;
+    options.onBack = [self] {
         if (self)
             self->closeForm();
-    });
+    };
+    m_form = new NativeTools(m_store.get(), QStringLiteral("Registration & referral"), QStringLiteral("/app/account"),
+                             std::move(options));
     m_stack->addWidget(m_form);
     m_stack->setCurrentWidget(m_form);
 }

@@ -32,8 +32,6 @@ public:
     // Another id goes to the account hook; the store keeps its own account.
     void setAccount(const QString &accountId) override;
     QCoro::Task<> clearSession() override;
-    // The member record of a fresh account answer (the registration status check).
-    void setMemberRecord(QJsonObject member) { setMember(std::move(member)); }
     QCoro::Task<> signOut() override;
     // Drops the journal pictures waiting to be saved, then ends the store.
     void dispose() override;

@@ -90,7 +90,10 @@ DoubleReply AccountRoutes::answer(const LoggedRequest &request, const QJsonObjec
 DoubleReply AccountRoutes::perAccount(const LoggedRequest &request, const QHash<QString, QJsonObject> &answers,
                                       QJsonObject (AccountRoutes::*make)(const QString &) const) const
 {
-    const QString id = request.query.queryItemValue(QStringLiteral("accountId"));
+    // The workspace names its account in a header, other clients in the query.
+    QString id = request.query.queryItemValue(QStringLiteral("accountId"));
+    if (id.isEmpty())
+        id = QString::fromUtf8(request.header("x-dez-account-id"));
     if (!answers.contains(id)) {
         const DoubleReply refused = answer(request, QJsonObject());
         if (refused.status != 200)

@@ -10,6 +10,7 @@
 #include "testing/routes/terminal_routes.h"
 #include "testing/routes/ticket_routes.h"
 #include "testing/routes/tressane_routes.h"
+#include "testing/routes/tools_routes.h"
 #include "testing/routes/workspace_host_routes.h"
 #include "testing/server_double.h"
 
@@ -33,11 +34,13 @@ void addDemoRoutes(ServerDouble &server)
     addAccountCardsDemo(server, frontDoor->accounts);
     // Before the hosted workspace's views: its billing view (the later route) lists the accounts.
     addKhqrDemo(server, QDateTime::currentMSecsSinceEpoch());
-    addWorkspaceHostDemo(server, frontDoor->accounts);
+    WorkspaceHostRoutes &host = addWorkspaceHostDemo(server, frontDoor->accounts);
     addTicketDemo(server, frontDoor->accounts.accounts);
     addOwnAccountDemo(server, frontDoor->accounts, QLatin1String(FrontDoorRoutes::kMemberEmail));
     addActivityRoutes(server, demoActivityItems(QDateTime::currentMSecsSinceEpoch()));
     addTressaneDemo(server, frontDoor->accounts);
+    // After the server change and the payments: the Tools page's routes hand those requests on.
+    addToolsDemo(server, frontDoor->accounts, host);
 }
 
 } // namespace dez::testing

@@ -42,10 +42,13 @@ QJsonObject WorkspaceHostRoutes::billingAnswer() const
             selected = QJsonObject{{QStringLiteral("login"), account.value(u"login")},
                                    {QStringLiteral("server"), account.value(u"server")}};
     }
-    return QJsonObject{{QStringLiteral("accounts"), rows},
+    QJsonObject answer{{QStringLiteral("accounts"), rows},
                        {QStringLiteral("selected"), selected},
                        {QStringLiteral("active"), m_accounts->active},
                        {QStringLiteral("serverTime"), m_accounts->serverNow()}};
+    for (auto it = billingExtras.begin(); it != billingExtras.end(); ++it)
+        answer.insert(it.key(), it.value());
+    return answer;
 }
 
 QJsonObject WorkspaceHostRoutes::liveAnswer(const QString &accountId) const
@@ -73,11 +76,12 @@ DoubleReply WorkspaceHostRoutes::accountView(const LoggedRequest &request, bool 
     return DoubleReply::json(liveMode ? liveAnswer(id) : historyAnswer(id)).date(deviceNow());
 }
 
-void addWorkspaceHostDemo(ServerDouble &server, const AccountRoutes &accounts)
+WorkspaceHostRoutes &addWorkspaceHostDemo(ServerDouble &server, const AccountRoutes &accounts)
 {
     // The demo's routes live as long as its server.
     auto *routes = new WorkspaceHostRoutes(server, accounts);
     QObject::connect(&server, &QObject::destroyed, [routes] { delete routes; });
+    return *routes;
 }
 
 } // namespace dez::testing

@@ -29,6 +29,8 @@ public:
     QHash<QString, QJsonObject> live;
     QHash<QString, QJsonObject> history;
     QSet<QString> failing;
+    // Further fields of the billing answer (plans, access, slots).
+    QJsonObject billingExtras;
 
     QJsonObject billingAnswer() const;
     QJsonObject liveAnswer(const QString &accountId) const;
@@ -42,6 +44,6 @@ private:
 
 // The demo's workspace views: the demo member's ready account shows a balance, two open
 // positions and a month of trades.
-void addWorkspaceHostDemo(ServerDouble &server, const AccountRoutes &accounts);
+WorkspaceHostRoutes &addWorkspaceHostDemo(ServerDouble &server, const AccountRoutes &accounts);
 
 } // namespace dez::testing

@@ -244,6 +244,8 @@ public:
                                             std::shared_ptr<const DezSession> session);
     // Ends the session on the device first, then at the server.
     virtual QCoro::Task<> signOut();
+    // The member record of a fresh account answer; tells no watcher.
+    void setMemberRecord(QJsonObject member) { setMember(std::move(member)); }
     // "session:account" generations; chart caches start again when it changes.
     QString chartSessionGeneration() const;
 

@@ -12,6 +12,7 @@
 #include "platform/deep_links.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/tools/own_account_view.h"
+#include "kelvaro_workspace/ui/tools/workspace_router.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -333,7 +334,19 @@ DezShellConfig RaduvideWorkspace::shellConfig()
         return self ? self->hostPage(context, path) : nullptr;
     };
     config.tabPages = m_in.tabPages;
-    config.extraPages = m_in.extraPages;
+    config.extraPages = [self](QWidget *context, const QString &title, const QString &path) -> QWidget * {
+        if (!self)
+            return nullptr;
+        if (self->m_in.extraPages) {
+            if (QWidget *page = self->m_in.extraPages(context, title, path))
+                return page;
+        }
+        const bool tools = workspaceTarget(path, title, self->m_store ? self->m_store->selectedBot() : QString(),
+                                           nativeDesktop()).screen == WorkspaceScreen::tools;
+        if (tools && self->m_in.toolsPage && self->m_store)
+            return self->m_in.toolsPage(self->m_store.get(), title, path, {});
+        return nullptr;
+    };
     return config;
 }
 
@@ -348,8 +361,11 @@ QWidget *RaduvideWorkspace::hostPage(QWidget *context, const QString &path)
         if (QWidget *page = m_in.hostPages(context, path))
             return page;
     }
-    if (part == u"/app/account" && m_store)
+    if (part == u"/app/account" && m_store) {
+        if (m_in.toolsPage)
+            return m_in.toolsPage(m_store.get(), QStringLiteral("My Account"), path, m_in.signOut);
         return new OwnAccountPage(m_store.get(), m_in.signOut);
+    }
     return dezShellPlainPage(dezShellExtraTitle(part));
 }
 

@@ -97,6 +97,11 @@ struct RaduvideWorkspaceInputs {
     std::function<QWidget *(QWidget *context, const QString &title, const QString &path)> extraPages;
     // the host's own pages of the page table ("/app/account" and the others);
     ShellPageBuilder hostPages;
+    // the Tools page of a path inside the shell, given the store, its title, the whole path and
+    // the host's sign-out (for "/app/account" only): the host's "My Account" and every path
+    // without a screen of its own;
+    std::function<QWidget *(DezStore *store, const QString &title, const QString &path, std::function<void()> signOut)>
+        toolsPage;
     // the payment-return page;
     PaymentReturnPageBuilder paymentReturnPage;
     // the flow actions' scope, installed above the shell;

@@ -18,6 +18,7 @@
 
 using namespace dez;
 using namespace dez::testing;
+using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(dez::DezSection)
 
@@ -123,6 +124,7 @@ private Q_SLOTS:
     void aPaymentReturnOpensOncePerInvoiceAtATime();
     void thePaymentPageOpensItsPathThroughTheAccountHome();
     void theHostBuildsOnlyItsOwnPages();
+    void pathsWithoutAScreenOfTheirOwnAreToolsPages();
     void theReplacementReviewRunsOnItsOwnStoreAndReleasesIt();
     void theReplacementReviewRefusesAnotherAccountOrMember();
     void aTressaneReviewThatCannotReadSaysSo();
@@ -329,6 +331,28 @@ void WorkspaceHostTest::theHostBuildsOnlyItsOwnPages()
     host->shell()->select(2);
     host->shell()->openDesktop(QStringLiteral("My Account"), QStringLiteral("/app/account"));
     QCOMPARE(asked, (QStringList{QStringLiteral("/app/smart-calendar?event=e7"), QStringLiteral("/app/account")}));
+}
+
+void WorkspaceHostTest::pathsWithoutAScreenOfTheirOwnAreToolsPages()
+{
+    Host x;
+    int signOuts = 0;
+    x.inputs.signOut = [&signOuts] { ++signOuts; };
+    QStringList asked;
+    x.inputs.toolsPage = [&asked](DezStore *store, const QString &title, const QString &path,
+                                  std::function<void()> signOut) -> QWidget * {
+        asked.append(title + u'|' + path + u'|' + (store ? u"store"_s : u"none"_s));
+        if (signOut)
+            signOut();
+        return new QWidget;
+    };
+    auto *host = x.open();
+    QTRY_COMPARE(host->shown(), RaduvideWorkspace::Shown::shell);
+    host->shell()->openDesktop(QStringLiteral("My Account"), QStringLiteral("/app/account"));
+    host->shell()->openDesktop(QStringLiteral("Plans & Billing"), QStringLiteral("/app/billing?tab=plans"));
+    host->shell()->openDesktop(QStringLiteral("Academy"), QStringLiteral("/app/academy")); // a screen of its own
+    QCOMPARE(asked, (QStringList{u"My Account|/app/account|store"_s, u"Plans & Billing|/app/billing?tab=plans|store"_s}));
+    QCOMPARE(signOuts, 1); // the host's sign-out goes to its own "My Account" only
 }
 
 void WorkspaceHostTest::theReplacementReviewRunsOnItsOwnStoreAndReleasesIt()

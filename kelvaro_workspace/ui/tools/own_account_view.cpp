@@ -23,6 +23,13 @@ namespace {
 const QString kAccountView = QStringLiteral("tools:/api/account");
 const QString kSlots = QStringLiteral("account-slots");
 
+QJsonObject accountView(DezStore *store)
+{
+    const auto &data = store->resource(kAccountView)->data();
+    return data ? *data : QJsonObject();
+}
+
+} // namespace
 
 QCoro::Task<> storeSignOut(QPointer<DezStore> store, std::function<void(const QString &)> tell)
 {
@@ -36,14 +43,6 @@ QCoro::Task<> storeSignOut(QPointer<DezStore> store, std::function<void(const QS
             tell(failure.sentence());
     }
 }
-
-QJsonObject accountView(DezStore *store)
-{
-    const auto &data = store->resource(kAccountView)->data();
-    return data ? *data : QJsonObject();
-}
-
-} // namespace
 
 AccountSettingsFields toolsAccountSettings(DezStore *store, QWidget *context, std::function<void()> hostSignOut,
                                            std::function<void(const QString &typed)> saveName,

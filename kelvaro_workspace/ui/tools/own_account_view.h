@@ -14,6 +14,9 @@ class AccountTab;
 class DezStore;
 class DezText;
 
+// Signs out through the store; its failure's sentence goes to `tell`.
+QCoro::Task<> storeSignOut(QPointer<DezStore> store, std::function<void(const QString &)> tell);
+
 // The settings card bound as the Tools page binds it for the store: the typed name goes to
 // `saveName`, the appearance and sounds to the store on the desktop, the privacy policy and the
 // deletion request open as workspace pages beside `context`, and signing out is the host's, else
