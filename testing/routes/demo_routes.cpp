@@ -9,6 +9,7 @@
 #include "testing/routes/terminal_page_routes.h"
 #include "testing/routes/terminal_routes.h"
 #include "testing/routes/ticket_routes.h"
+#include "testing/routes/workspace_chart_routes.h"
 #include "testing/routes/workspace_host_routes.h"
 #include "testing/server_double.h"
 
@@ -36,6 +37,8 @@ void addDemoRoutes(ServerDouble &server)
     addTicketDemo(server, frontDoor->accounts.accounts);
     addOwnAccountDemo(server, frontDoor->accounts, QLatin1String(FrontDoorRoutes::kMemberEmail));
     addActivityRoutes(server, demoActivityItems(QDateTime::currentMSecsSinceEpoch()));
+    // After the terminal's: its chart answer and the workspace documents are the later routes.
+    addWorkspaceChartDemo(server, terminal);
 }
 
 } // namespace dez::testing
