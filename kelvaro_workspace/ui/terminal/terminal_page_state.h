@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/core/chart_data/chart_alerts.h"
 #include "kelvaro_workspace/core/chart_data/chart_layout_cache.h"
 #include "kelvaro_workspace/core/chart_data/chart_live_price.h"
+#include "kelvaro_workspace/core/native_chart/model/layout_repository.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/core/store/lifecycle_gates.h"
 #include "kelvaro_workspace/ui/terminal/chart_alert_announcer.h"
@@ -122,6 +123,8 @@ public:
     qint64 loadGeneration() const { return m_loadGeneration; }
     qint64 archiveGeneration() const { return m_archiveGeneration; }
     ChartLayoutCache &chartLayouts() { return m_chartLayouts; }
+    // The page's file store of native chart layouts, for its chart view.
+    const std::shared_ptr<NativeLayoutRepository> &layoutRepository() const { return m_layoutRepository; }
     const QTimer &refreshTimer() const { return m_refreshTimer; }
     const QTimer &liveWindowTimer() const { return m_liveWindowTimer; }
 
@@ -211,6 +214,7 @@ private:
     QString m_layoutOwner;
     QString m_layoutAccount;
     TerminalBrokerBindings m_brokerBindings;
+    std::shared_ptr<NativeLayoutRepository> m_layoutRepository = std::make_shared<NativeLayoutRepository>();
     bool m_frameSwitching = false;
     QList<QPair<QString, QJsonObject>> m_chartCache; // first inserted first
     QHash<QString, QJsonObject> m_alertCursors;
