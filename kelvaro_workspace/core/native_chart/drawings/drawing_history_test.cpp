@@ -2,9 +2,12 @@
 
 #include "kelvaro_workspace/core/base/failure.h"
 
+#include "testing/failure_sentence.h"
+
 #include <QtTest>
 
 using namespace dez;
+using namespace dez::testing;
 
 namespace {
 
@@ -19,16 +22,6 @@ NativeChartDocument chart(int count, int noteChars = 0, const QString &symbol = 
         list.append(NativeDrawing(QStringLiteral("d%1").arg(i), QStringLiteral("text"), {{1700000000.0 + i, 2300.25}}, fields));
     return NativeChartDocument(QStringLiteral("m1"), QStringLiteral("a1"), symbol, timeframe, list, {},
                                NativeChartAppearance(), NativeDrawingPalette());
-}
-
-QString sentenceOf(const std::function<void()> &run)
-{
-    try {
-        run();
-    } catch (const Failure &failure) {
-        return failure.sentence();
-    }
-    return QString();
 }
 
 } // namespace
@@ -48,7 +41,7 @@ private Q_SLOTS:
         QFETCH(QString, symbol);
         QFETCH(QString, timeframe);
         NativeDrawingHistory history(chart(1));
-        QCOMPARE(sentenceOf([&] { history.replace(chart(1, 0, symbol, timeframe)); }),
+        QCOMPARE(failureSentence<StateError>([&] { history.replace(chart(1, 0, symbol, timeframe)); }),
                  QStringLiteral("Changing chart identity requires a separate history"));
         QVERIFY(!history.canUndo());
         QCOMPARE(history.current().symbol(), QStringLiteral("XAU_USD"));

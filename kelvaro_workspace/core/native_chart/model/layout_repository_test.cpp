@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/core/native_chart/model/chart_failures.h"
 
 #include "testing/routes/store_routes.h"
+#include "testing/failure_sentence.h"
 #include "testing/run_task.h"
 #include "testing/temp_folders.h"
 
@@ -60,17 +61,6 @@ void plant(const TempFolders &folders, const NativeChartIdentity &identity, cons
     file.write(bytes);
 }
 
-template<typename Error>
-QString failureOf(const std::function<void()> &run)
-{
-    try {
-        run();
-    } catch (const Error &error) {
-        return error.sentence();
-    }
-    return QString();
-}
-
 struct Session {
     explicit Session(std::shared_ptr<NativeLayoutRepository> repo)
         : session(std::move(repo), [this](const NativeChartDocument &d) { restored.append(int(d.drawings().size())); },
@@ -118,18 +108,18 @@ private Q_SLOTS:
         NativeLayoutRepository repo;
         QTemporaryDir elsewhere;
         QVERIFY(QFile::link(elsewhere.path(), folderOf(folders)));
-        QCOMPARE(failureOf<StateError>([&] { runTask(repo.read(analysis())); }),
+        QCOMPARE(failureSentence<StateError>([&] { runTask(repo.read(analysis())); }),
                  QStringLiteral("Native chart directory must not be a link"));
         QFile::remove(folderOf(folders));
 
         QDir().mkpath(folderOf(folders));
         QVERIFY(QFile::link(elsewhere.filePath("x.json"), folderOf(folders) + u'/' + NativeLayoutRepository::fileName(analysis())));
-        QCOMPARE(failureOf<StateError>([&] { runTask(repo.write(analysis(), layout(1), always())); }),
+        QCOMPARE(failureSentence<StateError>([&] { runTask(repo.write(analysis(), layout(1), always())); }),
                  QStringLiteral("Native chart file must not be a link"));
         QFile::remove(folderOf(folders) + u'/' + NativeLayoutRepository::fileName(analysis()));
 
         plant(folders, analysis(), QByteArray(NativeLayoutRepository::kMostFileBytes + 1, ' '));
-        QCOMPARE(failureOf<FormatError>([&] { runTask(repo.read(analysis())); }),
+        QCOMPARE(failureSentence<FormatError>([&] { runTask(repo.read(analysis())); }),
                  QStringLiteral("Saved native chart exceeds its storage bound"));
     }
 
@@ -138,12 +128,12 @@ private Q_SLOTS:
         TempFolders folders;
         NativeLayoutRepository repo;
         const auto other = NativeChartIdentity::analysis(kOwner, "EUR_USD", "M5", kAccount, "1:1");
-        QCOMPARE(failureOf<StateError>([&] { runTask(repo.write(other, layout(1), always())); }),
+        QCOMPARE(failureSentence<StateError>([&] { runTask(repo.write(other, layout(1), always())); }),
                  QStringLiteral("Native chart identity changed before save"));
         std::vector<std::unique_ptr<RunningTask>> writes;
         for (int i = 0; i < 8; ++i)
             writes.push_back(std::make_unique<RunningTask>(repo.write(analysis(), layout(i), always())));
-        QCOMPARE(failureOf<StateError>([&] { runTask(repo.write(analysis(), layout(9), always())); }),
+        QCOMPARE(failureSentence<StateError>([&] { runTask(repo.write(analysis(), layout(9), always())); }),
                  QStringLiteral("Native chart save queue is full"));
         for (const auto &write : writes)
             QVERIFY(write->finish());
@@ -171,7 +161,7 @@ private Q_SLOTS:
         runTask(terminal.write(analysis(), layout(4), always()));
         QCOMPARE(runTask(terminal.read(analysis()))->drawings().size(), 4);
 
-        QCOMPARE(failureOf<NativeChartArgumentError>([&] { runTask(repo->readAnalysis(broker(), std::nullopt)); }),
+        QCOMPARE(failureSentence<NativeChartArgumentError>([&] { runTask(repo->readAnalysis(broker(), std::nullopt)); }),
                  QStringLiteral("Analysis layout namespace required"));
     }
 
@@ -200,7 +190,7 @@ private Q_SLOTS:
         for (int i = 0; i < matching; ++i)
             plant(folders, broker(QString::number(7000 + i)), text);
         const QStringList before = QDir(folderOf(folders)).entryList(QDir::Files);
-        QCOMPARE(failureOf<NativeAnalysisLayoutRestoreException>([&] { runTask(repo.readAnalysis(analysis(), std::nullopt)); }),
+        QCOMPARE(failureSentence<NativeAnalysisLayoutRestoreException>([&] { runTask(repo.readAnalysis(analysis(), std::nullopt)); }),
                  sentence);
         QCOMPARE(QDir(folderOf(folders)).entryList(QDir::Files), before);
         // The owner's own analysis chart never looks through the folder.
