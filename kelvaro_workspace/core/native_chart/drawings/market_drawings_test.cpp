@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/core/native_chart/drawings/market_drawings.h"
 
+#include "kelvaro_workspace/core/native_chart/drawings/drawings.h"
+
 #include "testing/routes/document_routes.h"
 #include "testing/routes/store_routes.h"
 #include "testing/failure_sentence.h"
@@ -16,8 +18,7 @@ namespace {
 // A horizontal line at a price: the price tells the versions apart.
 QJsonObject line(const QString &id, double price)
 {
-    return QJsonObject{{"id", id}, {"tool", "horizontal_line"},
-                       {"anchors", QJsonArray{QJsonObject{{"time", 1700000000}, {"price", price}}}}};
+    return NativeDrawing(id, QStringLiteral("horizontal_line"), {{1700000000.0, price}}).toJson().toObject();
 }
 
 QStringList described(const QList<QJsonObject> &set)
