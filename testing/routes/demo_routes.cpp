@@ -11,6 +11,7 @@
 #include "testing/routes/ticket_routes.h"
 #include "testing/routes/tressane_routes.h"
 #include "testing/routes/tools_routes.h"
+#include "testing/routes/workspace_chart_routes.h"
 #include "testing/routes/workspace_host_routes.h"
 #include "testing/server_double.h"
 
@@ -38,7 +39,10 @@ void addDemoRoutes(ServerDouble &server)
     addTicketDemo(server, frontDoor->accounts.accounts);
     addOwnAccountDemo(server, frontDoor->accounts, QLatin1String(FrontDoorRoutes::kMemberEmail));
     addActivityRoutes(server, demoActivityItems(QDateTime::currentMSecsSinceEpoch()));
-    addTressaneDemo(server, frontDoor->accounts);
+    // After the terminal's: its chart answer and the workspace documents are the later routes.
+    // One document double serves the chart's and Tressane's workspace documents alike.
+    DocumentRoutes &documents = addWorkspaceChartDemo(server, terminal);
+    addTressaneDemo(server, frontDoor->accounts, documents);
     // After the server change and the payments: the Tools page's routes hand those requests on.
     addToolsDemo(server, frontDoor->accounts, host);
 }

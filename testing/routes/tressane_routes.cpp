@@ -150,17 +150,19 @@ DoubleReply TressaneRoutes::configure(const LoggedRequest &request)
     return DoubleReply::json(QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("revision"), next}}).date(deviceNow());
 }
 
-void addTressaneDemo(ServerDouble &server, AccountRoutes &accounts)
+void addTressaneDemo(ServerDouble &server, AccountRoutes &accounts, DocumentRoutes &documents)
 {
     // One per demo run, alive as long as its server. The shared research rules stand at
     // revision 1, as after a member's first save.
-    static DocumentRoutes *documents = nullptr;
     static TressaneRoutes *routes = nullptr;
     if (routes)
         return;
-    documents = new DocumentRoutes(server);
-    documents->set(QStringLiteral("preferences"), 1, TressaneRoutes::savedStrategy());
-    routes = new TressaneRoutes(server, accounts, *documents);
+    QJsonObject preferences = documents.value(QStringLiteral("preferences")).toObject();
+    const QJsonObject saved = TressaneRoutes::savedStrategy();
+    for (auto it = saved.begin(); it != saved.end(); ++it)
+        preferences.insert(it.key(), it.value());
+    documents.set(QStringLiteral("preferences"), 1, preferences);
+    routes = new TressaneRoutes(server, accounts, documents);
     for (const QJsonObject &account : accounts.accounts) {
         const QString id = account.value(u"id").toString();
         routes->addSettings(id, account.value(u"status") == QJsonValue(QStringLiteral("approved")));

@@ -50,6 +50,6 @@ private:
 
 // The demo's Tressane settings: every front-door account has its saved research rules, the ready
 // ones a paused configuration, over one shared research preferences document.
-void addTressaneDemo(ServerDouble &server, AccountRoutes &accounts);
+void addTressaneDemo(ServerDouble &server, AccountRoutes &accounts, DocumentRoutes &documents);
 
 } // namespace dez::testing

@@ -1,0 +1,184 @@
+#include "kelvaro_workspace/core/native_chart/drawings/market_drawings_repository.h"
+
+#include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/base/file_replace.h"
+#include "kelvaro_workspace/core/base/time_source.h"
+#include "kelvaro_workspace/core/native_chart/drawings/drawings.h"
+#include "kelvaro_workspace/core/native_chart/model/chart_json.h"
+#include "kelvaro_workspace/core/server/dez_api_decode.h"
+#include "platform/app_folders.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <filesystem>
+#include <system_error>
+
+namespace dez {
+
+namespace {
+
+QJsonArray listOf(const QList<QJsonObject> &maps)
+{
+    QJsonArray list;
+    for (const QJsonObject &map : maps)
+        list.append(map);
+    return list;
+}
+
+// Every element a map, else the copy is unreadable.
+std::optional<QList<QJsonObject>> maps(const QJsonArray &list)
+{
+    QList<QJsonObject> out;
+    for (const QJsonValue &value : list) {
+        if (!value.isObject())
+            return std::nullopt;
+        out.append(value.toObject());
+    }
+    return out;
+}
+
+std::optional<NativeMarketDrawingsKept> decodeKept(const QByteArray &bytes, const QString &owner, const QString &symbol)
+{
+    const std::optional<QJsonValue> value = api::decodeJson(bytes);
+    if (!value || !value->isObject())
+        return std::nullopt;
+    const QJsonObject copy = value->toObject();
+    if (copy.value(u"schema") != QJsonValue(1) || copy.value(u"owner") != owner || copy.value(u"symbol") != symbol
+        || !copy.value(u"drawings").isArray())
+        return std::nullopt;
+    NativeMarketDrawingsKept kept;
+    const std::optional<QList<QJsonObject>> drawings = maps(copy.value(u"drawings").toArray());
+    if (!drawings)
+        return std::nullopt;
+    try {
+        for (const QJsonObject &drawing : *drawings)
+            NativeDrawing::read(drawing);
+    } catch (const Failure &) {
+        return std::nullopt; // a drawing this version cannot read: no kept copy
+    }
+    kept.drawings = *drawings;
+    if (copy.value(u"synced").isArray()) {
+        kept.synced = maps(copy.value(u"synced").toArray());
+        if (!kept.synced)
+            return std::nullopt;
+    }
+    const QJsonValue revision = copy.value(u"revision");
+    if (revision.isDouble() && revision.toDouble() == double(revision.toInteger()))
+        kept.revision = revision.toInteger();
+    for (const QJsonValue &id : copy.value(u"adopted").toArray()) {
+        if (id.isString())
+            kept.adopted.insert(id.toString());
+    }
+    return kept;
+}
+
+QByteArray encodeKept(const QString &owner, const QString &symbol, const NativeMarketDrawingsKept &kept)
+{
+    QJsonArray adopted;
+    for (const QString &id : kept.adopted)
+        adopted.append(id);
+    NativeJsonObject copy;
+    copy.add(QStringLiteral("schema"), 1)
+        .add(QStringLiteral("owner"), owner)
+        .add(QStringLiteral("symbol"), symbol)
+        .add(QStringLiteral("revision"), double(kept.revision))
+        .add(QStringLiteral("synced"), kept.synced ? QJsonValue(listOf(*kept.synced)) : QJsonValue(QJsonValue::Null))
+        .add(QStringLiteral("drawings"), listOf(kept.drawings))
+        .add(QStringLiteral("adopted"), adopted);
+    return copy.toText().toUtf8();
+}
+
+struct Removed {
+    QString path;
+    ~Removed() { QFile::remove(path); } // after a rename there is nothing left to remove
+};
+
+// The kept copy's path, made ready; none when there is no place for it (a link, no folder).
+std::optional<QString> keptFile(const QString &support, const QString &owner, const QString &symbol)
+{
+    const QString folder = support + u'/' + NativeMarketDrawingsRepository::kFolder;
+    if (QFileInfo(folder).isSymLink() || !QDir().mkpath(folder))
+        return std::nullopt;
+    const QString path = folder + u'/' + NativeMarketDrawingsRepository::fileName(owner, symbol);
+    if (QFileInfo(path).isSymLink())
+        return std::nullopt;
+    return path;
+}
+
+QCoro::Task<> keptWrite(QString support, QString owner, QString symbol, QByteArray bytes, std::function<bool()> isCurrent,
+                        std::shared_ptr<qint64> counter)
+{
+    if (!isCurrent())
+        co_return;
+    const std::optional<QString> path = keptFile(support, owner, symbol);
+    if (!path || !isCurrent())
+        co_return;
+    const QString side = *path + u'.' + QString::number(deviceNowMillis() * 1000) + u'.'
+        + QString::number((*counter)++) + QStringLiteral(".tmp");
+    Removed cleanup{side};
+    if (const std::optional<QString> reason = writeSideFile(side, bytes))
+        throw StateError(*reason);
+    if (!isCurrent())
+        co_return;
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(QFile::encodeName(side).toStdString()),
+                            std::filesystem::path(QFile::encodeName(*path).toStdString()), error);
+    if (error)
+        throw StateError(QString::fromStdString(error.message()));
+}
+
+} // namespace
+
+const QString NativeMarketDrawingsRepository::kFolder = QStringLiteral("native-chart-drawings-v1");
+
+NativeMarketDrawingsRepository::NativeMarketDrawingsRepository(std::function<QString()> supportFolder)
+    : m_supportFolder(std::move(supportFolder))
+{
+}
+
+QString NativeMarketDrawingsRepository::fileName(const QString &owner, const QString &symbol)
+{
+    const QByteArray key = QJsonDocument(QJsonArray{owner, symbol}).toJson(QJsonDocument::Compact);
+    return QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex()) + QStringLiteral(".json");
+}
+
+QString NativeMarketDrawingsRepository::supportFolder() const
+{
+    return m_supportFolder ? m_supportFolder() : AppFolders::support();
+}
+
+QCoro::Task<std::optional<NativeMarketDrawingsKept>> NativeMarketDrawingsRepository::readKept(QString owner, QString symbol)
+{
+    const std::optional<QString> path = keptFile(supportFolder(), owner, symbol);
+    if (!path)
+        co_return std::nullopt;
+    const QFileInfo info(*path);
+    if (!info.isFile() || info.size() > kMostKeptBytes)
+        co_return std::nullopt;
+    QFile copy(*path);
+    if (!copy.open(QIODevice::ReadOnly))
+        co_return std::nullopt;
+    const QByteArray bytes = copy.read(kMostKeptBytes + 1);
+    if (bytes.size() > kMostKeptBytes)
+        co_return std::nullopt;
+    co_return decodeKept(bytes, owner, symbol);
+}
+
+QCoro::Task<> NativeMarketDrawingsRepository::writeKept(QString owner, QString symbol, NativeMarketDrawingsKept kept,
+                                                   std::function<bool()> isCurrent)
+{
+    const QByteArray bytes = encodeKept(owner, symbol, kept);
+    std::shared_ptr<qint64> counter = m_tempCounter;
+    std::function<QCoro::Task<>()> step = [support = supportFolder(), owner, symbol, bytes, isCurrent, counter] {
+        return keptWrite(support, owner, symbol, bytes, isCurrent, counter);
+    };
+    auto queued = m_writes->run<void>(std::move(step)); // named: g++ 12 may destroy a co_await temporary twice
+    co_await std::move(queued);
+}
+
+} // namespace dez

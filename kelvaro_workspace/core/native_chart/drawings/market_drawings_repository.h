@@ -1,0 +1,55 @@
+#pragma once
+
+#include "kelvaro_workspace/core/base/write_chain.h"
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace dez {
+
+// A market's drawings as this device last kept them.
+struct NativeMarketDrawingsKept {
+    QList<QJsonObject> drawings;
+    std::optional<QList<QJsonObject>> synced; // none: this device never synced the market
+    qint64 revision = 0;                      // the server revision of `synced`
+    QSet<QString> adopted;                    // drawing ids already taken over from chart layouts
+};
+
+// The market drawing sets on this device (the per-market sessions that sync them with the server
+// come later): one kept copy per owner and market in
+// "native-chart-drawings-v1" of the application-support folder, named by the SHA-256 of
+// [owner, market]. Writes run one at a time in call order through a side file; a failed one stops
+// none after it. Links, copies over 6,000,000 bytes and copies of another owner or market count as
+// no copy.
+class NativeMarketDrawingsRepository {
+public:
+    static constexpr qint64 kMostKeptBytes = 6000000;
+    static const QString kFolder; // "native-chart-drawings-v1"
+
+    // `supportFolder` gives the application-support folder; the application's own when empty.
+    explicit NativeMarketDrawingsRepository(std::function<QString()> supportFolder = {});
+
+    static QString fileName(const QString &owner, const QString &symbol);
+    // None for no copy or an unreadable one.
+    QCoro::Task<std::optional<NativeMarketDrawingsKept>> readKept(QString owner, QString symbol);
+    // The text is made at once; `isCurrent` is asked before the file is touched and before the
+    // rename. Ends when this write has ended; throws its failure. Without a place to keep it the
+    // write is skipped and counts as finished.
+    QCoro::Task<> writeKept(QString owner, QString symbol, NativeMarketDrawingsKept kept, std::function<bool()> isCurrent);
+
+private:
+    QString supportFolder() const;
+
+    std::function<QString()> m_supportFolder;
+    std::shared_ptr<WriteChain> m_writes = std::make_shared<WriteChain>();
+    std::shared_ptr<qint64> m_tempCounter = std::make_shared<qint64>(0);
+};
+
+} // namespace dez

@@ -1,0 +1,244 @@
+#pragma once
+
+#include "kelvaro_workspace/core/chart_data/chart_alerts.h"
+#include "kelvaro_workspace/core/chart_data/chart_layout_cache.h"
+#include "kelvaro_workspace/core/chart_data/chart_live_price.h"
+#include "kelvaro_workspace/core/native_chart/model/layout_repository.h"
+#include "kelvaro_workspace/core/store/dez_store.h"
+#include "kelvaro_workspace/core/store/lifecycle_gates.h"
+#include "kelvaro_workspace/ui/terminal/chart_alert_announcer.h"
+#include "kelvaro_workspace/ui/terminal/terminal_chart_keys.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <optional>
+
+namespace dez {
+
+
+// How a chart load treats the view.
+struct TerminalLoadFlags {
+    // The view changed: load even while another load runs, and start the view again.
+    bool changed = false;
+    // With `changed`: the chart stays on screen until the answer comes.
+    bool keepView = false;
+    // With `changed`: a remembered view younger than 10 seconds is shown and nothing is asked now.
+    bool reuseFreshDisplay = false;
+    // The alert cursors survive a changed view or a failure.
+    bool preserveAlertCursors = false;
+};
+
+// The state of the workspace terminal page of one account's store: one instrument and timeframe
+// at a time, drawn from the server's chart snapshots, refreshed every 10 seconds (backing off to
+// 120 s after failures), shown at once from the remembered views, dropped when late (generation
+// counters, never cancellation) and emptied when the server refuses the chart. Fired chart alerts
+// are announced and recorded. With a historical setup the page is a still view and does nothing.
+//
+// The screen that draws it is its parent and watches changed() (every "redraw"); it calls shown()
+// once after it was first shown, setInputs() when its arguments change and close() when it closes.
+class TerminalPageState : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kCachedCharts = 5;
+    static constexpr int kRefreshSeconds = 10;
+    static constexpr int kLongestRefreshSeconds = 120;
+    static constexpr int kProbeSeconds = 60;
+    static constexpr int kLiveWindowMs = 45000;
+    static const QString kNoBars;       // "No valid chart bars are available yet."
+    static const QString kNeedsAccess;  // "Active membership access is required for this chart."
+
+    TerminalPageState(DezStore *store, std::optional<QJsonObject> setup = std::nullopt, bool active = false,
+                      QObject *parent = nullptr);
+    ~TerminalPageState() override;
+
+    // --- Events of the page ---
+    // First shown (once): starts observing the lifecycle and runs prepare() after the first frame.
+    void shown();
+    // The page's first load: the documents, the stored choices, a remembered view, then load().
+    QCoro::Task<> prepare();
+    // A new page object with these arguments replaced the old one.
+    void setInputs(std::optional<QJsonObject> setup, bool active);
+    void lifecycleChanged(AppLifecycleState state);
+    void close();
+
+    // --- Chart snapshots ---
+    QCoro::Task<> load(TerminalLoadFlags flags = {});
+    void scheduleChartRefresh();
+    // 401, 402 or 403.
+    void denyChartAccess(int status);
+
+    // --- Keys of the chart shown ---
+    QJsonObject calculationPrefs() const;
+    QJsonObject chartCalculationInputs() const;
+    QString displayCacheInputs();
+    QString cacheKey();
+    std::optional<NativeChartIdentity> nativeIdentity();
+    std::optional<NativeChartIdentity> nativeBrokerIdentity();
+    bool useNativeChart() { return nativeIdentity().has_value(); }
+    const TerminalBrokerBindings &brokerBindings() const { return m_brokerBindings; }
+
+    // --- State the screen shows ---
+    DezStore *store() const { return m_store; }
+    const std::optional<QJsonObject> &setup() const { return m_setup; }
+    bool active() const { return m_active; }
+    bool isClosed() const { return m_closed; }
+    const QString &instrument() const { return m_instrument; }
+    const QString &timeframe() const { return m_timeframe; }
+    const QJsonObject &prefs() const { return m_prefs; }
+    const QJsonObject &chart() const { return m_chart; }
+    bool showingCachedView() const { return m_showingCachedView; }
+    bool chartAccessDenied() const { return m_chartAccessDenied; }
+    const QJsonObject &chartInputs() const { return m_chartInputs; }
+    const std::optional<QDateTime> &nextRefreshAt() const { return m_nextRefreshAt; }
+    const std::optional<QString> &error() const { return m_error; }
+    bool loading() const { return m_loading; }
+    bool frameSwitching() const { return m_frameSwitching; }
+    int refreshSeconds() const { return m_refreshSeconds; }
+    bool readsAllowed() const { return m_readsAllowed; }
+    bool tradeDockVisible() const { return m_tradeDockVisible; }
+    bool indicatorLabels() const { return m_indicatorLabels; }
+    double visibleBars() const { return m_visibleBars; }
+    double rightOffset() const { return m_rightOffset; }
+    const QList<QJsonObject> &nativeDrawings() const { return m_nativeDrawings; }
+    const QString &layoutOwner() const { return m_layoutOwner; }
+    const QString &layoutAccount() const { return m_layoutAccount; }
+    const QList<QPair<QString, QJsonObject>> &chartCache() const { return m_chartCache; }
+    const QHash<QString, QJsonObject> &alertCursors() const { return m_alertCursors; }
+    const ChartAlertStatus &alertStatus() const { return m_alertStatus; }
+    ChartAlertAnnouncer &alerts() { return m_alerts; }
+    ChartLivePrice &livePrice() { return m_livePrice; }
+    const QString &liveBarsKey() const { return m_liveBarsKey; }
+    bool snapshotLive() const { return m_snapshotLive; }
+    // The server's per-market drawings revision of the last answer, for the chart view.
+    const std::optional<qint64> &drawingsRevision() const { return m_drawingsRevision; }
+    qint64 loadGeneration() const { return m_loadGeneration; }
+    qint64 archiveGeneration() const { return m_archiveGeneration; }
+    ChartLayoutCache &chartLayouts() { return m_chartLayouts; }
+    // The page's file store of native chart layouts, for its chart view.
+    const std::shared_ptr<NativeLayoutRepository> &layoutRepository() const { return m_layoutRepository; }
+    const QTimer &refreshTimer() const { return m_refreshTimer; }
+    const QTimer &liveWindowTimer() const { return m_liveWindowTimer; }
+
+    // --- State other parts of the page set ---
+    // A page pushed over this one (the full chart, a position sheet) covers it.
+    void setCovered(bool covered) { m_covered = covered; }
+    bool covered() const { return m_covered; }
+    void setReplay(std::optional<QJsonObject> replay) { m_replay = std::move(replay); }
+    bool replaying() const { return m_replay.has_value(); }
+    void setBrowsingHistory(bool browsing) { m_browsingHistory = browsing; }
+    bool browsingHistory() const { return m_browsingHistory; }
+    void setHistoryRequestActive(bool active) { m_historyRequestActive = active; }
+    void setOlderLoading(bool loading) { m_olderLoading = loading; }
+    void setRightOffset(double offset) { m_rightOffset = offset; }
+    // The instrument and timeframe chosen on the page (the selection itself reloads).
+    void setInstrument(const QString &instrument) { m_instrument = instrument; }
+    void setTimeframe(const QString &timeframe) { m_timeframe = timeframe; }
+    void setPrefs(QJsonObject prefs) { m_prefs = std::move(prefs); }
+
+Q_SIGNALS:
+    // The screen redraws.
+    void changed();
+    // The alert watching status was replaced.
+    void alertStatusChanged();
+
+protected:
+    // Where the history archive, the live price and the saved layouts of the page attach; the
+    // page itself keeps none of them.
+    virtual QCoro::Task<> prepareArchive(QJsonObject answer);
+    virtual void syncLivePrice() {}
+    virtual void restoreAdvancedLayout(qint64 /*generation*/) {}
+
+private:
+    struct Captured {
+        QString owner;
+        QString accountId;
+        QString session;
+        qint64 generation = 0;
+        QString display;
+    };
+
+    static QCoro::Task<> runPrepare(QPointer<TerminalPageState> self);
+    static QCoro::Task<> runLoad(QPointer<TerminalPageState> self, TerminalLoadFlags flags);
+    static QCoro::Task<> probeAccess(QPointer<TerminalPageState> self, bool replaying);
+    static QCoro::Task<> failLoad(QPointer<TerminalPageState> self, Captured captured, TerminalLoadFlags flags,
+                                  DezApiError failure);
+    bool sameIdentity(const Captured &captured) const;
+    bool sameGeneration(const Captured &captured) const;
+    bool current(const Captured &captured);
+    QCoro::Task<QJsonObject> request(QJsonObject body, QString timeframe);
+    void applyFamilies(const QJsonObject &source);
+    void readChoices(const QJsonObject &source);
+    void rememberChart(const QString &key, const QJsonObject &chart);
+    void keepOnlyChart(const QString &key);
+    void resetAlerts();
+    void armRefresh(int ms);
+    void finishLoad(const Captured &captured);
+    void backOff();
+    void stopWork();
+    QJsonValue workspaceRules();
+    void redraw() { Q_EMIT changed(); }
+
+    QPointer<DezStore> m_store;
+    std::optional<QJsonObject> m_setup;
+    bool m_active = false;
+    bool m_closed = false;
+    bool m_shown = false;
+    bool m_observing = false;
+    QMetaObject::Connection m_lifecycle;
+
+    QString m_instrument = QStringLiteral("XAU_USD");
+    QString m_timeframe = QStringLiteral("M5");
+    QJsonObject m_prefs;
+    QJsonObject m_chart;
+    std::optional<QJsonObject> m_replay;
+    bool m_showingCachedView = false;
+    bool m_chartAccessDenied = false;
+    QJsonObject m_chartInputs;
+    std::optional<QDateTime> m_nextRefreshAt;
+    ChartLivePrice m_livePrice;
+    QString m_liveBarsKey;
+    QTimer m_liveWindowTimer;
+    bool m_snapshotLive = false;
+    ChartLayoutCache m_chartLayouts;
+    bool m_readsAllowed = true;
+    qint64 m_advancedLayoutGeneration = 0;
+    QString m_layoutOwner;
+    QString m_layoutAccount;
+    TerminalBrokerBindings m_brokerBindings;
+    std::shared_ptr<NativeLayoutRepository> m_layoutRepository = std::make_shared<NativeLayoutRepository>();
+    bool m_frameSwitching = false;
+    QList<QPair<QString, QJsonObject>> m_chartCache; // first inserted first
+    QHash<QString, QJsonObject> m_alertCursors;
+    ChartAlertStatus m_alertStatus;
+    ChartAlertAnnouncer m_alerts;
+    QList<QJsonObject> m_nativeDrawings;
+    std::optional<qint64> m_drawingsRevision;
+    std::optional<QString> m_error;
+    bool m_loading = false;
+    bool m_indicatorLabels = true;
+    bool m_tradeDockVisible = true;
+    bool m_covered = false;
+    bool m_olderLoading = false;
+    QTimer m_refreshTimer;
+    bool m_historySyncing = false;
+    bool m_historyRequestActive = false;
+    bool m_historyStopped = false;
+    bool m_browsingHistory = false;
+    qint64 m_archiveGeneration = 0;
+    qint64 m_loadGeneration = 0;
+    int m_refreshSeconds = kRefreshSeconds;
+    double m_visibleBars = 48;
+    double m_rightOffset = 0;
+    DisplayCacheInputsMemo m_displayMemo;
+};
+
+} // namespace dez

@@ -1,0 +1,128 @@
+#include "testing/routes/workspace_chart_routes.h"
+
+#include "kelvaro_workspace/core/base/time_source.h"
+#include "testing/routes/chart_routes.h"
+#include "testing/routes/document_routes.h"
+#include "testing/routes/terminal_routes.h"
+
+#include <QDateTime>
+
+#include <cmath>
+#include <memory>
+
+namespace dez::testing {
+
+namespace {
+
+qint64 frameSeconds(const QString &timeframe)
+{
+    if (timeframe == u"D")
+        return 86400;
+    bool ok = false;
+    const qint64 count = timeframe.mid(1).toLongLong(&ok);
+    if (!ok || count <= 0)
+        return 300;
+    return timeframe.startsWith(u'H') ? count * 3600 : count * 60;
+}
+
+QString isoTime(qint64 ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs);
+}
+
+} // namespace
+
+WorkspaceChartRoutes::WorkspaceChartRoutes(ServerDouble &server)
+{
+    candles = [this](const QJsonObject &request) {
+        const QString timeframe = request.value(u"timeframe").toString();
+        const qint64 step = frameSeconds(timeframe);
+        const qint64 last = deviceNowMillis() / 1000 / step * step;
+        QList<double> times;
+        for (int i = 59; i >= 0; --i)
+            times.append(double(last - i * step));
+        return chartDocument(times, price.value(request.value(u"instrument").toString(), 1), timeframe);
+    };
+    server.route(QStringLiteral("GET"), QStringLiteral("/api/mobile/chart"),
+                 [this](const LoggedRequest &) { return DoubleReply::json(studyDefaults); });
+    server.route(QStringLiteral("POST"), QStringLiteral("/api/mobile/chart"),
+                 [this](const LoggedRequest &request) { return DoubleReply::json(chartAnswer(request.json())); });
+}
+
+QJsonObject WorkspaceChartRoutes::chartAnswer(const QJsonObject &request) const
+{
+    const QString instrument = request.value(u"instrument").toString();
+    QJsonObject chart = candles(request);
+    chart.insert(QStringLiteral("instrument"), instrument);
+    const QJsonArray bars = chart.value(u"candles").toArray();
+    const double close = bars.isEmpty() ? price.value(instrument, 1) : bars.last().toObject().value(u"close").toDouble();
+    const double spread = close > 100 ? 0.3 : 0.00012;
+    chart.insert(QStringLiteral("quote"), QJsonObject{{QStringLiteral("instrument"), instrument},
+                                                      {QStringLiteral("bid"), close},
+                                                      {QStringLiteral("ask"), close + spread},
+                                                      {QStringLiteral("tradeable"), tradeable},
+                                                      {QStringLiteral("time"), isoTime(deviceNowMillis())}});
+    QJsonArray report = priceAlerts(request, chart);
+    for (const QJsonValue &entry : alerts)
+        report.append(entry);
+    chart.insert(QStringLiteral("alerts"), report);
+    chart.insert(QStringLiteral("alertWatch"), alertWatch);
+    if (drawingsRevision)
+        chart.insert(QStringLiteral("drawingsRevision"), double(*drawingsRevision));
+    return chart;
+}
+
+QJsonArray WorkspaceChartRoutes::priceAlerts(const QJsonObject &request, const QJsonObject &chart) const
+{
+    const QJsonArray bars = chart.value(u"candles").toArray();
+    if (bars.isEmpty())
+        return {};
+    const QJsonObject last = bars.last().toObject();
+    const double time = last.value(u"time").toDouble();
+    const QJsonObject cursors = request.value(u"cursors").toObject();
+    QJsonArray report;
+    for (const QJsonValue &value : request.value(u"rules").toArray()) {
+        const QJsonObject rule = value.toObject();
+        if (rule.value(u"kind").toString() != u"price" || !rule.value(u"enabled").toBool()
+            || rule.value(u"instrument").toString(request.value(u"instrument").toString())
+                   != request.value(u"instrument").toString())
+            continue;
+        const QJsonValue id = rule.value(u"id");
+        const QString idText = id.isString() ? id.toString() : QString::number(id.toInteger());
+        const double level = rule.value(u"price").toDouble();
+        const double seen = cursors.value(idText).toObject().value(u"time").toDouble(0);
+        QJsonObject entry{{QStringLiteral("id"), id}, {QStringLiteral("cursor"), QJsonObject{{QStringLiteral("time"), time}}}};
+        if (seen < time && last.value(u"low").toDouble() <= level && level <= last.value(u"high").toDouble()) {
+            const QString market = request.value(u"instrument").toString().replace(u'_', u'/');
+            entry.insert(QStringLiteral("message"), QString(market + QStringLiteral(" reached ") + QString::number(level, 'f', 2)));
+            entry.insert(QStringLiteral("price"), level);
+        }
+        report.append(entry);
+    }
+    return report;
+}
+
+DocumentRoutes &addWorkspaceChartDemo(ServerDouble &server, TerminalRoutes &terminal)
+{
+    // Both live as long as the server: the server's last child holds them.
+    auto routes = std::make_shared<WorkspaceChartRoutes>(server);
+    routes->candles = [&terminal](const QJsonObject &request) { return terminal.chartAnswer(request); };
+    auto documents = std::make_shared<DocumentRoutes>(server);
+    auto *holder = new QObject(&server);
+    QObject::connect(holder, &QObject::destroyed, [routes, documents] {});
+    documents->set(QStringLiteral("preferences"), 1,
+                   QJsonObject{{QStringLiteral("instrument"), QStringLiteral("XAU_USD")},
+                               {QStringLiteral("timeframe"), QStringLiteral("M5")}});
+    documents->set(QStringLiteral("workspace"), 1,
+                   QJsonObject{{QStringLiteral("rules"),
+                                QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("demo-gold")},
+                                                       {QStringLiteral("kind"), QStringLiteral("price")},
+                                                       {QStringLiteral("instrument"), QStringLiteral("XAU_USD")},
+                                                       {QStringLiteral("enabled"), true},
+                                                       {QStringLiteral("repeat"), true},
+                                                       {QStringLiteral("price"), std::round(terminal.bid - 6)}}}},
+                               {QStringLiteral("history"), QJsonArray()}});
+    return *documents;
+}
+
+} // namespace dez::testing

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "testing/server_double.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace dez::testing {
+
+class DocumentRoutes;
+class TerminalRoutes;
+
+// The hosted workspace terminal's chart on a server double: POST "/api/mobile/chart" answers the
+// snapshot of the body's "instrument" and "timeframe" with the latest "quote", the "alerts"
+// report of the body's "rules" and "cursors", "alertWatch" and "drawingsRevision"; GET
+// "/api/mobile/chart" answers the access probe. A price rule ({"id", "kind": "price", "enabled",
+// "price"}) fires once per candle that reaches its price; tests add report entries of their own.
+class WorkspaceChartRoutes {
+public:
+    explicit WorkspaceChartRoutes(ServerDouble &server);
+    WorkspaceChartRoutes(const WorkspaceChartRoutes &) = delete;
+    WorkspaceChartRoutes &operator=(const WorkspaceChartRoutes &) = delete;
+
+    // The candles of a request; by default 60 candles of the timeframe up to now at `price`.
+    std::function<QJsonObject(const QJsonObject &request)> candles;
+    QHash<QString, double> price{{QStringLiteral("XAU_USD"), 2000},
+                                 {QStringLiteral("EUR_USD"), 1.08421},
+                                 {QStringLiteral("GBP_USD"), 1.26547},
+                                 {QStringLiteral("USD_JPY"), 151.326}};
+    // Report entries added to every answer after those of the price rules.
+    QJsonArray alerts;
+    QString alertWatch = QStringLiteral("server");
+    std::optional<qint64> drawingsRevision = 1;
+    bool tradeable = true;
+    // The GET answer: the study defaults, which the compact terminal reads and the probe ignores.
+    QJsonObject studyDefaults{{QStringLiteral("kelvaro"), QJsonObject{{QStringLiteral("length"), 20}}},
+                              {QStringLiteral("velmora"), QJsonObject{{QStringLiteral("length"), 14}}},
+                              {QStringLiteral("strategy"), QJsonObject()}};
+
+    QJsonObject chartAnswer(const QJsonObject &request) const;
+
+private:
+    QJsonArray priceAlerts(const QJsonObject &request, const QJsonObject &chart) const;
+};
+
+// The demo's terminal chart: the compact terminal's candles with the quote and alert parts, and
+// the workspace documents with one gold price alert near the market, which fires as the demo
+// price moves through it.
+// The demo's workspace documents, which later demo routes add to.
+DocumentRoutes &addWorkspaceChartDemo(ServerDouble &server, TerminalRoutes &terminal);
+
+} // namespace dez::testing
