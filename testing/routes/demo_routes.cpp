@@ -4,6 +4,7 @@
 #include "testing/routes/account_deletion_routes.h"
 #include "testing/routes/activity_routes.h"
 #include "testing/routes/front_door_routes.h"
+#include "testing/routes/journal_routes.h"
 #include "testing/routes/khqr_routes.h"
 #include "testing/routes/setup_routes.h"
 #include "testing/routes/terminal_page_routes.h"
@@ -36,6 +37,8 @@ void addDemoRoutes(ServerDouble &server)
     addTicketDemo(server, frontDoor->accounts.accounts);
     addOwnAccountDemo(server, frontDoor->accounts, QLatin1String(FrontDoorRoutes::kMemberEmail));
     addActivityRoutes(server, demoActivityItems(QDateTime::currentMSecsSinceEpoch()));
+    addJournalDemo(server, frontDoor->accounts.accounts.isEmpty() ? QString()
+                                                                  : frontDoor->accounts.accounts.constFirst().value(u"id").toString());
 }
 
 } // namespace dez::testing

@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
+#include "kelvaro_workspace/ui/calendar/desktop_calendar.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/workspace_navigation.h"
@@ -391,6 +392,8 @@ QWidget *OriginalDezShell::extraPage(QWidget *context)
         if (QWidget *view = m_config.extraPages(context, m_extraTitle, path))
             return view;
     }
+    if (QUrl(path).path() == u"/app/calendar" && m_config.store)
+        return new DesktopCalendarPage(m_config.store);
     return dezShellPlainPage(m_extraTitle);
 }
 

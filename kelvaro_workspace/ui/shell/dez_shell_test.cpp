@@ -1,6 +1,7 @@
 #include "kelvaro_workspace/ui/shell/dez_shell.h"
 
 #include "kelvaro_workspace/core/store/dez_store.h"
+#include "kelvaro_workspace/ui/calendar/desktop_calendar.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/workspace_navigation.h"
 #include "kelvaro_workspace/ui/shell/desktop_feature_directory.h"
@@ -245,6 +246,7 @@ void DezShellTest::navigationOpensReviewPagesAsExtraPages()
     QCOMPARE(x.shell->extraTitle(), QStringLiteral("Journal"));
     x.shell->navigate(DezPage::calendar);
     QCOMPARE(x.shell->extraTitle(), QStringLiteral("P&L Calendar"));
+    QVERIFY(qobject_cast<DesktopCalendarPage *>(x.shell->extraView()));
     x.shell->navigate(DezPage::accounts);
     QCOMPARE(x.shell->extraPath().value_or(QString()), QStringLiteral("/app/accounts"));
     x.shell->navigate(DezPage::strategy);
