@@ -404,7 +404,12 @@ void DayReviewDialog::rebuild()
     const DayReview review(m_trades, m_complete);
     const bool dark = dezThemeOf(this).dark;
     const QColor tone = toneColour();
-    delete m_content;
+    if (m_content) {
+        // "Review trades" itself asks for the rebuild: it goes after its click.
+        m_content->hide();
+        m_content->setParent(nullptr);
+        m_content->deleteLater();
+    }
     m_content = new QWidget;
     auto *c = new QVBoxLayout(m_content);
     c->setContentsMargins(0, 0, 0, 0);

@@ -245,7 +245,12 @@ int DesktopPnlCalendar::panelTrades() const
 
 void DesktopPnlCalendar::rebuild()
 {
-    delete m_content;
+    if (m_content) {
+        // The pressed day cell asks for the rebuild: it goes after its click.
+        m_content->hide();
+        m_content->setParent(nullptr);
+        m_content->deleteLater();
+    }
     m_reviewDay = nullptr;
     m_content = new QWidget;
     auto *c = new QVBoxLayout(m_content);

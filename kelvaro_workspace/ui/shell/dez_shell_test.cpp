@@ -5,6 +5,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/workspace_navigation.h"
 #include "kelvaro_workspace/ui/shell/desktop_feature_directory.h"
+#include "kelvaro_workspace/ui/terminal/position_book_page.h"
 #include "testing/routes/store_routes.h"
 
 #include <QPushButton>
@@ -320,6 +321,8 @@ void DezShellTest::allFeaturesOpenTheirPagesOnTheDesktop()
     QTRY_COMPARE(x.shell->extraPath().value_or(QString()), extra);
     if (extra.isEmpty())
         QCOMPARE(x.shell->tab(), tab);
+    if (feature == u"Positions") // a signed-in member manages the broker book there
+        QVERIFY(qobject_cast<PositionBookPage *>(x.shell->heldPage(tab)->view()));
 }
 
 void DezShellTest::anExtraPageNeverSurvivesBeingLeft()
