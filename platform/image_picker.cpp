@@ -22,14 +22,18 @@ public:
                                                        QStringLiteral("Choose a chart screenshot"),
                                                        QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
                                                        QStringLiteral("Pictures (*.png *.jpg *.jpeg)"));
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setFileMode(QFileDialog::ExistingFile);
         dialog->setAcceptMode(QFileDialog::AcceptOpen);
         dialog->open();
         const int result = co_await qCoro(dialog.data(), &QFileDialog::finished);
-        if (!dialog || result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        if (!dialog) // its window went first
             co_return std::nullopt;
-        QFile file(dialog->selectedFiles().constFirst());
+        // Read before the dialog goes: it is deleted only after its answer was taken.
+        const QStringList chosen = dialog->selectedFiles();
+        dialog->deleteLater();
+        if (result != QDialog::Accepted || chosen.isEmpty())
+            co_return std::nullopt;
+        QFile file(chosen.constFirst());
         if (!file.open(QIODevice::ReadOnly))
             throw std::runtime_error(file.errorString().toStdString());
         co_return fittedPicture(file.readAll(), options);

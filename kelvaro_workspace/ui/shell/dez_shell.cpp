@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/ui/calendar/desktop_calendar.h"
+#include "kelvaro_workspace/ui/calendar/journal_page.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/workspace_navigation.h"
@@ -398,6 +399,8 @@ QWidget *OriginalDezShell::extraPage(QWidget *context)
     }
     if (QUrl(path).path() == u"/app/calendar" && m_config.store)
         return new DesktopCalendarPage(m_config.store);
+    if (QUrl(path).path() == u"/app/journal" && m_config.store)
+        return new JournalPage(m_config.store);
     return dezShellPlainPage(m_extraTitle);
 }
 

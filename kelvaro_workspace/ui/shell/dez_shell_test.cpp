@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/ui/calendar/desktop_calendar.h"
+#include "kelvaro_workspace/ui/calendar/journal_page.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/workspace_navigation.h"
 #include "kelvaro_workspace/ui/shell/desktop_feature_directory.h"
@@ -244,6 +245,7 @@ void DezShellTest::navigationOpensReviewPagesAsExtraPages()
     Shell x;
     x.shell->navigate(DezPage::journal);
     QCOMPARE(x.shell->extraPath().value_or(QString()), QStringLiteral("/app/journal"));
+    QVERIFY(qobject_cast<JournalPage *>(x.shell->extraView()));
     QCOMPARE(x.shell->extraTitle(), QStringLiteral("Journal"));
     x.shell->navigate(DezPage::calendar);
     QCOMPARE(x.shell->extraTitle(), QStringLiteral("P&L Calendar"));

@@ -61,9 +61,15 @@ QString caps(const QString &value)
     return value.toUpper();
 }
 
+// A label as a button or menu item shows it: "&" would otherwise mark a shortcut letter.
+QString literal(const QString &label)
+{
+    return QString(label).replace(u'&', QStringLiteral("&&"));
+}
+
 QPushButton *makeButton(const QString &label, const QString &name, const QString &kind, QWidget *parent = nullptr)
 {
-    auto *b = new QPushButton(label, parent);
+    auto *b = new QPushButton(literal(label), parent);
     b->setObjectName(name);
     b->setProperty("dezButton", kind);
     b->setCursor(Qt::PointingHandCursor);
@@ -775,7 +781,7 @@ QWidget *NativeTradeTicket::buildCompact()
     settings->setPopupMode(QToolButton::InstantPopup);
     auto *menu = new QMenu(settings);
     auto addItem = [menu](const QString &label, const QString &value, bool on) {
-        QAction *a = menu->addAction(label);
+        QAction *a = menu->addAction(literal(label));
         a->setData(value);
         a->setEnabled(on);
     };
