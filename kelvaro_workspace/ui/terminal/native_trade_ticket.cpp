@@ -525,11 +525,19 @@ QWidget *NativeTradeTicket::resultsSection(const QList<QJsonObject> &history, co
         }
         rows.append(box({line(head, TextRole::titleSmall), line(text(object(entry.value(u"result")).value(u"message")), TextRole::bodySmall)}, 2));
     }
-    auto *titleText = line(title, TextRole::titleSmall);
+    return section(QStringLiteral("ticket-results"), line(title, TextRole::titleSmall), rows);
+}
+
+QWidget *NativeTradeTicket::section(const QString &name, QWidget *title, QList<QWidget *> rows)
+{
+    // Redraws make the tile again: its open state is kept here, per account.
+    const QString key = name + u':' + (m_state->args().store ? m_state->args().store->accountId() : QString());
     DezExpansionTile::Options options;
     options.maintainState = true;
-    auto *tile = new DezExpansionTile(titleText, nullptr, rows, options);
-    tile->setObjectName(QStringLiteral("ticket-results"));
+    options.initiallyExpanded = m_sectionsOpen.value(key, false);
+    auto *tile = new DezExpansionTile(title, nullptr, rows, options);
+    tile->setObjectName(name);
+    connect(tile, &DezExpansionTile::expansionChanged, this, [this, key](bool open) { m_sectionsOpen.insert(key, open); });
     return tile;
 }
 
@@ -1018,12 +1026,8 @@ QWidget *NativeTradeTicket::buildCompact()
                              controls},
                             8, true));
         }
-        DezExpansionTile::Options options;
-        options.maintainState = true;
-        auto *tile = new DezExpansionTile(line(QStringLiteral("Open positions · ") + QString::number(positions.size()), TextRole::titleSmall),
-                                          nullptr, rows, options);
-        tile->setObjectName(QStringLiteral("ticket-positions"));
-        c->addWidget(tile);
+        c->addWidget(section(QStringLiteral("ticket-positions"),
+                             line(QStringLiteral("Open positions · ") + QString::number(positions.size()), TextRole::titleSmall), rows));
     }
     // 18. Recent broker results.
     const QList<QJsonObject> history = objects(trading.value(u"history"));

@@ -67,6 +67,7 @@ private:
     QPushButton *signInButton(const QString &kind);
     QWidget *fieldBox(TicketField field, const QString &label, const QString &help = {});
     QWidget *positionTable(const QList<QJsonObject> &positions, bool canManage);
+    QWidget *section(const QString &name, QWidget *title, QList<QWidget *> rows);
     QWidget *resultsSection(const QList<QJsonObject> &history, const QString &title, bool ownSymbol);
     void syncFields();
     void fillRiskModes();
@@ -85,6 +86,7 @@ private:
     int m_redraws = 0;
     bool m_filling = false;
     bool m_redrawWaiting = false;
+    QHash<QString, bool> m_sectionsOpen;
 };
 
 } // namespace dez

@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/core/base/dez_time.h"
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
 #include "kelvaro_workspace/ui/kit/dez_assets.h"
+#include "kelvaro_workspace/ui/kit/dez_expansion_tile.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/terminal/trading_panels.h"
@@ -288,6 +289,24 @@ private Q_SLOTS:
         stack.pop();
         QTRY_COMPARE(x.store.server.count(QStringLiteral("GET"), kTrading), reads + 1);
         QVERIFY(!ticket->state()->busy()); // a background read
+    }
+
+    void openSectionsStayOpenAcrossRedraws()
+    {
+        TicketView x;
+        x.routes.accounts[kAccount].positions.append(TicketRoutes::position(QStringLiteral("p1"), QStringLiteral("buy"), 0.1, 2000, 3));
+        NativeTradeTicketArgs args;
+        args.quick = true;
+        NativeTradeTicket *ticket = x.open(args);
+        auto tile = [ticket] { return ticket->findChild<DezExpansionTile *>(QStringLiteral("ticket-positions")); };
+        QVERIFY(tile() && !tile()->isExpanded());
+        tile()->setExpanded(true);
+        x.routes.bid = 2003; // the next read moves the quote and draws the form again
+        const int before = ticket->redraws();
+        RunningTask reading(ticket->state()->load(true));
+        QVERIFY(reading.finish());
+        QTRY_VERIFY(ticket->redraws() > before);
+        QVERIFY(tile()->isExpanded());
     }
 
     void typingSurvivesRedraws()
