@@ -11,6 +11,7 @@
 #include "kelvaro_dez_next/setup/dez_native_setup_api.h"
 #include "kelvaro_dez_next/setup/native_setup_page.h"
 #include "kelvaro_dez_next/signin/dez_startup_splash.h"
+#include "kelvaro_dez_next/signin/workspace_auth_page.h"
 #include "kelvaro_dez_next/terminal/terminal_api.h"
 #include "kelvaro_dez_next/terminal/terminal_page.h"
 #include "kelvaro_dez_next/tools/native_tools.h"
@@ -22,6 +23,7 @@
 #include "kelvaro_workspace/ui/kit/workspace_navigation.h"
 #include "kelvaro_workspace/ui/shop/payment_return_page.h"
 #include "kelvaro_workspace/ui/shell/workspace_host.h"
+#include "kelvaro_workspace/ui/terminal/native_trade_ticket.h"
 #include "kelvaro_workspace/ui/tools/original_flow_actions.h"
 
 #include <QStackedLayout>
@@ -64,6 +66,15 @@ bool gated(const QString &path)
 bool referralTerminal(const QString &path, const std::optional<AccountCatalog> &catalog)
 {
     return path == QStringLiteral("/app/terminal") && catalog && catalog->referral && !catalog->active;
+}
+
+// The trade ticket's "Sign in" of the sample workspace; its answer is not used.
+QCoro::Task<> openTicketSignIn(QPointer<QWidget> context, QPointer<DezStore> store)
+{
+    if (!context || !store)
+        co_return;
+    auto showing = showDezSignIn(context, store);
+    co_await std::move(showing);
 }
 
 QCoro::Task<std::shared_ptr<DezStore>> leasedStore(RaduvideStoreFuture future)
@@ -206,6 +217,7 @@ AccountWorkspace::AccountWorkspace(AuthController *auth, AccountWorkspaceClients
         if (self)
             self->openSection(section);
     });
+    setTicketSignIn([](QWidget *context, DezStore *store) { startDetached(openTicketSignIn(context, store)); });
     connect(m_accounts, &AccountController::changed, this, &AccountWorkspace::choose);
     connect(m_auth, &AuthController::changed, this, &AccountWorkspace::followSession);
     choose();

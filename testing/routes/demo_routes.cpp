@@ -3,7 +3,9 @@
 #include "testing/routes/account_cards_routes.h"
 #include "testing/routes/account_deletion_routes.h"
 #include "testing/routes/activity_routes.h"
+#include "testing/routes/document_routes.h"
 #include "testing/routes/front_door_routes.h"
+#include "testing/routes/journal_routes.h"
 #include "testing/routes/khqr_routes.h"
 #include "testing/routes/setup_routes.h"
 #include "testing/routes/terminal_page_routes.h"
@@ -45,6 +47,8 @@ void addDemoRoutes(ServerDouble &server)
     addTressaneDemo(server, frontDoor->accounts, documents);
     // After the server change and the payments: the Tools page's routes hand those requests on.
     addToolsDemo(server, frontDoor->accounts, host);
+    addJournalDemo(server, frontDoor->accounts.accounts.isEmpty() ? QString()
+                                                                  : frontDoor->accounts.accounts.constFirst().value(u"id").toString());
 }
 
 } // namespace dez::testing

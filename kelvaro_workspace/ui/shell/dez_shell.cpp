@@ -2,6 +2,8 @@
 
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
+#include "kelvaro_workspace/ui/calendar/desktop_calendar.h"
+#include "kelvaro_workspace/ui/calendar/journal_page.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include <QScrollArea>
@@ -9,6 +11,7 @@
 #include "kelvaro_workspace/ui/kit/workspace_navigation.h"
 #include "kelvaro_workspace/ui/shell/desktop_feature_directory.h"
 #include "kelvaro_workspace/ui/shell/shell_refresh.h"
+#include "kelvaro_workspace/ui/terminal/position_book_page.h"
 #include "kelvaro_workspace/ui/tools/workspace_router.h"
 
 #include <QHBoxLayout>
@@ -357,6 +360,9 @@ QWidget *OriginalDezShell::tabView(QWidget *context, int tab, bool active)
     }
     if (dezShellTabPage(tab) == DezPage::more && m_config.store)
         return featureDirectory(context);
+    // The sample workspace lists its sample positions on the positions page itself.
+    if (dezShellTabPage(tab) == DezPage::positions && m_config.store && m_config.store->signedIn())
+        return new PositionBookPage(m_config.store, active);
     return dezShellPlainPage(dezShellTabTitle(tab));
 }
 
@@ -394,6 +400,10 @@ QWidget *OriginalDezShell::extraPage(QWidget *context)
         if (QWidget *view = m_config.extraPages(context, m_extraTitle, path))
             return view;
     }
+    if (QUrl(path).path() == u"/app/calendar" && m_config.store)
+        return new DesktopCalendarPage(m_config.store);
+    if (QUrl(path).path() == u"/app/journal" && m_config.store)
+        return new JournalPage(m_config.store);
     return dezShellPlainPage(m_extraTitle);
 }
 

@@ -1,9 +1,12 @@
 #include "kelvaro_workspace/ui/shell/dez_shell.h"
 
 #include "kelvaro_workspace/core/store/dez_store.h"
+#include "kelvaro_workspace/ui/calendar/desktop_calendar.h"
+#include "kelvaro_workspace/ui/calendar/journal_page.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/workspace_navigation.h"
 #include "kelvaro_workspace/ui/shell/desktop_feature_directory.h"
+#include "kelvaro_workspace/ui/terminal/position_book_page.h"
 #include "testing/routes/store_routes.h"
 
 #include <QPushButton>
@@ -244,9 +247,11 @@ void DezShellTest::navigationOpensReviewPagesAsExtraPages()
     Shell x;
     x.shell->navigate(DezPage::journal);
     QCOMPARE(x.shell->extraPath().value_or(QString()), QStringLiteral("/app/journal"));
+    QVERIFY(qobject_cast<JournalPage *>(x.shell->extraView()));
     QCOMPARE(x.shell->extraTitle(), QStringLiteral("Journal"));
     x.shell->navigate(DezPage::calendar);
     QCOMPARE(x.shell->extraTitle(), QStringLiteral("P&L Calendar"));
+    QVERIFY(qobject_cast<DesktopCalendarPage *>(x.shell->extraView()));
     x.shell->navigate(DezPage::accounts);
     QCOMPARE(x.shell->extraPath().value_or(QString()), QStringLiteral("/app/accounts"));
     x.shell->navigate(DezPage::strategy);
@@ -320,6 +325,8 @@ void DezShellTest::allFeaturesOpenTheirPagesOnTheDesktop()
     QTRY_COMPARE(x.shell->extraPath().value_or(QString()), extra);
     if (extra.isEmpty())
         QCOMPARE(x.shell->tab(), tab);
+    if (feature == u"Positions") // a signed-in member manages the broker book there
+        QVERIFY(qobject_cast<PositionBookPage *>(x.shell->heldPage(tab)->view()));
 }
 
 // A window shorter than the directory scrolls it: no card is squeezed until its button is cut off.

@@ -1,0 +1,332 @@
+#include "kelvaro_workspace/ui/terminal/native_trade_ticket.h"
+
+#include "kelvaro_workspace/core/base/dez_time.h"
+#include "kelvaro_workspace/core/trading/app_lifecycle.h"
+#include "kelvaro_workspace/ui/kit/dez_assets.h"
+#include "kelvaro_workspace/ui/kit/dez_expansion_tile.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/workspace_routes.h"
+#include "kelvaro_workspace/ui/terminal/trading_panels.h"
+#include "testing/fake_clock.h"
+#include "testing/routes/store_routes.h"
+#include "testing/routes/ticket_routes.h"
+#include "testing/routes/trading_frames.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace dez;
+using namespace dez::testing;
+
+namespace {
+
+const QString kAccount = QStringLiteral("acc-1");
+const QString kTrading = QStringLiteral("/api/trading");
+
+struct TicketView {
+    FakeClock clock;
+    StoreFixture store;
+    TicketRoutes routes{store.server};
+    std::unique_ptr<NativeTradeTicket> ticket;
+
+    TicketView()
+    {
+        DezTime::reset();
+        AppLifecycle::instance().reset();
+        routes.addAccount(kAccount, kTradingLogin, kTradingServer);
+        store.signIn(kAccount);
+    }
+    ~TicketView()
+    {
+        ticket.reset();
+        AppLifecycle::instance().reset();
+    }
+    NativeTradeTicket *open(NativeTradeTicketArgs args, int width = 1100)
+    {
+        args.store = store.store.get();
+        args.instrument = kTradingInstrument;
+        TradeTicketTiming timing;
+        timing.displayMs = 3600000; // redraws only where a test asks
+        ticket = std::make_unique<NativeTradeTicket>(args, timing);
+        ticket->resize(width, 1400);
+        ticket->show();
+        const bool loaded = QTest::qWaitFor([this] { return !ticket->state()->loading() && !ticket->state()->trading().isEmpty(); }, 10000);
+        if (!loaded)
+            qWarning("the ticket did not load its trading state");
+        return ticket.get();
+    }
+    QList<QJsonObject> previews() const
+    {
+        QList<QJsonObject> bodies;
+        for (const LoggedRequest &r : store.server.requests(kTrading)) {
+            if (r.method == QStringLiteral("POST") && r.json().value(u"action").toString() == u"preview")
+                bodies.append(r.json());
+        }
+        return bodies;
+    }
+    QDialog *positionDialog() const { return ticket->findChild<QDialog *>(QStringLiteral("position-dialog")); }
+    void choose(const QString &action)
+    {
+        auto *more = ticket->findChild<QToolButton *>(QStringLiteral("position-more"));
+        QVERIFY(more && more->isEnabled());
+        for (QAction *a : more->menu()->actions()) {
+            if (a->data().toString() == action)
+                a->trigger();
+        }
+    }
+    void redraw() { ticket->resize(ticket->width() + 1, ticket->height()); }
+};
+
+NativeTradeTicketArgs book()
+{
+    NativeTradeTicketArgs args;
+    args.positionsOnly = true;
+    args.embedded = true;
+    return args;
+}
+
+} // namespace
+
+class NativeTradeTicketTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(loadDezFonts().isEmpty()); }
+
+    void partialClose_data()
+    {
+        QTest::addColumn<double>("volume");
+        QTest::addColumn<QString>("share");
+        QTest::addColumn<double>("closeVolume");
+        QTest::addColumn<QString>("dialogError");
+        QTest::addColumn<QString>("ticketError");
+        const QString share = QStringLiteral("Choose a close share above 0% and up to 100%.");
+        QTest::newRow("half of 0.15") << 0.15 << QStringLiteral("50") << 0.07 << QString() << QString();
+        QTest::newRow("a third of 1 lot") << 1.0 << QStringLiteral("33") << 0.33 << QString() << QString();
+        QTest::newRow("all of it") << 0.15 << QStringLiteral("100") << 0.15 << QString() << QString();
+        QTest::newRow("nothing") << 0.15 << QStringLiteral("0") << 0.0 << share << QString();
+        QTest::newRow("more than all") << 0.15 << QStringLiteral("150") << 0.0 << share << QString();
+        QTest::newRow("below one step") << 0.15 << QStringLiteral("1") << 0.0 << QString()
+                                        << QStringLiteral("The close volume is below the broker's volume step. Choose a larger share.");
+    }
+    void partialClose()
+    {
+        QFETCH(double, volume);
+        QFETCH(QString, share);
+        QFETCH(double, closeVolume);
+        QFETCH(QString, dialogError);
+        QFETCH(QString, ticketError);
+        TicketView x;
+        x.routes.accounts[kAccount].positions.append(TicketRoutes::position(QStringLiteral("p1"), QStringLiteral("buy"), volume, 2000, 12.5));
+        x.open(book());
+        x.choose(QStringLiteral("partial"));
+        QTRY_VERIFY(x.positionDialog());
+        QDialog *dialog = x.positionDialog();
+        dialog->findChild<QLineEdit *>(QStringLiteral("position-share"))->setText(share);
+        dialog->findChild<QPushButton *>(QStringLiteral("position-review"))->click();
+        if (!dialogError.isEmpty()) {
+            QCOMPARE(dialog->findChild<DezText *>(QStringLiteral("position-dialog-error"))->text(), dialogError);
+            QVERIFY(dialog->isVisible()); // the member corrects the share or cancels
+            dialog->findChild<QPushButton *>(QStringLiteral("position-cancel"))->click();
+            QTest::qWait(50);
+            QCOMPARE(x.previews().size(), 0);
+            return;
+        }
+        if (!ticketError.isEmpty()) {
+            QTRY_COMPARE(x.ticket->state()->error(), std::optional(ticketError));
+            QVERIFY(x.ticket->shownTexts().contains(ticketError));
+            QCOMPARE(x.previews().size(), 0);
+            return;
+        }
+        QTRY_COMPARE(x.previews().size(), 1);
+        const QJsonObject input = x.previews().constFirst().value(u"input").toObject();
+        QCOMPARE(input.value(u"action").toString(), QStringLiteral("close"));
+        QCOMPARE(input.value(u"closeVolume").toDouble(), closeVolume);
+        QCOMPARE(input.value(u"slippage").toInt(), 20);
+        QTRY_VERIFY(x.ticket->button(QStringLiteral("ticket-confirm")));
+        QVERIFY(x.ticket->button(QStringLiteral("ticket-confirm"))->text().startsWith(QStringLiteral("Confirm close · ")));
+        x.ticket->button(QStringLiteral("ticket-cancel-review"))->click();
+        QTRY_VERIFY(!x.ticket->button(QStringLiteral("ticket-confirm")));
+    }
+
+    void closeAsksTheBrokerAtOnce()
+    {
+        TicketView x;
+        x.routes.accounts[kAccount].positions.append(TicketRoutes::position(QStringLiteral("p1"), QStringLiteral("sell"), 0.2, 2001, -4));
+        x.open(book());
+        x.ticket->button(QStringLiteral("position-close"))->click();
+        QTRY_COMPARE(x.previews().size(), 1);
+        QVERIFY(!x.positionDialog());
+        const QJsonObject input = x.previews().constFirst().value(u"input").toObject();
+        QCOMPARE(input.value(u"action").toString(), QStringLiteral("close"));
+        QCOMPARE(input.value(u"slippage").toInt(), 20);
+        QVERIFY(!input.contains(QStringLiteral("closeVolume")));
+        // The review leaves the stop and target out of a close.
+        QTRY_VERIFY(x.ticket->button(QStringLiteral("ticket-confirm")));
+        for (const QString &shown : x.ticket->shownTexts())
+            QVERIFY(!shown.startsWith(QStringLiteral("SL ")));
+    }
+
+    void anOldBookIsNotManaged()
+    {
+        TicketView x;
+        x.routes.accounts[kAccount].positions.append(TicketRoutes::position(QStringLiteral("p1"), QStringLiteral("buy"), 0.1, 2000, 7.25));
+        QJsonObject anonymous = TicketRoutes::position(QStringLiteral("p2"), QStringLiteral("buy"), 0.1, 2000, 1);
+        anonymous.remove(QStringLiteral("identifier"));
+        x.routes.accounts[kAccount].positions.append(anonymous);
+        x.open(book());
+        QVERIFY(x.ticket->shownTexts().contains(QStringLiteral("8.25 USD")));
+        QCOMPARE(x.ticket->findChildren<QPushButton *>(QStringLiteral("position-close")).size(), 1); // none for p2
+        QVERIFY(x.ticket->button(QStringLiteral("position-close"))->isEnabled());
+
+        x.clock.advance(30000);
+        x.redraw();
+        QVERIFY(!x.ticket->state()->bookCurrent());
+        QVERIFY(x.ticket->shownTexts().contains(QStringLiteral("—")));
+        QVERIFY(!x.ticket->button(QStringLiteral("position-close"))->isEnabled());
+        const QStringList shown = x.ticket->shownTexts();
+        QVERIFY(std::any_of(shown.cbegin(), shown.cend(), [](const QString &t) {
+            return t.startsWith(QStringLiteral("Last updated ")) && t.endsWith(QStringLiteral("refresh before managing trades."));
+        }));
+        QVERIFY(x.ticket->button(QStringLiteral("book-retry")));
+    }
+
+    void fullFormBoundsItsNumbers_data()
+    {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("negative commission") << int(TicketField::commission) << QStringLiteral("-3")
+                                             << QStringLiteral("Enter a commission from 0 to 1000");
+        QTest::newRow("fractional slippage") << int(TicketField::slippage) << QStringLiteral("2.5") << QStringLiteral("Enter a finite number");
+        QTest::newRow("negative slippage") << int(TicketField::slippage) << QStringLiteral("-20")
+                                           << QStringLiteral("Enter whole broker points from 0 to 1000");
+        QTest::newRow("a risk above 10 %") << int(TicketField::amount) << QStringLiteral("25") << QStringLiteral("Use more than 0 and up to 10%");
+        QTest::newRow("all pass") << int(TicketField::slippage) << QStringLiteral("30") << QString();
+    }
+    void fullFormBoundsItsNumbers()
+    {
+        QFETCH(int, field);
+        QFETCH(QString, text);
+        QFETCH(QString, error);
+        TicketView x;
+        x.routes.provider = QStringLiteral("mt5");
+        NativeTradeTicketArgs args;
+        NativeTradeTicket *ticket = x.open(args);
+        QCOMPARE(ticket->form(), NativeTradeTicket::Form::full);
+        ticket->state()->selectSizing(QStringLiteral("percent"));
+        ticket->field(TicketField::stop)->setText(QStringLiteral("1990"));
+        ticket->state()->setText(TicketField::stop, QStringLiteral("1990"));
+        ticket->state()->setText(TicketField::rewardRisk, QStringLiteral("2"));
+        ticket->state()->setText(TicketField(field), text);
+        QTRY_VERIFY(ticket->button(QStringLiteral("ticket-review")) && ticket->button(QStringLiteral("ticket-review"))->isEnabled());
+        ticket->button(QStringLiteral("ticket-review"))->click();
+        if (error.isEmpty()) {
+            QTRY_COMPARE(x.previews().size(), 1);
+            return;
+        }
+        QTRY_COMPARE(ticket->fieldError(TicketField(field)), error);
+        QVERIFY(ticket->shownTexts().contains(error));
+        QTest::qWait(50);
+        QCOMPARE(x.previews().size(), 0);
+    }
+
+    void compactFormOfTheOwnRoute_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("executionCard");
+        QTest::newRow("849") << 849 << false;
+        QTest::newRow("850") << 850 << true;
+    }
+    void compactFormOfTheOwnRoute()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, executionCard);
+        TicketView x;
+        x.routes.bid = 2345.5;
+        NativeTradeTicketArgs args;
+        args.quick = true;
+        NativeTradeTicket *ticket = x.open(args, width);
+        QCOMPARE(ticket->form(), NativeTradeTicket::Form::compact);
+        QCOMPARE(bool(ticket->findChild<QWidget *>(QStringLiteral("ticket-execution-card"))), executionCard);
+        QTRY_VERIFY(ticket->button(QStringLiteral("ticket-sell")));
+        QVERIFY(ticket->button(QStringLiteral("ticket-sell"))->text().startsWith(QStringLiteral("Sell\n2345.5")));
+        QVERIFY(ticket->button(QStringLiteral("ticket-buy"))->isEnabled());
+
+        // Paused manual trading blocks both sides and offers the way back.
+        x.routes.accounts[kAccount].manual.insert(QStringLiteral("enabled"), false);
+        QTest::qWait(1);
+        x.ticket->button(QStringLiteral("ticket-buy"));
+        RunningTask loading(ticket->state()->load());
+        QVERIFY(loading.finish());
+        QTRY_VERIFY(!ticket->button(QStringLiteral("ticket-buy"))->isEnabled());
+        QVERIFY(ticket->shownTexts().contains(QStringLiteral("Manual trading is paused for this account. Resume it to continue.")));
+        QVERIFY(ticket->button(QStringLiteral("ticket-access"))->isEnabled());
+    }
+
+    void pendingOrdersOpenOverTheTicketAndReadItAgain()
+    {
+        TicketView x;
+        DezPageStack stack;
+        stack.resize(1100, 1200);
+        NativeTradeTicketArgs args;
+        args.quick = true;
+        args.store = x.store.store.get();
+        args.instrument = kTradingInstrument;
+        auto *ticket = new NativeTradeTicket(args);
+        stack.setRoot(ticket);
+        stack.show();
+        QTRY_VERIFY(ticket->button(QStringLiteral("ticket-pending")) && ticket->button(QStringLiteral("ticket-pending"))->isEnabled());
+        const int reads = x.store.server.count(QStringLiteral("GET"), kTrading);
+        ticket->button(QStringLiteral("ticket-pending"))->click();
+        QTRY_COMPARE(stack.depth(), 2);
+        QVERIFY(qobject_cast<NativePendingOrders *>(stack.topPage()) || stack.topPage()->findChild<NativePendingOrders *>()
+                || stack.topPage()->objectName() == QStringLiteral("pending-orders"));
+        QCOMPARE(x.store.server.count(QStringLiteral("GET"), kTrading), reads);
+        stack.pop();
+        QTRY_COMPARE(x.store.server.count(QStringLiteral("GET"), kTrading), reads + 1);
+        QVERIFY(!ticket->state()->busy()); // a background read
+    }
+
+    void openSectionsStayOpenAcrossRedraws()
+    {
+        TicketView x;
+        x.routes.accounts[kAccount].positions.append(TicketRoutes::position(QStringLiteral("p1"), QStringLiteral("buy"), 0.1, 2000, 3));
+        NativeTradeTicketArgs args;
+        args.quick = true;
+        NativeTradeTicket *ticket = x.open(args);
+        auto tile = [ticket] { return ticket->findChild<DezExpansionTile *>(QStringLiteral("ticket-positions")); };
+        QVERIFY(tile() && !tile()->isExpanded());
+        tile()->setExpanded(true);
+        x.routes.bid = 2003; // the next read moves the quote and draws the form again
+        const int before = ticket->redraws();
+        RunningTask reading(ticket->state()->load(true));
+        QVERIFY(reading.finish());
+        QTRY_VERIFY(ticket->redraws() > before);
+        QVERIFY(tile()->isExpanded());
+    }
+
+    void typingSurvivesRedraws()
+    {
+        TicketView x;
+        NativeTradeTicketArgs args;
+        args.quick = true;
+        NativeTradeTicket *ticket = x.open(args);
+        QLineEdit *size = ticket->field(TicketField::amount);
+        QVERIFY(size->isVisible());
+        size->setFocus();
+        QTest::keyClicks(size, QStringLiteral("5"));
+        const int before = ticket->redraws();
+        x.redraw();
+        QCOMPARE(ticket->field(TicketField::amount), size); // the same field, still shown
+        QVERIFY(size->isVisible());
+        QCOMPARE(ticket->state()->text(TicketField::amount), size->text());
+        QVERIFY(ticket->redraws() >= before);
+    }
+};
+
+QTEST_MAIN(NativeTradeTicketTest)
+#include "native_trade_ticket_test.moc"

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoroTask>
+
+#include <optional>
+
+class QWidget;
+
+namespace dez {
+
+// What a picked picture is made to fit before it is handed over.
+struct ImagePickOptions {
+    int quality = 55;     // JPEG quality of a re-encoded picture
+    int maxWidth = 800;
+    int maxHeight = 800;
+};
+
+// The platform's picker of one picture. Gives the picture's bytes, scaled down to fit the
+// options and re-encoded where it can be decoded (which leaves its metadata behind), or none
+// when the member cancels.
+class ImagePicker {
+public:
+    virtual ~ImagePicker() = default;
+    virtual QCoro::Task<std::optional<QByteArray>> pickImage(ImagePickOptions options, QWidget *context) = 0;
+};
+
+// The picker of this run: an open-file dialog, unless a test put another in its place.
+ImagePicker &imagePicker();
+// Replaces the run's picker; none gives the dialog back. The caller keeps ownership.
+void setImagePicker(ImagePicker *picker);
+
+// The bytes a picker hands over for a file's bytes: decoded pictures are turned upright,
+// scaled to fit and encoded again (PNG when they carry transparency, else JPEG at the quality);
+// bytes that do not decode are handed over unchanged for the caller to judge.
+QByteArray fittedPicture(const QByteArray &bytes, ImagePickOptions options);
+
+} // namespace dez
