@@ -60,6 +60,7 @@ private Q_SLOTS:
         QCOMPARE(activity.toast()->value("body").toString(), QStringLiteral("+ 2 more in Chart alerts › History"));
 
         // A closed page shows nothing more but still records.
+        QTRY_COMPARE(x.f.server.count("PUT", kDocuments), 2); // both earlier recordings are in
         activity.dismissToast();
         x.announcer.close();
         const int saves = x.f.server.count("PUT", kDocuments);
