@@ -60,6 +60,10 @@ bool LabelBoxes::free(const QRectF &box) const
         return box.right() > grown.left() && grown.right() > box.left() && box.bottom() > grown.top()
                && grown.bottom() > box.top();
     };
+    for (qsizetype i : m_large) {
+        if (overlaps(m_boxes[i]))
+            return false;
+    }
     // A grown box reaches at most 2 pixels (less than a cell) past its own cells.
     const QRectF reach = box.adjusted(-2, -2, 2, 2);
     for (double cx = std::floor(reach.left() / kCell); cx <= std::floor(reach.right() / kCell); ++cx) {
@@ -80,13 +84,14 @@ void LabelBoxes::take(const QRectF &box)
 {
     const qsizetype index = m_boxes.size();
     m_boxes.append(box);
-    if (!finite(box))
+    // A box with an undefined corner, or one spanning many cells (a wide exclusion), is tested
+    // against every candidate instead of filling the grid.
+    if (!finite(box) || (box.width() / kCell + 1) * (box.height() / kCell + 1) > 64) {
+        m_large.append(index);
         return;
-    // Boxes far outside the canvas are clipped to a wide band so the grid stays small.
-    const double left = std::max(box.left(), -1e5), right = std::min(box.right(), 1e5);
-    const double top = std::max(box.top(), -1e5), bottom = std::min(box.bottom(), 1e5);
-    for (double cx = std::floor(left / kCell); cx <= std::floor(right / kCell); ++cx) {
-        for (double cy = std::floor(top / kCell); cy <= std::floor(bottom / kCell); ++cy)
+    }
+    for (double cx = std::floor(box.left() / kCell); cx <= std::floor(box.right() / kCell); ++cx) {
+        for (double cy = std::floor(box.top() / kCell); cy <= std::floor(box.bottom() / kCell); ++cy)
             m_grid[cell(cx * kCell, cy * kCell)].append(index);
     }
 }

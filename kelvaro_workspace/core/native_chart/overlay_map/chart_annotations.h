@@ -36,6 +36,7 @@ private:
     static qint64 cell(double x, double y);
     QList<QRectF> m_boxes;
     QHash<qint64, QList<qsizetype>> m_grid;
+    QList<qsizetype> m_large;
 };
 
 // One label of the overlay-map chart with the place it won. Its text is laid out once and owned by

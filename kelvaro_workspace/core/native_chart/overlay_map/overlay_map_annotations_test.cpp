@@ -99,6 +99,8 @@ private Q_SLOTS:
         QVERIFY(!moved[0].bounds.adjusted(-2, -2, 2, 2).intersects(spot));
         const auto dropped = chartAnnotations(geometry, {a}, false, {QRectF(0, 0, 800, 400)});
         QVERIFY(dropped.isEmpty());
+        // a box with an undefined corner overlaps everything
+        QVERIFY(chartAnnotations(geometry, {a}, false, {QRectF(qQNaN(), 0, 10, 10)}).isEmpty());
     }
 
     void colourFollowsTheTheme()
