@@ -139,7 +139,7 @@ public:
     }
     void infinite(QPointF a, QPointF b, bool left = false, bool right = false, bool arrow = false)
     {
-        if (a == b) {
+        if (a.x() == b.x() && a.y() == b.y()) { // exactly: QPointF compares fuzzily
             line(a, b);
             return;
         }

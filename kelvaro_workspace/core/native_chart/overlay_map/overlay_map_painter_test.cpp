@@ -96,6 +96,12 @@ private Q_SLOTS:
         QCOMPARE(kGeometry.bars().at(kGeometry.start()).time, kT0 + 47 * 60);
         QVERIFY2(p.texts.contains(QStringLiteral("06:00")), qPrintable(p.joined()));
         QVERIFY(p.texts.contains(QStringLiteral("151.000"))); // the last price
+        // the time under the grid's right edge stands 35 pixels inside the plot
+        const auto edge = std::find_if(p.calls.cbegin(), p.calls.cend(), [](const RecordedPaint &c) {
+            return c.kind == RecordedPaint::Text && c.text == u"07:30";
+        });
+        QVERIFY(edge != p.calls.cend());
+        QCOMPARE(edge->baseline.x(), kGeometry.width() - 35);
     }
 
     void shapesGiveWayToOverlaysButDrawingsStay_data()
