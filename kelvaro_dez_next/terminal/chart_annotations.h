@@ -1,6 +1,7 @@
 #pragma once
 
-#include "kelvaro_dez_next/terminal/chart_text.h"
+#include "kelvaro_workspace/core/native_chart/overlay_map/chart_annotations.h"
+#include "kelvaro_workspace/core/native_chart/overlay_map/chart_text.h"
 
 #include <QColor>
 #include <QJsonObject>

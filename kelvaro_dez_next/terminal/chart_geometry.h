@@ -38,6 +38,8 @@ public:
     double step() const { return m_frame.step(); }
     double x(double time) const { return m_frame.x(time); }
     double y(double price) const { return m_frame.y(price); }
+    // The workspace chart's own geometry, for the painters the two charts share.
+    const dez::ChartGeometry &frame() const { return m_frame; }
     // True while the newest bar is in view.
     bool showsNewest() const { return m_frame.end() == m_bars.size(); }
 

@@ -2,9 +2,10 @@
 
 #include "kelvaro_dez_next/terminal/chart_annotations.h"
 #include "kelvaro_dez_next/terminal/chart_overlays.h"
-#include "kelvaro_dez_next/terminal/chart_text.h"
+#include "kelvaro_workspace/core/native_chart/overlay_map/chart_text.h"
 #include "kelvaro_dez_next/terminal/position_marks.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
+#include "kelvaro_workspace/core/native_chart/overlay_map/native_chart_painter.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -18,11 +19,7 @@ namespace dez::terminal {
 
 namespace {
 constexpr quint32 kAxis = 0xFF718099;
-constexpr quint32 kWick = 0xFF383633;
-constexpr quint32 kRising = 0xFF9AD7CA;
-constexpr quint32 kFalling = 0xFF9A50C8;
 constexpr quint32 kAccent = 0xFF2864ED;
-constexpr qint64 kCambodiaOffset = 25200; // the service shows every time in UTC+7
 
 QColor colour(quint32 argb, double opacity = 1)
 {
@@ -56,7 +53,7 @@ QString NativeChartPainter::watermark()
 
 void NativeChartPainter::label(QPainter &canvas, const QString &text, QPointF position, const QColor &colour, double font)
 {
-    ChartText(text, colour, ChartText::Style{font, 400, 0, 3, false}, 110).paint(canvas, position);
+    paintChartLabel(canvas, text, position, colour, font);
 }
 
 void NativeChartPainter::overlay(QPainter &canvas, const QJsonObject &overlay) const
@@ -66,108 +63,22 @@ void NativeChartPainter::overlay(QPainter &canvas, const QJsonObject &overlay) c
 
 void NativeChartPainter::paintAxes(QPainter &canvas) const
 {
-    const ChartGeometry &g = m_geometry;
-    const QColor axis = colour(kAxis);
-    canvas.save();
-    canvas.setPen(QPen(colour(kAxis, 0.12), 0.5));
-    for (int i = 0; i <= 6; ++i) {
-        const double y = g.height() * i / 6;
-        canvas.drawLine(QPointF(0, y), QPointF(g.width(), y));
-    }
-    for (int i = 0; i <= 4; ++i) {
-        const double x = g.width() * i / 4;
-        canvas.drawLine(QPointF(x, 0), QPointF(x, g.height()));
-    }
-    canvas.restore();
-    for (int i = 0; i <= 6; ++i) {
-        const double y = g.height() * i / 6;
-        const double price = g.max() - (g.max() - g.min()) * i / 6;
-        label(canvas, QString::number(price, 'f', m_precision), QPointF(g.width() + 5, y - 6), axis);
-    }
-    if (g.visible().isEmpty())
-        return;
-    const QList<Bar> &bars = g.bars();
-    const qsizetype n = bars.size();
-    const double s = n < 2 ? 300 : bars[1].time - bars[0].time;
-    for (int i = 0; i <= 4; ++i) {
-        const double x = g.width() * i / 4;
-        const qsizetype k = g.start() + qsizetype(std::floor(i * g.visibleBars() / 4));
-        const double time = k < n ? bars[k].time : bars[n - 1].time + double(k - n + 1) * s;
-        const QString text = QDateTime::fromSecsSinceEpoch(qint64(std::floor(time)) + kCambodiaOffset, Qt::UTC)
-                                 .toString(QStringLiteral("HH:mm"));
-        // On a plot narrower than a time label the labels start at its left edge.
-        label(canvas, text, QPointF(std::max(0.0, std::min(x, g.width() - 35)), g.height() + 7), axis);
-    }
+    paintOverlayMapGrid(canvas, m_geometry.frame(), m_precision, false);
 }
 
 void NativeChartPainter::paintCandles(QPainter &canvas) const
 {
-    const ChartGeometry &g = m_geometry;
-    const QPen wick(colour(kWick), 1);
-    const QPen outline(colour(kWick), 0.7);
-    canvas.save();
-    for (const Bar &bar : g.visible()) {
-        const double x = g.x(bar.time);
-        canvas.setPen(wick);
-        canvas.drawLine(QPointF(x, g.y(bar.high)), QPointF(x, g.y(bar.low)));
-        const double top = std::min(g.y(bar.open), g.y(bar.close));
-        const double bottom = std::max(g.y(bar.open), g.y(bar.close)) + 0.7;
-        const QRectF body(QPointF(x - 0.3 * g.step(), top), QPointF(x + 0.3 * g.step(), bottom));
-        canvas.fillRect(body, colour(bar.close >= bar.open ? kRising : kFalling));
-        canvas.setPen(outline);
-        canvas.setBrush(Qt::NoBrush);
-        canvas.drawRect(body);
-    }
-    canvas.restore();
+    paintOverlayMapCandles(canvas, m_geometry.frame(), false);
 }
 
 void NativeChartPainter::paintAverage(QPainter &canvas) const
 {
-    // A study switched off hides its line; a missing switch does not.
-    if (m_studies.value(u"kelvaroEnabled") == QJsonValue(false))
-        return;
-    if (object(m_studies.value(u"kelvaro")).value(u"ema") != QJsonValue(true) || !m_chart.value(u"e200").isArray())
-        return;
-    const QJsonArray values = m_chart.value(u"e200").toArray();
-    const ChartGeometry &g = m_geometry;
-    QPainterPath path;
-    bool started = false;
-    for (qsizetype i = g.start(); i < g.end() && i < values.size(); ++i) {
-        const auto value = number(values.at(i));
-        if (!value)
-            continue;
-        const QPointF p(g.x(g.bars()[i].time), g.y(*value));
-        if (started) {
-            path.lineTo(p);
-        } else {
-            path.moveTo(p);
-            started = true;
-        }
-    }
-    if (!started)
-        return;
-    canvas.save();
-    canvas.setPen(QPen(overlayInk(QStringLiteral("#d6b76b")), 1));
-    canvas.setBrush(Qt::NoBrush);
-    canvas.drawPath(path);
-    canvas.restore();
+    paintOverlayMapAverage(canvas, m_geometry.frame(), m_chart, m_studies, false);
 }
 
 void NativeChartPainter::paintLastPrice(QPainter &canvas) const
 {
-    const ChartGeometry &g = m_geometry;
-    const double close = g.bars().last().close;
-    const double y = g.y(close);
-    if (y < 0 || y > g.height())
-        return;
-    canvas.save();
-    canvas.setPen(QPen(colour(kAccent, 0.6), 0.5));
-    canvas.drawLine(QPointF(0, y), QPointF(g.width(), y));
-    QPainterPath tag;
-    tag.addRoundedRect(QRectF(g.width(), y - 9, 64, 18), 3, 3);
-    canvas.fillPath(tag, colour(kAccent));
-    canvas.restore();
-    label(canvas, QString::number(close, 'f', m_precision), QPointF(g.width() + 4, y - 6), Qt::white);
+    paintOverlayMapLastPrice(canvas, m_geometry.frame(), m_precision);
 }
 
 void NativeChartPainter::paint(QPainter &canvas, QSizeF size) const

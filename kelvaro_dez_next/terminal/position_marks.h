@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kelvaro_workspace/core/native_chart/overlay_map/position_marks.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QStringView>
@@ -12,14 +14,8 @@ namespace dez::terminal {
 
 class ChartGeometry;
 
-// The price at which a level ("openPrice", "stopLoss" or "takeProfit") of a position is drawn: its
-// own value above 0, else, with placeholder, a proposed stop-loss or take-profit at 12 % of the
-// visible band (at least 0.015 % of the entry) from the entry; none otherwise.
-std::optional<double> positionChartPrice(const QJsonObject &position, QStringView level, bool placeholder, double min,
-                                         double max);
-// The money that closing the position at the price brings (positive) or costs, in the account
-// currency; none when the tick values are missing or in another currency.
-std::optional<double> positionProtectionPnl(const QJsonObject &position, double price);
+using dez::positionChartPrice;
+using dez::positionProtectionPnl;
 
 // Horizontal-line overlays at the entry, stop-loss and take-profit of the first 25 positions.
 QList<QJsonObject> positionLines(const ChartGeometry &geometry, const QList<QJsonObject> &positions);

@@ -9,9 +9,9 @@
 
 class QPainter;
 
-namespace dez::terminal {
+namespace dez {
 
-// A text of the compact chart laid out once, left to right, in the default typeface at a size in
+// A chart text laid out once, left to right, in the given family (the default typeface when none) at a size in
 // logical pixels that the system's text size does not scale. Its size is known before it is drawn,
 // so labels can be placed around each other.
 class ChartText {
@@ -22,6 +22,7 @@ public:
         double lineHeight = 0; // a multiple of the size; 0 keeps the font's own line spacing
         int maxLines = 1;
         bool ellipsis = false; // one line only, ending in "…" where it is cut
+        QString family;        // empty: the platform's default family
     };
 
     ChartText() = default;
@@ -40,7 +41,7 @@ public:
 
     void paint(QPainter &canvas, QPointF topLeft) const;
 
-    static QFont font(double size, int weight = 400);
+    static QFont font(double size, int weight = 400, const QString &family = QString());
 
 private:
     QString m_text;
@@ -52,4 +53,4 @@ private:
     double m_lineSpacing = 0;
 };
 
-} // namespace dez::terminal
+} // namespace dez

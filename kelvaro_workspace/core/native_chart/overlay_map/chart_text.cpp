@@ -1,4 +1,4 @@
-#include "kelvaro_dez_next/terminal/chart_text.h"
+#include "kelvaro_workspace/core/native_chart/overlay_map/chart_text.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -6,11 +6,13 @@
 
 #include <cmath>
 
-namespace dez::terminal {
+namespace dez {
 
-QFont ChartText::font(double size, int weight)
+QFont ChartText::font(double size, int weight, const QString &family)
 {
     QFont f;
+    if (!family.isEmpty())
+        f.setFamily(family);
     f.setPixelSize(std::max(1, int(std::lround(size))));
     f.setWeight(QFont::Weight(weight));
     return f;
@@ -20,7 +22,7 @@ ChartText::ChartText(QString text, const QColor &colour, Style style, double wra
     : m_text(std::move(text))
     , m_colour(colour)
     , m_style(style)
-    , m_font(font(style.size, style.weight))
+    , m_font(font(style.size, style.weight, style.family))
 {
     const QFontMetricsF metrics(m_font);
     m_lineSpacing = style.lineHeight > 0 ? style.lineHeight * style.size : metrics.lineSpacing();
@@ -65,4 +67,4 @@ void ChartText::paint(QPainter &canvas, QPointF topLeft) const
     canvas.restore();
 }
 
-} // namespace dez::terminal
+} // namespace dez

@@ -1,0 +1,108 @@
+#include "kelvaro_workspace/core/native_chart/overlay_map/overlay_drawing.h"
+
+#include "kelvaro_workspace/core/native_chart/view/chart_geometry.h"
+#include "testing/recording_painter.h"
+
+#include <QJsonArray>
+#include <QPainter>
+#include <QtTest>
+
+using namespace dez;
+using dez::testing::RecordedPaint;
+using dez::testing::RecordingPaintDevice;
+
+namespace {
+constexpr double kT0 = 1'700'000'000;
+
+QList<Bar> minuteBars(int n)
+{
+    QList<Bar> bars;
+    for (int i = 0; i < n; ++i)
+        bars.append(Bar{kT0 + 60.0 * i, 100.0 + i, 101.0 + i, 99.0 + i, 100.5 + i, 0});
+    return bars;
+}
+
+QJsonObject point(double time, double price)
+{
+    return QJsonObject{{QStringLiteral("time"), time}, {QStringLiteral("price"), price}};
+}
+} // namespace
+
+class OverlayDrawingTest : public QObject {
+    Q_OBJECT
+
+    const ChartGeometry geometry{minuteBars(120), QSizeF(800, 400), 90, 0};
+
+private Q_SLOTS:
+    void colourTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QRgb>("argb");
+        QTest::newRow("#RRGGBB is opaque") << "#0a84ff" << QRgb(0xFF0A84FF);
+        QTest::newRow("rgba keeps its opacity") << "rgba(10, 132, 255, 0.5)" << QRgb(0x800A84FF);
+        QTest::newRow("an opacity above 1 is opaque") << "rgba(10, 132, 255, 1.7)" << QRgb(0xFF0A84FF);
+        QTest::newRow("a negative opacity is clear") << "rgba(10, 132, 255, -3)" << QRgb(0x000A84FF);
+        QTest::newRow("256 wraps to black") << "rgb(256, 0, 0)" << QRgb(0xFF000000);
+        QTest::newRow("two numbers are no colour") << "rgb(1, 2)" << QRgb(0xFF0A84FF);
+        QTest::newRow("a name is no colour") << "blue" << QRgb(0xFF0A84FF);
+        QTest::newRow("alpha first") << "#80FF0000" << QRgb(0x80FF0000);
+        QTest::newRow("sixteen digits keep the low bits") << "0000000080ff0000" << QRgb(0x80FF0000);
+        QTest::newRow("a longer number is not hexadecimal") << "#00000000000000000000000080ff0000" << QRgb(0xFF0A84FF);
+    }
+    void colourTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(QRgb, argb);
+        const QColor colour = overlayColor(text);
+        QCOMPARE(colour.rgb() & 0xFFFFFF, argb & 0xFFFFFF);
+        QVERIFY2(std::abs(colour.alpha() - int(qAlpha(argb))) <= 1, qPrintable(QString::number(colour.alpha())));
+    }
+
+    void themeInks_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QRgb>("rgb");
+        QTest::newRow("gold stays on dark") << "#d6b76b" << true << QRgb(0xFFD6B76B);
+        QTest::newRow("gold darkens on light") << "#d6b76b" << false << QRgb(0xFF967326);
+        QTest::newRow("green lightens on dark") << "#14856c" << true << QRgb(0xFF37BDA0);
+        QTest::newRow("upper case is not replaced") << "#D6B76B" << false << QRgb(0xFFD6B76B);
+    }
+    void themeInks()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, dark);
+        QTEST(overlayInk(text, dark).rgba(), "rgb");
+    }
+
+    void rectangleIsOutlinedOnlyInSixDigitColours_data()
+    {
+        QTest::addColumn<QString>("color");
+        QTest::addColumn<bool>("outlined");
+        QTest::newRow("six digits") << "#14856c" << true;
+        QTest::newRow("eight digits") << "#8014856c" << false;
+        QTest::newRow("rgb form") << "rgb(1, 2, 3)" << false;
+    }
+    void rectangleIsOutlinedOnlyInSixDigitColours()
+    {
+        QFETCH(QString, color);
+        QFETCH(bool, outlined);
+        const QJsonObject rectangle{
+            {QStringLiteral("type"), QStringLiteral("rectangle")},
+            {QStringLiteral("points"), QJsonArray{point(kT0 + 6000, 150), point(kT0 + 6600, 160)}},
+            {QStringLiteral("properties"), QJsonObject{{QStringLiteral("color"), color}}}};
+        RecordingPaintDevice device(QSize(800, 400));
+        {
+            QPainter canvas(&device);
+            paintOverlay(canvas, geometry, rectangle, true);
+        }
+        const auto rects = device.calls(RecordedPaint::Rect);
+        QCOMPARE(rects.size(), outlined ? 2 : 1);
+        QCOMPARE(rects[0].brush.color().alpha(), 33); // the default 87 % transparency
+        if (outlined)
+            QCOMPARE(rects[1].pen.color().rgb(), QColor::fromRgb(0x37BDA0).rgb()); // through the dark ink
+    }
+};
+
+QTEST_MAIN(OverlayDrawingTest)
+#include "overlay_drawing_test.moc"
