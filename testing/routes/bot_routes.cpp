@@ -1,7 +1,9 @@
 #include "testing/routes/bot_routes.h"
 
+#include "kelvaro_workspace/core/bots/bot_settings_submit.h"
 #include "testing/routes/account_routes.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QUrlQuery>
 
@@ -15,13 +17,22 @@ DoubleReply refusal(const QString &message, int status)
 } // namespace
 
 BotRoutes::BotRoutes(ServerDouble &server, AccountRoutes &accounts)
-    : m_accounts(&accounts)
+    : m_server(&server)
+    , m_accounts(&accounts)
 {
     server.route(QStringLiteral("POST"), QStringLiteral("/api/bots"), [this](const LoggedRequest &r) { return save(r); });
     server.route(QStringLiteral("POST"), QStringLiteral("/api/bots/remote"),
                  [this](const LoggedRequest &r) { return command(r); });
     server.route(QStringLiteral("GET"), QStringLiteral("/api/bots/remote"),
                  [this](const LoggedRequest &r) { return remote(r); });
+    server.route(QStringLiteral("GET"), QStringLiteral("/api/bots/suite"), [this](const LoggedRequest &r) {
+        const QString id = r.query.queryItemValue(QStringLiteral("id"));
+        for (const QJsonValue &suite : m_accounts->bots.value(u"suites").toArray()) {
+            if (suite.toObject().value(u"engineId").toString() == id)
+                return DoubleReply::json(QJsonObject{{QStringLiteral("suite"), suite}});
+        }
+        return refusal(QStringLiteral("This Bot suite is no longer on the account."), 404);
+    });
 }
 
 QJsonObject BotRoutes::quickScalpSettings()
@@ -67,6 +78,21 @@ void BotRoutes::pair(const QString &licenseId)
     });
 }
 
+void BotRoutes::serveContracts(const QStringList &names, const QHash<QString, QString> &mapped)
+{
+    QJsonArray symbols;
+    for (const QString &name : names)
+        symbols.append(QJsonObject{{QStringLiteral("name"), name}});
+    m_server->route(QStringLiteral("GET"), QStringLiteral("/api/broker-symbols"), [symbols, mapped](const LoggedRequest &r) {
+        QJsonObject answer{{QStringLiteral("symbols"), symbols}, {QStringLiteral("candidates"), QJsonArray()}};
+        if (r.query.hasQueryItem(QStringLiteral("instrument"))) {
+            const QString symbol = mapped.value(r.query.queryItemValue(QStringLiteral("instrument")));
+            answer.insert(QStringLiteral("mapped"), symbol.isEmpty() ? QJsonValue() : QJsonValue(symbol));
+        }
+        return DoubleReply::json(answer).date(QDateTime::currentDateTimeUtc());
+    });
+}
+
 void BotRoutes::addSuite(const QJsonObject &suite)
 {
     QJsonArray suites = m_accounts->bots.value(u"suites").toArray();
@@ -105,8 +131,6 @@ DoubleReply BotRoutes::save(const LoggedRequest &request)
     const QString action = body.value(u"action").toString();
     if (action != u"configure" && action != u"configure-and-apply" && action != u"configure-suite")
         return refusal(QStringLiteral("Unknown settings action."), 400);
-    if (action == u"configure-suite" && !exitReview.isEmpty() && body.value(u"exitsReviewed") != QJsonValue(true))
-        return refusal(exitReview, 428);
     const QString accountId = body.value(u"accountId").toString();
     const QString botId = body.value(u"botId").toString();
     QString licenseId;
@@ -117,7 +141,12 @@ DoubleReply BotRoutes::save(const LoggedRequest &request)
     }
     if (licenseId.isEmpty())
         return refusal(QStringLiteral("Choose an approved account for this Bot."), 404);
-    const qint64 held = license(licenseId).value(u"draft").toObject().value(u"revision").toInteger();
+    const QJsonObject draft = license(licenseId).value(u"draft").toObject();
+    const qint64 held = draft.value(u"revision").toInteger();
+    // Only a suite update that changes an exit needs the member's review of the open trades.
+    if (action == u"configure-suite" && !exitReview.isEmpty() && body.value(u"exitsReviewed") != QJsonValue(true)
+        && !changedExitSettings(botId, draft.value(u"settings").toObject(), body.value(u"settings").toObject()).isEmpty())
+        return refusal(exitReview, 428);
     if (body.value(u"revision").toInteger(-1) != held)
         return refusal(QStringLiteral("These settings changed on another device. Review them again."), 409);
     const qint64 next = held + 1;
@@ -190,10 +219,13 @@ DoubleReply BotRoutes::remote(const LoggedRequest &request)
     return DoubleReply::json(remote);
 }
 
-void addBotsDemo(ServerDouble &server, AccountRoutes &accounts)
+void addBotsDemo(ServerDouble &server, AccountRoutes &accounts, const QHash<QString, QString> &symbols)
 {
     auto *routes = new BotRoutes(server, accounts); // lives as long as the demo's server
     routes->advanceCommands = true;
+    QStringList contracts = symbols.values();
+    contracts.sort();
+    routes->serveContracts(contracts, symbols);
     QJsonObject defaults = accounts.bots.value(u"companyDefaults").toObject();
     defaults.insert(QStringLiteral("tavio-quick-scalp"),
                     QJsonObject{{QStringLiteral("preset"), QJsonObject{{QStringLiteral("settings"), BotRoutes::quickScalpSettings()},
@@ -207,9 +239,21 @@ void addBotsDemo(ServerDouble &server, AccountRoutes &accounts)
         const QString accountId = listed.at(i).value(u"id").toString();
         routes->addLicense(accountId, QStringLiteral("tavio-quick-scalp"), ids.at(i), i == 0 ? 2 : 1,
                            BotRoutes::quickScalpSettings());
-        if (i == 0)
-            routes->pair(ids.at(i));
+        if (i != 0)
+            continue;
+        // The first account runs the Bot in its suite, with one of its trades open.
+        routes->pair(ids.at(i));
+        routes->addSuite(QJsonObject{{QStringLiteral("accountId"), accountId},
+                                     {QStringLiteral("engineId"), QString(QStringLiteral("engine-") + accountId)},
+                                     {QStringLiteral("selected"), QStringLiteral("tavio-quick-scalp")},
+                                     {QStringLiteral("mode"), QStringLiteral("active")},
+                                     {QStringLiteral("pending"), false},
+                                     {QStringLiteral("ready"), true},
+                                     {QStringLiteral("settingsUpdateReady"), true},
+                                     {QStringLiteral("liveSettingsReady"), true},
+                                     {QStringLiteral("ownBook"), 1}});
     }
+    routes->exitReview = QStringLiteral("These exits apply to the Bot's open trade at once. Review them before they are sent.");
 }
 
 } // namespace dez::testing

@@ -2,9 +2,11 @@
 
 #include "testing/server_double.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace dez::testing {
 
@@ -25,7 +27,8 @@ public:
     // The bodies received, in order.
     QList<QJsonObject> saves;
     QList<QJsonObject> commands;
-    // When set, a "configure-suite" whose "exitsReviewed" is not true gets 428 with this message.
+    // When set, a "configure-suite" that changes an exit setting and whose "exitsReviewed" is not
+    // true gets 428 with this message.
     QString exitReview;
     // When set, a command read advances it one step: requested, delivered, applied.
     bool advanceCommands = false;
@@ -36,6 +39,9 @@ public:
                             const QString &timeframe = QStringLiteral("M5"));
     // Pairs the licence: its remote link is connected, with the command applied on the draft.
     void pair(const QString &licenseId);
+    // Answers GET "/api/broker-symbols" with these contract names as its "symbols"; a read with an
+    // "instrument" also gets its "mapped" broker symbol from `mapped`, as the terminal's reads do.
+    void serveContracts(const QStringList &names, const QHash<QString, QString> &mapped = {});
     // Adds a suite of the hosted workspace's bots answer for the account.
     void addSuite(const QJsonObject &suite);
     // The licence as the server holds it; empty when none.
@@ -49,11 +55,13 @@ private:
     DoubleReply remote(const LoggedRequest &request);
     bool editLicense(const QString &licenseId, const std::function<void(QJsonObject &)> &edit);
 
+    ServerDouble *m_server;
     AccountRoutes *m_accounts;
 };
 
 // The demo's hosted Bots: every front-door account has a "tavio-quick-scalp" licence with saved
 // settings; the first one is installed and confirmed by MT5, the others wait to be installed.
-void addBotsDemo(ServerDouble &server, AccountRoutes &accounts);
+// `symbols` are the broker symbols of the terminal's instruments.
+void addBotsDemo(ServerDouble &server, AccountRoutes &accounts, const QHash<QString, QString> &symbols);
 
 } // namespace dez::testing

@@ -3,6 +3,7 @@
 #include "testing/routes/account_cards_routes.h"
 #include "testing/routes/account_deletion_routes.h"
 #include "testing/routes/activity_routes.h"
+#include "testing/routes/bot_routes.h"
 #include "testing/routes/front_door_routes.h"
 #include "testing/routes/khqr_routes.h"
 #include "testing/routes/setup_routes.h"
@@ -38,6 +39,7 @@ void addDemoRoutes(ServerDouble &server)
     addOwnAccountDemo(server, frontDoor->accounts, QLatin1String(FrontDoorRoutes::kMemberEmail));
     addActivityRoutes(server, demoActivityItems(QDateTime::currentMSecsSinceEpoch()));
     addTressaneDemo(server, frontDoor->accounts);
+    addBotsDemo(server, frontDoor->accounts, terminal.symbols);
 }
 
 } // namespace dez::testing

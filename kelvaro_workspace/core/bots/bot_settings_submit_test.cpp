@@ -221,7 +221,9 @@ void BotSettingsSubmitTest::suiteUpdateAfterApprovedReviewResendsWithTheSameRequ
     SubmitFixture x;
     x.bots.exitReview = u"Review the changed exits with the open trades."_s;
     auto review = std::make_shared<Review>();
-    runTask(submitBotSettings(x.f.store->api(), x.body(), false, true, false, reviewer(review)));
+    QJsonObject wider = BotRoutes::quickScalpSettings();
+    wider.insert(u"TP_Value"_s, 25);
+    runTask(submitBotSettings(x.f.store->api(), x.body(wider), false, true, false, reviewer(review)));
     QCOMPARE(review->sentences, QStringList{x.bots.exitReview});
     QCOMPARE(x.bots.saves.size(), 2);
     QCOMPARE(x.bots.saves.at(0).value(u"action"_s).toString(), u"configure-suite"_s);
@@ -237,7 +239,9 @@ void BotSettingsSubmitTest::declinedReviewSendsNothingMore()
     x.bots.exitReview = u"Review the exits."_s;
     auto review = std::make_shared<Review>();
     review->approve = false;
-    QCOMPARE(failureOf(submitBotSettings(x.f.store->api(), x.body(), false, true, false, reviewer(review))),
+    QJsonObject wider = BotRoutes::quickScalpSettings();
+    wider.insert(u"SL_Value"_s, 4);
+    QCOMPARE(failureOf(submitBotSettings(x.f.store->api(), x.body(wider), false, true, false, reviewer(review))),
              BotSettingsNotSent::kSentence);
     QCOMPARE(x.bots.saves.size(), 1);
 }
