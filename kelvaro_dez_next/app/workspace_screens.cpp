@@ -1,10 +1,14 @@
 #include "kelvaro_dez_next/app/workspace_screens.h"
 
 #include "kelvaro_dez_next/app/pending_pages.h"
+#include "kelvaro_dez_next/setup/bot_setup_progress_card.h"
 #include "kelvaro_dez_next/setup/getting_started_page.h"
 #include "kelvaro_dez_next/updates/updates_page.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
+#include "kelvaro_workspace/ui/bots/bot_workspace.h"
 #include "kelvaro_workspace/ui/tools/workspace_router.h"
+
+#include <QJsonObject>
 
 namespace dez {
 
@@ -17,6 +21,13 @@ void installWorkspaceScreens()
     }
     setWorkspaceScreenBuilder(WorkspaceScreen::gettingStarted, [](const WorkspaceScreenRequest &request) -> QWidget * {
         return new GettingStartedPage(request.store, request.open);
+    });
+    setBotProgressCardBuilder([](const QJsonObject &progress) -> QWidget * {
+        return new BotSetupProgressCard(progress.toVariantMap());
+    });
+    setWorkspaceScreenBuilder(WorkspaceScreen::botWorkspace, [](const WorkspaceScreenRequest &request) -> QWidget * {
+        const QString bot = request.target.bot.isEmpty() && request.store ? request.store->shownBot() : request.target.bot;
+        return new BotWorkspace(request.store, bot, BotWorkspace::Options{});
     });
     setWorkspaceScreenBuilder(WorkspaceScreen::appUpdates, [](const WorkspaceScreenRequest &) -> QWidget * {
         return new AppUpdatesPage(false);

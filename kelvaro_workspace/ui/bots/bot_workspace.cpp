@@ -106,12 +106,17 @@ BotWorkspace::BotWorkspace(DezStore *store, QString botId, Options options, QWid
         head->addWidget(change);
     }
     m_pill = new BotPowerPill(store, {}, false, body);
+    m_pill->setOnMessage([self](const QString &said) {
+        if (!self)
+            return;
+        self->m_message = said;
+        self->refresh();
+    });
     head->addWidget(m_pill);
     column->addLayout(head);
 
     m_messageLine = new DezText(QString(), TextRole::bodyMedium, body);
     m_messageLine->setObjectName(QStringLiteral("bot-message"));
-    m_messageLine->setAccessibleDescription(QStringLiteral("live"));
     column->addWidget(m_messageLine);
 
     m_accountList = new QComboBox(body);
@@ -133,7 +138,6 @@ BotWorkspace::BotWorkspace(DezStore *store, QString botId, Options options, QWid
     m_contractList = new QComboBox(contractRow);
     m_contractList->setObjectName(QStringLiteral("bot-contract-list"));
     m_contractList->setAccessibleName(QStringLiteral("Broker contract"));
-    m_contractList->setPlaceholderText(QStringLiteral("Choose the exact account contract"));
     m_contractList->setMinimumWidth(200);
     connect(m_contractList, &QComboBox::activated, this, [self](int index) {
         if (self && !self->m_refreshing)
@@ -875,6 +879,21 @@ QWidget *BotWorkspace::engineStatus(const BotWorkspaceModel &m, bool preview)
     const QJsonObject progress = other.isEmpty() || compatible ? botSetupProgress(licence, compatible)
                                                                : accountEngineProgress(other);
     column->addWidget(progressCard(progress));
+    if (m.revision() == 0 && !compatible && other.isEmpty()) {
+        auto *contracts = new QComboBox(box);
+        contracts->setObjectName(QStringLiteral("bot-engine-contract-list"));
+        contracts->setAccessibleName(QStringLiteral("Broker contract"));
+        contracts->setPlaceholderText(QStringLiteral("Choose the exact account contract"));
+        for (const QJsonObject &c : m_contracts)
+            contracts->addItem(text(c.value(u"name")));
+        contracts->setCurrentIndex(contracts->findText(m_symbol));
+        contracts->setEnabled(!m_busy && m.allowed());
+        connect(contracts, &QComboBox::activated, this, [self, contracts](int index) {
+            if (self && !self->m_refreshing)
+                self->chooseSymbol(contracts->itemText(index));
+        });
+        column->addWidget(contracts);
+    }
     const auto terminalButton = [this, box](const QString &label, const QString &key) {
         return pathButton(label, key, QStringLiteral("Terminal"), QStringLiteral("/app/terminal"), box);
     };

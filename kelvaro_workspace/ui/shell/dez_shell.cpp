@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
+#include "kelvaro_workspace/ui/bots/hosted_bot_page.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include <QScrollArea>
@@ -357,6 +358,8 @@ QWidget *OriginalDezShell::tabView(QWidget *context, int tab, bool active)
     }
     if (dezShellTabPage(tab) == DezPage::more && m_config.store)
         return featureDirectory(context);
+    if (dezShellTabPage(tab) == DezPage::bots && m_config.store)
+        return new HostedBotPage(m_config.store, active);
     return dezShellPlainPage(dezShellTabTitle(tab));
 }
 
