@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QJsonArray>
+#include <QTimer>
 #include <QUrlQuery>
 
 namespace dez::testing {
@@ -193,26 +194,50 @@ DoubleReply BotRoutes::command(const LoggedRequest &request)
     return DoubleReply::json(QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("remote"), remote}});
 }
 
+namespace {
+// Moves a licence's pending command one step: requested, delivered, applied; an applied start or
+// stop changes the running mode.
+void advanceCommand(QJsonObject &license)
+{
+    QJsonObject remote = license.value(u"remote").toObject();
+    QJsonObject command = remote.value(u"command").toObject();
+    const QString status = command.value(u"status").toString();
+    if (status != u"requested" && status != u"delivered")
+        return;
+    command.insert(QStringLiteral("status"), status == u"requested" ? QStringLiteral("delivered") : QStringLiteral("applied"));
+    if (status == u"delivered") {
+        const QString action = command.value(u"action").toString();
+        if (action == u"start" || action == u"resume")
+            remote.insert(QStringLiteral("mode"), QStringLiteral("active"));
+        else if (action == u"stop" || action == u"pause")
+            remote.insert(QStringLiteral("mode"), QStringLiteral("paused"));
+        if (action == u"install")
+            license.insert(QStringLiteral("installation"), QJsonObject{{QStringLiteral("phase"), QStringLiteral("ready")}});
+    }
+    remote.insert(QStringLiteral("command"), command);
+    license.insert(QStringLiteral("remote"), remote);
+}
+} // namespace
+
+void BotRoutes::advance()
+{
+    QJsonArray licenses = m_accounts->bots.value(u"licenses").toArray();
+    for (qsizetype i = 0; i < licenses.size(); ++i) {
+        QJsonObject license = licenses.at(i).toObject();
+        advanceCommand(license);
+        licenses.replace(i, license);
+    }
+    m_accounts->bots.insert(QStringLiteral("licenses"), licenses);
+}
+
 DoubleReply BotRoutes::remote(const LoggedRequest &request)
 {
     const QString id = request.query.queryItemValue(QStringLiteral("id"));
     QJsonObject remote;
     const bool known = editLicense(id, [&](QJsonObject &l) {
+        if (advanceCommands)
+            advanceCommand(l);
         remote = l.value(u"remote").toObject();
-        QJsonObject command = remote.value(u"command").toObject();
-        const QString status = command.value(u"status").toString();
-        if (!advanceCommands || (status != u"requested" && status != u"delivered"))
-            return;
-        command.insert(QStringLiteral("status"), status == u"requested" ? QStringLiteral("delivered") : QStringLiteral("applied"));
-        if (status == u"delivered") {
-            const QString action = command.value(u"action").toString();
-            if (action == u"start" || action == u"resume")
-                remote.insert(QStringLiteral("mode"), QStringLiteral("active"));
-            else if (action == u"stop" || action == u"pause")
-                remote.insert(QStringLiteral("mode"), QStringLiteral("paused"));
-        }
-        remote.insert(QStringLiteral("command"), command);
-        l.insert(QStringLiteral("remote"), remote);
     });
     if (!known)
         return refusal(QStringLiteral("This Bot is no longer on the account."), 404);
@@ -223,6 +248,10 @@ void addBotsDemo(ServerDouble &server, AccountRoutes &accounts, const QHash<QStr
 {
     auto *routes = new BotRoutes(server, accounts); // lives as long as the demo's server
     routes->advanceCommands = true;
+    // MT5 of the demo answers every command within a few seconds, however the screens read it.
+    auto *mt5 = new QTimer(&server);
+    QObject::connect(mt5, &QTimer::timeout, &server, [routes] { routes->advance(); });
+    mt5->start(2000);
     QStringList contracts = symbols.values();
     contracts.sort();
     routes->serveContracts(contracts, symbols);

@@ -30,9 +30,11 @@ public:
     // When set, a "configure-suite" that changes an exit setting and whose "exitsReviewed" is not
     // true gets 428 with this message.
     QString exitReview;
-    // When set, a command read advances it one step: requested, delivered, applied.
+    // When set, a read of a licence's remote link advances its command one step.
     bool advanceCommands = false;
 
+    // Moves every pending command one step, as MT5 would.
+    void advance();
     // Adds a licence of the Bot on the account, with its draft (revision 0 saves nothing).
     void addLicense(const QString &accountId, const QString &botId, const QString &licenseId, qint64 revision,
                             const QJsonObject &settings = {}, const QString &symbol = QStringLiteral("XAUUSD"),

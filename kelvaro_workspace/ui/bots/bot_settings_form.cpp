@@ -7,9 +7,12 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace dez {
 
@@ -95,9 +98,19 @@ void BotSettingsForm::rebuild()
     auto *column = new QVBoxLayout(m_fieldBox);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
+    // Fields of one group stay together, the groups in the order they first appear.
+    QList<QJsonObject> fields = objects(m_schema);
+    QStringList order;
+    for (const QJsonObject &field : fields) {
+        if (!order.contains(field.value(u"group").toString()))
+            order << field.value(u"group").toString();
+    }
+    std::stable_sort(fields.begin(), fields.end(), [&order](const QJsonObject &a, const QJsonObject &b) {
+        return order.indexOf(a.value(u"group").toString()) < order.indexOf(b.value(u"group").toString());
+    });
     QString group;
     QPointer self(this);
-    for (const QJsonObject &field : objects(m_schema)) {
+    for (const QJsonObject &field : fields) {
         const QString name = field.value(u"name").toString();
         if (name.isEmpty())
             continue;
@@ -119,6 +132,24 @@ void BotSettingsForm::rebuild()
                     self->edit(name, on);
             });
             column->addWidget(box);
+            continue;
+        }
+        const std::optional<SettingChoices> choices = botSettingChoices(name);
+        if (choices && value.isDouble()) {
+            auto *caption = new DezText(label, TextRole::labelLarge, m_fieldBox);
+            caption->setMuted(true);
+            column->addWidget(caption);
+            auto *list = new QComboBox(m_fieldBox);
+            list->setObjectName(QStringLiteral("bot-setting-") + name);
+            list->setAccessibleName(label);
+            for (const auto &[number, text] : *choices)
+                list->addItem(text, number);
+            list->setCurrentIndex(list->findData(value.toDouble()));
+            connect(list, &QComboBox::activated, this, [self, name, list](int index) {
+                if (self)
+                    self->edit(name, numberValue(list->itemData(index).toDouble()));
+            });
+            column->addWidget(list);
             continue;
         }
         const bool numeric = value.isDouble();

@@ -151,10 +151,14 @@ BotWorkspace::BotWorkspace(DezStore *store, QString botId, Options options, QWid
         if (self && !self->m_refreshing)
             self->chooseTimeframe(self->m_timeframeList->itemText(index));
     });
-    across->addWidget(new DezText(QStringLiteral("Broker contract"), TextRole::labelLarge, contractRow));
-    across->addWidget(m_contractList, 1);
-    across->addWidget(new DezText(QStringLiteral("Timeframe"), TextRole::labelLarge, contractRow));
-    across->addWidget(m_timeframeList);
+    for (const QString &caption : {QStringLiteral("Broker contract"), QStringLiteral("Timeframe")}) {
+        auto *label = new DezText(caption, TextRole::labelLarge, contractRow);
+        label->setFit(DezText::Fit::elide);
+        label->setMinimumWidth(QFontMetrics(label->font()).horizontalAdvance(caption) + 12);
+        across->addWidget(label);
+        across->addWidget(caption == u"Timeframe" ? static_cast<QWidget *>(m_timeframeList) : m_contractList,
+                          caption == u"Timeframe" ? 0 : 1);
+    }
 
     m_form = new BotSettingsForm(
         [self](QJsonObject settings, qint64 baseRevision) -> QCoro::Task<bool> {
