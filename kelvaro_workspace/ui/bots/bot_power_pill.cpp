@@ -307,7 +307,15 @@ void BotPowerPill::changed()
     const bool canPress = paired && shownSuite.isEmpty() && !busy && m_store && !m_store->preview()
         && (on || (!m_stoppingOnly && object(shown.value(u"access")).value(u"setupOnly") != QJsonValue(true)));
     const QString title = hostedBotTitle(text(shown.value(u"botId")));
-    const QString tip = !paired ? QStringLiteral("Install the saved settings with trading paused.")
+    const QString mode = text(shownSuite.value(u"mode"));
+    const QString modeWord = mode == u"active" ? QStringLiteral("Running")
+        : mode == u"paused"                    ? QStringLiteral("Stopped")
+        : mode == u"protect"                   ? QStringLiteral("New trades paused")
+        : mode == u"stopping"                  ? QStringLiteral("Stopping")
+                                               : mode;
+    // A suite is started and stopped through its own reviews; the pill only shows its state.
+    const QString tip = suiteRuns ? title + QStringLiteral(" · ") + modeWord
+        : !paired                 ? QStringLiteral("Install the saved settings with trading paused.")
         : on                    ? title + QStringLiteral(" is running. Press to stop new entries.")
                                 : title + QStringLiteral(" is paused. Press to review and start it.");
     m_switch->setState(on, busy, on ? QStringLiteral("Pause") : QStringLiteral("Start"), tip,
