@@ -1,11 +1,15 @@
 #include "kelvaro_dez_next/app/workspace_screens.h"
 
 #include "kelvaro_dez_next/app/pending_pages.h"
+#include "kelvaro_dez_next/setup/bot_setup_progress_card.h"
 #include "kelvaro_dez_next/setup/getting_started_page.h"
 #include "kelvaro_dez_next/tools/native_tools.h"
 #include "kelvaro_dez_next/updates/updates_page.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
+#include "kelvaro_workspace/ui/bots/bot_workspace.h"
 #include "kelvaro_workspace/ui/tools/workspace_router.h"
+
+#include <QJsonObject>
 
 namespace dez {
 
@@ -23,6 +27,13 @@ void installWorkspaceScreens()
         if (!request.store)
             return nullptr;
         return new NativeTools(request.store, request.title, request.target.path, NativeTools::Options{});
+    });
+    setBotProgressCardBuilder([](const QJsonObject &progress) -> QWidget * {
+        return new BotSetupProgressCard(progress.toVariantMap());
+    });
+    setWorkspaceScreenBuilder(WorkspaceScreen::botWorkspace, [](const WorkspaceScreenRequest &request) -> QWidget * {
+        const QString bot = request.target.bot.isEmpty() && request.store ? request.store->shownBot() : request.target.bot;
+        return new BotWorkspace(request.store, bot, BotWorkspace::Options{});
     });
     setWorkspaceScreenBuilder(WorkspaceScreen::appUpdates, [](const WorkspaceScreenRequest &) -> QWidget * {
         return new AppUpdatesPage(false);

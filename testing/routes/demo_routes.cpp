@@ -3,6 +3,7 @@
 #include "testing/routes/account_cards_routes.h"
 #include "testing/routes/account_deletion_routes.h"
 #include "testing/routes/activity_routes.h"
+#include "testing/routes/bot_routes.h"
 #include "testing/routes/document_routes.h"
 #include "testing/routes/front_door_routes.h"
 #include "testing/routes/journal_routes.h"
@@ -49,6 +50,7 @@ void addDemoRoutes(ServerDouble &server)
     addToolsDemo(server, frontDoor->accounts, host);
     addJournalDemo(server, frontDoor->accounts.accounts.isEmpty() ? QString()
                                                                   : frontDoor->accounts.accounts.constFirst().value(u"id").toString());
+    addBotsDemo(server, frontDoor->accounts, terminal.symbols);
 }
 
 } // namespace dez::testing

@@ -4,6 +4,7 @@
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/ui/calendar/desktop_calendar.h"
 #include "kelvaro_workspace/ui/calendar/journal_page.h"
+#include "kelvaro_workspace/ui/bots/hosted_bot_page.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include <QScrollArea>
@@ -363,6 +364,8 @@ QWidget *OriginalDezShell::tabView(QWidget *context, int tab, bool active)
     // The sample workspace lists its sample positions on the positions page itself.
     if (dezShellTabPage(tab) == DezPage::positions && m_config.store && m_config.store->signedIn())
         return new PositionBookPage(m_config.store, active);
+    if (dezShellTabPage(tab) == DezPage::bots && m_config.store)
+        return new HostedBotPage(m_config.store, active);
     return dezShellPlainPage(dezShellTabTitle(tab));
 }
 

@@ -1,0 +1,422 @@
+#include "kelvaro_workspace/ui/bots/bot_workspace.h"
+
+#include "kelvaro_workspace/core/bots/bot_settings_submit.h"
+#include "kelvaro_workspace/ui/bots/bot_settings_form.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/tools/original_flow_actions.h"
+#include "testing/routes/account_routes.h"
+#include "testing/routes/bot_routes.h"
+#include "testing/routes/store_routes.h"
+#include "testing/run_task.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QJsonArray>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QtTest>
+
+using namespace dez;
+using namespace dez::testing;
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString kAccount = u"acc-1"_s;
+const QString kOther = u"acc-2"_s;
+const QString kBot = u"tavio-quick-scalp"_s;
+const QString kLicense = u"0b6f3f0e-2c1d-4e5f-8a9b-1c2d3e4f5a6b"_s;
+const QString kInstalled = u"7c6f3f0e-2c1d-4e5f-8a9b-1c2d3e4f5a6b"_s;
+
+// The bot screen of a signed-in member over the double: one account with a paired Rarur Uzore
+// licence at revision 2 and nothing else installed, unless the set-up says otherwise.
+struct Screen {
+    StoreFixture f;
+    AccountRoutes accounts{f.server, u"m1"_s};
+    BotRoutes bots{f.server, accounts};
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    BotWorkspace *screen = nullptr;
+    int setupsOpened = 0;
+
+    explicit Screen(const std::function<void(Screen &)> &setup = {}, bool paired = true)
+    {
+        accounts.addAccount(kAccount, u"5550001"_s, u"Kelvaro-Demo"_s);
+        accounts.addAccount(kOther, u"5550002"_s, u"Kelvaro-Demo"_s);
+        accounts.bots.insert(u"accountInstallations"_s, QJsonArray());
+        bots.addLicense(kAccount, kBot, kLicense, 2, BotRoutes::quickScalpSettings());
+        if (paired)
+            bots.pair(kLicense);
+        bots.serveContracts({u"XAUUSD"_s, u"EURUSD"_s});
+        if (setup)
+            setup(*this);
+        f.signIn(kAccount);
+        window->resize(700, 900);
+        screen = new BotWorkspace(f.store.get(), kBot, BotWorkspace::Options{true, true, {}, {}}, window.get());
+        window->show();
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->loading() && screen->contractsLoaded(), 10000);
+    }
+    QPushButton *button(const QString &name) const { return window->findChild<QPushButton *>(name); }
+    QDialog *dialog(const QString &name) const
+    {
+        for (QDialog *d : window->findChildren<QDialog *>(name)) {
+            if (d->isVisible())
+                return d;
+        }
+        return nullptr;
+    }
+    void settle() const { QTRY_VERIFY_WITH_TIMEOUT(!screen->busy(), 10000); }
+    void answer(const QString &dialogName, const QString &buttonName) const
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(dialog(dialogName), 5000);
+        dialog(dialogName)->findChild<QPushButton *>(buttonName)->click();
+    }
+    void reload() const { runTask(screen->load()); }
+    void editDraft(qint64 revision)
+    {
+        accounts.editBotsEntries(u"licenses"_s, kAccount, [revision](QJsonObject &l) {
+            if (l.value(u"id"_s).toString() != kLicense)
+                return;
+            QJsonObject draft = l.value(u"draft"_s).toObject();
+            draft.insert(u"revision"_s, revision);
+            l.insert(u"draft"_s, draft);
+        });
+    }
+    QString message() const { return screen->message().value_or(QString()); }
+};
+
+bool uuid(const QJsonValue &value)
+{
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        u"[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}"_s));
+    return pattern.match(value.toString()).hasMatch();
+}
+
+QJsonObject suite(const QString &selected, bool liveSettings = false)
+{
+    return QJsonObject{{u"accountId"_s, kAccount}, {u"engineId"_s, u"engine-1"_s}, {u"selected"_s, selected},
+                       {u"mode"_s, u"active"_s}, {u"settingsUpdateReady"_s, true}, {u"liveSettingsReady"_s, liveSettings},
+                       {u"ownBook"_s, 2}};
+}
+} // namespace
+
+class BotWorkspaceTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void commands_data();
+    void commands();
+    void twoCommandsCarryTwoRequestIds();
+    void revisionMovedDuringTheDialogSendsNothing();
+    void anotherAccountDuringTheDialogDropsTheCommandSilently();
+    void setupOnlyNeverStarts();
+    void insideTheHostedWorkspaceInstallAndReplaceOpenSetup();
+    void changeover();
+    void changeoverWithoutSavedSettingsDoesNothing();
+    void plainSave();
+    void liveApplyWaitsForTheFlatConfirmation();
+    void saveForAnotherSelectedBot();
+    void exitReviewApprovedAfterTheRevisionMovedIsNotSent();
+    void exitReviewApprovedIsSentAgain();
+    void contractMustBeOneOfTheAccounts();
+    void pollWait_data();
+    void pollWait();
+    void previewSendsNothing();
+};
+
+void BotWorkspaceTest::commands_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("answer"); // the dialog button pressed, empty when none opens
+    QTest::addColumn<QString>("action"); // the command sent, empty when none
+
+    QTest::newRow("pause goes at once") << u"bot-pause"_s << QString() << u"pause"_s;
+    QTest::newRow("resume after its review") << u"bot-resume"_s << u"confirmButton"_s << u"resume"_s;
+    QTest::newRow("resume declined") << u"bot-resume"_s << u"confirmCancel"_s << QString();
+    QTest::newRow("remove after its review") << u"bot-remove"_s << u"confirmButton"_s << u"revoke"_s;
+}
+
+void BotWorkspaceTest::commands()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, answer);
+    QFETCH(QString, action);
+    Screen x;
+    QVERIFY(x.button(button) && x.button(button)->isEnabled());
+    x.button(button)->click();
+    if (answer.isEmpty()) {
+        QVERIFY(!x.dialog(u"confirmAction"_s));
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(x.dialog(u"confirmAction"_s), 5000);
+        QVERIFY(x.bots.commands.isEmpty());
+        x.answer(u"confirmAction"_s, answer);
+    }
+    if (!action.isEmpty())
+        QTRY_COMPARE_WITH_TIMEOUT(x.bots.commands.size(), 1, 5000);
+    x.settle();
+    if (action.isEmpty()) {
+        QTest::qWait(50);
+        QVERIFY(x.bots.commands.isEmpty());
+        QVERIFY(!x.screen->message());
+        return;
+    }
+    QCOMPARE(x.bots.commands.size(), 1);
+    const QJsonObject sent = x.bots.commands.first();
+    QCOMPARE(sent.value(u"id"_s).toString(), kLicense);
+    QCOMPARE(sent.value(u"revision"_s).toInteger(), 2);
+    QCOMPARE(sent.value(u"action"_s).toString(), action);
+    QCOMPARE(sent.value(u"confirm"_s), QJsonValue(true));
+    QVERIFY(uuid(sent.value(u"requestId"_s)));
+    QCOMPARE(x.message(), u"Request sent. Waiting for Bot confirmation."_s);
+    // The command is followed quickly while MT5 has not answered.
+    QCOMPARE(x.screen->pollInterval(), std::optional<int>(1000));
+}
+
+void BotWorkspaceTest::twoCommandsCarryTwoRequestIds()
+{
+    Screen x;
+    runTask(x.screen->send(u"pause"_s));
+    runTask(x.screen->send(u"stop"_s));
+    QCOMPARE(x.bots.commands.size(), 2);
+    QVERIFY(x.bots.commands.at(0).value(u"requestId"_s) != x.bots.commands.at(1).value(u"requestId"_s));
+}
+
+void BotWorkspaceTest::revisionMovedDuringTheDialogSendsNothing()
+{
+    Screen x;
+    x.button(u"bot-resume"_s)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(x.dialog(u"confirmAction"_s), 5000);
+    x.editDraft(3);
+    x.reload();
+    x.answer(u"confirmAction"_s, u"confirmButton"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(x.message(), u"Settings changed. Review the current account again."_s, 5000);
+    QVERIFY(x.bots.commands.isEmpty());
+}
+
+void BotWorkspaceTest::anotherAccountDuringTheDialogDropsTheCommandSilently()
+{
+    Screen x;
+    x.button(u"bot-resume"_s)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(x.dialog(u"confirmAction"_s), 5000);
+    x.screen->selectAccount(kOther);
+    x.answer(u"confirmAction"_s, u"confirmButton"_s);
+    QTest::qWait(100);
+    QVERIFY(x.bots.commands.isEmpty());
+    QVERIFY(!x.screen->message());
+}
+
+void BotWorkspaceTest::setupOnlyNeverStarts()
+{
+    Screen x([](Screen &s) {
+        s.accounts.editBotsEntries(u"licenses"_s, kAccount, [](QJsonObject &l) {
+            l.insert(u"access"_s, QJsonObject{{u"allowed"_s, true}, {u"setupOnly"_s, true}});
+        });
+    });
+    QVERIFY(!x.button(u"bot-resume"_s)->isEnabled());
+    runTask(x.screen->send(u"start"_s));
+    runTask(x.screen->send(u"resume"_s));
+    QVERIFY(!x.dialog(u"confirmAction"_s));
+    QVERIFY(x.bots.commands.isEmpty());
+}
+
+void BotWorkspaceTest::insideTheHostedWorkspaceInstallAndReplaceOpenSetup()
+{
+    Screen x;
+    int opened = 0;
+    OriginalFlowActions::install(x.window.get(), {[&opened] { ++opened; }, {}, {}});
+    runTask(x.screen->send(u"install"_s));
+    runTask(x.screen->send(u"revoke"_s));
+    runTask(x.screen->replaceInstalledBot(QJsonObject{{u"botId"_s, kInstalled}}));
+    QCOMPARE(opened, 3);
+    QVERIFY(x.bots.commands.isEmpty());
+}
+
+void BotWorkspaceTest::changeover()
+{
+    Screen x([](Screen &s) {
+        s.bots.addLicense(kAccount, u"dar-udada-ziredo"_s, kInstalled, 4);
+        s.accounts.bots.insert(u"accountInstallations"_s,
+                               QJsonArray{QJsonObject{{u"accountId"_s, kAccount}, {u"botId"_s, kInstalled}, {u"name"_s, u"Dar Udada Ziredo"_s},
+                                                      {u"phase"_s, u"ready"_s}, {u"product"_s, u"dar-udada-ziredo"_s}}});
+    });
+    QPushButton *replace = x.button(u"bot-replace"_s);
+    QVERIFY(replace && replace->isEnabled());
+    QVERIFY(!x.button(u"bot-pause"_s)); // the replacement card stands instead
+    replace->click();
+    x.answer(u"confirmAction"_s, u"confirmButton"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(x.bots.commands.size(), 1, 5000);
+    x.settle();
+    QCOMPARE(x.bots.commands.size(), 1);
+    const QJsonObject sent = x.bots.commands.first();
+    QCOMPARE(sent.value(u"action"_s).toString(), u"changeover"_s);
+    QCOMPARE(sent.value(u"id"_s).toString(), kInstalled);
+    QCOMPARE(sent.value(u"revision"_s).toInteger(), 4);
+    QCOMPARE(sent.value(u"targetProduct"_s).toString(), kBot);
+    QCOMPARE(sent.value(u"flatConfirmed"_s), QJsonValue(true));
+    QCOMPARE(x.message(), u"\u2014"_s);
+}
+
+void BotWorkspaceTest::changeoverWithoutSavedSettingsDoesNothing()
+{
+    Screen x([](Screen &s) {
+        s.bots.addLicense(kAccount, u"dar-udada-ziredo"_s, kInstalled, 0);
+        s.accounts.bots.insert(u"accountInstallations"_s,
+                               QJsonArray{QJsonObject{{u"accountId"_s, kAccount}, {u"botId"_s, kInstalled}, {u"phase"_s, u"ready"_s}}});
+    });
+    runTask(x.screen->replaceInstalledBot(x.screen->model().otherInstallation()));
+    QVERIFY(!x.dialog(u"confirmAction"_s));
+    QVERIFY(x.bots.commands.isEmpty());
+}
+
+void BotWorkspaceTest::plainSave()
+{
+    Screen x({}, false);
+    BotSettingsForm *form = x.screen->settingsForm();
+    form->edit(u"LotSize"_s, 0.02);
+    x.window->findChild<QPushButton *>(u"bot-settings-save"_s)->click();
+    x.settle();
+    QCOMPARE(x.bots.saves.size(), 1);
+    const QJsonObject sent = x.bots.saves.first();
+    QCOMPARE(sent.value(u"action"_s).toString(), u"configure"_s);
+    QVERIFY(!sent.contains(u"requestId"_s));
+    QVERIFY(!sent.contains(u"flatConfirmed"_s));
+    QVERIFY(!sent.contains(u"product"_s));
+    QCOMPARE(sent.value(u"symbol"_s).toString(), u"XAUUSD"_s);
+    QCOMPARE(sent.value(u"timeframe"_s).toString(), u"M5"_s);
+    QCOMPARE(sent.value(u"settings"_s).toObject().value(u"LotSize"_s).toDouble(), 0.02);
+    QCOMPARE(x.message(), u"Settings saved. Next, install the Bot with trading paused."_s);
+    QCOMPARE(x.screen->model().revision(), 3);
+    QVERIFY(!form->edited());
+}
+
+void BotWorkspaceTest::liveApplyWaitsForTheFlatConfirmation()
+{
+    Screen x;
+    x.window->findChild<QPushButton *>(u"bot-settings-save"_s)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(x.dialog(u"bot-flat-dialog"_s), 5000);
+    QDialog *flat = x.dialog(u"bot-flat-dialog"_s);
+    QVERIFY(!flat->findChild<QPushButton *>(u"bot-flat-apply"_s)->isEnabled());
+    x.answer(u"bot-flat-dialog"_s, u"bot-flat-keep"_s);
+    QTest::qWait(50);
+    QVERIFY(x.bots.saves.isEmpty());
+    QVERIFY(!x.screen->message());
+
+    x.window->findChild<QPushButton *>(u"bot-settings-save"_s)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(x.dialog(u"bot-flat-dialog"_s), 5000);
+    x.dialog(u"bot-flat-dialog"_s)->findChild<QCheckBox *>(u"bot-flat-box"_s)->setChecked(true);
+    x.answer(u"bot-flat-dialog"_s, u"bot-flat-apply"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(x.bots.saves.size(), 1, 5000);
+    x.settle();
+    QCOMPARE(x.bots.saves.size(), 1);
+    QCOMPARE(x.bots.saves.first().value(u"action"_s).toString(), u"configure-and-apply"_s);
+    QCOMPARE(x.bots.saves.first().value(u"flatConfirmed"_s), QJsonValue(true));
+}
+
+void BotWorkspaceTest::saveForAnotherSelectedBot()
+{
+    Screen x([](Screen &s) { s.bots.addSuite(suite(u"tavio-semi-auto"_s)); });
+    QVERIFY(runTask(x.screen->apply(x.screen->model().settingsValues(), 2)));
+    QCOMPARE(x.bots.saves.first().value(u"action"_s).toString(), u"configure"_s);
+    QCOMPARE(x.message(), u"Settings saved for this Bot. Select it when you want to use it."_s);
+}
+
+void BotWorkspaceTest::exitReviewApprovedAfterTheRevisionMovedIsNotSent()
+{
+    Screen x([](Screen &s) {
+        s.bots.addSuite(suite(kBot, true));
+        s.bots.exitReview = u"Exits change for 2 open trades."_s;
+    });
+    QJsonObject edited = x.screen->model().settingsValues();
+    edited.insert(u"TP_Value"_s, 30);
+    RunningTask save([](QPointer<BotWorkspace> screen, QJsonObject settings) -> QCoro::Task<> {
+        co_await screen->apply(settings, 2);
+    }(x.screen, edited));
+    QTRY_VERIFY_WITH_TIMEOUT(x.dialog(u"bot-sheet-dialog"_s), 5000);
+    QCOMPARE(x.dialog(u"bot-sheet-dialog"_s)->findChild<DezText *>(u"bot-sheet-message"_s)->text(), x.bots.exitReview);
+    x.editDraft(5);
+    x.reload();
+    x.answer(u"bot-sheet-dialog"_s, u"bot-sheet-true"_s);
+    QVERIFY(save.finish(10000));
+    QCOMPARE(x.bots.saves.size(), 1);
+    QCOMPARE(x.message(), BotSettingsNotSent::kSentence);
+}
+
+void BotWorkspaceTest::exitReviewApprovedIsSentAgain()
+{
+    Screen x([](Screen &s) {
+        s.bots.addSuite(suite(kBot, true));
+        s.bots.exitReview = u"Exits change for 2 open trades."_s;
+    });
+    QJsonObject edited = x.screen->model().settingsValues();
+    edited.insert(u"TP_Mode"_s, 0);
+    edited.insert(u"TP_Value"_s, 30);
+    RunningTask save([](QPointer<BotWorkspace> screen, QJsonObject settings) -> QCoro::Task<> {
+        co_await screen->apply(settings, 2);
+    }(x.screen, edited));
+    QTRY_VERIFY_WITH_TIMEOUT(x.dialog(u"bot-sheet-dialog"_s), 5000);
+    // One take-profit row and the open trades of the Bot.
+    QStringList values;
+    for (DezText *value : x.dialog(u"bot-sheet-dialog"_s)->findChildren<DezText *>(u"bot-sheet-fact-value"_s))
+        values << value->text();
+    QCOMPARE(values, (QStringList{u"15 pips → 30 in account money"_s, u"2 trades or orders"_s}));
+    x.answer(u"bot-sheet-dialog"_s, u"bot-sheet-true"_s);
+    QVERIFY(save.finish(10000));
+    QCOMPARE(x.bots.saves.size(), 2);
+    QCOMPARE(x.bots.saves.at(1).value(u"exitsReviewed"_s), QJsonValue(true));
+    QCOMPARE(x.bots.saves.at(1).value(u"requestId"_s), x.bots.saves.at(0).value(u"requestId"_s));
+}
+
+void BotWorkspaceTest::contractMustBeOneOfTheAccounts()
+{
+    Screen x;
+    x.screen->chooseSymbol(u"BTCUSD"_s);
+    QVERIFY(!runTask(x.screen->apply(x.screen->model().settingsValues(), 2)));
+    QCOMPARE(x.message(), u"Choose an exact broker contract before saving."_s);
+    QVERIFY(!x.dialog(u"bot-flat-dialog"_s));
+    QVERIFY(!runTask(x.screen->apply(x.screen->model().settingsValues(), 1)));
+    QCOMPARE(x.message(), u"Saved settings changed. Your edits are kept; review the latest settings before applying."_s);
+    QVERIFY(x.bots.saves.isEmpty());
+}
+
+void BotWorkspaceTest::pollWait_data()
+{
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("phase");
+    QTest::addColumn<int>("wait");
+
+    QTest::newRow("confirmed") << u"applied"_s << u"ready"_s << 15000;
+    QTest::newRow("command delivered") << u"delivered"_s << u"ready"_s << 1000;
+    QTest::newRow("installing") << u"applied"_s << u"installing"_s << 5000;
+}
+
+void BotWorkspaceTest::pollWait()
+{
+    QFETCH(QString, status);
+    QFETCH(QString, phase);
+    Screen x([&](Screen &s) {
+        s.accounts.editBotsEntries(u"licenses"_s, kAccount, [&](QJsonObject &l) {
+            QJsonObject remote = l.value(u"remote"_s).toObject();
+            remote.insert(u"command"_s, QJsonObject{{u"status"_s, status}, {u"revision"_s, 2}});
+            l.insert(u"remote"_s, remote);
+            l.insert(u"installation"_s, QJsonObject{{u"phase"_s, phase}});
+        });
+    });
+    QTEST(x.screen->pollInterval().value_or(-1), "wait");
+    x.screen->setActive(false);
+    QCOMPARE(x.screen->pollInterval(), std::nullopt);
+}
+
+void BotWorkspaceTest::previewSendsNothing()
+{
+    StoreFixture f;
+    f.store->startPreview();
+    QWidget window;
+    auto *screen = new BotWorkspace(f.store.get(), kBot, BotWorkspace::Options{}, &window);
+    window.show();
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->loading(), 5000);
+    runTask(screen->send(u"pause"_s));
+    QVERIFY(!runTask(screen->apply(QJsonObject(), 0)));
+    QCOMPARE(f.server.requests(u"/api/bots/remote"_s).size(), 0);
+    QCOMPARE(f.server.requests(u"/api/bots"_s).size(), 0);
+    QCOMPARE(screen->pollInterval(), std::nullopt);
+}
+
+QTEST_MAIN(BotWorkspaceTest)
+#include "bot_workspace_test.moc"
