@@ -2,12 +2,11 @@
 
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
+#include "kelvaro_workspace/ui/bots/hosted_bot_page.h"
 #include "kelvaro_workspace/ui/calendar/desktop_calendar.h"
 #include "kelvaro_workspace/ui/calendar/journal_page.h"
-#include "kelvaro_workspace/ui/bots/hosted_bot_page.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
-#include <QScrollArea>
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/workspace_navigation.h"
 #include "kelvaro_workspace/ui/shell/desktop_feature_directory.h"
@@ -19,6 +18,7 @@
 #include <QLabel>
 #include <QMetaObject>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QUrl>
