@@ -124,6 +124,37 @@ void NativeProfileReadCancellation::check() const
         throw StateError(kReadExpired);
 }
 
+namespace {
+
+QCoro::Task<NativeProfileBarWindow> readSample(std::shared_ptr<const std::vector<Bar>> sample,
+                                               NativeProfileDataRequest request,
+                                               NativeProfileReadCancellation cancellation)
+{
+    cancellation.check();
+    if (sample->size() < 2)
+        throw StateError(NativeProfileBarWindow::kIncomplete);
+    const qint64 first = qint64(sample->front().time);
+    const qint64 last = qint64(sample->back().time) + NativeProfileDataRequest::kBarSeconds - 1;
+    std::vector<Bar> inRange;
+    for (const Bar &bar : *sample) {
+        if (bar.time >= double(request.start()) && bar.time <= double(request.end()))
+            inRange.push_back(bar);
+    }
+    const bool covered = request.start() >= first && request.end() <= last;
+    const bool outside = request.end() < first || request.start() > last;
+    co_return NativeProfileBarWindow(std::move(request), std::move(inRange), first, last, covered, outside);
+}
+
+} // namespace
+
+NativeProfileReader nativeSampleProfileReader(std::vector<Bar> sample)
+{
+    auto shared = std::make_shared<const std::vector<Bar>>(std::move(sample));
+    return [shared](NativeProfileDataRequest request, NativeProfileReadCancellation cancellation) {
+        return readSample(shared, std::move(request), std::move(cancellation));
+    };
+}
+
 NativeProfileDataCache::NativeProfileDataCache(NativeProfileReader reader)
     : m_state(std::make_shared<State>(std::move(reader)))
 {

@@ -107,6 +107,11 @@ private:
 using NativeProfileReader =
     std::function<QCoro::Task<NativeProfileBarWindow>(NativeProfileDataRequest, NativeProfileReadCancellation)>;
 
+// A reader that answers from fixed sample bars (at least two, one-minute, oldest first): it vouches
+// for the first bar's time to the last bar's time plus 59 seconds, is covered when the range lies
+// inside that span, confirms an empty range wholly outside it, and checks its cancellation first.
+NativeProfileReader nativeSampleProfileReader(std::vector<Bar> sample);
+
 // Recent lower-bar windows (8 windows, 120,000 bars in all), shared reads under way (at most 10,
 // two at once on its own queue) and a cancellation for every read. Lives on the user-interface thread.
 class NativeProfileDataCache {
