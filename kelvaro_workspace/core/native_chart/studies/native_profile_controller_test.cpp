@@ -111,10 +111,8 @@ private Q_SLOTS:
         Profile p(sample(), settings(), false);
         QCOMPARE(p.controller.phase(), NativeProfilePhase::idle);
         QCOMPARE(p.changes, 0);
-        startDetached(p.controller.setVisibleRange(minutesFrom(10, 30)));
-        QCOMPARE(p.controller.phase(), NativeProfilePhase::loading);
-        QVERIFY(spinUntil([&] { return p.settled(); }, 30000));
-        QCOMPARE(p.controller.phase(), NativeProfilePhase::ready);
+        runTask(p.controller.setVisibleRange(minutesFrom(10, 30)), 30000);
+        QCOMPARE(p.phases, (std::vector<NativeProfilePhase>{NativeProfilePhase::loading, NativeProfilePhase::ready}));
         const NativeVolumeProfile &profile = *p.controller.profile();
         QCOMPARE(profile.start, minutesFrom(10, 30).fixedStart());
         QCOMPARE(profile.kind, chart::NativeVolumeKind::tick);
@@ -240,11 +238,10 @@ private Q_SLOTS:
             runTask(p.controller.setVisibleRange(minutesFrom(i, 30)), 30000);
         QCOMPARE(p.controller.keptProfiles(), 12);
         QVERIFY(p.controller.rowsHeld() <= 120);
-        const int changes = p.changes;
-        startDetached(p.controller.setVisibleRange(minutesFrom(0, 30))); // the first was dropped
-        QCOMPARE(p.controller.phase(), NativeProfilePhase::loading);
-        QVERIFY(spinUntil([&] { return p.settled(); }, 30000));
-        QVERIFY(p.changes >= changes + 2);
+        p.phases.clear();
+        runTask(p.controller.setVisibleRange(minutesFrom(0, 30)), 30000); // the first was dropped
+        // A worker may finish before the call returns, so the phases are read from the callbacks.
+        QCOMPARE(p.phases, (std::vector<NativeProfilePhase>{NativeProfilePhase::loading, NativeProfilePhase::ready}));
     }
 
     void disposeEndsEverythingSilently()
