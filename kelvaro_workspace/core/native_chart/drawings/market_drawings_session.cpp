@@ -9,6 +9,8 @@
 #include <QSet>
 #include <QTimer>
 
+#include <QCoroTimer>
+
 #include <algorithm>
 #include <optional>
 
@@ -370,6 +372,11 @@ void take(const std::shared_ptr<State> &s, const QList<QJsonObject> &maps)
 
 QCoro::Task<> openRun(std::shared_ptr<State> s)
 {
+    // Never within open itself: the chart holds its session before the first callback.
+    QTimer turn;
+    turn.setSingleShot(true);
+    turn.start(0);
+    co_await turn;
     std::optional<NativeMarketDrawingsKept> kept;
     try {
         auto reading = s->repository->readKept(s->owner, s->symbol);

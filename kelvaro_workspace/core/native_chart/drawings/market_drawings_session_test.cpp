@@ -4,6 +4,8 @@
 
 #include "testing/routes/document_routes.h"
 #include "testing/routes/store_routes.h"
+#include "testing/routes/terminal_routes.h"
+#include "testing/routes/workspace_chart_routes.h"
 #include "testing/run_task.h"
 #include "testing/temp_folders.h"
 
@@ -105,6 +107,14 @@ struct Device {
     }
 };
 
+// Signed in, with the server's workspace documents and this device's support folder.
+struct Online {
+    TempFolders folders;
+    StoreFixture f;
+    DocumentRoutes documents{f.server};
+    Online() { f.signIn("acc-1"); }
+};
+
 int writes(const StoreFixture &f)
 {
     return f.server.count("PUT", "/api/workspace");
@@ -117,11 +127,10 @@ class MarketDrawingsSessionTest : public QObject {
 private Q_SLOTS:
     void twoDevicesKeepBothEdits()
     {
-        TempFolders folders;
+        Online online;
+        StoreFixture &f = online.f;
+        DocumentRoutes &documents = online.documents;
         QTemporaryDir otherSupport;
-        StoreFixture f;
-        f.signIn("acc-1");
-        DocumentRoutes documents(f.server);
         documents.set(kKey, 3, QJsonObject{{"version", 1}, {"drawings", QJsonArray{lineMap("a", 1), lineMap("b", 1)}}});
         // Only flush sends, so the order of the two writers is the test's.
         const NativeMarketDrawingsRepository::Timing byFlush{60000, 100, 400};
@@ -188,10 +197,9 @@ private Q_SLOTS:
 
     void adoptsEachDrawingOnce()
     {
-        TempFolders folders;
-        StoreFixture f;
-        f.signIn("acc-1");
-        DocumentRoutes documents(f.server);
+        Online online;
+        StoreFixture &f = online.f;
+        DocumentRoutes &documents = online.documents;
         Device device(f);
         Chart chart(device.repository);
         chart.session->adopt(lines("a@1 a@2 b@1")); // queued until the kept copy is read
@@ -211,10 +219,9 @@ private Q_SLOTS:
 
     void aFailedSyncIsReportedAndTriedAgain()
     {
-        TempFolders folders;
-        StoreFixture f;
-        f.signIn("acc-1");
-        DocumentRoutes documents(f.server);
+        Online online;
+        StoreFixture &f = online.f;
+        DocumentRoutes &documents = online.documents;
         bool down = false;
         f.server.route("PUT", "/api/workspace", [&](const LoggedRequest &) {
             return down ? DoubleReply::json(QJsonObject{{"error", "Unavailable"}}, 500) : DoubleReply::passedOn();
@@ -259,10 +266,9 @@ private Q_SLOTS:
         QFETCH(QString, cause);
         QFETCH(QString, sentence);
         QFETCH(bool, writesAfterAChange);
-        TempFolders folders;
-        StoreFixture f;
-        f.signIn("acc-1");
-        DocumentRoutes documents(f.server);
+        Online online;
+        StoreFixture &f = online.f;
+        DocumentRoutes &documents = online.documents;
         Device device(f);
         Chart chart(device.repository);
         QVERIFY(runTask(chart.session->flush()).synced);
@@ -297,10 +303,9 @@ private Q_SLOTS:
 
     void aPullWhileTheChartIsBusyWaits()
     {
-        TempFolders folders;
-        StoreFixture f;
-        f.signIn("acc-1");
-        DocumentRoutes documents(f.server);
+        Online online;
+        StoreFixture &f = online.f;
+        DocumentRoutes &documents = online.documents;
         Device device(f);
         Chart chart(device.repository);
         QVERIFY(runTask(chart.session->flush()).synced);
@@ -316,6 +321,21 @@ private Q_SLOTS:
         QCOMPARE(chart.shown.last(), QStringList{"s@1"});
     }
 
+    void theDemoShowsItsMarketDrawings()
+    {
+        TempFolders folders;
+        StoreFixture f;
+        f.signIn("acc-1");
+        TerminalRoutes terminal(f.server, "m1");
+        addWorkspaceChartDemo(f.server, terminal);
+        Device device(f);
+        Chart chart(device.repository);
+        QTRY_COMPARE_WITH_TIMEOUT(chart.shown.size(), 1, 10000);
+        QCOMPARE(chart.shown.first().size(), 3);
+        QVERIFY(runTask(chart.session->flush()).synced);
+        QCOMPARE(chart.messages, QStringList{});
+    }
+
     void disposeSendsOnlyWhatIsUnsent_data()
     {
         QTest::addColumn<bool>("changed");
@@ -325,10 +345,9 @@ private Q_SLOTS:
     void disposeSendsOnlyWhatIsUnsent()
     {
         QFETCH(bool, changed);
-        TempFolders folders;
-        StoreFixture f;
-        f.signIn("acc-1");
-        DocumentRoutes documents(f.server);
+        Online online;
+        StoreFixture &f = online.f;
+        DocumentRoutes &documents = online.documents;
         auto repository = std::make_shared<NativeMarketDrawingsRepository>(std::make_shared<DezMarketDrawings>(f.store->api()),
                                                                            NativeMarketDrawingsRepository::Timing{60000, 100, 400});
         {
