@@ -307,9 +307,10 @@ void settle(const std::shared_ptr<State> &s, Ended ended)
     s->failures = 0;
     s->retry.stop();
     s->notSynced = false;
-    if (s->toldNotSynced && ended == Ended::Done) {
+    if (s->toldNotSynced) {
         s->toldNotSynced = false;
-        s->message(QString()); // the not-synced sentence no longer holds
+        if (ended == Ended::Done)
+            s->message(QString()); // the not-synced sentence no longer holds; a refusal said its own
     }
 }
 
