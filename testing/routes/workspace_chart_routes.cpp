@@ -6,6 +6,7 @@
 #include "testing/routes/terminal_routes.h"
 
 #include <QDateTime>
+#include <QJsonArray>
 
 #include <cmath>
 #include <memory>
@@ -23,6 +24,33 @@ qint64 frameSeconds(const QString &timeframe)
     if (!ok || count <= 0)
         return 300;
     return timeframe.startsWith(u'H') ? count * 3600 : count * 60;
+}
+
+QJsonObject demoDrawing(const QString &id, const QString &tool, const QList<QPair<double, double>> &anchors,
+                        const QString &color, const QString &text = {})
+{
+    QJsonArray points;
+    for (const auto &[time, price] : anchors)
+        points.append(QJsonObject{{QStringLiteral("time"), time}, {QStringLiteral("price"), price}});
+    return QJsonObject{{QStringLiteral("geometryVersion"), 2}, {QStringLiteral("id"), id},
+                       {QStringLiteral("tool"), tool},         {QStringLiteral("anchors"), points},
+                       {QStringLiteral("text"), text},         {QStringLiteral("color"), color},
+                       {QStringLiteral("levels"), QJsonArray()}};
+}
+
+// The gold market's drawing set, as another device of the member synced it.
+QJsonObject demoMarketDrawings(double bid)
+{
+    const double now = double(deviceNowMillis() / 1000 / 300 * 300);
+    return QJsonObject{
+        {QStringLiteral("version"), 1},
+        {QStringLiteral("drawings"),
+         QJsonArray{demoDrawing(QStringLiteral("demo-support"), QStringLiteral("horizontal_line"), {{now - 30 * 300, std::round(bid - 4)}},
+                                QStringLiteral("#26a69a"), QStringLiteral("Support")),
+                    demoDrawing(QStringLiteral("demo-trend"), QStringLiteral("trend_line"),
+                                {{now - 45 * 300, bid - 3}, {now - 10 * 300, bid + 2}}, QStringLiteral("#5679ef")),
+                    demoDrawing(QStringLiteral("demo-note"), QStringLiteral("text"), {{now - 20 * 300, bid + 4}},
+                                QStringLiteral("#f0b429"), QStringLiteral("Watch the London open"))}}};
 }
 
 QString isoTime(qint64 ms)
@@ -122,6 +150,8 @@ DocumentRoutes &addWorkspaceChartDemo(ServerDouble &server, TerminalRoutes &term
                                                        {QStringLiteral("repeat"), true},
                                                        {QStringLiteral("price"), std::round(terminal.bid - 6)}}}},
                                {QStringLiteral("history"), QJsonArray()}});
+    documents->set(QStringLiteral("chart-drawings:XAU_USD"), routes->drawingsRevision.value_or(1),
+                   demoMarketDrawings(terminal.bid));
     return *documents;
 }
 

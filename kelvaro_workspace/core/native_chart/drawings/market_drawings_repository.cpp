@@ -14,6 +14,10 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QThreadPool>
+#include <QtConcurrent>
+
+#include <QCoroFuture>
 
 #include <filesystem>
 #include <system_error>
@@ -110,6 +114,35 @@ std::optional<QString> keptFile(const QString &support, const QString &owner, co
     return path;
 }
 
+std::optional<NativeMarketDrawingsKept> keptRead(QString support, QString owner, QString symbol)
+{
+    const std::optional<QString> path = keptFile(support, owner, symbol);
+    if (!path)
+        return std::nullopt;
+    const QFileInfo info(*path);
+    if (!info.isFile() || info.size() > NativeMarketDrawingsRepository::kMostKeptBytes)
+        return std::nullopt;
+    QFile copy(*path);
+    if (!copy.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = copy.read(NativeMarketDrawingsRepository::kMostKeptBytes + 1);
+    if (bytes.size() > NativeMarketDrawingsRepository::kMostKeptBytes)
+        return std::nullopt;
+    return decodeKept(bytes, owner, symbol);
+}
+
+// A copy of 6 MB is read and checked away from the chart's thread.
+QCoro::Task<std::optional<NativeMarketDrawingsKept>> keptReadOffThread(QString support, QString owner, QString symbol)
+{
+    if (QThreadPool::globalInstance()->maxThreadCount() > 0) {
+        QFuture<std::optional<NativeMarketDrawingsKept>> future = QtConcurrent::run(keptRead, support, owner, symbol);
+        co_await future;
+        if (future.isValid() && future.resultCount() > 0)
+            co_return future.result();
+    }
+    co_return keptRead(support, owner, symbol);
+}
+
 QCoro::Task<> keptWrite(QString support, QString owner, QString symbol, QByteArray bytes, std::function<bool()> isCurrent,
                         std::shared_ptr<qint64> counter)
 {
@@ -141,6 +174,14 @@ NativeMarketDrawingsRepository::NativeMarketDrawingsRepository(std::function<QSt
 {
 }
 
+NativeMarketDrawingsRepository::NativeMarketDrawingsRepository(std::shared_ptr<DezMarketDrawings> server, Timing timing,
+                                                               std::function<QString()> supportFolder)
+    : m_server(std::move(server))
+    , m_timing(timing)
+    , m_supportFolder(std::move(supportFolder))
+{
+}
+
 QString NativeMarketDrawingsRepository::fileName(const QString &owner, const QString &symbol)
 {
     const QByteArray key = QJsonDocument(QJsonArray{owner, symbol}).toJson(QJsonDocument::Compact);
@@ -154,19 +195,12 @@ QString NativeMarketDrawingsRepository::supportFolder() const
 
 QCoro::Task<std::optional<NativeMarketDrawingsKept>> NativeMarketDrawingsRepository::readKept(QString owner, QString symbol)
 {
-    const std::optional<QString> path = keptFile(supportFolder(), owner, symbol);
-    if (!path)
-        co_return std::nullopt;
-    const QFileInfo info(*path);
-    if (!info.isFile() || info.size() > kMostKeptBytes)
-        co_return std::nullopt;
-    QFile copy(*path);
-    if (!copy.open(QIODevice::ReadOnly))
-        co_return std::nullopt;
-    const QByteArray bytes = copy.read(kMostKeptBytes + 1);
-    if (bytes.size() > kMostKeptBytes)
-        co_return std::nullopt;
-    co_return decodeKept(bytes, owner, symbol);
+    // Through the write chain: a copy is read only once the writes asked for before it are done.
+    std::function<QCoro::Task<std::optional<NativeMarketDrawingsKept>>()> step = [support = supportFolder(), owner, symbol] {
+        return keptReadOffThread(support, owner, symbol);
+    };
+    auto queued = m_writes->run<std::optional<NativeMarketDrawingsKept>>(std::move(step));
+    co_return co_await std::move(queued);
 }
 
 QCoro::Task<> NativeMarketDrawingsRepository::writeKept(QString owner, QString symbol, NativeMarketDrawingsKept kept,

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "kelvaro_workspace/core/native_chart/drawings/market_drawings_repository.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+namespace dez {
+
+class NativeDrawing;
+
+struct NativeMarketDrawingsFlush {
+    bool kept = false;   // the newest set is in the kept copy on this device
+    bool synced = false; // the server holds the newest set
+};
+
+// One chart view's market drawing set, kept on this device and synced with the server: a save
+// is sent a while after the last change; a revision conflict pulls, merges by id with the last
+// synced set as the base and writes again, three attempts at most. A sync that fails for want of
+// a connection leaves the session not synced and is tried again later, each wait twice the last.
+// Everything runs on the chart's thread; nothing blocks. The work of a disposed session still
+// finishes in the background, without callbacks.
+class NativeMarketDrawingsSession {
+public:
+    static const QString kTooLarge;  // the set is over the server's bound
+    static const QString kNewer;     // the server's set was written by a newer app
+    static const QString kNotSynced; // kept here, the server does not have it yet
+    static QString limitReached(int dropped);
+
+    NativeMarketDrawingsSession(std::shared_ptr<NativeMarketDrawingsRepository> repository, QString owner, QString symbol,
+                                NativeMarketDrawingsRepository::OnDrawings onDrawings,
+                                NativeMarketDrawingsRepository::OnMessage onMessage,
+                                NativeMarketDrawingsRepository::IsBusy isBusy);
+    ~NativeMarketDrawingsSession();
+    NativeMarketDrawingsSession(const NativeMarketDrawingsSession &) = delete;
+    NativeMarketDrawingsSession &operator=(const NativeMarketDrawingsSession &) = delete;
+
+    // Reads the kept copy, then syncs; started by the repository's open.
+    void start();
+
+    // The chart's new market drawing list.
+    void save(const QList<NativeDrawing> &drawings);
+    // The drawings of a chart layout that predates the market set.
+    void adopt(const QList<NativeDrawing> &drawings);
+    // The server reported this drawings revision for the market.
+    void refresh(qint64 serverRevision);
+    // Sends what is unsent and waits for it; tells whether the newest set is kept here and on
+    // the server.
+    QCoro::Task<NativeMarketDrawingsFlush> flush();
+    void dispose();
+
+    bool isOpened() const;
+    // A sync failed and the server does not have the newest set yet.
+    bool isNotSynced() const;
+    QList<QJsonObject> drawings() const;
+
+    struct State;
+
+private:
+    std::shared_ptr<State> m_state;
+};
+
+} // namespace dez

@@ -1,0 +1,368 @@
+#include "kelvaro_workspace/core/native_chart/drawings/market_drawings_session.h"
+
+#include "kelvaro_workspace/core/native_chart/drawings/drawings.h"
+
+#include "testing/routes/document_routes.h"
+#include "testing/routes/store_routes.h"
+#include "testing/routes/terminal_routes.h"
+#include "testing/routes/workspace_chart_routes.h"
+#include "testing/run_task.h"
+#include "testing/temp_folders.h"
+
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace dez;
+using namespace dez::testing;
+
+namespace {
+
+const QString kKey = QStringLiteral("chart-drawings:XAU_USD");
+
+NativeDrawing line(const QString &id, double price)
+{
+    return NativeDrawing(id, QStringLiteral("horizontal_line"), {{1700000000.0, price}});
+}
+
+QJsonObject lineMap(const QString &id, double price)
+{
+    return line(id, price).toJson().toObject();
+}
+
+QStringList described(const QList<QJsonObject> &set)
+{
+    QStringList out;
+    for (const QJsonObject &map : set)
+        out << nativeDrawingMapId(map) + u'@'
+                + QString::number(map.value("anchors").toArray().first().toObject().value("price").toDouble());
+    return out;
+}
+
+QStringList described(const QJsonValue &document)
+{
+    QList<QJsonObject> maps;
+    for (const QJsonValue &map : document.toObject().value("drawings").toArray())
+        maps.append(map.toObject());
+    return described(maps);
+}
+
+// "a@1 b@2" as a list of records.
+QList<NativeDrawing> lines(const QString &text)
+{
+    QList<NativeDrawing> out;
+    for (const QString &item : text.split(u' ', Qt::SkipEmptyParts)) {
+        const QStringList parts = item.split(u'@');
+        out.append(line(parts[0], parts[1].toDouble()));
+    }
+    return out;
+}
+
+QList<NativeDrawing> strokes(int count)
+{
+    QList<NativeDrawing> out;
+    for (int s = 0; s < count; ++s) {
+        QList<NativeAnchor> points;
+        for (int i = 0; i < 2048; ++i)
+            points.append({1700000000.0 + i * 60.123, 1.23456789 + i * 0.00000137});
+        out.append(NativeDrawing(QStringLiteral("stroke-%1").arg(s), QStringLiteral("brush"), points));
+    }
+    return out;
+}
+
+NativeMarketDrawingsRepository::Timing quick()
+{
+    return {50, 100, 400};
+}
+
+// One chart view on a market: what the session showed it and told it.
+struct Chart {
+    std::shared_ptr<NativeMarketDrawingsSession> session;
+    QList<QStringList> shown;
+    QStringList messages;
+    bool busy = false;
+
+    Chart(const std::shared_ptr<NativeMarketDrawingsRepository> &repository, const QString &symbol = "XAU_USD")
+    {
+        session = repository->open(
+            "m1", symbol,
+            [this](const QList<NativeDrawing> &drawings) {
+                QList<QJsonObject> maps;
+                for (const NativeDrawing &drawing : drawings)
+                    maps.append(drawing.toJson().toObject());
+                shown.append(described(maps));
+            },
+            [this](const QString &message) { messages.append(message); }, [this] { return busy; });
+    }
+    QStringList drawings() const { return described(session->drawings()); }
+};
+
+struct Device {
+    std::shared_ptr<NativeMarketDrawingsRepository> repository;
+    explicit Device(StoreFixture &f, std::function<QString()> support = {},
+                    NativeMarketDrawingsRepository::Timing timing = quick())
+        : repository(std::make_shared<NativeMarketDrawingsRepository>(std::make_shared<DezMarketDrawings>(f.store->api()),
+                                                                      timing, std::move(support)))
+    {
+    }
+};
+
+// Signed in, with the server's workspace documents and this device's support folder.
+struct Online {
+    TempFolders folders;
+    StoreFixture f;
+    DocumentRoutes documents{f.server};
+    Online() { f.signIn("acc-1"); }
+};
+
+int writes(const StoreFixture &f)
+{
+    return f.server.count("PUT", "/api/workspace");
+}
+
+} // namespace
+
+class MarketDrawingsSessionTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void twoDevicesKeepBothEdits()
+    {
+        Online online;
+        StoreFixture &f = online.f;
+        DocumentRoutes &documents = online.documents;
+        QTemporaryDir otherSupport;
+        documents.set(kKey, 3, QJsonObject{{"version", 1}, {"drawings", QJsonArray{lineMap("a", 1), lineMap("b", 1)}}});
+        // Only flush sends, so the order of the two writers is the test's.
+        const NativeMarketDrawingsRepository::Timing byFlush{60000, 100, 400};
+        Device here(f, {}, byFlush);
+        Device there(f, [&] { return otherSupport.path(); }, byFlush);
+        Chart one(here.repository);
+        Chart two(there.repository);
+        QTRY_COMPARE_WITH_TIMEOUT(one.drawings(), (QStringList{"a@1", "b@1"}), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(two.drawings(), (QStringList{"a@1", "b@1"}), 10000);
+        QCOMPARE(one.shown.last(), (QStringList{"a@1", "b@1"}));
+
+        one.session->save(lines("a@5 b@1"));
+        two.session->save(lines("a@1 b@7 c@1"));
+        const NativeMarketDrawingsFlush first = runTask(one.session->flush());
+        QVERIFY(first.kept && first.synced);
+        // The second writer's write meets 409, pulls, merges and writes again.
+        const NativeMarketDrawingsFlush second = runTask(two.session->flush());
+        QVERIFY(second.kept && second.synced);
+        QCOMPARE(documents.revision(kKey), 5);
+        QCOMPARE(described(documents.value(kKey)), (QStringList{"a@5", "b@7", "c@1"}));
+        QCOMPARE(two.shown.last(), (QStringList{"a@5", "b@7", "c@1"}));
+
+        one.session->refresh(5);
+        QTRY_COMPARE_WITH_TIMEOUT(one.drawings(), (QStringList{"a@5", "b@7", "c@1"}), 10000);
+        QCOMPARE(writes(f), 3);
+
+        // Kept on this device: the next chart of the market starts from the merged set.
+        one.session->dispose();
+        Chart again(here.repository);
+        QTRY_COMPARE_WITH_TIMEOUT(again.shown.value(0), (QStringList{"a@5", "b@7", "c@1"}), 10000);
+    }
+
+    void mergesASaveMadeBeforeTheKeptCopyWasRead_data()
+    {
+        QTest::addColumn<QStringList>("saves");
+        QTest::addColumn<QStringList>("merged");
+        // The kept copy holds a@1 b@1.
+        QTest::newRow("a kept drawing deleted meanwhile stays deleted") << QStringList{"a@1 b@1", "a@1"} << QStringList{"a@1"};
+        QTest::newRow("a new drawing joins the kept ones") << QStringList{"c@1"} << QStringList{"a@1", "b@1", "c@1"};
+        QTest::newRow("the saved version of a drawing wins") << QStringList{"a@1 b@1", "b@4"} << QStringList{"b@4"};
+        QTest::newRow("edited, others never shown") << QStringList{"b@4"} << QStringList{"a@1", "b@4"};
+    }
+    void mergesASaveMadeBeforeTheKeptCopyWasRead()
+    {
+        QFETCH(QStringList, saves);
+        QFETCH(QStringList, merged);
+        TempFolders folders;
+        auto repository = std::make_shared<NativeMarketDrawingsRepository>(); // this device only
+        NativeMarketDrawingsKept kept;
+        kept.drawings = {lineMap("a", 1), lineMap("b", 1)};
+        runTask(repository->writeKept("m1", "XAU_USD", kept, [] { return true; }));
+
+        Chart chart(repository);
+        QVERIFY(!chart.session->isOpened());
+        for (const QString &save : saves)
+            chart.session->save(lines(save));
+        const NativeMarketDrawingsFlush flushed = runTask(chart.session->flush());
+        QVERIFY(flushed.kept);
+        QCOMPARE(chart.drawings(), merged);
+        const auto reread = runTask(repository->readKept("m1", "XAU_USD"));
+        QVERIFY(reread);
+        QCOMPARE(described(reread->drawings), merged);
+    }
+
+    void adoptsEachDrawingOnce()
+    {
+        Online online;
+        StoreFixture &f = online.f;
+        DocumentRoutes &documents = online.documents;
+        Device device(f);
+        Chart chart(device.repository);
+        chart.session->adopt(lines("a@1 a@2 b@1")); // queued until the kept copy is read
+        QVERIFY(runTask(chart.session->flush()).synced);
+        QCOMPARE(chart.drawings(), (QStringList{"a@1", "b@1"}));
+
+        chart.session->adopt(lines("a@3 b@1 c@1 c@2"));
+        QCOMPARE(chart.drawings(), (QStringList{"a@1", "b@1", "c@1"}));
+        chart.session->save(lines("a@1 b@1")); // the member deletes c
+        chart.session->adopt(lines("c@1"));    // an old layout offers it again
+        QVERIFY(runTask(chart.session->flush()).synced);
+        QCOMPARE(described(documents.value(kKey)), (QStringList{"a@1", "b@1"}));
+        const auto kept = runTask(device.repository->readKept("m1", "XAU_USD"));
+        QVERIFY(kept);
+        QCOMPARE(kept->adopted, (QSet<QString>{"a", "b", "c"}));
+    }
+
+    void aFailedSyncIsReportedAndTriedAgain()
+    {
+        Online online;
+        StoreFixture &f = online.f;
+        DocumentRoutes &documents = online.documents;
+        bool down = false;
+        f.server.route("PUT", "/api/workspace", [&](const LoggedRequest &) {
+            return down ? DoubleReply::json(QJsonObject{{"error", "Unavailable"}}, 500) : DoubleReply::passedOn();
+        });
+        Device device(f);
+        Chart chart(device.repository);
+        QTRY_VERIFY_WITH_TIMEOUT(chart.session->isOpened(), 10000);
+        QVERIFY(runTask(chart.session->flush()).synced);
+
+        down = true;
+        chart.session->save(lines("a@1"));
+        const NativeMarketDrawingsFlush flushed = runTask(chart.session->flush());
+        QVERIFY(flushed.kept);
+        QVERIFY(!flushed.synced);
+        QVERIFY(chart.session->isNotSynced());
+        QCOMPARE(chart.messages, QStringList{NativeMarketDrawingsSession::kNotSynced});
+
+        // Tried again after a wait, with no save, refresh or flush asking for it.
+        const int failed = writes(f);
+        QTRY_VERIFY_WITH_TIMEOUT(writes(f) > failed, 10000);
+        QVERIFY(chart.session->isNotSynced());
+        QCOMPARE(chart.messages.size(), 1); // said once, not on every try
+        down = false;
+        QTRY_VERIFY_WITH_TIMEOUT(!chart.session->isNotSynced(), 10000);
+        QCOMPARE(described(documents.value(kKey)), QStringList{"a@1"});
+        QCOMPARE(chart.messages.last(), QString()); // the sentence is taken back
+        const NativeMarketDrawingsFlush after = runTask(chart.session->flush());
+        QVERIFY(after.kept && after.synced);
+    }
+
+    void refusalsStopWritingUntilTheSetChanges_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("sentence");
+        QTest::addColumn<bool>("writesAfterAChange");
+        QTest::newRow("413") << "413" << "The drawings are too large." << true;
+        QTest::newRow("over 950,000 bytes") << "large" << NativeMarketDrawingsSession::kTooLarge << true;
+        QTest::newRow("a newer server set") << "newer" << NativeMarketDrawingsSession::kNewer << false;
+    }
+    void refusalsStopWritingUntilTheSetChanges()
+    {
+        QFETCH(QString, cause);
+        QFETCH(QString, sentence);
+        QFETCH(bool, writesAfterAChange);
+        Online online;
+        StoreFixture &f = online.f;
+        DocumentRoutes &documents = online.documents;
+        Device device(f);
+        Chart chart(device.repository);
+        QVERIFY(runTask(chart.session->flush()).synced);
+        QList<NativeDrawing> set = lines("a@1");
+        if (cause == "413")
+            f.server.routeOnce("PUT", "/api/workspace", DoubleReply::json(QJsonObject{{"error", sentence}}, 413));
+        else if (cause == "newer")
+            documents.set(kKey, 1, QJsonObject{{"version", 2}, {"drawings", QJsonArray()}});
+        else
+            set += strokes(13); // hand-drawn strokes of 2048 points each, well over 950,000 bytes
+        chart.session->save(set);
+        if (cause == "newer")
+            chart.session->refresh(1);
+        const NativeMarketDrawingsFlush refused = runTask(chart.session->flush());
+        QVERIFY(refused.kept);
+        QVERIFY(!refused.synced);
+        QCOMPARE(chart.messages, QStringList{sentence});
+        QVERIFY(!chart.session->isNotSynced()); // its own sentence, no retry
+        const int sent = writes(f);
+        chart.session->refresh(0);
+        runTask(chart.session->flush());
+        QCOMPARE(writes(f), sent);
+
+        chart.session->save(lines("b@1"));
+        const NativeMarketDrawingsFlush changed = runTask(chart.session->flush());
+        QCOMPARE(changed.synced, writesAfterAChange);
+        QCOMPARE(writes(f) > sent, writesAfterAChange);
+        const auto kept = runTask(device.repository->readKept("m1", "XAU_USD"));
+        QVERIFY(kept);
+        QCOMPARE(described(kept->drawings), QStringList{"b@1"});
+    }
+
+    void aPullWhileTheChartIsBusyWaits()
+    {
+        Online online;
+        StoreFixture &f = online.f;
+        DocumentRoutes &documents = online.documents;
+        Device device(f);
+        Chart chart(device.repository);
+        QVERIFY(runTask(chart.session->flush()).synced);
+        documents.set(kKey, 4, QJsonObject{{"version", 1}, {"drawings", QJsonArray{lineMap("s", 1)}}});
+        chart.busy = true;
+        chart.session->refresh(4);
+        QTRY_COMPARE_WITH_TIMEOUT(f.server.count("GET", "/api/workspace"), 2, 10000);
+        QVERIFY(runTask(chart.session->flush()).synced);
+        QVERIFY(chart.drawings().isEmpty());
+        chart.busy = false;
+        chart.session->save({}); // unchanged, but owed a pull: at once
+        QTRY_COMPARE_WITH_TIMEOUT(chart.drawings(), QStringList{"s@1"}, 10000);
+        QCOMPARE(chart.shown.last(), QStringList{"s@1"});
+    }
+
+    void theDemoShowsItsMarketDrawings()
+    {
+        TempFolders folders;
+        StoreFixture f;
+        f.signIn("acc-1");
+        TerminalRoutes terminal(f.server, "m1");
+        addWorkspaceChartDemo(f.server, terminal);
+        Device device(f);
+        Chart chart(device.repository);
+        QTRY_COMPARE_WITH_TIMEOUT(chart.shown.size(), 1, 10000);
+        QCOMPARE(chart.shown.first().size(), 3);
+        QVERIFY(runTask(chart.session->flush()).synced);
+        QCOMPARE(chart.messages, QStringList{});
+    }
+
+    void disposeSendsOnlyWhatIsUnsent_data()
+    {
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("a save waiting") << true;
+        QTest::newRow("nothing unsent") << false;
+    }
+    void disposeSendsOnlyWhatIsUnsent()
+    {
+        QFETCH(bool, changed);
+        Online online;
+        StoreFixture &f = online.f;
+        DocumentRoutes &documents = online.documents;
+        auto repository = std::make_shared<NativeMarketDrawingsRepository>(std::make_shared<DezMarketDrawings>(f.store->api()),
+                                                                           NativeMarketDrawingsRepository::Timing{60000, 100, 400});
+        {
+            Chart chart(repository);
+            QVERIFY(runTask(chart.session->flush()).synced);
+            if (changed)
+                chart.session->save(lines("a@1")); // its sync is a minute away
+            chart.session->dispose();
+        } // the session goes; its last sync goes on
+        QTRY_COMPARE_WITH_TIMEOUT(writes(f), changed ? 1 : 0, 10000);
+        QTest::qWait(300);
+        QCOMPARE(writes(f), changed ? 1 : 0);
+        QCOMPARE(described(documents.value(kKey)), changed ? QStringList{"a@1"} : QStringList{});
+    }
+};
+
+QTEST_GUILESS_MAIN(MarketDrawingsSessionTest)
+#include "market_drawings_session_test.moc"
