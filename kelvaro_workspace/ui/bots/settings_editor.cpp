@@ -8,6 +8,7 @@
 #include "kelvaro_workspace/ui/kit/glass_card.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
+#include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 
 #include <QApplication>
@@ -182,16 +183,7 @@ SettingsEditor::SettingsEditor(QString title, QJsonObject initial, SettingsEdito
     column->addWidget(main, 0, Qt::AlignLeft);
     column->addStretch(1);
 
-    auto *host = new QWidget;
-    auto *centre = new QHBoxLayout(host);
-    centre->setContentsMargins(0, 0, 0, 0);
-    content->setMaximumWidth(kMaxWidth);
-    centre->addWidget(content, 1, Qt::AlignHCenter);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(host);
-    outer->addWidget(scroll, 1);
+    outer->addWidget(centredScrollArea(content, kMaxWidth), 1);
 }
 
 SettingField *SettingsEditor::field(const QString &key) const

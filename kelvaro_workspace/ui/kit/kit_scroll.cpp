@@ -1,5 +1,6 @@
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 
+#include <QHBoxLayout>
 #include <QScrollArea>
 
 namespace dez {
@@ -16,6 +17,20 @@ QScrollArea *transparentScrollArea(QWidget *content, QWidget *parent)
         // setWidget turns the content's own background on; it stays see-through here.
         content->setAutoFillBackground(false);
     }
+    return scroll;
+}
+
+QScrollArea *centredScrollArea(QWidget *content, int maxWidth)
+{
+    auto *host = new QWidget;
+    auto *centre = new QHBoxLayout(host);
+    centre->setContentsMargins(0, 0, 0, 0);
+    content->setMaximumWidth(maxWidth);
+    centre->addWidget(content, 1, Qt::AlignHCenter);
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(host);
     return scroll;
 }
 

@@ -8,6 +8,9 @@ namespace dez {
 // A frameless scroll area that lets what lies behind it show through.
 QScrollArea *transparentScrollArea(QWidget *content, QWidget *parent = nullptr);
 
+// A frameless scroll area whose content stands centred, no wider than maxWidth.
+QScrollArea *centredScrollArea(QWidget *content, int maxWidth);
+
 } // namespace dez
 
 namespace dez {

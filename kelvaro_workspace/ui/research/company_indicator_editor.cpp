@@ -9,6 +9,7 @@
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
+#include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 
 #include <QCheckBox>
@@ -209,16 +210,7 @@ CompanyIndicatorEditor::CompanyIndicatorEditor(QString title, CompanyIndicatorIn
     column->addWidget(saveButton, 0, Qt::AlignLeft);
     column->addStretch(1);
 
-    auto *host = new QWidget;
-    auto *centre = new QHBoxLayout(host);
-    centre->setContentsMargins(0, 0, 0, 0);
-    content->setMaximumWidth(kMaxWidth);
-    centre->addWidget(content, 1, Qt::AlignHCenter);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(host);
-    outer->addWidget(scroll, 1);
+    outer->addWidget(centredScrollArea(content, kMaxWidth), 1);
 }
 
 QString CompanyIndicatorEditor::labelOf(const QString &key) const

@@ -10,6 +10,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QtTest>
 
 using namespace dez;
@@ -60,6 +62,25 @@ void plant(const TempFolders &folders, const NativeChartIdentity &identity, cons
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
 }
+
+// Keeps every worker of the global pool busy, so a read started now cannot finish before the
+// test's next steps, however the machine schedules it.
+struct PoolHold {
+    PoolHold()
+        : count(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        for (int i = 0; i < count; ++i)
+            QThreadPool::globalInstance()->start([this] { gate.acquire(); });
+    }
+    ~PoolHold() { release(); }
+    void release()
+    {
+        gate.release(count);
+        count = 0;
+    }
+    QSemaphore gate;
+    int count;
+};
 
 struct Session {
     explicit Session(std::shared_ptr<NativeLayoutRepository> repo)
@@ -204,10 +225,12 @@ private Q_SLOTS:
         auto repo = std::make_shared<NativeLayoutRepository>();
         runTask(repo->write(analysis(), layout(1), always()));
         Session x(repo);
+        PoolHold hold;
         RunningTask opening(x.session.open(analysis()));
         RunningTask first(x.session.save(layout(2)));
         RunningTask second(x.session.save(layout(3)));
         RunningTask third(x.session.save(layout(4)));
+        hold.release();
         QVERIFY(opening.finish() && first.finish() && second.finish() && third.finish());
         QVERIFY(x.restored.isEmpty()); // the member's edits came first
         QCOMPARE(runTask(repo->read(analysis()))->drawings().size(), 4);
@@ -228,22 +251,28 @@ private Q_SLOTS:
         }
         {
             Session x(repo);
+            PoolHold hold;
             RunningTask opening(x.session.open(analysis()));
             x.session.noteUserEdit();
+            hold.release();
             QVERIFY(opening.finish());
             QVERIFY(x.restored.isEmpty());
         }
         {
             Session x(repo);
+            PoolHold hold;
             RunningTask opening(x.session.open(analysis()));
             RunningTask again(x.session.open(NativeChartIdentity::analysis(kOwner, "EUR_USD", "M5", kAccount, "1:1")));
+            hold.release();
             QVERIFY(opening.finish() && again.finish());
             QVERIFY(x.restored.isEmpty());
         }
         {
             Session x(repo);
+            PoolHold hold;
             RunningTask opening(x.session.open(analysis()));
             x.session.dispose();
+            hold.release();
             QVERIFY(opening.finish());
             QVERIFY(x.restored.isEmpty() && x.failures.isEmpty());
         }
