@@ -1,0 +1,57 @@
+// Order-flow frames (snapshots and sequenced updates of both protocol versions) through the
+// controller's frame step, without a socket. The input is {"frames": [frames in arrival order]}, or
+// one frame alone.
+#include "fuzz/fuzz_input.h"
+#include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/order_flow/order_flow_controller.h"
+#include "kelvaro_workspace/core/order_flow/order_flow_server.h"
+
+#include <QCoreApplication>
+#include <QWebSocket>
+
+using namespace dez;
+using namespace dez::flow;
+
+namespace {
+QCoro::Task<bool> granted()
+{
+    co_return true;
+}
+
+QCoro::Task<std::unique_ptr<QWebSocket>> noSocket()
+{
+    throw OrderFlowServerError(QStringLiteral("no socket while fuzzing"));
+    co_return std::unique_ptr<QWebSocket>();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    static QCoreApplication app(*argc, *argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const auto parsed = fuzz::jsonInput(data, size);
+    if (!parsed)
+        return 0;
+    const QJsonObject &input = *parsed;
+    const QList<QJsonObject> frames = fuzz::framesOf(input);
+    OrderFlowController controller([] { return granted(); }, [] { return noSocket(); },
+                                   std::make_shared<MemoryFlowPreferences>(), [] { return true; },
+                                   std::make_shared<ManualFlowTime>());
+    for (const QJsonObject &frame : frames) {
+        try {
+            controller.accept(frame);
+        } catch (const Failure &) {
+            // A frame whose payload cannot be applied is refused.
+        }
+        QCoreApplication::processEvents();
+        (void)controller.dataState();
+        (void)controller.serverNow();
+    }
+    controller.dispose();
+    QCoreApplication::processEvents();
+    return 0;
+}
