@@ -7,6 +7,7 @@
 #include "kelvaro_workspace/core/server/dez_api_decode.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -22,6 +23,12 @@ namespace dez::fuzz {
 inline QByteArray bytes(const uint8_t *data, size_t size)
 {
     return QByteArray(reinterpret_cast<const char *>(data), qsizetype(size));
+}
+
+// The one application object of the process, for entries whose readers need an event loop.
+inline void startApplication(int *argc, char ***argv)
+{
+    static QCoreApplication app(*argc, *argv);
 }
 
 // Inputs past this many bytes are skipped: the readers' own limits are far below, and long inputs

@@ -27,7 +27,7 @@ QCoro::Task<std::unique_ptr<QWebSocket>> noSocket()
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    static QCoreApplication app(*argc, *argv);
+    fuzz::startApplication(argc, argv);
     return 0;
 }
 

@@ -37,7 +37,7 @@ QByteArray gzip(const QByteArray &plain)
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    static QCoreApplication app(*argc, *argv);
+    fuzz::startApplication(argc, argv);
     g_folder = new QTemporaryDir;
     return 0;
 }

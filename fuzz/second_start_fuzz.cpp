@@ -20,12 +20,12 @@ bool g_received = false;
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    static QCoreApplication app(*argc, *argv);
+    fuzz::startApplication(argc, argv);
     static QTemporaryDir runtime;
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString name = QStringLiteral("kelvaro-dez-fuzz-%1").arg(QCoreApplication::applicationPid());
-    g_running = new SingleInstance(name, &app);
+    g_running = new SingleInstance(name, QCoreApplication::instance());
     if (g_running->handOver({}) || !g_running->listening())
         fuzz::broken("the running instance does not listen");
     g_path = userSocketPath(name);

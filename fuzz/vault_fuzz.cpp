@@ -16,7 +16,7 @@ using namespace dez;
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    static QCoreApplication app(*argc, *argv);
+    fuzz::startApplication(argc, argv);
     static QTemporaryDir folders;
     AppFolders::setOverride(folders.filePath(QStringLiteral("support")), folders.filePath(QStringLiteral("temporary")));
     return 0;

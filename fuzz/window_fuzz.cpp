@@ -37,7 +37,7 @@ void settle()
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    static QCoreApplication app(*argc, *argv);
+    fuzz::startApplication(argc, argv);
     return 0;
 }
 
