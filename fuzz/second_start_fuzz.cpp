@@ -48,8 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fuzz::broken("the running instance took no connection");
     socket.write(fuzz::bytes(data, size));
     socket.flush();
-    // The running side answers, refuses or waits for more; a sender that stops is dropped.
-    QDeadlineTimer deadline(100);
+    // The running side answers or refuses at once when the bytes are in; otherwise it waits for
+    // more, which this sender never writes.
+    QDeadlineTimer deadline(20);
     while (!g_received && socket.state() == QLocalSocket::ConnectedState && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         socket.waitForReadyRead(1);
