@@ -1,6 +1,7 @@
 // Order-flow frames (snapshots and sequenced updates of both protocol versions) through the
 // controller's frame step, without a socket. The input is {"frames": [frames in arrival order]}, or
-// one frame alone.
+// one frame alone; its "settings" map is also read as a stored chart layout, which must read back
+// as the same settings once written.
 #include "fuzz/fuzz_input.h"
 #include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/order_flow/order_flow_controller.h"
@@ -37,6 +38,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!parsed)
         return 0;
     const QJsonObject &input = *parsed;
+    FlowSettings settings;
+    settings.restore(object(input.value(QStringLiteral("settings"))));
+    FlowSettings again;
+    again.restore(settings.toStored().toObject());
+    fuzz::expect(again == settings, "order-flow settings do not read back as stored");
+    (void)settings.view();
+    (void)settings.serverOptions();
+
     const QList<QJsonObject> frames = fuzz::framesOf(input);
     OrderFlowController controller([] { return granted(); }, [] { return noSocket(); },
                                    std::make_shared<MemoryFlowPreferences>(), [] { return true; },
