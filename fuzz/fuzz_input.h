@@ -1,0 +1,71 @@
+#pragma once
+
+// What every fuzz entry shares: the input as Qt bytes, and a loud stop when a reader breaks one of
+// its own promises (a crash the sanitizers would not see).
+
+#include "kelvaro_workspace/core/base/json_readers.h"
+#include "kelvaro_workspace/core/server/dez_api_decode.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace dez::fuzz {
+
+inline QByteArray bytes(const uint8_t *data, size_t size)
+{
+    return QByteArray(reinterpret_cast<const char *>(data), qsizetype(size));
+}
+
+// The one application object of the process, for entries whose readers need an event loop.
+inline void startApplication(int *argc, char ***argv)
+{
+    static QCoreApplication app(*argc, *argv);
+}
+
+// Inputs past this many bytes are skipped: the readers' own limits are far below, and long inputs
+// only slow the search.
+inline constexpr size_t kMaxInput = 256 * 1024;
+
+[[noreturn]] inline void broken(const char *what)
+{
+    std::fprintf(stderr, "fuzz: broken promise: %s\n", what);
+    std::abort();
+}
+
+inline void expect(bool holds, const char *what)
+{
+    if (!holds)
+        broken(what);
+}
+
+// The input as a decoded JSON map (any other JSON value gives an empty map); none when it is too
+// long or not JSON.
+inline std::optional<QJsonObject> jsonInput(const uint8_t *data, size_t size)
+{
+    if (size > kMaxInput)
+        return std::nullopt;
+    const auto value = api::decodeJson(bytes(data, size));
+    if (!value)
+        return std::nullopt;
+    return object(*value);
+}
+
+// The maps of the input's "frames" list, or the input itself as the one frame.
+inline QList<QJsonObject> framesOf(const QJsonObject &input, bool aloneToo = true)
+{
+    QList<QJsonObject> frames = objects(input.value(QStringLiteral("frames")));
+    if (frames.isEmpty() && aloneToo)
+        frames.append(input);
+    return frames;
+}
+
+} // namespace dez::fuzz
