@@ -1,10 +1,14 @@
 #include "kelvaro_dez_next/app/workspace_screens.h"
 
 #include "kelvaro_dez_next/app/pending_pages.h"
+#include "kelvaro_dez_next/setup/account_balance_card.h"
+#include "kelvaro_dez_next/setup/account_setup_card.h"
 #include "kelvaro_dez_next/setup/getting_started_page.h"
+#include "kelvaro_dez_next/tools/mt5_connection.h"
 #include "kelvaro_dez_next/tools/native_tools.h"
 #include "kelvaro_dez_next/updates/updates_page.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
+#include "kelvaro_workspace/ui/pages/native_page.h"
 #include "kelvaro_workspace/ui/tools/workspace_router.h"
 
 namespace dez {
@@ -24,6 +28,21 @@ void installWorkspaceScreens()
             return nullptr;
         return new NativeTools(request.store, request.title, request.target.path, NativeTools::Options{});
     });
+    NativePageParts parts;
+    parts.balanceCard = [](const BalanceCardInputs &in) -> QWidget * {
+        return new AccountBalanceCard(AccountBalanceCard::Values{in.info, in.connected, in.sample, in.deposits, in.withdrawals,
+                                                                 in.periodResult, in.periodLabel, in.resultCurve});
+    };
+    parts.setupCard = [](const SetupCardInputs &in) -> QWidget * {
+        AccountSetupCard::Settings settings;
+        settings.onOpen = in.onOpen;
+        settings.compact = true;
+        settings.active = in.active;
+        settings.onComplete = in.onComplete;
+        return new AccountSetupCard(in.store, std::move(settings));
+    };
+    parts.selectedAccount = [](DezStore *store) { return selectedTradingAccount(store); };
+    setNativePageParts(std::move(parts));
     setWorkspaceScreenBuilder(WorkspaceScreen::appUpdates, [](const WorkspaceScreenRequest &) -> QWidget * {
         return new AppUpdatesPage(false);
     });

@@ -11,7 +11,7 @@
 #include "kelvaro_workspace/ui/kit/workspace_navigation.h"
 #include "kelvaro_workspace/ui/shell/desktop_feature_directory.h"
 #include "kelvaro_workspace/ui/shell/shell_refresh.h"
-#include "kelvaro_workspace/ui/terminal/position_book_page.h"
+#include "kelvaro_workspace/ui/pages/native_page.h"
 #include "kelvaro_workspace/ui/tools/workspace_router.h"
 
 #include <QHBoxLayout>
@@ -360,9 +360,14 @@ QWidget *OriginalDezShell::tabView(QWidget *context, int tab, bool active)
     }
     if (dezShellTabPage(tab) == DezPage::more && m_config.store)
         return featureDirectory(context);
-    // The sample workspace lists its sample positions on the positions page itself.
-    if (dezShellTabPage(tab) == DezPage::positions && m_config.store && m_config.store->signedIn())
-        return new PositionBookPage(m_config.store, active);
+    const DezPage page = dezShellTabPage(tab);
+    if ((page == DezPage::dashboard || page == DezPage::positions) && m_config.store) {
+        QPointer self(this);
+        return new NativePage(m_config.store, page, true, active, [self](DezPage to) {
+            if (self)
+                self->navigate(to);
+        });
+    }
     return dezShellPlainPage(dezShellTabTitle(tab));
 }
 
