@@ -8,6 +8,7 @@
 #include "kelvaro_dez_next/tools/native_tools.h"
 #include "kelvaro_dez_next/updates/updates_page.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
+#include "kelvaro_workspace/ui/pages/kelvaro_originals.h"
 #include "kelvaro_workspace/ui/pages/native_page.h"
 #include "kelvaro_workspace/ui/tools/workspace_router.h"
 
@@ -43,6 +44,9 @@ void installWorkspaceScreens()
     };
     parts.selectedAccount = [](DezStore *store) { return selectedTradingAccount(store); };
     setNativePageParts(std::move(parts));
+    setWorkspaceScreenBuilder(WorkspaceScreen::assistant, [](const WorkspaceScreenRequest &request) -> QWidget * {
+        return new DezAssistantPage(request.store, false);
+    });
     setWorkspaceScreenBuilder(WorkspaceScreen::appUpdates, [](const WorkspaceScreenRequest &) -> QWidget * {
         return new AppUpdatesPage(false);
     });

@@ -10,11 +10,11 @@
 #include "kelvaro_workspace/ui/kit/glass_card.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
+#include "kelvaro_workspace/ui/pages/tap_card.h"
 #include "kelvaro_workspace/ui/tools/workspace_router.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -40,28 +40,6 @@ std::optional<double> revisionOf(const QJsonValue &value)
 {
     return number(value);
 }
-
-class TapCard : public QWidget {
-public:
-    TapCard(QWidget *child, std::function<void()> onTap)
-        : m_onTap(std::move(onTap))
-    {
-        setCursor(Qt::PointingHandCursor);
-        auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new GlassCard(child));
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (rect().contains(event->position().toPoint()) && m_onTap)
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
 
 QColor stateColour(const QString &state)
 {
@@ -93,7 +71,7 @@ NoticeTarget noticeTarget(const QJsonObject &item, const QStringList &ownAccount
     // Only a page of the workspace; anything else (another site, a file, a bare word) opens the
     // overview instead.
     const QString href = item.value(u"href").toString();
-    target.path = href.startsWith(u"/app/") && !href.contains(u"..") && !href.contains(u'\\') ? href : kOverview;
+    target.path = isWorkspacePath(href) ? href : kOverview;
     return target;
 }
 

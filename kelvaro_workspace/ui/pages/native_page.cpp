@@ -19,13 +19,13 @@
 #include "kelvaro_workspace/ui/kit/store_resource.h"
 #include "kelvaro_workspace/ui/kit/studio_layout.h"
 #include "kelvaro_workspace/ui/terminal/native_trade_ticket.h"
+#include "kelvaro_workspace/ui/pages/tap_card.h"
 #include "kelvaro_workspace/ui/tools/workspace_router.h"
 
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
@@ -63,34 +63,6 @@ NativePageParts &parts()
     static NativePageParts installed;
     return installed;
 }
-
-// A card that reacts to a press anywhere on it.
-class TapCard : public QWidget {
-public:
-    TapCard(QWidget *child, std::function<void()> onTap, double radius)
-        : m_onTap(std::move(onTap))
-    {
-        setCursor(Qt::PointingHandCursor);
-        auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto *card = new GlassCard(child);
-        card->setRadius(radius);
-        layout->addWidget(card);
-        m_card = card;
-    }
-    GlassCard *card() const { return m_card; }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (rect().contains(event->position().toPoint()) && m_onTap)
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
-    GlassCard *m_card;
-};
 
 // Holds the page's trade ticket inside a rebuilt book card and hands it back to the page before
 // the card goes, so the ticket keeps its state across redraws of the live view.
@@ -727,7 +699,8 @@ QWidget *NativePage::shortcutGrid(const Form &form)
         auto *card = new TapCard(stacked({icon(s.glyph, 21, argb(tone::accentBlue)), label}, 10), [this, page = s.page] {
             if (m_onOpen)
                 m_onOpen(page);
-        }, 24);
+        });
+        card->card()->setRadius(24);
         card->card()->setPadding(QMarginsF(16, 20, 16, 20));
         card->setObjectName(QStringLiteral("shortcut-") + s.label);
         layout->addWidget(card, i / columns, i % columns);
@@ -759,8 +732,7 @@ void NativePage::buildPositions(QVBoxLayout *column, const Form &form)
                                 [this] {
                                     if (m_onOpen)
                                         m_onOpen(DezPage::bots);
-                                },
-                                GlassCard::kDefaultRadius);
+                                });
     manager->setObjectName(QStringLiteral("positions-trade-manager"));
     column->addWidget(manager);
     column->addSpacing(16);
@@ -803,7 +775,10 @@ QWidget *NativePage::book(const QJsonObject &live, const Form &form)
         // After the click: the rebuild removes this button.
         QTimer::singleShot(0, this, [this] { setRiskDetails(!m_riskDetails); });
     });
-    riskColumn->addWidget(row({text(QStringLiteral("Floating Risk"), TextRole::titleMedium), tagText, nullptr, details}));
+    auto *riskTitle = text(QStringLiteral("Floating Risk"), TextRole::titleMedium);
+    riskTitle->setFit(DezText::Fit::elide);
+    riskTitle->setMinimumWidth(riskTitle->sizeHint().width());
+    riskColumn->addWidget(row({riskTitle, tagText, nullptr, details}));
 
     struct Tile {
         QColor colour;
@@ -828,6 +803,7 @@ QWidget *NativePage::book(const QJsonObject &live, const Form &form)
         const Tile &t = tiles[i];
         auto *label = text(t.label.toUpper(), TextRole::labelSmall);
         label->setSize(10);
+        label->setFit(DezText::Fit::elide);
         auto *value = text(t.value, TextRole::titleMedium, QStringLiteral("risk-") + t.label);
         value->setSize(16);
         auto *tile = new GlassCard(stacked({row({icon(t.glyph, 14, t.colour), label, nullptr}, 6), value}, 8));

@@ -11,6 +11,7 @@
 #include "kelvaro_workspace/ui/kit/workspace_navigation.h"
 #include "kelvaro_workspace/ui/shell/desktop_feature_directory.h"
 #include "kelvaro_workspace/ui/shell/shell_refresh.h"
+#include "kelvaro_workspace/ui/pages/kelvaro_originals.h"
 #include "kelvaro_workspace/ui/pages/native_page.h"
 #include "kelvaro_workspace/ui/tools/workspace_router.h"
 
@@ -409,6 +410,8 @@ QWidget *OriginalDezShell::extraPage(QWidget *context)
         return new DesktopCalendarPage(m_config.store);
     if (QUrl(path).path() == u"/app/journal" && m_config.store)
         return new JournalPage(m_config.store);
+    if (QUrl(path).path() == u"/app/assistant" && m_config.store)
+        return new DezAssistantPage(m_config.store, true);
     return dezShellPlainPage(m_extraTitle);
 }
 
