@@ -1,12 +1,18 @@
 #include "kelvaro_dez_next/app/workspace_screens.h"
 
 #include "kelvaro_dez_next/app/pending_pages.h"
+#include "kelvaro_dez_next/setup/account_balance_card.h"
+#include "kelvaro_dez_next/setup/account_setup_card.h"
 #include "kelvaro_dez_next/setup/bot_setup_progress_card.h"
 #include "kelvaro_dez_next/setup/getting_started_page.h"
+#include "kelvaro_dez_next/tools/mt5_connection.h"
 #include "kelvaro_dez_next/tools/native_tools.h"
 #include "kelvaro_dez_next/updates/updates_page.h"
+#include "kelvaro_workspace/core/bots/selected_trading_account.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/ui/bots/bot_workspace.h"
+#include "kelvaro_workspace/ui/pages/kelvaro_originals.h"
+#include "kelvaro_workspace/ui/pages/native_page.h"
 #include "kelvaro_workspace/ui/tools/workspace_router.h"
 
 #include <QJsonObject>
@@ -34,6 +40,24 @@ void installWorkspaceScreens()
     setWorkspaceScreenBuilder(WorkspaceScreen::botWorkspace, [](const WorkspaceScreenRequest &request) -> QWidget * {
         const QString bot = request.target.bot.isEmpty() && request.store ? request.store->shownBot() : request.target.bot;
         return new BotWorkspace(request.store, bot, BotWorkspace::Options{});
+    });
+    NativePageParts parts;
+    parts.balanceCard = [](const BalanceCardInputs &in) -> QWidget * {
+        return new AccountBalanceCard(AccountBalanceCard::Values{in.info, in.connected, in.sample, in.deposits, in.withdrawals,
+                                                                 in.periodResult, in.periodLabel, in.resultCurve});
+    };
+    parts.setupCard = [](const SetupCardInputs &in) -> QWidget * {
+        AccountSetupCard::Settings settings;
+        settings.onOpen = in.onOpen;
+        settings.compact = true;
+        settings.active = in.active;
+        settings.onComplete = in.onComplete;
+        return new AccountSetupCard(in.store, std::move(settings));
+    };
+    parts.selectedAccount = [](DezStore *store) { return selectedTradingAccount(store); };
+    setNativePageParts(std::move(parts));
+    setWorkspaceScreenBuilder(WorkspaceScreen::assistant, [](const WorkspaceScreenRequest &request) -> QWidget * {
+        return new DezAssistantPage(request.store, false);
     });
     setWorkspaceScreenBuilder(WorkspaceScreen::appUpdates, [](const WorkspaceScreenRequest &) -> QWidget * {
         return new AppUpdatesPage(false);

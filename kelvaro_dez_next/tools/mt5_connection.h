@@ -12,11 +12,6 @@ class DezStore;
 // The broker catalogue lists the broker and, for it, exactly this server (same case, untrimmed).
 bool hasSelectedServer(const QString &broker, const QString &server);
 
-// The account the workspace acts on: the store's billing rows merged with the slot rows of the
-// same id, login and server; by the store's account id, else the billing answer's selection,
-// else the member's trading account, else the first approved row. Empty when none.
-QJsonObject selectedTradingAccount(DezStore *store);
-
 // The slot entry of the store's account in the "account-slots" view; empty when none.
 QJsonObject slotEntry(DezStore *store);
 

@@ -5,6 +5,7 @@
 #include "kelvaro_dez_next/setup/account_setup_card.h"
 #include "kelvaro_dez_next/setup/mt5_server_picker.h"
 #include "kelvaro_dez_next/tools/mt5_connection.h"
+#include "kelvaro_workspace/core/bots/selected_trading_account.h"
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
 #include "kelvaro_workspace/core/base/request_id.h"

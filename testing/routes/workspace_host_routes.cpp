@@ -55,7 +55,17 @@ QJsonObject WorkspaceHostRoutes::liveAnswer(const QString &accountId) const
 {
     if (live.contains(accountId))
         return live.value(accountId);
-    return previewData(QStringLiteral("/api/account-insights/live"), deviceNow());
+    // The sample book, as the broker account of the asked id reports it.
+    QJsonObject answer = previewData(QStringLiteral("/api/account-insights/live"), deviceNow());
+    for (const QJsonObject &account : m_accounts->accounts) {
+        if (account.value(u"id").toString() != accountId)
+            continue;
+        QJsonObject info = answer.value(u"info").toObject();
+        info.insert(QStringLiteral("login"), account.value(u"login"));
+        info.insert(QStringLiteral("server"), account.value(u"server"));
+        answer.insert(QStringLiteral("info"), info);
+    }
+    return answer;
 }
 
 QJsonObject WorkspaceHostRoutes::historyAnswer(const QString &accountId) const

@@ -6,60 +6,59 @@
 namespace dez {
 
 namespace {
-QString idOf(const QJsonObject &record)
+QString text(const QJsonObject &o, QStringView key)
 {
-    return textValue(record.value(u"id"), QString());
+    return textValue(o.value(key), QString());
 }
 
-QJsonObject merged(const QJsonObject &account, const QJsonObject &slots)
+QJsonObject viewData(DezStore *store, const QString &key)
 {
-    QJsonObject out = account;
-    for (const QJsonObject &row : objects(slots.value(u"accounts"))) {
-        if (idOf(row) != idOf(account))
-            continue;
-        for (auto it = row.begin(); it != row.end(); ++it) {
-            if (!out.contains(it.key()))
-                out.insert(it.key(), it.value());
-        }
-    }
-    return out;
+    const auto &data = store->resource(key)->data();
+    return data ? *data : QJsonObject();
 }
 } // namespace
-
-QJsonObject selectedTradingAccount(const QJsonObject &billing, const QJsonObject &slots, const QString &accountId)
-{
-    QList<QJsonObject> accounts = objects(billing.value(u"accounts"));
-    if (accounts.isEmpty())
-        accounts = objects(slots.value(u"accounts"));
-    const auto find = [&accounts](const QString &id) -> QJsonObject {
-        for (const QJsonObject &a : accounts) {
-            if (!id.isEmpty() && idOf(a) == id)
-                return a;
-        }
-        return {};
-    };
-    QJsonObject chosen = find(accountId);
-    if (chosen.isEmpty() && accountId.isEmpty()) {
-        chosen = find(textValue(billing.value(u"selectedAccountId"), QString()));
-        if (chosen.isEmpty()) {
-            for (const QJsonObject &a : accounts) {
-                if (a.value(u"status").toString() == u"approved") {
-                    chosen = a;
-                    break;
-                }
-            }
-        }
-    }
-    return chosen.isEmpty() ? chosen : merged(chosen, slots);
-}
 
 QJsonObject selectedTradingAccount(DezStore *store)
 {
     if (!store)
         return {};
-    const auto billing = store->resource(QStringLiteral("billing"))->data();
-    const auto slots = store->resource(QStringLiteral("account-slots"))->data();
-    return selectedTradingAccount(billing.value_or(QJsonObject()), slots.value_or(QJsonObject()), store->accountId());
+    const QJsonObject billing = viewData(store, QStringLiteral("billing"));
+    const QList<QJsonObject> slots = objects(viewData(store, QStringLiteral("account-slots")).value(u"accounts"));
+    QList<QJsonObject> rows;
+    for (QJsonObject row : objects(billing.value(u"accounts"))) {
+        for (const QJsonObject &slot : slots) {
+            if (sameJson(slot.value(u"id"), row.value(u"id")) && sameJson(slot.value(u"login"), row.value(u"login"))
+                && sameJson(slot.value(u"server"), row.value(u"server"))) {
+                for (auto it = slot.begin(); it != slot.end(); ++it)
+                    row.insert(it.key(), it.value());
+                break;
+            }
+        }
+        rows << row;
+    }
+    if (!store->accountId().isEmpty()) {
+        for (const QJsonObject &row : rows) {
+            if (text(row, u"id") == store->accountId())
+                return row;
+        }
+        return {};
+    }
+    const QJsonObject selected = object(billing.value(u"selected"));
+    for (const QJsonObject &row : rows) {
+        if (!selected.isEmpty() && sameJson(row.value(u"login"), selected.value(u"login"))
+            && sameJson(row.value(u"server"), selected.value(u"server")))
+            return row;
+    }
+    const QString trading = store->member() ? text(*store->member(), u"trading_account") : QString();
+    for (const QJsonObject &row : rows) {
+        if (!trading.isEmpty() && text(row, u"login") == trading)
+            return row;
+    }
+    for (const QJsonObject &row : rows) {
+        if (text(row, u"status") == u"approved")
+            return row;
+    }
+    return {};
 }
 
 } // namespace dez

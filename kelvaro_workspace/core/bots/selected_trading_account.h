@@ -7,11 +7,9 @@ namespace dez {
 
 class DezStore;
 
-// The account the workspace acts on, as a billing account merged with the account-slot row of the
-// same id: the store's account when set, else the billing answer's selected one, else the first
-// approved one; empty when none.
-QJsonObject selectedTradingAccount(const QJsonObject &billing, const QJsonObject &slots, const QString &accountId);
-// The same over the store's "billing" and "account-slots" views.
+// The account the workspace acts on: the billing account merged with its account-slot row (same id,
+// login and server); the store's account when set, else the billing answer's selected one, else the
+// member's trading account, else the first approved one; empty when none.
 QJsonObject selectedTradingAccount(DezStore *store);
 
 } // namespace dez

@@ -11,7 +11,8 @@
 #include "kelvaro_workspace/ui/kit/workspace_navigation.h"
 #include "kelvaro_workspace/ui/shell/desktop_feature_directory.h"
 #include "kelvaro_workspace/ui/shell/shell_refresh.h"
-#include "kelvaro_workspace/ui/terminal/position_book_page.h"
+#include "kelvaro_workspace/ui/pages/kelvaro_originals.h"
+#include "kelvaro_workspace/ui/pages/native_page.h"
 #include "kelvaro_workspace/ui/tools/workspace_router.h"
 
 #include <QHBoxLayout>
@@ -361,9 +362,14 @@ QWidget *OriginalDezShell::tabView(QWidget *context, int tab, bool active)
     }
     if (dezShellTabPage(tab) == DezPage::more && m_config.store)
         return featureDirectory(context);
-    // The sample workspace lists its sample positions on the positions page itself.
-    if (dezShellTabPage(tab) == DezPage::positions && m_config.store && m_config.store->signedIn())
-        return new PositionBookPage(m_config.store, active);
+    const DezPage page = dezShellTabPage(tab);
+    if ((page == DezPage::dashboard || page == DezPage::positions) && m_config.store) {
+        QPointer self(this);
+        return new NativePage(m_config.store, page, true, active, [self](DezPage to) {
+            if (self)
+                self->navigate(to);
+        });
+    }
     if (dezShellTabPage(tab) == DezPage::bots && m_config.store)
         return new HostedBotPage(m_config.store, active);
     return dezShellPlainPage(dezShellTabTitle(tab));
@@ -407,6 +413,8 @@ QWidget *OriginalDezShell::extraPage(QWidget *context)
         return new DesktopCalendarPage(m_config.store);
     if (QUrl(path).path() == u"/app/journal" && m_config.store)
         return new JournalPage(m_config.store);
+    if (QUrl(path).path() == u"/app/assistant" && m_config.store)
+        return new DezAssistantPage(m_config.store, true);
     return dezShellPlainPage(m_extraTitle);
 }
 

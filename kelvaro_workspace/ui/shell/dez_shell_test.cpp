@@ -6,7 +6,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/workspace_navigation.h"
 #include "kelvaro_workspace/ui/shell/desktop_feature_directory.h"
-#include "kelvaro_workspace/ui/terminal/position_book_page.h"
+#include "kelvaro_workspace/ui/pages/native_page.h"
 #include "testing/routes/store_routes.h"
 
 #include <QPushButton>
@@ -325,8 +325,11 @@ void DezShellTest::allFeaturesOpenTheirPagesOnTheDesktop()
     QTRY_COMPARE(x.shell->extraPath().value_or(QString()), extra);
     if (extra.isEmpty())
         QCOMPARE(x.shell->tab(), tab);
-    if (feature == u"Positions") // a signed-in member manages the broker book there
-        QVERIFY(qobject_cast<PositionBookPage *>(x.shell->heldPage(tab)->view()));
+    if (feature == u"Positions") { // the positions page frames the member's broker book
+        auto *page = qobject_cast<NativePage *>(x.shell->heldPage(tab)->view());
+        QVERIFY(page);
+        QCOMPARE(page->page(), DezPage::positions);
+    }
 }
 
 // A window shorter than the directory scrolls it: no card is squeezed until its button is cut off.

@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/ui/shell/workspace_host.h"
 
+#include "kelvaro_workspace/ui/pages/member_notifications_page.h"
+
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
@@ -366,6 +368,8 @@ QWidget *RaduvideWorkspace::hostPage(QWidget *context, const QString &path)
             return m_in.toolsPage(m_store.get(), QStringLiteral("My Account"), path, m_in.signOut);
         return new OwnAccountPage(m_store.get(), m_in.signOut);
     }
+    if (part == u"/app/notifications" && m_activity)
+        return new MemberNotificationsPage(m_activity, m_store.get());
     return dezShellPlainPage(dezShellExtraTitle(part));
 }
 

@@ -1,0 +1,162 @@
+#pragma once
+
+#include "kelvaro_workspace/ui/pages/dez_page.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace dez {
+
+class DataStamp;
+class DezStore;
+class NativeTradeTicket;
+class ResourceView;
+class StoreResource;
+
+// What the dashboard hands the balance card.
+struct BalanceCardInputs {
+    QJsonObject info;
+    bool connected = false;
+    bool sample = false;
+    std::optional<double> deposits;
+    std::optional<double> withdrawals;
+    std::optional<double> periodResult;
+    QString periodLabel;
+    std::optional<QList<double>> resultCurve;
+};
+
+// What the dashboard hands the account set-up card.
+struct SetupCardInputs {
+    DezStore *store = nullptr;
+    bool active = true;
+    std::function<void(const QString &path)> onOpen;
+    std::function<void()> onComplete; // empty while set-up is not pending
+};
+
+// The cards the pages borrow from the set-up screens, which live outside this library; the
+// application installs them at start. Without them the pages leave those cards out.
+struct NativePageParts {
+    std::function<QWidget *(const BalanceCardInputs &inputs)> balanceCard;
+    std::function<QWidget *(const SetupCardInputs &inputs)> setupCard;
+    // The trading account in use: billing accounts merged with the slot rows; empty when none.
+    std::function<QJsonObject(DezStore *store)> selectedAccount;
+};
+void setNativePageParts(NativePageParts parts);
+const NativePageParts &nativePageParts();
+
+// Billing read and the account not ready: access inactive, no account, or one not connected.
+// Never in the sample, and never before billing was read.
+bool dashboardSetupPending(bool sample, const std::optional<QJsonObject> &billing, const QJsonObject &selected);
+
+// Deposits and withdrawals of a home-period view; both none unless its cash flows are complete.
+struct CashFlows {
+    std::optional<double> deposits;
+    std::optional<double> withdrawals;
+};
+CashFlows cashFlowsOf(const QJsonObject &homeView);
+
+// The sums over a live answer's open positions; none where a position lacks the number.
+struct BookSums {
+    std::optional<double> floating;
+    std::optional<double> lots;
+    std::optional<double> drawdown; // percent, 0 to 100
+};
+BookSums bookSumsOf(const QJsonObject &live);
+
+int riskTileColumns(double width, double textScale);
+double shortcutCardWidth(double width, bool desktop);
+// "+$12.00" above zero, else the plain amount.
+QString signedMoney(std::optional<double> value, const QString &currency);
+
+// The billing accounts the picker lists: the approved ones.
+QList<QJsonObject> approvedAccounts(const QJsonObject &billing);
+
+// One page of an account's workspace, read from its store. It never calls the server itself: it
+// asks the store for the views it lacks, after the current frame and only while it is the page
+// on show, and redraws when the store changes. Inside the shell its heading is left out.
+class NativePage : public QWidget {
+    Q_OBJECT
+public:
+    using OnOpen = std::function<void(DezPage page)>;
+
+    NativePage(DezStore *store, DezPage page, bool inShell, bool active, OnOpen onOpen, QWidget *parent = nullptr);
+    ~NativePage() override;
+
+    DezPage page() const { return m_page; }
+    bool active() const { return m_active; }
+    bool riskDetails() const { return m_riskDetails; }
+    void setRiskDetails(bool on);
+    // The page's account picker chose an entry: the store switches to that account; the entry
+    // without an account leaves the store as it is.
+    void chooseAccount(const QString &id);
+    NativeTradeTicket *ticket() const;
+
+public Q_SLOTS:
+    void setActive(bool active);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    struct Form {
+        DezPage page = DezPage::dashboard;
+        bool pending = false;
+        bool wideOverview = false;
+        bool wideMetrics = false;
+        bool threeColumns = false;
+        int tileColumns = 2;
+        bool riskDetails = false;
+        QString homeKey;
+        QString liveKey;
+        QStringList picker; // the approved accounts the picker lists
+        friend bool operator==(const Form &, const Form &) = default;
+    };
+
+    Form currentForm() const;
+    void storeChanged();
+    void rebuild();
+    void ensure(const QString &key, const QString &path);
+    void ensureLive();
+    void ensureHome();
+    void refreshCompletedDashboard();
+    void buildDashboard(QVBoxLayout *column, const Form &form);
+    void buildPositions(QVBoxLayout *column, const Form &form);
+    QWidget *balanceCard(const QJsonObject &live);
+    QWidget *metricRow(const QJsonObject &home, const Form &form);
+    QWidget *curve(const QJsonObject &home);
+    QWidget *shortcutGrid(const Form &form);
+    QWidget *book(const QJsonObject &live, const Form &form);
+    QWidget *accountPicker();
+    void placeTicket(QWidget *slot, const QJsonObject &info);
+    double availableWidth() const;
+
+    QPointer<DezStore> m_store;
+    DezPage m_page;
+    bool m_inShell;
+    bool m_active;
+    OnOpen m_onOpen;
+    bool m_riskDetails = false;
+    std::optional<Form> m_form;
+
+    QScrollArea *m_scroll = nullptr;
+    QPointer<QWidget> m_body;
+    std::unique_ptr<StoreResource> m_live;
+    std::unique_ptr<StoreResource> m_home;
+    QList<ResourceView *> m_views;
+    QPointer<DataStamp> m_stamp;
+    QPointer<NativeTradeTicket> m_ticket;
+};
+
+} // namespace dez

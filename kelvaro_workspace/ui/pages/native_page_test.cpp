@@ -1,0 +1,280 @@
+#include "kelvaro_workspace/ui/pages/native_page.h"
+
+#include "kelvaro_workspace/ui/kit/dez_assets.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/kit_labels.h"
+#include "kelvaro_workspace/ui/kit/metric_grid.h"
+#include "kelvaro_workspace/ui/kit/number_texts.h"
+#include "kelvaro_workspace/ui/terminal/native_trade_ticket.h"
+#include "testing/routes/store_routes.h"
+
+#include <QComboBox>
+#include <QJsonArray>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace dez;
+using namespace dez::testing;
+
+namespace {
+
+const QString kGet = QStringLiteral("GET");
+
+QJsonObject live(QJsonArray positions)
+{
+    return QJsonObject{{QStringLiteral("info"), QJsonObject{{QStringLiteral("currency"), QStringLiteral("USD")},
+                                                             {QStringLiteral("balance"), 1000},
+                                                             {QStringLiteral("equity"), 950},
+                                                             {QStringLiteral("login"), QStringLiteral("5001")},
+                                                             {QStringLiteral("server"), QStringLiteral("Demo-1")}}},
+                       {QStringLiteral("positions"), positions}};
+}
+
+QJsonObject billing()
+{
+    return QJsonObject{{QStringLiteral("accounts"),
+                        QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("acc-1")}, {QStringLiteral("broker"), QStringLiteral("Exness")},
+                                               {QStringLiteral("login"), QStringLiteral("5001")}, {QStringLiteral("status"), QStringLiteral("approved")},
+                                               {QStringLiteral("connected"), 1}},
+                                   QJsonObject{{QStringLiteral("id"), QStringLiteral("acc-2")}, {QStringLiteral("broker"), QStringLiteral("Exness")},
+                                               {QStringLiteral("login"), QStringLiteral("5002")}, {QStringLiteral("status"), QStringLiteral("approved")}},
+                                   QJsonObject{{QStringLiteral("id"), QStringLiteral("acc-3")}, {QStringLiteral("broker"), QStringLiteral("Exness")},
+                                               {QStringLiteral("login"), QStringLiteral("5003")}, {QStringLiteral("status"), QStringLiteral("pending")}}}}};
+}
+
+struct PageFixture {
+    StoreFixture f;
+    std::unique_ptr<NativePage> page;
+    QList<DezPage> opened;
+
+    PageFixture()
+    {
+        f.server.route(kGet, QStringLiteral("/api/billing"), DoubleReply::json(billing()));
+        f.server.route(kGet, QStringLiteral("/api/account-insights"), DoubleReply::json(live({})));
+        f.server.route(kGet, QStringLiteral("/api/mobile/review"), DoubleReply::json(QJsonObject{{QStringLiteral("trades"), QJsonArray{}}}));
+        NativePageParts parts;
+        parts.selectedAccount = [](DezStore *) { return QJsonObject{{QStringLiteral("connected"), 1}}; };
+        setNativePageParts(parts);
+    }
+    void open(DezPage which, bool inShell, bool active, QSize size = QSize(1280, 900))
+    {
+        page = std::make_unique<NativePage>(f.store.get(), which, inShell, active, [this](DezPage p) { opened.append(p); });
+        page->resize(size);
+        page->show();
+    }
+    template<typename T>
+    T *child(const QString &name) const { return page->findChild<T *>(name); }
+    bool hasText(const QString &text) const
+    {
+        for (DezText *t : page->findChildren<DezText *>()) {
+            if (t->text() == text && t->isVisibleTo(page.get()))
+                return true;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+class NativePageTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(loadDezFonts().isEmpty()); }
+
+    void setupPending_data()
+    {
+        QTest::addColumn<bool>("sample");
+        QTest::addColumn<bool>("billingRead");
+        QTest::addColumn<QJsonObject>("access");
+        QTest::addColumn<QJsonObject>("selected");
+        QTest::addColumn<bool>("pending");
+        const QJsonObject on{{QStringLiteral("connected"), 1}};
+        QTest::newRow("billing not read") << false << false << QJsonObject{} << QJsonObject{} << false;
+        QTest::newRow("ready") << false << true << QJsonObject{} << on << false;
+        QTest::newRow("connected true") << false << true << QJsonObject{} << QJsonObject{{QStringLiteral("connected"), true}} << false;
+        QTest::newRow("access inactive") << false << true << QJsonObject{{QStringLiteral("active"), false}} << on << true;
+        QTest::newRow("no account") << false << true << QJsonObject{} << QJsonObject{} << true;
+        QTest::newRow("connected 0") << false << true << QJsonObject{} << QJsonObject{{QStringLiteral("connected"), 0}} << true;
+        QTest::newRow("connected false") << false << true << QJsonObject{} << QJsonObject{{QStringLiteral("connected"), false}} << true;
+        QTest::newRow("never in the sample") << true << true << QJsonObject{{QStringLiteral("active"), false}} << QJsonObject{} << false;
+    }
+    void setupPending()
+    {
+        QFETCH(bool, sample);
+        QFETCH(bool, billingRead);
+        QFETCH(QJsonObject, access);
+        QFETCH(QJsonObject, selected);
+        QFETCH(bool, pending);
+        std::optional<QJsonObject> answer;
+        if (billingRead)
+            answer = access.isEmpty() ? QJsonObject{} : QJsonObject{{QStringLiteral("access"), access}};
+        QCOMPARE(dashboardSetupPending(sample, answer, selected), pending);
+    }
+
+    void cashFlowsCountOnlyCompleteAnswers()
+    {
+        const QJsonArray transactions{QJsonObject{{QStringLiteral("kind"), QStringLiteral("Deposit")}, {QStringLiteral("amount"), 500}},
+                                      QJsonObject{{QStringLiteral("kind"), QStringLiteral("Deposit")}},
+                                      QJsonObject{{QStringLiteral("kind"), QStringLiteral("Withdrawal")}, {QStringLiteral("amount"), -120}},
+                                      QJsonObject{{QStringLiteral("kind"), QStringLiteral("Withdrawal")}, {QStringLiteral("amount"), 30}}};
+        const CashFlows incomplete = cashFlowsOf(QJsonObject{{QStringLiteral("transactions"), transactions}});
+        QVERIFY(!incomplete.deposits && !incomplete.withdrawals);
+        const CashFlows flows = cashFlowsOf(QJsonObject{{QStringLiteral("transactions"), transactions}, {QStringLiteral("cashFlowsComplete"), true}});
+        QCOMPARE(flows.deposits, std::optional<double>(500));
+        QCOMPARE(flows.withdrawals, std::optional<double>(150)); // a negative withdrawal counts as taken out
+    }
+
+    void bookSums_data()
+    {
+        QTest::addColumn<QJsonObject>("answer");
+        QTest::addColumn<QString>("floating");
+        QTest::addColumn<QString>("lots");
+        QTest::addColumn<QString>("drawdown");
+        const auto info = [](QJsonValue balance, QJsonValue equity) {
+            QJsonObject i{{QStringLiteral("balance"), balance}};
+            if (!equity.isUndefined())
+                i.insert(QStringLiteral("equity"), equity);
+            return i;
+        };
+        const QJsonArray two{QJsonObject{{QStringLiteral("profit"), 12.5}, {QStringLiteral("lots"), 0.5}},
+                             QJsonObject{{QStringLiteral("profit"), -2.5}, {QStringLiteral("volume"), 0.25}}};
+        QTest::newRow("empty book")
+            << QJsonObject{{QStringLiteral("info"), info(1000, 1000)}, {QStringLiteral("positions"), QJsonArray{}}} << "$0.00" << "0.00" << "0.0%";
+        QTest::newRow("volume stands in for lots")
+            << QJsonObject{{QStringLiteral("info"), info(1000, 900)}, {QStringLiteral("positions"), two}} << "$10.00" << "0.75" << "10.0%";
+        QTest::newRow("book missing") << QJsonObject{{QStringLiteral("info"), info(1000, 900)}} << "\u2014" << "\u2014" << "10.0%";
+        QTest::newRow("a profit missing")
+            << QJsonObject{{QStringLiteral("info"), info(0, 0)},
+                           {QStringLiteral("positions"), QJsonArray{QJsonObject{{QStringLiteral("lots"), 1}}}}}
+            << "\u2014" << "1.00" << "\u2014";
+        QTest::newRow("equity missing")
+            << QJsonObject{{QStringLiteral("info"), info(1000, QJsonValue::Undefined)}} << "\u2014" << "\u2014" << "\u2014";
+        QTest::newRow("equity above balance") << QJsonObject{{QStringLiteral("info"), info(1000, 1200)}} << "\u2014" << "\u2014" << "0.0%";
+        QTest::newRow("equity below zero") << QJsonObject{{QStringLiteral("info"), info(1000, -50)}} << "\u2014" << "\u2014" << "100.0%";
+    }
+    void bookSums()
+    {
+        QFETCH(QJsonObject, answer);
+        const BookSums sums = bookSumsOf(answer);
+        QTEST(money(sums.floating), "floating");
+        QTEST(sums.lots ? QString::number(*sums.lots, 'f', 2) : QStringLiteral("\u2014"), "lots");
+        QTEST(percent(sums.drawdown), "drawdown");
+    }
+
+    void layoutThresholds()
+    {
+        QCOMPARE(riskTileColumns(260, 1.0), 1);
+        QCOMPARE(riskTileColumns(261, 1.0), 2);
+        QCOMPARE(riskTileColumns(600, 1.5), 1);
+        QCOMPARE(shortcutCardWidth(800, true), 394.0);   // two columns
+        QCOMPARE(shortcutCardWidth(801, true), 259.0);   // three
+        QCOMPARE(shortcutCardWidth(900, false), 444.0);  // phones keep two
+        QCOMPARE(shortcutCardWidth(4, true), 0.0);
+        QCOMPARE(signedMoney(0.0, QStringLiteral("USD")), QStringLiteral("$0.00"));
+        QCOMPARE(signedMoney(5.0, QStringLiteral("USD")), QStringLiteral("+$5.00"));
+    }
+
+    void onlyTheActivePageAsksTheStore()
+    {
+        PageFixture x;
+        x.f.signIn(QStringLiteral("acc-1"));
+        x.open(DezPage::dashboard, true, false);
+        QTest::qWait(200);
+        QCOMPARE(x.f.sent(QStringLiteral("/api/billing")), 0);
+        QCOMPARE(x.f.sent(QStringLiteral("/api/account-insights")), 0);
+        x.page->setActive(true);
+        QTRY_VERIFY(x.f.sent(QStringLiteral("/api/account-insights")) >= 1);
+        QTRY_COMPARE(x.f.sent(QStringLiteral("/api/billing")), 1);
+    }
+
+    void theDashboardFollowsTheWindowWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("sideBySide");
+        QTest::addColumn<bool>("ratios");
+        QTest::newRow("1099") << 1099 << false << false;
+        QTest::newRow("1100") << 1100 << true << false;
+        QTest::newRow("1200") << 1200 << true << true;
+    }
+    void theDashboardFollowsTheWindowWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, sideBySide);
+        QFETCH(bool, ratios);
+        PageFixture x;
+        x.f.signIn(QStringLiteral("acc-1"));
+        x.open(DezPage::dashboard, true, true, QSize(width, 900));
+        QTRY_VERIFY(x.child<TavioMetricTile>(QStringLiteral("metric-win-rate")));
+        QCOMPARE(x.child<QWidget>(QStringLiteral("desktop-dashboard-overview")) != nullptr, sideBySide);
+        QCOMPARE(x.child<TavioMetricTile>(QStringLiteral("metric-profit-factor")) != nullptr, ratios);
+        QVERIFY(!x.hasText(QStringLiteral("Kelvaro Dez"))); // the shell shows its own title
+        // A shortcut opens its page through the host.
+        x.child<QWidget>(QStringLiteral("shortcut-Journal"))->setFocus();
+        QTest::mouseClick(x.child<QWidget>(QStringLiteral("shortcut-Journal")), Qt::LeftButton);
+        QCOMPARE(x.opened, QList<DezPage>{DezPage::journal});
+    }
+
+    void anUnreadyAccountSeesItsNextStep()
+    {
+        PageFixture x;
+        NativePageParts parts;
+        parts.selectedAccount = [](DezStore *) { return QJsonObject{{QStringLiteral("connected"), 0}}; };
+        setNativePageParts(parts);
+        x.f.signIn(QStringLiteral("acc-1"));
+        x.open(DezPage::dashboard, false, true);
+        QTRY_VERIFY(x.child<QWidget>(QStringLiteral("dashboard-next")));
+        QVERIFY(!x.child<QWidget>(QStringLiteral("dashboard-balance")));
+        QVERIFY(x.hasText(QStringLiteral("Kelvaro Dez"))); // a page of its own keeps its heading
+    }
+
+    void thePickerListsApprovedAccountsAndKeepsTheOneInUse()
+    {
+        PageFixture x;
+        x.f.signIn(QStringLiteral("acc-1"));
+        x.open(DezPage::positions, false, true);
+        QComboBox *picker = nullptr;
+        QTRY_VERIFY((picker = x.child<QComboBox>(QStringLiteral("account-picker:acc-1"))));
+        QStringList entries;
+        for (int i = 0; i < picker->count(); ++i)
+            entries << picker->itemText(i);
+        QCOMPARE(entries, (QStringList{QStringLiteral("Selected Dez account"), QStringLiteral("Exness · 5001"), QStringLiteral("Exness · 5002")}));
+        QCOMPARE(picker->currentIndex(), 1);
+        // The entry without an account keeps the account in use.
+        x.page->chooseAccount(QString());
+        QCOMPARE(x.f.store->accountId(), QStringLiteral("acc-1"));
+        x.page->chooseAccount(QStringLiteral("acc-2"));
+        QCOMPARE(x.f.store->accountId(), QStringLiteral("acc-2"));
+    }
+
+    void inTheShellThePositionsPageHasNoPicker()
+    {
+        PageFixture x;
+        x.f.signIn(QStringLiteral("acc-1"));
+        x.open(DezPage::positions, true, true);
+        QTRY_VERIFY(x.child<QWidget>(QStringLiteral("positions-risk")));
+        QVERIFY(!x.child<QComboBox>(QStringLiteral("account-picker:acc-1")));
+        QVERIFY(x.page->ticket()); // a member manages the book through the ticket
+        QVERIFY(x.hasText(QStringLiteral("No exposure")));
+        // Details show the drawdown; the ticket survives the redraw.
+        NativeTradeTicket *ticket = x.page->ticket();
+        x.child<QPushButton>(QStringLiteral("positions-risk-details"))->click();
+        QTRY_VERIFY(x.page->riskDetails());
+        QTRY_VERIFY(x.hasText(QStringLiteral("5.0%")));
+        QCOMPARE(x.page->ticket(), ticket);
+        QTest::mouseClick(x.child<QPushButton>(QStringLiteral("positions-open-terminal")), Qt::LeftButton);
+        QCOMPARE(x.opened, QList<DezPage>{DezPage::terminal});
+    }
+
+    void theSampleListsItsPositions()
+    {
+        PageFixture x;
+        x.f.store->startPreview();
+        x.open(DezPage::positions, true, true);
+        QTRY_VERIFY(!x.page->findChildren<QWidget *>(QStringLiteral("position-row")).isEmpty()
+                    || x.child<QWidget>(QStringLiteral("positions-empty")));
+        QVERIFY(!x.page->ticket());
+    }
+};
+
+QTEST_MAIN(NativePageTest)
+#include "native_page_test.moc"
