@@ -357,9 +357,9 @@ NativeVolumeDrawingData nativeVolumeDrawingData(const NativeDrawing &drawing, co
 NativeVolumeDrawingData NativeVolumeDrawingCache::resolve(const NativeDrawing &drawing, const QList<Bar> &bars,
                                                           const QString &dataKey)
 {
-    if (bars.constData() != m_bars || bars.size() != m_barCount || dataKey != m_dataKey) {
-        m_bars = bars.constData();
-        m_barCount = bars.size();
+    if (!m_holds || bars.constData() != m_bars.constData() || bars.size() != m_bars.size() || dataKey != m_dataKey) {
+        m_bars = bars;
+        m_holds = true;
         m_dataKey = dataKey;
         m_entries.clear();
     }

@@ -51,8 +51,10 @@ public:
     qsizetype size() const { return m_entries.size(); }
 
 private:
-    const Bar *m_bars = nullptr; // the identity of the list the entries hold for
-    qsizetype m_barCount = -1;
+    // The list the entries hold for, kept shared: a bar changed in place by its owner then detaches
+    // the owner's list, so a changed list never passes for this one.
+    QList<Bar> m_bars;
+    bool m_holds = false;
     QString m_dataKey;
     QList<std::pair<QString, NativeVolumeDrawingData>> m_entries; // oldest first
 };

@@ -292,6 +292,14 @@ private Q_SLOTS:
         QCOMPARE(cache->size(), 1);
         cache->resolve(volumeDrawing("anchored_vwap", {{0, 100}}), minuteBars(), QStringLiteral("other"));
         QCOMPARE(cache->size(), 1);
+        // The last bar changed in place by the list's owner is another list.
+        QList<Bar> live = minuteBars();
+        cache->resolve(volumeDrawing("anchored_vwap", {{0, 100}}), live, QStringLiteral("other"));
+        cache->resolve(volumeDrawing("anchored_vwap", {{60, 100}}), live, QStringLiteral("other"));
+        QCOMPARE(cache->size(), 2);
+        live.last().close = live.last().high;
+        cache->resolve(volumeDrawing("anchored_vwap", {{0, 100}}), live, QStringLiteral("other"));
+        QCOMPARE(cache->size(), 1);
         // A failed computation stores nothing.
         QVERIFY_THROWS_EXCEPTION(NativeChartArgumentError,
                                  cache->resolve(volumeDrawing("fixed_range_volume_profile", {{0, 1}}), minuteBars(), QString()));
