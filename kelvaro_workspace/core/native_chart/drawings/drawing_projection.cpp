@@ -1,6 +1,8 @@
 #include "kelvaro_workspace/core/native_chart/drawings/drawing_projection.h"
 
 #include "kelvaro_workspace/core/native_chart/drawings/drawing_tools.h"
+#include "kelvaro_workspace/core/native_chart/drawings/legacy_projection.h"
+#include "kelvaro_workspace/core/native_chart/drawings/volume_projection.h"
 #include "kelvaro_workspace/core/native_chart/drawings/position_plan.h"
 #include "kelvaro_workspace/core/native_chart/drawings/remaining_projection.h"
 #include "kelvaro_workspace/core/native_chart/model/chart_failures.h"
@@ -139,34 +141,8 @@ public:
     }
     void infinite(QPointF a, QPointF b, bool left = false, bool right = false, bool arrow = false)
     {
-        if (a.x() == b.x() && a.y() == b.y()) { // exactly: QPointF compares fuzzily
-            line(a, b);
-            return;
-        }
-        double t0 = left ? -1'000'000 : 0;
-        double t1 = right ? 1'000'000 : 1;
-        const QPointF delta = b - a;
-        const auto clip = [&](double start, double change, double size) {
-            if (change == 0)
-                return start >= 0 && start <= size;
-            double ta = (0 - start) / change;
-            double tb = (size - start) / change;
-            if (ta > tb)
-                std::swap(ta, tb);
-            t0 = std::max(t0, ta);
-            t1 = std::min(t1, tb);
-            return true;
-        };
-        if (!clip(a.x(), delta.x(), v.width) || !clip(a.y(), delta.y(), v.height) || t1 < t0)
-            return;
-        const QPointF from = a + delta * t0;
-        const QPointF to = a + delta * t1;
-        line(from, to);
-        if (arrow) {
-            const double theta = std::atan2(to.y() - from.y(), to.x() - from.x());
-            for (double angle : {theta - 0.45, theta + 0.45})
-                line(to, to - 9 * QPointF(std::cos(angle), std::sin(angle)));
-        }
+        for (const auto &[from, to] : nativeClippedLine(v, a, b, left, right, arrow))
+            line(from, to);
     }
     void ellipse(QPointF p, QPointF q)
     {
@@ -429,15 +405,48 @@ NativePrimitive::NativePrimitive(QString kind, QList<QPointF> points, NativePrim
         throw NativeChartArgumentError(QStringLiteral("Non-finite projected geometry"));
 }
 
+QList<std::pair<QPointF, QPointF>> nativeClippedLine(const NativeDrawingViewport &viewport, QPointF a, QPointF b,
+                                                     bool left, bool right, bool arrow)
+{
+    if (a.x() == b.x() && a.y() == b.y()) // exactly: QPointF compares fuzzily
+        return {{a, b}};
+    double t0 = left ? -1'000'000 : 0;
+    double t1 = right ? 1'000'000 : 1;
+    const QPointF delta = b - a;
+    const auto clip = [&](double start, double change, double size) {
+        if (change == 0)
+            return start >= 0 && start <= size;
+        double ta = (0 - start) / change;
+        double tb = (size - start) / change;
+        if (ta > tb)
+            std::swap(ta, tb);
+        t0 = std::max(t0, ta);
+        t1 = std::min(t1, tb);
+        return true;
+    };
+    if (!clip(a.x(), delta.x(), viewport.width) || !clip(a.y(), delta.y(), viewport.height) || t1 < t0)
+        return {};
+    const QPointF from = a + delta * t0;
+    const QPointF to = a + delta * t1;
+    QList<std::pair<QPointF, QPointF>> out{{from, to}};
+    if (arrow) {
+        const double theta = std::atan2(to.y() - from.y(), to.x() - from.x());
+        for (double angle : {theta - 0.45, theta + 0.45})
+            out.append({to, to - 9 * QPointF(std::cos(angle), std::sin(angle))});
+    }
+    return out;
+}
+
 QList<NativePrimitive> projectNativeDrawing(const NativeDrawing &drawing, const NativeDrawingViewport &viewport)
 {
     if (!std::isfinite(viewport.width) || !std::isfinite(viewport.height) || !(viewport.width > 0)
         || !(viewport.height > 0))
         throw NativeChartArgumentError(QStringLiteral("Finite positive viewport required"));
-    // Volume drawings and drawings still in their first geometry have projections of their own that
-    // this build does not carry yet: they show nothing and stay as stored.
-    if (isNativeVolumeTool(drawing.tool()) || nativeDrawingNeedsGeometryUpgrade(drawing))
-        throw NativeDrawingUnavailable();
+    if (isNativeVolumeTool(drawing.tool()))
+        return projectNativeVolumeDrawing(drawing, viewport);
+    // Drawings stored before the second geometry keep their first construction until upgraded.
+    if (nativeDrawingNeedsGeometryUpgrade(drawing))
+        return projectLegacyNativeDrawing(drawing, viewport);
     if (auto remaining = projectRemainingNativeDrawing(drawing, viewport))
         return *remaining;
 

@@ -9,9 +9,12 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace dez {
+
+class NativeVolumeDrawingCache;
 
 // One plot as drawing projection sees it; built afresh for every paint and every edit.
 struct NativeDrawingViewport {
@@ -25,6 +28,8 @@ struct NativeDrawingViewport {
     std::function<QString(double)> formatPrice;                 // may be empty or answer an empty text
     QList<Bar> bars;
     QString dataKey;
+    // The chart view's volume data, kept over paints; none computes the volume drawings afresh.
+    std::shared_ptr<NativeVolumeDrawingCache> volumeCache;
     std::optional<double> nowSeconds;
     std::optional<double> intervalSeconds;
     std::function<double(double)> barIndexAtTime; // may be empty
@@ -77,6 +82,11 @@ QString nativeDrawingPriceText(const NativeDrawingViewport &viewport, double val
 // A text's box by the viewport's measurer, else estimated: 0.6 × size per character of the longest
 // line (at most 600 when capped) by 1.3 × size per line.
 QSizeF nativeDrawingTextSize(const NativeDrawingViewport &viewport, const QString &text, double size, bool capped);
+// The part of the line through a and b inside the plot (from a when left is off, to b when right is
+// off, else unbounded that way), then with arrow two 9-pixel strokes of a head at its far end;
+// nothing when the line misses the plot, and a to b alone when the two points are equal.
+QList<std::pair<QPointF, QPointF>> nativeClippedLine(const NativeDrawingViewport &viewport, QPointF a, QPointF b,
+                                                     bool left = false, bool right = false, bool arrow = false);
 // Throws NativeChartArgumentError "<tool> needs <count> anchors" when have is less than count.
 void requireNativeAnchors(const NativeDrawing &drawing, qsizetype have, int count);
 // How many stroke layouts have been computed (not found in the cache) so far.
