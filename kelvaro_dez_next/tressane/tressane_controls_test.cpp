@@ -262,7 +262,7 @@ private Q_SLOTS:
         row("no quote while manual trading is off",
             both(trading(QStringLiteral("quote"), QJsonValue::Undefined), trading(QStringLiteral("manual.enabled"), false)),
             QStringLiteral("This account\u2019s quote service is paused with manual trading. No selection or Start was sent."));
-        row("no specification yet", trading(QStringLiteral("spec"), QJsonValue::Null),
+        row("no symbol details yet", trading(QStringLiteral("spec"), QJsonValue::Null),
             QStringLiteral("The broker quote and specification are not available yet. Refresh before continuing."));
         const QString verify =
             QStringLiteral("Verify this account\u2019s balance, currency and MT5 trading permission before continuing.");
