@@ -89,6 +89,8 @@ OriginalDezShell::OriginalDezShell(DezShellConfig config, QWidget *parent)
 {
     setObjectName(QStringLiteral("dez-shell"));
     Q_ASSERT(m_config.store);
+    // Each page of the shell opens where the member last scrolled it.
+    new PageScrollBucket(this);
     const QUrl url(m_config.path);
     m_tab = dezShellTabOfPath(url.path()).value_or(0);
     m_held = {0, m_tab};
