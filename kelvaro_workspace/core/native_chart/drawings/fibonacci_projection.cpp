@@ -146,14 +146,18 @@ void rings(NativeGeometry &g, const QList<QPointF> &p)
     const double ry = circles ? std::abs(p[1].y() - p[0].y()) / 2 : distance;
     const bool full = circles || d.fullCircles();
     const double side = circles || p[0].y() <= p[1].y() ? 1 : -1; // a half ring opens towards the second anchor
+    // the angles are the same for every level
+    const int steps = full ? 128 : 64;
+    const double step = (full ? 2 : 1) * std::numbers::pi / steps;
+    QList<QPointF> unit;
+    unit.reserve(steps + 1);
+    for (int i = 0; i <= steps; ++i)
+        unit.append(QPointF(std::cos(i * step), std::sin(i * step) * side));
     const auto ring = [&](double level) {
-        const int steps = full ? 128 : 64;
-        const double step = (full ? 2 : 1) * std::numbers::pi / steps;
         QList<QPointF> points;
-        points.reserve(steps + 1);
-        for (int i = 0; i <= steps; ++i)
-            points.append(QPointF(centre.x() + rx * level * std::cos(i * step),
-                                  centre.y() + ry * level * std::sin(i * step) * side));
+        points.reserve(unit.size());
+        for (const QPointF &u : unit)
+            points.append(QPointF(centre.x() + rx * level * u.x(), centre.y() + ry * level * u.y()));
         return points;
     };
     QList<double> levels;

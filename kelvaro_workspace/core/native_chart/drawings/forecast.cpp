@@ -13,7 +13,7 @@ bool NativeForecastBar::isValid() const
            && std::isfinite(close) && end > start && high >= low && low <= close && close <= high;
 }
 
-QString toString(NativeForecastOutcome outcome)
+QString nativeForecastOutcomeText(NativeForecastOutcome outcome)
 {
     switch (outcome) {
     case NativeForecastOutcome::pending:

@@ -25,7 +25,7 @@ struct NativeForecastBar {
 enum class NativeForecastOutcome { pending, success, failure, unavailable };
 
 // "NativeForecastOutcome.success" and the like.
-QString toString(NativeForecastOutcome outcome);
+QString nativeForecastOutcomeText(NativeForecastOutcome outcome);
 
 // Whether the forecast from the drawing's first anchor to its second came true: only the bar that
 // holds the target time decides. Bars in any order; invalid bars count as absent.
