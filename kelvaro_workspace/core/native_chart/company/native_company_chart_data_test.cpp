@@ -1,6 +1,8 @@
 #include "kelvaro_workspace/core/native_chart/company/native_company_chart_data.h"
 
 #include "kelvaro_workspace/core/base/json_readers.h"
+#include "testing/routes/chart_routes.h"
+#include "testing/routes/company_chart_routes.h"
 
 #include <QDir>
 #include <QFile>
@@ -331,6 +333,28 @@ private Q_SLOTS:
         QCOMPARE(data.tables()[1].value(u"title").toString().size(), 200);
         QCOMPARE(data.tables()[1].value(u"plain").toBool(), false);
         QVERIFY(!data.needsExistingChart());
+    }
+
+    // What the demo run's chart answers carry reads whole: its zone, pane, colours and table.
+    void theDemoChartAnswerReadsWhole()
+    {
+        QList<double> times;
+        for (int i = 0; i < 60; ++i)
+            times.append(1.7e9 + 300 * i);
+        QJsonObject answer = dez::testing::chartDocument(times, 2000);
+        answer.insert("overlays", QJsonArray{with(zoneRectangle("orders:demo"), "points",
+                                                  QJsonArray{QJsonObject{{"time", times[20]}, {"price", 2001.25}},
+                                                             QJsonObject{{"time", times[59]}, {"price", 1999.5}}})});
+        dez::testing::addCompanyChartData(answer);
+        const NativeCompanyChartData data = NativeCompanyChartData::read(answer, barsOf(answer));
+        QVERIFY(!data.needsExistingChart());
+        QCOMPARE(data.orderBlocks(), (QList<NativeOrderBlock>{NativeOrderBlock(times[20], times[59], 1999.5, 2001.25, 0.62)}));
+        QCOMPARE(data.panes().size(), 1);
+        QCOMPARE(data.panes()[0].plots.size(), 3);
+        QCOMPARE(data.panes()[0].fills.size(), 1);
+        QVERIFY(!data.barColors().isEmpty());
+        QCOMPARE(data.tables().size(), 1);
+        QCOMPARE(objects(answer.value(u"customPanels")).size(), 1);
     }
 };
 
