@@ -61,7 +61,9 @@ QJsonObject normalisedProperties(const QJsonObject &properties)
 QList<QJsonObject> readOverlays(const QJsonArray &entries, bool &flag)
 {
     QList<QJsonObject> kept;
+    kept.reserve(entries.size());
     QSet<QString> keys;
+    keys.reserve(entries.size());
     qsizetype total = 0;
     for (const QJsonValue &value : entries) {
         const QJsonObject entry = value.toObject(); // a non-object is empty, and so dropped
@@ -80,29 +82,35 @@ QList<QJsonObject> readOverlays(const QJsonArray &entries, bool &flag)
             && total <= NativeCompanyChartData::kMostPoints
             && (text.isUndefined() || text.isNull() || (text.isString() && text.toString().size() <= kLongestText))
             && (type != u"icon" || number(icon) == kIconUp || number(icon) == kIconDown);
-        QJsonArray normalPoints;
+        // Points already in their normal form are kept as they came (shared, not copied): the
+        // reader runs on the UI thread over up to 32,000 of them.
+        bool normal = entry.value(u"points").toArray().size() == points.size();
         for (qsizetype i = 0; ok && i < points.size(); ++i) {
-            const auto time = number(points[i].value(u"time"));
-            const auto price = number(points[i].value(u"price"));
-            if (!time || !price)
-                ok = false;
-            else
-                normalPoints.append(QJsonObject{{QStringLiteral("time"), *time}, {QStringLiteral("price"), *price}});
+            ok = number(points[i].value(u"time")) && number(points[i].value(u"price"));
+            normal = normal && points[i].size() == 2;
+        }
+        QJsonArray normalPoints;
+        if (ok && normal) {
+            normalPoints = entry.value(u"points").toArray();
+        } else {
+            for (qsizetype i = 0; ok && i < points.size(); ++i)
+                normalPoints.append(QJsonObject{{QStringLiteral("time"), *number(points[i].value(u"time"))},
+                                                {QStringLiteral("price"), *number(points[i].value(u"price"))}});
         }
         if (!ok) {
             flag = true;
             continue;
         }
-        QJsonObject normal{{QStringLiteral("key"), key},
+        QJsonObject normalised{{QStringLiteral("key"), key},
                            {QStringLiteral("type"), type},
                            {QStringLiteral("points"), normalPoints},
                            {QStringLiteral("properties"), normalisedProperties(object(entry.value(u"properties")))}};
         if (!text.isUndefined() && !text.isNull())
-            normal.insert(QStringLiteral("text"), text);
+            normalised.insert(QStringLiteral("text"), text);
         if (!icon.isUndefined() && !icon.isNull())
-            normal.insert(QStringLiteral("icon"), icon);
+            normalised.insert(QStringLiteral("icon"), icon);
         keys.insert(key);
-        kept.append(normal);
+        kept.append(normalised);
     }
     return kept;
 }
