@@ -111,6 +111,7 @@ private Q_SLOTS:
         QCOMPARE(QSet<QString>(arrowKeys.cbegin(), arrowKeys.cend()),
                  (QSet<QString>{"key", "type", "points", "text", "icon", "properties"}));
         QCOMPARE(arrow.value(u"icon").toInteger(), 61656);
+        QCOMPARE(arrow.value(u"points").toArray(), (QJsonArray{QJsonObject{{"time", 120}, {"price", 1.78}}}));
         const QJsonObject level = data.overlays().first();
         QVERIFY(!level.contains(u"text"));
         QCOMPARE(level.value(u"properties").toObject().value(u"linestyle").toInt(), 2);
