@@ -31,6 +31,11 @@ QJsonArray zoneShares(const QJsonArray &overlays)
     return shapes;
 }
 
+QJsonObject band(double value, const QString &colour)
+{
+    return QJsonObject{{QStringLiteral("value"), value}, {QStringLiteral("color"), colour}};
+}
+
 } // namespace
 
 void addCompanyChartData(QJsonObject &answer)
@@ -86,8 +91,9 @@ void addCompanyChartData(QJsonObject &answer)
                                               {QStringLiteral("color"), QStringLiteral("#536ac8b0")},
                                               {QStringLiteral("style"), QStringLiteral("histogram")}}}},
                       {QStringLiteral("rows"), rows},
-                      {QStringLiteral("bands"), QJsonArray{QJsonObject{{QStringLiteral("value"), 0.8}, {QStringLiteral("color"), QStringLiteral("#ff839880")}},
-                                                           QJsonObject{{QStringLiteral("value"), -0.8}, {QStringLiteral("color"), QStringLiteral("#36dcc080")}}}},
+                      // Two shaded pairs: the overbought and the oversold zone.
+                      {QStringLiteral("bands"), QJsonArray{band(0.8, QStringLiteral("#ff839880")), band(1.1, QStringLiteral("#ff839880")),
+                                                           band(-0.8, QStringLiteral("#36dcc080")), band(-1.1, QStringLiteral("#36dcc080"))}},
                       {QStringLiteral("fills"), QJsonArray{QJsonObject{{QStringLiteral("from"), QStringLiteral("wave")},
                                                                        {QStringLiteral("to"), QStringLiteral("signal")},
                                                                        {QStringLiteral("color"), QStringLiteral("#9e9e9e40")}}}}}});

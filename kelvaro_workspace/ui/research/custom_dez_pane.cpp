@@ -187,11 +187,11 @@ void ProtectedStudyPane::rebuild()
         hide();
     else if (parentWidget())
         show();
-    const QColor text = dezTheme(m_dark).textColour();
-    QPalette palette = m_choice->palette();
-    palette.setColor(QPalette::ButtonText, text);
-    palette.setColor(QPalette::Text, text);
-    m_choice->setPalette(palette);
+    // A compact choice without frame or underline, in the theme's text colour.
+    const QString text = dezTheme(m_dark).textColour().name(QColor::HexArgb);
+    m_choice->setStyleSheet(QStringLiteral("QComboBox { color: %1; background: transparent; border: none; padding: 2px 4px; }")
+                                .arg(text));
+    m_note->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(text));
     const QSignalBlocker quiet(m_choice);
     m_choice->clear();
     const QFontMetrics metrics(paneFont());
