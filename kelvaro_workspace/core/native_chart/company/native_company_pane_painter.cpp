@@ -20,6 +20,7 @@ namespace {
 constexpr double kTop = 20;    // values start below the title strip
 constexpr double kBottom = 12; // and end above the pane's foot
 constexpr double kTitleStrip = 18;
+constexpr int kMostTicks = 16;
 
 QColor faded(QColor colour, double factor)
 {
@@ -113,6 +114,10 @@ void paintNativeCompanyPane(QPainter &canvas, QSizeF size, const NativeCompanyPa
     const double pad = std::max((high - low) * 0.05, 0.01);
     const double top = high + pad;
     const double bottom = low - pad;
+    if (!(top > bottom) || !std::isfinite(top - bottom)) {
+        canvas.restore(); // the padding vanished in rounding (values near 1e17): no usable scale
+        return;
+    }
     const double h = std::max(height - kTop - kBottom, 1.0);
     const auto y = [top, bottom, h](double v) { return kTop + (top - v) / (top - bottom) * h; };
     const auto x = [&frame](qsizetype i) { return frame.xIndex(double(i)); };
@@ -136,8 +141,11 @@ void paintNativeCompanyPane(QPainter &canvas, QSizeF size, const NativeCompanyPa
 
     const double tickStep = niceStep((top - bottom) / 4);
     const QFont tickFont = nativeChartFont(frame.textSize);
-    for (double k = std::ceil(bottom / tickStep);; k += 1) {
-        const double t = k * tickStep;
+    // A quarter of the scale gives about five ticks. The count is bounded because far from zero a
+    // step can be too fine to move a tick at all (values near 1e17 a hundredth apart).
+    const double firstTick = std::ceil(bottom / tickStep);
+    for (int n = 0; n < kMostTicks; ++n) {
+        const double t = (firstTick + n) * tickStep;
         if (!(t <= top))
             break;
         const double ty = y(t);

@@ -160,6 +160,23 @@ private Q_SLOTS:
         QCOMPARE(of(calls, RecordedPaint::Text).first().baseline.x(), 342.0);
     }
 
+    // Far from zero a tick step can be too fine to move a tick: the paint used to spin there for
+    // ever. Where the padding itself vanishes there is no scale to draw on.
+    void aScaleFarFromZeroStillEnds_data()
+    {
+        QTest::addColumn<QList<double>>("values");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("1e18 and 256 more") << QList<double>{1e18, 1e18 + 256, 1e18} << 1;
+        QTest::newRow("flat at 1e17") << QList<double>{1e17, 1e17, 1e17} << 0;
+    }
+    void aScaleFarFromZeroStillEnds()
+    {
+        QFETCH(QList<double>, values);
+        QFETCH(int, lines);
+        const auto calls = paint(pane({plot("a", values)}), frame(3));
+        QCOMPARE(strokes(calls).size(), lines);
+    }
+
     void aFlatLineSitsAtMidHeightWithItsLastValueOnTheAxis()
     {
         const auto calls = paint(pane({plot("a", {5, 5, 5, 5})}), frame(4));
