@@ -114,8 +114,11 @@ public:
     QCoro::Task<bool> flush();
     void dispose();
 
-    bool disposed() const { return m_disposed; }
-    bool restoreFailed() const { return m_restoreFailed; }
+    bool disposed() const;
+    // The saved layout could not be read or applied; autosave is held.
+    bool restoreFailed() const;
+    // An edit was noted or a save requested since the session opened.
+    bool edited() const;
 
 private:
     struct Shared;
@@ -124,8 +127,6 @@ private:
                                  qint64 sequence);
 
     std::shared_ptr<Shared> m_shared;
-    bool m_disposed = false;
-    bool m_restoreFailed = false;
 };
 
 } // namespace dez
