@@ -143,6 +143,7 @@ NativeChartSettings::NativeChartSettings(NativeChartSettingsRequest request, QWi
         showTemplates();
     }
 
+    layout->addStretch(1);
     m_status = new QLabel;
     m_status->setObjectName(QStringLiteral("chart-settings-status"));
     m_status->setWordWrap(true);
