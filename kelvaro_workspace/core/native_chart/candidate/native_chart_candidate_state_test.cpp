@@ -546,6 +546,33 @@ private Q_SLOTS:
         QVERIFY(chart->studyConfigurations().isEmpty());
     }
 
+    // With market drawings the chart's drawings are the market's: an older layout's drawings are
+    // handed over once, and they stay while only the timeframe changes.
+    void marketDrawingsFollowTheMarket()
+    {
+        TempFolders folders;
+        Host host;
+        NativeChartCandidateParams p = host.params();
+        p.marketDrawings = std::make_shared<NativeMarketDrawingsRepository>();
+        host.layouts->plant(p.identity(), layoutOf(p, {line(QStringLiteral("older"))}));
+        auto chart = mounted(p);
+        QVERIFY(spinUntil([&] { return chart->drawings().size() == 1; }));
+        QVERIFY(chart->document().marketDrawings());
+        QVERIFY(runTask(chart->flushDocuments()));
+
+        NativeChartCandidateParams h1 = p;
+        h1.timeframe = QStringLiteral("H1");
+        chart->update(h1);
+        QCOMPARE(chart->drawings().size(), 1);
+        NativeChartCandidateParams eur = p;
+        eur.instrument = QStringLiteral("EUR_USD");
+        chart->update(eur);
+        QVERIFY(chart->drawings().isEmpty());
+        // Back on the first market its kept drawings return.
+        chart->update(p);
+        QVERIFY(spinUntil([&] { return chart->drawings().size() == 1; }));
+    }
+
     void newDataKeepsTheLeftEdgeBar_data()
     {
         QTest::addColumn<bool>("follow");
