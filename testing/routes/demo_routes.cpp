@@ -39,7 +39,13 @@ void addDemoRoutes(ServerDouble &server)
     // Before the hosted workspace's views: its billing view (the later route) lists the accounts.
     addKhqrDemo(server, QDateTime::currentMSecsSinceEpoch());
     WorkspaceHostRoutes &host = addWorkspaceHostDemo(server, frontDoor->accounts);
-    addTicketDemo(server, frontDoor->accounts.accounts);
+    TicketRoutes &desk = addTicketDemo(server, frontDoor->accounts.accounts);
+    // The dashboard and the positions page read the book the trade ticket manages.
+    host.book = [&desk](const QString &accountId) -> std::optional<QJsonArray> {
+        if (!desk.accounts.contains(accountId))
+            return std::nullopt;
+        return desk.accounts.value(accountId).positions;
+    };
     addOwnAccountDemo(server, frontDoor->accounts, QLatin1String(FrontDoorRoutes::kMemberEmail));
     addActivityRoutes(server, demoActivityItems(QDateTime::currentMSecsSinceEpoch()));
     // After the terminal's: its chart answer and the workspace documents are the later routes.
