@@ -143,6 +143,7 @@ void NativeChartCandidateState::update(NativeChartCandidateParams params)
         m_interaction.lastTapDrawingId.reset();
         m_interaction.lastTapTime.reset();
         m_interaction.hoverAnchor.reset();
+        m_interaction.hoverHit.reset();
         m_interaction.toolbarOffset.reset();
         m_interaction.drawingDragByLongPress = false;
         m_interaction.newPositionDrag = false;
@@ -306,6 +307,7 @@ void NativeChartCandidateState::applyMarketDrawings(const QList<NativeDrawing> &
         && std::none_of(m_drawings.cbegin(), m_drawings.cend(),
                         [this](const NativeDrawing &d) { return d.id() == *m_selectedDrawingId; }))
         m_selectedDrawingId.reset();
+    m_interaction.hoverHit.reset();
     m_interaction.transientDrawing.reset();
     resetDrawingHistory();
     ++m_sceneRevision;

@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/core/base/shared_task.h"
 #include "kelvaro_workspace/core/native_chart/candidate/native_chart_candidate_params.h"
+#include "kelvaro_workspace/core/native_chart/drawings/drawing_edit.h"
 #include "kelvaro_workspace/core/native_chart/drawings/drawing_history.h"
 #include "kelvaro_workspace/core/native_chart/drawings/drawing_palette.h"
 #include "kelvaro_workspace/core/native_chart/drawings/drawings.h"
@@ -152,6 +153,7 @@ private:
         QList<NativeAnchor> draftAnchors;
         QList<NativeAnchor> draftRedo;
         std::optional<NativeAnchor> hoverAnchor;
+        std::optional<NativeDrawingHit> hoverHit;
         std::optional<QPointF> lastVertexTapPoint;
         std::optional<qint64> lastVertexTapTime;
         std::optional<QString> lastTapDrawingId;
