@@ -10,6 +10,8 @@
 
 using namespace dez;
 using dez::testing::RecordedPaint;
+using dez::testing::recordedOfKind;
+using dez::testing::recordedTexts;
 using dez::testing::RecordingPaintDevice;
 
 namespace {
@@ -52,16 +54,6 @@ QList<RecordedPaint> paint(const QJsonObject &shown, QSizeF size = QSizeF(400, 1
     return device.calls();
 }
 
-QStringList texts(const QList<RecordedPaint> &calls)
-{
-    QStringList out;
-    for (const RecordedPaint &c : calls) {
-        if (c.kind == RecordedPaint::Text)
-            out.append(c.text);
-    }
-    return out;
-}
-
 QList<RecordedPaint> paths(const QList<RecordedPaint> &calls)
 {
     QList<RecordedPaint> out;
@@ -80,14 +72,14 @@ private Q_SLOTS:
     void valuesOutsideTheVisiblePeriodAreNotShown()
     {
         const auto calls = paint(pane(QStringLiteral("a"), {value(0, 1.0), value(3, 2.0)}));
-        QCOMPARE(texts(calls), QStringList{QStringLiteral("No computed values in this visible period.")});
+        QCOMPARE(recordedTexts(calls), QStringList{QStringLiteral("No computed values in this visible period.")});
         QVERIFY(paths(calls).isEmpty());
     }
 
     void theVisibleValuesSpanTheGuides()
     {
         const auto calls = paint(pane(QStringLiteral("a"), {value(2, 50.0), value(10, 1.0), value(15, 3.0)}));
-        QCOMPARE(texts(calls), (QStringList{QStringLiteral("3.000"), QStringLiteral("1.000")}));
+        QCOMPARE(recordedTexts(calls), (QStringList{QStringLiteral("3.000"), QStringLiteral("1.000")}));
         const QList<RecordedPaint> line = paths(calls);
         QCOMPARE(line.size(), 1);
         QCOMPARE(line[0].pen.color(), QColor(255, 0, 0));
@@ -100,7 +92,7 @@ private Q_SLOTS:
     void equalValuesLieOnTheTopGuide()
     {
         const auto calls = paint(pane(QStringLiteral("a"), {value(10, 5.0), value(12, 5.0), value(14, 5.0)}));
-        QCOMPARE(texts(calls), (QStringList{QStringLiteral("5.000"), QStringLiteral("5.000")}));
+        QCOMPARE(recordedTexts(calls), (QStringList{QStringLiteral("5.000"), QStringLiteral("5.000")}));
         const QPainterPath line = paths(calls).first().path;
         for (int i = 0; i < line.elementCount(); ++i)
             QCOMPARE(line.elementAt(i).y, 8.0);

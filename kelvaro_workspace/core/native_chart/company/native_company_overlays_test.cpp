@@ -13,6 +13,8 @@
 using namespace dez;
 using dez::testing::FakeClock;
 using dez::testing::RecordedPaint;
+using dez::testing::recordedOfKind;
+using dez::testing::recordedTexts;
 using dez::testing::RecordingPaintDevice;
 
 namespace {
@@ -68,24 +70,6 @@ QList<RecordedPaint> paint(const NativeCompanyChartData &company, const std::opt
         paintNativeCompanyData(canvas, company, geometry(), true, now, placed ? *placed : own, labels, {});
     }
     return device.calls();
-}
-
-QList<RecordedPaint> of(const QList<RecordedPaint> &calls, RecordedPaint::Kind kind)
-{
-    QList<RecordedPaint> out;
-    for (const RecordedPaint &c : calls) {
-        if (c.kind == kind)
-            out.append(c);
-    }
-    return out;
-}
-
-QStringList texts(const QList<RecordedPaint> &calls)
-{
-    QStringList out;
-    for (const RecordedPaint &c : of(calls, RecordedPaint::Text))
-        out.append(c.text);
-    return out;
 }
 
 QStringList keys(const QList<QJsonObject> &overlays)
@@ -216,9 +200,9 @@ private Q_SLOTS:
         const NativeCompanyChartData company = data({overlay(
             QStringLiteral("toolkit:close"), QStringLiteral("text"), {point(300, 2)},
             {{QStringLiteral("countdownAt"), at}}, QStringLiteral("ignored"))});
-        const QStringList live = texts(paint(company, nativeCompanyCountdownClock(true)));
+        const QStringList live = recordedTexts(paint(company, nativeCompanyCountdownClock(true)));
         QVERIFY2(live.contains(QStringLiteral("00:00:30")), qPrintable(live.join(u',')));
-        QVERIFY(texts(paint(company, nativeCompanyCountdownClock(false))).isEmpty());
+        QVERIFY(recordedTexts(paint(company, nativeCompanyCountdownClock(false))).isEmpty());
     }
 
     void backgroundsAreBandsOfTwoPointsInsideThePlot_data()
@@ -249,7 +233,7 @@ private Q_SLOTS:
             QCOMPARE(rects[0].brush.color().alpha(), 33); // transparency 87
         }
         // Bands are never drawn again above the candles.
-        QVERIFY(of(paint(company), RecordedPaint::Rect).isEmpty());
+        QVERIFY(recordedOfKind(paint(company), RecordedPaint::Rect).isEmpty());
     }
 
     void aDashedHorizontalLineSpansThePlotFromItsFirstToItsLastPrice()
@@ -257,7 +241,7 @@ private Q_SLOTS:
         const NativeCompanyChartData company = data({overlay(QStringLiteral("levels:pdh"), QStringLiteral("horizontal_line"),
                                                              {point(300, 1), point(400, 2)},
                                                              {{QStringLiteral("linestyle"), 2}})});
-        const QList<RecordedPaint> dashes = of(paint(company, std::nullopt, false), RecordedPaint::Line);
+        const QList<RecordedPaint> dashes = recordedOfKind(paint(company, std::nullopt, false), RecordedPaint::Line);
         QVERIFY(dashes.size() > 10);
         QCOMPARE(dashes.first().line.p1(), QPointF(0, 300));
         // The dashes run on towards the plot's right edge at the last price.
@@ -283,7 +267,7 @@ private Q_SLOTS:
             icon.insert(QStringLiteral("icon"), 61656);
             overlays.append(icon);
         }
-        const QList<RecordedPaint> marks = of(paint(data(overlays), std::nullopt, false), RecordedPaint::Polygon);
+        const QList<RecordedPaint> marks = recordedOfKind(paint(data(overlays), std::nullopt, false), RecordedPaint::Polygon);
         QCOMPARE(marks.size(), 1);
         QCOMPARE(marks[0].rect.center().x(), triangle ? 400.0 : 200.0);
     }
@@ -292,7 +276,7 @@ private Q_SLOTS:
     {
         const QJsonObject more{{QStringLiteral("nativeShowEma"), true},
                                {QStringLiteral("e200"), QJsonArray{1, 1.5, QJsonValue::Null, 2, 2, 2, 2, 2}}};
-        const QList<RecordedPaint> paths = of(paint(data({}, more), std::nullopt, false), RecordedPaint::Path);
+        const QList<RecordedPaint> paths = recordedOfKind(paint(data({}, more), std::nullopt, false), RecordedPaint::Path);
         QCOMPARE(paths.size(), 1);
         QCOMPARE(paths[0].pen.color(), QColor(0xD6, 0xB7, 0x6B));
         int stretches = 0;

@@ -11,6 +11,8 @@
 
 using namespace dez;
 using dez::testing::RecordedPaint;
+using dez::testing::recordedOfKind;
+using dez::testing::recordedTexts;
 using dez::testing::RecordingPaintDevice;
 
 namespace {
@@ -66,29 +68,11 @@ QList<RecordedPaint> paint(const NativeCompanyPane &p, const NativeCompanyPaneFr
     return device.calls();
 }
 
-QList<RecordedPaint> of(const QList<RecordedPaint> &calls, RecordedPaint::Kind kind)
-{
-    QList<RecordedPaint> out;
-    for (const RecordedPaint &c : calls) {
-        if (c.kind == kind)
-            out.append(c);
-    }
-    return out;
-}
-
-QStringList texts(const QList<RecordedPaint> &calls)
-{
-    QStringList out;
-    for (const RecordedPaint &c : of(calls, RecordedPaint::Text))
-        out.append(c.text);
-    return out;
-}
-
 // Stroked paths (lines of plots), filled paths (areas, fills) by the colour they carry.
 QList<RecordedPaint> strokes(const QList<RecordedPaint> &calls)
 {
     QList<RecordedPaint> out;
-    for (const RecordedPaint &c : of(calls, RecordedPaint::Path)) {
+    for (const RecordedPaint &c : recordedOfKind(calls, RecordedPaint::Path)) {
         if (c.pen.style() != Qt::NoPen && c.brush.style() == Qt::NoBrush)
             out.append(c);
     }
@@ -98,7 +82,7 @@ QList<RecordedPaint> strokes(const QList<RecordedPaint> &calls)
 QList<RecordedPaint> filledPaths(const QList<RecordedPaint> &calls)
 {
     QList<RecordedPaint> out;
-    for (const RecordedPaint &c : of(calls, RecordedPaint::Path)) {
+    for (const RecordedPaint &c : recordedOfKind(calls, RecordedPaint::Path)) {
         if (c.brush.style() != Qt::NoBrush)
             out.append(c);
     }
@@ -135,12 +119,12 @@ private Q_SLOTS:
         band.value = 1;
         p.bands = {band};
         const QList<RecordedPaint> calls = paint(p, f);
-        QCOMPARE(texts(calls), QStringList{QStringLiteral("Oscillator")});
-        QCOMPARE(of(calls, RecordedPaint::Rect).size(), 1); // the background
-        const QList<RecordedPaint> lines = of(calls, RecordedPaint::Line);
+        QCOMPARE(recordedTexts(calls), QStringList{QStringLiteral("Oscillator")});
+        QCOMPARE(recordedOfKind(calls, RecordedPaint::Rect).size(), 1); // the background
+        const QList<RecordedPaint> lines = recordedOfKind(calls, RecordedPaint::Line);
         QCOMPARE(lines.size(), 1);                           // the top hairline
         QCOMPARE(lines[0].line, QLineF(0, 0, 400, 0));
-        QVERIFY(of(calls, RecordedPaint::Path).isEmpty());
+        QVERIFY(recordedOfKind(calls, RecordedPaint::Path).isEmpty());
     }
 
     void ticksFollowANiceStepOfAQuarterOfTheScale_data()
@@ -155,9 +139,9 @@ private Q_SLOTS:
         QFETCH(QList<double>, values);
         QFETCH(QStringList, ticks);
         const auto calls = paint(pane({plot("h", values, NativeCompanyPlotStyle::histogram)}), frame(4));
-        QCOMPARE(texts(calls), ticks);
+        QCOMPARE(recordedTexts(calls), ticks);
         // Ticks stand 6 px into the price axis.
-        QCOMPARE(of(calls, RecordedPaint::Text).first().baseline.x(), 342.0);
+        QCOMPARE(recordedOfKind(calls, RecordedPaint::Text).first().baseline.x(), 342.0);
     }
 
     // Far from zero a tick step can be too fine to move a tick: the paint used to spin there for
@@ -184,7 +168,7 @@ private Q_SLOTS:
         QCOMPARE(lines.size(), 1);
         QCOMPARE(lines[0].rect.top(), 104.0);
         QCOMPARE(lines[0].rect.bottom(), 104.0);
-        QVERIFY(texts(calls).contains(QStringLiteral("5.00")));
+        QVERIFY(recordedTexts(calls).contains(QStringLiteral("5.00")));
     }
 
     void aBadgeTakesThePlaceOfTheTickBesideIt_data()
@@ -199,7 +183,7 @@ private Q_SLOTS:
         QFETCH(double, last);
         QFETCH(bool, badge);
         const auto calls = paint(pane({plot("a", {10, 0, 3, 6, last})}), frame(5));
-        const QStringList shown = texts(calls);
+        const QStringList shown = recordedTexts(calls);
         QCOMPARE(shown.contains(QStringLiteral("10.00")), badge);
         QCOMPARE(shown.contains(QStringLiteral("10")), !badge);
         QVERIFY(shown.contains(QStringLiteral("5")));
@@ -216,7 +200,7 @@ private Q_SLOTS:
         }
         const auto calls = paint(p, frame(3));
         QList<RecordedPaint> shades;
-        for (const RecordedPaint &c : of(calls, RecordedPaint::Rect)) {
+        for (const RecordedPaint &c : recordedOfKind(calls, RecordedPaint::Rect)) {
             if (c.brush.color().red() == 255)
                 shades.append(c);
         }
@@ -224,7 +208,7 @@ private Q_SLOTS:
         QCOMPARE(shades[0].brush.color().alpha(), 70); // 0.35 of 200
         QCOMPARE(shades[0].rect.width(), 336.0);
         QSet<double> dashed;
-        for (const RecordedPaint &c : of(calls, RecordedPaint::Line)) {
+        for (const RecordedPaint &c : recordedOfKind(calls, RecordedPaint::Line)) {
             if (c.pen.color().red() == 255)
                 dashed.insert(c.line.y1());
         }
@@ -244,7 +228,7 @@ private Q_SLOTS:
         QFETCH(QList<double>, values);
         QFETCH(bool, zero);
         bool found = false;
-        for (const RecordedPaint &c : of(paint(pane({plot("a", values)}), frame(3)), RecordedPaint::Line))
+        for (const RecordedPaint &c : recordedOfKind(paint(pane({plot("a", values)}), frame(3)), RecordedPaint::Line))
             found = found || (qFuzzyCompare(c.pen.widthF(), 0.6) && c.line.dx() == 336);
         QCOMPARE(found, zero);
     }
@@ -333,7 +317,7 @@ private Q_SLOTS:
         QFETCH(double, radius);
         NativeCompanyPlot c = plot("c", QList<double>(bars, 1), NativeCompanyPlotStyle::circles);
         c.width = width;
-        const QList<RecordedPaint> dots = of(paint(pane({c}), frame(bars)), RecordedPaint::Ellipse);
+        const QList<RecordedPaint> dots = recordedOfKind(paint(pane({c}), frame(bars)), RecordedPaint::Ellipse);
         QCOMPARE(dots.size(), bars);
         QCOMPARE(dots[0].rect.width(), 2 * radius);
     }
@@ -344,9 +328,9 @@ private Q_SLOTS:
         f.axisX = -64;
         f.plotLeft = 64;
         const auto calls = paint(pane({plot("h", {0, 4, 10, 7}, NativeCompanyPlotStyle::histogram)}), f);
-        QCOMPARE(of(calls, RecordedPaint::Text).first().baseline.x(), 6.0);
+        QCOMPARE(recordedOfKind(calls, RecordedPaint::Text).first().baseline.x(), 6.0);
         // The first column is centred at half a bar right of the plot's left edge.
-        const QList<RecordedPaint> rects = of(calls, RecordedPaint::Rect);
+        const QList<RecordedPaint> rects = recordedOfKind(calls, RecordedPaint::Rect);
         QCOMPARE(rects[1].rect.center().x(), 64 + 0.5 * 84);
     }
 };
