@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/ui/native_chart/native_chart_candidate.h"
 
+#include "kelvaro_workspace/core/native_chart/company/native_company_chart_data.h"
+#include "kelvaro_workspace/core/native_chart/company/native_company_overlays.h"
 #include "kelvaro_workspace/core/native_chart/painters/native_price_painters.h"
 #include "kelvaro_workspace/core/native_chart/view/native_chart_appearance_painter.h"
 #include "kelvaro_workspace/ui/native_chart/native_chart_settings.h"
@@ -76,10 +78,22 @@ void NativeChartCandidate::paintEvent(QPaintEvent *)
         canvas.save();
         canvas.translate(geometry.plotLeft(), 0);
         canvas.setClipRect(QRectF(0, 0, geometry.plotWidth(), geometry.plotHeight()));
+        const NativeCompanyChartData *company = params.companyData.get();
+        if (company)
+            paintNativeCompanyBackgrounds(canvas, *company, dark, [&geometry](double time) { return geometry.x(time); },
+                                          geometry.plotHeight(), geometry.plotWidth());
         paintNativeCandles(canvas, std::span<const Bar>(params.bars.constData(), std::size_t(params.bars.size())),
-                           appearance, {}, geometry.end(), geometry.start(), geometry.barSpacing(),
-                           [&geometry](int i) { return geometry.xIndex(i); },
+                           appearance, company ? company->barColors() : QHash<int, QColor>(), geometry.end(),
+                           geometry.start(), geometry.barSpacing(), [&geometry](int i) { return geometry.xIndex(i); },
                            [&geometry](double price) { return geometry.y(price); });
+        if (company) {
+            // Company labels and order-block labels keep out of each other's way within one frame.
+            QList<QRectF> placed;
+            const std::optional<QDateTime> now =
+                params.realtimeAnalysis ? std::optional<QDateTime>(m_state->clock()) : std::nullopt;
+            paintNativeCompanyData(canvas, *company, nativeCompanyGeometry(geometry), dark, now, placed,
+                                   params.showLabels, appearance.companyVisibility());
+        }
         canvas.restore();
     }
     canvas.end();

@@ -3,12 +3,15 @@
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/native_chart/candidate/native_chart_candidate_controller.h"
 #include "kelvaro_workspace/core/native_chart/candidate/native_chart_candidate_test_support.h"
+#include "kelvaro_workspace/core/native_chart/company/native_company_chart_data.h"
 #include "kelvaro_workspace/core/native_chart/model/chart_failures.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "testing/failure_sentence.h"
+#include "testing/recording_painter.h"
 #include "testing/run_task.h"
 
 #include <QComboBox>
+#include <QJsonArray>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -70,6 +73,45 @@ private Q_SLOTS:
         delete chart;
         QVERIFY(!controller.attached());
         QVERIFY(runTask(controller.flush()));
+    }
+
+    // The maker's backgrounds lie beneath the candles (which take the maker's bar colours) and
+    // the maker's overlays above them.
+    void theMakersLayersArePaintedAroundTheCandles()
+    {
+        NativeChartCandidateParams p = chartParams(40);
+        p.login.clear();
+        p.server.clear();
+        const double last = p.bars.last().time;
+        auto point = [](double time, double price) { return QJsonObject{{"time", time}, {"price", price}}; };
+        const QJsonObject answer{
+            {"overlays",
+             QJsonArray{QJsonObject{{"key", "zones:night"}, {"type", "rectangle"},
+                                    {"points", QJsonArray{point(last - 3000, 2300), point(last - 1500, 2300)}},
+                                    {"properties", QJsonObject{{"background", true}}}},
+                        QJsonObject{{"key", "toolkit:note"}, {"type", "text"}, {"text", "Zone A"},
+                                    {"points", QJsonArray{point(last - 600, 2302)}}, {"properties", QJsonObject()}}}},
+            {"companyBarColors", QJsonArray{QJsonObject{{"time", last - 300}, {"color", "#123456"}}}}};
+        p.companyData = std::make_shared<const NativeCompanyChartData>(NativeCompanyChartData::read(answer, p.bars));
+        NativeChartCandidate chart(p);
+        chart.resize(800, 500);
+        RecordingPaintDevice device(QSize(800, 500));
+        chart.render(&device);
+
+        const QList<RecordedPaint> &calls = device.calls();
+        qsizetype band = -1, candle = -1, label = -1;
+        for (qsizetype i = 0; i < calls.size(); ++i) {
+            const RecordedPaint &call = calls[i];
+            if (band < 0 && call.kind == RecordedPaint::Rect && call.brush.color().rgb() == QColor(0x78, 0x7b, 0x86).rgb())
+                band = i;
+            if (candle < 0 && (call.brush.color().rgb() == QColor("#123456").rgb() || call.pen.color().rgb() == QColor("#123456").rgb()))
+                candle = i;
+            if (label < 0 && call.kind == RecordedPaint::Text && call.text == u"Zone A")
+                label = i;
+        }
+        QVERIFY(band >= 0);
+        QVERIFY(candle > band);
+        QVERIFY(label > candle);
     }
 
     void badParametersMakeNoView()

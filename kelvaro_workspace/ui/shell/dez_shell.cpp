@@ -17,6 +17,7 @@
 #include "kelvaro_workspace/ui/pages/kelvaro_originals.h"
 #include "kelvaro_workspace/ui/pages/native_page.h"
 #include "kelvaro_workspace/ui/tools/workspace_router.h"
+#include "kelvaro_workspace/ui/terminal/workspace_terminal_page.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -394,6 +395,8 @@ QWidget *OriginalDezShell::tabView(QWidget *context, int tab, bool active)
                 self->navigate(to);
         });
     }
+    if (page == DezPage::terminal && m_config.store)
+        return new TerminalPage(m_config.store, std::nullopt, active);
     if (dezShellTabPage(tab) == DezPage::bots && m_config.store)
         return new HostedBotPage(m_config.store, active);
     return dezShellPlainPage(dezShellTabTitle(tab));

@@ -9,6 +9,7 @@
 #include "kelvaro_workspace/ui/kit/workspace_navigation.h"
 #include "kelvaro_workspace/ui/shell/desktop_feature_directory.h"
 #include "kelvaro_workspace/ui/pages/native_page.h"
+#include "kelvaro_workspace/ui/terminal/workspace_terminal_page.h"
 #include "testing/routes/activity_routes.h"
 #include "testing/routes/store_routes.h"
 
@@ -83,6 +84,7 @@ private Q_SLOTS:
     void allFeaturesOpenTheirPagesOnTheDesktop_data();
     void allFeaturesOpenTheirPagesOnTheDesktop();
     void everyFeatureCardKeepsItsButtonInAShortWindow();
+    void theTerminalTabShowsTheTerminalPage();
     void theBellCountsUnreadItemsAndOpensTheInbox_data();
     void theBellCountsUnreadItemsAndOpensTheInbox();
 };
@@ -335,6 +337,24 @@ void DezShellTest::allFeaturesOpenTheirPagesOnTheDesktop()
         QVERIFY(page);
         QCOMPARE(page->page(), DezPage::positions);
     }
+}
+
+// The Terminal tab holds the account's terminal page, told when it is the one on screen.
+void DezShellTest::theTerminalTabShowsTheTerminalPage()
+{
+    Shell x;
+    DezShellConfig config = x.config;
+    config.tabPages = {};
+    x.shell = std::make_unique<OriginalDezShell>(config);
+    x.shell->findChild<QPushButton *>(QStringLiteral("shell-tab-5"))->click();
+    QCOMPARE(x.shell->tab(), 5);
+    auto *page = qobject_cast<TerminalPage *>(x.shell->heldPage(5)->view());
+    QVERIFY(page);
+    QCOMPARE(page->state().store(), x.fixture.store.get());
+    QVERIFY(page->state().active());
+    x.shell->select(0);
+    QCOMPARE(x.shell->heldPage(5)->view(), page);
+    QVERIFY(!page->state().active());
 }
 
 // A window shorter than the directory scrolls it: no card is squeezed until its button is cut off.

@@ -1,0 +1,394 @@
+#include "kelvaro_workspace/ui/terminal/workspace_terminal_page.h"
+
+#include "kelvaro_workspace/core/base/detached.h"
+#include "kelvaro_workspace/core/base/json_readers.h"
+#include "kelvaro_workspace/core/chart_data/chart_history.h"
+#include "kelvaro_workspace/core/chart_data/chart_study_visibility.h"
+#include "kelvaro_workspace/core/native_chart/candidate/native_chart_candidate_controller.h"
+#include "kelvaro_workspace/core/native_chart/company/native_company_chart_data.h"
+#include "kelvaro_workspace/core/native_chart/drawings/market_drawings.h"
+#include "kelvaro_workspace/core/native_chart/drawings/market_drawings_repository.h"
+#include "kelvaro_workspace/core/native_chart/model/layout_repository.h"
+#include "kelvaro_workspace/core/native_chart/overlay_map/native_book_overlays.h"
+#include "kelvaro_workspace/core/store/dez_store.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/studio_layout.h"
+#include "kelvaro_workspace/ui/native_chart/native_chart_candidate.h"
+#include "kelvaro_workspace/ui/pages/read_view_skeleton.h"
+#include "kelvaro_workspace/ui/research/custom_dez_pane.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace dez {
+
+const QString TerminalPage::kNoChart = QStringLiteral("This part of Kelvaro Dez is not available yet.");
+const QString TerminalPage::kCachedView = QStringLiteral("Saved chart \u00B7 updating\u2026");
+const QString TerminalPage::kNeedsExisting =
+    QStringLiteral("Some overlays need the existing chart. Switch in Terminal options.");
+
+namespace {
+
+QJsonObject displayCopy(const QJsonObject &chart)
+{
+    QJsonObject copy = chart;
+    copy.insert(QStringLiteral("customStudies"), QJsonArray());
+    copy.insert(QStringLiteral("customPanels"), QJsonArray());
+    copy.insert(QStringLiteral("customStudiesError"), QJsonValue::Null);
+    // Custom indicators are not drawn from the snapshot here.
+    QJsonArray overlays;
+    for (const QJsonValue &overlay : chart.value(u"overlays").toArray()) {
+        if (!overlay.toObject().contains(u"studyId"))
+            overlays.append(overlay);
+    }
+    copy.insert(QStringLiteral("overlays"), overlays);
+    return copy;
+}
+
+QList<QJsonObject> paneMaps(const QJsonValue &value)
+{
+    QList<QJsonObject> out;
+    for (const QJsonValue &item : value.toArray()) {
+        if (item.isObject())
+            out.append(item.toObject());
+    }
+    return out;
+}
+
+} // namespace
+
+TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bool active, QWidget *parent)
+    : QWidget(parent)
+    , m_state(std::make_unique<TerminalPageState>(store, std::move(setup), active))
+    , m_active(active)
+    , m_controller(new NativeChartCandidateController(this))
+{
+    setObjectName(QStringLiteral("terminal-page"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_needsExisting = new DezText(kNeedsExisting, TextRole::bodySmall, this);
+    m_needsExisting->setObjectName(QStringLiteral("terminal-needs-existing"));
+    m_needsExisting->setSize(11);
+    m_needsExisting->setContentsMargins(8, 4, 8, 4);
+    m_needsExisting->hide();
+    column->addWidget(m_needsExisting);
+
+    auto *area = new QWidget(this);
+    area->setObjectName(QStringLiteral("terminal-chart"));
+    m_area = new QStackedLayout(area);
+    m_area->setStackingMode(QStackedLayout::StackOne);
+
+    m_sentencePage = new QWidget(area);
+    auto *sentenceColumn = new QVBoxLayout(m_sentencePage);
+    sentenceColumn->addStretch();
+    m_skeleton = new ReadViewSkeleton(false, m_sentencePage);
+    m_skeleton->setMaximumWidth(560);
+    sentenceColumn->addWidget(m_skeleton, 0, Qt::AlignHCenter);
+    m_sentence = new DezText(QString(), TextRole::bodyMedium, m_sentencePage);
+    m_sentence->setObjectName(QStringLiteral("terminal-sentence"));
+    m_sentence->setAlignment(Qt::AlignHCenter);
+    sentenceColumn->addWidget(m_sentence);
+    m_retry = new QPushButton(QStringLiteral("Retry"), m_sentencePage);
+    m_retry->setObjectName(QStringLiteral("terminal-retry"));
+    m_retry->setFlat(true);
+    sentenceColumn->addWidget(m_retry, 0, Qt::AlignHCenter);
+    sentenceColumn->addStretch();
+    m_area->addWidget(m_sentencePage);
+    connect(m_retry, &QPushButton::clicked, this, [this] { startDetached(m_state->load()); });
+
+    m_chartPage = new QWidget(area);
+    auto *chartColumn = new QVBoxLayout(m_chartPage);
+    chartColumn->setContentsMargins(0, 0, 0, 0);
+    chartColumn->setSpacing(0);
+    m_area->addWidget(m_chartPage);
+    column->addWidget(area, 1);
+
+    m_cachedNote = new DezText(kCachedView, TextRole::bodySmall, this);
+    m_cachedNote->setObjectName(QStringLiteral("terminal-cached-view"));
+    m_cachedNote->setSize(11);
+    m_cachedNote->setAlignment(Qt::AlignRight);
+    m_cachedNote->setContentsMargins(8, 2, 8, 2);
+    m_cachedNote->hide();
+    column->addWidget(m_cachedNote);
+
+    m_studyPane = new ProtectedStudyPane(this);
+    m_studyPane->onSelect = [this](const QString &id) {
+        m_selectedPane = id;
+        m_studyPane->setSelectedId(id);
+    };
+    column->addWidget(m_studyPane);
+
+    m_warnings = new DezText(QString(), TextRole::bodySmall, this);
+    m_warnings->setObjectName(QStringLiteral("terminal-company-warnings"));
+    m_warnings->setSize(10);
+    m_warnings->setMaxLines(2);
+    m_warnings->setContentsMargins(8, 2, 8, 4);
+    m_warnings->hide();
+    column->addWidget(m_warnings);
+
+    connect(m_state.get(), &TerminalPageState::changed, this, &TerminalPage::scheduleRedraw);
+    if (store)
+        connect(store, &DezStore::changed, this, &TerminalPage::scheduleRedraw);
+    redraw();
+}
+
+TerminalPage::~TerminalPage()
+{
+    // The chart goes first: it unmounts against the controller and repositories the page holds.
+    delete m_chart;
+    m_chart = nullptr;
+    m_state->close();
+}
+
+QString TerminalPage::sentence() const
+{
+    return m_area->currentWidget() == m_sentencePage && !m_sentence->isHidden() ? m_sentence->text() : QString();
+}
+
+void TerminalPage::setActive(bool active)
+{
+    if (active == m_active)
+        return;
+    m_active = active;
+    m_state->setInputs(m_state->setup(), active);
+    scheduleRedraw();
+}
+
+void TerminalPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    m_state->shown();
+}
+
+void TerminalPage::scheduleRedraw()
+{
+    // One redraw per turn of the event loop however many changes the state reports.
+    if (m_redrawQueued)
+        return;
+    m_redrawQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_redrawQueued = false;
+        redraw();
+    });
+}
+
+void TerminalPage::showSentence(const QString &text, bool retry)
+{
+    m_skeleton->setVisible(text.isEmpty());
+    m_sentence->setText(text);
+    m_sentence->setVisible(!text.isEmpty());
+    m_retry->setVisible(retry);
+    m_area->setCurrentWidget(m_sentencePage);
+    m_cachedNote->hide();
+    m_needsExisting->hide();
+    m_warnings->hide();
+    m_studyPane->setPanes({});
+}
+
+void TerminalPage::redraw()
+{
+    DezStore *store = m_state->store();
+    const std::optional<NativeChartIdentity> identity = store ? m_state->nativeIdentity() : std::nullopt;
+    // The historical setup view and the painted chart of the sample are not part of this page.
+    if (!store || m_state->setup() || !identity) {
+        showSentence(kNoChart, false);
+        return;
+    }
+
+    const QJsonObject &chart = m_state->chart();
+    const QString key = m_state->displayCacheInputs() + u':'
+        + (m_state->prefs().value(u"tressaneOnChart").toBool(false) ? u"true" : u"false");
+    const bool sameSnapshot = m_built && m_builtChart == chart;
+    if (!sameSnapshot || m_builtKey != key) {
+        const QJsonObject data = chartStudyVisibility(displayCopy(chart), QJsonObject(), m_state->prefs());
+        m_builtBars = sameSnapshot ? m_builtBars : chartBars(data);
+        m_builtChart = chart;
+        m_builtKey = key;
+        m_builtChartData = data;
+        m_built = true;
+        if (!sameSnapshot && m_state->drawingsRevision())
+            m_controller->drawingsRevision(*m_state->drawingsRevision());
+    }
+    const QList<Bar> &candles = m_builtBars;
+
+    if (candles.isEmpty()) {
+        const std::optional<QString> &error = m_state->error();
+        showSentence(error.value_or(QString()), error.has_value());
+        return;
+    }
+    if (m_state->chartAccessDenied()) {
+        showSentence(QString(), false);
+        return;
+    }
+    prepareNativeCompanyData(m_builtChartData, candles);
+    showChart(*identity, candles);
+}
+
+void TerminalPage::showChart(const NativeChartIdentity &identity, const QList<Bar> &candles)
+{
+    NativeChartCandidateParams params = nativeTerminalChart(identity, candles);
+    try {
+        if (!m_chart) {
+            m_chart = new NativeChartCandidate(std::move(params), m_chartPage);
+            m_chartPage->layout()->addWidget(m_chart);
+            // The study pane scrolls and zooms with the chart.
+            connect(&m_chart->state(), &NativeChartCandidateState::rebuildRequested, this,
+                    [this] { updateStudyPane(m_builtBars); });
+        } else {
+            m_chart->setParams(std::move(params));
+        }
+    } catch (const std::exception &failure) {
+        delete m_chart;
+        m_chart = nullptr;
+        showSentence(QString::fromUtf8(failure.what()), false);
+        return;
+    }
+    m_area->setCurrentWidget(m_chartPage);
+    m_cachedNote->setVisible(m_state->showingCachedView());
+    m_needsExisting->setVisible(m_companyData && m_companyData->needsExistingChart());
+
+    QStringList warnings;
+    for (const QJsonValue &warning : m_builtChartData.value(u"companyWarnings").toArray())
+        warnings.append(textValue(warning, QString()));
+    warnings.removeAll(QString());
+    m_warnings->setText(warnings.join(u' '));
+    m_warnings->setVisible(!warnings.isEmpty());
+
+    // The protected studies come with the snapshot, not with its display copy.
+    const QList<QJsonObject> panes = paneMaps(m_state->chart().value(u"customPanels"));
+    if (panes != m_studyPane->panes())
+        m_studyPane->setPanes(panes);
+    m_studyPane->setDark(m_state->store()->dark());
+    m_studyPane->setSelectedId(m_selectedPane);
+    updateStudyPane(candles);
+}
+
+void TerminalPage::updateStudyPane(const QList<Bar> &candles)
+{
+    if (!m_chart || m_studyPane->panes().isEmpty())
+        return;
+    m_studyPane->setBars(candles);
+    const NativeView &view = m_chart->state().view();
+    m_studyPane->setView(view.visibleBars(), view.rightOffset());
+}
+
+NativeChartCandidateParams TerminalPage::nativeTerminalChart(const NativeChartIdentity &identity,
+                                                             const QList<Bar> &candles)
+{
+    DezStore *store = m_state->store();
+    const std::optional<NativeChartIdentity> broker = m_state->nativeBrokerIdentity();
+    NativeChartCandidateParams p;
+    p.owner = identity.owner();
+    p.accountId = identity.accountId();
+    p.instrument = m_state->instrument();
+    p.timeframe = m_state->timeframe();
+    p.generation = identity.sessionGeneration();
+    p.bars = candles;
+    p.dark = store->dark();
+    p.dataRevision = QString::number(m_companyDataRevision) + u':' + m_state->displayCacheInputs();
+    p.login = identity.login();
+    p.server = identity.server();
+    p.liveData = broker.has_value();
+    p.realtimeAnalysis = !m_state->browsingHistory() && !m_state->showingCachedView() && !m_state->chartAccessDenied();
+    p.brokerScope = broker;
+    p.symbolName = marketIdentity(m_state->instrument()).name;
+    const QString &instrument = m_state->instrument();
+    p.precision = instrument == u"XAU_USD" || instrument == u"USD_JPY" ? 3 : 5;
+    p.companyData = candles.isEmpty() ? nullptr : m_companyData;
+    p.showTitle = false;
+    p.brokerInteractionEnabled = false;
+    p.controller = m_controller;
+    p.layoutRepository = analysisLayouts();
+    p.marketDrawings = marketDrawings();
+    return p;
+}
+
+void TerminalPage::prepareNativeCompanyData(const QJsonObject &chartData, const QList<Bar> &candles)
+{
+    // The page keeps no trade history yet: no book overlays join the maker's.
+    const QList<QJsonObject> book = nativeBookOverlays(candles, {}, {});
+    QJsonArray bookJson;
+    for (const QJsonObject &overlay : book)
+        bookJson.append(overlay);
+    const QJsonObject &prefs = m_state->prefs();
+    const QString key = m_state->displayCacheInputs() + u':'
+        + QString::fromUtf8(QJsonDocument(bookJson).toJson(QJsonDocument::Compact)) + u':'
+        + (prefs.value(u"tressaneOnChart").toBool(false) ? u"true" : u"false");
+    const bool sameSource = m_companySourced && m_companyDataSource == m_state->chart();
+    if (sameSource && m_companyDataKey == key)
+        return;
+    if (!sameSource)
+        ++m_companyDataRevision;
+    m_companyDataSource = m_state->chart();
+    m_companySourced = true;
+    m_companyDataKey = key;
+
+    QJsonObject copy = chartData;
+    const bool showEma = prefs.value(u"kelvaroEnabled").toBool(true) && prefs.value(u"kelvaroOnChart").toBool(true)
+        && prefs.value(u"kelvaro").toObject().value(u"ema").toBool(false);
+    if (showEma)
+        copy.insert(QStringLiteral("nativeShowEma"), true);
+    QJsonArray overlays;
+    for (const QJsonValue &overlay : chartData.value(u"overlays").toArray()) {
+        if (overlay.isObject())
+            overlays.append(overlay);
+    }
+    for (const QJsonValue &overlay : bookJson)
+        overlays.append(overlay);
+    copy.insert(QStringLiteral("overlays"), overlays);
+    m_companyData = std::make_shared<const NativeCompanyChartData>(NativeCompanyChartData::read(copy, candles));
+}
+
+std::shared_ptr<NativeAnalysisLayoutRepository> TerminalPage::analysisLayouts()
+{
+    if (!m_analysisLayouts) {
+        QPointer<TerminalPage> self(this);
+        m_analysisLayouts = std::make_shared<NativeAnalysisLayoutRepository>(
+            m_state->layoutRepository(), [self]() -> std::optional<NativeChartIdentity> {
+                return self ? self->previousAnalysisBinding() : std::nullopt;
+            });
+    }
+    return m_analysisLayouts;
+}
+
+std::shared_ptr<NativeMarketDrawingsRepository> TerminalPage::marketDrawings()
+{
+    if (!m_marketDrawings) {
+        DezStore *store = m_state->store();
+        m_marketDrawings = std::make_shared<NativeMarketDrawingsRepository>(
+            std::make_shared<DezMarketDrawings>(store ? store->api() : nullptr), NativeMarketDrawingsRepository::Timing{});
+    }
+    return m_marketDrawings;
+}
+
+std::optional<NativeChartIdentity> TerminalPage::previousAnalysisBinding()
+{
+    if (std::optional<NativeChartIdentity> broker = m_state->nativeBrokerIdentity())
+        return broker;
+    DezStore *store = m_state->store();
+    if (!store || store->accountId().isEmpty())
+        return std::nullopt;
+    const std::optional<TerminalBrokerBindings::Binding> binding =
+        m_state->brokerBindings().find(store->owner(), store->accountId());
+    if (!binding)
+        return std::nullopt;
+    try {
+        return NativeChartIdentity(store->owner(), store->accountId(), m_state->instrument(), m_state->timeframe(),
+                                   store->chartSessionGeneration(), binding->login, binding->server);
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+} // namespace dez
+
+#include "moc_workspace_terminal_page.cpp"

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "kelvaro_workspace/core/chart_data/bar.h"
+#include "kelvaro_workspace/core/native_chart/candidate/native_chart_candidate_controller.h"
+#include "kelvaro_workspace/core/native_chart/candidate/native_chart_candidate_params.h"
+#include "kelvaro_workspace/core/native_chart/model/chart_identity.h"
+#include "kelvaro_workspace/ui/terminal/terminal_page_state.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QStackedLayout;
+
+namespace dez {
+
+class DezStore;
+class DezText;
+class NativeAnalysisLayoutRepository;
+class NativeChartCandidate;
+class NativeCompanyChartData;
+class NativeMarketDrawingsRepository;
+class ProtectedStudyPane;
+class ReadViewSkeleton;
+
+// The workspace terminal of one account's store: the interactive chart of the page state's
+// snapshot with the maker's indicator data on it and the protected study pane under it. It redraws
+// from its state after every change, once per turn of the event loop; the reads are the state's
+// and never block the window.
+class TerminalPage : public QWidget {
+    Q_OBJECT
+public:
+    static const QString kNoChart;       // "The chart opens for a signed-in member's account."
+    static const QString kCachedView;    // "Saved chart · updating…"
+    static const QString kNeedsExisting; // "Some overlays need the existing chart. Switch in Terminal options."
+
+    explicit TerminalPage(DezStore *store, std::optional<QJsonObject> setup = std::nullopt, bool active = false,
+                          QWidget *parent = nullptr);
+    ~TerminalPage() override;
+
+    TerminalPageState &state() { return *m_state; }
+    NativeChartCandidate *chart() const { return m_chart; }
+    ProtectedStudyPane *studyPane() const { return m_studyPane; }
+    NativeChartCandidateController *chartController() const { return m_controller; }
+    const std::shared_ptr<const NativeCompanyChartData> &companyData() const { return m_companyData; }
+    qint64 companyDataRevision() const { return m_companyDataRevision; }
+    // The sentence shown in place of the chart ("" while the chart shows).
+    QString sentence() const;
+
+    // The repositories the chart saves through, made on first use and kept for the page's life.
+    std::shared_ptr<NativeAnalysisLayoutRepository> analysisLayouts();
+    std::shared_ptr<NativeMarketDrawingsRepository> marketDrawings();
+    // Where charts saved under a broker login before analysis layouts existed are found.
+    std::optional<NativeChartIdentity> previousAnalysisBinding();
+
+public Q_SLOTS:
+    // The hosted shell keeps the page alive and tells it whether it is the one on screen.
+    void setActive(bool active);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void scheduleRedraw();
+    void redraw();
+    void showSentence(const QString &text, bool retry);
+    void showChart(const NativeChartIdentity &identity, const QList<Bar> &candles);
+    NativeChartCandidateParams nativeTerminalChart(const NativeChartIdentity &identity, const QList<Bar> &candles);
+    void prepareNativeCompanyData(const QJsonObject &chartData, const QList<Bar> &candles);
+    void updateStudyPane(const QList<Bar> &candles);
+
+    std::unique_ptr<TerminalPageState> m_state;
+    bool m_active = false;
+    bool m_shown = false;
+    bool m_redrawQueued = false;
+
+    // Display memo: the snapshot and key of the last display pass, its data and candles.
+    QJsonObject m_builtChart;
+    QString m_builtKey;
+    QJsonObject m_builtChartData;
+    QList<Bar> m_builtBars;
+    bool m_built = false;
+
+    std::shared_ptr<const NativeCompanyChartData> m_companyData;
+    QJsonObject m_companyDataSource;
+    bool m_companySourced = false;
+    QString m_companyDataKey;
+    qint64 m_companyDataRevision = 0;
+
+    std::shared_ptr<NativeAnalysisLayoutRepository> m_analysisLayouts;
+    std::shared_ptr<NativeMarketDrawingsRepository> m_marketDrawings;
+    QPointer<NativeChartCandidateController> m_controller;
+    std::optional<qint64> m_sentDrawingsRevision;
+
+    QStackedLayout *m_area = nullptr;
+    QWidget *m_sentencePage = nullptr;
+    DezText *m_sentence = nullptr;
+    QPushButton *m_retry = nullptr;
+    ReadViewSkeleton *m_skeleton = nullptr;
+    QWidget *m_chartPage = nullptr;
+    NativeChartCandidate *m_chart = nullptr;
+    DezText *m_cachedNote = nullptr;
+    DezText *m_needsExisting = nullptr;
+    DezText *m_warnings = nullptr;
+    ProtectedStudyPane *m_studyPane = nullptr;
+    QString m_selectedPane;
+};
+
+} // namespace dez

@@ -1,0 +1,136 @@
+#include "kelvaro_workspace/ui/terminal/workspace_terminal_page.h"
+
+#include "kelvaro_workspace/core/native_chart/company/native_company_chart_data.h"
+#include "kelvaro_workspace/core/trading/app_lifecycle.h"
+#include "kelvaro_workspace/ui/native_chart/native_chart_candidate.h"
+#include "kelvaro_workspace/ui/research/custom_dez_pane.h"
+
+#include "testing/routes/company_chart_routes.h"
+#include "testing/routes/document_routes.h"
+#include "testing/routes/store_routes.h"
+#include "testing/routes/workspace_chart_routes.h"
+
+#include <QJsonArray>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace dez;
+using namespace dez::testing;
+
+namespace {
+
+const QString kChart = QStringLiteral("/api/mobile/chart");
+
+// A store over the chart and document routes whose chart answers carry the maker's output, as
+// the demo's do.
+struct Page {
+    Page()
+    {
+        AppLifecycle::instance().reset();
+        auto candles = chart.candles;
+        chart.candles = [this, candles](const QJsonObject &request) {
+            QJsonObject answer = candles(request);
+            if (noBars)
+                answer.insert(QStringLiteral("candles"), QJsonArray());
+            addCompanyChartData(answer);
+            return answer;
+        };
+    }
+    void open()
+    {
+        page = std::make_unique<TerminalPage>(f.store.get(), std::nullopt, true);
+        page->resize(900, 640);
+        page->show();
+    }
+
+    StoreFixture f;
+    WorkspaceChartRoutes chart{f.server};
+    DocumentRoutes documents{f.server};
+    bool noBars = false;
+    std::unique_ptr<TerminalPage> page;
+};
+
+} // namespace
+
+class TerminalPageTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup() { AppLifecycle::instance().reset(); }
+
+    void theChartMountsForTheMembersAccount()
+    {
+        Page x;
+        x.f.signIn(QStringLiteral("acc-1"));
+        // The oscillator colours the candles only while the member shows it.
+        x.documents.set("preferences", 1, QJsonObject{{"oscillatorOnChart", true}, {"oscillatorEnabled", true}});
+        x.open();
+        QTRY_VERIFY_WITH_TIMEOUT(x.page->chart(), 20000);
+        NativeChartCandidate *chart = x.page->chart();
+        QVERIFY(chart->isVisible());
+        const NativeChartCandidateParams &params = chart->state().params();
+        QVERIFY(!params.bars.isEmpty());
+        QCOMPARE(params.accountId, QStringLiteral("acc-1"));
+        QCOMPARE(params.instrument, QStringLiteral("XAU_USD"));
+        QVERIFY(params.layoutRepository);
+        QVERIFY(params.marketDrawings);
+        QCOMPARE(params.controller.data(), x.page->chartController());
+        QVERIFY(x.page->chartController()->attached());
+        // The maker's output of the answer reaches the chart, and its protected study the pane.
+        QVERIFY(params.companyData);
+        QCOMPARE(params.companyData.get(), x.page->companyData().get());
+        QVERIFY(!params.companyData->barColors().isEmpty());
+        QVERIFY(x.page->studyPane()->isVisible());
+        QCOMPARE(x.page->studyPane()->shownPane().value("id").toString(), QStringLiteral("custom-momentum"));
+        QCOMPARE(x.page->sentence(), QString());
+
+        // A refresh with the same snapshot keeps the data read once.
+        const qint64 revision = x.page->companyDataRevision();
+        const auto data = x.page->companyData();
+        Q_EMIT x.page->state().changed();
+        QTest::qWait(50);
+        QCOMPARE(x.page->companyData().get(), data.get());
+        QCOMPARE(x.page->companyDataRevision(), revision);
+        QCOMPARE(x.page->chart(), chart);
+    }
+
+    void withoutAChartIdentityThePageSaysSo_data()
+    {
+        QTest::addColumn<bool>("sample");
+        QTest::newRow("signed out") << false;
+        QTest::newRow("the sample workspace") << true;
+    }
+    void withoutAChartIdentityThePageSaysSo()
+    {
+        QFETCH(bool, sample);
+        Page x;
+        if (sample)
+            x.f.store->startPreview();
+        x.open();
+        QTest::qWait(300);
+        QVERIFY(!x.page->chart());
+        QCOMPARE(x.page->sentence(), TerminalPage::kNoChart);
+        QVERIFY(!x.page->studyPane()->isVisible());
+    }
+
+    // An answer without bars shows the state's sentence with Retry; Retry loads again.
+    void anEmptyAnswerShowsItsSentenceUntilRetryBringsBars()
+    {
+        Page x;
+        x.noBars = true;
+        x.f.signIn(QStringLiteral("acc-1"));
+        x.open();
+        QTRY_COMPARE_WITH_TIMEOUT(x.page->sentence(), TerminalPageState::kNoBars, 20000);
+        QVERIFY(!x.page->chart());
+        auto *retry = x.page->findChild<QPushButton *>(QStringLiteral("terminal-retry"));
+        QVERIFY(retry && retry->isVisible());
+        const int posts = x.f.server.count(QStringLiteral("POST"), kChart);
+        x.noBars = false;
+        retry->click();
+        QTRY_VERIFY_WITH_TIMEOUT(x.page->chart(), 20000);
+        QVERIFY(x.f.server.count(QStringLiteral("POST"), kChart) > posts);
+        QCOMPARE(x.page->sentence(), QString());
+    }
+};
+
+QTEST_MAIN(TerminalPageTest)
+#include "workspace_terminal_page_test.moc"
