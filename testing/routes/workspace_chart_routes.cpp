@@ -140,7 +140,12 @@ DocumentRoutes &addWorkspaceChartDemo(ServerDouble &server, TerminalRoutes &term
     QObject::connect(holder, &QObject::destroyed, [routes, documents] {});
     documents->set(QStringLiteral("preferences"), 1,
                    QJsonObject{{QStringLiteral("instrument"), QStringLiteral("XAU_USD")},
-                               {QStringLiteral("timeframe"), QStringLiteral("M5")}});
+                               {QStringLiteral("timeframe"), QStringLiteral("M5")},
+                               // The maker's studies and oscillator on, so the terminal chart shows them.
+                               {QStringLiteral("kelvaroEnabled"), true},
+                               {QStringLiteral("kelvaroOnChart"), true},
+                               {QStringLiteral("oscillatorEnabled"), true},
+                               {QStringLiteral("oscillatorOnChart"), true}});
     documents->set(QStringLiteral("workspace"), 1,
                    QJsonObject{{QStringLiteral("rules"),
                                 QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("demo-gold")},

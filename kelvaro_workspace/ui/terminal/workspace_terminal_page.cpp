@@ -10,6 +10,8 @@
 #include "kelvaro_workspace/core/native_chart/drawings/market_drawings_repository.h"
 #include "kelvaro_workspace/core/native_chart/model/layout_repository.h"
 #include "kelvaro_workspace/core/native_chart/overlay_map/native_book_overlays.h"
+#include "kelvaro_workspace/core/native_chart/view/chart_geometry.h"
+#include "kelvaro_workspace/core/native_chart/view/native_view_geometry.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/studio_layout.h"
@@ -215,8 +217,6 @@ void TerminalPage::redraw()
         m_builtKey = key;
         m_builtChartData = data;
         m_built = true;
-        if (!sameSnapshot && m_state->drawingsRevision())
-            m_controller->drawingsRevision(*m_state->drawingsRevision());
     }
     const QList<Bar> &candles = m_builtBars;
 
@@ -231,6 +231,9 @@ void TerminalPage::redraw()
     }
     prepareNativeCompanyData(m_builtChartData, candles);
     showChart(*identity, candles);
+    // Each new answer tells the mounted chart the server's drawings revision.
+    if (!sameSnapshot && m_chart && m_state->drawingsRevision())
+        m_controller->drawingsRevision(*m_state->drawingsRevision());
 }
 
 void TerminalPage::showChart(const NativeChartIdentity &identity, const QList<Bar> &candles)
@@ -277,8 +280,15 @@ void TerminalPage::updateStudyPane(const QList<Bar> &candles)
     if (!m_chart || m_studyPane->panes().isEmpty())
         return;
     m_studyPane->setBars(candles);
-    const NativeView &view = m_chart->state().view();
-    m_studyPane->setView(view.visibleBars(), view.rightOffset());
+    // The pane's time axis counts its right offset past its own future slots, the chart's from its
+    // left-edge bar: hand it the offset that puts the chart's left-edge bar at its left edge.
+    NativeChartCandidateState &chart = m_chart->state();
+    const NativeChartCandidateParams &params = chart.params();
+    const NativeViewGeometry geometry(candles, chart.view(), QSizeF(m_chart->size()),
+                                      chart.appearance().forRendering(params.dark), params.precision);
+    const double visible = geometry.visibleCount();
+    const int slots = ChartGeometry::futureSlots(QSizeF(m_studyPane->plot()->size()), visible);
+    m_studyPane->setView(visible, double(candles.size()) - visible + slots - geometry.firstIndex());
 }
 
 NativeChartCandidateParams TerminalPage::nativeTerminalChart(const NativeChartIdentity &identity,
