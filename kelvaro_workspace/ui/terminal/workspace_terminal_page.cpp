@@ -193,7 +193,8 @@ void TerminalPage::showSentence(const QString &text, bool retry)
     m_cachedNote->hide();
     m_needsExisting->hide();
     m_warnings->hide();
-    m_studyPane->setPanes({});
+    if (!m_studyPane->panes().isEmpty())
+        m_studyPane->setPanes({});
 }
 
 void TerminalPage::redraw()
