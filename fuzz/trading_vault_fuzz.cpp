@@ -9,7 +9,6 @@
 #include "platform/secure_store.h"
 #include "testing/run_task.h"
 
-#include <QJsonDocument>
 
 using namespace dez;
 
@@ -17,13 +16,13 @@ namespace {
 const QString kA = QStringLiteral("acc-a");
 const QString kB = QStringLiteral("acc-b");
 
+// The entry as the vault must read it: an object or a list (no records) of JSON, else unreadable.
 std::optional<QJsonObject> recordsOf(const QString &text)
 {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError)
+    const std::optional<QJsonValue> value = api::decodeJson(text.toUtf8());
+    if (!value || !(value->isObject() || value->isArray()))
         return std::nullopt;
-    return document.object();
+    return value->toObject();
 }
 
 template<typename T>
