@@ -1,11 +1,8 @@
 // Projecting 1000 mixed drawings for one paint: lines, shapes, notes, ranges, curves, channels,
 // pitchforks, Gann boxes, position plans and long freehand strokes (the strokes kept per layout).
 #include "kelvaro_workspace/core/native_chart/drawings/drawing_projection.h"
-#include "kelvaro_workspace/core/native_chart/drawings/drawing_text.h"
 
-#include <QGuiApplication>
-
-#include <benchmark/benchmark.h>
+#include "bench/drawing_bench_chart.h"
 
 #include <cmath>
 
@@ -38,22 +35,10 @@ const QList<dez::NativeDrawing> &drawings()
     return list;
 }
 
-dez::NativeDrawingViewport viewport()
-{
-    dez::NativeDrawingViewport v;
-    v.layoutKey = 1;
-    v.width = 1136;
-    v.height = 612;
-    v.x = [](double t) { return t; };
-    v.y = [](double p) { return p; };
-    v.measureText = dez::measureNativeDrawingText;
-    v.formatPrice = [](double p) { return QString::number(p, 'f', 2); };
-    return v;
-}
 
 void projectThousandDrawings(benchmark::State &state)
 {
-    const dez::NativeDrawingViewport v = viewport();
+    const dez::NativeDrawingViewport v = dez::bench::drawingBenchViewport();
     for (auto _ : state) {
         qsizetype primitives = 0;
         for (const dez::NativeDrawing &d : drawings())
@@ -65,11 +50,4 @@ BENCHMARK(projectThousandDrawings)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}
+int main(int argc, char **argv) { return dez::bench::runDrawingBenchmarks(argc, argv); }

@@ -127,24 +127,34 @@ QPaintEngine *RecordingPaintDevice::paintEngine() const { return m_engine.get();
 
 const QList<RecordedPaint> &RecordingPaintDevice::calls() const { return m_engine->calls; }
 
-QList<RecordedPaint> RecordingPaintDevice::calls(RecordedPaint::Kind kind) const
+QList<RecordedPaint> recordedOfKind(const QList<RecordedPaint> &calls, RecordedPaint::Kind kind)
 {
     QList<RecordedPaint> found;
-    for (const auto &call : m_engine->calls) {
+    for (const auto &call : calls) {
         if (call.kind == kind)
             found.append(call);
     }
     return found;
 }
 
-QStringList RecordingPaintDevice::texts() const
+QStringList recordedTexts(const QList<RecordedPaint> &calls)
 {
     QStringList found;
-    for (const auto &call : m_engine->calls) {
+    for (const auto &call : calls) {
         if (call.kind == RecordedPaint::Text)
             found.append(call.text);
     }
     return found;
+}
+
+QList<RecordedPaint> RecordingPaintDevice::calls(RecordedPaint::Kind kind) const
+{
+    return recordedOfKind(m_engine->calls, kind);
+}
+
+QStringList RecordingPaintDevice::texts() const
+{
+    return recordedTexts(m_engine->calls);
 }
 
 const RecordedPaint *RecordingPaintDevice::text(const QString &text) const

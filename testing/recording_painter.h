@@ -35,6 +35,10 @@ struct RecordedPaint {
     double opacity = 1;
 };
 
+// The calls of one kind, and the runs of the text calls, of a list kept after its device is gone.
+QList<RecordedPaint> recordedOfKind(const QList<RecordedPaint> &calls, RecordedPaint::Kind kind);
+QStringList recordedTexts(const QList<RecordedPaint> &calls);
+
 // A paint device that keeps every call a QPainter makes on it, so painter tests can ask what was
 // drawn where and in which colour instead of comparing pixels.
 class RecordingPaintDevice : public QPaintDevice {

@@ -261,15 +261,6 @@ void AccountSetupCard::scopeChanged()
     startDetached(refresh());
 }
 
-bool AccountSetupCard::coveredByAnotherPage() const
-{
-    const DezPageStack *stack = DezPageStack::of(this);
-    if (!stack || !stack->topPage())
-        return false;
-    const QWidget *top = stack->topPage();
-    return top != this && !top->isAncestorOf(this);
-}
-
 void AccountSetupCard::setTimer(int ms)
 {
     m_timer.stop();
@@ -281,7 +272,7 @@ QCoro::Task<> AccountSetupCard::refresh(bool force)
     if (!m_started || m_loading || !m_settings.active || !m_store || m_store->preview())
         co_return;
     m_timer.stop();
-    if (!m_resumed || coveredByAnotherPage()) {
+    if (!m_resumed || DezPageStack::covered(this)) {
         setTimer(kCheckMs);
         co_return;
     }

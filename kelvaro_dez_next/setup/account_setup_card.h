@@ -85,7 +85,6 @@ protected:
 private:
     void scopeChanged();
     void lifecycleChanged(AppLifecycleState state);
-    bool coveredByAnotherPage() const;
     void setTimer(int ms);
     void rebuild();
     QWidget *buildErrorCard();

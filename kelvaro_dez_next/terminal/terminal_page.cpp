@@ -202,13 +202,13 @@ TerminalPage::TerminalPage(DezTerminalApi &api, std::shared_ptr<const AuthSessio
 
     m_chartCard = new ChartCard(m_state, m_state->account()->broker);
     m_chartPanel = terminalSurface(m_chartCard);
-    m_ticketPanel = terminalSurface(buildTicket());
-    m_bookPanel = terminalSurface(buildBook());
+    // The ticket and the book scroll inside their surfaces: a surface sized by its pane would
+    // otherwise squeeze its rows into each other in a short window.
+    m_ticketScroll = transparentScrollArea(buildTicket());
+    m_ticketPanel = terminalSurface(m_ticketScroll);
+    m_bookScroll = transparentScrollArea(buildBook());
+    m_bookPanel = terminalSurface(m_bookScroll);
     m_dockPanel = terminalSurface(buildDock());
-    m_ticketScroll = transparentScrollArea(m_ticketPanel);
-    m_ticketScroll->setWidgetResizable(true);
-    m_bookScroll = transparentScrollArea(m_bookPanel);
-    m_bookScroll->setWidgetResizable(true);
 
     m_panes = new QWidget;
     m_bodyColumn = new QVBoxLayout(m_body);
@@ -263,8 +263,7 @@ void TerminalPage::arrange()
     const int inset = wide ? 18 : 10;
     m_bodyColumn->setContentsMargins(inset, inset, inset, inset);
     // The panes keep their widgets; only the arrangement around them is new.
-    for (QWidget *pane : {m_chartPanel, static_cast<QWidget *>(m_ticketScroll), static_cast<QWidget *>(m_bookScroll),
-                          m_dockPanel})
+    for (QWidget *pane : {m_chartPanel, m_ticketPanel, m_bookPanel, m_dockPanel})
         pane->setParent(nullptr);
     delete m_panes->layout();
     qDeleteAll(m_panes->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
@@ -275,24 +274,24 @@ void TerminalPage::arrange()
         auto *left = new QVBoxLayout;
         left->setSpacing(12);
         left->addWidget(m_chartPanel, 1);
-        m_bookScroll->setFixedHeight(170);
-        left->addWidget(m_bookScroll);
+        m_bookPanel->setFixedHeight(170);
+        left->addWidget(m_bookPanel);
         row->addLayout(left, 1);
-        m_ticketScroll->setFixedWidth(316);
-        m_ticketScroll->setMinimumHeight(0);
-        row->addWidget(m_ticketScroll);
+        m_ticketPanel->setFixedWidth(316);
+        m_ticketPanel->setMinimumHeight(0);
+        row->addWidget(m_ticketPanel);
     } else {
         auto *column = new QVBoxLayout(m_panes);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(8);
-        m_bookScroll->setMinimumHeight(0);
-        m_bookScroll->setMaximumHeight(QWIDGETSIZE_MAX);
-        m_ticketScroll->setMinimumWidth(0);
-        m_ticketScroll->setMaximumWidth(QWIDGETSIZE_MAX);
+        m_bookPanel->setMinimumHeight(0);
+        m_bookPanel->setMaximumHeight(QWIDGETSIZE_MAX);
+        m_ticketPanel->setMinimumWidth(0);
+        m_ticketPanel->setMaximumWidth(QWIDGETSIZE_MAX);
         column->addWidget(m_chartPanel, 1);
         column->addWidget(m_dockPanel);
-        column->addWidget(m_ticketScroll, 1);
-        column->addWidget(m_bookScroll, 1);
+        column->addWidget(m_ticketPanel, 1);
+        column->addWidget(m_bookPanel, 1);
     }
     refresh();
 }
@@ -533,12 +532,12 @@ void TerminalPage::refresh()
     }
     if (m_wide) {
         setShown(m_chartPanel, true);
-        setShown(m_bookScroll, true);
-        setShown(m_ticketScroll, true);
+        setShown(m_bookPanel, true);
+        setShown(m_ticketPanel, true);
         setShown(m_dockPanel, false);
     } else {
-        setShown(m_ticketScroll, s.tab() == 1);
-        setShown(m_bookScroll, s.tab() == 2);
+        setShown(m_ticketPanel, s.tab() == 1);
+        setShown(m_bookPanel, s.tab() == 2);
         setShown(m_chartPanel, s.tab() != 1 && s.tab() != 2);
         setShown(m_dockPanel, s.tab() != 1 && s.tab() != 2);
     }

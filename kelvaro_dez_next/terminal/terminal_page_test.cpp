@@ -475,6 +475,40 @@ private Q_SLOTS:
         QVERIFY(page->reviewDialog()->lines().contains(QStringLiteral("XAUUSD \u00b7 0.1 lots \u00b7 #123")));
     }
 
+    // A short window scrolls the book: its rows keep their height instead of overlapping.
+    void positionRowsKeepTheirHeightInAShortWindow_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << 1200;
+        QTest::newRow("compact") << 800;
+    }
+    void positionRowsKeepTheirHeightInAShortWindow()
+    {
+        QFETCH(int, width);
+        routes->editTrading = [](QJsonObject &answer) {
+            QJsonArray positions;
+            for (int ticket = 1; ticket <= 6; ++ticket)
+                positions.append(QJsonObject{{QStringLiteral("ticket"), ticket}, {QStringLiteral("symbol"), QStringLiteral("XAUUSD")},
+                                             {QStringLiteral("side"), QStringLiteral("buy")}, {QStringLiteral("volume"), 0.1},
+                                             {QStringLiteral("stopLoss"), 1990}, {QStringLiteral("takeProfit"), 2010}});
+            answer.insert(QStringLiteral("positions"), positions);
+        };
+        openPage(width);
+        page->resize(width, 520);
+        if (width < 1000)
+            QTest::mouseClick(page->tabButtons().at(2), Qt::LeftButton);
+        QTRY_COMPARE(page->findChildren<QWidget *>(QStringLiteral("position-row")).size(), 6);
+        const auto squeezed = [this] {
+            int rows = 0;
+            for (QWidget *row : page->findChildren<QWidget *>(QStringLiteral("position-row")))
+                rows += row->isVisible() && row->height() < row->minimumSizeHint().height();
+            return rows;
+        };
+        // Layouts settle over a few event-loop turns; a squeezed row stays squeezed.
+        QTest::qWait(200);
+        QTRY_COMPARE(squeezed(), 0);
+    }
+
     void leavingTheFrontDropsTheLoadInFlight()
     {
         openPage();

@@ -1,6 +1,5 @@
 #include "kelvaro_dez_next/tools/native_tools.h"
 
-#include "kelvaro_dez_next/app/pending_pages.h"
 #include "kelvaro_dez_next/setup/mt5_server_picker.h"
 #include "kelvaro_dez_next/tools/mt5_connection.h"
 #include "kelvaro_dez_next/signin/window_lifecycle.h"
@@ -21,6 +20,7 @@
 #include "kelvaro_workspace/ui/kit/store_resource.h"
 #include "kelvaro_workspace/ui/kit/workspace_navigation.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
+#include "kelvaro_workspace/ui/pages/kelvaro_originals.h"
 #include "kelvaro_workspace/ui/tools/own_account_view.h"
 #include "kelvaro_workspace/ui/tools/workspace_router.h"
 
@@ -170,9 +170,12 @@ NativeTools::NativeTools(DezStore *store, QString title, QString path, Options o
         outer->addWidget(new AppUpdatesPage(m_options.embedded));
         return;
     }
-    if (m_path.startsWith(u"/app/assistant") || m_section == u"/app/custom-dez") {
-        // Their pages come with their own areas; until then the member gets a page to leave.
-        outer->addWidget(pending::workspacePage(m_title));
+    if (m_path.startsWith(u"/app/assistant")) {
+        outer->addWidget(new DezAssistantPage(m_store, m_options.embedded));
+        return;
+    }
+    if (m_section == u"/app/custom-dez") {
+        outer->addWidget(new CustomDezPage(m_store, false, m_options.embedded));
         return;
     }
     if (m_store)

@@ -164,6 +164,31 @@ private Q_SLOTS:
         QVERIFY(!t.find<QWidget>(u"tools-app-bar"_s)); // embedded without a back action
     }
 
+    // The originals pages stand in for the whole page: nothing is read and nothing polls.
+    void theOriginalsPagesTakeTheirPaths_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("custom dez with a query") << u"/app/custom-dez?tab=AI%20Credits"_s << u"custom-dez-page"_s;
+        QTest::newRow("assistant") << u"/app/assistant"_s << u"dez-assistant-page"_s;
+        QTest::newRow("below the assistant") << u"/app/assistant/chat"_s << u"dez-assistant-page"_s;
+    }
+    void theOriginalsPagesTakeTheirPaths()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, shown);
+        ToolsFixture t;
+        NativeTools::Options options;
+        options.embedded = true;
+        t.open(path, options);
+        QVERIFY(t.find<QWidget>(shown));
+        QVERIFY(t.find<QWidget>(u"originals-tressane"_s));           // not the indicator mode
+        QVERIFY(!t.page->findChild<QWidget *>(u"originals-top-bar"_s)); // embedded like the page
+        QTest::qWait(200);
+        QCOMPARE(t.gets(u"/api/account"_s), 0);
+        QVERIFY(!t.page->statusTimer().isActive());
+    }
+
     void pollingWaitsForTheMemberAndStopsInTheBackground()
     {
         ToolsFixture t;

@@ -60,7 +60,7 @@ DezText *line(const QString &value, TextRole role, const char *name)
 
 QPushButton *button(const QString &label, const char *name, bool filled = true)
 {
-    auto *b = new QPushButton(QString(label).replace(u'&', QStringLiteral("&&"))); // no mnemonic
+    auto *b = new QPushButton(literalLabel(label));
     b->setObjectName(QLatin1String(name));
     b->setProperty("dezButton", filled ? QStringLiteral("filled") : QStringLiteral("outlined"));
     return b;

@@ -73,7 +73,7 @@ void addActivityRoutes(ServerDouble &server, QList<QJsonObject> items)
 QList<QJsonObject> demoActivityItems(qint64 nowMillis)
 {
     auto item = [nowMillis](const char *id, const char *state, const char *category, const char *title, const char *body,
-                            qint64 agoMs, int readRevision) {
+                            qint64 agoMs, int readRevision, const char *href = "/app/bots") {
         return QJsonObject{{QStringLiteral("id"), QString::fromUtf8(id)},
                            {QStringLiteral("revision"), 2},
                            {QStringLiteral("read_revision"), readRevision},
@@ -84,12 +84,14 @@ QList<QJsonObject> demoActivityItems(qint64 nowMillis)
                            {QStringLiteral("body"), QString::fromUtf8(body)},
                            {QStringLiteral("login"), QStringLiteral("5012345")},
                            {QStringLiteral("server"), QStringLiteral("Demo-Server")},
-                           {QStringLiteral("href"), QStringLiteral("/app/bots")}};
+                           {QStringLiteral("href"), QString::fromUtf8(href)}};
     };
     return {
         item("demo-bot-start", "success", "bots", "Bot started", "Tavio Quick Scalp is running on 5012345.", 120000, 0),
         item("demo-connection", "warning", "connection", "Connection restored", "MT5 reconnected after a short break.", 3600000, 0),
         item("demo-news", "success", "news_reminders", "USD news in 15 minutes", "Core retail sales are released at 19:30.", 7200000, 2),
+        item("demo-originals", "success", "account", "Kelvaro originals",
+             "Kelvaro Concept and Velmora Order Flow X are ready for your charts.", 86400000, 2, "/app/custom-dez"),
     };
 }
 

@@ -4,6 +4,7 @@
 #include "testing/routes/account_deletion_routes.h"
 #include "testing/routes/activity_routes.h"
 #include "testing/routes/bot_routes.h"
+#include "testing/routes/company_chart_routes.h"
 #include "testing/routes/document_routes.h"
 #include "testing/routes/front_door_routes.h"
 #include "testing/routes/journal_routes.h"
@@ -34,12 +35,20 @@ void addDemoRoutes(ServerDouble &server)
     for (const QString &line : frontDoor->signInLines())
         std::printf("%s\n", qPrintable(line));
     addTerminalPageDemo(server, terminal, frontDoor->accounts);
+    // After the terminal page's studies: the maker's indicator output joins its chart answers.
+    addCompanyChartDemo(terminal);
     addSetupDemo(server, frontDoor->accounts);
     addAccountCardsDemo(server, frontDoor->accounts);
     // Before the hosted workspace's views: its billing view (the later route) lists the accounts.
     addKhqrDemo(server, QDateTime::currentMSecsSinceEpoch());
     WorkspaceHostRoutes &host = addWorkspaceHostDemo(server, frontDoor->accounts);
-    addTicketDemo(server, frontDoor->accounts.accounts);
+    TicketRoutes &desk = addTicketDemo(server, frontDoor->accounts.accounts);
+    // The dashboard and the positions page read the book the trade ticket manages.
+    host.book = [&desk](const QString &accountId) -> std::optional<QJsonArray> {
+        if (!desk.accounts.contains(accountId))
+            return std::nullopt;
+        return desk.accounts.value(accountId).positions;
+    };
     addOwnAccountDemo(server, frontDoor->accounts, QLatin1String(FrontDoorRoutes::kMemberEmail));
     addActivityRoutes(server, demoActivityItems(QDateTime::currentMSecsSinceEpoch()));
     // After the terminal's: its chart answer and the workspace documents are the later routes.

@@ -202,7 +202,7 @@ DoubleReply TicketRoutes::post(const LoggedRequest &request)
     return reply(errorBody(QStringLiteral("Unknown trading action.")), 400);
 }
 
-void addTicketDemo(ServerDouble &server, const QList<QJsonObject> &accounts)
+TicketRoutes &addTicketDemo(ServerDouble &server, const QList<QJsonObject> &accounts)
 {
     // Lives as long as the server: the feed timer, its child, holds it.
     auto routes = std::make_shared<TicketRoutes>(server);
@@ -235,6 +235,7 @@ void addTicketDemo(ServerDouble &server, const QList<QJsonObject> &accounts)
         }
     });
     feed->start(1000);
+    return *routes;
 }
 
 } // namespace dez::testing

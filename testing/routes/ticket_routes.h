@@ -67,7 +67,8 @@ private:
 };
 
 // The demo's trading desk: every account of the list (maps with "id", "login" and "server")
-// holds two gold positions, with a quote that moves every second on the trading stream.
-void addTicketDemo(ServerDouble &server, const QList<QJsonObject> &accounts);
+// holds two gold positions, with a quote that moves every second on the trading stream. The
+// routes live as long as the server.
+TicketRoutes &addTicketDemo(ServerDouble &server, const QList<QJsonObject> &accounts);
 
 } // namespace dez::testing

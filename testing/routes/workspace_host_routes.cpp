@@ -37,7 +37,8 @@ QJsonObject WorkspaceHostRoutes::billingAnswer() const
                                 {QStringLiteral("server"), account.value(u"server")},
                                 {QStringLiteral("broker"), account.value(u"broker")},
                                 {QStringLiteral("status"), account.value(u"status")},
-                                {QStringLiteral("slotActive"), account.value(u"slotActive")}});
+                                {QStringLiteral("slotActive"), account.value(u"slotActive")},
+                                {QStringLiteral("connected"), connectedOf(account.value(u"id").toString())}});
         if (selected.isEmpty() && account.value(u"status") == QJsonValue(QStringLiteral("approved")))
             selected = QJsonObject{{QStringLiteral("login"), account.value(u"login")},
                                    {QStringLiteral("server"), account.value(u"server")}};
@@ -51,12 +52,38 @@ QJsonObject WorkspaceHostRoutes::billingAnswer() const
     return answer;
 }
 
+int WorkspaceHostRoutes::connectedOf(const QString &accountId) const
+{
+    // The MT5 link of the account, as its connection view tells it.
+    const QJsonObject connection = m_accounts->mt5.value(accountId).value(u"connection").toObject();
+    return connection.value(u"state") == QJsonValue(QStringLiteral("connected")) ? 1 : 0;
+}
+
 QJsonObject WorkspaceHostRoutes::liveAnswer(const QString &accountId) const
 {
     if (live.contains(accountId))
         return live.value(accountId);
     // The sample book, as the broker account of the asked id reports it.
     QJsonObject answer = previewData(QStringLiteral("/api/account-insights/live"), deviceNow());
+    if (const std::optional<QJsonArray> held = book ? book(accountId) : std::nullopt) {
+        QJsonArray positions;
+        double floating = 0;
+        for (const QJsonValue &value : *held) {
+            const QJsonObject p = value.toObject();
+            positions.append(QJsonObject{{QStringLiteral("ticket"), p.value(u"ticket")},
+                                         {QStringLiteral("symbol"), p.value(u"symbol")},
+                                         {QStringLiteral("side"), p.value(u"side")},
+                                         {QStringLiteral("lots"), p.value(u"volume")},
+                                         {QStringLiteral("profit"), p.value(u"profit")},
+                                         {QStringLiteral("commission"), 0},
+                                         {QStringLiteral("swap"), 0}});
+            floating += p.value(u"profit").toDouble();
+        }
+        answer.insert(QStringLiteral("positions"), positions);
+        QJsonObject info = answer.value(u"info").toObject();
+        info.insert(QStringLiteral("equity"), info.value(u"balance").toDouble() + floating);
+        answer.insert(QStringLiteral("info"), info);
+    }
     for (const QJsonObject &account : m_accounts->accounts) {
         if (account.value(u"id").toString() != accountId)
             continue;

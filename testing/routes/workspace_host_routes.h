@@ -4,10 +4,12 @@
 
 #include <QHash>
 #include <QSet>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace dez::testing {
@@ -31,6 +33,9 @@ public:
     QSet<QString> failing;
     // Further fields of the billing answer (plans, access, slots).
     QJsonObject billingExtras;
+    // The broker book of an account that another double keeps (the trading desk's positions),
+    // so that the live view lists the positions the trade ticket shows; none leaves the sample's.
+    std::function<std::optional<QJsonArray>(const QString &accountId)> book;
 
     QJsonObject billingAnswer() const;
     QJsonObject liveAnswer(const QString &accountId) const;
@@ -38,6 +43,7 @@ public:
 
 private:
     DoubleReply accountView(const LoggedRequest &request, bool insights) const;
+    int connectedOf(const QString &accountId) const;
 
     const AccountRoutes *m_accounts;
 };

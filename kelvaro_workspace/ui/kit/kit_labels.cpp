@@ -11,6 +11,12 @@
 
 namespace dez {
 
+QString literalLabel(const QString &label)
+{
+    return QString(label).replace(u'&', QStringLiteral("&&"));
+}
+
+
 Pill::Pill(const QString &text, QColor colour, char32_t icon, QWidget *parent)
     : QWidget(parent)
     , m_colour(colour)

@@ -10,6 +10,9 @@ namespace dez {
 class DezIcon;
 class DezText;
 
+// A label as a button or menu item shows it: "&" would otherwise mark a shortcut letter.
+QString literalLabel(const QString &label);
+
 // A small capsule tag: the colour at 9 % behind the icon and text in the toned colour.
 class Pill : public QWidget {
     Q_OBJECT

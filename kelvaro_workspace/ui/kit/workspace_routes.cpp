@@ -254,6 +254,15 @@ DezPageStack *DezPageStack::of(const QWidget *context)
     return nullptr;
 }
 
+bool DezPageStack::covered(const QWidget *widget)
+{
+    const DezPageStack *stack = of(widget);
+    if (!stack || !stack->topPage())
+        return false;
+    const QWidget *top = stack->topPage();
+    return top != widget && !top->isAncestorOf(widget);
+}
+
 DezPageStack *DezPageStack::rootOf(const QWidget *context)
 {
     DezPageStack *outer = nullptr;

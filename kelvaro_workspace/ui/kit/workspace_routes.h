@@ -57,6 +57,9 @@ public:
     // The stack that holds the widget, and the outermost stack of its window.
     static DezPageStack *of(const QWidget *context);
     static DezPageStack *rootOf(const QWidget *context);
+    // Another page of the nearest stack lies over the one that holds the widget; false outside
+    // a stack.
+    static bool covered(const QWidget *widget);
 
 Q_SIGNALS:
     void routePopped(quint64 serial, const QVariant &result);

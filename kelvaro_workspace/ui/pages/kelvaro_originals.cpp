@@ -5,6 +5,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
+#include "kelvaro_workspace/ui/kit/kit_labels.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/pages/tap_card.h"
 #include "kelvaro_workspace/ui/tools/workspace_router.h"
@@ -101,7 +102,7 @@ KelvaroOriginals::KelvaroOriginals(DezStore *store, Options options, QWidget *pa
         auto *buttons = new QWidget;
         auto *b = new QHBoxLayout(buttons);
         b->setContentsMargins(0, 0, 0, 0);
-        auto *rules = new QPushButton(QStringLiteral("Rules & backtest"));
+        auto *rules = new QPushButton(literalLabel(QStringLiteral("Rules & backtest")));
         rules->setObjectName(QStringLiteral("originals-rules"));
         connect(rules, &QPushButton::clicked, this, [this] {
             open(QStringLiteral("Kelvaro Strategy Dez"), QStringLiteral("/app/strategy"));

@@ -5,7 +5,9 @@
 #include "kelvaro_workspace/ui/kit/glass_card.h"
 #include "testing/routes/store_routes.h"
 
+#include <QKeySequence>
 #include <QLabel>
+#include <QPushButton>
 #include <QtTest>
 
 using namespace dez;
@@ -60,6 +62,10 @@ private Q_SLOTS:
         DezAssistantPage page(f.store.get(), true);
         QVERIFY(texts(&page).contains(QStringLiteral("Kelvaro Tressane for Life")));
         QCOMPARE(page.findChildren<QWidget *>(QStringLiteral("originals-indicator")).size(), 2);
+        // "Rules & backtest" shows its ampersand rather than taking it for a shortcut mark.
+        auto *rules = page.findChild<QPushButton *>(QStringLiteral("originals-rules"));
+        QVERIFY(rules);
+        QVERIFY(QKeySequence::mnemonic(rules->text()).isEmpty());
     }
 };
 

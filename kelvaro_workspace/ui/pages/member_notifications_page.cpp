@@ -10,6 +10,7 @@
 #include "kelvaro_workspace/ui/kit/glass_card.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
+#include "kelvaro_workspace/ui/kit/pull_refresh.h"
 #include "kelvaro_workspace/ui/pages/tap_card.h"
 #include "kelvaro_workspace/ui/tools/workspace_router.h"
 
@@ -26,6 +27,12 @@
 namespace dez {
 
 namespace {
+
+QCoro::Task<> refreshInbox(QPointer<MemberActivity> activity)
+{
+    if (activity)
+        co_await activity->refresh();
+}
 
 constexpr char32_t kSettingsGlyph = 0xE8B8;     // Material "settings"
 constexpr char32_t kMarkReadGlyph = 0xE877;     // Material "done_all"
@@ -145,6 +152,7 @@ MemberNotificationsPage::MemberNotificationsPage(MemberActivity *activity, DezSt
     outer->addWidget(bar);
     m_scroll = transparentScrollArea(new QWidget, this);
     outer->addWidget(m_scroll, 1);
+    m_pull = new PullRefresh(m_scroll, [guarded = QPointer(activity)] { return refreshInbox(guarded); });
     if (activity) {
         connect(activity, &MemberActivity::changed, this, &MemberNotificationsPage::rebuild);
         startDetached(activity->refresh());

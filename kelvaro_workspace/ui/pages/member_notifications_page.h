@@ -16,6 +16,7 @@ namespace dez {
 
 class DezStore;
 class MemberActivity;
+class PullRefresh;
 
 // What tapping an item may do beyond the chat and feed: switch to one of the member's own accounts
 // and open a workspace page. An item names them, but an item only tells; an account the member
@@ -50,6 +51,8 @@ public:
     // What a press on an item card does.
     void openItem(const QJsonObject &item);
     QPushButton *markReadButton() const { return m_markRead; }
+    PullRefresh *pullRefresh() const { return m_pull; }
+    QScrollArea *scrollArea() const { return m_scroll; }
 
 private:
     void rebuild();
@@ -63,6 +66,7 @@ private:
     bool m_categories = false;
     QScrollArea *m_scroll;
     QPushButton *m_markRead;
+    PullRefresh *m_pull;
 };
 
 } // namespace dez

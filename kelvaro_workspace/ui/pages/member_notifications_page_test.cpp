@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/core/social/member_activity.h"
 #include "kelvaro_workspace/ui/kit/dez_assets.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/pull_refresh.h"
 #include "testing/routes/activity_routes.h"
 #include "testing/routes/store_routes.h"
 #include "testing/run_task.h"
@@ -113,6 +114,18 @@ private Q_SLOTS:
         QTRY_COMPARE(x.titles(), QStringList{});
         QCOMPARE(x.emptyTitle(), QStringLiteral("You’re all caught up"));
         QVERIFY(!x.page->markReadButton()->isEnabled());
+    }
+
+    void aPullReadsTheInboxAgain()
+    {
+        PageFixture x({item(QStringLiteral("Bot started"), 2, 2, QStringLiteral("success"))});
+        QTRY_COMPARE(x.titles().size(), 1);
+        QTRY_VERIFY(!x.activity->loading());
+        const int reads = x.f.sent(QStringLiteral("/api/activity"));
+        x.page->pullRefresh()->trigger();
+        QVERIFY(x.page->pullRefresh()->running());
+        QTRY_VERIFY(!x.page->pullRefresh()->running());
+        QCOMPARE(x.f.sent(QStringLiteral("/api/activity")), reads + 1);
     }
 
     void openingAnItemSwitchesOnlyToTheMembersAccount()

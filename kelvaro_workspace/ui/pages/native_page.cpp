@@ -4,6 +4,7 @@
 #include "kelvaro_workspace/core/base/json_readers.h"
 #include "kelvaro_workspace/core/base/performance.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
+#include "kelvaro_workspace/core/trading/app_lifecycle.h"
 #include "kelvaro_workspace/core/terminal/native_trade_ticket_state.h"
 #include "kelvaro_workspace/ui/calendar/performance_curve.h"
 #include "kelvaro_workspace/ui/calendar/review_period_bar.h"
@@ -15,9 +16,11 @@
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/metric_grid.h"
 #include "kelvaro_workspace/ui/kit/number_texts.h"
+#include "kelvaro_workspace/ui/kit/pull_refresh.h"
 #include "kelvaro_workspace/ui/kit/resource_view.h"
 #include "kelvaro_workspace/ui/kit/store_resource.h"
 #include "kelvaro_workspace/ui/kit/studio_layout.h"
+#include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/terminal/native_trade_ticket.h"
 #include "kelvaro_workspace/ui/pages/tap_card.h"
 #include "kelvaro_workspace/ui/tools/workspace_router.h"
@@ -28,11 +31,13 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 namespace dez {
 
@@ -153,7 +158,27 @@ QString currencyOf(const QJsonObject &info)
     return textValue(info.value(u"currency"), QStringLiteral("USD"));
 }
 
+QCoro::Task<> refreshStore(QPointer<DezStore> store)
+{
+    if (store)
+        co_await store->refresh();
+}
+
 } // namespace
+
+PageScrollBucket::PageScrollBucket(QObject *parent)
+    : QObject(parent)
+{
+}
+
+PageScrollBucket *PageScrollBucket::of(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (auto *bucket = w->findChild<PageScrollBucket *>(QString(), Qt::FindDirectChildrenOnly))
+            return bucket;
+    }
+    return nullptr;
+}
 
 void setNativePageParts(NativePageParts installed) { parts() = std::move(installed); }
 const NativePageParts &nativePageParts() { return parts(); }
@@ -261,13 +286,23 @@ NativePage::NativePage(DezStore *store, DezPage page, bool inShell, bool active,
     outer->setContentsMargins(0, 0, 0, 0);
     m_scroll = transparentScrollArea(new QWidget, this);
     outer->addWidget(m_scroll);
+    const QScrollBar *bar = m_scroll->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, &NativePage::scrolled);
+    connect(bar, &QScrollBar::rangeChanged, this, [this](int, int max) { scrollRangeChanged(max); });
+    m_pull = new PullRefresh(m_scroll, [guarded = QPointer(store)] { return refreshStore(guarded); });
     if (store)
         connect(store, &DezStore::changed, this, &NativePage::storeChanged);
+    m_accountsTimer.setSingleShot(true);
+    connect(&m_accountsTimer, &QTimer::timeout, this, [this] { startDetached(refreshAccounts(QPointer(this))); });
+    m_lifecycle = connect(&AppLifecycle::instance(), &AppLifecycle::changed, this, &NativePage::lifecycleChanged);
     rebuild();
+    scheduleAccountsRefresh();
 }
 
 NativePage::~NativePage()
 {
+    disconnect(m_lifecycle);
+    m_accountsTimer.stop();
     // Views let go of their resources before the resources go.
     delete m_body.data();
     delete m_ticket.data();
@@ -280,6 +315,8 @@ void NativePage::setActive(bool active)
     if (m_active == active)
         return;
     m_active = active;
+    m_connectionConfirmed = false;
+    scheduleAccountsRefresh();
     if (m_ticket) {
         NativeTradeTicketArgs args = m_ticket->state()->args();
         args.active = active;
@@ -303,6 +340,87 @@ void NativePage::chooseAccount(const QString &id)
     m_store->setAccount(id);
 }
 
+void NativePage::lifecycleChanged(AppLifecycleState state)
+{
+    const bool was = m_readsAllowed;
+    m_readsAllowed = workspaceReadsAllowed(state, isDesktop());
+    if (was == m_readsAllowed)
+        return;
+    if (m_readsAllowed && m_page == DezPage::accounts) {
+        // Back in the front: the states shown may be stale until billing is read again.
+        m_connectionConfirmed = false;
+        storeChanged();
+    }
+    scheduleAccountsRefresh();
+}
+
+bool NativePage::polls() const
+{
+    return m_active && m_page == DezPage::accounts && m_readsAllowed;
+}
+
+bool NativePage::covered() const
+{
+    return DezPageStack::covered(this);
+}
+
+void NativePage::scheduleAccountsRefresh()
+{
+    m_accountsTimer.stop();
+    // After the current frame; the timer keeps at most one run pending.
+    if (polls())
+        m_accountsTimer.start(0);
+}
+
+QCoro::Task<> NativePage::refreshAccounts(QPointer<NativePage> self)
+{
+    if (!self || !self->polls())
+        co_return;
+    // A page covered by another skips the read but keeps polling.
+    if (!self->covered()) {
+        QPointer<DezStore> store = self->m_store;
+        if (!store)
+            co_return;
+        const QString owner = store->owner();
+        DezLoadOptions forced;
+        forced.force = true;
+        try {
+            co_await store->load(kBilling, kBillingPath, forced);
+        } catch (const std::exception &) {
+            // A failed read is kept on the billing view, which says so below.
+        }
+        // Another member's data, or a page gone: this run of the polling ends here.
+        if (!self || !store || self->m_store != store || store->owner() != owner)
+            co_return;
+        self->m_connectionConfirmed = !store->resource(kBilling)->error();
+        self->storeChanged();
+    }
+    if (self && self->polls())
+        self->m_accountsTimer.start(kAccountsRefreshMs);
+}
+
+void NativePage::scrolled(int value)
+{
+    const QScrollBar *bar = m_scroll->verticalScrollBar();
+    // A body being rebuilt is shorter for a moment; the offset it clamps to is not the member's.
+    if (m_restoringScroll || (value < m_wantedScroll && value == bar->maximum()))
+        return;
+    m_wantedScroll = value;
+    if (PageScrollBucket *bucket = PageScrollBucket::of(this))
+        bucket->keep(dezPageName(m_page), value);
+}
+
+void NativePage::scrollRangeChanged(int max)
+{
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    const int wanted = std::min(m_wantedScroll, max);
+    if (bar->value() == wanted)
+        return;
+    m_restoringScroll = true;
+    bar->setValue(wanted);
+    m_restoringScroll = false;
+}
+
 void NativePage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
@@ -316,13 +434,21 @@ void NativePage::resizeEvent(QResizeEvent *event)
 void NativePage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (!m_scrollLookedUp) {
+        // Inside a host that kept where this page was, it opens there.
+        m_scrollLookedUp = true;
+        if (PageScrollBucket *bucket = PageScrollBucket::of(this)) {
+            m_wantedScroll = bucket->offset(dezPageName(m_page));
+            scrollRangeChanged(m_scroll->verticalScrollBar()->maximum());
+        }
+    }
     storeChanged();
 }
 
 double NativePage::availableWidth() const
 {
     const double w = m_scroll->viewport()->width() > 0 ? m_scroll->viewport()->width() : width();
-    return std::max(0.0, w - 48);
+    return std::max(0.0, w - 36);
 }
 
 NativePage::Form NativePage::currentForm() const
@@ -341,6 +467,7 @@ NativePage::Form NativePage::currentForm() const
     form.threeColumns = desktop && availableWidth() > 800;
     form.tileColumns = riskTileColumns(availableWidth(), 1.0);
     form.riskDetails = m_riskDetails;
+    form.connectionConfirmed = m_page == DezPage::accounts && m_connectionConfirmed;
     form.homeKey = m_store->homeKey();
     form.liveKey = m_store->liveKey();
     if (m_page == DezPage::positions && !m_inShell && billing) {
@@ -414,14 +541,15 @@ void NativePage::ensureHome()
 
 void NativePage::refreshCompletedDashboard()
 {
-    if (!m_store)
+    if (!m_store || !m_active || m_page != DezPage::dashboard || !m_readsAllowed)
         return;
     DezLoadOptions forced;
     forced.force = true;
     startDetached(m_store->load(kBilling, kBillingPath, forced));
     startDetached(m_store->load(QStringLiteral("account-slots"), QStringLiteral("/api/accounts/summary"), forced));
-    startDetached(m_store->loadHome(DezLoadFlags{false, true}));
-    startDetached(m_store->loadLive(DezLoadFlags{false, true}));
+    // In the background: the dashboard keeps what it shows while they run.
+    startDetached(m_store->loadHome(DezLoadFlags{true, true}));
+    startDetached(m_store->loadLive(DezLoadFlags{true, true}));
 }
 
 void NativePage::rebuild()
@@ -437,7 +565,7 @@ void NativePage::rebuild()
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("native-page-body"));
     auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(24, 20, 24, 26);
+    column->setContentsMargins(18, 18, 18, 28);
     column->setSpacing(0);
     if (m_store) {
         m_live = std::make_unique<StoreResource>(m_store, m_form->liveKey);
@@ -450,7 +578,11 @@ void NativePage::rebuild()
     }
     column->addStretch(1);
     m_body = body;
+    // A new body starts at the top; the member's offset comes back as the body grows.
+    m_restoringScroll = true;
     m_scroll->setWidget(body);
+    m_restoringScroll = false;
+    scrollRangeChanged(m_scroll->verticalScrollBar()->maximum());
     storeChanged();
 }
 

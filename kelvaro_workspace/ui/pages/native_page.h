@@ -1,12 +1,16 @@
 #pragma once
 
+#include "kelvaro_workspace/core/store/lifecycle_gates.h"
 #include "kelvaro_workspace/ui/pages/dez_page.h"
 
+#include <QCoroTask>
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -20,6 +24,7 @@ namespace dez {
 
 class DataStamp;
 class DezStore;
+class PullRefresh;
 class NativeTradeTicket;
 class ResourceView;
 class StoreResource;
@@ -82,6 +87,22 @@ QString signedMoney(std::optional<double> value, const QString &currency);
 // The billing accounts the picker lists: the approved ones.
 QList<QJsonObject> approvedAccounts(const QJsonObject &billing);
 
+// Where each page of one host was last scrolled to, by page name: a page rebuilt, or built anew
+// inside the same host, opens where the member left it. A host keeps one as its child.
+class PageScrollBucket : public QObject {
+    Q_OBJECT
+public:
+    explicit PageScrollBucket(QObject *parent);
+
+    int offset(const QString &key) const { return m_offsets.value(key); }
+    void keep(const QString &key, int offset) { m_offsets.insert(key, offset); }
+    // The bucket of the nearest host around the widget; none outside a host.
+    static PageScrollBucket *of(const QWidget *widget);
+
+private:
+    QHash<QString, int> m_offsets;
+};
+
 // One page of an account's workspace, read from its store. It never calls the server itself: it
 // asks the store for the views it lacks, after the current frame and only while it is the page
 // on show, and redraws when the store changes. Inside the shell its heading is left out.
@@ -89,6 +110,9 @@ class NativePage : public QWidget {
     Q_OBJECT
 public:
     using OnOpen = std::function<void(DezPage page)>;
+
+    // The accounts page reads billing again this long after its last read ended.
+    static constexpr int kAccountsRefreshMs = 30000;
 
     NativePage(DezStore *store, DezPage page, bool inShell, bool active, OnOpen onOpen, QWidget *parent = nullptr);
     ~NativePage() override;
@@ -101,6 +125,14 @@ public:
     // without an account leaves the store as it is.
     void chooseAccount(const QString &id);
     NativeTradeTicket *ticket() const;
+
+    bool readsAllowed() const { return m_readsAllowed; }
+    // The accounts page has seen a forced billing read end without error since it was shown.
+    bool connectionConfirmed() const { return m_connectionConfirmed; }
+    const QTimer &accountsTimer() const { return m_accountsTimer; }
+    PullRefresh *pullRefresh() const { return m_pull; }
+    QScrollArea *scrollArea() const { return m_scroll; }
+    void lifecycleChanged(AppLifecycleState state);
 
 public Q_SLOTS:
     void setActive(bool active);
@@ -118,6 +150,7 @@ private:
         bool threeColumns = false;
         int tileColumns = 2;
         bool riskDetails = false;
+        bool connectionConfirmed = false;
         QString homeKey;
         QString liveKey;
         QStringList picker; // the approved accounts the picker lists
@@ -131,6 +164,12 @@ private:
     void ensureLive();
     void ensureHome();
     void refreshCompletedDashboard();
+    void scheduleAccountsRefresh();
+    static QCoro::Task<> refreshAccounts(QPointer<NativePage> self);
+    bool polls() const;
+    bool covered() const;
+    void scrolled(int value);
+    void scrollRangeChanged(int max);
     void buildDashboard(QVBoxLayout *column, const Form &form);
     void buildPositions(QVBoxLayout *column, const Form &form);
     QWidget *balanceCard(const QJsonObject &live);
@@ -148,6 +187,15 @@ private:
     bool m_active;
     OnOpen m_onOpen;
     bool m_riskDetails = false;
+    bool m_readsAllowed = true;
+    bool m_connectionConfirmed = false;
+    QTimer m_accountsTimer;
+    QMetaObject::Connection m_lifecycle;
+    PullRefresh *m_pull = nullptr;
+    // The scroll offset the member chose, put back when the body is rebuilt.
+    int m_wantedScroll = 0;
+    bool m_restoringScroll = false;
+    bool m_scrollLookedUp = false;
     std::optional<Form> m_form;
 
     QScrollArea *m_scroll = nullptr;

@@ -1,5 +1,9 @@
 #include "kelvaro_workspace/ui/pages/native_page.h"
 
+#include "kelvaro_workspace/core/base/detached.h"
+#include "kelvaro_workspace/core/trading/app_lifecycle.h"
+#include "kelvaro_workspace/ui/kit/pull_refresh.h"
+#include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/kit/dez_assets.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
@@ -11,6 +15,9 @@
 #include <QComboBox>
 #include <QJsonArray>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace dez;
@@ -62,6 +69,24 @@ struct PageFixture {
         page->resize(size);
         page->show();
     }
+    int billingReads() const { return f.sent(QStringLiteral("/api/billing")); }
+    // Runs the accounts page's pending refresh now instead of after its 30 seconds.
+    void fireAccountsTimer()
+    {
+        QVERIFY(page->accountsTimer().isActive());
+        QMetaObject::invokeMethod(const_cast<QTimer *>(&page->accountsTimer()), "timeout");
+    }
+    // Wheel notches upward over the page's list.
+    void wheelUp(int notches)
+    {
+        QWidget *viewport = page->scrollArea()->viewport();
+        for (int i = 0; i < notches; ++i) {
+            const QPointF at(viewport->width() / 2.0, 40);
+            QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(viewport, &event);
+        }
+    }
     template<typename T>
     T *child(const QString &name) const { return page->findChild<T *>(name); }
     bool hasText(const QString &text) const
@@ -80,6 +105,8 @@ class NativePageTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() { QVERIFY(loadDezFonts().isEmpty()); }
+    void init() { AppLifecycle::instance().reset(); }
+    void cleanup() { AppLifecycle::instance().reset(); }
 
     void setupPending_data()
     {
@@ -185,6 +212,195 @@ private Q_SLOTS:
         x.page->setActive(true);
         QTRY_VERIFY(x.f.sent(QStringLiteral("/api/account-insights")) >= 1);
         QTRY_COMPARE(x.f.sent(QStringLiteral("/api/billing")), 1);
+    }
+
+    void theAccountsPageReadsBillingAgainAfterEachRead_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("confirmed");
+        QTest::newRow("read") << 200 << true;
+        QTest::newRow("failed") << 503 << false; // and the polling goes on
+    }
+    void theAccountsPageReadsBillingAgainAfterEachRead()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, confirmed);
+        PageFixture x;
+        x.f.server.route(kGet, QStringLiteral("/api/billing"), DoubleReply::json(billing(), status));
+        x.f.signIn(QStringLiteral("acc-1"));
+        x.open(DezPage::accounts, true, true);
+        QTRY_VERIFY(x.billingReads() >= 1);
+        QTRY_COMPARE(x.page->accountsTimer().interval(), NativePage::kAccountsRefreshMs);
+        QVERIFY(x.page->accountsTimer().isActive());
+        QCOMPARE(x.page->connectionConfirmed(), confirmed);
+        const int before = x.billingReads();
+        x.fireAccountsTimer();
+        QTRY_COMPARE(x.billingReads(), before + 1);
+        QTRY_VERIFY(x.page->accountsTimer().isActive());
+        QCOMPARE(x.page->accountsTimer().interval(), NativePage::kAccountsRefreshMs);
+        // Another tab takes over: the polling stops, and the state is checked afresh on return.
+        x.page->setActive(false);
+        QVERIFY(!x.page->accountsTimer().isActive());
+        QVERIFY(!x.page->connectionConfirmed());
+    }
+
+    void onlyAnActiveAccountsPagePolls_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<bool>("active");
+        QTest::newRow("inactive accounts page") << int(DezPage::accounts) << false;
+        QTest::newRow("dashboard") << int(DezPage::dashboard) << true;
+    }
+    void onlyAnActiveAccountsPagePolls()
+    {
+        QFETCH(int, page);
+        QFETCH(bool, active);
+        PageFixture x;
+        x.f.signIn(QStringLiteral("acc-1"));
+        x.open(DezPage(page), true, active);
+        QTest::qWait(200);
+        QVERIFY(!x.page->accountsTimer().isActive());
+        if (!active)
+            QCOMPARE(x.billingReads(), 0);
+    }
+
+    void quittingStopsThePollingAndComingBackChecksAgain()
+    {
+        PageFixture x;
+        x.f.signIn(QStringLiteral("acc-1"));
+        x.open(DezPage::accounts, true, true);
+        QTRY_VERIFY(x.page->connectionConfirmed());
+        // Hidden in the tray the desktop still reads.
+        AppLifecycle::instance().notify(AppLifecycleState::hidden);
+        QVERIFY(x.page->readsAllowed());
+        QVERIFY(x.page->accountsTimer().isActive());
+        AppLifecycle::instance().notify(AppLifecycleState::detached);
+        QVERIFY(!x.page->readsAllowed());
+        QVERIFY(!x.page->accountsTimer().isActive());
+        const int before = x.billingReads();
+        AppLifecycle::instance().notify(AppLifecycleState::resumed);
+        QVERIFY(!x.page->connectionConfirmed());
+        QTRY_COMPARE(x.billingReads(), before + 1);
+        QTRY_VERIFY(x.page->connectionConfirmed());
+    }
+
+    void aCoveredAccountsPageSkipsTheReadButKeepsPolling()
+    {
+        PageFixture x;
+        x.f.signIn(QStringLiteral("acc-1"));
+        DezPageStack stack;
+        stack.resize(1280, 900);
+        auto *page = new NativePage(x.f.store.get(), DezPage::accounts, false, true, {});
+        stack.setRoot(page);
+        stack.show();
+        QTRY_VERIFY(page->connectionConfirmed());
+        startDetached([](DezPageStack *on) -> QCoro::Task<> { co_await on->push(DezRoute{}); }(&stack));
+        QTRY_COMPARE(stack.depth(), 2);
+        const int before = x.billingReads();
+        QMetaObject::invokeMethod(const_cast<QTimer *>(&page->accountsTimer()), "timeout");
+        QTest::qWait(200);
+        QCOMPARE(x.billingReads(), before);
+        QVERIFY(page->accountsTimer().isActive());
+        stack.pop();
+        QMetaObject::invokeMethod(const_cast<QTimer *>(&page->accountsTimer()), "timeout");
+        QTRY_COMPARE(x.billingReads(), before + 1);
+    }
+
+    // A failed view stays failed until the member pulls the list down, which reads every view.
+    void aPullDownReadsEveryViewAgain()
+    {
+        PageFixture x;
+        x.f.server.route(kGet, QStringLiteral("/api/account-insights"), DoubleReply::json(QJsonObject{}, 503));
+        x.f.server.route(kGet, QStringLiteral("/api/bots"), DoubleReply::json(QJsonObject{}));
+        x.f.server.route(kGet, QStringLiteral("/api/journal"), DoubleReply::json(QJsonObject{}));
+        x.f.signIn(QStringLiteral("acc-1"));
+        x.open(DezPage::positions, true, true);
+        QTRY_VERIFY(x.f.store->resource(x.f.store->liveKey())->error());
+        QTest::qWait(300);
+        QCOMPARE(x.f.sent(QStringLiteral("/api/account-insights")), 1);
+        // One notch is no pull yet.
+        x.wheelUp(1);
+        QTest::qWait(100);
+        QVERIFY(!x.page->pullRefresh()->running());
+        x.f.server.route(kGet, QStringLiteral("/api/account-insights"), DoubleReply::json(live({})).held());
+        x.wheelUp(1);
+        QVERIFY(x.page->pullRefresh()->running());
+        QTRY_COMPARE(x.f.sent(QStringLiteral("/api/account-insights")), 2);
+        QTRY_COMPARE(x.f.sent(QStringLiteral("/api/bots")), 1);
+        QTRY_COMPARE(x.f.sent(QStringLiteral("/api/journal")), 1);
+        QWidget *indicator = x.page->findChild<QWidget *>(QStringLiteral("pull-refresh-indicator"));
+        QVERIFY(indicator && indicator->isVisible()); // until every read has ended
+        x.wheelUp(3);                                 // a pull while it runs sends nothing more
+        QTRY_VERIFY(x.f.server.heldCount() > 0);
+        x.f.server.releaseAll();
+        QTRY_VERIFY(!x.page->pullRefresh()->running());
+        QVERIFY(!indicator->isVisible());
+        QCOMPARE(x.f.sent(QStringLiteral("/api/account-insights")), 2);
+        QTRY_VERIFY(!x.f.store->resource(x.f.store->liveKey())->error());
+    }
+
+    // Inside one host each page opens where it was left, also after a redraw or when built anew.
+    void eachPageKeepsItsScrollPositionInItsHost()
+    {
+        PageFixture x;
+        x.f.signIn(QStringLiteral("acc-1"));
+        QWidget host;
+        new PageScrollBucket(&host);
+        auto *layout = new QVBoxLayout(&host);
+        host.resize(1280, 420);
+        host.show();
+        const auto place = [&](DezPage which) {
+            auto *page = new NativePage(x.f.store.get(), which, true, true, {});
+            layout->addWidget(page);
+            return page;
+        };
+        NativePage *dashboard = place(DezPage::dashboard);
+        QScrollBar *bar = dashboard->scrollArea()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() >= 150);
+        bar->setValue(150);
+        host.resize(1099, 420); // a narrower window lays the dashboard out anew
+        QTRY_VERIFY(!dashboard->findChild<QWidget *>(QStringLiteral("desktop-dashboard-overview")));
+        QTRY_COMPARE(bar->value(), 150);
+        delete dashboard;
+        dashboard = place(DezPage::dashboard);
+        QTRY_COMPARE(dashboard->scrollArea()->verticalScrollBar()->value(), 150);
+        delete dashboard;
+        NativePage *positions = place(DezPage::positions);
+        QTRY_VERIFY(positions->findChild<QWidget *>(QStringLiteral("positions-risk")));
+        QCOMPARE(positions->scrollArea()->verticalScrollBar()->value(), 0);
+    }
+
+    void setupCompletionRereadsOnlyOnTheShownDashboard_data()
+    {
+        QTest::addColumn<bool>("active");
+        QTest::newRow("shown") << true;
+        QTest::newRow("background tab") << false;
+    }
+    void setupCompletionRereadsOnlyOnTheShownDashboard()
+    {
+        QFETCH(bool, active);
+        PageFixture x;
+        std::function<void()> complete;
+        NativePageParts parts;
+        parts.selectedAccount = [](DezStore *) { return QJsonObject{{QStringLiteral("connected"), 0}}; };
+        parts.setupCard = [&complete](const SetupCardInputs &inputs) {
+            complete = inputs.onComplete;
+            return new QWidget;
+        };
+        setNativePageParts(parts);
+        x.f.server.route(kGet, QStringLiteral("/api/accounts/summary"), DoubleReply::json(QJsonObject{}));
+        x.f.signIn(QStringLiteral("acc-1"));
+        x.open(DezPage::dashboard, true, true);
+        QTRY_VERIFY(x.child<QWidget>(QStringLiteral("dashboard-next")));
+        QTRY_VERIFY(complete);
+        QTest::qWait(200);
+        x.page->setActive(active);
+        const int billing = x.billingReads();
+        complete();
+        QTest::qWait(300);
+        QCOMPARE(x.billingReads(), billing + (active ? 1 : 0));
+        QCOMPARE(x.f.sent(QStringLiteral("/api/accounts/summary")), active ? 1 : 0);
+        setNativePageParts({});
     }
 
     void theDashboardFollowsTheWindowWidth_data()

@@ -1,11 +1,14 @@
 #include "kelvaro_workspace/ui/shell/dez_shell.h"
 
 #include "kelvaro_workspace/core/base/detached.h"
+#include "kelvaro_workspace/core/social/member_activity.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/ui/bots/hosted_bot_page.h"
 #include "kelvaro_workspace/ui/calendar/desktop_calendar.h"
 #include "kelvaro_workspace/ui/calendar/journal_page.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/workspace_navigation.h"
@@ -29,6 +32,8 @@
 namespace dez {
 
 namespace {
+
+constexpr char32_t kBellGlyph = 0xE7F5; // Material "notifications_none"
 const QString kNotAvailable = QStringLiteral("This part of Kelvaro Dez is not available yet.");
 
 QCoro::Task<> loadBots(QPointer<DezStore> store)
@@ -89,6 +94,8 @@ OriginalDezShell::OriginalDezShell(DezShellConfig config, QWidget *parent)
 {
     setObjectName(QStringLiteral("dez-shell"));
     Q_ASSERT(m_config.store);
+    // Each page of the shell opens where the member last scrolled it.
+    new PageScrollBucket(this);
     const QUrl url(m_config.path);
     m_tab = dezShellTabOfPath(url.path()).value_or(0);
     m_held = {0, m_tab};
@@ -120,6 +127,16 @@ OriginalDezShell::OriginalDezShell(DezShellConfig config, QWidget *parent)
     m_title = new QLabel(header);
     m_title->setObjectName(QStringLiteral("shell-title"));
     row->addWidget(m_title);
+    if (m_config.activity) {
+        m_notifications = new QPushButton(header);
+        m_notifications->setObjectName(QStringLiteral("desktop-notifications"));
+        m_notifications->setIcon(glyphIcon(kBellGlyph, 18, argb(tone::accentBlue), IconFont::material));
+        connect(m_notifications, &QPushButton::clicked, this,
+                [this] { openDesktop(QStringLiteral("Notifications"), QStringLiteral("/app/notifications")); });
+        connect(m_config.activity, &MemberActivity::changed, this, &OriginalDezShell::showUnread);
+        row->addWidget(m_notifications);
+        showUnread();
+    }
     if (m_config.botPanel) {
         if (QWidget *panel = m_config.botPanel())
             row->addWidget(panel);
@@ -169,6 +186,13 @@ OriginalDezShell::OriginalDezShell(DezShellConfig config, QWidget *parent)
 OriginalDezShell::~OriginalDezShell()
 {
     m_refresh->dispose();
+}
+
+void OriginalDezShell::showUnread()
+{
+    const int unread = m_config.activity ? m_config.activity->unread() : 0;
+    m_notifications->setText(unread <= 0 ? QString() : unread >= 100 ? QStringLiteral("99+") : QString::number(unread));
+    m_notifications->setToolTip(unread < 1 ? QStringLiteral("Notifications") : QString::number(unread) + QStringLiteral(" unread notifications"));
 }
 
 QString OriginalDezShell::pathOnShow() const

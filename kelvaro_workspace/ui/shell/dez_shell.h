@@ -19,6 +19,7 @@ class QStackedWidget;
 namespace dez {
 
 class DezStore;
+class MemberActivity;
 class ShellRefresh;
 
 // Builds the view of a workspace path, or gives none to leave it to the next builder.
@@ -39,6 +40,8 @@ struct DezShellConfig {
     std::function<void(const QString &path)> onPathChanged;
     // The member's sign-out, offered by the feature directory.
     std::function<void()> signOut;
+    // The member's activity inbox; the header's notification button counts its unread items.
+    MemberActivity *activity = nullptr;
     // Asked first for every tab view and extra page.
     ShellPageBuilder pageBuilder;
     // The pages of the other areas, asked after `pageBuilder` and before the shell's own plain
@@ -101,6 +104,7 @@ public:
     QString pathOnShow() const;
     HeldPage *heldPage(int tab) const;
     QWidget *extraView() const { return m_extraView; }
+    QPushButton *notificationButton() const { return m_notifications; }
     ShellRefresh *refreshTimer() const { return m_refresh; }
 
     void select(int tab);
@@ -122,6 +126,7 @@ private:
     void report(const QString &path);
     void refresh();
     void storeChanged();
+    void showUnread();
     void updateWideTouch();
     void rebuildExtra();
     QWidget *tabView(QWidget *context, int tab, bool active);
@@ -144,6 +149,7 @@ private:
     QWidget *m_extraSlot = nullptr;
     QList<QPushButton *> m_tabButtons;
     QPushButton *m_back = nullptr;
+    QPushButton *m_notifications = nullptr;
     QLabel *m_title = nullptr;
     ShellRefresh *m_refresh = nullptr;
 };

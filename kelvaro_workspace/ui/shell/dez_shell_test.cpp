@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/ui/shell/dez_shell.h"
 
+#include "kelvaro_workspace/core/base/detached.h"
+#include "kelvaro_workspace/core/social/member_activity.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/ui/calendar/desktop_calendar.h"
 #include "kelvaro_workspace/ui/calendar/journal_page.h"
@@ -7,6 +9,7 @@
 #include "kelvaro_workspace/ui/kit/workspace_navigation.h"
 #include "kelvaro_workspace/ui/shell/desktop_feature_directory.h"
 #include "kelvaro_workspace/ui/pages/native_page.h"
+#include "testing/routes/activity_routes.h"
 #include "testing/routes/store_routes.h"
 
 #include <QPushButton>
@@ -80,6 +83,8 @@ private Q_SLOTS:
     void allFeaturesOpenTheirPagesOnTheDesktop_data();
     void allFeaturesOpenTheirPagesOnTheDesktop();
     void everyFeatureCardKeepsItsButtonInAShortWindow();
+    void theBellCountsUnreadItemsAndOpensTheInbox_data();
+    void theBellCountsUnreadItemsAndOpensTheInbox();
 };
 
 void DezShellTest::startsFromThePathItIsGiven_data()
@@ -353,6 +358,46 @@ void DezShellTest::everyFeatureCardKeepsItsButtonInAShortWindow()
         const QRect button(card->button()->mapTo(card->parentWidget(), QPoint(0, 0)), card->button()->size());
         QVERIFY2(card->parentWidget()->rect().contains(button), qPrintable(card->title()));
     }
+}
+
+void DezShellTest::theBellCountsUnreadItemsAndOpensTheInbox_data()
+{
+    QTest::addColumn<int>("unread");
+    QTest::addColumn<QString>("badge");
+    QTest::addColumn<QString>("tip");
+    QTest::newRow("none") << 0 << QString() << QStringLiteral("Notifications");
+    QTest::newRow("some") << 5 << QStringLiteral("5") << QStringLiteral("5 unread notifications");
+    QTest::newRow("many") << 120 << QStringLiteral("99+") << QStringLiteral("120 unread notifications");
+}
+
+void DezShellTest::theBellCountsUnreadItemsAndOpensTheInbox()
+{
+    QFETCH(int, unread);
+    QFETCH(QString, badge);
+    QFETCH(QString, tip);
+    StoreFixture f;
+    QList<QJsonObject> items;
+    for (int i = 0; i < unread; ++i)
+        items.append(QJsonObject{{QStringLiteral("id"), QString::number(i)}, {QStringLiteral("category"), QStringLiteral("bots")},
+                                 {QStringLiteral("revision"), 2}, {QStringLiteral("read_revision"), 1}});
+    addActivityRoutes(f.server, items);
+    f.signIn(QStringLiteral("acc-1"));
+    MemberActivity activity(f.store.get());
+    DezShellConfig config;
+    config.store = f.store.get();
+    config.activity = &activity;
+    config.tabPages = [](QWidget *, int, bool) { return new QWidget; };
+    config.extraPages = [](QWidget *, const QString &, const QString &) { return new QWidget; };
+    OriginalDezShell shell(config);
+    startDetached(activity.refresh());
+    QTRY_VERIFY(!activity.loading() && activity.unread() == unread);
+    QPushButton *bell = shell.notificationButton();
+    QVERIFY(bell);
+    QTRY_COMPARE(bell->text(), badge);
+    QCOMPARE(bell->toolTip(), tip);
+    bell->click();
+    QCOMPARE(shell.extraPath(), std::optional<QString>(QStringLiteral("/app/notifications")));
+    QCOMPARE(shell.extraTitle(), QStringLiteral("Notifications"));
 }
 
 void DezShellTest::anExtraPageNeverSurvivesBeingLeft()

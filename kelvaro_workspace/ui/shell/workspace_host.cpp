@@ -327,6 +327,7 @@ DezShellConfig RaduvideWorkspace::shellConfig()
     config.onOpenRoute = m_in.onOpenRoute;
     config.onPathChanged = m_in.onPathChanged;
     config.signOut = m_in.signOut;
+    config.activity = m_activity;
     if (m_in.account && m_in.botPanel) {
         config.botPanel = [self]() -> QWidget * {
             return self ? self->m_in.botPanel(self->m_store.get(), *self->m_in.account, true, false) : nullptr;

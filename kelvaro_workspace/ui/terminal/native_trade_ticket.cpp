@@ -61,15 +61,9 @@ QString caps(const QString &value)
     return value.toUpper();
 }
 
-// A label as a button or menu item shows it: "&" would otherwise mark a shortcut letter.
-QString literal(const QString &label)
-{
-    return QString(label).replace(u'&', QStringLiteral("&&"));
-}
-
 QPushButton *makeButton(const QString &label, const QString &name, const QString &kind, QWidget *parent = nullptr)
 {
-    auto *b = new QPushButton(literal(label), parent);
+    auto *b = new QPushButton(literalLabel(label), parent);
     b->setObjectName(name);
     b->setProperty("dezButton", kind);
     b->setCursor(Qt::PointingHandCursor);
@@ -789,7 +783,7 @@ QWidget *NativeTradeTicket::buildCompact()
     settings->setPopupMode(QToolButton::InstantPopup);
     auto *menu = new QMenu(settings);
     auto addItem = [menu](const QString &label, const QString &value, bool on) {
-        QAction *a = menu->addAction(literal(label));
+        QAction *a = menu->addAction(literalLabel(label));
         a->setData(value);
         a->setEnabled(on);
     };

@@ -485,7 +485,7 @@ QList<QPointF> simplifyNativeStroke(const QList<QPointF> &points)
         const QPointF b = points[to];
         const QPointF ab = b - a;
         const double span = ab.x() * ab.x() + ab.y() * ab.y();
-        double farthest = 0;
+        double farthest = 0.4 * 0.4; // as computed, so a point exactly 0.4 pixels off still goes
         qsizetype index = -1;
         for (qsizetype i = from + 1; i < to; ++i) {
             const QPointF ap = points[i] - a;
@@ -497,7 +497,7 @@ QList<QPointF> simplifyNativeStroke(const QList<QPointF> &points)
                 index = i;
             }
         }
-        if (index >= 0 && farthest > 0.16) {
+        if (index >= 0) {
             keep[index] = true;
             stack.append({from, index});
             stack.append({index, to});

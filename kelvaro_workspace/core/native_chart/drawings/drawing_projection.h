@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/core/chart_data/bar.h"
 #include "kelvaro_workspace/core/native_chart/drawings/drawings.h"
+#include "kelvaro_workspace/core/native_chart/drawings/forecast.h"
 
 #include <QList>
 #include <QPointF>
@@ -30,6 +31,7 @@ struct NativeDrawingViewport {
     QString dataKey;
     // The chart view's volume data, kept over paints; none computes the volume drawings afresh.
     std::shared_ptr<NativeVolumeDrawingCache> volumeCache;
+    QList<NativeForecastBar> forecastBars; // what forecasts are scored against
     std::optional<double> nowSeconds;
     std::optional<double> intervalSeconds;
     std::function<double(double)> barIndexAtTime; // may be empty

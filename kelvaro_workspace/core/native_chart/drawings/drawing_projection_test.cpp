@@ -1,5 +1,6 @@
 #include "kelvaro_workspace/core/native_chart/drawings/drawing_projection.h"
 
+#include "kelvaro_workspace/core/native_chart/drawings/drawing_test_viewport.h"
 #include "kelvaro_workspace/core/native_chart/drawings/drawing_text.h"
 #include "kelvaro_workspace/core/native_chart/drawings/remaining_projection.h"
 #include "kelvaro_workspace/core/native_chart/model/chart_failures.h"
@@ -9,15 +10,10 @@
 using namespace dez;
 
 namespace {
-// A plot 1000 × 500 where a time is its own x and a price its own y.
 NativeDrawingViewport viewport(std::optional<quint64> key = std::nullopt)
 {
-    NativeDrawingViewport v;
+    NativeDrawingViewport v = testing::identityViewport();
     v.layoutKey = key;
-    v.width = 1000;
-    v.height = 500;
-    v.x = [](double t) { return t; };
-    v.y = [](double p) { return p; };
     return v;
 }
 
@@ -28,14 +24,7 @@ NativeDrawing drawing(const QString &tool, QList<NativeAnchor> anchors, NativeDr
 
 QString failure(const NativeDrawing &d, const NativeDrawingViewport &v = viewport())
 {
-    try {
-        projectNativeDrawing(d, v);
-    } catch (const NativeDrawingUnavailable &) {
-        return QStringLiteral("unavailable");
-    } catch (const NativeChartArgumentError &e) {
-        return e.sentence();
-    }
-    return QString();
+    return testing::projectionFailure(d, v);
 }
 
 QStringList kinds(const QList<NativePrimitive> &primitives)

@@ -1,21 +1,13 @@
 #include "kelvaro_workspace/core/native_chart/drawings/drawing_projection.h"
-#include "kelvaro_workspace/core/native_chart/model/chart_failures.h"
+
+#include "kelvaro_workspace/core/native_chart/drawings/drawing_test_viewport.h"
 
 #include <QtTest>
 
 using namespace dez;
 
 namespace {
-// A plot 1000 × 500 where a time is its own x and a price its own y.
-NativeDrawingViewport viewport()
-{
-    NativeDrawingViewport v;
-    v.width = 1000;
-    v.height = 500;
-    v.x = [](double t) { return t; };
-    v.y = [](double p) { return p; };
-    return v;
-}
+constexpr auto viewport = &testing::identityViewport;
 
 NativeDrawing legacy(const QString &tool, QList<NativeAnchor> anchors, std::optional<QList<double>> levels = {},
                      int version = 1, const QString &text = QString())
@@ -27,15 +19,7 @@ NativeDrawing legacy(const QString &tool, QList<NativeAnchor> anchors, std::opti
     return NativeDrawing(QStringLiteral("d1"), tool, std::move(anchors), fields);
 }
 
-QString failure(const NativeDrawing &d)
-{
-    try {
-        projectNativeDrawing(d, viewport());
-    } catch (const NativeChartArgumentError &e) {
-        return e.sentence();
-    }
-    return QString();
-}
+QString failure(const NativeDrawing &d) { return testing::projectionFailure(d); }
 
 QStringList kinds(const QList<NativePrimitive> &primitives)
 {

@@ -1,8 +1,10 @@
 #include "kelvaro_workspace/core/native_chart/drawings/remaining_projection.h"
 
-#include "kelvaro_workspace/core/native_chart/model/chart_failures.h"
+#include "kelvaro_workspace/core/native_chart/drawings/fibonacci_projection.h"
+#include "kelvaro_workspace/core/native_chart/drawings/pattern_projection.h"
+#include "kelvaro_workspace/core/native_chart/drawings/projection_geometry.h"
 
-#include <QSet>
+#include <QDateTime>
 
 #include <algorithm>
 #include <cmath>
@@ -11,110 +13,7 @@
 namespace dez {
 
 namespace {
-QPointF mix(QPointF a, QPointF b, double t) { return a + (b - a) * t; }
-
-// The projection context of one call: the drawing, the viewport and the growing list.
-class Geometry {
-public:
-    Geometry(const NativeDrawing &drawing, const NativeDrawingViewport &viewport)
-        : d(drawing)
-        , v(viewport)
-    {
-    }
-    const NativeDrawing &d;
-    const NativeDrawingViewport &v;
-    QList<NativePrimitive> out;
-
-    void line(QPointF a, QPointF b, std::optional<bool> dashed = std::nullopt, std::optional<double> opacity = std::nullopt)
-    {
-        NativePrimitiveStyle style;
-        style.dashed = dashed;
-        style.opacity = opacity;
-        out.append(NativePrimitive(QStringLiteral("line"), {a, b}, style));
-    }
-    void path(QList<QPointF> points, std::optional<double> opacity = std::nullopt)
-    {
-        NativePrimitiveStyle style;
-        style.opacity = opacity;
-        out.append(NativePrimitive(QStringLiteral("path"), std::move(points), style));
-    }
-    void polygon(QList<QPointF> points, std::optional<QString> tone = std::nullopt)
-    {
-        NativePrimitiveStyle style;
-        style.fill = d.showBackground();
-        style.tone = std::move(tone);
-        out.append(NativePrimitive(QStringLiteral("polygon"), std::move(points), style));
-    }
-    void label(QPointF at, const QString &text, double scale = 1, std::optional<QString> tone = std::nullopt)
-    {
-        if (text.isEmpty())
-            return;
-        const double size = d.textSize() * scale;
-        const QSizeF box = nativeDrawingTextSize(v, text, size, false);
-        NativePrimitiveStyle style;
-        style.text = text;
-        style.textSize = size;
-        style.tone = std::move(tone);
-        out.append(NativePrimitive(QStringLiteral("text"), {at, at + QPointF(box.width(), box.height())}, style));
-    }
-    void ray(QPointF a, QPointF b)
-    {
-        const double dx = b.x() - a.x();
-        const double dy = b.y() - a.y();
-        if (std::abs(dx) + std::abs(dy) < 1e-9) {
-            line(a, b);
-            return;
-        }
-        double f = std::numeric_limits<double>::infinity();
-        if (dx > 0)
-            f = std::min(f, (v.width - a.x()) / dx);
-        if (dx < 0)
-            f = std::min(f, -a.x() / dx);
-        if (dy > 0)
-            f = std::min(f, (v.height - a.y()) / dy);
-        if (dy < 0)
-            f = std::min(f, -a.y() / dy);
-        if (std::isfinite(f) && f >= 0)
-            line(a, a + (b - a) * f);
-    }
-    std::pair<QPointF, QPointF> extended(QPointF a, QPointF b) const { return extended(a, b, d.extendLeft(), d.extendRight()); }
-    std::pair<QPointF, QPointF> extended(QPointF a, QPointF b, bool left, bool right) const
-    {
-        if (std::abs(b.x() - a.x()) >= 1e-9) {
-            const double m = (b.y() - a.y()) / (b.x() - a.x());
-            QPointF &low = b.x() < a.x() ? b : a;
-            QPointF &high = b.x() < a.x() ? a : b;
-            const QPointF origin = a;
-            if (left)
-                low = QPointF(0, origin.y() - origin.x() * m);
-            if (right)
-                high = QPointF(v.width, origin.y() + (v.width - origin.x()) * m);
-            return {a, b};
-        }
-        const bool down = b.y() >= a.y();
-        if (left)
-            a.setY(down ? 0 : v.height);
-        if (right)
-            b.setY(down ? v.height : 0);
-        return {a, b};
-    }
-    QString price(double value) const { return nativeDrawingPriceText(v, value); }
-};
-
-const QSet<QString> &laterTools()
-{
-    static const QSet<QString> tools{
-        QStringLiteral("fib_retracement"),     QStringLiteral("fib_trend_ext"),        QStringLiteral("fib_timezone"),
-        QStringLiteral("fib_trend_time"),      QStringLiteral("fib_speed_resist_fan"), QStringLiteral("fib_circles"),
-        QStringLiteral("fib_speed_resist_arcs"), QStringLiteral("fib_spiral"),         QStringLiteral("forecast"),
-        QStringLiteral("xabcd_pattern"),       QStringLiteral("cypher_pattern"),       QStringLiteral("abcd_pattern"),
-        QStringLiteral("triangle_pattern"),    QStringLiteral("3divers_pattern"),      QStringLiteral("head_and_shoulders"),
-        QStringLiteral("elliott_impulse_wave"), QStringLiteral("elliott_triangle_wave"),
-        QStringLiteral("elliott_triple_combo"), QStringLiteral("elliott_correction"), QStringLiteral("elliott_double_combo")};
-    return tools;
-}
-
-void channel(Geometry &g, const QList<QPointF> &p)
+void channel(NativeGeometry &g, const QList<QPointF> &p)
 {
     const QString &tool = g.d.tool();
     QPointF offset;
@@ -141,22 +40,22 @@ void channel(Geometry &g, const QList<QPointF> &p)
         for (double w : g.d.levels()) {
             const auto [l0, l1] = g.extended(p[0] + offset * w, p[1] + offset * w);
             g.line(l0, l1);
-            g.label(mix(l0, l1, 0.5), QString::number(w * 100, 'f', 1) + u'%');
+            g.label(nativeMix(l0, l1, 0.5), QString::number(w * 100, 'f', 1) + u'%');
         }
     } else {
-        g.line(mix(b0, e0, 0.5), mix(b1, e1, 0.5), true, 0.55);
+        g.line(nativeMix(b0, e0, 0.5), nativeMix(b1, e1, 0.5), true, 0.55);
     }
 }
 
-void pitchfork(Geometry &g, const QList<QPointF> &p)
+void pitchfork(NativeGeometry &g, const QList<QPointF> &p)
 {
     const QString &tool = g.d.tool();
-    const QPointF m = mix(p[1], p[2], 0.5);
+    const QPointF m = nativeMix(p[1], p[2], 0.5);
     QPointF pivot = p[0];
     if (tool == u"schiff_pitchfork")
         pivot = QPointF(p[0].x(), (p[0].y() + p[1].y()) / 2);
     else if (tool == u"schiff_pitchfork_modified" || tool == u"inside_pitchfork")
-        pivot = mix(p[0], p[1], 0.5);
+        pivot = nativeMix(p[0], p[1], 0.5);
     const bool inside = tool == u"inside_pitchfork";
     const QPointF direction = inside ? p[2] - pivot : m - pivot;
     const QPointF start = inside ? m : pivot;
@@ -198,7 +97,7 @@ QList<double> levelsWithin(const QList<double> &levels, double span)
     return out;
 }
 
-void gannBox(Geometry &g, const QList<QPointF> &p, const QList<NativeAnchor> &anchors)
+void gannBox(NativeGeometry &g, const QList<QPointF> &p, const QList<NativeAnchor> &anchors)
 {
     const QString &tool = g.d.tool();
     const double dx = p[1].x() - p[0].x();
@@ -266,7 +165,7 @@ void gannBox(Geometry &g, const QList<QPointF> &p, const QList<NativeAnchor> &an
     }
 }
 
-void gannFan(Geometry &g, const QList<QPointF> &p)
+void gannFan(NativeGeometry &g, const QList<QPointF> &p)
 {
     const bool reverse = g.d.reverse();
     const QPointF origin = reverse ? p[1] : p[0];
@@ -291,7 +190,7 @@ void gannFan(Geometry &g, const QList<QPointF> &p)
     }
 }
 
-void sector(Geometry &g, const QList<QPointF> &p)
+void sector(NativeGeometry &g, const QList<QPointF> &p)
 {
     const double radius = std::hypot(p[1].x() - p[0].x(), p[1].y() - p[0].y());
     const double start = std::atan2(p[1].y() - p[0].y(), p[1].x() - p[0].x());
@@ -311,6 +210,75 @@ void sector(Geometry &g, const QList<QPointF> &p)
     g.line(p[0], arc.first());
     g.line(p[0], arc.last());
     g.path(arc);
+}
+// "2024-03-05 09:07 UTC"; far-off times are not dates.
+QString stamp(double t)
+{
+    if (!(std::abs(t) <= 8.64e12))
+        return QStringLiteral("Time unavailable");
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(t * 1000)), Qt::UTC);
+    const auto two = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
+    const QDate date = at.date();
+    const QTime time = at.time();
+    return QString::number(date.year()) + u'-' + two(date.month()) + u'-' + two(date.day()) + u' ' + two(time.hour())
+           + u':' + two(time.minute()) + QStringLiteral(" UTC");
+}
+
+QString durationText(double seconds)
+{
+    const double d = std::abs(seconds);
+    const double days = std::floor(d / 86400);
+    const double hours = std::floor(std::fmod(d, 86400) / 3600);
+    const double minutes = std::floor(std::fmod(d, 3600) / 60);
+    const auto whole = [](double n) { return QString::number(n, 'f', 0); };
+    if (days < 1 && hours < 1)
+        return whole(minutes) + u'm';
+    if (days < 1)
+        return whole(hours) + QStringLiteral("h ") + whole(minutes) + u'm';
+    return whole(days) + QStringLiteral("d ") + whole(hours) + u'h';
+}
+
+void forecast(NativeGeometry &g, const QList<QPointF> &p)
+{
+    const QList<NativeAnchor> &a = g.d.anchors();
+    const QPointF control(p[1].x(), p[0].y());
+    QList<QPointF> curve;
+    curve.reserve(33);
+    for (int i = 0; i <= 32; ++i) {
+        const double s = i / 32.0;
+        const double u = 1 - s;
+        curve.append(p[0] * (u * u) + control * (2 * u * s) + p[1] * (s * s));
+    }
+    g.path(curve);
+    g.arrowHead(curve[31], curve[32]);
+    g.boxLabel(p[0] + QPointF(8, 8), g.price(a[0].price) + u'\n' + stamp(a[0].time));
+    g.boxLabel(p[1] + QPointF(8, 8), g.price(a[1].price) + u'\n' + stamp(a[1].time));
+    const double change = a[1].price - a[0].price;
+    QString status;
+    QString tone;
+    switch (evaluateNativeForecast(g.d, g.v.forecastBars, g.v.nowSeconds)) {
+    case NativeForecastOutcome::pending:
+        status = QStringLiteral("PENDING");
+        tone = QStringLiteral("pending");
+        break;
+    case NativeForecastOutcome::success:
+        status = QStringLiteral("SUCCESS");
+        tone = QStringLiteral("positive");
+        break;
+    case NativeForecastOutcome::failure:
+        status = QStringLiteral("FAILURE");
+        tone = QStringLiteral("negative");
+        break;
+    case NativeForecastOutcome::unavailable:
+        status = QStringLiteral("HISTORY UNAVAILABLE");
+        tone = QStringLiteral("muted");
+        break;
+    }
+    QString text = status + u'\n' + g.price(change);
+    if (a[0].price != 0)
+        text += QStringLiteral(" (") + QString::number(change / a[0].price * 100, 'f', 2) + QStringLiteral("%)");
+    text += QStringLiteral(" in ") + durationText(a[1].time - a[0].time);
+    g.boxLabel(nativeMix(p[0], p[1], 0.5) + QPointF(0, -54), text, tone);
 }
 } // namespace
 
@@ -344,10 +312,10 @@ QList<NativeAnchor> nativeGannDrawingAnchors(const NativeDrawing &drawing, const
 std::optional<QList<NativePrimitive>> projectRemainingNativeDrawing(const NativeDrawing &drawing,
                                                                     const NativeDrawingViewport &viewport)
 {
+    if (auto fibonacci = projectNativeFibonacciDrawing(drawing, viewport))
+        return fibonacci;
     const QString &tool = drawing.tool();
-    if (laterTools().contains(tool))
-        throw NativeDrawingUnavailable();
-    enum Family { Channel, Fork, Fan, Box, GannFan, Sector };
+    enum Family { Channel, Fork, Fan, Box, GannFan, Forecast, Sector, Pattern };
     Family family;
     int count = 3;
     QList<NativeAnchor> anchors = drawing.anchors();
@@ -367,9 +335,15 @@ std::optional<QList<NativePrimitive>> projectRemainingNativeDrawing(const Native
         family = GannFan;
         count = 2;
         anchors = nativeGannDrawingAnchors(drawing, viewport.barIndexAtTime);
+    } else if (tool == u"forecast") {
+        family = Forecast;
+        count = 2;
     } else if (tool == u"projection") {
         family = Sector;
         anchors = nativeSectorDrawingAnchors(drawing);
+    } else if (isNativePatternTool(tool)) {
+        family = Pattern;
+        count = 0; // each pattern counts its own points
     } else {
         return std::nullopt;
     }
@@ -377,7 +351,7 @@ std::optional<QList<NativePrimitive>> projectRemainingNativeDrawing(const Native
     for (const NativeAnchor &a : anchors)
         p.append(viewport.project(a));
     requireNativeAnchors(drawing, p.size(), count);
-    Geometry g(drawing, viewport);
+    NativeGeometry g(drawing, viewport);
     switch (family) {
     case Channel:
         channel(g, p);
@@ -397,11 +371,17 @@ std::optional<QList<NativePrimitive>> projectRemainingNativeDrawing(const Native
         else
             gannFan(g, p);
         break;
+    case Forecast:
+        forecast(g, p);
+        break;
     case Sector:
         sector(g, p);
         break;
+    case Pattern:
+        projectNativePattern(anchors, p, g);
+        break;
     }
-    g.label(mix(p.first(), p.last(), 0.5) + QPointF(4, 12), drawing.text());
+    g.label(nativeMix(p.first(), p.last(), 0.5) + QPointF(4, 12), drawing.text());
     return g.out;
 }
 

@@ -7,10 +7,9 @@
 
 namespace dez {
 
-// The channel, pitchfork, pitchfan, Gann and sector tools as primitives; none for a tool of another
-// family. Throws NativeChartArgumentError ("pitchfork needs 3 anchors", non-finite geometry) and
-// NativeDrawingUnavailable for the Fibonacci, pattern and forecast tools, whose projections this
-// build does not carry yet.
+// The Fibonacci, channel, pitchfork, pitchfan, Gann, forecast, sector and chart-pattern tools as
+// primitives; none for a tool of another family. Throws NativeChartArgumentError ("pitchfork needs
+// 3 anchors", "abcd_pattern needs 4 points", non-finite geometry).
 std::optional<QList<NativePrimitive>> projectRemainingNativeDrawing(const NativeDrawing &drawing,
                                                                     const NativeDrawingViewport &viewport);
 

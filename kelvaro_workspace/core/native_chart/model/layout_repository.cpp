@@ -354,16 +354,12 @@ QCoro::Task<> NativeLayoutSession::open(NativeChartIdentity identity)
     const qint64 generation = ++shared->generation;
     shared->saveSequence = 0;
     shared->restoreFailed = false;
-    m_restoreFailed = false;
     shared->edited = false;
     shared->lastSaveSucceeded = true;
     shared->lastSave = SharedTask<void>::start(nothing());
     shared->restoreDone = SharedTask<void>::start(runOpen(shared, std::move(identity), generation));
     const SharedTask<void> restore = shared->restoreDone;
-    QPointer<NativeLayoutSession> self(this);
     co_await restore.wait();
-    if (self)
-        self->m_restoreFailed = shared->restoreFailed;
 }
 
 QCoro::Task<> NativeLayoutSession::runOpen(std::shared_ptr<Shared> shared, NativeChartIdentity identity, qint64 generation)
@@ -386,8 +382,17 @@ QCoro::Task<> NativeLayoutSession::runOpen(std::shared_ptr<Shared> shared, Nativ
         }
         co_return;
     }
-    if (document && still && !shared->edited && shared->onRestore)
+    if (!document || !still || shared->edited || !shared->onRestore)
+        co_return;
+    try {
         shared->onRestore(*document);
+    } catch (const std::exception &) {
+        // A layout the chart cannot apply is kept as it is, like one that cannot be read.
+        shared->restoreFailed = true;
+        if (!shared->disposed && shared->onFailure)
+            shared->onFailure(kRestoreFailed);
+        throw;
+    }
 }
 
 QCoro::Task<> NativeLayoutSession::save(NativeChartDocument document)
@@ -454,12 +459,26 @@ QCoro::Task<bool> NativeLayoutSession::flush()
     co_return shared->lastSaveSucceeded;
 }
 
+bool NativeLayoutSession::disposed() const
+{
+    return m_shared->disposed;
+}
+
+bool NativeLayoutSession::restoreFailed() const
+{
+    return m_shared->restoreFailed;
+}
+
+bool NativeLayoutSession::edited() const
+{
+    return m_shared->edited;
+}
+
 void NativeLayoutSession::dispose()
 {
     if (m_shared->disposed)
         return;
     m_shared->disposed = true;
-    m_disposed = true;
     m_shared->disposedAt = m_shared->generation;
     m_shared->identity.reset();
     ++m_shared->generation;

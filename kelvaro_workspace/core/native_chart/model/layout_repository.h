@@ -91,8 +91,9 @@ private:
 
 // The autosave companion of one chart view: restores the saved layout when a chart opens (never
 // over the member's edits), writes only the newest requested layout, and holds autosave while the
-// saved layout is unreadable so that file is never overwritten. A save already requested when the
-// session is disposed is still written; nothing is told to the callbacks after dispose.
+// saved layout is unreadable or refused by the chart, so that file is never overwritten. A save
+// already requested when the session is disposed is still written; nothing is told to the
+// callbacks after dispose.
 class NativeLayoutSession : public QObject {
     Q_OBJECT
 public:
@@ -114,8 +115,11 @@ public:
     QCoro::Task<bool> flush();
     void dispose();
 
-    bool disposed() const { return m_disposed; }
-    bool restoreFailed() const { return m_restoreFailed; }
+    bool disposed() const;
+    // The saved layout could not be read or applied; autosave is held.
+    bool restoreFailed() const;
+    // An edit was noted or a save requested since the session opened.
+    bool edited() const;
 
 private:
     struct Shared;
@@ -124,8 +128,6 @@ private:
                                  qint64 sequence);
 
     std::shared_ptr<Shared> m_shared;
-    bool m_disposed = false;
-    bool m_restoreFailed = false;
 };
 
 } // namespace dez

@@ -296,6 +296,26 @@ private Q_SLOTS:
         QCOMPARE(file.readAll(), oversize);
     }
 
+    // A layout that reads but that the chart cannot apply is kept like an unreadable one.
+    void aLayoutTheChartRefusesHoldsAutosave()
+    {
+        TempFolders folders;
+        auto repo = std::make_shared<NativeLayoutRepository>();
+        runTask(repo->write(analysis(), layout(2), always()));
+        QStringList failures;
+        NativeLayoutSession session(
+            repo, [](const NativeChartDocument &) { throw FormatError(QStringLiteral("too many studies")); },
+            [&failures](const QString &m) { failures.append(m); });
+        QCOMPARE(failureSentence<FormatError>([&] { runTask(session.open(analysis())); }),
+                 QStringLiteral("too many studies"));
+        QVERIFY(session.restoreFailed());
+        QCOMPARE(failures, QStringList{NativeLayoutSession::kRestoreFailed});
+        runTask(session.save(layout(5)));
+        QCOMPARE(failures.last(), NativeLayoutSession::kHeld);
+        QVERIFY(!runTask(session.flush()));
+        QCOMPARE(runTask(repo->read(analysis()))->drawings().size(), 2);
+    }
+
     void aFailedWriteIsReportedByFlush()
     {
         TempFolders folders;

@@ -1,0 +1,229 @@
+#pragma once
+
+#include "kelvaro_workspace/core/base/shared_task.h"
+#include "kelvaro_workspace/core/native_chart/candidate/native_chart_candidate_params.h"
+#include "kelvaro_workspace/core/native_chart/drawings/drawing_edit.h"
+#include "kelvaro_workspace/core/native_chart/drawings/drawing_history.h"
+#include "kelvaro_workspace/core/native_chart/drawings/drawing_palette.h"
+#include "kelvaro_workspace/core/native_chart/drawings/drawings.h"
+#include "kelvaro_workspace/core/native_chart/studies/native_study_controller.h"
+#include "kelvaro_workspace/core/native_chart/view/native_view_geometry.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QPointF>
+#include <QSizeF>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace dez {
+
+class NativeLayoutSession;
+class NativeMarketDrawingsSession;
+
+// What the chart settings dialog is opened with.
+struct NativeChartSettingsRequest {
+    NativeChartAppearance appearance; // the saved one, never the preview
+    bool dark = false;
+    double priceToBarRatio = 1.0;
+    QString defaultSymbolLineColor;
+    std::function<void(const NativeChartAppearance &)> preview;
+    NativeChartCandidateParams::LoadTemplates loadTemplates; // none: no templates
+    NativeChartCandidateParams::SaveTemplates saveTemplates;
+};
+
+// What the chart's host environment lends it.
+struct NativeChartCandidateServices {
+    // Opens the chart settings dialog; ends with the applied appearance, or none when closed.
+    using SettingsDialog = std::function<QCoro::Task<std::optional<NativeChartAppearance>>(NativeChartSettingsRequest)>;
+
+    chart::NativeStudyCalculator calculator; // the engine in a worker when empty
+    chart::NativeCalculationQueue *queue = nullptr;
+    SettingsDialog settingsDialog;
+};
+
+// The state of one interactive chart between frames: camera, studies, drawings with their undo
+// history, appearance and palette, the layout autosave and market drawing sessions, the clock.
+// It lives from mount to dispose on the user-interface thread; the view that shows it asks it for
+// frames and tells it when one was drawn. Every wait captures the chart generation and drops its
+// answer when the chart was restored, changed identity or went away meanwhile.
+class NativeChartCandidateState : public QObject {
+    Q_OBJECT
+public:
+    using SettingsDialog = NativeChartCandidateServices::SettingsDialog;
+    using Services = NativeChartCandidateServices;
+
+    static const QString kCursor;             // "cursor"
+    static const QString kStudiesOverBound;   // "Saved study identities exceed the supported bound"
+    static constexpr double kUnlaidPlotWidth = 600;
+
+    // Throws what the parameter checks raise; nothing is mounted then.
+    explicit NativeChartCandidateState(NativeChartCandidateParams params, Services services = {},
+                                       QObject *parent = nullptr);
+    ~NativeChartCandidateState() override;
+
+    // Start-up: appearance, clock, controller, studies, history, camera, sessions, first report.
+    // Throws StateError when the controller belongs to another mounted chart.
+    void mount();
+    // The host handed new parameters. Throws what their checks raise, changing nothing.
+    void update(NativeChartCandidateParams params);
+    // Unmount: flushes what is pending, detaches the controller, closes the sessions and clocks.
+    void dispose();
+    bool mounted() const { return m_mounted; }
+
+    const NativeChartCandidateParams &params() const { return m_params; }
+    NativeChartIdentity identity() const { return m_params.identity(); }
+
+    // The layout.
+    NativeChartDocument document(bool withStudies = true) const;
+    void persistDocument();
+    QCoro::Task<bool> flushDocuments();
+    void restoreDocument(const NativeChartDocument &document); // throws FormatError
+    void applyMarketDrawings(const QList<NativeDrawing> &drawings);
+    void resetDrawingHistory();
+    void drawingsRevision(qint64 revision);
+
+    // Camera and range.
+    void reportVisibleRange();
+    // The view drew a frame after asking for one.
+    void frameDrawn();
+    void syncAppearanceCamera();
+    void fitChart();
+    void changePriceScale(const QString &mode, std::optional<bool> inverted = std::nullopt);
+    QCoro::Task<> editChartSettings();
+
+    // Study list.
+    void removeStudy(const QString &id);
+    void hideStudy(const QString &id);
+    void toggleMaximizedStudy(const QString &id);
+    // The study whose pane is shown alone, when it still has one.
+    std::optional<QString> maximizedPaneStudy() const;
+    QList<chart::NativeStudyConfiguration> studyConfigurations() const;
+    chart::NativeChartStudyController *studyController() const { return m_studies.get(); }
+
+    // What the view and the gesture code set.
+    void setChartSize(QSizeF size);
+    void setHovering(bool hovering);
+    void setGestureActive(bool active);
+    void setCrosshair(std::optional<QPointF> point);
+    void setChartNotice(std::optional<QString> notice);
+
+    NativeView &view() { return m_view; }
+    const NativeView &view() const { return m_view; }
+    const NativeChartAppearance &appearance() const { return m_appearance; }
+    const std::optional<NativeChartAppearance> &previewAppearance() const { return m_previewAppearance; }
+    const NativeDrawingPalette &palette() const { return m_palette; }
+    const QList<NativeDrawing> &drawings() const { return m_drawings; }
+    const NativeDrawingHistory &drawingHistory() const { return *m_history; }
+    NativeLayoutSession *layoutSession() const { return m_layoutSession.get(); }
+    NativeMarketDrawingsSession *marketSession() const { return m_marketSession.get(); }
+    const QDateTime &clock() const { return m_clock; }
+    const std::optional<QPointF> &crosshair() const { return m_crosshair; }
+    const std::optional<QString> &chartNotice() const { return m_chartNotice; }
+    const QString &activeTool() const { return m_activeTool; }
+    const std::optional<QSizeF> &chartSize() const { return m_chartSize; }
+    bool hovering() const { return m_hovering; }
+    const std::optional<QString> &selectedDrawingId() const { return m_selectedDrawingId; }
+    qint64 sceneRevision() const { return m_sceneRevision; }
+    qint64 chartGeneration() const { return m_chartGeneration; }
+    const std::optional<NativeChartTimeRange> &reportedRange() const { return m_reportedRange; }
+    bool rangeReportPending() const { return m_rangeReportPending; }
+
+Q_SIGNALS:
+    void rebuildRequested();
+    void frameRequested();
+    void clockChanged();
+    void crosshairChanged();
+
+private:
+    // The drawing interaction that restores and identity changes clear.
+    struct Interaction {
+        std::optional<QString> textEditId;
+        std::optional<NativeDrawing> placingText;
+        std::optional<NativeDrawing> transientDrawing;
+        std::optional<NativeDrawing> dragSource;
+        std::optional<NativeDrawing> dragResult;
+        std::optional<NativeViewGeometry> dragGeometry;
+        std::optional<NativeViewGeometry> strokeGeometry;
+        QList<NativeAnchor> draftAnchors;
+        QList<NativeAnchor> draftRedo;
+        std::optional<NativeAnchor> hoverAnchor;
+        std::optional<NativeDrawingHit> hoverHit;
+        std::optional<QPointF> lastVertexTapPoint;
+        std::optional<qint64> lastVertexTapTime;
+        std::optional<QString> lastTapDrawingId;
+        std::optional<qint64> lastTapTime;
+        std::optional<QPointF> toolbarOffset;
+        QList<QPointF> liveStroke;
+        double liveStrokeSpacing = 2;
+        bool strokeActive = false;
+        bool drawingDragByLongPress = false;
+        bool newPositionDrag = false;
+        bool liveDragByScale = false;
+        bool liveDragByLongPress = false;
+        QHash<int, QPointF> activePointers;
+        bool freshPress = false;
+    };
+
+    void changed();
+    void rebuild();
+    void tickClock();
+    void addStudies(const QList<chart::NativeStudyConfiguration> &configurations);
+    void giveStudyData();
+    void openMarketSession();
+    void openLayoutSession(bool preserveSettings = false);
+    static QCoro::Task<> runLayoutOpen(QPointer<NativeChartCandidateState> self, NativeLayoutSession *session,
+                                       QCoro::Task<> opening, bool preserveSettings);
+    void layoutRestored(NativeLayoutSession *session, bool preserveSettings, const NativeChartDocument &saved);
+    void restoreIntervalLeftEdge();
+    void resetDraftTap();
+    // Selection, text edit, drags, stroke and draft points.
+    void clearEditing();
+    void keepLeftEdgeBar(const QList<Bar> &oldBars);
+    NativeViewGeometry geometry(QSizeF fallback, const NativeChartAppearance &appearance) const;
+    double currentPriceToBarRatio() const;
+    SharedTask<bool> startFlush() const;
+    static QCoro::Task<bool> flushSessions(std::shared_ptr<NativeLayoutSession> layout,
+                                           std::shared_ptr<NativeMarketDrawingsSession> market);
+    bool drawingInProgress() const;
+
+    NativeChartCandidateParams m_params;
+    Services m_services;
+    bool m_mounted = false;
+    bool m_disposed = false;
+
+    NativeView m_view;
+    std::optional<QPointF> m_crosshair;
+    std::unique_ptr<chart::NativeChartStudyController> m_studies;
+    QList<NativeDrawing> m_drawings;
+    std::unique_ptr<NativeDrawingHistory> m_history;
+    std::shared_ptr<NativeLayoutSession> m_layoutSession;
+    std::shared_ptr<NativeMarketDrawingsSession> m_marketSession;
+    std::optional<QString> m_selectedDrawingId;
+    Interaction m_interaction;
+    QString m_activeTool;
+    NativeDrawingPalette m_palette;
+    std::optional<QString> m_chartNotice;
+    QTimer m_settleTimer;
+    QTimer m_clockTimer;
+    QDateTime m_clock;
+    NativeChartAppearance m_appearance;
+    std::optional<NativeChartAppearance> m_previewAppearance;
+    std::optional<QSizeF> m_chartSize;
+    bool m_hovering = false;
+    std::optional<QString> m_maximizedStudyId;
+    std::optional<double> m_intervalLeftEdgeTime;
+    qint64 m_sceneRevision = 0;
+    qint64 m_chartGeneration = 0;
+    std::optional<NativeChartTimeRange> m_reportedRange;
+    bool m_rangeReportPending = false;
+    bool m_gestureActive = false;
+    bool m_suppressChanges = true;
+};
+
+} // namespace dez

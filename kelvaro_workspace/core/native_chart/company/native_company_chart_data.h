@@ -1,0 +1,54 @@
+#pragma once
+
+#include "kelvaro_workspace/core/chart_data/bar.h"
+#include "kelvaro_workspace/core/native_chart/company/native_company_pane.h"
+#include "kelvaro_workspace/core/native_chart/painters/native_order_block.h"
+
+#include <QColor>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+
+#include <optional>
+
+namespace dez {
+
+// The maker's indicator output of one chart answer, read against the chart's bars: overlays (as
+// normalised overlay maps), order-block zones, the moving average, tables, sub-panes and bar
+// colours. Built once per answer and never changed; its lists are shared, so copies are cheap.
+class NativeCompanyChartData {
+public:
+    static constexpr qsizetype kMostOverlays = 4000;
+    static constexpr qsizetype kMostOverlayPoints = 2048;
+    static constexpr qsizetype kMostPoints = 32000;
+    static constexpr qsizetype kMostShapes = 4000;
+    static constexpr qsizetype kMostAverageBars = 30000;
+    static constexpr qsizetype kMostTables = 8;
+    static constexpr qsizetype kMostTableRows = 20;
+
+    NativeCompanyChartData() = default;
+
+    // Never fails on any content of the answer; what the chart cannot show raises
+    // needsExistingChart. The caller adds "nativeShowEma" and may append its own overlays first.
+    static NativeCompanyChartData read(const QJsonObject &answer, const QList<Bar> &bars);
+
+    const QList<QJsonObject> &overlays() const { return m_overlays; }
+    const QList<NativeOrderBlock> &orderBlocks() const { return m_orderBlocks; }
+    bool needsExistingChart() const { return m_needsExistingChart; }
+    // One entry per bar, or empty.
+    const QList<std::optional<double>> &emaValues() const { return m_emaValues; }
+    const QList<QJsonObject> &tables() const { return m_tables; }
+    const QList<NativeCompanyPane> &panes() const { return m_panes; }
+    const QHash<int, QColor> &barColors() const { return m_barColors; }
+
+private:
+    QList<QJsonObject> m_overlays;
+    QList<NativeOrderBlock> m_orderBlocks;
+    bool m_needsExistingChart = false;
+    QList<std::optional<double>> m_emaValues;
+    QList<QJsonObject> m_tables;
+    QList<NativeCompanyPane> m_panes;
+    QHash<int, QColor> m_barColors;
+};
+
+} // namespace dez

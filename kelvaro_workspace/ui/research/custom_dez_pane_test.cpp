@@ -1,0 +1,142 @@
+#include "kelvaro_workspace/ui/research/custom_dez_pane.h"
+
+#include "testing/recording_painter.h"
+
+#include <QComboBox>
+#include <QJsonArray>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using namespace dez;
+using dez::testing::RecordedPaint;
+using dez::testing::recordedOfKind;
+using dez::testing::recordedTexts;
+using dez::testing::RecordingPaintDevice;
+
+namespace {
+
+// 20 one-minute bars; with 20 in view the chart keeps 8 empty slots on the right, so bars 8 to 19
+// are on show, 16.8 px apart.
+QList<Bar> bars()
+{
+    QList<Bar> out;
+    for (int i = 0; i < 20; ++i)
+        out.append(Bar{1'700'000'000.0 + 60 * i, 2, 3, 1, 2, 0});
+    return out;
+}
+
+double barTime(int i) { return 1'700'000'000.0 + 60 * i; }
+
+QJsonObject value(int bar, const QJsonValue &v)
+{
+    QJsonObject point{{QStringLiteral("time"), barTime(bar)}};
+    if (!v.isUndefined())
+        point.insert(QStringLiteral("value"), v);
+    return point;
+}
+
+QJsonObject pane(const QString &id, QJsonArray values = {})
+{
+    return QJsonObject{{QStringLiteral("id"), id},
+                       {QStringLiteral("name"), QString(QStringLiteral("Study ") + id)},
+                       {QStringLiteral("color"), QStringLiteral("#ff0000")},
+                       {QStringLiteral("values"), values}};
+}
+
+QList<RecordedPaint> paint(const QJsonObject &shown, QSizeF size = QSizeF(400, 112))
+{
+    RecordingPaintDevice device(size.toSize());
+    {
+        QPainter canvas(&device);
+        paintProtectedStudyPlot(canvas, size, shown, bars(), 20, 0, true);
+    }
+    return device.calls();
+}
+
+QList<RecordedPaint> paths(const QList<RecordedPaint> &calls)
+{
+    QList<RecordedPaint> out;
+    for (const RecordedPaint &c : calls) {
+        if (c.kind == RecordedPaint::Path)
+            out.append(c);
+    }
+    return out;
+}
+
+} // namespace
+
+class ProtectedStudyPaneTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void valuesOutsideTheVisiblePeriodAreNotShown()
+    {
+        const auto calls = paint(pane(QStringLiteral("a"), {value(0, 1.0), value(3, 2.0)}));
+        QCOMPARE(recordedTexts(calls), QStringList{QStringLiteral("No computed values in this visible period.")});
+        QVERIFY(paths(calls).isEmpty());
+    }
+
+    void theVisibleValuesSpanTheGuides()
+    {
+        const auto calls = paint(pane(QStringLiteral("a"), {value(2, 50.0), value(10, 1.0), value(15, 3.0)}));
+        QCOMPARE(recordedTexts(calls), (QStringList{QStringLiteral("3.000"), QStringLiteral("1.000")}));
+        const QList<RecordedPaint> line = paths(calls);
+        QCOMPARE(line.size(), 1);
+        QCOMPARE(line[0].pen.color(), QColor(255, 0, 0));
+        QCOMPARE(line[0].path.elementAt(0).y, 92.0 + 8); // the lowest value on the lower guide (G = 92)
+        QCOMPARE(line[0].path.elementAt(1).y, 8.0);
+        QCOMPARE(line[0].path.elementAt(0).x, 8.4 + 16.8 * 2);
+        QCOMPARE(line[0].clip, std::optional(QRectF(0, 0, 336, 112)));
+    }
+
+    void equalValuesLieOnTheTopGuide()
+    {
+        const auto calls = paint(pane(QStringLiteral("a"), {value(10, 5.0), value(12, 5.0), value(14, 5.0)}));
+        QCOMPARE(recordedTexts(calls), (QStringList{QStringLiteral("5.000"), QStringLiteral("5.000")}));
+        const QPainterPath line = paths(calls).first().path;
+        for (int i = 0; i < line.elementCount(); ++i)
+            QCOMPARE(line.elementAt(i).y, 8.0);
+    }
+
+    void pointsWithoutANumberAreSkippedWithoutBreakingTheLine()
+    {
+        const auto calls = paint(pane(QStringLiteral("a"), {value(10, 1.0), value(11, QStringLiteral("2")),
+                                                            value(12, QJsonValue::Undefined), value(13, 4.0)}));
+        const QPainterPath line = paths(calls).first().path;
+        QCOMPARE(line.elementCount(), 2);
+        QVERIFY(line.elementAt(0).isMoveTo());
+        QVERIFY(line.elementAt(1).isLineTo());
+    }
+
+    void thePaneShowsThePickedStudyOrTheFirst()
+    {
+        QWidget host;
+        auto *layout = new QVBoxLayout(&host);
+        auto *view = new ProtectedStudyPane;
+        layout->addWidget(view);
+        QStringList picked;
+        view->onSelect = [&picked](const QString &id) { picked.append(id); };
+        host.show();
+        QVERIFY(view->isHidden()); // no panes, no space
+
+        view->setPanes({pane(QStringLiteral("a")), pane(QStringLiteral("b"))});
+        view->setSelectedId(QStringLiteral("gone"));
+        QVERIFY(!view->isHidden());
+        QCOMPARE(view->height(), ProtectedStudyPane::kHeight);
+        QCOMPARE(view->shownPane().value(u"id").toString(), QStringLiteral("a"));
+        QCOMPARE(view->choice()->currentText(), QStringLiteral("Study a"));
+
+        view->setSelectedId(QStringLiteral("b"));
+        QCOMPARE(view->choice()->currentText(), QStringLiteral("Study b"));
+        QVERIFY(picked.isEmpty()); // only a member's choice reports
+
+        Q_EMIT view->choice()->activated(0);
+        QCOMPARE(picked, QStringList{QStringLiteral("a")});
+
+        view->setPanes({});
+        QVERIFY(view->isHidden());
+    }
+};
+
+QTEST_MAIN(ProtectedStudyPaneTest)
+#include "custom_dez_pane_test.moc"
