@@ -7,30 +7,13 @@
 #include "kelvaro_workspace/core/chart_data/chart_history_archive.h"
 #include "testing/run_task.h"
 
-#include <QDir>
-#include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QTemporaryDir>
 
 using namespace dez;
-
-namespace {
-QTemporaryDir *g_root = nullptr;
-
-void writeFile(const QString &path, const QJsonValue &value)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return; // a name the folder refuses is no input of the archive's
-    file.write(value.isString() ? value.toString().toUtf8() : stableJson(value));
-}
-} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     fuzz::startApplication(argc, argv);
-    g_root = new QTemporaryDir;
     return 0;
 }
 
@@ -40,15 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!parsed)
         return 0;
     const QJsonObject &input = *parsed;
-    static int run = 0;
-    const QString directory = g_root->filePath(QString::number(++run));
-    QDir().mkpath(directory);
-    writeFile(QDir(directory).filePath(ChartArchive::kIndexFile), input.value(QStringLiteral("index")));
+    const QString directory = fuzz::freshFolder();
+    fuzz::writeFile(QDir(directory).filePath(ChartArchive::kIndexFile), input.value(QStringLiteral("index")));
     const QJsonObject pages = object(input.value(QStringLiteral("pages")));
     for (auto it = pages.begin(); it != pages.end(); ++it) {
         // Only plain names: the input describes the folder, it does not reach outside it.
         if (!it.key().isEmpty() && !it.key().contains(u'/') && it.key() != u"." && it.key() != u"..")
-            writeFile(QDir(directory).filePath(it.key()), it.value());
+            fuzz::writeFile(QDir(directory).filePath(it.key()), it.value());
     }
     try {
         const auto archive = testing::runTask(ChartArchive::acquire(directory, 1 << 20));

@@ -5,20 +5,17 @@
 #include "kelvaro_dez_next/auth/secure_session_vault.h"
 #include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/store/device_preferences.h"
-#include "platform/app_folders.h"
 #include "platform/secure_store.h"
 #include "testing/run_task.h"
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 
 using namespace dez;
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     fuzz::startApplication(argc, argv);
-    static QTemporaryDir folders;
-    AppFolders::setOverride(folders.filePath(QStringLiteral("support")), folders.filePath(QStringLiteral("temporary")));
+    fuzz::privateAppFolders();
     return 0;
 }
 
@@ -49,6 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                                       QJsonObject{{QStringLiteral("member-1"), after}});
     testing::runTask(preferences.write(merged));
     const QJsonObject back = testing::runTask(preferences.read());
+    if (!sameJson(back, merged))
+        std::fprintf(stderr, "written: %s\nread:    %s\n", stableJson(merged).constData(), stableJson(back).constData());
     fuzz::expect(sameJson(back, merged), "device preferences do not read back as written");
     for (auto it = read.begin(); it != read.end(); ++it) {
         if (it.key() != u"member-1")

@@ -3,6 +3,7 @@
 #include "kelvaro_dez_next/auth/secure_session_vault.h"
 #include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/base/write_chain.h"
+#include "kelvaro_workspace/core/server/dez_api_decode.h"
 #include "platform/secure_store.h"
 
 #include <QJsonDocument>
@@ -25,14 +26,14 @@ WriteChain &queue()
     return chain;
 }
 
-// A text that is not JSON fails; a JSON value that is not an object holds no records.
+// A text that is not JSON fails; a JSON value that is not an object holds no records. Read by the
+// strict decoder, which keeps an account id that begins with U+FEFF as Qt wrote it.
 QJsonObject records(const QString &text)
 {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError)
+    const std::optional<QJsonValue> value = api::decodeJson(text.toUtf8());
+    if (!value || !(value->isObject() || value->isArray()))
         throw FormatError(kUnreadable);
-    return document.object();
+    return value->toObject();
 }
 
 QString jsonText(const QJsonObject &object)

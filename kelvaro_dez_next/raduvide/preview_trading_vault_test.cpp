@@ -127,6 +127,24 @@ private Q_SLOTS:
         QCOMPARE(parsed(store->entry()), parsed(recordsOf(kB, QStringLiteral("order-b"))));
     }
 
+    void aWriteKeepsTheRecordsOfOtherAccounts_data()
+    {
+        QTest::addColumn<QString>("other");
+        QTest::newRow("plain id") << kB;
+        // Qt's own parser drops a U+FEFF that opens a key, and the record would be written back under another id.
+        QTest::newRow("an id that begins with U+FEFF") << QStringLiteral("\uFEFFacc-b");
+    }
+    void aWriteKeepsTheRecordsOfOtherAccounts()
+    {
+        QFETCH(QString, other);
+        TempFolders folders;
+        auto store = std::make_shared<SlowStore>();
+        store->setEntry(recordsOf(other, QStringLiteral("order-b")));
+        PreviewTradingVault a(kA, store);
+        runTask(a.write(recordsOf(kA, QStringLiteral("order-a"))));
+        QVERIFY2(store->entry().contains(recordsOf(other, QStringLiteral("order-b")).mid(1).chopped(1)), qPrintable(store->entry()));
+    }
+
     void withoutAnAccountTheWholeEntryIsReadAndReplaced()
     {
         TempFolders folders;

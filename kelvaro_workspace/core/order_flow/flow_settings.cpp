@@ -36,12 +36,21 @@ double storedReal(const QJsonObject &stored, const QString &key, double low, dou
     return std::clamp(n, low, high);
 }
 
+// The one of `allowed` that the stored number is; compared as reals, since a stored number may
+// lie beyond every qint64.
+std::optional<qint64> oneOf(const QList<qint64> &allowed, const std::optional<double> &n)
+{
+    if (!n)
+        return std::nullopt;
+    const auto it = std::find_if(allowed.begin(), allowed.end(), [&n](qint64 value) { return double(value) == *n; });
+    if (it == allowed.end())
+        return std::nullopt;
+    return *it;
+}
+
 qint64 storedTimeframe(const QJsonObject &stored, const QString &key, qint64 fallback)
 {
-    const auto n = flowJsonNumber(stored.value(key));
-    if (n && std::trunc(*n) == *n && FlowSettings::kTimeframes.contains(qint64(*n)))
-        return qint64(*n);
-    return fallback;
+    return oneOf(FlowSettings::kTimeframes, flowJsonNumber(stored.value(key))).value_or(fallback);
 }
 
 bool falseOnlyWhenFalse(const QJsonObject &stored, const QString &key)
@@ -263,12 +272,9 @@ void FlowSettings::restore(const QJsonObject &s)
     } else {
         levelTimeframes.clear();
         for (const QJsonValue &element : levels.toArray()) {
-            const auto n = flowJsonNumber(element);
-            if (!n || std::trunc(*n) != *n)
-                continue;
-            const qint64 ms = qint64(*n);
-            if (kLevelTimeframes.contains(ms) && !levelTimeframes.contains(ms))
-                levelTimeframes.append(ms);
+            const std::optional<qint64> ms = oneOf(kLevelTimeframes, flowJsonNumber(element));
+            if (ms && !levelTimeframes.contains(*ms))
+                levelTimeframes.append(*ms);
         }
     }
 

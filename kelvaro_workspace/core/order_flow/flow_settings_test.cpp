@@ -40,6 +40,8 @@ private Q_SLOTS:
         QTest::newRow("timeframe not allowed") << QByteArray(R"({"timeframe":2000})") << "timeframe" << 5000LL;
         QTest::newRow("timeframe allowed") << QByteArray(R"({"timeframe":900000})") << "timeframe" << 900000LL;
         QTest::newRow("timeframe as text") << QByteArray(R"({"timeframe":"60000"})") << "timeframe" << 5000LL;
+        // Beyond every qint64: no timeframe, and no conversion that overflows.
+        QTest::newRow("timeframe huge") << QByteArray(R"({"timeframe":5.00033e+35})") << "timeframe" << 5000LL;
         QTest::newRow("group zero") << QByteArray(R"({"group":0})") << "group" << 1LL;
         QTest::newRow("group null") << QByteArray(R"({"group":null})") << "group" << 1LL;
         QTest::newRow("group missing") << QByteArray(R"({})") << "group" << 10LL;
@@ -128,6 +130,7 @@ private Q_SLOTS:
                                        << QList<qint64>{300000, 900000};
         QTest::newRow("may be empty") << QByteArray(R"({"levelTimeframes":["300000"]})") << QList<qint64>{};
         QTest::newRow("not a list") << QByteArray(R"({"levelTimeframes":5})") << QList<qint64>{300000, 900000};
+        QTest::newRow("huge") << QByteArray(R"({"levelTimeframes":[1e300,-1e300,900000]})") << QList<qint64>{900000};
         QTest::newRow("order kept") << QByteArray(R"({"levelTimeframes":[3600000,300000]})")
                                     << QList<qint64>{3600000, 300000};
     }

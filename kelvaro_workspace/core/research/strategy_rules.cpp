@@ -9,6 +9,7 @@
 #include <QSet>
 
 #include <cmath>
+#include <limits>
 
 namespace dez {
 
@@ -365,13 +366,11 @@ qint64 strategyRuleStep(const QString &timeframe)
         return 0;
     bool ok = false;
     const qint64 n = timeframe.mid(1).toLongLong(&ok);
-    if (!ok)
+    const qint64 unit = timeframe.startsWith(u'H') ? 3600 : timeframe.startsWith(u'M') ? 60 : 0;
+    // A count whose length would not fit in seconds is no timeframe.
+    if (!ok || unit == 0 || n > std::numeric_limits<qint64>::max() / unit || n < std::numeric_limits<qint64>::min() / unit)
         return 0;
-    if (timeframe.startsWith(u'H'))
-        return n * 3600;
-    if (timeframe.startsWith(u'M'))
-        return n * 60;
-    return 0;
+    return n * unit;
 }
 
 bool numericRule(const QString &kind)

@@ -174,6 +174,8 @@ private Q_SLOTS:
         QTest::newRow("W1") << QStringLiteral("W1") << 0LL;
         QTest::newRow("MN") << QStringLiteral("MN") << 0LL;
         QTest::newRow("H") << QStringLiteral("H") << 0LL;
+        QTest::newRow("hours past every length") << QStringLiteral("H8888888888888888888") << 0LL;
+        QTest::newRow("minutes past every length") << QStringLiteral("M-8888888888888888888") << 0LL;
     }
     void stepOfTimeframes()
     {

@@ -9,10 +9,36 @@
 namespace dez::api {
 
 namespace {
-std::optional<QJsonValue> parse(const QByteArray &text)
+// Qt's parser reads "\xEF\xBB\xBF" at the start of a string as a byte order mark and drops it, so
+// a key or text that begins with U+FEFF would not read back as Qt wrote it; escaped, it stays. A
+// mark before the document is still skipped.
+QByteArray keepingByteOrderMarks(const QByteArray &text)
+{
+    static const QByteArray mark("\xEF\xBB\xBF");
+    const qsizetype from = text.startsWith(mark) ? mark.size() : 0;
+    if (text.indexOf(mark, from) < 0)
+        return text;
+    QByteArray out = text.left(from);
+    qsizetype backslashes = 0;
+    for (qsizetype i = from; i < text.size(); ++i) {
+        // After an odd run of backslashes the mark stays as it is: an escape of it is no JSON.
+        if (text.at(i) == '\xEF' && backslashes % 2 == 0 && QByteArrayView(text).sliced(i).startsWith(mark)) {
+            out += "\\ufeff";
+            i += mark.size() - 1;
+            backslashes = 0;
+            continue;
+        }
+        backslashes = text.at(i) == '\\' ? backslashes + 1 : 0;
+        out += text.at(i);
+    }
+    return out;
+}
+
+std::optional<QJsonValue> parse(const QByteArray &body)
 {
     // Qt's document parser takes an object or a list at the top; a lone value is read as the
     // single element of a list.
+    const QByteArray text = keepingByteOrderMarks(body);
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
     if (error.error == QJsonParseError::NoError) {
@@ -64,7 +90,7 @@ QCoro::Task<std::optional<QJsonValue>> decodeAnswer(QByteArray body, qint64 work
 std::optional<QJsonObject> researchEvent(const QString &line)
 {
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(line.toUtf8(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(keepingByteOrderMarks(line.toUtf8()), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return std::nullopt;
     return doc.object();

@@ -254,6 +254,9 @@ private Q_SLOTS:
         QTest::newRow("text split inside a character")
             << QList<QByteArray>{"{\"type\":\"progress\",\"step\":\"\xC3", "\xA9\"}\n" + r1}
             << QStringLiteral("{\"net\":1}") << QString() << QStringList{QStringLiteral("\u00e9")};
+        QTest::newRow("a step that begins with U+FEFF")
+            << QList<QByteArray>{"{\"type\":\"progress\",\"step\":\"\xEF\xBB\xBF" "a\"}\n" + r1}
+            << QStringLiteral("{\"net\":1}") << QString() << QStringList{QStringLiteral("\uFEFFa")};
         QTest::newRow("a later result replaces an earlier one") << QList<QByteArray>{r1 + "\n" + r2 + "\n"}
                                                                 << QStringLiteral("{\"net\":2}") << QString() << QStringList();
         QTest::newRow("an error after a result")

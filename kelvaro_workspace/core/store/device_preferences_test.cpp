@@ -25,6 +25,13 @@ private Q_SLOTS:
         QTest::newRow("an object with unknown keys")
             << std::optional<QString>(QStringLiteral("{\"dark\":true,\"later\":{\"a\":1}}"))
             << QJsonObject{{QStringLiteral("dark"), true}, {QStringLiteral("later"), QJsonObject{{QStringLiteral("a"), 1}}}};
+        // Qt writes U+FEFF as it is; a key or text that begins with one must read back with it.
+        QTest::newRow("a key and a text that begin with U+FEFF")
+            << std::optional<QString>(QStringLiteral("{\"\uFEFFm1\":{\"note\":\"\uFEFFkept\"},\"m1\":{}}"))
+            << QJsonObject{{QStringLiteral("\uFEFFm1"), QJsonObject{{QStringLiteral("note"), QStringLiteral("\uFEFFkept")}}},
+                           {QStringLiteral("m1"), QJsonObject()}};
+        QTest::newRow("a byte order mark before the object")
+            << std::optional<QString>(QStringLiteral("\uFEFF{\"dark\":true}")) << QJsonObject{{QStringLiteral("dark"), true}};
     }
     void storedTextReads()
     {
