@@ -232,7 +232,7 @@ void AccountSettingsCard::build()
                 choice->setChecked(key == m_fields.voice);
                 group->addButton(choice);
                 segments->addWidget(choice);
-                connect(choice, &QPushButton::clicked, this, [this, key] {
+                connect(choice, &QPushButton::clicked, this, [this, key = key] {
                     if (m_fields.onVoice)
                         m_fields.onVoice(key);
                 });

@@ -119,9 +119,10 @@ void ResultLine::paint(QPainter &painter, const QList<double> &values, QSizeF si
         return;
     const double w = size.width();
     const double h = size.height();
-    const auto [lo, hi] = std::minmax_element(values.cbegin(), values.cend());
-    const double range = *hi == *lo ? 1 : *hi - *lo;
-    const auto yOf = [&](double v) { return (h - 4) * (1 - (v - *lo) / range) + 2; };
+    const auto bounds = std::minmax_element(values.cbegin(), values.cend());
+    const double lo = *bounds.first;
+    const double range = *bounds.second == lo ? 1 : *bounds.second - lo;
+    const auto yOf = [&](double v) { return (h - 4) * (1 - (v - lo) / range) + 2; };
     QPainterPath line;
     for (qsizetype i = 0; i < n; ++i) {
         const QPointF point(w * double(i) / double(n - 1), yOf(values[i]));
