@@ -24,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -207,7 +208,10 @@ JournalEditor::JournalEditor(DezStore *store, std::optional<QJsonObject> entry, 
     m_rr->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     const QJsonValue rr = m_given.value(u"rr");
     if (!rr.isUndefined() && !rr.isNull())
-        m_rr->setText(rr.isDouble() ? QString::number(rr.toDouble()) : textValue(rr, QString()));
+        // The shortest text that reads back as the same number: six digits would round the member's
+        // R multiple on every save of an untouched entry.
+        m_rr->setText(rr.isDouble() ? QString::number(rr.toDouble(), 'g', QLocale::FloatingPointShortest)
+                                    : textValue(rr, QString()));
     QWidget *reflection = card(QStringLiteral("Your reflection"),
                                {labelled(QStringLiteral("What worked? What will you improve?"), m_note, fieldError(QStringLiteral("note"))),
                                 m_tagBox, new DezText(QStringLiteral("Mindset"), TextRole::titleSmall), moodRow,

@@ -273,6 +273,27 @@ private Q_SLOTS:
         QTRY_VERIFY(x.f.server.count(QStringLiteral("GET"), kJournal) >= 1); // the journal is read again
     }
 
+    void aStoredRMultipleSavesBackUnchanged_data()
+    {
+        QTest::addColumn<double>("rr");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("one decimal") << 1.5 << QStringLiteral("1.5");
+        QTest::newRow("a third") << 1.0 / 3.0 << QStringLiteral("0.3333333333333333");
+        QTest::newRow("seven digits") << 123.4567 << QStringLiteral("123.4567");
+        QTest::newRow("negative") << -0.125 << QStringLiteral("-0.125");
+    }
+    void aStoredRMultipleSavesBackUnchanged()
+    {
+        QFETCH(double, rr);
+        QFETCH(QString, shown);
+        EditorFixture x;
+        JournalEditor *editor = x.open(QJsonObject{{QStringLiteral("id"), QStringLiteral("entry-8")},
+                                                   {QStringLiteral("note"), QStringLiteral("Held the plan.")},
+                                                   {QStringLiteral("rr"), rr}});
+        QCOMPARE(editor->rrField()->text(), shown);
+        QCOMPARE(editor->entry().value(u"rr").toDouble(), rr);
+    }
+
     void failedSaveKeepsTheFields_data()
     {
         QTest::addColumn<int>("status");
