@@ -1,5 +1,6 @@
 // Time and price to pixel for every bar of a frame through both chart geometries: the painters
 // map each bar on every frame, so a frame must map 5,000 bars without allocating.
+#include "bench/bench_bars.h"
 #include "kelvaro_workspace/core/native_chart/view/chart_geometry.h"
 #include "kelvaro_workspace/core/native_chart/view/native_view_geometry.h"
 
@@ -13,17 +14,7 @@ constexpr int kBars = 5000;
 
 const QList<dez::Bar> &bars()
 {
-    static const QList<dez::Bar> list = [] {
-        QList<dez::Bar> b;
-        b.reserve(kBars);
-        double close = 2315.45;
-        for (int i = 0; i < kBars; ++i) {
-            const double open = close;
-            close = open + ((i * 7919) % 2000 - 1000) / 100.0;
-            b.append(dez::Bar{1.7e9 + i * 300.0, open, std::max(open, close) + 1, std::min(open, close) - 1, close, 1});
-        }
-        return b;
-    }();
+    static const QList<dez::Bar> list = benchBars(kBars, 300, 2000, 1, 1);
     return list;
 }
 

@@ -2,6 +2,7 @@
 // 4000 overlays with 32,000 points in all (1000 of them order zones with their 4000 shares),
 // the moving average over 30,000 bars, 8 tables of 20 rows, and 4 sub-panes of 24 plots (half
 // with 512-colour palettes) with a row for every bar.
+#include "bench/bench_bars.h"
 #include "kelvaro_workspace/core/native_chart/company/native_company_chart_data.h"
 
 #include <QJsonArray>
@@ -17,17 +18,7 @@ constexpr int kZones = 1000;
 
 const QList<dez::Bar> &bars()
 {
-    static const QList<dez::Bar> list = [] {
-        QList<dez::Bar> b;
-        b.reserve(kBars);
-        double close = 2315.45;
-        for (int i = 0; i < kBars; ++i) {
-            const double open = close;
-            close = open + ((i * 7919) % 200 - 100) / 100.0;
-            b.append(dez::Bar{1.7e9 + i * 60.0, open, std::max(open, close) + 0.4, std::min(open, close) - 0.4, close, 0});
-        }
-        return b;
-    }();
+    static const QList<dez::Bar> list = benchBars(kBars);
     return list;
 }
 

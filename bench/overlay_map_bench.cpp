@@ -1,6 +1,7 @@
 // The overlay-map chart at its limits: 4000 label overlays crowded over the newest bars, each of
 // which may try 11 vertical offsets against the boxes already taken. Measures the placement
 // afresh, the placement kept per chart revision, and one whole paint.
+#include "bench/bench_bars.h"
 #include "kelvaro_workspace/core/native_chart/overlay_map/chart_annotations.h"
 #include "kelvaro_workspace/core/native_chart/overlay_map/native_chart_painter.h"
 
@@ -18,16 +19,7 @@ const QSizeF kCanvas(1200, 640);
 
 const QList<dez::Bar> &bars()
 {
-    static const QList<dez::Bar> list = [] {
-        QList<dez::Bar> b;
-        double close = 2315.45;
-        for (int i = 0; i < kBars; ++i) {
-            const double open = close;
-            close = open + ((i * 7919) % 200 - 100) / 100.0;
-            b.append(dez::Bar{1.7e9 + i * 60.0, open, std::max(open, close) + 0.4, std::min(open, close) - 0.4, close, 0});
-        }
-        return b;
-    }();
+    static const QList<dez::Bar> list = benchBars(kBars);
     return list;
 }
 

@@ -1,6 +1,7 @@
 // One paint of the compact terminal's chart at the frame parser's limits: 15,000 overlays of which
 // a fifth are labels that must keep apart (each placed label is checked against every earlier one),
 // and the label placement alone.
+#include "bench/bench_bars.h"
 #include "kelvaro_dez_next/terminal/chart_annotations.h"
 #include "kelvaro_dez_next/terminal/chart_painter.h"
 
@@ -20,12 +21,8 @@ const QList<dez::terminal::Bar> &bars()
 {
     static const QList<dez::terminal::Bar> list = [] {
         QList<dez::terminal::Bar> b;
-        double close = 2315.45;
-        for (int i = 0; i < kBars; ++i) {
-            const double open = close;
-            close = open + ((i * 7919) % 200 - 100) / 100.0;
-            b.append(dez::terminal::Bar{1.7e9 + i * 60.0, open, std::max(open, close) + 0.4, std::min(open, close) - 0.4, close});
-        }
+        for (const dez::Bar &bar : benchBars(kBars))
+            b.append(dez::terminal::Bar{bar.time, bar.open, bar.high, bar.low, bar.close});
         return b;
     }();
     return list;
