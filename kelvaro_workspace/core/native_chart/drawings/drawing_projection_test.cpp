@@ -35,15 +35,6 @@ QStringList kinds(const QList<NativePrimitive> &primitives)
     return out;
 }
 
-QStringList texts(const QList<NativePrimitive> &primitives)
-{
-    QStringList out;
-    for (const NativePrimitive &p : primitives) {
-        if (p.kind == u"text")
-            out.append(p.style.text);
-    }
-    return out;
-}
 } // namespace
 
 class DrawingProjectionTest : public QObject {
@@ -151,12 +142,12 @@ private Q_SLOTS:
         QFETCH(QString, text);
         NativeDrawingViewport v = viewport();
         v.x = [](double t) { return t < 1000 ? t : 900.0; };
-        QCOMPARE(texts(projectNativeDrawing(drawing(tool, {{100, fromPrice}, {toTime, toPrice}}), v)), QStringList{text});
+        QCOMPARE(testing::primitiveTexts(projectNativeDrawing(drawing(tool, {{100, fromPrice}, {toTime, toPrice}}), v)), QStringList{text});
     }
 
     void aRangeFromPriceZeroHasNoPercentage()
     {
-        QCOMPARE(texts(projectNativeDrawing(drawing(QStringLiteral("price_range"), {{100, 0}, {200, 10}}), viewport())),
+        QCOMPARE(testing::primitiveTexts(projectNativeDrawing(drawing(QStringLiteral("price_range"), {{100, 0}, {200, 10}}), viewport())),
                  QStringList{QStringLiteral("\u0394 10.000")});
     }
 
@@ -198,10 +189,10 @@ private Q_SLOTS:
     {
         const auto note = projectNativeDrawing(drawing(QStringLiteral("note"), {{100, 100}}), viewport());
         const auto balloon = projectNativeDrawing(drawing(QStringLiteral("balloon"), {{100, 100}}), viewport());
-        QCOMPARE(texts(note), QStringList{QStringLiteral("Note")});
-        QCOMPARE(texts(balloon), QStringList{QStringLiteral("Note")});
+        QCOMPARE(testing::primitiveTexts(note), QStringList{QStringLiteral("Note")});
+        QCOMPARE(testing::primitiveTexts(balloon), QStringList{QStringLiteral("Note")});
         QCOMPARE(note.size(), balloon.size() + 2); // the folded corner
-        QCOMPARE(texts(projectNativeDrawing(drawing(QStringLiteral("text"), {{1, 1}}), viewport())),
+        QCOMPARE(testing::primitiveTexts(projectNativeDrawing(drawing(QStringLiteral("text"), {{1, 1}}), viewport())),
                  QStringList{QStringLiteral("Text")});
         const auto priceNote = projectNativeDrawing(drawing(QStringLiteral("price_note"), {{100, 100}}), viewport());
         QCOMPARE(priceNote[0].points[0], QPointF(120, 64));
@@ -258,10 +249,10 @@ private Q_SLOTS:
         QCOMPARE(kinds(valid), (QStringList{QStringLiteral("polygon"), QStringLiteral("polygon"), QStringLiteral("line"),
                                             QStringLiteral("text")}));
         QCOMPARE(valid[0].points[1], QPointF(101, 200)); // never narrower than 1 px
-        QCOMPARE(texts(valid), QStringList{QStringLiteral("R:R 2.00")});
+        QCOMPARE(testing::primitiveTexts(valid), QStringList{QStringLiteral("R:R 2.00")});
         const auto invalid =
             projectNativeDrawing(drawing(QStringLiteral("long_position"), {{100, 200}, {150, 210}, {150, 300}}), viewport());
-        QCOMPARE(texts(invalid), QStringList{QStringLiteral("Invalid setup: review entry, stop and target")});
+        QCOMPARE(testing::primitiveTexts(invalid), QStringList{QStringLiteral("Invalid setup: review entry, stop and target")});
         QCOMPARE(invalid.size(), 1);
     }
 
@@ -294,7 +285,7 @@ private Q_SLOTS:
     void gannAndSectors()
     {
         const auto flat = projectNativeDrawing(drawing(QStringLiteral("gannbox"), {{100, 100}, {200, 100}}), viewport());
-        QCOMPARE(texts(flat), QStringList{QStringLiteral("Set distinct time and price points")});
+        QCOMPARE(testing::primitiveTexts(flat), QStringList{QStringLiteral("Set distinct time and price points")});
         QCOMPARE(flat.size(), 1);
         NativeDrawing::Fields f;
         f.gannPricePerBar = 2;

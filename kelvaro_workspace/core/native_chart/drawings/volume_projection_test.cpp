@@ -1,3 +1,4 @@
+#include "kelvaro_workspace/core/native_chart/drawings/drawing_test_viewport.h"
 #include "kelvaro_workspace/core/native_chart/drawings/volume_projection.h"
 #include "kelvaro_workspace/core/native_chart/model/chart_failures.h"
 
@@ -50,15 +51,6 @@ NativeDrawingViewport viewport(QList<Bar> bars)
     return v;
 }
 
-QStringList texts(const QList<NativePrimitive> &primitives)
-{
-    QStringList out;
-    for (const NativePrimitive &p : primitives) {
-        if (p.kind == u"text")
-            out.append(p.style.text);
-    }
-    return out;
-}
 } // namespace
 
 class VolumeProjectionTest : public QObject {
@@ -240,7 +232,7 @@ private Q_SLOTS:
         settings.volumeDisplay = QStringLiteral("total");
         const auto out = projectNativeDrawing(volumeDrawing("anchored_volume_profile", {{100, 1}}, settings),
                                               viewport({bar(100, 200, 300, 150, 250, volume)}));
-        QVERIFY(texts(out).contains(text));
+        QVERIFY(testing::primitiveTexts(out).contains(text));
     }
 
     // An up bar in the lower row and a down bar over both: split bars, the point of control at its
@@ -254,7 +246,7 @@ private Q_SLOTS:
         const QList<Bar> bars{bar(100, 200, 250, 200, 250, 300), bar(160, 300, 300, 200, 200, 100)};
         NativeDrawing d = volumeDrawing("anchored_volume_profile", {{100, 1}}, settings);
         const auto out = projectNativeDrawing(d, viewport(bars));
-        QStringList labels = texts(out);
+        QStringList labels = testing::primitiveTexts(out);
         QCOMPARE(labels, (QStringList{"300 / 50", "POC", "VAH", "Chart-bar estimate · up/down volume"}));
         const NativePrimitive &box = out[1];
         QCOMPARE(box.kind, QStringLiteral("polygon"));
@@ -313,7 +305,7 @@ private Q_SLOTS:
         const NativeDrawing d = volumeDrawing("anchored_volume_profile", {{120, 1}});
         const auto first = projectNativeDrawing(d, v);
         QCOMPARE(v.volumeCache->size(), 1);
-        QCOMPARE(texts(projectNativeDrawing(d, v)), texts(first));
+        QCOMPARE(testing::primitiveTexts(projectNativeDrawing(d, v)), testing::primitiveTexts(first));
         QCOMPARE(v.volumeCache->size(), 1);
     }
 };
