@@ -1,7 +1,13 @@
-# dez_add_library(name SOURCES ... LIBS ...): one static library per folder, with a precompiled Qt header.
+# dez_add_library(name SOURCES ... LIBS ...): one library per folder, with a precompiled Qt header.
+# Static, unless DEZ_SHARED_LIBS: the test build shares them so that each of its many programs
+# holds only its own code instead of a copy of every library it reaches.
 function(dez_add_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PCH" ${ARGN})
-    add_library(${name} STATIC ${ARG_SOURCES})
+    if(DEZ_SHARED_LIBS)
+        add_library(${name} SHARED ${ARG_SOURCES})
+    else()
+        add_library(${name} STATIC ${ARG_SOURCES})
+    endif()
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC dez_pch ${ARG_LIBS})
     if(ARG_PCH)

@@ -272,14 +272,5 @@ void WebEngineChallengeView::dispose()
 
 } // namespace dez
 
-#if defined(__SANITIZE_ADDRESS__)
-// The engine's own code deletes some objects through a base of another size; that is Chromium's
-// habit, not a fault of ours, and it would stop every sanitized program that shows a web view.
-extern "C" const char *__asan_default_options()
-{
-    return "new_delete_type_mismatch=0";
-}
-#endif
-
 #include "moc_web_engine_challenge_view.cpp"
 #include "web_engine_challenge_view.moc"
