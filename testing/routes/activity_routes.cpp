@@ -82,12 +82,12 @@ QList<QJsonObject> demoActivityItems(qint64 nowMillis)
                            {QStringLiteral("updated_at"), double(nowMillis - agoMs)},
                            {QStringLiteral("title"), QString::fromUtf8(title)},
                            {QStringLiteral("body"), QString::fromUtf8(body)},
-                           {QStringLiteral("login"), QStringLiteral("5012345")},
-                           {QStringLiteral("server"), QStringLiteral("Demo-Server")},
+                           {QStringLiteral("login"), QStringLiteral("5100231")},
+                           {QStringLiteral("server"), QStringLiteral("KelvaroMarkets-Live")},
                            {QStringLiteral("href"), QString::fromUtf8(href)}};
     };
     return {
-        item("demo-bot-start", "success", "bots", "Bot started", "Tavio Quick Scalp is running on 5012345.", 120000, 0),
+        item("demo-bot-start", "success", "bots", "Bot started", "Tavio Quick Scalp is running on 5100231.", 120000, 0),
         item("demo-connection", "warning", "connection", "Connection restored", "MT5 reconnected after a short break.", 3600000, 0),
         item("demo-news", "success", "news_reminders", "USD news in 15 minutes", "Core retail sales are released at 19:30.", 7200000, 2),
         item("demo-originals", "success", "account", "Kelvaro originals",
