@@ -291,13 +291,17 @@ bool queryMatches(const QUrlQuery &match, const QUrlQuery &query)
     }
     return true;
 }
+
+// Whether a route of this method, path and query items takes the request.
+bool routeTakes(const QString &method, const QString &path, const QUrlQuery &match, const LoggedRequest &request)
+{
+    return method == request.method && path == request.path && queryMatches(match, request.query);
+}
 } // namespace
 
 const ServerDouble::Route *ServerDouble::findRoute(const LoggedRequest &request, int *index) const
 {
-    auto fits = [&](const Route &r) {
-        return r.method == request.method && r.path == request.path && queryMatches(r.match, request.query);
-    };
+    auto fits = [&](const Route &r) { return routeTakes(r.method, r.path, r.match, request); };
     for (int i = 0; i < m_routes.size(); ++i) {
         if (m_routes[i].once && fits(m_routes[i])) {
             *index = i;
@@ -341,22 +345,21 @@ bool ServerDouble::handleRequest(const QHttpServerRequest &request, QTcpSocket *
     auto pending = std::make_shared<Pending>();
     pending->responder = std::make_unique<QHttpServerResponder>(makeResponder(request, socket));
     pending->socket = socket;
-    if (!route) {
-        pending->reply = DoubleReply::json(QJsonObject{{QStringLiteral("error"), QStringLiteral("Not found")}}, 404);
-    } else {
+    // Without a route, as when every route passes the request on, nothing answers it.
+    pending->reply = DoubleReply::passedOn();
+    if (route) {
         pending->reply = route->handler(logged);
         const bool once = route->once;
         if (once)
             m_routes.removeAt(index);
         for (int i = index - 1; pending->reply.passOn && !once && i >= 0; --i) {
             const Route &earlier = m_routes[i];
-            if (!earlier.once && earlier.method == logged.method && earlier.path == logged.path
-                && queryMatches(earlier.match, logged.query))
+            if (!earlier.once && routeTakes(earlier.method, earlier.path, earlier.match, logged))
                 pending->reply = earlier.handler(logged);
         }
-        if (pending->reply.passOn)
-            pending->reply = DoubleReply::json(QJsonObject{{QStringLiteral("error"), QStringLiteral("Not found")}}, 404);
     }
+    if (pending->reply.passOn)
+        pending->reply = DoubleReply::json(QJsonObject{{QStringLiteral("error"), QStringLiteral("Not found")}}, 404);
     answer(pending);
     return true;
 }

@@ -42,10 +42,7 @@ void installWorkspaceScreens()
         return new BotWorkspace(request.store, bot, BotWorkspace::Options{});
     });
     NativePageParts parts;
-    parts.balanceCard = [](const BalanceCardInputs &in) -> QWidget * {
-        return new AccountBalanceCard(AccountBalanceCard::Values{in.info, in.connected, in.sample, in.deposits, in.withdrawals,
-                                                                 in.periodResult, in.periodLabel, in.resultCurve});
-    };
+    parts.balanceCard = [](const BalanceCardInputs &in) -> QWidget * { return new AccountBalanceCard(in); };
     parts.setupCard = [](const SetupCardInputs &in) -> QWidget * {
         AccountSetupCard::Settings settings;
         settings.onOpen = in.onOpen;

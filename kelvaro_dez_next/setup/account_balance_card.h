@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kelvaro_workspace/ui/pages/balance_card_inputs.h"
+
 #include <QColor>
 #include <QJsonObject>
 #include <QList>
@@ -15,16 +17,7 @@ namespace dez {
 class AccountBalanceCard : public QWidget {
     Q_OBJECT
 public:
-    struct Values {
-        QJsonObject info;
-        bool connected = false;
-        bool sample = false;
-        std::optional<double> deposits;
-        std::optional<double> withdrawals;
-        std::optional<double> periodResult;
-        QString periodLabel;
-        std::optional<QList<double>> resultCurve;
-    };
+    using Values = BalanceCardInputs;
 
     // White for none or 0, mint above 0, pink otherwise.
     static QColor resultTone(std::optional<double> result);

@@ -283,15 +283,8 @@ void NativeTools::refreshStatus()
 
 bool NativeTools::isShownPage() const
 {
-    if (!isVisible())
-        return false;
     // Covered by another page of its own stack, it waits.
-    if (DezPageStack *stack = DezPageStack::of(this)) {
-        QWidget *top = stack->topPage();
-        if (top && top != this && !top->isAncestorOf(this))
-            return false;
-    }
-    return true;
+    return isVisible() && !DezPageStack::covered(this);
 }
 
 void NativeTools::tick()

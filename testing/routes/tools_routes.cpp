@@ -67,7 +67,7 @@ DoubleReply ToolsRoutes::readMt5(const LoggedRequest &request)
     const QString id = AccountCardRoutes::accountOf(request);
     if (!m_accounts->mt5.contains(id))
         return refused(QStringLiteral("Account not found"), 404);
-    if (m_steps.value(id) > 0 && m_accounts->mt5.contains(id)) {
+    if (m_steps.value(id) > 0) {
         QJsonObject answer = m_accounts->mt5.value(id);
         const int step = int(std::size(kSteps)) - m_steps.value(id);
         QJsonObject c = connection(answer);
@@ -80,7 +80,6 @@ DoubleReply ToolsRoutes::readMt5(const LoggedRequest &request)
         m_accounts->mt5.insert(id, answer);
         m_steps[id] -= 1;
     }
-    // The workspace names the account in its header, the account routes read only the query.
     return DoubleReply::json(m_accounts->mt5Answer(id)).date(deviceNow());
 }
 

@@ -454,20 +454,20 @@ double NativePage::availableWidth() const
 NativePage::Form NativePage::currentForm() const
 {
     Form form;
-    form.page = m_page;
     if (!m_store)
         return form;
     const std::optional<QJsonObject> billing = m_store->resource(kBilling)->data();
-    const QJsonObject selected = parts().selectedAccount ? parts().selectedAccount(m_store) : QJsonObject{};
     const bool desktop = isDesktop();
     const int windowWidth = window() ? window()->width() : width();
-    form.pending = m_page == DezPage::dashboard && dashboardSetupPending(m_store->preview(), billing, selected);
+    // Only the dashboard waits for set-up; the other pages skip merging the account rows.
+    if (m_page == DezPage::dashboard) {
+        const QJsonObject selected = parts().selectedAccount ? parts().selectedAccount(m_store) : QJsonObject{};
+        form.pending = dashboardSetupPending(m_store->preview(), billing, selected);
+    }
     form.wideOverview = desktop && windowWidth >= 1100;
     form.wideMetrics = desktop && windowWidth >= 1200;
     form.threeColumns = desktop && availableWidth() > 800;
     form.tileColumns = riskTileColumns(availableWidth(), 1.0);
-    form.riskDetails = m_riskDetails;
-    form.connectionConfirmed = m_page == DezPage::accounts && m_connectionConfirmed;
     form.homeKey = m_store->homeKey();
     form.liveKey = m_store->liveKey();
     if (m_page == DezPage::positions && !m_inShell && billing) {
@@ -481,16 +481,20 @@ void NativePage::storeChanged()
 {
     if (!m_store)
         return;
-    if (!m_form || currentForm() != *m_form) {
+    if (!m_form || currentForm() != *m_form)
         rebuild();
-        return;
-    }
+    else
+        showStore();
+}
+
+void NativePage::showStore()
+{
     if (m_active && isVisible()) {
-        ensure(kBilling, kBillingPath);
+        ensure(kBilling, [](DezStore *store) { return store->load(kBilling, kBillingPath); });
         if (!m_form->pending) {
-            ensureLive();
+            ensure(m_store->liveKey(), [](DezStore *store) { return store->loadLive(); });
             if (m_page == DezPage::dashboard)
-                ensureHome();
+                ensure(m_store->homeKey(), [](DezStore *store) { return store->loadHome(); });
         }
     }
     for (ResourceView *view : std::as_const(m_views))
@@ -499,43 +503,15 @@ void NativePage::storeChanged()
         m_stamp->setState(m_live->viewState());
 }
 
-void NativePage::ensure(const QString &key, const QString &path)
+void NativePage::ensure(const QString &key, std::function<QCoro::Task<>(DezStore *store)> load)
 {
     const std::shared_ptr<Resource> resource = m_store->resource(key);
     if (resource->data() || resource->error() || resource->loading())
         return;
-    QPointer<DezStore> guarded(m_store);
-    QPointer<NativePage> self(this);
-    QTimer::singleShot(0, this, [guarded, self, key, path] {
+    QTimer::singleShot(0, this, [this, guarded = QPointer(m_store), load = std::move(load)] {
         // Only the page on show asks; a failure lands in the resource.
-        if (guarded && self && self->m_active)
-            startDetached(guarded->load(key, path));
-    });
-}
-
-void NativePage::ensureLive()
-{
-    const std::shared_ptr<Resource> resource = m_store->resource(m_store->liveKey());
-    if (resource->data() || resource->error() || resource->loading())
-        return;
-    QPointer<DezStore> guarded(m_store);
-    QPointer<NativePage> self(this);
-    QTimer::singleShot(0, this, [guarded, self] {
-        if (guarded && self && self->m_active)
-            startDetached(guarded->loadLive());
-    });
-}
-
-void NativePage::ensureHome()
-{
-    const std::shared_ptr<Resource> resource = m_store->resource(m_store->homeKey());
-    if (resource->data() || resource->error() || resource->loading())
-        return;
-    QPointer<DezStore> guarded(m_store);
-    QPointer<NativePage> self(this);
-    QTimer::singleShot(0, this, [guarded, self] {
-        if (guarded && self && self->m_active)
-            startDetached(guarded->loadHome());
+        if (guarded && m_active)
+            startDetached(load(guarded));
     });
 }
 
@@ -583,7 +559,8 @@ void NativePage::rebuild()
     m_scroll->setWidget(body);
     m_restoringScroll = false;
     scrollRangeChanged(m_scroll->verticalScrollBar()->maximum());
-    storeChanged();
+    if (m_store)
+        showStore();
 }
 
 // --- Dashboard ---

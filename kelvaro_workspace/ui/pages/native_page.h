@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kelvaro_workspace/core/store/lifecycle_gates.h"
+#include "kelvaro_workspace/ui/pages/balance_card_inputs.h"
 #include "kelvaro_workspace/ui/pages/dez_page.h"
 
 #include <QCoroTask>
@@ -28,18 +29,6 @@ class PullRefresh;
 class NativeTradeTicket;
 class ResourceView;
 class StoreResource;
-
-// What the dashboard hands the balance card.
-struct BalanceCardInputs {
-    QJsonObject info;
-    bool connected = false;
-    bool sample = false;
-    std::optional<double> deposits;
-    std::optional<double> withdrawals;
-    std::optional<double> periodResult;
-    QString periodLabel;
-    std::optional<QList<double>> resultCurve;
-};
 
 // What the dashboard hands the account set-up card.
 struct SetupCardInputs {
@@ -142,15 +131,13 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // What the body was built for; when it changes the body is built anew.
     struct Form {
-        DezPage page = DezPage::dashboard;
         bool pending = false;
         bool wideOverview = false;
         bool wideMetrics = false;
         bool threeColumns = false;
         int tileColumns = 2;
-        bool riskDetails = false;
-        bool connectionConfirmed = false;
         QString homeKey;
         QString liveKey;
         QStringList picker; // the approved accounts the picker lists
@@ -160,9 +147,10 @@ private:
     Form currentForm() const;
     void storeChanged();
     void rebuild();
-    void ensure(const QString &key, const QString &path);
-    void ensureLive();
-    void ensureHome();
+    // Shows the store's state in the views the body has, asking the store for what they lack.
+    void showStore();
+    // After the current frame, unless the resource has data, an error or a load under way.
+    void ensure(const QString &key, std::function<QCoro::Task<>(DezStore *store)> load);
     void refreshCompletedDashboard();
     void scheduleAccountsRefresh();
     static QCoro::Task<> refreshAccounts(QPointer<NativePage> self);

@@ -29,24 +29,36 @@ QFont paneFont()
     return font;
 }
 
-} // namespace
+// The pane's values that have both a time and a value, as (time, value).
+QList<QPointF> studyValues(const QJsonObject &pane)
+{
+    QList<QPointF> values;
+    for (const QJsonObject &item : objects(pane.value(u"values"))) {
+        const auto time = number(item.value(u"time"));
+        const auto value = number(item.value(u"value"));
+        if (time && value)
+            values.append(QPointF(*time, *value));
+    }
+    return values;
+}
 
-void paintProtectedStudyPlot(QPainter &canvas, QSizeF size, const QJsonObject &pane, const QList<Bar> &bars,
-                             double visibleCount, double rightOffset, bool dark)
+QColor studyColour(const QJsonObject &pane)
+{
+    return overlayColor(textValue(pane.value(u"color"), QStringLiteral("#2864ed")));
+}
+
+void paintStudyPlot(QPainter &canvas, QSizeF size, const QList<QPointF> &values, const QColor &colour, const QList<Bar> &bars,
+                    double visibleCount, double rightOffset, bool dark)
 {
     const ChartGeometry geometry(bars, size, visibleCount, rightOffset);
     const double w = size.width();
     const double h = size.height();
     const double plotWidth = std::max(w - kLabelStrip, 1.0);
     QList<QPointF> points;
-    for (const QJsonObject &item : objects(pane.value(u"values"))) {
-        const auto time = number(item.value(u"time"));
-        const auto value = number(item.value(u"value"));
-        if (!time || !value)
-            continue;
-        const double x = geometry.x(*time);
+    for (const QPointF &value : values) {
+        const double x = geometry.x(value.x());
         if (x >= 0 && x <= plotWidth)
-            points.append(QPointF(x, *value));
+            points.append(QPointF(x, value.y()));
     }
     const QColor ink = dark ? QColor(0x9E, 0xAF, 0xC9) : QColor(0x70, 0x83, 0x9F);
     const QFont font = nativeChartFont(kTextSize);
@@ -80,12 +92,20 @@ void paintProtectedStudyPlot(QPainter &canvas, QSizeF size, const QJsonObject &p
     canvas.save();
     canvas.setClipRect(QRectF(0, 0, plotWidth, h));
     canvas.setBrush(Qt::NoBrush);
-    canvas.setPen(QPen(overlayColor(textValue(pane.value(u"color"), QStringLiteral("#2864ed"))), 1.5));
+    canvas.setPen(QPen(colour, 1.5));
     canvas.drawPath(line);
     canvas.restore();
 
     paintNativeChartText(canvas, QString::number(hi, 'f', 3), QPointF(plotWidth + 5, 3), font, ink, w);
     paintNativeChartText(canvas, QString::number(lo, 'f', 3), QPointF(plotWidth + 5, g + 1), font, ink, w);
+}
+
+} // namespace
+
+void paintProtectedStudyPlot(QPainter &canvas, QSizeF size, const QJsonObject &pane, const QList<Bar> &bars,
+                             double visibleCount, double rightOffset, bool dark)
+{
+    paintStudyPlot(canvas, size, studyValues(pane), studyColour(pane), bars, visibleCount, rightOffset, dark);
 }
 
 class ProtectedStudyPane::Plot : public QWidget {
@@ -101,8 +121,8 @@ protected:
     {
         QPainter canvas(this);
         canvas.setRenderHint(QPainter::Antialiasing);
-        paintProtectedStudyPlot(canvas, size(), m_pane->shownPane(), m_pane->m_bars, m_pane->m_visibleCount,
-                                m_pane->m_rightOffset, m_pane->m_dark);
+        paintStudyPlot(canvas, size(), m_pane->m_values, m_pane->m_colour, m_pane->m_bars, m_pane->m_visibleCount,
+                       m_pane->m_rightOffset, m_pane->m_dark);
     }
 
 private:
@@ -203,6 +223,9 @@ void ProtectedStudyPane::rebuild()
         m_choice->addItem(metrics.elidedText(textValue(m_panes[i].value(u"name")), Qt::ElideRight, 320), id);
     }
     m_choice->setCurrentIndex(m_panes.isEmpty() ? -1 : std::max(shown, 0));
+    const QJsonObject pane = shownPane();
+    m_values = studyValues(pane);
+    m_colour = studyColour(pane);
     m_plot->update();
 }
 

@@ -2,8 +2,10 @@
 
 #include "kelvaro_workspace/core/chart_data/bar.h"
 
+#include <QColor>
 #include <QJsonObject>
 #include <QList>
+#include <QPointF>
 #include <QString>
 #include <QWidget>
 
@@ -56,6 +58,10 @@ private:
     double m_rightOffset = 0;
     bool m_dark = false;
     QString m_selectedId;
+    // The shown pane's (time, value) points and line colour, read when the panes or the choice
+    // change rather than on every paint.
+    QList<QPointF> m_values;
+    QColor m_colour;
     QComboBox *m_choice;
     QLabel *m_note;
     QWidget *m_plot;

@@ -385,20 +385,22 @@ QWidget *OriginalDezShell::tabView(QWidget *context, int tab, bool active)
         if (QWidget *view = m_config.tabPages(context, tab, active))
             return view;
     }
-    if (dezShellTabPage(tab) == DezPage::more && m_config.store)
-        return featureDirectory(context);
     const DezPage page = dezShellTabPage(tab);
-    if ((page == DezPage::dashboard || page == DezPage::positions) && m_config.store) {
-        QPointer self(this);
-        return new NativePage(m_config.store, page, true, active, [self](DezPage to) {
-            if (self)
-                self->navigate(to);
-        });
+    if (m_config.store) {
+        if (page == DezPage::more)
+            return featureDirectory(context);
+        if (page == DezPage::dashboard || page == DezPage::positions) {
+            QPointer self(this);
+            return new NativePage(m_config.store, page, true, active, [self](DezPage to) {
+                if (self)
+                    self->navigate(to);
+            });
+        }
+        if (page == DezPage::terminal)
+            return new TerminalPage(m_config.store, std::nullopt, active);
+        if (page == DezPage::bots)
+            return new HostedBotPage(m_config.store, active);
     }
-    if (page == DezPage::terminal && m_config.store)
-        return new TerminalPage(m_config.store, std::nullopt, active);
-    if (dezShellTabPage(tab) == DezPage::bots && m_config.store)
-        return new HostedBotPage(m_config.store, active);
     return dezShellPlainPage(dezShellTabTitle(tab));
 }
 
