@@ -4,6 +4,7 @@
 #include "kelvaro_workspace/core/native_chart/drawings/position_plan.h"
 #include "kelvaro_workspace/core/native_chart/model/chart_failures.h"
 #include "kelvaro_workspace/core/native_chart/overlay_map/chart_text.h"
+#include "kelvaro_workspace/core/native_chart/painters/native_price_painters.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -14,40 +15,6 @@
 namespace dez {
 
 namespace {
-// Dashes of 5 pixels every 9 along each contour, whatever the line width; the last one cut at the
-// contour's end.
-QPainterPath dashes(const QList<QPolygonF> &contours)
-{
-    QPainterPath out;
-    for (const QPolygonF &contour : contours) {
-        double along = 0; // distance from the contour's start to the current vertex
-        for (qsizetype i = 0; i + 1 < contour.size(); ++i) {
-            const QPointF a = contour[i];
-            const QPointF b = contour[i + 1];
-            const double length = QLineF(a, b).length();
-            if (length <= 0)
-                continue;
-            double s = along;
-            while (s < along + length) {
-                const double phase = std::fmod(s, 9.0);
-                const double stop = phase < 5 ? s + (5 - phase) : s + (9 - phase);
-                const double until = std::min(stop, along + length);
-                if (phase < 5) {
-                    const QPointF from = a + (b - a) * ((s - along) / length);
-                    const QPointF to = a + (b - a) * ((until - along) / length);
-                    // A dash that runs over a corner continues the previous piece.
-                    if (out.elementCount() == 0 || out.currentPosition() != from || phase == 0)
-                        out.moveTo(from);
-                    out.lineTo(to);
-                }
-                s = until;
-            }
-            along += length;
-        }
-    }
-    return out;
-}
-
 void stroke(QPainter &canvas, const QList<QPolygonF> &contours, const QColor &colour, double width, bool dashed,
             double opacity)
 {
@@ -58,7 +25,10 @@ void stroke(QPainter &canvas, const QList<QPolygonF> &contours, const QColor &co
     if (dashed) {
         pen.setCapStyle(Qt::FlatCap);
         canvas.setPen(pen);
-        canvas.drawPath(dashes(contours));
+        QPainterPath dashes;
+        for (const QPolygonF &contour : contours)
+            addNativeDashes(dashes, contour, 5, 4); // 5 pixels every 9, whatever the line width
+        canvas.drawPath(dashes);
     } else {
         canvas.setPen(pen);
         for (const QPolygonF &contour : contours)

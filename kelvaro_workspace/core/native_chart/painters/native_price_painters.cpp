@@ -33,33 +33,6 @@ QColor withAlpha(QColor color, double alpha)
     return color;
 }
 
-// Pieces of `dash` px every `dash + gap` px along one stretch of points, the pattern starting anew
-// at its first point and the last piece cut at its end.
-void addDashes(QPainterPath &out, const QList<QPointF> &stretch, double dash, double gap)
-{
-    double phase = 0; // distance into the current period
-    for (qsizetype i = 1; i < stretch.size(); ++i) {
-        const QPointF a = stretch[i - 1];
-        const QPointF b = stretch[i];
-        const double length = std::hypot(b.x() - a.x(), b.y() - a.y());
-        double along = 0;
-        while (along < length) {
-            const double period = dash + gap;
-            const double inPeriod = std::fmod(phase, period);
-            const double step = std::min(length - along, inPeriod < dash ? dash - inPeriod : period - inPeriod);
-            if (inPeriod < dash) {
-                const QPointF from = a + (b - a) * (along / length);
-                const QPointF to = a + (b - a) * ((along + step) / length);
-                if (inPeriod == 0 || out.isEmpty() || out.currentPosition() != from)
-                    out.moveTo(from);
-                out.lineTo(to);
-            }
-            along += step;
-            phase += step;
-        }
-    }
-}
-
 struct ProfileTheme {
     QColor up, down, level;
 };
@@ -151,10 +124,32 @@ void paintNativeCandles(QPainter &canvas, std::span<const Bar> bars, const Nativ
 
 QColor nativePlotColor(QStringView color, double opacity)
 {
-    const quint64 rgb = color.mid(1).toULongLong(nullptr, 16);
-    QColor out(int(rgb >> 16 & 0xff), int(rgb >> 8 & 0xff), int(rgb & 0xff));
-    out.setAlphaF(float(std::clamp(opacity, 0.0, 1.0)));
-    return out;
+    return withAlpha(nativeChartColor(color), opacity);
+}
+
+void addNativeDashes(QPainterPath &out, const QList<QPointF> &stretch, double dash, double gap)
+{
+    double phase = 0; // distance into the current period
+    for (qsizetype i = 1; i < stretch.size(); ++i) {
+        const QPointF a = stretch[i - 1];
+        const QPointF b = stretch[i];
+        const double length = std::hypot(b.x() - a.x(), b.y() - a.y());
+        double along = 0;
+        while (along < length) {
+            const double period = dash + gap;
+            const double inPeriod = std::fmod(phase, period);
+            const double step = std::min(length - along, inPeriod < dash ? dash - inPeriod : period - inPeriod);
+            if (inPeriod < dash) {
+                const QPointF from = a + (b - a) * (along / length);
+                const QPointF to = a + (b - a) * ((along + step) / length);
+                if (inPeriod == 0 || out.isEmpty() || out.currentPosition() != from)
+                    out.moveTo(from);
+                out.lineTo(to);
+            }
+            along += step;
+            phase += step;
+        }
+    }
 }
 
 void paintNativePlot(QPainter &canvas, std::span<const double> values, int end, int offset, int start,
@@ -208,7 +203,7 @@ void paintNativePlot(QPainter &canvas, std::span<const double> values, int end, 
         QPainterPath path;
         for (const auto &points : stretches) {
             if (appearance.dashed()) {
-                addDashes(path, points, 5, 4);
+                addNativeDashes(path, points, 5, 4);
             } else {
                 path.moveTo(points.first());
                 for (qsizetype i = 1; i < points.size(); ++i)
@@ -327,7 +322,7 @@ void paintNativeProfile(const NativeProfileAppearance &appearance, QPainter &can
         } else {
             QPainterPath dashes;
             const double dash = appearance.lineStyle() == NativeProfileLineStyle::dashed ? 7 : 2;
-            addDashes(dashes, {QPointF(xs, ly), QPointF(xe, ly)}, dash, 4);
+            addNativeDashes(dashes, {QPointF(xs, ly), QPointF(xe, ly)}, dash, 4);
             canvas.drawPath(dashes);
         }
         const bool clear = std::all_of(labelled.begin(), labelled.end(), [ly](double other) { return std::abs(other - ly) > 15; });

@@ -7,12 +7,14 @@
 #include <QColor>
 #include <QHash>
 #include <QList>
+#include <QPointF>
 #include <QRectF>
 
 #include <functional>
 #include <span>
 
 class QPainter;
+class QPainterPath;
 
 namespace dez {
 
@@ -32,6 +34,11 @@ void paintNativeCandles(QPainter &canvas, std::span<const Bar> bars, const Nativ
 
 // "#RRGGBB" with the opacity as its alpha.
 QColor nativePlotColor(QStringView color, double opacity);
+
+// Pieces of `dash` px every `dash + gap` px along one stretch of points, the pattern starting anew
+// at its first point, running on over its corners, and the last piece cut at its end. Unlike a
+// dashed pen, the pattern does not scale with the line width.
+void addNativeDashes(QPainterPath &out, const QList<QPointF> &stretch, double dash, double gap);
 
 // One study plot on the price scale: value k belongs to bar offset + k; a value that is not finite
 // breaks a line. zeroY is the y of the price 0, the base of histogram columns.

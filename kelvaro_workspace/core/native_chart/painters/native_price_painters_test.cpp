@@ -12,6 +12,7 @@
 using namespace dez;
 using dez::testing::RecordedPaint;
 using dez::testing::RecordingPaintDevice;
+using dez::testing::recordedOfKind;
 
 namespace {
 
@@ -45,16 +46,6 @@ QList<RecordedPaint> drawCandles(const std::vector<Bar> &bars, const NativeChart
         paintNativeCandles(p, bars, look, company, int(bars.size()), 0, spacing, slotX, y);
     }
     return device.calls();
-}
-
-QList<RecordedPaint> ofKind(const QList<RecordedPaint> &calls, RecordedPaint::Kind kind)
-{
-    QList<RecordedPaint> out;
-    for (const auto &c : calls) {
-        if (c.kind == kind)
-            out.append(c);
-    }
-    return out;
 }
 
 // The body fill of the last candle drawn.
@@ -162,7 +153,7 @@ private Q_SLOTS:
         QCOMPARE(fill.rect.height(), bodyHeight);
         QCOMPARE(fill.rect.width(), 0.6 * kSpacing);
         if (company) { // wicks and border take it too, whatever matchWicks says
-            for (const auto &line : ofKind(calls, RecordedPaint::Line))
+            for (const auto &line : recordedOfKind(calls, RecordedPaint::Line))
                 QCOMPARE(line.pen.color(), body);
             QCOMPARE(calls.last().pen.color(), body);
         }
@@ -186,10 +177,10 @@ private Q_SLOTS:
         QFETCH(QList<QLineF>, wicks);
         const auto calls = drawCandles({{0, 50, 60, 40, 55, 1}}, appearance(version), {}, inverted ? invertedY : priceY);
         QList<QLineF> lines;
-        for (const auto &c : ofKind(calls, RecordedPaint::Line))
+        for (const auto &c : recordedOfKind(calls, RecordedPaint::Line))
             lines.append(c.line);
         QCOMPARE(lines, wicks);
-        QCOMPARE(ofKind(calls, RecordedPaint::Line).first().pen.color(), QColor(0, 0x88, 0));
+        QCOMPARE(recordedOfKind(calls, RecordedPaint::Line).first().pen.color(), QColor(0, 0x88, 0));
     }
 
     void noSpacingNoCandlesAndBadBarsAreSkipped()
@@ -212,7 +203,7 @@ private Q_SLOTS:
         QFETCH(bool, dashed);
         QFETCH(int, pieces);
         const auto calls = drawPlot({10, 10, 10, qQNaN(), 20, 20}, plotLook(NativePlotType::line, dashed));
-        const auto paths = ofKind(calls, RecordedPaint::Path);
+        const auto paths = recordedOfKind(calls, RecordedPaint::Path);
         QCOMPARE(paths.size(), qsizetype(1));
         QCOMPARE(subpaths(paths.first().path), pieces);
         QCOMPARE(paths.first().pen.widthF(), 2.0);
@@ -240,7 +231,7 @@ private Q_SLOTS:
         QFETCH(bool, byChange);
         QFETCH(int, start);
         QFETCH(QList<bool>, negative);
-        const auto rects = ofKind(drawPlot(values, plotLook(NativePlotType::histogram, false, byChange), start), RecordedPaint::Rect);
+        const auto rects = recordedOfKind(drawPlot(values, plotLook(NativePlotType::histogram, false, byChange), start), RecordedPaint::Rect);
         QCOMPARE(rects.size(), negative.size());
         for (qsizetype i = 0; i < rects.size(); ++i)
             QCOMPARE(rects[i].brush.color(), negative[i] ? QColor(0xff, 0x17, 0x44) : QColor(0x29, 0x62, 0xff));
@@ -248,7 +239,7 @@ private Q_SLOTS:
 
     void aHistogramAtZeroIsHalfAPixelHigh()
     {
-        const auto rects = ofKind(drawPlot({0}, plotLook(NativePlotType::histogram)), RecordedPaint::Rect);
+        const auto rects = recordedOfKind(drawPlot({0}, plotLook(NativePlotType::histogram)), RecordedPaint::Rect);
         QCOMPARE(rects.size(), qsizetype(1));
         QCOMPARE(rects.first().rect, QRectF(10 - 6.4, 200, 12.8, 0.5));
         QVERIFY(std::abs(nativePlotColor(u"#102030", 0.5).alphaF() - 0.5) < 0.001);
@@ -324,7 +315,7 @@ private Q_SLOTS:
             paintNativeProfile(profileLook(), p, true, true, profile, timeX, kSpacing, 400, 400, priceY);
         }
         QCOMPARE(device.texts(), labels);
-        const auto lines = ofKind(device.calls(), RecordedPaint::Line);
+        const auto lines = recordedOfKind(device.calls(), RecordedPaint::Line);
         QCOMPARE(lines.size(), qsizetype(3)); // the lines are drawn whatever their labels do
         QCOMPARE(lines.first().pen.color(), QColor(0xF2, 0xC4, 0x6D));
         if (!labels.isEmpty())

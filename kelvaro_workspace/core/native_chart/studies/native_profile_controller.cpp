@@ -1,33 +1,8 @@
 #include "kelvaro_workspace/core/native_chart/studies/native_profile_controller.h"
 
-#include <QCoroFuture>
-#include <QtConcurrent>
-
-#include <exception>
+#include "kelvaro_workspace/core/native_chart/studies/native_worker_call.h"
 
 namespace dez::chart {
-
-namespace {
-
-struct WorkerAnswer {
-    std::optional<NativeVolumeProfile> profile;
-    std::exception_ptr failure;
-};
-
-WorkerAnswer profileIn(std::shared_ptr<const std::vector<Bar>> bars, qint64 start, qint64 end, int rowCount,
-                       double valueArea)
-{
-    WorkerAnswer answer;
-    try {
-        answer.profile.emplace(
-            NativeVolumeProfile::calculate(*bars, start, end, rowCount, valueArea, NativeVolumeKind::tick));
-    } catch (...) {
-        answer.failure = std::current_exception(); // rethrown on the caller's thread
-    }
-    return answer;
-}
-
-} // namespace
 
 const QString NativeProfileController::kUnverified =
     QStringLiteral("Profile data could not be verified. Retry when the source is available.");
@@ -35,16 +10,14 @@ const QString NativeProfileController::kUnverified =
 QCoro::Task<NativeVolumeProfile> computeNativeProfile(NativeProfileBarWindow window, NativeProfileSettings settings)
 {
     auto bars = std::make_shared<const std::vector<Bar>>(window.requireCompleteBars());
-    QFuture<WorkerAnswer> future = QtConcurrent::run(profileIn, bars, window.request().start(),
-                                                     window.request().end(), int(settings.rowCount()),
-                                                     settings.valueArea());
-    co_await future;
-    if (!future.isValid() || future.resultCount() == 0)
-        throw StateError(NativeProfileController::kUnverified);
-    WorkerAnswer answer = future.result();
-    if (answer.failure)
-        std::rethrow_exception(answer.failure);
-    co_return std::move(*answer.profile);
+    auto running = calculateInWorker<NativeVolumeProfile>(
+        [bars, start = window.request().start(), end = window.request().end(), rowCount = int(settings.rowCount()),
+         valueArea = settings.valueArea()] {
+            return NativeVolumeProfile::calculate(*bars, start, end, rowCount, valueArea, NativeVolumeKind::tick);
+        },
+        NativeProfileController::kUnverified);
+    NativeVolumeProfile profile = co_await std::move(running); // named: g++ 12 may destroy a co_await temporary twice
+    co_return profile;
 }
 
 void NativeProfileController::State::changed() const

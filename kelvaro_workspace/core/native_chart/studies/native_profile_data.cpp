@@ -1,5 +1,8 @@
 #include "kelvaro_workspace/core/native_chart/studies/native_profile_data.h"
 
+#include "kelvaro_workspace/core/native_chart/model/chart_identity.h"
+#include "kelvaro_workspace/core/native_chart/studies/native_volume_profile.h"
+
 #include <QCoroTimer>
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -17,29 +20,12 @@ const QString kBadCoverage = QStringLiteral("Bounded lower-bar coverage required
 const QString kBadBars = QStringLiteral("Unique ordered non-overlapping OHLCV bars required");
 const QString kReadExpired = QStringLiteral("Lower-bar read identity expired");
 
-bool validText(const QString &text)
-{
-    if (text.isEmpty() || text.size() > 300)
-        return false;
-    for (const QChar c : text) {
-        if (c.unicode() < 0x20)
-            return false;
-    }
-    return true;
-}
-
+// One-minute bars: whole seconds inside the coverage, a full minute after the previous one.
 bool validBar(const Bar &bar, qint64 coverageStart, qint64 coverageEnd, const Bar *previous)
 {
-    for (const double v : {bar.time, bar.open, bar.high, bar.low, bar.close, bar.volume}) {
-        if (!std::isfinite(v))
-            return false;
-    }
-    if (bar.time != std::floor(bar.time) || bar.time < double(coverageStart) || bar.time > double(coverageEnd))
-        return false;
-    if (previous && bar.time < previous->time + double(NativeProfileDataRequest::kBarSeconds))
-        return false;
-    return bar.volume >= 0 && bar.high >= std::max(bar.open, bar.close)
-        && bar.low <= std::min(bar.open, bar.close) && bar.low <= bar.high;
+    return isSoundProfileBar(bar, previous) && bar.time == std::floor(bar.time) && bar.time >= double(coverageStart)
+        && bar.time <= double(coverageEnd)
+        && (!previous || bar.time >= previous->time + double(NativeProfileDataRequest::kBarSeconds));
 }
 
 } // namespace
@@ -57,7 +43,7 @@ NativeProfileDataRequest::NativeProfileDataRequest(QString owner, QString accoun
     , m_end(end)
 {
     for (const QString *text : {&m_owner, &m_accountId, &m_login, &m_server, &m_instrument, &m_revision}) {
-        if (!validText(*text))
+        if (!isNativeChartIdentityText(*text))
             throw NativeStudyArgumentError(kBadRequest);
     }
     if (start < 0 || end < start || end > kLatestSecond)

@@ -1,16 +1,12 @@
 #include "kelvaro_workspace/core/native_chart/studies/native_study_cache.h"
 
 #include "kelvaro_workspace/core/native_chart/studies/native_study_engine.h"
+#include "kelvaro_workspace/core/native_chart/studies/native_worker_call.h"
 
-#include <QCoroFuture>
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QtConcurrent>
-
-#include <exception>
-#include <optional>
 
 namespace dez::chart {
 
@@ -18,25 +14,6 @@ namespace {
 
 const QString kExpiredWaiting = QStringLiteral("Queued chart calculation expired");
 const QString kExpiredRunning = QStringLiteral("Chart calculation expired after sign-out or cache reset");
-
-// The worker's answer: the result, or the failure it raised, rethrown on the caller's thread.
-struct WorkerAnswer {
-    std::optional<NativeStudyResult> result;
-    std::exception_ptr failure;
-};
-
-WorkerAnswer runEngine(const NativeStudyCalculation &calculation)
-{
-    WorkerAnswer answer;
-    try {
-        const std::vector<Bar> &bars = *calculation.bars;
-        answer.result.emplace(NativeStudyEngine().calculate(calculation.name, bars, calculation.auxiliaryPlots,
-                                                            calculation.numericInputs, calculation.options));
-    } catch (...) {
-        answer.failure = std::current_exception(); // handed back whole, so the chart can tell a reason apart
-    }
-    return answer;
-}
 
 } // namespace
 
@@ -52,14 +29,14 @@ QCoro::Task<NativeStudyResult> calculateNativeStudyInWorker(NativeStudyCalculati
 {
     if (!calculation.bars)
         calculation.bars = std::make_shared<const std::vector<Bar>>();
-    QFuture<WorkerAnswer> future = QtConcurrent::run(runEngine, calculation);
-    co_await future;
-    if (!future.isValid() || future.resultCount() == 0)
-        throw StateError(QStringLiteral("Indicator calculation unavailable. Review inputs and retry."));
-    WorkerAnswer answer = future.result();
-    if (answer.failure)
-        std::rethrow_exception(answer.failure);
-    co_return std::move(*answer.result);
+    auto running = calculateInWorker<NativeStudyResult>(
+        [calculation] {
+            return NativeStudyEngine().calculate(calculation.name, *calculation.bars, calculation.auxiliaryPlots,
+                                                 calculation.numericInputs, calculation.options);
+        },
+        QStringLiteral("Indicator calculation unavailable. Review inputs and retry."));
+    NativeStudyResult result = co_await std::move(running); // named: g++ 12 may destroy a co_await temporary twice
+    co_return result;
 }
 
 NativeStudyCache::NativeStudyCache(NativeStudyCalculator calculator, NativeCalculationQueue *queue)

@@ -94,6 +94,8 @@ NativeStudyConfiguration::NativeStudyConfiguration(QString id, QString name, con
     if (!def) {
         if (!inputs.isEmpty())
             throw FormatError(QStringLiteral("Typed settings for this study are not implemented yet"));
+        if (!appearance.isEmpty())
+            throw FormatError(QStringLiteral("Appearance schema unavailable"));
     } else {
         for (auto it = inputs.begin(); it != inputs.end(); ++it) {
             if (!def->input(it.key()))
@@ -104,11 +106,6 @@ NativeStudyConfiguration::NativeStudyConfiguration(QString id, QString name, con
             const QJsonValue value = given.isUndefined() || given.isNull() ? jsonOf(input.defaultValue) : given;
             m_inputs.append({input.key, validateInput(input, value)});
         }
-    }
-    if (!def) {
-        if (!appearance.isEmpty())
-            throw FormatError(QStringLiteral("Appearance schema unavailable"));
-    } else {
         for (auto it = appearance.begin(); it != appearance.end(); ++it) {
             if (!def->plots.contains(it.key()))
                 throw FormatError(QStringLiteral("Unknown plot appearance"));

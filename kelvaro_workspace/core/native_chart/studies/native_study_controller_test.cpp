@@ -26,12 +26,6 @@ NativeStudyConfiguration study(const QString &id, int length = 9, bool visible =
                                     QJsonObject{{QStringLiteral("length"), length}}, {}, true, visible);
 }
 
-std::vector<Bar> history(std::size_t count)
-{
-    const auto bars = randomBars(count);
-    return {bars.begin(), bars.end()};
-}
-
 // A controller with a calculator the test answers, counting the redraws it asks for.
 struct Chart {
     ManualCalculator calc;
@@ -74,9 +68,9 @@ private Q_SLOTS:
         Chart c;
         QCOMPARE(failureOf(c.controller.add(study(QStringLiteral("s0")))), QStringLiteral("Chart data is not ready"));
         QVERIFY(c.controller.entries().isEmpty());
-        QVERIFY_THROWS_EXCEPTION(NativeStudyArgumentError, c.controller.setData(history(10), QString()));
+        QVERIFY_THROWS_EXCEPTION(NativeStudyArgumentError, c.controller.setData(randomBars(10), QString()));
 
-        c.controller.setData(history(10), QStringLiteral("r1"));
+        c.controller.setData(randomBars(10), QStringLiteral("r1"));
         for (int i = 0; i < 10; ++i)
             startDetached(c.controller.add(study(QStringLiteral("s%1").arg(i), 2 + i)));
         QCOMPARE(c.controller.entries().size(), 10);
@@ -96,7 +90,7 @@ private Q_SLOTS:
     void aResultReplacesTheLoadingStateAndIsShared()
     {
         Chart c;
-        c.controller.setData(history(10), QStringLiteral("r1"));
+        c.controller.setData(randomBars(10), QStringLiteral("r1"));
         startDetached(c.controller.add(study(QStringLiteral("a"))));
         startDetached(c.controller.add(study(QStringLiteral("b")))); // same name and inputs
         QCOMPARE(c.calc.started.size(), std::size_t(1));
@@ -120,13 +114,13 @@ private Q_SLOTS:
         QFETCH(bool, extend);
         QFETCH(bool, keptWhileLoading);
         Chart c;
-        std::vector<Bar> bars = history(10);
+        std::vector<Bar> bars = randomBars(10);
         c.controller.setData(bars, QStringLiteral("r1"));
         startDetached(c.controller.add(study(QStringLiteral("a"))));
         c.settle(0);
         QVERIFY(spinUntil([&] { return c.entry(QStringLiteral("a")).result.has_value(); }));
 
-        c.controller.setData(history(3), QStringLiteral("r1")); // same revision: nothing happens
+        c.controller.setData(randomBars(3), QStringLiteral("r1")); // same revision: nothing happens
         QCOMPARE(c.calc.started.size(), std::size_t(1));
 
         std::vector<Bar> next = bars;
@@ -146,7 +140,7 @@ private Q_SLOTS:
     void anEditThatCalculatesTheSameNeedsNoCalculation()
     {
         Chart c;
-        c.controller.setData(history(10), QStringLiteral("r1"));
+        c.controller.setData(randomBars(10), QStringLiteral("r1"));
         startDetached(c.controller.add(study(QStringLiteral("a"))));
         // Hidden while still loading: a new step that keeps what there is and calculates anew.
         startDetached(c.controller.update(study(QStringLiteral("a"), 9, false)));
@@ -168,7 +162,7 @@ private Q_SLOTS:
     void lateAnswersAreDropped()
     {
         Chart c;
-        c.controller.setData(history(10), QStringLiteral("r1"));
+        c.controller.setData(randomBars(10), QStringLiteral("r1"));
         startDetached(c.controller.add(study(QStringLiteral("gone"), 5)));
         startDetached(c.controller.add(study(QStringLiteral("kept"), 6)));
         c.controller.remove(QStringLiteral("gone"));
@@ -194,7 +188,7 @@ private Q_SLOTS:
         QCOMPARE(c.redraws, beforeMove + 1);
 
         c.controller.dispose();
-        c.controller.setData(history(5), QStringLiteral("r9"));
+        c.controller.setData(randomBars(5), QStringLiteral("r9"));
         QVERIFY_THROWS_EXCEPTION(StateError, startDetached(c.controller.add(study(QStringLiteral("x")))));
         QCOMPARE(c.redraws, beforeMove + 1);
     }
@@ -215,7 +209,7 @@ private Q_SLOTS:
         QFETCH(bool, unavailable);
         QFETCH(QString, shown);
         Chart c;
-        c.controller.setData(history(10), QStringLiteral("r1"));
+        c.controller.setData(randomBars(10), QStringLiteral("r1"));
         startDetached(c.controller.add(study(QStringLiteral("ok"), 5)));
         c.settle(0);
         auto adding = c.controller.add(study(QStringLiteral("bad"), 6));
@@ -243,7 +237,7 @@ private Q_SLOTS:
         QFETCH(qint64, added);
         QFETCH(bool, shown);
         Chart c;
-        c.controller.setData(history(10), QStringLiteral("r1"));
+        c.controller.setData(randomBars(10), QStringLiteral("r1"));
         if (held > 0) {
             auto first = c.controller.add(study(QStringLiteral("held"), 5));
             c.calc.last().finish(held);
@@ -262,7 +256,7 @@ private Q_SLOTS:
     {
         int redraws = 0;
         NativeChartStudyController controller(chartOf(), [&] { ++redraws; });
-        controller.setData(history(200), QStringLiteral("r1"));
+        controller.setData(randomBars(200), QStringLiteral("r1"));
         runTask(controller.add(study(QStringLiteral("wma"), 9)), 60000);
         const NativeStudyInstance done = controller.entries().first();
         QVERIFY(done.result);

@@ -15,16 +15,6 @@ const QString kBadBars = QStringLiteral("Finite unique ordered OHLCV bars requir
 const QString kTooManyRows = QStringLiteral("Use a larger row price increment; maximum 500 rows.");
 const QString kOverflow = QStringLiteral("Volume exceeds numeric range");
 
-bool soundBar(const Bar &bar, const Bar *previous)
-{
-    for (double v : {bar.time, bar.open, bar.high, bar.low, bar.close, bar.volume}) {
-        if (!std::isfinite(v))
-            return false;
-    }
-    return (!previous || bar.time > previous->time) && bar.volume >= 0 && bar.high >= std::max(bar.open, bar.close)
-        && bar.low <= std::min(bar.open, bar.close) && bar.low <= bar.high;
-}
-
 // The band around the point of control that holds the share of the volume; a row that would
 // overshoot the target ends the widening without joining.
 std::pair<int, int> valueAreaBand(const std::vector<double> &volumes, int poc, double share, double total)
@@ -55,6 +45,16 @@ std::pair<int, int> valueAreaBand(const std::vector<double> &volumes, int poc, d
 
 } // namespace
 
+bool isSoundProfileBar(const Bar &bar, const Bar *previous)
+{
+    for (double v : {bar.time, bar.open, bar.high, bar.low, bar.close, bar.volume}) {
+        if (!std::isfinite(v))
+            return false;
+    }
+    return (!previous || bar.time > previous->time) && bar.volume >= 0 && bar.high >= std::max(bar.open, bar.close)
+        && bar.low <= std::min(bar.open, bar.close) && bar.low <= bar.high;
+}
+
 double NativeVolumeProfile::total() const
 {
     double sum = 0;
@@ -73,7 +73,7 @@ NativeVolumeProfile NativeVolumeProfile::calculate(std::span<const Bar> bars, qi
     std::vector<const Bar *> inRange;
     const Bar *previous = nullptr;
     for (const Bar &bar : bars) {
-        if (!soundBar(bar, previous))
+        if (!isSoundProfileBar(bar, previous))
             throw NativeStudyArgumentError(kBadBars);
         previous = &bar;
         if (bar.time >= double(start) && bar.time <= double(end))

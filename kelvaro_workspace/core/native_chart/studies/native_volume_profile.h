@@ -13,6 +13,10 @@ namespace dez::chart {
 // What a profile's volume counts: the chart's own bars, or the tick volume of lower-timeframe bars.
 enum class NativeVolumeKind { chart, tick };
 
+// A bar a profile can count: finite, later than the previous bar when there is one, with a volume of
+// at least 0 and its high and low around its open and close.
+bool isSoundProfileBar(const Bar &bar, const Bar *previous);
+
 // One price row of a volume profile.
 struct NativeProfileRow {
     double low = 0;
