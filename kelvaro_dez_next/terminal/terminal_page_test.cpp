@@ -69,6 +69,17 @@ class TerminalPageTest : public QObject {
         QTRY_VERIFY(state()->chart().has_value());
         QTRY_VERIFY(!state()->bookLoading());
     }
+    // A shown page whose first state arrived while its chart seed was refused.
+    void openPageWithoutSeed()
+    {
+        server->routeOnce(QStringLiteral("GET"), QStringLiteral("/api/mobile/chart"),
+                          DoubleReply::json(QJsonObject{{QStringLiteral("error"), QStringLiteral("busy")}}, 500)
+                              .date(clock->now()));
+        page = std::make_unique<TerminalPage>(*api, session, catalog, account, [] {}, [] {});
+        page->resize(1200, 900);
+        page->show();
+        QTRY_VERIFY(state()->state().has_value());
+    }
     // Sends good quotes until the page shows one: a socket the server holds may not be the
     // client's yet.
     void primeStream(double bid = 2001)
@@ -273,13 +284,7 @@ private Q_SLOTS:
 
     void aFailedSeedIsAskedAgainOnRefreshAndTheChartFollows()
     {
-        server->routeOnce(QStringLiteral("GET"), QStringLiteral("/api/mobile/chart"),
-                          DoubleReply::json(QJsonObject{{QStringLiteral("error"), QStringLiteral("busy")}}, 500)
-                              .date(clock->now()));
-        page = std::make_unique<TerminalPage>(*api, session, catalog, account, [] {}, [] {});
-        page->resize(1200, 900);
-        page->show();
-        QTRY_VERIFY(state()->state().has_value());
+        openPageWithoutSeed();
         QVERIFY(!state()->seed());
         QCOMPARE(page->chartCard()->errorText(), QStringLiteral("Dez could not complete this request. Please try again."));
         QCOMPARE(page->chartCard()->placeholder(), QStringLiteral("Chart unavailable. Refresh to try again."));
@@ -707,13 +712,7 @@ private Q_SLOTS:
     {
         routes->chartDefaults.insert(QStringLiteral("velmora"), QJsonObject{{QStringLiteral("profileBins"), 24},
                                                                             {QStringLiteral("mode"), QStringLiteral("Regular")}});
-        server->routeOnce(QStringLiteral("GET"), QStringLiteral("/api/mobile/chart"),
-                          DoubleReply::json(QJsonObject{{QStringLiteral("error"), QStringLiteral("busy")}}, 500)
-                              .date(clock->now()));
-        page = std::make_unique<TerminalPage>(*api, session, catalog, account, [] {}, [] {});
-        page->resize(1200, 900);
-        page->show();
-        QTRY_VERIFY(state()->state().has_value());
+        openPageWithoutSeed();
         QVERIFY(!card()->settingsButton(QStringLiteral("velmora"))->isEnabled());
         runTask(state()->refresh());
         QTRY_VERIFY(state()->chart().has_value());

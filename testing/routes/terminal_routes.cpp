@@ -12,6 +12,7 @@ namespace dez::testing {
 namespace {
 const QString kGet = QStringLiteral("GET");
 const QString kPost = QStringLiteral("POST");
+} // namespace
 
 qint64 timeframeSeconds(const QString &timeframe)
 {
@@ -21,7 +22,6 @@ qint64 timeframeSeconds(const QString &timeframe)
         {QStringLiteral("D"), 86400},   {QStringLiteral("D1"), 86400}};
     return seconds.value(timeframe, 300);
 }
-} // namespace
 
 const QString TerminalRoutes::kGeneration = QStringLiteral("0f1e2d3c-4b5a-4978-8695-a4b3c2d1e0f9");
 

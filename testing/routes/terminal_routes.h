@@ -60,4 +60,7 @@ private:
 // routes live as long as the server.
 TerminalRoutes &addTerminalDemoRoutes(ServerDouble &server);
 
+// The length of one candle of a chart timeframe ("M5", "H1", "D"…); 300 for one it does not know.
+qint64 timeframeSeconds(const QString &timeframe);
+
 } // namespace dez::testing

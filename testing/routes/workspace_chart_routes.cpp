@@ -15,17 +15,6 @@ namespace dez::testing {
 
 namespace {
 
-qint64 frameSeconds(const QString &timeframe)
-{
-    if (timeframe == u"D")
-        return 86400;
-    bool ok = false;
-    const qint64 count = timeframe.mid(1).toLongLong(&ok);
-    if (!ok || count <= 0)
-        return 300;
-    return timeframe.startsWith(u'H') ? count * 3600 : count * 60;
-}
-
 QJsonObject demoDrawing(const QString &id, const QString &tool, const QList<QPair<double, double>> &anchors,
                         const QString &color, const QString &text = {})
 {
@@ -64,7 +53,7 @@ WorkspaceChartRoutes::WorkspaceChartRoutes(ServerDouble &server)
 {
     candles = [this](const QJsonObject &request) {
         const QString timeframe = request.value(u"timeframe").toString();
-        const qint64 step = frameSeconds(timeframe);
+        const qint64 step = timeframeSeconds(timeframe);
         const qint64 last = deviceNowMillis() / 1000 / step * step;
         QList<double> times;
         for (int i = 59; i >= 0; --i)

@@ -135,15 +135,37 @@ QWidget *segmented(const QList<QPair<QString, QString>> &parts, const QString &c
     return w;
 }
 
+// An endless thin bar while the broker answers.
+QProgressBar *busyBar()
+{
+    auto *bar = new QProgressBar;
+    bar->setRange(0, 0);
+    bar->setMaximumHeight(4);
+    bar->setTextVisible(false);
+    return bar;
+}
+
+// A tool button that opens its menu at once; the caller fills the menu.
+QToolButton *menuButton(QWidget *context, char32_t glyph, int size, const QString &name, const QString &tip)
+{
+    auto *b = new QToolButton;
+    b->setObjectName(name);
+    b->setToolTip(tip);
+    b->setIcon(glyphIcon(glyph, size, dezThemeOf(context).textColour(), IconFont::material));
+    b->setPopupMode(QToolButton::InstantPopup);
+    b->setMenu(new QMenu(b));
+    return b;
+}
+
+QString protection(const QJsonValue &stop, const QJsonValue &target)
+{
+    return QStringLiteral("SL ") + text(stop) + QStringLiteral(" · TP ") + text(target);
+}
+
 TicketSignIn &ticketSignIn()
 {
     static TicketSignIn signIn;
     return signIn;
-}
-
-QString seconds(int left)
-{
-    return QString::number(left);
 }
 
 } // namespace
@@ -412,6 +434,23 @@ QPushButton *NativeTradeTicket::signInButton(const QString &kind)
     return signIn;
 }
 
+QPushButton *NativeTradeTicket::confirmButton(const QString &prefix, const QJsonObject &plan)
+{
+    const int left = m_state->reviewSecondsLeft();
+    QPushButton *confirm = makeButton(confirmText(prefix, left), QStringLiteral("ticket-confirm"), QStringLiteral("filled"));
+    confirm->setEnabled(!m_state->busy() && !m_state->unresolved() && left >= 1);
+    connect(confirm, &QPushButton::clicked, this, [this, plan] { startDetached(m_state->submit(plan)); });
+    return confirm;
+}
+
+QPushButton *NativeTradeTicket::cancelReviewButton()
+{
+    QPushButton *cancel = makeButton(QStringLiteral("Cancel"), QStringLiteral("ticket-cancel-review"), QStringLiteral("outlined"));
+    cancel->setEnabled(!m_state->busy());
+    connect(cancel, &QPushButton::clicked, this, [this] { m_state->cancelReview(); });
+    return cancel;
+}
+
 QWidget *NativeTradeTicket::fieldBox(TicketField f, const QString &label, const QString &help)
 {
     QLineEdit *edit = m_edits.value(f);
@@ -595,19 +634,14 @@ QWidget *NativeTradeTicket::positionTable(const QList<QJsonObject> &positions, b
         actionRow->setContentsMargins(0, 0, 0, 0);
         QPushButton *modify = makeButton(QStringLiteral("SL / TP"), QStringLiteral("position-modify"), QStringLiteral("text"));
         QPushButton *close = makeButton(QStringLiteral("Close"), QStringLiteral("position-close"), QStringLiteral("text"));
-        auto *more = new QToolButton;
-        more->setObjectName(QStringLiteral("position-more"));
-        more->setToolTip(QStringLiteral("More position actions"));
-        more->setIcon(glyphIcon(kMoreGlyph, 18, dezThemeOf(this).textColour(), IconFont::material));
-        more->setPopupMode(QToolButton::InstantPopup);
-        auto *menu = new QMenu(more);
+        QToolButton *more = menuButton(this, kMoreGlyph, 18, QStringLiteral("position-more"), QStringLiteral("More position actions"));
+        QMenu *menu = more->menu();
         QAction *partial = menu->addAction(QStringLiteral("Partial close"));
         partial->setData(QStringLiteral("partial"));
         if (number(position.value(u"openPrice"))) {
             QAction *even = menu->addAction(QStringLiteral("Move to break-even"));
             even->setData(QStringLiteral("breakeven"));
         }
-        more->setMenu(menu);
         for (QWidget *w : {static_cast<QWidget *>(modify), static_cast<QWidget *>(close), static_cast<QWidget *>(more)})
             w->setEnabled(allowed);
         NativeTradeTicketState *state = m_state.get();
@@ -686,11 +720,7 @@ QWidget *NativeTradeTicket::buildBook()
         c->addWidget(retry, 0, Qt::AlignLeft);
     }
     if (s.busy()) {
-        auto *bar = new QProgressBar;
-        bar->setRange(0, 0);
-        bar->setMaximumHeight(4);
-        bar->setTextVisible(false);
-        c->addWidget(bar);
+        c->addWidget(busyBar());
         c->addWidget(line(QStringLiteral("Preparing broker review…")));
     }
     if (s.error())
@@ -707,23 +737,13 @@ QWidget *NativeTradeTicket::buildBook()
         const QJsonObject input = object(s.reviewed().value(u"input"));
         const QJsonObject plan = object(s.reviewed().value(u"plan"));
         const QString action = textValue(input.value(u"action"), QString());
-        const int left = s.reviewSecondsLeft();
         QList<QWidget *> parts{line(caps(action) + kDot + text(input.value(u"symbol")), TextRole::titleMedium),
                                line(QStringLiteral("Position #") + text(object(input.value(u"position")).value(u"ticket")) + kDot
                                     + text(plan.value(u"volume")) + QStringLiteral(" lots"))};
         if (action != u"close")
-            parts.append(line(QStringLiteral("SL ") + text(plan.value(u"stop")) + QStringLiteral(" · TP ") + text(plan.value(u"target"))));
+            parts.append(line(protection(plan.value(u"stop"), plan.value(u"target"))));
         parts.append(line(QStringLiteral("Account #") + login + kDot + text(trading.value(u"server"))));
-        QPushButton *confirm = makeButton(left < 1 ? QStringLiteral("Review expired")
-                                                   : QStringLiteral("Confirm ") + action + kDot + seconds(left) + QStringLiteral(" s"),
-                                          QStringLiteral("ticket-confirm"), QStringLiteral("filled"));
-        confirm->setEnabled(!s.busy() && !s.unresolved() && left >= 1);
-        const QJsonObject planCopy = plan;
-        connect(confirm, &QPushButton::clicked, this, [this, planCopy] { startDetached(m_state->submit(planCopy)); });
-        QPushButton *cancel = makeButton(QStringLiteral("Cancel"), QStringLiteral("ticket-cancel-review"), QStringLiteral("outlined"));
-        cancel->setEnabled(!s.busy());
-        connect(cancel, &QPushButton::clicked, this, [this] { m_state->cancelReview(); });
-        parts.append(box({cancel, confirm}, 8, true));
+        parts.append(box({cancelReviewButton(), confirmButton(QStringLiteral("Confirm ") + action + kDot, plan)}, 8, true));
         auto *card = new GlassCard(box(parts, 6));
         card->setObjectName(QStringLiteral("book-review"));
         c->addWidget(card);
@@ -763,7 +783,6 @@ QWidget *NativeTradeTicket::buildCompact()
     const bool editable = !s.busy() && !s.unresolved() && !reviewOpen;
     const bool blocked = s.busy() || s.unresolved() || !s.fresh() || s.symbol().isEmpty() || reviewOpen || s.sampleWorkspace()
         || !released || !enabled || !ready;
-    const int left = s.reviewSecondsLeft();
 
     auto *form = new QWidget;
     auto *c = new QVBoxLayout(form);
@@ -776,12 +795,8 @@ QWidget *NativeTradeTicket::buildCompact()
     const QString server = textValue(trading.value(u"server"), QString());
     auto *serverText = line(server.isEmpty() ? QStringLiteral("Connecting to your broker…") : server, TextRole::bodySmall);
     serverText->setMaxLines(2);
-    auto *settings = new QToolButton;
-    settings->setObjectName(QStringLiteral("ticket-settings"));
-    settings->setToolTip(QStringLiteral("Trading settings"));
-    settings->setIcon(glyphIcon(kSettingsGlyph, 20, dezThemeOf(this).textColour(), IconFont::material));
-    settings->setPopupMode(QToolButton::InstantPopup);
-    auto *menu = new QMenu(settings);
+    QToolButton *settings = menuButton(this, kSettingsGlyph, 20, QStringLiteral("ticket-settings"), QStringLiteral("Trading settings"));
+    QMenu *menu = settings->menu();
     auto addItem = [menu](const QString &label, const QString &value, bool on) {
         QAction *a = menu->addAction(literalLabel(label));
         a->setData(value);
@@ -795,7 +810,6 @@ QWidget *NativeTradeTicket::buildCompact()
     addItem(enabled ? QStringLiteral("Pause manual trading") : QStringLiteral("Resume manual trading"), QStringLiteral("access"),
             !s.busy() && released && ready);
     addItem(QStringLiteral("Refresh broker checks"), QStringLiteral("refresh"), !s.busy());
-    settings->setMenu(menu);
     connect(menu, &QMenu::triggered, this, [this](QAction *action) {
         const QString value = action->data().toString();
         if (value == u"pending")
@@ -835,11 +849,7 @@ QWidget *NativeTradeTicket::buildCompact()
     c->addWidget(box(statusRow, 8, true));
     // 3. Busy.
     if (s.busy()) {
-        auto *bar = new QProgressBar;
-        bar->setRange(0, 0);
-        bar->setMaximumHeight(4);
-        bar->setTextVisible(false);
-        c->addWidget(bar);
+        c->addWidget(busyBar());
         c->addWidget(line(QStringLiteral("Checking this account with the broker…")));
     }
     // 4. Sample workspace.
@@ -977,15 +987,7 @@ QWidget *NativeTradeTicket::buildCompact()
                                                                                               : s.amount(plan.value(u"risk")));
             row(QStringLiteral("Margin"), s.amount(plan.value(u"margin")));
         }
-        QPushButton *cancel = makeButton(QStringLiteral("Cancel"), QStringLiteral("ticket-cancel-review"), QStringLiteral("outlined"));
-        cancel->setEnabled(!s.busy());
-        connect(cancel, &QPushButton::clicked, this, [this] { m_state->cancelReview(); });
-        QPushButton *confirm = makeButton(confirmText(QStringLiteral("Confirm · "), left), QStringLiteral("ticket-confirm"),
-                                          QStringLiteral("filled"));
-        confirm->setEnabled(!s.busy() && !s.unresolved() && left >= 1);
-        const QJsonObject planCopy = plan;
-        connect(confirm, &QPushButton::clicked, this, [this, planCopy] { startDetached(m_state->submit(planCopy)); });
-        c->addWidget(box({cancel, confirm}, 8, true));
+        c->addWidget(box({cancelReviewButton(), confirmButton(QStringLiteral("Confirm · "), plan)}, 8, true));
     }
     // 17. Open positions.
     const QList<QJsonObject> positions = objects(trading.value(u"positions"));
@@ -993,12 +995,8 @@ QWidget *NativeTradeTicket::buildCompact()
         QList<QWidget *> rows;
         for (const QJsonObject &position : positions) {
             const QJsonValue volume = position.contains(QStringLiteral("volume")) ? position.value(u"volume") : position.value(u"lots");
-            auto *controls = new QToolButton;
-            controls->setObjectName(QStringLiteral("position-controls"));
-            controls->setToolTip(QStringLiteral("Position controls"));
-            controls->setIcon(glyphIcon(kMoreGlyph, 18, dezThemeOf(this).textColour(), IconFont::material));
-            controls->setPopupMode(QToolButton::InstantPopup);
-            auto *actions = new QMenu(controls);
+            QToolButton *controls = menuButton(this, kMoreGlyph, 18, QStringLiteral("position-controls"), QStringLiteral("Position controls"));
+            QMenu *actions = controls->menu();
             for (const auto &[label, value] : QList<QPair<QString, QString>>{{QStringLiteral("Edit SL / TP"), QStringLiteral("modify")},
                                                                             {QStringLiteral("Close position"), QStringLiteral("close")},
                                                                             {QStringLiteral("Partial close"), QStringLiteral("partial")},
@@ -1007,15 +1005,12 @@ QWidget *NativeTradeTicket::buildCompact()
                 a->setData(value);
                 a->setEnabled(!blocked);
             }
-            controls->setMenu(actions);
             NativeTradeTicketState *state = m_state.get();
             connect(actions, &QMenu::triggered, this, [state, position](QAction *a) {
                 startDetached(state->manage(position, a->data().toString()));
             });
             rows.append(box({box({line(text(position.value(u"symbol")) + kDot + text(volume) + QStringLiteral(" lots"), TextRole::titleSmall),
-                                  line(QStringLiteral("SL ") + text(position.value(u"stopLoss")) + QStringLiteral(" · TP ")
-                                           + text(position.value(u"takeProfit")),
-                                       TextRole::bodySmall)},
+                                  line(protection(position.value(u"stopLoss"), position.value(u"takeProfit")), TextRole::bodySmall)},
                                  2),
                              controls},
                             8, true));
@@ -1068,7 +1063,6 @@ QWidget *NativeTradeTicket::buildFull()
     const bool quick = s.quick();
     const bool reviewOpen = !s.reviewed().isEmpty();
     const bool settable = !s.busy() && !reviewOpen;
-    const int left = s.reviewSecondsLeft();
 
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("ticket-full"));
@@ -1228,11 +1222,7 @@ QWidget *NativeTradeTicket::buildFull()
         } else {
             lines << QStringLiteral("Position #") + text(object(input.value(u"position")).value(u"ticket"));
         }
-        QPushButton *confirm = makeButton(confirmText(QStringLiteral("Confirm order · "), left), QStringLiteral("ticket-confirm"),
-                                          QStringLiteral("filled"));
-        confirm->setEnabled(!s.busy() && !s.unresolved() && left >= 1);
-        const QJsonObject planCopy = plan;
-        connect(confirm, &QPushButton::clicked, this, [this, planCopy] { startDetached(m_state->submit(planCopy)); });
+        QPushButton *confirm = confirmButton(QStringLiteral("Confirm order · "), plan);
         auto *card = new GlassCard(box({line(caps(textValue(input.value(u"action"), s.side())) + kDot + textValue(input.value(u"symbol"), s.symbol()),
                                              TextRole::titleLarge, QStringLiteral("ticket-review-title")),
                                         line(lines.join(u'\n'), TextRole::bodyMedium, QStringLiteral("ticket-review-lines")), confirm},
@@ -1247,9 +1237,7 @@ QWidget *NativeTradeTicket::buildFull()
         for (const QJsonObject &position : objects(trading.value(u"positions"))) {
             QList<QWidget *> parts{line(text(position.value(u"symbol")) + kDot + text(position.value(u"volume")) + QStringLiteral(" lots"),
                                         TextRole::titleSmall),
-                                   line(QStringLiteral("SL ") + text(position.value(u"stopLoss")) + QStringLiteral(" · TP ")
-                                            + text(position.value(u"takeProfit")),
-                                        TextRole::bodySmall)};
+                                   line(protection(position.value(u"stopLoss"), position.value(u"takeProfit")), TextRole::bodySmall)};
             if (position.contains(QStringLiteral("identifier"))) {
                 QList<QWidget *> buttons;
                 NativeTradeTicketState *state = m_state.get();

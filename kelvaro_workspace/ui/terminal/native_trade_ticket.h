@@ -65,6 +65,9 @@ private:
     QWidget *buildCompact();
     QWidget *buildFull();
     QPushButton *signInButton(const QString &kind);
+    // The review's buttons: confirm sends the reviewed plan while its seconds last.
+    QPushButton *confirmButton(const QString &prefix, const QJsonObject &plan);
+    QPushButton *cancelReviewButton();
     QWidget *fieldBox(TicketField field, const QString &label, const QString &help = {});
     QWidget *positionTable(const QList<QJsonObject> &positions, bool canManage);
     QWidget *section(const QString &name, QWidget *title, QList<QWidget *> rows);

@@ -259,7 +259,6 @@ private Q_SLOTS:
         // Paused manual trading blocks both sides and offers the way back.
         x.routes.accounts[kAccount].manual.insert(QStringLiteral("enabled"), false);
         QTest::qWait(1);
-        x.ticket->button(QStringLiteral("ticket-buy"));
         RunningTask loading(ticket->state()->load());
         QVERIFY(loading.finish());
         QTRY_VERIFY(!ticket->button(QStringLiteral("ticket-buy"))->isEnabled());

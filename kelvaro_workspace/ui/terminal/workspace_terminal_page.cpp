@@ -51,16 +51,6 @@ QJsonObject displayCopy(const QJsonObject &chart)
     return copy;
 }
 
-QList<QJsonObject> paneMaps(const QJsonValue &value)
-{
-    QList<QJsonObject> out;
-    for (const QJsonValue &item : value.toArray()) {
-        if (item.isObject())
-            out.append(item.toObject());
-    }
-    return out;
-}
-
 } // namespace
 
 TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bool active, QWidget *parent)
@@ -268,7 +258,7 @@ void TerminalPage::showChart(const NativeChartIdentity &identity, const QList<Ba
     m_warnings->setVisible(!warnings.isEmpty());
 
     // The protected studies come with the snapshot, not with its display copy.
-    const QList<QJsonObject> panes = paneMaps(m_state->chart().value(u"customPanels"));
+    const QList<QJsonObject> panes = objects(m_state->chart().value(u"customPanels"));
     if (panes != m_studyPane->panes())
         m_studyPane->setPanes(panes);
     m_studyPane->setDark(m_state->store()->dark());
