@@ -6,8 +6,6 @@
 
 #include "bench/drawing_bench_chart.h"
 
-#include <cmath>
-
 namespace {
 const QStringList kTools{
     QStringLiteral("trend_line"),        QStringLiteral("rectangle"),        QStringLiteral("note"),
@@ -19,31 +17,19 @@ const QStringList kTools{
 
 const QList<dez::NativeDrawing> &drawings()
 {
-    static const QList<dez::NativeDrawing> list = [] {
-        QList<dez::NativeDrawing> out;
-        for (int i = 0; i < 1000; ++i) {
-            const QString tool = kTools[i % kTools.size()];
-            const double t = 100 + (i * 37) % 700;
-            const double p = 100 + (i * 13) % 300;
-            QList<dez::NativeAnchor> anchors;
-            const int points = tool == u"brush" ? 500 : 7;
-            for (int k = 0; k < points; ++k) {
-                if (tool == u"brush")
-                    anchors.append({t + k * 0.3, p + 20 * std::sin(k / 15.0)});
-                else
-                    anchors.append({t + k * 30, p + (k % 2 == 0 ? 40.0 : -40.0) + k * 5});
-            }
+    static const QList<dez::NativeDrawing> list =
+        dez::bench::drawingBenchSet(kTools, [](const QString &tool, double t, double p) -> QList<dez::NativeAnchor> {
+            if (tool == u"brush")
+                return dez::bench::drawingBenchStroke(t, p);
             if (tool == u"long_position")
-                anchors = {{t, p}, {t + 80, p + 40}, {t + 60, p - 90}};
-            else if (tool != u"brush" && tool != u"xabcd_pattern" && tool != u"head_and_shoulders"
-                     && tool != u"elliott_impulse_wave")
-                anchors = anchors.first(3);
-            dez::NativeDrawing::Fields fields;
-            fields.text = i % 4 == 0 ? QStringLiteral("Level ") + QString::number(i) : QString();
-            out.append(dez::NativeDrawing(QStringLiteral("d") + QString::number(i), tool, anchors, fields));
-        }
-        return out;
-    }();
+                return {{t, p}, {t + 80, p + 40}, {t + 60, p - 90}};
+            QList<dez::NativeAnchor> anchors;
+            for (int k = 0; k < 7; ++k)
+                anchors.append({t + k * 30, p + (k % 2 == 0 ? 40.0 : -40.0) + k * 5});
+            const bool pattern =
+                tool == u"xabcd_pattern" || tool == u"head_and_shoulders" || tool == u"elliott_impulse_wave";
+            return pattern ? anchors : anchors.first(3);
+        });
     return list;
 }
 

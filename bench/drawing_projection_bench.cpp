@@ -4,8 +4,6 @@
 
 #include "bench/drawing_bench_chart.h"
 
-#include <cmath>
-
 namespace {
 const QStringList kTools{QStringLiteral("trend_line"), QStringLiteral("rectangle"),      QStringLiteral("note"),
                          QStringLiteral("price_range"), QStringLiteral("curve"),         QStringLiteral("parallel_channel"),
@@ -14,27 +12,14 @@ const QStringList kTools{QStringLiteral("trend_line"), QStringLiteral("rectangle
 
 const QList<dez::NativeDrawing> &drawings()
 {
-    static const QList<dez::NativeDrawing> list = [] {
-        QList<dez::NativeDrawing> out;
-        for (int i = 0; i < 1000; ++i) {
-            const QString tool = kTools[i % kTools.size()];
-            const double t = 100 + (i * 37) % 700;
-            const double p = 100 + (i * 13) % 300;
-            QList<dez::NativeAnchor> anchors{{t, p}, {t + 80, p - 40}, {t + 60, p + 90}};
-            if (tool == u"brush") {
-                anchors.clear();
-                for (int k = 0; k < 500; ++k)
-                    anchors.append({t + k * 0.3, p + 20 * std::sin(k / 15.0)});
-            }
-            dez::NativeDrawing::Fields fields;
-            fields.text = i % 4 == 0 ? QStringLiteral("Level ") + QString::number(i) : QString();
-            out.append(dez::NativeDrawing(QStringLiteral("d") + QString::number(i), tool, anchors, fields));
-        }
-        return out;
-    }();
+    static const QList<dez::NativeDrawing> list =
+        dez::bench::drawingBenchSet(kTools, [](const QString &tool, double t, double p) -> QList<dez::NativeAnchor> {
+            if (tool == u"brush")
+                return dez::bench::drawingBenchStroke(t, p);
+            return {{t, p}, {t + 80, p - 40}, {t + 60, p + 90}};
+        });
     return list;
 }
-
 
 void projectThousandDrawings(benchmark::State &state)
 {

@@ -18,8 +18,6 @@ constexpr qsizetype kLongestText = 2000;
 constexpr qsizetype kLongestColour = 100;
 constexpr qsizetype kLongestTitle = 200;
 constexpr qsizetype kLongestCell = 300;
-constexpr double kIconUp = 61656;   // U+F0D8, the upward triangle
-constexpr double kIconDown = 61655; // U+F0D7, the downward one
 
 const QStringList &overlayTypes()
 {
@@ -81,7 +79,8 @@ QList<QJsonObject> readOverlays(const QJsonArray &entries, bool &flag)
             && !keys.contains(key) && !points.isEmpty() && points.size() <= NativeCompanyChartData::kMostOverlayPoints
             && total <= NativeCompanyChartData::kMostPoints
             && (text.isUndefined() || text.isNull() || (text.isString() && text.toString().size() <= kLongestText))
-            && (type != u"icon" || number(icon) == kIconUp || number(icon) == kIconDown);
+            && (type != u"icon" || number(icon) == NativeCompanyChartData::kIconUp
+                || number(icon) == NativeCompanyChartData::kIconDown);
         // Points already in their normal form are kept as they came (shared, not copied): the
         // reader runs on the UI thread over up to 32,000 of them.
         bool normal = entry.value(u"points").toArray().size() == points.size();

@@ -25,6 +25,8 @@ public:
     static constexpr qsizetype kMostAverageBars = 30000;
     static constexpr qsizetype kMostTables = 8;
     static constexpr qsizetype kMostTableRows = 20;
+    static constexpr double kIconUp = 61656;   // U+F0D8, the upward triangle of an "icon" overlay
+    static constexpr double kIconDown = 61655; // U+F0D7, the downward one
 
     NativeCompanyChartData() = default;
 

@@ -21,8 +21,6 @@ namespace dez {
 
 namespace {
 
-constexpr double kIconUp = 61656;
-constexpr double kIconDown = 61655;
 const QString kFont = QStringLiteral("Roboto");
 
 QString text(const QJsonValue &value, const QString &fallback = QString())
@@ -120,8 +118,10 @@ void paintNativeCompanyBackgrounds(QPainter &canvas, const NativeCompanyChartDat
                                    const std::function<double(double)> &x, double plotHeight, double plotWidth)
 {
     for (const QJsonObject &overlay : data.overlays()) {
+        if (!isBackground(overlay))
+            continue; // before its points are read: this runs on every paint
         const QList<QJsonObject> points = objects(overlay.value(u"points"));
-        if (!isBackground(overlay) || points.size() != 2)
+        if (points.size() != 2)
             continue;
         double x1 = x(number(points.first().value(u"time")).value_or(0));
         double x2 = x(number(points.last().value(u"time")).value_or(0));
@@ -277,7 +277,8 @@ void paintNativeCompanyData(QPainter &canvas, const NativeCompanyChartData &data
         if ((type == u"arrow_up" || type == u"arrow_down") && !keys.contains(key + u"triangle"))
             paintOverlay(canvas, geometry,
                          QJsonObject{{QStringLiteral("type"), QStringLiteral("icon")},
-                                     {QStringLiteral("icon"), type == u"arrow_up" ? kIconUp : kIconDown},
+                                     {QStringLiteral("icon"), type == u"arrow_up" ? NativeCompanyChartData::kIconUp
+                                                                                 : NativeCompanyChartData::kIconDown},
                                      {QStringLiteral("points"), overlay.value(u"points")},
                                      {QStringLiteral("properties"), overlay.value(u"properties")}},
                          dark);

@@ -10,6 +10,8 @@
 using namespace dez;
 
 namespace {
+using testing::primitiveKinds;
+
 NativeDrawingViewport viewport(std::optional<quint64> key = std::nullopt)
 {
     NativeDrawingViewport v = testing::identityViewport();
@@ -25,14 +27,6 @@ NativeDrawing drawing(const QString &tool, QList<NativeAnchor> anchors, NativeDr
 QString failure(const NativeDrawing &d, const NativeDrawingViewport &v = viewport())
 {
     return testing::projectionFailure(d, v);
-}
-
-QStringList kinds(const QList<NativePrimitive> &primitives)
-{
-    QStringList out;
-    for (const NativePrimitive &p : primitives)
-        out.append(p.kind);
-    return out;
 }
 
 } // namespace
@@ -97,7 +91,7 @@ private Q_SLOTS:
         NativeDrawing::Fields f;
         f.text = QStringLiteral("A");
         const auto out = projectNativeDrawing(drawing(QStringLiteral("cursor"), {{10, 10}}, f), viewport());
-        QCOMPARE(kinds(out), QStringList{QStringLiteral("text")});
+        QCOMPARE(primitiveKinds(out), QStringList{QStringLiteral("text")});
         QCOMPARE(out[0].points[0], QPointF(14, 10 + 2.8 * 14));
     }
 
@@ -225,13 +219,13 @@ private Q_SLOTS:
     void curves()
     {
         const auto plain = projectNativeDrawing(drawing(QStringLiteral("curve"), {{100, 100}, {300, 100}, {200, 0}}), viewport());
-        QCOMPARE(kinds(plain), (QStringList{QStringLiteral("polygon"), QStringLiteral("path")}));
+        QCOMPARE(primitiveKinds(plain), (QStringList{QStringLiteral("polygon"), QStringLiteral("path")}));
         QCOMPARE(plain[1].points.size(), 49);
         QCOMPARE(plain[1].points.last(), QPointF(300, 100));
         NativeDrawing::Fields f;
         f.geometryVersion = 1;
         const auto first = projectNativeDrawing(drawing(QStringLiteral("curve"), {{100, 100}, {200, 0}, {300, 100}}, f), viewport());
-        QCOMPARE(kinds(first), QStringList{QStringLiteral("path")});
+        QCOMPARE(primitiveKinds(first), QStringList{QStringLiteral("path")});
         NativeDrawingViewport tall = viewport();
         tall.width = 2000;
         NativeDrawing::Fields longer;
@@ -246,8 +240,8 @@ private Q_SLOTS:
     {
         const auto valid =
             projectNativeDrawing(drawing(QStringLiteral("long_position"), {{100, 200}, {50, 150}, {60, 300}}), viewport());
-        QCOMPARE(kinds(valid), (QStringList{QStringLiteral("polygon"), QStringLiteral("polygon"), QStringLiteral("line"),
-                                            QStringLiteral("text")}));
+        QCOMPARE(primitiveKinds(valid), (QStringList{QStringLiteral("polygon"), QStringLiteral("polygon"),
+                                                     QStringLiteral("line"), QStringLiteral("text")}));
         QCOMPARE(valid[0].points[1], QPointF(101, 200)); // never narrower than 1 px
         QCOMPARE(testing::primitiveTexts(valid), QStringList{QStringLiteral("R:R 2.00")});
         const auto invalid =
@@ -277,8 +271,9 @@ private Q_SLOTS:
         const auto fork =
             projectNativeDrawing(drawing(QStringLiteral("pitchfork"), {{100, 250}, {300, 150}, {300, 350}}, f), viewport());
         // two dashed handles, the median, one pair of tines, the polygon
-        QCOMPARE(kinds(fork), (QStringList{QStringLiteral("line"), QStringLiteral("line"), QStringLiteral("line"),
-                                           QStringLiteral("line"), QStringLiteral("line"), QStringLiteral("polygon")}));
+        QCOMPARE(primitiveKinds(fork), (QStringList{QStringLiteral("line"), QStringLiteral("line"), QStringLiteral("line"),
+                                                    QStringLiteral("line"), QStringLiteral("line"),
+                                                    QStringLiteral("polygon")}));
         QCOMPARE(fork[3].points[0], QPointF(300, 150));
     }
 
@@ -305,7 +300,7 @@ private Q_SLOTS:
         f.levels = QList<double>{1};
         const auto fork = projectNativeDrawing(
             drawing(QStringLiteral("pitchfork"), {{1100, 250}, {1200, 200}, {1200, 300}}, f), viewport());
-        QCOMPARE(kinds(fork).count(QStringLiteral("line")), 2); // only the handles; median and tines point away
+        QCOMPARE(primitiveKinds(fork).count(QStringLiteral("line")), 2); // only the handles; median and tines point away
     }
 };
 

@@ -48,6 +48,14 @@ inline QList<NativePrimitive> ofKind(const QList<NativePrimitive> &primitives, c
     return out;
 }
 
+inline QStringList primitiveKinds(const QList<NativePrimitive> &primitives)
+{
+    QStringList out;
+    for (const NativePrimitive &p : primitives)
+        out.append(p.kind);
+    return out;
+}
+
 inline QStringList primitiveTexts(const QList<NativePrimitive> &primitives)
 {
     QStringList out;

@@ -1,7 +1,5 @@
 #include "kelvaro_workspace/core/native_chart/drawings/legacy_projection.h"
 
-#include "kelvaro_workspace/core/native_chart/model/chart_failures.h"
-
 #include <cmath>
 #include <numbers>
 
@@ -43,9 +41,6 @@ const QList<int> kTimeZones{0, 1, 2, 3, 5, 8, 13, 21, 34};
 
 QList<NativePrimitive> projectLegacyNativeDrawing(const NativeDrawing &drawing, const NativeDrawingViewport &viewport)
 {
-    if (!std::isfinite(viewport.width) || !std::isfinite(viewport.height) || !(viewport.width > 0)
-        || !(viewport.height > 0))
-        throw NativeChartArgumentError(QStringLiteral("Finite positive viewport required"));
     Legacy f(drawing, viewport);
     const QString &tool = drawing.tool();
     const QList<NativeAnchor> &a = drawing.anchors();

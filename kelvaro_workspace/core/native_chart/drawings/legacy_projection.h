@@ -5,8 +5,9 @@
 namespace dez {
 
 // The first-geometry construction of a drawing that still needs its geometry upgrade, from the
-// anchors' screen points as they are. Throws NativeChartArgumentError for a bad viewport, too few
-// anchors ("fib_trend_ext needs 3 anchors") or non-finite geometry.
+// anchors' screen points as they are; projectNativeDrawing has checked the viewport. Throws
+// NativeChartArgumentError for too few anchors ("fib_trend_ext needs 3 anchors") or non-finite
+// geometry.
 QList<NativePrimitive> projectLegacyNativeDrawing(const NativeDrawing &drawing, const NativeDrawingViewport &viewport);
 
 } // namespace dez

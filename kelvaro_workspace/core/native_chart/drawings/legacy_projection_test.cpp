@@ -7,6 +7,7 @@
 using namespace dez;
 
 namespace {
+using testing::primitiveKinds;
 constexpr auto viewport = &testing::identityViewport;
 
 NativeDrawing legacy(const QString &tool, QList<NativeAnchor> anchors, std::optional<QList<double>> levels = {},
@@ -16,18 +17,10 @@ NativeDrawing legacy(const QString &tool, QList<NativeAnchor> anchors, std::opti
     fields.geometryVersion = version;
     fields.levels = std::move(levels);
     fields.text = text;
-    return NativeDrawing(QStringLiteral("d1"), tool, std::move(anchors), fields);
+    return testing::testDrawing(tool, std::move(anchors), fields);
 }
 
 QString failure(const NativeDrawing &d) { return testing::projectionFailure(d); }
-
-QStringList kinds(const QList<NativePrimitive> &primitives)
-{
-    QStringList out;
-    for (const NativePrimitive &p : primitives)
-        out.append(p.kind);
-    return out;
-}
 } // namespace
 
 class LegacyProjectionTest : public QObject {
@@ -54,17 +47,17 @@ private Q_SLOTS:
         QFETCH(int, anchors);
         QFETCH(QStringList, expected);
         QList<NativeAnchor> points{{100, 100}, {300, 200}, {400, 300}};
-        QCOMPARE(kinds(projectNativeDrawing(legacy(tool, points.mid(0, anchors), {}, version), viewport())), expected);
+        QCOMPARE(primitiveKinds(projectNativeDrawing(legacy(tool, points.mid(0, anchors), {}, version), viewport())), expected);
     }
 
     void versionTwoAndThreeAnchorsKeepTheirOwnConstruction()
     {
         const QList<NativeAnchor> two{{100, 100}, {300, 200}};
         const QList<NativeAnchor> three{{100, 100}, {300, 200}, {300, 300}};
-        const auto legacyBox = kinds(projectNativeDrawing(legacy("gannbox", two), viewport()));
-        QVERIFY(kinds(projectNativeDrawing(legacy("gannbox", two, {}, 2), viewport())) != legacyBox);
-        const auto legacyFan = kinds(projectNativeDrawing(legacy("pitchfan", two), viewport()));
-        QVERIFY(kinds(projectNativeDrawing(legacy("pitchfan", three), viewport())) != legacyFan);
+        const auto legacyBox = primitiveKinds(projectNativeDrawing(legacy("gannbox", two), viewport()));
+        QVERIFY(primitiveKinds(projectNativeDrawing(legacy("gannbox", two, {}, 2), viewport())) != legacyBox);
+        const auto legacyFan = primitiveKinds(projectNativeDrawing(legacy("pitchfan", two), viewport()));
+        QVERIFY(primitiveKinds(projectNativeDrawing(legacy("pitchfan", three), viewport())) != legacyFan);
     }
 
     void tooFewAnchorsIsRefused_data()
@@ -165,11 +158,11 @@ private Q_SLOTS:
     void projectionArrowAndTextEvenWhenEmpty()
     {
         const auto out = projectNativeDrawing(legacy("projection", {{100, 100}, {200, 100}}), viewport());
-        QCOMPARE(kinds(out), (QStringList{"line", "line", "line", "text"}));
+        QCOMPARE(primitiveKinds(out), (QStringList{"line", "line", "line", "text"}));
         QCOMPARE(out[3].points.first(), QPointF(200, 100));
         QCOMPARE(out[3].style.text, QString());
         const auto point = projectNativeDrawing(legacy("projection", {{100, 100}, {100, 100}}, {}, 1, "Goal"), viewport());
-        QCOMPARE(kinds(point), (QStringList{"line", "text"}));
+        QCOMPARE(primitiveKinds(point), (QStringList{"line", "text"}));
         QCOMPARE(point[1].style.text, QStringLiteral("Goal"));
     }
 

@@ -58,6 +58,14 @@ QString nativeDrawingMapId(const QJsonObject &drawing)
     return QString::fromUtf8(wrapped.mid(1, wrapped.size() - 2));
 }
 
+QJsonArray nativeDrawingMapList(const QList<QJsonObject> &drawings)
+{
+    QJsonArray list;
+    for (const QJsonObject &drawing : drawings)
+        list.append(drawing);
+    return list;
+}
+
 QString nativeDrawingCanonicalText(const QJsonObject &drawing)
 {
     try {
@@ -142,11 +150,8 @@ QCoro::Task<qint64> DezMarketDrawings::write(QString market, qint64 revision, QL
 {
     if (!m_api)
         throw StateError(QStringLiteral("The workspace closed."));
-    QJsonArray list;
-    for (const QJsonObject &drawing : drawings)
-        list.append(drawing);
-    const QJsonObject body{{QStringLiteral("revision"), revision},
-                           {QStringLiteral("value"), QJsonObject{{QStringLiteral("version"), 1}, {QStringLiteral("drawings"), list}}}};
+    const QJsonObject set{{QStringLiteral("version"), 1}, {QStringLiteral("drawings"), nativeDrawingMapList(drawings)}};
+    const QJsonObject body{{QStringLiteral("revision"), revision}, {QStringLiteral("value"), set}};
     QJsonObject answer;
     std::optional<DezApiError> refusal;
     try {

@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/core/base/failure.h"
 
 #include <QCoroTask>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QPointer>
@@ -32,6 +33,8 @@ public:
 
 // The id of a drawing map as text.
 QString nativeDrawingMapId(const QJsonObject &drawing);
+// The drawing maps as one JSON list, in their order.
+QJsonArray nativeDrawingMapList(const QList<QJsonObject> &drawings);
 // The text two versions of a drawing are compared by: the map read back as a drawing and written
 // out again (the map's own compact text when it is not a drawing).
 QString nativeDrawingCanonicalText(const QJsonObject &drawing);

@@ -26,14 +26,6 @@ namespace dez {
 
 namespace {
 
-QJsonArray listOf(const QList<QJsonObject> &maps)
-{
-    QJsonArray list;
-    for (const QJsonObject &map : maps)
-        list.append(map);
-    return list;
-}
-
 // Every element a map, else the copy is unreadable.
 std::optional<QList<QJsonObject>> maps(const QJsonArray &list)
 {
@@ -91,8 +83,9 @@ QByteArray encodeKept(const QString &owner, const QString &symbol, const NativeM
         .add(QStringLiteral("owner"), owner)
         .add(QStringLiteral("symbol"), symbol)
         .add(QStringLiteral("revision"), double(kept.revision))
-        .add(QStringLiteral("synced"), kept.synced ? QJsonValue(listOf(*kept.synced)) : QJsonValue(QJsonValue::Null))
-        .add(QStringLiteral("drawings"), listOf(kept.drawings))
+        .add(QStringLiteral("synced"),
+             kept.synced ? QJsonValue(nativeDrawingMapList(*kept.synced)) : QJsonValue(QJsonValue::Null))
+        .add(QStringLiteral("drawings"), nativeDrawingMapList(kept.drawings))
         .add(QStringLiteral("adopted"), adopted);
     return copy.toText().toUtf8();
 }

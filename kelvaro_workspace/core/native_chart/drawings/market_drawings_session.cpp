@@ -231,10 +231,7 @@ QList<QJsonObject> outgoing(const State &s)
 
 qsizetype textBytes(const QList<QJsonObject> &maps)
 {
-    QJsonArray list;
-    for (const QJsonObject &map : maps)
-        list.append(map);
-    return QJsonDocument(list).toJson(QJsonDocument::Compact).size();
+    return QJsonDocument(nativeDrawingMapList(maps)).toJson(QJsonDocument::Compact).size();
 }
 
 QCoro::Task<Ended> syncOnce(std::shared_ptr<State> s)

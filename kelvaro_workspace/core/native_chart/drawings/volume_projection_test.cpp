@@ -9,14 +9,7 @@ using namespace dez;
 namespace {
 Bar bar(double time, double open, double high, double low, double close, double volume)
 {
-    Bar b;
-    b.time = time;
-    b.open = open;
-    b.high = high;
-    b.low = low;
-    b.close = close;
-    b.volume = volume;
-    return b;
+    return Bar{time, open, high, low, close, volume};
 }
 
 Bar flat(double time, double price, double volume) { return bar(time, price, price, price, price, volume); }
@@ -192,11 +185,9 @@ private Q_SLOTS:
         settings.bandEnabled = {true, false, true};
         const QList<Bar> bars{flat(100, 100, 1), flat(160, 110, 1), flat(220, 120, 2)};
         const auto out = projectNativeDrawing(volumeDrawing("anchored_vwap", {{100, 100}}, settings), viewport(bars));
-        QStringList kinds;
-        for (const NativePrimitive &p : out)
-            kinds.append(p.kind);
         // Start marker, VWAP, then per enabled band its fill and its two lines, then the caption.
-        QCOMPARE(kinds, (QStringList{"line", "line", "polygon", "line", "line", "polygon", "line", "line", "text"}));
+        QCOMPARE(testing::primitiveKinds(out),
+                 (QStringList{"line", "line", "polygon", "line", "line", "polygon", "line", "line", "text"}));
         QCOMPARE(out[0].style.dashed, std::optional<bool>(true));
         QCOMPARE(out[1].points.size(), 3);
         QCOMPARE(out[1].points[1], QPointF(160, 395));

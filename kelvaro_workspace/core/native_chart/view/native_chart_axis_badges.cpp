@@ -1,5 +1,6 @@
 #include "kelvaro_workspace/core/native_chart/view/native_chart_axis_badges.h"
 
+#include "kelvaro_workspace/core/native_chart/drawings/drawing_ink.h"
 #include "kelvaro_workspace/core/native_chart/model/chart_display.h"
 #include "kelvaro_workspace/core/native_chart/view/chart_canvas_text.h"
 
@@ -10,15 +11,6 @@
 
 namespace dez {
 
-namespace {
-
-double linear(double channel)
-{
-    return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
-}
-
-} // namespace
-
 QColor nativeChartBadgeFill(const QColor &color)
 {
     const double a = color.alphaF();
@@ -28,7 +20,7 @@ QColor nativeChartBadgeFill(const QColor &color)
 
 QColor nativeChartBadgeInk(const QColor &fill)
 {
-    const double l = 0.2126 * linear(fill.redF()) + 0.7152 * linear(fill.greenF()) + 0.0722 * linear(fill.blueF());
+    const double l = nativeColorLuminance(fill);
     return (l + 0.05) * (l + 0.05) > 0.15 ? QColor(0x0F, 0x0F, 0x0F) : QColor(Qt::white);
 }
 
