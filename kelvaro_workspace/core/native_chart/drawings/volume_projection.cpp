@@ -19,16 +19,6 @@ NativeVolumeDrawingData unavailable(const QString &message)
     return data;
 }
 
-bool validBar(const Bar &bar, const Bar *previous)
-{
-    for (double value : {bar.time, bar.open, bar.high, bar.low, bar.close, bar.volume}) {
-        if (!std::isfinite(value))
-            return false;
-    }
-    return (!previous || bar.time > previous->time) && bar.volume >= 0
-           && bar.high >= std::max(bar.open, bar.close) && bar.low <= std::min(bar.open, bar.close);
-}
-
 QString volumeNumber(double v)
 {
     if (std::abs(v) >= 1'000'000)
@@ -313,7 +303,7 @@ NativeVolumeDrawingData nativeVolumeDrawingData(const NativeDrawing &drawing, co
     if (bars.isEmpty())
         return unavailable(QStringLiteral("Volume unavailable · no chart bars"));
     for (qsizetype i = 0; i < bars.size(); ++i) {
-        if (!validBar(bars[i], i > 0 ? &bars[i - 1] : nullptr))
+        if (!chart::isSoundProfileBar(bars[i], i > 0 ? &bars[i - 1] : nullptr))
             return unavailable(QStringLiteral("Volume unavailable · invalid chart bars"));
     }
     if (bars.size() > chart::NativeVolumeProfile::kMostBars)
