@@ -89,6 +89,13 @@ QStringList changedExitSettings(const QString &botId, const QJsonObject &saved, 
     return changed;
 }
 
+QString reviewSettingLabel(const QString &botId, const QString &key)
+{
+    if (key == kDisasterStop)
+        return QStringLiteral("Broker stop");
+    return botId == u"tavio-semi-auto" ? semiAutoLabel(key).value_or(settingLabel(key)) : settingLabel(key);
+}
+
 QString basketTargetUnit(const QJsonValue &mode)
 {
     const std::optional<double> n = number(mode);
@@ -217,10 +224,7 @@ QStringList botActivationReview(const QString &botId, const QJsonObject &setting
     for (const QString &key : keys) {
         if (!settings.contains(key))
             continue;
-        const QString label = key == kDisasterStop ? QStringLiteral("Broker stop")
-            : botId == u"tavio-semi-auto"          ? semiAutoLabel(key).value_or(settingLabel(key))
-                                                   : settingLabel(key);
-        lines << label + QStringLiteral(": ") + botSettingValueText(key, settings.value(key));
+        lines << reviewSettingLabel(botId, key) + QStringLiteral(": ") + botSettingValueText(key, settings.value(key));
     }
     return lines;
 }

@@ -34,6 +34,9 @@ const QStringList &exitSettingKeys(const QString &botId);
 // The exit keys whose value differs between the saved and the next settings; the broker stop
 // differs only when exactly one of the two is on.
 QStringList changedExitSettings(const QString &botId, const QJsonObject &saved, const QJsonObject &next);
+// The label of a setting in the Bot's reviews: "Broker stop", the semi-automatic Bot's own labels,
+// else the common one.
+QString reviewSettingLabel(const QString &botId, const QString &key);
 // The unit text of a basket target by its "_Mode" setting (" pips" and the like; empty when none).
 QString basketTargetUnit(const QJsonValue &mode);
 // "1.5 → 2 pips", "20 in account money → 2 pips": the old and new target of "TP" or "SL".
