@@ -399,15 +399,7 @@ QCoro::Task<> BotWorkspace::poll()
             const QJsonObject remote = co_await m_store->api()->get(QStringLiteral("/api/bots/remote"), query);
             if (self && self->m_store && self->m_store->owner() == owner
                 && text(self->model().license().value(u"id")) == licenceId) {
-                QJsonArray licenses = self->m_bots.value(u"licenses").toArray();
-                for (qsizetype i = 0; i < licenses.size(); ++i) {
-                    QJsonObject l = licenses.at(i).toObject();
-                    if (text(l.value(u"id")) != licenceId)
-                        continue;
-                    l.insert(QStringLiteral("remote"), remote);
-                    licenses.replace(i, l);
-                }
-                self->m_bots.insert(QStringLiteral("licenses"), licenses);
+                self->m_bots = withLicenseRemote(self->m_bots, licenceId, remote);
                 self->m_loadError.reset();
                 self->m_store->updateResource(QStringLiteral("bots"), self->m_bots);
             }
