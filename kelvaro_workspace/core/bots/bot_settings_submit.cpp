@@ -231,14 +231,11 @@ QStringList botActivationReview(const QString &botId, const QJsonObject &setting
 
 QString hostedBotTitle(const QString &botId)
 {
-    if (botId == u"tavio-semi-auto")
-        return QStringLiteral("TAVIO Dazo Zuza");
-    if (botId == u"dar-udada-ziredo")
-        return QStringLiteral("Dar Udada Ziredo");
-    return QStringLiteral("TAVIO Rarur Uzore");
+    const bool named = botId == u"tavio-semi-auto" || botId == u"dar-udada-ziredo";
+    return botTitle(named ? botId : QStringLiteral("tavio-quick-scalp"));
 }
 
-QString botStartReviewText(const QJsonObject &account, const QJsonObject &configuration, const QString &botId,
+QString botSetupReviewText(const QJsonObject &account, const QJsonObject &configuration, const QString &botId,
                            qint64 revision)
 {
     const auto plain = [](const QJsonValue &v) { return v.isString() ? v.toString() : QString(); };
@@ -246,7 +243,13 @@ QString botStartReviewText(const QJsonObject &account, const QJsonObject &config
         + textValue(account.value(u"server")) + QStringLiteral(" · ") + plain(configuration.value(u"symbol")) + u' '
         + plain(configuration.value(u"timeframe")) + QStringLiteral(" · settings ") + QString::number(revision)
         + QStringLiteral("\n\n")
-        + botActivationReview(botId, object(configuration.value(u"settings"))).join(QStringLiteral("\n\n"))
+        + botActivationReview(botId, object(configuration.value(u"settings"))).join(QStringLiteral("\n\n"));
+}
+
+QString botStartReviewText(const QJsonObject &account, const QJsonObject &configuration, const QString &botId,
+                           qint64 revision)
+{
+    return botSetupReviewText(account, configuration, botId, revision)
         + QStringLiteral("\n\nConfirm only when this account is flat and these saved risk settings are correct.");
 }
 

@@ -67,8 +67,11 @@ QStringList botActivationReview(const QString &botId, const QJsonObject &setting
 
 // The title of a hosted Bot's screen: any id but the two others reads "TAVIO Rarur Uzore".
 QString hostedBotTitle(const QString &botId);
-// The text of the Start review: the account, contract, timeframe and revision, the risk lines
-// and the flat-account reminder.
+// The body of the Bot's setup reviews: the account, contract, timeframe and revision, then the
+// risk lines.
+QString botSetupReviewText(const QJsonObject &account, const QJsonObject &configuration, const QString &botId,
+                           qint64 revision);
+// The text of the Start review: the setup review and the flat-account reminder.
 QString botStartReviewText(const QJsonObject &account, const QJsonObject &configuration, const QString &botId,
                            qint64 revision);
 // The body of one command to "/api/bots/remote", with a fresh request id.

@@ -609,10 +609,7 @@ QCoro::Task<> BotWorkspace::replaceInstalledBot(QJsonObject installation)
 QCoro::Task<> BotWorkspace::reviewRisk()
 {
     const BotWorkspaceModel m = model();
-    const QJsonObject saved = m.configuration();
-    const QString review = accountLine(m.account()) + QStringLiteral(" · ") + text(saved.value(u"symbol")) + u' '
-        + text(saved.value(u"timeframe")) + QStringLiteral(" · settings ") + QString::number(m.revision())
-        + QStringLiteral("\n\n") + botActivationReview(m_botId, object(saved.value(u"settings"))).join(QStringLiteral("\n\n"))
+    const QString review = botSetupReviewText(m.account(), m.configuration(), m_botId, m.revision())
         + QStringLiteral("\n\nThis is a read-only setup review. Entries remain off.");
     co_await showBotSheet(this, {}, {}, review, QString(), QStringLiteral("Review saved risk settings"),
                           QStringLiteral("Close"));
