@@ -133,7 +133,7 @@ QCoro::Task<QJsonObject> submitBotSettings(DezApi *api, QJsonObject body, bool a
     if (apply && !flatConfirmed)
         throw DezApiError(
             QStringLiteral("Confirm the account has no open positions or pending orders before applying changes."));
-    const QString requestId = apply || suite ? commandId() : QString();
+    const QString requestId = apply || suite ? controlRequestId() : QString();
     if (!suite)
         reviewExits = {};
     const QString action = suite ? QStringLiteral("configure-suite")
@@ -179,11 +179,6 @@ QCoro::Task<QJsonObject> submitBotSettings(DezApi *api, QJsonObject body, bool a
                                                  ? message.toString()
                                                  : QStringLiteral("Settings sent. Waiting for Bot confirmation."));
     co_return result;
-}
-
-QString commandId()
-{
-    return controlRequestId();
 }
 
 QString botTitle(const QString &id)
@@ -259,7 +254,7 @@ QJsonObject remoteCommandBody(const QJsonObject &license, qint64 revision, const
                        {QStringLiteral("revision"), revision},
                        {QStringLiteral("action"), action},
                        {QStringLiteral("confirm"), true},
-                       {QStringLiteral("requestId"), commandId()}};
+                       {QStringLiteral("requestId"), controlRequestId()}};
 }
 
 } // namespace dez

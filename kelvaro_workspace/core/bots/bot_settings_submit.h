@@ -54,8 +54,6 @@ QCoro::Task<QJsonObject> submitBotSettings(DezApi *api, QJsonObject body, bool a
 
 // --- Shared helpers of the bot screens ---
 
-// A fresh request id of a bot command.
-QString commandId();
 // "Tressane For Life", "Dar Udada Ziredo", "TAVIO Dazo Zuza", "TAVIO Rarur Uzore", or the id.
 QString botTitle(const QString &id);
 // "1 trade or order", else "n trades or orders".

@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
+#include "kelvaro_workspace/core/base/request_id.h"
 #include "kelvaro_workspace/core/bots/bot_progress.h"
 #include "kelvaro_workspace/core/bots/bot_settings_submit.h"
 #include "kelvaro_workspace/core/bots/selected_trading_account.h"
@@ -583,7 +584,7 @@ QCoro::Task<> BotWorkspace::replaceInstalledBot(QJsonObject installation)
                            {QStringLiteral("id"), installedId},
                            {QStringLiteral("revision"), revision},
                            {QStringLiteral("targetProduct"), m_botId},
-                           {QStringLiteral("requestId"), commandId()},
+                           {QStringLiteral("requestId"), controlRequestId()},
                            {QStringLiteral("confirm"), true},
                            {QStringLiteral("flatConfirmed"), true}};
     bool reload = false;
