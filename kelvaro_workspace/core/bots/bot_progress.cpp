@@ -58,6 +58,12 @@ QJsonObject progress(const QString &title, const QString &detail, int completed,
                        {QStringLiteral("canInstall"), canInstall}};
 }
 
+// The installation's error code as text (a numeric code too), empty when none.
+QString errorCodeOf(const QJsonObject &installation)
+{
+    return textValue(installation.value(u"errorCode"), QString());
+}
+
 // A reason inserted after a space, or nothing.
 QString spaced(const QString &reason)
 {
@@ -81,19 +87,18 @@ QJsonObject botSetupProgress(const QJsonObject &license, bool compatibleReady)
     const QJsonObject remote = object(license.value(u"remote"));
     const QJsonObject command = object(remote.value(u"command"));
     const QString phase = textOf(installation.value(u"phase"));
-    const QJsonValue code = installation.value(u"errorCode");
-    const QString errorCode = code.isString() || code.isDouble() ? textValue(code, QString()) : QString();
+    const QString errorCode = errorCodeOf(installation);
     const QJsonValue draftRevision = object(license.value(u"draft")).value(u"revision");
     const bool saved = number(draftRevision).value_or(0) > 0;
 
     const bool removed = remote.value(u"disabled").toBool(false) || phase == u"removed" || phase == u"cancelled";
     const bool inProgress = !removed && (phase == u"queued" || phase == u"installing" || phase == u"ready");
     const QString status = textOf(command.value(u"status"));
+    const std::optional<double> appliedRevision = number(command.value(u"revision"));
     const bool confirmed = compatibleReady
         || (inProgress && phase == u"ready" && remote.value(u"paired").toBool(false)
-            && remote.value(u"connected").toBool(false) && status == u"applied"
-            && number(command.value(u"revision")).has_value() && number(draftRevision).has_value()
-            && *number(command.value(u"revision")) == *number(draftRevision));
+            && remote.value(u"connected").toBool(false) && status == u"applied" && appliedRevision
+            && appliedRevision == number(draftRevision));
     const bool commandFailed = status == u"rejected" || status == u"expired";
     const bool waiting = botSetupWaiting(errorCode);
 
@@ -161,8 +166,7 @@ QJsonObject accountEngineProgress(const QJsonObject &installation)
 {
     const QString name = textValue(installation.value(u"name"), QStringLiteral("Existing Bot"));
     const QString phase = textOf(installation.value(u"phase"));
-    const QJsonValue code = installation.value(u"errorCode");
-    const QString errorCode = code.isString() || code.isDouble() ? textValue(code, QString()) : QString();
+    const QString errorCode = errorCodeOf(installation);
     const bool removing = phase == u"removing";
     const bool ready = phase == u"ready";
     const bool manualReady = ready && installation.value(u"connected").toBool(false)

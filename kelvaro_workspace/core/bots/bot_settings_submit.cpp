@@ -89,6 +89,13 @@ QStringList changedExitSettings(const QString &botId, const QJsonObject &saved, 
     return changed;
 }
 
+QString reviewSettingLabel(const QString &botId, const QString &key)
+{
+    if (key == kDisasterStop)
+        return QStringLiteral("Broker stop");
+    return botId == u"tavio-semi-auto" ? semiAutoLabel(key).value_or(settingLabel(key)) : settingLabel(key);
+}
+
 QString basketTargetUnit(const QJsonValue &mode)
 {
     const std::optional<double> n = number(mode);
@@ -126,7 +133,7 @@ QCoro::Task<QJsonObject> submitBotSettings(DezApi *api, QJsonObject body, bool a
     if (apply && !flatConfirmed)
         throw DezApiError(
             QStringLiteral("Confirm the account has no open positions or pending orders before applying changes."));
-    const QString requestId = apply || suite ? commandId() : QString();
+    const QString requestId = apply || suite ? controlRequestId() : QString();
     if (!suite)
         reviewExits = {};
     const QString action = suite ? QStringLiteral("configure-suite")
@@ -174,11 +181,6 @@ QCoro::Task<QJsonObject> submitBotSettings(DezApi *api, QJsonObject body, bool a
     co_return result;
 }
 
-QString commandId()
-{
-    return controlRequestId();
-}
-
 QString botTitle(const QString &id)
 {
     if (id == u"tressane")
@@ -217,24 +219,18 @@ QStringList botActivationReview(const QString &botId, const QJsonObject &setting
     for (const QString &key : keys) {
         if (!settings.contains(key))
             continue;
-        const QString label = key == kDisasterStop ? QStringLiteral("Broker stop")
-            : botId == u"tavio-semi-auto"          ? semiAutoLabel(key).value_or(settingLabel(key))
-                                                   : settingLabel(key);
-        lines << label + QStringLiteral(": ") + botSettingValueText(key, settings.value(key));
+        lines << reviewSettingLabel(botId, key) + QStringLiteral(": ") + botSettingValueText(key, settings.value(key));
     }
     return lines;
 }
 
 QString hostedBotTitle(const QString &botId)
 {
-    if (botId == u"tavio-semi-auto")
-        return QStringLiteral("TAVIO Dazo Zuza");
-    if (botId == u"dar-udada-ziredo")
-        return QStringLiteral("Dar Udada Ziredo");
-    return QStringLiteral("TAVIO Rarur Uzore");
+    const bool named = botId == u"tavio-semi-auto" || botId == u"dar-udada-ziredo";
+    return botTitle(named ? botId : QStringLiteral("tavio-quick-scalp"));
 }
 
-QString botStartReviewText(const QJsonObject &account, const QJsonObject &configuration, const QString &botId,
+QString botSetupReviewText(const QJsonObject &account, const QJsonObject &configuration, const QString &botId,
                            qint64 revision)
 {
     const auto plain = [](const QJsonValue &v) { return v.isString() ? v.toString() : QString(); };
@@ -242,7 +238,13 @@ QString botStartReviewText(const QJsonObject &account, const QJsonObject &config
         + textValue(account.value(u"server")) + QStringLiteral(" · ") + plain(configuration.value(u"symbol")) + u' '
         + plain(configuration.value(u"timeframe")) + QStringLiteral(" · settings ") + QString::number(revision)
         + QStringLiteral("\n\n")
-        + botActivationReview(botId, object(configuration.value(u"settings"))).join(QStringLiteral("\n\n"))
+        + botActivationReview(botId, object(configuration.value(u"settings"))).join(QStringLiteral("\n\n"));
+}
+
+QString botStartReviewText(const QJsonObject &account, const QJsonObject &configuration, const QString &botId,
+                           qint64 revision)
+{
+    return botSetupReviewText(account, configuration, botId, revision)
         + QStringLiteral("\n\nConfirm only when this account is flat and these saved risk settings are correct.");
 }
 
@@ -252,7 +254,7 @@ QJsonObject remoteCommandBody(const QJsonObject &license, qint64 revision, const
                        {QStringLiteral("revision"), revision},
                        {QStringLiteral("action"), action},
                        {QStringLiteral("confirm"), true},
-                       {QStringLiteral("requestId"), commandId()}};
+                       {QStringLiteral("requestId"), controlRequestId()}};
 }
 
 } // namespace dez

@@ -34,6 +34,9 @@ const QStringList &exitSettingKeys(const QString &botId);
 // The exit keys whose value differs between the saved and the next settings; the broker stop
 // differs only when exactly one of the two is on.
 QStringList changedExitSettings(const QString &botId, const QJsonObject &saved, const QJsonObject &next);
+// The label of a setting in the Bot's reviews: "Broker stop", the semi-automatic Bot's own labels,
+// else the common one.
+QString reviewSettingLabel(const QString &botId, const QString &key);
 // The unit text of a basket target by its "_Mode" setting (" pips" and the like; empty when none).
 QString basketTargetUnit(const QJsonValue &mode);
 // "1.5 → 2 pips", "20 in account money → 2 pips": the old and new target of "TP" or "SL".
@@ -51,8 +54,6 @@ QCoro::Task<QJsonObject> submitBotSettings(DezApi *api, QJsonObject body, bool a
 
 // --- Shared helpers of the bot screens ---
 
-// A fresh request id of a bot command.
-QString commandId();
 // "Tressane For Life", "Dar Udada Ziredo", "TAVIO Dazo Zuza", "TAVIO Rarur Uzore", or the id.
 QString botTitle(const QString &id);
 // "1 trade or order", else "n trades or orders".
@@ -64,8 +65,11 @@ QStringList botActivationReview(const QString &botId, const QJsonObject &setting
 
 // The title of a hosted Bot's screen: any id but the two others reads "TAVIO Rarur Uzore".
 QString hostedBotTitle(const QString &botId);
-// The text of the Start review: the account, contract, timeframe and revision, the risk lines
-// and the flat-account reminder.
+// The body of the Bot's setup reviews: the account, contract, timeframe and revision, then the
+// risk lines.
+QString botSetupReviewText(const QJsonObject &account, const QJsonObject &configuration, const QString &botId,
+                           qint64 revision);
+// The text of the Start review: the setup review and the flat-account reminder.
 QString botStartReviewText(const QJsonObject &account, const QJsonObject &configuration, const QString &botId,
                            qint64 revision);
 // The body of one command to "/api/bots/remote", with a fresh request id.

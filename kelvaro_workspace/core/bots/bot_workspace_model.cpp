@@ -35,6 +35,26 @@ const QStringList &botTimeframes()
     return frames;
 }
 
+qint64 licenseDraftRevision(const QJsonObject &license)
+{
+    const std::optional<double> n = number(object(license.value(u"draft")).value(u"revision"));
+    return n && std::trunc(*n) == *n ? qint64(*n) : 0;
+}
+
+QJsonObject withLicenseRemote(QJsonObject bots, const QString &licenseId, const QJsonObject &remote)
+{
+    QJsonArray licenses = bots.value(u"licenses").toArray();
+    for (qsizetype i = 0; i < licenses.size(); ++i) {
+        QJsonObject l = licenses.at(i).toObject();
+        if (text(l.value(u"id")) != licenseId)
+            continue;
+        l.insert(QStringLiteral("remote"), remote);
+        licenses.replace(i, l);
+    }
+    bots.insert(QStringLiteral("licenses"), licenses);
+    return bots;
+}
+
 QJsonObject BotWorkspaceModel::license() const
 {
     return firstOf(bots.value(u"licenses"), [this](const QJsonObject &l) {
@@ -64,8 +84,7 @@ QJsonObject BotWorkspaceModel::configuration() const
 
 qint64 BotWorkspaceModel::revision() const
 {
-    const std::optional<double> n = number(configuration().value(u"revision"));
-    return n && std::trunc(*n) == *n ? qint64(*n) : 0;
+    return licenseDraftRevision(license());
 }
 
 QJsonObject BotWorkspaceModel::companyDefaults() const

@@ -59,4 +59,9 @@ struct BotWorkspaceModel {
 // The timeframes a Bot runs on.
 const QStringList &botTimeframes();
 
+// The licence's saved draft revision as a whole number, 0 when none.
+qint64 licenseDraftRevision(const QJsonObject &license);
+// The bots answer with a fresh remote link on the licence of that id.
+QJsonObject withLicenseRemote(QJsonObject bots, const QString &licenseId, const QJsonObject &remote);
+
 } // namespace dez

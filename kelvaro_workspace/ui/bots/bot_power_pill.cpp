@@ -3,14 +3,13 @@
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
 #include "kelvaro_workspace/core/bots/bot_settings_submit.h"
+#include "kelvaro_workspace/core/bots/bot_workspace_model.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
 #include "kelvaro_workspace/ui/bots/bot_power_switch.h"
 #include "kelvaro_workspace/ui/tools/confirm_action.h"
 
 #include <QHBoxLayout>
-
-#include <cmath>
 
 namespace dez {
 
@@ -26,12 +25,6 @@ bool pendingStatus(const QJsonObject &remote)
 {
     const QString status = text(object(remote.value(u"command")).value(u"status"));
     return status == u"requested" || status == u"delivered";
-}
-
-qint64 draftRevision(const QJsonObject &license)
-{
-    const std::optional<double> n = number(object(license.value(u"draft")).value(u"revision"));
-    return n && std::trunc(*n) == *n ? qint64(*n) : 0;
 }
 } // namespace
 
@@ -177,19 +170,9 @@ QCoro::Task<> BotPowerPill::poll()
     try {
         const QJsonObject answer = co_await m_store->api()->get(path, query);
         if (self && self->m_store && self->m_store->owner() == owner && !bySuite) {
-            QJsonObject all = self->bots();
-            QJsonArray licenses = all.value(u"licenses").toArray();
-            for (qsizetype i = 0; i < licenses.size(); ++i) {
-                QJsonObject l = licenses.at(i).toObject();
-                if (text(l.value(u"id")) == id) {
-                    l.insert(QStringLiteral("remote"), answer);
-                    licenses.replace(i, l);
-                }
-            }
-            all.insert(QStringLiteral("licenses"), licenses);
             if (!pendingStatus(answer))
                 self->m_followedId.clear();
-            self->m_store->updateResource(QStringLiteral("bots"), all);
+            self->m_store->updateResource(QStringLiteral("bots"), withLicenseRemote(self->bots(), id, answer));
         } else if (self && self->m_store && self->m_store->owner() == owner) {
             QJsonObject all = self->bots();
             QJsonArray suites = all.value(u"suites").toArray();
@@ -227,7 +210,7 @@ QCoro::Task<> BotPowerPill::press()
     const QString owner = m_store->owner();
     const QString accountId = m_store->accountId();
     const QString botId = text(shown.value(u"botId"));
-    const qint64 revision = draftRevision(shown);
+    const qint64 revision = licenseDraftRevision(shown);
     if (!on) {
         QJsonObject account;
         for (const QJsonObject &a : objects(bots().value(u"accounts"))) {
@@ -241,7 +224,7 @@ QCoro::Task<> BotPowerPill::press()
         if (!confirmed || !self || !self->m_store || self->m_store->owner() != owner
             || self->m_store->accountId() != accountId)
             co_return;
-        if (draftRevision(self->license()) != revision) {
+        if (licenseDraftRevision(self->license()) != revision) {
             if (self->m_onMessage)
                 self->m_onMessage(QStringLiteral("Settings changed. Review the current account again."));
             co_return;

@@ -47,7 +47,9 @@ BotSettingsForm::BotSettingsForm(Apply apply, QWidget *header, QWidget *parent)
 
 void BotSettingsForm::setValues(const QJsonObject &values, const QJsonArray &schema, qint64 revision)
 {
-    if (m_edited && revision == m_baseRevision && schema == m_schema)
+    // The screen hands its values on at every refresh: the fields on show already hold the same ones.
+    const bool sameRevision = revision == m_baseRevision && schema == m_schema;
+    if (sameRevision && (m_edited || (m_invalid.isEmpty() && values == m_draft)))
         return;
     m_draft = values;
     m_schema = schema;

@@ -28,7 +28,7 @@ public:
     BotSettingsForm(Apply apply, QWidget *header, QWidget *parent = nullptr);
 
     // New values of the saved revision; the edits are dropped only when the revision moved or
-    // nothing was edited.
+    // nothing was edited, and the fields are rebuilt only when the values changed.
     void setValues(const QJsonObject &values, const QJsonArray &schema, qint64 revision);
     void setLocked(bool locked);
     QJsonObject draft() const { return m_draft; }

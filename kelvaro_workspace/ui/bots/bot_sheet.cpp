@@ -244,11 +244,8 @@ QList<BotSheetFact> liveExitFacts(const QJsonObject &next, const QJsonObject &sa
             stopLoss = true;
             continue;
         }
-        const QString label = key == u"DisasterStop" ? QStringLiteral("Broker stop")
-            : semi                                   ? semiAutoLabel(key).value_or(settingLabel(key))
-                                                     : settingLabel(key);
-        facts << BotSheetFact{label, botSettingValueText(key, saved.value(key)) + QStringLiteral(" → ")
-                                         + botSettingValueText(key, next.value(key))};
+        facts << BotSheetFact{reviewSettingLabel(botId, key), botSettingValueText(key, saved.value(key))
+                                  + QStringLiteral(" → ") + botSettingValueText(key, next.value(key))};
     }
     if (ownBook && *ownBook > 0)
         facts << BotSheetFact{semi ? QStringLiteral("Open on this account") : QStringLiteral("Open trades of this Bot"),

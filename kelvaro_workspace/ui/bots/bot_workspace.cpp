@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
+#include "kelvaro_workspace/core/base/request_id.h"
 #include "kelvaro_workspace/core/bots/bot_progress.h"
 #include "kelvaro_workspace/core/bots/bot_settings_submit.h"
 #include "kelvaro_workspace/core/bots/selected_trading_account.h"
@@ -22,6 +23,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace dez {
 
@@ -56,6 +59,13 @@ void openNativeBot(QWidget *context, DezStore *store, const QString &botId)
     if (!store)
         return;
     startDetached(openPath(context, store, botTitle(botId), QStringLiteral("/app/bots?bot=") + botId));
+}
+
+// The symbol is one of the account's broker contracts.
+bool listedContract(const QList<QJsonObject> &contracts, const QString &symbol)
+{
+    return std::any_of(contracts.cbegin(), contracts.cend(),
+                       [&symbol](const QJsonObject &c) { return text(c.value(u"name")) == symbol; });
 }
 
 // Failures of the screen's own tasks end in their own sentences; nothing else is expected.
@@ -399,15 +409,7 @@ QCoro::Task<> BotWorkspace::poll()
             const QJsonObject remote = co_await m_store->api()->get(QStringLiteral("/api/bots/remote"), query);
             if (self && self->m_store && self->m_store->owner() == owner
                 && text(self->model().license().value(u"id")) == licenceId) {
-                QJsonArray licenses = self->m_bots.value(u"licenses").toArray();
-                for (qsizetype i = 0; i < licenses.size(); ++i) {
-                    QJsonObject l = licenses.at(i).toObject();
-                    if (text(l.value(u"id")) != licenceId)
-                        continue;
-                    l.insert(QStringLiteral("remote"), remote);
-                    licenses.replace(i, l);
-                }
-                self->m_bots.insert(QStringLiteral("licenses"), licenses);
+                self->m_bots = withLicenseRemote(self->m_bots, licenceId, remote);
                 self->m_loadError.reset();
                 self->m_store->updateResource(QStringLiteral("bots"), self->m_bots);
             }
@@ -582,7 +584,7 @@ QCoro::Task<> BotWorkspace::replaceInstalledBot(QJsonObject installation)
                            {QStringLiteral("id"), installedId},
                            {QStringLiteral("revision"), revision},
                            {QStringLiteral("targetProduct"), m_botId},
-                           {QStringLiteral("requestId"), commandId()},
+                           {QStringLiteral("requestId"), controlRequestId()},
                            {QStringLiteral("confirm"), true},
                            {QStringLiteral("flatConfirmed"), true}};
     bool reload = false;
@@ -608,10 +610,7 @@ QCoro::Task<> BotWorkspace::replaceInstalledBot(QJsonObject installation)
 QCoro::Task<> BotWorkspace::reviewRisk()
 {
     const BotWorkspaceModel m = model();
-    const QJsonObject saved = m.configuration();
-    const QString review = accountLine(m.account()) + QStringLiteral(" · ") + text(saved.value(u"symbol")) + u' '
-        + text(saved.value(u"timeframe")) + QStringLiteral(" · settings ") + QString::number(m.revision())
-        + QStringLiteral("\n\n") + botActivationReview(m_botId, object(saved.value(u"settings"))).join(QStringLiteral("\n\n"))
+    const QString review = botSetupReviewText(m.account(), m.configuration(), m_botId, m.revision())
         + QStringLiteral("\n\nThis is a read-only setup review. Entries remain off.");
     co_await showBotSheet(this, {}, {}, review, QString(), QStringLiteral("Review saved risk settings"),
                           QStringLiteral("Close"));
@@ -644,10 +643,7 @@ QCoro::Task<bool> BotWorkspace::apply(QJsonObject settings, qint64 baseRevision)
         refresh();
         co_return false;
     }
-    bool listed = false;
-    for (const QJsonObject &c : m_contracts)
-        listed = listed || text(c.value(u"name")) == m_symbol;
-    if (!m_contractsLoaded || !listed) {
+    if (!m_contractsLoaded || !listedContract(m_contracts, m_symbol)) {
         m_message = QStringLiteral("Choose an exact broker contract before saving.");
         refresh();
         co_return false;
@@ -762,6 +758,18 @@ QPushButton *BotWorkspace::viewInstalledButton(const QJsonObject &installation, 
     return view;
 }
 
+QPushButton *BotWorkspace::commandButton(const QString &label, const QString &key, const QString &kind,
+                                         const QString &action, QWidget *box)
+{
+    auto *b = button(label, key, kind, box);
+    QPointer self(this);
+    connect(b, &QPushButton::clicked, this, [self, action] {
+        if (self)
+            run(self->send(action));
+    });
+    return b;
+}
+
 QWidget *BotWorkspace::strategyStatus(const BotWorkspaceModel &m, bool preview)
 {
     auto *box = new QWidget;
@@ -798,13 +806,9 @@ QWidget *BotWorkspace::strategyStatus(const BotWorkspaceModel &m, bool preview)
         const QJsonObject progress = botSetupProgress(licence, false);
         column->addWidget(progressCard(progress));
         if (other.isEmpty() && progress.value(u"canInstall").toBool()) {
-            auto *install = button(QStringLiteral("Install bot paused"), QStringLiteral("bot-install"),
-                                   QStringLiteral("filled"), box);
+            auto *install = commandButton(QStringLiteral("Install bot paused"), QStringLiteral("bot-install"),
+                                          QStringLiteral("filled"), QStringLiteral("install"), box);
             install->setEnabled(!m_busy && m.allowed() && !m.installationInProgress() && !preview && !unsaved);
-            connect(install, &QPushButton::clicked, this, [self] {
-                if (self)
-                    run(self->send(QStringLiteral("install")));
-            });
             column->addWidget(install, 0, Qt::AlignLeft);
         }
     }
@@ -821,19 +825,13 @@ QWidget *BotWorkspace::strategyStatus(const BotWorkspaceModel &m, bool preview)
     if (noSuite && m.paired() && other.isEmpty()) {
         auto *row = new QHBoxLayout;
         const bool blocked = m_busy || m.commandPending() || m.installationInProgress() || preview;
-        auto *pause = button(QStringLiteral("Pause new entries"), QStringLiteral("bot-pause"), QStringLiteral("outlined"), box);
+        auto *pause = commandButton(QStringLiteral("Pause new entries"), QStringLiteral("bot-pause"),
+                                    QStringLiteral("outlined"), QStringLiteral("pause"), box);
         pause->setEnabled(!blocked);
-        connect(pause, &QPushButton::clicked, this, [self] {
-            if (self)
-                run(self->send(QStringLiteral("pause")));
-        });
-        auto *resume = button(QStringLiteral("Resume"), QStringLiteral("bot-resume"), QStringLiteral("filled"), box);
+        auto *resume = commandButton(QStringLiteral("Resume"), QStringLiteral("bot-resume"), QStringLiteral("filled"),
+                                     QStringLiteral("resume"), box);
         resume->setEnabled(!blocked && m.allowed() && !m.setupOnly() && remote.value(u"connected") == QJsonValue(true)
                            && !unsaved);
-        connect(resume, &QPushButton::clicked, this, [self] {
-            if (self)
-                run(self->send(QStringLiteral("resume")));
-        });
         row->addWidget(pause);
         row->addWidget(resume);
         row->addStretch(1);
@@ -852,12 +850,9 @@ QWidget *BotWorkspace::strategyStatus(const BotWorkspaceModel &m, bool preview)
     }
 
     if (noSuite && m.paired()) {
-        auto *remove = button(QStringLiteral("Remove hosted bot"), QStringLiteral("bot-remove"), QStringLiteral("outlined"), nullptr);
+        auto *remove = commandButton(QStringLiteral("Remove hosted bot"), QStringLiteral("bot-remove"),
+                                     QStringLiteral("outlined"), QStringLiteral("revoke"), nullptr);
         remove->setEnabled(!m_busy && !preview);
-        connect(remove, &QPushButton::clicked, this, [self] {
-            if (self)
-                run(self->send(QStringLiteral("revoke")));
-        });
         auto *note = new DezText(QStringLiteral("Removal affects this account’s hosted Bot and control access. Review the "
                                                 "separate confirmation before continuing."),
                                  TextRole::bodySmall);
@@ -910,12 +905,10 @@ QWidget *BotWorkspace::engineStatus(const BotWorkspaceModel &m, bool preview)
         column->addWidget(pathButton(QStringLiteral("Check MT5 connection"), QStringLiteral("bot-check-mt5"),
                                      QStringLiteral("MT5 Connection"), QStringLiteral("/app/automation"), box),
                           0, Qt::AlignLeft);
-    bool listed = false;
-    for (const QJsonObject &c : m_contracts)
-        listed = listed || text(c.value(u"name")) == m_symbol;
     auto *save = button(m_busy ? QStringLiteral("Saving setup…") : QStringLiteral("Save engine setup"),
                         QStringLiteral("bot-save-engine"), QStringLiteral("filled"), box);
-    save->setEnabled(!m_loading && !m_busy && m.allowed() && !preview && m_contractsLoaded && listed);
+    save->setEnabled(!m_loading && !m_busy && m.allowed() && !preview && m_contractsLoaded
+                     && listedContract(m_contracts, m_symbol));
     connect(save, &QPushButton::clicked, this, [self] {
         if (!self)
             return;
@@ -927,25 +920,17 @@ QWidget *BotWorkspace::engineStatus(const BotWorkspaceModel &m, bool preview)
     });
     column->addWidget(save, 0, Qt::AlignLeft);
     if (progress.value(u"canInstall").toBool()) {
-        auto *install = button(m_busy ? QStringLiteral("Sending installation…") : QStringLiteral("Install engine paused"),
-                               QStringLiteral("bot-install"), QStringLiteral("filled"), box);
+        auto *install = commandButton(m_busy ? QStringLiteral("Sending installation…") : QStringLiteral("Install engine paused"),
+                                      QStringLiteral("bot-install"), QStringLiteral("filled"), QStringLiteral("install"), box);
         install->setEnabled(!m_busy && !m.installationInProgress() && m.allowed() && !preview);
-        connect(install, &QPushButton::clicked, this, [self] {
-            if (self)
-                run(self->send(QStringLiteral("install")));
-        });
         column->addWidget(install, 0, Qt::AlignLeft);
     }
     if (!other.isEmpty()) {
         column->addWidget(viewInstalledButton(other, box), 0, Qt::AlignLeft);
     } else if (text(object(licence.value(u"installation")).value(u"phase")) == u"ready" && m.paired()) {
-        auto *remove = button(QStringLiteral("Remove hosted engine"), QStringLiteral("bot-remove"), QStringLiteral("outlined"),
-                              nullptr);
+        auto *remove = commandButton(QStringLiteral("Remove hosted engine"), QStringLiteral("bot-remove"),
+                                     QStringLiteral("outlined"), QStringLiteral("revoke"), nullptr);
         remove->setEnabled(!m_busy && !m.commandPending() && !preview);
-        connect(remove, &QPushButton::clicked, this, [self] {
-            if (self)
-                run(self->send(QStringLiteral("revoke")));
-        });
         auto *tile = new DezExpansionTile(new DezText(QStringLiteral("Advanced maintenance"), TextRole::titleSmall),
                                           new DezText(QStringLiteral("Change or remove this engine"), TextRole::bodySmall),
                                           {remove}, DezExpansionTile::Options{}, box);

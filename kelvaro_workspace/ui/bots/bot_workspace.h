@@ -100,6 +100,9 @@ private:
     QPushButton *pathButton(const QString &label, const QString &key, const QString &title, const QString &path,
                             QWidget *box);
     QPushButton *viewInstalledButton(const QJsonObject &installation, QWidget *box);
+    // A button that sends the command when pressed.
+    QPushButton *commandButton(const QString &label, const QString &key, const QString &kind, const QString &action,
+                               QWidget *box);
     QString accountLine(const QJsonObject &account) const;
     bool underFlowActions() const;
 

@@ -441,8 +441,7 @@ void DayReviewDialog::rebuild()
     const QStringList labels{QStringLiteral("Trades"), QStringLiteral("Win rate"), QStringLiteral("W / L / BE"),
                              QStringLiteral("Volume · lots")};
     const double available = std::min<double>(kMaxWidth, std::max(0, width() - 48));
-    const double textScale = 1.0;
-    const bool four = available >= 300 && 12 * textScale <= 15;
+    const bool four = available >= 300;
     const int columns = four ? 4 : 2;
     auto *grid = new QGridLayout;
     grid->setSpacing(8);

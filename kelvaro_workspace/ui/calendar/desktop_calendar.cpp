@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
+#include "kelvaro_workspace/core/calendar/day_review.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/ui/calendar/day_review_dialog.h"
 #include "kelvaro_workspace/ui/kit/desktop_layout_kit.h"
@@ -43,14 +44,6 @@ const QList<Trade> *tradesOf(const Performance &performance, const QString &day)
             return &entry.second;
     }
     return nullptr;
-}
-
-double roughNet(const QList<Trade> &trades)
-{
-    double sum = 0;
-    for (const Trade &trade : trades)
-        sum += trade.result().value_or(0);
-    return sum;
 }
 
 // One day of the grid: its number, and with trades its net result and their number.
@@ -144,16 +137,7 @@ CalendarMonthGrid CalendarMonthGrid::of(QDate month)
 
 std::optional<double> calendarDayNet(const Performance &performance, const QList<Trade> &trades)
 {
-    if (!performance.complete())
-        return std::nullopt;
-    double sum = 0;
-    for (const Trade &trade : trades) {
-        const std::optional<double> result = trade.result();
-        if (!result)
-            return std::nullopt;
-        sum += *result;
-    }
-    return sum;
+    return DayReview(trades, performance.complete()).net();
 }
 
 DesktopPnlCalendar::DesktopPnlCalendar(Performance performance, QDate month, OnDay onDay, QString accountId,
@@ -259,10 +243,11 @@ void DesktopPnlCalendar::rebuild()
     const QString currency = m_performance.currency();
     const bool complete = m_performance.complete();
 
+    // The day counts are shown only for a complete answer, where every day has its net.
     int winningDays = 0;
     int losingDays = 0;
     for (const Performance::Day &day : m_performance.days()) {
-        const double net = roughNet(day.second);
+        const double net = calendarDayNet(m_performance, day.second).value_or(0);
         winningDays += net > 0;
         losingDays += net < 0;
     }
@@ -520,8 +505,7 @@ void DesktopCalendarPage::refresh()
         m_status->setText(state.error->sentence);
     const Performance performance = Performance::fromJson(*state.data);
     const QList<QJsonObject> transactions = objects(state.data->value(u"transactions"));
-    const bool cashFlows = state.data->value(u"cashFlowsComplete").toBool(false) == true
-        && state.data->value(u"cashFlowsComplete").isBool();
+    const bool cashFlows = state.data->value(u"cashFlowsComplete") == QJsonValue(true);
     if (!m_calendar) {
         QPointer<DesktopCalendarPage> self(this);
         m_calendar = new DesktopPnlCalendar(performance, store->month().date(), [self](const QString &day) {

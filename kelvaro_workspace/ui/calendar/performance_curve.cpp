@@ -24,6 +24,13 @@ namespace {
 constexpr double kRightStrip = 54;
 constexpr int kChartHeight = 180;
 
+// Where a value lies in the padded range [lo, hi] for a canvas height.
+double curveY(double value, double height, double lo, double hi)
+{
+    const double bottom = height - 8;
+    return bottom - (value - lo) / (hi - lo) * (height - 16);
+}
+
 class CurveArea : public QWidget {
 public:
     explicit CurveArea(EquityChart *chart)
@@ -90,8 +97,7 @@ std::pair<double, double> PerformanceCurvePainter::range() const
 double PerformanceCurvePainter::y(double value, double height) const
 {
     const auto [lo, hi] = range();
-    const double bottom = height - 8;
-    return bottom - (value - lo) / (hi - lo) * (height - 16);
+    return curveY(value, height, lo, hi);
 }
 
 void PerformanceCurvePainter::paint(QPainter &p, const QSizeF &size) const
@@ -104,13 +110,16 @@ void PerformanceCurvePainter::paint(QPainter &p, const QSizeF &size) const
     p.setRenderHint(QPainter::Antialiasing);
     const double right = w - kRightStrip;
     const double bottom = h - 8;
-    const auto [lo, hi] = range();
+    // The range is found once: every point of the curve is placed in it.
+    const std::pair<double, double> padded = range();
+    const double lo = padded.first;
+    const double hi = padded.second;
 
     QFont font(fontFamily);
     setLogicalPixelSize(font, 10);
     const QFontMetricsF metrics(font);
     for (double value : {hi, (hi + lo) / 2, lo}) {
-        const double at = y(value, h);
+        const double at = curveY(value, h, lo, hi);
         p.setPen(QPen(withOpacity(gridColor, 0.45), 0.7));
         p.drawLine(QPointF(2, at), QPointF(right, at));
         const QString label = compactNumber(value);
@@ -122,14 +131,14 @@ void PerformanceCurvePainter::paint(QPainter &p, const QSizeF &size) const
                    metrics.elidedText(label, Qt::ElideRight, 48));
     }
     if (lo <= 0 && 0 <= hi) {
-        const double zero = y(0, h);
+        const double zero = curveY(0, h, lo, hi);
         p.setPen(QPen(withOpacity(labelColor, 0.35), 0.8));
         for (double x = 2; x < right; x += 7)
             p.drawLine(QPointF(x, zero), QPointF(std::min(x + 3, right), zero));
     }
 
     const int n = int(points.size());
-    auto at = [&](int i) { return QPointF(double(i) / (n - 1) * (right - 2) + 2, y(points.at(i), h)); };
+    auto at = [&](int i) { return QPointF(double(i) / (n - 1) * (right - 2) + 2, curveY(points.at(i), h, lo, hi)); };
     QPainterPath curve;
     curve.moveTo(at(0));
     for (int i = 1; i < n; ++i)
