@@ -7,7 +7,9 @@
 #include "kelvaro_workspace/core/chart_data/chart_history_archive.h"
 #include "testing/run_task.h"
 
+#include <QDir>
 #include <QJsonArray>
+#include <QTemporaryDir>
 
 using namespace dez;
 
@@ -23,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!parsed)
         return 0;
     const QJsonObject &input = *parsed;
-    const QString directory = fuzz::freshFolder();
+    const QTemporaryDir folder;
+    const QString directory = folder.path();
     fuzz::writeFile(QDir(directory).filePath(ChartArchive::kIndexFile), input.value(QStringLiteral("index")));
     const QJsonObject pages = object(input.value(QStringLiteral("pages")));
     for (auto it = pages.begin(); it != pages.end(); ++it) {
@@ -60,6 +63,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         // The folder could not be opened.
     }
     ChartArchive::forget(directory);
-    QDir(directory).removeRecursively();
     return 0;
 }

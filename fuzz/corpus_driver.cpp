@@ -1,5 +1,6 @@
 // Feeds every file of the folders (or the files) named on the command line to the fuzz entry, in
 // name order, so the seed corpus runs as an ordinary test under the test build's sanitizers.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>

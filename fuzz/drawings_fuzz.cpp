@@ -10,8 +10,10 @@
 #include "kelvaro_workspace/core/native_chart/drawings/market_drawings_repository.h"
 #include "testing/run_task.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QSet>
+#include <QTemporaryDir>
 
 using namespace dez;
 
@@ -76,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QJsonValue kept = input.value(QStringLiteral("kept"));
     if (kept.isUndefined())
         return 0;
-    const QString support = fuzz::freshFolder();
+    const QTemporaryDir root;
+    const QString support = root.path();
     const QString folder = support + u'/' + NativeMarketDrawingsRepository::kFolder;
     QDir().mkpath(folder);
     fuzz::writeFile(folder + u'/' + NativeMarketDrawingsRepository::fileName(kOwner, kSymbol), kept);
@@ -89,6 +92,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fuzz::expect(again && sameKept(*again, *read), "a kept copy does not read back as written");
     }
     (void)testing::runTask(repository->readKept(kOwner, QStringLiteral("EUR_USD")));
-    QDir(support).removeRecursively();
     return 0;
 }

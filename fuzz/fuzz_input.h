@@ -6,16 +6,12 @@
 #include "kelvaro_workspace/core/base/json_readers.h"
 #include "kelvaro_workspace/core/server/dez_api_decode.h"
 
-#include "platform/app_folders.h"
-
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <optional>
 
@@ -73,17 +69,6 @@ inline QList<QJsonObject> framesOf(const QJsonObject &input, bool aloneToo = tru
     return frames;
 }
 
-// An empty folder of its own for one input, in a temporary folder of the process; the caller
-// removes it when done.
-inline QString freshFolder()
-{
-    static QTemporaryDir root;
-    static int count = 0;
-    const QString folder = root.filePath(QString::number(++count));
-    QDir().mkpath(folder);
-    return folder;
-}
-
 // Lays a file of the input: a text as its UTF-8 bytes, any other JSON value as compact JSON, nothing
 // for no value. A name the folder refuses is no input of the reader's.
 inline void writeFile(const QString &path, const QJsonValue &value)
@@ -93,13 +78,6 @@ inline void writeFile(const QString &path, const QJsonValue &value)
     QFile file(path);
     if (file.open(QIODevice::WriteOnly))
         file.write(value.isString() ? value.toString().toUtf8() : stableJson(value));
-}
-
-// Application folders of the process's own, so the secure store's markers never touch the member's.
-inline void privateAppFolders()
-{
-    static QTemporaryDir folders;
-    AppFolders::setOverride(folders.filePath(QStringLiteral("support")), folders.filePath(QStringLiteral("temporary")));
 }
 
 } // namespace dez::fuzz

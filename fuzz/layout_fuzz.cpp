@@ -7,6 +7,8 @@
 #include "kelvaro_workspace/core/native_chart/model/layout_repository.h"
 #include "testing/run_task.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 
 using namespace dez;
 
@@ -37,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!parsed)
         return 0;
     const QJsonObject &input = *parsed;
-    const QString support = fuzz::freshFolder();
+    const QTemporaryDir root;
+    const QString support = root.path();
     const QString folder = support + u'/' + NativeLayoutRepository::kFolder;
     QDir().mkpath(folder);
     const NativeChartIdentity analysis =
@@ -57,12 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         try {
             testing::runTask(repository.write(analysis, *found, [] { return true; }));
         } catch (const StateError &) {
-            QDir(support).removeRecursively();
             return 0; // too large to save: the chart keeps its earlier file
         }
         const auto again = tried([&] { return repository.read(analysis); });
         fuzz::expect(again && again->encode() == found->encode(), "a found layout does not save and read back as itself");
     }
-    QDir(support).removeRecursively();
     return 0;
 }

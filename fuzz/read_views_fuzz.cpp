@@ -2,6 +2,7 @@
 // itself; anything else is gzipped first, so that the JSON inside is reached too.
 #include "fuzz/fuzz_input.h"
 #include "kelvaro_workspace/core/store/saved_read_views.h"
+#include "testing/gzip.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,7 +10,6 @@
 #include <QTemporaryDir>
 
 #include <QCoroTask>
-#include <zlib.h>
 
 using namespace dez;
 
@@ -17,22 +17,6 @@ namespace {
 const QString kOwner = QStringLiteral("member-1");
 const QString kAccount = QStringLiteral("acct-1");
 QTemporaryDir *g_folder = nullptr;
-
-QByteArray gzip(const QByteArray &plain)
-{
-    z_stream stream{};
-    if (deflateInit2(&stream, 1, Z_DEFLATED, MAX_WBITS + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        fuzz::broken("zlib did not start");
-    QByteArray out(qsizetype(deflateBound(&stream, uLong(plain.size()))), '\0');
-    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(plain.constData()));
-    stream.avail_in = uInt(plain.size());
-    stream.next_out = reinterpret_cast<Bytef *>(out.data());
-    stream.avail_out = uInt(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(qsizetype(stream.total_out));
-    deflateEnd(&stream);
-    return out;
-}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
@@ -47,8 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size > fuzz::kMaxInput)
         return 0;
     QByteArray file = fuzz::bytes(data, size);
-    if (!file.startsWith("\x1f\x8b"))
-        file = gzip(file);
+    if (!file.startsWith("\x1f\x8b")) {
+        // The fastest level: the reader sees the same JSON whatever the level.
+        file = testing::gzipped(file, 1);
+        if (file.isEmpty())
+            fuzz::broken("zlib did not start");
+    }
     SavedReadViews views([] { return g_folder->path(); },
                          [] { return QDateTime(QDate(2026, 3, 9), QTime(0, 5), Qt::UTC); });
     const QString path = QDir(views.folder()).filePath(SavedReadViews::fileName(kOwner, kAccount));

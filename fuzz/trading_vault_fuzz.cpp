@@ -8,7 +8,7 @@
 #include "kelvaro_workspace/core/base/failure.h"
 #include "platform/secure_store.h"
 #include "testing/run_task.h"
-
+#include "testing/temp_folders.h"
 
 using namespace dez;
 
@@ -45,7 +45,8 @@ QString entryOf(MemorySecureStore &store)
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     fuzz::startApplication(argc, argv);
-    fuzz::privateAppFolders();
+    // Application folders of the process's own, so the secure store's markers never touch the member's.
+    static testing::TempFolders folders;
     return 0;
 }
 

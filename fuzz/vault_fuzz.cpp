@@ -7,6 +7,7 @@
 #include "kelvaro_workspace/core/store/device_preferences.h"
 #include "platform/secure_store.h"
 #include "testing/run_task.h"
+#include "testing/temp_folders.h"
 
 #include <QCoreApplication>
 
@@ -15,7 +16,8 @@ using namespace dez;
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     fuzz::startApplication(argc, argv);
-    fuzz::privateAppFolders();
+    // Application folders of the process's own, so the secure store's markers never touch the member's.
+    static testing::TempFolders folders;
     return 0;
 }
 

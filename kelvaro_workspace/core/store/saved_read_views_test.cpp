@@ -1,5 +1,6 @@
 #include "kelvaro_workspace/core/store/saved_read_views.h"
 
+#include "testing/gzip.h"
 #include "testing/run_task.h"
 #include "testing/routes/store_routes.h"
 #include "testing/temp_folders.h"
@@ -20,21 +21,6 @@ namespace {
 
 const QString kHistory = QStringLiteral("history:2026-3:a1");
 const QString kHome = QStringLiteral("home:week:2026-03-09:a1");
-
-QByteArray gzipped(const QByteArray &bytes)
-{
-    z_stream stream{};
-    deflateInit2(&stream, 6, Z_DEFLATED, MAX_WBITS + 16, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(qsizetype(deflateBound(&stream, uLong(bytes.size()))), '\0');
-    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
-    stream.avail_in = uInt(bytes.size());
-    stream.next_out = reinterpret_cast<Bytef *>(out.data());
-    stream.avail_out = uInt(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(qsizetype(stream.total_out));
-    deflateEnd(&stream);
-    return out;
-}
 
 QByteArray gunzipped(const QByteArray &bytes)
 {
