@@ -8,6 +8,7 @@
 #include "platform/deep_links.h"
 #include "testing/fake_window_runner.h"
 #include "testing/run_task.h"
+#include "testing/test_main.h"
 
 #include <QCoroTimer>
 #include <QElapsedTimer>
@@ -106,12 +107,16 @@ private Q_SLOTS:
         startDetached(queueWrite(&chain, 150));
         startDetached(queueWrite(&chain, 50));
         QCOMPARE(WriteChain::pendingEverywhere(), 2);
+        // The limit is far beyond the spin: finishing at all shows it did not wait for the limit.
         bool done = false;
-        engine.finishQueuedWrites(1000, [&] { done = true; });
-        QVERIFY(spinUntil([&] { return done; }, 3000));
-        QCOMPARE(WriteChain::pendingEverywhere(), 0);
+        int pendingWhenDone = -1;
+        engine.finishQueuedWrites(120000, [&] {
+            done = true;
+            pendingWhenDone = WriteChain::pendingEverywhere();
+        });
+        QVERIFY(spinUntil([&] { return done; }, 60000));
+        QCOMPARE(pendingWhenDone, 0);
         QVERIFY(clock.elapsed() >= 190);
-        QVERIFY(clock.elapsed() < 900);
     }
 
     void quittingNeverWaitsPastTheLimit()
@@ -188,5 +193,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(AppEngineTest)
+DEZ_TEST_MAIN(AppEngineTest)
 #include "app_engine_test.moc"

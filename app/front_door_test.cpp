@@ -26,6 +26,7 @@
 #include "testing/run_task.h"
 #include "testing/server_double.h"
 #include "testing/temp_folders.h"
+#include "testing/test_main.h"
 
 #include <QToolButton>
 #include <QDir>
@@ -392,5 +393,5 @@ void FrontDoorTest::theDemoMemberReachesTheHostedWorkspace()
     settle(*engine);
 }
 
-QTEST_MAIN(FrontDoorTest)
+DEZ_TEST_MAIN(FrontDoorTest)
 #include "front_door_test.moc"

@@ -13,6 +13,7 @@
 #include "testing/run_task.h"
 #include "testing/server_double.h"
 #include "testing/temp_folders.h"
+#include "testing/test_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -92,5 +93,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TressaneJournalsTest)
+DEZ_TEST_MAIN(TressaneJournalsTest)
 #include "tressane_journals_test.moc"

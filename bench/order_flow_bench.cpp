@@ -64,7 +64,7 @@ QJsonObject bar(QRandomGenerator &random, qint64 at, int rows)
                        {QStringLiteral("poc"), low + 50},
                        {QStringLiteral("final"), true},
                        {QStringLiteral("rows"), footprintRows(random, low, rows)},
-                       {QStringLiteral("bubbles"), QJsonArray{QJsonArray{120, low + 30, 25000, 1}}}};
+                       {QStringLiteral("bubbles"), QJsonArray{QJsonValue(QJsonArray{120, low + 30, 25000, 1})}}};
 }
 
 QString heatLevels(QRandomGenerator &random, int levels)
@@ -149,7 +149,7 @@ QString updateText(QRandomGenerator &random, qint64 sequence, qint64 base)
         {QStringLiteral("tape"), tape(200000 + sequence * 2, at, 2)},
         {QStringLiteral("heat"), QJsonObject{{QStringLiteral("span"), 1000},
                                              {QStringLiteral("group"), 2},
-                                             {QStringLiteral("quotes"), QJsonArray{QJsonArray{at, 265100, 265102}}},
+                                             {QStringLiteral("quotes"), QJsonArray{QJsonValue(QJsonArray{at, 265100, 265102})}},
                                              {QStringLiteral("live"), QJsonArray{at, 264000, heatLevels(random, 400)}}}},
     };
     return frameText(QJsonObject{{QStringLiteral("type"), QStringLiteral("update")},

@@ -1,3 +1,12 @@
+# moc reads the same with or without the compiler's predefined macros here, and without them it runs
+# several times faster.
+set(CMAKE_AUTOMOC_COMPILER_PREDEFINES OFF)
+# No step generates a header that another library's moc needs, so a library's moc (and with it its
+# compiling) need not wait until the libraries it links are built.
+set(CMAKE_AUTOGEN_ORIGIN_DEPENDS OFF)
+
+include(${CMAKE_CURRENT_LIST_DIR}/unity_alone.cmake)
+
 # dez_add_library(name SOURCES ... LIBS ...): one library per folder, with a precompiled Qt header.
 # Static, unless DEZ_SHARED_LIBS: the test build shares them so that each of its many programs
 # holds only its own code instead of a copy of every library it reaches.
@@ -9,6 +18,13 @@ function(dez_add_library name)
         add_library(${name} STATIC ${ARG_SOURCES})
     endif()
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    # Sources whose file-local names clash with a neighbour's are compiled alone in a unity build.
+    foreach(source IN LISTS ARG_SOURCES)
+        file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${source})
+        if(relative IN_LIST DEZ_UNITY_ALONE)
+            set_source_files_properties(${source} TARGET_DIRECTORY ${name} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        endif()
+    endforeach()
     target_link_libraries(${name} PUBLIC dez_pch ${ARG_LIBS})
     if(ARG_PCH)
         target_precompile_headers(${name} PRIVATE ${ARG_PCH})
@@ -23,32 +39,44 @@ target_link_libraries(dez_pch PUBLIC Qt6::Core Qt6::Network QCoro6::Core)
 target_precompile_headers(dez_pch PRIVATE ${CMAKE_CURRENT_LIST_DIR}/dez_pch.h)
 
 set(DEZ_TEST_TIMEOUT 120 CACHE STRING "Seconds a test program may run")
+set(DEZ_TEST_ENVIRONMENT
+    "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;ASAN_OPTIONS=detect_leaks=0;UBSAN_OPTIONS=print_stacktrace=1;DEZ_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 
-# dez_add_test(path/foo_test.cpp LIBS ...): one QtTest program per file, registered with ctest.
-function(dez_add_test source)
+# dez_add_test_program(target SOURCES ... LIBS ...): a program of test classes that ctest does not yet
+# run, for a test that needs its own command (a display server, a session bus).
+function(dez_add_test_program target)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${target} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/test_group_main.cpp)
+    target_link_libraries(${target} PRIVATE dez_pch Qt6::Test dez_testing ${ARG_LIBS})
+    target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/dez_test_pch.h)
+    # Test files each keep their helpers in an anonymous namespace of their own.
+    set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
+endfunction()
+
+# dez_add_tests(group SOURCES a_test.cpp ... LIBS ...): the test classes of one library linked into one
+# program, `group_tests`, which runs a class by the name of its file; each class is a ctest test of
+# that name with its own timeout, so the build grows with the code and not with the number of tests.
+function(dez_add_tests group)
     if(NOT DEZ_BUILD_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;SOURCES" ${ARGN})
-    get_filename_component(base ${source} NAME_WE)
-    set(target ${base})
-    add_executable(${target} ${source} ${ARG_SOURCES})
-    target_link_libraries(${target} PRIVATE dez_pch Qt6::Test dez_testing ${ARG_LIBS})
-    target_precompile_headers(${target} REUSE_FROM dez_pch)
-    set(timeout ${DEZ_TEST_TIMEOUT})
-    if(ARG_TIMEOUT)
-        set(timeout ${ARG_TIMEOUT})
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    if(NOT ARG_SOURCES)
+        return()
     endif()
-    add_test(NAME ${target} COMMAND ${target})
-    set_tests_properties(${target} PROPERTIES
-        TIMEOUT ${timeout}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;ASAN_OPTIONS=detect_leaks=0;UBSAN_OPTIONS=print_stacktrace=1;DEZ_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    set(target ${group}_tests)
+    dez_add_test_program(${target} SOURCES ${ARG_SOURCES} LIBS ${ARG_LIBS})
+    foreach(source IN LISTS ARG_SOURCES)
+        get_filename_component(name ${source} NAME_WE)
+        add_test(NAME ${name} COMMAND ${target} ${name})
+        set_tests_properties(${name} PROPERTIES TIMEOUT ${DEZ_TEST_TIMEOUT} ENVIRONMENT "${DEZ_TEST_ENVIRONMENT}")
+    endforeach()
 endfunction()
 
 # dez_folder_library(name LIBS ...): the library of one folder and its area folders. Every .cpp of
 # the folder and of its subfolders is a source, except in a subfolder with a CMakeLists.txt of its own
-# (another library); every *_test.cpp beside them is a test program of its own, so adding a file or
-# an area folder never needs an edit here.
+# (another library); every *_test.cpp beside them is a test class of the library's test program, so
+# adding a file or an area folder never needs an edit here.
 function(dez_folder_library name)
     cmake_parse_arguments(ARG "" "" "LIBS;TEST_LIBS" ${ARGN})
     set(here ${CMAKE_CURRENT_SOURCE_DIR})
@@ -74,7 +102,5 @@ function(dez_folder_library name)
         file(WRITE ${list_file} "${sources}")
         file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/timestamp)
     endif()
-    foreach(test IN LISTS tests)
-        dez_add_test(${test} LIBS ${name} ${ARG_TEST_LIBS})
-    endforeach()
+    dez_add_tests(${name} SOURCES ${tests} LIBS ${name} ${ARG_TEST_LIBS})
 endfunction()

@@ -1,5 +1,7 @@
 #include "platform/app_folders.h"
 
+#include "testing/test_main.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -52,5 +54,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(AppFoldersTest)
+DEZ_TEST_GUILESS_MAIN(AppFoldersTest)
 #include "app_folders_test.moc"

@@ -1,5 +1,7 @@
 #include "platform/audio_player.h"
 
+#include "testing/test_main.h"
+
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -48,5 +50,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(AudioPlayerTest)
+DEZ_TEST_MAIN(AudioPlayerTest)
 #include "audio_player_test.moc"

@@ -1,5 +1,7 @@
 #include "platform/deep_links.h"
 
+#include "testing/test_main.h"
+
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -60,5 +62,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(DeepLinksTest)
+DEZ_TEST_GUILESS_MAIN(DeepLinksTest)
 #include "deep_links_test.moc"

@@ -1,5 +1,7 @@
 #include "platform/dez_origin.h"
 
+#include "testing/test_main.h"
+
 #include <QtTest>
 
 using namespace dez;
@@ -47,5 +49,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(DezOriginTest)
+DEZ_TEST_GUILESS_MAIN(DezOriginTest)
 #include "dez_origin_test.moc"

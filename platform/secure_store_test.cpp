@@ -1,6 +1,7 @@
 #include "platform/secure_store.h"
 
 #include "testing/run_task.h"
+#include "testing/test_main.h"
 
 #include <QtTest>
 
@@ -52,5 +53,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(SecureStoreTest)
+DEZ_TEST_GUILESS_MAIN(SecureStoreTest)
 #include "secure_store_test.moc"

@@ -1,6 +1,7 @@
 #include "platform/quit_message.h"
 #include "platform/single_instance.h"
 #include "testing/run_task.h"
+#include "testing/test_main.h"
 
 #include <QLocalServer>
 #include <QSignalSpy>
@@ -159,5 +160,5 @@ private:
     std::unique_ptr<QTemporaryDir> m_runtime;
 };
 
-QTEST_GUILESS_MAIN(SingleInstanceTest)
+DEZ_TEST_GUILESS_MAIN(SingleInstanceTest)
 #include "single_instance_test.moc"

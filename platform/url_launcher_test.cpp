@@ -1,6 +1,7 @@
 #include "platform/url_launcher.h"
 
 #include "testing/run_task.h"
+#include "testing/test_main.h"
 
 #include <QtTest>
 
@@ -37,5 +38,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(UrlLauncherTest)
+DEZ_TEST_MAIN(UrlLauncherTest)
 #include "url_launcher_test.moc"

@@ -2,6 +2,7 @@
 #include "runner/dez_window_host.h"
 #include "runner/window_edges.h"
 #include "testing/run_task.h"
+#include "testing/test_main.h"
 
 #include <QMouseEvent>
 #include <QScreen>
@@ -333,5 +334,5 @@ private:
     QTemporaryDir m_runtime;
 };
 
-QTEST_MAIN(DezWindowHostTest)
+DEZ_TEST_MAIN(DezWindowHostTest)
 #include "dez_window_host_test.moc"

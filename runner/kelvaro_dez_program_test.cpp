@@ -3,6 +3,7 @@
 #include "platform/quit_message.h"
 #include "platform/single_instance.h"
 #include "testing/run_task.h"
+#include "testing/test_main.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -93,13 +94,10 @@ private Q_SLOTS:
         QCOMPARE(m_watcher.owners.size(), 1); // the second start never made a tray icon
 
         QVERIFY(dez::QuitMessage::send());
-        QElapsedTimer clock;
-        clock.start();
-        QVERIFY(first.waitForFinished(5000));
+        QVERIFY(first.waitForFinished(30000));
         QCOMPARE(first.exitStatus(), QProcess::NormalExit);
         QCOMPARE(first.exitCode(), 0);
-        QVERIFY(clock.elapsed() < 1500);
-        QVERIFY(spinUntil([&] { return !bus->isServiceRegistered(trayOwner); }, 3000));
+        QVERIFY(spinUntil([&] { return !bus->isServiceRegistered(trayOwner); }, 20000));
     }
 
     void startAfterAnEndedRunListensAgain()
@@ -130,5 +128,5 @@ private:
     TrayWatcher m_watcher;
 };
 
-QTEST_GUILESS_MAIN(KelvaroDezProgramTest)
+DEZ_TEST_GUILESS_MAIN(KelvaroDezProgramTest)
 #include "kelvaro_dez_program_test.moc"

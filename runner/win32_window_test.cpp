@@ -1,5 +1,6 @@
 #include "runner/runner_start.h"
 #include "runner/win32_window.h"
+#include "testing/test_main.h"
 
 #include <QtTest>
 
@@ -121,5 +122,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(Win32WindowTest)
+DEZ_TEST_MAIN(Win32WindowTest)
 #include "win32_window_test.moc"

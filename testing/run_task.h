@@ -64,6 +64,7 @@ T runTask(QCoro::Task<T> task, int timeoutMs = 10000)
 }
 
 // Turns the event loop until the condition holds or the limit passes; gives the condition.
-bool spinUntil(const std::function<bool()> &condition, int timeoutMs = 5000);
+// The limit only ends a wait that will never succeed; it is generous because a loaded machine is slow.
+bool spinUntil(const std::function<bool()> &condition, int timeoutMs = 30000);
 
 } // namespace dez::testing

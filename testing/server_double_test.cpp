@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/core/base/dez_clock.h"
 #include "testing/fake_clock.h"
 #include "testing/run_task.h"
+#include "testing/test_main.h"
 
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
@@ -151,5 +152,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ServerDoubleTest)
+DEZ_TEST_GUILESS_MAIN(ServerDoubleTest)
 #include "server_double_test.moc"

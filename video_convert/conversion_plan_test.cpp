@@ -1,5 +1,7 @@
 #include "video_convert/conversion_plan.h"
 
+#include "testing/test_main.h"
+
 #include <QTest>
 
 using namespace dez::video;
@@ -154,5 +156,5 @@ void ConversionPlanTest::progressStaysWithin0To99()
     QCOMPARE(progress.value_or(-1), percent);
 }
 
-QTEST_GUILESS_MAIN(ConversionPlanTest)
+DEZ_TEST_GUILESS_MAIN(ConversionPlanTest)
 #include "conversion_plan_test.moc"

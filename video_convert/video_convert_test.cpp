@@ -1,4 +1,6 @@
 // Runs the converter program on small clips made with ffmpeg and checks its results with ffprobe.
+#include "testing/test_main.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
@@ -448,5 +450,6 @@ void VideoConvertTest::wrongArgumentCountShowsUsage()
     QVERIFY(run.lines.isEmpty());
 }
 
-QTEST_GUILESS_MAIN(VideoConvertTest)
+DEZ_TEST_GUILESS_MAIN(VideoConvertTest)
 #include "video_convert_test.moc"
+

@@ -12,6 +12,7 @@
 #include "testing/fake_clock.h"
 #include "testing/run_task.h"
 #include "testing/server_double.h"
+#include "testing/test_main.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -413,5 +414,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(AccountControllerTest)
+DEZ_TEST_GUILESS_MAIN(AccountControllerTest)
 #include "account_controller_test.moc"

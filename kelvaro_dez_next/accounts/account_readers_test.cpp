@@ -1,5 +1,7 @@
 #include "kelvaro_dez_next/accounts/account_readers.h"
 
+#include "testing/test_main.h"
+
 #include "kelvaro_dez_next/accounts/dez_account.h"
 #include "kelvaro_workspace/core/base/failure.h"
 
@@ -109,5 +111,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(AccountReadersTest)
+DEZ_TEST_GUILESS_MAIN(AccountReadersTest)
 #include "account_readers_test.moc"

@@ -5,6 +5,7 @@
 #include "kelvaro_workspace/core/base/failure.h"
 #include "testing/routes/account_routes.h"
 #include "testing/fake_clock.h"
+#include "testing/test_main.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -342,5 +343,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(AccountReadinessTest)
+DEZ_TEST_GUILESS_MAIN(AccountReadinessTest)
 #include "account_readiness_test.moc"

@@ -4,6 +4,7 @@
 #include "kelvaro_workspace/core/base/failure.h"
 #include "platform/secure_store.h"
 #include "testing/run_task.h"
+#include "testing/test_main.h"
 
 #include <QCoroTimer>
 #include <QtTest>
@@ -207,5 +208,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(AccountSelectionStoreTest)
+DEZ_TEST_GUILESS_MAIN(AccountSelectionStoreTest)
 #include "account_selection_store_test.moc"

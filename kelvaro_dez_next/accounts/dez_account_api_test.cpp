@@ -10,6 +10,7 @@
 #include "testing/fake_clock.h"
 #include "testing/run_task.h"
 #include "testing/server_double.h"
+#include "testing/test_main.h"
 
 #include <QtTest>
 
@@ -228,5 +229,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(DezAccountApiTest)
+DEZ_TEST_GUILESS_MAIN(DezAccountApiTest)
 #include "dez_account_api_test.moc"

@@ -5,6 +5,7 @@
 #include "kelvaro_workspace/core/base/failure.h"
 #include "testing/routes/account_routes.h"
 #include "testing/fake_clock.h"
+#include "testing/test_main.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -202,5 +203,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(DezAccountTest)
+DEZ_TEST_GUILESS_MAIN(DezAccountTest)
 #include "dez_account_test.moc"

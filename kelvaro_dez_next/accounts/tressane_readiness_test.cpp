@@ -4,6 +4,7 @@
 #include "kelvaro_workspace/core/base/failure.h"
 #include "testing/routes/account_routes.h"
 #include "testing/fake_clock.h"
+#include "testing/test_main.h"
 
 #include <QtTest>
 
@@ -165,5 +166,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TressaneReadinessTest)
+DEZ_TEST_GUILESS_MAIN(TressaneReadinessTest)
 #include "tressane_readiness_test.moc"

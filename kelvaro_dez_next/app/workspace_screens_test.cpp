@@ -10,6 +10,7 @@
 #include "testing/routes/store_routes.h"
 #include "testing/run_task.h"
 #include "testing/temp_folders.h"
+#include "testing/test_main.h"
 
 #include <QPushButton>
 #include <QToolButton>
@@ -59,5 +60,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(WorkspaceScreensTest)
+DEZ_TEST_MAIN(WorkspaceScreensTest)
 #include "workspace_screens_test.moc"

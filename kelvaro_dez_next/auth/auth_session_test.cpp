@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/core/base/dez_clock.h"
 #include "testing/fake_clock.h"
+#include "testing/test_main.h"
 
 #include <QtTest>
 
@@ -161,5 +162,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(AuthSessionTest)
+DEZ_TEST_GUILESS_MAIN(AuthSessionTest)
 #include "auth_session_test.moc"

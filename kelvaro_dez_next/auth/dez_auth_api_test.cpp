@@ -9,6 +9,7 @@
 #include "testing/fake_clock.h"
 #include "testing/run_task.h"
 #include "testing/server_double.h"
+#include "testing/test_main.h"
 
 #include <QtTest>
 
@@ -330,5 +331,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(DezAuthApiTest)
+DEZ_TEST_GUILESS_MAIN(DezAuthApiTest)
 #include "dez_auth_api_test.moc"

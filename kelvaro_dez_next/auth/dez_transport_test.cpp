@@ -6,6 +6,7 @@
 #include "testing/fake_clock.h"
 #include "testing/run_task.h"
 #include "testing/server_double.h"
+#include "testing/test_main.h"
 
 #include <QtTest>
 
@@ -622,5 +623,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(DezTransportTest)
+DEZ_TEST_GUILESS_MAIN(DezTransportTest)
 #include "dez_transport_test.moc"

@@ -4,6 +4,7 @@
 #include "testing/fake_clock.h"
 #include "testing/run_task.h"
 #include "testing/server_double.h"
+#include "testing/test_main.h"
 
 #include <QtTest>
 
@@ -311,5 +312,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(EarlyReadsTest)
+DEZ_TEST_GUILESS_MAIN(EarlyReadsTest)
 #include "early_reads_test.moc"

@@ -4,6 +4,7 @@
 #include "platform/secure_store.h"
 #include "testing/run_task.h"
 #include "testing/temp_folders.h"
+#include "testing/test_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -156,5 +157,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(SecureSessionVaultTest)
+DEZ_TEST_GUILESS_MAIN(SecureSessionVaultTest)
 #include "secure_session_vault_test.moc"

@@ -1,5 +1,7 @@
 #include "kelvaro_dez_next/auth/session_absence.h"
 
+#include "testing/test_main.h"
+
 #include <QtTest>
 
 using namespace dez;
@@ -46,5 +48,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(SessionAbsenceTest)
+DEZ_TEST_GUILESS_MAIN(SessionAbsenceTest)
 #include "session_absence_test.moc"

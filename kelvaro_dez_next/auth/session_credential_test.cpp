@@ -4,6 +4,7 @@
 #include "kelvaro_workspace/core/base/failure.h"
 #include "platform/dez_origin.h"
 #include "testing/fake_clock.h"
+#include "testing/test_main.h"
 
 #include <QtTest>
 
@@ -140,5 +141,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(SessionCredentialTest)
+DEZ_TEST_GUILESS_MAIN(SessionCredentialTest)
 #include "session_credential_test.moc"

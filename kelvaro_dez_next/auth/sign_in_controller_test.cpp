@@ -11,6 +11,7 @@
 #include "testing/run_task.h"
 #include "testing/server_double.h"
 #include "testing/temp_folders.h"
+#include "testing/test_main.h"
 
 #include <QtTest>
 
@@ -713,5 +714,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(SignInControllerTest)
+DEZ_TEST_GUILESS_MAIN(SignInControllerTest)
 #include "sign_in_controller_test.moc"

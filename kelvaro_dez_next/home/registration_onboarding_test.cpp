@@ -8,6 +8,7 @@
 #include "testing/routes/api_routes.h"
 #include "testing/run_task.h"
 #include "testing/temp_folders.h"
+#include "testing/test_main.h"
 
 #include <QPushButton>
 #include <QToolButton>
@@ -60,5 +61,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(RegistrationOnboardingTest)
+DEZ_TEST_MAIN(RegistrationOnboardingTest)
 #include "registration_onboarding_test.moc"

@@ -9,6 +9,7 @@
 #include "testing/run_task.h"
 #include "testing/routes/store_routes.h"
 #include "testing/temp_folders.h"
+#include "testing/test_main.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -223,5 +224,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(PreviewTradingVaultTest)
+DEZ_TEST_GUILESS_MAIN(PreviewTradingVaultTest)
 #include "preview_trading_vault_test.moc"

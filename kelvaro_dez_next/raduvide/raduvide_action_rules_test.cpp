@@ -1,5 +1,7 @@
 #include "kelvaro_dez_next/raduvide/raduvide_action_rules.h"
 
+#include "testing/test_main.h"
+
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QtTest>
@@ -400,5 +402,5 @@ void RaduvideActionRulesTest::rules()
     QCOMPARE(holds(view), allowed);
 }
 
-QTEST_GUILESS_MAIN(RaduvideActionRulesTest)
+DEZ_TEST_GUILESS_MAIN(RaduvideActionRulesTest)
 #include "raduvide_action_rules_test.moc"

@@ -9,6 +9,7 @@
 #include "testing/fake_clock.h"
 #include "testing/run_task.h"
 #include "testing/server_double.h"
+#include "testing/test_main.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -674,5 +675,5 @@ void RaduvideSessionClientTest::researchAndUploadsPassTheGate()
         QCOMPARE(one.header("x-dez-account-id"), QByteArray("acc-1"));
 }
 
-QTEST_GUILESS_MAIN(RaduvideSessionClientTest)
+DEZ_TEST_GUILESS_MAIN(RaduvideSessionClientTest)
 #include "raduvide_session_client_test.moc"

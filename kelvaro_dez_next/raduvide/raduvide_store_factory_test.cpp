@@ -16,6 +16,7 @@
 #include "testing/run_task.h"
 #include "testing/server_double.h"
 #include "testing/temp_folders.h"
+#include "testing/test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -387,5 +388,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(RaduvideStoreFactoryTest)
+DEZ_TEST_GUILESS_MAIN(RaduvideStoreFactoryTest)
 #include "raduvide_store_factory_test.moc"

@@ -10,6 +10,7 @@
 #include "testing/fake_clock.h"
 #include "testing/run_task.h"
 #include "testing/temp_folders.h"
+#include "testing/test_main.h"
 
 #include <QtTest>
 
@@ -409,5 +410,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(RaduvideStoreLeaseTest)
+DEZ_TEST_GUILESS_MAIN(RaduvideStoreLeaseTest)
 #include "raduvide_store_lease_test.moc"

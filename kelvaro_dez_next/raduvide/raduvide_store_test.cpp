@@ -7,6 +7,7 @@
 #include "testing/routes/api_routes.h"
 #include "testing/run_task.h"
 #include "testing/temp_folders.h"
+#include "testing/test_main.h"
 
 #include <QtTest>
 
@@ -111,5 +112,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(RaduvideStoreTest)
+DEZ_TEST_GUILESS_MAIN(RaduvideStoreTest)
 #include "raduvide_store_test.moc"

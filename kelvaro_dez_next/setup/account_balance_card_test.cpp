@@ -1,5 +1,7 @@
 #include "kelvaro_dez_next/setup/account_balance_card.h"
 
+#include "testing/test_main.h"
+
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 
 #include <QtTest>
@@ -115,5 +117,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(AccountBalanceCardTest)
+DEZ_TEST_MAIN(AccountBalanceCardTest)
 #include "account_balance_card_test.moc"

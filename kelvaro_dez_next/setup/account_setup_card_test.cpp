@@ -7,6 +7,7 @@
 #include "testing/routes/store_routes.h"
 #include "testing/run_task.h"
 #include "testing/temp_folders.h"
+#include "testing/test_main.h"
 
 #include <QJsonArray>
 #include <QProgressBar>
@@ -272,5 +273,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(AccountSetupCardTest)
+DEZ_TEST_MAIN(AccountSetupCardTest)
 #include "account_setup_card_test.moc"

@@ -11,6 +11,7 @@
 #include "testing/routes/store_routes.h"
 #include "testing/run_task.h"
 #include "testing/temp_folders.h"
+#include "testing/test_main.h"
 
 #include <QJsonArray>
 #include <QLineEdit>
@@ -266,5 +267,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(ChangeServerPageTest)
+DEZ_TEST_MAIN(ChangeServerPageTest)
 #include "change_server_page_test.moc"

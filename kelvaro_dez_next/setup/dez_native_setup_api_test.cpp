@@ -12,6 +12,7 @@
 #include "testing/routes/setup_routes.h"
 #include "testing/run_task.h"
 #include "testing/server_double.h"
+#include "testing/test_main.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -270,5 +271,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(DezNativeSetupApiTest)
+DEZ_TEST_MAIN(DezNativeSetupApiTest)
 #include "dez_native_setup_api_test.moc"

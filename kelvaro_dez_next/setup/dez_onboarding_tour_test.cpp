@@ -1,5 +1,7 @@
 #include "kelvaro_dez_next/setup/dez_onboarding_tour.h"
 
+#include "testing/test_main.h"
+
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/studio_layout.h"
 #include "kelvaro_workspace/ui/shell/desktop_feature_directory.h"
@@ -51,5 +53,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(DezOnboardingTourTest)
+DEZ_TEST_MAIN(DezOnboardingTourTest)
 #include "dez_onboarding_tour_test.moc"

@@ -1,5 +1,7 @@
 #include "kelvaro_dez_next/setup/mt5_server_picker.h"
 
+#include "testing/test_main.h"
+
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 
 #include <QLineEdit>
@@ -87,5 +89,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(Mt5ServerPickerTest)
+DEZ_TEST_MAIN(Mt5ServerPickerTest)
 #include "mt5_server_picker_test.moc"

@@ -14,6 +14,7 @@
 #include "testing/routes/setup_routes.h"
 #include "testing/run_task.h"
 #include "testing/server_double.h"
+#include "testing/test_main.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -321,5 +322,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(NativeSetupPageTest)
+DEZ_TEST_MAIN(NativeSetupPageTest)
 #include "native_setup_page_test.moc"

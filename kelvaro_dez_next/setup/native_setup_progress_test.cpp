@@ -7,6 +7,7 @@
 #include "testing/routes/account_routes.h"
 #include "testing/routes/setup_routes.h"
 #include "testing/server_double.h"
+#include "testing/test_main.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -237,5 +238,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(NativeSetupProgressTest)
+DEZ_TEST_MAIN(NativeSetupProgressTest)
 #include "native_setup_progress_test.moc"

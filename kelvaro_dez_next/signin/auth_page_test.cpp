@@ -7,6 +7,7 @@
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "testing/run_task.h"
 #include "testing/sign_in_fixture.h"
+#include "testing/test_main.h"
 
 #include <QApplication>
 #include <QDir>
@@ -454,5 +455,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(AuthPageTest)
+DEZ_TEST_MAIN(AuthPageTest)
 #include "auth_page_test.moc"

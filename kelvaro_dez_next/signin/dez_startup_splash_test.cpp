@@ -1,5 +1,7 @@
 #include "kelvaro_dez_next/signin/dez_startup_splash.h"
 
+#include "testing/test_main.h"
+
 #include "kelvaro_workspace/ui/kit/dez_assets.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "platform/system_appearance.h"
@@ -96,5 +98,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(DezStartupSplashTest)
+DEZ_TEST_MAIN(DezStartupSplashTest)
 #include "dez_startup_splash_test.moc"

@@ -7,6 +7,7 @@
 #include "testing/routes/challenge_routes.h"
 #include "testing/run_task.h"
 #include "testing/server_double.h"
+#include "testing/test_main.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -52,6 +53,10 @@ QJsonObject captcha(const QString &token)
 class SecurityChallengeTest : public QObject {
     Q_OBJECT
 
+public:
+    static void initMain() { WebEngineChallengeView::prepareApplication(); }
+
+private:
     std::unique_ptr<ServerDouble> server;
     std::unique_ptr<ChallengeRoutes> challenge;
     QList<QPointer<ScriptedChallengeView>> scripted;
@@ -368,12 +373,6 @@ private Q_SLOTS:
 };
 
 
-int main(int argc, char **argv)
-{
-    WebEngineChallengeView::prepareApplication();
-    QApplication app(argc, argv);
-    SecurityChallengeTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+DEZ_TEST_MAIN(SecurityChallengeTest)
 
 #include "security_challenge_test.moc"

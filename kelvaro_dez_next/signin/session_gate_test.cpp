@@ -6,6 +6,7 @@
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "testing/run_task.h"
 #include "testing/sign_in_fixture.h"
+#include "testing/test_main.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -189,5 +190,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(SessionGateTest)
+DEZ_TEST_MAIN(SessionGateTest)
 #include "session_gate_test.moc"

@@ -7,6 +7,7 @@
 #include "testing/routes/challenge_routes.h"
 #include "testing/run_task.h"
 #include "testing/server_double.h"
+#include "testing/test_main.h"
 
 #include <QApplication>
 #include <QJsonObject>
@@ -49,6 +50,10 @@ QJsonObject captcha(const QString &token)
 class WindowsVerificationTest : public QObject {
     Q_OBJECT
 
+public:
+    static void initMain() { WebEngineChallengeView::prepareApplication(); }
+
+private:
     std::unique_ptr<ServerDouble> server;
     std::unique_ptr<ChallengeRoutes> challenge;
     QList<QPointer<ScriptedChallengeView>> scripted;
@@ -202,12 +207,6 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
-{
-    WebEngineChallengeView::prepareApplication();
-    QApplication app(argc, argv);
-    WindowsVerificationTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+DEZ_TEST_MAIN(WindowsVerificationTest)
 
 #include "windows_verification_test.moc"

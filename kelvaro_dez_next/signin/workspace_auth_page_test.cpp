@@ -8,6 +8,7 @@
 #include "testing/routes/auth_routes.h"
 #include "testing/routes/store_routes.h"
 #include "testing/run_task.h"
+#include "testing/test_main.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -40,6 +41,10 @@ QPushButton *submitButton(QWidget *root)
 class WorkspaceAuthPageTest : public QObject {
     Q_OBJECT
 
+public:
+    static void initMain() { WebEngineChallengeView::prepareApplication(); }
+
+private:
     std::unique_ptr<StoreFixture> f;
     std::unique_ptr<AuthRoutes> auth;
     QList<QPointer<ScriptedChallengeView>> scripted;
@@ -241,12 +246,6 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
-{
-    WebEngineChallengeView::prepareApplication();
-    QApplication app(argc, argv);
-    WorkspaceAuthPageTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+DEZ_TEST_MAIN(WorkspaceAuthPageTest)
 
 #include "workspace_auth_page_test.moc"

@@ -1,5 +1,7 @@
 #include "kelvaro_dez_next/terminal/chart_annotations.h"
 
+#include "testing/test_main.h"
+
 #include "kelvaro_dez_next/terminal/chart_geometry.h"
 
 #include <QJsonArray>
@@ -177,5 +179,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(ChartAnnotationsTest)
+DEZ_TEST_MAIN(ChartAnnotationsTest)
 #include "chart_annotations_test.moc"

@@ -4,6 +4,7 @@
 #include "kelvaro_workspace/core/base/failure.h"
 #include "testing/fake_clock.h"
 #include "testing/routes/terminal_routes.h"
+#include "testing/test_main.h"
 
 #include <QtTest>
 
@@ -107,5 +108,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ChartModelsTest)
+DEZ_TEST_GUILESS_MAIN(ChartModelsTest)
 #include "chart_models_test.moc"

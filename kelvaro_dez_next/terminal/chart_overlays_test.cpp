@@ -2,6 +2,7 @@
 
 #include "kelvaro_dez_next/terminal/chart_geometry.h"
 #include "testing/recording_painter.h"
+#include "testing/test_main.h"
 
 #include <QJsonArray>
 #include <QPainter>
@@ -214,5 +215,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(ChartOverlaysTest)
+DEZ_TEST_MAIN(ChartOverlaysTest)
 #include "chart_overlays_test.moc"

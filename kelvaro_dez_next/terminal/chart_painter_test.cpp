@@ -1,6 +1,7 @@
 #include "kelvaro_dez_next/terminal/chart_painter.h"
 
 #include "testing/recording_painter.h"
+#include "testing/test_main.h"
 
 #include <QJsonArray>
 #include <QPainter>
@@ -208,5 +209,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(ChartPainterTest)
+DEZ_TEST_MAIN(ChartPainterTest)
 #include "chart_painter_test.moc"

@@ -2,6 +2,7 @@
 
 #include "kelvaro_dez_next/terminal/chart_geometry.h"
 #include "testing/recording_painter.h"
+#include "testing/test_main.h"
 
 #include "kelvaro_workspace/core/base/json_readers.h"
 
@@ -186,5 +187,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(PositionMarksTest)
+DEZ_TEST_MAIN(PositionMarksTest)
 #include "position_marks_test.moc"

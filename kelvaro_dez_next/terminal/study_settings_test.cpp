@@ -1,5 +1,7 @@
 #include "kelvaro_dez_next/terminal/study_settings.h"
 
+#include "testing/test_main.h"
+
 #include "kelvaro_workspace/core/base/json_readers.h"
 
 #include <QCheckBox>
@@ -159,5 +161,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(StudySettingsTest)
+DEZ_TEST_MAIN(StudySettingsTest)
 #include "study_settings_test.moc"

@@ -11,6 +11,7 @@
 #include "testing/routes/trading_frames.h"
 #include "testing/run_task.h"
 #include "testing/temp_folders.h"
+#include "testing/test_main.h"
 
 #include <QtTest>
 
@@ -242,5 +243,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TerminalApiTest)
+DEZ_TEST_GUILESS_MAIN(TerminalApiTest)
 #include "terminal_api_test.moc"

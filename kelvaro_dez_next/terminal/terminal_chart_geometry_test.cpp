@@ -1,5 +1,7 @@
 #include "kelvaro_dez_next/terminal/chart_geometry.h"
 
+#include "testing/test_main.h"
+
 #include <QtTest>
 
 using namespace dez::terminal;
@@ -102,5 +104,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ChartGeometryTest)
+DEZ_TEST_GUILESS_MAIN(ChartGeometryTest)
 #include "terminal_chart_geometry_test.moc"

@@ -20,6 +20,7 @@
 #include "testing/routes/trading_frames.h"
 #include "testing/run_task.h"
 #include "testing/temp_folders.h"
+#include "testing/test_main.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -771,5 +772,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TerminalPageTest)
+DEZ_TEST_MAIN(TerminalPageTest)
 #include "terminal_page_test.moc"

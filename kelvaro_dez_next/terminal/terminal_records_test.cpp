@@ -4,6 +4,7 @@
 #include "kelvaro_workspace/core/base/failure.h"
 #include "testing/fake_clock.h"
 #include "testing/routes/terminal_routes.h"
+#include "testing/test_main.h"
 
 #include <QtTest>
 
@@ -223,5 +224,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TerminalRecordsTest)
+DEZ_TEST_GUILESS_MAIN(TerminalRecordsTest)
 #include "terminal_records_test.moc"

@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/core/base/failure.h"
 #include "testing/run_task.h"
 #include "testing/temp_folders.h"
+#include "testing/test_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -171,5 +172,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TradeJournalTest)
+DEZ_TEST_GUILESS_MAIN(TradeJournalTest)
 #include "trade_journal_test.moc"

@@ -1,5 +1,7 @@
 #include "kelvaro_dez_next/tools/mt5_connection.h"
 
+#include "testing/test_main.h"
+
 #include <QtTest>
 
 using namespace dez;
@@ -104,5 +106,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(Mt5ConnectionTest)
+DEZ_TEST_MAIN(Mt5ConnectionTest)
 #include "mt5_connection_test.moc"

@@ -12,6 +12,7 @@
 #include "testing/routes/store_routes.h"
 #include "testing/routes/tools_routes.h"
 #include "testing/run_task.h"
+#include "testing/test_main.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -212,7 +213,7 @@ private Q_SLOTS:
         QCOMPARE(t.gets(u"/api/mt5"_s), reads + 1);
         t.page->setResumed(true);
         QTRY_COMPARE_WITH_TIMEOUT(t.gets(u"/api/mt5"_s), reads + 2, kWait);
-        QVERIFY(t.page->statusTimer().isActive());
+        QTRY_VERIFY_WITH_TIMEOUT(t.page->statusTimer().isActive(), kWait); // re-armed once the read ends
     }
 
     void theSampleNeverPollsAndOnlySaysPreview()
@@ -529,5 +530,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(NativeToolsTest)
+DEZ_TEST_MAIN(NativeToolsTest)
 #include "native_tools_test.moc"

@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/core/base/failure.h"
 #include "testing/run_task.h"
 #include "testing/temp_folders.h"
+#include "testing/test_main.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -207,5 +208,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(FileTressaneJournalTest)
+DEZ_TEST_GUILESS_MAIN(FileTressaneJournalTest)
 #include "file_tressane_journal_test.moc"

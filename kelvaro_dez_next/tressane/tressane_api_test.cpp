@@ -14,6 +14,7 @@
 #include "testing/routes/tressane_routes.h"
 #include "testing/run_task.h"
 #include "testing/server_double.h"
+#include "testing/test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -576,5 +577,5 @@ QJsonObject TressaneApiTest::defaultAdvancedRules()
     return rules;
 }
 
-QTEST_GUILESS_MAIN(TressaneApiTest)
+DEZ_TEST_GUILESS_MAIN(TressaneApiTest)
 #include "tressane_api_test.moc"

@@ -4,6 +4,7 @@
 #include "testing/fake_clock.h"
 #include "testing/routes/account_routes.h"
 #include "testing/routes/tressane_routes.h"
+#include "testing/test_main.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -431,5 +432,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TressaneControlsTest)
+DEZ_TEST_GUILESS_MAIN(TressaneControlsTest)
 #include "tressane_controls_test.moc"

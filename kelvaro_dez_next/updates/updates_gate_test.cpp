@@ -3,6 +3,7 @@
 #include "kelvaro_dez_next/updates/updates_widgets.h"
 #include "testing/run_task.h"
 #include "testing/routes/update_routes.h"
+#include "testing/test_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -158,5 +159,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(UpdatesGateTest)
+DEZ_TEST_MAIN(UpdatesGateTest)
 #include "updates_gate_test.moc"

@@ -3,6 +3,7 @@
 #include "kelvaro_dez_next/updates/updates_widgets.h"
 #include "testing/run_task.h"
 #include "testing/routes/update_routes.h"
+#include "testing/test_main.h"
 
 #include <QJsonArray>
 #include <QLabel>
@@ -191,5 +192,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(UpdatesPageTest)
+DEZ_TEST_MAIN(UpdatesPageTest)
 #include "updates_page_test.moc"

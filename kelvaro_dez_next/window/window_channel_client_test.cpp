@@ -2,6 +2,7 @@
 #include "kelvaro_workspace/core/base/detached.h"
 #include "testing/fake_window_runner.h"
 #include "testing/run_task.h"
+#include "testing/test_main.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -172,5 +173,5 @@ private:
     std::unique_ptr<FakeWindowRunner> m_runner;
 };
 
-QTEST_GUILESS_MAIN(WindowChannelClientTest)
+DEZ_TEST_GUILESS_MAIN(WindowChannelClientTest)
 #include "window_channel_client_test.moc"

@@ -2,6 +2,7 @@
 #include "kelvaro_dez_next/window/window_frame.h"
 #include "testing/fake_window_runner.h"
 #include "testing/run_task.h"
+#include "testing/test_main.h"
 
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
@@ -97,7 +98,8 @@ private Q_SLOTS:
 
     void restoreShowsOnlyOnceTheRunnerReportsIt()
     {
-        auto [frame, buttons] = customFrame();
+        auto [frame, captionButtons] = customFrame();
+        auto *buttons = captionButtons; // a lambda cannot capture a structured binding in clang 14
         WindowDragArea *drag = frame->findChild<WindowDragArea *>();
         QTest::mouseDClick(drag, Qt::LeftButton, {}, QPoint(50, 20));
         QVERIFY(spinUntil([&] { return m_runner->calls().contains(QStringLiteral("toggleMaximize")); }));
@@ -226,5 +228,5 @@ private:
     std::unique_ptr<FakeWindowRunner> m_runner;
 };
 
-QTEST_MAIN(WindowFrameTest)
+DEZ_TEST_MAIN(WindowFrameTest)
 #include "window_frame_test.moc"

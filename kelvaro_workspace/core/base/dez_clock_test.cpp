@@ -2,6 +2,7 @@
 #include "kelvaro_workspace/core/base/http_date.h"
 
 #include "testing/fake_clock.h"
+#include "testing/test_main.h"
 
 #include <QtTest>
 
@@ -94,5 +95,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(DezClockTest)
+DEZ_TEST_GUILESS_MAIN(DezClockTest)
 #include "dez_clock_test.moc"

@@ -1,6 +1,7 @@
 #include "kelvaro_workspace/core/base/dez_session.h"
 
 #include "testing/fake_clock.h"
+#include "testing/test_main.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -63,5 +64,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(DezSessionTest)
+DEZ_TEST_GUILESS_MAIN(DezSessionTest)
 #include "dez_session_test.moc"

@@ -1,6 +1,7 @@
 #include "kelvaro_workspace/core/base/dez_time.h"
 
 #include "testing/fake_clock.h"
+#include "testing/test_main.h"
 
 #include <QtTest>
 
@@ -116,5 +117,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(DezTimeTest)
+DEZ_TEST_GUILESS_MAIN(DezTimeTest)
 #include "dez_time_test.moc"

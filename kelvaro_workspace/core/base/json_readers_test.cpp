@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/core/base/json_readers.h"
 
+#include "testing/test_main.h"
+
 #include <QJsonDocument>
 #include <QtTest>
 
@@ -132,5 +134,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(JsonReadersTest)
+DEZ_TEST_GUILESS_MAIN(JsonReadersTest)
 #include "json_readers_test.moc"

@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/core/base/performance.h"
 
+#include "testing/test_main.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QtTest>
@@ -208,5 +210,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(PerformanceTest)
+DEZ_TEST_GUILESS_MAIN(PerformanceTest)
 #include "performance_test.moc"

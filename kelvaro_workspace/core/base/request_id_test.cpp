@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/core/base/request_id.h"
 
+#include "testing/test_main.h"
+
 #include <QSet>
 #include <QtTest>
 
@@ -29,5 +31,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(RequestIdTest)
+DEZ_TEST_GUILESS_MAIN(RequestIdTest)
 #include "request_id_test.moc"

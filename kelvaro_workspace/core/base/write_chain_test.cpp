@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/core/base/failure.h"
 
 #include "testing/run_task.h"
+#include "testing/test_main.h"
 
 #include <QCoroTimer>
 #include <QTimer>
@@ -93,5 +94,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(WriteChainTest)
+DEZ_TEST_GUILESS_MAIN(WriteChainTest)
 #include "write_chain_test.moc"

@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/core/bots/bot_progress.h"
 
+#include "testing/test_main.h"
+
 #include <QJsonArray>
 #include <QtTest>
 
@@ -188,5 +190,5 @@ void BotProgressTest::confirmation()
              u"Install the saved settings with trading paused."_s);
 }
 
-QTEST_GUILESS_MAIN(BotProgressTest)
+DEZ_TEST_GUILESS_MAIN(BotProgressTest)
 #include "bot_progress_test.moc"

@@ -4,6 +4,7 @@
 #include "testing/routes/bot_routes.h"
 #include "testing/routes/store_routes.h"
 #include "testing/run_task.h"
+#include "testing/test_main.h"
 
 #include <QRegularExpression>
 #include <QtTest>
@@ -283,5 +284,5 @@ void BotSettingsSubmitTest::incompleteAnswersFail()
     QTEST(failureOf(submitBotSettings(x.f.store->api(), x.body(), apply, false, apply)), "sentence");
 }
 
-QTEST_GUILESS_MAIN(BotSettingsSubmitTest)
+DEZ_TEST_GUILESS_MAIN(BotSettingsSubmitTest)
 #include "bot_settings_submit_test.moc"

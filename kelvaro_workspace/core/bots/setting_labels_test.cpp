@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/core/bots/setting_labels.h"
 
+#include "testing/test_main.h"
+
 #include <QJsonArray>
 #include <QtTest>
 
@@ -130,5 +132,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(SettingLabelsTest)
+DEZ_TEST_GUILESS_MAIN(SettingLabelsTest)
 #include "setting_labels_test.moc"

@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/core/calendar/day_review.h"
 
+#include "testing/test_main.h"
+
 #include <QtTest>
 
 using namespace dez;
@@ -87,5 +89,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(DayReviewTest)
+DEZ_TEST_GUILESS_MAIN(DayReviewTest)
 #include "day_review_test.moc"

@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/core/chart_data/advanced_layout.h"
 
+#include "testing/test_main.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QtTest>
@@ -82,5 +84,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(AdvancedLayoutTest)
+DEZ_TEST_GUILESS_MAIN(AdvancedLayoutTest)
 #include "advanced_layout_test.moc"

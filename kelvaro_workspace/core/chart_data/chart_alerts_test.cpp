@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/core/chart_data/chart_alerts.h"
 
+#include "testing/test_main.h"
+
 #include <QJsonDocument>
 #include <QtTest>
 
@@ -170,5 +172,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ChartAlertsTest)
+DEZ_TEST_GUILESS_MAIN(ChartAlertsTest)
 #include "chart_alerts_test.moc"

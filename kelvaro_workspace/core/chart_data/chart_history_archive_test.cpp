@@ -3,6 +3,7 @@
 
 #include "testing/routes/chart_routes.h"
 #include "testing/run_task.h"
+#include "testing/test_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -381,5 +382,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ChartHistoryArchiveTest)
+DEZ_TEST_GUILESS_MAIN(ChartHistoryArchiveTest)
 #include "chart_history_archive_test.moc"

@@ -3,6 +3,7 @@
 
 #include "testing/routes/chart_routes.h"
 #include "testing/fake_clock.h"
+#include "testing/test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -302,5 +303,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ChartHistoryTest)
+DEZ_TEST_GUILESS_MAIN(ChartHistoryTest)
 #include "chart_history_test.moc"

@@ -2,6 +2,7 @@
 
 #include "testing/run_task.h"
 #include "testing/temp_folders.h"
+#include "testing/test_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -107,5 +108,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ChartLayoutCacheTest)
+DEZ_TEST_GUILESS_MAIN(ChartLayoutCacheTest)
 #include "chart_layout_cache_test.moc"

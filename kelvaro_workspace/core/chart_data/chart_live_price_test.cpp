@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/core/chart_data/chart_live_price.h"
 
+#include "testing/test_main.h"
+
 #include <QtTest>
 
 #include <cmath>
@@ -154,5 +156,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ChartLivePriceTest)
+DEZ_TEST_GUILESS_MAIN(ChartLivePriceTest)
 #include "chart_live_price_test.moc"

@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/core/chart_data/chart_study_visibility.h"
 
+#include "testing/test_main.h"
+
 #include "kelvaro_workspace/core/base/json_readers.h"
 
 #include <QJsonArray>
@@ -162,5 +164,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ChartStudyVisibilityTest)
+DEZ_TEST_GUILESS_MAIN(ChartStudyVisibilityTest)
 #include "chart_study_visibility_test.moc"

@@ -7,6 +7,7 @@
 #include "testing/routes/chart_routes.h"
 #include "testing/run_task.h"
 #include "testing/server_double.h"
+#include "testing/test_main.h"
 
 #include <QJsonArray>
 #include <QTcpServer>
@@ -307,7 +308,8 @@ private Q_SLOTS:
         Stream stream;
         auto watch = stream.hub->watch(kGold);
         auto *pipe = stream.hub->pipe(kGold);
-        QVERIFY(spinUntil([&] { return stream.openSockets().size() == 1; }));
+        // The double sees the socket open before the pipe has finished connecting.
+        QVERIFY(spinUntil([&] { return stream.openSockets().size() == 1 && pipe->state() == ChartPricePipe::State::connected; }));
 
         stream.hub->setReadsAllowed(false);
         QCOMPARE(pipe->state(), ChartPricePipe::State::paused);
@@ -355,5 +357,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(LiveChartPriceStreamTest)
+DEZ_TEST_GUILESS_MAIN(LiveChartPriceStreamTest)
 #include "live_chart_price_stream_test.moc"

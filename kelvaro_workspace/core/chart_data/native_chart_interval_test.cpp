@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/core/chart_data/native_chart_interval.h"
 
+#include "testing/test_main.h"
+
 #include <QtTest>
 
 using namespace dez;
@@ -47,5 +49,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(NativeChartIntervalTest)
+DEZ_TEST_GUILESS_MAIN(NativeChartIntervalTest)
 #include "native_chart_interval_test.moc"

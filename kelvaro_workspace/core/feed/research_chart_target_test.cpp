@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/core/feed/research_chart_target.h"
 
+#include "testing/test_main.h"
+
 #include <QJsonDocument>
 #include <QtTest>
 
@@ -41,5 +43,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ResearchChartTargetTest)
+DEZ_TEST_GUILESS_MAIN(ResearchChartTargetTest)
 #include "research_chart_target_test.moc"

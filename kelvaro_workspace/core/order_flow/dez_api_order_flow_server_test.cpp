@@ -5,6 +5,7 @@
 
 #include "testing/routes/api_routes.h"
 #include "testing/run_task.h"
+#include "testing/test_main.h"
 
 #include <QWebSocket>
 #include <QtTest>
@@ -78,5 +79,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(DezApiOrderFlowServerTest)
+DEZ_TEST_GUILESS_MAIN(DezApiOrderFlowServerTest)
 #include "dez_api_order_flow_server_test.moc"

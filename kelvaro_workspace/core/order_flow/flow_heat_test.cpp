@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/core/order_flow/flow_series.h"
 
+#include "testing/test_main.h"
+
 #include "kelvaro_workspace/core/base/failure.h"
 
 #include <QJsonArray>
@@ -78,7 +80,7 @@ private Q_SLOTS:
                                                                              QJsonArray{106, 2000, QStringLiteral("ask")},
                                                                              QJsonArray{104, 1}}}},
                            QJsonObject{{QStringLiteral("at"), 2000},
-                                       {QStringLiteral("levels"), QJsonArray{QJsonArray{100, 500, QStringLiteral("bid")}}}},
+                                       {QStringLiteral("levels"), QJsonArray{QJsonValue(QJsonArray{100, 500, QStringLiteral("bid")})}}},
                            QJsonObject{{QStringLiteral("at"), 3000}, {QStringLiteral("levels"), QJsonArray()}},
                        }),
                        2);
@@ -126,7 +128,7 @@ private Q_SLOTS:
     void liveColumnAndStoredColumns()
     {
         FlowSeries series;
-        QJsonObject h = heat(1000, 2, QJsonArray{columnArray(10000, 100, QByteArray(1, char(108)))});
+        QJsonObject h = heat(1000, 2, QJsonArray{QJsonValue(columnArray(10000, 100, QByteArray(1, char(108))))});
         h.insert(QStringLiteral("live"), columnArray(12000, 100, QByteArray(1, char(216))));
         series.applyV2(v2WithHeat(h), true);
         QCOMPARE(series.columnAt(12000)->at, 12000);
@@ -151,13 +153,13 @@ private Q_SLOTS:
     void protocolTwoResets()
     {
         FlowSeries series;
-        series.applyV2(v2WithHeat(heat(1000, 2, QJsonArray{columnArray(1000, 0, "a")}, QJsonArray{QJsonArray{1000, 1, 2}})), true);
+        series.applyV2(v2WithHeat(heat(1000, 2, QJsonArray{QJsonValue(columnArray(1000, 0, "a"))}, QJsonArray{QJsonValue(QJsonArray{1000, 1, 2})})), true);
         // No span: the span in force stays and nothing is dropped.
-        QJsonObject noSpan = heat(0, 2, QJsonArray{columnArray(2000, 0, "b")});
+        QJsonObject noSpan = heat(0, 2, QJsonArray{QJsonValue(columnArray(2000, 0, "b"))});
         series.applyV2(v2WithHeat(noSpan), false);
         QCOMPARE(series.columns().size(), size_t(2));
         // A new group drops every column and quote before its own are stored.
-        series.applyV2(v2WithHeat(heat(1000, 4, QJsonArray{columnArray(3000, 0, "c")})), false);
+        series.applyV2(v2WithHeat(heat(1000, 4, QJsonArray{QJsonValue(columnArray(3000, 0, "c"))})), false);
         QCOMPARE(series.columns().size(), size_t(1));
         QVERIFY(series.quotes().empty());
         QCOMPARE(series.heatGroup(), 4);
@@ -198,7 +200,7 @@ private Q_SLOTS:
         QFETCH(bool, readable);
         QFETCH(QByteArray, levels);
         FlowSeries series;
-        series.applyV2(v2WithHeat(heat(1000, 2, QJsonArray{QJsonArray{1000, 0, text}})), true);
+        series.applyV2(v2WithHeat(heat(1000, 2, QJsonArray{QJsonValue(QJsonArray{1000, 0, text})})), true);
         QCOMPARE(series.columns().size(), size_t(readable ? 1 : 0));
         if (readable)
             QCOMPARE(series.columns().at(1000).levels, levels);
@@ -239,5 +241,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(FlowHeatTest)
+DEZ_TEST_GUILESS_MAIN(FlowHeatTest)
 #include "flow_heat_test.moc"

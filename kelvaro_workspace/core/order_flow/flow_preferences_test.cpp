@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/core/base/failure.h"
 #include "testing/run_task.h"
 #include "testing/temp_folders.h"
+#include "testing/test_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -151,5 +152,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(FlowPreferencesTest)
+DEZ_TEST_GUILESS_MAIN(FlowPreferencesTest)
 #include "flow_preferences_test.moc"

@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/core/order_flow/flow_series.h"
 
+#include "testing/test_main.h"
+
 #include "kelvaro_workspace/core/base/failure.h"
 
 #include <QJsonArray>
@@ -204,5 +206,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(FlowSeriesTest)
+DEZ_TEST_GUILESS_MAIN(FlowSeriesTest)
 #include "flow_series_test.moc"

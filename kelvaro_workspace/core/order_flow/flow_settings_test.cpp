@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/core/order_flow/flow_settings.h"
 
+#include "testing/test_main.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QtTest>
@@ -203,5 +205,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(FlowSettingsTest)
+DEZ_TEST_GUILESS_MAIN(FlowSettingsTest)
 #include "flow_settings_test.moc"

@@ -8,6 +8,7 @@
 #include "testing/run_task.h"
 #include "testing/server_double.h"
 #include "testing/temp_folders.h"
+#include "testing/test_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -833,5 +834,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(OrderFlowControllerTest)
+DEZ_TEST_GUILESS_MAIN(OrderFlowControllerTest)
 #include "order_flow_controller_test.moc"

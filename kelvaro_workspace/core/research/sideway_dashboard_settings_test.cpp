@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/core/research/sideway_dashboard_settings.h"
 
+#include "testing/test_main.h"
+
 #include <QJsonArray>
 #include <QtTest>
 
@@ -40,5 +42,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(SidewayDashboardSettingsTest)
+DEZ_TEST_GUILESS_MAIN(SidewayDashboardSettingsTest)
 #include "sideway_dashboard_settings_test.moc"

@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/core/research/strategy_rules.h"
 
+#include "testing/test_main.h"
+
 #include "kelvaro_workspace/core/base/failure.h"
 
 #include <QJsonArray>
@@ -271,5 +273,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(StrategyRulesTest)
+DEZ_TEST_GUILESS_MAIN(StrategyRulesTest)
 #include "strategy_rules_test.moc"

@@ -6,6 +6,7 @@
 
 #include "testing/routes/api_routes.h"
 #include "testing/run_task.h"
+#include "testing/test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -421,5 +422,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(DezApiStreamsTest)
+DEZ_TEST_GUILESS_MAIN(DezApiStreamsTest)
 #include "dez_api_streams_test.moc"

@@ -7,6 +7,7 @@
 #include "testing/routes/api_routes.h"
 #include "testing/fake_clock.h"
 #include "testing/run_task.h"
+#include "testing/test_main.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -651,5 +652,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(DezApiTest)
+DEZ_TEST_GUILESS_MAIN(DezApiTest)
 #include "dez_api_test.moc"

@@ -10,6 +10,7 @@
 #include "testing/routes/api_routes.h"
 #include "testing/fake_clock.h"
 #include "testing/run_task.h"
+#include "testing/test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -693,5 +694,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(DezApiTradingTest)
+DEZ_TEST_GUILESS_MAIN(DezApiTradingTest)
 #include "dez_api_trading_test.moc"

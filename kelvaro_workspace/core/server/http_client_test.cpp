@@ -3,6 +3,7 @@
 #include "testing/fake_clock.h"
 #include "testing/run_task.h"
 #include "testing/server_double.h"
+#include "testing/test_main.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -155,5 +156,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(HttpClientTest)
+DEZ_TEST_GUILESS_MAIN(HttpClientTest)
 #include "http_client_test.moc"

@@ -1,5 +1,6 @@
 #include "kelvaro_workspace/core/shop/feed_shop_payment.h"
 #include "kelvaro_workspace/core/shop/membership_payment.h"
+#include "testing/test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -306,5 +307,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(MembershipPaymentTest)
+DEZ_TEST_GUILESS_MAIN(MembershipPaymentTest)
 #include "membership_payment_test.moc"

@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/core/shop/membership_texts.h"
 
+#include "testing/test_main.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QtTest>
@@ -185,5 +187,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(MembershipTextsTest)
+DEZ_TEST_GUILESS_MAIN(MembershipTextsTest)
 #include "membership_texts_test.moc"

@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/core/shop/payment_return.h"
 
+#include "testing/test_main.h"
+
 #include "platform/dez_origin.h"
 
 #include <QtTest>
@@ -110,5 +112,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(PaymentReturnTest)
+DEZ_TEST_GUILESS_MAIN(PaymentReturnTest)
 #include "payment_return_test.moc"

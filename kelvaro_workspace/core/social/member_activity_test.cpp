@@ -7,6 +7,7 @@
 #include "testing/fake_clock.h"
 #include "testing/routes/store_routes.h"
 #include "testing/run_task.h"
+#include "testing/test_main.h"
 
 #include <QtTest>
 
@@ -274,5 +275,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(MemberActivityTest)
+DEZ_TEST_GUILESS_MAIN(MemberActivityTest)
 #include "member_activity_test.moc"

@@ -2,6 +2,7 @@
 #include "platform/audio_player.h"
 #include "testing/fake_clock.h"
 #include "testing/run_task.h"
+#include "testing/test_main.h"
 
 #include <QCoroSignal>
 #include <QDir>
@@ -327,5 +328,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(DezSoundTest)
+DEZ_TEST_GUILESS_MAIN(DezSoundTest)
 #include "dez_sound_test.moc"

@@ -4,6 +4,7 @@
 #include "platform/secure_store.h"
 
 #include "testing/run_task.h"
+#include "testing/test_main.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -68,5 +69,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(DevicePreferencesTest)
+DEZ_TEST_GUILESS_MAIN(DevicePreferencesTest)
 #include "device_preferences_test.moc"

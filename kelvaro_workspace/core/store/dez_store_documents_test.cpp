@@ -8,6 +8,7 @@
 #include "testing/fake_clock.h"
 #include "testing/run_task.h"
 #include "testing/routes/store_routes.h"
+#include "testing/test_main.h"
 
 #include <QCoroSignal>
 #include <QJsonArray>
@@ -523,5 +524,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(DezStoreDocumentsTest)
+DEZ_TEST_GUILESS_MAIN(DezStoreDocumentsTest)
 #include "dez_store_documents_test.moc"

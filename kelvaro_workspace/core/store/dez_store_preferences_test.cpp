@@ -9,6 +9,7 @@
 #include "testing/fake_clock.h"
 #include "testing/run_task.h"
 #include "testing/routes/store_routes.h"
+#include "testing/test_main.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -468,5 +469,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(DezStorePreferencesTest)
+DEZ_TEST_GUILESS_MAIN(DezStorePreferencesTest)
 #include "dez_store_preferences_test.moc"

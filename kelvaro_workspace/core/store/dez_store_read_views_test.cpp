@@ -7,6 +7,7 @@
 #include "testing/run_task.h"
 #include "testing/routes/store_routes.h"
 #include "testing/temp_folders.h"
+#include "testing/test_main.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -339,5 +340,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(DezStoreReadViewsTest)
+DEZ_TEST_GUILESS_MAIN(DezStoreReadViewsTest)
 #include "dez_store_read_views_test.moc"

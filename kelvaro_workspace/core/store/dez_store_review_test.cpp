@@ -6,6 +6,7 @@
 #include "testing/fake_clock.h"
 #include "testing/run_task.h"
 #include "testing/routes/store_routes.h"
+#include "testing/test_main.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -221,5 +222,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(DezStoreReviewTest)
+DEZ_TEST_GUILESS_MAIN(DezStoreReviewTest)
 #include "dez_store_review_test.moc"

@@ -8,6 +8,7 @@
 #include "testing/fake_clock.h"
 #include "testing/run_task.h"
 #include "testing/routes/store_routes.h"
+#include "testing/test_main.h"
 
 #include <QtTest>
 
@@ -370,5 +371,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(DezStoreSessionTest)
+DEZ_TEST_GUILESS_MAIN(DezStoreSessionTest)
 #include "dez_store_session_test.moc"

@@ -7,6 +7,7 @@
 #include "testing/fake_clock.h"
 #include "testing/run_task.h"
 #include "testing/routes/store_routes.h"
+#include "testing/test_main.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -640,5 +641,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(DezStoreTest)
+DEZ_TEST_GUILESS_MAIN(DezStoreTest)
 #include "dez_store_test.moc"

@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/core/base/failure.h"
 #include "platform/image_picker.h"
 #include "testing/run_task.h"
+#include "testing/test_main.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -128,5 +129,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(JournalPhotosTest)
+DEZ_TEST_MAIN(JournalPhotosTest)
 #include "journal_photos_test.moc"

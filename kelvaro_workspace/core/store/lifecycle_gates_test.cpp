@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/core/store/lifecycle_gates.h"
 
+#include "testing/test_main.h"
+
 #include <QtTest>
 
 using namespace dez;
@@ -63,5 +65,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(LifecycleGatesTest)
+DEZ_TEST_GUILESS_MAIN(LifecycleGatesTest)
 #include "lifecycle_gates_test.moc"

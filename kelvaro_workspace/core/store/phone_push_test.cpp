@@ -6,6 +6,7 @@
 
 #include "testing/run_task.h"
 #include "testing/routes/store_routes.h"
+#include "testing/test_main.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -276,5 +277,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(PhonePushTest)
+DEZ_TEST_GUILESS_MAIN(PhonePushTest)
 #include "phone_push_test.moc"

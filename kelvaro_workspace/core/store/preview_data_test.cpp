@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/core/base/json_readers.h"
 
 #include "testing/fake_clock.h"
+#include "testing/test_main.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -111,5 +112,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(PreviewDataTest)
+DEZ_TEST_GUILESS_MAIN(PreviewDataTest)
 #include "preview_data_test.moc"

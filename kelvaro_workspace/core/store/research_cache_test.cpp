@@ -2,6 +2,7 @@
 
 #include "testing/run_task.h"
 #include "testing/temp_folders.h"
+#include "testing/test_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -166,5 +167,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ResearchCacheTest)
+DEZ_TEST_GUILESS_MAIN(ResearchCacheTest)
 #include "research_cache_test.moc"

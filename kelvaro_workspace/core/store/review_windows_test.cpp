@@ -1,6 +1,7 @@
 #include "kelvaro_workspace/core/store/review_windows.h"
 
 #include "testing/fake_clock.h"
+#include "testing/test_main.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -107,5 +108,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ReviewWindowsTest)
+DEZ_TEST_GUILESS_MAIN(ReviewWindowsTest)
 #include "review_windows_test.moc"

@@ -4,6 +4,7 @@
 #include "testing/run_task.h"
 #include "testing/routes/store_routes.h"
 #include "testing/temp_folders.h"
+#include "testing/test_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -358,5 +359,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(SavedReadViewsTest)
+DEZ_TEST_GUILESS_MAIN(SavedReadViewsTest)
 #include "saved_read_views_test.moc"

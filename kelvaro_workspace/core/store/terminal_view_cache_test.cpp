@@ -1,6 +1,7 @@
 #include "kelvaro_workspace/core/store/terminal_view_cache.h"
 
 #include "testing/fake_clock.h"
+#include "testing/test_main.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -128,5 +129,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TerminalViewCacheTest)
+DEZ_TEST_GUILESS_MAIN(TerminalViewCacheTest)
 #include "terminal_view_cache_test.moc"

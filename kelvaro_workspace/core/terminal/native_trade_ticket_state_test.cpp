@@ -7,6 +7,7 @@
 #include "testing/routes/ticket_routes.h"
 #include "testing/routes/trading_frames.h"
 #include "testing/run_task.h"
+#include "testing/test_main.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -628,5 +629,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(NativeTradeTicketStateTest)
+DEZ_TEST_GUILESS_MAIN(NativeTradeTicketStateTest)
 #include "native_trade_ticket_state_test.moc"

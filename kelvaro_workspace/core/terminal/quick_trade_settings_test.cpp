@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/core/terminal/quick_trade_settings.h"
 
+#include "testing/test_main.h"
+
 #include <QJsonDocument>
 #include <QtTest>
 
@@ -121,5 +123,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(QuickTradeSettingsTest)
+DEZ_TEST_GUILESS_MAIN(QuickTradeSettingsTest)
 #include "quick_trade_settings_test.moc"

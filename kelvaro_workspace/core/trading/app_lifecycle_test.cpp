@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
 
+#include "testing/test_main.h"
+
 #include <QtTest>
 
 using namespace dez;
@@ -72,5 +74,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(AppLifecycleTest)
+DEZ_TEST_GUILESS_MAIN(AppLifecycleTest)
 #include "app_lifecycle_test.moc"

@@ -6,6 +6,7 @@
 #include "testing/fake_clock.h"
 #include "testing/run_task.h"
 #include "testing/routes/trading_frames.h"
+#include "testing/test_main.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -263,5 +264,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(OrderFollowingTest)
+DEZ_TEST_GUILESS_MAIN(OrderFollowingTest)
 #include "order_following_test.moc"

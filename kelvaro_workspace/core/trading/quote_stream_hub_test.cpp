@@ -4,6 +4,7 @@
 #include "testing/fake_clock.h"
 #include "testing/run_task.h"
 #include "testing/routes/trading_frames.h"
+#include "testing/test_main.h"
 
 #include <algorithm>
 
@@ -425,5 +426,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(QuoteStreamHubTest)
+DEZ_TEST_GUILESS_MAIN(QuoteStreamHubTest)
 #include "quote_stream_hub_test.moc"

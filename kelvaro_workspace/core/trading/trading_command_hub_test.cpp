@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/core/server/dez_api.h"
 #include "testing/run_task.h"
 #include "testing/routes/trading_frames.h"
+#include "testing/test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -370,6 +371,7 @@ private Q_SLOTS:
         QFETCH(bool, ready);
         QFETCH(qint64, renewal);
         CommandHubTiming timing = quick();
+        timing.reconnectScale = 1.0; // the one scheduled reconnect is still waiting when it is checked
         CommandFixture c(timing);
         c.script->lifetimeMs = lifetime;
         QVERIFY(c.f.started);
@@ -391,7 +393,7 @@ private Q_SLOTS:
     void anUnconfirmedRenewalIsRepeatedUntilTheLifetimeEnds()
     {
         CommandHubTiming timing = quick();
-        timing.lifetimeScale = 0.005; // renewal after 5 ms, repeated every 50 ms, lifetime over after 305 ms
+        timing.lifetimeScale = 0.05; // renewal after 50 ms, repeated every 500 ms, lifetime over after 3050 ms
         CommandFixture c(timing);
         c.script->lifetimeMs = 61000;
         QVERIFY(c.f.started);
@@ -401,7 +403,7 @@ private Q_SLOTS:
         });
         QVERIFY(c.start());
         DoubleSocket *first = c.socket();
-        QVERIFY(spinUntil([&] { return !first->isOpen(); }, 3000));
+        QVERIFY(spinUntil([&] { return !first->isOpen(); }, 30000));
         QVERIFY(c.script->renewals.size() >= 3);
         QSet<QString> distinct;
         for (const QJsonObject &renewal : std::as_const(c.script->renewals))
@@ -526,10 +528,10 @@ private Q_SLOTS:
         QCOMPARE(c.hub->latestExecution()->value(QStringLiteral("sequence")).toInteger(), 6);
 
         // After a reconnect the count starts again.
+        // The reconnect comes within a millisecond here, so the lost state itself may pass unseen.
         c.socket()->close(4001);
-        QVERIFY(spinUntil([&] { return !c.hub->isReady(); }));
-        QVERIFY(!c.hub->latestExecution());
         QVERIFY(spinUntil([&] { return c.sockets().size() == 2 && c.hub->isReady(); }));
+        QVERIFY(!c.hub->latestExecution());
         c.socket()->sendJson(commandExecutionFrame(1, QStringLiteral("g1"), history));
         QVERIFY(spinUntil([&] { return delivered.size() == 3; }));
     }
@@ -633,5 +635,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TradingCommandHubTest)
+DEZ_TEST_GUILESS_MAIN(TradingCommandHubTest)
 #include "trading_command_hub_test.moc"

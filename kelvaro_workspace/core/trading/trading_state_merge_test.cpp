@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/core/base/dez_time.h"
 #include "testing/fake_clock.h"
 #include "testing/routes/trading_frames.h"
+#include "testing/test_main.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -270,5 +271,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TradingStateMergeTest)
+DEZ_TEST_GUILESS_MAIN(TradingStateMergeTest)
 #include "trading_state_merge_test.moc"

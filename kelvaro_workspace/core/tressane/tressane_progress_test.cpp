@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/core/tressane/tressane_progress.h"
 
+#include "testing/test_main.h"
+
 #include <QtTest>
 
 using namespace dez;
@@ -64,5 +66,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TressaneProgressTest)
+DEZ_TEST_GUILESS_MAIN(TressaneProgressTest)
 #include "tressane_progress_test.moc"

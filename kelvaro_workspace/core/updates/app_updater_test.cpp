@@ -7,6 +7,7 @@
 #include "testing/server_double.h"
 #include "testing/temp_folders.h"
 #include "testing/routes/update_routes.h"
+#include "testing/test_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -415,5 +416,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(AppUpdaterTest)
+DEZ_TEST_GUILESS_MAIN(AppUpdaterTest)
 #include "app_updater_test.moc"

@@ -3,6 +3,7 @@
 #include "platform/dez_origin.h"
 #include "testing/fake_clock.h"
 #include "testing/routes/update_routes.h"
+#include "testing/test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -219,5 +220,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(UpdateFeedTest)
+DEZ_TEST_GUILESS_MAIN(UpdateFeedTest)
 #include "update_feed_test.moc"

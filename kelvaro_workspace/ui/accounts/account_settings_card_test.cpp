@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/ui/accounts/account_settings_card.h"
 
+#include "testing/test_main.h"
+
 #include "kelvaro_workspace/ui/accounts/account_tab.h"
 #include "kelvaro_workspace/ui/kit/dez_assets.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
@@ -139,5 +141,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(AccountSettingsCardTest)
+DEZ_TEST_MAIN(AccountSettingsCardTest)
 #include "account_settings_card_test.moc"

@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/ui/accounts/account_tab.h"
 
+#include "testing/test_main.h"
+
 #include "kelvaro_workspace/ui/kit/dez_assets.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
@@ -245,5 +247,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(AccountTabTest)
+DEZ_TEST_MAIN(AccountTabTest)
 #include "account_tab_test.moc"

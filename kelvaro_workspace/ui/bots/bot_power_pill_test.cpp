@@ -5,6 +5,7 @@
 #include "testing/routes/bot_routes.h"
 #include "testing/routes/store_routes.h"
 #include "testing/run_task.h"
+#include "testing/test_main.h"
 
 #include <QDialog>
 #include <QPushButton>
@@ -67,8 +68,8 @@ void BotPowerPillTest::runningBotStopsAtOnceAndIsFollowed()
     QCOMPARE(x.bots.commands.first().value(u"id"_s).toString(), kLicense);
     QTRY_VERIFY_WITH_TIMEOUT(!x.pill->busy(), 5000);
     // The store's copy now holds the pending command: the switch waits and is followed every second.
-    QVERIFY(x.power()->busy());
-    QCOMPARE(x.pill->pollInterval(), std::optional<int>(1000));
+    QTRY_VERIFY_WITH_TIMEOUT(x.power()->busy(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(x.pill->pollInterval(), std::optional<int>(1000), 10000);
     x.bots.advanceCommands = true;
     QTRY_VERIFY_WITH_TIMEOUT(!x.power()->busy(), 10000);
     QVERIFY(!x.power()->on());
@@ -105,5 +106,5 @@ void BotPowerPillTest::withoutALicenceItOffersTheCatalogue()
     QVERIFY(x.bots.commands.isEmpty());
 }
 
-QTEST_MAIN(BotPowerPillTest)
+DEZ_TEST_MAIN(BotPowerPillTest)
 #include "bot_power_pill_test.moc"

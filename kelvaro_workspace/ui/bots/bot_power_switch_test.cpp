@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/ui/bots/bot_power_switch.h"
 
+#include "testing/test_main.h"
+
 #include <QAccessible>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -88,5 +90,5 @@ void BotPowerSwitchTest::aPressCallsThePressOnceAndLeavesTheStateToTheOwner()
     QVERIFY(!power.isChecked());
 }
 
-QTEST_MAIN(BotPowerSwitchTest)
+DEZ_TEST_MAIN(BotPowerSwitchTest)
 #include "bot_power_switch_test.moc"

@@ -8,6 +8,7 @@
 #include "testing/routes/bot_routes.h"
 #include "testing/routes/store_routes.h"
 #include "testing/run_task.h"
+#include "testing/test_main.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -418,5 +419,5 @@ void BotWorkspaceTest::previewSendsNothing()
     QCOMPARE(screen->pollInterval(), std::nullopt);
 }
 
-QTEST_MAIN(BotWorkspaceTest)
+DEZ_TEST_MAIN(BotWorkspaceTest)
 #include "bot_workspace_test.moc"

@@ -6,6 +6,7 @@
 #include "testing/routes/account_routes.h"
 #include "testing/routes/bot_routes.h"
 #include "testing/routes/store_routes.h"
+#include "testing/test_main.h"
 
 #include <QtTest>
 
@@ -55,5 +56,5 @@ void HostedBotPageTest::theShellsBotsTabShowsTheShownBotsScreen()
     QTRY_COMPARE_WITH_TIMEOUT(qobject_cast<BotWorkspace *>(page->screen())->pollInterval(), std::nullopt, 5000);
 }
 
-QTEST_MAIN(HostedBotPageTest)
+DEZ_TEST_MAIN(HostedBotPageTest)
 #include "hosted_bot_page_test.moc"

@@ -4,6 +4,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "testing/run_task.h"
+#include "testing/test_main.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -210,5 +211,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(SettingsEditorTest)
+DEZ_TEST_MAIN(SettingsEditorTest)
 #include "settings_editor_test.moc"

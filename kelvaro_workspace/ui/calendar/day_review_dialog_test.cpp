@@ -6,6 +6,7 @@
 #include "testing/recording_painter.h"
 #include "testing/routes/store_routes.h"
 #include "testing/run_task.h"
+#include "testing/test_main.h"
 
 #include <QJsonArray>
 #include <QPainter>
@@ -240,5 +241,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(DayReviewDialogTest)
+DEZ_TEST_MAIN(DayReviewDialogTest)
 #include "day_review_dialog_test.moc"

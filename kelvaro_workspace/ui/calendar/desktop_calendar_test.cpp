@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/ui/calendar/day_review_dialog.h"
 #include "kelvaro_workspace/ui/kit/dez_assets.h"
 #include "testing/routes/store_routes.h"
+#include "testing/test_main.h"
 
 #include <QAbstractButton>
 #include <QJsonArray>
@@ -185,5 +186,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(DesktopCalendarTest)
+DEZ_TEST_MAIN(DesktopCalendarTest)
 #include "desktop_calendar_test.moc"

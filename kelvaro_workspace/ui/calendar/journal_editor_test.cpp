@@ -6,6 +6,7 @@
 #include "testing/routes/journal_routes.h"
 #include "testing/routes/store_routes.h"
 #include "testing/run_task.h"
+#include "testing/test_main.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -339,5 +340,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(JournalEditorTest)
+DEZ_TEST_MAIN(JournalEditorTest)
 #include "journal_editor_test.moc"

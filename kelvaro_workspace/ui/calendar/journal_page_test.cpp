@@ -6,6 +6,7 @@
 #include "testing/routes/journal_routes.h"
 #include "testing/routes/store_routes.h"
 #include "testing/run_task.h"
+#include "testing/test_main.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -95,5 +96,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(JournalPageTest)
+DEZ_TEST_MAIN(JournalPageTest)
 #include "journal_page_test.moc"

@@ -1,6 +1,7 @@
 #include "kelvaro_workspace/ui/calendar/performance_curve.h"
 
 #include "testing/recording_painter.h"
+#include "testing/test_main.h"
 
 #include <QPainter>
 #include <QtTest>
@@ -130,5 +131,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(PerformanceCurveTest)
+DEZ_TEST_MAIN(PerformanceCurveTest)
 #include "performance_curve_test.moc"

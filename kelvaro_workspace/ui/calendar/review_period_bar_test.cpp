@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/ui/calendar/review_period_bar.h"
 
+#include "testing/test_main.h"
+
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QtTest>
@@ -52,5 +54,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(ReviewPeriodBarTest)
+DEZ_TEST_MAIN(ReviewPeriodBarTest)
 #include "review_period_bar_test.moc"

@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 
+#include "testing/test_main.h"
+
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 
 #include <QApplication>
@@ -169,5 +171,5 @@ void DezThemeTest::textRoles()
     QCOMPARE(theme.text(TextRole::bodySmall).font().pixelSize(), 11);
 }
 
-QTEST_MAIN(DezThemeTest)
+DEZ_TEST_MAIN(DezThemeTest)
 #include "dez_theme_test.moc"

@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/ui/kit/dez_workspace_scaffold.h"
 
+#include "testing/test_main.h"
+
 #include "kelvaro_workspace/ui/kit/dez_assets.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
@@ -277,5 +279,5 @@ void DezWorkspaceScaffoldTest::panelBorder()
     setPlatformAccessibility({});
 }
 
-QTEST_MAIN(DezWorkspaceScaffoldTest)
+DEZ_TEST_MAIN(DezWorkspaceScaffoldTest)
 #include "dez_workspace_scaffold_test.moc"

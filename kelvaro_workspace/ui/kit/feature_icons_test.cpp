@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/ui/kit/feature_icons.h"
 
+#include "testing/test_main.h"
+
 #include "kelvaro_workspace/ui/kit/dez_assets.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 
@@ -147,5 +149,5 @@ void FeatureIconsTest::lockMark()
     QCOMPARE(qAlpha(image.pixel(1, 1)), 0);
 }
 
-QTEST_MAIN(FeatureIconsTest)
+DEZ_TEST_MAIN(FeatureIconsTest)
 #include "feature_icons_test.moc"

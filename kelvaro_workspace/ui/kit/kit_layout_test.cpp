@@ -5,6 +5,7 @@
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/metric_grid.h"
 #include "kelvaro_workspace/ui/kit/studio_layout.h"
+#include "testing/test_main.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -306,5 +307,5 @@ void KitLayoutTest::summaryTone()
     QCOMPARE(plain->card()->effectiveRadius(), 8.0);
 }
 
-QTEST_MAIN(KitLayoutTest)
+DEZ_TEST_MAIN(KitLayoutTest)
 #include "kit_layout_test.moc"

@@ -13,6 +13,7 @@
 #include "kelvaro_workspace/ui/kit/trade_tile.h"
 #include "kelvaro_workspace/ui/kit/workspace_navigation.h"
 #include "testing/fake_clock.h"
+#include "testing/test_main.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -320,5 +321,5 @@ void KitViewsTest::metricTile()
     QCOMPARE(phone.valueText()->resolvedStyle().letterSpacing, -0.6);
 }
 
-QTEST_MAIN(KitViewsTest)
+DEZ_TEST_MAIN(KitViewsTest)
 #include "kit_views_test.moc"

@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/ui/kit/liquid_glass.h"
 
+#include "testing/test_main.h"
+
 #include "kelvaro_workspace/ui/kit/dez_assets.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/floating_dez_navigation.h"
@@ -263,5 +265,5 @@ void LiquidGlassTest::liveMark()
     QCOMPARE(inDark->markColour().rgba(), 0xFF68CABCu);
 }
 
-QTEST_MAIN(LiquidGlassTest)
+DEZ_TEST_MAIN(LiquidGlassTest)
 #include "liquid_glass_test.moc"

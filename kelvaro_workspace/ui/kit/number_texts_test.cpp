@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/ui/kit/number_texts.h"
 
+#include "testing/test_main.h"
+
 #include <QTest>
 
 #include <cmath>
@@ -63,5 +65,5 @@ void NumberTextsTest::percentText()
     QCOMPARE(percent(value), text);
 }
 
-QTEST_MAIN(NumberTextsTest)
+DEZ_TEST_MAIN(NumberTextsTest)
 #include "number_texts_test.moc"

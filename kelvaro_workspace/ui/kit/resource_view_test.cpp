@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/ui/kit/resource_view.h"
 
+#include "testing/test_main.h"
+
 #include "kelvaro_workspace/ui/kit/dez_assets.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 
@@ -223,5 +225,5 @@ void ResourceViewTest::stamp()
     QCOMPARE(stamp.text(), text);
 }
 
-QTEST_MAIN(ResourceViewTest)
+DEZ_TEST_MAIN(ResourceViewTest)
 #include "resource_view_test.moc"

@@ -4,6 +4,7 @@
 
 #include "testing/run_task.h"
 #include "testing/routes/store_routes.h"
+#include "testing/test_main.h"
 
 #include <QtTest>
 
@@ -53,5 +54,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(StoreResourceTest)
+DEZ_TEST_MAIN(StoreResourceTest)
 #include "store_resource_test.moc"

@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/ui/kit/studio_layout.h"
 
+#include "testing/test_main.h"
+
 #include "kelvaro_workspace/ui/kit/dez_assets.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
@@ -110,5 +112,5 @@ void StudioLayoutTest::auroraUsesThePageBackground()
     QCOMPARE(aurora->grab().toImage().pixel(10, 10), 0xFF131519u);
 }
 
-QTEST_MAIN(StudioLayoutTest)
+DEZ_TEST_MAIN(StudioLayoutTest)
 #include "studio_layout_test.moc"

@@ -4,6 +4,7 @@
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/workspace_navigation.h"
 #include "testing/run_task.h"
+#include "testing/test_main.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -235,5 +236,5 @@ void WorkspaceRoutesTest::viewerRouteCapturesThemeAndReturnsResult()
     QVERIFY(!stack.pop());  // the root stays
 }
 
-QTEST_MAIN(WorkspaceRoutesTest)
+DEZ_TEST_MAIN(WorkspaceRoutesTest)
 #include "workspace_routes_test.moc"

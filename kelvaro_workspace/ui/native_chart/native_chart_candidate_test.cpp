@@ -9,6 +9,7 @@
 #include "testing/failure_sentence.h"
 #include "testing/recording_painter.h"
 #include "testing/run_task.h"
+#include "testing/test_main.h"
 
 #include <QComboBox>
 #include <QJsonArray>
@@ -124,5 +125,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(NativeChartCandidateTest)
+DEZ_TEST_MAIN(NativeChartCandidateTest)
 #include "native_chart_candidate_test.moc"

@@ -4,6 +4,7 @@
 #include "kelvaro_workspace/core/native_chart/model/appearance_template.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "testing/run_task.h"
+#include "testing/test_main.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -169,5 +170,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(NativeChartSettingsTest)
+DEZ_TEST_MAIN(NativeChartSettingsTest)
 #include "native_chart_settings_test.moc"

@@ -4,6 +4,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "testing/run_task.h"
+#include "testing/test_main.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -54,5 +55,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(OrderBlockDetailsTest)
+DEZ_TEST_MAIN(OrderBlockDetailsTest)
 #include "order_block_details_test.moc"

@@ -4,6 +4,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
 #include "testing/routes/store_routes.h"
+#include "testing/test_main.h"
 
 #include <QKeySequence>
 #include <QLabel>
@@ -69,5 +70,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(KelvaroOriginalsTest)
+DEZ_TEST_MAIN(KelvaroOriginalsTest)
 #include "kelvaro_originals_test.moc"

@@ -7,6 +7,7 @@
 #include "testing/routes/activity_routes.h"
 #include "testing/routes/store_routes.h"
 #include "testing/run_task.h"
+#include "testing/test_main.h"
 
 #include <QJsonArray>
 #include <QPushButton>
@@ -149,5 +150,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(MemberNotificationsPageTest)
+DEZ_TEST_MAIN(MemberNotificationsPageTest)
 #include "member_notifications_page_test.moc"

@@ -11,6 +11,7 @@
 #include "kelvaro_workspace/ui/kit/number_texts.h"
 #include "kelvaro_workspace/ui/terminal/native_trade_ticket.h"
 #include "testing/routes/store_routes.h"
+#include "testing/test_main.h"
 
 #include <QComboBox>
 #include <QJsonArray>
@@ -470,7 +471,7 @@ private Q_SLOTS:
         QTRY_VERIFY(x.child<QWidget>(QStringLiteral("positions-risk")));
         QVERIFY(!x.child<QComboBox>(QStringLiteral("account-picker:acc-1")));
         QVERIFY(x.page->ticket()); // a member manages the book through the ticket
-        QVERIFY(x.hasText(QStringLiteral("No exposure")));
+        QTRY_VERIFY(x.hasText(QStringLiteral("No exposure"))); // once the page has its data
         // Details show the drawdown; the ticket survives the redraw.
         NativeTradeTicket *ticket = x.page->ticket();
         x.child<QPushButton>(QStringLiteral("positions-risk-details"))->click();
@@ -492,5 +493,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(NativePageTest)
+DEZ_TEST_MAIN(NativePageTest)
 #include "native_page_test.moc"

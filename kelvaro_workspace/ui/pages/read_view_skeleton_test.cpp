@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/ui/pages/read_view_skeleton.h"
 
+#include "testing/test_main.h"
+
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 
 #include <QAccessible>
@@ -78,5 +80,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(ReadViewSkeletonTest)
+DEZ_TEST_MAIN(ReadViewSkeletonTest)
 #include "read_view_skeleton_test.moc"

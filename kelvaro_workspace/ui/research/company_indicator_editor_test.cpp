@@ -4,6 +4,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "testing/run_task.h"
+#include "testing/test_main.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -213,5 +214,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(CompanyIndicatorEditorTest)
+DEZ_TEST_MAIN(CompanyIndicatorEditorTest)
 #include "company_indicator_editor_test.moc"

@@ -1,6 +1,7 @@
 #include "kelvaro_workspace/ui/research/custom_dez_pane.h"
 
 #include "testing/recording_painter.h"
+#include "testing/test_main.h"
 
 #include <QComboBox>
 #include <QJsonArray>
@@ -138,5 +139,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(ProtectedStudyPaneTest)
+DEZ_TEST_MAIN(ProtectedStudyPaneTest)
 #include "custom_dez_pane_test.moc"

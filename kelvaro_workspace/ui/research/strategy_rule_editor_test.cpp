@@ -6,6 +6,7 @@
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "platform/clipboard_text.h"
 #include "testing/run_task.h"
+#include "testing/test_main.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -354,5 +355,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(StrategyRuleEditorTest)
+DEZ_TEST_MAIN(StrategyRuleEditorTest)
 #include "strategy_rule_editor_test.moc"

@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/ui/research/strategy_rules_review.h"
 
+#include "testing/test_main.h"
+
 #include "kelvaro_workspace/core/research/strategy_rules.h"
 #include "kelvaro_workspace/ui/kit/dez_expansion_tile.h"
 
@@ -58,5 +60,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(StrategyRulesReviewTest)
+DEZ_TEST_MAIN(StrategyRulesReviewTest)
 #include "strategy_rules_review_test.moc"

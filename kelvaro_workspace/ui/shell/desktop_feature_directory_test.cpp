@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/ui/shell/desktop_feature_directory.h"
 
+#include "testing/test_main.h"
+
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 
 #include <QLineEdit>
@@ -103,5 +105,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(DesktopFeatureDirectoryTest)
+DEZ_TEST_MAIN(DesktopFeatureDirectoryTest)
 #include "desktop_feature_directory_test.moc"

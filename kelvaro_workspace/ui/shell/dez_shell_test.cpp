@@ -12,6 +12,7 @@
 #include "kelvaro_workspace/ui/terminal/workspace_terminal_page.h"
 #include "testing/routes/activity_routes.h"
 #include "testing/routes/store_routes.h"
+#include "testing/test_main.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -456,5 +457,5 @@ void DezShellTest::membersOnlyOpenersDoNothingInTheSample()
     QCOMPARE(x.shell->history().size(), 1);
 }
 
-QTEST_MAIN(DezShellTest)
+DEZ_TEST_MAIN(DezShellTest)
 #include "dez_shell_test.moc"

@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/ui/shell/home_glance.h"
 
+#include "testing/test_main.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -97,5 +99,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(HomeGlanceTest)
+DEZ_TEST_MAIN(HomeGlanceTest)
 #include "home_glance_test.moc"

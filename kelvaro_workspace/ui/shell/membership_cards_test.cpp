@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/ui/shell/membership_cards.h"
 
+#include "testing/test_main.h"
+
 #include "kelvaro_workspace/ui/kit/dez_assets.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 
@@ -195,5 +197,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(MembershipCardsTest)
+DEZ_TEST_MAIN(MembershipCardsTest)
 #include "membership_cards_test.moc"

@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/ui/shell/onboarding_journey_data.h"
 
+#include "testing/test_main.h"
+
 #include <QJsonArray>
 #include <QtTest>
 
@@ -236,5 +238,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(OnboardingJourneyDataTest)
+DEZ_TEST_APPLESS_MAIN(OnboardingJourneyDataTest)
 #include "onboarding_journey_data_test.moc"

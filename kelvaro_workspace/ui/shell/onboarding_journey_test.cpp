@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/ui/shell/onboarding_journey.h"
 
+#include "testing/test_main.h"
+
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 
@@ -208,5 +210,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(OnboardingJourneyTest)
+DEZ_TEST_MAIN(OnboardingJourneyTest)
 #include "onboarding_journey_test.moc"

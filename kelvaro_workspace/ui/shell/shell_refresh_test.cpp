@@ -8,6 +8,7 @@
 #include "testing/routes/store_routes.h"
 #include "testing/routes/workspace_host_routes.h"
 #include "testing/run_task.h"
+#include "testing/test_main.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -249,5 +250,5 @@ void ShellRefreshTest::theLifecycleStopsAndResumesThePasses()
     }
 }
 
-QTEST_MAIN(ShellRefreshTest)
+DEZ_TEST_MAIN(ShellRefreshTest)
 #include "shell_refresh_test.moc"

@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/ui/shell/welcome_scene.h"
 
+#include "testing/test_main.h"
+
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 
@@ -91,5 +93,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(WelcomeSceneTest)
+DEZ_TEST_MAIN(WelcomeSceneTest)
 #include "welcome_scene_test.moc"

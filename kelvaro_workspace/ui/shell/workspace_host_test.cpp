@@ -12,6 +12,7 @@
 #include "testing/routes/store_routes.h"
 #include "testing/routes/workspace_host_routes.h"
 #include "testing/run_task.h"
+#include "testing/test_main.h"
 
 #include <QPushButton>
 #include <QtTest>
@@ -410,5 +411,5 @@ void WorkspaceHostTest::aTressaneReviewThatCannotReadSaysSo()
     QVERIFY(!host->reviewRunning());
 }
 
-QTEST_MAIN(WorkspaceHostTest)
+DEZ_TEST_MAIN(WorkspaceHostTest)
 #include "workspace_host_test.moc"

@@ -4,6 +4,7 @@
 #include "platform/clipboard_text.h"
 #include "platform/url_launcher.h"
 #include "testing/run_task.h"
+#include "testing/test_main.h"
 
 #include <QCoroSignal>
 #include <QLabel>
@@ -254,5 +255,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(BrokerReferralCardTest)
+DEZ_TEST_MAIN(BrokerReferralCardTest)
 #include "broker_referral_card_test.moc"

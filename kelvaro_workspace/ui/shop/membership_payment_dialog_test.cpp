@@ -8,6 +8,7 @@
 #include "testing/routes/khqr_routes.h"
 #include "testing/routes/store_routes.h"
 #include "testing/run_task.h"
+#include "testing/test_main.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -422,5 +423,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(MembershipPaymentDialogTest)
+DEZ_TEST_MAIN(MembershipPaymentDialogTest)
 #include "membership_payment_dialog_test.moc"

@@ -5,6 +5,7 @@
 #include "testing/routes/khqr_routes.h"
 #include "testing/routes/store_routes.h"
 #include "testing/run_task.h"
+#include "testing/test_main.h"
 
 #include <QPushButton>
 #include <QSignalSpy>
@@ -308,5 +309,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(PaymentReturnPageTest)
+DEZ_TEST_MAIN(PaymentReturnPageTest)
 #include "payment_return_page_test.moc"

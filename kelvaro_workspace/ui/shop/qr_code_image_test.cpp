@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/ui/shop/qr_code_image.h"
 
+#include "testing/test_main.h"
+
 #include <QtTest>
 
 using namespace dez;
@@ -35,5 +37,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(QrCodeImageTest)
+DEZ_TEST_GUILESS_MAIN(QrCodeImageTest)
 #include "qr_code_image_test.moc"

@@ -6,6 +6,7 @@
 #include "testing/routes/account_deletion_routes.h"
 #include "testing/routes/store_routes.h"
 #include "testing/run_task.h"
+#include "testing/test_main.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -267,5 +268,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(AccountDeletionPageTest)
+DEZ_TEST_MAIN(AccountDeletionPageTest)
 #include "account_deletion_page_test.moc"

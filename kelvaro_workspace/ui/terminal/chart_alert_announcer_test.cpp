@@ -7,6 +7,7 @@
 #include "testing/routes/document_routes.h"
 #include "testing/routes/store_routes.h"
 #include "testing/run_task.h"
+#include "testing/test_main.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -146,5 +147,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ChartAlertAnnouncerTest)
+DEZ_TEST_GUILESS_MAIN(ChartAlertAnnouncerTest)
 #include "chart_alert_announcer_test.moc"

@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/ui/terminal/history_adjustments.h"
 
+#include "testing/test_main.h"
+
 #include <QJsonArray>
 #include <QPushButton>
 #include <QtTest>
@@ -81,5 +83,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(HistoryAdjustmentsTest)
+DEZ_TEST_MAIN(HistoryAdjustmentsTest)
 #include "history_adjustments_test.moc"

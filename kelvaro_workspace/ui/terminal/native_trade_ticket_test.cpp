@@ -11,6 +11,7 @@
 #include "testing/routes/store_routes.h"
 #include "testing/routes/ticket_routes.h"
 #include "testing/routes/trading_frames.h"
+#include "testing/test_main.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -327,5 +328,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(NativeTradeTicketTest)
+DEZ_TEST_MAIN(NativeTradeTicketTest)
 #include "native_trade_ticket_test.moc"

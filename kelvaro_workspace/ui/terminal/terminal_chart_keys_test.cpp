@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/core/store/dez_store.h"
 
 #include "testing/routes/store_routes.h"
+#include "testing/test_main.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -174,5 +175,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TerminalChartKeysTest)
+DEZ_TEST_GUILESS_MAIN(TerminalChartKeysTest)
 #include "terminal_chart_keys_test.moc"

@@ -16,6 +16,7 @@
 #include "testing/routes/workspace_chart_routes.h"
 #include "testing/routes/workspace_host_routes.h"
 #include "testing/run_task.h"
+#include "testing/test_main.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -437,5 +438,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TerminalPageStateTest)
+DEZ_TEST_MAIN(TerminalPageStateTest)
 #include "terminal_page_state_test.moc"

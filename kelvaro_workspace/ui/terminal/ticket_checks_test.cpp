@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/ui/terminal/ticket_checks.h"
 
+#include "testing/test_main.h"
+
 #include <QtTest>
 
 using namespace dez;
@@ -124,5 +126,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TicketChecksTest)
+DEZ_TEST_GUILESS_MAIN(TicketChecksTest)
 #include "ticket_checks_test.moc"

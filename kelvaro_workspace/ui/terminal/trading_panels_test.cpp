@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/ui/terminal/trading_panels.h"
 
+#include "testing/test_main.h"
+
 #include <QJsonArray>
 #include <QtTest>
 
@@ -51,5 +53,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TradingPanelsTest)
+DEZ_TEST_MAIN(TradingPanelsTest)
 #include "trading_panels_test.moc"

@@ -9,6 +9,7 @@
 #include "testing/routes/document_routes.h"
 #include "testing/routes/store_routes.h"
 #include "testing/routes/workspace_chart_routes.h"
+#include "testing/test_main.h"
 
 #include <QJsonArray>
 #include <QPushButton>
@@ -132,5 +133,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TerminalPageTest)
+DEZ_TEST_MAIN(TerminalPageTest)
 #include "workspace_terminal_page_test.moc"

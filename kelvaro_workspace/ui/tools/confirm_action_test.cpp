@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "testing/routes/store_routes.h"
+#include "testing/test_main.h"
 
 #include <QDialog>
 #include <QPushButton>
@@ -79,5 +80,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(ConfirmActionTest)
+DEZ_TEST_MAIN(ConfirmActionTest)
 #include "confirm_action_test.moc"

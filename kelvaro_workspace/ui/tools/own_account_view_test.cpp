@@ -5,6 +5,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "testing/routes/store_routes.h"
 #include "testing/run_task.h"
+#include "testing/test_main.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -109,5 +110,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(OwnAccountViewTest)
+DEZ_TEST_MAIN(OwnAccountViewTest)
 #include "own_account_view_test.moc"

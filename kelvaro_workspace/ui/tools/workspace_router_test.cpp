@@ -9,6 +9,7 @@
 
 #include "testing/routes/store_routes.h"
 #include "testing/run_task.h"
+#include "testing/test_main.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -258,5 +259,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(WorkspaceRouterTest)
+DEZ_TEST_MAIN(WorkspaceRouterTest)
 #include "workspace_router_test.moc"

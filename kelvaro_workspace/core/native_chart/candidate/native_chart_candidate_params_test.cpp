@@ -4,6 +4,7 @@
 #include "kelvaro_workspace/core/native_chart/model/chart_failures.h"
 
 #include "testing/failure_sentence.h"
+#include "testing/test_main.h"
 
 #include <QtTest>
 
@@ -78,5 +79,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(NativeChartCandidateParamsTest)
+DEZ_TEST_GUILESS_MAIN(NativeChartCandidateParamsTest)
 #include "native_chart_candidate_params_test.moc"

@@ -10,6 +10,7 @@
 #include "testing/failure_sentence.h"
 #include "testing/run_task.h"
 #include "testing/temp_folders.h"
+#include "testing/test_main.h"
 
 #include <QtTest>
 
@@ -660,5 +661,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(NativeChartCandidateStateTest)
+DEZ_TEST_MAIN(NativeChartCandidateStateTest)
 #include "native_chart_candidate_state_test.moc"

@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/core/base/json_readers.h"
 #include "testing/routes/chart_routes.h"
 #include "testing/routes/company_chart_routes.h"
+#include "testing/test_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -359,5 +360,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(NativeCompanyChartDataTest)
+DEZ_TEST_GUILESS_MAIN(NativeCompanyChartDataTest)
 #include "native_company_chart_data_test.moc"

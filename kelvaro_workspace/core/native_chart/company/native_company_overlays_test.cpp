@@ -5,6 +5,7 @@
 #include "kelvaro_workspace/core/native_chart/view/chart_geometry.h"
 #include "testing/fake_clock.h"
 #include "testing/recording_painter.h"
+#include "testing/test_main.h"
 
 #include <QJsonArray>
 #include <QPainter>
@@ -329,5 +330,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(NativeCompanyOverlaysTest)
+DEZ_TEST_MAIN(NativeCompanyOverlaysTest)
 #include "native_company_overlays_test.moc"

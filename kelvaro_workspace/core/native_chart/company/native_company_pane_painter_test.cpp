@@ -1,6 +1,7 @@
 #include "kelvaro_workspace/core/native_chart/company/native_company_pane_painter.h"
 
 #include "testing/recording_painter.h"
+#include "testing/test_main.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -335,5 +336,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(NativeCompanyPanePainterTest)
+DEZ_TEST_MAIN(NativeCompanyPanePainterTest)
 #include "native_company_pane_painter_test.moc"

@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/core/native_chart/company/native_company_pane.h"
 
+#include "testing/test_main.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -281,5 +283,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(NativeCompanyPaneTest)
+DEZ_TEST_GUILESS_MAIN(NativeCompanyPaneTest)
 #include "native_company_pane_test.moc"

@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/core/native_chart/drawings/drawing_edit.h"
 
+#include "testing/test_main.h"
+
 #include "kelvaro_workspace/core/native_chart/drawings/drawing_test_viewport.h"
 
 #include <QtTest>
@@ -304,5 +306,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(DrawingEditTest)
+DEZ_TEST_MAIN(DrawingEditTest)
 #include "drawing_edit_test.moc"

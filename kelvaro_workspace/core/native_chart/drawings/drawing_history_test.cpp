@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/core/base/failure.h"
 
 #include "testing/failure_sentence.h"
+#include "testing/test_main.h"
 
 #include <QtTest>
 
@@ -100,5 +101,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(DrawingHistoryTest)
+DEZ_TEST_GUILESS_MAIN(DrawingHistoryTest)
 #include "drawing_history_test.moc"

@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/core/native_chart/drawings/drawing_ink.h"
 
+#include "testing/test_main.h"
+
 #include <QtTest>
 
 using namespace dez;
@@ -30,5 +32,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(DrawingInkTest)
+DEZ_TEST_GUILESS_MAIN(DrawingInkTest)
 #include "drawing_ink_test.moc"

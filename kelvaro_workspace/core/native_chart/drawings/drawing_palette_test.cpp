@@ -1,6 +1,7 @@
 #include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/native_chart/drawings/drawing_palette.h"
 #include "kelvaro_workspace/core/native_chart/drawings/drawing_tools.h"
+#include "testing/test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -117,5 +118,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(DrawingPaletteTest)
+DEZ_TEST_GUILESS_MAIN(DrawingPaletteTest)
 #include "drawing_palette_test.moc"

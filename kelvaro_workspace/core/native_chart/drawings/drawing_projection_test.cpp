@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/core/native_chart/drawings/drawing_projection.h"
 
+#include "testing/test_main.h"
+
 #include "kelvaro_workspace/core/native_chart/drawings/drawing_test_viewport.h"
 #include "kelvaro_workspace/core/native_chart/drawings/drawing_text.h"
 #include "kelvaro_workspace/core/native_chart/drawings/remaining_projection.h"
@@ -304,5 +306,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(DrawingProjectionTest)
+DEZ_TEST_MAIN(DrawingProjectionTest)
 #include "drawing_projection_test.moc"

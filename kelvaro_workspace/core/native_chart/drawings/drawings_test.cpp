@@ -2,6 +2,7 @@
 #include "kelvaro_workspace/core/native_chart/drawings/drawing_tools.h"
 #include "kelvaro_workspace/core/native_chart/drawings/drawings.h"
 #include "kelvaro_workspace/core/native_chart/model/chart_failures.h"
+#include "testing/test_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -251,5 +252,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(DrawingsTest)
+DEZ_TEST_GUILESS_MAIN(DrawingsTest)
 #include "drawings_test.moc"

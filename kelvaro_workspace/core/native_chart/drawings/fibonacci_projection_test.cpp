@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/core/native_chart/drawings/fibonacci_projection.h"
 
+#include "testing/test_main.h"
+
 #include "kelvaro_workspace/core/native_chart/drawings/drawing_test_viewport.h"
 
 #include <QtTest>
@@ -274,5 +276,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(FibonacciProjectionTest)
+DEZ_TEST_MAIN(FibonacciProjectionTest)
 #include "fibonacci_projection_test.moc"

@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/core/native_chart/drawings/forecast.h"
 
+#include "testing/test_main.h"
+
 #include "kelvaro_workspace/core/native_chart/drawings/drawing_test_viewport.h"
 
 #include <QtTest>
@@ -122,5 +124,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(ForecastTest)
+DEZ_TEST_MAIN(ForecastTest)
 #include "forecast_test.moc"

@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/core/native_chart/drawings/drawing_projection.h"
 
+#include "testing/test_main.h"
+
 #include "kelvaro_workspace/core/native_chart/drawings/drawing_test_viewport.h"
 
 #include <QtTest>
@@ -174,5 +176,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(LegacyProjectionTest)
+DEZ_TEST_GUILESS_MAIN(LegacyProjectionTest)
 #include "legacy_projection_test.moc"

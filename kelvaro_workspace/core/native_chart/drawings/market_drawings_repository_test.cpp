@@ -5,6 +5,7 @@
 #include "testing/routes/store_routes.h"
 #include "testing/run_task.h"
 #include "testing/temp_folders.h"
+#include "testing/test_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -127,5 +128,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(MarketDrawingsRepositoryTest)
+DEZ_TEST_GUILESS_MAIN(MarketDrawingsRepositoryTest)
 #include "market_drawings_repository_test.moc"

@@ -8,6 +8,7 @@
 #include "testing/routes/workspace_chart_routes.h"
 #include "testing/run_task.h"
 #include "testing/temp_folders.h"
+#include "testing/test_main.h"
 
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -364,5 +365,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(MarketDrawingsSessionTest)
+DEZ_TEST_GUILESS_MAIN(MarketDrawingsSessionTest)
 #include "market_drawings_session_test.moc"

@@ -6,6 +6,7 @@
 #include "testing/routes/store_routes.h"
 #include "testing/failure_sentence.h"
 #include "testing/run_task.h"
+#include "testing/test_main.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -130,5 +131,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(MarketDrawingsTest)
+DEZ_TEST_GUILESS_MAIN(MarketDrawingsTest)
 #include "market_drawings_test.moc"

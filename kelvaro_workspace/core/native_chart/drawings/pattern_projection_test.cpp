@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/core/native_chart/drawings/pattern_projection.h"
 
+#include "testing/test_main.h"
+
 #include "kelvaro_workspace/core/native_chart/drawings/drawing_test_viewport.h"
 
 #include <QtTest>
@@ -162,5 +164,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(PatternProjectionTest)
+DEZ_TEST_MAIN(PatternProjectionTest)
 #include "pattern_projection_test.moc"

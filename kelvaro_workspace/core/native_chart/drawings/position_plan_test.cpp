@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/core/native_chart/drawings/position_plan.h"
 
+#include "testing/test_main.h"
+
 #include "kelvaro_workspace/core/native_chart/model/chart_failures.h"
 
 #include <QtTest>
@@ -130,5 +132,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(PositionPlanTest)
+DEZ_TEST_MAIN(PositionPlanTest)
 #include "position_plan_test.moc"

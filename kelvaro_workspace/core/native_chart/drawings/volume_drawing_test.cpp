@@ -1,6 +1,7 @@
 #include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/native_chart/drawings/volume_drawing.h"
 #include "kelvaro_workspace/core/native_chart/model/chart_failures.h"
+#include "testing/test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -95,5 +96,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(VolumeDrawingTest)
+DEZ_TEST_GUILESS_MAIN(VolumeDrawingTest)
 #include "volume_drawing_test.moc"

@@ -1,6 +1,7 @@
 #include "kelvaro_workspace/core/native_chart/drawings/drawing_test_viewport.h"
 #include "kelvaro_workspace/core/native_chart/drawings/volume_projection.h"
 #include "kelvaro_workspace/core/native_chart/model/chart_failures.h"
+#include "testing/test_main.h"
 
 #include <QtTest>
 
@@ -301,5 +302,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(VolumeProjectionTest)
+DEZ_TEST_GUILESS_MAIN(VolumeProjectionTest)
 #include "volume_projection_test.moc"

@@ -1,5 +1,6 @@
 #include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/native_chart/model/appearance_template.h"
+#include "testing/test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -266,5 +267,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(AppearanceTemplateTest)
+DEZ_TEST_APPLESS_MAIN(AppearanceTemplateTest)
 #include "appearance_template_test.moc"

@@ -1,5 +1,6 @@
 #include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/native_chart/model/chart_appearance.h"
+#include "testing/test_main.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -212,5 +213,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ChartAppearanceColorsTest)
+DEZ_TEST_GUILESS_MAIN(ChartAppearanceColorsTest)
 #include "chart_appearance_colors_test.moc"

@@ -1,5 +1,6 @@
 #include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/native_chart/model/chart_color.h"
+#include "testing/test_main.h"
 
 #include <QtTest>
 
@@ -154,5 +155,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ChartColorTest)
+DEZ_TEST_GUILESS_MAIN(ChartColorTest)
 #include "chart_color_test.moc"

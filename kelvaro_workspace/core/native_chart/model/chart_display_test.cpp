@@ -1,6 +1,7 @@
 #include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/native_chart/model/chart_display.h"
 #include "kelvaro_workspace/core/native_chart/model/chart_failures.h"
+#include "testing/test_main.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -232,5 +233,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ChartDisplayTest)
+DEZ_TEST_GUILESS_MAIN(ChartDisplayTest)
 #include "chart_display_test.moc"

@@ -1,6 +1,7 @@
 #include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/native_chart/model/chart_document.h"
 #include "kelvaro_workspace/core/native_chart/model/chart_failures.h"
+#include "testing/test_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -194,5 +195,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ChartDocumentTest)
+DEZ_TEST_GUILESS_MAIN(ChartDocumentTest)
 #include "chart_document_test.moc"

@@ -1,5 +1,6 @@
 #include "kelvaro_workspace/core/native_chart/model/chart_failures.h"
 #include "kelvaro_workspace/core/native_chart/model/chart_identity.h"
+#include "testing/test_main.h"
 
 #include <QSet>
 #include <QtTest>
@@ -78,5 +79,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ChartIdentityTest)
+DEZ_TEST_GUILESS_MAIN(ChartIdentityTest)
 #include "chart_identity_test.moc"

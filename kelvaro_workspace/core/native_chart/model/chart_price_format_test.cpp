@@ -1,5 +1,6 @@
 #include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/native_chart/model/chart_price_format.h"
+#include "testing/test_main.h"
 
 #include <QtTest>
 
@@ -125,5 +126,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ChartPriceFormatTest)
+DEZ_TEST_GUILESS_MAIN(ChartPriceFormatTest)
 #include "chart_price_format_test.moc"

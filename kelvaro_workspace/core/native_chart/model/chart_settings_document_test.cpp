@@ -1,5 +1,6 @@
 #include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/native_chart/model/chart_settings_document.h"
+#include "testing/test_main.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -174,5 +175,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(ChartSettingsDocumentTest)
+DEZ_TEST_APPLESS_MAIN(ChartSettingsDocumentTest)
 #include "chart_settings_document_test.moc"

@@ -1,6 +1,7 @@
 #include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/native_chart/model/chart_failures.h"
 #include "kelvaro_workspace/core/native_chart/model/chart_time.h"
+#include "testing/test_main.h"
 
 #include <QtTest>
 
@@ -241,5 +242,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ChartTimeTest)
+DEZ_TEST_GUILESS_MAIN(ChartTimeTest)
 #include "chart_time_test.moc"

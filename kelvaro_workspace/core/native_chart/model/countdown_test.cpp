@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/core/native_chart/model/countdown.h"
 
+#include "testing/test_main.h"
+
 #include <QtTest>
 
 #include <limits>
@@ -48,5 +50,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(CountdownTest)
+DEZ_TEST_GUILESS_MAIN(CountdownTest)
 #include "countdown_test.moc"

@@ -6,6 +6,7 @@
 #include "testing/failure_sentence.h"
 #include "testing/run_task.h"
 #include "testing/temp_folders.h"
+#include "testing/test_main.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -348,5 +349,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(LayoutRepositoryTest)
+DEZ_TEST_GUILESS_MAIN(LayoutRepositoryTest)
 #include "layout_repository_test.moc"

@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/core/base/dez_clock.h"
 #include "testing/fake_clock.h"
+#include "testing/test_main.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -138,5 +139,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(NativeBrokerPositionTest)
+DEZ_TEST_GUILESS_MAIN(NativeBrokerPositionTest)
 #include "native_broker_position_test.moc"

@@ -1,6 +1,7 @@
 #include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/native_chart/model/chart_failures.h"
 #include "kelvaro_workspace/core/native_chart/model/plot_appearance.h"
+#include "testing/test_main.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -168,5 +169,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(PlotAppearanceTest)
+DEZ_TEST_GUILESS_MAIN(PlotAppearanceTest)
 #include "plot_appearance_test.moc"

@@ -1,5 +1,6 @@
 #include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/native_chart/model/price_transform.h"
+#include "testing/test_main.h"
 
 #include <QtTest>
 
@@ -167,5 +168,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(PriceTransformTest)
+DEZ_TEST_GUILESS_MAIN(PriceTransformTest)
 #include "price_transform_test.moc"

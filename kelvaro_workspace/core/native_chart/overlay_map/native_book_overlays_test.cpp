@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/core/native_chart/overlay_map/native_book_overlays.h"
 
+#include "testing/test_main.h"
+
 #include <QJsonArray>
 #include <QtTest>
 
@@ -112,5 +114,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(NativeBookOverlaysTest)
+DEZ_TEST_MAIN(NativeBookOverlaysTest)
 #include "native_book_overlays_test.moc"

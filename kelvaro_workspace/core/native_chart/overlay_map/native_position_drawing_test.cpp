@@ -1,6 +1,7 @@
 #include "kelvaro_workspace/core/native_chart/overlay_map/native_position_drawing.h"
 
 #include "testing/recording_painter.h"
+#include "testing/test_main.h"
 
 #include <QPainter>
 #include <QtTest>
@@ -180,5 +181,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(NativePositionDrawingTest)
+DEZ_TEST_MAIN(NativePositionDrawingTest)
 #include "native_position_drawing_test.moc"

@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/core/native_chart/overlay_map/position_marks.h"
 
+#include "testing/test_main.h"
+
 #include <QtTest>
 
 using namespace dez;
@@ -40,5 +42,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(OpenTradeRangeTest)
+DEZ_TEST_MAIN(OpenTradeRangeTest)
 #include "open_trade_range_test.moc"

@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/core/native_chart/view/chart_geometry.h"
 #include "testing/recording_painter.h"
+#include "testing/test_main.h"
 
 #include <QJsonArray>
 #include <QPainter>
@@ -104,5 +105,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(OverlayDrawingTest)
+DEZ_TEST_MAIN(OverlayDrawingTest)
 #include "overlay_drawing_test.moc"

@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/core/native_chart/view/chart_geometry.h"
 #include "testing/recording_painter.h"
+#include "testing/test_main.h"
 
 #include <QJsonArray>
 #include <QPainter>
@@ -217,5 +218,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(OverlayMapAnnotationsTest)
+DEZ_TEST_MAIN(OverlayMapAnnotationsTest)
 #include "overlay_map_annotations_test.moc"

@@ -1,6 +1,7 @@
 #include "kelvaro_workspace/core/native_chart/overlay_map/native_chart_painter.h"
 
 #include "testing/recording_painter.h"
+#include "testing/test_main.h"
 
 #include <QJsonArray>
 #include <QPainter>
@@ -206,5 +207,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(OverlayMapPainterTest)
+DEZ_TEST_MAIN(OverlayMapPainterTest)
 #include "overlay_map_painter_test.moc"

@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/core/native_chart/model/chart_failures.h"
 #include "testing/recording_painter.h"
+#include "testing/test_main.h"
 
 #include <QPainter>
 #include <QtTest>
@@ -184,5 +185,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(NativeOrderBlockTest)
+DEZ_TEST_MAIN(NativeOrderBlockTest)
 #include "native_order_block_test.moc"

@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/core/native_chart/model/chart_appearance.h"
 #include "kelvaro_workspace/core/native_chart/view/native_chart_appearance_painter.h"
 #include "testing/recording_painter.h"
+#include "testing/test_main.h"
 
 #include <QPainter>
 #include <QtTest>
@@ -323,5 +324,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(NativePricePaintersTest)
+DEZ_TEST_MAIN(NativePricePaintersTest)
 #include "native_price_painters_test.moc"

@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/core/native_chart/studies/native_calculation_queue.h"
 
+#include "testing/test_main.h"
+
 #include "kelvaro_workspace/core/base/detached.h"
 
 #include <QtTest>
@@ -143,5 +145,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(NativeCalculationQueueTest)
+DEZ_TEST_MAIN(NativeCalculationQueueTest)
 #include "native_calculation_queue_test.moc"

@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/core/base/detached.h"
 #include "testing/run_task.h"
+#include "testing/test_main.h"
 
 #include <QCoroSignal>
 #include <QtTest>
@@ -260,5 +261,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(NativeProfileControllerTest)
+DEZ_TEST_GUILESS_MAIN(NativeProfileControllerTest)
 #include "native_profile_controller_test.moc"

@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/core/base/detached.h"
 #include "testing/run_task.h"
+#include "testing/test_main.h"
 
 #include <QCoroSignal>
 #include <QtTest>
@@ -322,5 +323,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(NativeProfileDataTest)
+DEZ_TEST_GUILESS_MAIN(NativeProfileDataTest)
 #include "native_profile_data_test.moc"

@@ -5,6 +5,7 @@
 #include "kelvaro_workspace/core/native_chart/studies/native_study_engine.h"
 #include "kelvaro_workspace/core/native_chart/studies/native_study_test_support.h"
 #include "testing/run_task.h"
+#include "testing/test_main.h"
 
 #include <QtTest>
 
@@ -194,5 +195,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(NativeStudyCacheTest)
+DEZ_TEST_GUILESS_MAIN(NativeStudyCacheTest)
 #include "native_study_cache_test.moc"

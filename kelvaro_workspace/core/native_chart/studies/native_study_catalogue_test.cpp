@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/core/native_chart/studies/native_study_catalogue.h"
 
+#include "testing/test_main.h"
+
 #include <QtTest>
 
 using namespace dez::chart;
@@ -74,5 +76,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(NativeStudyCatalogueTest)
+DEZ_TEST_APPLESS_MAIN(NativeStudyCatalogueTest)
 #include "native_study_catalogue_test.moc"

@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/core/native_chart/studies/native_study_configuration.h"
 
+#include "testing/test_main.h"
+
 #include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/native_chart/model/chart_failures.h"
 
@@ -136,5 +138,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(NativeStudyConfigurationTest)
+DEZ_TEST_MAIN(NativeStudyConfigurationTest)
 #include "native_study_configuration_test.moc"

@@ -4,6 +4,7 @@
 #include "kelvaro_workspace/core/native_chart/studies/native_study_async_support.h"
 #include "kelvaro_workspace/core/native_chart/studies/native_study_test_support.h"
 #include "testing/run_task.h"
+#include "testing/test_main.h"
 
 #include <QtTest>
 
@@ -265,5 +266,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(NativeChartStudyControllerTest)
+DEZ_TEST_GUILESS_MAIN(NativeChartStudyControllerTest)
 #include "native_study_controller_test.moc"

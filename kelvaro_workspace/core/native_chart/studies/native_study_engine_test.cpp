@@ -1,5 +1,6 @@
 #include "kelvaro_workspace/core/native_chart/studies/native_study_engine.h"
 #include "kelvaro_workspace/core/native_chart/studies/native_study_test_support.h"
+#include "testing/test_main.h"
 
 #include <QtTest>
 
@@ -256,5 +257,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(NativeStudyEngineTest)
+DEZ_TEST_APPLESS_MAIN(NativeStudyEngineTest)
 #include "native_study_engine_test.moc"

@@ -2,6 +2,7 @@
 // each family, and the studies whose state machines need a fixture of their own.
 #include "kelvaro_workspace/core/native_chart/studies/native_study_engine.h"
 #include "kelvaro_workspace/core/native_chart/studies/native_study_test_support.h"
+#include "testing/test_main.h"
 
 #include <QtTest>
 
@@ -511,5 +512,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(NativeStudyFallbackTest)
+DEZ_TEST_APPLESS_MAIN(NativeStudyFallbackTest)
 #include "native_study_fallback_test.moc"

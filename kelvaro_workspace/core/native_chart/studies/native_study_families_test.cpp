@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/core/native_chart/studies/native_study_engine.h"
 #include "kelvaro_workspace/core/native_chart/studies/native_study_kit.h"
 #include "kelvaro_workspace/core/native_chart/studies/native_study_test_support.h"
+#include "testing/test_main.h"
 
 #include <QtTest>
 
@@ -404,5 +405,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(NativeStudyFamiliesTest)
+DEZ_TEST_APPLESS_MAIN(NativeStudyFamiliesTest)
 #include "native_study_families_test.moc"

@@ -1,5 +1,6 @@
 #include "kelvaro_workspace/core/native_chart/studies/native_study_series.h"
 #include "kelvaro_workspace/core/native_chart/studies/native_study_test_support.h"
+#include "testing/test_main.h"
 
 #include <QtTest>
 
@@ -200,5 +201,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(NativeStudySeriesTest)
+DEZ_TEST_APPLESS_MAIN(NativeStudySeriesTest)
 #include "native_study_series_test.moc"

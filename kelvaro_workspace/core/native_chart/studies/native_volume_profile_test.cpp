@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/core/native_chart/studies/native_volume_profile.h"
 
+#include "testing/test_main.h"
+
 #include "kelvaro_workspace/core/native_chart/studies/native_study_failures.h"
 
 #include <QtTest>
@@ -169,5 +171,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(NativeVolumeProfileTest)
+DEZ_TEST_MAIN(NativeVolumeProfileTest)
 #include "native_volume_profile_test.moc"

@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/core/native_chart/view/chart_geometry.h"
 
+#include "testing/test_main.h"
+
 #include <QtTest>
 
 using namespace dez;
@@ -193,5 +195,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ChartGeometryTest)
+DEZ_TEST_GUILESS_MAIN(ChartGeometryTest)
 #include "chart_geometry_test.moc"

@@ -2,6 +2,7 @@
 #include "kelvaro_workspace/core/native_chart/model/chart_appearance.h"
 #include "kelvaro_workspace/core/native_chart/view/native_chart_appearance_painter.h"
 #include "testing/recording_painter.h"
+#include "testing/test_main.h"
 
 #include <QGradient>
 #include <QPainter>
@@ -160,5 +161,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(NativeChartAppearancePainterTest)
+DEZ_TEST_MAIN(NativeChartAppearancePainterTest)
 #include "native_chart_appearance_painter_test.moc"

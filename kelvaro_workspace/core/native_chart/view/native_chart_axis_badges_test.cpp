@@ -1,5 +1,6 @@
 #include "kelvaro_workspace/core/native_chart/view/native_chart_axis_badges.h"
 #include "testing/recording_painter.h"
+#include "testing/test_main.h"
 
 #include <QPainter>
 #include <QtTest>
@@ -128,5 +129,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(NativeChartAxisBadgesTest)
+DEZ_TEST_MAIN(NativeChartAxisBadgesTest)
 #include "native_chart_axis_badges_test.moc"

@@ -1,6 +1,7 @@
 #include "kelvaro_workspace/core/native_chart/model/chart_appearance.h"
 #include "kelvaro_workspace/core/native_chart/model/chart_failures.h"
 #include "kelvaro_workspace/core/native_chart/view/native_chart_axis_metrics.h"
+#include "testing/test_main.h"
 
 #include <QtTest>
 
@@ -114,5 +115,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(NativeChartAxisMetricsTest)
+DEZ_TEST_MAIN(NativeChartAxisMetricsTest)
 #include "native_chart_axis_metrics_test.moc"

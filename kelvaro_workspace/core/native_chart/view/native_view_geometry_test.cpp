@@ -1,5 +1,6 @@
 #include "kelvaro_workspace/core/native_chart/model/chart_appearance.h"
 #include "kelvaro_workspace/core/native_chart/view/native_view_geometry.h"
+#include "testing/test_main.h"
 
 #include <QtTest>
 
@@ -219,5 +220,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(NativeViewGeometryTest)
+DEZ_TEST_MAIN(NativeViewGeometryTest)
 #include "native_view_geometry_test.moc"

@@ -4,6 +4,7 @@
 #include "kelvaro_workspace/ui/kit/glass_card.h"
 #include "kelvaro_workspace/ui/kit/metric_grid.h"
 #include "kelvaro_workspace/ui/kit/screens/kit_screen_page.h"
+#include "testing/test_main.h"
 
 #include <QApplication>
 #include <QTest>
@@ -101,5 +102,5 @@ void KitScreenTest::pageShowsTheKit()
     QVERIFY(skeleton->height() > 150);
 }
 
-QTEST_MAIN(KitScreenTest)
+DEZ_TEST_MAIN(KitScreenTest)
 #include "kit_screen_test.moc"

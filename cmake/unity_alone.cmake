@@ -1,0 +1,46 @@
+# Library sources compiled alone in a unity build: their file-local names (constants, helpers in an
+# anonymous namespace) are the same as a neighbour's. Paths from the top of the tree.
+set(DEZ_UNITY_ALONE
+    kelvaro_dez_next/auth/early_reads.cpp
+    kelvaro_dez_next/home/registration_onboarding.cpp
+    kelvaro_dez_next/setup/change_server_page.cpp
+    kelvaro_dez_next/setup/dez_native_setup_api.cpp
+    kelvaro_dez_next/setup/mt5_server_picker.cpp
+    kelvaro_dez_next/setup/native_setup_page.cpp
+    kelvaro_dez_next/setup/setup_scaffold.cpp
+    kelvaro_dez_next/signin/windows_verification.cpp
+    kelvaro_dez_next/terminal/chart_card.cpp
+    kelvaro_dez_next/terminal/terminal_page.cpp
+    kelvaro_dez_next/tools/tools_sections.cpp
+    kelvaro_dez_next/tressane/tressane_controls.cpp
+    kelvaro_dez_next/updates/updates_page.cpp
+    kelvaro_dez_next/updates/updates_widgets.cpp
+    kelvaro_workspace/core/chart_data/chart_history_archive.cpp
+    kelvaro_workspace/core/native_chart/model/chart_appearance.cpp
+    kelvaro_workspace/core/native_chart/overlay_map/native_chart_painter.cpp
+    kelvaro_workspace/core/native_chart/overlay_map/position_marks.cpp
+    kelvaro_workspace/core/native_chart/studies/native_study_averages.cpp
+    kelvaro_workspace/core/native_chart/studies/native_study_extended.cpp
+    kelvaro_workspace/core/native_chart/studies/native_study_oscillators.cpp
+    kelvaro_workspace/core/server/dez_api_streams.cpp
+    kelvaro_workspace/core/server/dez_api_trading.cpp
+    kelvaro_workspace/core/server/dez_socket_opener.cpp
+    kelvaro_workspace/core/server/http_client.cpp
+    kelvaro_workspace/core/shop/membership_payment.cpp
+    kelvaro_workspace/core/store/phone_push.cpp
+    kelvaro_workspace/core/trading/quote_stream_hub.cpp
+    kelvaro_workspace/core/trading/trading_state_merge.cpp
+    kelvaro_workspace/core/tressane/tressane_progress.cpp
+    kelvaro_workspace/core/updates/update_feed.cpp
+    kelvaro_workspace/ui/accounts/account_tab.cpp
+    kelvaro_workspace/ui/bots/bot_workspace.cpp
+    kelvaro_workspace/ui/calendar/day_review_dialog.cpp
+    kelvaro_workspace/ui/calendar/journal_editor.cpp
+    kelvaro_workspace/ui/pages/native_page.cpp
+    kelvaro_workspace/ui/research/strategy_rule_editor.cpp
+    platform/single_instance.cpp
+    testing/routes/ticket_routes.cpp
+    testing/routes/tressane_routes.cpp
+    testing/routes/workspace_chart_routes.cpp
+    testing/routes/workspace_host_routes.cpp
+)
