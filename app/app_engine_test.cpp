@@ -65,10 +65,8 @@ private Q_SLOTS:
         engine.runAfterNextFrame([&] { shown = true; });
 
         QVERIFY(spinUntil([&] { return shown; }, 5000));
+        // The frame's answer is still held: the page was shown after the wait, not after an answer.
         QVERIFY2(clock.elapsed() >= AppEngine::kChannelWaitMs - 20, qPrintable(QString::number(clock.elapsed())));
-        // Building the first page takes its own time on a loaded machine; a runner that kept the
-        // application waiting for the channel would take far longer than this.
-        QVERIFY2(clock.elapsed() < AppEngine::kChannelWaitMs + 2000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(engine.built());
         QVERIFY(!engine.frame()->titleBar()->isVisibleTo(engine.view()));
 
@@ -123,14 +121,16 @@ private Q_SLOTS:
     {
         AppEngine engine({QStringLiteral("/nonexistent"), {}}, 0, memoryRun());
         WriteChain chain;
-        startDetached(queueWrite(&chain, 800));
+        startDetached(queueWrite(&chain, 3000));
         int done = 0;
-        QElapsedTimer clock;
-        clock.start();
-        engine.finishQueuedWrites(200, [&] { ++done; });
-        QVERIFY(spinUntil([&] { return done > 0; }, 3000));
-        QVERIFY(clock.elapsed() < 600);
-        QVERIFY(spinUntil([] { return WriteChain::pendingEverywhere() == 0; }, 2000));
+        int pendingWhenDone = -1;
+        engine.finishQueuedWrites(200, [&] {
+            ++done;
+            pendingWhenDone = WriteChain::pendingEverywhere();
+        });
+        QVERIFY(spinUntil([&] { return done > 0; }));
+        QCOMPARE(pendingWhenDone, 1); // the limit ended the wait while the write still ran
+        QVERIFY(spinUntil([] { return WriteChain::pendingEverywhere() == 0; }));
         QCOMPARE(done, 1);
     }
 

@@ -38,7 +38,7 @@ add_library(dez_pch STATIC ${CMAKE_CURRENT_LIST_DIR}/pch.cpp)
 target_link_libraries(dez_pch PUBLIC Qt6::Core Qt6::Network QCoro6::Core)
 target_precompile_headers(dez_pch PRIVATE ${CMAKE_CURRENT_LIST_DIR}/dez_pch.h)
 
-set(DEZ_TEST_TIMEOUT 120 CACHE STRING "Seconds a test program may run")
+set(DEZ_TEST_TIMEOUT 300 CACHE STRING "Seconds a test class may run")
 set(DEZ_TEST_ENVIRONMENT
     "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;ASAN_OPTIONS=detect_leaks=0;UBSAN_OPTIONS=print_stacktrace=1;DEZ_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 

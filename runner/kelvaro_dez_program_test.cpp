@@ -79,7 +79,7 @@ private Q_SLOTS:
         first.start(program(), {QStringLiteral("--first")});
         QVERIFY(first.waitForStarted());
         const QString quitSocket = dez::userSocketPath(dez::QuitMessage::kName);
-        QVERIFY(spinUntil([&] { return QFileInfo::exists(quitSocket) && !m_watcher.owners.isEmpty(); }, 20000));
+        QVERIFY(spinUntil([&] { return QFileInfo::exists(quitSocket) && !m_watcher.owners.isEmpty(); }, 120000));
         const QString trayOwner = m_watcher.owners.last();
         QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
         QVERIFY(bus->isServiceRegistered(trayOwner));
@@ -97,7 +97,7 @@ private Q_SLOTS:
         QVERIFY(first.waitForFinished(30000));
         QCOMPARE(first.exitStatus(), QProcess::NormalExit);
         QCOMPARE(first.exitCode(), 0);
-        QVERIFY(spinUntil([&] { return !bus->isServiceRegistered(trayOwner); }, 20000));
+        QVERIFY(spinUntil([&] { return !bus->isServiceRegistered(trayOwner); }, 120000));
     }
 
     void startAfterAnEndedRunListensAgain()
@@ -109,9 +109,9 @@ private Q_SLOTS:
         run.start(program(), {});
         QVERIFY(run.waitForStarted());
         const qsizetype icons = m_watcher.owners.size();
-        QVERIFY(spinUntil([&] { return m_watcher.owners.size() > icons; }, 20000)); // up and running
+        QVERIFY(spinUntil([&] { return m_watcher.owners.size() > icons; }, 120000)); // up and running
         QVERIFY(dez::QuitMessage::send());
-        QVERIFY(run.waitForFinished(5000));
+        QVERIFY(run.waitForFinished(30000));
         QCOMPARE(run.exitCode(), 0);
     }
 

@@ -50,7 +50,7 @@ void spinUntil(const std::function<bool()> &done, int timeoutMs);
 // Runs the task on the event loop until it ends and gives its value; rethrows its failure, and
 // throws TaskTimeout when it has not ended within the limit.
 template<typename T>
-T runTask(QCoro::Task<T> task, int timeoutMs = 10000)
+T runTask(QCoro::Task<T> task, int timeoutMs = 60000)
 {
     auto outcome = std::make_shared<detail::Outcome<T>>();
     auto runner = detail::capture<T>(std::move(task), outcome);

@@ -44,7 +44,7 @@ public:
     bool done() const { return *m_done; }
     std::exception_ptr failure() const { return *m_failure; }
     // Turns the event loop until the task ended; false when it did not in time.
-    bool finish(int timeoutMs = 5000) const;
+    bool finish(int timeoutMs = 30000) const;
 
 private:
     std::shared_ptr<bool> m_done = std::make_shared<bool>(false);

@@ -424,7 +424,8 @@ private Q_SLOTS:
     void aConfirmedRenewalEndsTheRepeats()
     {
         CommandHubTiming timing = quick();
-        timing.lifetimeScale = 0.005;
+        // Renewal after 100 ms, repeated every second: the confirmation has that long to arrive.
+        timing.lifetimeScale = 0.1;
         CommandFixture c(timing);
         c.script->lifetimeMs = 61000;
         QVERIFY(c.f.started);
@@ -435,7 +436,7 @@ private Q_SLOTS:
         renewed.insert(QStringLiteral("type"), QStringLiteral("command-renewed"));
         c.socket()->sendJson(renewed);
         QVERIFY(spinUntil([&] { return c.hub->expiryDelayMs() == std::optional<qint64>(300000); }));
-        QTest::qWait(200);
+        QTest::qWait(2500); // past two repeats that would have come
         QCOMPARE(c.script->renewals.size(), 1);
         QVERIFY(c.hub->isReady());
     }
