@@ -18,6 +18,7 @@
 #include <QThreadPool>
 #include <QtConcurrent>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -113,9 +114,8 @@ std::optional<NativeChartDocument> scanEarlier(const QString &support, const Nat
         try {
             decoded = decodeFor(*bytes, identity);
         } catch (const std::exception &) {
-            if (!found)
-                throw NativeAnalysisLayoutRestoreException(kRestoreBroken);
-            continue; // a second match that does not decode changes nothing: one is restorable
+            // Whichever sorts first, a match that does not decode may be the member's chart.
+            throw NativeAnalysisLayoutRestoreException(kRestoreBroken);
         }
         if (found)
             throw NativeAnalysisLayoutRestoreException(kSeveral);
@@ -318,6 +318,7 @@ struct NativeLayoutSession::Shared {
     qint64 saveSequence = 0;
     bool disposed = false;
     bool restoreFailed = false;
+    qint64 heldAt = -1; // the newest open whose saved layout is kept: its saves are held even after dispose
     bool edited = false;
     bool lastSaveSucceeded = true;
     SharedTask<void> lastSave = SharedTask<void>::start(nothing());
@@ -375,6 +376,7 @@ QCoro::Task<> NativeLayoutSession::runOpen(std::shared_ptr<Shared> shared, Nativ
     }
     const bool still = !shared->disposed && shared->generation == generation;
     if (failure) {
+        shared->heldAt = std::max(shared->heldAt, generation);
         if (still) {
             shared->restoreFailed = true;
             if (shared->onFailure)
@@ -389,6 +391,7 @@ QCoro::Task<> NativeLayoutSession::runOpen(std::shared_ptr<Shared> shared, Nativ
     } catch (const std::exception &) {
         // A layout the chart cannot apply is kept as it is, like one that cannot be read.
         shared->restoreFailed = true;
+        shared->heldAt = std::max(shared->heldAt, generation);
         if (!shared->disposed && shared->onFailure)
             shared->onFailure(kRestoreFailed);
         throw;
@@ -415,11 +418,11 @@ QCoro::Task<> NativeLayoutSession::runSave(std::shared_ptr<Shared> shared, Nativ
         const SharedTask<void> restore = shared->restoreDone;
         co_await restore.wait();
     } catch (const std::exception &) {
-        // The open reported its own failure; the save goes by restoreFailed below.
+        // The open reported its own failure; the save goes by heldAt below.
     }
     if (!shared->current(generation, sequence))
         co_return;
-    if (shared->restoreFailed) {
+    if (shared->heldAt == generation) {
         if (!shared->disposed && shared->onFailure)
             shared->onFailure(kHeld);
         co_return;

@@ -91,9 +91,9 @@ private:
 
 // The autosave companion of one chart view: restores the saved layout when a chart opens (never
 // over the member's edits), writes only the newest requested layout, and holds autosave while the
-// saved layout is unreadable or refused by the chart, so that file is never overwritten. A save
-// already requested when the session is disposed is still written; nothing is told to the
-// callbacks after dispose.
+// saved layout is unreadable or refused by the chart, so that file is never overwritten, also
+// when the read ends after dispose. Otherwise a save already requested when the session is
+// disposed is still written; nothing is told to the callbacks after dispose.
 class NativeLayoutSession : public QObject {
     Q_OBJECT
 public:

@@ -15,6 +15,8 @@
 #include <QThreadPool>
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace dez;
 using namespace dez::testing;
 
@@ -189,28 +191,35 @@ private Q_SLOTS:
 
     void ambiguousEarlierChartsAreNotGuessed_data()
     {
-        QTest::addColumn<int>("matching");
-        QTest::addColumn<bool>("broken");
+        // One letter per matching file in the order of their names: g decodes, b does not.
+        QTest::addColumn<QByteArray>("files");
         QTest::addColumn<QString>("sentence");
-        QTest::newRow("two matches") << 2 << false
+        const QString broken = "A previous native chart could not be restored safely. The original file is retained; reconnect its original account or review its saved layout.";
+        QTest::newRow("two matches") << QByteArray("gg")
                                      << "Several previous native charts match this account. Reconnect the original broker account to choose the correct saved chart. Original files are retained.";
-        QTest::newRow("one that does not decode") << 1 << true
-                                                  << "A previous native chart could not be restored safely. The original file is retained; reconnect its original account or review its saved layout.";
-        QTest::newRow("501 candidates") << 501 << false
+        QTest::newRow("one that does not decode") << QByteArray("b") << broken;
+        QTest::newRow("a good one, then one that does not decode") << QByteArray("gb") << broken;
+        QTest::newRow("one that does not decode, then a good one") << QByteArray("bg") << broken;
+        QTest::newRow("501 candidates") << QByteArray(501, 'g')
                                         << "Too many previous native charts to resolve automatically. Reconnect the original account to restore its chart.";
     }
     void ambiguousEarlierChartsAreNotGuessed()
     {
-        QFETCH(int, matching);
-        QFETCH(bool, broken);
+        QFETCH(QByteArray, files);
         QFETCH(QString, sentence);
         TempFolders folders;
         NativeLayoutRepository repo;
-        QByteArray text = layout(1).encode().toUtf8();
-        if (broken)
-            text.replace("\"drawings\":[", "\"drawings\":[7,");
-        for (int i = 0; i < matching; ++i)
-            plant(folders, broker(QString::number(7000 + i)), text);
+        const QByteArray good = layout(1).encode().toUtf8();
+        QByteArray broken = good;
+        broken.replace("\"drawings\":[", "\"drawings\":[7,");
+        QList<NativeChartIdentity> identities;
+        for (int i = 0; i < files.size(); ++i)
+            identities.append(broker(QString::number(7000 + i)));
+        std::sort(identities.begin(), identities.end(), [](const NativeChartIdentity &a, const NativeChartIdentity &b) {
+            return NativeLayoutRepository::fileName(a) < NativeLayoutRepository::fileName(b);
+        });
+        for (int i = 0; i < files.size(); ++i)
+            plant(folders, identities[i], files[i] == 'b' ? broken : good);
         const QStringList before = QDir(folderOf(folders)).entryList(QDir::Files);
         QCOMPARE(failureSentence<NativeAnalysisLayoutRestoreException>([&] { runTask(repo.readAnalysis(analysis(), std::nullopt)); }),
                  sentence);
@@ -295,6 +304,35 @@ private Q_SLOTS:
         QFile file(folderOf(folders) + u'/' + NativeLayoutRepository::fileName(analysis()));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), oversize);
+    }
+
+    // The member edits while the read is under way and closes the chart before it ends.
+    void anUnreadableLayoutHoldsAutosaveAfterDispose_data()
+    {
+        QTest::addColumn<QByteArray>("saved");
+        QTest::newRow("oversize") << QByteArray(NativeLayoutRepository::kMostFileBytes + 1, ' ');
+        QByteArray damaged = layout(1).encode().toUtf8();
+        damaged.replace("\"drawings\":[", "\"drawings\":[7,");
+        QTest::newRow("does not decode") << damaged;
+    }
+    void anUnreadableLayoutHoldsAutosaveAfterDispose()
+    {
+        QFETCH(QByteArray, saved);
+        TempFolders folders;
+        auto repo = std::make_shared<NativeLayoutRepository>();
+        plant(folders, analysis(), saved);
+        Session x(repo);
+        PoolHold hold;
+        RunningTask opening(x.session.open(analysis()));
+        RunningTask saving(x.session.save(layout(3)));
+        x.session.dispose();
+        hold.release();
+        QVERIFY(opening.finish() && saving.finish());
+        runTask(repo->settled());
+        QVERIFY(x.failures.isEmpty());
+        QFile file(folderOf(folders) + u'/' + NativeLayoutRepository::fileName(analysis()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), saved);
     }
 
     // A layout that reads but that the chart cannot apply is kept like an unreadable one.

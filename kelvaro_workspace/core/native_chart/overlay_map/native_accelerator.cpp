@@ -11,9 +11,11 @@ namespace dez {
 std::optional<NativeAcceleratorCaption> NativeAcceleratorCaption::read(const QJsonObject &overlay)
 {
     static const QRegularExpression keyPattern(QStringLiteral("^velmora(Bull|Bear)Ax:"));
-    static const QRegularExpression head(QStringLiteral("^(BuAx|BeAx)([+-])$"));
-    static const QRegularExpression delta(QStringLiteral("^(?:D:|\u0394\\s*)([+-]?\\d+(?:\\.\\d+)?[KM]?)$"));
-    static const QRegularExpression ratio(QStringLiteral("^R:(\\d+(?:\\.\\d+)?)x(?: D:(\\d+(?:\\.\\d+)?)x)?$"));
+    static const QRegularExpression head(QRegularExpression::anchoredPattern(QStringLiteral("(BuAx|BeAx)([+-])")));
+    static const QRegularExpression delta(
+        QRegularExpression::anchoredPattern(QStringLiteral("(?:D:|\u0394\\s*)([+-]?\\d+(?:\\.\\d+)?[KM]?)")));
+    static const QRegularExpression ratio(QRegularExpression::anchoredPattern(
+        QStringLiteral("R:(\\d+(?:\\.\\d+)?)x(?: D:(\\d+(?:\\.\\d+)?)x)?")));
     const QString key = textValue(overlay.value(u"key"), QString());
     const QString type = textValue(overlay.value(u"type"), QString());
     if (!keyPattern.match(key).hasMatch() || (type != u"arrow_up" && type != u"arrow_down"))

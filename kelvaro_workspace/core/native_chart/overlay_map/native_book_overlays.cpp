@@ -60,7 +60,9 @@ std::optional<double> brokerTradeTime(const QJsonValue &value)
     QString text = value.toString();
     if (text.isEmpty() || text.size() > 60)
         return std::nullopt;
-    static const QRegularExpression zone(QStringLiteral("[Zz]|[+-]\\d\\d:\\d\\d$"));
+    // The text ends in a zone designator.
+    static const QRegularExpression zone(
+        QRegularExpression::anchoredPattern(QStringLiteral(".*(?:[Zz]|[+-]\\d\\d:\\d\\d)")));
     if (!zone.match(text).hasMatch())
         text.append(u'Z');
     const auto micros = isoInstantMicros(text);

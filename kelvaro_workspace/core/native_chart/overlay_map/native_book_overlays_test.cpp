@@ -84,6 +84,8 @@ private Q_SLOTS:
                                            << 2010.0 << 1709262000.0 << "#007f73";
         QTest::newRow("an offset without colon does not read")
             << "2024-03-01T10:00:00+0700" << "2024-03-01T11:30:00+0700" << "buy" << 2010.0 << 0.0 << "";
+        QTest::newRow("a line break after the zone")
+            << "2024-03-01T10:00:00+07:00\n" << "2024-03-01T11:30:00+07:00" << "buy" << 2010.0 << 0.0 << "";
         QTest::newRow("closed before opened") << "2024-03-01T11:00:00Z" << "2024-03-01T10:00:00Z" << "buy" << 2010.0
                                               << 0.0 << "";
         QTest::newRow("equal times are drawn") << "2024-03-01T10:00:00Z" << "2024-03-01T10:00:00Z" << "buy"

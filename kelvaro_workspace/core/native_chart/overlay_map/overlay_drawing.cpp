@@ -132,7 +132,7 @@ void paintOverlay(QPainter &canvas, const ChartGeometry &geometry, const QJsonOb
         const QColor fill = withOpacity(overlayColor(textValue(properties.value(u"backgroundColor"), kDefaultColour)),
                                         1 - transparency / 100);
         canvas.fillRect(QRectF(a, b).normalized(), fill);
-        static const QRegularExpression sixDigits(QStringLiteral("^#[0-9a-fA-F]{6}$"));
+        static const QRegularExpression sixDigits(QRegularExpression::anchoredPattern(QStringLiteral("#[0-9a-fA-F]{6}")));
         const QJsonValue outline = properties.value(u"color");
         if (outlines && outline.isString() && sixDigits.match(outline.toString()).hasMatch()) {
             canvas.save();

@@ -83,6 +83,7 @@ private Q_SLOTS:
         QTest::newRow("six digits") << "#14856c" << true;
         QTest::newRow("eight digits") << "#8014856c" << false;
         QTest::newRow("rgb form") << "rgb(1, 2, 3)" << false;
+        QTest::newRow("six digits and a line break") << "#14856c\n" << false;
     }
     void rectangleIsOutlinedOnlyInSixDigitColours()
     {

@@ -59,6 +59,8 @@ private Q_SLOTS:
         QTest::newRow("delta sign form") << "arrow_down" << "BeAx-\n\u0394 -40" << "\u0394 -40";
         QTest::newRow("family against the arrow") << "arrow_down" << "BuAx+\nD:+1" << "";
         QTest::newRow("four lines") << "arrow_up" << "BuAx+\nD:+1\nR:2x\nmore" << "";
+        QTest::newRow("a line break after two lines") << "arrow_up" << "BuAx+\nD:+1\n" << "";
+        QTest::newRow("a line break after three lines") << "arrow_up" << "BuAx+\nD:+1\nR:2x\n" << "";
         QTest::newRow("another unit") << "arrow_up" << "BuAx+\nD:+1.2B" << "";
         QTest::newRow("a text overlay") << "text" << "BuAx+\nD:+1" << "";
     }
