@@ -169,7 +169,7 @@ void ReviewDialog::reject()
     // While the submit runs the dialog stays, also against the system's back action.
     if (m_state->review() && m_state->review()->submitting)
         return;
-    m_state->closeReview();
+    m_state->leaveReview();
     QDialog::reject();
 }
 

@@ -597,35 +597,49 @@ QCoro::Task<> DezTerminalApi::dismiss(SessionRef session, AccountCatalog catalog
     co_await m_journal->clear(member, account.id);
 }
 
-QCoro::Task<bool> DezTerminalApi::dismissStale(SessionRef session, AccountCatalog catalog, TerminalState state)
+QCoro::Task<bool> DezTerminalApi::dismissStale(SessionRef session, AccountCatalog catalog, TerminalState state,
+                                               bool unreadableToo)
 {
     check(session, catalog, state.account());
     if (m_busy)
         throw AuthFailure(kFollowCurrent);
     const QString member = session->identity.id;
     const DezAccount account = state.account();
-    const std::optional<QJsonObject> entry = co_await m_journal->read(member, account.id);
-    if (!entry)
+    const std::optional<QJsonValue> seen = co_await m_journal->stored(member, account.id);
+    if (!seen)
         co_return false;
+    const bool unreadable = !FileTradeJournal::validEntry(*seen);
+    if (unreadable && !unreadableToo)
+        throw FormatError(QStringLiteral("The saved request needs review."));
+    const QJsonObject entry = seen->toObject();
     TerminalState fresh = co_await this->state(session, catalog, account, state.instrument(), state.symbol());
     if (m_busy)
         throw AuthFailure(kFollowCurrent);
-    const QString stage = textOf(*entry, QLatin1String("stage"));
-    const QList<QJsonObject> matches = historyOf(fresh, textOf(*entry, QLatin1String("id")));
-    if (matches.size() > 1)
-        throw AuthFailure(kFollowBroker);
-    if (matches.size() == 1) {
-        const QString status = textOf(matches.first(), QLatin1String("status"));
-        // A preview never becomes an order by itself, and a final result is settled; anything
-        // else may still reach the broker.
-        if (!terminalStatus(status) && !(stage == u"preview" && status == u"preview"))
+    if (unreadable) {
+        // Its id cannot be read, so any request of the account still on its way keeps it.
+        for (const QJsonObject &record : strict::objects(fresh.trading().value(u"history"), 400)) {
+            const QString status = textOf(record, QLatin1String("status"));
+            if (!terminalStatus(status) && status != u"preview")
+                throw AuthFailure(kFollowBroker);
+        }
+    } else {
+        const QString stage = textOf(entry, QLatin1String("stage"));
+        const QList<QJsonObject> matches = historyOf(fresh, textOf(entry, QLatin1String("id")));
+        if (matches.size() > 1)
             throw AuthFailure(kFollowBroker);
-    } else if (stage != u"preview") {
-        // A submit was sent: only the server's record of it may clear it.
-        throw AuthFailure(kSentOrder);
+        if (matches.size() == 1) {
+            const QString status = textOf(matches.first(), QLatin1String("status"));
+            // A preview never becomes an order by itself, and a final result is settled; anything
+            // else may still reach the broker.
+            if (!terminalStatus(status) && !(stage == u"preview" && status == u"preview"))
+                throw AuthFailure(kFollowBroker);
+        } else if (stage != u"preview") {
+            // A submit was sent: only the server's record of it may clear it.
+            throw AuthFailure(kSentOrder);
+        }
     }
-    co_await m_journal->clear(member, account.id);
-    co_return true;
+    // A request written while the server was read was not judged here.
+    co_return co_await m_journal->clearIf(member, account.id, *seen);
 }
 
 } // namespace dez::terminal

@@ -75,8 +75,11 @@ public:
     // Reads the server's history, then clears a journal entry that it shows can never become an
     // order: a preview the server has no record of, a preview of any engine, or a request the
     // server reports final. Gives whether the entry went; a request still in flight, or a sent
-    // one the server does not know, stays with a sentence.
-    QCoro::Task<bool> dismissStale(SessionRef session, AccountCatalog catalog, TerminalState state);
+    // one the server does not know, stays with a sentence. An entry nobody can read (as another
+    // version may leave) goes only when the member asks (unreadableToo) and the server shows no
+    // request of the account that may still reach the broker.
+    QCoro::Task<bool> dismissStale(SessionRef session, AccountCatalog catalog, TerminalState state,
+                                   bool unreadableToo = false);
 
     bool busy() const { return m_busy; }
     const QString &viewAccount() const { return m_viewAccount; }

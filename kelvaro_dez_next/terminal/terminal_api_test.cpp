@@ -13,6 +13,8 @@
 #include "testing/temp_folders.h"
 #include "testing/test_main.h"
 
+#include <QFile>
+#include <QJsonDocument>
 #include <QtTest>
 
 using namespace dez;
@@ -203,6 +205,55 @@ private Q_SLOTS:
             QCOMPARE(got, outcome);
             QVERIFY(journalEntry().has_value());
         }
+    }
+
+    void unreadableEntries_data()
+    {
+        QTest::addColumn<bool>("byMember");
+        QTest::addColumn<QString>("serverStatus"); // empty: the server holds no request
+        QTest::addColumn<QString>("outcome");
+        const QString inFlight = QStringLiteral("Follow the broker request before another review.");
+        QTest::newRow("read by itself") << false << "" << "The saved request needs review.";
+        QTest::newRow("member, nothing on record") << true << "" << "cleared";
+        QTest::newRow("member, a final request on record") << true << "filled" << "cleared";
+        QTest::newRow("member, a request in flight") << true << "submitted" << inFlight;
+    }
+    // An entry of a form this version does not know (here one with a key more) names no request
+    // it can follow; the member may clear it once the server shows nothing on its way.
+    void unreadableEntries()
+    {
+        QFETCH(bool, byMember);
+        QFETCH(QString, serverStatus);
+        QFETCH(QString, outcome);
+        const QJsonObject later{{QStringLiteral("id"), kRequestId},
+                                {QStringLiteral("generation"), TerminalRoutes::kGeneration},
+                                {QStringLiteral("createdAt"), clock->nowMillis()},
+                                {QStringLiteral("stage"), QStringLiteral("submit")},
+                                {QStringLiteral("version"), 2}};
+        QFile file(FileTradeJournal::file());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(QJsonObject{{FileTradeJournal::key(kMember, kAccount), later}}).toJson());
+        file.close();
+        if (!serverStatus.isEmpty()) {
+            QJsonObject record = routes->previewRecord(QStringLiteral("bbbbbbbb-bbbb-4ccc-8ddd-eeeeeeeeeeee"),
+                                                       QJsonObject{{QStringLiteral("symbol"), QStringLiteral("XAUUSD")}});
+            record.insert(QStringLiteral("status"), serverStatus);
+            routes->history.insert(kAccount, QJsonArray{record});
+        }
+        const TerminalState state = readState();
+        const int reads = server->count(QStringLiteral("GET"), QStringLiteral("/api/trading"));
+        const QString got = failureOf(api->dismissStale(session, catalog, state, byMember));
+        const auto left = runTask(api->journal().stored(kMember, kAccount));
+        if (outcome == u"cleared") {
+            QCOMPARE(got, QStringLiteral("<passed>"));
+            QCOMPARE(left, std::nullopt);
+        } else {
+            QCOMPARE(got, outcome);
+            QCOMPARE(left, std::optional<QJsonValue>(later));
+        }
+        // The member's clearing always follows a server read of its own.
+        if (byMember)
+            QCOMPARE(server->count(QStringLiteral("GET"), QStringLiteral("/api/trading")), reads + 1);
     }
 
     void checkRefusesAnOldSession()

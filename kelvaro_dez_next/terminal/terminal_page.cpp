@@ -450,7 +450,7 @@ QWidget *TerminalPage::buildTicket()
     connect(m_openReview, &QPushButton::clicked, this, &TerminalPage::review);
     // dismiss and loadBook show their own failures in the ticket.
     connect(m_cancelReview, &QPushButton::clicked, this, [this] { startDetached(m_state->dismiss()); });
-    connect(m_refreshResult, &QPushButton::clicked, this, [this] { startDetached(m_state->loadBook()); });
+    connect(m_refreshResult, &QPushButton::clicked, this, [this] { startDetached(m_state->loadBook(true)); });
     request->addWidget(m_openReview);
     request->addWidget(m_cancelReview);
     request->addWidget(m_refreshResult);

@@ -266,10 +266,10 @@ QCoro::Task<> TerminalPageState::refresh()
 {
     if (!m_seed)
         startDetached(retrySeed()); // shows its own failure
-    co_await loadBook();
+    co_await loadBook(true);
 }
 
-QCoro::Task<> TerminalPageState::loadBook()
+QCoro::Task<> TerminalPageState::loadBook(bool byMember)
 {
     if (!m_live || m_bookLoading || m_closed)
         co_return;
@@ -287,14 +287,44 @@ QCoro::Task<> TerminalPageState::loadBook()
         TerminalState next = co_await std::move(reading);
         if (!self || !current())
             co_return;
-        auto recovering = m_api->recover(m_session, next);
-        std::optional<TradeIntent> recovered = co_await std::move(recovering);
+        // An entry that cannot be followed (an earlier engine's, one nobody can read) keeps the
+        // ticket locked but not the book; the server read below decides whether it may go.
+        std::optional<TradeIntent> recovered;
+        std::optional<QString> held;
+        try {
+            auto recovering = m_api->recover(m_session, next);
+            recovered = co_await std::move(recovering);
+        } catch (const AuthFailure &e) {
+            held = e.sentence();
+        } catch (const FormatError &e) {
+            held = e.sentence().isEmpty() ? kGeneric : e.sentence();
+        }
         if (!self || !current())
             co_return;
-        auto checking = m_api->hasPending(m_session, *m_account);
-        const bool pending = co_await std::move(checking);
+        bool pending = true;
+        try {
+            auto checking = m_api->hasPending(m_session, *m_account);
+            pending = co_await std::move(checking);
+        } catch (const FormatError &) {
+            // an entry nobody can read counts as outstanding; its sentence is in held
+        }
         if (!self || !current())
             co_return;
+        bool cleared = false;
+        if (pending && !recovered && !m_busy && !m_api->busy()) {
+            try {
+                auto settling = m_api->dismissStale(m_session, m_catalog, next, byMember);
+                cleared = co_await std::move(settling);
+            } catch (const std::exception &) {
+                held = message(std::current_exception()); // why the entry stays, shown in the ticket
+            }
+            if (!self || !current())
+                co_return;
+            if (cleared) {
+                pending = false;
+                held.reset();
+            }
+        }
 
         if (!m_state && m_stopField == u"5000" && m_instrument == u"XAU_USD") {
             const auto point = number(next.spec().value(u"point"));
@@ -310,7 +340,9 @@ QCoro::Task<> TerminalPageState::loadBook()
         m_pending = pending;
         if (recovered && (!m_intent || !m_intent->terminal()))
             m_intent = std::move(recovered);
-        m_bookError.reset();
+        else if (cleared && m_intent && !m_intent->terminal())
+            m_intent.reset(); // its entry is gone: it can be neither confirmed nor followed
+        m_bookError = held;
         m_accessRefused = false;
         if (!m_watch || engineChanged)
             listen(*m_state);
@@ -652,6 +684,16 @@ void TerminalPageState::closeReview()
     m_review.reset();
     Q_EMIT reviewEnded();
     Q_EMIT changed();
+}
+
+void TerminalPageState::leaveReview()
+{
+    if (!m_review || m_review->submitting)
+        return;
+    closeReview();
+    // A preview the server no longer holds would leave the ticket locked with nothing to
+    // cancel; the book read clears it once the server shows it can never become an order.
+    startDetached(loadBook(true)); // shows its own failure
 }
 
 QCoro::Task<> TerminalPageState::submit()

@@ -63,7 +63,9 @@ public:
     void close();
 
     QCoro::Task<> boot();
-    QCoro::Task<> loadBook();
+    // Reads the account state and follows or settles the saved request. Only the member
+    // (byMember) may clear an entry nobody can read.
+    QCoro::Task<> loadBook(bool byMember = false);
     QCoro::Task<> loadChart();
     void listen(const TerminalState &state);
     void stopStreams();
@@ -89,6 +91,8 @@ public:
     bool openReview();
     void setConsent(bool consent);
     void closeReview();
+    // The member dismissed the review: it closes and the book is read again.
+    void leaveReview();
     QCoro::Task<> submit();
     const std::optional<ReviewKeep> &review() const { return m_review; }
 

@@ -24,6 +24,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -428,6 +430,99 @@ private Q_SLOTS:
         QCOMPARE(server->count(QStringLiteral("POST"), QStringLiteral("/api/trading")), 1);
         QTest::qWait(1100); // the page's one-second repaint
         QVERIFY(!page->openReviewButton()->isVisibleTo(page.get()));
+    }
+
+    void savedRequestsThatCannotBeFollowedLeaveTheBookShown_data()
+    {
+        QTest::addColumn<QString>("generation");
+        QTest::addColumn<QString>("stage");
+        QTest::addColumn<QString>("serverStatus"); // empty: the server has no record of it
+        QTest::addColumn<bool>("readable");
+        const QString current = TerminalRoutes::kGeneration;
+        QTest::newRow("earlier engine's preview") << kNewGeneration << "preview" << "" << true;
+        QTest::newRow("earlier engine's filled submit") << kNewGeneration << "submit" << "filled" << true;
+        QTest::newRow("preview the server never got") << current << "preview" << "" << true;
+        QTest::newRow("entry of another version") << current << "submit" << "" << false;
+    }
+    // The book shows whatever the journal holds; the entry goes once the server read shows it
+    // can never become an order, and one nobody can read only when the member refreshes.
+    void savedRequestsThatCannotBeFollowedLeaveTheBookShown()
+    {
+        QFETCH(QString, generation);
+        QFETCH(QString, stage);
+        QFETCH(QString, serverStatus);
+        QFETCH(bool, readable);
+        const QString id = QStringLiteral("aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee");
+        QJsonObject entry{{QStringLiteral("id"), id},
+                          {QStringLiteral("generation"), generation},
+                          {QStringLiteral("createdAt"), clock->nowMillis()},
+                          {QStringLiteral("stage"), stage}};
+        if (!readable)
+            entry.insert(QStringLiteral("version"), 2);
+        QFile file(FileTradeJournal::file());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(QJsonObject{{FileTradeJournal::key(kMember, kAccount), entry}}).toJson());
+        file.close();
+        if (!serverStatus.isEmpty()) {
+            QJsonObject record = routes->previewRecord(id, QJsonObject{{QStringLiteral("symbol"), QStringLiteral("XAUUSD")}});
+            record.insert(QStringLiteral("generation"), generation);
+            record.insert(QStringLiteral("status"), serverStatus);
+            routes->history.insert(kAccount, QJsonArray{record});
+        }
+        const auto saved = [this] { return runTask(api->journal().stored(kMember, kAccount)); };
+
+        openPage();
+        QVERIFY(page->ticketNotice().isEmpty());
+        if (!readable) {
+            QVERIFY(state()->pending());
+            QCOMPARE(state()->bookError(), std::optional<QString>(QStringLiteral("The saved request needs review.")));
+            QVERIFY(!page->reviewBuyButton()->isEnabled());
+            QCOMPARE(saved(), std::optional<QJsonValue>(entry));
+            page->refreshButton()->click();
+            QTRY_VERIFY(!state()->pending());
+        }
+        QVERIFY(!state()->pending());
+        QCOMPARE(state()->bookError(), std::nullopt);
+        QCOMPARE(saved(), std::nullopt);
+        QVERIFY(page->reviewBuyButton()->isEnabled());
+        QCOMPARE(server->count(QStringLiteral("POST"), QStringLiteral("/api/trading")), 0);
+    }
+
+    void dismissingTheReviewSettlesAPreviewTheServerLacks_data()
+    {
+        QTest::addColumn<bool>("serverKeeps");
+        QTest::newRow("the server has no record of it") << false;
+        QTest::newRow("the server holds it") << true;
+    }
+    // Going back from the review reads the server: a preview it lacks can never be confirmed and
+    // no longer locks the ticket, while one it holds stays open for another look.
+    void dismissingTheReviewSettlesAPreviewTheServerLacks()
+    {
+        QFETCH(bool, serverKeeps);
+        openPage();
+        runTask(state()->prepare(QStringLiteral("buy")));
+        page->review();
+        ReviewDialog *dialog = page->reviewDialog();
+        QVERIFY(dialog);
+        if (!serverKeeps)
+            routes->history.remove(kAccount);
+        QTest::mouseClick(dialog->backButton(), Qt::LeftButton);
+        QTRY_VERIFY(!state()->bookLoading());
+        QVERIFY(!state()->review());
+        const auto saved = runTask(api->journal().read(kMember, kAccount));
+        if (serverKeeps) {
+            QVERIFY(state()->pending());
+            QVERIFY(state()->intent() && state()->intent()->reviewed());
+            QVERIFY(page->openReviewButton()->isVisibleTo(page.get()));
+            QVERIFY(saved.has_value());
+        } else {
+            QVERIFY(!state()->pending());
+            QVERIFY(!state()->intent());
+            QCOMPARE(state()->bookError(), std::nullopt);
+            QCOMPARE(saved, std::nullopt);
+            QVERIFY(page->reviewBuyButton()->isEnabled());
+        }
+        QCOMPARE(server->count(QStringLiteral("POST"), QStringLiteral("/api/trading")), 1);
     }
 
     void layoutChangesAtAThousandPixels_data()

@@ -72,6 +72,25 @@ QCoro::Task<std::optional<QJsonObject>> readNow(QString key)
     co_return entry.toObject();
 }
 
+QCoro::Task<std::optional<QJsonValue>> storedNow(QString key)
+{
+    const QJsonObject map = all(FileTradeJournal::file());
+    if (!map.contains(key))
+        co_return std::nullopt;
+    co_return map.value(key);
+}
+
+QCoro::Task<bool> clearIfNow(QString key, QJsonValue seen)
+{
+    const QString path = FileTradeJournal::file();
+    QJsonObject map = all(path);
+    if (!map.contains(key) || map.value(key) != seen)
+        co_return false;
+    map.remove(key);
+    store(path, map);
+    co_return true;
+}
+
 QCoro::Task<> changeNow(QString key, std::optional<QJsonObject> entry)
 {
     const QString path = FileTradeJournal::file();
@@ -118,6 +137,11 @@ QCoro::Task<std::optional<QJsonObject>> FileTradeJournal::read(QString memberId,
     return m_chain.run<std::optional<QJsonObject>>([k = key(memberId, accountId)] { return readNow(k); });
 }
 
+QCoro::Task<std::optional<QJsonValue>> FileTradeJournal::stored(QString memberId, QString accountId)
+{
+    return m_chain.run<std::optional<QJsonValue>>([k = key(memberId, accountId)] { return storedNow(k); });
+}
+
 QCoro::Task<> FileTradeJournal::write(QString memberId, QString accountId, QJsonObject entry)
 {
     if (!validEntry(entry))
@@ -131,6 +155,11 @@ QCoro::Task<> FileTradeJournal::write(QString memberId, QString accountId, QJson
 QCoro::Task<> FileTradeJournal::clear(QString memberId, QString accountId)
 {
     return m_chain.run<void>([k = key(memberId, accountId)] { return changeNow(k, std::nullopt); });
+}
+
+QCoro::Task<bool> FileTradeJournal::clearIf(QString memberId, QString accountId, QJsonValue seen)
+{
+    return m_chain.run<bool>([k = key(memberId, accountId), seen] { return clearIfNow(k, seen); });
 }
 
 } // namespace dez::terminal

@@ -26,9 +26,14 @@ public:
     // The entry, or none. Throws FormatError "The saved request needs review." for a malformed
     // entry; a file that cannot be read at all is set aside (see all()).
     QCoro::Task<std::optional<QJsonObject>> read(QString memberId, QString accountId);
+    // What is kept under the key in whatever form, valid or not, or none.
+    QCoro::Task<std::optional<QJsonValue>> stored(QString memberId, QString accountId);
     // Refuses a malformed entry, and a journal that would grow past its limits, before storing.
     QCoro::Task<> write(QString memberId, QString accountId, QJsonObject entry);
     QCoro::Task<> clear(QString memberId, QString accountId);
+    // Clears the entry only while it is still the one seen; gives whether it went. A request
+    // written meanwhile stays.
+    QCoro::Task<bool> clearIf(QString memberId, QString accountId, QJsonValue seen);
 
     // The journal file in the application-support folder (created first).
     static QString file();

@@ -73,6 +73,29 @@ private Q_SLOTS:
         QVERIFY(readFile().contains("[\\\"m1\\\",\\\"a1\\\"]"));
     }
 
+    // Only the entry that was judged goes; one written meanwhile, or an unreadable one another
+    // version left, is told apart by its stored form.
+    void clearIfTakesOnlyTheEntrySeen()
+    {
+        FileTradeJournal journal;
+        const QString m = QStringLiteral("m1");
+        const QString a = QStringLiteral("a1");
+        runTask(journal.write(m, a, entry()));
+        const auto seen = runTask(journal.stored(m, a));
+        QCOMPARE(seen, std::optional<QJsonValue>(entry()));
+        runTask(journal.write(m, a, entry(QStringLiteral("submit"))));
+        QVERIFY(!runTask(journal.clearIf(m, a, *seen)));
+        QCOMPARE(runTask(journal.read(m, a)), entry(QStringLiteral("submit")));
+
+        QJsonObject later = entry();
+        later.insert(QStringLiteral("version"), 2);
+        writeFile(QJsonDocument(QJsonObject{{FileTradeJournal::key(m, a), later}}).toJson());
+        QCOMPARE(runTask(journal.stored(m, a)), std::optional<QJsonValue>(later));
+        QVERIFY(runTask(journal.clearIf(m, a, later)));
+        QCOMPARE(runTask(journal.stored(m, a)), std::nullopt);
+        QVERIFY(!runTask(journal.clearIf(m, a, later)));
+    }
+
     void clearWithoutFileLeavesEmptyObject()
     {
         FileTradeJournal journal;
