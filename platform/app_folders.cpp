@@ -11,6 +11,8 @@
 
 namespace dez {
 
+const QString AppFolderFailure::kTemporary = QStringLiteral("The temporary folder could not be made.");
+
 namespace {
 QString g_support;
 QString g_temporary;
@@ -59,9 +61,10 @@ QString AppFolders::support()
 
 QString AppFolders::temporary()
 {
-    if (!g_temporary.isEmpty())
-        return ensured(g_temporary);
-    return privateTemporary();
+    const QString path = g_temporary.isEmpty() ? privateTemporary() : g_temporary;
+    if (path.isEmpty() || !QDir().mkpath(path))
+        throw AppFolderFailure(AppFolderFailure::kTemporary);
+    return path;
 }
 
 void AppFolders::setOverride(const QString &support, const QString &temporary)

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -51,6 +52,23 @@ private Q_SLOTS:
             QVERIFY(!folder.startsWith(home.path())); // the planted link is not followed
         else
             QCOMPARE(folder, expected);
+    }
+
+    void temporaryFolderThatCannotBeMadeFailsWithItsSentence()
+    {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QFile plain(QDir(home.path()).filePath(QStringLiteral("plain")));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        AppFolders::setOverride({}, QDir(plain.fileName()).filePath(QStringLiteral("temporary")));
+        const auto restore = qScopeGuard([] { AppFolders::setOverride({}, {}); });
+        try {
+            AppFolders::temporary();
+            QFAIL("a folder under a plain file was given");
+        } catch (const AppFolderFailure &failure) {
+            QCOMPARE(failure.sentence(), QStringLiteral("The temporary folder could not be made."));
+        }
     }
 };
 

@@ -48,12 +48,11 @@ QJsonObject dezBotSettings(const QString &botId, QJsonObject settings)
 {
     if (botId != u"tavio-quick-scalp" || !settings.contains(kDisasterStop))
         return settings;
+    // Dropping the key would leave the server's earlier stop in force, so anything but "on with the
+    // grid off" goes out as false.
     const bool on = settings.value(kDisasterStop) == QJsonValue(true);
     const bool grid = settings.value(u"EnableMartingale") == QJsonValue(true);
-    if (!on)
-        settings.insert(kDisasterStop, false);
-    else if (grid)
-        settings.remove(kDisasterStop);
+    settings.insert(kDisasterStop, on && !grid);
     return settings;
 }
 

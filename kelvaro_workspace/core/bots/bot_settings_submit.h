@@ -25,8 +25,8 @@ public:
 using ExitReview = std::function<QCoro::Task<bool>(QString sentence)>;
 
 // The settings as the server receives them. For "tavio-quick-scalp" the broker stop goes out as
-// true only when it is on with the grid off; switched off it goes out as false (dropping the key
-// would leave the server's earlier stop in force); on together with the grid it is left out.
+// true only when it is on with the grid off; switched off, or on together with the grid, it goes out
+// as false (dropping the key would leave the server's earlier stop in force).
 QJsonObject dezBotSettings(const QString &botId, QJsonObject settings);
 
 // The exit keys of the Bot, in review order.

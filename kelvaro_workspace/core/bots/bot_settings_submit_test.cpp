@@ -94,7 +94,7 @@ void BotSettingsSubmitTest::brokerStopAsSent_data()
 {
     QTest::addColumn<QString>("bot");
     QTest::addColumn<QJsonObject>("settings");
-    QTest::addColumn<QJsonValue>("sent"); // undefined: left out
+    QTest::addColumn<QJsonValue>("sent");
 
     QTest::newRow("switched off goes out as false")
         << u"tavio-quick-scalp"_s << QJsonObject{{u"DisasterStop"_s, false}, {u"EnableMartingale"_s, false}} << QJsonValue(false);
@@ -102,9 +102,8 @@ void BotSettingsSubmitTest::brokerStopAsSent_data()
         << u"tavio-quick-scalp"_s << QJsonObject{{u"DisasterStop"_s, false}, {u"EnableMartingale"_s, true}} << QJsonValue(false);
     QTest::newRow("on with the grid off")
         << u"tavio-quick-scalp"_s << QJsonObject{{u"DisasterStop"_s, true}, {u"EnableMartingale"_s, false}} << QJsonValue(true);
-    QTest::newRow("on with the grid on is left out")
-        << u"tavio-quick-scalp"_s << QJsonObject{{u"DisasterStop"_s, true}, {u"EnableMartingale"_s, true}}
-        << QJsonValue(QJsonValue::Undefined);
+    QTest::newRow("on with the grid on goes out as false")
+        << u"tavio-quick-scalp"_s << QJsonObject{{u"DisasterStop"_s, true}, {u"EnableMartingale"_s, true}} << QJsonValue(false);
     QTest::newRow("other bots unchanged")
         << u"tavio-semi-auto"_s << QJsonObject{{u"DisasterStop"_s, true}, {u"EnableMartingale"_s, true}} << QJsonValue(true);
 }

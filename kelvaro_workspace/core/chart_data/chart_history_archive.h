@@ -52,7 +52,8 @@ public:
     static const QString kInvalidPage;
     static const QString kIndexFile;
 
-    // The folder "dez-chart-history" of the temporary folder, where the screens keep their archives.
+    // The folder "dez-chart-history" of the temporary folder, where the screens keep their archives;
+    // throws AppFolderFailure when the temporary folder cannot be made.
     static QString rootFolder();
 
     // The opened archive of a directory; the same object for the same directory while registered.

@@ -12,6 +12,7 @@
 #include <QJsonArray>
 
 #include <cmath>
+#include <limits>
 
 namespace dez {
 
@@ -36,10 +37,24 @@ constexpr int kMostSeen = 500;
 constexpr int kMostMarked = 80;
 constexpr qint64 kWorkingWindowMs = 300000;
 
+// The whole part of a server number when it fits the type; none for a value outside it, which is
+// read as if it were absent.
+template<typename T>
+std::optional<T> wholeNumber(const QJsonValue &value)
+{
+    const std::optional<double> n = number(value);
+    if (!n)
+        return std::nullopt;
+    const double whole = std::trunc(*n);
+    constexpr double lowest = double(std::numeric_limits<T>::min()); // -2^k, exact as a double
+    if (whole < lowest || whole >= -lowest)
+        return std::nullopt;
+    return T(whole);
+}
+
 qint64 revisionOf(const QJsonObject &item)
 {
-    const std::optional<double> revision = number(item.value(QLatin1StringView("revision")));
-    return revision ? qint64(std::trunc(*revision)) : 0;
+    return wholeNumber<qint64>(item.value(QLatin1StringView("revision"))).value_or(0);
 }
 
 QString idOf(const QJsonObject &item)
@@ -257,8 +272,7 @@ QCoro::Task<> MemberActivity::refresh(bool older)
                 m_items = page;
             const QJsonValue cursor = answer.value(QLatin1StringView("nextBefore"));
             m_nextBefore = cursor.isString() ? std::optional<QString>(cursor.toString()) : std::nullopt;
-            const std::optional<double> unread = number(answer.value(QLatin1StringView("unread")));
-            m_unread = unread ? int(std::trunc(*unread)) : 0;
+            m_unread = wholeNumber<int>(answer.value(QLatin1StringView("unread"))).value_or(0);
             m_enabled = answer.value(QLatin1StringView("enabled")) != QJsonValue(false);
             m_loadedOnce = true;
             m_error.reset();

@@ -121,6 +121,25 @@ private Q_SLOTS:
         QTRY_COMPARE(x.player->played.size(), 1);
     }
 
+    void numbersOutsideTheirRangeCountAsAbsent_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::newRow("1e300") << 1e300;
+        QTest::newRow("-1e300") << -1e300;
+        QTest::newRow("2^63") << 9223372036854775808.0;
+    }
+
+    void numbersOutsideTheirRangeCountAsAbsent()
+    {
+        QFETCH(double, value);
+        Fixture x;
+        x.read(page({item(QStringLiteral("a"), 1, QStringLiteral("success"))}));
+        x.read(page({item(QStringLiteral("a"), value, QStringLiteral("success"))}, QJsonObject{{QStringLiteral("unread"), value}}));
+        QCOMPARE(x.activity.items().size(), 1);
+        QCOMPARE(x.activity.unread(), 0);
+        QVERIFY(!x.activity.toast()); // a revision that cannot be read is not a new result
+    }
+
     void memberChangeResetsTheFormerMembersState()
     {
         Fixture x;

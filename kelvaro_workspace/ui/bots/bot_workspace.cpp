@@ -21,6 +21,7 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -520,6 +521,13 @@ QCoro::Task<> BotWorkspace::send(QString action)
     m_busy = true;
     m_message.reset();
     refresh();
+    // A fault that is not a Failure still gives the controls back on its way out.
+    const auto release = qScopeGuard([self] {
+        if (self && self->m_busy) {
+            self->m_busy = false;
+            self->refresh();
+        }
+    });
     const QJsonObject body = remoteCommandBody(licence, revision, action);
     bool reload = false;
     try {
@@ -580,6 +588,13 @@ QCoro::Task<> BotWorkspace::replaceInstalledBot(QJsonObject installation)
     self->m_busy = true;
     self->m_message.reset();
     self->refresh();
+    // A fault that is not a Failure still gives the controls back on its way out.
+    const auto release = qScopeGuard([self] {
+        if (self && self->m_busy) {
+            self->m_busy = false;
+            self->refresh();
+        }
+    });
     const QJsonObject body{{QStringLiteral("action"), QStringLiteral("changeover")},
                            {QStringLiteral("id"), installedId},
                            {QStringLiteral("revision"), revision},
@@ -672,6 +687,13 @@ QCoro::Task<bool> BotWorkspace::apply(QJsonObject settings, qint64 baseRevision)
     m_busy = true;
     m_message.reset();
     refresh();
+    // A fault that is not a Failure still gives the controls back on its way out.
+    const auto release = qScopeGuard([self] {
+        if (self && self->m_busy) {
+            self->m_busy = false;
+            self->refresh();
+        }
+    });
 
     QJsonObject body{{QStringLiteral("accountId"), accountId},
                      {QStringLiteral("botId"), m_botId},

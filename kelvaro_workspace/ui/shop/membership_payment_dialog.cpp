@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -256,6 +257,13 @@ QCoro::Task<> MembershipPaymentDialog::runCheck(QPointer<MembershipPaymentDialog
         co_return;
     self->m_checking = true;
     self->refresh();
+    // A fault that is not a Failure still gives the check button back on its way out.
+    const auto release = qScopeGuard([self] {
+        if (self && self->m_open && self->m_checking) {
+            self->m_checking = false;
+            self->refresh();
+        }
+    });
     bool failed = false;
     try {
         const QJsonObject answer = co_await self->m_check();
@@ -300,6 +308,12 @@ QCoro::Task<> MembershipPaymentDialog::runOpen(QPointer<MembershipPaymentDialog>
         co_return;
     self->m_opening = true;
     self->refresh();
+    const auto release = qScopeGuard([self] {
+        if (self && self->m_open && self->m_opening) {
+            self->m_opening = false;
+            self->refresh();
+        }
+    });
     bool opened = false;
     try {
         opened = co_await withTimeLimit(urlLauncher().open(*self->m_payment.checkoutUrl), self->m_openLimitMs);

@@ -17,6 +17,8 @@
 
 #include <QCoroTimer>
 
+#include <stdexcept>
+
 using namespace dez;
 using namespace dez::testing;
 using namespace Qt::StringLiterals;
@@ -279,6 +281,22 @@ private Q_SLOTS:
         QVERIFY(spinUntil([&] { return !d.dialog->checking(); }));
         QCOMPARE(d.button("payment-check")->text(), u"Check payment"_s);
         QVERIFY(d.button("payment-check")->isEnabled());
+    }
+
+    void faultThatIsNoFailureGivesTheCheckBack()
+    {
+        // The fault goes on to whoever runs the check; the member can still check again.
+        MembershipPaymentDialog dialog(payment(), [] { return kStart; },
+                                       []() -> QCoro::Task<QJsonObject> {
+                                           throw std::logic_error("unreadable answer");
+                                           co_return QJsonObject();
+                                       },
+                                       {});
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, runTask(dialog._check(true)));
+        QVERIFY(!dialog.checking());
+        auto *check = dialog.findChild<QPushButton *>(u"payment-check"_s);
+        QCOMPARE(check->text(), u"Check payment"_s);
+        QVERIFY(check->isEnabled());
     }
 
     void countdown_data()

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 #include <vector>
@@ -186,6 +187,13 @@ QCoro::Task<> PaymentReturnPage::runCheck(QPointer<PaymentReturnPage> self)
     self->m_paid = false;
     self->m_error.clear();
     self->refresh();
+    // A fault that is not a Failure still gives the buttons back on its way out.
+    const auto release = qScopeGuard([self] {
+        if (self && self->m_open && self->m_loading) {
+            self->m_loading = false;
+            self->refresh();
+        }
+    });
     auto gone = [&self] { return !self || !self->m_open; };
     try {
         self->ensureCurrent(kReopenToCheck);
