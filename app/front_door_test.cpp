@@ -121,6 +121,7 @@ private Q_SLOTS:
     void aClientRefusesWorkAfterARevalidation();
     void signInOpensWithTheFocusInTheEmailField();
     void theSetUpPageOpensForAnAccountAndGoesBack();
+    void theSetUpPageTakesTheHomesNewArguments();
     void theLirunexCheckGoesToTheLirunexAccount();
     void anAnswerForAnotherMemberOpensNothing();
     void theDemoMemberReachesTheHostedWorkspace();
@@ -203,6 +204,42 @@ void FrontDoorTest::theSetUpPageOpensForAnAccountAndGoesBack()
     QTRY_COMPARE_WITH_TIMEOUT(home->shown(), AccountWorkspace::Shown::accountPage, kWait);
     // Back refreshes the list; the run ends only once that read is answered.
     QTRY_VERIFY_WITH_TIMEOUT(!home->accounts()->loading(), kWait);
+    settle(*engine);
+}
+
+// Opened again, for another account or after the list was read again, the shown set-up page
+// takes the home's new arguments instead of going on with the old ones.
+void FrontDoorTest::theSetUpPageTakesTheHomesNewArguments()
+{
+    FrontDoor door;
+    auto engine = door.start();
+    AccountWorkspace *home = nullptr;
+    openHome(*engine, home);
+    QVERIFY(home);
+    const auto &catalog = home->accounts()->catalog();
+    home->openSetup(catalog->accounts.first(), false);
+    QPointer page = qobject_cast<NativeSetupPage *>(home->current());
+    QVERIFY(page);
+    QTRY_VERIFY_WITH_TIMEOUT(!page->loading(), kWait);
+
+    const DezAccountRef other = catalog->accounts.at(1);
+    home->openSetup(other, false);
+    QCOMPARE(home->current(), page.data());
+    QCOMPARE(page->account(), other);
+    QTRY_VERIFY_WITH_TIMEOUT(!page->loading() && page->progress(), kWait);
+    QCOMPARE(page->progress()->account, other);
+
+    // A refreshed list holds new records; the page reads with the list's own.
+    const auto before = other.get();
+    home->startRefresh();
+    QTRY_VERIFY_WITH_TIMEOUT(!home->accounts()->loading() && home->accounts()->catalog()->account(other->id).get() != before,
+                             kWait);
+    QCOMPARE(home->current(), page.data());
+    QCOMPARE(page->account().get(), home->accounts()->catalog()->account(other->id).get());
+    QTRY_VERIFY_WITH_TIMEOUT(!page->loading(), kWait);
+    page->refreshButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!page->loading(), kWait);
+    QVERIFY2(!page->error(), qPrintable(page->error().value_or(QString())));
     settle(*engine);
 }
 

@@ -499,22 +499,32 @@ void AccountWorkspace::choose()
                              Shown::bots};
         };
     } else if (m_setupAccount && catalog) {
-        pageKey = key(m_setupReplay ? "replay" : "setup", m_setupAccount);
+        // A refreshed list brings new records; the page reads only the catalog's own.
+        if (const DezAccountRef own = catalog->account(m_setupAccount->id))
+            m_setupAccount = own;
+        // The connection action only for the account the home has selected.
+        auto connection = [this, self]() -> std::function<void()> {
+            const DezAccountRef selected = m_accounts->selectedAccount();
+            if (!selected || selected->id != m_setupAccount->id || selected->login != m_setupAccount->login
+                || selected->server != m_setupAccount->server)
+                return {};
+            return [self] {
+                if (self)
+                    self->openRoute(QStringLiteral("/app/automation"));
+            };
+        };
+        // One set-up page whatever the account: opened again, it takes the new arguments.
+        pageKey = m_setupReplay ? key("replay", m_setupAccount) : QStringLiteral("setup");
+        auto *shownSetup = qobject_cast<NativeSetupPage *>(m_page.data());
+        if (!m_setupReplay && pageKey == m_pageKey && shownSetup) {
+            shownSetup->reopen(m_accounts->session(), *catalog, m_setupAccount, connection());
+            return;
+        }
         make = [=, this]() -> std::pair<QWidget *, Shown> {
             if (m_setupReplay)
                 return {pending::replayPage(m_setupAccount, back(&AccountWorkspace::m_setupAccount)), Shown::replay};
-            // The connection action only for the account the home has selected.
-            std::function<void()> onOpenConnection;
-            const DezAccountRef selected = m_accounts->selectedAccount();
-            if (selected && selected->id == m_setupAccount->id && selected->login == m_setupAccount->login
-                && selected->server == m_setupAccount->server) {
-                onOpenConnection = [self] {
-                    if (self)
-                        self->openRoute(QStringLiteral("/app/automation"));
-                };
-            }
             return {new NativeSetupPage(*m_clients.setup, m_accounts->session(), *catalog, m_setupAccount,
-                                        back(&AccountWorkspace::m_setupAccount), std::move(onOpenConnection)),
+                                        back(&AccountWorkspace::m_setupAccount), connection()),
                     Shown::setup};
         };
     } else if (m_tressaneAccount && catalog) {

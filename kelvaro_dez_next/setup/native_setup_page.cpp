@@ -16,6 +16,7 @@
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QLabel>
@@ -108,12 +109,15 @@ NativeSetupPage::NativeSetupPage(const DezNativeSetupApi &api, std::shared_ptr<c
 
     m_password->setObjectName(QStringLiteral("setup-password"));
     m_password->setEchoMode(QLineEdit::Password);
+    // The mask is the same dot on every platform, not the style's own.
+    m_password->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 8226; }"));
     m_password->setMaxLength(128);
     m_password->setPlaceholderText(QStringLiteral("MT5 trading password"));
     m_password->setAccessibleName(QStringLiteral("MT5 trading password"));
     m_password->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase
                                     | Qt::ImhSensitiveData);
-    connect(m_password, &QLineEdit::textChanged, this, [this] { refresh(); });
+    // A key or a tick changes only the counter and the button: the field keeps the keyboard.
+    connect(m_password, &QLineEdit::textChanged, this, [this] { updateControls(); });
     connect(m_password, &QLineEdit::returnPressed, this, [this] {
         if (m_setupButton->isEnabled())
             startDetached(setup()); // its failures are shown on the page
@@ -122,7 +126,7 @@ NativeSetupPage::NativeSetupPage(const DezNativeSetupApi &api, std::shared_ptr<c
         if (m_confirmed == on)
             return;
         m_confirmed = on;
-        refresh();
+        updateControls();
     });
     connect(m_setupButton, &QPushButton::clicked, this, [this] { startDetached(setup()); });
     connect(m_refreshButton, &QPushButton::clicked, this, [this] {
@@ -448,8 +452,21 @@ void NativeSetupPage::holdControls()
     }
 }
 
+void NativeSetupPage::updateControls()
+{
+    m_counter->setText(QString::number(m_password->text().size()) + QStringLiteral("/128"));
+    m_setupButton->setEnabled(!m_loading && m_confirmed && m_progress
+                              && (!m_progress->needsPassword || !m_password->text().isEmpty()));
+}
+
 void NativeSetupPage::refresh()
 {
+    // Hiding the held controls moves the focus away; the control that had it gets it back.
+    QWidget *focused = QApplication::focusWidget();
+    if (focused && focused != m_password && focused != m_confirm && focused != m_setupButton
+        && focused != m_refreshButton && focused != m_backButton && focused != m_connectionButton)
+        focused = nullptr;
+    const int cursor = m_password->cursorPosition();
     holdControls();
     auto rebuild = [](GlassCard *card) {
         QWidget *old = card->child();
@@ -464,6 +481,11 @@ void NativeSetupPage::refresh()
     };
     buildProgress(rebuild(m_progressCard));
     buildMain(rebuild(m_mainCard));
+    if (focused && focused->isVisible() && focused->isEnabled()) {
+        focused->setFocus(Qt::OtherFocusReason);
+        if (focused == m_password)
+            m_password->setCursorPosition(cursor);
+    }
 }
 
 void NativeSetupPage::buildProgress(QVBoxLayout *column)
@@ -610,7 +632,6 @@ void NativeSetupPage::buildMain(QVBoxLayout *column)
             auto *hint = text(QStringLiteral("Encrypted for this account’s assigned Dez host."), TextRole::bodySmall);
             hint->setMuted(true);
             line->addWidget(hint, 1);
-            m_counter->setText(QString::number(m_password->text().size()) + QStringLiteral("/128"));
             m_counter->setParent(nullptr);
             line->addWidget(m_counter);
             m_counter->show();
@@ -640,8 +661,7 @@ void NativeSetupPage::buildMain(QVBoxLayout *column)
         column->addWidget(confirmRow);
         m_setupButton->setText(m_progress->phase == u"attention" ? QStringLiteral("Recheck this setup · keep paused")
                                                                  : QStringLiteral("Set up all Bots · keep paused"));
-        m_setupButton->setEnabled(!m_loading && m_confirmed
-                                  && (!m_progress->needsPassword || !m_password->text().isEmpty()));
+        updateControls();
         m_setupButton->setParent(nullptr);
         column->addWidget(m_setupButton, 0, Qt::AlignLeft);
         m_setupButton->show();

@@ -57,6 +57,7 @@ public:
 
     static QString setupReason(const QString &code);
 
+    const DezAccountRef &account() const { return m_account; }
     const std::optional<NativeSetupProgress> &progress() const { return m_progress; }
     const std::optional<QString> &error() const { return m_error; }
     const std::optional<QString> &notice() const { return m_notice; }
@@ -94,6 +95,8 @@ private:
     void lifecycleChanged(AppLifecycleState state);
     bool current(quint64 generation) const { return !m_closed && generation == m_loadGeneration; }
     void refresh();
+    // The counter and the set-up button, which follow the field and the tick without a rebuild.
+    void updateControls();
     void arrange();
     void buildProgress(QVBoxLayout *column);
     void buildMain(QVBoxLayout *column);

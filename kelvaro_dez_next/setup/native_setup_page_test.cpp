@@ -16,6 +16,7 @@
 #include "testing/server_double.h"
 #include "testing/test_main.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -64,6 +65,21 @@ class NativeSetupPageTest : public QObject {
         return id;
     }
     int gets() const { return server->count(QStringLiteral("GET"), kPath); }
+    // The page as the member's active window, so that keys go where the focus is.
+    void activate()
+    {
+        QApplication::setActiveWindow(page.get());
+        QVERIFY(QTest::qWaitForWindowActive(page.get()));
+    }
+    // Types one key at a time into whichever widget has the focus then.
+    static void typeIntoFocus(const QString &keys)
+    {
+        for (const QChar key : keys) {
+            QWidget *focused = QApplication::focusWidget();
+            QVERIFY2(focused, "no widget has the focus");
+            QTest::keyClick(focused, key.toLatin1());
+        }
+    }
     void pressSetup(const QString &password = QString())
     {
         if (!password.isNull())
@@ -302,6 +318,76 @@ private Q_SLOTS:
         server->releaseAll();
         QVERIFY(spinUntil([&] { return !page->loading() && page->progress(); }));
         QCOMPARE(page->progress()->account, catalog.accounts.at(1));
+    }
+
+    void typedPasswordStaysInTheFocusedField()
+    {
+        open();
+        activate();
+        QLineEdit *field = page->passwordField();
+        QTest::mouseClick(field, Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), field);
+        typeIntoFocus(QStringLiteral("s3cret"));
+        QCOMPARE(field->text(), QStringLiteral("s3cret"));
+        QCOMPARE(QApplication::focusWidget(), field);
+        QCOMPARE(field->displayText(), QString(6, QChar(0x2022)));
+        QVERIFY(page->shownTexts().contains(QStringLiteral("6/128")));
+        // A re-read redraws the page while the member is still typing.
+        AppLifecycle::instance().notify(AppLifecycleState::hidden);
+        AppLifecycle::instance().notify(AppLifecycleState::resumed);
+        QVERIFY(spinUntil([&] { return !page->loading(); }));
+        QCOMPARE(QApplication::focusWidget(), field);
+        typeIntoFocus(QStringLiteral("!!"));
+        QCOMPARE(field->text(), QStringLiteral("s3cret!!"));
+        QCOMPARE(QApplication::focusWidget(), field);
+    }
+
+    void spaceTogglesTheFocusedTick()
+    {
+        open();
+        QTest::keyClicks(page->passwordField(), QStringLiteral("secret"));
+        activate();
+        QCheckBox *tick = page->confirmBox();
+        QTest::mouseClick(tick, Qt::LeftButton);
+        QVERIFY(page->confirmed());
+        QCOMPARE(QApplication::focusWidget(), tick);
+        QVERIFY(page->setupButton()->isEnabled());
+        for (const bool expected : {false, true}) {
+            typeIntoFocus(QStringLiteral(" "));
+            QCOMPARE(page->confirmed(), expected);
+            QCOMPARE(tick->isChecked(), expected);
+            QCOMPARE(page->setupButton()->isEnabled(), expected);
+            QCOMPARE(QApplication::focusWidget(), tick);
+        }
+    }
+
+    void reopenForAnotherAccountStartsAfresh()
+    {
+        const QString otherId = QStringLiteral("acc-2");
+        routes->states[otherId].needsPassword = false;
+        routes->states[otherId].availability = QStringLiteral("full");
+        routes->states[otherId].message = QStringLiteral("Every Dez host is full right now.");
+        open(1200, 1.0); // no re-read of the full host while the test looks
+        QTest::keyClicks(page->passwordField(), QStringLiteral("secret"));
+        page->confirmBox()->click();
+        int connections = 0;
+        const DezAccountRef other = catalog.accounts.at(1);
+        page->reopen(session, catalog, other, [&] { ++connections; });
+        QCOMPARE(page->account(), other);
+        QCOMPARE(page->passwordField()->text(), QString());
+        QVERIFY(!page->confirmed());
+        QVERIFY(spinUntil([&] { return !page->loading() && page->progress(); }));
+        QCOMPARE(page->progress()->account, other);
+        QVERIFY(page->shownTexts().contains(QStringLiteral("Every Dez host is full right now.")));
+        // The new opener's connection action, not the first one's (which had none).
+        QPushButton *connection = nullptr;
+        for (QPushButton *button : page->findChildren<QPushButton *>()) {
+            if (button->text() == u"Open MT5 Connection")
+                connection = button;
+        }
+        QVERIFY(connection && connection->isVisible());
+        connection->click();
+        QCOMPARE(connections, 1);
     }
 
     void widePageStandsSideBySide()
