@@ -5,6 +5,7 @@
 // appearance captured as content must come back exactly from that content, whatever the base.
 #include "fuzz/fuzz_input.h"
 #include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/chart_data/native_chart_interval.h"
 #include "kelvaro_workspace/core/native_chart/model/appearance_template.h"
 #include "kelvaro_workspace/core/native_chart/model/profile_settings.h"
 

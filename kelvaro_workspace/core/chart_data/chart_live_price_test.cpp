@@ -76,16 +76,20 @@ private Q_SLOTS:
         QTest::addColumn<double>("rawLastTime");
         QTest::addColumn<double>("mid");
         QTest::addColumn<double>("tickTime");
-        QTest::addColumn<bool>("candle");
+        QTest::addColumn<double>("opens"); // the live candle's time; not a number: none
         const double nan = std::numeric_limits<double>::quiet_NaN();
-        QTest::newRow("usable") << "M5" << kTen << 100.0 << kTen + 1 << true;
-        QTest::newRow("no length") << "X" << kTen << 100.0 << kTen + 1 << false;
-        QTest::newRow("mid zero") << "M5" << kTen << 0.0 << kTen + 1 << false;
-        QTest::newRow("mid not a number") << "M5" << kTen << nan << kTen + 1 << false;
-        QTest::newRow("tick before the candle") << "M5" << kTen << 100.0 << kTen - 1 << false;
-        QTest::newRow("daily, same day") << "D" << kTen << 100.0 << kTen + 3600 << true;
-        QTest::newRow("daily, next day") << "D" << kTen << 100.0 << kTen + 86400 << false;
-        QTest::newRow("D1 may open a day") << "D1" << kTen << 100.0 << kTen + 86400 << true;
+        QTest::newRow("usable") << "M5" << kTen << 100.0 << kTen + 1 << kTen;
+        QTest::newRow("M5, the next candle") << "M5" << kTen << 100.0 << kTen + 7.5 * kMinute << kTen + 5 * kMinute;
+        QTest::newRow("M5 behind zeros") << "M00000005" << kTen << 100.0 << kTen + 7.5 * kMinute
+                                         << kTen + 5 * kMinute;
+        QTest::newRow("H1 holds the tick") << "H1" << kTen << 100.0 << kTen + 59 * kMinute << kTen;
+        QTest::newRow("no length") << "X" << kTen << 100.0 << kTen + 1 << nan;
+        QTest::newRow("mid zero") << "M5" << kTen << 0.0 << kTen + 1 << nan;
+        QTest::newRow("mid not a number") << "M5" << kTen << nan << kTen + 1 << nan;
+        QTest::newRow("tick before the candle") << "M5" << kTen << 100.0 << kTen - 1 << nan;
+        QTest::newRow("daily, same day") << "D" << kTen << 100.0 << kTen + 3600 << kTen;
+        QTest::newRow("daily, next day") << "D" << kTen << 100.0 << kTen + 86400 << nan;
+        QTest::newRow("D1 may open a day") << "D1" << kTen << 100.0 << kTen + 86400 << kTen + 86400;
     }
     void liveBarRules()
     {
@@ -93,9 +97,12 @@ private Q_SLOTS:
         QFETCH(double, rawLastTime);
         QFETCH(double, mid);
         QFETCH(double, tickTime);
-        QFETCH(bool, candle);
+        QFETCH(double, opens);
         const Bar last{kTen, 100, 102, 99, 101, 5};
-        QCOMPARE(chartLiveBar(last, std::nullopt, timeframe, rawLastTime, mid, tickTime).has_value(), candle);
+        const std::optional<Bar> bar = chartLiveBar(last, std::nullopt, timeframe, rawLastTime, mid, tickTime);
+        QCOMPARE(bar.has_value(), !std::isnan(opens));
+        if (bar)
+            QCOMPARE(bar->time, opens);
     }
 
     void dailyCandlesComeFromTheServerOnly()

@@ -21,6 +21,9 @@ private Q_SLOTS:
         QTest::newRow("bare W") << "W" << 604800;
         QTest::newRow("W1") << "W1" << 604800;
         QTest::newRow("leading zeros") << "M005" << 300;
+        // The count is read as a number, however many zeros lead it.
+        QTest::newRow("leading zeros past seven digits") << "M00000005" << 300;
+        QTest::newRow("31 days behind zeros") << "M000044640" << 2678400;
         QTest::newRow("31 days in minutes") << "M44640" << 2678400;
         QTest::newRow("one minute more") << "M44641" << -1;
         QTest::newRow("W5 is over 31 days") << "W5" << -1;
@@ -34,6 +37,7 @@ private Q_SLOTS:
         QTest::newRow("empty") << "" << -1;
         QTest::newRow("sign") << "M+5" << -1;
         QTest::newRow("trailing blank") << "M5 " << -1;
+        QTest::newRow("trailing line break") << "M5\n" << -1;
         QTest::newRow("non-ASCII digit") << QStringLiteral("M\u0665") << -1;
         QTest::newRow("huge number") << "M99999999999999999999999" << -1;
     }

@@ -3,13 +3,13 @@
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/base/dez_time.h"
 #include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/chart_data/native_chart_interval.h"
 #include "kelvaro_workspace/core/native_chart/candidate/native_chart_candidate_controller.h"
 #include "kelvaro_workspace/core/native_chart/drawings/market_drawings_repository.h"
 #include "kelvaro_workspace/core/native_chart/drawings/market_drawings_session.h"
 #include "kelvaro_workspace/core/native_chart/model/chart_display.h"
 #include "kelvaro_workspace/core/native_chart/model/chart_failures.h"
 #include "kelvaro_workspace/core/native_chart/model/layout_repository.h"
-#include "kelvaro_workspace/core/native_chart/model/profile_settings.h"
 
 #include <QJsonObject>
 #include <QSet>
@@ -30,7 +30,7 @@ constexpr QSizeF kUnlaidSize(600, 400);
 
 double intervalSeconds(const QString &timeframe)
 {
-    const std::optional<qint64> seconds = nativeChartIntervalSeconds(timeframe);
+    const std::optional<int> seconds = nativeChartIntervalSeconds(timeframe);
     return seconds ? double(*seconds) : 300.0;
 }
 
@@ -440,7 +440,7 @@ void NativeChartCandidateState::frameDrawn()
     const qsizetype end = qsizetype(std::max(0.0, std::min(double(n), std::ceil(x + v))));
     if (first >= end)
         return;
-    const std::optional<qint64> interval = nativeChartIntervalSeconds(m_params.timeframe);
+    const std::optional<int> interval = nativeChartIntervalSeconds(m_params.timeframe);
     if (!interval)
         return;
     const qint64 start = qint64(std::trunc(m_params.bars.at(first).time));

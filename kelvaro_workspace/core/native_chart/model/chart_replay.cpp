@@ -2,8 +2,8 @@
 
 #include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
+#include "kelvaro_workspace/core/chart_data/native_chart_interval.h"
 #include "kelvaro_workspace/core/native_chart/model/chart_failures.h"
-#include "kelvaro_workspace/core/native_chart/model/profile_settings.h"
 
 #include <cmath>
 #include <map>
@@ -73,7 +73,7 @@ NativeReplayCandles nativeReplayCandles(const QJsonObject &snapshot)
         // A candle sent again with the same time replaces the earlier one.
         candles[time][*sent] = *bar;
     }
-    std::optional<qint64> interval;
+    std::optional<int> interval;
     if (timeframe.isString())
         interval = nativeChartIntervalSeconds(timeframe.toString());
     NativeReplayCandles out;

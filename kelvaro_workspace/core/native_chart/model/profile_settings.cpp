@@ -120,28 +120,4 @@ qint64 parseNativeProfileUtc(const QString &text)
     return seconds;
 }
 
-std::optional<qint64> nativeChartIntervalSeconds(const QString &timeframe)
-{
-    constexpr qint64 kLongest = 2678400; // 31 days
-    QString code = timeframe;
-    if (code == u"D")
-        code = QStringLiteral("D1");
-    else if (code == u"W")
-        code = QStringLiteral("W1");
-    static const QRegularExpression form(QRegularExpression::anchoredPattern(QStringLiteral("([MHDW])([0-9]+)")));
-    const QRegularExpressionMatch match = form.match(code);
-    if (!match.hasMatch())
-        return std::nullopt;
-    const QString digits = match.captured(2);
-    bool ok = false;
-    const qint64 count = digits.size() <= 7 ? digits.toLongLong(&ok) : 0;
-    if (!ok || count < 1 || count > kLongest)
-        return std::nullopt;
-    const QChar unit = match.captured(1).at(0);
-    const qint64 seconds = count * (unit == u'M' ? 60 : unit == u'H' ? 3600 : unit == u'D' ? 86400 : 604800);
-    if (seconds > kLongest)
-        return std::nullopt;
-    return seconds;
-}
-
 } // namespace dez

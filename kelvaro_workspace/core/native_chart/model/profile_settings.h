@@ -7,7 +7,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <optional>
 
 namespace dez {
 
@@ -63,8 +62,5 @@ private:
 
 // Epoch seconds of a typed "YYYY-MM-DDTHH:MM:SSZ" (optionally ".000" before the Z); throws FormatError.
 qint64 parseNativeProfileUtc(const QString &text);
-
-// The length of a timeframe code (M5, H4, D, W1 …) in seconds, at most 31 days; none otherwise.
-std::optional<qint64> nativeChartIntervalSeconds(const QString &timeframe);
 
 } // namespace dez

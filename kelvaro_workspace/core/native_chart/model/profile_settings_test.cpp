@@ -33,8 +33,6 @@ QString utcFailure(const QString &text)
 }
 } // namespace
 
-Q_DECLARE_METATYPE(std::optional<qint64>)
-
 class ProfileSettingsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -139,35 +137,6 @@ private Q_SLOTS:
         QCOMPARE(utcFailure(text), failure);
         if (failure.isEmpty())
             QCOMPARE(parseNativeProfileUtc(text), seconds);
-    }
-
-    void intervals_data()
-    {
-        QTest::addColumn<QString>("code");
-        QTest::addColumn<std::optional<qint64>>("seconds");
-        const std::optional<qint64> none;
-        QTest::newRow("M5") << "M5" << std::optional<qint64>(300);
-        QTest::newRow("H4") << "H4" << std::optional<qint64>(14400);
-        QTest::newRow("D") << "D" << std::optional<qint64>(86400);
-        QTest::newRow("W") << "W" << std::optional<qint64>(604800);
-        QTest::newRow("W1") << "W1" << std::optional<qint64>(604800);
-        QTest::newRow("M44640") << "M44640" << std::optional<qint64>(2678400);
-        QTest::newRow("M44641") << "M44641" << none;
-        QTest::newRow("W5") << "W5" << none;
-        QTest::newRow("m5") << "m5" << none;
-        QTest::newRow("M0") << "M0" << none;
-        QTest::newRow("MN1") << "MN1" << none;
-        QTest::newRow("H alone") << "H" << none;
-        QTest::newRow("M alone") << "M" << none;
-        QTest::newRow("empty") << "" << none;
-        QTest::newRow("many digits") << "M99999999999999999999" << none;
-        QTest::newRow("trailing line break") << "M5\n" << none;
-    }
-    void intervals()
-    {
-        QFETCH(QString, code);
-        QFETCH(std::optional<qint64>, seconds);
-        QCOMPARE(nativeChartIntervalSeconds(code), seconds);
     }
 };
 
