@@ -39,6 +39,8 @@ NativeChartCandidate::NativeChartCandidate(NativeChartCandidateParams params, QW
     m_state = std::make_unique<NativeChartCandidateState>(std::move(params), std::move(services));
     connect(m_state.get(), &NativeChartCandidateState::rebuildRequested, this, qOverload<>(&QWidget::update));
     connect(m_state.get(), &NativeChartCandidateState::frameRequested, this, &NativeChartCandidate::frameRequested);
+    // Countdowns move with the clock; update() does nothing while the chart is hidden.
+    connect(m_state.get(), &NativeChartCandidateState::clockChanged, this, qOverload<>(&QWidget::update));
     m_state->mount();
 }
 
@@ -89,9 +91,8 @@ void NativeChartCandidate::paintEvent(QPaintEvent *)
         if (company) {
             // Company labels and order-block labels keep out of each other's way within one frame.
             QList<QRectF> placed;
-            const std::optional<QDateTime> now =
-                params.realtimeAnalysis ? std::optional<QDateTime>(m_state->clock()) : std::nullopt;
-            paintNativeCompanyData(canvas, *company, nativeCompanyGeometry(geometry), dark, now, placed,
+            paintNativeCompanyData(canvas, *company, nativeCompanyGeometry(geometry), dark,
+                                   nativeCompanyCountdownClock(params.realtimeAnalysis), placed,
                                    params.showLabels, appearance.companyVisibility());
         }
         canvas.restore();

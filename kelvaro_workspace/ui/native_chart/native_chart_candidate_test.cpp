@@ -28,6 +28,19 @@ QCoro::Task<> markDone(QCoro::Task<> task, std::shared_ptr<bool> done)
     *done = true;
 }
 
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 class NativeChartCandidateTest : public QObject {
@@ -113,6 +126,26 @@ private Q_SLOTS:
         QVERIFY(band >= 0);
         QVERIFY(candle > band);
         QVERIFY(label > candle);
+    }
+
+    // The maker's countdowns count against the clock, so each tick draws a new frame.
+    void aShownChartRepaintsOnEachClockTick()
+    {
+        NativeChartCandidateParams p = chartParams(40);
+        p.realtimeAnalysis = true;
+        NativeChartCandidate chart(p);
+        chart.resize(600, 400);
+        PaintCounter counter;
+        chart.installEventFilter(&counter);
+        chart.show();
+        QVERIFY(spinUntil([&] { return counter.paints > 0; }));
+
+        int paintsAtTick = -1;
+        connect(&chart.state(), &NativeChartCandidateState::clockChanged, &counter, [&] {
+            if (paintsAtTick < 0)
+                paintsAtTick = counter.paints;
+        });
+        QVERIFY(spinUntil([&] { return paintsAtTick >= 0 && counter.paints > paintsAtTick; }));
     }
 
     void badParametersMakeNoView()
