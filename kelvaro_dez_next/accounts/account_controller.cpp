@@ -143,6 +143,7 @@ QCoro::Task<> AccountController::run(std::optional<int> index, bool navigation)
     m_staleness.stop();
     m_selectedIndex = target;
     m_loading = true;
+    m_listCurrent = false;
     m_error.reset();
     const DezAccountRef shown = selectedAccount();
     m_readiness = shown && m_cache.contains(shown->id) ? std::optional(m_cache.value(shown->id)) : std::nullopt;
@@ -193,6 +194,7 @@ QCoro::Task<> AccountController::run(std::optional<int> index, bool navigation)
         }
 
         m_catalog = std::move(fetched);
+        m_listCurrent = true;
         m_selectedIndex = requestedId ? int(m_catalog->indexOf(*requestedId)) : target;
         const DezAccountRef selected = selectedAccount();
         pruneCache(*m_catalog);

@@ -34,6 +34,9 @@ public:
     ~AccountController() override;
 
     const std::optional<AccountCatalog> &catalog() const { return m_catalog; }
+    // The catalog is the whole answer of the latest list read: false while a read runs and after
+    // one failed, when the catalog held (if any) is an older one.
+    bool listCurrent() const { return m_catalog && m_listCurrent; }
     int selectedIndex() const { return m_selectedIndex; }
     // The account at selectedIndex, or none.
     DezAccountRef selectedAccount() const;
@@ -69,6 +72,7 @@ private:
     std::shared_ptr<const AuthSession> m_session;
 
     std::optional<AccountCatalog> m_catalog;
+    bool m_listCurrent = false;
     int m_selectedIndex = 0;
     std::optional<Readiness> m_readiness;
     bool m_loading = false;

@@ -210,23 +210,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("status");
         QTest::addColumn<bool>("dropped");
-        QTest::newRow("402 on the list") << kSummary << 402 << true;
-        QTest::newRow("409 on the list") << kSummary << 409 << true;
-        QTest::newRow("500 on the list") << kSummary << 500 << false;
-        QTest::newRow("401 on the MT5 read") << "/api/mt5" << 401 << true;
-        QTest::newRow("503 on the MT5 read") << "/api/mt5" << 503 << false;
+        QTest::addColumn<bool>("listCurrent"); // what is kept is still the latest list's answer
+        QTest::newRow("402 on the list") << kSummary << 402 << true << false;
+        QTest::newRow("409 on the list") << kSummary << 409 << true << false;
+        QTest::newRow("500 on the list") << kSummary << 500 << false << false;
+        QTest::newRow("401 on the MT5 read") << "/api/mt5" << 401 << true << false;
+        QTest::newRow("503 on the MT5 read") << "/api/mt5" << 503 << false << true;
     }
     void refusedAnswersDropTheList()
     {
         QFETCH(QString, path);
         QFETCH(int, status);
         QFETCH(bool, dropped);
+        QFETCH(bool, listCurrent);
         runTask(controller->refresh());
         QVERIFY(controller->readiness());
+        QVERIFY(controller->listCurrent());
         server->routeOnce(kGet, path, DoubleReply::json(QJsonObject(), status));
         runTask(controller->refresh());
         QVERIFY(controller->error());
         QCOMPARE(!controller->catalog(), dropped);
+        QCOMPARE(controller->listCurrent(), listCurrent);
         QCOMPARE(!controller->readiness(), dropped);
         QVERIFY(!controller->loading());
         // The cache went with it: the next refresh shows no readiness while it loads.
@@ -234,6 +238,7 @@ private Q_SLOTS:
         auto next = controller->refresh();
         QVERIFY(spinUntil([this] { return server->heldCount() == 1; }));
         QCOMPARE(!controller->readiness(), dropped);
+        QVERIFY(!controller->listCurrent());
         server->releaseAll();
         runTask(std::move(next));
     }

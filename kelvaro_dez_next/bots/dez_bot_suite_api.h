@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kelvaro_dez_next/accounts/dez_account.h"
+#include "kelvaro_dez_next/auth/session_currency.h"
 
 #include <functional>
 #include <memory>
@@ -9,10 +10,6 @@ namespace dez {
 
 class DezTransport;
 struct AuthSession;
-
-// The currency test of the per-session clients: true while the record is the sign-in
-// controller's current session and no re-check runs.
-using SessionCurrency = std::function<bool(const std::shared_ptr<const AuthSession> &)>;
 
 // Refuses unless the session is valid and current, the catalogue is the session member's and
 // active, and it lists the account itself. Throws AuthFailure with the sentence, status 0.

@@ -424,7 +424,8 @@ void AccountWorkspace::showWidget(QWidget *widget, Shown shown)
 
 void AccountWorkspace::tidyJournals(const AccountCatalog &catalog)
 {
-    if (!m_clients.tressaneControl)
+    // An older list, kept while a read runs or after one failed, may lack accounts added since.
+    if (!m_clients.tressaneControl || !m_accounts->listCurrent())
         return;
     QStringList ids;
     for (const DezAccountRef &account : catalog.accounts)
@@ -443,7 +444,7 @@ void AccountWorkspace::tidyJournals(const AccountCatalog &catalog)
                                          &m_clients.tressaneControl->signalTestJournal()}) {
         startDetached(
             [](FileTressaneJournal *journal, QString member, QStringList ids) -> QCoro::Task<> {
-                co_await journal->tidy(member, ids);
+                co_await journal->tidy(member, FileTressaneJournal::AccountList{ids, true});
             }(journal, catalog.ownerId, ids),
             report);
     }

@@ -1,6 +1,5 @@
 #include "kelvaro_dez_next/home/registration_onboarding.h"
 
-#include "kelvaro_dez_next/app/pending_pages.h"
 #include "kelvaro_dez_next/raduvide/raduvide_store.h"
 #include "kelvaro_dez_next/signin/window_lifecycle.h"
 #include "kelvaro_dez_next/tools/native_tools.h"

@@ -170,11 +170,11 @@ QCoro::Task<> FileTressaneJournal::clear(QString memberId, QString accountId)
     co_await m_chain->run<void>(std::move(step));
 }
 
-QCoro::Task<int> FileTressaneJournal::tidy(QString memberId, QStringList accountIds, Settled settled)
+QCoro::Task<int> FileTressaneJournal::tidy(QString memberId, AccountList accounts, Settled settled)
 {
     const Place where = place();
-    std::function<QCoro::Task<int>()> step = [where, memberId, accountIds, settled]() {
-        return tidyStep(where, memberId, accountIds, settled);
+    std::function<QCoro::Task<int>()> step = [where, memberId, accounts, settled]() {
+        return tidyStep(where, memberId, accounts, settled);
     };
     co_return co_await m_chain->run<int>(std::move(step));
 }
@@ -212,7 +212,7 @@ QCoro::Task<> FileTressaneJournal::clearStep(Place place, QString key)
     co_return;
 }
 
-QCoro::Task<int> FileTressaneJournal::tidyStep(Place place, QString memberId, QStringList accountIds, Settled settled)
+QCoro::Task<int> FileTressaneJournal::tidyStep(Place place, QString memberId, AccountList accounts, Settled settled)
 {
     Entries entries = read(place);
     const qsizetype before = entries.size();
@@ -220,7 +220,9 @@ QCoro::Task<int> FileTressaneJournal::tidyStep(Place place, QString memberId, QS
         const auto parts = keyParts(entry.key);
         if (!parts || parts->first != memberId)
             return false;
-        return !accountIds.contains(parts->second) || (settled && settled(parts->second, entry.value));
+        if (accounts.complete && !accounts.ids.contains(parts->second))
+            return true;
+        return settled && settled(parts->second, entry.value);
     });
     const int dropped = int(before - entries.size());
     if (dropped > 0)

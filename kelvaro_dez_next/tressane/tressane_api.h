@@ -2,7 +2,7 @@
 
 #include "kelvaro_dez_next/accounts/dez_account.h"
 #include "kelvaro_dez_next/auth/ordered_json.h"
-#include "kelvaro_dez_next/bots/dez_bot_suite_api.h"
+#include "kelvaro_dez_next/auth/session_currency.h"
 
 #include <QCoroTask>
 #include <QDateTime>
