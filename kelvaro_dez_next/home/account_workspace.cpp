@@ -444,7 +444,8 @@ void AccountWorkspace::tidyJournals(const AccountCatalog &catalog)
                                          &m_clients.tressaneControl->signalTestJournal()}) {
         startDetached(
             [](FileTressaneJournal *journal, QString member, QStringList ids) -> QCoro::Task<> {
-                co_await journal->tidy(member, FileTressaneJournal::AccountList{ids, true});
+                FileTressaneJournal::AccountList accounts{std::move(ids), true};
+                co_await journal->tidy(member, std::move(accounts));
             }(journal, catalog.ownerId, ids),
             report);
     }

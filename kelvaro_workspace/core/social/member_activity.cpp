@@ -421,8 +421,10 @@ QCoro::Task<> MemberActivity::disablePush()
         co_await store->saveNotificationEnabled(false);
         if (!store)
             co_return;
-        if (const std::optional<QString> device = store->api()->pushDeviceId())
-            co_await store->api()->request(kDelete, kPushPath, DezRequestOptions{oneKey(kIdKey, *device), {}, {}});
+        if (const std::optional<QString> device = store->api()->pushDeviceId()) {
+            const DezRequestOptions forget{oneKey(kIdKey, *device), {}, {}};
+            co_await store->api()->request(kDelete, kPushPath, forget);
+        }
         if (!self)
             co_return;
         m_pushEnabled = false;

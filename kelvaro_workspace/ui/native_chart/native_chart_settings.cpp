@@ -326,7 +326,8 @@ QCoro::Task<std::optional<NativeChartAppearance>> showNativeChartSettings(QWidge
                              [dialog] { closeDezPanel(dialog, QVariant()); });
             return dialog;
         };
-    co_await showDezPanel(std::move(builder), context, DezPanelOptions{true, std::nullopt, false});
+    const DezPanelOptions panel{true, std::nullopt, false};
+    co_await showDezPanel(std::move(builder), context, panel);
     co_return *answer;
 }
 

@@ -26,8 +26,10 @@ QCoro::Task<> loadView(QPointer<DezStore> store, QString key, QString path, Age 
 
 QCoro::Task<> forcedLive(QPointer<DezStore> store)
 {
-    if (store)
-        co_await store->loadLive(DezLoadFlags{true, true});
+    if (!store)
+        co_return;
+    const DezLoadFlags live{true, true};
+    co_await store->loadLive(live);
 }
 } // namespace
 
