@@ -23,6 +23,12 @@ namespace {
 
 const QString kChatPath = QStringLiteral("/api/chat");
 
+// Built outside the coroutine: g++ 12 cannot take a string literal's array inside one.
+DezQuery homeQuery()
+{
+    return DezQuery{{QStringLiteral("chatroom"), QStringLiteral("1")}};
+}
+
 QJsonValue at(const QJsonObject &map, const char *key)
 {
     return map.value(QLatin1StringView(key));
@@ -92,6 +98,11 @@ ChatController::~ChatController()
     dispose();
 }
 
+DezStore *ChatController::store() const
+{
+    return m_store;
+}
+
 void ChatController::notify()
 {
     if (!m_disposed)
@@ -157,7 +168,7 @@ QCoro::Task<> ChatController::readHome(QPointer<ChatController> self)
     std::exception_ptr failure;
     QJsonObject answer;
     try {
-        answer = co_await api->get(kChatPath, DezQuery{{QStringLiteral("chatroom"), QStringLiteral("1")}});
+        answer = co_await api->get(kChatPath, homeQuery());
     } catch (...) {
         failure = std::current_exception();
     }

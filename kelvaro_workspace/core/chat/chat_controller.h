@@ -37,7 +37,7 @@ public:
     explicit ChatController(DezStore *store, QObject *parent = nullptr);
     ~ChatController() override;
 
-    DezStore *store() const { return m_store; }
+    DezStore *store() const;
     bool disposed() const { return m_disposed; }
     bool started() const { return m_started; }
     bool readsAllowed() const { return m_readsAllowed; }
