@@ -62,12 +62,14 @@ void ChatAvatar::setLook(Look look)
     const bool member = !m_look.topic && !m_look.room && m_look.profile;
     const std::optional<QUrl> address =
         member ? chatPictureAddress(DezOrigin::current(), m_look.profile->photo) : std::nullopt;
-    if (address != m_picture)
-        m_image = address ? m_image : QImage(); // another member's picture shows until the new one is here
+    const bool changed = address != m_picture;
     m_picture = address;
-    if (m_picture) {
+    if (!m_picture) {
+        m_image = QImage();
+    } else {
         const QImage image = ChatPictures::instance().picture(*m_picture);
-        if (!image.isNull())
+        // The previous picture shows while the new one loads; one that cannot be had leaves the initials.
+        if (!image.isNull() || (changed && !ChatPictures::instance().loading(*m_picture)))
             m_image = image;
     }
     m_badge->setCount(m_look.unread);

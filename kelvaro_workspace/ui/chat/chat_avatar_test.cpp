@@ -190,6 +190,14 @@ private Q_SLOTS:
         QVERIFY(ChatPictures::instance().picture(*avatar.pictureAddress()).isNull());
         QTest::qWait(20);
         QCOMPARE(arrived.size(), 1);
+
+        // An avatar that showed another member's picture shows the initials for this one.
+        ChatAvatar reused(ChatAvatar::Look{member(QStringLiteral("Tom"), QStringLiteral("amber"),
+                                                  QStringLiteral("/api/creators/media/face.png")),
+                                           false, false, std::nullopt, 48});
+        QTRY_VERIFY(reused.showsPicture());
+        reused.setLook(avatar.look());
+        QVERIFY(!reused.showsPicture());
     }
 
     void cornersCarryTheOnlineDotAndTheBadge()

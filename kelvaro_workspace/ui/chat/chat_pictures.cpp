@@ -79,6 +79,12 @@ QImage ChatPictures::picture(const QUrl &address)
     return it->image;
 }
 
+bool ChatPictures::loading(const QUrl &address) const
+{
+    const auto it = m_entries.constFind(address);
+    return it != m_entries.constEnd() && it->loading;
+}
+
 void ChatPictures::fetch(const QUrl &address)
 {
     if (!m_client)

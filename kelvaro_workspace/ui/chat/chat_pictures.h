@@ -28,6 +28,8 @@ public:
 
     // The picture when it is here; otherwise a null image, and it is fetched.
     QImage picture(const QUrl &address);
+    // Being fetched now.
+    bool loading(const QUrl &address) const;
 
 Q_SIGNALS:
     void arrived(const QUrl &address);
