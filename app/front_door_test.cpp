@@ -14,6 +14,7 @@
 #include "kelvaro_workspace/core/server/http_client.h"
 #include "kelvaro_workspace/core/store/saved_read_views.h"
 #include "kelvaro_workspace/core/updates/app_updater.h"
+#include "kelvaro_workspace/ui/chat/chat_header_button.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/shell/onboarding_journey.h"
 #include "kelvaro_workspace/ui/shell/workspace_host.h"
@@ -427,6 +428,12 @@ void FrontDoorTest::theDemoMemberReachesTheHostedWorkspace()
     RaduvideWorkspace *hosted = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((hosted = home->findChild<RaduvideWorkspace *>()), kWait);
     QTRY_COMPARE_WITH_TIMEOUT(hosted->shown(), RaduvideWorkspace::Shown::shell, kWait);
+    // The demo member's chat: the header's chat button counts the chatroom, one room and two messages.
+    QVERIFY(hosted->chat());
+    QTRY_VERIFY_WITH_TIMEOUT(hosted->chat()->enabled(), kWait);
+    ChatHeaderButton *chat = hosted->shell()->chatButton();
+    QTRY_VERIFY_WITH_TIMEOUT(chat->isVisible(), kWait);
+    QCOMPARE(chat->toolTip(), QStringLiteral("4 unread in Chats"));
     settle(*engine);
 }
 

@@ -38,6 +38,7 @@ set(DEZ_UNITY_ALONE
     kelvaro_workspace/ui/calendar/journal_editor.cpp
     kelvaro_workspace/ui/pages/native_page.cpp
     kelvaro_workspace/ui/research/strategy_rule_editor.cpp
+    kelvaro_workspace/ui/terminal/terminal_page_state.cpp
     platform/single_instance.cpp
     testing/routes/ticket_routes.cpp
     testing/routes/tressane_routes.cpp

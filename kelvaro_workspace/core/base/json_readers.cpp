@@ -102,6 +102,21 @@ QString textValue(const QJsonValue &value, const QString &fallback)
     return realText(n);
 }
 
+QString plainJsonText(const QJsonValue &value)
+{
+    if (value.isString())
+        return value.toString();
+    if (value.isBool())
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    if (value.isDouble())
+        return textValue(value, QString());
+    if (value.isObject())
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    if (value.isArray())
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    return QStringLiteral("null");
+}
+
 bool sameJson(const QJsonValue &a, const QJsonValue &b)
 {
     if (a.isObject() && b.isObject()) {

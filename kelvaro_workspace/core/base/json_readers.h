@@ -22,6 +22,9 @@ QList<QJsonObject> objects(const QJsonValue &value);
 std::optional<double> number(const QJsonValue &value);
 // A non-empty text itself, a finite number as its text, else the fallback.
 QString textValue(const QJsonValue &value, const QString &fallback = QStringLiteral("\u2014"));
+// The text form of any value: a text unchanged, a number in its shortest form, true or false,
+// lists and maps as compact JSON, anything else "null".
+QString plainJsonText(const QJsonValue &value);
 // Deep equality of decoded JSON values; an integer equals a real of the same value.
 bool sameJson(const QJsonValue &a, const QJsonValue &b);
 

@@ -3,7 +3,6 @@
 #include "kelvaro_workspace/core/base/json_readers.h"
 
 #include <QHash>
-#include <QJsonDocument>
 #include <QSet>
 
 #include <cmath>
@@ -125,22 +124,6 @@ bool upper(QChar c)
     return c >= u'A' && c <= u'Z';
 }
 
-// A value as it stands: a text unchanged, a number in its shortest form, anything else as JSON.
-QString plainText(const QJsonValue &value)
-{
-    if (value.isString())
-        return value.toString();
-    if (value.isBool())
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    if (value.isDouble())
-        return textValue(value, QString());
-    if (value.isObject())
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    if (value.isArray())
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    return QStringLiteral("null");
-}
-
 } // namespace
 
 QString settingLabel(const QString &key)
@@ -198,13 +181,13 @@ QString botSettingValueText(const QString &name, const QJsonValue &value)
                 if (number == value.toDouble())
                     return label;
             }
-            return plainText(value);
+            return plainJsonText(value);
         }
         return plainBotNumber(value.toDouble());
     }
     if (value.isNull() || value.isUndefined())
         return QStringLiteral("Not set");
-    return plainText(value);
+    return plainJsonText(value);
 }
 
 QString botGroupTitle(const QString &group)

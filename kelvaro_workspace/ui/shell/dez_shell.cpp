@@ -6,6 +6,8 @@
 #include "kelvaro_workspace/ui/bots/hosted_bot_page.h"
 #include "kelvaro_workspace/ui/calendar/desktop_calendar.h"
 #include "kelvaro_workspace/ui/calendar/journal_page.h"
+#include "kelvaro_workspace/ui/chat/chat_header_button.h"
+#include "kelvaro_workspace/ui/chat/chat_scope.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
@@ -128,6 +130,8 @@ OriginalDezShell::OriginalDezShell(DezShellConfig config, QWidget *parent)
     m_title = new QLabel(header);
     m_title->setObjectName(QStringLiteral("shell-title"));
     row->addWidget(m_title);
+    m_chat = new ChatHeaderButton([this] { openChatList(this); }, 18, header);
+    row->addWidget(m_chat);
     if (m_config.activity) {
         m_notifications = new QPushButton(header);
         m_notifications->setObjectName(QStringLiteral("desktop-notifications"));

@@ -18,6 +18,7 @@ class QStackedWidget;
 
 namespace dez {
 
+class ChatHeaderButton;
 class DezStore;
 class MemberActivity;
 class ShellRefresh;
@@ -105,6 +106,7 @@ public:
     HeldPage *heldPage(int tab) const;
     QWidget *extraView() const { return m_extraView; }
     QPushButton *notificationButton() const { return m_notifications; }
+    ChatHeaderButton *chatButton() const { return m_chat; }
     ShellRefresh *refreshTimer() const { return m_refresh; }
 
     void select(int tab);
@@ -150,6 +152,7 @@ private:
     QList<QPushButton *> m_tabButtons;
     QPushButton *m_back = nullptr;
     QPushButton *m_notifications = nullptr;
+    ChatHeaderButton *m_chat = nullptr;
     QLabel *m_title = nullptr;
     ShellRefresh *m_refresh = nullptr;
 };

@@ -3,10 +3,12 @@
 #include "kelvaro_workspace/ui/pages/member_notifications_page.h"
 
 #include "kelvaro_workspace/core/base/detached.h"
+#include "kelvaro_workspace/core/chat/chat_controller.h"
 #include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
 #include "kelvaro_workspace/core/social/member_activity.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
+#include "kelvaro_workspace/ui/chat/chat_scope.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
@@ -171,6 +173,10 @@ RaduvideWorkspace::~RaduvideWorkspace()
     disconnect(m_links);
     if (m_shell)
         delete m_shell.data(); // before the store it reads
+    if (m_chat) {
+        m_chat->dispose();
+        delete m_chat.data();
+    }
     if (m_activity) {
         m_activity->dispose();
         delete m_activity.data();
@@ -250,6 +256,21 @@ QCoro::Task<> RaduvideWorkspace::open(QPointer<RaduvideWorkspace> self, int gene
             host->m_in.onOpenRoute(QStringLiteral("/app/notifications"));
     };
     self->m_activity = activity;
+    auto *chat = new ChatController(store.get(), self);
+    self->m_chat = chat;
+    // The phone push state of the member's settings: the token first, then whether it is on.
+    const QPointer<ChatController> followed(chat);
+    auto followPush = [activity, followed] {
+        if (!followed)
+            return;
+        if (activity->pushEnabled())
+            followed->setPhoneToken(activity->pushToken());
+        followed->setPhoneNotifications(activity->pushEnabled());
+    };
+    connect(activity, &MemberActivity::changed, chat, followPush);
+    followPush();
+    // A failed chat home read is kept in the controller's error; nothing else waits for it.
+    startDetached(chat->start());
     self->showShell();
     self->m_links = connect(&DeepLinks::instance(), &DeepLinks::received, self, &RaduvideWorkspace::linkArrived);
     // A link that came with the program's start, before any workspace was open.
@@ -379,6 +400,7 @@ void RaduvideWorkspace::showShell()
     auto *scope = new QWidget;
     scope->setObjectName(QStringLiteral("host-scope"));
     installDezTheme(scope, dezTheme(m_store->dark(), desktopPointer(), runningPlatform()));
+    ChatScope::install(scope, m_chat);
     auto *column = new QVBoxLayout(scope);
     column->setContentsMargins(0, 0, 0, 0);
     auto *navigator = new DezPageStack(scope);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kelvaro_workspace/core/chat/chat_controller.h"
 #include "kelvaro_workspace/core/shop/payment_return.h"
 #include "kelvaro_workspace/core/social/member_activity.h"
 #include "kelvaro_workspace/ui/kit/dez_section.h"
@@ -111,7 +112,8 @@ struct RaduvideWorkspaceInputs {
 };
 
 // The root view of the hosted workspace of one broker account in one signed-in session: obtains
-// the account's store, owns the member activity, opens payment-return pages for incoming links,
+// the account's store, owns the member activity and the chat controller (in a ChatScope above
+// every workspace view), opens payment-return pages for incoming links,
 // shows the Dez shell, and runs the Tressane and replacement-bot reviews.
 class RaduvideWorkspace : public QWidget {
     Q_OBJECT
@@ -134,6 +136,7 @@ public:
     const std::shared_ptr<DezStore> &store() const { return m_store; }
     bool ownsStore() const { return m_ownsStore; }
     MemberActivity *activity() const { return m_activity; }
+    ChatController *chat() const { return m_chat; }
     OriginalDezShell *shell() const { return m_shell; }
     QWidget *paymentPage() const { return m_paymentPage; }
     const std::optional<QString> &paymentKey() const { return m_paymentKey; }
@@ -165,6 +168,7 @@ private:
     std::shared_ptr<DezStore> m_store;
     bool m_ownsStore = false;
     QPointer<MemberActivity> m_activity;
+    QPointer<ChatController> m_chat;
     QPointer<OriginalDezShell> m_shell;
     QStackedLayout *m_stack;
     QPointer<QWidget> m_page;

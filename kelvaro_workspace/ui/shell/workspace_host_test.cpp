@@ -2,13 +2,17 @@
 #include "platform/deep_links.h"
 
 #include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/chat/chat_controller.h"
 #include "kelvaro_workspace/core/server/dez_api_error.h"
 #include "kelvaro_workspace/core/server/http_client.h"
 #include "kelvaro_workspace/core/social/member_activity.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/chat/chat_header_button.h"
+#include "kelvaro_workspace/ui/chat/chat_scope.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "testing/routes/account_routes.h"
+#include "testing/routes/chat_routes.h"
 #include "testing/routes/store_routes.h"
 #include "testing/routes/workspace_host_routes.h"
 #include "testing/run_task.h"
@@ -119,6 +123,7 @@ private Q_SLOTS:
     void aSharedPostIsTitledByItsText();
     void opensTheLeasedStoreAndReadsTheAccountViews();
     void withoutAnAccountNothingIsReadAtOpening();
+    void theHostStartsChatAndTheHeaderShowsItsBadge();
     void aRefusedOpeningOffersARetry();
     void aStoreTheHostMadeItselfIsReleasedWithIt();
     void aStoreMadeAfterTheHostWentIsReleased();
@@ -205,6 +210,30 @@ void WorkspaceHostTest::opensTheLeasedStoreAndReadsTheAccountViews()
     QCOMPARE(host->shell()->tab(), 2);
     x.host.reset();
     QVERIFY(!x.leased->disposed()); // the lease's store stays with the lease
+}
+
+void WorkspaceHostTest::theHostStartsChatAndTheHeaderShowsItsBadge()
+{
+    Host x;
+    addChatRoutes(x.fixture.server, demoChat(kMember, QStringLiteral("Me"), 1000000000));
+    auto *host = x.open();
+    host->show();
+    QTRY_COMPARE(host->shown(), RaduvideWorkspace::Shown::shell);
+    QPointer<ChatController> chat(host->chat());
+    QVERIFY(chat);
+    QTRY_VERIFY(chat->enabled());
+    QCOMPARE(chat->store(), x.leased.get());
+    QCOMPARE(x.sent(QStringLiteral("/api/chat")), 1);
+    // Every view below the host finds the controller.
+    QCOMPARE(ChatScope::read(host->shell()), chat.data());
+    ChatHeaderButton *button = host->shell()->chatButton();
+    QTRY_VERIFY(button->isVisible());
+    QCOMPARE(button->toolTip(), QStringLiteral("4 unread in Chats"));
+    button->click();
+    QVERIFY(chat->panelOpen());
+    x.host.reset();
+    QVERIFY(!chat); // ended with the workspace
+    QVERIFY(!x.leased->disposed());
 }
 
 void WorkspaceHostTest::withoutAnAccountNothingIsReadAtOpening()

@@ -1,0 +1,180 @@
+#pragma once
+
+#include "kelvaro_workspace/core/base/shared_task.h"
+#include "kelvaro_workspace/core/base/write_chain.h"
+#include "kelvaro_workspace/core/chat/chat_records.h"
+#include "kelvaro_workspace/core/chat/chat_thread.h"
+#include "kelvaro_workspace/core/store/lifecycle_gates.h"
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace dez {
+
+class DezStore;
+
+// The chat state of one hosted workspace: whether chat is on for the member, the member's own
+// chat identity, the limits of messages and attachments, the inbox with its unread counts, the
+// rooms and the chatroom, the open conversations and the phone push topics of the member's
+// rooms. It reads the chat home only while its store belongs to the member it was made for
+// (signed in, not the sample workspace), tells its watchers through changed() after every change
+// and never once it was disposed. The live links follow mayConnect(): they may connect only
+// while it holds, and mayConnectChanged() says when that changes.
+class ChatController : public QObject {
+    Q_OBJECT
+public:
+    static const QString kLoadFailed; // "Chat could not be loaded. Check your connection."
+
+    explicit ChatController(DezStore *store, QObject *parent = nullptr);
+    ~ChatController() override;
+
+    DezStore *store() const;
+    bool disposed() const { return m_disposed; }
+    bool started() const { return m_started; }
+    bool readsAllowed() const { return m_readsAllowed; }
+    bool enabled() const { return m_enabled; }
+    bool loading() const { return m_loading; }
+    const QString &error() const { return m_error; }
+    const std::optional<ChatMe> &me() const { return m_me; }
+    bool canModerate() const { return m_canModerate; }
+    const QList<ChatInboxItem> &inbox() const { return m_inbox; }
+    const QList<ChatRoom> &rooms() const { return m_rooms; }
+    const std::optional<ChatGroup> &chatroom() const { return m_chatroom; }
+    const QStringList &reactions() const { return m_reactions; }
+    const QStringList &reportReasons() const { return m_reportReasons; }
+    qint64 bodyLimit() const { return m_bodyLimit; }
+    bool mediaEnabled() const { return m_mediaEnabled; }
+    qint64 imageBytes() const { return m_imageBytes; }
+    qint64 fileBytes() const { return m_fileBytes; }
+    qint64 videoBytes() const { return m_videoBytes; }
+    qint64 voiceMs() const { return m_voiceMs; }
+    qint64 total() const { return m_total; }
+    bool homeRead() const { return m_homeRead; }
+    // The running home read, for callers that need the newest home; invalid when none runs.
+    const SharedTask<void> &homeLoad() const { return m_homeLoad; }
+
+    // The open conversations, the most recently opened last.
+    const QList<ChatThread *> &threads() const { return m_threads; }
+    int maxOpen() const { return m_maxOpen; }
+    void setMaxOpen(int maxOpen);
+
+    // The desktop chat list panel is shown.
+    bool panelOpen() const { return m_panelOpen; }
+    void setPanelOpen(bool open);
+    // A thread to bring on screen, or none.
+    ChatThread *shownThread() const { return m_shownThread; }
+    void setShownThread(ChatThread *thread);
+    // Chat pages open on a phone.
+    int openPages() const { return m_openPages; }
+    void setOpenPages(int pages);
+
+    // Hooks of the chat views and the hosted workspace; each may be unset.
+    std::function<void(const ChatInboxItem &item, const ChatMessage &message)> onDirectMessage;
+    std::function<void(const ChatInboxItem &item)> onRoomActivity;
+    std::function<void(QObject *context, const QString &memberId)> openProfile;
+    std::function<void(QObject *context, const QString &postId)> openPost;
+
+    // The first home read; once only, and only while the store is current.
+    QCoro::Task<> start();
+    // A home read, unless one is running or the store is no longer current.
+    QCoro::Task<> refresh();
+
+    // Not disposed, and the store still holds the signed-in member it was made for.
+    bool current() const;
+    bool mayConnect() const;
+
+    // The chat badge: the chatroom once, each unmuted room with unread messages once, and the
+    // direct messages one by one.
+    qint64 unread() const;
+    // The inbox without the chatroom's topic rooms.
+    QList<ChatInboxItem> conversations() const;
+    // The chatroom's topics that have both an inbox row and a room, in the chatroom's order.
+    QList<ChatOpenTopic> topics() const;
+    qint64 chatroomUnread() const;
+    // Rooms not joined that are not chatroom topics.
+    QList<ChatRoom> otherRooms() const;
+    std::optional<ChatTopic> topicOf(const QString &roomId) const;
+    const ChatRoom *room(const QString &id) const;
+    ChatInboxItem *item(const QString &key);
+
+    bool phoneNotifications() const { return m_phoneNotifications; }
+    const QString &phoneMark() const { return m_phoneMark; }
+    void setPhoneToken(const QString &token);
+    void setPhoneNotifications(bool on);
+    // The 32-bit FNV-1a hash of the token's UTF-16 units, as 8 lower-case hexadecimal digits.
+    static QString markOf(const QString &token);
+
+    void didChangeAppLifecycleState(AppLifecycleState state);
+    // With false the thread opens again, as the most recently opened one.
+    void minimize(ChatThread *thread, bool minimized = true);
+    void close(ChatThread *thread);
+    // Ends the controller: the threads are disposed and nothing is told any more.
+    void dispose();
+    // Puts a thread among the open ones (the openers of conversations do).
+    void open(ChatThread *thread);
+
+Q_SIGNALS:
+    void changed();
+    void mayConnectChanged(bool mayConnect);
+    void panelOpenChanged(bool open);
+    void shownThreadChanged();
+    void openPagesChanged(int pages);
+
+private:
+    static QCoro::Task<> readHome(QPointer<ChatController> self);
+    void take(const QJsonObject &answer);
+    void notify();
+    void storeChanged();
+    void checkLinks();
+    QSet<QString> wantedTopics() const;
+    void followTopics();
+    void dropTopics();
+    void afterTopics(std::function<QCoro::Task<>()> task);
+    static QCoro::Task<> syncTopics(QPointer<ChatController> self, QSet<QString> wanted, QString mark);
+    static QCoro::Task<> unsubscribeAll(QPointer<ChatController> self, QString mark);
+
+    QPointer<DezStore> m_store;
+    QString m_owner;
+    bool m_disposed = false;
+    bool m_started = false;
+    bool m_readsAllowed = true;
+    bool m_enabled = false;
+    bool m_loading = false;
+    QString m_error;
+    std::optional<ChatMe> m_me;
+    bool m_canModerate = false;
+    QList<ChatInboxItem> m_inbox;
+    QList<ChatRoom> m_rooms;
+    std::optional<ChatGroup> m_chatroom;
+    QStringList m_reactions;
+    QStringList m_reportReasons;
+    qint64 m_bodyLimit = 4000;
+    bool m_mediaEnabled = false;
+    qint64 m_imageBytes = 8388608;
+    qint64 m_fileBytes = 26214400;
+    qint64 m_videoBytes = 67108864;
+    qint64 m_voiceMs = 300000;
+    qint64 m_total = 0;
+    QList<ChatThread *> m_threads;
+    int m_maxOpen = 3;
+    bool m_panelOpen = false;
+    QPointer<ChatThread> m_shownThread;
+    int m_openPages = 0;
+    SharedTask<void> m_homeLoad;
+    bool m_homeRead = false;
+    bool m_mayConnect = false;
+    bool m_phoneNotifications = false;
+    QString m_phoneMark;
+    WriteChain m_topicChain;
+};
+
+} // namespace dez

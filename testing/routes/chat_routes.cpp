@@ -1,0 +1,237 @@
+#include "testing/routes/chat_routes.h"
+
+#include "testing/server_double.h"
+
+#include <QJsonArray>
+
+#include <memory>
+
+namespace dez::testing {
+
+namespace {
+
+const QString kPictures = QStringLiteral("/api/creators/media/");
+
+QJsonObject profile(const char *id, const char *name, const char *avatar, const QJsonValue &photo = QJsonValue::Null,
+                    bool team = false)
+{
+    QJsonObject map{{QStringLiteral("id"), QString::fromUtf8(id)},
+                    {QStringLiteral("name"), QString::fromUtf8(name)},
+                    {QStringLiteral("alias"), QString(QStringLiteral("@") + QString::fromUtf8(id))},
+                    {QStringLiteral("avatar"), QString::fromUtf8(avatar)},
+                    {QStringLiteral("team"), team}};
+    if (photo.isString())
+        map.insert(QStringLiteral("photo"), photo);
+    return map;
+}
+
+QJsonObject message(qint64 seq, qint64 at, const QString &sender, const QString &body)
+{
+    return QJsonObject{{QStringLiteral("seq"), seq},
+                       {QStringLiteral("at"), at},
+                       {QStringLiteral("id"), QStringLiteral("demo-%1-%2").arg(sender).arg(seq)},
+                       {QStringLiteral("sender"), sender},
+                       {QStringLiteral("kind"), QStringLiteral("text")},
+                       {QStringLiteral("body"), body}};
+}
+
+QJsonObject room(const char *id, const char *conversation, const char *title, const char *description, bool joined,
+                 qint64 lastSeq, qint64 lastAt, const char *preview, const char *policy = "open")
+{
+    return QJsonObject{{QStringLiteral("id"), QString::fromUtf8(id)},
+                       {QStringLiteral("conversation"), QString::fromUtf8(conversation)},
+                       {QStringLiteral("title"), QString::fromUtf8(title)},
+                       {QStringLiteral("description"), QString::fromUtf8(description)},
+                       {QStringLiteral("policy"), QString::fromUtf8(policy)},
+                       {QStringLiteral("members"), 40 + lastSeq},
+                       {QStringLiteral("lastSeq"), lastSeq},
+                       {QStringLiteral("lastAt"), lastAt},
+                       {QStringLiteral("lastPreview"), QString::fromUtf8(preview)},
+                       {QStringLiteral("lastSender"), QStringLiteral("kelvaro-team")},
+                       {QStringLiteral("joined"), joined}};
+}
+
+QJsonObject roomItem(const QJsonObject &room, qint64 unread, bool muted)
+{
+    const qint64 lastSeq = room.value(u"lastSeq").toInteger();
+    return QJsonObject{{QStringLiteral("id"), room.value(u"conversation")},
+                       {QStringLiteral("kind"), QStringLiteral("room")},
+                       {QStringLiteral("title"), room.value(u"title")},
+                       {QStringLiteral("room"), room.value(u"id")},
+                       {QStringLiteral("lastSeq"), lastSeq},
+                       {QStringLiteral("lastAt"), room.value(u"lastAt")},
+                       {QStringLiteral("lastPreview"), room.value(u"lastPreview")},
+                       {QStringLiteral("lastSender"), room.value(u"lastSender")},
+                       {QStringLiteral("readSeq"), lastSeq - unread},
+                       {QStringLiteral("unread"), unread},
+                       {QStringLiteral("muted"), muted}};
+}
+
+QJsonObject topic(const char *key, const char *roomId, const char *title, const char *line, const char *icon,
+                  const char *colour, const char *policy = "open")
+{
+    return QJsonObject{{QStringLiteral("key"), QString::fromUtf8(key)},     {QStringLiteral("room"), QString::fromUtf8(roomId)},
+                       {QStringLiteral("title"), QString::fromUtf8(title)}, {QStringLiteral("line"), QString::fromUtf8(line)},
+                       {QStringLiteral("policy"), QString::fromUtf8(policy)}, {QStringLiteral("icon"), QString::fromUtf8(icon)},
+                       {QStringLiteral("color"), QString::fromUtf8(colour)}};
+}
+
+QString targetOf(const LoggedRequest &request)
+{
+    if (request.query.hasQueryItem(QStringLiteral("peer")))
+        return QStringLiteral("peer:") + request.query.queryItemValue(QStringLiteral("peer"));
+    if (request.query.hasQueryItem(QStringLiteral("room")))
+        return QStringLiteral("room:") + request.query.queryItemValue(QStringLiteral("room"));
+    return QString();
+}
+
+} // namespace
+
+QByteArray chatPortraitPng()
+{
+    return QByteArray::fromBase64(
+        "iVBORw0KGgoAAAANSUhEUgAAADAAAAAwCAIAAADYYG7QAAAAbUlEQVR42u3WUQ2AMAwE0CrAfzCAJSwggH8UQLItC+3ykhPwfnq92PYjVQIICA"
+        "gIaGXQfZ1v+QH0oRkxxQzKCKs+qEnTYYrZmlYTEBAQUC1Quqb2XIvuoaSL0chPCOquwZHrAwICAgICAlod9ACAyf+wlWlxsgAAAABJRU5ErkJggg==");
+}
+
+ChatRoutes &addChatRoutes(ServerDouble &server, ChatRoutes routes)
+{
+    auto kept = std::make_shared<ChatRoutes>(std::move(routes));
+    server.route(QStringLiteral("GET"), QStringLiteral("/api/chat"), [kept](const LoggedRequest &request) {
+        if (request.query.queryItemValue(QStringLiteral("view")) != u"messages") {
+            QJsonObject home = kept->home;
+            if (request.query.queryItemValue(QStringLiteral("chatroom")) != u"1")
+                home.remove(QStringLiteral("chatroom"));
+            return DoubleReply::json(home);
+        }
+        const auto page = kept->pages.constFind(targetOf(request));
+        if (page == kept->pages.constEnd())
+            return DoubleReply::json(QJsonObject{{QStringLiteral("error"), QStringLiteral("Conversation not found.")}}, 404);
+        return DoubleReply::json(*page);
+    });
+    for (auto it = kept->pictures.constBegin(); it != kept->pictures.constEnd(); ++it)
+        server.route(QStringLiteral("GET"), kPictures + it.key(), DoubleReply::text(it.value(), 200, "image/png"));
+    return *kept; // kept by the route, as long as the server keeps its routes
+}
+
+ChatRoutes demoChat(const QString &memberId, const QString &memberName, qint64 nowMillis)
+{
+    const qint64 minute = 60000;
+    const QString ana = QStringLiteral("ana-lopez");
+    const QString tom = QStringLiteral("tom-chan");
+    const QString team = QStringLiteral("kelvaro-team");
+
+    const QJsonObject gold = room("gold-desk", "r_0a1b2c3d4e5f6071", "Gold desk", "XAUUSD ideas and levels, every session.",
+                                  true, 24, nowMillis - 6 * minute, "Watching 2,410 as support into London.");
+    const QJsonObject general = room("chatroom-general", "r_1122334455667788", "General", "", true, 118,
+                                     nowMillis - 2 * minute, "Good morning, traders!");
+    const QJsonObject news = room("chatroom-news", "r_8877665544332211", "Announcements", "", true, 12,
+                                  nowMillis - 90 * minute, "Dez 1.4 is out.", "announce");
+    const QJsonObject bots = room("chatroom-bots", "r_99aabbccddeeff00", "Bots", "", true, 40, nowMillis - 30 * minute,
+                                  "Tressane paused for NFP.");
+    const QJsonObject crypto = room("crypto-corner", "r_abcdefabcdef0123", "Crypto corner", "BTC and ETH swing setups.",
+                                    false, 310, nowMillis - 240 * minute, "ETH held the weekly open.");
+
+    const QJsonObject anaProfile = profile("ana-lopez", "Ana Lopez", "teal", QString(kPictures + QStringLiteral("ana-lopez.png")));
+    const QJsonObject tomProfile = profile("tom-chan", "Tom Chan", "amber");
+    QJsonObject me = profile("", "", "green");
+    me.insert(QStringLiteral("id"), memberId);
+    me.insert(QStringLiteral("name"), memberName);
+    me.insert(QStringLiteral("alias"), QString(QStringLiteral("@") + memberId));
+    me.insert(QStringLiteral("canSend"), true);
+
+    const QJsonObject anaItem{{QStringLiteral("id"), QStringLiteral("d_ana")},
+                              {QStringLiteral("kind"), QStringLiteral("direct")},
+                              {QStringLiteral("title"), QStringLiteral("Ana Lopez")},
+                              {QStringLiteral("peer"), anaProfile},
+                              {QStringLiteral("lastSeq"), 7},
+                              {QStringLiteral("lastAt"), nowMillis - 4 * minute},
+                              {QStringLiteral("lastPreview"), QStringLiteral("Did you see the gold breakout?")},
+                              {QStringLiteral("lastSender"), ana},
+                              {QStringLiteral("readSeq"), 5},
+                              {QStringLiteral("unread"), 2}};
+    const QJsonObject tomItem{{QStringLiteral("id"), QStringLiteral("d_tom")},
+                              {QStringLiteral("kind"), QStringLiteral("direct")},
+                              {QStringLiteral("title"), QStringLiteral("Tom Chan")},
+                              {QStringLiteral("peer"), tomProfile},
+                              {QStringLiteral("lastSeq"), 3},
+                              {QStringLiteral("lastAt"), nowMillis - 180 * minute},
+                              {QStringLiteral("lastPreview"), QStringLiteral("Thanks, that helped a lot.")},
+                              {QStringLiteral("lastSender"), memberId},
+                              {QStringLiteral("readSeq"), 3},
+                              {QStringLiteral("unread"), 0}};
+
+    ChatRoutes routes;
+    routes.home = QJsonObject{
+        {QStringLiteral("enabled"), true},
+        {QStringLiteral("me"), me},
+        {QStringLiteral("canModerate"), false},
+        {QStringLiteral("reactions"), QJsonArray{QStringLiteral("👍"), QStringLiteral("🔥"), QStringLiteral("😂"),
+                                                 QStringLiteral("🎯"), QStringLiteral("❤️")}},
+        {QStringLiteral("reportReasons"), QJsonArray{QStringLiteral("Spam"), QStringLiteral("Harassment"),
+                                                     QStringLiteral("Scam or fraud"), QStringLiteral("Other")}},
+        {QStringLiteral("limits"), QJsonObject{{QStringLiteral("body"), 4000}}},
+        {QStringLiteral("media"), QJsonObject{{QStringLiteral("enabled"), true},
+                                              {QStringLiteral("imageBytes"), 8388608},
+                                              {QStringLiteral("fileBytes"), 26214400},
+                                              {QStringLiteral("videoBytes"), 67108864},
+                                              {QStringLiteral("voiceMs"), 300000}}},
+        {QStringLiteral("total"), 2},
+        {QStringLiteral("items"), QJsonArray{roomItem(general, 3, false), anaItem, roomItem(gold, 4, false),
+                                             roomItem(bots, 0, false), tomItem, roomItem(news, 1, true)}},
+        {QStringLiteral("rooms"), QJsonArray{gold, general, news, bots, crypto}},
+        {QStringLiteral("chatroom"),
+         QJsonObject{{QStringLiteral("title"), QStringLiteral("Kelvaro Chatroom")},
+                     {QStringLiteral("line"), QStringLiteral("The Kelvaro community, by topic.")},
+                     {QStringLiteral("topics"),
+                      QJsonArray{topic("general", "chatroom-general", "General", "Say hello and talk markets.", "chat", "#2864ED"),
+                                 topic("news", "chatroom-news", "Announcements", "News from the Kelvaro team.", "megaphone",
+                                       "#C77D0A", "announce"),
+                                 topic("bots", "chatroom-bots", "Bots", "Hosted bots and Tressane.", "bot", "#7A5AF8")}}}},
+    };
+
+    routes.pages.insert(QStringLiteral("peer:") + ana,
+                        QJsonObject{{QStringLiteral("messages"),
+                                     QJsonArray{message(5, nowMillis - 40 * minute, memberId, QStringLiteral("Morning Ana! Any plan for gold today?")),
+                                                message(6, nowMillis - 5 * minute, ana, QStringLiteral("Waiting for London to open first.")),
+                                                message(7, nowMillis - 4 * minute, ana, QStringLiteral("Did you see the gold breakout?"))}},
+                                    {QStringLiteral("more"), false},
+                                    {QStringLiteral("peer"), anaProfile},
+                                    {QStringLiteral("conversation"), QStringLiteral("d_ana")},
+                                    {QStringLiteral("readSeq"), 5},
+                                    {QStringLiteral("seenSeq"), 5},
+                                    {QStringLiteral("presence"), QJsonObject{{QStringLiteral("online"), true}}}});
+    routes.pages.insert(QStringLiteral("peer:") + tom,
+                        QJsonObject{{QStringLiteral("messages"),
+                                     QJsonArray{message(2, nowMillis - 190 * minute, tom, QStringLiteral("How do you set the risk manager per trade?")),
+                                                message(3, nowMillis - 180 * minute, memberId, QStringLiteral("Thanks, that helped a lot."))}},
+                                    {QStringLiteral("more"), false},
+                                    {QStringLiteral("peer"), tomProfile},
+                                    {QStringLiteral("conversation"), QStringLiteral("d_tom")},
+                                    {QStringLiteral("readSeq"), 3},
+                                    {QStringLiteral("seenSeq"), 3}});
+    const QList<QPair<QJsonObject, QList<QPair<QString, QString>>>> roomPages{
+        {gold, {{ana, QStringLiteral("Asia held the range again.")}, {team, QStringLiteral("Watching 2,410 as support into London.")}}},
+        {general, {{tom, QStringLiteral("Hi all, first week on Dez.")}, {team, QStringLiteral("Good morning, traders!")}}},
+        {news, {{team, QStringLiteral("Dez 1.4 is out.")}}},
+        {bots, {{team, QStringLiteral("Tressane paused for NFP.")}}},
+    };
+    for (const auto &[roomMap, lines] : roomPages) {
+        QJsonArray list;
+        const qint64 last = roomMap.value(u"lastSeq").toInteger();
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const qint64 seq = last - lines.size() + 1 + i;
+            list.append(message(seq, roomMap.value(u"lastAt").toInteger() - (lines.size() - 1 - i) * minute,
+                                lines.at(i).first, lines.at(i).second));
+        }
+        routes.pages.insert(QStringLiteral("room:") + roomMap.value(u"id").toString(),
+                            QJsonObject{{QStringLiteral("messages"), list},
+                                        {QStringLiteral("more"), true},
+                                        {QStringLiteral("room"), roomMap},
+                                        {QStringLiteral("conversation"), roomMap.value(u"conversation")}});
+    }
+    routes.pictures.insert(QStringLiteral("ana-lopez.png"), chatPortraitPng());
+    return routes;
+}
+
+} // namespace dez::testing
