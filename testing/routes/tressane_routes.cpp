@@ -118,7 +118,14 @@ DoubleReply TressaneRoutes::book(const LoggedRequest &request) const
         return DoubleReply::passedOn();
     if (!m_accounts->sessionCookie.isEmpty() && request.header("cookie") != m_accounts->sessionCookie)
         return failure(QStringLiteral("Sign in again."), QStringLiteral("UNAUTHORIZED"), 401);
-    QJsonObject answer = held;
+    return DoubleReply::json(bookAnswer(id)).date(deviceNow());
+}
+
+QJsonObject TressaneRoutes::bookAnswer(const QString &id) const
+{
+    QJsonObject answer = books.value(id);
+    if (answer.isEmpty())
+        return answer;
     const qint64 now = m_accounts->serverNow();
     answer.insert(QStringLiteral("serverTime"), now);
     answer.insert(QStringLiteral("generation"), generation(id));
@@ -126,7 +133,7 @@ DoubleReply TressaneRoutes::book(const LoggedRequest &request) const
     if (!quote.contains(u"time"))
         quote.insert(QStringLiteral("time"), QDateTime::fromMSecsSinceEpoch(now - 1000, Qt::UTC).toString(Qt::ISODateWithMs));
     answer.insert(QStringLiteral("quote"), quote);
-    return DoubleReply::json(answer).date(deviceNow());
+    return answer;
 }
 
 DoubleReply TressaneRoutes::current(const QString &id) const

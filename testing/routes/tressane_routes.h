@@ -52,6 +52,8 @@ public:
     void addBook(const QString &id, bool tressaneSelected = true, const QString &symbol = {});
     // The engine licence id addBook gives an account.
     static QString engineId(const QString &id);
+    // The account's trading answer as it would be sent now; empty without a book.
+    QJsonObject bookAnswer(const QString &id) const;
     // The shared engine's generation as the account's licence holds it.
     QString generation(const QString &id) const;
 
