@@ -402,7 +402,11 @@ void addTressaneDemo(ServerDouble &server, AccountRoutes &accounts, DocumentRout
     routes = new TressaneRoutes(server, accounts, documents);
     for (const QJsonObject &account : accounts.accounts) {
         const QString id = account.value(u"id").toString();
-        routes->addSettings(id, account.value(u"status") == QJsonValue(QStringLiteral("approved")));
+        const bool approved = account.value(u"status") == QJsonValue(QStringLiteral("approved"));
+        routes->addSettings(id, approved);
+        // The ready accounts run the manual connector, flat, so Tressane can be selected and started.
+        if (approved && account.value(u"slotActive") == QJsonValue(true))
+            routes->addBook(id, false);
     }
 }
 

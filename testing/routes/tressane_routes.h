@@ -78,7 +78,8 @@ private:
 };
 
 // The demo's Tressane settings: every front-door account has its saved research rules, the ready
-// ones a paused configuration, over one shared research preferences document.
+// ones a paused configuration, over one shared research preferences document, and a flat book on
+// the saved symbol with the manual connector selected.
 void addTressaneDemo(ServerDouble &server, AccountRoutes &accounts, DocumentRoutes &documents);
 
 } // namespace dez::testing
