@@ -7,6 +7,7 @@
 #include "kelvaro_dez_next/home/member_enrollment_gate.h"
 #include "kelvaro_dez_next/home/registration_onboarding.h"
 #include "kelvaro_dez_next/setup/native_setup_page.h"
+#include "kelvaro_dez_next/tressane/dez_tressane_control_api.h"
 #include "kelvaro_dez_next/setup/setup_scaffold.h"
 #include "kelvaro_dez_next/signin/dez_startup_splash.h"
 #include "kelvaro_dez_next/signin/session_gate.h"
@@ -29,6 +30,8 @@
 #include "testing/temp_folders.h"
 #include "testing/test_main.h"
 
+#include <QApplication>
+#include <QPushButton>
 #include <QToolButton>
 #include <QDir>
 #include <QLabel>
@@ -79,6 +82,18 @@ void settle(AppEngine &engine)
     for (AccountWorkspace *home : engine.root()->findChildren<AccountWorkspace *>())
         QTRY_VERIFY_WITH_TIMEOUT(!home->accounts()->loading(), kWait);
     QTest::qWait(100);
+}
+
+// The shown widget of that name, wherever the run placed it (a dialog is a window of its own).
+template<typename W>
+W *findVisible(const QString &name)
+{
+    for (QWidget *widget : QApplication::allWidgets()) {
+        auto *found = qobject_cast<W *>(widget);
+        if (found && found->objectName() == name && found->isVisible())
+            return found;
+    }
+    return nullptr;
 }
 
 SessionGate *sessionGate(AppEngine &engine)
@@ -434,6 +449,24 @@ void FrontDoorTest::theDemoMemberReachesTheHostedWorkspace()
     ChatHeaderButton *chat = hosted->shell()->chatButton();
     QTRY_VERIFY_WITH_TIMEOUT(chat->isVisible(), kWait);
     QCOMPARE(chat->toolTip(), QStringLiteral("4 unread in Chats"));
+
+    // The session's automation clients read the selected demo account: a flat book with the manual
+    // connector, ready for Tressane to be selected, and a verified bot suite.
+    const AccountCatalog catalog = *home->accounts()->catalog();
+    const auto session = engine->run()->controller().sessionRecord();
+    const DezAccountRef account = home->accounts()->selectedAccount();
+    QVERIFY(account);
+    const TressaneControlState controls = runTask(home->clients().tressaneControl->controls(session, catalog, account), kWait);
+    QCOMPARE(controls.selectionBlocker(), std::nullopt);
+    const BotSuiteState suite = runTask(home->clients().botSuite->load(session, catalog, account), kWait);
+    QCOMPARE(suite.selected(), QStringLiteral("dar-udada-ziredo"));
+    // The hosted workspace's Tressane review reads the same control state and opens its dialog.
+    auto review = hosted->flowActions().reviewTressane();
+    QPushButton *close = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((close = findVisible<QPushButton>(QStringLiteral("host-review-close"))), kWait);
+    close->click();
+    runTask(std::move(review), kWait);
+    QCOMPARE(hosted->snack(), QString());
     settle(*engine);
 }
 

@@ -113,6 +113,22 @@ QWidget *paymentReturnPage(const PaymentReturn &receipt, PaymentReturnPageHooks 
     return page;
 }
 
+// The account's Tressane control state for the hosted workspace's review, as one map.
+QCoro::Task<QJsonObject> tressaneControlsOf(const DezTressaneControlApi *api, std::shared_ptr<const AuthSession> session,
+                                            AccountCatalog catalog, DezAccountRef account)
+{
+    const TressaneControlState state = co_await api->controls(session, catalog, account);
+    const auto text = [](const std::optional<QString> &blocker) { return blocker ? QJsonValue(*blocker) : QJsonValue(); };
+    co_return QJsonObject{{QStringLiteral("settings"), state.settings().answer()},
+                          {QStringLiteral("license"), state.license()},
+                          {QStringLiteral("suite"), state.suite()},
+                          {QStringLiteral("book"), state.book()},
+                          {QStringLiteral("pendingStart"), state.pendingStart()},
+                          {QStringLiteral("selected"), state.selected()},
+                          {QStringLiteral("startBlocker"), text(state.startBlocker())},
+                          {QStringLiteral("selectionBlocker"), text(state.selectionBlocker())}};
+}
+
 HostedAccount hosted(const DezAccount &account)
 {
     return HostedAccount{account.id, account.login, account.server};
@@ -175,6 +191,12 @@ RaduvideWorkspaceInputs hostInputs(AccountWorkspace *home, const DezAccountRef &
         }
         return reviewStore(std::move(account), std::move(current), *session, storeOptions);
     };
+    if (const DezTressaneControlApi *control = home->clients().tressaneControl.get()) {
+        // The client belongs to the session the home serves; a home of another session makes its own inputs.
+        in.tressaneControls = [control, session, catalog = *catalog, account] {
+            return tressaneControlsOf(control, session, catalog, account);
+        };
+    }
     in.paymentReturnPage = paymentReturnPage;
     in.installFlowActions = [](QWidget *scope, HostFlowActions actions) {
         OriginalFlowActions::install(scope, {std::move(actions.openSetup), std::move(actions.reviewTressane),

@@ -39,7 +39,7 @@ bool recentMillis(qint64 value, qint64 windowMs)
 
 bool recent(const QJsonValue &value, qint64 windowMs)
 {
-    return isJsonInteger(value) && recentMillis(value.toInteger(), windowMs);
+    return tressaneRecent(value, windowMs);
 }
 
 bool is(const QJsonValue &value, const QString &text)
@@ -76,6 +76,11 @@ QJsonObject optionalObject(const QJsonValue &value)
     return value.isUndefined() ? QJsonObject() : strict::object(value);
 }
 } // namespace
+
+bool tressaneRecent(const QJsonValue &value, qint64 windowMs)
+{
+    return DezClock::recent(value, windowMs);
+}
 
 TressaneControlState TressaneControlState::parse(const TressaneSettings &settings, const QJsonObject &bots,
                                                  const QJsonObject &trading, bool pendingStart)

@@ -11,6 +11,10 @@
 
 namespace dez {
 
+// A whole number of epoch milliseconds at most 5 s ahead of the corrected clock and younger than
+// the window; any other value is not recent.
+bool tressaneRecent(const QJsonValue &value, qint64 windowMs);
+
 // A control state that cannot be built from the answers, with the sentence the member is shown.
 class ControlEvidenceFailure : public FormatError {
 public:

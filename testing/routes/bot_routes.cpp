@@ -1,5 +1,6 @@
 #include "testing/routes/bot_routes.h"
 
+#include "kelvaro_workspace/core/base/time_source.h"
 #include "kelvaro_workspace/core/bots/bot_settings_submit.h"
 #include "testing/routes/account_routes.h"
 
@@ -7,6 +8,7 @@
 #include <QJsonArray>
 #include <QTimer>
 #include <QUrlQuery>
+#include <QUuid>
 
 namespace dez::testing {
 
@@ -26,6 +28,13 @@ BotRoutes::BotRoutes(ServerDouble &server, AccountRoutes &accounts)
                  [this](const LoggedRequest &r) { return command(r); });
     server.route(QStringLiteral("GET"), QStringLiteral("/api/bots/remote"),
                  [this](const LoggedRequest &r) { return remote(r); });
+    server.route(QStringLiteral("POST"), QStringLiteral("/api/bots/suite"), [this](const LoggedRequest &r) {
+        const QJsonObject body = r.json();
+        // The hosted workspace's suite commands are another route's.
+        if (body.value(u"action") != QJsonValue(QStringLiteral("select")))
+            return DoubleReply::passedOn();
+        return select(r);
+    });
     server.route(QStringLiteral("GET"), QStringLiteral("/api/bots/suite"), [this](const LoggedRequest &r) {
         const QString id = r.query.queryItemValue(QStringLiteral("id"));
         for (const QJsonValue &suite : m_accounts->bots.value(u"suites").toArray()) {
@@ -85,7 +94,10 @@ void BotRoutes::serveContracts(const QStringList &names, const QHash<QString, QS
     for (const QString &name : names)
         symbols.append(QJsonObject{{QStringLiteral("name"), name}});
     m_server->route(QStringLiteral("GET"), QStringLiteral("/api/broker-symbols"), [symbols, mapped](const LoggedRequest &r) {
-        QJsonObject answer{{QStringLiteral("symbols"), symbols}, {QStringLiteral("candidates"), QJsonArray()}};
+        QJsonObject answer{{QStringLiteral("symbols"), symbols},
+                           {QStringLiteral("candidates"), QJsonArray()},
+                           {QStringLiteral("stale"), false},
+                           {QStringLiteral("checkedAt"), deviceNowMillis()}};
         if (r.query.hasQueryItem(QStringLiteral("instrument"))) {
             const QString symbol = mapped.value(r.query.queryItemValue(QStringLiteral("instrument")));
             answer.insert(QStringLiteral("mapped"), symbol.isEmpty() ? QJsonValue() : QJsonValue(symbol));
@@ -140,6 +152,23 @@ DoubleReply BotRoutes::save(const LoggedRequest &request)
         if (l.value(u"accountId").toString() == accountId && l.value(u"botId").toString() == botId)
             licenseId = l.value(u"id").toString();
     }
+    const bool eligible = [&] {
+        for (const QJsonValue &entry : m_accounts->bots.value(u"accounts").toArray()) {
+            if (entry.toObject().value(u"id").toString() == accountId)
+                return true;
+        }
+        return false;
+    }();
+    // A first save of a Bot the account has no profile of yet makes its profile.
+    if (licenseId.isEmpty() && action == u"configure" && eligible && body.value(u"revision") == QJsonValue(0)) {
+        licenseId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QJsonArray licenses = m_accounts->bots.value(u"licenses").toArray();
+        licenses.append(QJsonObject{{QStringLiteral("id"), licenseId},
+                                    {QStringLiteral("accountId"), accountId},
+                                    {QStringLiteral("botId"), botId},
+                                    {QStringLiteral("access"), QJsonObject{{QStringLiteral("allowed"), true}}}});
+        m_accounts->bots.insert(QStringLiteral("licenses"), licenses);
+    }
     if (licenseId.isEmpty())
         return refusal(QStringLiteral("Choose an approved account for this Bot."), 404);
     const QJsonObject draft = license(licenseId).value(u"draft").toObject();
@@ -153,10 +182,13 @@ DoubleReply BotRoutes::save(const LoggedRequest &request)
     const qint64 next = held + 1;
     QJsonObject remote;
     editLicense(licenseId, [&](QJsonObject &l) {
-        l.insert(QStringLiteral("draft"), QJsonObject{{QStringLiteral("revision"), next},
-                                                      {QStringLiteral("symbol"), body.value(u"symbol")},
-                                                      {QStringLiteral("timeframe"), body.value(u"timeframe")},
-                                                      {QStringLiteral("settings"), body.value(u"settings")}});
+        QJsonObject saved{{QStringLiteral("revision"), next},
+                          {QStringLiteral("symbol"), body.value(u"symbol")},
+                          {QStringLiteral("timeframe"), body.value(u"timeframe")},
+                          {QStringLiteral("settings"), body.value(u"settings")}};
+        if (body.contains(u"product"))
+            saved.insert(QStringLiteral("product"), body.value(u"product"));
+        l.insert(QStringLiteral("draft"), saved);
         remote = l.value(u"remote").toObject();
         if (action != u"configure") {
             remote.insert(QStringLiteral("command"), QJsonObject{{QStringLiteral("status"), QStringLiteral("requested")},
@@ -170,6 +202,31 @@ DoubleReply BotRoutes::save(const LoggedRequest &request)
         answer.insert(QStringLiteral("remote"), remote);
     }
     return DoubleReply::json(answer);
+}
+
+DoubleReply BotRoutes::select(const LoggedRequest &request)
+{
+    const QJsonObject body = request.json();
+    selections << body;
+    QJsonObject suite;
+    const bool known = editLicense(body.value(u"id").toString(), [&](QJsonObject &l) {
+        QJsonObject remote = l.value(u"remote").toObject();
+        suite = remote.value(u"suite").toObject();
+        suite.insert(QStringLiteral("command"), QJsonObject{{QStringLiteral("status"), applySelections ? QStringLiteral("applied")
+                                                                                                       : QStringLiteral("requested")},
+                                                            {QStringLiteral("product"), body.value(u"product")},
+                                                            {QStringLiteral("profileId"), body.value(u"profileId")},
+                                                            {QStringLiteral("revision"), body.value(u"revision")},
+                                                            {QStringLiteral("requestId"), body.value(u"requestId")}});
+        suite.insert(QStringLiteral("pending"), !applySelections);
+        if (applySelections)
+            suite.insert(QStringLiteral("selected"), body.value(u"product"));
+        remote.insert(QStringLiteral("suite"), suite);
+        l.insert(QStringLiteral("remote"), remote);
+    });
+    if (!known)
+        return refusal(QStringLiteral("This Bot suite is no longer on the account."), 404);
+    return DoubleReply::json(QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("suite"), suite}});
 }
 
 DoubleReply BotRoutes::command(const LoggedRequest &request)

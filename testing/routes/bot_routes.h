@@ -16,7 +16,8 @@ class AccountRoutes;
 // AccountRoutes: POST "/api/bots" saves a Bot's settings as the licence's next draft revision
 // ("configure", "configure-and-apply", "configure-suite"), POST "/api/bots/remote" takes a command
 // for a licence, and GET "/api/bots/remote?id=" answers the licence's remote link. Every body
-// received is kept for the tests.
+// received is kept for the tests. POST "/api/bots/suite" with "select" switches the module of the
+// engine licence named by "id", applied at once unless told otherwise.
 class BotRoutes {
 public:
     // Installs the routes; `accounts` must outlive the server's answers.
@@ -27,6 +28,9 @@ public:
     // The bodies received, in order.
     QList<QJsonObject> saves;
     QList<QJsonObject> commands;
+    QList<QJsonObject> selections;
+    // When false, a selection stays requested and the suite pending.
+    bool applySelections = true;
     // When set, a "configure-suite" that changes an exit setting and whose "exitsReviewed" is not
     // true gets 428 with this message.
     QString exitReview;
@@ -55,6 +59,7 @@ private:
     DoubleReply save(const LoggedRequest &request);
     DoubleReply command(const LoggedRequest &request);
     DoubleReply remote(const LoggedRequest &request);
+    DoubleReply select(const LoggedRequest &request);
     bool editLicense(const QString &licenseId, const std::function<void(QJsonObject &)> &edit);
 
     ServerDouble *m_server;

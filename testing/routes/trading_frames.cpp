@@ -112,6 +112,7 @@ QJsonObject tradingStateAnswer(const QString &accountId, const QJsonValue &login
         {QStringLiteral("baskets"), QJsonArray()},
         {QStringLiteral("positionControls"), 1},
         {QStringLiteral("pendingControls"), 1},
+        {QStringLiteral("riskManager"), QJsonObject{{QStringLiteral("enabled"), false}}},
     };
 }
 

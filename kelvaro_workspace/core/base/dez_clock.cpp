@@ -1,6 +1,7 @@
 #include "kelvaro_workspace/core/base/dez_clock.h"
 
 #include "kelvaro_workspace/core/base/http_date.h"
+#include "kelvaro_workspace/core/base/json_readers.h"
 #include "kelvaro_workspace/core/base/time_source.h"
 
 namespace dez {
@@ -33,6 +34,14 @@ QDateTime DezClock::now()
 qint64 DezClock::nowMillis()
 {
     return deviceNowMillis() + g_clockOffset;
+}
+
+bool DezClock::recent(const QJsonValue &stamp, qint64 windowMs)
+{
+    if (!isJsonInteger(stamp))
+        return false;
+    const qint64 age = nowMillis() - stamp.toInteger();
+    return age >= -5000 && age < windowMs;
 }
 
 qint64 DezClock::offsetMillis()

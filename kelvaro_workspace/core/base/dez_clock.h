@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QJsonValue>
 #include <QString>
 
 #include <optional>
@@ -18,6 +19,9 @@ public:
     static qint64 offsetMillis();
     // Forgets the offset, as at the start of a run.
     static void reset();
+    // Whether a server time stamp (whole epoch milliseconds) is at most 5 s ahead of this clock
+    // and younger than the window; any other value is not recent.
+    static bool recent(const QJsonValue &stamp, qint64 windowMs);
 };
 
 } // namespace dez

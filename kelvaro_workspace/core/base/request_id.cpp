@@ -16,4 +16,14 @@ QString controlRequestId()
     return QUuid::fromRfc4122(bytes).toString(QUuid::WithoutBraces);
 }
 
+QString ResendIds::idFor(const QString &scope, const QByteArray &sameness)
+{
+    const auto it = m_sent.constFind(scope);
+    if (it != m_sent.constEnd() && it->sameness == sameness)
+        return it->id;
+    const QString id = controlRequestId();
+    m_sent.insert(scope, Sent{sameness, id});
+    return id;
+}
+
 } // namespace dez

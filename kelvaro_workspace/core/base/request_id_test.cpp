@@ -29,6 +29,19 @@ private Q_SLOTS:
         }
         QCOMPARE(seen.size(), 200);
     }
+
+    void anUnchangedResendKeepsItsId()
+    {
+        ResendIds ids;
+        const QString first = ids.idFor(QStringLiteral("acc-1"), "select tressane r2");
+        QCOMPARE(ids.idFor(QStringLiteral("acc-1"), "select tressane r2"), first);
+        QVERIFY(ids.idFor(QStringLiteral("acc-2"), "select tressane r2") != first);
+        const QString changed = ids.idFor(QStringLiteral("acc-1"), "select tressane r3");
+        QVERIFY(changed != first);
+        QVERIFY(ids.idFor(QStringLiteral("acc-1"), "select tressane r2") != first);
+        ids.forget(QStringLiteral("acc-1"));
+        QVERIFY(ids.idFor(QStringLiteral("acc-1"), "select tressane r2") != changed);
+    }
 };
 
 DEZ_TEST_GUILESS_MAIN(RequestIdTest)
