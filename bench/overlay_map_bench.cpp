@@ -1,7 +1,14 @@
 // The overlay-map chart at its limits: 4000 label overlays crowded over the newest bars, each of
-// which may try 11 vertical offsets against the boxes already taken. Measures the placement
-// afresh, the placement kept per chart revision, and one whole paint.
+// which may try 11 vertical offsets against the boxes already taken (through a grid). Measures the
+// placement afresh and as kept between paints, one whole paint, and the interactive chart's
+// company layer as its view paints it: a full paint and a repaint of the same chart (a clock tick,
+// a crosshair move), beside the baseline of the previous implementation, which placed every label
+// on every paint.
+// Budgets: a full paint at most 16 ms, a repaint of the same chart at most 1 ms of label work.
 #include "bench/bench_bars.h"
+#include "bench/bench_quickest.h"
+#include "kelvaro_workspace/core/native_chart/company/native_company_chart_data.h"
+#include "kelvaro_workspace/core/native_chart/company/native_company_overlays.h"
 #include "kelvaro_workspace/core/native_chart/overlay_map/chart_annotations.h"
 #include "kelvaro_workspace/core/native_chart/overlay_map/native_chart_painter.h"
 
@@ -12,7 +19,19 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+
 namespace {
+constexpr double kFullPaintBudgetMs = 16;
+constexpr double kKeptBudgetMs = 1;
+double g_fullPaintMs = std::numeric_limits<double>::infinity();
+double g_repaintMs = std::numeric_limits<double>::infinity();
+double g_keptLabelsMs = std::numeric_limits<double>::infinity();
+double g_afreshMs = std::numeric_limits<double>::infinity();
+
+
 constexpr int kBars = 5000;
 constexpr int kLabels = 4000;
 const QSizeF kCanvas(1200, 640);
@@ -56,19 +75,21 @@ void placeLabelsAfresh(benchmark::State &state)
 {
     const dez::ChartGeometry g = geometry();
     for (auto _ : state)
-        benchmark::DoNotOptimize(dez::chartAnnotations(g, overlays(), true));
+        timeQuickest(g_afreshMs, [&] { benchmark::DoNotOptimize(dez::chartAnnotations(g, overlays(), true)); });
 }
 BENCHMARK(placeLabelsAfresh)->Unit(benchmark::kMillisecond);
 
-// A repaint of the same revision (the crosshair moving) finds the labels placed.
-void placeLabelsPerRevision(benchmark::State &state)
+// A repaint of the same chart (the crosshair moving) finds the labels placed.
+void placeLabelsKept(benchmark::State &state)
 {
-    const dez::ChartGeometry g = geometry();
     dez::ChartAnnotationCache cache;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(cache.annotations(7, g, overlays(), true).size());
+    for (auto _ : state) {
+        const dez::ChartGeometry g = geometry();
+        timeQuickest(g_keptLabelsMs, [&] { benchmark::DoNotOptimize(cache.annotations(g, overlays(), true).size()); });
+    }
+    state.counters["placements"] = cache.placements();
 }
-BENCHMARK(placeLabelsPerRevision)->Unit(benchmark::kMicrosecond);
+BENCHMARK(placeLabelsKept)->Unit(benchmark::kMicrosecond);
 
 void paintOverlayMap(benchmark::State &state)
 {
@@ -96,7 +117,6 @@ void paintOverlayMapKeepingLabels(benchmark::State &state)
     dez::ChartAnnotationCache cache;
     dez::NativeChartPainterOptions options;
     options.labelCache = &cache;
-    options.revision = 1;
     for (auto _ : state) {
         const dez::NativeChartPainter painter(geometry(), chart, {}, {}, QPointF(300, 200), true, QString(), options);
         QPainter canvas(&image);
@@ -104,6 +124,64 @@ void paintOverlayMapKeepingLabels(benchmark::State &state)
     }
 }
 BENCHMARK(paintOverlayMapKeepingLabels)->Unit(benchmark::kMillisecond);
+
+// The company layer of the interactive chart over the same bars, as its view maps them.
+dez::NativeCompanyGeometry companyGeometry()
+{
+    const auto g = std::make_shared<const dez::ChartGeometry>(geometry());
+    return dez::NativeCompanyGeometry(
+        bars(), g->start(), [g](double time) { return g->x(time); }, [g](double price) { return g->y(price); },
+        g->visibleCount(), g->height(), g->max(), g->min(), g->width());
+}
+
+const dez::NativeCompanyChartData &companyData()
+{
+    static const dez::NativeCompanyChartData data = [] {
+        QJsonArray list;
+        for (const QJsonObject &o : overlays())
+            list.append(o);
+        return dez::NativeCompanyChartData::read(QJsonObject{{QStringLiteral("overlays"), list}}, bars());
+    }();
+    return data;
+}
+
+void paintCompany(const dez::NativeCompanyGeometry &g, QImage &image, dez::ChartAnnotationCache *labels)
+{
+    QPainter canvas(&image);
+    QList<QRectF> placed;
+    dez::paintNativeCompanyData(canvas, companyData(), g, true, std::nullopt, placed, true, dez::NativeCompanyVisibility(),
+                                labels, dez::NativeViewLayoutKey{});
+}
+
+// The previous implementation: every paint placed every label.
+void paintCompanyPlacingEveryTime(benchmark::State &state)
+{
+    QImage image(kCanvas.toSize(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state)
+        paintCompany(companyGeometry(), image, nullptr);
+}
+BENCHMARK(paintCompanyPlacingEveryTime)->Unit(benchmark::kMillisecond);
+
+void paintCompanyNewChart(benchmark::State &state)
+{
+    QImage image(kCanvas.toSize(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        dez::ChartAnnotationCache labels;
+        timeQuickest(g_fullPaintMs, [&] { paintCompany(companyGeometry(), image, &labels); });
+    }
+}
+BENCHMARK(paintCompanyNewChart)->Unit(benchmark::kMillisecond);
+
+void repaintCompanyChart(benchmark::State &state)
+{
+    QImage image(kCanvas.toSize(), QImage::Format_ARGB32_Premultiplied);
+    dez::ChartAnnotationCache labels;
+    paintCompany(companyGeometry(), image, &labels);
+    for (auto _ : state)
+        timeQuickest(g_repaintMs, [&] { paintCompany(companyGeometry(), image, &labels); });
+    state.counters["placements"] = labels.placements();
+}
+BENCHMARK(repaintCompanyChart)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -113,5 +191,9 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    benchmark::Shutdown();
+    std::printf("overlay map at the limits, quickest of the runs: labels placed afresh %.1f ms, kept %.3f ms (budget %.0f "
+                "ms); company layer full paint %.1f ms (budget %.0f ms), repaint of the same chart %.1f ms\n",
+                g_afreshMs, g_keptLabelsMs, kKeptBudgetMs, g_fullPaintMs, kFullPaintBudgetMs, g_repaintMs);
+    return g_keptLabelsMs > kKeptBudgetMs || g_fullPaintMs > kFullPaintBudgetMs ? 1 : 0;
 }

@@ -1,7 +1,11 @@
-// One paint of the compact terminal's chart at the frame parser's limits: 15,000 overlays of which
-// a fifth are labels that must keep apart (each placed label is checked against every earlier one),
-// and the label placement alone.
+// The compact terminal's chart at the frame parser's limits: 15,000 overlays of which a fifth are
+// labels that must keep apart (placed through a grid of the boxes taken). Measures the first paint
+// of a frame and a crosshair move over the picture the view keeps, beside the baseline of the
+// previous implementation, which painted everything and placed every label on every paint; and
+// the label placement afresh and as kept.
+// Budgets: a full paint at most 16 ms, a crosshair move at most 1 ms.
 #include "bench/bench_bars.h"
+#include "bench/bench_quickest.h"
 #include "kelvaro_dez_next/terminal/chart_annotations.h"
 #include "kelvaro_dez_next/terminal/chart_painter.h"
 
@@ -12,7 +16,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+
 namespace {
+constexpr double kFullPaintBudgetMs = 16;
+constexpr double kCrosshairBudgetMs = 1;
+double g_fullPaintMs = std::numeric_limits<double>::infinity();
+double g_crosshairMs = std::numeric_limits<double>::infinity();
+double g_previousMs = std::numeric_limits<double>::infinity();
+
 constexpr int kBars = 5000;
 constexpr int kOverlays = 15000;
 const QSizeF kCanvas(1200, 640);
@@ -60,22 +74,72 @@ const QList<QJsonObject> &overlays()
 
 dez::terminal::ChartGeometry geometry() { return dez::terminal::ChartGeometry(bars(), kCanvas, 120, 0); }
 
-void paintFullChart(benchmark::State &state)
+QJsonObject chart()
 {
     QJsonArray list;
     for (const QJsonObject &o : overlays())
         list.append(o);
-    const QJsonObject chart{{QStringLiteral("overlays"), list}};
-    const QJsonObject studies{{QStringLiteral("kelvaro"), QJsonObject{{QStringLiteral("ema"), true}}},
-                              {QStringLiteral("kelvaroEnabled"), true}};
+    return QJsonObject{{QStringLiteral("overlays"), list}, {QStringLiteral("receivedAt"), 1}};
+}
+
+const QJsonObject kStudies{{QStringLiteral("kelvaro"), QJsonObject{{QStringLiteral("ema"), true}}},
+                           {QStringLiteral("kelvaroEnabled"), true}};
+
+
+// The previous implementation: every paint draws everything and places every label.
+void paintEverythingEveryTime(benchmark::State &state)
+{
+    const QJsonObject data = chart();
     QImage image(kCanvas.toSize(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
-        const dez::terminal::NativeChartPainter painter(geometry(), chart, studies, QPointF(300, 200), 3, {});
-        QPainter canvas(&image);
-        painter.paint(canvas, kCanvas);
+        timeQuickest(g_previousMs, [&] {
+            const dez::terminal::NativeChartPainter painter(geometry(), data, kStudies, QPointF(300, 200), 3, {});
+            QPainter canvas(&image);
+            painter.paint(canvas, kCanvas);
+        });
     }
 }
-BENCHMARK(paintFullChart)->Unit(benchmark::kMillisecond);
+BENCHMARK(paintEverythingEveryTime)->Unit(benchmark::kMillisecond);
+
+// A new frame's first paint through the view's cache: everything drawn, every label placed.
+void paintNewFrame(benchmark::State &state)
+{
+    const QJsonObject data = chart();
+    QImage image(kCanvas.toSize(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        dez::terminal::ChartPaintCache cache;
+        timeQuickest(g_fullPaintMs, [&] {
+            const dez::terminal::NativeChartPainter painter(geometry(), data, kStudies, QPointF(300, 200), 3, {});
+            QPainter canvas(&image);
+            cache.paint(canvas, painter, kCanvas);
+        });
+    }
+}
+BENCHMARK(paintNewFrame)->Unit(benchmark::kMillisecond);
+
+// The pointer moves over the same frame: a new painter with a new crosshair, as the view makes it.
+void moveCrosshair(benchmark::State &state)
+{
+    const QJsonObject data = chart();
+    QImage image(kCanvas.toSize(), QImage::Format_ARGB32_Premultiplied);
+    dez::terminal::ChartPaintCache cache;
+    {
+        QPainter canvas(&image);
+        cache.paint(canvas, dez::terminal::NativeChartPainter(geometry(), data, kStudies, QPointF(300, 200), 3, {}), kCanvas);
+    }
+    int step = 0;
+    for (auto _ : state) {
+        const QPointF at(100 + step % 900, 100 + step % 400);
+        ++step;
+        timeQuickest(g_crosshairMs, [&] {
+            const dez::terminal::NativeChartPainter painter(geometry(), data, kStudies, at, 3, {});
+            QPainter canvas(&image);
+            cache.paint(canvas, painter, kCanvas);
+        });
+    }
+    state.counters["pictures"] = cache.pictures();
+}
+BENCHMARK(moveCrosshair)->Unit(benchmark::kMicrosecond);
 
 void placeLabels(benchmark::State &state)
 {
@@ -85,6 +149,15 @@ void placeLabels(benchmark::State &state)
 }
 BENCHMARK(placeLabels)->Unit(benchmark::kMillisecond);
 
+void placeLabelsKept(benchmark::State &state)
+{
+    dez::ChartAnnotationCache cache;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(dez::terminal::chartAnnotations(geometry(), overlays(), cache).size());
+    state.counters["placements"] = cache.placements();
+}
+BENCHMARK(placeLabelsKept)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -93,5 +166,9 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    benchmark::Shutdown();
+    std::printf("compact chart at the limits, quickest of the runs: full paint %.1f ms (budget %.0f ms), crosshair move "
+                "%.2f ms (budget %.0f ms); the previous implementation painted %.1f ms every time\n",
+                g_fullPaintMs, kFullPaintBudgetMs, g_crosshairMs, kCrosshairBudgetMs, g_previousMs);
+    return g_fullPaintMs > kFullPaintBudgetMs || g_crosshairMs > kCrosshairBudgetMs ? 1 : 0;
 }

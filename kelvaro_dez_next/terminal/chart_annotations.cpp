@@ -4,21 +4,30 @@
 
 namespace dez::terminal {
 
+namespace {
+// The compact chart keeps only the rules the two charts share.
+constexpr dez::ChartLabelRules kRules{false, false, false};
+} // namespace
+
 QList<ChartAnnotation> chartAnnotations(const ChartGeometry &geometry, const QList<QJsonObject> &overlays)
 {
-    // The compact chart keeps only the rules the two charts share.
-    const dez::ChartLabelRules rules{false, false, false};
     QList<ChartAnnotation> placed;
-    for (dez::ChartAnnotation &a : dez::chartAnnotations(geometry.frame(), overlays, false, {}, QString(), rules))
+    for (dez::ChartAnnotation &a : dez::chartAnnotations(geometry.frame(), overlays, false, {}, QString(), kRules))
         placed.append(ChartAnnotation{std::move(a.overlay), std::move(a.painter), a.anchor, a.bounds, a.color});
     return placed;
 }
 
-void paintAnnotations(QPainter &canvas, const QList<ChartAnnotation> &annotations)
+const QList<dez::ChartAnnotation> &chartAnnotations(const ChartGeometry &geometry, const QList<QJsonObject> &overlays,
+                                                    dez::ChartAnnotationCache &cache)
 {
-    for (const ChartAnnotation &a : annotations) {
-        dez::paintAnnotationLeader(canvas, a.source, a.anchor, a.bounds, a.color);
-        a.layout.paint(canvas, a.bounds.topLeft());
+    return cache.annotations(geometry.frame(), overlays, false, {}, QString(), kRules);
+}
+
+void paintAnnotations(QPainter &canvas, const QList<dez::ChartAnnotation> &annotations)
+{
+    for (const dez::ChartAnnotation &a : annotations) {
+        dez::paintAnnotationLeader(canvas, a.overlay, a.anchor, a.bounds, a.color);
+        a.painter.paint(canvas, a.bounds.topLeft());
     }
 }
 

@@ -144,7 +144,7 @@ void ChartCanvas::paintEvent(QPaintEvent *)
     QPainterPath corners;
     corners.addRoundedRect(QRectF(rect()), 10, 10);
     canvas.setClipPath(corners);
-    m_painter->paint(canvas, QSizeF(size()));
+    m_paintCache.paint(canvas, *m_painter, QSizeF(size()), devicePixelRatioF());
 }
 
 void ChartCanvas::resizeEvent(QResizeEvent *event)

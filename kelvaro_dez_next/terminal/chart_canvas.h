@@ -30,8 +30,9 @@ QJsonObject shownLayers(const TerminalPageState &state);
 NativeChartPainter chartPainter(const TerminalPageState &state, QSizeF size, QJsonObject shown);
 
 // The chart view of the terminal page: paints the current frame through a new painter on every
-// layout and answers the member's gestures (wheel and pinch zoom, drag to scroll, hover and long
-// press for the crosshair). Without a chart it shows a short sentence instead.
+// layout (a crosshair move over the picture it kept) and answers the member's gestures (wheel and
+// pinch zoom, drag to scroll, hover and long press for the crosshair). Without a chart it shows a
+// short sentence instead.
 class ChartCanvas : public QWidget {
     Q_OBJECT
 public:
@@ -46,6 +47,8 @@ public:
     QString placeholder() const;
     // How many times the picture was asked to repaint.
     int repaints() const { return m_repaints; }
+    // The labels and the picture beneath the crosshair kept between paints.
+    const ChartPaintCache &paintCache() const { return m_paintCache; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -80,6 +83,7 @@ private:
         QJsonObject chart;
     };
     Shown m_shown;
+    ChartPaintCache m_paintCache;
     int m_repaints = 0;
 };
 

@@ -81,7 +81,13 @@ void NativeChartPainter::paintLastPrice(QPainter &canvas) const
     paintOverlayMapLastPrice(canvas, m_geometry.frame(), m_precision);
 }
 
-void NativeChartPainter::paint(QPainter &canvas, QSizeF size) const
+void NativeChartPainter::paint(QPainter &canvas, QSizeF size, dez::ChartAnnotationCache *labels) const
+{
+    paintBelowCrosshair(canvas, size, labels);
+    paintAboveCrosshair(canvas);
+}
+
+void NativeChartPainter::paintBelowCrosshair(QPainter &canvas, QSizeF size, dez::ChartAnnotationCache *labels) const
 {
     const ChartGeometry &g = m_geometry;
     QLinearGradient background(QPointF(0, 0), QPointF(0, size.height()));
@@ -110,7 +116,18 @@ void NativeChartPainter::paint(QPainter &canvas, QSizeF size) const
         if (textValue(icon.value(u"type"), QString()) == u"icon")
             overlay(canvas, icon);
     }
-    paintAnnotations(canvas, chartAnnotations(g, overlays));
+    dez::ChartAnnotationCache once;
+    paintAnnotations(canvas, chartAnnotations(g, overlays, labels ? *labels : once));
+    canvas.restore();
+}
+
+void NativeChartPainter::paintAboveCrosshair(QPainter &canvas) const
+{
+    const ChartGeometry &g = m_geometry;
+    if (g.visible().isEmpty())
+        return;
+    canvas.save();
+    canvas.setClipRect(QRectF(0, 0, g.width(), g.height()));
     if (m_crosshair) {
         canvas.save();
         canvas.setPen(QPen(colour(kAxis, 0.6), 0));
@@ -125,13 +142,17 @@ void NativeChartPainter::paint(QPainter &canvas, QSizeF size) const
 
 bool NativeChartPainter::shouldRepaint(const NativeChartPainter &old) const
 {
+    return m_crosshair != old.m_crosshair || shouldRepaintBelowCrosshair(old);
+}
+
+bool NativeChartPainter::shouldRepaintBelowCrosshair(const NativeChartPainter &old) const
+{
     const ChartGeometry &a = m_geometry;
     const ChartGeometry &b = old.m_geometry;
     if (!sameBars(a.bars(), b.bars()) || a.size() != b.size() || a.visibleBars() != b.visibleBars()
         || a.rightOffset() != b.rightOffset() || a.min() != b.min() || a.max() != b.max())
         return true;
-    if (m_crosshair != old.m_crosshair || m_precision != old.m_precision
-        || m_chart.value(u"receivedAt") != old.m_chart.value(u"receivedAt"))
+    if (m_precision != old.m_precision || m_chart.value(u"receivedAt") != old.m_chart.value(u"receivedAt"))
         return true;
     for (QStringView flag : {u"kelvaroEnabled", u"velmoraEnabled"}) {
         if (m_studies.value(flag) != old.m_studies.value(flag))
@@ -141,6 +162,30 @@ bool NativeChartPainter::shouldRepaint(const NativeChartPainter &old) const
         return true;
     // Positions are compared by value: a new state whose positions read the same draws the same marks.
     return m_positions != old.m_positions;
+}
+
+void ChartPaintCache::paint(QPainter &canvas, const NativeChartPainter &painter, QSizeF size, qreal pixelRatio)
+{
+    const QSize pixels = (size * pixelRatio).toSize();
+    if (!m_drawn || m_picture.size() != pixels || m_picture.devicePixelRatio() != pixelRatio
+        || painter.shouldRepaintBelowCrosshair(*m_drawn)) {
+        m_picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_picture.setDevicePixelRatio(pixelRatio);
+        m_picture.fill(Qt::transparent);
+        QPainter picture(&m_picture);
+        picture.setRenderHints(canvas.renderHints());
+        if (canvas.hasClipping())
+            picture.setClipPath(canvas.clipPath()); // the canvas's rounded corners
+        painter.paintBelowCrosshair(picture, size, &m_labels);
+        m_drawn = painter;
+        ++m_pictures;
+    }
+    // The picture carries the clip's soft edge already: it goes on unclipped.
+    canvas.save();
+    canvas.setClipping(false);
+    canvas.drawImage(QPointF(0, 0), m_picture);
+    canvas.restore();
+    painter.paintAboveCrosshair(canvas);
 }
 
 } // namespace dez::terminal

@@ -2,7 +2,10 @@
 
 #include "kelvaro_dez_next/terminal/chart_geometry.h"
 
+#include "kelvaro_workspace/core/native_chart/overlay_map/chart_annotations.h"
+
 #include <QColor>
+#include <QImage>
 #include <QJsonObject>
 #include <QList>
 #include <QPointF>
@@ -26,10 +29,16 @@ public:
     NativeChartPainter(ChartGeometry geometry, QJsonObject chart, QJsonObject studies, std::optional<QPointF> crosshair,
                        int precision, QList<QJsonObject> positions);
 
-    // size equals the geometry's canvas size.
-    void paint(QPainter &canvas, QSizeF size) const;
+    // size equals the geometry's canvas size. Labels are placed afresh without a cache.
+    void paint(QPainter &canvas, QSizeF size, dez::ChartAnnotationCache *labels = nullptr) const;
+    // The two halves of paint: all that lies beneath the crosshair, then the crosshair, the
+    // watermark and the last price.
+    void paintBelowCrosshair(QPainter &canvas, QSizeF size, dez::ChartAnnotationCache *labels = nullptr) const;
+    void paintAboveCrosshair(QPainter &canvas) const;
     // True when the picture may differ from the one the old painter drew.
     bool shouldRepaint(const NativeChartPainter &old) const;
+    // True when what lies beneath the crosshair may differ.
+    bool shouldRepaintBelowCrosshair(const NativeChartPainter &old) const;
 
     // A text with its top left at the position, wrapped at 110 pixels, at most 3 lines.
     static void label(QPainter &canvas, const QString &text, QPointF position, const QColor &colour, double font = 9);
@@ -57,6 +66,24 @@ private:
     std::optional<QPointF> m_crosshair;
     int m_precision;
     QList<QJsonObject> m_positions;
+};
+
+// What the chart view keeps between its paints: the placed labels and the picture beneath the
+// crosshair. A crosshair move draws the kept picture and the few marks above it; the picture is
+// drawn again only when the chart, its view, its switches or the positions change.
+class ChartPaintCache {
+public:
+    // The painter's picture on the canvas, `size` in logical pixels at `pixelRatio`.
+    void paint(QPainter &canvas, const NativeChartPainter &painter, QSizeF size, qreal pixelRatio = 1);
+    const dez::ChartAnnotationCache &labels() const { return m_labels; }
+    // How many times the picture beneath the crosshair was drawn.
+    int pictures() const { return m_pictures; }
+
+private:
+    dez::ChartAnnotationCache m_labels;
+    std::optional<NativeChartPainter> m_drawn;
+    QImage m_picture;
+    int m_pictures = 0;
 };
 
 } // namespace dez::terminal

@@ -1,5 +1,7 @@
 #include "kelvaro_dez_next/terminal/chart_painter.h"
 
+#include "kelvaro_dez_next/terminal/chart_annotations.h"
+#include "kelvaro_workspace/core/base/json_readers.h"
 #include "testing/recording_painter.h"
 #include "testing/test_main.h"
 
@@ -206,6 +208,61 @@ private Q_SLOTS:
         QJsonObject moved = p1;
         moved.insert(QStringLiteral("openPrice"), 121);
         QVERIFY(make(bars, 90, chart, studies(true, true), std::nullopt, 3, {moved}).shouldRepaint(old));
+    }
+
+    void aCrosshairMovePaintsOverTheKeptPicture()
+    {
+        const QList<Bar> bars = fiveMinuteBars(120);
+        const double t = kMidnight + 300 * 100;
+        QJsonArray overlays;
+        for (int i = 0; i < 40; ++i)
+            overlays.append(QJsonObject{
+                {QStringLiteral("key"), QStringLiteral("levels:%1").arg(i)},
+                {QStringLiteral("type"), i % 4 == 0 ? QStringLiteral("trend_line") : QStringLiteral("text")},
+                {QStringLiteral("text"), QStringLiteral("Level %1").arg(i)},
+                {QStringLiteral("points"), QJsonArray{QJsonObject{{QStringLiteral("time"), t + 300 * (i % 9)},
+                                                                  {QStringLiteral("price"), 200.0 + i % 5}},
+                                                      QJsonObject{{QStringLiteral("time"), t + 300 * (i % 9 + 3)},
+                                                                  {QStringLiteral("price"), 201.0 + i % 5}}}}});
+        const QJsonObject frame{{QStringLiteral("receivedAt"), 1000}, {QStringLiteral("overlays"), overlays}};
+        const QJsonObject position{{QStringLiteral("ticket"), 1}, {QStringLiteral("openPrice"), 205}};
+        const auto make = [&](const QJsonObject &chart, std::optional<QPointF> at, double rightOffset = 0) {
+            return painter(bars, chart, studies(true, true), at, rightOffset, {position});
+        };
+        ChartPaintCache cache;
+        QImage kept(kCanvas.toSize(), QImage::Format_ARGB32_Premultiplied);
+        const auto paintKept = [&](const NativeChartPainter &p) {
+            QPainter canvas(&kept);
+            canvas.setRenderHint(QPainter::Antialiasing);
+            cache.paint(canvas, p, kCanvas);
+        };
+        paintKept(make(frame, QPointF(100, 100)));
+        paintKept(make(frame, QPointF(300, 200)));
+        paintKept(make(frame, std::nullopt));
+        paintKept(make(frame, QPointF(420, 150)));
+        QCOMPARE(cache.pictures(), 1);
+        QCOMPARE(cache.labels().placements(), 1);
+        QVERIFY(!chartAnnotations(make(frame, {}).geometry(), dez::objects(frame.value(u"overlays"))).isEmpty());
+
+        // The same picture as painting everything afresh.
+        QImage direct(kCanvas.toSize(), QImage::Format_ARGB32_Premultiplied);
+        {
+            QPainter canvas(&direct);
+            canvas.setRenderHint(QPainter::Antialiasing);
+            make(frame, QPointF(420, 150)).paint(canvas, kCanvas);
+        }
+        QCOMPARE(kept, direct);
+
+        // A new frame with the same labels draws the picture again and keeps their places.
+        QJsonObject next = frame;
+        next.insert(QStringLiteral("receivedAt"), 2000);
+        paintKept(make(next, QPointF(420, 150)));
+        QCOMPARE(cache.pictures(), 2);
+        QCOMPARE(cache.labels().placements(), 1);
+        // A scrolled view places them again.
+        paintKept(make(next, QPointF(420, 150), 4));
+        QCOMPARE(cache.pictures(), 3);
+        QCOMPARE(cache.labels().placements(), 2);
     }
 };
 

@@ -689,6 +689,22 @@ private Q_SLOTS:
         QCOMPARE(pageChanges.size(), 0);
     }
 
+    void aCrosshairMoveKeepsThePictureAndItsLabels()
+    {
+        openPage();
+        canvas()->grab();
+        const int pictures = canvas()->paintCache().pictures();
+        const int placements = canvas()->paintCache().labels().placements();
+        QVERIFY(pictures >= 1);
+        for (const QPointF at : {QPointF(120, 80), QPointF(160, 95), QPointF(300, 140)}) {
+            mouse(QEvent::MouseMove, at, Qt::NoButton);
+            QCOMPARE(canvas()->painter()->crosshair(), std::optional<QPointF>(at));
+            canvas()->grab();
+        }
+        QCOMPARE(canvas()->paintCache().pictures(), pictures);
+        QCOMPARE(canvas()->paintCache().labels().placements(), placements);
+    }
+
     void longPressHoldsTheCrosshairUntilItEnds()
     {
         openPage();

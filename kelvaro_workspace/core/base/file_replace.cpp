@@ -1,6 +1,12 @@
 #include "kelvaro_workspace/core/base/file_replace.h"
 
+#include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/base/time_source.h"
+
+#include <QCoroFuture>
 #include <QFile>
+#include <QThreadPool>
+#include <QtConcurrent>
 
 #include <filesystem>
 #include <system_error>
@@ -41,6 +47,51 @@ std::optional<QString> replaceFile(const QString &path, const QString &side, con
         return QString::fromStdString(error.message());
     }
     return std::nullopt;
+}
+
+namespace {
+
+struct SideFile {
+    QString path;
+    ~SideFile() { QFile::remove(path); } // after the rename there is nothing left to remove
+};
+
+std::optional<QString> makeSideFile(QString side, std::function<QByteArray()> bytes)
+{
+    return writeSideFile(side, bytes());
+}
+
+} // namespace
+
+QCoro::Task<> replaceFileOffThread(QString path, std::function<QByteArray()> bytes, std::function<bool()> isCurrent,
+                                   std::shared_ptr<qint64> sequence)
+{
+    if (!isCurrent())
+        co_return;
+    const QString side = path + u'.' + QString::number(deviceNowMillis() * 1000) + u'.'
+        + QString::number((*sequence)++) + QStringLiteral(".tmp");
+    SideFile cleanup{side};
+    std::optional<QString> reason;
+    bool written = false;
+    if (QThreadPool::globalInstance()->maxThreadCount() > 0) {
+        QFuture<std::optional<QString>> future = QtConcurrent::run(makeSideFile, side, bytes);
+        co_await future;
+        if (future.isValid() && future.resultCount() > 0) {
+            reason = future.result();
+            written = true;
+        }
+    }
+    if (!written)
+        reason = makeSideFile(side, bytes); // no worker to be had
+    if (reason)
+        throw StateError(*reason);
+    if (!isCurrent())
+        co_return;
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(QFile::encodeName(side).toStdString()),
+                            std::filesystem::path(QFile::encodeName(path).toStdString()), error);
+    if (error)
+        throw StateError(QString::fromStdString(error.message()));
 }
 
 } // namespace dez

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace dez {
@@ -15,5 +18,13 @@ std::optional<QString> replaceFile(const QString &path, const QString &side, con
 // The first half of replaceFile: writes the side file completely and flushes it to the disk. On
 // failure the side file is removed and the reason is given.
 std::optional<QString> writeSideFile(const QString &side, const QByteArray &bytes);
+
+// replaceFile as one step of a write chain, for files large enough to hold up the UI thread: the
+// bytes are made and the side file written and flushed in a worker, then moved over the file.
+// `isCurrent` is asked before the side file is made and before the rename; a write no longer
+// current leaves the file as it was. `bytes` runs in the worker and may only read the values it
+// holds. The side file takes the next number of `sequence`. Throws StateError with the reason.
+QCoro::Task<> replaceFileOffThread(QString path, std::function<QByteArray()> bytes, std::function<bool()> isCurrent,
+                                   std::shared_ptr<qint64> sequence);
 
 } // namespace dez

@@ -93,7 +93,7 @@ void NativeChartCandidate::paintEvent(QPaintEvent *)
             QList<QRectF> placed;
             paintNativeCompanyData(canvas, *company, nativeCompanyGeometry(geometry), dark,
                                    nativeCompanyCountdownClock(params.realtimeAnalysis), placed,
-                                   params.showLabels, appearance.companyVisibility());
+                                   params.showLabels, appearance.companyVisibility(), &m_labels, geometry.layoutKey());
         }
         canvas.restore();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kelvaro_workspace/core/native_chart/candidate/native_chart_candidate_state.h"
+#include "kelvaro_workspace/core/native_chart/overlay_map/chart_annotations.h"
 
 #include <QWidget>
 
@@ -20,6 +21,7 @@ public:
 
     void setParams(NativeChartCandidateParams params);
     NativeChartCandidateState &state() { return *m_state; }
+    const ChartAnnotationCache &labels() const { return m_labels; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -31,6 +33,8 @@ private:
     void frameRequested();
 
     std::unique_ptr<NativeChartCandidateState> m_state;
+    // The company labels of the last paint: the clock's ticks repaint them without placing them again.
+    ChartAnnotationCache m_labels;
 };
 
 } // namespace dez

@@ -234,7 +234,8 @@ std::optional<QDateTime> nativeCompanyCountdownClock(bool realtimeAnalysis)
 
 void paintNativeCompanyData(QPainter &canvas, const NativeCompanyChartData &data, const NativeCompanyGeometry &geometry,
                             bool dark, const std::optional<QDateTime> &now, QList<QRectF> &placed, bool showLabels,
-                            const NativeCompanyVisibility &visibility)
+                            const NativeCompanyVisibility &visibility, ChartAnnotationCache *labels,
+                            const std::optional<NativeViewLayoutKey> &mapping)
 {
     paintAverage(canvas, data, geometry, dark);
 
@@ -285,7 +286,10 @@ void paintNativeCompanyData(QPainter &canvas, const NativeCompanyChartData &data
     }
 
     if (showLabels) {
-        for (const ChartAnnotation &annotation : chartAnnotations(geometry, overlays, dark, {}, kFont)) {
+        const QList<ChartAnnotation> annotations = labels
+            ? labels->annotations(geometry, overlays, dark, {}, kFont, {}, mapping)
+            : chartAnnotations(geometry, overlays, dark, {}, kFont);
+        for (const ChartAnnotation &annotation : annotations) {
             paintLeader(canvas, annotation);
             annotation.paint(canvas);
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kelvaro_workspace/core/native_chart/model/chart_appearance.h"
+#include "kelvaro_workspace/core/native_chart/view/native_view_geometry.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -17,6 +18,7 @@ class QPainter;
 
 namespace dez {
 
+class ChartAnnotationCache;
 class NativeCompanyChartData;
 class NativeCompanyGeometry;
 
@@ -27,10 +29,13 @@ void paintNativeCompanyBackgrounds(QPainter &canvas, const NativeCompanyChartDat
 
 // Above the candles, studies and drawings: the moving average, the overlays the switches let
 // through (countdowns counted against now; none while real-time analysis is off), their labels
-// with leader lines, and the company order blocks, whose labels join placed.
+// with leader lines, and the company order blocks, whose labels join placed. A view that keeps
+// `labels` between paints places the labels again only when they or its pane change; `mapping`
+// is the key of the pane the geometry maps through.
 void paintNativeCompanyData(QPainter &canvas, const NativeCompanyChartData &data, const NativeCompanyGeometry &geometry,
                             bool dark, const std::optional<QDateTime> &now, QList<QRectF> &placed, bool showLabels,
-                            const NativeCompanyVisibility &visibility);
+                            const NativeCompanyVisibility &visibility, ChartAnnotationCache *labels = nullptr,
+                            const std::optional<NativeViewLayoutKey> &mapping = std::nullopt);
 
 // The overlays to show under the switches, in their order; "levels:" texts spell out PDH and PDL.
 QList<QJsonObject> visibleNativeCompanyOverlays(const QList<QJsonObject> &overlays,

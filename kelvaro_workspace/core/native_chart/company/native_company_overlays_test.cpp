@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/core/base/dez_time.h"
 #include "kelvaro_workspace/core/native_chart/company/native_company_chart_data.h"
+#include "kelvaro_workspace/core/native_chart/overlay_map/chart_annotations.h"
 #include "kelvaro_workspace/core/native_chart/view/chart_geometry.h"
 #include "testing/fake_clock.h"
 #include "testing/recording_painter.h"
@@ -204,6 +205,40 @@ private Q_SLOTS:
         const QStringList live = recordedTexts(paint(company, nativeCompanyCountdownClock(true)));
         QVERIFY2(live.contains(QStringLiteral("00:00:30")), qPrintable(live.join(u',')));
         QVERIFY(recordedTexts(paint(company, nativeCompanyCountdownClock(false))).isEmpty());
+    }
+
+    // The chart view keeps its placed labels: a repaint of the same chart places none again, and
+    // a countdown that moves on is laid out anew.
+    void aRepaintKeepsThePlacedLabelsUntilTheirTextsChange()
+    {
+        FakeClock device;
+        DezTime::observe(double(device.nowMillis()), device.now());
+        const double at = double(device.nowMillis()) / 1000 + 90;
+        const NativeCompanyChartData company = data(
+            {overlay(QStringLiteral("levels:pdh"), QStringLiteral("text"), {point(300, 2)}, {}, QStringLiteral("PDH")),
+             overlay(QStringLiteral("swing:a"), QStringLiteral("text"), {point(400, 2.5)}, {}, QStringLiteral("Swing")),
+             overlay(QStringLiteral("toolkit:close"), QStringLiteral("text"), {point(500, 1.5)},
+                     {{QStringLiteral("countdownAt"), at}}, QStringLiteral("ignored"))});
+        ChartAnnotationCache labels;
+        const auto paintKept = [&] {
+            RecordingPaintDevice canvasDevice(kCanvas);
+            QList<QRectF> placed;
+            {
+                QPainter canvas(&canvasDevice);
+                paintNativeCompanyData(canvas, company, geometry(), true, nativeCompanyCountdownClock(true), placed, true,
+                                       {}, &labels, NativeViewLayoutKey{});
+            }
+            return recordedTexts(canvasDevice.calls());
+        };
+        const QStringList first = paintKept();
+        QCOMPARE(first, recordedTexts(paint(company, nativeCompanyCountdownClock(true))));
+        QVERIFY2(first.contains(QStringLiteral("Previous Day High")) && first.contains(QStringLiteral("00:01:30")),
+                 qPrintable(first.join(u',')));
+        QCOMPARE(paintKept(), first);
+        QCOMPARE(labels.placements(), 1);
+        device.advance(1000);
+        QVERIFY(paintKept().contains(QStringLiteral("00:01:29")));
+        QCOMPARE(labels.placements(), 2);
     }
 
     void backgroundsAreBandsOfTwoPointsInsideThePlot_data()

@@ -2,7 +2,6 @@
 
 #include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/base/file_replace.h"
-#include "kelvaro_workspace/core/base/time_source.h"
 #include "kelvaro_workspace/core/native_chart/drawings/drawings.h"
 #include "kelvaro_workspace/core/native_chart/model/chart_json.h"
 #include "kelvaro_workspace/core/server/dez_api_decode.h"
@@ -18,9 +17,6 @@
 #include <QtConcurrent>
 
 #include <QCoroFuture>
-
-#include <filesystem>
-#include <system_error>
 
 namespace dez {
 
@@ -90,11 +86,6 @@ QByteArray encodeKept(const QString &owner, const QString &symbol, const NativeM
     return copy.toText().toUtf8();
 }
 
-struct Removed {
-    QString path;
-    ~Removed() { QFile::remove(path); } // after a rename there is nothing left to remove
-};
-
 // The kept copy's path, made ready; none when there is no place for it (a link, no folder).
 std::optional<QString> keptFile(const QString &support, const QString &owner, const QString &symbol)
 {
@@ -136,26 +127,18 @@ QCoro::Task<std::optional<NativeMarketDrawingsKept>> keptReadOffThread(QString s
     co_return keptRead(support, owner, symbol);
 }
 
-QCoro::Task<> keptWrite(QString support, QString owner, QString symbol, QByteArray bytes, std::function<bool()> isCurrent,
-                        std::shared_ptr<qint64> counter)
+QCoro::Task<> keptWrite(QString support, QString owner, QString symbol, NativeMarketDrawingsKept kept,
+                        std::function<bool()> isCurrent, std::shared_ptr<qint64> counter)
 {
     if (!isCurrent())
         co_return;
     const std::optional<QString> path = keptFile(support, owner, symbol);
-    if (!path || !isCurrent())
+    if (!path)
         co_return;
-    const QString side = *path + u'.' + QString::number(deviceNowMillis() * 1000) + u'.'
-        + QString::number((*counter)++) + QStringLiteral(".tmp");
-    Removed cleanup{side};
-    if (const std::optional<QString> reason = writeSideFile(side, bytes))
-        throw StateError(*reason);
-    if (!isCurrent())
-        co_return;
-    std::error_code error;
-    std::filesystem::rename(std::filesystem::path(QFile::encodeName(side).toStdString()),
-                            std::filesystem::path(QFile::encodeName(*path).toStdString()), error);
-    if (error)
-        throw StateError(QString::fromStdString(error.message()));
+    // A set of 6 MB is encoded, written and flushed away from the chart's thread.
+    std::function<QByteArray()> bytes = [owner, symbol, kept] { return encodeKept(owner, symbol, kept); };
+    auto replacing = replaceFileOffThread(*path, std::move(bytes), std::move(isCurrent), std::move(counter));
+    co_await std::move(replacing);
 }
 
 } // namespace
@@ -199,11 +182,9 @@ QCoro::Task<std::optional<NativeMarketDrawingsKept>> NativeMarketDrawingsReposit
 QCoro::Task<> NativeMarketDrawingsRepository::writeKept(QString owner, QString symbol, NativeMarketDrawingsKept kept,
                                                    std::function<bool()> isCurrent)
 {
-    const QByteArray bytes = encodeKept(owner, symbol, kept);
     std::shared_ptr<qint64> counter = m_tempCounter;
-    std::function<QCoro::Task<>()> step = [support = supportFolder(), owner, symbol, bytes, isCurrent, counter] {
-        return keptWrite(support, owner, symbol, bytes, isCurrent, counter);
-    };
+    std::function<QCoro::Task<>()> step = [support = supportFolder(), owner, symbol, kept = std::move(kept), isCurrent,
+                                           counter] { return keptWrite(support, owner, symbol, kept, isCurrent, counter); };
     auto queued = m_writes->run<void>(std::move(step)); // named: g++ 12 may destroy a co_await temporary twice
     co_await std::move(queued);
 }

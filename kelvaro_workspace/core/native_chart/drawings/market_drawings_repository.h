@@ -63,7 +63,8 @@ public:
     static QString fileName(const QString &owner, const QString &symbol);
     // None for no copy or an unreadable one. Read in a worker, after the writes queued before it.
     QCoro::Task<std::optional<NativeMarketDrawingsKept>> readKept(QString owner, QString symbol);
-    // The text is made at once; `isCurrent` is asked before the file is touched and before the
+    // The set is taken as it is now; its text is made, written and flushed in a worker, in call
+    // order with the other writes. `isCurrent` is asked before the file is touched and before the
     // rename. Ends when this write has ended; throws its failure. Without a place to keep it the
     // write is skipped and counts as finished.
     QCoro::Task<> writeKept(QString owner, QString symbol, NativeMarketDrawingsKept kept, std::function<bool()> isCurrent);

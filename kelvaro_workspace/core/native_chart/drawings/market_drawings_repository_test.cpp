@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QtTest>
 
 using namespace dez;
@@ -39,6 +41,37 @@ std::function<bool()> always()
 {
     return [] { return true; };
 }
+
+// Keeps every worker of the global pool busy until released (at the latest when it goes).
+class HeldWorkers {
+public:
+    HeldWorkers()
+        : m_count(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        for (int i = 0; i < m_count; ++i)
+            QThreadPool::globalInstance()->start([this] {
+                m_held.release();
+                m_release.acquire();
+            });
+        m_held.acquire(m_count);
+    }
+    ~HeldWorkers()
+    {
+        release();
+        QThreadPool::globalInstance()->waitForDone();
+    }
+    void release()
+    {
+        m_release.release(m_count - m_released);
+        m_released = m_count;
+    }
+
+private:
+    int m_count;
+    int m_released = 0;
+    QSemaphore m_held;
+    QSemaphore m_release;
+};
 
 } // namespace
 
@@ -94,6 +127,33 @@ private Q_SLOTS:
         runTask(repo.writeKept("m1", "XAU_USD", NativeMarketDrawingsKept{{line("a", 9)}, {}, 0, {}}, [] { return false; }));
         read = runTask(repo.readKept("m1", "XAU_USD"));
         QCOMPARE(read->drawings, QList<QJsonObject>{line("a", 3)});
+        // Writes that all stay wanted land one after another: the last one asked for is kept.
+        writes.clear();
+        for (int i = 4; i <= 6; ++i)
+            writes.push_back(std::make_unique<RunningTask>(
+                repo.writeKept("m1", "XAU_USD", NativeMarketDrawingsKept{{line("a", i)}, {}, 0, {}}, always())));
+        for (const auto &write : writes)
+            QVERIFY(write->finish());
+        read = runTask(repo.readKept("m1", "XAU_USD"));
+        QCOMPARE(read->drawings, QList<QJsonObject>{line("a", 6)});
+    }
+
+    void theCopyIsWrittenInAWorker()
+    {
+        TempFolders folders;
+        NativeMarketDrawingsRepository repo;
+        HeldWorkers workers;
+        // Written on the calling thread, the copy would land now, although no worker is free.
+        RunningTask write(repo.writeKept("m1", "XAU_USD", NativeMarketDrawingsKept{{line("a", 1)}, {}, 0, {}}, always()));
+        QCoreApplication::processEvents();
+        QVERIFY(!write.done());
+        QVERIFY(!QFileInfo::exists(keptPath(folders)));
+        workers.release();
+        QVERIFY(write.finish());
+        QVERIFY(!write.failure());
+        const auto read = runTask(repo.readKept("m1", "XAU_USD"));
+        QVERIFY(read);
+        QCOMPARE(read->drawings, QList<QJsonObject>{line("a", 1)});
     }
 
     void unusableCopiesCountAsNone_data()

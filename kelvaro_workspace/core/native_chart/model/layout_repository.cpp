@@ -2,7 +2,6 @@
 
 #include "kelvaro_workspace/core/base/file_replace.h"
 #include "kelvaro_workspace/core/base/shared_task.h"
-#include "kelvaro_workspace/core/base/time_source.h"
 #include "kelvaro_workspace/core/native_chart/model/chart_failures.h"
 #include "kelvaro_workspace/core/server/dez_api_decode.h"
 #include "platform/app_folders.h"
@@ -19,8 +18,6 @@
 #include <QtConcurrent>
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 namespace dez {
 
@@ -171,34 +168,15 @@ QCoro::Task<std::optional<NativeChartDocument>> readOffThread(QString support, N
     co_return outcome.document;
 }
 
-struct Removed {
-    QString path;
-    ~Removed() { QFile::remove(path); } // after a rename there is nothing left to remove
-};
-
 QCoro::Task<> writeStep(QString support, NativeChartIdentity identity, QByteArray bytes,
                         std::function<bool()> isCurrent, std::shared_ptr<qint64> sequence)
 {
     if (!isCurrent())
         co_return;
-    const QString path = layoutFile(support, identity);
-    if (!isCurrent())
-        co_return;
-    const QString side = path + u'.' + QString::number(deviceNowMillis() * 1000) + u'.'
-        + QString::number((*sequence)++) + QStringLiteral(".tmp");
-    Removed cleanup{side};
-    QFuture<std::optional<QString>> future = QtConcurrent::run(writeSideFile, side, bytes);
-    co_await future;
-    const std::optional<QString> reason = future.resultCount() > 0 ? future.result() : writeSideFile(side, bytes);
-    if (reason)
-        throw StateError(*reason);
-    if (!isCurrent())
-        co_return;
-    std::error_code error;
-    std::filesystem::rename(std::filesystem::path(QFile::encodeName(side).toStdString()),
-                            std::filesystem::path(QFile::encodeName(path).toStdString()), error);
-    if (error)
-        throw StateError(QString::fromStdString(error.message()));
+    std::function<QByteArray()> made = [bytes] { return bytes; };
+    auto replacing = replaceFileOffThread(layoutFile(support, identity), std::move(made), std::move(isCurrent),
+                                          std::move(sequence)); // named: g++ 12 may destroy a co_await temporary twice
+    co_await std::move(replacing);
 }
 
 QCoro::Task<> countedWrite(std::shared_ptr<WriteChain> chain, std::shared_ptr<int> pending, QString support,

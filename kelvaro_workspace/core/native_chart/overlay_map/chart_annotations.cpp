@@ -358,25 +358,28 @@ void paintChartAcceleratorMarker(QPainter &canvas, const ChartGeometry &geometry
     paintAcceleratorMarker(canvas, point, caption->bullish ? s : -s, NativeAcceleratorPalette(caption->bullish, dark));
 }
 
-const QList<ChartAnnotation> &ChartAnnotationCache::annotations(quint64 revision, const ChartGeometry &geometry,
+const QList<ChartAnnotation> &ChartAnnotationCache::annotations(const ChartGeometry &geometry,
                                                                 const QList<QJsonObject> &overlays, bool dark,
                                                                 const QList<QRectF> &exclusions,
-                                                                const QString &fontFamily)
+                                                                const QString &fontFamily, ChartLabelRules rules,
+                                                                const std::optional<NativeViewLayoutKey> &mapping)
 {
-    const Key key{revision,
-                  geometry.size(),
-                  geometry.visibleCount(),
-                  geometry.rightOffset(),
-                  geometry.min(),
-                  geometry.max(),
-                  geometry.bars().size(),
-                  geometry.bars().isEmpty() ? 0 : geometry.bars().last().time,
-                  dark,
-                  exclusions,
-                  fontFamily};
+    Key key{geometry.size(),
+            geometry.visibleCount(),
+            geometry.rightOffset(),
+            geometry.min(),
+            geometry.max(),
+            dark,
+            rules,
+            mapping,
+            fontFamily,
+            exclusions,
+            geometry.bars(),
+            overlays};
     if (m_key != key) {
-        m_annotations = chartAnnotations(geometry, overlays, dark, exclusions, fontFamily);
-        m_key = key;
+        m_annotations = chartAnnotations(geometry, overlays, dark, exclusions, fontFamily, rules);
+        m_key = std::move(key);
+        ++m_placements;
     }
     return m_annotations;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "kelvaro_workspace/core/chart_data/bar.h"
 #include "kelvaro_workspace/core/native_chart/overlay_map/chart_text.h"
 #include "kelvaro_workspace/core/native_chart/overlay_map/native_accelerator.h"
+#include "kelvaro_workspace/core/native_chart/view/native_view_geometry.h"
 
 #include <QColor>
 #include <QHash>
@@ -61,6 +63,7 @@ struct ChartLabelRules {
     bool accelerators = true;     // velmora accelerator captions become cards, placed first
     bool toolkitAhead = true;     // "toolkit:" labels after the newest bar rank with the levels
     bool headingSizes = true;     // "levels:" and "toolkit:" labels at 12 (11 on a narrow chart)
+    friend bool operator==(const ChartLabelRules &, const ChartLabelRules &) = default;
 };
 
 // The order-zone rectangles ("orders:" keys not ending in buy or sell, two points) by key, on screen.
@@ -81,31 +84,40 @@ QList<ChartAnnotation> chartAnnotations(const ChartGeometry &geometry, const QLi
 // The triangle of one accelerator overlay at its signal; nothing for any other overlay.
 void paintChartAcceleratorMarker(QPainter &canvas, const ChartGeometry &geometry, const QJsonObject &overlay, bool dark);
 
-// The placed labels of the last chart revision: placing thousands of labels is redone only when the
-// overlays' revision, the view, the theme, the exclusions or the font change.
+// The placed labels of the last paint, kept for the next: placing thousands of labels is redone
+// only when the overlays, the view, the theme, the exclusions, the font or the rules change, so a
+// crosshair move or a clock tick repaints them as they stand. The overlays are compared by value;
+// lists taken from the same chart answer share their maps and compare in one pass of pointers.
 class ChartAnnotationCache {
 public:
-    const QList<ChartAnnotation> &annotations(quint64 revision, const ChartGeometry &geometry,
-                                              const QList<QJsonObject> &overlays, bool dark,
-                                              const QList<QRectF> &exclusions = {}, const QString &fontFamily = QString());
+    // `mapping` is the key of a geometry whose x and y come from elsewhere (the interactive chart's
+    // pane); none for the overlay-map geometry itself.
+    const QList<ChartAnnotation> &annotations(const ChartGeometry &geometry, const QList<QJsonObject> &overlays, bool dark,
+                                              const QList<QRectF> &exclusions = {}, const QString &fontFamily = QString(),
+                                              ChartLabelRules rules = {},
+                                              const std::optional<NativeViewLayoutKey> &mapping = std::nullopt);
+    // How many times the labels were placed afresh.
+    int placements() const { return m_placements; }
 
 private:
     struct Key {
-        quint64 revision = 0;
         QSizeF size;
         double visibleCount = 0;
         double rightOffset = 0;
         double min = 0;
         double max = 0;
-        qsizetype bars = 0;
-        double newest = 0;
         bool dark = false;
-        QList<QRectF> exclusions;
+        ChartLabelRules rules;
+        std::optional<NativeViewLayoutKey> mapping;
         QString family;
+        QList<QRectF> exclusions;
+        QList<Bar> bars;
+        QList<QJsonObject> overlays; // last: the longest to compare
         bool operator==(const Key &) const = default;
     };
     std::optional<Key> m_key;
     QList<ChartAnnotation> m_annotations;
+    int m_placements = 0;
 };
 
 } // namespace dez

@@ -195,8 +195,8 @@ void NativeChartPainter::paintLabels(QPainter &canvas, const QList<QJsonObject> 
     for (const QJsonObject &o : overlays)
         paintChartAcceleratorMarker(canvas, m_geometry, o, m_dark);
     const QList<ChartAnnotation> placed =
-        m_options.labelCache ? m_options.labelCache->annotations(m_options.revision, m_geometry, overlays, m_dark,
-                                                                 m_options.labelExclusions, m_fontFamily)
+        m_options.labelCache ? m_options.labelCache->annotations(m_geometry, overlays, m_dark, m_options.labelExclusions,
+                                                                 m_fontFamily)
                              : chartAnnotations(m_geometry, overlays, m_dark, m_options.labelExclusions, m_fontFamily);
     for (const ChartAnnotation &a : placed) {
         paintAnnotationLeader(canvas, a.overlay, a.anchor, a.bounds, a.color);

@@ -23,10 +23,8 @@ struct NativeChartPainterOptions {
     int precision = 3;
     QList<QJsonObject> tradeHistory;
     QList<QJsonObject> tradePositions;
-    // The screen's placed labels of the chart answer's revision, when it keeps them between paints;
-    // the revision must change whenever the overlays or the positions do.
+    // The screen's placed labels, when it keeps them between paints.
     ChartAnnotationCache *labelCache = nullptr;
-    quint64 revision = 0;
 };
 
 // Paints the overlay-map chart: a candle chart whose studies, levels and marks arrive as plain maps

@@ -6,7 +6,10 @@
 
 #include <QJsonArray>
 #include <QPainter>
+#include <QRandomGenerator>
 #include <QtTest>
+
+#include <cmath>
 
 using namespace dez;
 using dez::testing::RecordedPaint;
@@ -14,6 +17,12 @@ using dez::testing::RecordingPaintDevice;
 
 namespace {
 constexpr double kT0 = 1'700'000'000;
+
+bool isFinite(const QRectF &box)
+{
+    return std::isfinite(box.left()) && std::isfinite(box.top()) && std::isfinite(box.right())
+           && std::isfinite(box.bottom());
+}
 
 QList<Bar> minuteBars(int n)
 {
@@ -205,18 +214,120 @@ private Q_SLOTS:
         QVERIFY(device.texts().join(QString()).contains(QStringLiteral("\u0394 +1.2K")));
     }
 
-    void theCacheRedoesPlacementOnlyForANewRevision()
+    void theCacheRedoesPlacementOnlyWhenItsInputsChange()
     {
         ChartAnnotationCache cache;
         const QJsonObject a = label(QStringLiteral("note:a"), QStringLiteral("text"), mid, 150, QStringLiteral("One"));
         const QJsonObject b = label(QStringLiteral("note:b"), QStringLiteral("text"), mid, 120, QStringLiteral("Two"));
-        QCOMPARE(cache.annotations(1, geometry, {a}, false).size(), 1);
-        // the same revision stands for the same overlays
-        QCOMPARE(cache.annotations(1, geometry, {a, b}, false).size(), 1);
-        QCOMPARE(cache.annotations(2, geometry, {a, b}, false).size(), 2);
+        const QList<ChartAnnotation> &first = cache.annotations(geometry, {a, b}, false);
+        QCOMPARE(first.size(), 2);
+        const ChartAnnotation *kept = first.constData();
+        // A repaint of the same chart (the crosshair moved, the clock ticked) gets the same labels,
+        // also from a list made again out of the same maps.
+        const QList<QJsonObject> again{a, b};
+        const ChartGeometry same{minuteBars(120), QSizeF(800, 400), 90, 0, PriceRange{100, 200}};
+        QCOMPARE(cache.annotations(same, again, false).constData(), kept);
+        QCOMPARE(cache.placements(), 1);
+
+        QJsonObject renamed = b;
+        renamed.insert(QStringLiteral("text"), QStringLiteral("Three"));
+        QCOMPARE(cache.annotations(geometry, {a, renamed}, false).at(1).painter.text(), QStringLiteral("Three"));
+        QCOMPARE(cache.placements(), 2);
         const ChartGeometry wider{minuteBars(120), QSizeF(900, 400), 90, 0, PriceRange{100, 200}};
-        QCOMPARE(cache.annotations(2, wider, {a}, false).size(), 1);
-        QCOMPARE(cache.annotations(2, wider, {a}, false, {QRectF(0, 0, 900, 400)}).size(), 0);
+        QCOMPARE(cache.annotations(wider, {a}, false).size(), 1);
+        QCOMPARE(cache.annotations(wider, {a}, false, {QRectF(0, 0, 900, 400)}).size(), 0);
+        QCOMPARE(cache.annotations(wider, {a}, true).at(0).color, chartAnnotations(wider, {a}, true).at(0).color);
+        QCOMPARE(cache.placements(), 5);
+        // A pane mapping through other scales, the other chart's rules: placed again.
+        NativeViewLayoutKey pane;
+        pane.inverted = true;
+        cache.annotations(wider, {a}, true, {}, QString(), {}, pane);
+        cache.annotations(wider, {a}, true, {}, QString(), {false, false, false}, pane);
+        QCOMPARE(cache.placements(), 7);
+        cache.annotations(wider, {a}, true, {}, QString(), {false, false, false}, pane);
+        QCOMPARE(cache.placements(), 7);
+    }
+
+    // The grid of taken boxes must keep and drop the same labels, at the same places, as testing
+    // each candidate against every box taken before it.
+    void gridPlacementMatchesEveryPairChecked_data()
+    {
+        QTest::addColumn<QList<QRectF>>("occupied");
+        QTest::addColumn<quint32>("seed");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QRectF>("area");   // where the candidates' corners fall
+        QTest::addColumn<QSizeF>("largest"); // the largest candidate
+        QTest::addColumn<bool>("aligned");   // corners and sizes on the grid's 64-pixel lines
+        QTest::addColumn<bool>("search");
+        const QRectF chart(0, 0, 1136, 612);
+        QTest::newRow("crowded labels") << QList<QRectF>{} << 1u << 3000 << QRectF(600, 200, 300, 200)
+                                        << QSizeF(90, 24) << false << true;
+        QTest::newRow("spread over the chart") << QList<QRectF>{} << 2u << 2000 << chart << QSizeF(140, 40) << false
+                                               << true;
+        QTest::newRow("on the grid's lines") << QList<QRectF>{} << 3u << 1500 << chart << QSizeF(192, 64) << true
+                                             << true;
+        QTest::newRow("beyond the left and top edges") << QList<QRectF>{} << 4u << 1500 << QRectF(-300, -200, 500, 400)
+                                                       << QSizeF(120, 30) << false << true;
+        QTest::newRow("wide boxes") << QList<QRectF>{} << 5u << 800 << chart << QSizeF(900, 300) << false << true;
+        QTest::newRow("exclusions") << QList<QRectF>{QRectF(0, 0, 1136, 90), QRectF(500, 300, 40, 40),
+                                                     QRectF(63.5, 127.9, 0.2, 0.2)}
+                                    << 6u << 2000 << chart << QSizeF(140, 40) << false << true;
+        QTest::newRow("an undefined exclusion") << QList<QRectF>{QRectF(qQNaN(), 0, 10, 10)} << 7u << 200 << chart
+                                                << QSizeF(140, 40) << false << true;
+        QTest::newRow("no search") << QList<QRectF>{} << 8u << 2000 << QRectF(600, 200, 300, 200) << QSizeF(90, 24)
+                                   << false << false;
+    }
+    void gridPlacementMatchesEveryPairChecked()
+    {
+        QFETCH(QList<QRectF>, occupied);
+        QFETCH(quint32, seed);
+        QFETCH(int, count);
+        QFETCH(QRectF, area);
+        QFETCH(QSizeF, largest);
+        QFETCH(bool, aligned);
+        QFETCH(bool, search);
+        LabelBoxes grid(occupied);
+        QList<QRectF> taken = occupied;
+        const auto freeOfEveryBox = [&taken](const QRectF &box) {
+            if (!isFinite(box))
+                return false;
+            for (const QRectF &other : std::as_const(taken)) {
+                const QRectF grown = other.adjusted(-2, -2, 2, 2);
+                if (!isFinite(grown) || (box.right() > grown.left() && grown.right() > box.left()
+                                         && box.bottom() > grown.top() && grown.bottom() > box.top()))
+                    return false;
+            }
+            return true;
+        };
+        QRandomGenerator random(seed);
+        const auto between = [&random, aligned](double low, double high) {
+            const double v = low + random.generateDouble() * (high - low);
+            return aligned ? std::round(v / 64) * 64 : v;
+        };
+        int kept = 0;
+        for (int i = 0; i < count; ++i) {
+            const double x = between(area.left(), area.right());
+            const double y = between(area.top(), area.bottom());
+            const double w = std::max(between(1, largest.width()), 1.0);
+            const double h = std::max(between(4, largest.height()), 4.0);
+            const double lowest = std::max(612 - h - 3, 3.0);
+            std::optional<QRectF> expected;
+            static constexpr double kShifts[] = {0, -12, 12, -24, 24, -36, 36, -48, 48, -60, 60};
+            for (int s = 0; s < (search ? 11 : 1) && !expected; ++s) {
+                const QRectF candidate(x, std::clamp(y + kShifts[s], 3.0, lowest), w, h);
+                if (freeOfEveryBox(candidate))
+                    expected = candidate;
+            }
+            if (expected)
+                taken.append(*expected);
+            const std::optional<QRectF> placed = grid.place(x, y, w, h, lowest, search);
+            QVERIFY2(placed.has_value() == expected.has_value(), qPrintable(QStringLiteral("candidate %1").arg(i)));
+            if (placed) {
+                QCOMPARE(*placed, *expected);
+                ++kept;
+            }
+        }
+        QVERIFY(kept > 0 || qIsNaN(occupied.value(0).x()));
     }
 };
 
