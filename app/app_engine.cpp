@@ -1,5 +1,6 @@
 #include "app/app_engine.h"
 
+#include "kelvaro_dez_next/app/dez_app_theme.h"
 #include "kelvaro_dez_next/window/window_frame.h"
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/base/dez_assets.h"
@@ -21,14 +22,13 @@ namespace dez {
 
 namespace {
 
-// The light colours of the caption (the seed scheme of the brand blue) until the theme sets them.
+// The application theme's colours until its first page is there; the view itself stays opaque
+// (the theme's page background is transparent, for the backdrop that the view does not have).
 QPalette captionPalette()
 {
-    QPalette palette;
-    palette.setColor(QPalette::Base, QColor::fromRgba(0xFFFAF8FF));
-    palette.setColor(QPalette::Window, QColor::fromRgba(0xFFFAF8FF));
-    palette.setColor(QPalette::WindowText, QColor::fromRgba(0xFF1A1B21));
-    palette.setColor(QPalette::Mid, QColor::fromRgba(0xFFC5C6D0));
+    const DezTheme &theme = dezAppTheme();
+    QPalette palette = theme.palette();
+    palette.setColor(QPalette::Window, theme.surface());
     return palette;
 }
 
