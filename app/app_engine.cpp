@@ -7,6 +7,7 @@
 #include "kelvaro_workspace/core/base/write_chain.h"
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
 #include "kelvaro_workspace/ui/kit/dez_assets.h"
+#include "platform/challenge_view.h"
 #include "platform/deep_links.h"
 
 #include <QCoreApplication>
@@ -56,6 +57,9 @@ AppEngine::AppEngine(EngineProject project, int channelWaitMs, DezRunOptions run
     const QString packaged = QDir(m_project.dataFolder).filePath(QStringLiteral("assets"));
     if (!m_project.dataFolder.isEmpty() && QFileInfo(packaged + QStringLiteral("/fonts")).isDir())
         setDezAssetsDir(packaged);
+    // The browser engine of the security challenge lies beside the application library.
+    if (!m_project.dataFolder.isEmpty())
+        setChallengeViewModule(QDir(m_project.dataFolder).filePath(QStringLiteral("challenge_view.so")));
     for (const QString &missing : loadDezFonts())
         qWarning("Font not loaded: %s", qPrintable(missing));
     setWindowLogoFile(dezAssetPath(QStringLiteral("assets/kelvaro-dez-logo.png")));
