@@ -1,11 +1,13 @@
 #include "app/app_engine.h"
 
+#include "kelvaro_dez_next/app/dez_app_theme.h"
 #include "kelvaro_dez_next/window/window_frame.h"
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/base/dez_assets.h"
 #include "kelvaro_workspace/core/base/write_chain.h"
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
 #include "kelvaro_workspace/ui/kit/dez_assets.h"
+#include "platform/challenge_view.h"
 #include "platform/deep_links.h"
 
 #include <QCoreApplication>
@@ -21,14 +23,13 @@ namespace dez {
 
 namespace {
 
-// The light colours of the caption (the seed scheme of the brand blue) until the theme sets them.
+// The application theme's colours until its first page is there; the view itself stays opaque
+// (the theme's page background is transparent, for the backdrop that the view does not have).
 QPalette captionPalette()
 {
-    QPalette palette;
-    palette.setColor(QPalette::Base, QColor::fromRgba(0xFFFAF8FF));
-    palette.setColor(QPalette::Window, QColor::fromRgba(0xFFFAF8FF));
-    palette.setColor(QPalette::WindowText, QColor::fromRgba(0xFF1A1B21));
-    palette.setColor(QPalette::Mid, QColor::fromRgba(0xFFC5C6D0));
+    const DezTheme &theme = dezAppTheme();
+    QPalette palette = theme.palette();
+    palette.setColor(QPalette::Window, theme.surface());
     return palette;
 }
 
@@ -56,6 +57,9 @@ AppEngine::AppEngine(EngineProject project, int channelWaitMs, DezRunOptions run
     const QString packaged = QDir(m_project.dataFolder).filePath(QStringLiteral("assets"));
     if (!m_project.dataFolder.isEmpty() && QFileInfo(packaged + QStringLiteral("/fonts")).isDir())
         setDezAssetsDir(packaged);
+    // The browser engine of the security challenge lies beside the application library.
+    if (!m_project.dataFolder.isEmpty())
+        setChallengeViewModule(QDir(m_project.dataFolder).filePath(QStringLiteral("challenge_view.so")));
     for (const QString &missing : loadDezFonts())
         qWarning("Font not loaded: %s", qPrintable(missing));
     setWindowLogoFile(dezAssetPath(QStringLiteral("assets/kelvaro-dez-logo.png")));

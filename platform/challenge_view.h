@@ -61,4 +61,17 @@ Q_SIGNALS:
     void initializedChanged(bool initialized);
 };
 
+// A new challenge view of the run: the platform's web view, whose browser engine is a module of
+// its own loaded when the first view is made (the program starts without it), unless a test put
+// another factory in its place. When the module cannot be loaded the view fails to initialise.
+std::unique_ptr<ChallengeView> makeChallengeView();
+// Replaces the run's views; none gives the module's back.
+void setChallengeViewFactory(ChallengeView::Factory factory);
+// Where the module lies; the application sets it at start.
+void setChallengeViewModule(const QString &path);
+// The browser engine draws with a shared OpenGL context; it is made here, before the engine
+// loads or makes its first page, and not at start, so that the first window never waits for the
+// graphics driver.
+void prepareWebEngineGraphics();
+
 } // namespace dez

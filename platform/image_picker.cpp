@@ -1,6 +1,9 @@
 #include "platform/image_picker.h"
 
+#include "kelvaro_workspace/core/base/failure.h"
+
 #include <QBuffer>
+#include <QCoroFuture>
 #include <QCoroSignal>
 #include <QFile>
 #include <QFileDialog>
@@ -9,10 +12,34 @@
 #include <QImageWriter>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QtConcurrent>
 
 namespace dez {
 
 namespace {
+
+// What the worker makes of a chosen file: the fitted bytes, or the sentence that refuses it.
+struct PickedFile {
+    QByteArray bytes;
+    QString refusal;
+};
+
+// Runs in a worker: a chosen file may be large, on a slow disk, or a pipe that never ends,
+// so its size is checked and it is read no further than the limit.
+PickedFile readPickedFile(const QString &path, ImagePickOptions options)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {{}, QStringLiteral("This picture could not be read: %1.").arg(file.errorString())};
+    const QString tooLarge = QStringLiteral("This picture is larger than %1 MB. Choose a smaller one.")
+                                 .arg(kMostPickedPictureBytes / (1024 * 1024));
+    if (file.size() > kMostPickedPictureBytes)
+        return {{}, tooLarge};
+    const QByteArray bytes = file.read(kMostPickedPictureBytes + 1);
+    if (bytes.size() > kMostPickedPictureBytes)
+        return {{}, tooLarge};
+    return {fittedPicture(bytes, options), {}};
+}
 
 class DialogImagePicker : public ImagePicker {
 public:
@@ -33,10 +60,11 @@ public:
         dialog->deleteLater();
         if (result != QDialog::Accepted || chosen.isEmpty())
             co_return std::nullopt;
-        QFile file(chosen.constFirst());
-        if (!file.open(QIODevice::ReadOnly))
-            throw std::runtime_error(file.errorString().toStdString());
-        co_return fittedPicture(file.readAll(), options);
+        auto reading = QtConcurrent::run(readPickedFile, chosen.constFirst(), options);
+        const PickedFile picked = co_await reading;
+        if (!picked.refusal.isEmpty())
+            throw FormatError(picked.refusal);
+        co_return picked.bytes;
     }
 };
 

@@ -9,6 +9,9 @@ class QWidget;
 
 namespace dez {
 
+// The largest file the picker takes; a bigger one is refused before it is read.
+inline constexpr qint64 kMostPickedPictureBytes = 25 * 1024 * 1024;
+
 // What a picked picture is made to fit before it is handed over.
 struct ImagePickOptions {
     int quality = 55;     // JPEG quality of a re-encoded picture
@@ -18,7 +21,8 @@ struct ImagePickOptions {
 
 // The platform's picker of one picture. Gives the picture's bytes, scaled down to fit the
 // options and re-encoded where it can be decoded (which leaves its metadata behind), or none
-// when the member cancels.
+// when the member cancels. A file that cannot be read or is over kMostPickedPictureBytes fails
+// with a FormatError that says so.
 class ImagePicker {
 public:
     virtual ~ImagePicker() = default;

@@ -104,18 +104,44 @@ private Q_SLOTS:
     {
         // The socket files of the ended run are still there; a new start must take them over.
         QProcess run;
-        run.setProcessEnvironment(environment());
-        run.setProcessChannelMode(QProcess::ForwardedChannels);
-        run.start(program(), {});
-        QVERIFY(run.waitForStarted());
-        const qsizetype icons = m_watcher.owners.size();
-        QVERIFY(spinUntil([&] { return m_watcher.owners.size() > icons; }, 120000)); // up and running
+        QVERIFY(startUntilUp(run));
         QVERIFY(dez::QuitMessage::send());
         QVERIFY(run.waitForFinished(30000));
         QCOMPARE(run.exitCode(), 0);
     }
 
+    // The sign-in page needs neither the browser engine nor OpenGL: both are loaded only when a
+    // security challenge's web view first starts, so the first window never waits for them.
+    void firstWindowComesWithoutTheBrowserEngineOrTheGraphicsDriver()
+    {
+        QProcess run;
+        QVERIFY(startUntilUp(run));
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(run.processId()));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        QStringList loaded;
+        for (const QByteArray &line : maps.readAll().split('\n')) {
+            if (line.contains("/dri/") || line.contains("_mesa.so") || line.contains("libQt6WebEngineCore"))
+                loaded.append(QString::fromUtf8(line.mid(line.indexOf('/'))));
+        }
+        loaded.removeDuplicates();
+        run.kill(); // how it ends is another test's matter
+        QVERIFY(run.waitForFinished(30000));
+        QCOMPARE(loaded, QStringList());
+    }
+
 private:
+    // Starts the program with no arguments; true once it runs with its tray icon.
+    bool startUntilUp(QProcess &run)
+    {
+        run.setProcessEnvironment(environment());
+        run.setProcessChannelMode(QProcess::ForwardedChannels);
+        run.start(program(), {});
+        if (!run.waitForStarted())
+            return false;
+        const qsizetype icons = m_watcher.owners.size();
+        return spinUntil([&] { return m_watcher.owners.size() > icons; }, 120000);
+    }
+
     QProcessEnvironment environment() const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -6,9 +6,8 @@
 
 int main(int argc, char **argv)
 {
-    // The web view of the security challenge lives in the application library, loaded later:
-    // its shared contexts must be asked for before the application object exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No shared OpenGL context is asked for here: the security challenge's browser engine makes it
+    // when the first challenge starts, so that the first window does not wait for the driver.
     QApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false); // closing hides the window to the tray
     const QByteArrayList arguments = dez::commandLineArguments(argc, argv);

@@ -1,5 +1,6 @@
 #include "kelvaro_dez_next/app/dez_native_app.h"
 
+#include "kelvaro_dez_next/app/dez_app_theme.h"
 #include "kelvaro_dez_next/accounts/dez_account_api.h"
 #include "kelvaro_dez_next/bots/dez_bot_suite_api.h"
 #include "kelvaro_dez_next/home/account_workspace.h"
@@ -154,6 +155,8 @@ DezNativeApp::DezNativeApp(DezRun &run, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("dez-native-app"));
+    // Before any page exists, so that every page is polished once, in this theme.
+    installDezAppTheme(this);
     installWorkspaceScreens();
     setWindowTitle(QStringLiteral("Kelvaro Dez"));
     setLocale(QLocale(QLocale::English, QLocale::UnitedStates));

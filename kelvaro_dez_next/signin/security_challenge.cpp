@@ -2,7 +2,7 @@
 
 #include "kelvaro_dez_next/auth/time_limit.h"
 #include "kelvaro_dez_next/signin/busy_circle.h"
-#include "kelvaro_dez_next/webview/web_engine_challenge_view.h"
+#include "platform/challenge_view.h"
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
@@ -95,7 +95,7 @@ SecurityChallenge::SecurityChallenge(ChallengeView::Factory factory, int stepLim
     , m_failureText(new DezText(QString(), TextStyle{13, 400, 0, 1.4}, m_failure))
 {
     if (!m_factory)
-        m_factory = [] { return std::make_unique<WebEngineChallengeView>(); };
+        m_factory = makeChallengeView;
     m_stack->setContentsMargins(0, 0, 0, 0);
 
     auto *waitingLayout = new QVBoxLayout(m_waiting);

@@ -3,7 +3,7 @@
 #include "kelvaro_dez_next/auth/time_limit.h"
 #include "kelvaro_dez_next/signin/busy_circle.h"
 #include "kelvaro_dez_next/signin/security_challenge.h"
-#include "kelvaro_dez_next/webview/web_engine_challenge_view.h"
+#include "platform/challenge_view.h"
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
@@ -56,7 +56,7 @@ QUrl webView2DownloadUrl()
 WindowsVerification::WindowsVerification(ChallengeView::Factory factory, int stepLimitMs, QWidget *parent)
     : QWidget(parent)
     , m_stepLimitMs(stepLimitMs)
-    , m_view(factory ? factory() : std::make_unique<WebEngineChallengeView>())
+    , m_view(factory ? factory() : makeChallengeView())
     , m_launcher([](const QUrl &url) { QDesktopServices::openUrl(url); })
     , m_stack(new QStackedLayout(this))
     , m_waiting(new QWidget(this))

@@ -132,6 +132,7 @@ WebEngineChallengeView::~WebEngineChallengeView()
 void WebEngineChallengeView::prepareApplication()
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    setChallengeViewFactory([] { return std::make_unique<WebEngineChallengeView>(); });
 }
 
 QCoro::Task<> WebEngineChallengeView::initialize()
@@ -141,6 +142,7 @@ QCoro::Task<> WebEngineChallengeView::initialize()
     if (m_initialized)
         co_return;
     const QString bridge = bridgeSource();
+    prepareWebEngineGraphics();
 
     // A profile without a storage name is off the record: nothing is written to disk.
     m_profile = new QWebEngineProfile(this);

@@ -35,7 +35,9 @@ public:
     QWidget *display() override;
     void dispose() override;
 
-    // The engine needs this before the application object exists.
+    // For a program that links the engine (a test): before the application object exists, asks
+    // Qt for the engine's shared OpenGL context and makes these views the run's. The program
+    // itself loads the engine's module instead (makeChallengeView).
     static void prepareApplication();
 
 private:
