@@ -435,8 +435,8 @@ void FrontDoorTest::theDemoMemberReachesTheHostedWorkspace()
     // On the Terminal tab the demo's gold alert fires and shows as the workspace's toast, and the
     // alert the demo server holds back is named in the terminal's header.
     hosted->shell()->openDesktop(QStringLiteral("Terminal"), QStringLiteral("/app/terminal"));
-    QTRY_VERIFY_WITH_TIMEOUT(hosted->toast()->isVisible(), kWait);
-    QVERIFY(hosted->toast()->text().startsWith(QStringLiteral("Chart alert · XAU/USD reached ")));
+    QTRY_COMPARE_WITH_TIMEOUT(hosted->toast()->text(), QStringLiteral("Chart alert · XAU/USD reached 2000.00"), kWait);
+    QVERIFY(hosted->toast()->isVisible());
     auto *terminal = hosted->findChild<TerminalPage *>();
     QVERIFY(terminal);
     QTRY_COMPARE_WITH_TIMEOUT(terminal->heldAlertsNotice(),
