@@ -440,7 +440,7 @@ void FrontDoorTest::theDemoMemberReachesTheHostedWorkspace()
     auto *terminal = hosted->findChild<TerminalPage *>();
     QVERIFY(terminal);
     QTRY_COMPARE_WITH_TIMEOUT(terminal->heldAlertsNotice(),
-                              QStringLiteral("1 alert is not being watched: ") + kDemoHoldReason, kWait);
+                              QString(QStringLiteral("1 alert is not being watched: ") + kDemoHoldReason), kWait);
     settle(*engine);
 }
 
