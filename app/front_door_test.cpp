@@ -16,14 +16,18 @@
 #include "kelvaro_workspace/core/store/saved_read_views.h"
 #include "kelvaro_workspace/core/updates/app_updater.h"
 #include "kelvaro_workspace/ui/chat/chat_header_button.h"
+#include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/shell/onboarding_journey.h"
+#include "kelvaro_workspace/ui/shell/dez_shell.h"
 #include "kelvaro_workspace/ui/shell/workspace_host.h"
+#include "kelvaro_workspace/ui/terminal/workspace_terminal_page.h"
 #include "platform/dez_origin.h"
 #include "platform/secure_store.h"
 #include "testing/routes/demo_routes.h"
 #include "testing/routes/front_door_routes.h"
 #include "testing/routes/setup_routes.h"
+#include "testing/routes/workspace_chart_routes.h"
 #include "testing/routes/workspace_host_routes.h"
 #include "testing/run_task.h"
 #include "testing/server_double.h"
@@ -467,6 +471,16 @@ void FrontDoorTest::theDemoMemberReachesTheHostedWorkspace()
     close->click();
     runTask(std::move(review), kWait);
     QCOMPARE(hosted->snack(), QString());
+
+    // On the Terminal tab the demo's gold alert fires and shows as the workspace's toast, and the
+    // alert the demo server holds back is named in the terminal's header.
+    hosted->shell()->openDesktop(QStringLiteral("Terminal"), QStringLiteral("/app/terminal"));
+    QTRY_COMPARE_WITH_TIMEOUT(hosted->toast()->text(), QStringLiteral("Chart alert · XAU/USD reached 2000.00"), kWait);
+    QVERIFY(hosted->toast()->isVisible());
+    auto *terminal = hosted->findChild<TerminalPage *>();
+    QVERIFY(terminal);
+    QTRY_COMPARE_WITH_TIMEOUT(terminal->heldAlertsNotice(),
+                              QString(QStringLiteral("1 alert is not being watched: ") + kDemoHoldReason), kWait);
     settle(*engine);
 }
 

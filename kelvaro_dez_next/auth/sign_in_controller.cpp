@@ -445,6 +445,13 @@ void AuthController::showSignIn()
     notify();
 }
 
+QCoro::Task<> AuthController::signOutIfCurrent(QPointer<AuthController> auth,
+                                               std::shared_ptr<const AuthSession> session, bool expired)
+{
+    if (auth && session && auth->sessionRecord() == session)
+        co_await auth->signOut(expired);
+}
+
 QCoro::Task<> AuthController::signOut(bool expired)
 {
     QPointer self(this);

@@ -61,6 +61,10 @@ public:
     void showSignIn();
     // Ends the session on this device, then on the server. Never ignored.
     QCoro::Task<> signOut(bool expired = false);
+    // signOut(expired) only while `session` is still the controller's own record: a store of an
+    // earlier session never ends the member's next one.
+    static QCoro::Task<> signOutIfCurrent(QPointer<AuthController> auth, std::shared_ptr<const AuthSession> session,
+                                          bool expired);
     // Checks the current session with the server again.
     QCoro::Task<> revalidate();
 

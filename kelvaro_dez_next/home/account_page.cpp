@@ -282,8 +282,13 @@ void AccountPage::rebuild()
     fields.accountPicker = new AccountSelector(m_home);
     fields.actions = {refreshButton, accountMenu};
     fields.onHome = [home] {
-        if (home)
+        if (!home)
+            return;
+        // Inside the hosted workspace this page is its accounts section: home is its overview.
+        if (home->showAccounts())
             home->setShowAccounts(false);
+        else
+            home->openSection(DezSection::home);
     };
     if (selected) {
         fields.onTrade = [home, selected] {

@@ -4,6 +4,7 @@
 #include "kelvaro_dez_next/accounts/account_readiness.h"
 #include "kelvaro_dez_next/accounts/dez_account_api.h"
 #include "kelvaro_dez_next/app/pending_pages.h"
+#include "kelvaro_dez_next/auth/auth_failure.h"
 #include "kelvaro_dez_next/auth/sign_in_controller.h"
 #include "kelvaro_dez_next/bots/dez_bot_suite_api.h"
 #include "kelvaro_dez_next/home/account_page.h"
@@ -30,6 +31,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <algorithm>
+
 namespace dez {
 
 AccountWorkspaceClients::AccountWorkspaceClients() = default;
@@ -39,22 +42,22 @@ AccountWorkspaceClients::~AccountWorkspaceClients() = default;
 
 namespace {
 
-// The workspace paths the home opens and the section each shows.
-const QList<QPair<QString, DezSection>> &workspacePages()
+// The section of a workspace path by the host's path table: the last row whose path is the
+// path's own (its query left aside), or none.
+std::optional<DezSection> sectionOfPath(const QString &route)
 {
-    static const QList<QPair<QString, DezSection>> pages{
-        {QStringLiteral("/app/overview"), DezSection::home},
-        {QStringLiteral("/app/bots"), DezSection::trade},
-        {QStringLiteral("/app/terminal"), DezSection::terminal},
-        {QStringLiteral("/app/automation"), DezSection::connection},
-        {QStringLiteral("/app/accounts"), DezSection::accounts},
-        {QStringLiteral("/app/billing"), DezSection::billing},
-        {QStringLiteral("/app/profile"), DezSection::profile},
-        {QStringLiteral("/app/notifications"), DezSection::notifications},
-        {QStringLiteral("/app/updates"), DezSection::updates},
-        {QStringLiteral("/app/fund"), DezSection::fund},
-    };
-    return pages;
+    const QString path = QUrl(route).path();
+    std::optional<DezSection> section;
+    for (const auto &[rowSection, row] : raduvidePages()) {
+        if (row.second == path)
+            section = rowSection;
+    }
+    return section;
+}
+
+bool among(DezSection section, std::initializer_list<DezSection> sections)
+{
+    return std::find(sections.begin(), sections.end(), section) != sections.end();
 }
 
 bool gated(const QString &path)
@@ -75,13 +78,6 @@ QCoro::Task<> openTicketSignIn(QPointer<QWidget> context, QPointer<DezStore> sto
         co_return;
     auto showing = showDezSignIn(context, store);
     co_await std::move(showing);
-}
-
-QCoro::Task<std::shared_ptr<DezStore>> leasedStore(RaduvideStoreFuture future)
-{
-    auto waiting = future.wait();
-    std::shared_ptr<DezStore> store = co_await std::move(waiting);
-    co_return store;
 }
 
 QCoro::Task<std::shared_ptr<DezStore>> reviewStore(DezAccount account, std::function<bool()> current,
@@ -147,42 +143,27 @@ RaduvideWorkspaceInputs hostInputs(AccountWorkspace *home, const DezAccountRef &
     in.account = hosted(*account);
     for (const DezAccountRef &one : catalog->accounts)
         in.accounts.append(hosted(*one));
-    in.section = home->workspaceSection();
+    in.section = accountWorkspaceDestination(*catalog, account, home->workspaceSection());
     in.pathRequest = home->routeGeneration();
-    in.actionAllowed = [self, session, id] {
-        const DezAccountRef selected = self ? self->accounts()->selectedAccount() : nullptr;
-        return self && self->memberCurrent() && self->accounts()->session() == session && selected && selected->id == id;
-    };
-    in.memberCurrent = [self] { return self && self->memberCurrent(); };
+    in.actionAllowed = [self, session, id] { return self && self->accountCurrent(id, session); };
+    in.memberCurrent = [self] { return self && self->workspaceSessionCurrent(); };
     in.onOpenRoute = [self](const QString &path) {
         if (self)
             self->openRoute(path);
     };
-    in.refreshAndOpen = [self](const QString &path) {
+    in.onPathChanged = [self](const QString &path) {
         if (self)
-            self->openRoute(path);
+            self->observePath(path);
     };
+    in.refreshAndOpen = [self](const QString &path) { startDetached(AccountWorkspace::refreshAndOpen(self, path)); };
     in.signOut = [self] {
         if (self)
             self->signOut();
     };
     const std::optional<QString> text = account->login + u'|' + account->server;
     in.store = home->storeLease().cached(id, text, session);
-    const DezAccount chosen = *account;
     const RaduvideStoreOptions storeOptions = home->clients().storeOptions;
-    in.storeFor = [self, chosen, session, text, storeOptions, actionAllowed = in.actionAllowed] {
-        if (!self)
-            return leasedStore(RaduvideStoreFuture());
-        auto create = [self, chosen, session, storeOptions, actionAllowed] {
-            AccountHook select = [self](const QString &other) {
-                if (self)
-                    self->selectRaduvideAccount(other);
-            };
-            return RaduvideStoreFuture::start(
-                createRaduvideStore(chosen, actionAllowed, select, *session, storeOptions));
-        };
-        return leasedStore(self->storeLease().acquire(chosen.id, text, create, session));
-    };
+    in.storeFor = [self, account] { return AccountWorkspace::storeFor(self, account); };
     in.createReviewStore = [self, session, storeOptions](HostedAccount reviewed, std::function<bool()> current) {
         DezAccount account{reviewed.id, reviewed.login, reviewed.server, {}, true, true};
         if (self && self->accounts()->catalog()) {
@@ -257,10 +238,91 @@ QWidget *AccountWorkspace::current() const
     return m_stack->currentWidget();
 }
 
+const QString AccountWorkspace::kReopenWorkspace = QStringLiteral("Reopen your signed-in workspace.");
+const QString AccountWorkspace::kReopenReceipt =
+    QStringLiteral("Reopen your signed-in workspace before checking this receipt.");
+
+DezSection accountWorkspaceDestination(const AccountCatalog &catalog, const DezAccountRef &account, DezSection section)
+{
+    using S = DezSection;
+    if (section == S::fund)
+        return S::fund;
+    if (catalog.referral && !catalog.active) {
+        if (among(section, {S::terminal, S::strategy, S::smartCalendar, S::features, S::accounts, S::billing, S::profile,
+                            S::notifications, S::updates, S::fund}))
+            return section;
+        return section == S::home ? S::terminal : S::billing;
+    }
+    if (!catalog.active)
+        return S::billing;
+    if (account && account->approved && account->slotActive)
+        return section;
+    if (account && account->approved && section == S::connection)
+        return S::connection;
+    if (among(section, {S::accounts, S::billing, S::profile, S::smartCalendar, S::notifications, S::updates}))
+        return section;
+    return S::accounts;
+}
+
 bool AccountWorkspace::memberCurrent() const
 {
     const auto &session = m_auth->session();
     return session && m_accounts->session() && session->identity.id == m_accounts->session()->identity.id;
+}
+
+bool AccountWorkspace::accountCurrent(const std::optional<QString> &accountId,
+                                      const std::shared_ptr<const AuthSession> &session) const
+{
+    const DezAccountRef selected = m_accounts->selectedAccount();
+    const std::optional<QString> selectedId = selected ? std::optional<QString>(selected->id) : std::nullopt;
+    return session && m_auth->sessionRecord() == session && !m_auth->checking() && selectedId == accountId;
+}
+
+bool AccountWorkspace::storeSessionCurrent(const std::optional<DezAccount> &account,
+                                           const std::shared_ptr<const AuthSession> &session) const
+{
+    if (!session || m_auth->sessionRecord() != session || m_auth->checking())
+        return false;
+    if (!account)
+        return true;
+    const auto &catalog = m_accounts->catalog();
+    const DezAccountRef listed = catalog ? catalog->account(account->id) : nullptr;
+    return listed && listed->login == account->login && listed->server == account->server;
+}
+
+bool AccountWorkspace::workspaceSessionCurrent() const
+{
+    return memberCurrent() && !m_auth->checking();
+}
+
+QCoro::Task<std::shared_ptr<DezStore>> AccountWorkspace::storeFor(QPointer<AccountWorkspace> self, DezAccountRef account)
+{
+    if (!self)
+        throw AuthFailure(kReopenWorkspace);
+    if (!self->m_auth->session() || self->m_auth->checking() || !self->memberCurrent())
+        throw AuthFailure(kReopenReceipt);
+    const std::shared_ptr<const AuthSession> session = self->m_accounts->session();
+    const std::optional<DezAccount> chosen = account ? std::optional<DezAccount>(*account) : std::nullopt;
+    const std::optional<QString> id = chosen ? std::optional<QString>(chosen->id) : std::nullopt;
+    const std::optional<QString> text =
+        chosen ? std::optional<QString>(chosen->login + u'|' + chosen->server) : std::nullopt;
+    RaduvideStoreOptions options = self->m_clients.storeOptions;
+    options.isSessionCurrent = [self, chosen, session] { return self && self->storeSessionCurrent(chosen, session); };
+    options.onEndSession = [auth = QPointer<AuthController>(self->m_auth), session](bool expired) {
+        return AuthController::signOutIfCurrent(auth, session, expired);
+    };
+    auto create = [self, chosen, id, session, options] {
+        std::function<bool()> current = [self, id, session] { return self && self->accountCurrent(id, session); };
+        AccountHook select = [self](const QString &other) {
+            if (self)
+                self->selectRaduvideAccount(other);
+        };
+        return RaduvideStoreFuture::start(createRaduvideStore(chosen, std::move(current), std::move(select), *session, options));
+    };
+    const RaduvideStoreFuture future = self->m_storeLease.acquire(id, text, create, session);
+    auto waiting = future.wait(); // named: g++ 12 may destroy a co_await temporary twice
+    std::shared_ptr<DezStore> store = co_await std::move(waiting);
+    co_return store;
 }
 
 void AccountWorkspace::followSession()
@@ -271,6 +333,8 @@ void AccountWorkspace::followSession()
     if (record->identity.id != m_accounts->session()->identity.id)
         return; // another member gets another home
     m_accounts->updateSession(record);
+    // A new session object gives a new hosted workspace, bound to it.
+    choose();
 }
 
 void AccountWorkspace::startRefresh(std::optional<int> index)
@@ -347,11 +411,7 @@ void AccountWorkspace::openRoute(const QString &route)
             return;
         }
     }
-    std::optional<DezSection> section;
-    for (const auto &[pagePath, pageSection] : workspacePages()) {
-        if (pagePath == path)
-            section = pageSection;
-    }
+    const std::optional<DezSection> section = sectionOfPath(path);
     if (!section && path != QStringLiteral("/app/setup"))
         return;
     ++m_routeGeneration;
@@ -359,7 +419,6 @@ void AccountWorkspace::openRoute(const QString &route)
     m_showAccounts = false;
     if (path == QStringLiteral("/app/accounts")) {
         m_workspaceSection = DezSection::accounts;
-        m_showAccounts = true; // until the hosted workspace lands, its accounts section is this page
     } else if (path == QStringLiteral("/app/bots")) {
         const QString bot = QUrlQuery(url).queryItemValue(QStringLiteral("bot"));
         m_botId = QStringLiteral("dar-udada-ziredo");
@@ -407,12 +466,14 @@ void AccountWorkspace::openSection(DezSection section)
         openRoute(QStringLiteral("/app/bots"));
         return;
     }
-    for (const auto &[path, pageSection] : workspacePages()) {
-        if (pageSection == section) {
-            openRoute(path);
-            return;
-        }
-    }
+    openRoute(raduvidePath(section));
+}
+
+void AccountWorkspace::observePath(const QString &path)
+{
+    // No new screen: the workspace is on that path already.
+    if (const std::optional<DezSection> section = sectionOfPath(path))
+        m_workspaceSection = *section;
 }
 
 void AccountWorkspace::selectRaduvideAccount(const QString &id)

@@ -23,6 +23,8 @@ namespace dez {
 
 class AccountController;
 class AuthController;
+struct AuthSession;
+class DezStore;
 class DezAccountApi;
 class DezBotSuiteApi;
 class DezNativeSetupApi;
@@ -43,6 +45,11 @@ struct AccountWorkspaceClients {
     AccountWorkspaceClients &operator=(AccountWorkspaceClients &&) noexcept;
     ~AccountWorkspaceClients();
 };
+
+// The section the hosted workspace of an account (none for no selection) opens on when `section`
+// is asked for: billing without an active membership, the trading accounts for an account that
+// cannot trade yet, the terminal's pages for a referral member without a membership.
+DezSection accountWorkspaceDestination(const AccountCatalog &catalog, const DezAccountRef &account, DezSection section);
 
 // The signed-in home of the Dez app: owns the member's account controller and the lease of
 // workspace stores, and on every change shows one screen: the splash while the first list loads,
@@ -78,18 +85,36 @@ public:
     void signOut();
 
     void openRoute(const QString &route);
+    // Reads the accounts again, then opens the route or the page the account still needs.
+    static QCoro::Task<> refreshAndOpen(QPointer<AccountWorkspace> self, QString route);
     void openSection(DezSection section);
     void selectRaduvideAccount(const QString &id);
+    // The hosted workspace showed this path: its section is the one to come back to.
+    void observePath(const QString &path);
+    // The leased workspace store of an account (none for no selection); fails with AuthFailure
+    // once the home is gone or while the session is not the member's current one.
+    static QCoro::Task<std::shared_ptr<DezStore>> storeFor(QPointer<AccountWorkspace> self, DezAccountRef account);
 
     // The controller's session is still the sign-in controller's current one.
     bool memberCurrent() const;
+    // Sends for the account (none for no selection) under `session`: that very session, not being
+    // checked again, and the account still the selected one.
+    bool accountCurrent(const std::optional<QString> &accountId, const std::shared_ptr<const AuthSession> &session) const;
+    // Reads of a store of the account under `session`: that session, not being checked again, and
+    // the account still listed with its login and server.
+    bool storeSessionCurrent(const std::optional<DezAccount> &account,
+                             const std::shared_ptr<const AuthSession> &session) const;
+    // The member is current and the session is not being checked again.
+    bool workspaceSessionCurrent() const;
+
+    static const QString kReopenWorkspace; // "Reopen your signed-in workspace."
+    static const QString kReopenReceipt;   // "Reopen your signed-in workspace before checking this receipt."
 
 Q_SIGNALS:
     // A transient message for the bottom of the window.
     void message(const QString &text);
 
 private:
-    static QCoro::Task<> refreshAndOpen(QPointer<AccountWorkspace> self, QString route);
     static QCoro::Task<> selectAccount(QPointer<AccountWorkspace> self, QString id, bool refreshFirst);
     void followSession();
     void closePages();

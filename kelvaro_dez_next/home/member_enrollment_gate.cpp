@@ -142,12 +142,8 @@ QCoro::Task<> MemberEnrollmentGate::openStore(QPointer<MemberEnrollmentGate> sel
     options.isSessionCurrent = [self, generation, session] { return self && self->stillCurrent(generation, session); };
     AuthController *auth = self->m_auth;
     QPointer<AuthController> authGuard(auth);
-    options.onEndSession = [authGuard, session](bool expired) -> QCoro::Task<> {
-        return [](QPointer<AuthController> auth, std::shared_ptr<const AuthSession> session,
-                  bool expired) -> QCoro::Task<> {
-            if (auth && auth->sessionRecord() == session)
-                co_await auth->signOut(expired);
-        }(authGuard, session, expired);
+    options.onEndSession = [authGuard, session](bool expired) {
+        return AuthController::signOutIfCurrent(authGuard, session, expired);
     };
     std::shared_ptr<RaduvideStore> store;
     bool failed = false;

@@ -135,14 +135,25 @@ DocumentRoutes &addWorkspaceChartDemo(ServerDouble &server, TerminalRoutes &term
                                {QStringLiteral("kelvaroOnChart"), true},
                                {QStringLiteral("oscillatorEnabled"), true},
                                {QStringLiteral("oscillatorOnChart"), true}});
+    // The gold price alert sits at the live price, which the newest candle always reaches (the
+    // demo's candles end at the bid and the bid moves by cents), so it fires on the first chart
+    // answer and again with each new candle; the momentum alert is one the server holds back.
+    const QJsonObject goldAlert{{QStringLiteral("id"), QStringLiteral("demo-gold")},
+                                {QStringLiteral("kind"), QStringLiteral("price")},
+                                {QStringLiteral("instrument"), QStringLiteral("XAU_USD")},
+                                {QStringLiteral("enabled"), true},
+                                {QStringLiteral("repeat"), true},
+                                {QStringLiteral("price"), std::round(terminal.bid)}};
+    const QJsonObject heldAlert{{QStringLiteral("id"), QStringLiteral("demo-momentum")},
+                                {QStringLiteral("kind"), QStringLiteral("indicator")},
+                                {QStringLiteral("instrument"), QStringLiteral("XAU_USD")},
+                                {QStringLiteral("timeframe"), QStringLiteral("M5")},
+                                {QStringLiteral("enabled"), true},
+                                {QStringLiteral("repeat"), true}};
+    routes->alerts = QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("demo-momentum")},
+                                            {QStringLiteral("hold"), kDemoHoldReason}}};
     documents->set(QStringLiteral("workspace"), 1,
-                   QJsonObject{{QStringLiteral("rules"),
-                                QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("demo-gold")},
-                                                       {QStringLiteral("kind"), QStringLiteral("price")},
-                                                       {QStringLiteral("instrument"), QStringLiteral("XAU_USD")},
-                                                       {QStringLiteral("enabled"), true},
-                                                       {QStringLiteral("repeat"), true},
-                                                       {QStringLiteral("price"), std::round(terminal.bid - 6)}}}},
+                   QJsonObject{{QStringLiteral("rules"), QJsonArray{goldAlert, heldAlert}},
                                {QStringLiteral("history"), QJsonArray()}});
     documents->set(QStringLiteral("chart-drawings:XAU_USD"), routes->drawingsRevision.value_or(1),
                    demoMarketDrawings(terminal.bid));

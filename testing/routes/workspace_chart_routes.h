@@ -48,9 +48,12 @@ private:
     QJsonArray priceAlerts(const QJsonObject &request, const QJsonObject &chart) const;
 };
 
+// Why the demo's server holds its momentum alert back.
+inline const QString kDemoHoldReason = QStringLiteral("The momentum study is not on this chart.");
+
 // The demo's terminal chart: the compact terminal's candles with the quote and alert parts, and
-// the workspace documents with one gold price alert near the market, which fires as the demo
-// price moves through it.
+// the workspace documents with a gold price alert at the live price, which fires on the first
+// chart answer and with each new candle, and a momentum alert the server holds back.
 // The demo's workspace documents, which later demo routes add to.
 DocumentRoutes &addWorkspaceChartDemo(ServerDouble &server, TerminalRoutes &terminal);
 

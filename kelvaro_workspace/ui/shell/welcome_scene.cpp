@@ -89,7 +89,7 @@ void accounts(QPainter &p, double progress)
     text(p, QStringLiteral("WEB  \u00b7  PHONE  \u00b7  DESKTOP"), 275, 283, 9, 500, 0xFFAAD9ED);
 }
 
-void chart(QPainter &p, double progress)
+void drawChart(QPainter &p, double progress)
 {
     text(p, QStringLiteral("XAU / USD"), 26, 23, 15, 700);
     text(p, QStringLiteral("YOUR CHART. YOUR CONTROL."), 26, 47, 9, 500, 0xFFA1BAD9);
@@ -233,7 +233,7 @@ void OnboardingScene::paintScene(QPainter &painter, QSizeF size, int scene, doub
     if (scene == 0)
         accounts(painter, progress);
     else if (scene == 1)
-        chart(painter, progress);
+        drawChart(painter, progress);
     else
         journey(painter, progress);
     painter.restore();

@@ -9,6 +9,7 @@
 #include "kelvaro_workspace/core/social/member_activity.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/ui/chat/chat_scope.h"
+#include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
@@ -38,6 +39,7 @@ const QString RaduvideWorkspace::kRetry = QStringLiteral("Retry opening workspac
 const QString RaduvideWorkspace::kTressaneFailed =
     QStringLiteral("Refresh the saved Tressane account status before trying again.");
 const QString RaduvideWorkspace::kReopenReview = QStringLiteral("Reopen this account’s current Bot review.");
+const QString RaduvideWorkspace::kToastKey = QStringLiteral("member-activity-toast");
 
 namespace {
 const QString kNotAvailable = QStringLiteral("This part of Kelvaro Dez is not available yet.");
@@ -271,6 +273,11 @@ QCoro::Task<> RaduvideWorkspace::open(QPointer<RaduvideWorkspace> self, int gene
     followPush();
     // A failed chat home read is kept in the controller's error; nothing else waits for it.
     startDetached(chat->start());
+    // The activity's toast (a chart alert, a fresh result) shows over whatever page is open; the
+    // activity's timer ends it, or the member closes it.
+    self->m_toast = new BriefNotice(self);
+    connect(activity, &MemberActivity::changed, self, &RaduvideWorkspace::showToast);
+    connect(self->m_toast, &BriefNotice::closed, activity, &MemberActivity::dismissToast);
     self->showShell();
     self->m_links = connect(&DeepLinks::instance(), &DeepLinks::received, self, &RaduvideWorkspace::linkArrived);
     // A link that came with the program's start, before any workspace was open.
@@ -488,6 +495,32 @@ void RaduvideWorkspace::showSnack(const QString &text)
         if (self)
             self->m_snack.clear();
     });
+}
+
+BriefNotice *RaduvideWorkspace::toast() const
+{
+    return m_toast;
+}
+
+void RaduvideWorkspace::showToast()
+{
+    const std::optional<QJsonObject> toast = m_activity ? m_activity->toast() : std::nullopt;
+    if (!m_toast)
+        return;
+    if (!toast) {
+        m_toast->hideNotice();
+        return;
+    }
+    QStringList lines{textValue(toast->value(u"title"), QString()).trimmed(),
+                      textValue(toast->value(u"body"), QString()).trimmed()};
+    lines.removeAll(QString());
+    if (lines.isEmpty()) {
+        m_toast->hideNotice();
+        return;
+    }
+    const QString text = lines.join(u'\n');
+    if (m_toast->key() != kToastKey || m_toast->text() != text)
+        m_toast->showNotice(kToastKey, text);
 }
 
 QCoro::Task<> RaduvideWorkspace::reviewTressane()

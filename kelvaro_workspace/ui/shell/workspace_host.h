@@ -24,6 +24,7 @@ class QStackedLayout;
 
 namespace dez {
 
+class BriefNotice;
 class DezStore;
 
 // Every section of the workspace with its title and workspace path, in the table's order.
@@ -125,6 +126,7 @@ public:
     static const QString kRetry;           // "Retry opening workspace"
     static const QString kTressaneFailed;  // "Refresh the saved Tressane account status before trying again."
     static const QString kReopenReview;    // "Reopen this account’s current Bot review."
+    static const QString kToastKey;        // "member-activity-toast"
 
     explicit RaduvideWorkspace(RaduvideWorkspaceInputs inputs, QWidget *parent = nullptr);
     ~RaduvideWorkspace() override;
@@ -133,6 +135,7 @@ public:
     void setInputs(RaduvideWorkspaceInputs inputs);
 
     Shown shown() const { return m_shown; }
+    const RaduvideWorkspaceInputs &inputs() const { return m_in; }
     const std::shared_ptr<DezStore> &store() const { return m_store; }
     bool ownsStore() const { return m_ownsStore; }
     MemberActivity *activity() const { return m_activity; }
@@ -142,6 +145,8 @@ public:
     const std::optional<QString> &paymentKey() const { return m_paymentKey; }
     bool reviewRunning() const { return m_reviewRunning; }
     const QString &snack() const { return m_snack; }
+    // The member activity's toast over the workspace, shown while the activity has one.
+    BriefNotice *toast() const;
     HostFlowActions flowActions();
 
     // Runs opening again after a failure.
@@ -161,6 +166,7 @@ private:
     void linkArrived(const QString &link);
     void closePaymentPage(const QString &key);
     void showSnack(const QString &text);
+    void showToast();
     QWidget *hostPage(QWidget *context, const QString &path);
     DezShellConfig shellConfig();
 
@@ -170,6 +176,7 @@ private:
     QPointer<MemberActivity> m_activity;
     QPointer<ChatController> m_chat;
     QPointer<OriginalDezShell> m_shell;
+    QPointer<BriefNotice> m_toast;
     QStackedLayout *m_stack;
     QPointer<QWidget> m_page;
     QPointer<QWidget> m_paymentPage;

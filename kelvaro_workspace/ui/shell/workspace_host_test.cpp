@@ -7,18 +7,23 @@
 #include "kelvaro_workspace/core/server/http_client.h"
 #include "kelvaro_workspace/core/social/member_activity.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
+#include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/chat/chat_header_button.h"
 #include "kelvaro_workspace/ui/chat/chat_scope.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "testing/routes/account_routes.h"
 #include "testing/routes/chat_routes.h"
+#include "testing/routes/document_routes.h"
 #include "testing/routes/store_routes.h"
+#include "testing/routes/workspace_chart_routes.h"
 #include "testing/routes/workspace_host_routes.h"
 #include "testing/run_task.h"
 #include "testing/test_main.h"
 
+#include <QJsonArray>
 #include <QPushButton>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace dez;
@@ -134,6 +139,7 @@ private Q_SLOTS:
     void theReplacementReviewRunsOnItsOwnStoreAndReleasesIt();
     void theReplacementReviewRefusesAnotherAccountOrMember();
     void aTressaneReviewThatCannotReadSaysSo();
+    void aChartAlertOfTheTerminalShowsAsTheWorkspacesToast();
 };
 
 void WorkspaceHostTest::sectionsTurnIntoPaths_data()
@@ -438,6 +444,41 @@ void WorkspaceHostTest::aTressaneReviewThatCannotReadSaysSo()
     runTask(host->flowActions().reviewTressane());
     QCOMPARE(host->snack(), RaduvideWorkspace::kTressaneFailed);
     QVERIFY(!host->reviewRunning());
+}
+
+// The terminal tab announces a fired chart alert to the workspace's activity, whose toast shows
+// over the workspace until the member closes it or its time runs out.
+void WorkspaceHostTest::aChartAlertOfTheTerminalShowsAsTheWorkspacesToast()
+{
+    Host x;
+    WorkspaceChartRoutes chart(x.fixture.server);
+    DocumentRoutes documents(x.fixture.server);
+    documents.set(QStringLiteral("workspace"), 1,
+                  QJsonObject{{"rules", QJsonArray{QJsonObject{{"id", "gold"},
+                                                               {"kind", "price"},
+                                                               {"instrument", "XAU_USD"},
+                                                               {"enabled", true},
+                                                               {"price", 2000}}}}});
+    auto *host = x.open();
+    host->show();
+    QTRY_COMPARE(host->shown(), RaduvideWorkspace::Shown::shell);
+    QVERIFY(!host->toast()->isVisible());
+    host->shell()->openDesktop(QStringLiteral("Terminal"), QStringLiteral("/app/terminal"));
+    QTRY_VERIFY_WITH_TIMEOUT(host->toast()->isVisible(), 20000);
+    QCOMPARE(host->toast()->text(), QStringLiteral("Chart alert · XAU/USD reached 2000.00"));
+    QCOMPARE(host->activity()->toast()->value("title").toString(), host->toast()->text());
+    QVERIFY(host->rect().contains(host->toast()->geometry()));
+    host->toast()->closeButton()->click();
+    QVERIFY(!host->activity()->toast());
+    QVERIFY(!host->toast()->isVisible());
+
+    // A toast with a second line shows both; the activity's timer ends it.
+    host->activity()->announce(QStringLiteral("Chart alert · Gold"), QStringLiteral("+ 2 more in Chart alerts › History"));
+    QVERIFY(host->toast()->isVisible());
+    QCOMPARE(host->toast()->text(), QStringLiteral("Chart alert · Gold\n+ 2 more in Chart alerts › History"));
+    host->activity()->dismissToast();
+    QVERIFY(!host->toast()->isVisible());
+    x.host.reset();
 }
 
 DEZ_TEST_MAIN(WorkspaceHostTest)

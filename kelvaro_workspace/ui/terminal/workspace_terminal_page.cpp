@@ -13,14 +13,18 @@
 #include "kelvaro_workspace/core/native_chart/view/chart_geometry.h"
 #include "kelvaro_workspace/core/native_chart/view/native_view_geometry.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
+#include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/studio_layout.h"
 #include "kelvaro_workspace/ui/native_chart/native_chart_candidate.h"
 #include "kelvaro_workspace/ui/pages/read_view_skeleton.h"
 #include "kelvaro_workspace/ui/research/custom_dez_pane.h"
 
 #include <QJsonArray>
+#include <QHBoxLayout>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QTimer>
@@ -34,6 +38,8 @@ const QString TerminalPage::kNeedsExisting =
     QStringLiteral("Some overlays need the existing chart. Switch in Terminal options.");
 
 namespace {
+
+constexpr char32_t kAlertBell = 0xE7F5; // Material "notifications_none"
 
 QJsonObject displayCopy(const QJsonObject &chart)
 {
@@ -70,6 +76,27 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
     m_needsExisting->setContentsMargins(8, 4, 8, 4);
     m_needsExisting->hide();
     column->addWidget(m_needsExisting);
+
+    // The header's word on alert rules the server holds back: a bell with a red dot and why.
+    m_heldAlerts = new QWidget(this);
+    m_heldAlerts->setObjectName(QStringLiteral("chart-alerts-held"));
+    m_heldAlerts->setToolTip(QStringLiteral("Chart alerts"));
+    auto *heldRow = new QHBoxLayout(m_heldAlerts);
+    heldRow->setContentsMargins(8, 4, 8, 4);
+    heldRow->setSpacing(6);
+    auto *bell = new QLabel(m_heldAlerts);
+    bell->setPixmap(glyphIcon(kAlertBell, 17, QColor::fromRgba(0xFF6A6D78), IconFont::material).pixmap(17, 17));
+    heldRow->addWidget(bell);
+    auto *dot = new QWidget(m_heldAlerts);
+    dot->setFixedSize(7, 7);
+    dot->setAttribute(Qt::WA_StyledBackground);
+    dot->setStyleSheet(QStringLiteral("background: #E5484D; border-radius: 3px;"));
+    heldRow->addWidget(dot, 0, Qt::AlignTop);
+    m_heldAlertsText = new DezText(QString(), TextRole::bodySmall, m_heldAlerts);
+    m_heldAlertsText->setSize(11);
+    heldRow->addWidget(m_heldAlertsText, 1);
+    m_heldAlerts->hide();
+    column->addWidget(m_heldAlerts);
 
     auto *area = new QWidget(this);
     area->setObjectName(QStringLiteral("terminal-chart"));
@@ -124,9 +151,20 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
     m_warnings->hide();
     column->addWidget(m_warnings);
 
+    // Outside a hosted workspace a chart alert shows at the bottom of the page itself.
+    m_notice = new BriefNotice(this);
+    QPointer<BriefNotice> notice(m_notice);
+    m_state->alerts().setNotice([notice](const QString &key, const QString &text) {
+        if (notice)
+            notice->showNotice(key, text, ChartAlertAnnouncer::kNoticeMs);
+    });
+
     connect(m_state.get(), &TerminalPageState::changed, this, &TerminalPage::scheduleRedraw);
-    if (store)
+    connect(m_state.get(), &TerminalPageState::alertStatusChanged, this, &TerminalPage::showHeldAlerts);
+    if (store) {
         connect(store, &DezStore::changed, this, &TerminalPage::scheduleRedraw);
+        connect(store, &DezStore::changed, this, &TerminalPage::showHeldAlerts);
+    }
     redraw();
 }
 
@@ -152,13 +190,31 @@ void TerminalPage::setActive(bool active)
     scheduleRedraw();
 }
 
+QString TerminalPage::heldAlertsNotice() const
+{
+    return m_heldAlerts->isHidden() ? QString() : m_heldAlertsText->text();
+}
+
 void TerminalPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (m_shown)
         return;
     m_shown = true;
+    // By now the page sits in its workspace, whose member activity shows the alert toasts.
+    if (!m_state->alerts().activity())
+        m_state->alerts().setActivity(memberActivityInScope(this));
     m_state->shown();
+}
+
+void TerminalPage::showHeldAlerts()
+{
+    DezStore *store = m_state->store();
+    const QList<QJsonObject> rules = store ? objects(store->document(QStringLiteral("workspace")).value(u"rules"))
+                                           : QList<QJsonObject>();
+    const std::optional<QString> notice = chartAlertHeldNotice(m_state->alertStatus().held(rules));
+    m_heldAlertsText->setText(notice.value_or(QString()));
+    m_heldAlerts->setVisible(notice.has_value());
 }
 
 void TerminalPage::scheduleRedraw()

@@ -20,6 +20,7 @@ class QStackedLayout;
 
 namespace dez {
 
+class BriefNotice;
 class DezStore;
 class DezText;
 class NativeAnalysisLayoutRepository;
@@ -52,6 +53,10 @@ public:
     qint64 companyDataRevision() const { return m_companyDataRevision; }
     // The sentence shown in place of the chart ("" while the chart shows).
     QString sentence() const;
+    // The header's notice of the alert rules the server holds back ("" while none is held).
+    QString heldAlertsNotice() const;
+    // The page's own brief notice, for chart alerts outside a hosted workspace.
+    BriefNotice *notice() const { return m_notice; }
 
     // The repositories the chart saves through, made on first use and kept for the page's life.
     std::shared_ptr<NativeAnalysisLayoutRepository> analysisLayouts();
@@ -68,6 +73,7 @@ protected:
 
 private:
     void scheduleRedraw();
+    void showHeldAlerts();
     void redraw();
     void showSentence(const QString &text, bool retry);
     void showChart(const NativeChartIdentity &identity, const QList<Bar> &candles);
@@ -107,6 +113,9 @@ private:
     NativeChartCandidate *m_chart = nullptr;
     DezText *m_cachedNote = nullptr;
     DezText *m_needsExisting = nullptr;
+    QWidget *m_heldAlerts = nullptr;
+    DezText *m_heldAlertsText = nullptr;
+    BriefNotice *m_notice = nullptr;
     DezText *m_warnings = nullptr;
     ProtectedStudyPane *m_studyPane = nullptr;
     QString m_selectedPane;

@@ -1,7 +1,9 @@
 #include "kelvaro_workspace/ui/terminal/workspace_terminal_page.h"
 
+#include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/native_chart/company/native_company_chart_data.h"
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
+#include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/native_chart/native_chart_candidate.h"
 #include "kelvaro_workspace/ui/research/custom_dez_pane.h"
 
@@ -13,6 +15,7 @@
 
 #include <QJsonArray>
 #include <QPushButton>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace dez;
@@ -130,6 +133,34 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(x.page->chart(), 20000);
         QVERIFY(x.f.server.count(QStringLiteral("POST"), kChart) > posts);
         QCOMPARE(x.page->sentence(), QString());
+    }
+
+    // Outside a hosted workspace a fired alert shows at the bottom of the page itself for 12
+    // seconds, and an enabled rule the server holds back is named in the header while it is held.
+    void alertsShowOnThePageOutsideAWorkspace()
+    {
+        Page x;
+        x.f.signIn(QStringLiteral("acc-1"));
+        const QJsonObject gold{{"id", "gold"}, {"kind", "price"}, {"instrument", "XAU_USD"}, {"enabled", true}, {"price", 2000}};
+        const QJsonObject momentum{{"id", 7}, {"kind", "indicator"}, {"instrument", "XAU_USD"}, {"enabled", true}};
+        x.documents.set(QStringLiteral("workspace"), 1, QJsonObject{{"rules", QJsonArray{gold, momentum}}});
+        x.chart.alerts = QJsonArray{QJsonObject{{"id", 7}, {"hold", "The study is not on this chart."}}};
+        x.open();
+        QTRY_COMPARE_WITH_TIMEOUT(x.page->notice()->key(), QStringLiteral("chart-alert-banner"), 20000);
+        QCOMPARE(x.page->notice()->text(), QStringLiteral("Chart alert · XAU/USD reached 2000.00"));
+        QVERIFY(x.page->notice()->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(x.page->heldAlertsNotice(),
+                                  QStringLiteral("1 alert is not being watched: The study is not on this chart."), 20000);
+        auto *held = x.page->findChild<QWidget *>(QStringLiteral("chart-alerts-held"));
+        QVERIFY(held && held->isVisible());
+
+        // Once the server watches it again, the header says nothing more.
+        x.chart.alerts = QJsonArray();
+        startDetached(x.page->state().load());
+        QTRY_COMPARE_WITH_TIMEOUT(x.page->heldAlertsNotice(), QString(), 20000);
+        QVERIFY(!held->isVisible());
+        x.page->notice()->closeButton()->click();
+        QVERIFY(!x.page->notice()->isVisible());
     }
 };
 

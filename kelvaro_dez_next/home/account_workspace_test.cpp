@@ -1,0 +1,376 @@
+#include "kelvaro_dez_next/home/account_workspace.h"
+
+#include "kelvaro_dez_next/accounts/account_controller.h"
+#include "kelvaro_dez_next/accounts/dez_account_api.h"
+#include "kelvaro_dez_next/auth/auth_failure.h"
+#include "kelvaro_dez_next/auth/dez_auth_api.h"
+#include "kelvaro_dez_next/auth/dez_transport.h"
+#include "kelvaro_dez_next/auth/early_reads.h"
+#include "kelvaro_dez_next/auth/sign_in_controller.h"
+#include "kelvaro_dez_next/home/account_page.h"
+#include "kelvaro_workspace/core/base/dez_clock.h"
+#include "kelvaro_workspace/core/server/http_client.h"
+#include "kelvaro_workspace/core/store/dez_store.h"
+#include "kelvaro_workspace/ui/kit/dez_workspace_scaffold.h"
+#include "kelvaro_workspace/ui/shell/dez_shell.h"
+#include "kelvaro_workspace/ui/shell/workspace_host.h"
+#include "platform/dez_origin.h"
+#include "platform/secure_store.h"
+#include "testing/failure_sentence.h"
+#include "testing/routes/front_door_routes.h"
+#include "testing/routes/store_routes.h"
+#include "testing/routes/workspace_host_routes.h"
+#include "testing/run_task.h"
+#include "testing/server_double.h"
+#include "testing/temp_folders.h"
+#include "testing/test_main.h"
+
+#include <QtTest>
+
+using namespace dez;
+using namespace dez::testing;
+
+Q_DECLARE_METATYPE(dez::DezSection)
+
+namespace {
+
+constexpr int kWait = 20000;
+const QString kSummary = QStringLiteral("/api/accounts/summary");
+
+// The account home of the demo member over the server double, with the sign-in controller it
+// follows and the workspace views its hosted workspace reads.
+struct Home {
+    Home()
+    {
+        DezClock::reset();
+        started = server.start();
+        DezOrigin::set(server.origin());
+        door = std::make_unique<FrontDoorRoutes>(server);
+        views = std::make_unique<WorkspaceHostRoutes>(server, door->accounts);
+        net = std::make_unique<NetworkHttpClient>();
+        reads = std::make_unique<EarlyReads>(*net);
+        transport = std::make_unique<DezTransport>(*reads);
+        api = std::make_unique<DezAuthApi>(*transport);
+        auth = std::make_unique<AuthController>(*api, keyring);
+    }
+    ~Home()
+    {
+        home.reset();
+        auth.reset();
+    }
+
+    bool signIn()
+    {
+        runTask(auth->initialize(), kWait);
+        runTask(auth->submit(QString(), QLatin1String(FrontDoorRoutes::kMemberEmail), std::nullopt,
+                             QLatin1String(FrontDoorRoutes::kMemberPassword)),
+                kWait);
+        return auth->sessionRecord() != nullptr;
+    }
+    // Signs in and opens the home; true once the hosted workspace shows its shell.
+    bool open()
+    {
+        if (!signIn())
+            return false;
+        AccountWorkspaceClients clients;
+        clients.accounts = std::make_unique<DezAccountApi>(*transport);
+        clients.storeOptions.secureStore = std::make_shared<MemorySecureStore>();
+        home = std::make_unique<AccountWorkspace>(auth.get(), std::move(clients), SecureAccountSelectionStore(keyring));
+        home->resize(1280, 800);
+        home->show();
+        return spinUntil([this] { return hosted() && hosted()->shell() && !home->accounts()->loading(); }, kWait);
+    }
+    RaduvideWorkspace *hosted() const
+    {
+        return home ? qobject_cast<RaduvideWorkspace *>(home->current()) : nullptr;
+    }
+    QString pathOnShow() const
+    {
+        RaduvideWorkspace *host = hosted();
+        return host && host->shell() ? host->shell()->pathOnShow() : QString();
+    }
+
+    TempFolders folders;
+    ServerDouble server;
+    bool started = false;
+    std::unique_ptr<FrontDoorRoutes> door;
+    std::unique_ptr<WorkspaceHostRoutes> views;
+    std::unique_ptr<NetworkHttpClient> net;
+    std::unique_ptr<EarlyReads> reads;
+    std::unique_ptr<DezTransport> transport;
+    std::unique_ptr<DezAuthApi> api;
+    MemorySecureStore keyring;
+    std::unique_ptr<AuthController> auth;
+    std::unique_ptr<AccountWorkspace> home;
+};
+
+NavigationItem *railItem(QWidget *page, const QString &label)
+{
+    for (auto *scaffold : page->findChildren<DezWorkspaceScaffold *>()) {
+        for (QAbstractButton *button : scaffold->navigationButtons()) {
+            auto *item = qobject_cast<NavigationItem *>(button);
+            if (item && item->label() == label && item->isVisible())
+                return item;
+        }
+    }
+    return nullptr;
+}
+
+DezAccountRef account(bool approved, bool slot)
+{
+    return std::make_shared<const DezAccount>(
+        DezAccount{QStringLiteral("acc-1"), QStringLiteral("5100231"), QStringLiteral("Live"), {}, approved, slot});
+}
+
+} // namespace
+
+class AccountWorkspaceTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void theDestinationFollowsTheMembershipAndTheAccount_data();
+    void theDestinationFollowsTheMembershipAndTheAccount();
+    void theRailOpensEachOfItsSectionsInTheHostedWorkspace_data();
+    void theRailOpensEachOfItsSectionsInTheHostedWorkspace();
+    void routesAreFoundInTheHostsTable_data();
+    void routesAreFoundInTheHostsTable();
+    void dashboardInsideTheShellOpensTheOverview();
+    void theHomeFollowsThePathsTheShellShows();
+    void aPaymentReturnsPathIsOpenedAfterTheAccountsAreReadAgain();
+    void aWorkspaceWithoutMembershipOpensOnBilling();
+    void aRefusedSessionInTheWorkspaceSignsTheMemberOut();
+    void nothingIsSentWhileTheSessionIsCheckedAgain();
+    void theStoreFactoryRefusesWithItsSentences();
+};
+
+void AccountWorkspaceTest::theDestinationFollowsTheMembershipAndTheAccount_data()
+{
+    QTest::addColumn<bool>("active");
+    QTest::addColumn<bool>("referral");
+    QTest::addColumn<DezAccountRef>("account");
+    QTest::addColumn<DezSection>("section");
+    QTest::addColumn<DezSection>("expected");
+    const DezAccountRef ready = account(true, true);
+    const DezAccountRef noSlot = account(true, false);
+    const DezAccountRef pending = account(false, false);
+    using S = DezSection;
+    QTest::newRow("the fund, whatever the membership") << false << false << ready << S::fund << S::fund;
+    QTest::newRow("no membership: billing") << false << false << ready << S::history << S::billing;
+    QTest::newRow("a referral keeps the terminal") << false << true << ready << S::terminal << S::terminal;
+    QTest::newRow("a referral's home is the terminal") << false << true << ready << S::home << S::terminal;
+    QTest::newRow("a referral's other pages: billing") << false << true << ready << S::history << S::billing;
+    QTest::newRow("a referral's accounts") << false << true << ready << S::accounts << S::accounts;
+    QTest::newRow("a paid slot opens anything") << true << false << ready << S::history << S::history;
+    QTest::newRow("no slot: the MT5 connection") << true << false << noSlot << S::connection << S::connection;
+    QTest::newRow("no slot: the accounts") << true << false << noSlot << S::history << S::accounts;
+    QTest::newRow("no slot: billing stays") << true << false << noSlot << S::billing << S::billing;
+    QTest::newRow("not approved: the accounts") << true << false << pending << S::connection << S::accounts;
+    QTest::newRow("no account: the accounts") << true << false << DezAccountRef() << S::home << S::accounts;
+    QTest::newRow("no account: the calendar stays") << true << false << DezAccountRef() << S::smartCalendar
+                                                    << S::smartCalendar;
+}
+
+void AccountWorkspaceTest::theDestinationFollowsTheMembershipAndTheAccount()
+{
+    QFETCH(bool, active);
+    QFETCH(bool, referral);
+    QFETCH(DezAccountRef, account);
+    QFETCH(DezSection, section);
+    QFETCH(DezSection, expected);
+    AccountCatalog catalog;
+    catalog.active = active;
+    catalog.referral = referral;
+    if (account)
+        catalog.accounts = {account};
+    QCOMPARE(accountWorkspaceDestination(catalog, account, section), expected);
+}
+
+void AccountWorkspaceTest::theRailOpensEachOfItsSectionsInTheHostedWorkspace_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<DezSection>("section");
+    QTest::newRow("Positions") << "Positions" << DezSection::positions;
+    QTest::newRow("History") << "History" << DezSection::history;
+    QTest::newRow("Analytics") << "Analytics" << DezSection::analytics;
+    QTest::newRow("Journal") << "Journal" << DezSection::journal;
+    QTest::newRow("Kelvaro Strategy Dez") << "Kelvaro Strategy Dez" << DezSection::strategy;
+    QTest::newRow("Smart Calendar") << "Smart Calendar" << DezSection::smartCalendar;
+    QTest::newRow("P&L Calendar") << "P&L Calendar" << DezSection::calendar;
+    QTest::newRow("My account") << "My account" << DezSection::profile;
+    QTest::newRow("Plans & Billing") << "Plans & Billing" << DezSection::billing;
+}
+
+// From the home's own account page, every entry of the side rail opens its section in the hosted
+// workspace.
+void AccountWorkspaceTest::theRailOpensEachOfItsSectionsInTheHostedWorkspace()
+{
+    QFETCH(QString, label);
+    QFETCH(DezSection, section);
+    Home x;
+    QVERIFY(x.started);
+    QVERIFY(x.open());
+    x.home->setShowAccounts(true);
+    auto *page = qobject_cast<AccountPage *>(x.home->current());
+    QVERIFY(page);
+    QTRY_VERIFY_WITH_TIMEOUT(railItem(page, label), kWait);
+    railItem(page, label)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(x.pathOnShow(), raduvidePath(section), kWait);
+    QCOMPARE(x.home->workspaceSection(), section);
+    QVERIFY(!x.home->showAccounts());
+}
+
+void AccountWorkspaceTest::routesAreFoundInTheHostsTable_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("my account") << "/app/account" << "/app/account";
+    QTest::newRow("a query is left aside") << "/app/history?range=month" << "/app/history";
+    QTest::newRow("the smart calendar") << "/app/smart-calendar" << "/app/smart-calendar";
+    QTest::newRow("a path the table does not list") << "/app/profile" << "/app/overview";
+    QTest::newRow("nowhere") << "/app/nowhere" << "/app/overview";
+}
+
+void AccountWorkspaceTest::routesAreFoundInTheHostsTable()
+{
+    QFETCH(QString, route);
+    QFETCH(QString, shown);
+    Home x;
+    QVERIFY(x.started);
+    QVERIFY(x.open());
+    const int generation = x.home->routeGeneration();
+    x.home->openRoute(route);
+    QTRY_COMPARE_WITH_TIMEOUT(x.pathOnShow(), shown, kWait);
+    // An unlisted path opens nothing at all.
+    QCOMPARE(x.home->routeGeneration() > generation, shown != QStringLiteral("/app/overview"));
+}
+
+// The account page stands as the hosted workspace's accounts section; its Dashboard entry goes
+// to the workspace's overview.
+void AccountWorkspaceTest::dashboardInsideTheShellOpensTheOverview()
+{
+    Home x;
+    QVERIFY(x.started);
+    QVERIFY(x.open());
+    RaduvideWorkspace *host = x.hosted();
+    x.home->openRoute(QStringLiteral("/app/accounts"));
+    QTRY_COMPARE_WITH_TIMEOUT(x.pathOnShow(), QStringLiteral("/app/accounts"), kWait);
+    QCOMPARE(x.hosted(), host);
+    AccountPage *page = host->findChild<AccountPage *>();
+    QVERIFY(page);
+    // Narrower than a desktop inside the shell, the entry reads "Home".
+    auto home = [page] {
+        NavigationItem *item = railItem(page, QStringLiteral("Dashboard"));
+        return item ? item : railItem(page, QStringLiteral("Home"));
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(home(), kWait);
+    home()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(x.pathOnShow(), QStringLiteral("/app/overview"), kWait);
+    QCOMPARE(x.home->workspaceSection(), DezSection::home);
+}
+
+// What the member opens inside the shell is the section the home comes back to, without a new
+// screen.
+void AccountWorkspaceTest::theHomeFollowsThePathsTheShellShows()
+{
+    Home x;
+    QVERIFY(x.started);
+    QVERIFY(x.open());
+    RaduvideWorkspace *host = x.hosted();
+    const int generation = x.home->routeGeneration();
+    host->shell()->openDesktop(QStringLiteral("Journal"), QStringLiteral("/app/journal"));
+    QCOMPARE(x.home->workspaceSection(), DezSection::journal);
+    host->shell()->openDesktop(QStringLiteral("All features"), QStringLiteral("/app/features"));
+    QCOMPARE(x.home->workspaceSection(), DezSection::features);
+    QCOMPARE(x.home->routeGeneration(), generation);
+    QCOMPARE(x.hosted(), host);
+    // A rebuild of the host keeps the member where they are.
+    x.home->startRefresh();
+    QTRY_VERIFY_WITH_TIMEOUT(!x.home->accounts()->loading(), kWait);
+    QCOMPARE(x.pathOnShow(), QStringLiteral("/app/features"));
+}
+
+// After a payment the list is read again first: a membership that ended meanwhile turns a
+// terminal path into billing.
+void AccountWorkspaceTest::aPaymentReturnsPathIsOpenedAfterTheAccountsAreReadAgain()
+{
+    Home x;
+    QVERIFY(x.started);
+    QVERIFY(x.open());
+    QTRY_VERIFY_WITH_TIMEOUT(!x.home->accounts()->loading(), kWait);
+    const int reads = x.server.count(QStringLiteral("GET"), kSummary);
+    x.door->accounts.active = false;
+    x.hosted()->inputs().refreshAndOpen(QStringLiteral("/app/terminal"));
+    QTRY_VERIFY_WITH_TIMEOUT(x.server.count(QStringLiteral("GET"), kSummary) > reads, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(x.pathOnShow(), QStringLiteral("/app/billing"), kWait);
+    QCOMPARE(x.home->workspaceSection(), DezSection::billing);
+}
+
+void AccountWorkspaceTest::aWorkspaceWithoutMembershipOpensOnBilling()
+{
+    Home x;
+    QVERIFY(x.started);
+    x.door->accounts.active = false;
+    QVERIFY(x.open());
+    QCOMPARE(x.pathOnShow(), QStringLiteral("/app/billing"));
+    // Asked for the fund, it still opens there.
+    x.home->openRoute(QStringLiteral("/app/fund"));
+    QTRY_COMPARE_WITH_TIMEOUT(x.pathOnShow(), QStringLiteral("/app/fund"), kWait);
+}
+
+// A 401 answer to the workspace's store ends the member's session, not just that store's.
+void AccountWorkspaceTest::aRefusedSessionInTheWorkspaceSignsTheMemberOut()
+{
+    Home x;
+    QVERIFY(x.started);
+    QVERIFY(x.open());
+    const std::shared_ptr<DezStore> store = x.hosted()->store();
+    QVERIFY(store);
+    x.server.routeOnce(QStringLiteral("GET"), QStringLiteral("/api/billing"),
+                       DoubleReply::json(QJsonObject{{QStringLiteral("error"), QStringLiteral("Sign in again.")}}, 401));
+    DezLoadOptions force;
+    force.force = true;
+    runTask(store->load(QStringLiteral("billing"), QStringLiteral("/api/billing"), force), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!x.auth->session(), kWait);
+    QVERIFY(!x.auth->sessionRecord());
+}
+
+// While the sign-in controller checks the session again, the workspace neither sends nor counts
+// the member as current; once the check is done it does again.
+void AccountWorkspaceTest::nothingIsSentWhileTheSessionIsCheckedAgain()
+{
+    Home x;
+    QVERIFY(x.started);
+    QVERIFY(x.open());
+    RaduvideWorkspace *host = x.hosted();
+    QVERIFY(host->inputs().actionAllowed());
+    QVERIFY(host->inputs().memberCurrent());
+    RunningTask checking(x.auth->revalidate());
+    QVERIFY(x.auth->checking());
+    QVERIFY(!host->inputs().actionAllowed());
+    QVERIFY(!host->inputs().memberCurrent());
+    QVERIFY(!x.home->storeSessionCurrent(std::nullopt, x.home->accounts()->session()));
+    QVERIFY(checking.finish(kWait));
+    QTRY_VERIFY_WITH_TIMEOUT(x.hosted() && x.hosted()->inputs().actionAllowed(), kWait);
+    QVERIFY(x.hosted()->inputs().memberCurrent());
+}
+
+void AccountWorkspaceTest::theStoreFactoryRefusesWithItsSentences()
+{
+    Home x;
+    QVERIFY(x.started);
+    QVERIFY(x.open());
+    const StoreSource storeFor = x.hosted()->inputs().storeFor;
+    QVERIFY(runTask(storeFor(), kWait));
+
+    {
+        RunningTask checking(x.auth->revalidate());
+        QCOMPARE(failureSentence<AuthFailure>([&] { runTask(storeFor(), kWait); }), AccountWorkspace::kReopenReceipt);
+        QVERIFY(checking.finish(kWait));
+    }
+    runTask(x.auth->signOut(), kWait);
+    QCOMPARE(failureSentence<AuthFailure>([&] { runTask(storeFor(), kWait); }), AccountWorkspace::kReopenReceipt);
+    x.home.reset();
+    QCOMPARE(failureSentence<AuthFailure>([&] { runTask(storeFor(), kWait); }), AccountWorkspace::kReopenWorkspace);
+}
+
+DEZ_TEST_MAIN(AccountWorkspaceTest)
+#include "account_workspace_test.moc"
