@@ -1,5 +1,7 @@
 // The order-flow engine's hot paths, all of which run on the UI thread: a large snapshot, one
-// sequenced update, and the heat columns of a deep book.
+// sequenced update, and the heat columns of a deep book. The controller's own frame reader is
+// measured beside Qt's reader, which it replaced, on the same texts; it is held to 2.5 ms for the
+// 2 MB snapshot and 15 us for an update.
 #include "kelvaro_workspace/core/order_flow/flow_preferences.h"
 #include "kelvaro_workspace/core/order_flow/order_flow_controller.h"
 
@@ -10,6 +12,10 @@
 #include <QWebSocket>
 
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
 
 using namespace dez::flow;
 
@@ -190,6 +196,19 @@ static void BM_DecodeAndApplySnapshot2M(benchmark::State &state)
 }
 BENCHMARK(BM_DecodeAndApplySnapshot2M)->Unit(benchmark::kMillisecond);
 
+static void BM_ReadAndApplySnapshot2M(benchmark::State &state)
+{
+    const QString &text = bigSnapshot();
+    auto c = controller();
+    for (auto _ : state) {
+        c->acceptText(text);
+        benchmark::DoNotOptimize(c->series().revision());
+    }
+    if (c->state() != u"ready" || c->series().columns().empty())
+        state.SkipWithError("the snapshot was not taken");
+}
+BENCHMARK(BM_ReadAndApplySnapshot2M)->Unit(benchmark::kMillisecond);
+
 static void BM_DecodeAndApplyUpdate50Levels(benchmark::State &state)
 {
     // A ring of updates whose bases follow each other, so the sequence never breaks.
@@ -211,6 +230,27 @@ static void BM_DecodeAndApplyUpdate50Levels(benchmark::State &state)
         state.SkipWithError("an update was not accepted");
 }
 BENCHMARK(BM_DecodeAndApplyUpdate50Levels)->Unit(benchmark::kMicrosecond);
+
+static void BM_ReadAndApplyUpdate50Levels(benchmark::State &state)
+{
+    constexpr int kRing = 512;
+    QRandomGenerator random(11);
+    QList<QString> updates;
+    for (int k = 0; k < kRing; ++k)
+        updates.append(updateText(random, k + 1, k == 0 ? kRing : k));
+    auto c = controller();
+    QJsonObject snapshot = decode(bigSnapshot());
+    snapshot.insert(QStringLiteral("sequence"), kRing);
+    c->acceptText(frameText(snapshot));
+    int next = 0;
+    for (auto _ : state) {
+        c->acceptText(updates.at(next));
+        next = (next + 1) % kRing;
+    }
+    if (c->state() != u"ready")
+        state.SkipWithError("an update was not accepted");
+}
+BENCHMARK(BM_ReadAndApplyUpdate50Levels)->Unit(benchmark::kMicrosecond);
 
 static void BM_ApplyDecodedUpdate50Levels(benchmark::State &state)
 {
@@ -281,11 +321,67 @@ static void BM_HeatColumns5000x400Protocol1OnTheUiThread(benchmark::State &state
 }
 BENCHMARK(BM_HeatColumns5000x400Protocol1OnTheUiThread)->Unit(benchmark::kMillisecond);
 
+namespace {
+struct Budget {
+    const char *qt;
+    const char *own;
+    double seconds;
+    const char *what;
+};
+const Budget kBudgets[] = {
+    {"BM_DecodeAndApplySnapshot2M", "BM_ReadAndApplySnapshot2M", 2.5e-3, "2 MB snapshot"},
+    {"BM_DecodeAndApplyUpdate50Levels", "BM_ReadAndApplyUpdate50Levels", 15e-6, "update"},
+};
+
+// Keeps the best time of each benchmark and prints Qt's reader beside the frame reader.
+class BudgetReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.iterations == 0 || run.error_occurred)
+                continue;
+            const double seconds = run.real_accumulated_time / double(run.iterations);
+            auto [it, fresh] = m_best.emplace(run.run_name.function_name, seconds);
+            if (!fresh)
+                it->second = std::min(it->second, seconds);
+        }
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::printf("\n%-14s %14s %14s %10s %8s %s\n", "frame", "Qt reader us", "own reader us", "budget us",
+                    "gain", "goal");
+        for (const Budget &b : kBudgets) {
+            const auto qt = m_best.find(b.qt);
+            const auto own = m_best.find(b.own);
+            if (own == m_best.end())
+                continue;
+            const bool met = own->second <= b.seconds;
+            m_missed = m_missed || !met;
+            const double qtTime = qt == m_best.end() ? 0 : qt->second;
+            std::printf("%-14s %14.1f %14.1f %10.1f %7.1fx %s\n", b.what, qtTime * 1e6, own->second * 1e6,
+                        b.seconds * 1e6, qtTime > 0 ? qtTime / own->second : 0.0, met ? "met" : "MISSED");
+        }
+        std::fflush(stdout);
+    }
+
+    bool missed() const { return m_missed; }
+
+private:
+    std::map<std::string, double> m_best;
+    bool m_missed = false;
+};
+} // namespace
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    BudgetReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    return 0;
+    return reporter.missed() ? 1 : 0;
 }
