@@ -3,15 +3,20 @@
 // one frame alone; its "settings" map is also read as a stored chart layout, which must read back
 // as the same settings once written. The controller's own reader of frame texts is held to Qt's:
 // the input itself as one frame text, and each frame as Qt writes it, must leave two controllers
-// alike.
+// alike. The order-flow studies then run over what the frames left.
 #include "fuzz/fuzz_input.h"
 #include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/order_flow/order_flow_controller.h"
+#include "kelvaro_workspace/core/order_flow/flow_lasting_walls.h"
+#include "kelvaro_workspace/core/order_flow/flow_signals.h"
+#include "kelvaro_workspace/core/order_flow/flow_strong_levels.h"
 #include "kelvaro_workspace/core/order_flow/order_flow_server.h"
 #include "testing/order_flow_same.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
+
+#include <limits>
 #include <QWebSocket>
 
 using namespace dez;
@@ -34,6 +39,27 @@ std::unique_ptr<OrderFlowController> fuzzController()
     return std::make_unique<OrderFlowController>([] { return granted(); }, [] { return noSocket(); },
                                                  std::make_shared<MemoryFlowPreferences>(), [] { return true; },
                                                  std::make_shared<ManualFlowTime>());
+}
+
+// The studies over what the frames left: they never fail and keep their own bounds.
+void study(const OrderFlowController &controller, const QJsonObject &frame)
+{
+    const FlowStrongContext context = FlowStrongContext::read(object(frame.value(QStringLiteral("data"))));
+    fuzz::expect(context.isUnavailable() || (context.levels.size() <= 4 && context.coverage.size() <= 3),
+                 "strong levels past their bounds");
+    for (const FlowStrongLevel &level : context.levels)
+        fuzz::expect(level.bottom < level.top && level.from <= level.confirmedAt, "a strong level out of order");
+    const FlowSeries &series = controller.series();
+    const QList<FlowWall> &walls = controller.walls();
+    fuzz::expect(walls.size() <= 6, "more than six walls");
+    const QJsonObject snapshot = controller.snapshot().value_or(QJsonObject());
+    (void)flowKeyLevels(snapshot, series, context.levels, walls);
+    const auto lasting = flowLastingWalls(series, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
+    fuzz::expect(lasting.second.size() <= 34, "more than 34 lasting walls");
+    fuzz::expect(flowBigTrades(series, controller.largeBubble()).size() <= 120, "more than 120 big trades");
+    (void)flowLargeTrades(flowRows(snapshot.value(QStringLiteral("tape"))), controller.settings().largeTrade,
+                          flowQuantityUnits(controller.snapshot()));
+    (void)flowImbalanceSeries(controller.snapshot());
 }
 
 void takeAlike(OrderFlowController &own, OrderFlowController &qt, const QString &text)
@@ -82,6 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         QCoreApplication::processEvents();
         (void)controller.dataState();
         (void)controller.serverNow();
+        study(controller, frame);
     }
     controller.dispose();
     auto own = fuzzController();
