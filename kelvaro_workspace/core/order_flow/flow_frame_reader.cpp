@@ -7,6 +7,7 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <exception>
@@ -52,17 +53,37 @@ bool underflows(std::string_view token)
 QJsonValue number(od::value value)
 {
     const std::string_view token = value.raw_json_token();
-    if (value.get_number_type() == od::number_type::signed_integer) {
-        int64_t whole = 0;
-        if (value.get_int64().get(whole) == simdjson::SUCCESS)
-            return QJsonValue(qint64(whole));
+    double real = 0;
+    od::number parsed;
+    if (value.get_number().get(parsed) == simdjson::SUCCESS) {
+        switch (parsed.get_number_type()) {
+        case od::number_type::signed_integer:
+            return QJsonValue(qint64(parsed.get_int64()));
+        case od::number_type::unsigned_integer:
+            real = double(parsed.get_uint64());
+            break;
+        default:
+            real = parsed.get_double();
+            break;
+        }
+    } else {
+        real = value.get_double(); // a whole number past 64 bits; anything else is no number
     }
-    const double real = value.get_double();
     if (real == 0 && underflows(token))
         throw LeaveToQt();
     if (std::trunc(real) == real && real >= -9223372036854775808.0 && real < 9223372036854775808.0)
         return QJsonValue(qint64(real));
     return QJsonValue(real);
+}
+
+// Keys are nearly always ASCII, which Qt keeps without a converted copy.
+void insert(QJsonObject &object, std::string_view key, const QJsonValue &value)
+{
+    const bool ascii = std::all_of(key.begin(), key.end(), [](char c) { return quint8(c) < 0x80; });
+    if (ascii)
+        object.insert(QLatin1String(key.data(), qsizetype(key.size())), value);
+    else
+        object.insert(text(key), value);
 }
 
 QJsonValue convert(od::value value, int depth);
@@ -71,8 +92,8 @@ QJsonObject convertObject(od::object object, int depth)
 {
     QJsonObject out;
     for (auto field : object) {
-        const QString key = text(field.unescaped_key());
-        out.insert(key, convert(field.value(), depth + 1)); // a repeated key keeps its last value, as in Qt
+        const std::string_view key = field.unescaped_key();
+        insert(out, key, convert(field.value(), depth + 1)); // a repeated key keeps its last value, as in Qt
     }
     return out;
 }
@@ -269,7 +290,7 @@ FlowBar readBar(od::object object, std::string_view raw)
             bubbles.clear();
             eachCells<4>(v, [&bubbles](const auto &cell) { bubbles.push_back(cell); });
         } else {
-            fields.insert(text(key), scalar(v));
+            insert(fields, key, scalar(v));
         }
     }
     FlowBar out = flowBarV2Fields(fields);
@@ -328,7 +349,7 @@ struct FlowFrameReader::Parsers {
             else if (key == "heat")
                 out.heat = heat(field.value());
             else
-                out.data.insert(text(key), convert(field.value(), 2));
+                insert(out.data, key, convert(field.value(), 2));
         }
     }
 };
@@ -379,7 +400,7 @@ std::optional<FlowFrame> FlowFrameReader::read(QStringView input)
                 m_parsers->data(field.value(), out, end);
                 data = true;
             } else
-                out.frame.insert(text(key), convert(field.value(), 1));
+                insert(out.frame, key, convert(field.value(), 1));
         }
         if (flowJsonNumber(out.frame.value(u"protocol")) != 2.0 || !data)
             return std::nullopt;

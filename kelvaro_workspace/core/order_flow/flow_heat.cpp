@@ -52,19 +52,30 @@ struct Level {
     double quantity;
 };
 
-// Standard base64 read straight from the UTF-16 text with a lookup table: a deep book sends
-// thousands of columns per snapshot, and Qt's decoder is several times slower.
-const std::array<qint8, 128> &base64Table()
+// Standard base64 read straight from the text with tables that place each character's six bits
+// where they belong in the 24 of a group, and mark a character that is no base64 with the top bit:
+// a deep book sends thousands of columns per snapshot, and Qt's decoder is several times slower.
+struct Base64Tables {
+    std::array<quint32, 256> at[4];
+};
+
+const Base64Tables &base64Tables()
 {
-    static const std::array<qint8, 128> table = [] {
-        std::array<qint8, 128> t;
-        t.fill(-1);
+    static const Base64Tables tables = [] {
+        Base64Tables t;
+        for (auto &table : t.at)
+            table.fill(0x80000000u);
         const char *alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-        for (int i = 0; i < 64; ++i)
-            t[size_t(alphabet[i])] = qint8(i);
+        for (quint32 i = 0; i < 64; ++i) {
+            const auto c = size_t(quint8(alphabet[i]));
+            t.at[0][c] = i << 18;
+            t.at[1][c] = i << 12;
+            t.at[2][c] = i << 6;
+            t.at[3][c] = i;
+        }
         return t;
     }();
-    return table;
+    return tables;
 }
 
 // Works on code units, so UTF-16 and UTF-8 texts read alike: any character outside ASCII is no
@@ -84,26 +95,25 @@ std::optional<QByteArray> decodeBase64(const Char *in, qsizetype size)
     }
     if (n % 4 == 1)
         return std::nullopt;
-    const auto &table = base64Table();
+    const auto &t = base64Tables().at;
+    using Unit = std::make_unsigned_t<Char>;
+    // A code unit past 255 (UTF-16 only) reads as one that is no base64.
+    const auto index = [](Char c) -> size_t { return Unit(c) < 256 ? size_t(Unit(c)) : 0x80; };
     QByteArray out(n / 4 * 3 + (n % 4 ? n % 4 - 1 : 0), Qt::Uninitialized);
     char *o = out.data();
-    using Unit = std::make_unsigned_t<Char>;
-    const auto sextet = [&table](Char c) -> int { return Unit(c) < 128 ? table[Unit(c)] : -1; };
     qsizetype i = 0;
     for (; i + 4 <= n; i += 4) {
-        const int a = sextet(in[i]), b = sextet(in[i + 1]), c = sextet(in[i + 2]), d = sextet(in[i + 3]);
-        if ((a | b | c | d) < 0)
+        const quint32 v = t[0][index(in[i])] | t[1][index(in[i + 1])] | t[2][index(in[i + 2])] | t[3][index(in[i + 3])];
+        if (v & 0x80000000u)
             return std::nullopt;
-        const quint32 v = (quint32(a) << 18) | (quint32(b) << 12) | (quint32(c) << 6) | quint32(d);
         *o++ = char(v >> 16);
         *o++ = char(v >> 8);
         *o++ = char(v);
     }
     if (const qsizetype rest = n - i; rest > 0) {
-        const int a = sextet(in[i]), b = sextet(in[i + 1]), c = rest == 3 ? sextet(in[i + 2]) : 0;
-        if ((a | b | c) < 0)
+        const quint32 v = t[0][index(in[i])] | t[1][index(in[i + 1])] | (rest == 3 ? t[2][index(in[i + 2])] : 0);
+        if (v & 0x80000000u)
             return std::nullopt;
-        const quint32 v = (quint32(a) << 18) | (quint32(b) << 12) | (quint32(c) << 6);
         *o++ = char(v >> 16);
         if (rest == 3)
             *o++ = char(v >> 8);
