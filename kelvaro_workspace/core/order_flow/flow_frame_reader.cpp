@@ -130,6 +130,8 @@ QJsonValue convert(od::value value, int depth)
 QJsonValue scalar(od::value value)
 {
     switch (od::json_type(value.type())) {
+    case od::json_type::number:
+        return number(value); // the common case, without a second look at the type
     case od::json_type::object:
         (void)convert(value, 1);
         return QJsonObject();

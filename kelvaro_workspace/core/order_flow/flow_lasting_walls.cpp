@@ -39,22 +39,6 @@ public:
 
     OpenWall &at(qint64 row) { return m_table.empty() ? m_map[row] : m_table[size_t(row - m_low)]; }
 
-    template<typename Take>
-    void forEachOpen(Take take)
-    {
-        if (m_table.empty()) {
-            for (auto &[row, wall] : m_map) {
-                if (wall.open)
-                    take(row, wall);
-            }
-            return;
-        }
-        for (size_t i = 0; i < m_table.size(); ++i) {
-            if (m_table[i].open)
-                take(m_low + qint64(i), m_table[i]);
-        }
-    }
-
 private:
     qint64 m_low;
     std::vector<OpenWall> m_table;
@@ -110,17 +94,16 @@ std::pair<double, QList<FlowLastingWall>> flowLastingWalls(const FlowSeries &ser
     for (auto it = first; it != end; ++it) {
         const FlowHeatColumn &column = it->second;
         ++columns;
-        for (const char byte : column.levels) {
-            if (byte != 0) {
-                ++counts[quint8(byte)];
-                ++total;
-            }
-        }
+        for (const char byte : column.levels)
+            ++counts[quint8(byte)];
         if (!column.levels.isEmpty()) {
             lowRow = std::min(lowRow, column.base / group);
             highRow = std::max(highRow, column.base / group + column.levels.size() - 1);
         }
     }
+    for (int b = 1; b < 256; ++b)
+        total += counts[size_t(b)];
+    counts[0] = 0;
     if (columns < 4 || total < 200)
         return nothing;
 
@@ -128,8 +111,19 @@ std::pair<double, QList<FlowLastingWall>> flowLastingWalls(const FlowSeries &ser
     const int keep = std::max(1, cut - 11);
     const qint64 gap = 2 * span;
 
+    // A wall shorter than this is dropped; it is dropped as it closes, since a busy book closes
+    // tens of thousands of short ones.
+    const qint64 shortest = std::max<qint64>(60000, 4 * span);
     std::vector<ClosedWall> closed;
+    const auto close = [&closed, shortest, span](qint64 row, const OpenWall &wall) {
+        if (wall.last + span - wall.first >= shortest)
+            closed.push_back({row, wall});
+    };
     OpenWalls open(lowRow, highRow);
+    // The rows with an open wall: few, so each column looks at them first and then only at its
+    // bytes that start a wall.
+    std::vector<qint64> openRows;
+    std::vector<qint64> stillOpen;
     qint64 lastAt = 0;
     for (auto it = first; it != end; ++it) {
         const FlowHeatColumn &column = it->second;
@@ -138,35 +132,48 @@ std::pair<double, QList<FlowLastingWall>> flowLastingWalls(const FlowSeries &ser
         const qint64 firstRow = column.base / group;
         const qsizetype height = column.levels.size();
         const char *levels = column.levels.constData();
-        for (qsizetype i = 0; i < height; ++i) {
-            const int v = quint8(levels[i]);
-            if (v == 0)
-                continue; // no liquidity neither extends nor closes a wall
-            OpenWall &wall = open.at(firstRow + i);
-            if (wall.open && at - wall.last <= gap && v >= keep) {
+        stillOpen.clear();
+        for (const qint64 row : openRows) {
+            OpenWall &wall = open.at(row);
+            const qint64 i = row - firstRow;
+            const int v = i >= 0 && i < height ? quint8(levels[i]) : 0;
+            if (v == 0) {
+                stillOpen.push_back(row); // no liquidity neither extends nor closes a wall
+            } else if (at - wall.last <= gap && v >= keep) {
                 wall.last = at;
                 wall.sum += flowHeatXau(v);
                 ++wall.count;
+                stillOpen.push_back(row);
             } else if (v >= cut) {
-                if (wall.open)
-                    closed.push_back({firstRow + i, wall});
+                close(row, wall);
                 wall = OpenWall{at, at, flowHeatXau(v), 1, true};
-            } else if (wall.open && at - wall.last > gap) {
-                closed.push_back({firstRow + i, wall});
+                stillOpen.push_back(row);
+            } else if (at - wall.last > gap) {
+                close(row, wall);
                 wall.open = false;
+            } else {
+                stillOpen.push_back(row);
             }
         }
+        openRows.swap(stillOpen);
+        for (qsizetype i = 0; i < height; ++i) {
+            if (quint8(levels[i]) < cut)
+                continue;
+            OpenWall &wall = open.at(firstRow + i);
+            if (wall.open)
+                continue; // taken above
+            wall = OpenWall{at, at, flowHeatXau(quint8(levels[i])), 1, true};
+            openRows.push_back(firstRow + i);
+        }
     }
-    open.forEachOpen([&closed](qint64 row, const OpenWall &wall) { closed.push_back({row, wall}); });
+    for (const qint64 row : openRows)
+        close(row, open.at(row));
 
-    const qint64 shortest = std::max<qint64>(60000, 4 * span);
     QList<FlowLastingWall> walls;
     for (const ClosedWall &c : closed) {
         FlowLastingWall wall;
         wall.start = c.wall.first;
         wall.end = c.wall.last + span;
-        if (wall.end - wall.start < shortest)
-            continue;
         wall.price = (double(c.row) + 0.5) * double(group);
         wall.active = c.wall.last >= lastAt - span;
         wall.touched = !wall.active && series.timeframe() > 0 && touched(series, wall.end, wall.price);
