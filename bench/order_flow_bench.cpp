@@ -1,6 +1,13 @@
 // The order-flow engine's hot paths, all of which run on the UI thread: a large snapshot, one
-// sequenced update, and the heat columns of a deep book.
+// sequenced update, the heat columns of a deep book, and the studies the chart reads at least once a
+// second. The controller's own frame reader is measured beside Qt's reader, which it replaced, on
+// the same texts; it is held to 2.5 ms for the 2 MB snapshot and 15 us for an update. The studies,
+// measured beside one plain pass over the same heat bytes or bars, are held to the 8 ms of UI work
+// a frame may take.
+#include "kelvaro_workspace/core/order_flow/flow_lasting_walls.h"
 #include "kelvaro_workspace/core/order_flow/flow_preferences.h"
+#include "kelvaro_workspace/core/order_flow/flow_signals.h"
+#include "kelvaro_workspace/core/order_flow/flow_walls.h"
 #include "kelvaro_workspace/core/order_flow/order_flow_controller.h"
 
 #include <QCoreApplication>
@@ -10,6 +17,10 @@
 #include <QWebSocket>
 
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
 
 using namespace dez::flow;
 
@@ -190,6 +201,19 @@ static void BM_DecodeAndApplySnapshot2M(benchmark::State &state)
 }
 BENCHMARK(BM_DecodeAndApplySnapshot2M)->Unit(benchmark::kMillisecond);
 
+static void BM_ReadAndApplySnapshot2M(benchmark::State &state)
+{
+    const QString &text = bigSnapshot();
+    auto c = controller();
+    for (auto _ : state) {
+        c->acceptText(text);
+        benchmark::DoNotOptimize(c->series().revision());
+    }
+    if (c->state() != u"ready" || c->series().columns().empty())
+        state.SkipWithError("the snapshot was not taken");
+}
+BENCHMARK(BM_ReadAndApplySnapshot2M)->Unit(benchmark::kMillisecond);
+
 static void BM_DecodeAndApplyUpdate50Levels(benchmark::State &state)
 {
     // A ring of updates whose bases follow each other, so the sequence never breaks.
@@ -211,6 +235,27 @@ static void BM_DecodeAndApplyUpdate50Levels(benchmark::State &state)
         state.SkipWithError("an update was not accepted");
 }
 BENCHMARK(BM_DecodeAndApplyUpdate50Levels)->Unit(benchmark::kMicrosecond);
+
+static void BM_ReadAndApplyUpdate50Levels(benchmark::State &state)
+{
+    constexpr int kRing = 512;
+    QRandomGenerator random(11);
+    QList<QString> updates;
+    for (int k = 0; k < kRing; ++k)
+        updates.append(updateText(random, k + 1, k == 0 ? kRing : k));
+    auto c = controller();
+    QJsonObject snapshot = decode(bigSnapshot());
+    snapshot.insert(QStringLiteral("sequence"), kRing);
+    c->acceptText(frameText(snapshot));
+    int next = 0;
+    for (auto _ : state) {
+        c->acceptText(updates.at(next));
+        next = (next + 1) % kRing;
+    }
+    if (c->state() != u"ready")
+        state.SkipWithError("an update was not accepted");
+}
+BENCHMARK(BM_ReadAndApplyUpdate50Levels)->Unit(benchmark::kMicrosecond);
 
 static void BM_ApplyDecodedUpdate50Levels(benchmark::State &state)
 {
@@ -281,11 +326,172 @@ static void BM_HeatColumns5000x400Protocol1OnTheUiThread(benchmark::State &state
 }
 BENCHMARK(BM_HeatColumns5000x400Protocol1OnTheUiThread)->Unit(benchmark::kMillisecond);
 
+namespace {
+// 5000 heat columns of 400 rows with a quote each, and 5000 bars of three bubbles, as the studies
+// meet them on a deep book: random resting sizes, with ten rows that turn heavy for five minutes at
+// a time.
+const FlowSeries &deepSeries()
+{
+    static const FlowSeries series = [] {
+        QRandomGenerator random(19);
+        QJsonArray columns;
+        QJsonArray quotes;
+        QJsonArray bars;
+        for (int c = 0; c < 5000; ++c) {
+            const qint64 at = kStart + c * 1000;
+            QByteArray levels(400, '\0');
+            for (int r = 0; r < 400; ++r)
+                levels[r] = char(random.bounded(200));
+            for (int k = 0; k < 10; ++k) {
+                if ((c / 300) % 2 == k % 2)
+                    levels[(k * 37 + 20) % 400] = char(250);
+            }
+            columns.append(QJsonArray{at, 264000 + (c / 500) * 20, QString::fromLatin1(levels.toBase64())});
+            quotes.append(QJsonArray{at, 264400 + (c / 500) * 20, 264402 + (c / 500) * 20});
+            QJsonArray bubbles;
+            for (int b = 0; b < 3; ++b)
+                bubbles.append(QJsonArray{b * 300, 264400 + random.bounded(40), random.bounded(50000), b % 2});
+            bars.append(QJsonObject{{QStringLiteral("at"), at}, {QStringLiteral("open"), 264400},
+                                    {QStringLiteral("high"), 264420}, {QStringLiteral("low"), 264380},
+                                    {QStringLiteral("close"), 264410}, {QStringLiteral("bubbles"), bubbles}});
+        }
+        FlowSeries s;
+        s.applyV2(QJsonObject{{QStringLiteral("timeframe"), 1000},
+                              {QStringLiteral("group"), 10},
+                              {QStringLiteral("from"), kStart},
+                              {QStringLiteral("at"), kStart + 4999 * 1000},
+                              {QStringLiteral("bars"), bars},
+                              {QStringLiteral("heat"), QJsonObject{{QStringLiteral("span"), 1000},
+                                                                   {QStringLiteral("group"), 2},
+                                                                   {QStringLiteral("columns"), columns},
+                                                                   {QStringLiteral("quotes"), quotes}}}},
+                  true);
+        return s;
+    }();
+    return series;
+}
+} // namespace
+
+static void BM_PlainPassOverTheHeat(benchmark::State &state)
+{
+    // The floor of any study over the heat: every byte of the 5000 columns looked at once.
+    const FlowSeries &series = deepSeries();
+    for (auto _ : state) {
+        qint64 sum = 0;
+        for (const auto &[at, column] : series.columns()) {
+            for (const char byte : column.levels)
+                sum += quint8(byte);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_PlainPassOverTheHeat)->Unit(benchmark::kMillisecond);
+
+static void BM_Walls(benchmark::State &state)
+{
+    const FlowSeries &series = deepSeries();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(flowWalls(series, series.at(), std::nullopt));
+    state.counters["walls"] = double(flowWalls(series, series.at(), std::nullopt).size());
+}
+BENCHMARK(BM_Walls)->Unit(benchmark::kMicrosecond);
+
+static void BM_LastingWalls5000Columns(benchmark::State &state)
+{
+    const FlowSeries &series = deepSeries();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(flowLastingWalls(series, kStart, kStart + 5000 * 1000));
+    state.counters["walls"] = double(flowLastingWalls(series, kStart, kStart + 5000 * 1000).second.size());
+}
+BENCHMARK(BM_LastingWalls5000Columns)->Unit(benchmark::kMillisecond);
+
+static void BM_PlainPassOverTheBubbles(benchmark::State &state)
+{
+    const FlowSeries &series = deepSeries();
+    for (auto _ : state) {
+        double sum = 0;
+        for (const auto &[at, bar] : series.bars()) {
+            for (const FlowBubble &bubble : bar.bubbles)
+                sum += bubble.quantity;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_PlainPassOverTheBubbles)->Unit(benchmark::kMicrosecond);
+
+static void BM_BigTrades5000Bars(benchmark::State &state)
+{
+    const FlowSeries &series = deepSeries();
+    // A size most bubbles pass, so that the 120 largest are sorted out of thousands.
+    for (auto _ : state)
+        benchmark::DoNotOptimize(flowBigTrades(series, 10000));
+}
+BENCHMARK(BM_BigTrades5000Bars)->Unit(benchmark::kMicrosecond);
+
+namespace {
+struct Budget {
+    const char *baseline;
+    const char *own;
+    double seconds;
+    const char *what;
+};
+const Budget kBudgets[] = {
+    {"BM_DecodeAndApplySnapshot2M", "BM_ReadAndApplySnapshot2M", 2.5e-3, "2 MB snapshot"},
+    {"BM_DecodeAndApplyUpdate50Levels", "BM_ReadAndApplyUpdate50Levels", 15e-6, "update"},
+    {"BM_PlainPassOverTheHeat", "BM_Walls", 8e-3, "walls"},
+    {"BM_PlainPassOverTheHeat", "BM_LastingWalls5000Columns", 8e-3, "lasting walls"},
+    {"BM_PlainPassOverTheBubbles", "BM_BigTrades5000Bars", 8e-3, "big trades"},
+};
+
+// Keeps the best time of each benchmark and prints it beside its baseline (Qt's reader for the frame
+// reader, a plain pass for the studies) and its budget.
+class BudgetReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.iterations == 0 || run.error_occurred)
+                continue;
+            const double seconds = run.real_accumulated_time / double(run.iterations);
+            auto [it, fresh] = m_best.emplace(run.run_name.function_name, seconds);
+            if (!fresh)
+                it->second = std::min(it->second, seconds);
+        }
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::printf("\n%-14s %14s %14s %10s %8s %s\n", "work", "baseline us", "us", "budget us", "x base", "goal");
+        for (const Budget &b : kBudgets) {
+            const auto qt = m_best.find(b.baseline);
+            const auto own = m_best.find(b.own);
+            if (own == m_best.end())
+                continue;
+            const bool met = own->second <= b.seconds;
+            m_missed = m_missed || !met;
+            const double qtTime = qt == m_best.end() ? 0 : qt->second;
+            std::printf("%-14s %14.1f %14.1f %10.1f %8.2f %s\n", b.what, qtTime * 1e6, own->second * 1e6,
+                        b.seconds * 1e6, qtTime > 0 ? own->second / qtTime : 0.0, met ? "met" : "MISSED");
+        }
+        std::fflush(stdout);
+    }
+
+    bool missed() const { return m_missed; }
+
+private:
+    std::map<std::string, double> m_best;
+    bool m_missed = false;
+};
+} // namespace
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    BudgetReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    return 0;
+    return reporter.missed() ? 1 : 0;
 }

@@ -1,13 +1,22 @@
 // Order-flow frames (snapshots and sequenced updates of both protocol versions) through the
 // controller's frame step, without a socket. The input is {"frames": [frames in arrival order]}, or
 // one frame alone; its "settings" map is also read as a stored chart layout, which must read back
-// as the same settings once written.
+// as the same settings once written. The controller's own reader of frame texts is held to Qt's:
+// the input itself as one frame text, and each frame as Qt writes it, must leave two controllers
+// alike. The order-flow studies then run over what the frames left.
 #include "fuzz/fuzz_input.h"
 #include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/order_flow/order_flow_controller.h"
+#include "kelvaro_workspace/core/order_flow/flow_lasting_walls.h"
+#include "kelvaro_workspace/core/order_flow/flow_signals.h"
+#include "kelvaro_workspace/core/order_flow/flow_strong_levels.h"
 #include "kelvaro_workspace/core/order_flow/order_flow_server.h"
+#include "testing/order_flow_same.h"
 
 #include <QCoreApplication>
+#include <QJsonDocument>
+
+#include <limits>
 #include <QWebSocket>
 
 using namespace dez;
@@ -24,6 +33,41 @@ QCoro::Task<std::unique_ptr<QWebSocket>> noSocket()
     throw OrderFlowServerError(QStringLiteral("no socket while fuzzing"));
     co_return std::unique_ptr<QWebSocket>();
 }
+
+std::unique_ptr<OrderFlowController> fuzzController()
+{
+    return std::make_unique<OrderFlowController>([] { return granted(); }, [] { return noSocket(); },
+                                                 std::make_shared<MemoryFlowPreferences>(), [] { return true; },
+                                                 std::make_shared<ManualFlowTime>());
+}
+
+// The studies over what the frames left: they never fail and keep their own bounds.
+void study(const OrderFlowController &controller, const QJsonObject &frame)
+{
+    const FlowStrongContext context = FlowStrongContext::read(object(frame.value(QStringLiteral("data"))));
+    fuzz::expect(context.isUnavailable() || (context.levels.size() <= 4 && context.coverage.size() <= 3),
+                 "strong levels past their bounds");
+    for (const FlowStrongLevel &level : context.levels)
+        fuzz::expect(level.bottom < level.top && level.from <= level.confirmedAt, "a strong level out of order");
+    const FlowSeries &series = controller.series();
+    const QList<FlowWall> &walls = controller.walls();
+    fuzz::expect(walls.size() <= 6, "more than six walls");
+    const QJsonObject snapshot = controller.snapshot().value_or(QJsonObject());
+    (void)flowKeyLevels(snapshot, series, context.levels, walls);
+    const auto lasting = flowLastingWalls(series, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
+    fuzz::expect(lasting.second.size() <= 34, "more than 34 lasting walls");
+    fuzz::expect(flowBigTrades(series, controller.largeBubble()).size() <= 120, "more than 120 big trades");
+    (void)flowLargeTrades(flowRows(snapshot.value(QStringLiteral("tape"))), controller.settings().largeTrade,
+                          flowQuantityUnits(controller.snapshot()));
+    (void)flowImbalanceSeries(controller.snapshot());
+}
+
+void takeAlike(OrderFlowController &own, OrderFlowController &qt, const QString &text)
+{
+    const bool refused = testing::takeFlowTextBothWays(own, qt, text);
+    QCoreApplication::processEvents();
+    fuzz::expect(testing::flowDifference(own, qt, !refused).isEmpty(), "the frame reader and Qt's differ");
+}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
@@ -34,6 +78,11 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    if (size <= fuzz::kMaxInput) {
+        auto own = fuzzController();
+        auto qt = fuzzController();
+        takeAlike(*own, *qt, QString::fromUtf8(fuzz::bytes(data, size)));
+    }
     const auto parsed = fuzz::jsonInput(data, size);
     if (!parsed)
         return 0;
@@ -59,8 +108,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         QCoreApplication::processEvents();
         (void)controller.dataState();
         (void)controller.serverNow();
+        study(controller, frame);
     }
     controller.dispose();
+    auto own = fuzzController();
+    auto qt = fuzzController();
+    for (const QJsonObject &frame : frames)
+        takeAlike(*own, *qt, QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
+    own.reset();
+    qt.reset();
     QCoreApplication::processEvents();
     return 0;
 }

@@ -52,55 +52,68 @@ struct Level {
     double quantity;
 };
 
-// Standard base64 read straight from the UTF-16 text with a lookup table: a deep book sends
-// thousands of columns per snapshot, and Qt's decoder is several times slower.
-const std::array<qint8, 128> &base64Table()
+// Standard base64 read straight from the text with tables that place each character's six bits
+// where they belong in the 24 of a group, and mark a character that is no base64 with the top bit:
+// a deep book sends thousands of columns per snapshot, and Qt's decoder is several times slower.
+struct Base64Tables {
+    std::array<quint32, 256> at[4];
+};
+
+const Base64Tables &base64Tables()
 {
-    static const std::array<qint8, 128> table = [] {
-        std::array<qint8, 128> t;
-        t.fill(-1);
+    static const Base64Tables tables = [] {
+        Base64Tables t;
+        for (auto &table : t.at)
+            table.fill(0x80000000u);
         const char *alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-        for (int i = 0; i < 64; ++i)
-            t[size_t(alphabet[i])] = qint8(i);
+        for (quint32 i = 0; i < 64; ++i) {
+            const auto c = size_t(quint8(alphabet[i]));
+            t.at[0][c] = i << 18;
+            t.at[1][c] = i << 12;
+            t.at[2][c] = i << 6;
+            t.at[3][c] = i;
+        }
         return t;
     }();
-    return table;
+    return tables;
 }
 
-std::optional<QByteArray> decodeBase64(QStringView text)
+// Works on code units, so UTF-16 and UTF-8 texts read alike: any character outside ASCII is no
+// base64 in either.
+template<typename Char>
+std::optional<QByteArray> decodeBase64(const Char *in, qsizetype size)
 {
-    qsizetype n = text.size();
-    if (n > 0 && text[n - 1] == u'=')
+    qsizetype n = size;
+    if (n > 0 && in[n - 1] == Char('='))
         --n;
-    if (n > 0 && text[n - 1] == u'=') {
+    if (n > 0 && in[n - 1] == Char('=')) {
         --n;
-        if (text.size() % 4 != 0)
+        if (size % 4 != 0)
             return std::nullopt;
-    } else if (n < text.size() && text.size() % 4 != 0) {
+    } else if (n < size && size % 4 != 0) {
         return std::nullopt;
     }
     if (n % 4 == 1)
         return std::nullopt;
-    const auto &table = base64Table();
+    const auto &t = base64Tables().at;
+    using Unit = std::make_unsigned_t<Char>;
+    // A code unit past 255 (UTF-16 only) reads as one that is no base64.
+    const auto index = [](Char c) -> size_t { return Unit(c) < 256 ? size_t(Unit(c)) : 0x80; };
     QByteArray out(n / 4 * 3 + (n % 4 ? n % 4 - 1 : 0), Qt::Uninitialized);
     char *o = out.data();
-    const char16_t *in = text.utf16();
-    const auto sextet = [&table](char16_t c) -> int { return c < 128 ? table[c] : -1; };
     qsizetype i = 0;
     for (; i + 4 <= n; i += 4) {
-        const int a = sextet(in[i]), b = sextet(in[i + 1]), c = sextet(in[i + 2]), d = sextet(in[i + 3]);
-        if ((a | b | c | d) < 0)
+        const quint32 v = t[0][index(in[i])] | t[1][index(in[i + 1])] | t[2][index(in[i + 2])] | t[3][index(in[i + 3])];
+        if (v & 0x80000000u)
             return std::nullopt;
-        const quint32 v = (quint32(a) << 18) | (quint32(b) << 12) | (quint32(c) << 6) | quint32(d);
         *o++ = char(v >> 16);
         *o++ = char(v >> 8);
         *o++ = char(v);
     }
     if (const qsizetype rest = n - i; rest > 0) {
-        const int a = sextet(in[i]), b = sextet(in[i + 1]), c = rest == 3 ? sextet(in[i + 2]) : 0;
-        if ((a | b | c) < 0)
+        const quint32 v = t[0][index(in[i])] | t[1][index(in[i + 1])] | (rest == 3 ? t[2][index(in[i + 2])] : 0);
+        if (v & 0x80000000u)
             return std::nullopt;
-        const quint32 v = (quint32(a) << 18) | (quint32(b) << 12) | (quint32(c) << 6);
         *o++ = char(v >> 16);
         if (rest == 3)
             *o++ = char(v >> 8);
@@ -108,6 +121,16 @@ std::optional<QByteArray> decodeBase64(QStringView text)
     return out;
 }
 } // namespace
+
+std::optional<QByteArray> flowBase64(QStringView text)
+{
+    return decodeBase64(text.utf16(), text.size());
+}
+
+std::optional<QByteArray> flowBase64(QByteArrayView text)
+{
+    return decodeBase64(text.data(), text.size());
+}
 
 double flowHeatXau(int byte)
 {
@@ -219,16 +242,14 @@ std::optional<FlowHeatColumn> FlowSeries::column(const QJsonValue &value) const
     if (cell.size() < 3 || !cell.at(2).isString())
         return std::nullopt;
     const QString text = cell.at(2).toString();
-    auto levels = decodeBase64(text);
+    auto levels = flowBase64(text);
     if (!levels)
         return std::nullopt;
     return FlowHeatColumn{flowInt(cell.at(0)), flowInt(cell.at(1)), std::move(*levels)};
 }
 
-void FlowSeries::applyHeatV2(const QJsonObject &heat)
+void FlowSeries::takeHeatShape(qint64 span, qint64 group)
 {
-    const qint64 span = flowInt(heat.value(u"span"));
-    const qint64 group = flowInt(heat.value(u"group"));
     // A heat object without a positive span keeps the span in force instead of resetting the map.
     if (group != m_heatGroup || (span > 0 && span != m_heatSpan)) {
         m_columns.clear();
@@ -236,6 +257,19 @@ void FlowSeries::applyHeatV2(const QJsonObject &heat)
         m_heatSpan = span > 0 ? span : 1000;
         m_heatGroup = group;
     }
+}
+
+void FlowSeries::endHeatV2()
+{
+    dropOldest(m_columns, size_t(kV2Columns));
+    dropOldest(m_quotes, size_t(kQuotes));
+    ++m_heatRevision;
+}
+
+void FlowSeries::applyHeatV2(const QJsonObject &heat)
+{
+    const qint64 span = flowInt(heat.value(u"span"));
+    takeHeatShape(span, flowInt(heat.value(u"group")));
     const QJsonValue columns = heat.value(u"columns");
     const QJsonValue quotes = heat.value(u"quotes");
     if ((!columns.isUndefined() && !columns.isNull() && !columns.isArray())
@@ -256,9 +290,20 @@ void FlowSeries::applyHeatV2(const QJsonObject &heat)
         m_quotes.insert_or_assign(flowInt(cell.at(0)), FlowQuote{flowInt(cell.at(1)), flowInt(cell.at(2))});
     }
     m_live = column(heat.value(u"live"));
-    dropOldest(m_columns, size_t(kV2Columns));
-    dropOldest(m_quotes, size_t(kQuotes));
-    ++m_heatRevision;
+    endHeatV2();
+}
+
+void FlowSeries::applyHeatV2(FlowHeatV2 heat)
+{
+    takeHeatShape(heat.span, heat.group);
+    for (FlowHeatColumn &column : heat.columns) {
+        const qint64 at = column.at;
+        m_columns.insert_or_assign(at, std::move(column));
+    }
+    for (const auto &[at, quote] : heat.quotes)
+        m_quotes.insert_or_assign(at, quote);
+    m_live = std::move(heat.live);
+    endHeatV2();
 }
 
 std::optional<FlowQuote> FlowSeries::quoteAt(qint64 time) const

@@ -56,6 +56,11 @@ qint64 flowTruncate(double value)
     return qint64(value);
 }
 
+qint64 flowTruncateOrZero(double value)
+{
+    return std::isfinite(value) && std::abs(value) < 9.0e18 ? qint64(value) : 0;
+}
+
 qint64 flowInt(const QJsonValue &value)
 {
     return flowTruncate(flowNum(value));

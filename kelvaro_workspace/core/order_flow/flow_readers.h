@@ -36,6 +36,8 @@ std::optional<double> flowOptionalNum(const QJsonValue &value);
 QString flowText(const QJsonValue &value);
 // The truncation of a real to a 64-bit integer; fails with FormatError when it does not fit.
 qint64 flowTruncate(double value);
+// The same for readers that never fail: 0 when it does not fit.
+qint64 flowTruncateOrZero(double value);
 
 // A JSON object written with its keys in the given order (the peer reads the messages in
 // that order, and QJsonObject sorts its keys). Values marked real are written with a fraction.

@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/order_flow/flow_readers.h"
+#include "kelvaro_workspace/core/server/dez_api_decode.h"
 
 #include <QHashFunctions>
 
@@ -119,7 +120,32 @@ FlowBar flowBarV1(const QJsonObject &object, QList<FlowBubble> bubbles)
     return bar;
 }
 
-FlowBar flowBarV2(const QJsonObject &object)
+FlowBarSource::FlowBarSource(QJsonObject object)
+    : m_object(std::move(object))
+{
+}
+
+FlowBarSource FlowBarSource::fromText(QByteArray text)
+{
+    FlowBarSource source;
+    source.m_text = std::make_shared<Text>();
+    source.m_text->text = std::move(text);
+    return source;
+}
+
+QJsonObject FlowBarSource::object() const
+{
+    if (!m_text)
+        return m_object;
+    // Bars are copied into workers, so the first decode may come from any thread.
+    std::call_once(m_text->decoded, [text = m_text.get()] {
+        const std::optional<QJsonValue> value = api::decodeJson(text->text);
+        text->object = value ? value->toObject() : QJsonObject();
+    });
+    return m_text->object;
+}
+
+FlowBar flowBarV2Fields(const QJsonObject &object)
 {
     FlowBar bar;
     if (const QJsonValue kind = object.value(u"kind"); !kind.isUndefined() && !kind.isNull())
@@ -140,7 +166,23 @@ FlowBar flowBarV2(const QJsonObject &object)
     if (const auto poc = flowJsonNumber(object.value(u"poc")))
         bar.poc = flowTruncate(*poc);
     bar.isFinal = isTrue(object.value(u"final"));
+    return bar;
+}
 
+FlowRow flowRowV2(const QJsonValue &price, const QJsonValue &bid, const QJsonValue &ask, const QJsonValue &flags)
+{
+    return FlowRow{flowInt(price), flowNum(bid), flowNum(ask), int(flowInt(flags))};
+}
+
+FlowBubble flowBubbleV2(qint64 barAt, const QJsonValue &offset, const QJsonValue &price, const QJsonValue &quantity,
+                        const QJsonValue &side)
+{
+    return FlowBubble{saturatedAdd(barAt, flowInt(offset)), flowInt(price), flowNum(quantity), flowNum(side) > 0};
+}
+
+FlowBar flowBarV2(const QJsonObject &object)
+{
+    FlowBar bar = flowBarV2Fields(object);
     const QJsonArray rows = requiredList(object.value(u"rows"), "footprint rows");
     bar.rows.reserve(rows.size());
     for (const QJsonValue &element : rows) {
@@ -149,8 +191,7 @@ FlowBar flowBarV2(const QJsonObject &object)
         const QJsonArray cell = element.toArray();
         if (cell.size() < 4)
             continue;
-        bar.rows.append(FlowRow{flowInt(cell.at(0)), flowNum(cell.at(1)), flowNum(cell.at(2)),
-                                int(flowInt(cell.at(3)))});
+        bar.rows.append(flowRowV2(cell.at(0), cell.at(1), cell.at(2), cell.at(3)));
     }
     const QJsonArray bubbles = requiredList(object.value(u"bubbles"), "bubbles");
     bar.bubbles.reserve(bubbles.size());
@@ -160,8 +201,7 @@ FlowBar flowBarV2(const QJsonObject &object)
         const QJsonArray cell = element.toArray();
         if (cell.size() < 4)
             continue;
-        bar.bubbles.append(FlowBubble{saturatedAdd(bar.at, flowInt(cell.at(0))), flowInt(cell.at(1)),
-                                      flowNum(cell.at(2)), flowNum(cell.at(3)) > 0});
+        bar.bubbles.append(flowBubbleV2(bar.at, cell.at(0), cell.at(1), cell.at(2), cell.at(3)));
     }
     bar.raw = object;
     return bar;
@@ -252,20 +292,18 @@ void FlowSeries::applyBarsV1(const QJsonObject &data)
     ++m_revision;
 }
 
-void FlowSeries::applyV2(const QJsonObject &data, bool snapshot)
+void FlowSeries::beginV2(const QJsonObject &data)
 {
     m_protocol = 2;
     takeShape(flowInt(data.value(u"timeframe")), flowInt(data.value(u"group")));
     m_at = flowInt(data.value(u"at"));
-    const QList<QJsonObject> bars = flowRows(data.value(u"bars"));
-    for (const QJsonObject &object : bars) {
-        FlowBar bar = flowBarV2(object);
-        const qint64 time = bar.at;
-        m_bars.insert_or_assign(time, std::move(bar));
-    }
+}
+
+void FlowSeries::endV2(const QJsonObject &data, bool snapshot, qsizetype bars)
+{
     m_from = flowInt(data.value(u"from"));
     if (snapshot) {
-        m_barCount = bars.size();
+        m_barCount = bars;
     } else if (const QJsonValue count = data.value(u"barCount"); !count.isUndefined() && !count.isNull()) {
         m_barCount = flowInt(count);
     }
@@ -275,9 +313,34 @@ void FlowSeries::applyV2(const QJsonObject &data, bool snapshot)
         m_sessions = flowRows(sessions);
     trimBars();
     ++m_revision;
+}
+
+void FlowSeries::applyV2(const QJsonObject &data, bool snapshot)
+{
+    beginV2(data);
+    const QList<QJsonObject> bars = flowRows(data.value(u"bars"));
+    for (const QJsonObject &object : bars) {
+        FlowBar bar = flowBarV2(object);
+        const qint64 time = bar.at;
+        m_bars.insert_or_assign(time, std::move(bar));
+    }
+    endV2(data, snapshot, bars.size());
     const QJsonObject heat = flowObject(data.value(u"heat"));
     if (!heat.isEmpty())
         applyHeatV2(heat);
+}
+
+void FlowSeries::applyV2(const QJsonObject &data, std::vector<FlowBar> bars, std::optional<FlowHeatV2> heat,
+                         bool snapshot)
+{
+    beginV2(data);
+    for (FlowBar &bar : bars) {
+        const qint64 time = bar.at;
+        m_bars.insert_or_assign(time, std::move(bar));
+    }
+    endV2(data, snapshot, qsizetype(bars.size()));
+    if (heat)
+        applyHeatV2(std::move(*heat));
 }
 
 void FlowSeries::trimBars()

@@ -8,6 +8,8 @@
 #include <QString>
 
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -35,6 +37,26 @@ struct FlowBubble {
     friend bool operator==(const FlowBubble &, const FlowBubble &) = default;
 };
 
+// The payload object a bar was read from. A bar read straight from a frame's text keeps that text
+// and decodes it once, when the object is first asked for; copies share what was decoded.
+class FlowBarSource {
+public:
+    FlowBarSource() = default;
+    FlowBarSource(QJsonObject object);
+    static FlowBarSource fromText(QByteArray text);
+
+    QJsonObject object() const;
+
+private:
+    struct Text {
+        QByteArray text;
+        std::once_flag decoded;
+        QJsonObject object;
+    };
+    QJsonObject m_object;
+    std::shared_ptr<Text> m_text;
+};
+
 // One bar of the footprint chart, built once from a payload object.
 struct FlowBar {
     qint64 at = 0;
@@ -50,7 +72,7 @@ struct FlowBar {
     bool isFinal = false;
     QList<FlowRow> rows;
     QList<FlowBubble> bubbles;
-    QJsonObject raw;
+    FlowBarSource raw;
 
     double delta() const { return buy - sell; }
     bool hasPrice() const { return open && high && low; }
@@ -87,9 +109,18 @@ size_t qHash(const FlowViewport &viewport, size_t seed = 0);
 // The one-byte logarithmic heat scale: byte b is 10^(b/36 - 3) XAU, 0 for nothing.
 double flowHeatXau(int byte);
 int flowHeatByte(double xau);
+// Standard base64 of a heat column's levels; none when the text is not base64.
+std::optional<QByteArray> flowBase64(QStringView text);
+std::optional<QByteArray> flowBase64(QByteArrayView text);
 
 FlowBar flowBarV1(const QJsonObject &object, QList<FlowBubble> bubbles);
 FlowBar flowBarV2(const QJsonObject &object);
+// The fields of a protocol-2 bar but its rows, bubbles and source.
+FlowBar flowBarV2Fields(const QJsonObject &object);
+// One footprint row and one bubble of a protocol-2 bar from the first four cells of their lists.
+FlowRow flowRowV2(const QJsonValue &price, const QJsonValue &bid, const QJsonValue &ask, const QJsonValue &flags);
+FlowBubble flowBubbleV2(qint64 barAt, const QJsonValue &offset, const QJsonValue &price, const QJsonValue &quantity,
+                        const QJsonValue &side);
 // The tape rows of a payload, as objects with id, at, price, quantity, side (and receivedAt).
 QJsonArray flowTapeRows(const QJsonValue &value);
 
@@ -97,6 +128,15 @@ QJsonArray flowTapeRows(const QJsonValue &value);
 struct FlowHeatV1 {
     std::vector<FlowHeatColumn> columns;
     std::vector<std::pair<qint64, FlowQuote>> quotes;
+};
+
+// The heat object of a protocol-2 payload, read but not yet applied.
+struct FlowHeatV2 {
+    qint64 span = 0;
+    qint64 group = 0;
+    std::vector<FlowHeatColumn> columns;
+    std::vector<std::pair<qint64, FlowQuote>> quotes;
+    std::optional<FlowHeatColumn> live;
 };
 
 // Reads the heat list of a protocol-1 payload; FormatError when it has the wrong structure. Works
@@ -140,6 +180,9 @@ public:
     // The same with the payload's heat already read by flowReadHeatV1.
     void applyV1(const QJsonObject &data, qint64 heatGroup, FlowHeatV1 heat);
     void applyV2(const QJsonObject &data, bool snapshot);
+    // The same with the bars and the heat object already read from the frame's text; data holds the
+    // payload's other fields. Nothing in it fails.
+    void applyV2(const QJsonObject &data, std::vector<FlowBar> bars, std::optional<FlowHeatV2> heat, bool snapshot);
 
     using BarIterator = std::map<qint64, FlowBar>::const_iterator;
 
@@ -160,7 +203,12 @@ private:
     void trimBars();
     void applyBarsV1(const QJsonObject &data);
     void applyHeatV1(FlowHeatV1 heat, qint64 heatGroup);
+    void beginV2(const QJsonObject &data);
+    void endV2(const QJsonObject &data, bool snapshot, qsizetype bars);
     void applyHeatV2(const QJsonObject &heat);
+    void applyHeatV2(FlowHeatV2 heat);
+    void takeHeatShape(qint64 span, qint64 group);
+    void endHeatV2();
     std::optional<FlowHeatColumn> column(const QJsonValue &value) const;
 
     qint64 m_timeframe = 0;

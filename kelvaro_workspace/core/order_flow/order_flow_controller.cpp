@@ -1,6 +1,7 @@
 #include "kelvaro_workspace/core/order_flow/order_flow_controller.h"
 
 #include "kelvaro_workspace/core/base/detached.h"
+#include "kelvaro_workspace/core/order_flow/flow_signals.h"
 #include "kelvaro_workspace/core/order_flow/flow_socket.h"
 #include "kelvaro_workspace/core/server/dez_api_decode.h"
 #include "kelvaro_workspace/core/base/time_source.h"
@@ -56,11 +57,6 @@ QString freeWithReferralText(const QString &feature)
         + QStringLiteral(" is free once a trading account under our referral is approved. Add your account in "
                          "Trading Accounts, or choose a plan in ")
         + QStringLiteral("Plans & Billing") + QStringLiteral(".");
-}
-
-qint64 truncOrZero(double value)
-{
-    return std::isfinite(value) && std::abs(value) < 9.0e18 ? qint64(value) : 0;
 }
 
 qint64 roundUp(qint64 value, qint64 step)
@@ -470,22 +466,53 @@ void OrderFlowController::onMessage(QWebSocket *socket, const QString &text)
         return;
     m_pingSent = false;
     m_quietClock.restart();
+    takeText(socket, text);
+}
+
+void OrderFlowController::acceptText(const QString &text)
+{
+    if (m_disposed || m_state == kRestricted)
+        return;
+    takeText(m_socket, text);
+}
+
+void OrderFlowController::takeText(QWebSocket *socket, const QString &text)
+{
     if (text.size() > kFrameLimit) {
-        onUnreadable(socket);
+        unreadable(socket);
         return;
     }
-    const std::optional<QJsonValue> decoded = api::decodeJson(text.toUtf8());
-    if (!decoded) {
-        onUnreadable(socket);
-        return;
-    }
+    // Frames that wait behind a heat list read aside keep their order through Qt's reader.
+    std::optional<FlowFrame> read;
+    if (!m_aside)
+        read = m_frameReader.read(text);
     try {
+        if (read) {
+            acceptRead(std::move(*read));
+            return;
+        }
+        const std::optional<QJsonValue> decoded = api::decodeJson(text.toUtf8());
+        if (!decoded) {
+            unreadable(socket);
+            return;
+        }
         // Valid JSON that is no object (a list, a number) carries nothing to take in.
         accept(decoded->isObject() ? decoded->toObject() : QJsonObject());
     } catch (const std::exception &) {
         if (socket == m_socket)
-            onUnreadable(socket);
+            unreadable(socket);
     }
+}
+
+void OrderFlowController::unreadable(QWebSocket *socket)
+{
+    if (socket) {
+        onUnreadable(socket);
+        return;
+    }
+    m_state = kError;
+    m_message = kUnreadable;
+    notify();
 }
 
 void OrderFlowController::onUnreadable(QWebSocket *socket)
@@ -498,6 +525,15 @@ void OrderFlowController::onUnreadable(QWebSocket *socket)
     socket->close(QWebSocketProtocol::CloseCodePolicyViolated);
 }
 
+bool OrderFlowController::admitted()
+{
+    if (!m_sessionCurrent() || (m_accessBudget && m_accessClock.elapsed() >= *m_accessBudget)) {
+        restrict(kRefreshFirst);
+        return false;
+    }
+    return true;
+}
+
 void OrderFlowController::accept(const QJsonObject &frame)
 {
     if (m_disposed || m_state == kRestricted)
@@ -506,10 +542,8 @@ void OrderFlowController::accept(const QJsonObject &frame)
         m_waitingFrames.append(frame);
         return;
     }
-    if (!m_sessionCurrent() || (m_accessBudget && m_accessClock.elapsed() >= *m_accessBudget)) {
-        restrict(kRefreshFirst);
+    if (!admitted())
         return;
-    }
     const QString type = frame.value(u"type").toString();
     if (type == u"pong")
         return;
@@ -518,6 +552,31 @@ void OrderFlowController::accept(const QJsonObject &frame)
         acceptV2(type, frame);
     else
         acceptV1(type, frame);
+}
+
+void OrderFlowController::acceptRead(FlowFrame read)
+{
+    if (m_disposed || m_state == kRestricted || !admitted())
+        return;
+    const QString type = read.frame.value(u"type").toString();
+    if (type == u"pong")
+        return;
+    takeV2(type, read.frame, read.data, false, [this, &read](bool snapshot) {
+        m_series.applyV2(read.data, std::move(read.bars), std::move(read.heat), snapshot);
+    });
+}
+
+const std::optional<QJsonObject> &OrderFlowController::snapshot() const
+{
+    if (m_snapshot && m_snapshotBarsDue) {
+        QJsonArray bars;
+        const auto [first, end] = m_series.windowBars();
+        for (auto it = first; it != end; ++it)
+            bars.append(it->second.raw.object());
+        m_snapshot->insert(QStringLiteral("bars"), bars);
+        m_snapshotBarsDue = false;
+    }
+    return m_snapshot;
 }
 
 void OrderFlowController::acceptV1(const QString &type, const QJsonObject &frame)
@@ -529,8 +588,9 @@ void OrderFlowController::acceptV1(const QString &type, const QJsonObject &frame
     }
     if (type == u"snapshot") {
         m_snapshot = data;
+        m_snapshotBarsDue = false;
     } else if (type == u"update") {
-        const QJsonObject &old = *m_snapshot;
+        const QJsonObject old = *snapshot();
         QHash<double, QJsonObject> indexed;
         for (const QJsonObject &row : flowRows(old.value(u"bars")))
             indexed.insert(flowNum(row.value(u"at")), row);
@@ -559,6 +619,7 @@ void OrderFlowController::acceptV1(const QString &type, const QJsonObject &frame
         merged.insert(QStringLiteral("bars"), bars);
         merged.insert(QStringLiteral("heat"), keptHeat);
         m_snapshot = merged;
+        m_snapshotBarsDue = false;
     } else {
         return;
     }
@@ -620,6 +681,13 @@ void OrderFlowController::dropAside()
 void OrderFlowController::acceptV2(const QString &type, const QJsonObject &frame)
 {
     const QJsonObject data = flowObject(frame.value(u"data"));
+    takeV2(type, frame, data, true, [this, &data](bool snapshot) { m_series.applyV2(data, snapshot); });
+}
+
+template<typename Apply>
+void OrderFlowController::takeV2(const QString &type, const QJsonObject &frame, const QJsonObject &data,
+                                 bool mayFail, Apply apply)
+{
     const bool update = type == u"update";
     if (update
         && !(m_snapshot && flowNum(frame.value(u"base")) == double(m_lastSequence) && m_series.protocol() == 2)) {
@@ -628,6 +696,9 @@ void OrderFlowController::acceptV2(const QString &type, const QJsonObject &frame
     }
     if (!update && type != u"snapshot")
         return;
+    // A frame that may fail half-way leaves the snapshot as it was merged, with the bar list it had.
+    if (update && mayFail && !data.contains(u"bars"))
+        (void)snapshot();
     QJsonObject document = update ? *m_snapshot : QJsonObject();
     for (auto it = data.begin(); it != data.end(); ++it)
         document.insert(it.key(), it.value());
@@ -647,14 +718,12 @@ void OrderFlowController::acceptV2(const QString &type, const QJsonObject &frame
     document.insert(QStringLiteral("tape"), tape);
     document.remove(QStringLiteral("heat"));
     m_snapshot = std::move(document);
+    if (mayFail)
+        m_snapshotBarsDue = false;
     if (instrumentRefused())
         return;
-    m_series.applyV2(data, !update);
-    QJsonArray bars;
-    const auto [first, end] = m_series.windowBars();
-    for (auto it = first; it != end; ++it)
-        bars.append(it->second.raw);
-    m_snapshot->insert(QStringLiteral("bars"), bars);
+    apply(!update);
+    m_snapshotBarsDue = true;
     accepted(flowInt(frame.value(u"sequence")), frame);
 }
 
@@ -680,9 +749,28 @@ void OrderFlowController::accepted(qint64 sequence, const QJsonObject &frame)
     m_dataMode = frame.value(u"mode").toString() == kSimulated ? kSimulated : QStringLiteral("live");
     m_state = kReady;
     m_message.reset();
+    const auto [first, end] = m_series.windowBars();
+    m_largeBubble = flowLargeBubble(first, end, m_settings.bubbleLarge, flowQuantityUnits(m_snapshot));
     if (canSend())
         send(QStringLiteral(R"({"type":"ack","sequence":)") + QString::number(m_lastSequence) + u'}');
     notify();
+}
+
+const QList<FlowWall> &OrderFlowController::walls() const
+{
+    const WallsKey key{m_series.heatRevision(), m_series.revision(), m_pinnedTo};
+    if (key == m_wallsKey)
+        return m_walls;
+    std::optional<double> price;
+    if (!m_pinnedTo) {
+        if (const auto newest = m_series.newestPriced())
+            price = newest->close;
+    } else if (auto it = m_series.bars().lower_bound(*m_pinnedTo); it != m_series.bars().begin()) {
+        price = std::prev(it)->second.close;
+    }
+    m_walls = flowWalls(m_series, m_pinnedTo.value_or(m_series.at()), price);
+    m_wallsKey = key;
+    return m_walls;
 }
 
 void OrderFlowController::requestView()
@@ -712,7 +800,7 @@ qint64 OrderFlowController::serverNow() const
 {
     if (!m_snapshot)
         return deviceNowMillis();
-    return truncOrZero(flowNum(m_snapshot->value(u"at"))) + m_frameClock.elapsed();
+    return flowTruncateOrZero(flowNum(m_snapshot->value(u"at"))) + m_frameClock.elapsed();
 }
 
 bool OrderFlowController::isRecent(qint64 at) const
@@ -736,7 +824,7 @@ QString OrderFlowController::dataState() const
         return QStringLiteral("stale");
     if (snapshot.value(u"bookReady") != QJsonValue(true))
         return QStringLiteral("synchronizing");
-    if (serverNow() - truncOrZero(flowNum(snapshot.value(u"lastBookReceivedAt"))) < 5001)
+    if (serverNow() - flowTruncateOrZero(flowNum(snapshot.value(u"lastBookReceivedAt"))) < 5001)
         return m_pinnedTo ? QStringLiteral("recorded") : QStringLiteral("live");
     return QStringLiteral("stale");
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "kelvaro_workspace/core/base/dez_session.h"
+#include "kelvaro_workspace/core/order_flow/flow_frame_reader.h"
 #include "kelvaro_workspace/core/order_flow/flow_preferences.h"
 #include "kelvaro_workspace/core/order_flow/flow_series.h"
 #include "kelvaro_workspace/core/order_flow/flow_settings.h"
 #include "kelvaro_workspace/core/order_flow/flow_time.h"
+#include "kelvaro_workspace/core/order_flow/flow_walls.h"
 #include "kelvaro_workspace/core/order_flow/order_flow_server.h"
 #include "kelvaro_workspace/core/base/write_chain.h"
 
@@ -15,6 +17,7 @@
 #include <QString>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -57,7 +60,7 @@ public:
 
     FlowSettings &settings() { return m_settings; }
     const FlowSettings &settings() const { return m_settings; }
-    const std::optional<QJsonObject> &snapshot() const { return m_snapshot; }
+    const std::optional<QJsonObject> &snapshot() const;
     const QJsonObject &access() const { return m_access; }
     const QString &state() const { return m_state; }
     const QString &dataMode() const { return m_dataMode; }
@@ -78,6 +81,11 @@ public:
     int viewportRevision() const { return m_viewportRevision; }
     int priceRevision() const { return m_priceRevision; }
     bool isDisposed() const { return m_disposed; }
+    // The bubble size in quantity steps from which the chart draws a bubble as large.
+    double largeBubble() const { return m_largeBubble; }
+    // The walls of resting liquidity at the pinned time, or at the live edge; worked out again only
+    // when the series or the pin changed.
+    const QList<FlowWall> &walls() const;
     bool isBusy() const { return m_busy; }
 
     QCoro::Task<> start();
@@ -89,6 +97,8 @@ public:
     void checkQuiet();
     // Fails when the frame's payload cannot be applied.
     void accept(const QJsonObject &frame);
+    // The same for a frame's text as the socket gives it; an unreadable text shows its sentence.
+    void acceptText(const QString &text);
     void requestView();
 
     QString dataState() const;
@@ -111,6 +121,8 @@ private:
     void dropSocket();
     void onMessage(QWebSocket *socket, const QString &text);
     void onUnreadable(QWebSocket *socket);
+    void takeText(QWebSocket *socket, const QString &text);
+    void unreadable(QWebSocket *socket);
     void onSocketEnd(QWebSocket *socket);
     void scheduleRetry();
     void tick();
@@ -118,7 +130,11 @@ private:
     void send(const QString &text);
     void sendView();
     void acceptV1(const QString &type, const QJsonObject &frame);
+    bool admitted();
     void acceptV2(const QString &type, const QJsonObject &frame);
+    void acceptRead(FlowFrame frame);
+    template<typename Apply>
+    void takeV2(const QString &type, const QJsonObject &frame, const QJsonObject &data, bool mayFail, Apply apply);
     bool instrumentRefused();
     static QCoro::Task<> applyV1Aside(QPointer<OrderFlowController> self, QJsonObject data, qint64 heatGroup,
                                       QJsonObject frame, quint64 generation);
@@ -134,7 +150,10 @@ private:
     std::shared_ptr<FlowTimeBase> m_time;
 
     FlowSettings m_settings;
-    std::optional<QJsonObject> m_snapshot;
+    // The protocol-2 snapshot's bar list is rebuilt from the window only when someone reads it.
+    mutable std::optional<QJsonObject> m_snapshot;
+    mutable bool m_snapshotBarsDue = false;
+    FlowFrameReader m_frameReader;
     QJsonObject m_access;
     QString m_state = QStringLiteral("loading");
     QString m_dataMode;
@@ -148,6 +167,16 @@ private:
     int m_viewHeatColumns = 360;
     int m_viewportRevision = 0;
     int m_priceRevision = 0;
+
+    double m_largeBubble = std::numeric_limits<double>::infinity();
+    struct WallsKey {
+        int heatRevision = -1;
+        int revision = -1;
+        std::optional<qint64> pinnedTo;
+        friend bool operator==(const WallsKey &, const WallsKey &) = default;
+    };
+    mutable WallsKey m_wallsKey;
+    mutable QList<FlowWall> m_walls;
 
     bool m_disposed = false;
     bool m_busy = false;

@@ -728,6 +728,39 @@ private Q_SLOTS:
         QCOMPARE(rig.controller.series().protocol(), 1);
     }
 
+    void wallsAndTheLargeBubbleFollowTheFrames()
+    {
+        LocalRig rig;
+        QByteArray bytes(40, char(10));
+        for (int r = 30; r < 34; ++r)
+            bytes[r] = char(200);
+        const QJsonArray bars{QJsonObject{{QStringLiteral("at"), 5000}, {QStringLiteral("close"), 111},
+                                          {QStringLiteral("bubbles"), QJsonArray{QJsonValue(QJsonArray{0, 111, 900, 1})}}}};
+        QJsonObject doc = v2Document(5000, bars);
+        doc.insert(QStringLiteral("heat"),
+                   QJsonObject{{QStringLiteral("span"), 1000},
+                               {QStringLiteral("group"), 1},
+                               {QStringLiteral("columns"), QJsonArray{QJsonValue(QJsonArray{5000, 100, QString::fromLatin1(bytes.toBase64())})}},
+                               {QStringLiteral("quotes"), QJsonArray{QJsonValue(QJsonArray{5000, 110, 112})}}});
+        rig.controller.accept(frameObject(flowFrame(QStringLiteral("snapshot"), 2, 1, doc)));
+        const QList<FlowWall> &walls = rig.controller.walls();
+        QCOMPARE(walls.size(), 1);
+        QCOMPARE(walls.first().low, 130);
+        QVERIFY(!walls.first().bid);
+        QCOMPARE(&rig.controller.walls(), &walls); // nothing changed: the same list
+        rig.controller.setPinnedTo(2000);
+        QVERIFY(rig.controller.walls().isEmpty()); // no heat that early
+        rig.controller.setPinnedTo(std::nullopt);
+        QCOMPARE(rig.controller.walls().size(), 1);
+
+        QVERIFY(std::isinf(rig.controller.largeBubble())); // one bubble decides nothing by itself
+        rig.controller.settings().bubbleLarge = 2;
+        QJsonObject update = v2Document(6000, bars);
+        update.insert(QStringLiteral("from"), 5000);
+        rig.controller.accept(frameObject(flowFrame(QStringLiteral("update"), 2, 2, update, 1)));
+        QCOMPARE(rig.controller.largeBubble(), 2000.0);
+    }
+
     void protocolTwoBarsOfTheDocumentFollowTheWindow()
     {
         LocalRig rig;

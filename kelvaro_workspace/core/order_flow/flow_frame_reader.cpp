@@ -1,0 +1,426 @@
+#include "kelvaro_workspace/core/order_flow/flow_frame_reader.h"
+
+#include "kelvaro_workspace/core/order_flow/flow_readers.h"
+
+#include <QJsonArray>
+#include <QStringEncoder>
+
+#include <simdjson.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <exception>
+#include <string_view>
+
+namespace dez::flow {
+
+namespace od = simdjson::ondemand;
+
+namespace {
+// A namespace of its own, so that these names never hide the readers of dez::flow in a unity build.
+namespace textread {
+// Thrown where the text must go to Qt's reader instead; never leaves this file.
+struct LeaveToQt {};
+
+// Deeper than this, Qt's reader decides (it has its own limit further down).
+constexpr int kDepth = 200;
+
+QString text(std::string_view utf8)
+{
+    // fromUtf8 drops a byte order mark at the start; inside a frame it is a character like any other.
+    if (utf8.substr(0, 3) == "\xEF\xBB\xBF") {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless
+                                                          | QStringConverter::Flag::ConvertInitialBom);
+        return decoder(QByteArrayView(utf8.data(), qsizetype(utf8.size())));
+    }
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+
+// Qt refuses a number that is not 0 but reads as 0 (an underflow); simdjson reads it as 0.
+bool underflows(std::string_view token)
+{
+    for (const char c : token) {
+        if (c == 'e' || c == 'E')
+            return false;
+        if (c >= '1' && c <= '9')
+            return true;
+    }
+    return false;
+}
+
+// A number as Qt's reader holds it: a whole number that fits 64 bits as an integer, else a real.
+QJsonValue number(od::value value)
+{
+    const std::string_view token = value.raw_json_token();
+    double real = 0;
+    od::number parsed;
+    if (value.get_number().get(parsed) == simdjson::SUCCESS) {
+        switch (parsed.get_number_type()) {
+        case od::number_type::signed_integer:
+            return QJsonValue(qint64(parsed.get_int64()));
+        case od::number_type::unsigned_integer:
+            real = double(parsed.get_uint64());
+            break;
+        default:
+            real = parsed.get_double();
+            break;
+        }
+    } else {
+        real = value.get_double(); // a whole number past 64 bits; anything else is no number
+    }
+    if (real == 0 && underflows(token))
+        throw LeaveToQt();
+    if (std::trunc(real) == real && real >= -9223372036854775808.0 && real < 9223372036854775808.0)
+        return QJsonValue(qint64(real));
+    return QJsonValue(real);
+}
+
+// Keys are nearly always ASCII, which Qt keeps without a converted copy.
+void insert(QJsonObject &object, std::string_view key, const QJsonValue &value)
+{
+    const bool ascii = std::all_of(key.begin(), key.end(), [](char c) { return quint8(c) < 0x80; });
+    if (ascii)
+        object.insert(QLatin1String(key.data(), qsizetype(key.size())), value);
+    else
+        object.insert(text(key), value);
+}
+
+QJsonValue convert(od::value value, int depth);
+
+QJsonObject convertObject(od::object object, int depth)
+{
+    QJsonObject out;
+    for (auto field : object) {
+        const std::string_view key = field.unescaped_key();
+        insert(out, key, convert(field.value(), depth + 1)); // a repeated key keeps its last value, as in Qt
+    }
+    return out;
+}
+
+QJsonValue convert(od::value value, int depth)
+{
+    if (depth > kDepth)
+        throw LeaveToQt();
+    switch (od::json_type(value.type())) {
+    case od::json_type::object:
+        return convertObject(value.get_object(), depth);
+    case od::json_type::array: {
+        QJsonArray out;
+        for (auto element : value.get_array())
+            out.append(convert(element.value(), depth + 1));
+        return out;
+    }
+    case od::json_type::number:
+        return number(value);
+    case od::json_type::string:
+        return text(value.get_string());
+    case od::json_type::boolean:
+        return bool(value.get_bool());
+    case od::json_type::null:
+        if (!value.is_null())
+            throw LeaveToQt();
+        return QJsonValue(QJsonValue::Null);
+    }
+    throw LeaveToQt();
+}
+
+// A value for the order-flow readers, which look only at scalars: a list or a map is checked
+// through and stands as an empty one.
+QJsonValue scalar(od::value value)
+{
+    switch (od::json_type(value.type())) {
+    case od::json_type::number:
+        return number(value); // the common case, without a second look at the type
+    case od::json_type::object:
+        (void)convert(value, 1);
+        return QJsonObject();
+    case od::json_type::array:
+        (void)convert(value, 1);
+        return QJsonArray();
+    default:
+        return convert(value, 1);
+    }
+}
+
+// A list that must be a list when it is there at all: anything else leaves the frame to Qt, whose
+// reader refuses it with its own sentence.
+bool requiredList(od::value value)
+{
+    const od::json_type type = value.type();
+    if (type == od::json_type::array)
+        return true;
+    if (type == od::json_type::null && value.is_null())
+        return false;
+    throw LeaveToQt();
+}
+
+// The first cells of a list and how many it holds.
+template<size_t N>
+size_t cells(od::array list, std::array<QJsonValue, N> &out)
+{
+    size_t count = 0;
+    for (auto element : list) {
+        if (count < N)
+            out[count] = scalar(element.value());
+        else
+            (void)scalar(element.value());
+        ++count;
+    }
+    return count;
+}
+
+// The levels of a heat column straight from the text between the quotes: base64 has no escapes,
+// and a character that Qt and simdjson would read differently is no base64 either way.
+std::optional<QByteArray> base64(od::value cell)
+{
+    std::string_view token = cell.raw_json_token();
+    while (!token.empty() && token.back() != '"')
+        token.remove_suffix(1);
+    if (token.size() < 2)
+        throw LeaveToQt();
+    const std::string_view chars = token.substr(1, token.size() - 2);
+    if (chars.find('\\') != std::string_view::npos) {
+        const std::string_view unescaped = cell.get_string();
+        return flowBase64(QByteArrayView(unescaped.data(), qsizetype(unescaped.size())));
+    }
+    return flowBase64(QByteArrayView(chars.data(), qsizetype(chars.size())));
+}
+
+// Gives the first N cells of every element of a required list that is itself a list with at least
+// N cells; the other elements are checked and skipped.
+template<size_t N, typename Take>
+void eachCells(od::value list, Take take)
+{
+    if (!requiredList(list))
+        return;
+    for (auto element : list.get_array()) {
+        od::value item = element.value();
+        if (od::json_type(item.type()) != od::json_type::array) {
+            (void)scalar(item);
+            continue;
+        }
+        std::array<QJsonValue, N> cell;
+        if (cells(item.get_array(), cell) >= N)
+            take(cell);
+    }
+}
+
+std::optional<FlowHeatColumn> column(od::value value)
+{
+    if (od::json_type(value.type()) != od::json_type::array) {
+        (void)scalar(value);
+        return std::nullopt;
+    }
+    QJsonValue at, base;
+    std::optional<QByteArray> levels;
+    bool isText = false;
+    size_t count = 0;
+    for (auto element : value.get_array()) {
+        od::value cell = element.value();
+        if (count == 0)
+            at = scalar(cell);
+        else if (count == 1)
+            base = scalar(cell);
+        else if (count == 2 && od::json_type(cell.type()) == od::json_type::string) {
+            isText = true;
+            levels = base64(cell);
+        } else
+            (void)scalar(cell);
+        ++count;
+    }
+    if (count < 3 || !isText || !levels)
+        return std::nullopt;
+    return FlowHeatColumn{flowInt(at), flowInt(base), std::move(*levels)};
+}
+
+std::optional<FlowHeatV2> heat(od::value value)
+{
+    if (od::json_type(value.type()) != od::json_type::object) {
+        (void)scalar(value);
+        return std::nullopt; // the payload then has no heat to apply
+    }
+    FlowHeatV2 out;
+    QJsonValue span, group;
+    bool any = false;
+    for (auto field : value.get_object()) {
+        const std::string_view key = field.unescaped_key();
+        od::value v = field.value();
+        any = true;
+        if (key == "span") {
+            span = scalar(v);
+        } else if (key == "group") {
+            group = scalar(v);
+        } else if (key == "columns") {
+            out.columns.clear();
+            if (requiredList(v)) {
+                for (auto element : v.get_array()) {
+                    if (auto c = column(element.value()))
+                        out.columns.push_back(std::move(*c));
+                }
+            }
+        } else if (key == "quotes") {
+            out.quotes.clear();
+            eachCells<3>(v, [&out](const auto &cell) {
+                out.quotes.emplace_back(flowInt(cell[0]), FlowQuote{flowInt(cell[1]), flowInt(cell[2])});
+            });
+        } else if (key == "live") {
+            out.live = column(v);
+        } else {
+            (void)scalar(v);
+        }
+    }
+    if (!any)
+        return std::nullopt;
+    out.span = flowInt(span);
+    out.group = flowInt(group);
+    return out;
+}
+
+FlowBar readBar(od::object object, std::string_view raw)
+{
+    QJsonObject fields;
+    QList<FlowRow> rows;
+    std::vector<std::array<QJsonValue, 4>> bubbles;
+    for (auto field : object) {
+        const std::string_view key = field.unescaped_key();
+        od::value v = field.value();
+        if (key == "rows") {
+            rows.clear();
+            eachCells<4>(v, [&rows](const auto &cell) { rows.append(flowRowV2(cell[0], cell[1], cell[2], cell[3])); });
+        } else if (key == "bubbles") {
+            bubbles.clear();
+            eachCells<4>(v, [&bubbles](const auto &cell) { bubbles.push_back(cell); });
+        } else {
+            insert(fields, key, scalar(v));
+        }
+    }
+    FlowBar out = flowBarV2Fields(fields);
+    out.rows = std::move(rows);
+    out.bubbles.reserve(qsizetype(bubbles.size()));
+    for (const auto &cell : bubbles)
+        out.bubbles.append(flowBubbleV2(out.at, cell[0], cell[1], cell[2], cell[3]));
+    out.raw = FlowBarSource::fromText(QByteArray(raw.data(), qsizetype(raw.size())));
+    return out;
+}
+} // namespace textread
+} // namespace
+
+struct FlowFrameReader::Parsers {
+    od::parser frame;
+    // Each bar is read a second time from its own text, which it keeps as its source.
+    od::parser bar;
+    QByteArray buffer;
+
+    std::vector<FlowBar> bars(od::value value, const char *end)
+    {
+        using namespace textread;
+        std::vector<FlowBar> out;
+        if (od::json_type(value.type()) != od::json_type::array) {
+            (void)scalar(value);
+            return out; // not a list of bars: none
+        }
+        for (auto element : value.get_array()) {
+            od::value item = element.value();
+            if (od::json_type(item.type()) != od::json_type::object) {
+                (void)scalar(item);
+                out.push_back(flowBarV2(QJsonObject()));
+                continue;
+            }
+            od::object whole = item.get_object();
+            const std::string_view raw = whole.raw_json();
+            // The text lies inside the frame's buffer, whose padding follows it.
+            od::document doc = bar.iterate(raw.data(), raw.size(), size_t(end - raw.data()));
+            out.push_back(readBar(doc.get_object(), raw));
+        }
+        return out;
+    }
+
+    void data(od::value value, FlowFrame &out, const char *end)
+    {
+        using namespace textread;
+        if (od::json_type(value.type()) != od::json_type::object)
+            throw LeaveToQt();
+        out.data = QJsonObject();
+        out.bars.clear();
+        out.heat.reset();
+        for (auto field : value.get_object()) {
+            const std::string_view key = field.unescaped_key();
+            if (key == "bars")
+                out.bars = bars(field.value(), end);
+            else if (key == "heat")
+                out.heat = heat(field.value());
+            else
+                insert(out.data, key, convert(field.value(), 2));
+        }
+    }
+};
+
+FlowFrameReader::FlowFrameReader()
+    : m_parsers(std::make_unique<Parsers>())
+{
+}
+
+FlowFrameReader::~FlowFrameReader() = default;
+
+std::optional<FlowFrame> FlowFrameReader::read(QStringView input)
+{
+    // The text as UTF-8 in a buffer kept from frame to frame, with the padding simdjson reads past
+    // the end. Stateless, so a lone surrogate becomes a replacement character, as in toUtf8().
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    const qsizetype room = encoder.requiredSpace(input.size()) + qsizetype(simdjson::SIMDJSON_PADDING);
+    QByteArray &buffer = m_parsers->buffer;
+    if (buffer.size() < room)
+        buffer.resize(room);
+    char *const start = buffer.data();
+    const char *const written = encoder.appendToBuffer(start, input);
+    const size_t length = size_t(written - start);
+    const char *const end = start + buffer.size();
+    using namespace textread;
+    try {
+        od::document doc = m_parsers->frame.iterate(start, length, size_t(buffer.size()));
+        // One object and nothing after it but white space.
+        const std::string_view whole = od::object(doc.get_object()).raw_json();
+        for (const char *after = whole.data() + whole.size(); after < start + length; ++after) {
+            if (*after != ' ' && *after != '\t' && *after != '\n' && *after != '\r')
+                return std::nullopt;
+        }
+        doc.rewind();
+        od::object root = doc.get_object();
+        // A protocol-1 frame goes to Qt's reader at once (a repeated key may still change it: the
+        // last one decides below).
+        od::value protocol;
+        if (root.find_field_unordered("protocol").get(protocol) != simdjson::SUCCESS
+            || flowJsonNumber(scalar(protocol)) != 2.0)
+            return std::nullopt;
+        (void)root.reset();
+        FlowFrame out;
+        bool data = false;
+        for (auto field : root) {
+            const std::string_view key = field.unescaped_key();
+            if (key == "data") {
+                m_parsers->data(field.value(), out, end);
+                data = true;
+            } else
+                insert(out.frame, key, convert(field.value(), 1));
+        }
+        if (flowJsonNumber(out.frame.value(u"protocol")) != 2.0 || !data)
+            return std::nullopt;
+        // Whatever would fail once the frame is half applied is left to Qt's reader, which fails
+        // at the same step.
+        for (const char16_t *key : {u"timeframe", u"group", u"at", u"from"})
+            (void)flowInt(out.data.value(QStringView(key)));
+        if (const QJsonValue count = out.data.value(u"barCount"); !count.isUndefined() && !count.isNull())
+            (void)flowInt(count);
+        (void)flowInt(out.frame.value(u"sequence"));
+        return out;
+    } catch (const simdjson::simdjson_error &) {
+        return std::nullopt;
+    } catch (const LeaveToQt &) {
+        return std::nullopt;
+    } catch (const std::exception &) {
+        return std::nullopt; // a value the order-flow readers refuse: Qt's reader says so
+    }
+}
+
+} // namespace dez::flow

@@ -1,0 +1,145 @@
+#include "kelvaro_workspace/core/order_flow/flow_frame_reader.h"
+
+#include "kelvaro_workspace/core/order_flow/order_flow_controller.h"
+#include "testing/order_flow_same.h"
+#include "testing/test_main.h"
+
+#include <QWebSocket>
+#include <QtTest>
+
+using namespace dez;
+using namespace dez::flow;
+
+namespace {
+QCoro::Task<bool> open()
+{
+    co_return true;
+}
+
+QCoro::Task<std::unique_ptr<QWebSocket>> none()
+{
+    co_return std::unique_ptr<QWebSocket>();
+}
+
+struct Controller {
+    OrderFlowController controller{[] { return open(); }, [] { return none(); },
+                                   std::make_shared<MemoryFlowPreferences>(), [] { return true; },
+                                   std::make_shared<ManualFlowTime>()};
+};
+
+// A protocol-2 snapshot of the gold instrument with the given payload fields after the usual ones.
+QString snapshot(const QString &more, const QString &sequence = QStringLiteral("1"))
+{
+    return QStringLiteral(R"({"type":"snapshot","protocol":2,"sequence":)") + sequence
+        + QStringLiteral(R"(,"data":{"instrument":{"id":"wx_6t9319q4","quantityStep":0.001},"at":9000,)"
+                         R"("tradeState":"live","bookReady":true,"lastBookReceivedAt":9000,"timeframe":1000,)"
+                         R"("group":10,"from":1000)")
+        + more + QStringLiteral("}}");
+}
+
+const QString kBars = QStringLiteral(
+    R"(,"bars":[{"at":1000,"open":10,"high":14,"low":9,"close":12,"buy":3.5,"sell":1,"cvd":2,"vwap":11.5,)"
+    R"("poc":11,"final":true,"note":{"deep":[1,[2,{"x":null}]]},"rows":[[9,1,2,5],[10,0.5,0,0],"x",[11]],)"
+    R"("bubbles":[[120,11,2500,1],[300,12,10,0,"extra"]]},{"at":2000,"kind":"empty"},7])");
+const QString kHeat = QStringLiteral(
+    R"(,"heat":{"span":1000,"group":2,"columns":[[1000,100,"AQID"],[2000,100,"not base64!"],[3000,96,"/w=="]],)"
+    R"("quotes":[[1000,101,103],[2000,1]],"live":[3500,98,"BAUG"],"other":"kept out"})");
+const QString kTape = QStringLiteral(R"(,"tape":[[7,8000,101,250,1,8001],[6,7900,100,50,0],{"id":5,"side":"buy"}])");
+} // namespace
+
+class FlowFrameReaderTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // The reader takes the frames it can read exactly as Qt does and leaves every other text to
+    // Qt's reader; either way the controller ends in the same state.
+    void aFrameEndsAsQtReadsIt_data()
+    {
+        QTest::addColumn<QStringList>("frames");
+        QTest::addColumn<bool>("taken");
+        const QString full = snapshot(kBars + kHeat + kTape);
+        QTest::newRow("bars, heat and tape") << QStringList{full} << true;
+        QTest::newRow("an update after it")
+            << QStringList{full, QStringLiteral(R"({"type":"update","protocol":2,"sequence":2,"base":1,"mode":"simulated",)"
+                                                R"("data":{"at":9500,"timeframe":1000,"group":10,"from":2000,"barCount":2,)"
+                                                R"("bars":[{"at":3000,"buy":1,"rows":[[20,1,1,0]]}],)"
+                                                R"("tape":[[8,9400,102,5000,0]],"heat":{"span":1000,"group":2,)"
+                                                R"("quotes":[[3500,102,104]]}}})")}
+            << true;
+        QTest::newRow("repeated keys keep the last")
+            << QStringList{snapshot(QStringLiteral(R"(,"bars":[{"at":1000,"buy":1,"buy":2,"rows":[[1,1,1,1]],"rows":[]}],)"
+                                                   R"("bars":[{"at":5000,"at":6000}],"group":20)"))}
+            << true;
+        QTest::newRow("escaped keys") << QStringList{snapshot(QStringLiteral(R"(,"b\u0061rs":[{"\u0061t":4000}])"))} << true;
+        QTest::newRow("protocol after the payload")
+            << QStringList{QStringLiteral(R"({"type":"snapshot","sequence":1,"data":{"instrument":{"id":"wx_6t9319q4"},)"
+                                          R"("timeframe":1000,"bars":[{"at":1000}]},"protocol":2})")}
+            << true;
+        QTest::newRow("numbers past 64 bits where reals are read")
+            << QStringList{snapshot(QStringLiteral(R"(,"bars":[{"at":1000,"buy":1e19,"sell":18446744073709551616,"cvd":-0}])"))}
+            << true;
+        QTest::newRow("a heat object of other keys only") << QStringList{snapshot(QStringLiteral(R"(,"heat":{"x":1})"))} << true;
+        QTest::newRow("a byte order mark inside a text")
+            << QStringList{snapshot(QStringLiteral(",\"\uFEFFnote\":\"\uFEFFx\""))} << true;
+        QTest::newRow("another instrument")
+            << QStringList{QStringLiteral(R"({"type":"snapshot","protocol":2,"sequence":1,"data":{"instrument":{"id":"EURUSD"}}})")}
+            << true;
+
+        QTest::newRow("protocol 1") << QStringList{QStringLiteral(R"({"type":"snapshot","protocol":1,"sequence":1,"data":{}})")}
+                                    << false;
+        QTest::newRow("a real too small for Qt")
+            << QStringList{snapshot(QStringLiteral(R"(,"bars":[{"at":1000,"buy":1e-400}])"))} << false;
+        QTest::newRow("a lone surrogate") << QStringList{snapshot(QStringLiteral(R"(,"note":"\ud800")"))} << false;
+        QTest::newRow("a tab inside a text") << QStringList{snapshot(QStringLiteral(",\"note\":\"a\tb\""))} << false;
+        QTest::newRow("text after the frame") << QStringList{full + QStringLiteral(" x")} << false;
+        QTest::newRow("rows that are no list")
+            << QStringList{snapshot(QStringLiteral(R"(,"bars":[{"at":1000},{"at":2000,"rows":{}}])"))} << false;
+        QTest::newRow("a sequence out of range") << QStringList{snapshot(kBars, QStringLiteral("1e300"))} << false;
+        QTest::newRow("a timeframe out of range")
+            << QStringList{snapshot(QStringLiteral(R"(,"timeframe":1e19)"))} << false;
+        QTest::newRow("heat columns that are no list")
+            << QStringList{snapshot(QStringLiteral(R"(,"heat":{"span":1000,"group":2,"columns":7})"))} << false;
+        QTest::newRow("a tape that is no list") << QStringList{snapshot(QStringLiteral(R"(,"tape":{})"))} << true;
+        QTest::newRow("a list") << QStringList{QStringLiteral("[1,2]")} << false;
+        QTest::newRow("no JSON") << QStringList{QStringLiteral(R"({"type":"snapshot","protocol":2,)")} << false;
+    }
+
+    void aFrameEndsAsQtReadsIt()
+    {
+        QFETCH(QStringList, frames);
+        QFETCH(bool, taken);
+        FlowFrameReader reader;
+        QCOMPARE(reader.read(frames.last()).has_value(), taken);
+
+        Controller fast;
+        Controller qt;
+        bool failed = false;
+        for (const QString &text : frames)
+            failed = testing::takeFlowTextBothWays(fast.controller, qt.controller, text);
+        if (failed) {
+            // Qt's reader refused it: the member is told, and what was applied before the fault stays.
+            QCOMPARE(fast.controller.state(), QStringLiteral("error"));
+            QCOMPARE(*fast.controller.message(), QStringLiteral("Gold view could not be read. Reconnecting safely."));
+            QCOMPARE(testing::flowDifference(fast.controller, qt.controller, false), QString());
+            return;
+        }
+        QCOMPARE(testing::flowDifference(fast.controller, qt.controller), QString());
+    }
+
+    void readBarsKeepTheirPayloadObject()
+    {
+        Controller c;
+        c.controller.acceptText(snapshot(kBars + kHeat));
+        QCOMPARE(c.controller.state(), QStringLiteral("ready"));
+        const FlowBar &bar = c.controller.series().bars().at(1000);
+        QCOMPARE(bar.raw.object().value(u"note").toObject().value(u"deep").toArray().size(), 2);
+        QCOMPARE(bar.rows.size(), 2);
+        QCOMPARE(bar.bubbles, (QList<FlowBubble>{{1120, 11, 2500, true}, {1300, 12, 10, false}}));
+        QCOMPARE(c.controller.series().columns().at(3000).levels, QByteArray("\xFF", 1));
+        QVERIFY(!c.controller.series().columns().count(2000)); // its levels are no base64
+        QCOMPARE(c.controller.snapshot()->value(u"bars").toArray().size(), 2);
+    }
+};
+
+DEZ_TEST_GUILESS_MAIN(FlowFrameReaderTest)
+#include "flow_frame_reader_test.moc"

@@ -1,0 +1,159 @@
+#include "kelvaro_workspace/core/order_flow/flow_signals.h"
+
+#include "kelvaro_workspace/core/order_flow/flow_readers.h"
+
+#include <QJsonArray>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace dez::flow {
+
+namespace {
+constexpr int kBigTrades = 120;
+
+qint64 wholeOrZero(const QJsonValue &value)
+{
+    return flowTruncateOrZero(flowNum(value));
+}
+} // namespace
+
+double flowQuantityUnits(const std::optional<QJsonObject> &snapshot)
+{
+    const QJsonObject instrument = snapshot ? flowObject(snapshot->value(u"instrument")) : QJsonObject();
+    const QJsonValue given = instrument.value(u"quantityStep");
+    const QString text = given.isUndefined() || given.isNull() ? QStringLiteral("0.001") : flowText(given);
+    bool ok = false;
+    double step = text.trimmed().toDouble(&ok);
+    // "inf" parses too, and would make every quantity 0 XAU.
+    if (!ok || !std::isfinite(step))
+        step = 0.001;
+    return step > 0 ? 1 / step : 1000;
+}
+
+QString flowImbalanceLabel(double value)
+{
+    if (!std::isfinite(value))
+        return QStringLiteral("balanced");
+    const double p = std::round(std::clamp(value, -1e6, 1e6) * 100);
+    if (p == 0)
+        return QStringLiteral("balanced");
+    return (p > 0 ? QStringLiteral("+") : QStringLiteral("\u2212")) + QString::number(qint64(std::abs(p)))
+        + QStringLiteral("% ") + (p > 0 ? QStringLiteral("bids") : QStringLiteral("asks"))
+        + QStringLiteral(" heavier");
+}
+
+std::optional<double> flowBookImbalance(const QJsonValue &levels)
+{
+    if (!levels.isArray())
+        return std::nullopt;
+    double bid = 0;
+    double ask = 0;
+    for (const QJsonValue &element : levels.toArray()) {
+        if (!element.isArray())
+            continue;
+        const QJsonArray level = element.toArray();
+        if (level.size() < 3)
+            continue;
+        const double quantity = flowNum(level.at(1));
+        if (quantity <= 0)
+            continue;
+        const QString side = flowText(level.at(2));
+        if (side == u"bid")
+            bid += quantity;
+        else if (side == u"ask")
+            ask += quantity;
+    }
+    if (!(bid + ask > 0))
+        return std::nullopt;
+    return (bid - ask) / (bid + ask);
+}
+
+QList<QPair<qint64, double>> flowImbalanceSeries(const std::optional<QJsonObject> &snapshot)
+{
+    QList<QPair<qint64, double>> points;
+    if (!snapshot)
+        return points;
+    for (const QJsonObject &entry : flowRows(snapshot->value(u"heat"))) {
+        if (const auto imbalance = flowBookImbalance(entry.value(u"levels")))
+            points.append({wholeOrZero(entry.value(u"at")), *imbalance});
+    }
+    std::stable_sort(points.begin(), points.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    return points;
+}
+
+QList<FlowLargeTrade> flowLargeTrades(const QList<QJsonObject> &rows, double minimum, double units)
+{
+    QList<FlowLargeTrade> trades;
+    if (!(minimum > 0))
+        return trades;
+    QList<QJsonObject> sorted = rows;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const QJsonObject &a, const QJsonObject &b) {
+        return flowNum(a.value(u"id")) > flowNum(b.value(u"id"));
+    });
+    for (qsizetype i = 0; i < sorted.size();) {
+        const qint64 at = wholeOrZero(sorted.at(i).value(u"at"));
+        const QString side = flowText(sorted.at(i).value(u"side"));
+        FlowLargeTrade trade{wholeOrZero(sorted.at(i).value(u"id")), at, 0, 0, side, {}};
+        double notional = 0;
+        for (; i < sorted.size(); ++i) {
+            const QJsonObject &row = sorted.at(i);
+            if (wholeOrZero(row.value(u"at")) != at || flowText(row.value(u"side")) != side)
+                break;
+            const double quantity = flowNum(row.value(u"quantity"));
+            trade.quantity += quantity;
+            notional += quantity * flowNum(row.value(u"price"));
+            trade.ids.insert(wholeOrZero(row.value(u"id")));
+        }
+        if (trade.quantity > 0 && trade.quantity / units >= minimum && (side == u"buy" || side == u"sell")) {
+            trade.price = notional / trade.quantity;
+            trades.append(std::move(trade));
+        }
+    }
+    return trades;
+}
+
+QList<FlowBigTrade> flowBigTrades(const FlowSeries &series, double minimum)
+{
+    QList<FlowBigTrade> trades;
+    if (!(minimum > 0) || std::isinf(minimum))
+        return trades;
+    for (const auto &[at, bar] : series.bars()) {
+        for (const FlowBubble &bubble : bar.bubbles) {
+            if (bubble.quantity >= minimum)
+                trades.append(FlowBigTrade{bubble.at, bubble.price, bubble.quantity, bubble.buy});
+        }
+    }
+    if (trades.size() > kBigTrades) {
+        std::stable_sort(trades.begin(), trades.end(),
+                         [](const FlowBigTrade &a, const FlowBigTrade &b) { return a.quantity > b.quantity; });
+        trades.resize(kBigTrades);
+    }
+    std::stable_sort(trades.begin(), trades.end(), [](const FlowBigTrade &a, const FlowBigTrade &b) {
+        return a.at != b.at ? a.at > b.at : a.price > b.price;
+    });
+    return trades;
+}
+
+double flowLargeBubble(FlowSeries::BarIterator first, FlowSeries::BarIterator end, double threshold, double units)
+{
+    if (threshold > 0)
+        return threshold * units;
+    std::vector<double> quantities;
+    for (auto it = first; it != end; ++it) {
+        for (const FlowBubble &bubble : it->second.bubbles)
+            quantities.push_back(bubble.quantity);
+    }
+    if (quantities.size() < 2)
+        return std::numeric_limits<double>::infinity();
+    std::sort(quantities.begin(), quantities.end());
+    const qsizetype count = qsizetype(quantities.size());
+    const qsizetype n = std::clamp<qsizetype>(qsizetype(std::ceil(double(count) * 0.015)), 6, 20);
+    const double nth = quantities[size_t(std::max<qsizetype>(count - n, 0))];
+    const double median = quantities[size_t(count / 2)];
+    return std::max(nth, 4 * median);
+}
+
+} // namespace dez::flow
