@@ -13,7 +13,7 @@
 #include "kelvaro_workspace/ui/kit/number_texts.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/terminal/position_dialog.h"
-#include "kelvaro_workspace/ui/terminal/ticket_checks.h"
+#include "kelvaro_workspace/core/terminal/ticket_checks.h"
 #include "kelvaro_workspace/ui/terminal/trading_panels.h"
 #include "kelvaro_workspace/ui/tools/confirm_action.h"
 

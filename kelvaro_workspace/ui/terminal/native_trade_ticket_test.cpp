@@ -2,7 +2,7 @@
 
 #include "kelvaro_workspace/core/base/dez_time.h"
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
-#include "kelvaro_workspace/ui/kit/dez_assets.h"
+#include "kelvaro_workspace/ui/kit/dez_fonts.h"
 #include "kelvaro_workspace/ui/kit/dez_expansion_tile.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
