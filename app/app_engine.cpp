@@ -6,7 +6,7 @@
 #include "kelvaro_workspace/core/base/dez_assets.h"
 #include "kelvaro_workspace/core/base/write_chain.h"
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
-#include "kelvaro_workspace/ui/kit/dez_assets.h"
+#include "kelvaro_workspace/ui/kit/dez_fonts.h"
 #include "platform/challenge_view.h"
 #include "platform/deep_links.h"
 

@@ -1,7 +1,7 @@
 // The terminal's display key: asked several times per redraw (the guards of every load, the
 // view cache, the snapshot cache key), it is JSON text plus SHA-256 of the preferences and the
 // alert rules. The memo gives the held digest while the inputs stay equal.
-#include "kelvaro_workspace/ui/terminal/terminal_chart_keys.h"
+#include "kelvaro_workspace/core/terminal/terminal_chart_keys.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

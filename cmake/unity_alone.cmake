@@ -33,6 +33,7 @@ set(DEZ_UNITY_ALONE
     kelvaro_workspace/core/server/http_client.cpp
     kelvaro_workspace/core/shop/membership_payment.cpp
     kelvaro_workspace/core/store/phone_push.cpp
+    kelvaro_workspace/core/terminal/chart_alert_announcer.cpp
     kelvaro_workspace/core/trading/quote_stream_hub.cpp
     kelvaro_workspace/core/trading/trading_state_merge.cpp
     kelvaro_workspace/core/tressane/tressane_progress.cpp

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kelvaro_workspace/core/store/lifecycle_gates.h"
+
 #include <QDateTime>
 
 #include <optional>
@@ -10,8 +12,7 @@ namespace dez {
 // is checked again. Measured with the device clock: time in the background is device time.
 class SessionAbsence {
 public:
-    // The application's lifecycle states.
-    enum class State { Resumed, Inactive, Hidden, Paused, Detached };
+    using State = AppLifecycleState;
 
     static constexpr qint64 kLongAbsenceMs = 300000;
 

@@ -7,7 +7,7 @@
 using namespace dez;
 using State = SessionAbsence::State;
 
-Q_DECLARE_METATYPE(SessionAbsence::State)
+Q_DECLARE_METATYPE(dez::AppLifecycleState)
 
 class SessionAbsenceTest : public QObject {
     Q_OBJECT
@@ -17,10 +17,10 @@ private Q_SLOTS:
         QTest::addColumn<State>("away");
         QTest::addColumn<qint64>("awayMs");
         QTest::addColumn<bool>("checkAgain");
-        QTest::newRow("paused 301 s") << State::Paused << 301000LL << true;
-        QTest::newRow("paused exactly 300 s") << State::Paused << 300000LL << false;
-        QTest::newRow("hidden 301 s") << State::Hidden << 301000LL << true;
-        QTest::newRow("inactive an hour") << State::Inactive << 3600000LL << false;
+        QTest::newRow("paused 301 s") << State::paused << 301000LL << true;
+        QTest::newRow("paused exactly 300 s") << State::paused << 300000LL << false;
+        QTest::newRow("hidden 301 s") << State::hidden << 301000LL << true;
+        QTest::newRow("inactive an hour") << State::inactive << 3600000LL << false;
     }
     void longAbsence()
     {
@@ -30,21 +30,21 @@ private Q_SLOTS:
         const QDateTime t0(QDate(2026, 3, 9), QTime(8, 0), Qt::UTC);
         SessionAbsence absence;
         QVERIFY(!absence.observe(away, t0));
-        QCOMPARE(absence.observe(State::Resumed, t0.addMSecs(awayMs)), checkAgain);
+        QCOMPARE(absence.observe(State::resumed, t0.addMSecs(awayMs)), checkAgain);
         // Back in front: the next return starts from nothing.
         QVERIFY(!absence.awaySince());
-        QVERIFY(!absence.observe(State::Resumed, t0.addMSecs(awayMs * 2)));
+        QVERIFY(!absence.observe(State::resumed, t0.addMSecs(awayMs * 2)));
     }
 
     void absenceStartsAtTheFirstStepAway()
     {
         const QDateTime t0(QDate(2026, 3, 9), QTime(8, 0), Qt::UTC);
         SessionAbsence absence;
-        absence.observe(State::Inactive, t0);
-        absence.observe(State::Hidden, t0.addSecs(10));
-        absence.observe(State::Paused, t0.addSecs(200));
+        absence.observe(State::inactive, t0);
+        absence.observe(State::hidden, t0.addSecs(10));
+        absence.observe(State::paused, t0.addSecs(200));
         QCOMPARE(*absence.awaySince(), t0.addSecs(10));
-        QVERIFY(absence.observe(State::Resumed, t0.addSecs(311)));
+        QVERIFY(absence.observe(State::resumed, t0.addSecs(311)));
     }
 };
 

@@ -35,7 +35,7 @@ RegistrationOnboarding::RegistrationOnboarding(std::shared_ptr<RaduvideStore> st
     m_status = readStatus();
     connect(m_store.get(), &DezStore::changed, this, &RegistrationOnboarding::storeChanged);
     connect(m_lifecycle, &WindowLifecycle::changed, this,
-            [this](SessionAbsence::State state) { setResumed(state == SessionAbsence::State::Resumed); });
+            [this](AppLifecycleState state) { setResumed(state == AppLifecycleState::resumed); });
     rebuild();
     setEnabled(!m_busy);
     schedule();

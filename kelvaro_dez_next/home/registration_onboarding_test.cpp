@@ -4,7 +4,7 @@
 #include "kelvaro_dez_next/tools/native_tools.h"
 #include "kelvaro_workspace/core/server/http_client.h"
 #include "kelvaro_workspace/core/store/device_preferences.h"
-#include "kelvaro_workspace/ui/kit/dez_assets.h"
+#include "kelvaro_workspace/ui/kit/dez_fonts.h"
 #include "testing/routes/api_routes.h"
 #include "testing/run_task.h"
 #include "testing/temp_folders.h"

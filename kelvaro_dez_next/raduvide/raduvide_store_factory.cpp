@@ -12,7 +12,7 @@
 #include "kelvaro_workspace/core/store/saved_read_views.h"
 #include "kelvaro_workspace/core/base/shared_task.h"
 #include "kelvaro_workspace/core/sound/dez_sound.h"
-#include "kelvaro_workspace/ui/kit/dez_assets.h"
+#include "kelvaro_workspace/core/base/dez_assets.h"
 
 #include <QFile>
 #include <QJsonArray>

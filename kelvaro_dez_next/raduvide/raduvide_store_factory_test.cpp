@@ -7,7 +7,7 @@
 #include "kelvaro_workspace/core/store/journal_photos.h"
 #include "kelvaro_workspace/core/store/saved_read_views.h"
 #include "kelvaro_workspace/core/base/time_source.h"
-#include "kelvaro_workspace/ui/kit/dez_assets.h"
+#include "kelvaro_workspace/core/base/dez_assets.h"
 
 #include "platform/dez_origin.h"
 #include "platform/secure_store.h"

@@ -5,7 +5,7 @@
 #include "kelvaro_dez_next/signin/busy_circle.h"
 #include "kelvaro_workspace/ui/social/privacy_policy_page.h"
 #include "kelvaro_workspace/core/base/detached.h"
-#include "kelvaro_workspace/ui/kit/dez_assets.h"
+#include "kelvaro_workspace/core/base/dez_assets.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/dez_workspace_scaffold.h"

@@ -1,7 +1,7 @@
 #include "kelvaro_dez_next/signin/dez_startup_splash.h"
 
 #include "kelvaro_dez_next/window/window_frame.h"
-#include "kelvaro_workspace/ui/kit/dez_assets.h"
+#include "kelvaro_workspace/core/base/dez_assets.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "platform/system_appearance.h"

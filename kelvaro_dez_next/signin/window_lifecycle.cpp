@@ -12,7 +12,7 @@ WindowLifecycle::WindowLifecycle(QWidget *watched)
     watched->installEventFilter(this);
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
         m_detached = true;
-        set(State::Detached);
+        update();
     });
     follow();
 }
@@ -32,10 +32,11 @@ void WindowLifecycle::follow()
 
 void WindowLifecycle::update()
 {
-    if (m_detached || !m_window)
+    if (!m_window && !m_detached)
         return;
-    const bool shown = m_window->isVisible() && !(m_window->windowState() & Qt::WindowMinimized);
-    set(shown ? State::Resumed : State::Hidden);
+    const bool shown = m_window && m_window->isVisible();
+    const bool minimised = m_window && (m_window->windowState() & Qt::WindowMinimized);
+    set(desktopLifecycleState(shown, minimised, m_detached));
 }
 
 void WindowLifecycle::set(State state)

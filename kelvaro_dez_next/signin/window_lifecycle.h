@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kelvaro_dez_next/auth/session_absence.h"
+#include "kelvaro_workspace/core/store/lifecycle_gates.h"
 
 #include <QObject>
 #include <QPointer>
@@ -8,13 +8,12 @@
 
 namespace dez {
 
-// The application's lifecycle as the desktop has it, read from the window that holds a widget:
-// resumed while that window is shown and not minimised (focused or not), hidden while it is
-// minimised or hidden, detached once the application is quitting. Keyboard focus plays no part.
+// The application's lifecycle as the desktop has it (desktopLifecycleState), read from the window
+// that holds a widget rather than from the main window.
 class WindowLifecycle : public QObject {
     Q_OBJECT
 public:
-    using State = SessionAbsence::State;
+    using State = AppLifecycleState;
 
     explicit WindowLifecycle(QWidget *watched);
 
@@ -22,7 +21,7 @@ public:
 
 Q_SIGNALS:
     // Each change of state, once.
-    void changed(dez::SessionAbsence::State state);
+    void changed(dez::AppLifecycleState state);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -34,7 +33,7 @@ private:
 
     QPointer<QWidget> m_watched;
     QPointer<QWidget> m_window;
-    State m_state = State::Resumed;
+    State m_state = State::resumed;
     bool m_detached = false;
 };
 

@@ -1,6 +1,6 @@
 #include "kelvaro_dez_next/terminal/chart_canvas.h"
 
-#include "kelvaro_dez_next/terminal/terminal_page_state.h"
+#include "kelvaro_dez_next/terminal/compact_terminal_page_state.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 

@@ -2,7 +2,7 @@
 
 #include "kelvaro_dez_next/terminal/chart_canvas.h"
 #include "kelvaro_dez_next/terminal/study_settings.h"
-#include "kelvaro_dez_next/terminal/terminal_page_state.h"
+#include "kelvaro_dez_next/terminal/compact_terminal_page_state.h"
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"

@@ -1,6 +1,6 @@
 #include "kelvaro_dez_next/terminal/review_dialog.h"
 
-#include "kelvaro_dez_next/terminal/terminal_page_state.h"
+#include "kelvaro_dez_next/terminal/compact_terminal_page_state.h"
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/base/dez_clock.h"
 #include "kelvaro_workspace/core/base/json_readers.h"

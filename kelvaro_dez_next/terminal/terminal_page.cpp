@@ -4,7 +4,7 @@
 #include "kelvaro_dez_next/auth/auth_session.h"
 #include "kelvaro_dez_next/terminal/chart_card.h"
 #include "kelvaro_dez_next/terminal/review_dialog.h"
-#include "kelvaro_dez_next/terminal/terminal_page_state.h"
+#include "kelvaro_dez_next/terminal/compact_terminal_page_state.h"
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
 #include "kelvaro_workspace/ui/kit/dez_expansion_tile.h"

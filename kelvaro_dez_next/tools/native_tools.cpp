@@ -161,7 +161,7 @@ NativeTools::NativeTools(DezStore *store, QString title, QString path, Options o
     m_statusTimer.setSingleShot(true);
     connect(&m_statusTimer, &QTimer::timeout, this, &NativeTools::tick);
     connect(m_lifecycle, &WindowLifecycle::changed, this,
-            [this](SessionAbsence::State state) { setResumed(state == SessionAbsence::State::Resumed); });
+            [this](AppLifecycleState state) { setResumed(state == AppLifecycleState::resumed); });
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

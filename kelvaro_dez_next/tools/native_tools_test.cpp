@@ -2,7 +2,7 @@
 
 #include "kelvaro_dez_next/app/workspace_screens.h"
 #include "kelvaro_dez_next/setup/mt5_server_picker.h"
-#include "kelvaro_workspace/ui/kit/dez_assets.h"
+#include "kelvaro_workspace/ui/kit/dez_fonts.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/workspace_navigation.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"

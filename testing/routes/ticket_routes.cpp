@@ -62,7 +62,15 @@ TicketRoutes::TicketRoutes(ServerDouble &server)
             return reply(errorBody(QStringLiteral("Account not found")), 404);
         return reply(tradingAnswer(id, r.query.queryItemValue(QStringLiteral("symbol"))));
     });
-    server.route(kPost, QStringLiteral("/api/trading"), [this](const LoggedRequest &r) { return post(r); });
+    server.route(kPost, QStringLiteral("/api/trading"), [this](const LoggedRequest &r) {
+        DoubleReply answer = post(r);
+        const QString action = r.json().value(u"action").toString();
+        if (lostSendAnswers > 0 && answer.status == 200 && (action == u"quick" || action == u"submit")) {
+            --lostSendAnswers;
+            return reply(errorBody(QStringLiteral("Bad gateway")), 502);
+        }
+        return answer;
+    });
     server.route(kGet, kTradingStreamPath, [this](const LoggedRequest &) {
         return reply(QJsonObject{{QStringLiteral("grant"), QStringLiteral("grant-ticket")}});
     });

@@ -48,6 +48,9 @@ public:
     // The status a submit or a one-tap order ends in, and its broker message.
     QString sendStatus = QStringLiteral("filled");
     QString sendMessage = QStringLiteral("Order filled.");
+    // Sends ("quick" and "submit") that the desk records and books but whose answer is lost on
+    // the way back: the client gets 502.
+    int lostSendAnswers = 0;
     QHash<QString, Account> accounts;
     // Changes every trading answer just before it is sent.
     std::function<void(QJsonObject &)> editTrading;

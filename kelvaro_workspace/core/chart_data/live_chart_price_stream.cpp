@@ -1,6 +1,5 @@
 #include "kelvaro_workspace/core/chart_data/live_chart_price_stream.h"
 
-#include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/base/iso_instant.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
@@ -52,13 +51,10 @@ std::optional<ChartPriceTick> ChartPriceTick::read(const QJsonObject &frame, con
 
 ChartPricePipe::ChartPricePipe(Connect opener, QString instrument, ChartPriceTiming timing, bool allowed,
                                QObject *parent)
-    : QObject(parent)
+    : StreamPipe(StreamBackoff{6, kLongestWaitMs, 3000}, kStaleRetryMs, timing.waitScale, timing.random, allowed, parent)
     , m_connect(std::move(opener))
     , m_instrument(std::move(instrument))
     , m_timing(std::move(timing))
-    , m_retry([this] { startDetached(connectNow()); }, // connectNow handles every failure itself
-              m_timing.waitScale, m_timing.random)
-    , m_allowed(allowed)
 {
     m_liveness.setInterval(m_timing.livenessMs);
     connect(&m_liveness, &QTimer::timeout, this, [this] {
@@ -69,66 +65,19 @@ ChartPricePipe::ChartPricePipe(Connect opener, QString instrument, ChartPriceTim
 
 ChartPricePipe::~ChartPricePipe()
 {
+    closeDezSocket(std::move(m_opened));
     closeDezSocket(std::move(m_socket));
-}
-
-ChartPricePipe::State ChartPricePipe::state() const
-{
-    if (m_disposed)
-        return State::disposed;
-    if (m_socket)
-        return State::connected;
-    if (m_connecting)
-        return State::connecting;
-    if (m_retry.isActive())
-        return State::waiting;
-    if (m_started && !m_allowed)
-        return State::paused;
-    return State::idle;
-}
-
-std::optional<int> ChartPricePipe::retryDelayMs() const
-{
-    return m_retry.delayMs();
-}
-
-void ChartPricePipe::addListener()
-{
-    ++m_listeners;
-    if (m_listeners == 1 && !m_started && !m_disposed) {
-        m_started = true;
-        startDetached(connectNow()); // connectNow handles every failure itself
-    }
-}
-
-void ChartPricePipe::removeListener()
-{
-    if (m_listeners > 0 && --m_listeners == 0)
-        dispose();
 }
 
 void ChartPricePipe::setAllowed(bool allowed)
 {
-    if (m_disposed || allowed == m_allowed)
+    if (disposed() || allowed == this->allowed())
         return;
-    m_allowed = allowed;
-    if (!m_started)
-        return; // read again when the first listener comes
-    if (allowed)
-        startDetached(connectNow());
-    else
-        stop(); // no retry while reads are not allowed
+    allow(allowed);
 }
 
-QCoro::Task<> ChartPricePipe::connectNow()
+QCoro::Task<bool> ChartPricePipe::openConnection()
 {
-    if (m_disposed || !m_allowed || m_connecting || m_socket)
-        co_return;
-    m_retry.stop();
-    m_connecting = true;
-    const int generation = m_generation;
-    QPointer<ChartPricePipe> self(this);
-
     std::unique_ptr<QWebSocket> socket;
     try {
         socket = m_connect(m_instrument);
@@ -136,42 +85,38 @@ QCoro::Task<> ChartPricePipe::connectNow()
         // Refused (no valid session, unsupported market): a loss like any other, retried without
         // limit; listeners simply get no ticks.
     }
-    bool opened = false;
-    if (socket) {
-        m_pending = socket.get();
-        listen(socket.get(), generation);
-        auto opening = dezSocketOpened(socket.get(), std::chrono::milliseconds(m_timing.connectLimitMs));
-        opened = co_await std::move(opening);
-    }
+    if (!socket)
+        co_return false;
+    QPointer<ChartPricePipe> self(this);
+    m_pending = socket.get();
+    listen(socket.get(), generation());
+    // The socket stays with this attempt until it has opened, also when the pipe goes meanwhile.
+    auto opening = dezSocketOpened(socket.get(), std::chrono::milliseconds(m_timing.connectLimitMs));
+    const bool opened = co_await std::move(opening);
     if (!self) {
         closeDezSocket(std::move(socket));
-        co_return;
+        co_return false;
     }
     m_pending = nullptr;
-    if (!opened) {
-        m_early.clear();
-        closeDezSocket(std::move(socket));
-        if (generation == m_generation && !m_disposed)
-            lost();
-    } else if (m_disposed || !m_allowed || generation != m_generation) {
-        m_early.clear();
-        closeDezSocket(std::move(socket));
-    } else {
-        keep(std::move(socket));
-    }
-    m_connecting = false;
-    if (!m_disposed && m_allowed && !m_socket && !m_retry.isActive())
-        retryAfter(kStaleRetryMs);
+    m_opened = std::move(socket);
+    co_return opened;
 }
 
-void ChartPricePipe::listen(QWebSocket *s, int generation)
+void ChartPricePipe::discardConnection()
+{
+    m_pending = nullptr;
+    m_early.clear();
+    closeDezSocket(std::move(m_opened));
+}
+
+void ChartPricePipe::listen(QWebSocket *s, qint64 generation)
 {
     // Every callback of an earlier connection is ignored once a stop has raised the generation.
-    auto current = [this, s, generation] { return generation == m_generation && m_socket.get() == s; };
+    auto current = [this, s, generation] { return generation == this->generation() && m_socket.get() == s; };
     connect(s, &QWebSocket::textMessageReceived, this, [this, s, current](const QString &text) {
         if (current())
             message(text);
-        else if (s == m_pending)
+        else if (s == m_pending || s == m_opened.get())
             m_early.append(text);
     });
     connect(s, &QWebSocket::disconnected, this, [this, current] {
@@ -184,9 +129,9 @@ void ChartPricePipe::listen(QWebSocket *s, int generation)
     });
 }
 
-void ChartPricePipe::keep(std::unique_ptr<QWebSocket> socket)
+void ChartPricePipe::keepConnection()
 {
-    m_socket = std::move(socket);
+    m_socket = std::move(m_opened);
     m_misses = 0;
     m_liveness.start();
     if (m_socket->state() != QAbstractSocket::ConnectedState) {
@@ -196,10 +141,10 @@ void ChartPricePipe::keep(std::unique_ptr<QWebSocket> socket)
     }
     // Frames that came with the opening, in order, as long as the connection lasts.
     const QWebSocket *s = m_socket.get();
-    const int generation = m_generation;
+    const qint64 epoch = generation();
     const QStringList early = std::exchange(m_early, {});
     for (const QString &text : early) {
-        if (generation != m_generation || m_socket.get() != s)
+        if (epoch != generation() || m_socket.get() != s)
             break;
         message(text);
     }
@@ -207,7 +152,7 @@ void ChartPricePipe::keep(std::unique_ptr<QWebSocket> socket)
 
 void ChartPricePipe::message(const QString &text)
 {
-    if (m_disposed || text.size() > kLongestFrame)
+    if (disposed() || text.size() > kLongestFrame)
         return;
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
     if (!doc.isObject())
@@ -216,76 +161,38 @@ void ChartPricePipe::message(const QString &text)
     const QJsonValue type = frame.value(u"type");
     if (type == QJsonValue(QStringLiteral("price"))) {
         m_misses = 0;
-        m_attempts = 0;
+        resetAttempts();
         if (const auto tick = ChartPriceTick::read(frame, m_instrument))
             Q_EMIT this->tick(*tick);
     } else if (type == QJsonValue(QStringLiteral("beat"))) {
         m_misses = 0;
-        m_attempts = 0;
+        resetAttempts();
     } else if (type == QJsonValue(QStringLiteral("end"))) {
-        m_attempts = 0;
+        resetAttempts();
         stop();
-        retryAfter(100 + m_retry.spread(400));
+        retryAfter(100 + spread(400));
     }
 }
 
-void ChartPricePipe::lost()
+void ChartPricePipe::dropConnection()
 {
-    if (m_disposed)
-        return;
-    stop();
-    if (!m_allowed)
-        return;
-    const int n = m_attempts++;
-    const int wait = RetryTimer::backoffMs(n, 6, kLongestWaitMs);
-    retryAfter(wait + m_retry.spread(3000));
-}
-
-void ChartPricePipe::stop()
-{
-    ++m_generation;
     m_liveness.stop();
-    m_retry.stop();
     if (m_socket) {
         m_socket->disconnect(this);
         closeDezSocket(std::move(m_socket));
     }
 }
 
-void ChartPricePipe::retryAfter(int delayMs)
+void ChartPricePipe::disposing()
 {
-    m_retry.after(delayMs);
-    Q_EMIT waiting(delayMs);
-}
-
-void ChartPricePipe::dispose()
-{
-    if (m_disposed)
-        return;
-    m_disposed = true;
-    stop();
     Q_EMIT disposedFor(m_instrument);
-    Q_EMIT ended();
-    deleteLater(); // it may be inside one of its own callbacks
 }
 
 ChartPriceWatch::ChartPriceWatch(ChartPricePipe *pipe)
-    : m_pipe(pipe)
+    : StreamWatch(pipe)
 {
     connect(pipe, &ChartPricePipe::tick, this, &ChartPriceWatch::tick);
-    connect(pipe, &ChartPricePipe::ended, this, [this] {
-        m_pipe.clear();
-        Q_EMIT finished();
-    });
-    pipe->addListener();
-}
-
-ChartPriceWatch::~ChartPriceWatch()
-{
-    if (m_pipe) {
-        m_pipe->disconnect(this);
-        m_pipe->removeListener();
-    }
+    join();
 }
 
 ChartPriceHub::ChartPriceHub(Connect opener, ChartPriceTiming timing, QObject *parent)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "kelvaro_workspace/core/base/retry_timer.h"
 #include "kelvaro_workspace/core/server/dez_socket_opener.h"
+#include "kelvaro_workspace/core/server/stream_pipe.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -48,12 +48,11 @@ class ChartPriceWatch;
 
 // The one socket of an instrument: open while someone listens and background reads are allowed,
 // dropped after three silent liveness ticks, reopened with capped back-off.
-class ChartPricePipe : public QObject {
+class ChartPricePipe : public StreamPipe {
     Q_OBJECT
 public:
     // Starts opening the instrument's socket (see DezSocketOpener); throws when it may not.
     using Connect = std::function<std::unique_ptr<QWebSocket>(const QString &instrument)>;
-    enum class State { idle, connecting, connected, waiting, paused, disposed };
 
     static constexpr int kLongestFrame = 2000;
 
@@ -62,72 +61,47 @@ public:
     ~ChartPricePipe() override;
 
     const QString &instrument() const { return m_instrument; }
-    State state() const;
-    int attempts() const { return m_attempts; }
-    int listeners() const { return m_listeners; }
-    // The wait before the next attempt as the back-off chose it (before any scaling), when one is set.
-    std::optional<int> retryDelayMs() const;
+    int attempts() const { return int(StreamPipe::attempts()); }
 
     // Whether background reads are allowed in the present lifecycle state: closing without a retry
     // when they stop, connecting at once when they start again.
     void setAllowed(bool allowed);
-    void dispose();
 
 Q_SIGNALS:
     void tick(const dez::ChartPriceTick &tick);
-    // The next attempt comes after this wait (as the back-off chose it, before any scaling).
-    void waiting(int delayMs);
-    void ended();
     void disposedFor(const QString &instrument);
 
 private:
-    friend class ChartPriceWatch;
-    void addListener();
-    void removeListener();
+    QCoro::Task<bool> openConnection() override;
+    void keepConnection() override;
+    void discardConnection() override;
+    void dropConnection() override;
+    bool connectionInUse() const override { return bool(m_socket); }
+    void disposing() override;
 
-    QCoro::Task<> connectNow();
-    void listen(QWebSocket *socket, int generation);
-    void keep(std::unique_ptr<QWebSocket> socket);
+    void listen(QWebSocket *socket, qint64 generation);
     void message(const QString &text);
-    void lost();
-    void stop();
-    void retryAfter(int delayMs);
 
     Connect m_connect;
     QString m_instrument;
     ChartPriceTiming m_timing;
     std::unique_ptr<QWebSocket> m_socket;
+    std::unique_ptr<QWebSocket> m_opened;  // open, not yet kept
     QWebSocket *m_pending = nullptr; // opening; its frames wait in m_early until it is kept
     QStringList m_early;
     QTimer m_liveness;
-    RetryTimer m_retry;
-    bool m_disposed = false;
-    bool m_allowed = true;
-    bool m_started = false;
-    bool m_connecting = false;
-    int m_attempts = 0;
-    int m_generation = 0;
     int m_misses = 0;
-    int m_listeners = 0;
 };
 
 // One listener of an instrument's ticks. Destroying it leaves the stream; the last to leave
 // closes the socket.
-class ChartPriceWatch : public QObject {
+class ChartPriceWatch : public StreamWatch {
     Q_OBJECT
 public:
     explicit ChartPriceWatch(ChartPricePipe *pipe);
-    ~ChartPriceWatch() override;
-
-    // The stream ended (its hub was disposed); no tick comes any more.
-    bool ended() const { return !m_pipe; }
 
 Q_SIGNALS:
     void tick(const dez::ChartPriceTick &tick);
-    void finished();
-
-private:
-    QPointer<ChartPricePipe> m_pipe;
 };
 
 // The chart-price pipes of one server client, one per instrument.

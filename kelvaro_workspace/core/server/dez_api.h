@@ -201,4 +201,8 @@ private:
     qint64 m_clockOffsetMs = 0;
 };
 
+// A refusal of a trading send by the server (4xx), which settles it: nothing reached the broker.
+// An account change noticed only after the answer does not: the order may have gone through.
+bool tradingSendRefused(const DezApiError &error);
+
 } // namespace dez

@@ -71,6 +71,11 @@ QCoro::Task<QString> refuseGrant()
 }
 } // namespace
 
+bool tradingSendRefused(const DezApiError &error)
+{
+    return error.status() >= 400 && error.status() <= 499 && error.message() != kChangedReopen;
+}
+
 QCoro::Task<QJsonObject> DezApi::readTrading(std::optional<DezQuery> query)
 {
     QPointer<DezApi> self(this);
@@ -178,10 +183,7 @@ QCoro::Task<QJsonObject> DezApi::postTrading(QJsonObject body)
             self->dropPendingRecord(account);
         throw DezApiError(failure.message(), int(failure.status()));
     } catch (const DezApiError &error) {
-        // A refusal of the server settles the request; an account change seen only here does not:
-        // the order may still have reached the broker of the original account.
-        const bool definite = error.status() >= 400 && error.status() <= 499 && error.message() != kChangedReopen;
-        if (self && sending && definite)
+        if (self && sending && tradingSendRefused(error))
             self->dropPendingRecord(account);
         throw;
     }

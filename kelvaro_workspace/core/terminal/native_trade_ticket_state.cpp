@@ -61,10 +61,12 @@ bool openStatus(const QJsonValue &status)
     return text == u"submitted" || text == u"checking" || text == u"unknown";
 }
 
-// The sentence of a failure the ticket shows, and whether it was a refused session.
+// The sentence of a failure the ticket shows, whether it was a refused session, and whether the
+// server refused a send outright (so nothing reached the broker).
 struct Caught {
     QString text;
     bool signedOut = false;
+    bool sendRefused = false;
 };
 
 Caught caught(std::exception_ptr failure)
@@ -72,11 +74,11 @@ Caught caught(std::exception_ptr failure)
     try {
         std::rethrow_exception(failure);
     } catch (const DezApiError &error) {
-        return Caught{error.sentence(), error.status() == 401};
+        return Caught{error.sentence(), error.status() == 401, tradingSendRefused(error)};
     } catch (const Failure &known) {
-        return Caught{known.sentence(), false};
+        return Caught{known.sentence()};
     } catch (const std::exception &) {
-        return Caught{kUnexpected, false};
+        return Caught{kUnexpected};
     }
 }
 } // namespace
@@ -219,6 +221,13 @@ void NativeTradeTicketState::setSide(const QString &side)
 
 void NativeTradeTicketState::chooseSymbol(const QString &symbol)
 {
+    if (symbol != m_symbol) {
+        // The quote held is the old symbol's: it must not let an order of the new one through.
+        m_receivedAt.reset();
+        m_quoteWatch.reset();
+        m_quoteKey.clear();
+        m_streamConnected = false;
+    }
     m_symbol = symbol;
     fieldChanged();
     startDetached(load());
@@ -312,6 +321,7 @@ QCoro::Task<> NativeTradeTicketState::load(bool background)
     if (!background)
         api()->forgetTradingDenial();
     const QString symbolBefore = m_symbol;
+    const qint64 read = ++m_reads;
     m_loading = true;
     if (!background) {
         m_busy = true;
@@ -331,7 +341,7 @@ QCoro::Task<> NativeTradeTicketState::load(bool background)
                 throw DezApiError(kAccountChanged, 409);
             }
             if (shown()) {
-                apply(answer);
+                apply(answer, read);
                 watchQuotes();
             }
         }
@@ -374,8 +384,9 @@ void NativeTradeTicketState::startPositionAction()
     startDetached(manage(*m_args.position, m_args.action, prepared, m_args.protection));
 }
 
-void NativeTradeTicketState::apply(const QJsonObject &answer)
+void NativeTradeTicketState::apply(const QJsonObject &answer, qint64 read)
 {
+    ++m_applied;
     const QString previousLogin = login();
     const bool sameAccount = !previousLogin.isEmpty() && previousLogin == plainText(answer.value(u"login"))
         && server() == plainText(answer.value(u"server"));
@@ -408,13 +419,41 @@ void NativeTradeTicketState::apply(const QJsonObject &answer)
         else if (symbols.size() == 1)
             m_symbol = symbols.first();
     }
-    m_unresolved = false;
-    for (const QJsonObject &entry : objects(answer.value(u"history"))) {
-        if (openStatus(entry.value(u"status")))
-            m_unresolved = true;
-    }
     m_receivedAt = deviceNow();
     m_error.reset();
+    if (m_openSend) {
+        bool settled = false;
+        for (const QJsonObject &entry : objects(answer.value(u"history"))) {
+            if (plainText(entry.value(u"id")) == *m_openSend)
+                settled = finalTradingStatus(entry.value(u"status"));
+        }
+        if (settled) {
+            m_openSend.reset();
+            m_openSendChecked = false;
+        } else {
+            if (read > m_openSendRead)
+                m_openSendChecked = true;
+            m_error = kNeedsVerification;
+        }
+    }
+    m_unresolved = m_openSend || historyOpen();
+}
+
+bool NativeTradeTicketState::historyOpen() const
+{
+    for (const QJsonObject &entry : objects(m_trading.value(u"history"))) {
+        if (openStatus(entry.value(u"status")))
+            return true;
+    }
+    return false;
+}
+
+void NativeTradeTicketState::lockOutcome(const QString &id)
+{
+    m_openSend = id;
+    m_openSendRead = m_reads;
+    m_openSendChecked = false;
+    m_unresolved = true;
 }
 
 void NativeTradeTicketState::watchQuotes()
@@ -621,7 +660,8 @@ QCoro::Task<QJsonObject> NativeTradeTicketState::postTrading(QJsonObject body)
 
 QCoro::Task<> NativeTradeTicketState::review(QString chosenSide)
 {
-    if (!fresh() || m_busy)
+    // An earlier send whose outcome is open may have reached the broker: nothing goes out meanwhile.
+    if (!fresh() || m_busy || m_unresolved)
         co_return;
     if (m_formCheck && !m_formCheck())
         co_return;
@@ -662,8 +702,9 @@ QCoro::Task<> NativeTradeTicketState::review(QString chosenSide)
     input.insert(QStringLiteral("commission"), typedNumber(m_fields.value(TicketField::commission)).value_or(0));
     input.insert(QStringLiteral("slippage"), qint64(std::llround(typedNumber(m_fields.value(TicketField::slippage)).value_or(0))));
     QJsonObject request{{QStringLiteral("action"), instant ? QStringLiteral("quick") : QStringLiteral("preview")}};
+    const QString requestId = controlRequestId();
     if (own()) {
-        request.insert(QStringLiteral("id"), controlRequestId());
+        request.insert(QStringLiteral("id"), requestId);
         request.insert(QStringLiteral("login"), login());
         request.insert(QStringLiteral("server"), server());
     }
@@ -679,6 +720,8 @@ QCoro::Task<> NativeTradeTicketState::review(QString chosenSide)
         if (!self)
             co_return;
         if (instant) {
+            if (shown())
+                lockOutcome(requestId);
             auto following = followExecution(object(answer.value(u"order")), generation);
             co_await std::move(following);
         } else {
@@ -703,8 +746,15 @@ QCoro::Task<> NativeTradeTicketState::review(QString chosenSide)
             if (!self)
                 co_return;
         }
-        if (shown())
+        if (shown()) {
             m_error = why.text;
+            // A one-tap order that failed on its way may have been placed; only a refusal of the
+            // server says it was not.
+            if (instant && !m_openSend && !why.sendRefused) {
+                lockOutcome(requestId);
+                m_error = kNeedsVerification;
+            }
+        }
     }
     if (shown()) {
         m_busy = false;
@@ -759,12 +809,29 @@ QCoro::Task<> NativeTradeTicketState::followExecution(QJsonObject order, qint64 
         m_error = textValue(object(order.value(u"result")).value(u"message"));
         Q_EMIT changed();
     }
+    // An answer without an order says nothing of what the broker did.
+    if (order.isEmpty()) {
+        if (shown()) {
+            m_unresolved = true;
+            m_error = kNeedsVerification;
+            Q_EMIT changed();
+        }
+        co_return;
+    }
     auto observing = observeOrder(std::move(order), generation);
     const QJsonObject last = co_await std::move(observing);
     if (!self || !shown())
         co_return;
     m_error = textValue(object(last.value(u"result")).value(u"message"));
-    m_unresolved = openStatus(last.value(u"status"));
+    if (finalTradingStatus(last.value(u"status"))) {
+        m_openSend.reset();
+        m_openSendChecked = false;
+        m_unresolved = false;
+    } else {
+        m_unresolved = true;
+        if (!openStatus(last.value(u"status")))
+            m_error = kNeedsVerification;
+    }
     Q_EMIT changed();
 }
 
@@ -816,6 +883,7 @@ QCoro::Task<> NativeTradeTicketState::submit(QJsonObject plan)
         co_return;
     }
     m_busy = true;
+    lockOutcome(id);
     Q_EMIT changed();
     m_clock.emplace();
     std::exception_ptr failure;
@@ -845,6 +913,8 @@ QCoro::Task<> NativeTradeTicketState::submit(QJsonObject plan)
                 co_return;
         }
         if (shown()) {
+            if (!m_openSend)
+                lockOutcome(id);
             m_unresolved = true;
             m_error = kNeedsVerification;
             m_reviewed = QJsonObject();
@@ -854,6 +924,32 @@ QCoro::Task<> NativeTradeTicketState::submit(QJsonObject plan)
         m_busy = false;
         Q_EMIT changed();
     }
+}
+
+QCoro::Task<> NativeTradeTicketState::dismissOutcome()
+{
+    if (!canDismissOutcome())
+        co_return;
+    const QString id = *m_openSend;
+    QPointer<NativeTradeTicketState> self(this);
+    const qint64 appliedBefore = m_applied;
+    auto reading = load();
+    co_await std::move(reading);
+    // Read back meanwhile, or the read failed and its sentence is shown.
+    if (!self || !shown() || m_openSend != id || m_applied == appliedBefore)
+        co_return;
+    auto asking = m_confirm(QStringLiteral("Unlock this ticket?"),
+                            QStringLiteral("Dez has not read back the result of your last order on account #") + login()
+                                + QStringLiteral(". Check MT5 for that order or position first: sending again may open a second one."),
+                            QStringLiteral("Unlock ticket"));
+    const bool confirmed = co_await std::move(asking);
+    if (!self || !confirmed || !shown() || m_openSend != id || m_busy)
+        co_return;
+    m_openSend.reset();
+    m_openSendChecked = false;
+    m_unresolved = historyOpen();
+    m_error.reset();
+    Q_EMIT changed();
 }
 
 QCoro::Task<> NativeTradeTicketState::oneTap()

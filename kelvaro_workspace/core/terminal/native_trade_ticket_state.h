@@ -88,7 +88,7 @@ public:
     static const QString kAccountChanged;  // an answer for another account than the ticket's
     static const QString kNoStop;          // no usable stop for a review
     static const QString kReviewExpired;   // a pending preview that did not become one, or a lapsed review
-    static const QString kNeedsVerification; // a failed submit
+    static const QString kNeedsVerification; // a send whose outcome has not been read back
     static const QString kQuoteNotFresh;   // the quote went stale while the confirmation was open
     static const QString kBookUnavailable; // the book is not ready and the answer says not why
 
@@ -174,6 +174,13 @@ public:
     QCoro::Task<QJsonObject> observeOrder(QJsonObject order, qint64 generation);
     QCoro::Task<> followExecution(QJsonObject order, qint64 generation);
     QCoro::Task<> submit(QJsonObject plan);
+    // A send whose outcome is not known keeps the ticket locked until a read shows its result. The
+    // member may end the lock only after a read since the send came back without that result:
+    // the dismissal reads once more and asks for confirmation first.
+    bool outcomeOpen() const { return m_openSend.has_value(); }
+    bool outcomeChecked() const { return m_openSend && m_openSendChecked; }
+    bool canDismissOutcome() const { return m_openSend && m_openSendChecked && !m_busy && !m_loading; }
+    QCoro::Task<> dismissOutcome();
     QCoro::Task<> oneTap();
     QCoro::Task<> access();
 
@@ -192,7 +199,9 @@ Q_SIGNALS:
 private:
     void fieldChanged();
     void markAccountChange();
-    void apply(const QJsonObject &answer);
+    void apply(const QJsonObject &answer, qint64 read);
+    void lockOutcome(const QString &id);
+    bool historyOpen() const;
     void quoteEvent(const QString &key, const QJsonObject &event);
     void displayTick();
     void startPositionAction();
@@ -223,6 +232,11 @@ private:
     bool m_busy = false;
     bool m_loading = false;
     bool m_unresolved = false;
+    std::optional<QString> m_openSend; // the id of the send whose outcome is not known
+    qint64 m_openSendRead = 0;         // reads started before the lock say nothing of it
+    bool m_openSendChecked = false;    // a later read came back without its result
+    qint64 m_reads = 0;
+    qint64 m_applied = 0;
     bool m_protectionOpen = false;
     QHash<QString, QString> m_amountBySizing;
     std::optional<QString> m_error;

@@ -81,6 +81,15 @@ struct TicketFixture {
         return ticket.get();
     }
 
+    // A quick-form ticket of an account with one-tap trading on.
+    NativeTradeTicketState *openOneTap()
+    {
+        routes.accounts[kAccount].manual.insert(QStringLiteral("instantEnabled"), true);
+        NativeTradeTicketArgs args;
+        args.quick = true;
+        return open(args);
+    }
+
     QList<QJsonObject> posted(const QString &action = {}) const
     {
         QList<QJsonObject> bodies;
@@ -452,20 +461,116 @@ private Q_SLOTS:
         QVERIFY(!t->busy());
     }
 
-    void failedSubmitIsNeverRetriedAndStaysOpen()
+    void failedSendStaysLockedUntilItsResultIsRead_data()
     {
+        QTest::addColumn<bool>("oneTap");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<bool>("placed"); // the order reached the broker all the same
+        for (const bool oneTap : {true, false}) {
+            const char *kind = oneTap ? "one-tap" : "submit";
+            QTest::addRow("%s, gateway failed before the desk", kind) << oneTap << "gateway" << false;
+            QTest::addRow("%s, answer lost after the fill", kind) << oneTap << "lost" << true;
+            QTest::addRow("%s, answer without an order", kind) << oneTap << "no order" << false;
+        }
+    }
+    void failedSendStaysLockedUntilItsResultIsRead()
+    {
+        QFETCH(bool, oneTap);
+        QFETCH(QString, failure);
+        QFETCH(bool, placed);
         TicketFixture f;
-        auto *t = f.open();
-        t->setText(TicketField::stop, QStringLiteral("1990"));
-        f.reviewed();
-        f.store.server.routeOnce(kPost, kTrading, DoubleReply::json(QJsonObject{}, 502));
-        runTask(t->submit(t->reviewed().value(u"plan").toObject()));
+        f.routes.accounts[kAccount].manual.insert(QStringLiteral("instantEnabled"), oneTap);
+        NativeTradeTicketArgs args;
+        args.quick = oneTap;
+        auto *t = f.open(args);
+        if (!oneTap) {
+            t->setText(TicketField::stop, QStringLiteral("1990"));
+            f.reviewed();
+        }
+        if (failure == u"gateway")
+            f.store.server.routeOnce(kPost, kTrading, DoubleReply::json(QJsonObject{}, 502));
+        else if (failure == u"lost")
+            f.routes.lostSendAnswers = 1;
+        else
+            f.store.server.routeOnce(kPost, kTrading, DoubleReply::json(QJsonObject{{QStringLiteral("ok"), true}}));
+        const QJsonObject plan = t->reviewed().value(u"plan").toObject();
+        runTask(oneTap ? t->review(QStringLiteral("buy")) : t->submit(plan));
         QCOMPARE(t->error(), NativeTradeTicketState::kNeedsVerification);
         QVERIFY(t->unresolved());
-        QCOMPARE(f.posted(QStringLiteral("submit")).size(), 1);
-        // A later read without an open broker request settles it.
+        QVERIFY(!t->busy());
+        // The demo desk has no command channel to refuse a second send: the ticket itself holds it.
+        const int sent = f.posted().size();
+        runTask(t->review(QStringLiteral("buy")));
+        QCOMPARE(f.posted().size(), sent);
+        QCOMPARE(f.posted(oneTap ? QStringLiteral("quick") : QStringLiteral("submit")).size(), 1);
+        // A read that shows the order settles it; one that does not leaves the ticket locked.
         runTask(t->load());
+        QCOMPARE(t->unresolved(), !placed);
+        QCOMPARE(t->outcomeChecked(), !placed);
+        QCOMPARE(t->trading().value(u"positions").toArray().size(), placed ? 1 : 0);
+    }
+
+    void lockEndsByTheMemberOnlyAfterAFreshRead()
+    {
+        TicketFixture f;
+        auto *t = f.openOneTap();
+        f.store.server.routeOnce(kPost, kTrading, DoubleReply::json(QJsonObject{}, 502));
+        runTask(t->review(QStringLiteral("buy")));
+        QVERIFY(t->outcomeOpen());
+        QVERIFY(!t->canDismissOutcome()); // nothing was read since the send
+        runTask(t->dismissOutcome());
+        QVERIFY(f.asked.isEmpty());
+        runTask(t->load());
+        QVERIFY(t->canDismissOutcome());
+        f.confirm = false;
+        const int reads = f.reads();
+        runTask(t->dismissOutcome());
+        QCOMPARE(f.reads(), reads + 1); // reads once more before asking
+        QCOMPARE(f.asked.size(), 1);
+        QCOMPARE(f.asked.first().title, QStringLiteral("Unlock this ticket?"));
+        QCOMPARE(f.asked.first().button, QStringLiteral("Unlock ticket"));
+        QVERIFY(t->unresolved());
+        f.confirm = true;
+        runTask(t->dismissOutcome());
         QVERIFY(!t->unresolved());
+        QVERIFY(t->error() == std::nullopt);
+        runTask(t->review(QStringLiteral("buy")));
+        QCOMPARE(f.posted(QStringLiteral("quick")).size(), 2);
+        QVERIFY(!t->unresolved());
+    }
+
+    void oneTapRefusedByTheServerLeavesTheTicketOpen()
+    {
+        TicketFixture f;
+        auto *t = f.openOneTap();
+        f.store.server.routeOnce(
+            kPost, kTrading, DoubleReply::json(QJsonObject{{QStringLiteral("error"), QStringLiteral("Market closed")}}, 422));
+        runTask(t->review(QStringLiteral("buy")));
+        QCOMPARE(t->error(), QStringLiteral("Market closed"));
+        QVERIFY(!t->unresolved());
+        QVERIFY(!t->outcomeOpen());
+    }
+
+    void anotherSymbolStopsTheOldQuoteAtOnce()
+    {
+        TicketFixture f;
+        f.routes.symbols = {QStringLiteral("XAUUSD"), QStringLiteral("XAUUSDm")};
+        auto *t = f.openOneTap();
+        QVERIFY(t->fresh());
+        f.store.server.routeOnce(kGet, kTrading, DoubleReply::json(f.routes.tradingAnswer(kAccount, QString())).held());
+        RunningTask background(t->load(true));
+        QVERIFY(spinUntil([&] { return f.store.server.heldCount() == 1; }));
+        t->chooseSymbol(QStringLiteral("XAUUSDm")); // its own read waits for the one in flight
+        QVERIFY(!t->fresh());
+        QVERIFY(t->quoteKey().isEmpty());
+        runTask(t->review(QStringLiteral("buy")));
+        QVERIFY(f.posted().isEmpty());
+        f.store.server.releaseAll();
+        QVERIFY(background.finish());
+        QVERIFY(!t->fresh()); // the old symbol's answer is dropped
+        runTask(t->load());
+        QVERIFY(t->fresh());
+        QCOMPARE(t->trading().value(u"quote").toObject().value(u"symbol").toString(), QStringLiteral("XAUUSDm"));
     }
 
     void submitChecksAgainAfterTheDialog_data()

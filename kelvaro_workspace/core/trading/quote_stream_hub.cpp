@@ -160,14 +160,12 @@ std::optional<TradingStreamFrame> readTradingStreamFrame(const QString &text, co
 
 QuotePipe::QuotePipe(Opener opener, GrantReader grantReader, QuoteStreamKey key, QuoteStreamTiming timing,
                      QuoteHubKind kind, QObject *parent)
-    : QObject(parent)
+    : StreamPipe(StreamBackoff{4, kLongestWaitMs, 500}, timing.reopenMs, timing.waitScale, timing.random, true, parent)
     , m_opener(std::move(opener))
     , m_grantReader(std::move(grantReader))
     , m_key(std::move(key))
     , m_timing(std::move(timing))
     , m_kind(kind)
-    , m_retry([this] { startDetached(connectNow()); }, // connectNow handles every failure itself
-              m_timing.waitScale, m_timing.random)
 {
     m_ping.setInterval(m_timing.pingMs);
     connect(&m_ping, &QTimer::timeout, this, &QuotePipe::pingTick);
@@ -175,27 +173,8 @@ QuotePipe::QuotePipe(Opener opener, GrantReader grantReader, QuoteStreamKey key,
 
 QuotePipe::~QuotePipe()
 {
+    closeWithoutWaiting(std::move(m_opened));
     closeWithoutWaiting(std::move(m_connection));
-}
-
-QuotePipe::State QuotePipe::state() const
-{
-    if (m_disposed)
-        return State::disposed;
-    if (m_connection)
-        return State::connected;
-    if (m_connecting)
-        return State::connecting;
-    if (m_retry.isActive())
-        return State::waiting;
-    if (m_started && !m_allowed)
-        return State::paused;
-    return State::idle;
-}
-
-std::optional<int> QuotePipe::retryDelayMs() const
-{
-    return m_retry.delayMs();
 }
 
 QDateTime QuotePipe::correctedNow() const
@@ -203,49 +182,27 @@ QDateTime QuotePipe::correctedNow() const
     return m_kind == QuoteHubKind::terminal ? DezClock::now() : DezTime::now();
 }
 
-void QuotePipe::addListener()
+void QuotePipe::started()
 {
-    ++m_listeners;
-    if (m_listeners != 1 || m_started || m_disposed)
-        return;
-    m_started = true;
     connect(&AppLifecycle::instance(), &AppLifecycle::changed, this, &QuotePipe::lifecycleChanged);
-    startDetached(connectNow()); // connectNow handles every failure itself
-}
-
-void QuotePipe::removeListener()
-{
-    if (m_listeners > 0 && --m_listeners == 0)
-        dispose();
 }
 
 void QuotePipe::lifecycleChanged(AppLifecycleState state)
 {
-    if (m_disposed)
+    if (disposed())
         return;
     if (m_kind == QuoteHubKind::terminal) {
-        m_allowed = state == AppLifecycleState::resumed;
-    } else {
-        const bool allowed = workspaceReadsAllowed(state);
-        if (allowed == m_allowed)
-            return;
-        m_allowed = allowed;
+        allow(state == AppLifecycleState::resumed);
+        return;
     }
-    if (m_allowed)
-        startDetached(connectNow());
-    else
-        stop(); // no retry until the lifecycle allows the pipe again
+    const bool allowed = workspaceReadsAllowed(state);
+    if (allowed != this->allowed())
+        allow(allowed);
 }
 
-QCoro::Task<> QuotePipe::connectNow()
+QCoro::Task<bool> QuotePipe::openConnection()
 {
-    if (m_disposed || !m_allowed || m_connecting || m_connection)
-        co_return;
-    m_retry.stop();
-    m_connecting = true;
-    const qint64 epoch = m_generation;
     QPointer<QuotePipe> self(this);
-
     QuoteConnectionHandle connection;
     try {
         auto opening = m_opener(m_key.instrument, m_key.symbol);
@@ -256,41 +213,33 @@ QCoro::Task<> QuotePipe::connectNow()
     }
     if (!self) {
         closeWithoutWaiting(std::move(connection));
-        co_return;
+        co_return false;
     }
-    if (!connection) {
-        if (epoch == m_generation && !m_disposed)
-            lost();
-    } else if (m_disposed || !m_allowed || epoch != m_generation) {
-        connection->disconnect();
-        auto closing = closeQuoteConnection(std::move(connection));
-        co_await std::move(closing);
-        if (!self)
-            co_return;
-    } else {
-        keep(std::move(connection));
-    }
-    m_connecting = false;
-    if (!m_disposed && m_allowed && !m_connection && !m_retry.isActive())
-        retryAfter(m_timing.reopenMs);
+    m_opened = std::move(connection);
+    co_return bool(m_opened);
 }
 
-void QuotePipe::keep(QuoteConnectionHandle connection)
+void QuotePipe::discardConnection()
 {
-    m_connection = std::move(connection);
+    closeWithoutWaiting(std::move(m_opened));
+}
+
+void QuotePipe::keepConnection()
+{
+    m_connection = std::move(m_opened);
     m_sequence = 0;
     m_renewalDue = deviceNow().addMSecs(m_timing.renewEveryMs);
     m_live = false;
     m_lastQuoteMs.reset();
-    const qint64 epoch = m_generation;
+    const qint64 epoch = generation();
     QuoteConnection *c = m_connection.get();
     // Callbacks of an earlier connection change nothing once a stop has raised the generation.
     connect(c, &QuoteConnection::textReceived, this, [this, c, epoch](const QString &text) {
-        if (epoch == m_generation && m_connection.get() == c)
+        if (epoch == generation() && m_connection.get() == c)
             receive(text, epoch);
     });
     connect(c, &QuoteConnection::ended, this, [this, c, epoch] {
-        if (epoch == m_generation && m_connection.get() == c)
+        if (epoch == generation() && m_connection.get() == c)
             lost();
     });
     m_ping.start();
@@ -304,7 +253,7 @@ void QuotePipe::giveState(bool connected)
 
 void QuotePipe::receive(const QString &text, qint64 epoch)
 {
-    if (m_disposed || text.size() > kLongestTradingFrame)
+    if (disposed() || text.size() > kLongestTradingFrame)
         return;
     // Short frames are decoded at once; long ones on a worker, so that a frame with hundreds of
     // positions costs the UI thread only its checks. Frames keep their order either way.
@@ -323,13 +272,13 @@ QCoro::Task<> QuotePipe::drain()
     QPointer<QuotePipe> self(this);
     while (!m_inbox.isEmpty()) {
         const Inbound next = m_inbox.takeFirst();
-        if (next.epoch != m_generation)
+        if (next.epoch != generation())
             continue; // a frame of an earlier connection
         QFuture<DecodedTradingFrame> decoding = QtConcurrent::run(decodeFrame, next.text, true);
         co_await decoding;
         if (!self)
             co_return;
-        if (next.epoch == m_generation && !m_disposed)
+        if (next.epoch == generation() && !disposed())
             handleDecoded(decoding.result());
         if (!self)
             co_return;
@@ -339,15 +288,15 @@ QCoro::Task<> QuotePipe::drain()
 
 void QuotePipe::handleDecoded(const DecodedTradingFrame &decoded)
 {
-    if (m_disposed || decoded.map.isEmpty() || !m_connection)
+    if (disposed() || decoded.map.isEmpty() || !m_connection)
         return;
     std::optional<TradingStreamFrame> accepted = checkFrame(decoded.map, m_key, m_sequence);
     if (!accepted)
         return;
-    const qint64 epoch = m_generation;
+    const qint64 epoch = generation();
     m_sequence = accepted->sequence;
     m_connection->send(ackText(accepted->sequence)); // a failed send shows as the end of the socket
-    m_attempts = 0;
+    resetAttempts();
     if (accepted->execution) {
         if (m_kind == QuoteHubKind::workspace)
             m_lastExecution = accepted->map;
@@ -362,7 +311,7 @@ void QuotePipe::handleDecoded(const DecodedTradingFrame &decoded)
     if (!m_live) {
         m_live = true;
         giveState(true);
-        if (epoch != m_generation || m_disposed)
+        if (epoch != generation() || disposed())
             return; // a watcher stopped the pipe
     }
     if (decoded.converted)
@@ -372,15 +321,15 @@ void QuotePipe::handleDecoded(const DecodedTradingFrame &decoded)
 
 void QuotePipe::pingTick()
 {
-    const qint64 epoch = m_generation;
+    const qint64 epoch = generation();
     if (!m_lastQuoteMs || (correctedNow().toMSecsSinceEpoch() - *m_lastQuoteMs) / 1000 > kStaleSeconds) {
         m_live = false;
         giveState(false);
-        if (epoch != m_generation || m_disposed)
+        if (epoch != generation() || disposed())
             return;
     }
     if (!m_connection || !m_connection->send(kPing)) {
-        if (epoch == m_generation)
+        if (epoch == generation())
             lost();
         return;
     }
@@ -401,7 +350,7 @@ QCoro::Task<> QuotePipe::renew(qint64 epoch)
         const QString grant = co_await std::move(reading);
         if (!self)
             co_return;
-        if (epoch == m_generation && m_connection && m_connection.get() == connection) {
+        if (epoch == generation() && m_connection && m_connection.get() == connection) {
             if (m_connection->send(QStringLiteral(R"({"type":"renew","grant":)") + jsonString(grant) + u'}'))
                 m_renewalDue = deviceNow().addMSecs(m_timing.renewEveryMs);
             else
@@ -417,66 +366,27 @@ QCoro::Task<> QuotePipe::renew(qint64 epoch)
     m_renewing = false;
 }
 
-void QuotePipe::lost()
+void QuotePipe::dropConnection()
 {
-    if (m_disposed)
-        return;
-    stop();
-    if (!m_allowed || m_disposed)
-        return;
-    const qint64 n = m_attempts++;
-    const int wait = RetryTimer::backoffMs(n, 4, kLongestWaitMs);
-    retryAfter(wait + m_retry.spread(500));
-}
-
-void QuotePipe::stop()
-{
-    ++m_generation;
     m_inbox.clear();
     m_ping.stop();
-    m_retry.stop();
     closeWithoutWaiting(std::move(m_connection));
-    if (!m_disposed)
+    if (!disposed())
         giveState(false);
 }
 
-void QuotePipe::retryAfter(int delayMs)
+void QuotePipe::disposing()
 {
-    m_retry.after(delayMs);
-    Q_EMIT waiting(delayMs);
-}
-
-void QuotePipe::dispose()
-{
-    if (m_disposed)
-        return;
-    m_disposed = true;
-    stop();
     disconnect(&AppLifecycle::instance(), nullptr, this, nullptr);
     Q_EMIT disposedFor(this);
-    Q_EMIT ended();
-    deleteLater(); // it may be inside one of its own callbacks
 }
 
 QuoteWatch::QuoteWatch(QuotePipe *pipe)
-    : m_pipe(pipe)
+    : StreamWatch(pipe)
 {
-    if (!pipe)
-        return;
-    connect(pipe, &QuotePipe::frame, this, &QuoteWatch::frame);
-    connect(pipe, &QuotePipe::ended, this, [this] {
-        m_pipe.clear();
-        Q_EMIT finished();
-    });
-    pipe->addListener();
-}
-
-QuoteWatch::~QuoteWatch()
-{
-    if (m_pipe) {
-        m_pipe->disconnect(this);
-        m_pipe->removeListener();
-    }
+    if (pipe)
+        connect(pipe, &QuotePipe::frame, this, &QuoteWatch::frame);
+    join();
 }
 
 TradingQuoteHub::TradingQuoteHub(Opener opener, GrantReader grantReader, QuoteStreamTiming timing, QuoteHubKind kind,

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "kelvaro_workspace/core/base/retry_timer.h"
-#include "kelvaro_workspace/core/trading/app_lifecycle.h"
+#include "kelvaro_workspace/core/server/stream_pipe.h"
 #include "kelvaro_workspace/core/server/web_socket_handle.h"
+#include "kelvaro_workspace/core/trading/app_lifecycle.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -105,47 +105,39 @@ enum class QuoteHubKind {
 // One socket of the trading stream for one login, server, instrument and symbol, shared by
 // every watcher of those four values: open from its first watcher to its last, acknowledging
 // each accepted frame, pinging, renewing its grant and reopening with capped back-off.
-class QuotePipe : public QObject {
+class QuotePipe : public StreamPipe {
     Q_OBJECT
 public:
     using Opener = std::function<QCoro::Task<QuoteConnectionHandle>(QString instrument, QString symbol)>;
     using GrantReader = std::function<QCoro::Task<QString>(QString instrument, QString symbol)>;
-    enum class State { idle, connecting, connected, waiting, paused, disposed };
 
     QuotePipe(Opener opener, GrantReader grantReader, QuoteStreamKey key, QuoteStreamTiming timing, QuoteHubKind kind,
               QObject *parent = nullptr);
     ~QuotePipe() override;
 
     const QuoteStreamKey &key() const { return m_key; }
-    State state() const;
     bool live() const { return m_live; }
-    qint64 attempts() const { return m_attempts; }
     qint64 sequence() const { return m_sequence; }
-    int listeners() const { return m_listeners; }
     const std::optional<QJsonObject> &lastExecution() const { return m_lastExecution; }
-    // The wait before the next attempt as the back-off chose it (before any scaling), while one is set.
-    std::optional<int> retryDelayMs() const;
     const std::optional<QDateTime> &renewalDue() const { return m_renewalDue; }
 
     // The pipe's one lifecycle observer operation.
     void lifecycleChanged(AppLifecycleState state);
-    void dispose();
 
 Q_SIGNALS:
     // An accepted frame or a state map {"type":"stream","connected":...}; one map for all watchers.
     void frame(const QJsonObject &map);
-    // The next attempt comes after this wait (as the back-off chose it).
-    void waiting(int delayMs);
-    void ended();
     void disposedFor(dez::QuotePipe *pipe);
 
 private:
-    friend class QuoteWatch;
-    void addListener();
-    void removeListener();
+    QCoro::Task<bool> openConnection() override;
+    void keepConnection() override;
+    void discardConnection() override;
+    void dropConnection() override;
+    bool connectionInUse() const override { return bool(m_connection); }
+    void started() override;
+    void disposing() override;
 
-    QCoro::Task<> connectNow();
-    void keep(QuoteConnectionHandle connection);
     struct Inbound {
         QString text;
         qint64 epoch = 0;
@@ -155,9 +147,6 @@ private:
     void handleDecoded(const DecodedTradingFrame &decoded);
     void pingTick();
     QCoro::Task<> renew(qint64 epoch);
-    void lost();
-    void stop();
-    void retryAfter(int delayMs);
     void giveState(bool connected);
     QDateTime correctedNow() const;
 
@@ -173,38 +162,23 @@ private:
     QList<Inbound> m_inbox; // frames waiting for their turn to be decoded
     bool m_draining = false;
     QuoteConnectionHandle m_connection;
+    QuoteConnectionHandle m_opened; // open, not yet kept
     QTimer m_ping;
-    RetryTimer m_retry;
-    bool m_disposed = false;
-    bool m_allowed = true;
-    bool m_started = false;
-    bool m_connecting = false;
-    qint64 m_attempts = 0;
-    qint64 m_generation = 0;
     std::optional<qint64> m_lastQuoteMs;
     bool m_live = false;
-    int m_listeners = 0;
 };
 
 // One watcher of a pipe. Destroying it leaves the stream; the last to leave closes the socket.
-class QuoteWatch : public QObject {
+class QuoteWatch : public StreamWatch {
     Q_OBJECT
 public:
     // Without a pipe the stream has already ended.
     explicit QuoteWatch(QuotePipe *pipe);
-    ~QuoteWatch() override;
-
-    // The stream ended (the hub was disposed); nothing comes any more.
-    bool ended() const { return !m_pipe; }
 
 Q_SIGNALS:
     // An accepted frame or a state map; the map is shared by every watcher: read it, never keep
     // a reference into it.
     void frame(const QJsonObject &map);
-    void finished();
-
-private:
-    QPointer<QuotePipe> m_pipe;
 };
 
 // The quote and execution pipes of one server client, one per watched login, server,

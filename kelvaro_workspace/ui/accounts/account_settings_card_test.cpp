@@ -3,7 +3,7 @@
 #include "testing/test_main.h"
 
 #include "kelvaro_workspace/ui/accounts/account_tab.h"
-#include "kelvaro_workspace/ui/kit/dez_assets.h"
+#include "kelvaro_workspace/ui/kit/dez_fonts.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "kelvaro_workspace/ui/calendar/day_review_dialog.h"
 
-#include "kelvaro_workspace/ui/kit/dez_assets.h"
+#include "kelvaro_workspace/ui/kit/dez_fonts.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/trade_tile.h"
 #include "testing/recording_painter.h"

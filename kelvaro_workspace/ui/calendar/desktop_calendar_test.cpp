@@ -1,7 +1,7 @@
 #include "kelvaro_workspace/ui/calendar/desktop_calendar.h"
 
 #include "kelvaro_workspace/ui/calendar/day_review_dialog.h"
-#include "kelvaro_workspace/ui/kit/dez_assets.h"
+#include "kelvaro_workspace/ui/kit/dez_fonts.h"
 #include "testing/routes/store_routes.h"
 #include "testing/test_main.h"
 

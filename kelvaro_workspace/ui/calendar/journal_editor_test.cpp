@@ -1,6 +1,6 @@
 #include "kelvaro_workspace/ui/calendar/journal_editor.h"
 
-#include "kelvaro_workspace/ui/kit/dez_assets.h"
+#include "kelvaro_workspace/ui/kit/dez_fonts.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
 #include "platform/image_picker.h"
 #include "testing/routes/journal_routes.h"

@@ -1,7 +1,7 @@
 #include "kelvaro_workspace/ui/calendar/journal_page.h"
 
 #include "kelvaro_workspace/ui/calendar/journal_editor.h"
-#include "kelvaro_workspace/ui/kit/dez_assets.h"
+#include "kelvaro_workspace/ui/kit/dez_fonts.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "testing/routes/journal_routes.h"
 #include "testing/routes/store_routes.h"

@@ -1,6 +1,6 @@
 #include "kelvaro_workspace/ui/kit/dez_workspace_scaffold.h"
 
-#include "kelvaro_workspace/ui/kit/dez_assets.h"
+#include "kelvaro_workspace/core/base/dez_assets.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"

@@ -1,5 +1,5 @@
 #include "kelvaro_workspace/ui/kit/desktop_layout_kit.h"
-#include "kelvaro_workspace/ui/kit/dez_assets.h"
+#include "kelvaro_workspace/ui/kit/dez_fonts.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"

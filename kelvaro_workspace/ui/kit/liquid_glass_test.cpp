@@ -2,7 +2,7 @@
 
 #include "testing/test_main.h"
 
-#include "kelvaro_workspace/ui/kit/dez_assets.h"
+#include "kelvaro_workspace/ui/kit/dez_fonts.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/floating_dez_navigation.h"
 #include "kelvaro_workspace/ui/kit/kit_store.h"

@@ -1,6 +1,6 @@
 #include "kelvaro_workspace/ui/pages/kelvaro_originals.h"
 
-#include "kelvaro_workspace/ui/kit/dez_assets.h"
+#include "kelvaro_workspace/ui/kit/dez_fonts.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
 #include "testing/routes/store_routes.h"

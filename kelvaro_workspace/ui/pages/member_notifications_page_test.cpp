@@ -1,7 +1,7 @@
 #include "kelvaro_workspace/ui/pages/member_notifications_page.h"
 
 #include "kelvaro_workspace/core/social/member_activity.h"
-#include "kelvaro_workspace/ui/kit/dez_assets.h"
+#include "kelvaro_workspace/ui/kit/dez_fonts.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/pull_refresh.h"
 #include "testing/routes/activity_routes.h"

@@ -2,7 +2,7 @@
 
 #include "testing/test_main.h"
 
-#include "kelvaro_workspace/ui/kit/dez_assets.h"
+#include "kelvaro_workspace/ui/kit/dez_fonts.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "kelvaro_workspace/ui/shop/payment_return_page.h"
 
-#include "kelvaro_workspace/ui/kit/dez_assets.h"
+#include "kelvaro_workspace/ui/kit/dez_fonts.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "testing/routes/khqr_routes.h"
 #include "testing/routes/store_routes.h"

@@ -1,7 +1,7 @@
 #include "kelvaro_workspace/ui/social/account_deletion_page.h"
 
 #include "kelvaro_workspace/core/base/failure.h"
-#include "kelvaro_workspace/ui/kit/dez_assets.h"
+#include "kelvaro_workspace/ui/kit/dez_fonts.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "testing/routes/account_deletion_routes.h"
 #include "testing/routes/store_routes.h"

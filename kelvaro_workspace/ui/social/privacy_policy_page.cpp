@@ -1,7 +1,7 @@
 #include "kelvaro_workspace/ui/social/privacy_policy_page.h"
 
 #include "kelvaro_workspace/core/base/detached.h"
-#include "kelvaro_workspace/ui/kit/dez_assets.h"
+#include "kelvaro_workspace/core/base/dez_assets.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/resource_view.h"

@@ -13,7 +13,7 @@
 #include "kelvaro_workspace/ui/kit/number_texts.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/terminal/position_dialog.h"
-#include "kelvaro_workspace/ui/terminal/ticket_checks.h"
+#include "kelvaro_workspace/core/terminal/ticket_checks.h"
 #include "kelvaro_workspace/ui/terminal/trading_panels.h"
 #include "kelvaro_workspace/ui/tools/confirm_action.h"
 
@@ -272,6 +272,7 @@ QString NativeTradeTicket::signature() const
         {QStringLiteral("busy"), s.busy()},
         {QStringLiteral("loading"), s.loading()},
         {QStringLiteral("unresolved"), s.unresolved()},
+        {QStringLiteral("outcomeChecked"), s.outcomeChecked()},
         {QStringLiteral("quick"), s.quick()},
         {QStringLiteral("sizing"), s.sizing()},
         {QStringLiteral("side"), s.side()},
@@ -441,6 +442,17 @@ QPushButton *NativeTradeTicket::confirmButton(const QString &prefix, const QJson
     confirm->setEnabled(!m_state->busy() && !m_state->unresolved() && left >= 1);
     connect(confirm, &QPushButton::clicked, this, [this, plan] { startDetached(m_state->submit(plan)); });
     return confirm;
+}
+
+QPushButton *NativeTradeTicket::unlockButton()
+{
+    // Offered once a read since the send came back without its result.
+    if (!m_state->outcomeChecked())
+        return nullptr;
+    QPushButton *unlock = makeButton(QStringLiteral("I checked MT5"), QStringLiteral("ticket-unlock"), QStringLiteral("text"));
+    unlock->setEnabled(m_state->canDismissOutcome());
+    connect(unlock, &QPushButton::clicked, this, [this] { startDetached(m_state->dismissOutcome()); });
+    return unlock;
 }
 
 QPushButton *NativeTradeTicket::cancelReviewButton()
@@ -732,6 +744,8 @@ QWidget *NativeTradeTicket::buildBook()
         else if (isTrue(s.manual(), QStringLiteral("enabled")))
             why = QStringLiteral("Refreshing the broker connection…");
         c->addWidget(line(why, TextRole::bodySmall, QStringLiteral("book-blocked")));
+        if (QPushButton *unlock = unlockButton())
+            c->addWidget(unlock, 0, Qt::AlignLeft);
     }
     if (!s.reviewed().isEmpty()) {
         const QJsonObject input = object(s.reviewed().value(u"input"));
@@ -936,12 +950,14 @@ QWidget *NativeTradeTicket::buildCompact()
         QPushButton *check = makeButton(QStringLiteral("Check saved result"), QStringLiteral("ticket-check-saved"), QStringLiteral("text"));
         check->setEnabled(!s.busy());
         connect(check, &QPushButton::clicked, this, [this] { startDetached(m_state->load()); });
-        c->addWidget(new GlassCard(box({line(QStringLiteral("Checking the saved broker result"), TextRole::titleSmall),
-                                        line(QStringLiteral("An earlier request is awaiting its result. Do not resubmit it. Dez keeps "
-                                                            "its identity while reconnecting."),
-                                             TextRole::bodySmall),
-                                        check},
-                                       6)));
+        QList<QWidget *> parts{line(QStringLiteral("Checking the saved broker result"), TextRole::titleSmall),
+                               line(QStringLiteral("An earlier request is awaiting its result. Do not resubmit it. Dez keeps "
+                                                   "its identity while reconnecting."),
+                                    TextRole::bodySmall),
+                               check};
+        if (QPushButton *unlock = unlockButton())
+            parts.append(unlock);
+        c->addWidget(new GlassCard(box(parts, 6)));
     }
     // 13. Error.
     if (s.error())
@@ -1183,6 +1199,8 @@ QWidget *NativeTradeTicket::buildFull()
     refreshButton->setEnabled(!s.busy());
     connect(refreshButton, &QPushButton::clicked, this, [this] { startDetached(m_state->load()); });
     c->addWidget(refreshButton, 0, Qt::AlignLeft);
+    if (QPushButton *unlock = unlockButton())
+        c->addWidget(unlock, 0, Qt::AlignLeft);
     const bool canSend = !s.busy() && !s.unresolved() && s.fresh() && !s.symbol().isEmpty();
     if (quick) {
         c->addWidget(line(isTrue(manual, QStringLiteral("instantEnabled"))

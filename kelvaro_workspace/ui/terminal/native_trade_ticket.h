@@ -68,6 +68,8 @@ private:
     // The review's buttons: confirm sends the reviewed plan while its seconds last.
     QPushButton *confirmButton(const QString &prefix, const QJsonObject &plan);
     QPushButton *cancelReviewButton();
+    // Ends the lock of a send whose result was not read back, after the member checked MT5.
+    QPushButton *unlockButton();
     QWidget *fieldBox(TicketField field, const QString &label, const QString &help = {});
     QWidget *positionTable(const QList<QJsonObject> &positions, bool canManage);
     QWidget *section(const QString &name, QWidget *title, QList<QWidget *> rows);

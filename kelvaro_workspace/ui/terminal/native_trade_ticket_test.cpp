@@ -2,7 +2,7 @@
 
 #include "kelvaro_workspace/core/base/dez_time.h"
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
-#include "kelvaro_workspace/ui/kit/dez_assets.h"
+#include "kelvaro_workspace/ui/kit/dez_fonts.h"
 #include "kelvaro_workspace/ui/kit/dez_expansion_tile.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
@@ -265,6 +265,31 @@ private Q_SLOTS:
         QTRY_VERIFY(!ticket->button(QStringLiteral("ticket-buy"))->isEnabled());
         QVERIFY(ticket->shownTexts().contains(QStringLiteral("Manual trading is paused for this account. Resume it to continue.")));
         QVERIFY(ticket->button(QStringLiteral("ticket-access"))->isEnabled());
+    }
+
+    void failedOneTapLocksBuyAndSellUntilTheMemberUnlocks()
+    {
+        TicketView x;
+        x.routes.accounts[kAccount].manual.insert(QStringLiteral("instantEnabled"), true);
+        NativeTradeTicketArgs args;
+        args.quick = true;
+        NativeTradeTicket *ticket = x.open(args, 600);
+        QVERIFY(ticket->button(QStringLiteral("ticket-buy"))->isEnabled());
+        x.store.server.routeOnce(QStringLiteral("POST"), kTrading, DoubleReply::json(QJsonObject{}, 502));
+        ticket->button(QStringLiteral("ticket-buy"))->click();
+        QTRY_VERIFY(ticket->button(QStringLiteral("ticket-check-saved")) && !ticket->state()->busy());
+        QVERIFY(!ticket->button(QStringLiteral("ticket-buy"))->isEnabled());
+        QVERIFY(!ticket->button(QStringLiteral("ticket-sell"))->isEnabled());
+        QVERIFY(!ticket->button(QStringLiteral("ticket-unlock"))); // offered only after a read
+        ticket->button(QStringLiteral("ticket-check-saved"))->click();
+        QTRY_VERIFY(ticket->button(QStringLiteral("ticket-unlock")) && ticket->button(QStringLiteral("ticket-unlock"))->isEnabled());
+        QVERIFY(!ticket->button(QStringLiteral("ticket-buy"))->isEnabled());
+        ticket->button(QStringLiteral("ticket-unlock"))->click();
+        QDialog *asked = nullptr;
+        QTRY_VERIFY((asked = ticket->findChild<QDialog *>(QStringLiteral("confirmAction"))) && asked->isVisible());
+        asked->findChild<QPushButton *>(QStringLiteral("confirmButton"))->click();
+        QTRY_VERIFY(ticket->button(QStringLiteral("ticket-buy")) && ticket->button(QStringLiteral("ticket-buy"))->isEnabled());
+        QVERIFY(!ticket->button(QStringLiteral("ticket-check-saved")));
     }
 
     void pendingOrdersOpenOverTheTicketAndReadItAgain()

@@ -2,7 +2,7 @@
 
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
-#include "kelvaro_workspace/ui/terminal/ticket_checks.h"
+#include "kelvaro_workspace/core/terminal/ticket_checks.h"
 
 #include <QComboBox>
 #include <QCoroSignal>

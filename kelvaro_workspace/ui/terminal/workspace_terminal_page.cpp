@@ -20,6 +20,7 @@
 #include "kelvaro_workspace/ui/native_chart/native_chart_candidate.h"
 #include "kelvaro_workspace/ui/pages/read_view_skeleton.h"
 #include "kelvaro_workspace/ui/research/custom_dez_pane.h"
+#include "kelvaro_workspace/ui/shell/workspace_host.h"
 
 #include <QJsonArray>
 #include <QHBoxLayout>
@@ -31,6 +32,18 @@
 #include <QVBoxLayout>
 
 namespace dez {
+
+namespace {
+// The member activity of the hosted workspace around a view; none outside one.
+MemberActivity *memberActivityInScope(const QWidget *view)
+{
+    for (const QWidget *at = view; at; at = at->parentWidget()) {
+        if (const auto *host = qobject_cast<const RaduvideWorkspace *>(at))
+            return host->activity();
+    }
+    return nullptr;
+}
+} // namespace
 
 const QString TerminalPage::kNoChart = QStringLiteral("This part of Kelvaro Dez is not available yet.");
 const QString TerminalPage::kCachedView = QStringLiteral("Saved chart \u00B7 updating\u2026");

@@ -4,7 +4,7 @@
 #include "kelvaro_workspace/core/native_chart/candidate/native_chart_candidate_controller.h"
 #include "kelvaro_workspace/core/native_chart/candidate/native_chart_candidate_params.h"
 #include "kelvaro_workspace/core/native_chart/model/chart_identity.h"
-#include "kelvaro_workspace/ui/terminal/terminal_page_state.h"
+#include "kelvaro_workspace/core/terminal/workspace_terminal_page_state.h"
 
 #include <QJsonObject>
 #include <QList>

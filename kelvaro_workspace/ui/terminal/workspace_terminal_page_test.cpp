@@ -6,11 +6,14 @@
 #include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/native_chart/native_chart_candidate.h"
 #include "kelvaro_workspace/ui/research/custom_dez_pane.h"
+#include "kelvaro_workspace/ui/shell/workspace_host.h"
 
+#include "testing/routes/account_routes.h"
 #include "testing/routes/company_chart_routes.h"
 #include "testing/routes/document_routes.h"
 #include "testing/routes/store_routes.h"
 #include "testing/routes/workspace_chart_routes.h"
+#include "testing/routes/workspace_host_routes.h"
 #include "testing/test_main.h"
 
 #include <QJsonArray>
@@ -24,6 +27,11 @@ using namespace dez::testing;
 namespace {
 
 const QString kChart = QStringLiteral("/api/mobile/chart");
+
+QCoro::Task<std::shared_ptr<DezStore>> giveStore(std::shared_ptr<DezStore> store)
+{
+    co_return store;
+}
 
 // A store over the chart and document routes whose chart answers carry the maker's output, as
 // the demo's do.
@@ -161,6 +169,28 @@ private Q_SLOTS:
         QVERIFY(!held->isVisible());
         x.page->notice()->closeButton()->click();
         QVERIFY(!x.page->notice()->isVisible());
+    }
+
+    void aPageInsideTheWorkspaceAnnouncesThroughItsActivity()
+    {
+        Page x;
+        x.f.signIn(QStringLiteral("acc-1"));
+        AccountRoutes accounts(x.f.server, QStringLiteral("m1"));
+        accounts.addAccount("acc-1", "5100231", "KelvaroMarkets-Live");
+        WorkspaceHostRoutes views(x.f.server, accounts);
+        std::shared_ptr<DezStore> store(x.f.store.get(), [](DezStore *) {});
+        RaduvideWorkspaceInputs inputs;
+        inputs.memberId = QStringLiteral("m1");
+        inputs.account = HostedAccount{"acc-1", "5100231", "KelvaroMarkets-Live"};
+        inputs.accounts = {*inputs.account};
+        inputs.actionAllowed = [] { return true; };
+        inputs.storeFor = [store] { return giveStore(store); };
+        RaduvideWorkspace host(inputs);
+        QTRY_VERIFY(host.activity());
+        host.show();
+        auto *page = new TerminalPage(x.f.store.get(), std::nullopt, true, host.shell());
+        page->show();
+        QTRY_COMPARE(page->state().alerts().activity(), host.activity());
     }
 };
 

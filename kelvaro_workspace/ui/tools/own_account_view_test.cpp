@@ -1,7 +1,7 @@
 #include "kelvaro_workspace/ui/tools/own_account_view.h"
 
 #include "kelvaro_workspace/ui/accounts/account_tab.h"
-#include "kelvaro_workspace/ui/kit/dez_assets.h"
+#include "kelvaro_workspace/ui/kit/dez_fonts.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "testing/routes/store_routes.h"
 #include "testing/run_task.h"

@@ -1,5 +1,5 @@
 // Takes the picture of the kit page for docs/screens (run by scripts/screens, offscreen).
-#include "kelvaro_workspace/ui/kit/dez_assets.h"
+#include "kelvaro_workspace/ui/kit/dez_fonts.h"
 #include "kelvaro_workspace/ui/kit/screens/kit_screen_page.h"
 
 #include <QApplication>

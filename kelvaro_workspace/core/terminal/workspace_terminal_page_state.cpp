@@ -1,4 +1,4 @@
-#include "kelvaro_workspace/ui/terminal/terminal_page_state.h"
+#include "kelvaro_workspace/core/terminal/workspace_terminal_page_state.h"
 
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
@@ -10,7 +10,6 @@
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
 
 #include <QJsonArray>
-#include <QWidget>
 
 #include <algorithm>
 
@@ -73,10 +72,6 @@ void TerminalPageState::shown()
         return;
     m_shown = true;
     m_visibleBars = 100;
-    // The screen that owns the state sits inside the hosted workspace, whose activity shows the
-    // alert toasts.
-    if (!m_alerts.activity())
-        m_alerts.setActivity(memberActivityInScope(qobject_cast<QWidget *>(parent())));
     if (nativeIdentity())
         m_indicatorLabels = false;
     if (!m_observing) {

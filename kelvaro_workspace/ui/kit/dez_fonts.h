@@ -1,7 +1,5 @@
 #pragma once
 
-#include "kelvaro_workspace/core/base/dez_assets.h"
-
 #include <QStringList>
 
 namespace dez {

@@ -1,4 +1,4 @@
-#include "kelvaro_workspace/ui/terminal/chart_alert_announcer.h"
+#include "kelvaro_workspace/core/terminal/chart_alert_announcer.h"
 
 #include "kelvaro_workspace/core/base/json_readers.h"
 #include "kelvaro_workspace/core/social/member_activity.h"

@@ -1,4 +1,4 @@
-#include "kelvaro_workspace/ui/terminal/terminal_chart_keys.h"
+#include "kelvaro_workspace/core/terminal/terminal_chart_keys.h"
 
 #include "kelvaro_workspace/core/base/json_readers.h"
 #include "kelvaro_workspace/core/native_chart/model/chart_failures.h"

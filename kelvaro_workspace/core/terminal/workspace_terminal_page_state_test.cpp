@@ -1,4 +1,4 @@
-#include "kelvaro_workspace/ui/terminal/terminal_page_state.h"
+#include "kelvaro_workspace/core/terminal/workspace_terminal_page_state.h"
 
 #include "kelvaro_workspace/core/chart_data/chart_history.h"
 #include "kelvaro_workspace/core/shop/membership_texts.h"
@@ -8,13 +8,11 @@
 
 #include "testing/counting_sound_player.h"
 #include "testing/fake_clock.h"
-#include "kelvaro_workspace/ui/shell/workspace_host.h"
 
 #include "testing/routes/account_routes.h"
 #include "testing/routes/document_routes.h"
 #include "testing/routes/store_routes.h"
 #include "testing/routes/workspace_chart_routes.h"
-#include "testing/routes/workspace_host_routes.h"
 #include "testing/run_task.h"
 #include "testing/test_main.h"
 
@@ -414,29 +412,7 @@ private Q_SLOTS:
         setDezSoundPlayer({});
         setDezSoundsOn(true);
     }
-
-    void aPageInsideTheWorkspaceAnnouncesThroughItsActivity()
-    {
-        Page x;
-        AccountRoutes accounts(x.f.server, QStringLiteral("m1"));
-        accounts.addAccount("acc-1", "5100231", "KelvaroMarkets-Live");
-        WorkspaceHostRoutes views(x.f.server, accounts);
-        std::shared_ptr<DezStore> store(x.f.store.get(), [](DezStore *) {});
-        RaduvideWorkspaceInputs inputs;
-        inputs.memberId = QStringLiteral("m1");
-        inputs.account = HostedAccount{"acc-1", "5100231", "KelvaroMarkets-Live"};
-        inputs.accounts = {*inputs.account};
-        inputs.actionAllowed = [] { return true; };
-        inputs.storeFor = [store] { return giveStore(store); };
-        RaduvideWorkspace host(inputs);
-        QTRY_VERIFY(host.activity());
-        auto *screen = new QWidget(host.shell());
-        auto *state = new TerminalPageState(x.f.store.get(), std::nullopt, true, screen);
-        state->shown();
-        QCOMPARE(state->alerts().activity(), host.activity());
-        state->close();
-    }
 };
 
-DEZ_TEST_MAIN(TerminalPageStateTest)
-#include "terminal_page_state_test.moc"
+DEZ_TEST_GUILESS_MAIN(TerminalPageStateTest)
+#include "workspace_terminal_page_state_test.moc"

@@ -6,8 +6,8 @@
 #include "kelvaro_workspace/core/native_chart/model/layout_repository.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/core/store/lifecycle_gates.h"
-#include "kelvaro_workspace/ui/terminal/chart_alert_announcer.h"
-#include "kelvaro_workspace/ui/terminal/terminal_chart_keys.h"
+#include "kelvaro_workspace/core/terminal/chart_alert_announcer.h"
+#include "kelvaro_workspace/core/terminal/terminal_chart_keys.h"
 
 #include <QCoroTask>
 #include <QDateTime>

@@ -1,4 +1,6 @@
-#include "kelvaro_workspace/ui/kit/dez_assets.h"
+#include "kelvaro_workspace/ui/kit/dez_fonts.h"
+
+#include "kelvaro_workspace/core/base/dez_assets.h"
 
 #include <QFontDatabase>
 

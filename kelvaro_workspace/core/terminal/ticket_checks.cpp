@@ -1,4 +1,4 @@
-#include "kelvaro_workspace/ui/terminal/ticket_checks.h"
+#include "kelvaro_workspace/core/terminal/ticket_checks.h"
 
 #include "kelvaro_workspace/core/base/json_readers.h"
 

@@ -13,16 +13,10 @@
 #include <functional>
 #include <memory>
 
-class QWidget;
-
 namespace dez {
 
 class DezStore;
 class MemberActivity;
-
-// The workspace's member activity around a view: the one its hosted workspace made, or none
-// outside a hosted workspace.
-MemberActivity *memberActivityInScope(const QWidget *view);
 
 // A screen's brief notice at the bottom: the key names it, the text may hold line breaks; a new
 // notice hides the one on show.

@@ -1,14 +1,12 @@
-#include "kelvaro_workspace/ui/terminal/chart_alert_announcer.h"
+#include "kelvaro_workspace/core/terminal/chart_alert_announcer.h"
 
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
 #include "kelvaro_workspace/core/social/member_activity.h"
 #include "kelvaro_workspace/core/sound/dez_sound.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
-#include "kelvaro_workspace/ui/shell/workspace_host.h"
 
 #include <QHash>
-#include <QWidget>
 
 namespace dez {
 
@@ -20,15 +18,6 @@ const QString kWorkspace = QStringLiteral("workspace");
 void heavyHapticPulse() {}
 
 } // namespace
-
-MemberActivity *memberActivityInScope(const QWidget *view)
-{
-    for (const QWidget *at = view; at; at = at->parentWidget()) {
-        if (const auto *host = qobject_cast<const RaduvideWorkspace *>(at))
-            return host->activity();
-    }
-    return nullptr;
-}
 
 QString chartAlertRuleId(const QJsonValue &id)
 {

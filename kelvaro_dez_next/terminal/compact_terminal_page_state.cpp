@@ -1,4 +1,4 @@
-#include "kelvaro_dez_next/terminal/terminal_page_state.h"
+#include "kelvaro_dez_next/terminal/compact_terminal_page_state.h"
 
 #include "kelvaro_dez_next/accounts/account_readers.h"
 #include "kelvaro_dez_next/auth/auth_failure.h"
@@ -800,4 +800,4 @@ void TerminalPageState::setStudySettings(const QString &key, QJsonObject setting
 
 } // namespace dez::terminal
 
-#include "moc_terminal_page_state.cpp"
+#include "moc_compact_terminal_page_state.cpp"
