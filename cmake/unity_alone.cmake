@@ -40,12 +40,15 @@ set(DEZ_UNITY_ALONE
     kelvaro_workspace/core/updates/update_feed.cpp
     kelvaro_workspace/ui/accounts/account_tab.cpp
     kelvaro_workspace/ui/bots/bot_workspace.cpp
+    kelvaro_workspace/ui/calendar/calendar_alert_settings.cpp
     kelvaro_workspace/ui/calendar/day_review_dialog.cpp
     kelvaro_workspace/ui/calendar/journal_editor.cpp
+    kelvaro_workspace/ui/calendar/smart_calendar_page.cpp
     kelvaro_workspace/ui/pages/native_page.cpp
     kelvaro_workspace/ui/research/strategy_rule_editor.cpp
     kelvaro_workspace/ui/terminal/terminal_page_state.cpp
     platform/single_instance.cpp
+    testing/routes/smart_calendar_routes.cpp
     testing/routes/ticket_routes.cpp
     testing/routes/tressane_routes.cpp
     testing/routes/workspace_chart_routes.cpp

@@ -11,6 +11,7 @@
 #include "kelvaro_workspace/core/bots/selected_trading_account.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/ui/bots/bot_workspace.h"
+#include "kelvaro_workspace/ui/calendar/smart_calendar_page.h"
 #include "kelvaro_workspace/ui/pages/kelvaro_originals.h"
 #include "kelvaro_workspace/ui/pages/native_page.h"
 #include "kelvaro_workspace/ui/tools/workspace_router.h"
@@ -55,6 +56,12 @@ void installWorkspaceScreens()
     setNativePageParts(std::move(parts));
     setWorkspaceScreenBuilder(WorkspaceScreen::assistant, [](const WorkspaceScreenRequest &request) -> QWidget * {
         return new DezAssistantPage(request.store, false);
+    });
+    // Pushed as a page of its own, with its own app bar.
+    setWorkspaceScreenBuilder(WorkspaceScreen::smartCalendar, [](const WorkspaceScreenRequest &request) -> QWidget * {
+        if (!request.store)
+            return nullptr;
+        return new SmartCalendarPage(request.store, false);
     });
     setWorkspaceScreenBuilder(WorkspaceScreen::appUpdates, [](const WorkspaceScreenRequest &) -> QWidget * {
         return new AppUpdatesPage(false);

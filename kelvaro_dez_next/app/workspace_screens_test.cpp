@@ -12,6 +12,9 @@
 #include "testing/temp_folders.h"
 #include "testing/test_main.h"
 
+#include "kelvaro_workspace/ui/calendar/smart_calendar_page.h"
+#include "testing/routes/smart_calendar_routes.h"
+
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
@@ -57,6 +60,32 @@ private Q_SLOTS:
         QCOMPARE(stack->depth(), 2);
         stack->pop();
         QTest::qWait(1);
+    }
+
+    void theSmartCalendarIsPushedWithItsOwnTitleBar()
+    {
+        TempFolders folders;
+        StoreFixture s;
+        SmartCalendarRoutes calendar(s.server);
+        calendar.setAnswer(demoSmartCalendar(QDateTime::currentMSecsSinceEpoch()));
+        s.signIn(QStringLiteral("a1"));
+        installWorkspaceScreens();
+        QWidget window;
+        auto *stack = new DezPageStack(&window);
+        auto *root = new QWidget;
+        stack->setRoot(root);
+        stack->resize(1000, 900);
+        window.resize(1000, 900);
+        window.show();
+        startDetached(openWorkspace(root, s.store.get(), QStringLiteral("Smart Calendar"), QStringLiteral("/app/smart-calendar")));
+        QCOMPARE(stack->depth(), 2);
+        auto *page = qobject_cast<SmartCalendarPage *>(stack->topPage());
+        QVERIFY(page);
+        QCOMPARE(page->findChild<DezText *>(QStringLiteral("workspace-app-bar-title"))->text(), QStringLiteral("Smart Calendar"));
+        QVERIFY(spinUntil([&] { return s.sent(SmartCalendarPage::kPath) == 1; }));
+        QTest::mouseClick(page->findChild<QToolButton *>(QStringLiteral("workspace-app-bar-back")), Qt::LeftButton);
+        QTest::qWait(1);
+        QCOMPARE(stack->depth(), 1);
     }
 };
 

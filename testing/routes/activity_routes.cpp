@@ -89,7 +89,8 @@ QList<QJsonObject> demoActivityItems(qint64 nowMillis)
     return {
         item("demo-bot-start", "success", "bots", "Bot started", "Tavio Quick Scalp is running on 5100231.", 120000, 0),
         item("demo-connection", "warning", "connection", "Connection restored", "MT5 reconnected after a short break.", 3600000, 0),
-        item("demo-news", "success", "news_reminders", "USD news in 15 minutes", "Core retail sales are released at 19:30.", 7200000, 2),
+        item("demo-news", "success", "news_reminders", "USD news in 15 minutes", "Core retail sales are released at 19:30.", 7200000, 2,
+             "/app/smart-calendar?event=usd-retail"),
         item("demo-originals", "success", "account", "Kelvaro originals",
              "Kelvaro Concept and Velmora Order Flow X are ready for your charts.", 86400000, 2, "/app/custom-dez"),
     };

@@ -11,6 +11,7 @@
 #include "testing/routes/journal_routes.h"
 #include "testing/routes/khqr_routes.h"
 #include "testing/routes/setup_routes.h"
+#include "testing/routes/smart_calendar_routes.h"
 #include "testing/routes/terminal_page_routes.h"
 #include "testing/routes/terminal_routes.h"
 #include "testing/routes/ticket_routes.h"
@@ -63,6 +64,7 @@ void addDemoRoutes(ServerDouble &server)
     addJournalDemo(server, frontDoor->accounts.accounts.isEmpty() ? QString()
                                                                   : frontDoor->accounts.accounts.constFirst().value(u"id").toString());
     addBotsDemo(server, frontDoor->accounts, terminal.symbols);
+    addSmartCalendarDemo(server);
 }
 
 } // namespace dez::testing

@@ -130,6 +130,11 @@ MemberActivity::MemberActivity(DezStore *store, QObject *parent)
     sessionChanged();
 }
 
+DezStore *MemberActivity::store() const
+{
+    return m_store;
+}
+
 MemberActivity::~MemberActivity()
 {
     dispose();

@@ -41,6 +41,8 @@ public:
     explicit MemberActivity(DezStore *store, QObject *parent = nullptr);
     ~MemberActivity() override;
 
+    // The workspace store it belongs to.
+    DezStore *store() const;
     const QList<QJsonObject> &items() const { return m_items; }
     int unread() const { return m_unread; }
     bool enabled() const { return m_enabled; }

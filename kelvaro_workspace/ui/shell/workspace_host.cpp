@@ -1,5 +1,6 @@
 #include "kelvaro_workspace/ui/shell/workspace_host.h"
 
+#include "kelvaro_workspace/ui/calendar/smart_calendar_page.h"
 #include "kelvaro_workspace/ui/pages/member_notifications_page.h"
 
 #include "kelvaro_workspace/core/base/detached.h"
@@ -103,6 +104,15 @@ QCoro::Task<> replacementReview(QPointer<RaduvideWorkspace> host, QString accoun
     if (!host)
         throw StateError(RaduvideWorkspace::kReopenReview);
     co_await host->reviewReplacementBot(std::move(accountId));
+}
+
+// The release a news alert links to: the "event" query of the calendar's path.
+std::optional<QString> smartCalendarEvent(const QString &path)
+{
+    const QUrlQuery query(QUrl(path).query());
+    if (!query.hasQueryItem(QStringLiteral("event")))
+        return std::nullopt;
+    return query.queryItemValue(QStringLiteral("event"), QUrl::FullyDecoded);
 }
 
 QWidget *sentencePage(const QString &text)
@@ -399,6 +409,8 @@ QWidget *RaduvideWorkspace::hostPage(QWidget *context, const QString &path)
     }
     if (part == u"/app/notifications" && m_activity)
         return new MemberNotificationsPage(m_activity, m_store.get());
+    if (part == u"/app/smart-calendar" && m_store)
+        return new SmartCalendarPage(m_store.get(), true, smartCalendarEvent(path));
     return dezShellPlainPage(dezShellExtraTitle(part));
 }
 

@@ -12,6 +12,10 @@
 #include "kelvaro_workspace/ui/chat/chat_header_button.h"
 #include "kelvaro_workspace/ui/chat/chat_scope.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
+#include "kelvaro_workspace/ui/calendar/calendar_alert_settings.h"
+#include "kelvaro_workspace/ui/calendar/smart_calendar_page.h"
+#include "testing/routes/activity_routes.h"
+#include "testing/routes/smart_calendar_routes.h"
 #include "testing/routes/account_routes.h"
 #include "testing/routes/chat_routes.h"
 #include "testing/routes/document_routes.h"
@@ -22,6 +26,7 @@
 #include "testing/test_main.h"
 
 #include <QJsonArray>
+#include <QCheckBox>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
@@ -135,6 +140,7 @@ private Q_SLOTS:
     void aPaymentReturnOpensOncePerInvoiceAtATime();
     void thePaymentPageOpensItsPathThroughTheAccountHome();
     void theHostBuildsOnlyItsOwnPages();
+    void theSmartCalendarOpensInTheShellWithTheMembersAlertSwitches();
     void pathsWithoutAScreenOfTheirOwnAreToolsPages();
     void theReplacementReviewRunsOnItsOwnStoreAndReleasesIt();
     void theReplacementReviewRefusesAnotherAccountOrMember();
@@ -367,6 +373,33 @@ void WorkspaceHostTest::theHostBuildsOnlyItsOwnPages()
     host->shell()->select(2);
     host->shell()->openDesktop(QStringLiteral("My Account"), QStringLiteral("/app/account"));
     QCOMPARE(asked, (QStringList{QStringLiteral("/app/smart-calendar?event=e7"), QStringLiteral("/app/account")}));
+}
+
+void WorkspaceHostTest::theSmartCalendarOpensInTheShellWithTheMembersAlertSwitches()
+{
+    Host x;
+    SmartCalendarRoutes calendar(x.fixture.server);
+    calendar.setAnswer(demoSmartCalendar(QDateTime::currentMSecsSinceEpoch()));
+    addActivityRoutes(x.fixture.server, {});
+    auto *host = x.open();
+    QTRY_COMPARE(host->shown(), RaduvideWorkspace::Shown::shell);
+    host->shell()->openDesktop(QStringLiteral("Smart Calendar"), QStringLiteral("/app/smart-calendar?event=usd-claims"));
+    auto *page = host->findChild<SmartCalendarPage *>();
+    QVERIFY(page);
+    QCOMPARE(page->store(), x.leased.get());
+    QTRY_VERIFY(page->content()->findChild<QWidget *>(QStringLiteral("calendar-focus-title")));
+    page->content()->findChild<QPushButton *>(QStringLiteral("calendar-alerts"))->click();
+    QVERIFY(page->alertRoute());
+    auto *settings = page->alertRoute()->findChild<CalendarAlertSettings *>();
+    QTRY_VERIFY(settings->alertSwitch(QStringLiteral("news_reminders"))->isEnabled());
+    QVERIFY(settings->alertSwitch(QStringLiteral("news_reminders"))->isChecked());
+    settings->alertSwitch(QStringLiteral("news_reminders"))->click();
+    QTRY_COMPARE(x.fixture.server.count(QStringLiteral("PATCH"), QStringLiteral("/api/activity/preferences")), 1);
+    QCOMPARE(x.fixture.server.requests(QStringLiteral("/api/activity/preferences")).constLast().json(),
+             (QJsonObject{{QStringLiteral("news_reminders"), false}}));
+    QTRY_COMPARE(settings->status(), QStringLiteral("Saved across your devices."));
+    QVERIFY(!settings->alertSwitch(QStringLiteral("news_reminders"))->isChecked());
+    QVERIFY(settings->alertSwitch(QStringLiteral("news_analysis"))->isChecked());
 }
 
 void WorkspaceHostTest::pathsWithoutAScreenOfTheirOwnAreToolsPages()

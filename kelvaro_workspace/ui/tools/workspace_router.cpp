@@ -33,7 +33,18 @@ QString pathComponent(const QString &path)
     return QUrl(path).path();
 }
 
-// The title bar the router puts over screens that bring none.
+QWidget *buildScreen(const WorkspaceScreenRequest &request)
+{
+    const auto builder = builders().value(request.target.screen);
+    // An area that has not handed in its screen yet still gives a page the member can leave.
+    QWidget *screen = builder ? builder(request) : nullptr;
+    if (!screen)
+        screen = new QWidget;
+    return request.target.appBar ? underAppBar(request.target.barTitle, screen) : screen;
+}
+
+} // namespace
+
 QWidget *underAppBar(const QString &title, QWidget *screen)
 {
     auto *page = new QWidget;
@@ -62,18 +73,6 @@ QWidget *underAppBar(const QString &title, QWidget *screen)
     column->addWidget(screen, 1);
     return page;
 }
-
-QWidget *buildScreen(const WorkspaceScreenRequest &request)
-{
-    const auto builder = builders().value(request.target.screen);
-    // An area that has not handed in its screen yet still gives a page the member can leave.
-    QWidget *screen = builder ? builder(request) : nullptr;
-    if (!screen)
-        screen = new QWidget;
-    return request.target.appBar ? underAppBar(request.target.barTitle, screen) : screen;
-}
-
-} // namespace
 
 bool isWorkspacePath(const QString &path)
 {

@@ -32,6 +32,10 @@ struct WorkspaceTarget {
     friend bool operator==(const WorkspaceTarget &, const WorkspaceTarget &) = default;
 };
 
+// The screen under a title bar with a back button that pops the page stack holding it, for
+// screens that bring no title bar of their own.
+QWidget *underAppBar(const QString &title, QWidget *screen);
+
 // Only a workspace path is ever opened: a text that starts with "/app/" and stays there once its
 // dot segments are resolved, with no scheme, host or line break. Paths reach the router from
 // server answers and pushed data.
