@@ -1,5 +1,6 @@
 #include "testing/routes/demo_routes.h"
 
+#include "testing/routes/academy_routes.h"
 #include "testing/routes/account_cards_routes.h"
 #include "testing/routes/account_deletion_routes.h"
 #include "testing/routes/activity_routes.h"
@@ -63,6 +64,7 @@ void addDemoRoutes(ServerDouble &server)
     addJournalDemo(server, frontDoor->accounts.accounts.isEmpty() ? QString()
                                                                   : frontDoor->accounts.accounts.constFirst().value(u"id").toString());
     addBotsDemo(server, frontDoor->accounts, terminal.symbols);
+    addAcademyDemo(server);
 }
 
 } // namespace dez::testing
