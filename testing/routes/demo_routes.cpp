@@ -1,5 +1,6 @@
 #include "testing/routes/demo_routes.h"
 
+#include "testing/routes/academy_routes.h"
 #include "testing/routes/account_cards_routes.h"
 #include "testing/routes/account_deletion_routes.h"
 #include "testing/routes/activity_routes.h"
@@ -65,6 +66,7 @@ void addDemoRoutes(ServerDouble &server)
                                                                   : frontDoor->accounts.accounts.constFirst().value(u"id").toString());
     addBotsDemo(server, frontDoor->accounts, terminal.symbols);
     addSmartCalendarDemo(server);
+    addAcademyDemo(server);
 }
 
 } // namespace dez::testing
