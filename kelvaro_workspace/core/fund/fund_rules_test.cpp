@@ -2,6 +2,7 @@
 
 #include "testing/test_main.h"
 
+#include <QTimeZone>
 #include <QtTest>
 
 #include <limits>
