@@ -7,6 +7,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimerEvent>
@@ -58,6 +59,23 @@ QColor fundResultColor(const QWidget *context, qint64 cents)
     if (cents < 0)
         return dezTone(context, argb(0xFFC3465B));
     return dezThemeOf(context).textColour();
+}
+
+void paintFundBox(QWidget *widget, QColor fill, QColor edge, double radius)
+{
+    QPainter painter(widget);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(edge, 1));
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(widget->rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+}
+
+bool runFundTap(const std::function<void()> &onTap, const QWidget *row, const QMouseEvent *event)
+{
+    if (!onTap || event->button() != Qt::LeftButton || !row->rect().contains(event->position().toPoint()))
+        return false;
+    onTap();
+    return true;
 }
 
 FundEyebrow::FundEyebrow(const QString &text, double size, std::optional<QColor> color, QWidget *parent)
@@ -152,13 +170,8 @@ QMarginsF FundCard::inset() const
 
 void FundCard::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const DezTheme &theme = dezThemeOf(this);
-    painter.setPen(QPen(theme.outlineColour(), 1));
-    painter.setBrush(theme.surface());
-    const double r = radius();
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), r, r);
+    paintFundBox(this, theme.surface(), theme.outlineColour(), radius());
 }
 
 FundLine::FundLine(QWidget *parent)

@@ -11,6 +11,7 @@
 #include <optional>
 #include <utility>
 
+class QMouseEvent;
 class QVBoxLayout;
 
 namespace dez {
@@ -30,6 +31,10 @@ QString fundMoney(qint64 cents, bool signedText = false);
 QString fundRoundMoney(qint64 cents);
 QString fundPaidLabel(const FundPayout &payout);
 QColor fundResultColor(const QWidget *context, qint64 cents);
+// The rounded box every fund surface is drawn as: a fill with a 1 px edge set half a pixel inside.
+void paintFundBox(QWidget *widget, QColor fill, QColor edge, double radius);
+// Runs a row's tap action for a left-button release inside it; false when there is none to run.
+bool runFundTap(const std::function<void()> &onTap, const QWidget *row, const QMouseEvent *event);
 
 // The muted capitals over a figure.
 class FundEyebrow : public QWidget {

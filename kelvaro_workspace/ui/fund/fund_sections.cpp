@@ -65,12 +65,8 @@ void FundSection::paintEvent(QPaintEvent *)
 {
     if (!m_boxed)
         return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const DezTheme &theme = dezThemeOf(this);
-    painter.setPen(QPen(theme.outlineColour(), 1));
-    painter.setBrush(theme.surface());
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    paintFundBox(this, theme.surface(), theme.outlineColour(), 8);
 }
 
 FundRow::FundRow(const QString &title, const QString &subtitle, FundRowOptions options, QWidget *parent)
@@ -115,11 +111,8 @@ FundRow::FundRow(const QString &title, const QString &subtitle, FundRowOptions o
 
 void FundRow::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (m_onTap && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-        m_onTap();
-        return;
-    }
-    QWidget::mouseReleaseEvent(event);
+    if (!runFundTap(m_onTap, this, event))
+        QWidget::mouseReleaseEvent(event);
 }
 
 void FundRow::enterEvent(QEnterEvent *event)
