@@ -200,6 +200,18 @@ void paintHeroGrid(QPainter &painter, QSizeF size, QColor colour)
     painter.restore();
 }
 
+void paintDashedFrame(QPainter &painter, QSizeF size, QColor colour, double radius)
+{
+    painter.save();
+    QPen pen(colour, 1);
+    // Dash lengths are in pen widths, so with a 1 px pen they are pixels.
+    pen.setDashPattern({3, 3});
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(QPointF(0, 0), size).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    painter.restore();
+}
+
 FundHero::FundHero(QWidget *child, bool ended, QWidget *parent)
     : QWidget(parent)
     , m_ended(ended)

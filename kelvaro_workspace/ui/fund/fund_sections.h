@@ -94,6 +94,10 @@ private:
 // The grid of the dark hero: the colour with faint white lines every 46 px.
 void paintHeroGrid(QPainter &painter, QSizeF size, QColor colour);
 
+// The dashed outline of an empty picture: 3 px dashes 3 px apart along a rounded rectangle set
+// half a pixel inside the area.
+void paintDashedFrame(QPainter &painter, QSizeF size, QColor colour, double radius);
+
 // The dark panel at the top of the fund's screens; grey once the contract has ended.
 class FundHero : public QWidget {
     Q_OBJECT

@@ -40,6 +40,23 @@ private Q_SLOTS:
         QCOMPARE(image.pixel(20, 47), 0xFF14296Bu);
     }
 
+    void dashedFrame()
+    {
+        QImage image(60, 30, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        paintDashedFrame(painter, image.size(), Qt::red, 6);
+        painter.end();
+        int drawn = 0;
+        int blank = 0;
+        for (int x = 8; x < 52; ++x)
+            (qAlpha(image.pixel(x, 0)) > 0 ? drawn : blank) += 1;
+        // Half of the straight top edge is dashes, half gaps.
+        QVERIFY(drawn >= 18 && drawn <= 26);
+        QVERIFY(blank >= 18);
+        QCOMPARE(qAlpha(image.pixel(30, 15)), 0);
+    }
+
     void heroFollowsTheTheme()
     {
         QWidget host;
