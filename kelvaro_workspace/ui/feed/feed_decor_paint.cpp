@@ -1,6 +1,10 @@
 #include "kelvaro_workspace/ui/feed/feed_decor_paint.h"
 
 #include "kelvaro_workspace/core/feed/feed_clock.h"
+#include "kelvaro_workspace/ui/kit/blur.h"
+
+#include <QImage>
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -83,6 +87,27 @@ std::optional<double> seenAt(FeedClock *clock)
         return std::nullopt;
     clock->seen();
     return clock->value();
+}
+
+void blurredFill(QPainter &painter, const QPainterPath &shape, QColor colour, double sigma)
+{
+    const QRectF bounds = shape.boundingRect();
+    if (bounds.width() <= 0 || bounds.height() <= 0)
+        return;
+    const double margin = std::ceil(3 * sigma) + 1;
+    const QRectF outer = bounds.adjusted(-margin, -margin, margin, margin);
+    const qreal scale = painter.device() ? painter.device()->devicePixelRatioF() : 1;
+    QImage image((outer.size() * scale).toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    {
+        QPainter fill(&image);
+        fill.setRenderHint(QPainter::Antialiasing);
+        fill.setPen(Qt::NoPen);
+        fill.setBrush(colour);
+        fill.drawPath(shape.translated(-outer.topLeft()));
+    }
+    painter.drawImage(outer.topLeft(), sigma > 0 ? blurImage(image, sigma) : image);
 }
 
 } // namespace dez::decor

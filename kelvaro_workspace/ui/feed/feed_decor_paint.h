@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPainterPath>
 #include <QPen>
 
 #include <array>
@@ -9,6 +10,8 @@
 namespace dez {
 class FeedClock;
 }
+
+class QPainter;
 
 // Timing and paint helpers shared by the frames, tags and skins.
 namespace dez::decor {
@@ -29,5 +32,7 @@ QPen stroke(QColor colour, double width, double opacity = 1);
 double scatter(int i, double base, double spread, double t);
 // Tells the clock that a decoration was just drawn from it and gives its time; none without a clock.
 std::optional<double> seenAt(FeedClock *clock);
+// The shape filled with the colour under a normal blur of that sigma; the blur may spill past it.
+void blurredFill(QPainter &painter, const QPainterPath &shape, QColor colour, double sigma);
 
 } // namespace dez::decor

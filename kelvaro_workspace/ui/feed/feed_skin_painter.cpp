@@ -1,10 +1,8 @@
 #include "kelvaro_workspace/ui/feed/feed_skin_painter.h"
 
 #include "kelvaro_workspace/core/feed/feed_clock.h"
-#include "kelvaro_workspace/ui/kit/blur.h"
 
 #include <QConicalGradient>
-#include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -70,27 +68,6 @@ void edge(QPainter &p, QSizeF size, const QString &effect, const Colours &c, std
     p.setPen(QPen(brush, 2));
     p.setBrush(Qt::NoBrush);
     p.drawPath(rounded(area, radius));
-}
-
-// The rounded rectangle filled under a normal blur; the blurred picture may spill past the area.
-void blurredFill(QPainter &p, const QRectF &rect, double radius, QColor colour, double sigma)
-{
-    if (rect.width() <= 0 || rect.height() <= 0)
-        return;
-    const double margin = std::ceil(3 * sigma) + 1;
-    const QRectF outer = rect.adjusted(-margin, -margin, margin, margin);
-    const qreal scale = p.device() ? p.device()->devicePixelRatioF() : 1;
-    QImage image((outer.size() * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(scale);
-    image.fill(Qt::transparent);
-    {
-        QPainter shape(&image);
-        shape.setRenderHint(QPainter::Antialiasing);
-        shape.setPen(Qt::NoPen);
-        shape.setBrush(colour);
-        shape.drawPath(rounded(rect.translated(-outer.topLeft()), radius));
-    }
-    p.drawImage(outer.topLeft(), sigma > 0 ? blurImage(image, sigma) : image);
 }
 
 } // namespace
@@ -195,7 +172,9 @@ void FeedSkinPainter::paintAt(QPainter &painter, QSizeF size, const QString &eff
             blur = t ? 14 + 8 * b : 18;
             growth = t ? 4 * b - 8 : -7;
         }
-        blurredFill(painter, area.adjusted(-growth, -growth, growth, growth), radius, colors[0], blur / 2);
+        const QRectF glow = area.adjusted(-growth, -growth, growth, growth);
+        if (glow.width() > 0 && glow.height() > 0)
+            blurredFill(painter, rounded(glow, radius), colors[0], blur / 2);
         break;
     }
     }
