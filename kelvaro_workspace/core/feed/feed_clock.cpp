@@ -52,13 +52,14 @@ void FeedClock::dispose()
     disconnect(m_life);
     m_timer.reset();
     m_wanted = false;
+    m_disposed = true;
 }
 
 void FeedClock::check()
 {
     const AppLifecycleState state = AppLifecycle::instance().state();
     const bool front = state == AppLifecycleState::resumed || state == AppLifecycleState::inactive;
-    const bool should = m_wanted && !(m_rests && m_idleTicks > kRestAfter) && front;
+    const bool should = !m_disposed && m_wanted && !(m_rests && m_idleTicks > kRestAfter) && front;
     if (should == running())
         return;
     if (m_inTick && m_timer) {

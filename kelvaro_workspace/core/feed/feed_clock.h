@@ -41,6 +41,7 @@ private:
     bool m_wanted = false;
     int m_idleTicks = 0;
     bool m_inTick = false;
+    bool m_disposed = false;
     std::unique_ptr<QObject> m_timer;
     QMetaObject::Connection m_life;
 };

@@ -90,7 +90,10 @@ private Q_SLOTS:
         clock.dispose();
         QCOMPARE(timers.live(), 0);
         AppLifecycle::instance().notify(AppLifecycleState::resumed);
+        clock.run(true);
+        clock.seen();
         QVERIFY(!clock.running());
+        QCOMPARE(timers.live(), 0);
     }
 };
 

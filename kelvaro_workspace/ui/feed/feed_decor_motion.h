@@ -1,11 +1,11 @@
 #pragma once
 
+#include "kelvaro_workspace/core/feed/feed_clock.h"
+
 #include <QPointer>
 #include <QWidget>
 
 namespace dez {
-
-class FeedClock;
 
 // Whether animation is allowed at this place of the view tree: not when the platform asks for
 // reduced motion, nor inside a part that is not shown (a page that is not on top).

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kelvaro_workspace/core/feed/feed_clock.h"
 #include "kelvaro_workspace/ui/feed/feed_decor_paint.h"
 
 #include <QPointer>
@@ -11,8 +12,6 @@
 class QPainter;
 
 namespace dez {
-
-class FeedClock;
 
 // Draws a picture frame's effect over an area whose centre is the face's centre.
 class FeedFramePainter {

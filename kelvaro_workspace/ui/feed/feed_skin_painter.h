@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kelvaro_workspace/core/feed/feed_clock.h"
 #include "kelvaro_workspace/ui/feed/feed_decor_paint.h"
 
 #include <QPointer>
@@ -12,8 +13,6 @@
 class QPainter;
 
 namespace dez {
-
-class FeedClock;
 
 // The layers of a post skin: a blurred glow behind the card, a glow inside its edge, a border over it.
 enum class FeedSkinPart { around, inside, edge };
