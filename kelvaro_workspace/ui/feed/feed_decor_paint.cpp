@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/core/feed/feed_clock.h"
 #include "kelvaro_workspace/ui/kit/blur.h"
 
+#include <QCache>
 #include <QImage>
 #include <QPainter>
 
@@ -89,25 +90,35 @@ std::optional<double> seenAt(FeedClock *clock)
     return clock->value();
 }
 
-void blurredFill(QPainter &painter, const QPainterPath &shape, QColor colour, double sigma)
+void blurredFill(QPainter &painter, const QRectF &rect, double radius, QColor colour, double sigma)
 {
-    const QRectF bounds = shape.boundingRect();
-    if (bounds.width() <= 0 || bounds.height() <= 0)
+    if (rect.width() <= 0 || rect.height() <= 0)
         return;
+    static QCache<QString, QImage> pictures(48 * 1024 * 1024);
     const double margin = std::ceil(3 * sigma) + 1;
-    const QRectF outer = bounds.adjusted(-margin, -margin, margin, margin);
     const qreal scale = painter.device() ? painter.device()->devicePixelRatioF() : 1;
-    QImage image((outer.size() * scale).toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(scale);
-    image.fill(Qt::transparent);
-    {
-        QPainter fill(&image);
-        fill.setRenderHint(QPainter::Antialiasing);
-        fill.setPen(Qt::NoPen);
-        fill.setBrush(colour);
-        fill.drawPath(shape.translated(-outer.topLeft()));
+    const QString key = QString::asprintf("%.2f %.2f %.2f %08x %.2f %.2f", rect.width(), rect.height(), radius,
+                                          colour.rgba(), sigma, scale);
+    QImage *picture = pictures.object(key);
+    if (!picture) {
+        const QSizeF outer = rect.size() + QSizeF(2 * margin, 2 * margin);
+        QImage image((outer * scale).toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        image.fill(Qt::transparent);
+        {
+            QPainter fill(&image);
+            fill.setRenderHint(QPainter::Antialiasing);
+            fill.setPen(Qt::NoPen);
+            fill.setBrush(colour);
+            fill.drawRoundedRect(QRectF(QPointF(margin, margin), rect.size()), radius, radius);
+        }
+        picture = new QImage(sigma > 0 ? blurImage(image, sigma) : image);
+        const qsizetype cost = picture->sizeInBytes();
+        if (!pictures.insert(key, picture, cost))
+            return; // larger than the whole cache, and already freed by it
+        picture = pictures.object(key);
     }
-    painter.drawImage(outer.topLeft(), sigma > 0 ? blurImage(image, sigma) : image);
+    painter.drawImage(rect.topLeft() - QPointF(margin, margin), *picture);
 }
 
 } // namespace dez::decor

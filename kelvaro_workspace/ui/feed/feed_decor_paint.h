@@ -32,7 +32,9 @@ QPen stroke(QColor colour, double width, double opacity = 1);
 double scatter(int i, double base, double spread, double t);
 // Tells the clock that a decoration was just drawn from it and gives its time; none without a clock.
 std::optional<double> seenAt(FeedClock *clock);
-// The shape filled with the colour under a normal blur of that sigma; the blur may spill past it.
-void blurredFill(QPainter &painter, const QPainterPath &shape, QColor colour, double sigma);
+// The rounded rectangle filled with the colour under a normal blur of that sigma; the blur may spill
+// past it. Blurred pictures are kept by size, corner, colour and sigma: a glow repeats every cycle of
+// its clock, so after one cycle a tick blurs nothing.
+void blurredFill(QPainter &painter, const QRectF &rect, double radius, QColor colour, double sigma);
 
 } // namespace dez::decor

@@ -133,12 +133,13 @@ void FeedDecorTag::paintTag(QPainter &p, const QRectF &area, const QString &effe
         if (b > 0.02) {
             QColor halo = c[0];
             halo.setAlphaF(float(0.75 * b));
-            blurredFill(p, pill(area.adjusted(-b, -b, b, b)), halo, 6 * b);
+            const QRectF grown = area.adjusted(-b, -b, b, b);
+            blurredFill(p, grown, grown.height() / 2, halo, 6 * b);
         }
     } else if (effect == QStringLiteral("flame")) {
         QColor halo = c[0];
         halo.setAlphaF(0.55f);
-        blurredFill(p, pill(area), halo, 5);
+        blurredFill(p, area, area.height() / 2, halo, 5);
     }
 
     // Body.

@@ -174,7 +174,7 @@ void FeedSkinPainter::paintAt(QPainter &painter, QSizeF size, const QString &eff
         }
         const QRectF glow = area.adjusted(-growth, -growth, growth, growth);
         if (glow.width() > 0 && glow.height() > 0)
-            blurredFill(painter, rounded(glow, radius), colors[0], blur / 2);
+            blurredFill(painter, glow, radius, colors[0], blur / 2);
         break;
     }
     }
