@@ -1,0 +1,116 @@
+#include "kelvaro_workspace/ui/feed/feed_decor_skin.h"
+
+#include "kelvaro_workspace/ui/feed/feed_decor_motion.h"
+#include "kelvaro_workspace/ui/feed/feed_skin_painter.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace dez {
+
+namespace {
+constexpr int kGlowRoom = 24;
+
+// One skin layer over its parent's whole area, on the clock only when the layer moves.
+class SkinLayer : public QWidget {
+public:
+    SkinLayer(const FeedLook &look, FeedSkinPart part, bool moves, double radius, QWidget *parent)
+        : QWidget(parent)
+        , m_effect(look.effectAs(FeedDecorKind::skin))
+        , m_colours(look.colors)
+        , m_part(part)
+        , m_radius(radius)
+        , m_binding(new FeedDecorClockBinding(this, moves))
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setGeometry(parent->rect());
+        parent->installEventFilter(this); // fills its parent through every resize
+        connect(m_binding, &FeedDecorClockBinding::tick, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == parentWidget() && event->type() == QEvent::Resize)
+            setGeometry(parentWidget()->rect());
+        return false;
+    }
+    void showEvent(QShowEvent *event) override
+    {
+        QWidget::showEvent(event);
+        if (m_part == FeedSkinPart::edge)
+            raise(); // over every part of the card, also those added after it
+        m_binding->bind();
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        FeedSkinPainter(m_effect, m_colours, m_binding->clock(), m_radius, m_part).paint(painter, size());
+    }
+
+private:
+    QString m_effect;
+    decor::Colours m_colours;
+    FeedSkinPart m_part;
+    double m_radius;
+    FeedDecorClockBinding *m_binding;
+};
+} // namespace
+
+FeedDecorSkin::FeedDecorSkin(std::optional<FeedLook> look, QWidget *card, double radius, QWidget *parent)
+    : QWidget(parent)
+    , m_look(std::move(look))
+    , m_card(card)
+    , m_radius(radius)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (m_card)
+        layout->addWidget(m_card);
+    if (!m_look)
+        return;
+    m_effect = m_look->effectAs(FeedDecorKind::skin);
+    if (m_effect == QStringLiteral("ember") || m_effect == QStringLiteral("neon")) {
+        // Qt clips a widget's painting to its box: the glow behind the card needs room around it.
+        layout->setContentsMargins(kGlowRoom, kGlowRoom, kGlowRoom, kGlowRoom);
+        m_aroundClock = new FeedDecorClockBinding(this, m_effect == QStringLiteral("neon"));
+        connect(m_aroundClock, &FeedDecorClockBinding::tick, this, qOverload<>(&QWidget::update));
+    }
+    const bool edgeMoves = m_effect == QStringLiteral("ember") || m_effect == QStringLiteral("foil");
+    if (m_card)
+        m_edge = new SkinLayer(*m_look, FeedSkinPart::edge, edgeMoves, radius, m_card);
+}
+
+QWidget *FeedDecorSkin::inside(const std::optional<FeedLook> &look, double radius, QWidget *card)
+{
+    if (!look)
+        return nullptr;
+    const QString effect = look->effectAs(FeedDecorKind::skin);
+    if (effect != QStringLiteral("ember") && effect != QStringLiteral("ice"))
+        return nullptr;
+    auto *layer = new SkinLayer(*look, FeedSkinPart::inside, effect == QStringLiteral("ice"), radius, card);
+    layer->lower();
+    return layer;
+}
+
+void FeedDecorSkin::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_aroundClock)
+        m_aroundClock->bind();
+}
+
+void FeedDecorSkin::paintEvent(QPaintEvent *)
+{
+    if (!m_aroundClock || !m_card)
+        return;
+    QPainter painter(this);
+    painter.translate(m_card->geometry().topLeft());
+    FeedSkinPainter(m_effect, m_look->colors, m_aroundClock->clock(), m_radius, FeedSkinPart::around)
+        .paint(painter, m_card->size());
+}
+
+} // namespace dez
+
+#include "moc_feed_decor_skin.cpp"
