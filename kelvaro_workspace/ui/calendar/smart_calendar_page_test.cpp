@@ -3,7 +3,7 @@
 #include "kelvaro_workspace/core/base/dez_time.h"
 #include "kelvaro_workspace/core/shop/membership_texts.h"
 #include "kelvaro_workspace/ui/calendar/calendar_alert_settings.h"
-#include "kelvaro_workspace/ui/kit/dez_assets.h"
+#include "kelvaro_workspace/ui/kit/dez_fonts.h"
 #include "kelvaro_workspace/ui/kit/dez_expansion_tile.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/metric_grid.h"

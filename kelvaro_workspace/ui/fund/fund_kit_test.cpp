@@ -1,7 +1,7 @@
 #include "kelvaro_workspace/ui/fund/fund_kit.h"
 
 #include "kelvaro_workspace/core/fund/fund_records.h"
-#include "kelvaro_workspace/ui/kit/dez_assets.h"
+#include "kelvaro_workspace/ui/kit/dez_fonts.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
