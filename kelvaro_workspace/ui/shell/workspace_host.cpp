@@ -34,6 +34,15 @@
 
 namespace dez {
 
+MemberActivity *memberActivityInScope(const QWidget *view)
+{
+    for (const QWidget *at = view; at; at = at->parentWidget()) {
+        if (const auto *host = qobject_cast<const RaduvideWorkspace *>(at))
+            return host->activity();
+    }
+    return nullptr;
+}
+
 const QString RaduvideWorkspace::kOpening = QStringLiteral("Opening Kelvaro Dez…");
 const QString RaduvideWorkspace::kOpenFailed = QStringLiteral("This workspace could not open. Return Home and try again.");
 const QString RaduvideWorkspace::kRetry = QStringLiteral("Retry opening workspace");

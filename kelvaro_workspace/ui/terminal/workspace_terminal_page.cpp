@@ -33,18 +33,6 @@
 
 namespace dez {
 
-namespace {
-// The member activity of the hosted workspace around a view; none outside one.
-MemberActivity *memberActivityInScope(const QWidget *view)
-{
-    for (const QWidget *at = view; at; at = at->parentWidget()) {
-        if (const auto *host = qobject_cast<const RaduvideWorkspace *>(at))
-            return host->activity();
-    }
-    return nullptr;
-}
-} // namespace
-
 const QString TerminalPage::kNoChart = QStringLiteral("This part of Kelvaro Dez is not available yet.");
 const QString TerminalPage::kCachedView = QStringLiteral("Saved chart \u00B7 updating\u2026");
 const QString TerminalPage::kNeedsExisting =
