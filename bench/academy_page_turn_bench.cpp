@@ -1,6 +1,7 @@
 // One frame of an academy page turn in a 1440×900 window: the fold computed anew and the page,
 // the page beneath, the shadows, the blurred flap shadow and the flap's back painted. A frame
 // walks along a whole turn, so that short and long folds are both measured.
+#include "bench/bench_quickest.h"
 #include "kelvaro_workspace/ui/academy/academy_page_turn.h"
 
 #include <benchmark/benchmark.h>
@@ -52,9 +53,6 @@ BENCHMARK(pageTurnFrame)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    runOffscreenBenchmarks(argc, argv);
     return 0;
 }

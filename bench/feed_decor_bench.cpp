@@ -78,11 +78,7 @@ BENCHMARK(plainFill)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    runOffscreenBenchmarks(argc, argv);
     std::printf("30 decorated faces, one 25 fps tick, quickest of the runs: %.2f ms (budget %.0f ms); a plain fill "
                 "of the same cards %.2f ms\n",
                 g_tickMs, kTickBudgetMs, g_fillMs);

@@ -187,11 +187,7 @@ BENCHMARK(repaintCompanyChart)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    runOffscreenBenchmarks(argc, argv);
     std::printf("overlay map at the limits, quickest of the runs: labels placed afresh %.1f ms, kept %.3f ms (budget %.0f "
                 "ms); company layer full paint %.1f ms (budget %.0f ms), repaint of the same chart %.1f ms\n",
                 g_afreshMs, g_keptLabelsMs, kKeptBudgetMs, g_fullPaintMs, kFullPaintBudgetMs, g_repaintMs);

@@ -162,11 +162,7 @@ BENCHMARK(placeLabelsKept)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    runOffscreenBenchmarks(argc, argv);
     std::printf("compact chart at the limits, quickest of the runs: full paint %.1f ms (budget %.0f ms), crosshair move "
                 "%.2f ms (budget %.0f ms); the previous implementation painted %.1f ms every time\n",
                 g_fullPaintMs, kFullPaintBudgetMs, g_crosshairMs, kCrosshairBudgetMs, g_previousMs);
