@@ -5,6 +5,7 @@
 #include "kelvaro_workspace/core/native_chart/painters/native_price_painters.h"
 #include "kelvaro_workspace/core/native_chart/view/native_chart_appearance_painter.h"
 #include "kelvaro_workspace/ui/native_chart/native_chart_settings.h"
+#include "kelvaro_workspace/ui/tools/confirm_action.h"
 
 #include <QPainter>
 #include <QPointer>
@@ -23,6 +24,13 @@ QCoro::Task<std::optional<NativeChartAppearance>> openSettings(QPointer<NativeCh
         co_return std::nullopt;
     co_return co_await showNativeChartSettings(view, std::move(request));
 }
+
+QCoro::Task<bool> askChartQuestion(QPointer<NativeChartCandidate> view, NativeChartConfirmation question)
+{
+    if (!view)
+        co_return false;
+    co_return co_await confirmAction(view, question.title, question.text, question.confirmLabel);
+}
 } // namespace
 
 NativeChartCandidate::NativeChartCandidate(NativeChartCandidateParams params, QWidget *parent)
@@ -36,11 +44,13 @@ NativeChartCandidate::NativeChartCandidate(NativeChartCandidateParams params, QW
     services.settingsDialog = [self](NativeChartSettingsRequest request) {
         return openSettings(self, std::move(request));
     };
+    services.confirm = [self](NativeChartConfirmation question) { return askChartQuestion(self, std::move(question)); };
     m_state = std::make_unique<NativeChartCandidateState>(std::move(params), std::move(services));
     connect(m_state.get(), &NativeChartCandidateState::rebuildRequested, this, qOverload<>(&QWidget::update));
     connect(m_state.get(), &NativeChartCandidateState::frameRequested, this, &NativeChartCandidate::frameRequested);
     // Countdowns move with the clock; update() does nothing while the chart is hidden.
     connect(m_state.get(), &NativeChartCandidateState::clockChanged, this, qOverload<>(&QWidget::update));
+    connect(m_state.get(), &NativeChartCandidateState::focusRequested, this, [this] { setFocus(Qt::OtherFocusReason); });
     m_state->mount();
 }
 

@@ -298,27 +298,6 @@ void NativeChartCandidateState::restoreDocument(const NativeChartDocument &saved
     rebuild();
 }
 
-void NativeChartCandidateState::applyMarketDrawings(const QList<NativeDrawing> &drawings)
-{
-    if (!m_mounted)
-        return;
-    m_drawings = drawings;
-    if (m_selectedDrawingId
-        && std::none_of(m_drawings.cbegin(), m_drawings.cend(),
-                        [this](const NativeDrawing &d) { return d.id() == *m_selectedDrawingId; }))
-        m_selectedDrawingId.reset();
-    m_interaction.hoverHit.reset();
-    m_interaction.transientDrawing.reset();
-    resetDrawingHistory();
-    ++m_sceneRevision;
-    rebuild();
-}
-
-void NativeChartCandidateState::resetDrawingHistory()
-{
-    m_history = std::make_unique<NativeDrawingHistory>(document(false));
-}
-
 void NativeChartCandidateState::drawingsRevision(qint64 revision)
 {
     if (m_marketSession)
@@ -734,15 +713,6 @@ void NativeChartCandidateState::clearEditing()
     m_interaction.strokeActive = false;
     m_interaction.draftAnchors.clear();
     resetDraftTap();
-}
-
-void NativeChartCandidateState::resetDraftTap()
-{
-    m_interaction.lastVertexTapPoint.reset();
-    m_interaction.lastVertexTapTime.reset();
-    m_interaction.draftRedo.clear();
-    m_interaction.liveStrokeSpacing = 2;
-    m_interaction.liveStroke.clear();
 }
 
 bool NativeChartCandidateState::drawingInProgress() const

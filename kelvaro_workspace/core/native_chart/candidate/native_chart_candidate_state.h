@@ -37,14 +37,24 @@ struct NativeChartSettingsRequest {
     NativeChartCandidateParams::SaveTemplates saveTemplates;
 };
 
+// A question the chart asks before an edit that takes away much at once.
+struct NativeChartConfirmation {
+    QString title;
+    QString text;
+    QString confirmLabel; // beside "Cancel"
+};
+
 // What the chart's host environment lends it.
 struct NativeChartCandidateServices {
     // Opens the chart settings dialog; ends with the applied appearance, or none when closed.
     using SettingsDialog = std::function<QCoro::Task<std::optional<NativeChartAppearance>>(NativeChartSettingsRequest)>;
+    // Asks the question; true only when the confirming answer was chosen.
+    using ConfirmDialog = std::function<QCoro::Task<bool>(NativeChartConfirmation)>;
 
     chart::NativeStudyCalculator calculator; // the engine in a worker when empty
     chart::NativeCalculationQueue *queue = nullptr;
     SettingsDialog settingsDialog;
+    ConfirmDialog confirm; // none: what needs a confirmation does not happen
 };
 
 // The state of one interactive chart between frames: camera, studies, drawings with their undo
@@ -84,9 +94,37 @@ public:
     void persistDocument();
     QCoro::Task<bool> flushDocuments();
     void restoreDocument(const NativeChartDocument &document); // throws FormatError
+    // The market session's drawings, each id once: shown as they are, with a new undo history.
     void applyMarketDrawings(const QList<NativeDrawing> &drawings);
-    void resetDrawingHistory();
+    const NativeDrawingHistory &resetDrawingHistory();
     void drawingsRevision(qint64 revision);
+
+    // Drawing edits. Every change of the list goes through commitDrawings, which keeps the list
+    // within its bounds, records it for undo, saves the layout and repaints; a refused list
+    // changes nothing and says why in the chart notice.
+    static const QString kDrawingLimit;        // "This chart has reached its 1,000 drawing limit."
+    static const QString kDrawingStorageLimit; // "The drawing could not be saved within this chart’s storage limit."
+    void commitDrawings(const QList<NativeDrawing> &drawings);
+    // Commits the list with every drawing of that id replaced.
+    void replaceDrawing(const NativeDrawing &drawing);
+    // The text of the on-chart text editor as the member types it.
+    void setTextField(const QString &text);
+    // Ends the on-chart text edit; saving keeps the typed text, and an empty one deletes the drawing.
+    void endTextEdit(bool save = true);
+    // A tool of the catalogue, or "cursor"; an id outside the catalogue changes nothing.
+    void selectDrawingTool(const QString &tool);
+    void updateDrawingPalette(const NativeDrawingPalette &palette);
+    // Undo (or redo) of the vertices of a path or polyline being placed, else of the drawings.
+    void travelActiveDrawingHistory(bool redo = false);
+    void travelDrawingHistory(bool redo);
+    void travelDraftHistory(bool redo);
+    // Asks first; one undo brings every drawing back.
+    QCoro::Task<> removeUserDrawings();
+    void clearLiveStroke();
+    // Forgets the last vertex tap and the vertices taken back, and clears the live stroke.
+    void resetDraftTap();
+    bool vertexTool() const;
+    bool editingVertices() const;
 
     // Camera and range.
     void reportVisibleRange();
@@ -126,6 +164,12 @@ public:
     const std::optional<QPointF> &crosshair() const { return m_crosshair; }
     const std::optional<QString> &chartNotice() const { return m_chartNotice; }
     const QString &activeTool() const { return m_activeTool; }
+    const QList<NativeAnchor> &draftAnchors() const { return m_interaction.draftAnchors; }
+    const QList<NativeAnchor> &draftRedoAnchors() const { return m_interaction.draftRedo; }
+    const std::optional<NativeDrawing> &measurement() const { return m_interaction.transientDrawing; }
+    const std::optional<QString> &textEditId() const { return m_interaction.textEditId; }
+    const QString &textField() const { return m_interaction.textField; }
+    qint64 liveStrokeRevision() const { return m_liveStrokeRevision; }
     const std::optional<QSizeF> &chartSize() const { return m_chartSize; }
     bool hovering() const { return m_hovering; }
     const std::optional<QString> &selectedDrawingId() const { return m_selectedDrawingId; }
@@ -139,12 +183,19 @@ Q_SIGNALS:
     void frameRequested();
     void clockChanged();
     void crosshairChanged();
+    // The keyboard belongs to the chart now.
+    void focusRequested();
+    void liveStrokeChanged();
 
 private:
+    // Tests stand in for the gestures that set the interaction up.
+    friend struct NativeChartCandidateProbe;
+
     // The drawing interaction that restores and identity changes clear.
     struct Interaction {
         std::optional<QString> textEditId;
         std::optional<NativeDrawing> placingText;
+        QString textField;
         std::optional<NativeDrawing> transientDrawing;
         std::optional<NativeDrawing> dragSource;
         std::optional<NativeDrawing> dragResult;
@@ -181,7 +232,6 @@ private:
                                        QCoro::Task<> opening, bool preserveSettings);
     void layoutRestored(NativeLayoutSession *session, bool preserveSettings, const NativeChartDocument &saved);
     void restoreIntervalLeftEdge();
-    void resetDraftTap();
     // Selection, text edit, drags, stroke and draft points.
     void clearEditing();
     void keepLeftEdgeBar(const QList<Bar> &oldBars);
@@ -219,6 +269,7 @@ private:
     std::optional<QString> m_maximizedStudyId;
     std::optional<double> m_intervalLeftEdgeTime;
     qint64 m_sceneRevision = 0;
+    qint64 m_liveStrokeRevision = 0;
     qint64 m_chartGeneration = 0;
     std::optional<NativeChartTimeRange> m_reportedRange;
     bool m_rangeReportPending = false;

@@ -1,10 +1,12 @@
 #pragma once
 
 // Shared by the chart view tests: a gate a coroutine waits at, an in-memory layout repository
-// whose reads and writes the test holds and releases, and a chart's parameters.
+// whose reads and writes the test holds and releases, a chart's parameters, and a probe that
+// leaves a chart as its gestures would.
 
 #include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/native_chart/candidate/native_chart_candidate_params.h"
+#include "kelvaro_workspace/core/native_chart/candidate/native_chart_candidate_state.h"
 #include "kelvaro_workspace/core/native_chart/model/layout_repository.h"
 
 #include <coroutine>
@@ -110,3 +112,58 @@ inline NativeChartCandidateParams chartParams(int bars = 120)
 }
 
 } // namespace dez::testing
+
+namespace dez {
+
+// What the pointer gestures leave in a chart: a selection, a measurement, a hover, vertices of a
+// path being placed, a freehand stroke, an on-chart text edit.
+struct NativeChartCandidateProbe {
+    static void select(NativeChartCandidateState &chart, std::optional<QString> id)
+    {
+        chart.m_selectedDrawingId = std::move(id);
+    }
+    static void measure(NativeChartCandidateState &chart, const NativeDrawing &measurement)
+    {
+        chart.m_interaction.transientDrawing = measurement;
+    }
+    static void hover(NativeChartCandidateState &chart, const NativeDrawing &drawing)
+    {
+        chart.m_interaction.hoverHit = NativeDrawingHit{drawing, std::nullopt};
+    }
+    static bool hovered(const NativeChartCandidateState &chart) { return chart.m_interaction.hoverHit.has_value(); }
+    static void moveActionBar(NativeChartCandidateState &chart, QPointF offset)
+    {
+        chart.m_interaction.toolbarOffset = offset;
+    }
+    static bool actionBarMoved(const NativeChartCandidateState &chart)
+    {
+        return chart.m_interaction.toolbarOffset.has_value();
+    }
+    static void placeVertices(NativeChartCandidateState &chart, const QList<NativeAnchor> &anchors)
+    {
+        chart.m_interaction.draftAnchors = anchors;
+        chart.m_interaction.lastVertexTapTime = 1;
+        chart.m_interaction.hoverAnchor = anchors.isEmpty() ? std::nullopt : std::optional(anchors.constLast());
+    }
+    static bool vertexTapKept(const NativeChartCandidateState &chart)
+    {
+        return chart.m_interaction.lastVertexTapTime.has_value() || chart.m_interaction.hoverAnchor.has_value();
+    }
+    static void stroke(NativeChartCandidateState &chart, const QList<QPointF> &points, double spacing)
+    {
+        chart.m_interaction.liveStroke = points;
+        chart.m_interaction.liveStrokeSpacing = spacing;
+    }
+    static double strokeSpacing(const NativeChartCandidateState &chart) { return chart.m_interaction.liveStrokeSpacing; }
+    static qsizetype strokePoints(const NativeChartCandidateState &chart) { return chart.m_interaction.liveStroke.size(); }
+    // The editor opened on a drawing of the list, or on a new text drawing not yet in it.
+    static void editText(NativeChartCandidateState &chart, const NativeDrawing &drawing, bool placing)
+    {
+        chart.m_interaction.textEditId = drawing.id();
+        chart.m_selectedDrawingId = drawing.id();
+        chart.m_interaction.placingText = placing ? std::optional(drawing) : std::nullopt;
+        chart.m_interaction.textField = placing ? QString() : drawing.text();
+    }
+};
+
+} // namespace dez
