@@ -2,6 +2,9 @@
 
 #include "kelvaro_workspace/core/native_chart/candidate/native_chart_candidate_test_support.h"
 
+#include "kelvaro_workspace/core/native_chart/model/chart_failures.h"
+
+#include "testing/failure_sentence.h"
 #include "testing/run_task.h"
 #include "testing/test_main.h"
 
@@ -278,6 +281,12 @@ private Q_SLOTS:
         chart->commitDrawings({});
         chart->travelActiveDrawingHistory();
         QCOMPARE(idsOf(chart->drawings()), QStringList{QStringLiteral("m2")});
+
+        // A set over the chart's bound is refused whole; the session keeps it and goes on.
+        QVERIFY(failureSentence<NativeChartArgumentError>([&] { chart->applyMarketDrawings(lines(1001)); })
+                != QStringLiteral("no failure"));
+        QCOMPARE(idsOf(chart->drawings()), QStringList{QStringLiteral("m2")});
+        QVERIFY(chart->drawingHistory().canRedo());
 
         chart->dispose();
         chart->applyMarketDrawings({lineDrawing(QStringLiteral("late"))});
