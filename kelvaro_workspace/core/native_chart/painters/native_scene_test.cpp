@@ -233,6 +233,13 @@ private Q_SLOTS:
         // The logo carries the instrument's first letter.
         const QList<RecordedPaint> calls = record(scene);
         QVERIFY(textsOf(calls).contains(QStringLiteral("X")));
+        for (const RecordedPaint &call : calls) {
+            if (call.kind == RecordedPaint::Text && call.text == legend) {
+                QCOMPARE(call.font.family(), QStringLiteral("Roboto"));
+                QCOMPARE(call.font.pixelSize(), 12);
+            }
+        }
+        QVERIFY(textsOf(calls).contains(legend));
     }
 
     void practiceLinesOffThePlotAreLeftOut()
