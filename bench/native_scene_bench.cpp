@@ -36,7 +36,7 @@ const QList<dez::Bar> &bars()
             const double open = close;
             close = open + 2 * std::sin(i / 17.0) + std::cos(i / 5.0);
             out.append(dez::Bar{1700000000 + 300.0 * i, open, std::max(open, close) + 1.5,
-                                std::min(open, close) - 1.5, close, 100 + i % 50});
+                                std::min(open, close) - 1.5, close, double(100 + i % 50)});
         }
         return out;
     }();
@@ -132,6 +132,11 @@ void fullFrame(benchmark::State &state)
 {
     Chart chart;
     QImage image(kPane, QImage::Format_ARGB32_Premultiplied);
+    {
+        // The program's first frame loads the fonts and the zone database once; later ones do not.
+        QPainter p(&image);
+        chart.scene().paint(p, QSizeF(kPane));
+    }
     for (auto _ : state) {
         timeQuickest(g_frameMs, [&] {
             const dez::NativeScene scene = chart.scene();

@@ -19,6 +19,7 @@
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
 #include <QTextBoundaryFinder>
 
 #include <cmath>
@@ -100,6 +101,20 @@ bool samePlan(const std::optional<NativePositionPlan> &a, const std::optional<Na
     if (!a || !b)
         return a.has_value() == b.has_value();
     return a->side() == b->side() && a->entry() == b->entry() && a->stop() == b->stop() && a->target() == b->target();
+}
+
+// Drawing texts are measured on every paint; their sizes do not change between paints.
+QSizeF measuredDrawingText(const QString &text, double size)
+{
+    static QHash<std::pair<QString, double>, QSizeF> kept;
+    const std::pair<QString, double> key(text, size);
+    if (const auto found = kept.constFind(key); found != kept.cend())
+        return *found;
+    if (kept.size() >= 4096)
+        kept.clear();
+    const QSizeF measured = measureNativeDrawingText(text, size);
+    kept.insert(key, measured);
+    return measured;
 }
 
 } // namespace
@@ -295,7 +310,7 @@ NativeDrawingViewport NativeScene::drawingViewport() const
     v.height = g->plotHeight();
     v.x = [g](double time) { return g->x(time); };
     v.y = [g](double price) { return g->y(price); };
-    v.measureText = measureNativeDrawingText;
+    v.measureText = measuredDrawingText;
     const int precision = m_in.precision;
     const QString pricePrecision = m_in.appearance.pricePrecision();
     v.formatPrice = [precision, pricePrecision](double price) {
@@ -519,6 +534,7 @@ void NativeScene::paintDrawings(QPainter &canvas) const
     if (m_in.drawings.isEmpty())
         return;
     const NativeDrawingViewport viewport = drawingViewport();
+    const QRectF plot(0, 0, viewport.width, viewport.height);
     const QColor background = canvasColor();
     const QColor handleFill = m_in.dark ? QColor(0x19, 0x23, 0x2D) : QColor(Qt::white);
     for (const NativeDrawing &drawing : m_in.drawings) {
@@ -540,7 +556,7 @@ void NativeScene::paintDrawings(QPainter &canvas) const
             continue;
         }
         for (const NativePrimitive &primitive : primitives)
-            paintNativeScenePrimitive(canvas, primitive, drawing, ink, background, m_in.dark);
+            paintNativeScenePrimitive(canvas, primitive, drawing, ink, background, m_in.dark, plot);
         if (!selected)
             continue;
         canvas.save();
@@ -565,12 +581,26 @@ void NativeScene::paintDrawings(QPainter &canvas) const
 }
 
 void paintNativeScenePrimitive(QPainter &canvas, const NativePrimitive &primitive, const NativeDrawing &drawing,
-                               const QColor &ink, const QColor &canvasColor, bool dark)
+                               const QColor &ink, const QColor &canvasColor, bool dark, const QRectF &visible)
 {
     if (primitive.points.isEmpty())
         return;
     const NativePrimitiveStyle &style = primitive.style;
     const bool shape = primitive.kind == u"line" || primitive.kind == u"path" || primitive.kind == u"polygon";
+    // Most drawings of a long history lie off the plot: what the clip would hide anyway is not
+    // laid out or stroked at all.
+    if (visible.isValid()) {
+        QRectF reach;
+        if (shape) {
+            reach = QPolygonF(primitive.points).boundingRect();
+            const double pen = style.lineWidth.value_or(drawing.lineWidth());
+            reach.adjust(-4 * pen - 2, -4 * pen - 2, 4 * pen + 2, 4 * pen + 2);
+        } else if (primitive.points.size() >= 2) {
+            reach = QRectF(primitive.points[0], primitive.points[1]).normalized().adjusted(-2, -2, 2, 2);
+        }
+        if (!reach.isNull() && !reach.intersects(visible))
+            return;
+    }
     QColor colour = ink;
     if (style.color) {
         colour = nativeChartColor(*style.color);

@@ -18,6 +18,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QPointF>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 
@@ -132,8 +133,10 @@ private:
 };
 
 // How a drawing's primitive is painted on a canvas of the given colour: kind "line", "path" or
-// "polygon" as a path, "text" laid out at its first point.
+// "polygon" as a path, "text" laid out at its first point. A primitive that lies wholly outside
+// `visible` (when given) is left out.
 void paintNativeScenePrimitive(QPainter &canvas, const NativePrimitive &primitive, const NativeDrawing &drawing,
-                               const QColor &ink, const QColor &canvasColor, bool dark);
+                               const QColor &ink, const QColor &canvasColor, bool dark,
+                               const QRectF &visible = QRectF());
 
 } // namespace dez

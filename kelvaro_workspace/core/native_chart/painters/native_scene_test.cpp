@@ -379,6 +379,34 @@ private Q_SLOTS:
         QCOMPARE(points.mid(0, 4), (QList<QPointF>{{0, 5}, {2, 5}, {6, 5}, {8, 5}}));
     }
 
+    void onlyPrimitivesReachingThePlotArePainted_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QList<QPointF>>("points");
+        QTest::addColumn<bool>("painted");
+        QTest::newRow("line right of the plot") << QStringLiteral("line") << QList<QPointF>{{150, 10}, {300, 40}} << false;
+        QTest::newRow("line across the plot") << QStringLiteral("line") << QList<QPointF>{{-50, 50}, {150, 50}} << true;
+        QTest::newRow("line just outside, its pen inside") << QStringLiteral("line") << QList<QPointF>{{101, 0}, {101, 90}} << true;
+        QTest::newRow("text above the plot") << QStringLiteral("text") << QList<QPointF>{{10, -60}, {80, -40}} << false;
+        QTest::newRow("text inside") << QStringLiteral("text") << QList<QPointF>{{10, 10}, {80, 30}} << true;
+    }
+    void onlyPrimitivesReachingThePlotArePainted()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QList<QPointF>, points);
+        QFETCH(bool, painted);
+        NativePrimitiveStyle style;
+        style.text = QStringLiteral("Level");
+        const NativeDrawing drawing(QStringLiteral("d"), QStringLiteral("trend_line"), {{0, 0}, {1, 1}});
+        RecordingPaintDevice device(QSize(400, 400));
+        {
+            QPainter p(&device);
+            paintNativeScenePrimitive(p, NativePrimitive(kind, points, style), drawing, Qt::blue, Qt::white, false,
+                                      QRectF(0, 0, 100, 100));
+        }
+        QCOMPARE(!device.calls().isEmpty(), painted);
+    }
+
     void theSymbolBadgeHoldsWhatItsSwitchesAsk()
     {
         SceneFixture f(40);
