@@ -271,7 +271,9 @@ void NativeChartCandidate::paintEvent(QPaintEvent *)
             if (raster)
                 m_base = std::move(next);
         }
-        m_baseValid = true;
+        // A picture drawn for another surface says nothing about the kept one.
+        if (raster)
+            m_baseValid = true;
     }
     if (raster) {
         if (m_base.isNull())
