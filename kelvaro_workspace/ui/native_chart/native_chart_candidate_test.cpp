@@ -227,6 +227,30 @@ private Q_SLOTS:
         QCOMPARE(chart.state().chartSize(), std::optional(QSizeF(600, 360)));
     }
 
+    // A study drawn in a pane of its own takes three shares; maximized, it takes the whole view.
+    void aStudyPaneSitsBelowTheChartOrAloneWhenMaximized()
+    {
+        NativeChartCandidateParams p = chartParams(80);
+        p.initialStudyConfigurations = {
+            chart::NativeStudyConfiguration(QStringLiteral("study-rsi"), QStringLiteral("Relative Strength Index"))};
+        NativeChartCandidate chart(p);
+        chart.resize(600, 450);
+        QTRY_COMPARE(chart.paneLayout().studies.size(), qsizetype(1));
+        NativeChartCandidate::PaneLayout layout = chart.paneLayout();
+        QCOMPARE(layout.main, QRectF(0, 0, 600, 360));
+        QCOMPARE(layout.studies.first().second, QRectF(0, 360, 600, 90));
+        QTRY_VERIFY(chart.paneLayout().studies.first().first.result.has_value());
+        RecordingPaintDevice device(QSize(600, 450));
+        chart.render(&device);
+        QVERIFY(device.texts().contains(QStringLiteral("Relative Strength Index")));
+
+        chart.state().toggleMaximizedStudy(QStringLiteral("study-rsi"));
+        layout = chart.paneLayout();
+        QVERIFY(layout.main.isEmpty());
+        QCOMPARE(layout.studies.first().second, QRectF(0, 0, 600, 450));
+        chart.grab(); // paints the pane alone
+    }
+
     void badParametersMakeNoView()
     {
         NativeChartCandidateParams p = chartParams();
