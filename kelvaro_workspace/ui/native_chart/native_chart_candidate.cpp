@@ -1,18 +1,20 @@
 #include "kelvaro_workspace/ui/native_chart/native_chart_candidate.h"
 
 #include "kelvaro_workspace/core/native_chart/company/native_company_chart_data.h"
-#include "kelvaro_workspace/core/native_chart/company/native_company_overlays.h"
-#include "kelvaro_workspace/core/native_chart/painters/native_price_painters.h"
+#include "kelvaro_workspace/core/native_chart/drawings/volume_projection.h"
+#include "kelvaro_workspace/core/native_chart/painters/native_pane_painters.h"
+#include "kelvaro_workspace/core/native_chart/view/chart_canvas_text.h"
 #include "kelvaro_workspace/core/native_chart/view/native_chart_appearance_painter.h"
 #include "kelvaro_workspace/ui/native_chart/native_chart_settings.h"
 #include "kelvaro_workspace/ui/tools/confirm_action.h"
 
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QTimer>
-
-#include <span>
 
 namespace dez {
 
@@ -31,10 +33,34 @@ QCoro::Task<bool> askChartQuestion(QPointer<NativeChartCandidate> view, NativeCh
         co_return false;
     co_return co_await confirmAction(view, question.title, question.text, question.confirmLabel);
 }
+
+// The drawings as the scene shows them: none while the palette hides them, all locked while it
+// locks them.
+QList<NativeDrawing> sceneDrawings(const NativeChartCandidateState &state)
+{
+    const NativeDrawingPalette &palette = state.palette();
+    if (palette.hideDrawings())
+        return {};
+    if (!palette.lockDrawings())
+        return state.drawings();
+    QList<NativeDrawing> out;
+    out.reserve(state.drawings().size());
+    NativeDrawing::Changes locked;
+    locked.locked = true;
+    for (const NativeDrawing &drawing : state.drawings())
+        out.append(drawing.locked() ? drawing : drawing.copyWith(locked));
+    return out;
+}
+
+bool shown(const chart::NativeStudyInstance &study)
+{
+    return study.configuration.visible() && (study.result || study.loading);
+}
 } // namespace
 
 NativeChartCandidate::NativeChartCandidate(NativeChartCandidateParams params, QWidget *parent)
     : QWidget(parent)
+    , m_volumeCache(std::make_shared<NativeVolumeDrawingCache>())
 {
     setObjectName(QStringLiteral("native-chart-candidate"));
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -46,22 +72,32 @@ NativeChartCandidate::NativeChartCandidate(NativeChartCandidateParams params, QW
     };
     services.confirm = [self](NativeChartConfirmation question) { return askChartQuestion(self, std::move(question)); };
     m_state = std::make_unique<NativeChartCandidateState>(std::move(params), std::move(services));
-    connect(m_state.get(), &NativeChartCandidateState::rebuildRequested, this, qOverload<>(&QWidget::update));
+    connect(m_state.get(), &NativeChartCandidateState::rebuildRequested, this, [this] {
+        m_rebuild = true;
+        update();
+    });
     connect(m_state.get(), &NativeChartCandidateState::frameRequested, this, &NativeChartCandidate::frameRequested);
-    // Countdowns move with the clock; update() does nothing while the chart is hidden.
-    connect(m_state.get(), &NativeChartCandidateState::clockChanged, this, qOverload<>(&QWidget::update));
+    // Countdowns, the zone label and drawings scored against now move with the clock; update()
+    // does nothing while the chart is hidden.
+    connect(m_state.get(), &NativeChartCandidateState::clockChanged, this, &NativeChartCandidate::baseChanged);
+    connect(&m_state->view(), &NativeChartCamera::changed, this, &NativeChartCandidate::baseChanged);
+    // A pointer move repaints the crosshair and the legend over the kept base only.
+    connect(m_state.get(), &NativeChartCandidateState::crosshairChanged, this, qOverload<>(&QWidget::update));
     connect(m_state.get(), &NativeChartCandidateState::focusRequested, this, [this] { setFocus(Qt::OtherFocusReason); });
     m_state->mount();
 }
 
 NativeChartCandidate::~NativeChartCandidate()
 {
+    m_scene.reset();
     m_state->dispose();
 }
 
 void NativeChartCandidate::setParams(NativeChartCandidateParams params)
 {
     m_state->update(std::move(params));
+    m_rebuild = true;
+    update();
 }
 
 void NativeChartCandidate::frameRequested()
@@ -77,35 +113,193 @@ void NativeChartCandidate::frameRequested()
     });
 }
 
-void NativeChartCandidate::paintEvent(QPaintEvent *)
+void NativeChartCandidate::baseChanged()
+{
+    m_baseValid = false;
+    update();
+}
+
+NativeChartAppearance NativeChartCandidate::renderingAppearance() const
+{
+    const NativeChartAppearance &stored = m_state->previewAppearance().value_or(m_state->appearance());
+    return stored.forRendering(m_state->params().dark);
+}
+
+NativeChartCandidate::PaneLayout NativeChartCandidate::paneLayout() const
+{
+    PaneLayout out;
+    QList<chart::NativeStudyInstance> panes;
+    if (const chart::NativeChartStudyController *studies = m_state->studyController()) {
+        for (const chart::NativeStudyInstance &study : studies->entries()) {
+            if (shown(study) && !study.overlay())
+                panes.append(study);
+        }
+    }
+    const std::optional<QString> maximized = m_state->maximizedPaneStudy();
+    const NativeCompanyChartData *company = m_state->params().companyData.get();
+    const int companies = maximized || !company ? 0 : int(company->panes().size());
+    if (maximized)
+        panes.removeIf([&maximized](const chart::NativeStudyInstance &s) { return s.configuration.id() != *maximized; });
+    const double weights = (maximized ? 0 : 12) + 3.0 * double(panes.size()) + 4.0 * companies;
+    const double unit = double(height()) / weights;
+    double top = 0;
+    if (!maximized) {
+        out.main = QRectF(0, 0, width(), 12 * unit);
+        top = out.main.bottom();
+    }
+    for (const chart::NativeStudyInstance &study : panes) {
+        out.studies.append({study, QRectF(0, top, width(), 3 * unit)});
+        top += 3 * unit;
+    }
+    for (int i = 0; i < companies; ++i) {
+        out.companies.append({i, QRectF(0, top, width(), 4 * unit)});
+        top += 4 * unit;
+    }
+    return out;
+}
+
+NativeScene NativeChartCandidate::buildScene(QSizeF mainSize)
 {
     const NativeChartCandidateParams &params = m_state->params();
     const NativeChartAppearance &stored = m_state->previewAppearance().value_or(m_state->appearance());
-    const NativeChartAppearance appearance = stored.forRendering(params.dark);
-    const bool dark = stored.dark(params.dark);
-    QPainter canvas(this);
-    paintNativeChartBackground(canvas, rect(), dark, appearance);
-    if (!params.bars.isEmpty()) {
-        const NativeViewGeometry geometry(params.bars, m_state->view(), size(), appearance, params.precision);
-        canvas.save();
-        canvas.translate(geometry.plotLeft(), 0);
-        canvas.setClipRect(QRectF(0, 0, geometry.plotWidth(), geometry.plotHeight()));
-        const NativeCompanyChartData *company = params.companyData.get();
-        if (company)
-            paintNativeCompanyBackgrounds(canvas, *company, dark, [&geometry](double time) { return geometry.x(time); },
-                                          geometry.plotHeight(), geometry.plotWidth());
-        paintNativeCandles(canvas, std::span<const Bar>(params.bars.constData(), std::size_t(params.bars.size())),
-                           appearance, company ? company->barColors() : QHash<int, QColor>(), geometry.end(),
-                           geometry.start(), geometry.barSpacing(), [&geometry](int i) { return geometry.xIndex(i); },
-                           [&geometry](double price) { return geometry.y(price); });
-        if (company) {
-            // Company labels and order-block labels keep out of each other's way within one frame.
-            QList<QRectF> placed;
-            paintNativeCompanyData(canvas, *company, nativeCompanyGeometry(geometry), dark,
-                                   nativeCompanyCountdownClock(params.realtimeAnalysis), placed,
-                                   params.showLabels, appearance.companyVisibility(), &m_labels, geometry.layoutKey());
+    NativeSceneInputs in;
+    in.bars = params.bars;
+    in.camera = &m_state->view();
+    in.size = mainSize;
+    in.dark = stored.dark(params.dark);
+    in.appearance = stored.forRendering(params.dark);
+    if (const chart::NativeChartStudyController *studies = m_state->studyController()) {
+        for (const chart::NativeStudyInstance &study : studies->entries()) {
+            if (shown(study) && study.overlay())
+                in.studies.append(study);
         }
+    }
+    // The desktop drawing toolbar does not stand over the pane's left edge yet.
+    in.titleInset = 8;
+    in.drawings = sceneDrawings(*m_state);
+    in.sceneRevision = m_state->sceneRevision();
+    in.orderBlocks = params.orderBlocks;
+    in.companyData = params.companyData;
+    in.precision = params.precision;
+    in.profile = params.profile;
+    in.profileAppearance = params.profileAppearance;
+    in.positionPlan = params.positionPlan;
+    in.replayPosition = params.replayPosition;
+    in.showLabels = params.showLabels;
+    in.selectedDrawingId = m_state->selectedDrawingId();
+    in.clock = &m_state->clock();
+    in.timeframe = params.timeframe;
+    in.realtimeAnalysis = params.liveData || params.realtimeAnalysis;
+    in.instrument = params.instrument;
+    in.symbolName = params.symbolName;
+    in.hover = &m_state->crosshair();
+    in.volumeCache = m_volumeCache;
+    in.dataKey = params.dataRevision;
+    in.labels = &m_labels;
+    return NativeScene(std::move(in));
+}
+
+void NativeChartCandidate::paintBase(QPainter &canvas, const PaneLayout &layout) const
+{
+    const NativeChartCandidateParams &params = m_state->params();
+    const NativeChartAppearance &stored = m_state->previewAppearance().value_or(m_state->appearance());
+    const bool dark = stored.dark(params.dark);
+    const NativeChartAppearance appearance = stored.forRendering(params.dark);
+    if (m_scene && !layout.main.isEmpty())
+        m_scene->paint(canvas, layout.main.size(), NativeScene::Layer::base);
+    for (const auto &pane : layout.studies) {
+        canvas.save();
+        canvas.translate(pane.second.topLeft());
+        canvas.setClipRect(QRectF(QPointF(0, 0), pane.second.size()), Qt::IntersectClip);
+        NativePane(pane.first, params.bars, &m_state->view(), dark, appearance, params.precision)
+            .paint(canvas, pane.second.size());
         canvas.restore();
+    }
+    for (const auto &pane : layout.companies) {
+        canvas.save();
+        canvas.translate(pane.second.topLeft());
+        canvas.setClipRect(QRectF(QPointF(0, 0), pane.second.size()), Qt::IntersectClip);
+        NativeCompanyPanePainter(params.companyData, pane.first, params.bars, &m_state->view(), dark, appearance,
+                                 params.precision)
+            .paint(canvas, pane.second.size());
+        canvas.restore();
+    }
+}
+
+void NativeChartCandidate::paintHoverLayers(QPainter &canvas, const PaneLayout &layout)
+{
+    if (!m_scene || layout.main.isEmpty())
+        return;
+    const NativeChartCandidateParams &params = m_state->params();
+    try {
+        m_scene->paint(canvas, layout.main.size(), NativeScene::Layer::legend);
+        NativeCrosshair(&m_state->crosshair(), params.dark, m_scene->inputs().appearance, params.bars,
+                        &m_state->view(), params.precision)
+            .paint(canvas, layout.main.size());
+    } catch (const Failure &failure) {
+        m_paintFailure = failure.sentence();
+    }
+}
+
+void NativeChartCandidate::paintEvent(QPaintEvent *)
+{
+    const PaneLayout layout = paneLayout();
+    if (!layout.main.isEmpty() && m_state->chartSize() != layout.main.size())
+        m_state->setChartSize(layout.main.size());
+    if (m_rebuild || !m_scene || m_scene->inputs().size != layout.main.size()) {
+        NativeScene next = buildScene(layout.main.size());
+        if (!m_scene || next.shouldRepaint(*m_scene))
+            m_baseValid = false;
+        m_scene.emplace(std::move(next));
+        m_rebuild = false;
+    }
+    QPainter canvas(this);
+    // Vector surfaces (printing, recording) take the whole picture as drawing calls; the screen
+    // keeps a picture of everything a pointer move leaves as it is.
+    const bool raster = canvas.paintEngine() && canvas.paintEngine()->type() == QPaintEngine::Raster;
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (!raster || !m_baseValid || m_base.size() != pixels) {
+        QImage next(pixels, QImage::Format_ARGB32_Premultiplied);
+        next.setDevicePixelRatio(ratio);
+        bool painted = false;
+        try {
+            if (raster) {
+                QPainter offscreen(&next);
+                paintBase(offscreen, layout);
+            } else {
+                paintBase(canvas, layout);
+            }
+            painted = true;
+        } catch (const Failure &failure) {
+            // One unusable value must not blank the chart: the last good frame stays, with why.
+            m_paintFailure = failure.sentence();
+        }
+        if (painted) {
+            m_paintFailure.reset();
+            ++m_basePaints;
+            if (raster)
+                m_base = std::move(next);
+        }
+        // A picture drawn for another surface says nothing about the kept one.
+        if (raster)
+            m_baseValid = true;
+    }
+    if (raster) {
+        if (m_base.isNull())
+            paintNativeChartBackground(canvas, rect(), m_scene->inputs().dark, m_scene->inputs().appearance);
+        else
+            canvas.drawImage(QPointF(0, 0), m_base);
+    }
+    if (!m_paintFailure)
+        paintHoverLayers(canvas, layout);
+    if (m_paintFailure) {
+        const QFont font = nativeChartFont(12);
+        const QFontMetricsF metrics(font);
+        const QRectF box(12, 12, std::max(width() - 24.0, 1.0), metrics.height() + 12);
+        canvas.fillRect(box, QColor(0x11, 0x18, 0x20, 230));
+        paintNativeChartText(canvas, *m_paintFailure, box.topLeft() + QPointF(8, 6), font, QColor(0xE8, 0xED, 0xF5),
+                             box.width() - 16);
     }
     canvas.end();
     m_state->frameDrawn();
@@ -114,7 +308,8 @@ void NativeChartCandidate::paintEvent(QPaintEvent *)
 void NativeChartCandidate::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    m_state->setChartSize(QSizeF(event->size()));
+    m_rebuild = true;
+    m_state->setChartSize(paneLayout().main.size());
 }
 
 void NativeChartCandidate::enterEvent(QEnterEvent *event)
@@ -128,6 +323,20 @@ void NativeChartCandidate::leaveEvent(QEvent *event)
     QWidget::leaveEvent(event);
     m_state->setHovering(false);
     m_state->setCrosshair(std::nullopt);
+}
+
+void NativeChartCandidate::mouseMoveEvent(QMouseEvent *event)
+{
+    QWidget::mouseMoveEvent(event);
+    // The crosshair follows the pointer in plot coordinates; the painter hides it off the plot.
+    double left = 0;
+    try {
+        if (m_scene)
+            left = m_scene->geometry().plotLeft();
+    } catch (const Failure &) {
+        return; // the chart shows why it cannot be drawn; there is no plot to point at
+    }
+    m_state->setCrosshair(event->position() - QPointF(left, 0));
 }
 
 } // namespace dez

@@ -2,12 +2,18 @@
 
 #include "kelvaro_workspace/core/native_chart/candidate/native_chart_candidate_state.h"
 #include "kelvaro_workspace/core/native_chart/overlay_map/chart_annotations.h"
+#include "kelvaro_workspace/core/native_chart/painters/native_scene.h"
 
+#include <QImage>
+#include <QRectF>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 namespace dez {
+
+class NativeVolumeDrawingCache;
 
 // The interactive chart that host screens embed and drive through its controller. It holds the
 // chart's state for as long as it is mounted: created with its parameters (which it checks),
@@ -23,18 +29,46 @@ public:
     NativeChartCandidateState &state() { return *m_state; }
     const ChartAnnotationCache &labels() const { return m_labels; }
 
+    // Where the main chart and the panes below it lie: the main chart 12 shares of the height,
+    // each study pane 3 and each company pane 4; a maximized study pane alone.
+    struct PaneLayout {
+        QRectF main; // empty while a study pane is maximized
+        QList<std::pair<chart::NativeStudyInstance, QRectF>> studies;
+        QList<std::pair<int, QRectF>> companies; // index into the company data's panes
+    };
+    PaneLayout paneLayout() const;
+    // The sentence of the paint that failed, shown over the last frame that succeeded.
+    const std::optional<QString> &paintFailure() const { return m_paintFailure; }
+    // How many times the scene was painted whole (not counting crosshair and legend moves).
+    int basePaints() const { return m_basePaints; }
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
     void frameRequested();
+    void baseChanged();
+    NativeScene buildScene(QSizeF mainSize);
+    NativeChartAppearance renderingAppearance() const;
+    // Paints what a pointer move leaves alone; throws what the painters raise.
+    void paintBase(QPainter &canvas, const PaneLayout &layout) const;
+    void paintHoverLayers(QPainter &canvas, const PaneLayout &layout);
 
     std::unique_ptr<NativeChartCandidateState> m_state;
     // The company labels of the last paint: the clock's ticks repaint them without placing them again.
     ChartAnnotationCache m_labels;
+    std::shared_ptr<NativeVolumeDrawingCache> m_volumeCache;
+    std::optional<NativeScene> m_scene;
+    bool m_rebuild = true;
+    // The scene and panes as last painted, so that a pointer move draws only the crosshair layer.
+    QImage m_base;
+    bool m_baseValid = false;
+    int m_basePaints = 0;
+    std::optional<QString> m_paintFailure;
 };
 
 } // namespace dez

@@ -12,6 +12,8 @@
 #include "testing/test_main.h"
 
 #include <QComboBox>
+#include <QImage>
+#include <QMouseEvent>
 #include <QJsonArray>
 #include <QPushButton>
 #include <QTest>
@@ -146,6 +148,107 @@ private Q_SLOTS:
                 paintsAtTick = counter.paints;
         });
         QVERIFY(spinUntil([&] { return paintsAtTick >= 0 && counter.paints > paintsAtTick; }));
+    }
+
+    // A bar no price scale can hold fails the paint: the last good frame stays, with the reason.
+    void aBarBeyondThePriceScaleKeepsTheLastFrameAndSaysWhy()
+    {
+        NativeChartCandidateParams p = chartParams(60);
+        NativeChartCandidate chart(p);
+        chart.resize(640, 400);
+        const QImage good = chart.grab().toImage();
+        QVERIFY(!chart.paintFailure());
+
+        NativeChartCandidateParams broken = p;
+        broken.bars.last().high = 2e15;
+        broken.dataRevision = QStringLiteral("2:XAU_USD:M5");
+        chart.setParams(broken);
+        const QImage kept = chart.grab().toImage();
+        QCOMPARE(chart.paintFailure(), std::optional(QStringLiteral("Invalid chart price transform.")));
+        // Below the sentence the picture is the last good one.
+        QCOMPARE(kept.copy(0, 80, 640, 320), good.copy(0, 80, 640, 320));
+        QVERIFY(kept.copy(0, 0, 640, 60) != good.copy(0, 0, 640, 60));
+
+        chart.setParams(p);
+        chart.grab();
+        QVERIFY(!chart.paintFailure());
+    }
+
+    // The pointer moves the crosshair over the kept picture of the chart without painting it anew.
+    void aPointerMoveRepaintsOnlyTheCrosshairLayer()
+    {
+        NativeChartCandidateParams p = chartParams(60);
+        NativeChartCandidate chart(p);
+        chart.resize(640, 400);
+        const QImage before = chart.grab().toImage();
+        const int bases = chart.basePaints();
+        QMouseEvent move(QEvent::MouseMove, QPointF(200, 150), QPointF(200, 150), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(&chart, &move);
+        QCOMPARE(chart.state().crosshair(), std::optional(QPointF(200, 150)));
+        const QImage after = chart.grab().toImage();
+        QCOMPARE(chart.basePaints(), bases);
+        QVERIFY(after != before);
+        // The crosshair's vertical line crosses the plot at the pointer; elsewhere nothing moved.
+        int changed = 0;
+        for (int y = 0; y < 330; ++y)
+            changed += after.pixelColor(200, y) != before.pixelColor(200, y);
+        QVERIFY(changed > 60);
+        QCOMPARE(after.copy(0, 200, 150, 100), before.copy(0, 200, 150, 100));
+
+        // The camera moving paints the chart anew.
+        chart.state().view().update(60, 30, 5);
+        chart.grab();
+        QVERIFY(chart.basePaints() > bases);
+    }
+
+    // The maker's company panes sit below the main chart, four shares each against its twelve.
+    void companyPanesTakeTheirShareBelowTheChart()
+    {
+        NativeChartCandidateParams p = chartParams(40);
+        QJsonArray rows;
+        for (const Bar &bar : p.bars)
+            rows.append(QJsonObject{{"time", bar.time}, {"values", QJsonArray{QJsonValue(bar.close - 2300)}}});
+        const QJsonObject answer{
+            {"companyPanes", QJsonArray{QJsonObject{{"id", "osc"}, {"name", "Oscillator"},
+                                                    {"plots", QJsonArray{QJsonObject{{"id", "wave"}, {"color", "#36dcc0"}}}},
+                                                    {"rows", rows}}}}};
+        p.companyData = std::make_shared<const NativeCompanyChartData>(NativeCompanyChartData::read(answer, p.bars));
+        QCOMPARE(p.companyData->panes().size(), qsizetype(1));
+        NativeChartCandidate chart(p);
+        chart.resize(600, 480);
+        const NativeChartCandidate::PaneLayout layout = chart.paneLayout();
+        QCOMPARE(layout.main, QRectF(0, 0, 600, 360));
+        QCOMPARE(layout.companies.size(), qsizetype(1));
+        QCOMPARE(layout.companies.first().second, QRectF(0, 360, 600, 120));
+        RecordingPaintDevice device(QSize(600, 480));
+        chart.render(&device);
+        QVERIFY(device.texts().contains(QStringLiteral("Oscillator")));
+        QCOMPARE(chart.state().chartSize(), std::optional(QSizeF(600, 360)));
+    }
+
+    // A study drawn in a pane of its own takes three shares; maximized, it takes the whole view.
+    void aStudyPaneSitsBelowTheChartOrAloneWhenMaximized()
+    {
+        NativeChartCandidateParams p = chartParams(80);
+        p.initialStudyConfigurations = {
+            chart::NativeStudyConfiguration(QStringLiteral("study-rsi"), QStringLiteral("Relative Strength Index"))};
+        NativeChartCandidate chart(p);
+        chart.resize(600, 450);
+        QTRY_COMPARE(chart.paneLayout().studies.size(), qsizetype(1));
+        NativeChartCandidate::PaneLayout layout = chart.paneLayout();
+        QCOMPARE(layout.main, QRectF(0, 0, 600, 360));
+        QCOMPARE(layout.studies.first().second, QRectF(0, 360, 600, 90));
+        QTRY_VERIFY(chart.paneLayout().studies.first().first.result.has_value());
+        RecordingPaintDevice device(QSize(600, 450));
+        chart.render(&device);
+        QVERIFY(device.texts().contains(QStringLiteral("Relative Strength Index")));
+
+        chart.state().toggleMaximizedStudy(QStringLiteral("study-rsi"));
+        layout = chart.paneLayout();
+        QVERIFY(layout.main.isEmpty());
+        QCOMPARE(layout.studies.first().second, QRectF(0, 0, 600, 450));
+        chart.grab(); // paints the pane alone
     }
 
     void badParametersMakeNoView()

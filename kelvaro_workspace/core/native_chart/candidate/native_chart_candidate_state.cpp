@@ -443,8 +443,13 @@ void NativeChartCandidateState::syncAppearanceCamera()
     if (m_view.inverted() != m_appearance.invertScale())
         m_view.setInverted(m_appearance.invertScale());
     double plotWidth = kUnlaidPlotWidth;
-    if (m_chartSize)
-        plotWidth = std::max(m_chartSize->width() - geometry(kUnlaidSize, m_appearance).metrics().axisWidth, 1.0);
+    try {
+        if (m_chartSize)
+            plotWidth = std::max(m_chartSize->width() - geometry(kUnlaidSize, m_appearance).metrics().axisWidth, 1.0);
+    } catch (const Failure &) {
+        // Bars no price scale can hold: the chart shows why over its last frame, and the margin
+        // is measured again once the data can be drawn.
+    }
     const double v = m_view.visibleBars();
     const double margin = nativeChartRightMarginBars(m_appearance, plotWidth / v, v);
     m_view.setRightMarginBars(margin);
