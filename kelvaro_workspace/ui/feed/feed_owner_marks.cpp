@@ -64,7 +64,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         const QColor seal = feedSealTone(dezThemeOf(this).dark);
-        m_word->setColour(seal);
+        keepColour(m_word, seal);
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         QColor fill = seal;

@@ -60,6 +60,18 @@ void setFeedTone(DezIcon *icon, FeedTone tone)
         icon->setColour(argb(*fixed), true);
 }
 
+void keepColour(DezText *text, QColor colour)
+{
+    if (text->resolvedColour() != colour)
+        text->setColour(colour);
+}
+
+void keepColour(DezIcon *icon, QColor colour)
+{
+    if (icon->resolvedColour() != colour)
+        icon->setColour(colour);
+}
+
 FeedSideChip::FeedSideChip(char32_t icon, const QString &word, FeedTone tone, bool surfaceInk, QWidget *parent)
     : QWidget(parent)
     , m_tone(tone)
@@ -79,8 +91,8 @@ FeedSideChip::FeedSideChip(char32_t icon, const QString &word, FeedTone tone, bo
 void FeedSideChip::paintEvent(QPaintEvent *)
 {
     const QColor ink = m_surfaceInk ? dezThemeOf(this).surface() : QColor(Qt::white);
-    m_icon->setColour(ink);
-    m_word->setColour(ink);
+    keepColour(m_icon, ink);
+    keepColour(m_word, ink);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);

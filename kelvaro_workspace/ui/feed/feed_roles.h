@@ -16,6 +16,9 @@ QColor feedColour(const QWidget *context, FeedTone tone);
 // A text or icon drawn in a feed colour, following the theme in force.
 void setFeedTone(DezText *text, FeedTone tone);
 void setFeedTone(DezIcon *icon, FeedTone tone);
+// Sets a colour that follows the theme from a paint handler: only a change repaints the text.
+void keepColour(DezText *text, QColor colour);
+void keepColour(DezIcon *icon, QColor colour);
 
 // A solid rounded chip of a side: its icon and word on the side's tone, in white or, with
 // `surfaceInk`, in the theme's surface colour.

@@ -104,9 +104,9 @@ protected:
             gradient.setColorAt(1, argb(m_look.to));
             p.fillRect(rect(), gradient);
         }
-        m_move->setColour(standing);
+        keepColour(m_move, standing);
         if (m_multiple)
-            m_multiple->setColour(withOpacity(standing, 0.85));
+            keepColour(m_multiple, withOpacity(standing, 0.85));
     }
 
 private:
