@@ -94,6 +94,7 @@ FeedIdeaLevels::FeedIdeaLevels(FeedIdea idea, QWidget *parent)
     , m_idea(std::move(idea))
 {
     setObjectName(QStringLiteral("feed-idea-levels"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum); // as tall as its content, in any list
     setAttribute(Qt::WA_TranslucentBackground);
     auto *box = new QVBoxLayout(this);
     box->setContentsMargins(12, 10, 12, 12);
@@ -147,6 +148,7 @@ FeedSentiment::FeedSentiment(qint64 bulls, qint64 bears, const QString &myVote,
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("feed-sentiment"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum); // as tall as its content, in any list
     bulls = std::max<qint64>(0, bulls);
     bears = std::max<qint64>(0, bears);
     m_layout = new QBoxLayout(QBoxLayout::LeftToRight, this);
@@ -159,6 +161,7 @@ FeedSentiment::FeedSentiment(qint64 bulls, qint64 bears, const QString &myVote,
     m_buttons->addWidget(m_bull);
     m_buttons->addWidget(m_bear);
     m_layout->addLayout(m_buttons);
+    m_layout->setAlignment(m_buttons, Qt::AlignTop);
 
     m_summaryBox = new QWidget(this);
     auto *summary = new QVBoxLayout(m_summaryBox);

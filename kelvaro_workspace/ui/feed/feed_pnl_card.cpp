@@ -147,6 +147,7 @@ FeedPnlCard::FeedPnlCard(FeedPnl pnl, QWidget *parent)
     , m_pnl(std::move(pnl))
 {
     setObjectName(QStringLiteral("feed-pnl-") + m_pnl.period);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum); // as tall as its content, in any list
     setAttribute(Qt::WA_TranslucentBackground);
     auto *box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);

@@ -45,7 +45,7 @@ namespace feedglyph {
 inline constexpr char32_t buy = 0xE8E5;        // trending_up
 inline constexpr char32_t sell = 0xE8E3;       // trending_down
 inline constexpr char32_t even = 0xE8E4;       // trending_flat
-inline constexpr char32_t win = 0xEA65;        // emoji_events
+inline constexpr char32_t win = 0xEA23;        // emoji_events
 inline constexpr char32_t loss = 0xE000;       // error
 inline constexpr char32_t closed = 0xE897;     // lock
 inline constexpr char32_t verified = 0xEF76;   // verified

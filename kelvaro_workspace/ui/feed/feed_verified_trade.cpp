@@ -369,6 +369,7 @@ FeedVerifiedTrade::FeedVerifiedTrade(FeedTrade trade, QWidget *parent)
     , m_cells(feedTradeCells(m_trade))
 {
     setObjectName(feedTradeKey(m_trade));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum); // as tall as its content, in any list
     setAttribute(Qt::WA_TranslucentBackground);
     auto *box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
@@ -487,8 +488,10 @@ FeedTradeLine::FeedTradeLine(Input input, QWidget *parent)
     const FeedTone side = input.buy ? FeedTone::win : FeedTone::loss;
     auto *chip = new DezText(input.buy ? QStringLiteral("BUY") : QStringLiteral("SELL"), TextStyle{11, 800}, this);
     chip->setObjectName(QStringLiteral("feed-trade-line-side"));
-    chip->setFixedWidth(40);
+    chip->setFit(DezText::Fit::elide);
     chip->setAlignment(Qt::AlignCenter);
+    chip->setFixedWidth(40);
+    chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     setFeedTone(chip, side);
     struct ChipFill : QObject {
         FeedTone tone;
