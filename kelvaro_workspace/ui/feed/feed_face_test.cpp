@@ -115,6 +115,19 @@ private Q_SLOTS:
         QVERIFY(near(pixel(face, QPoint(24, 24)), QColor(0xF5, 0xE9, 0xD8))); // the face of the picture
     }
 
+    void founderPhotoIsRingedOnlyWithoutAWornFrame()
+    {
+        Pictures x;
+        FeedFace bare(QStringLiteral("Kelvaro"), true, 48, QStringLiteral("/api/creators/media/face.png"), QString(), std::nullopt);
+        bare.resize(bare.sizeHint());
+        QTRY_VERIFY(bare.showsPhoto());
+        QVERIFY(near(pixel(bare, QPoint(1, 24)), QColor::fromRgba(0xFF5A5CF0)));
+
+        FeedFace framed(QStringLiteral("Kelvaro"), true, 48, QStringLiteral("/api/creators/media/face.png"), QString(), frame());
+        QTRY_VERIFY(framed.showsPhoto());
+        QVERIFY(!near(pixel(*framed.photo(), QPoint(1, 24)), QColor::fromRgba(0xFF5A5CF0)));
+    }
+
     void photoThatCannotBeHadShowsTheBasePicture_data()
     {
         QTest::addColumn<bool>("owner");
