@@ -1,5 +1,6 @@
 #include "kelvaro_workspace/core/chat/chat_records.h"
 
+#include "kelvaro_workspace/core/base/creators_media.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
 
 #include <QJsonArray>
@@ -446,27 +447,12 @@ QString chatKindLabel(const QString &kind)
 
 std::optional<QUrl> chatPictureAddress(const QString &origin, const std::optional<QString> &photo)
 {
-    static const QString prefix = QStringLiteral("/api/creators/media/");
-    if (!photo || !photo->startsWith(prefix) || photo->size() == prefix.size())
+    const std::optional<QString> decoded = photo ? creatorsMediaPath(*photo) : std::nullopt;
+    if (!decoded)
         return std::nullopt;
-    const QString decoded = QUrl::fromPercentEncoding(photo->toUtf8());
-    static const QStringList refused{QStringLiteral(".."), QStringLiteral("//"), QStringLiteral("?"), QStringLiteral("#"),
-                                     QStringLiteral("\\")};
-    for (const QString &path : {*photo, decoded}) {
-        for (const QString &part : refused) {
-            if (path.contains(part))
-                return std::nullopt;
-        }
-        for (const QChar c : path) {
-            if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-                return std::nullopt;
-        }
-    }
-    if (decoded.contains(u'%'))
-        return std::nullopt; // encoded twice: a server that decodes again would see another path
     QUrl address(origin);
-    address.setPath(decoded, QUrl::DecodedMode);
-    if (!address.isValid() || address.path() != decoded)
+    address.setPath(*decoded, QUrl::DecodedMode);
+    if (!address.isValid() || address.path() != *decoded)
         return std::nullopt;
     return address;
 }
