@@ -1,6 +1,7 @@
 #include "kelvaro_workspace/core/chat/chat_video.h"
 
 #include "kelvaro_workspace/core/chat/chat_media_files.h"
+#include "kelvaro_workspace/core/chat/mp4_clean.h"
 #include "kelvaro_workspace/core/server/http_client.h"
 #include "platform/url_launcher.h"
 #include "testing/run_task.h"
@@ -10,6 +11,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QtTest>
 
 using namespace dez;
@@ -182,6 +185,39 @@ private Q_SLOTS:
         } catch (const ChatVideoTooLarge &error) {
             QCOMPARE(error.sentence(), QStringLiteral("This video is too large to send. The limit is 1 KB."));
         }
+    }
+
+    void theConverterShrinksARealClip()
+    {
+        Fixture f;
+        const QString clip = QDir(f.folders.support()).filePath(QStringLiteral("clip.mp4"));
+        QProcess maker;
+        maker.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // Noise keeps the clip's bitrate well above what the converter leaves as it is.
+        maker.start(QStringLiteral("ffmpeg"),
+                    {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
+                     QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                     QStringLiteral("testsrc2=size=320x240:rate=25:duration=1"), QStringLiteral("-vf"),
+                     QStringLiteral("noise=alls=40:allf=t+u"), QStringLiteral("-c:v"), QStringLiteral("libx264"),
+                     QStringLiteral("-preset"), QStringLiteral("ultrafast"), QStringLiteral("-qp"), QStringLiteral("12"),
+                     QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-metadata"),
+                     QStringLiteral("title=Filmed at home"), clip});
+        QVERIFY(maker.waitForFinished(60000));
+        QCOMPARE(maker.exitCode(), 0);
+        WindowsChatVideo preparer(QStringLiteral(KELVARO_VIDEO_CONVERT));
+        QList<double> progress;
+        const ChatOutgoing video =
+            runTask(preparer.prepare(clip, QStringLiteral("clip.MOV"), [&](double p) { progress.append(p); }), 120000);
+        QCOMPARE(video.name, QStringLiteral("clip.mp4"));
+        QCOMPARE(video.mime, QStringLiteral("video/mp4"));
+        QVERIFY(video.bytes.size() < QFileInfo(clip).size());
+        QCOMPARE(video.width, std::optional<qint64>(320));
+        QCOMPARE(video.height, std::optional<qint64>(240));
+        QVERIFY(video.durationMs && *video.durationMs > 900 && *video.durationMs < 1100);
+        QVERIFY(!progress.isEmpty());
+        QByteArray bytes = video.bytes;
+        QVERIFY(cleanMp4(bytes)); // the feed cleans it next: the converter's output is accepted
+        QCOMPARE(f.outputsLeft(), QStringList());
     }
 
     void receivedVideosOpenInTheSystemPlayer()
