@@ -12,6 +12,7 @@
 #include "kelvaro_dez_next/signin/dez_startup_splash.h"
 #include "kelvaro_dez_next/signin/session_gate.h"
 #include "kelvaro_workspace/core/base/dez_clock.h"
+#include "kelvaro_workspace/core/chat/chat_media_files.h"
 #include "kelvaro_workspace/core/server/http_client.h"
 #include "kelvaro_workspace/core/store/saved_read_views.h"
 #include "kelvaro_workspace/core/updates/app_updater.h"
@@ -181,6 +182,12 @@ void FrontDoorTest::signInReachesTheAccountHomeAndSignOutReturns()
     QFile view(support.filePath(SavedReadViews::kFolder + QStringLiteral("/kept.gz")));
     QVERIFY(view.open(QIODevice::WriteOnly) && view.write("x") == 1);
     view.close();
+    // A voice note downloaded for the member.
+    const QString media = TemporaryChatMediaFiles::folderOf(QStringLiteral("kept-member"));
+    QVERIFY(QDir().mkpath(media));
+    QFile note(QDir(media).filePath(QStringLiteral("n1.m4a")));
+    QVERIFY(note.open(QIODevice::WriteOnly) && note.write("v") == 1);
+    note.close();
     const SessionCredential credential = engine->run()->controller().sessionRecord()->credential;
     door.server.clearLog();
     engine->run()->earlyReads().ask(credential, {QStringLiteral("/api/billing")});
@@ -192,6 +199,7 @@ void FrontDoorTest::signInReachesTheAccountHomeAndSignOutReturns()
                              kWait);
     QVERIFY(!engine->run()->controller().sessionRecord());
     QTRY_VERIFY_WITH_TIMEOUT(!support.exists(SavedReadViews::kFolder), kWait);
+    QVERIFY(!QFileInfo::exists(TemporaryChatMediaFiles::root()));
     HttpRequest billing;
     billing.url = QUrl(DezOrigin::current() + QStringLiteral("/api/billing"));
     billing.headers = {{QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json")},

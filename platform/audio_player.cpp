@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QAudioDevice>
 #include <QFileInfo>
+#include <QAudioOutput>
 #include <QMediaDevices>
+#include <QMediaPlayer>
 #include <QSoundEffect>
 #include <QUrl>
 
@@ -58,6 +60,67 @@ private:
     bool m_started = false;
 };
 
+class QtAudioTrackPlayer : public AudioTrackPlayer {
+public:
+    QtAudioTrackPlayer()
+    {
+        m_player.setAudioOutput(&m_output);
+        QObject::connect(&m_player, &QMediaPlayer::playbackStateChanged, &m_player,
+                         [this](QMediaPlayer::PlaybackState state) {
+                             if (onState)
+                                 onState(state == QMediaPlayer::PlayingState  ? State::Playing
+                                         : state == QMediaPlayer::PausedState ? State::Paused
+                                                                              : State::Stopped);
+                         });
+        QObject::connect(&m_player, &QMediaPlayer::positionChanged, &m_player, [this](qint64 ms) {
+            if (onPosition)
+                onPosition(ms);
+        });
+        QObject::connect(&m_player, &QMediaPlayer::durationChanged, &m_player, [this](qint64 ms) {
+            if (onDuration)
+                onDuration(ms);
+        });
+        QObject::connect(&m_player, &QMediaPlayer::mediaStatusChanged, &m_player,
+                         [this](QMediaPlayer::MediaStatus status) {
+                             if (status == QMediaPlayer::EndOfMedia && onCompleted)
+                                 onCompleted();
+                         });
+    }
+
+    void playFile(const QString &path) override
+    {
+        if (!QFileInfo(path).isFile())
+            throw AudioFailure(QStringLiteral("The sound file is missing."));
+        start(QUrl::fromLocalFile(path));
+    }
+    void playAddress(const QUrl &address) override
+    {
+        const QString scheme = address.scheme().toLower();
+        if (!address.isValid() || (scheme != u"https" && scheme != u"http"))
+            throw AudioFailure(QStringLiteral("The sound could not be played."));
+        start(address);
+    }
+    void pause() override { m_player.pause(); }
+    void resume() override { m_player.play(); }
+    void stop() override { m_player.stop(); }
+    void seek(qint64 positionMs) override { m_player.setPosition(positionMs); }
+
+private:
+    void start(const QUrl &source)
+    {
+        if (QMediaDevices::audioOutputs().isEmpty())
+            throw AudioFailure(QStringLiteral("There is no sound output."));
+        m_player.stop();
+        m_player.setSource(source);
+        if (m_player.error() != QMediaPlayer::NoError)
+            throw AudioFailure(QStringLiteral("The sound could not be played."));
+        m_player.play();
+    }
+
+    QAudioOutput m_output;
+    QMediaPlayer m_player;
+};
+
 class FakeAudioPlayer : public AudioPlayer {
 public:
     FakeAudioPlayer(FakeAudioOutput *output, QString id)
@@ -86,6 +149,11 @@ std::unique_ptr<AudioPlayer> QtAudioOutput::player(const QString &id)
     return std::make_unique<QtAudioPlayer>(id);
 }
 
+std::unique_ptr<AudioTrackPlayer> QtAudioOutput::trackPlayer()
+{
+    return std::make_unique<QtAudioTrackPlayer>();
+}
+
 void QtAudioOutput::systemSound()
 {
     beep();
@@ -95,6 +163,27 @@ std::unique_ptr<AudioPlayer> FakeAudioOutput::player(const QString &id)
 {
     created.append(id);
     return std::make_unique<FakeAudioPlayer>(this, id);
+}
+
+std::unique_ptr<AudioTrackPlayer> FakeAudioOutput::trackPlayer()
+{
+    auto track = std::make_unique<FakeAudioTrackPlayer>();
+    tracks.append(track.get());
+    return track;
+}
+
+void FakeAudioTrackPlayer::playFile(const QString &path)
+{
+    if (failing)
+        throw AudioFailure(QStringLiteral("The sound could not be played."));
+    commands.append(QStringLiteral("file ") + path);
+}
+
+void FakeAudioTrackPlayer::playAddress(const QUrl &address)
+{
+    if (failing)
+        throw AudioFailure(QStringLiteral("The sound could not be played."));
+    commands.append(QStringLiteral("address ") + address.toString());
 }
 
 } // namespace dez

@@ -1,6 +1,7 @@
 #include "platform/url_launcher.h"
 
 #include <QDesktopServices>
+#include <QFileInfo>
 
 namespace dez {
 
@@ -25,6 +26,14 @@ QCoro::Task<bool> UrlLauncher::open(QUrl url)
     if (!launchable(url))
         co_return false;
     co_return QDesktopServices::openUrl(url);
+}
+
+QCoro::Task<bool> UrlLauncher::openFile(QString path)
+{
+    const QFileInfo file(path);
+    if (path.isEmpty() || !file.isFile() || file.isSymLink())
+        co_return false;
+    co_return QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath()));
 }
 
 UrlLauncher &urlLauncher()

@@ -36,6 +36,21 @@ private Q_SLOTS:
             QCOMPARE(testing::runTask(launcher.open(url)), false);
         }
     }
+
+    void onlyPlainFilesAreOpened()
+    {
+        QTemporaryDir folder;
+        const QString target = folder.filePath(QStringLiteral("clip.mp4"));
+        QFile(target).open(QIODevice::WriteOnly);
+        const QString link = folder.filePath(QStringLiteral("link.mp4"));
+        QVERIFY(QFile::link(target, link));
+        UrlLauncher launcher;
+        // Refused before the system handler is asked.
+        QCOMPARE(testing::runTask(launcher.openFile(folder.path())), false);
+        QCOMPARE(testing::runTask(launcher.openFile(folder.filePath(QStringLiteral("missing.mp4")))), false);
+        QCOMPARE(testing::runTask(launcher.openFile(link)), false);
+        QCOMPARE(testing::runTask(launcher.openFile(QString())), false);
+    }
 };
 
 DEZ_TEST_MAIN(UrlLauncherTest)

@@ -16,6 +16,8 @@
 #include "kelvaro_dez_next/updates/updates_scope.h"
 #include "kelvaro_dez_next/window/window_frame.h"
 #include "kelvaro_workspace/core/base/detached.h"
+#include "kelvaro_workspace/core/chat/chat_media_files.h"
+#include "kelvaro_workspace/core/chat/chat_voice_player.h"
 #include "kelvaro_workspace/core/server/http_client.h"
 #include "kelvaro_workspace/core/store/saved_read_views.h"
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
@@ -35,6 +37,10 @@ QCoro::Task<> endedHook(QPointer<EarlyReads> reads, std::optional<AuthSession> s
     // No kept answer of the ended session is ever served.
     if (reads)
         reads->forget();
+    // The voice note stops, and the media downloaded for the member leave the computer: one
+    // member is signed in at a time, so every member's folder goes.
+    chatVoicePlayer().stop();
+    chatMediaFiles().clear(std::nullopt);
     // Started without waiting; its failure is of no use to anyone.
     startDetached([]() -> QCoro::Task<> {
         SavedReadViews views({}, {});

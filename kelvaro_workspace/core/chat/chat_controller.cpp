@@ -4,6 +4,7 @@
 #include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
 #include "kelvaro_workspace/core/chat/chat_thread.h"
+#include "kelvaro_workspace/core/chat/chat_voice_player.h"
 #include "kelvaro_workspace/core/server/dez_api.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
@@ -438,6 +439,8 @@ void ChatController::dispose()
     }
     m_threads.clear();
     m_shownThread = nullptr;
+    // A voice note of this workspace must not play on after it closed.
+    chatVoicePlayer().stop();
 }
 
 // --- Push topics of the member's rooms (phones) ---
