@@ -1,62 +1,13 @@
 #include "platform/audio_player.h"
 
+#include "platform/qt_audio_player.h"
+
 #include <QApplication>
-#include <QAudioDevice>
-#include <QFileInfo>
-#include <QMediaDevices>
-#include <QSoundEffect>
-#include <QUrl>
+#include <QLibrary>
 
 namespace dez {
 
 namespace {
-
-void beep()
-{
-    // Only a widget application has the system beep; a console process stays silent.
-    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
-        QApplication::beep();
-}
-
-class QtAudioPlayer : public AudioPlayer {
-public:
-    explicit QtAudioPlayer(QString id)
-        : m_id(std::move(id))
-    {
-        m_effect.setObjectName(m_id);
-        QObject::connect(&m_effect, &QSoundEffect::statusChanged, &m_effect, [this] {
-            if (m_effect.status() == QSoundEffect::Error && m_started)
-                beep();
-            m_started = false;
-        });
-    }
-
-    QString id() const override { return m_id; }
-
-    void stop() override { m_effect.stop(); }
-
-    void play(const QString &file, double volume) override
-    {
-        if (!QFileInfo(file).isFile())
-            throw AudioFailure(QStringLiteral("The sound file is missing."));
-        if (QMediaDevices::audioOutputs().isEmpty())
-            throw AudioFailure(QStringLiteral("There is no sound output."));
-        const QUrl source = QUrl::fromLocalFile(file);
-        if (m_effect.source() != source) {
-            m_started = true; // the load ends later: a failure then falls back to the beep
-            m_effect.setSource(source);
-        }
-        if (m_effect.status() == QSoundEffect::Error)
-            throw AudioFailure(QStringLiteral("The sound file could not be played."));
-        m_effect.setVolume(float(volume));
-        m_effect.play();
-    }
-
-private:
-    QString m_id;
-    QSoundEffect m_effect;
-    bool m_started = false;
-};
 
 class FakeAudioPlayer : public AudioPlayer {
 public:
@@ -79,16 +30,69 @@ private:
     QString m_id;
 };
 
+#ifndef DEZ_AUDIO_LINKED
+QString &audioModulePath()
+{
+    static QString path;
+    return path;
+}
+
+using MakePlayer = AudioPlayer *(*)(const QString *);
+
+// Loaded at the first sound and never unloaded: Qt Multimedia and the sound server's libraries
+// stay out of the program's start.
+MakePlayer moduleEntry(QString *why)
+{
+    static MakePlayer entry = nullptr;
+    static QString failure;
+    if (!entry && failure.isEmpty()) {
+        if (audioModulePath().isEmpty()) {
+            failure = QStringLiteral("Sound is not installed.");
+        } else {
+            auto *library = new QLibrary(audioModulePath());
+            entry = library->load() ? reinterpret_cast<MakePlayer>(library->resolve("dez_make_audio_player")) : nullptr;
+            if (!entry)
+                failure = QStringLiteral("Sound could not be loaded: %1").arg(library->errorString());
+        }
+    }
+    *why = failure;
+    return entry;
+}
+#endif
+
 } // namespace
 
 std::unique_ptr<AudioPlayer> QtAudioOutput::player(const QString &id)
 {
-    return std::make_unique<QtAudioPlayer>(id);
+#ifdef DEZ_AUDIO_LINKED
+    return makeQtAudioPlayer(id);
+#else
+    QString why;
+    if (const MakePlayer entry = moduleEntry(&why))
+        return std::unique_ptr<AudioPlayer>(entry(&id));
+    throw AudioFailure(why);
+#endif
+}
+
+void setAudioOutputModule(const QString &path)
+{
+#ifndef DEZ_AUDIO_LINKED
+    audioModulePath() = path;
+#else
+    Q_UNUSED(path);
+#endif
 }
 
 void QtAudioOutput::systemSound()
 {
-    beep();
+    systemBeep();
+}
+
+void systemBeep()
+{
+    // Only a widget application has the system beep; a console process stays silent.
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        QApplication::beep();
 }
 
 std::unique_ptr<AudioPlayer> FakeAudioOutput::player(const QString &id)

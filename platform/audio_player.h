@@ -38,12 +38,19 @@ public:
 };
 
 // Qt Multimedia: one sound effect per player. A file that fails to load after it was started,
-// or a machine without a sound output, ends in the system beep.
+// or a machine without a sound output, ends in the system beep. Qt Multimedia comes from the module
+// named by setAudioOutputModule, loaded at the first player; a module that cannot be loaded makes
+// `player` throw AudioFailure.
 class QtAudioOutput : public AudioOutput {
 public:
     std::unique_ptr<AudioPlayer> player(const QString &id) override;
     void systemSound() override;
 };
+
+void setAudioOutputModule(const QString &path);
+
+// The system beep of a widget application.
+void systemBeep();
 
 // Records what would be played; files listed in `failing` throw AudioFailure.
 class FakeAudioOutput : public AudioOutput {
