@@ -7,6 +7,7 @@
 #include "kelvaro_workspace/core/base/write_chain.h"
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
 #include "kelvaro_workspace/ui/kit/dez_fonts.h"
+#include "platform/audio_player.h"
 #include "platform/challenge_view.h"
 #include "platform/deep_links.h"
 
@@ -58,8 +59,11 @@ AppEngine::AppEngine(EngineProject project, int channelWaitMs, DezRunOptions run
     if (!m_project.dataFolder.isEmpty() && QFileInfo(packaged + QStringLiteral("/fonts")).isDir())
         setDezAssetsDir(packaged);
     // The browser engine of the security challenge lies beside the application library.
-    if (!m_project.dataFolder.isEmpty())
+    // So do Qt Multimedia's player and the sound server's libraries, loaded at the first sound.
+    if (!m_project.dataFolder.isEmpty()) {
         setChallengeViewModule(QDir(m_project.dataFolder).filePath(QStringLiteral("challenge_view.so")));
+        setAudioOutputModule(QDir(m_project.dataFolder).filePath(QStringLiteral("audio_output.so")));
+    }
     for (const QString &missing : loadDezFonts())
         qWarning("Font not loaded: %s", qPrintable(missing));
     setWindowLogoFile(dezAssetPath(QStringLiteral("assets/kelvaro-dez-logo.png")));

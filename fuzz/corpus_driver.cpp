@@ -1,15 +1,87 @@
 // Feeds every file of the folders (or the files) named on the command line to the fuzz entry, in
-// name order, so the seed corpus runs as an ordinary test under the test build's sanitizers.
+// name order, so the seed corpus runs as an ordinary test under the test build's sanitizers. As
+// libFuzzer does, an input that runs longer than 1 s or asks for more than 256 MB at once stops the
+// run, and any stop names the input.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int *argc, char ***argv);
+// The sanitizers' hooks; absent from a build without them.
+extern "C" __attribute__((weak)) int __sanitizer_install_malloc_and_free_hooks(
+    void (*malloc_hook)(const volatile void *, size_t), void (*free_hook)(const volatile void *));
+extern "C" __attribute__((weak)) void __sanitizer_set_death_callback(void (*callback)());
+
+namespace {
+
+constexpr auto kTimeLimit = std::chrono::seconds(1);
+constexpr size_t kAllocationLimit = size_t(256) << 20;
+
+std::atomic<const char *> g_input{nullptr};
+std::atomic<std::int64_t> g_startedNs{0};
+
+std::int64_t nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Only async-signal-safe calls from here on: these run inside the allocator or a dying process.
+void say(const char *text)
+{
+    (void)!write(2, text, std::char_traits<char>::length(text));
+}
+
+void stop(const char *what)
+{
+    const char *input = g_input.load();
+    say("corpus: ");
+    say(input ? input : "(no input)");
+    say(": ");
+    say(what);
+    say("\n");
+    _exit(1);
+}
+
+void onMalloc(const volatile void *, size_t size)
+{
+    if (size > kAllocationLimit && g_input.load())
+        stop("asked for more than 256 MB at once");
+}
+
+void onFree(const volatile void *) {}
+
+void onDeath()
+{
+    if (const char *input = g_input.load()) {
+        say("corpus: the input was ");
+        say(input);
+        say("\n");
+    }
+}
+
+void watch()
+{
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const std::int64_t started = g_startedNs.load();
+        if (started && nowNs() - started > std::chrono::nanoseconds(kTimeLimit).count())
+            stop("ran longer than 1 s");
+    }
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -34,12 +106,22 @@ int main(int argc, char **argv)
         return 2;
     }
     std::sort(files.begin(), files.end());
+    if (__sanitizer_install_malloc_and_free_hooks)
+        __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree);
+    if (__sanitizer_set_death_callback)
+        __sanitizer_set_death_callback(onDeath);
+    std::thread(watch).detach();
     for (const auto &file : files) {
         std::ifstream in(file, std::ios::binary);
         const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string name = file.string();
+        g_input = name.c_str();
+        g_startedNs = nowNs();
         // An empty vector's data() may be null; libFuzzer never passes null.
         static const uint8_t none = 0;
         LLVMFuzzerTestOneInput(bytes.empty() ? &none : reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
+        g_startedNs = 0;
+        g_input = nullptr;
     }
     std::printf("corpus: %zu inputs ran\n", files.size());
     return 0;

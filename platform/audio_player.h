@@ -61,13 +61,20 @@ public:
 };
 
 // Qt Multimedia: one sound effect per player. A file that fails to load after it was started,
-// or a machine without a sound output, ends in the system beep.
+// or a machine without a sound output, ends in the system beep. Qt Multimedia comes from the module
+// named by setAudioOutputModule, loaded at the first player; a module that cannot be loaded makes
+// `player` and `trackPlayer` throw AudioFailure.
 class QtAudioOutput : public AudioOutput {
 public:
     std::unique_ptr<AudioPlayer> player(const QString &id) override;
     std::unique_ptr<AudioTrackPlayer> trackPlayer() override;
     void systemSound() override;
 };
+
+void setAudioOutputModule(const QString &path);
+
+// The system beep of a widget application.
+void systemBeep();
 
 // A track player that records the commands and plays nothing; tests call its hooks to act as
 // the platform would.
