@@ -54,6 +54,7 @@ TerminalPageState::TerminalPageState(DezStore *store, std::optional<QJsonObject>
 {
     m_refreshTimer.setSingleShot(true);
     m_liveWindowTimer.setSingleShot(true);
+    m_livePriceCloseTimer.setSingleShot(true);
     // The timer's load carries its own failures in the state; nothing is left to report.
     connect(&m_refreshTimer, &QTimer::timeout, this, [this] { startDetached(load()); });
     connect(&m_liveWindowTimer, &QTimer::timeout, this, [this] { syncLivePrice(); });
@@ -195,6 +196,9 @@ void TerminalPageState::close()
     ++m_archiveGeneration;
     m_refreshTimer.stop();
     m_liveWindowTimer.stop();
+    m_livePriceCloseTimer.stop();
+    m_livePriceSubscription.reset();
+    m_livePriceInstrument.clear();
     m_alertStatus = ChartAlertStatus();
     m_alerts.close();
     if (m_observing)
@@ -317,11 +321,6 @@ QCoro::Task<> TerminalPageState::load(TerminalLoadFlags flags)
     return runLoad(QPointer<TerminalPageState>(this), flags);
 }
 
-QCoro::Task<> TerminalPageState::prepareArchive(QJsonObject)
-{
-    co_return;
-}
-
 QCoro::Task<> TerminalPageState::probeAccess(QPointer<TerminalPageState> self, bool replaying)
 {
     const qint64 generation = self->m_loadGeneration;
@@ -395,6 +394,9 @@ QCoro::Task<> TerminalPageState::runLoad(QPointer<TerminalPageState> self, Termi
         s->m_historySyncing = false;
         s->m_historyStopped = false;
         s->m_browsingHistory = false;
+        s->m_olderExhausted = false;
+        s->m_archive.reset();
+        s->m_archiveKey.clear();
         s->keepOnlyChart(key);
         s->m_snapshotLive = false;
         s->m_liveWindowTimer.stop();
