@@ -324,7 +324,7 @@ QCoro::Task<> TerminalPageState::runOlder(QPointer<TerminalPageState> self)
             const QJsonObject merged = mergeChartHistory(*page, self->m_chart, true);
             const qsizetype dropped = shown.size() + olderCandles - chartBars(merged).size();
             self->m_olderExhausted = olderCandles == 0;
-            self->m_chart = merged;
+            self->replaceChart(merged);
             if (dropped > 0) {
                 // The newest candles were cut: the painted chart stays on the candles it showed.
                 self->m_browsingHistory = !self->nativeIdentity().has_value();

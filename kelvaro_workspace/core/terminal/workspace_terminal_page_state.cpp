@@ -121,7 +121,7 @@ QCoro::Task<> TerminalPageState::runPrepare(QPointer<TerminalPageState> self)
     const std::optional<QJsonObject> cached =
         store->terminalViews().read(store->owner(), store->accountId(), s.displayCacheInputs());
     if (cached) {
-        s.m_chart = *cached;
+        s.replaceChart(*cached);
         s.m_showingCachedView = true;
         s.rememberChart(s.cacheKey(), *cached);
         s.redraw();
@@ -400,7 +400,7 @@ QCoro::Task<> TerminalPageState::runLoad(QPointer<TerminalPageState> self, Termi
         s->keepOnlyChart(key);
         s->m_snapshotLive = false;
         s->m_liveWindowTimer.stop();
-        s->m_chart = snapshot ? snapshot->view : QJsonObject();
+        s->replaceChart(snapshot ? snapshot->view : QJsonObject());
         s->m_showingCachedView = snapshot.has_value();
         s->m_chartInputs = snapshot ? inputs : QJsonObject();
         if (snapshot)
@@ -461,7 +461,7 @@ QCoro::Task<> TerminalPageState::runLoad(QPointer<TerminalPageState> self, Termi
                 else
                     s->m_livePrice.rest();
             }
-            s->m_chart = merged;
+            s->replaceChart(merged);
             if (!preview) {
                 s->m_snapshotLive = true;
                 s->m_liveWindowTimer.start(kLiveWindowMs);
@@ -566,7 +566,7 @@ void TerminalPageState::denyChartAccess(int status)
     m_replay.reset();
     m_loading = false;
     m_frameSwitching = false;
-    m_chart = QJsonObject();
+    replaceChart(QJsonObject());
     m_showingCachedView = false;
     m_chartInputs = QJsonObject();
     m_nextRefreshAt.reset();

@@ -147,6 +147,9 @@ public:
     const QString &timeframe() const { return m_timeframe; }
     const QJsonObject &prefs() const { return m_prefs; }
     const QJsonObject &chart() const { return m_chart; }
+    // Rises with every new chart object (an answer, an older page, a cached view), equal content
+    // or not: the screen's memos compare it instead of the chart's candles.
+    qint64 chartRevision() const { return m_chartRevision; }
     bool showingCachedView() const { return m_showingCachedView; }
     bool chartAccessDenied() const { return m_chartAccessDenied; }
     const QJsonObject &chartInputs() const { return m_chartInputs; }
@@ -246,6 +249,11 @@ private:
     void historyFailed(qint64 generation, const Failure &failure);
     // The screen redraws; a live price out of step with the chart is put right after it.
     void redraw();
+    void replaceChart(QJsonObject chart)
+    {
+        m_chart = std::move(chart);
+        ++m_chartRevision;
+    }
 
     QPointer<DezStore> m_store;
     std::optional<QJsonObject> m_setup;
@@ -259,6 +267,7 @@ private:
     QString m_timeframe = QStringLiteral("M5");
     QJsonObject m_prefs;
     QJsonObject m_chart;
+    qint64 m_chartRevision = 0;
     std::optional<QJsonObject> m_replay;
     bool m_showingCachedView = false;
     bool m_chartAccessDenied = false;
