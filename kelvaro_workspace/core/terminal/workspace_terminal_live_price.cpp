@@ -34,6 +34,11 @@ QString TerminalPageState::wantedLiveInstrument()
 void TerminalPageState::redraw()
 {
     Q_EMIT changed();
+    checkLivePrice();
+}
+
+void TerminalPageState::checkLivePrice()
+{
     if (m_liveSyncQueued || m_closed || wantedLiveInstrument() == m_livePriceInstrument)
         return;
     m_liveSyncQueued = true;

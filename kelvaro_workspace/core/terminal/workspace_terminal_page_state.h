@@ -118,6 +118,8 @@ public:
     QString wantedLiveInstrument();
     // Opens, keeps or closes the one live price subscription to match livePriceWanted().
     void syncLivePrice();
+    // After a redraw: a subscription out of step with the wanted instrument is put right next.
+    void checkLivePrice();
     void openLivePrice(const QString &instrument);
     void onChartPrice(const ChartPriceTick &tick);
     // The bars to draw: with the live candle when the chart is live.

@@ -51,6 +51,7 @@ const QString TerminalPage::kLoadTemplates = QStringLiteral("Load the latest tem
 namespace {
 
 constexpr char32_t kAlertBell = 0xE7F5; // Material "notifications_none"
+constexpr char32_t kChartGlyph = 0xE6E1; // Material "show_chart"
 
 QJsonObject displayCopy(const QJsonObject &chart)
 {
@@ -210,6 +211,9 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
     m_skeleton = new ReadViewSkeleton(false, m_sentencePage);
     m_skeleton->setMaximumWidth(560);
     sentenceColumn->addWidget(m_skeleton, 0, Qt::AlignHCenter);
+    m_sentenceIcon = new QLabel(m_sentencePage);
+    m_sentenceIcon->setPixmap(glyphIcon(kChartGlyph, 36, QColor::fromRgba(0xFF2864ED), IconFont::material).pixmap(36, 36));
+    sentenceColumn->addWidget(m_sentenceIcon, 0, Qt::AlignHCenter);
     m_sentence = new DezText(QString(), TextRole::bodyMedium, m_sentencePage);
     m_sentence->setObjectName(QStringLiteral("terminal-sentence"));
     m_sentence->setAlignment(Qt::AlignHCenter);
@@ -342,6 +346,8 @@ void TerminalPage::showSentence(const QString &text, bool retry)
     m_skeleton->setVisible(text.isEmpty());
     m_sentence->setText(text);
     m_sentence->setVisible(!text.isEmpty());
+    // The chart icon stands over a failure the member can retry.
+    m_sentenceIcon->setVisible(retry);
     m_retry->setVisible(retry);
     m_area->setCurrentWidget(m_sentencePage);
     m_cachedNote->hide();
@@ -353,6 +359,8 @@ void TerminalPage::showSentence(const QString &text, bool retry)
 
 void TerminalPage::redraw()
 {
+    // A store change (sign-out, another account) can end the live chart without the state knowing.
+    m_state->checkLivePrice();
     DezStore *store = m_state->store();
     // The historical setup's canvas belongs to the setup terminal, which is not part of this page yet.
     if (!store || m_state->setup()) {

@@ -127,6 +127,7 @@ private:
     QStackedLayout *m_area = nullptr;
     QWidget *m_sentencePage = nullptr;
     DezText *m_sentence = nullptr;
+    QLabel *m_sentenceIcon = nullptr;
     QPushButton *m_retry = nullptr;
     ReadViewSkeleton *m_skeleton = nullptr;
     QWidget *m_chartPage = nullptr;

@@ -206,6 +206,20 @@ private Q_SLOTS:
         QCOMPARE(x.documents.revision(QStringLiteral("chart-settings")), 5);
     }
 
+    // Signing out unmounts the chart at once, so that it writes what it holds while it still can.
+    void signingOutUnmountsTheChart()
+    {
+        Page x;
+        x.f.signIn(QStringLiteral("acc-1"));
+        x.open();
+        QTRY_VERIFY_WITH_TIMEOUT(x.page->chart(), 20000);
+        QVERIFY(x.page->chartController()->attached());
+        runTask(x.f.store->clearSession());
+        QTRY_VERIFY(!x.page->chart());
+        QVERIFY(!x.page->chartController()->attached());
+        QVERIFY(runTask(x.page->chartController()->flush()));
+    }
+
     void leavingTheChartWaitsForItsWrites()
     {
         Page x;
