@@ -180,7 +180,8 @@ DocumentRoutes &addWorkspaceChartDemo(ServerDouble &server, TerminalRoutes &term
     // Both live as long as the server: the server's last child holds them.
     auto routes = std::make_shared<WorkspaceChartRoutes>(server);
     routes->candles = [&terminal](const QJsonObject &request) { return terminal.chartAnswer(request); };
-    routes->price.insert(QStringLiteral("XAU_USD"), terminal.bid);
+    // The demo's snapshot walks up from 6 below the bid: its older history meets it there.
+    routes->price.insert(QStringLiteral("XAU_USD"), terminal.bid - 6);
     std::weak_ptr<WorkspaceChartRoutes> chart = routes;
     addChartPriceDemo(server, [chart](const QString &instrument) {
         const auto held = chart.lock();

@@ -428,7 +428,8 @@ void TerminalPage::redraw()
 
 void TerminalPage::showLiveBars()
 {
-    if (!m_chart || m_redrawQueued || !m_built)
+    // A redraw on its way takes the tick as well; the chart gets it now all the same.
+    if (!m_chart || !m_built)
         return;
     NativeChartCandidateParams params = m_chart->state().params();
     params.bars = m_state->withLivePrice(m_builtBars);
