@@ -206,6 +206,20 @@ private Q_SLOTS:
         QCOMPARE(x.documents.revision(QStringLiteral("chart-settings")), 5);
     }
 
+    // Scrolling the chart to its oldest candle brings the next older page onto it.
+    void theOldestCandleInViewLoadsAnOlderPage()
+    {
+        Page x;
+        x.f.signIn(QStringLiteral("acc-1"));
+        x.open();
+        QTRY_VERIFY_WITH_TIMEOUT(x.page->chart(), 20000);
+        const QList<Bar> bars = x.page->chart()->state().params().bars;
+        const qint64 first = qint64(bars.first().time);
+        x.page->chart()->state().params().onVisibleRangeChanged(NativeChartTimeRange(first, qint64(bars.last().time)));
+        QTRY_VERIFY(x.page->chart()->state().params().bars.size() > bars.size());
+        QVERIFY(x.page->chart()->state().params().bars.first().time < bars.first().time);
+    }
+
     // Signing out unmounts the chart at once, so that it writes what it holds while it still can.
     void signingOutUnmountsTheChart()
     {
