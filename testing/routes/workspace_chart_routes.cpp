@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QJsonArray>
+#include <QTimer>
 
 #include <cmath>
 #include <memory>
@@ -62,8 +63,62 @@ WorkspaceChartRoutes::WorkspaceChartRoutes(ServerDouble &server)
     };
     server.route(QStringLiteral("GET"), QStringLiteral("/api/mobile/chart"),
                  [this](const LoggedRequest &) { return DoubleReply::json(studyDefaults); });
-    server.route(QStringLiteral("POST"), QStringLiteral("/api/mobile/chart"),
-                 [this](const LoggedRequest &request) { return DoubleReply::json(chartAnswer(request.json())); });
+    server.route(QStringLiteral("POST"), QStringLiteral("/api/mobile/chart"), [this](const LoggedRequest &request) {
+        const QJsonObject body = request.json();
+        return DoubleReply::json(body.value(u"historical").toBool() ? historyAnswer(body) : chartAnswer(body));
+    });
+}
+
+QJsonObject WorkspaceChartRoutes::historyAnswer(const QJsonObject &request) const
+{
+    const QString instrument = request.value(u"instrument").toString();
+    const QString timeframe = request.value(u"timeframe").toString();
+    const qint64 step = std::max<qint64>(timeframeSeconds(timeframe), 1);
+    const double start = historyStart.value_or(double(deviceNowMillis() / 1000 / step * step - 2000 * step));
+    const double base = price.value(instrument, 1);
+    const qint64 before = request.value(u"before").toInteger();
+    QJsonArray candles;
+    qint64 first = (before - 1) / step * step;
+    for (int i = 0; i < historyPage && double(first - i * step) >= start; ++i) {
+        // A gentle wave around the price, so an older stretch looks like a market.
+        const qint64 time = first - i * step;
+        const double wave = std::sin(double(time / step) / 9.0) * base * 0.002;
+        const double open = base + wave;
+        const double close = base + std::sin(double(time / step + 1) / 9.0) * base * 0.002;
+        const QJsonObject candle{{QStringLiteral("time"), double(time)},
+                                 {QStringLiteral("open"), open},
+                                 {QStringLiteral("high"), std::max(open, close) + base * 0.0004},
+                                 {QStringLiteral("low"), std::min(open, close) - base * 0.0004},
+                                 {QStringLiteral("close"), close},
+                                 {QStringLiteral("volume"), 100},
+                                 {QStringLiteral("complete"), true}};
+        candles.prepend(candle);
+    }
+    return QJsonObject{{QStringLiteral("instrument"), instrument},
+                       {QStringLiteral("timeframe"), timeframe},
+                       {QStringLiteral("candles"), candles}};
+}
+
+void addChartPriceDemo(ServerDouble &server, std::function<double(const QString &instrument)> priceOf)
+{
+    server.socketRoute(kChartPricePath, SocketScript{});
+    auto *feed = new QTimer(&server);
+    auto step = std::make_shared<qint64>(0);
+    QObject::connect(feed, &QTimer::timeout, &server, [&server, priceOf = std::move(priceOf), step] {
+        ++*step;
+        for (DoubleSocket *socket : server.sockets(kChartPricePath)) {
+            if (!socket->isOpen())
+                continue;
+            const QString instrument = socket->handshake().query.queryItemValue(QStringLiteral("instrument"));
+            const double base = priceOf(instrument);
+            if (base <= 0)
+                continue;
+            const double spread = base > 100 ? 0.3 : 0.00012;
+            const double bid = base + std::sin(double(*step) / 3.0) * spread * 2;
+            socket->send(chartFrame(chartPriceFrame(instrument, bid, bid + spread, isoTime(deviceNowMillis()))));
+        }
+    });
+    feed->start(1000);
 }
 
 QJsonObject WorkspaceChartRoutes::chartAnswer(const QJsonObject &request) const
@@ -74,6 +129,7 @@ QJsonObject WorkspaceChartRoutes::chartAnswer(const QJsonObject &request) const
     const QJsonArray bars = chart.value(u"candles").toArray();
     const double close = bars.isEmpty() ? price.value(instrument, 1) : bars.last().toObject().value(u"close").toDouble();
     const double spread = close > 100 ? 0.3 : 0.00012;
+    m_lastClose.insert(instrument, close);
     chart.insert(QStringLiteral("quote"), QJsonObject{{QStringLiteral("instrument"), instrument},
                                                       {QStringLiteral("bid"), close},
                                                       {QStringLiteral("ask"), close + spread},
@@ -124,6 +180,13 @@ DocumentRoutes &addWorkspaceChartDemo(ServerDouble &server, TerminalRoutes &term
     // Both live as long as the server: the server's last child holds them.
     auto routes = std::make_shared<WorkspaceChartRoutes>(server);
     routes->candles = [&terminal](const QJsonObject &request) { return terminal.chartAnswer(request); };
+    // The demo's snapshot walks up from 6 below the bid: its older history meets it there.
+    routes->price.insert(QStringLiteral("XAU_USD"), terminal.bid - 6);
+    std::weak_ptr<WorkspaceChartRoutes> chart = routes;
+    addChartPriceDemo(server, [chart](const QString &instrument) {
+        const auto held = chart.lock();
+        return held ? held->lastClose(instrument) : 0.0;
+    });
     auto documents = std::make_shared<DocumentRoutes>(server);
     auto *holder = new QObject(&server);
     QObject::connect(holder, &QObject::destroyed, [routes, documents] {});

@@ -148,6 +148,13 @@ void ChartArchive::forget(const QString &directory)
     instances().remove(registryKey(directory));
 }
 
+bool ChartArchive::inUse(const QString &directory)
+{
+    const auto entry = instances().constFind(registryKey(directory));
+    // The registry holds one reference of its own.
+    return entry != instances().constEnd() && entry.value().use_count() > 1;
+}
+
 void ChartArchive::open()
 {
     if (!QDir().mkpath(m_directory))

@@ -61,6 +61,8 @@ public:
     static QCoro::Task<std::shared_ptr<ChartArchive>> acquire(QString directory, qint64 quota = kQuota);
     // Removes the registry entry of a directory (before the screen deletes it).
     static void forget(const QString &directory);
+    // Whether some screen still holds the archive of a directory.
+    static bool inUse(const QString &directory);
 
     ChartArchive(const ChartArchive &) = delete;
     ChartArchive &operator=(const ChartArchive &) = delete;

@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/core/chart_data/live_chart_price_stream.h"
 
+#include "kelvaro_workspace/core/server/dez_api.h"
+
 #include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/base/iso_instant.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
@@ -286,6 +288,17 @@ ChartPriceHub *chartPrices(QObject *api, const ChartPriceHub::Connect &connect)
         QObject::connect(api, &QObject::destroyed, hub, [api] { hubs().remove(api); });
     }
     return hub;
+}
+
+ChartPriceHub *chartPrices(DezApi *api)
+{
+    QPointer<DezApi> client(api);
+    DezSessionSource session = [client]() -> std::optional<DezSession> {
+        if (!client || !client->session())
+            return std::nullopt;
+        return *client->session();
+    };
+    return chartPrices(api, chartPriceStreamConnect(dezSocketOpener(std::move(session))));
 }
 
 void resetChartPrices(QObject *api)

@@ -21,6 +21,8 @@ class QWebSocket;
 
 namespace dez {
 
+class DezApi;
+
 // The bid and ask of one instrument at one time, from the chart-price stream.
 struct ChartPriceTick {
     QString instrument;
@@ -138,6 +140,8 @@ ChartPriceHub::Connect chartPriceStreamConnect(DezSocketOpener opener);
 
 // The hub of a server client, made on first use with that connect function; it goes with the client.
 ChartPriceHub *chartPrices(QObject *api, const ChartPriceHub::Connect &connect);
+// The hub of a workspace's server client: its sockets open with the client's session cookie.
+ChartPriceHub *chartPrices(DezApi *api);
 // Disposes the hub of a server client, if it has one, and forgets it.
 void resetChartPrices(QObject *api);
 

@@ -54,6 +54,7 @@ TerminalPageState::TerminalPageState(DezStore *store, std::optional<QJsonObject>
 {
     m_refreshTimer.setSingleShot(true);
     m_liveWindowTimer.setSingleShot(true);
+    m_livePriceCloseTimer.setSingleShot(true);
     // The timer's load carries its own failures in the state; nothing is left to report.
     connect(&m_refreshTimer, &QTimer::timeout, this, [this] { startDetached(load()); });
     connect(&m_liveWindowTimer, &QTimer::timeout, this, [this] { syncLivePrice(); });
@@ -120,7 +121,7 @@ QCoro::Task<> TerminalPageState::runPrepare(QPointer<TerminalPageState> self)
     const std::optional<QJsonObject> cached =
         store->terminalViews().read(store->owner(), store->accountId(), s.displayCacheInputs());
     if (cached) {
-        s.m_chart = *cached;
+        s.replaceChart(*cached);
         s.m_showingCachedView = true;
         s.rememberChart(s.cacheKey(), *cached);
         s.redraw();
@@ -195,6 +196,9 @@ void TerminalPageState::close()
     ++m_archiveGeneration;
     m_refreshTimer.stop();
     m_liveWindowTimer.stop();
+    m_livePriceCloseTimer.stop();
+    m_livePriceSubscription.reset();
+    m_livePriceInstrument.clear();
     m_alertStatus = ChartAlertStatus();
     m_alerts.close();
     if (m_observing)
@@ -317,11 +321,6 @@ QCoro::Task<> TerminalPageState::load(TerminalLoadFlags flags)
     return runLoad(QPointer<TerminalPageState>(this), flags);
 }
 
-QCoro::Task<> TerminalPageState::prepareArchive(QJsonObject)
-{
-    co_return;
-}
-
 QCoro::Task<> TerminalPageState::probeAccess(QPointer<TerminalPageState> self, bool replaying)
 {
     const qint64 generation = self->m_loadGeneration;
@@ -395,10 +394,13 @@ QCoro::Task<> TerminalPageState::runLoad(QPointer<TerminalPageState> self, Termi
         s->m_historySyncing = false;
         s->m_historyStopped = false;
         s->m_browsingHistory = false;
+        s->m_olderExhausted = false;
+        s->m_archive.reset();
+        s->m_archiveKey.clear();
         s->keepOnlyChart(key);
         s->m_snapshotLive = false;
         s->m_liveWindowTimer.stop();
-        s->m_chart = snapshot ? snapshot->view : QJsonObject();
+        s->replaceChart(snapshot ? snapshot->view : QJsonObject());
         s->m_showingCachedView = snapshot.has_value();
         s->m_chartInputs = snapshot ? inputs : QJsonObject();
         if (snapshot)
@@ -459,7 +461,7 @@ QCoro::Task<> TerminalPageState::runLoad(QPointer<TerminalPageState> self, Termi
                 else
                     s->m_livePrice.rest();
             }
-            s->m_chart = merged;
+            s->replaceChart(merged);
             if (!preview) {
                 s->m_snapshotLive = true;
                 s->m_liveWindowTimer.start(kLiveWindowMs);
@@ -564,7 +566,7 @@ void TerminalPageState::denyChartAccess(int status)
     m_replay.reset();
     m_loading = false;
     m_frameSwitching = false;
-    m_chart = QJsonObject();
+    replaceChart(QJsonObject());
     m_showingCachedView = false;
     m_chartInputs = QJsonObject();
     m_nextRefreshAt.reset();

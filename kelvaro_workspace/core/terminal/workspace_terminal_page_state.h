@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kelvaro_workspace/core/chart_data/chart_alerts.h"
+#include "kelvaro_workspace/core/chart_data/chart_history_archive.h"
 #include "kelvaro_workspace/core/chart_data/chart_layout_cache.h"
 #include "kelvaro_workspace/core/chart_data/chart_live_price.h"
 #include "kelvaro_workspace/core/native_chart/model/layout_repository.h"
@@ -20,9 +21,13 @@
 #include <QString>
 #include <QTimer>
 
+#include <memory>
 #include <optional>
 
 namespace dez {
+
+class ChartPriceWatch;
+struct ChartPriceTick;
 
 
 // How a chart load treats the view.
@@ -35,6 +40,13 @@ struct TerminalLoadFlags {
     bool reuseFreshDisplay = false;
     // The alert cursors survive a changed view or a failure.
     bool preserveAlertCursors = false;
+};
+
+// The waits of the history download and the live price. Tests shrink them.
+struct TerminalTiming {
+    int historyPollMs = 1000;     // while another chart request runs
+    int historyPageGapMs = 3000;  // between two history pages
+    int livePriceCloseMs = 20000; // an unwanted live price lingers this long
 };
 
 // The state of the workspace terminal page of one account's store: one instrument and timeframe
@@ -55,6 +67,8 @@ public:
     static constexpr int kLiveWindowMs = 45000;
     static const QString kNoBars;       // "No valid chart bars are available yet."
     static const QString kNeedsAccess;  // "Active membership access is required for this chart."
+    static const QString kPageDownloading; // "This history page is downloading. Try again in a moment."
+    static const QString kHistoryNotice;   // the key of the history notices
 
     TerminalPageState(DezStore *store, std::optional<QJsonObject> setup = std::nullopt, bool active = false,
                       QObject *parent = nullptr);
@@ -76,6 +90,46 @@ public:
     // 401, 402 or 403.
     void denyChartAccess(int status);
 
+    // --- History archive and older pages ---
+    // Opens the archive of the chart shown (after each successful answer) and starts the sync.
+    QCoro::Task<> prepareArchive(QJsonObject chart);
+    // Downloads older pages into the archive, one every few seconds, until the history is whole.
+    QCoro::Task<> syncHistory();
+    // Brings one older page onto the screen, from the archive when it has it.
+    QCoro::Task<> older();
+    // The archive directory name of the chart shown.
+    QString archiveKey();
+    // The pause after a failure when `failuresBefore` failures came before it: 30 s doubling to 300 s.
+    static int historyRetrySeconds(int failuresBefore);
+    const std::shared_ptr<ChartArchive> &archive() const { return m_archive; }
+    bool historySyncing() const { return m_historySyncing; }
+    bool historyStopped() const { return m_historyStopped; }
+    bool historyRequestActive() const { return m_historyRequestActive; }
+    int historyFailures() const { return m_historyFailures; }
+    const std::optional<QDateTime> &historyRetryAt() const { return m_historyRetryAt; }
+    bool olderLoading() const { return m_olderLoading; }
+    bool olderExhausted() const { return m_olderExhausted; }
+
+    // --- Live chart price ---
+    // The chart on screen is a live server snapshot of the native chart.
+    bool chartIsLive();
+    bool livePriceWanted();
+    // The instrument whose live price is wanted now ("" for none).
+    QString wantedLiveInstrument();
+    // Opens, keeps or closes the one live price subscription to match livePriceWanted().
+    void syncLivePrice();
+    // After a redraw: a subscription out of step with the wanted instrument is put right next.
+    void checkLivePrice();
+    void openLivePrice(const QString &instrument);
+    void onChartPrice(const ChartPriceTick &tick);
+    // The bars to draw: with the live candle when the chart is live.
+    QList<Bar> withLivePrice(const QList<Bar> &bars);
+    const QString &livePriceInstrument() const { return m_livePriceInstrument; }
+    bool livePriceOpen() const { return bool(m_livePriceSubscription); }
+    bool livePriceClosing() const { return m_livePriceCloseTimer.isActive(); }
+
+    void setTiming(TerminalTiming timing) { m_timing = timing; }
+
     // --- Keys of the chart shown ---
     QJsonObject calculationPrefs() const;
     QJsonObject chartCalculationInputs() const;
@@ -95,6 +149,9 @@ public:
     const QString &timeframe() const { return m_timeframe; }
     const QJsonObject &prefs() const { return m_prefs; }
     const QJsonObject &chart() const { return m_chart; }
+    // Rises with every new chart object (an answer, an older page, a cached view), equal content
+    // or not: the screen's memos compare it instead of the chart's candles.
+    qint64 chartRevision() const { return m_chartRevision; }
     bool showingCachedView() const { return m_showingCachedView; }
     bool chartAccessDenied() const { return m_chartAccessDenied; }
     const QJsonObject &chartInputs() const { return m_chartInputs; }
@@ -135,9 +192,8 @@ public:
     void setReplay(std::optional<QJsonObject> replay) { m_replay = std::move(replay); }
     bool replaying() const { return m_replay.has_value(); }
     void setBrowsingHistory(bool browsing) { m_browsingHistory = browsing; }
-    bool browsingHistory() const { return m_browsingHistory; }
     void setHistoryRequestActive(bool active) { m_historyRequestActive = active; }
-    void setOlderLoading(bool loading) { m_olderLoading = loading; }
+    bool browsingHistory() const { return m_browsingHistory; }
     void setRightOffset(double offset) { m_rightOffset = offset; }
     // The instrument and timeframe chosen on the page (the selection itself reloads).
     void setInstrument(const QString &instrument) { m_instrument = instrument; }
@@ -149,12 +205,13 @@ Q_SIGNALS:
     void changed();
     // The alert watching status was replaced.
     void alertStatusChanged();
+    // A live price moved the last candle: only the chart needs drawing again.
+    void liveBarsChanged();
+    // A short notice for the member (the history downloading, paused or full).
+    void notice(const QString &key, const QString &text);
 
 protected:
-    // Where the history archive, the live price and the saved layouts of the page attach; the
-    // page itself keeps none of them.
-    virtual QCoro::Task<> prepareArchive(QJsonObject answer);
-    virtual void syncLivePrice() {}
+    // Where the saved advanced layout of the page attaches.
     virtual void restoreAdvancedLayout(qint64 /*generation*/) {}
 
 private:
@@ -185,7 +242,20 @@ private:
     void backOff();
     void stopWork();
     QJsonValue workspaceRules();
-    void redraw() { Q_EMIT changed(); }
+    static QCoro::Task<> runPrepareArchive(QPointer<TerminalPageState> self, QJsonObject chart);
+    static QCoro::Task<> runSyncHistory(QPointer<TerminalPageState> self);
+    static QCoro::Task<> runOlder(QPointer<TerminalPageState> self);
+    QJsonObject historyBody(double before) const;
+    std::optional<double> historyTarget() const;
+    void cleanArchives(const QString &keep);
+    void historyFailed(qint64 generation, const Failure &failure);
+    // The screen redraws; a live price out of step with the chart is put right after it.
+    void redraw();
+    void replaceChart(QJsonObject chart)
+    {
+        m_chart = std::move(chart);
+        ++m_chartRevision;
+    }
 
     QPointer<DezStore> m_store;
     std::optional<QJsonObject> m_setup;
@@ -199,6 +269,7 @@ private:
     QString m_timeframe = QStringLiteral("M5");
     QJsonObject m_prefs;
     QJsonObject m_chart;
+    qint64 m_chartRevision = 0;
     std::optional<QJsonObject> m_replay;
     bool m_showingCachedView = false;
     bool m_chartAccessDenied = false;
@@ -228,6 +299,16 @@ private:
     bool m_tradeDockVisible = true;
     bool m_covered = false;
     bool m_olderLoading = false;
+    bool m_olderExhausted = false;
+    std::shared_ptr<ChartArchive> m_archive;
+    QString m_archiveKey;
+    int m_historyFailures = 0;
+    std::optional<QDateTime> m_historyRetryAt;
+    std::unique_ptr<ChartPriceWatch> m_livePriceSubscription;
+    QString m_livePriceInstrument;
+    QTimer m_livePriceCloseTimer;
+    bool m_liveSyncQueued = false;
+    TerminalTiming m_timing;
     QTimer m_refreshTimer;
     bool m_historySyncing = false;
     bool m_historyRequestActive = false;

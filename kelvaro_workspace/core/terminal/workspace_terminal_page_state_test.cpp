@@ -13,7 +13,9 @@
 #include "testing/routes/document_routes.h"
 #include "testing/routes/store_routes.h"
 #include "testing/routes/workspace_chart_routes.h"
+#include "testing/routes/workspace_terminal_fixture.h"
 #include "testing/run_task.h"
+#include "testing/temp_folders.h"
 #include "testing/test_main.h"
 
 #include <QJsonArray>
@@ -33,16 +35,11 @@ QCoro::Task<std::shared_ptr<DezStore>> giveStore(std::shared_ptr<DezStore> store
 }
 
 // A signed-in store of account "acc-1" over the chart and document routes.
-struct Page {
-    explicit Page(bool active = true, std::optional<QJsonObject> setup = std::nullopt)
-    {
-        AppLifecycle::instance().reset();
-        f.signIn(QStringLiteral("acc-1"));
-        state = std::make_unique<TerminalPageState>(f.store.get(), std::move(setup), active);
-    }
-    int posts() const { return f.server.count(QStringLiteral("POST"), kChart); }
-    QJsonObject lastBody() const { return f.server.requests(kChart).last().json(); }
-    void open() { runTask(state->prepare()); }
+struct Page : WorkspaceTerminalFixture {
+    explicit Page(bool active = true, std::optional<QJsonObject> setup = std::nullopt) { start(active, std::move(setup)); }
+    // The snapshot requests; the history download sends its own pages beside them.
+    int posts() const { return int(chartBodies(false).size()); }
+    QJsonObject lastBody() const { return chartBodies(false).last(); }
     QJsonObject answer(const QString &instrument, double price) const
     {
         QJsonObject request{{"instrument", instrument}, {"timeframe", "M5"}};
@@ -62,12 +59,6 @@ struct Page {
         const QList<Bar> bars = chartBars(state->chart());
         return bars.isEmpty() ? 0 : bars.last().close;
     }
-
-    FakeClock clock;
-    StoreFixture f;
-    WorkspaceChartRoutes chart{f.server};
-    DocumentRoutes documents{f.server};
-    std::unique_ptr<TerminalPageState> state;
 };
 
 } // namespace

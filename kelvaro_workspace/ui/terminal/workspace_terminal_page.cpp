@@ -1,5 +1,8 @@
 #include "kelvaro_workspace/ui/terminal/workspace_terminal_page.h"
 
+#include "kelvaro_workspace/core/native_chart/studies/native_study_catalogue.h"
+#include "kelvaro_workspace/ui/terminal/terminal_painted_chart.h"
+
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
 #include "kelvaro_workspace/core/chart_data/chart_history.h"
@@ -22,8 +25,11 @@
 #include "kelvaro_workspace/ui/research/custom_dez_pane.h"
 #include "kelvaro_workspace/ui/shell/workspace_host.h"
 
-#include <QJsonArray>
+#include <QCoroSignal>
 #include <QHBoxLayout>
+#include <QJsonArray>
+#include <QMessageBox>
+#include <QProgressBar>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
@@ -31,16 +37,21 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace dez {
 
 const QString TerminalPage::kNoChart = QStringLiteral("This part of Kelvaro Dez is not available yet.");
 const QString TerminalPage::kCachedView = QStringLiteral("Saved chart \u00B7 updating\u2026");
 const QString TerminalPage::kNeedsExisting =
     QStringLiteral("Some overlays need the existing chart. Switch in Terminal options.");
+const QString TerminalPage::kSessionChanged = QStringLiteral("The chart session changed.");
+const QString TerminalPage::kLoadTemplates = QStringLiteral("Load the latest templates before saving.");
 
 namespace {
 
 constexpr char32_t kAlertBell = 0xE7F5; // Material "notifications_none"
+constexpr char32_t kChartGlyph = 0xE6E1; // Material "show_chart"
 
 QJsonObject displayCopy(const QJsonObject &chart)
 {
@@ -58,6 +69,76 @@ QJsonObject displayCopy(const QJsonObject &chart)
     return copy;
 }
 
+// The sentence of the custom indicator failures of a snapshot, "" when none failed.
+QString customStudiesErrorOf(const QJsonObject &chart)
+{
+    const QJsonValue own = chart.value(u"customStudiesError");
+    if ((own.isString() && !own.toString().isEmpty()) || (own.isDouble() && std::isfinite(own.toDouble())))
+        return textValue(own, QString());
+    QStringList errors;
+    for (const QJsonObject &study : objects(chart.value(u"customStudies"))) {
+        const QString error = textValue(study.value(u"error"), QString());
+        if (!error.isEmpty() && !errors.contains(error))
+            errors.append(error);
+    }
+    return errors.join(u' ');
+}
+
+QCoro::Task<bool> askContinueWithoutSaving(QWidget *parent)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Native chart changes are not saved"),
+                    QStringLiteral("Keep this chart open to retain your current edits, or continue without saving them. "
+                                   "Your original saved layout remains."),
+                    QMessageBox::NoButton, parent);
+    QPushButton *keep = box.addButton(QStringLiteral("Keep chart open"), QMessageBox::RejectRole);
+    QPushButton *leave = box.addButton(QStringLiteral("Continue without saving"), QMessageBox::AcceptRole);
+    box.setDefaultButton(keep);
+    box.setWindowModality(Qt::WindowModal);
+    box.open();
+    co_await qCoro(&box, &QDialog::finished);
+    co_return box.clickedButton() == leave;
+}
+
+struct TemplateRevision {
+    std::optional<double> revision;
+};
+
+QCoro::Task<NativeChartSettingsDocument> loadTemplates(QPointer<TerminalPage> page, QPointer<DezStore> store,
+                                                       QString owner, QString generation,
+                                                       std::shared_ptr<TemplateRevision> remembered)
+{
+    if (!store)
+        throw StateError(TerminalPage::kSessionChanged);
+    co_await store->loadDocument(QStringLiteral("chart-settings"), true);
+    const std::optional<NativeChartIdentity> now = page ? page->state().nativeIdentity() : std::nullopt;
+    if (!page || !store || !now || now->owner() != owner || now->sessionGeneration() != generation)
+        throw StateError(TerminalPage::kSessionChanged);
+    const std::shared_ptr<Resource> resource = store->resource(QStringLiteral("doc:chart-settings"));
+    if (resource && resource->error())
+        throw *resource->error();
+    const QJsonObject data = resource && resource->data() ? *resource->data() : QJsonObject();
+    remembered->revision = number(data.value(u"revision")).value_or(0);
+    co_return NativeChartSettingsDocument::read(store->document(QStringLiteral("chart-settings")));
+}
+
+QCoro::Task<> saveTemplates(QPointer<TerminalPage> page, QPointer<DezStore> store, QString owner, QString generation,
+                            std::shared_ptr<TemplateRevision> remembered, NativeChartSettingsDocument document)
+{
+    const std::optional<NativeChartIdentity> now = page ? page->state().nativeIdentity() : std::nullopt;
+    if (!page || !store || !now || now->owner() != owner || now->sessionGeneration() != generation)
+        throw StateError(TerminalPage::kSessionChanged);
+    if (!remembered->revision)
+        throw StateError(TerminalPage::kLoadTemplates);
+    const double expected = *remembered->revision;
+    co_await store->saveDocument(QStringLiteral("chart-settings"), document.toJson().toObject(), qint64(expected));
+    if (!store)
+        co_return;
+    const std::shared_ptr<Resource> resource = store->resource(QStringLiteral("doc:chart-settings"));
+    const std::optional<double> saved =
+        resource && resource->data() ? number(resource->data()->value(u"revision")) : std::nullopt;
+    remembered->revision = saved.value_or(expected + 1);
+}
+
 } // namespace
 
 TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bool active, QWidget *parent)
@@ -70,6 +151,26 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+
+    askLeaveUnsaved = askContinueWithoutSaving;
+    m_customError = new DezText(QString(), TextRole::bodySmall, this);
+    m_customError->setObjectName(QStringLiteral("terminal-custom-error"));
+    m_customError->setSize(10);
+    m_customError->setMaxLines(2);
+    m_customError->setColour(QColor::fromRgba(0xFFC4610C));
+    m_customError->setContentsMargins(8, 2, 8, 2);
+    m_customError->hide();
+    column->addWidget(m_customError);
+
+    // The chart's edits are being written before the page leaves the chart.
+    auto *finishing = new QProgressBar(this);
+    finishing->setObjectName(QStringLiteral("terminal-finishing-edit"));
+    finishing->setRange(0, 0);
+    finishing->setTextVisible(false);
+    finishing->setFixedHeight(2);
+    finishing->hide();
+    m_finishingBar = finishing;
+    column->addWidget(m_finishingBar);
 
     m_needsExisting = new DezText(kNeedsExisting, TextRole::bodySmall, this);
     m_needsExisting->setObjectName(QStringLiteral("terminal-needs-existing"));
@@ -110,6 +211,9 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
     m_skeleton = new ReadViewSkeleton(false, m_sentencePage);
     m_skeleton->setMaximumWidth(560);
     sentenceColumn->addWidget(m_skeleton, 0, Qt::AlignHCenter);
+    m_sentenceIcon = new QLabel(m_sentencePage);
+    m_sentenceIcon->setPixmap(glyphIcon(kChartGlyph, 36, QColor::fromRgba(0xFF2864ED), IconFont::material).pixmap(36, 36));
+    sentenceColumn->addWidget(m_sentenceIcon, 0, Qt::AlignHCenter);
     m_sentence = new DezText(QString(), TextRole::bodyMedium, m_sentencePage);
     m_sentence->setObjectName(QStringLiteral("terminal-sentence"));
     m_sentence->setAlignment(Qt::AlignHCenter);
@@ -127,6 +231,8 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
     chartColumn->setContentsMargins(0, 0, 0, 0);
     chartColumn->setSpacing(0);
     m_area->addWidget(m_chartPage);
+    m_painted = new TerminalPaintedChart(area);
+    m_area->addWidget(m_painted);
     column->addWidget(area, 1);
 
     m_cachedNote = new DezText(kCachedView, TextRole::bodySmall, this);
@@ -161,6 +267,11 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
     });
 
     connect(m_state.get(), &TerminalPageState::changed, this, &TerminalPage::scheduleRedraw);
+    connect(m_state.get(), &TerminalPageState::liveBarsChanged, this, &TerminalPage::showLiveBars);
+    connect(m_state.get(), &TerminalPageState::notice, this, [notice](const QString &key, const QString &text) {
+        if (notice)
+            notice->showNotice(key, text, ChartAlertAnnouncer::kNoticeMs);
+    });
     connect(m_state.get(), &TerminalPageState::alertStatusChanged, this, &TerminalPage::showHeldAlerts);
     if (store) {
         connect(store, &DezStore::changed, this, &TerminalPage::scheduleRedraw);
@@ -235,6 +346,8 @@ void TerminalPage::showSentence(const QString &text, bool retry)
     m_skeleton->setVisible(text.isEmpty());
     m_sentence->setText(text);
     m_sentence->setVisible(!text.isEmpty());
+    // The chart icon stands over a failure the member can retry.
+    m_sentenceIcon->setVisible(retry);
     m_retry->setVisible(retry);
     m_area->setCurrentWidget(m_sentencePage);
     m_cachedNote->hide();
@@ -246,31 +359,58 @@ void TerminalPage::showSentence(const QString &text, bool retry)
 
 void TerminalPage::redraw()
 {
+    // A store change (sign-out, another account) can end the live chart without the state knowing.
+    m_state->checkLivePrice();
     DezStore *store = m_state->store();
-    const std::optional<NativeChartIdentity> identity = store ? m_state->nativeIdentity() : std::nullopt;
-    // The historical setup view and the painted chart of the sample are not part of this page.
-    if (!store || m_state->setup() || !identity) {
+    // The historical setup's canvas belongs to the setup terminal, which is not part of this page yet.
+    if (!store || m_state->setup()) {
         showSentence(kNoChart, false);
         return;
     }
+    const std::optional<NativeChartIdentity> identity = m_state->nativeIdentity();
+    // Sign-out or another account: the mounted chart goes at once, writing what it holds on its way
+    // out, rather than lingering with edits its session can no longer save.
+    if (m_chart) {
+        const NativeChartCandidateParams &mounted = m_chart->state().params();
+        if (!identity || mounted.owner != identity->owner() || mounted.accountId != identity->accountId()
+            || mounted.generation != identity->sessionGeneration()) {
+            delete m_chart;
+            m_chart = nullptr;
+        }
+    }
 
     const QJsonObject &chart = m_state->chart();
-    const QString key = m_state->displayCacheInputs() + u':'
-        + (m_state->prefs().value(u"tressaneOnChart").toBool(false) ? u"true" : u"false");
-    const bool sameSnapshot = m_built && m_builtChart == chart;
-    if (!sameSnapshot || m_builtKey != key) {
-        const QJsonObject data = chartStudyVisibility(displayCopy(chart), QJsonObject(), m_state->prefs());
-        m_builtBars = sameSnapshot ? m_builtBars : chartBars(data);
-        m_builtChart = chart;
-        m_builtKey = key;
-        m_builtChartData = data;
-        m_built = true;
+    showCustomStudiesError();
+    QJsonObject data;
+    QList<Bar> bars;
+    if (identity) {
+        const QString key = m_state->displayCacheInputs() + u':'
+            + (m_state->prefs().value(u"tressaneOnChart").toBool(false) ? u"true" : u"false");
+        const bool sameSnapshot = m_built && m_builtChart == m_state->chartRevision();
+        if (!sameSnapshot || m_builtKey != key) {
+            const QJsonObject visible = chartStudyVisibility(displayCopy(chart), QJsonObject(), m_state->prefs());
+            m_builtBars = sameSnapshot ? m_builtBars : chartBars(visible);
+            m_builtChart = m_state->chartRevision();
+            m_builtKey = key;
+            m_builtChartData = visible;
+            m_built = true;
+        }
+        data = m_builtChartData;
+        bars = m_builtBars;
+    } else {
+        // The painted chart keeps no memo: it is the sample's and the signed-out chart.
+        data = chartStudyVisibility(displayCopy(chart), QJsonObject(), m_state->prefs());
+        bars = chartBars(data);
     }
-    const QList<Bar> &candles = m_builtBars;
+    const QList<Bar> candles = m_state->withLivePrice(bars);
 
     if (candles.isEmpty()) {
         const std::optional<QString> &error = m_state->error();
         showSentence(error.value_or(QString()), error.has_value());
+        return;
+    }
+    if (!identity) {
+        showPaintedChart(data, candles);
         return;
     }
     if (m_state->chartAccessDenied()) {
@@ -278,10 +418,63 @@ void TerminalPage::redraw()
         return;
     }
     prepareNativeCompanyData(m_builtChartData, candles);
+    const bool sameSnapshot = m_chart && m_sentChart == m_state->chartRevision();
     showChart(*identity, candles);
+    m_sentChart = m_state->chartRevision();
     // Each new answer tells the mounted chart the server's drawings revision.
     if (!sameSnapshot && m_chart && m_state->drawingsRevision())
         m_controller->drawingsRevision(*m_state->drawingsRevision());
+}
+
+void TerminalPage::showLiveBars()
+{
+    // A redraw on its way takes the tick as well; the chart gets it now all the same.
+    if (!m_chart || !m_built)
+        return;
+    NativeChartCandidateParams params = m_chart->state().params();
+    params.bars = m_state->withLivePrice(m_builtBars);
+    m_chart->setParams(std::move(params));
+}
+
+QString TerminalPage::customStudiesError() const
+{
+    return m_customError->isHidden() ? QString() : m_customError->text();
+}
+
+void TerminalPage::showCustomStudiesError()
+{
+    const QString error = customStudiesErrorOf(m_state->chart());
+    m_customError->setText(error);
+    m_customError->setVisible(!error.isEmpty());
+}
+
+void TerminalPage::showPaintedChart(const QJsonObject &chartData, const QList<Bar> &candles)
+{
+    const QString &instrument = m_state->instrument();
+    TerminalPaintedChartData painted;
+    painted.chartData = chartData;
+    painted.bars = candles;
+    painted.preferences = m_state->prefs();
+    painted.drawings = m_state->nativeDrawings();
+    painted.dark = m_state->store()->dark();
+    painted.precision = instrument == u"XAU_USD" || instrument == u"USD_JPY" ? 3 : 5;
+    painted.visibleBars = m_state->visibleBars();
+    painted.rightOffset = m_state->rightOffset();
+    // The labels keep clear of the top-left legend.
+    const double top = height() < 500 ? 32 : (m_state->indicatorLabels() ? 112 : 44);
+    painted.labelExclusions = {QRectF(0, 0, 182, top)};
+    m_painted->setData(std::move(painted));
+    m_area->setCurrentWidget(m_painted);
+    m_cachedNote->setVisible(m_state->showingCachedView());
+    m_needsExisting->hide();
+    if (!m_studyPane->panes().isEmpty())
+        m_studyPane->setPanes({});
+    QStringList warnings;
+    for (const QJsonValue &warning : chartData.value(u"companyWarnings").toArray())
+        warnings.append(textValue(warning, QString()));
+    warnings.removeAll(QString());
+    m_warnings->setText(warnings.join(u' '));
+    m_warnings->setVisible(!warnings.isEmpty());
 }
 
 void TerminalPage::showChart(const NativeChartIdentity &identity, const QList<Bar> &candles)
@@ -362,11 +555,42 @@ NativeChartCandidateParams TerminalPage::nativeTerminalChart(const NativeChartId
     const QString &instrument = m_state->instrument();
     p.precision = instrument == u"XAU_USD" || instrument == u"USD_JPY" ? 3 : 5;
     p.companyData = candles.isEmpty() ? nullptr : m_companyData;
+    // In focus the page hides its own header, so the chart shows its title.
     p.showTitle = false;
-    p.brokerInteractionEnabled = false;
+    QStringList studyNames;
+    for (const chart::NativeStudyDefinition &definition : chart::NativeStudyCatalogue::definitions())
+        studyNames.append(definition.name);
+    p.availableStudyNames = studyNames;
+    // The page holds no broker positions of its own until the trade dock reports them.
+    p.brokerInteractionEnabled = broker.has_value() && !candles.isEmpty() && m_active && !m_state->covered()
+        && !m_state->browsingHistory() && !m_state->showingCachedView() && !m_state->chartAccessDenied();
     p.controller = m_controller;
     p.layoutRepository = analysisLayouts();
     p.marketDrawings = marketDrawings();
+
+    // Both template callbacks of this redraw share one remembered revision.
+    auto remembered = std::make_shared<TemplateRevision>();
+    QPointer<TerminalPage> self(this);
+    QPointer<DezStore> owner(store);
+    const QString member = identity.owner();
+    const QString generation = identity.sessionGeneration();
+    p.loadAppearanceTemplates = [self, owner, member, generation, remembered] {
+        return loadTemplates(self, owner, member, generation, remembered);
+    };
+    p.saveAppearanceTemplates = [self, owner, member, generation, remembered](NativeChartSettingsDocument document) {
+        return saveTemplates(self, owner, member, generation, remembered, std::move(document));
+    };
+    // The oldest loaded candle came into view: the next older page follows.
+    p.onVisibleRangeChanged = [self](const NativeChartTimeRange &range) {
+        if (!self || !self->m_active || !self->m_chart)
+            return;
+        TerminalPageState &state = self->state();
+        const QList<Bar> &shown = self->m_chart->state().params().bars;
+        if (state.olderExhausted() || state.olderLoading() || shown.isEmpty())
+            return;
+        if (double(range.fixedStart()) <= shown.first().time)
+            startDetached(state.older()); // its failure shows as the page's sentence
+    };
     return p;
 }
 
@@ -381,12 +605,12 @@ void TerminalPage::prepareNativeCompanyData(const QJsonObject &chartData, const 
     const QString key = m_state->displayCacheInputs() + u':'
         + QString::fromUtf8(QJsonDocument(bookJson).toJson(QJsonDocument::Compact)) + u':'
         + (prefs.value(u"tressaneOnChart").toBool(false) ? u"true" : u"false");
-    const bool sameSource = m_companySourced && m_companyDataSource == m_state->chart();
+    const bool sameSource = m_companySourced && m_companyDataSource == m_state->chartRevision();
     if (sameSource && m_companyDataKey == key)
         return;
     if (!sameSource)
         ++m_companyDataRevision;
-    m_companyDataSource = m_state->chart();
+    m_companyDataSource = m_state->chartRevision();
     m_companySourced = true;
     m_companyDataKey = key;
 
@@ -404,6 +628,59 @@ void TerminalPage::prepareNativeCompanyData(const QJsonObject &chartData, const 
         overlays.append(overlay);
     copy.insert(QStringLiteral("overlays"), overlays);
     m_companyData = std::make_shared<const NativeCompanyChartData>(NativeCompanyChartData::read(copy, candles));
+}
+
+QCoro::Task<bool> TerminalPage::finishNativeEditing()
+{
+    return runFinish(QPointer<TerminalPage>(this));
+}
+
+QCoro::Task<bool> TerminalPage::runFinish(QPointer<TerminalPage> self)
+{
+    if (!self || !self->m_state->nativeIdentity())
+        co_return true;
+    if (self->m_finishingEdit)
+        co_return false; // a second caller does not wait for the first
+    DezStore *store = self->m_state->store();
+    const QString owner = store->owner();
+    const QString account = store->accountId();
+    const QString session = store->chartSessionGeneration();
+    const QString instrument = self->m_state->instrument();
+    const QString timeframe = self->m_state->timeframe();
+    auto current = [&self, owner, account, session, instrument, timeframe] {
+        DezStore *now = self ? self->m_state->store() : nullptr;
+        return now && now->owner() == owner && now->accountId() == account && now->chartSessionGeneration() == session
+            && self->m_state->instrument() == instrument && self->m_state->timeframe() == timeframe;
+    };
+    self->m_finishingEdit = true;
+    self->m_finishingBar->show();
+    std::exception_ptr failure;
+    bool result = false;
+    try {
+        QPointer<NativeChartCandidateController> controller = self->m_controller;
+        bool written = true;
+        if (controller)
+            written = co_await controller->flush();
+        if (self) {
+            if (written) {
+                result = current();
+            } else {
+                self->m_finishingEdit = false;
+                self->m_finishingBar->hide();
+                const bool leave = co_await self->askLeaveUnsaved(self);
+                result = leave && self && current();
+            }
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self) {
+        self->m_finishingEdit = false;
+        self->m_finishingBar->hide();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return result;
 }
 
 std::shared_ptr<NativeAnalysisLayoutRepository> TerminalPage::analysisLayouts()

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -29,6 +30,7 @@ class NativeCompanyChartData;
 class NativeMarketDrawingsRepository;
 class ProtectedStudyPane;
 class ReadViewSkeleton;
+class TerminalPaintedChart;
 
 // The workspace terminal of one account's store: the interactive chart of the page state's
 // snapshot with the maker's indicator data on it and the protected study pane under it. It redraws
@@ -40,6 +42,8 @@ public:
     static const QString kNoChart;       // "The chart opens for a signed-in member's account."
     static const QString kCachedView;    // "Saved chart · updating…"
     static const QString kNeedsExisting; // "Some overlays need the existing chart. Switch in Terminal options."
+    static const QString kSessionChanged;  // "The chart session changed."
+    static const QString kLoadTemplates;   // "Load the latest templates before saving."
 
     explicit TerminalPage(DezStore *store, std::optional<QJsonObject> setup = std::nullopt, bool active = false,
                           QWidget *parent = nullptr);
@@ -47,6 +51,11 @@ public:
 
     TerminalPageState &state() { return *m_state; }
     NativeChartCandidate *chart() const { return m_chart; }
+    // The painted chart, shown where the page has no chart identity.
+    TerminalPaintedChart *paintedChart() const { return m_painted; }
+    // The orange line of custom indicator failures ("" while none failed).
+    QString customStudiesError() const;
+    bool finishingEdit() const { return m_finishingEdit; }
     ProtectedStudyPane *studyPane() const { return m_studyPane; }
     NativeChartCandidateController *chartController() const { return m_controller; }
     const std::shared_ptr<const NativeCompanyChartData> &companyData() const { return m_companyData; }
@@ -63,6 +72,11 @@ public:
     std::shared_ptr<NativeMarketDrawingsRepository> marketDrawings();
     // Where charts saved under a broker login before analysis layouts existed are found.
     std::optional<NativeChartIdentity> previousAnalysisBinding();
+    // Waits for the chart's pending layout and drawings to be written before the page leaves the
+    // chart; when they could not be, asks the member. True when the caller may leave.
+    QCoro::Task<bool> finishNativeEditing();
+    // The dialog that asks, replaceable in tests: true for "Continue without saving".
+    std::function<QCoro::Task<bool>(QWidget *)> askLeaveUnsaved;
 
 public Q_SLOTS:
     // The hosted shell keeps the page alive and tells it whether it is the one on screen.
@@ -77,6 +91,11 @@ private:
     void redraw();
     void showSentence(const QString &text, bool retry);
     void showChart(const NativeChartIdentity &identity, const QList<Bar> &candles);
+    void showPaintedChart(const QJsonObject &chartData, const QList<Bar> &candles);
+    void showCustomStudiesError();
+    // A price tick: only the mounted chart takes the new last candle.
+    void showLiveBars();
+    static QCoro::Task<bool> runFinish(QPointer<TerminalPage> self);
     NativeChartCandidateParams nativeTerminalChart(const NativeChartIdentity &identity, const QList<Bar> &candles);
     void prepareNativeCompanyData(const QJsonObject &chartData, const QList<Bar> &candles);
     void updateStudyPane(const QList<Bar> &candles);
@@ -87,14 +106,15 @@ private:
     bool m_redrawQueued = false;
 
     // Display memo: the snapshot and key of the last display pass, its data and candles.
-    QJsonObject m_builtChart;
+    qint64 m_builtChart = -1; // the state's chart revision
+    qint64 m_sentChart = -1;
     QString m_builtKey;
     QJsonObject m_builtChartData;
     QList<Bar> m_builtBars;
     bool m_built = false;
 
     std::shared_ptr<const NativeCompanyChartData> m_companyData;
-    QJsonObject m_companyDataSource;
+    qint64 m_companyDataSource = -1;
     bool m_companySourced = false;
     QString m_companyDataKey;
     qint64 m_companyDataRevision = 0;
@@ -107,10 +127,15 @@ private:
     QStackedLayout *m_area = nullptr;
     QWidget *m_sentencePage = nullptr;
     DezText *m_sentence = nullptr;
+    QLabel *m_sentenceIcon = nullptr;
     QPushButton *m_retry = nullptr;
     ReadViewSkeleton *m_skeleton = nullptr;
     QWidget *m_chartPage = nullptr;
     NativeChartCandidate *m_chart = nullptr;
+    TerminalPaintedChart *m_painted = nullptr;
+    DezText *m_customError = nullptr;
+    QWidget *m_finishingBar = nullptr;
+    bool m_finishingEdit = false;
     DezText *m_cachedNote = nullptr;
     DezText *m_needsExisting = nullptr;
     QWidget *m_heldAlerts = nullptr;

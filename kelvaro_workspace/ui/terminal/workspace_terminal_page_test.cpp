@@ -1,5 +1,9 @@
 #include "kelvaro_workspace/ui/terminal/workspace_terminal_page.h"
 
+#include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/chart_data/live_chart_price_stream.h"
+#include "kelvaro_workspace/ui/terminal/terminal_painted_chart.h"
+
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/native_chart/company/native_company_chart_data.h"
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
@@ -14,6 +18,8 @@
 #include "testing/routes/store_routes.h"
 #include "testing/routes/workspace_chart_routes.h"
 #include "testing/routes/workspace_host_routes.h"
+#include "testing/run_task.h"
+#include "testing/temp_folders.h"
 #include "testing/test_main.h"
 
 #include <QJsonArray>
@@ -55,6 +61,7 @@ struct Page {
         page->show();
     }
 
+    TempFolders folders;
     StoreFixture f;
     WorkspaceChartRoutes chart{f.server};
     DocumentRoutes documents{f.server};
@@ -105,23 +112,142 @@ private Q_SLOTS:
         QCOMPARE(x.page->chart(), chart);
     }
 
-    void withoutAChartIdentityThePageSaysSo_data()
+    void theSampleWorkspaceShowsThePaintedChart()
     {
-        QTest::addColumn<bool>("sample");
-        QTest::newRow("signed out") << false;
-        QTest::newRow("the sample workspace") << true;
-    }
-    void withoutAChartIdentityThePageSaysSo()
-    {
-        QFETCH(bool, sample);
         Page x;
-        if (sample)
-            x.f.store->startPreview();
+        x.f.store->startPreview();
+        x.open();
+        QTRY_VERIFY(x.page->paintedChart()->isVisible());
+        QVERIFY(!x.page->paintedChart()->data().bars.isEmpty());
+        QCOMPARE(x.page->paintedChart()->data().precision, 3);
+        QVERIFY(!x.page->chart());
+        QVERIFY(!x.page->studyPane()->isVisible());
+        QCOMPARE(x.f.server.count(QStringLiteral("POST"), kChart), 0);
+    }
+
+    void aSignedOutPageMountsNoChart()
+    {
+        Page x;
         x.open();
         QTest::qWait(300);
         QVERIFY(!x.page->chart());
-        QCOMPARE(x.page->sentence(), TerminalPage::kNoChart);
-        QVERIFY(!x.page->studyPane()->isVisible());
+        QVERIFY(!x.page->paintedChart()->isVisible());
+    }
+
+    // Custom indicator failures show in orange above the chart and do not stop it.
+    void customIndicatorFailuresShowAboveTheChart_data()
+    {
+        QTest::addColumn<QJsonValue>("ownError");
+        QTest::addColumn<QJsonArray>("studies");
+        QTest::addColumn<QString>("line");
+        const QJsonArray failing{QJsonObject{{"id", "a"}, {"error", "Study A failed."}},
+                                 QJsonObject{{"id", "b"}, {"error", "Study B failed."}},
+                                 QJsonObject{{"id", "c"}, {"error", "Study A failed."}}, QJsonObject{{"id", "d"}}};
+        QTest::newRow("the answer's own sentence") << QJsonValue("Custom studies are paused.") << failing
+                                                   << QStringLiteral("Custom studies are paused.");
+        QTest::newRow("the studies' distinct errors") << QJsonValue() << failing
+                                                      << QStringLiteral("Study A failed. Study B failed.");
+        QTest::newRow("none failed") << QJsonValue() << QJsonArray{QJsonObject{{"id", "a"}}} << QString();
+    }
+    void customIndicatorFailuresShowAboveTheChart()
+    {
+        QFETCH(QJsonValue, ownError);
+        QFETCH(QJsonArray, studies);
+        QFETCH(QString, line);
+        Page x;
+        auto candles = x.chart.candles;
+        x.chart.candles = [candles, ownError, studies](const QJsonObject &request) {
+            QJsonObject answer = candles(request);
+            if (!ownError.isUndefined() && !ownError.isNull())
+                answer.insert(QStringLiteral("customStudiesError"), ownError);
+            answer.insert(QStringLiteral("customStudies"), studies);
+            return answer;
+        };
+        x.f.signIn(QStringLiteral("acc-1"));
+        x.open();
+        QTRY_VERIFY_WITH_TIMEOUT(x.page->chart(), 20000);
+        QTRY_COMPARE(x.page->customStudiesError(), line);
+    }
+
+    // A tick moves the chart's last candle at once, without a redraw of the page.
+    void aTickMovesOnlyTheChart()
+    {
+        Page x;
+        x.f.signIn(QStringLiteral("acc-1"));
+        x.open();
+        QTRY_VERIFY_WITH_TIMEOUT(x.page->chart(), 20000);
+        QTRY_VERIFY(x.page->state().livePriceWanted());
+        const qint64 revision = x.page->companyDataRevision();
+        const Bar last = x.page->chart()->state().params().bars.last();
+        const double time = QDateTime::currentMSecsSinceEpoch() / 1000.0 + 1;
+        x.page->state().onChartPrice(ChartPriceTick{QStringLiteral("XAU_USD"), last.close + 3, last.close + 3.4, time});
+        const Bar moved = x.page->chart()->state().params().bars.last();
+        QVERIFY(moved.close != last.close);
+        QCOMPARE(x.page->companyDataRevision(), revision);
+    }
+
+    void templatesSaveOnlyAfterTheyWereLoaded()
+    {
+        Page x;
+        x.f.signIn(QStringLiteral("acc-1"));
+        x.documents.set(QStringLiteral("chart-settings"), 4, QJsonObject{{"version", 1}, {"templates", QJsonArray()}});
+        x.open();
+        QTRY_VERIFY_WITH_TIMEOUT(x.page->chart(), 20000);
+        const NativeChartCandidateParams params = x.page->chart()->state().params();
+        const NativeChartSettingsDocument empty = NativeChartSettingsDocument::read(QJsonObject{{"version", 1}, {"templates", QJsonArray()}});
+        try {
+            runTask(params.saveAppearanceTemplates(empty));
+            QFAIL("saved without a load");
+        } catch (const Failure &failure) {
+            QCOMPARE(failure.sentence(), TerminalPage::kLoadTemplates);
+        }
+        runTask(params.loadAppearanceTemplates());
+        runTask(params.saveAppearanceTemplates(empty));
+        QCOMPARE(x.documents.revision(QStringLiteral("chart-settings")), 5);
+    }
+
+    // Scrolling the chart to its oldest candle brings the next older page onto it.
+    void theOldestCandleInViewLoadsAnOlderPage()
+    {
+        Page x;
+        x.f.signIn(QStringLiteral("acc-1"));
+        x.open();
+        QTRY_VERIFY_WITH_TIMEOUT(x.page->chart(), 20000);
+        const QList<Bar> bars = x.page->chart()->state().params().bars;
+        const qint64 first = qint64(bars.first().time);
+        x.page->chart()->state().params().onVisibleRangeChanged(NativeChartTimeRange(first, qint64(bars.last().time)));
+        QTRY_VERIFY(x.page->chart()->state().params().bars.size() > bars.size());
+        QVERIFY(x.page->chart()->state().params().bars.first().time < bars.first().time);
+    }
+
+    // Signing out unmounts the chart at once, so that it writes what it holds while it still can.
+    void signingOutUnmountsTheChart()
+    {
+        Page x;
+        x.f.signIn(QStringLiteral("acc-1"));
+        x.open();
+        QTRY_VERIFY_WITH_TIMEOUT(x.page->chart(), 20000);
+        QVERIFY(x.page->chartController()->attached());
+        runTask(x.f.store->clearSession());
+        QTRY_VERIFY(!x.page->chart());
+        QVERIFY(!x.page->chartController()->attached());
+        QVERIFY(runTask(x.page->chartController()->flush()));
+    }
+
+    void leavingTheChartWaitsForItsWrites()
+    {
+        Page x;
+        x.f.signIn(QStringLiteral("acc-1"));
+        x.open();
+        QTRY_VERIFY_WITH_TIMEOUT(x.page->chart(), 20000);
+        int asked = 0;
+        x.page->askLeaveUnsaved = [&asked](QWidget *) -> QCoro::Task<bool> {
+            ++asked;
+            co_return true;
+        };
+        QVERIFY(runTask(x.page->finishNativeEditing()));
+        QCOMPARE(asked, 0);
+        QVERIFY(!x.page->finishingEdit());
     }
 
     // An answer without bars shows the state's sentence with Retry; Retry loads again.

@@ -1,0 +1,222 @@
+#include "kelvaro_workspace/core/terminal/workspace_terminal_page_state.h"
+
+#include "kelvaro_workspace/core/chart_data/chart_history.h"
+#include "kelvaro_workspace/core/chart_data/chart_history_archive.h"
+#include "kelvaro_workspace/core/trading/app_lifecycle.h"
+
+#include "testing/fake_clock.h"
+#include "testing/routes/chart_routes.h"
+#include "testing/routes/document_routes.h"
+#include "testing/routes/store_routes.h"
+#include "testing/routes/terminal_routes.h"
+#include "testing/routes/workspace_chart_routes.h"
+#include "testing/routes/workspace_terminal_fixture.h"
+#include "testing/run_task.h"
+#include "testing/temp_folders.h"
+#include "testing/test_main.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <chrono>
+#include <filesystem>
+
+using namespace dez;
+using namespace dez::testing;
+
+namespace {
+
+const QString kChartPath = QStringLiteral("/api/mobile/chart");
+constexpr qint64 kStep = 300; // M5
+
+// A signed-in store of account "acc-1"; the history waits are shrunk.
+struct HistoryPage : WorkspaceTerminalFixture {
+    explicit HistoryPage(int olderCandles = 90, int page = 50)
+    {
+        chart.historyPage = page;
+        // The snapshot ends at the candle of now and holds 60 candles.
+        const double last = double(clock.nowMillis() / 1000 / kStep * kStep);
+        chart.historyStart = last - (59 + olderCandles) * double(kStep);
+        start();
+        state->setTiming(TerminalTiming{5, 5, 20000});
+    }
+    QList<QJsonObject> historyBodies() const { return chartBodies(true); }
+    bool complete() const { return state->archive() && state->archive()->complete() && !state->historySyncing(); }
+};
+
+} // namespace
+
+class TerminalHistoryTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup() { AppLifecycle::instance().reset(); }
+
+    void theSyncDownloadsOlderPagesUntilTheServerHasNone()
+    {
+        HistoryPage x;
+        x.open();
+        QTRY_VERIFY(x.complete());
+        const QList<QJsonObject> bodies = x.historyBodies();
+        // 50 and 40 older candles, then a page without any ends the history.
+        QCOMPARE(bodies.size(), 3);
+        const double first = chartBars(x.state->chart()).first().time;
+        QCOMPARE(bodies[0].value("before").toInteger(), qint64(first));
+        QCOMPARE(bodies[1].value("before").toInteger(), qint64(first) - 50 * kStep);
+        QCOMPARE(bodies[2].value("before").toInteger(), qint64(first) - 90 * kStep);
+        QCOMPARE(bodies[0].value("instrument").toString(), QStringLiteral("XAU_USD"));
+        QCOMPARE(bodies[0].value("timeframe").toString(), QStringLiteral("M5"));
+        QCOMPARE(bodies[0].value("theme").toString(), QStringLiteral("light"));
+        QVERIFY(bodies[0].value("before").isDouble());
+        QCOMPARE(x.state->archive()->oldest(), std::optional<double>(first - 90 * kStep));
+        QCOMPARE(x.state->historyFailures(), 0);
+    }
+
+    void olderPagesComeFromTheArchiveWithoutARequest()
+    {
+        HistoryPage x;
+        x.open();
+        QTRY_VERIFY(x.complete());
+        const qsizetype sent = x.f.server.requests(kChartPath).size();
+        runTask(x.state->older());
+        QCOMPARE(chartBars(x.state->chart()).size(), 110);
+        runTask(x.state->older());
+        QCOMPARE(chartBars(x.state->chart()).size(), 150);
+        QVERIFY(!x.state->olderExhausted());
+        QCOMPARE(x.f.server.requests(kChartPath).size(), sent);
+        QVERIFY(!x.state->olderLoading());
+        // The refresh goes on after an older page while the chart is not browsed.
+        QVERIFY(x.state->refreshTimer().isActive());
+        // Nothing older is stored: the server is asked, and its empty page ends the history.
+        runTask(x.state->older());
+        QCOMPARE(x.historyBodies().size(), 4);
+        QVERIFY(x.state->olderExhausted());
+    }
+
+    void olderWhileTheSyncWaitsForAPageFetchesNothing()
+    {
+        HistoryPage x(0);
+        x.open();
+        QTRY_VERIFY(x.complete());
+        QSignalSpy notices(x.state.get(), &TerminalPageState::notice);
+        const qsizetype sent = x.f.server.requests(kChartPath).size();
+        x.state->setHistoryRequestActive(true);
+        runTask(x.state->older());
+        QCOMPARE(x.f.server.requests(kChartPath).size(), sent);
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.first().at(1).toString(), TerminalPageState::kPageDownloading);
+    }
+
+    void aFirstCandleAtTimeOneEndsTheHistory()
+    {
+        HistoryPage x;
+        x.chart.candles = [](const QJsonObject &) { return chartDocument({1, 301, 601}, 2000); };
+        x.open();
+        QTRY_VERIFY(x.complete());
+        QCOMPARE(x.historyBodies().size(), 0);
+        runTask(x.state->older());
+        QVERIFY(x.state->olderExhausted());
+        QCOMPARE(x.historyBodies().size(), 0);
+    }
+
+    void failuresPauseTheSync_data()
+    {
+        QTest::addColumn<int>("failuresBefore");
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("first") << 0 << 30;
+        QTest::newRow("second") << 1 << 60;
+        QTest::newRow("third") << 2 << 120;
+        QTest::newRow("fourth") << 3 << 240;
+        QTest::newRow("fifth") << 4 << 300;
+        QTest::newRow("sixth") << 5 << 300;
+    }
+    void failuresPauseTheSync()
+    {
+        QFETCH(int, failuresBefore);
+        QFETCH(int, seconds);
+        QCOMPARE(TerminalPageState::historyRetrySeconds(failuresBefore), seconds);
+    }
+
+    void aFailedPageTellsTheMemberAndWaitsBeforeTheNextTry()
+    {
+        HistoryPage x;
+        x.f.server.route("POST", kChartPath, [](const LoggedRequest &request) {
+            if (request.json().value(u"historical").toBool())
+                return DoubleReply::json(QJsonObject{{"error", "The history service is busy."}}, 503);
+            return DoubleReply::passedOn();
+        });
+        QSignalSpy notices(x.state.get(), &TerminalPageState::notice);
+        x.open();
+        QTRY_COMPARE(x.state->historyFailures(), 1);
+        QTRY_VERIFY(!x.state->historySyncing());
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices.first().at(1).toString().startsWith(QStringLiteral("History paused \u00B7 retrying in 30 seconds. ")),
+                 qPrintable(notices.first().at(1).toString()));
+        QCOMPARE(x.state->historyRetryAt(), std::optional<QDateTime>(x.clock.now().addSecs(30)));
+        // A snapshot inside the pause does not start the sync; one after it does.
+        runTask(x.state->load());
+        QCOMPARE(x.historyBodies().size(), 1);
+        x.clock.advance(31000);
+        runTask(x.state->load());
+        QTRY_COMPARE(x.state->historyFailures(), 2);
+        QCOMPARE(x.historyBodies().size(), 2);
+        QCOMPARE(x.state->historyRetryAt(), std::optional<QDateTime>(x.clock.now().addSecs(60)));
+    }
+
+    void cleanUpKeepsTheLastOtherChartAndWhatOthersHoldOpen()
+    {
+        HistoryPage x(0);
+        QDir root(ChartArchive::rootFolder());
+        QVERIFY(root.mkpath(QStringLiteral(".")));
+        auto makeDir = [&root](const QString &name, int daysAgo) {
+            QVERIFY(root.mkpath(name));
+            QFile marker(root.filePath(name + QStringLiteral("/index.json")));
+            QVERIFY(marker.open(QIODevice::WriteOnly));
+            marker.write("{}");
+            marker.close();
+            std::filesystem::last_write_time(root.filePath(name).toStdString(),
+                                             std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * daysAgo));
+        };
+        makeDir(QStringLiteral("oldest"), 3);
+        makeDir(QStringLiteral("held"), 2);
+        makeDir(QStringLiteral("previous"), 1);
+        // A link to a folder outside: neither followed nor removed.
+        QTemporaryDir outside;
+        QFile kept(QDir(outside.path()).filePath(QStringLiteral("keep.txt")));
+        QVERIFY(kept.open(QIODevice::WriteOnly));
+        kept.close();
+        QVERIFY(QFile::link(outside.path(), root.filePath(QStringLiteral("linked"))));
+        // Another page shows the chart of "held".
+        const std::shared_ptr<ChartArchive> held = runTask(ChartArchive::acquire(root.filePath(QStringLiteral("held"))));
+
+        x.open();
+        QTRY_VERIFY(x.state->archive());
+        QVERIFY(root.exists(x.state->archiveKey()));
+        QVERIFY(root.exists(QStringLiteral("previous")));
+        QVERIFY(root.exists(QStringLiteral("held")));
+        QVERIFY(!root.exists(QStringLiteral("oldest")));
+        QVERIFY(QFileInfo(root.filePath(QStringLiteral("linked"))).isSymLink());
+        QVERIFY(QFile::exists(kept.fileName()));
+        ChartArchive::forget(root.filePath(QStringLiteral("held")));
+    }
+
+    void aNewArchiveKeyFollowsTheStudiesAndTheTheme()
+    {
+        HistoryPage x;
+        x.open();
+        const QString key = x.state->archiveKey();
+        QCOMPARE(key.size(), 64);
+        QJsonObject prefs = x.state->prefs();
+        prefs.insert(QStringLiteral("darevidOnChart"), true);
+        x.state->setPrefs(prefs);
+        const QString studies = x.state->archiveKey();
+        QVERIFY(studies != key);
+        x.f.store->toggleTheme();
+        QVERIFY(x.state->archiveKey() != studies);
+    }
+};
+
+DEZ_TEST_MAIN(TerminalHistoryTest)
+#include "workspace_terminal_history_test.moc"
