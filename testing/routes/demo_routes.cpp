@@ -54,8 +54,17 @@ void addDemoRoutes(ServerDouble &server)
     };
     addOwnAccountDemo(server, frontDoor->accounts, QLatin1String(FrontDoorRoutes::kMemberEmail));
     addActivityRoutes(server, demoActivityItems(QDateTime::currentMSecsSinceEpoch()));
-    addChatRoutes(server, demoChat(frontDoor->accounts.member.value(u"id").toString(),
-                                   frontDoor->accounts.member.value(u"name").toString(), QDateTime::currentMSecsSinceEpoch()));
+    ChatRoutes &chat = addChatRoutes(server, demoChat(frontDoor->accounts.member.value(u"id").toString(),
+                                                      frontDoor->accounts.member.value(u"name").toString(),
+                                                      QDateTime::currentMSecsSinceEpoch()));
+    // The chat sockets: the hub greets with the unread total, and a room moves every 40 seconds.
+    ChatLiveRoutes chatLive;
+    chatLive.sender = frontDoor->accounts.member.value(u"id").toString();
+    chatLive.hubOnOpen = {QJsonObject{{QStringLiteral("t"), QStringLiteral("hello")},
+                                      {QStringLiteral("total"), chat.home.value(u"total")}}};
+    chatLive.activityMs = 40000;
+    chatLive.home = &chat;
+    addChatLiveRoutes(server, chatLive);
     // After the terminal's: its chart answer and the workspace documents are the later routes.
     // One document double serves the chart's and Tressane's workspace documents alike.
     DocumentRoutes &documents = addWorkspaceChartDemo(server, terminal);
