@@ -96,6 +96,17 @@ struct LinkFixture {
     std::unique_ptr<ChatController> chat;
 };
 
+// The grant renewals the double received on a socket's path.
+QList<LoggedRequest> renewals(const LinkFixture &x, const QString &path)
+{
+    QList<LoggedRequest> out;
+    for (const LoggedRequest &r : x.f.server.requests(path)) {
+        if (!r.webSocket && r.query.queryItemValue(QStringLiteral("renew")) == u"1")
+            out.append(r);
+    }
+    return out;
+}
+
 QList<int> waits(const QSignalSpy &spy)
 {
     QList<int> out;
@@ -164,6 +175,7 @@ private Q_SLOTS:
     void aSilentLinkIsDroppedAtItsNextBeat()
     {
         LinkFixture x;
+        x.f.server.socketRoute(kHub, SocketScript{}); // a hub that never answers a ping
         x.start();
         DoubleSocket *first = x.socket(kHub);
         // Beats while the server answers are pings.
@@ -214,9 +226,8 @@ private Q_SLOTS:
         x.start();
         DoubleSocket *hub = x.socket(kHub);
         QSignalSpy spy(x.chat->hub(), &StreamPipe::waiting);
-        QTRY_VERIFY(x.f.server.count(QStringLiteral("GET"), kHub) >= 2);
-        const LoggedRequest renewal = x.f.server.requests(kHub).constLast();
-        QCOMPARE(renewal.query.queryItemValue(QStringLiteral("renew")), QStringLiteral("1"));
+        QTRY_VERIFY(renewals(x, kHub).size() >= 1);
+        QCOMPARE(renewals(x, kHub).constFirst().query.queryItems().size(), 1);
         if (drops) {
             QTRY_VERIFY(!spy.isEmpty());
             QTRY_VERIFY(!hub->isOpen());
@@ -225,14 +236,14 @@ private Q_SLOTS:
         if (!sent.isEmpty()) {
             QTRY_VERIFY(hub->received().contains(sent));
         } else {
-            QTRY_VERIFY(x.f.server.count(QStringLiteral("GET"), kHub) >= 3);
+            QTRY_VERIFY(renewals(x, kHub).size() >= 2);
             for (const QJsonObject &frame : hub->receivedJson())
                 QVERIFY(frame.value(u"t") != QJsonValue(QStringLiteral("renew")));
         }
         QVERIFY(spy.isEmpty() && hub->isOpen());
         // The lobby renews on its own path, with its name.
-        QTRY_VERIFY(x.f.server.count(QStringLiteral("GET"), kChannel) >= 1);
-        QCOMPARE(x.f.server.requests(kChannel).constLast().query.queryItemValue(QStringLiteral("name")), QStringLiteral("lobby"));
+        QTRY_VERIFY(renewals(x, kChannel).size() >= 1);
+        QCOMPARE(renewals(x, kChannel).constFirst().query.queryItemValue(QStringLiteral("name")), QStringLiteral("lobby"));
     }
 
     void hubFramesChangeTheInbox()
