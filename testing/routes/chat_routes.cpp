@@ -185,6 +185,59 @@ void roomActivity(ServerDouble &server, ChatLiveRoutes &live, int step)
     }
 }
 
+// A new message from the peer of the first direct conversation of the home, told on the hub.
+void directActivity(ServerDouble &server, ChatLiveRoutes &live, int step)
+{
+    static const QStringList lines{
+        QStringLiteral("Gold just broke the morning high."),
+        QStringLiteral("Are you still holding the long?"),
+    };
+    if (!live.home)
+        return;
+    QJsonArray items = live.home->home.value(u"items").toArray();
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        QJsonObject item = items.at(i).toObject();
+        if (item.value(u"kind").toString() != u"direct" || !item.value(u"peer").isObject())
+            continue;
+        const QJsonObject peer = item.value(u"peer").toObject();
+        const qint64 seq = item.value(u"lastSeq").toInteger() + 1;
+        const qint64 at = QDateTime::currentMSecsSinceEpoch();
+        const qint64 unread = item.value(u"unread").toInteger() + 1;
+        const qint64 total = live.home->home.value(u"total").toInteger() + 1;
+        const QString body = lines.at(step % lines.size());
+        const QJsonObject message{{QStringLiteral("seq"), seq},
+                                  {QStringLiteral("at"), at},
+                                  {QStringLiteral("id"), QStringLiteral("demo-direct-%1").arg(seq)},
+                                  {QStringLiteral("sender"), peer.value(u"id")},
+                                  {QStringLiteral("kind"), QStringLiteral("text")},
+                                  {QStringLiteral("body"), body}};
+        item.insert(QStringLiteral("lastSeq"), seq);
+        item.insert(QStringLiteral("lastAt"), at);
+        item.insert(QStringLiteral("lastPreview"), body);
+        item.insert(QStringLiteral("lastSender"), peer.value(u"id"));
+        item.insert(QStringLiteral("unread"), unread);
+        items.replace(i, item);
+        live.home->home.insert(QStringLiteral("items"), items);
+        live.home->home.insert(QStringLiteral("total"), total);
+        const QString key = QStringLiteral("peer:") + peer.value(u"id").toString();
+        QJsonObject page = live.home->pages.value(key);
+        QJsonArray list = page.value(u"messages").toArray();
+        list.append(message);
+        page.insert(QStringLiteral("messages"), list);
+        live.home->pages.insert(key, page);
+        for (DoubleSocket *socket : server.sockets(kSocket)) {
+            if (socket->isOpen())
+                socket->sendJson(QJsonObject{{QStringLiteral("t"), QStringLiteral("message")},
+                                             {QStringLiteral("conversation"), item.value(u"id")},
+                                             {QStringLiteral("message"), message},
+                                             {QStringLiteral("peer"), peer},
+                                             {QStringLiteral("unread"), unread},
+                                             {QStringLiteral("total"), total}});
+        }
+        return;
+    }
+}
+
 } // namespace
 
 ChatLiveRoutes &addChatLiveRoutes(ServerDouble &server, ChatLiveRoutes routes)
@@ -260,8 +313,14 @@ ChatLiveRoutes &addChatLiveRoutes(ServerDouble &server, ChatLiveRoutes routes)
         auto *timer = new QTimer(&server);
         auto step = std::make_shared<int>(0);
         QObject::connect(timer, &QTimer::timeout, &server, [kept, host, step] {
-            if (host)
-                roomActivity(*host, *kept, (*step)++);
+            if (!host)
+                return;
+            // Rooms and direct messages take turns.
+            const int n = (*step)++;
+            if (n % 2 == 0)
+                roomActivity(*host, *kept, n / 2);
+            else
+                directActivity(*host, *kept, n / 2);
         });
         timer->start(kept->activityMs);
     }

@@ -46,8 +46,9 @@ struct ChatLiveRoutes {
     qint64 nextSeq = 1000;
     qint64 partBytes = 1048576;     // the plan cuts the data into parts of this size
     std::optional<QJsonObject> plan; // answered to "begin" instead, as it is
-    // Every few seconds while above 0, the first joined room of the chat home has a new message,
-    // told on the lobby and on the room's channels.
+    // Every few seconds while above 0, in turns: the first joined room of the chat home has a new
+    // message, told on the lobby and the room's channels, or the peer of the first direct
+    // conversation writes, told on the hub.
     int activityMs = 0;
     ChatRoutes *home = nullptr;     // the rooms and pages the activity moves on
 };

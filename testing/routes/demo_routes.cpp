@@ -57,7 +57,8 @@ void addDemoRoutes(ServerDouble &server)
     ChatRoutes &chat = addChatRoutes(server, demoChat(frontDoor->accounts.member.value(u"id").toString(),
                                                       frontDoor->accounts.member.value(u"name").toString(),
                                                       QDateTime::currentMSecsSinceEpoch()));
-    // The chat sockets: the hub greets with the unread total, and a room moves every 40 seconds.
+    // The chat sockets: the hub greets with the unread total; every 40 seconds a room moves or Ana
+    // writes again, so the header's chat count grows.
     ChatLiveRoutes chatLive;
     chatLive.sender = frontDoor->accounts.member.value(u"id").toString();
     chatLive.hubOnOpen = {QJsonObject{{QStringLiteral("t"), QStringLiteral("hello")},

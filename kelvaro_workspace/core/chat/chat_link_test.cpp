@@ -41,13 +41,14 @@ ChatLinkTiming quickLinks(int pingMs = 40, int renewMs = 3600000)
 // A signed-in member with chat on: the demo's home, the live routes, and a controller whose
 // links wait a thousandth of the real back-off.
 struct LinkFixture {
-    explicit LinkFixture(ChatLinkTiming timing = quickLinks())
+    explicit LinkFixture(ChatLinkTiming timing = quickLinks(), int activityMs = 0)
     {
         AppLifecycle::instance().reset();
         home = &addChatRoutes(f.server, demoChat(QStringLiteral("m1"), QStringLiteral("Me"), 1000000000));
         ChatLiveRoutes routes;
         routes.sender = QStringLiteral("m1");
         routes.home = home;
+        routes.activityMs = activityMs;
         live = &addChatLiveRoutes(f.server, routes);
         f.signIn();
         chat = std::make_unique<ChatController>(f.store.get(), std::move(timing));
@@ -332,6 +333,18 @@ private Q_SLOTS:
         x.lobby()->close();
         QTRY_COMPARE(events.size(), 2);
         QCOMPARE(events.at(1), json(R"({"t": "feed", "kind": "changed"})"));
+    }
+
+    void theDemoChatMovesWhileConnected()
+    {
+        LinkFixture x(quickLinks(), 40);
+        x.start();
+        QTRY_COMPARE(x.homeReads(), 2);
+        const qint64 total = x.chat->total();
+        // A room moves on the lobby, then Ana writes on the hub.
+        QTRY_VERIFY(x.chat->item(QStringLiteral("room:gold-desk"))->lastSeq > 24);
+        QTRY_VERIFY(x.chat->total() > total);
+        QCOMPARE(x.chat->item(QStringLiteral("peer:ana-lopez"))->lastPreview, QStringLiteral("Gold just broke the morning high."));
     }
 
     void linksLetGoWhileReadsAreNotAllowedAndWhenDisposed()
