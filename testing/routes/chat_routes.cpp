@@ -137,6 +137,23 @@ void toChannels(ServerDouble &server, const QString &name, const QJsonObject &fr
     }
 }
 
+// A new text message of the demo's live activity, added to its conversation's page.
+QJsonObject addLiveMessage(ChatRoutes &home, const QString &key, qint64 seq, const QJsonValue &sender, const QString &body)
+{
+    const QJsonObject message{{QStringLiteral("seq"), seq},
+                              {QStringLiteral("at"), QDateTime::currentMSecsSinceEpoch()},
+                              {QStringLiteral("id"), QStringLiteral("demo-live-%1-%2").arg(key).arg(seq)},
+                              {QStringLiteral("sender"), sender},
+                              {QStringLiteral("kind"), QStringLiteral("text")},
+                              {QStringLiteral("body"), body}};
+    QJsonObject page = home.pages.value(key);
+    QJsonArray list = page.value(u"messages").toArray();
+    list.append(message);
+    page.insert(QStringLiteral("messages"), list);
+    home.pages.insert(key, page);
+    return message;
+}
+
 // A new message in the first joined room of the home: the lobby hears its summary, its channel the message.
 void roomActivity(ServerDouble &server, ChatLiveRoutes &live, int step)
 {
@@ -154,25 +171,17 @@ void roomActivity(ServerDouble &server, ChatLiveRoutes &live, int step)
         if (room.value(u"joined") != QJsonValue(true))
             continue;
         const qint64 seq = room.value(u"lastSeq").toInteger() + 1;
-        const qint64 at = QDateTime::currentMSecsSinceEpoch();
         const QString body = lines.at(step % lines.size());
         const QString sender = QStringLiteral("ana-lopez");
+        const QJsonObject message = addLiveMessage(*live.home, QStringLiteral("room:") + room.value(u"id").toString(), seq,
+                                                   sender, body);
+        const qint64 at = message.value(u"at").toInteger();
         room.insert(QStringLiteral("lastSeq"), seq);
         room.insert(QStringLiteral("lastAt"), at);
         room.insert(QStringLiteral("lastPreview"), body);
         room.insert(QStringLiteral("lastSender"), sender);
         rooms.replace(i, room);
         live.home->home.insert(QStringLiteral("rooms"), rooms);
-        const QJsonObject message{{QStringLiteral("seq"), seq},         {QStringLiteral("at"), at},
-                                  {QStringLiteral("id"), QStringLiteral("demo-live-%1").arg(seq)},
-                                  {QStringLiteral("sender"), sender}, {QStringLiteral("kind"), QStringLiteral("text")},
-                                  {QStringLiteral("body"), body}};
-        const QString key = QStringLiteral("room:") + room.value(u"id").toString();
-        QJsonObject page = live.home->pages.value(key);
-        QJsonArray list = page.value(u"messages").toArray();
-        list.append(message);
-        page.insert(QStringLiteral("messages"), list);
-        live.home->pages.insert(key, page);
         for (DoubleSocket *socket : server.sockets(kChannel)) {
             if (socket->isOpen() && channelName(socket) == u"lobby")
                 socket->sendJson(QJsonObject{{QStringLiteral("t"), QStringLiteral("room")}, {QStringLiteral("room"), room.value(u"id")},
@@ -201,30 +210,19 @@ void directActivity(ServerDouble &server, ChatLiveRoutes &live, int step)
             continue;
         const QJsonObject peer = item.value(u"peer").toObject();
         const qint64 seq = item.value(u"lastSeq").toInteger() + 1;
-        const qint64 at = QDateTime::currentMSecsSinceEpoch();
         const qint64 unread = item.value(u"unread").toInteger() + 1;
         const qint64 total = live.home->home.value(u"total").toInteger() + 1;
         const QString body = lines.at(step % lines.size());
-        const QJsonObject message{{QStringLiteral("seq"), seq},
-                                  {QStringLiteral("at"), at},
-                                  {QStringLiteral("id"), QStringLiteral("demo-direct-%1").arg(seq)},
-                                  {QStringLiteral("sender"), peer.value(u"id")},
-                                  {QStringLiteral("kind"), QStringLiteral("text")},
-                                  {QStringLiteral("body"), body}};
+        const QJsonObject message = addLiveMessage(*live.home, QStringLiteral("peer:") + peer.value(u"id").toString(), seq,
+                                                   peer.value(u"id"), body);
         item.insert(QStringLiteral("lastSeq"), seq);
-        item.insert(QStringLiteral("lastAt"), at);
+        item.insert(QStringLiteral("lastAt"), message.value(u"at"));
         item.insert(QStringLiteral("lastPreview"), body);
         item.insert(QStringLiteral("lastSender"), peer.value(u"id"));
         item.insert(QStringLiteral("unread"), unread);
         items.replace(i, item);
         live.home->home.insert(QStringLiteral("items"), items);
         live.home->home.insert(QStringLiteral("total"), total);
-        const QString key = QStringLiteral("peer:") + peer.value(u"id").toString();
-        QJsonObject page = live.home->pages.value(key);
-        QJsonArray list = page.value(u"messages").toArray();
-        list.append(message);
-        page.insert(QStringLiteral("messages"), list);
-        live.home->pages.insert(key, page);
         for (DoubleSocket *socket : server.sockets(kSocket)) {
             if (socket->isOpen())
                 socket->sendJson(QJsonObject{{QStringLiteral("t"), QStringLiteral("message")},
