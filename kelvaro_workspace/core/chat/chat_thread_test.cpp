@@ -398,6 +398,10 @@ private Q_SLOTS:
         room->follow();
         QTRY_VERIFY(room->link() && room->link()->isConnected());
         QCOMPARE(room->link()->path(), QStringLiteral("/api/chat/channel?name=room%3Ar_0a1b2c3d4e5f6071"));
+        bool encoded = false;
+        for (DoubleSocket *socket : x.f.server.sockets(QStringLiteral("/api/chat/channel")))
+            encoded |= socket->handshake().query.query(QUrl::FullyEncoded) == u"name=room%3Ar_0a1b2c3d4e5f6071";
+        QVERIFY(encoded); // the colon goes as %3A
         runTask(room->send(QStringLiteral("Long from here")));
         QCOMPARE(room->messages().constLast().body, QStringLiteral("Long from here"));
         QPointer<ChatLink> link = room->link();
