@@ -461,6 +461,8 @@ void FrontDoorTest::theDemoMemberReachesTheHostedWorkspace()
     ChatHeaderButton *chat = hosted->shell()->chatButton();
     QTRY_VERIFY_WITH_TIMEOUT(chat->isVisible(), kWait);
     QCOMPARE(chat->toolTip(), QStringLiteral("4 unread in Chats"));
+    // The workspace's chat is live: the hub and the lobby hold their sockets.
+    QTRY_VERIFY_WITH_TIMEOUT(hosted->chat()->connected() && hosted->chat()->feedLive(), kWait);
 
     // The session's automation clients read the selected demo account: a flat book with the manual
     // connector, ready for Tressane to be selected, and a verified bot suite.

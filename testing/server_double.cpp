@@ -76,6 +76,12 @@ DoubleReply &DoubleReply::stalledAfter(int bytes)
     return *this;
 }
 
+DoubleReply &DoubleReply::cutOff()
+{
+    cut = true;
+    return *this;
+}
+
 QByteArray LoggedRequest::header(const QByteArray &name) const
 {
     for (const auto &[key, value] : headers) {
@@ -383,6 +389,10 @@ void ServerDouble::answer(std::shared_ptr<Pending> pending)
     }
     if (!pending->socket)
         return; // the client went away meanwhile
+    if (pending->reply.cut) {
+        pending->socket->abort();
+        return;
+    }
     auto &r = *pending->responder;
     r.writeStatusLine(QHttpServerResponder::StatusCode(pending->reply.status));
     for (const auto &[name, value] : std::as_const(pending->reply.headers))
@@ -406,12 +416,18 @@ void ServerDouble::acceptSockets()
     while (hasPendingWebSocketConnections()) {
         std::unique_ptr<QWebSocket> ws = nextPendingWebSocketConnection();
         const QString path = ws->requestUrl().path();
+        const QString query = QUrlQuery(ws->requestUrl()).query(QUrl::FullyEncoded);
         LoggedRequest handshake;
+        // Sockets of one path opened together (chat channels) are told apart by their query.
         for (int i = 0; i < m_upgrades.size(); ++i) {
-            if (m_upgrades[i].path == path) {
+            if (m_upgrades[i].path == path && m_upgrades[i].query.query(QUrl::FullyEncoded) == query) {
                 handshake = m_upgrades.takeAt(i);
                 break;
             }
+        }
+        for (int i = 0; handshake.path.isEmpty() && i < m_upgrades.size(); ++i) {
+            if (m_upgrades[i].path == path)
+                handshake = m_upgrades.takeAt(i);
         }
         handshake.path = path;
         auto *socket = new DoubleSocket(std::move(ws), handshake, this);

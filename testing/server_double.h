@@ -35,6 +35,7 @@ struct DoubleReply {
     bool unsized = false;     // sent without Content-Length; the connection closes after the body
     int stallAfterBytes = -1; // stops after this many body bytes and keeps the connection open
     bool passOn = false;      // not this route's request: the earlier standing routes answer it
+    bool cut = false;         // the connection is closed without any answer
 
     // The answer of a route that leaves a request to the routes installed before it.
     static DoubleReply passedOn();
@@ -48,6 +49,7 @@ struct DoubleReply {
     DoubleReply &held();
     DoubleReply &withoutLength();
     DoubleReply &stalledAfter(int bytes);
+    DoubleReply &cutOff();
 };
 
 // One request as the double received it.

@@ -2,8 +2,13 @@
 
 #include "testing/server_double.h"
 
+#include <QDateTime>
 #include <QJsonArray>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
 
+#include <algorithm>
 #include <memory>
 
 namespace dez::testing {
@@ -112,6 +117,212 @@ ChatRoutes &addChatRoutes(ServerDouble &server, ChatRoutes routes)
     for (auto it = kept->pictures.constBegin(); it != kept->pictures.constEnd(); ++it)
         server.route(QStringLiteral("GET"), kPictures + it.key(), DoubleReply::text(it.value(), 200, "image/png"));
     return *kept; // kept by the route, as long as the server keeps its routes
+}
+
+namespace {
+
+const QString kSocket = QStringLiteral("/api/chat/socket");
+const QString kChannel = QStringLiteral("/api/chat/channel");
+
+QString channelName(const DoubleSocket *socket)
+{
+    return socket->handshake().query.queryItemValue(QStringLiteral("name"), QUrl::FullyDecoded);
+}
+
+void toChannels(ServerDouble &server, const QString &name, const QJsonObject &frame)
+{
+    for (DoubleSocket *socket : server.sockets(kChannel)) {
+        if (socket->isOpen() && channelName(socket) == name)
+            socket->sendJson(frame);
+    }
+}
+
+// A new text message of the demo's live activity, added to its conversation's page.
+QJsonObject addLiveMessage(ChatRoutes &home, const QString &key, qint64 seq, const QJsonValue &sender, const QString &body)
+{
+    const QJsonObject message{{QStringLiteral("seq"), seq},
+                              {QStringLiteral("at"), QDateTime::currentMSecsSinceEpoch()},
+                              {QStringLiteral("id"), QStringLiteral("demo-live-%1-%2").arg(key).arg(seq)},
+                              {QStringLiteral("sender"), sender},
+                              {QStringLiteral("kind"), QStringLiteral("text")},
+                              {QStringLiteral("body"), body}};
+    QJsonObject page = home.pages.value(key);
+    QJsonArray list = page.value(u"messages").toArray();
+    list.append(message);
+    page.insert(QStringLiteral("messages"), list);
+    home.pages.insert(key, page);
+    return message;
+}
+
+// A new message in the first joined room of the home: the lobby hears its summary, its channel the message.
+void roomActivity(ServerDouble &server, ChatLiveRoutes &live, int step)
+{
+    static const QStringList lines{
+        QStringLiteral("London is open: gold testing the Asia high."),
+        QStringLiteral("Anyone trading the CPI print?"),
+        QStringLiteral("Moved my stop to break-even."),
+        QStringLiteral("Nice clean retest on the 15m."),
+    };
+    if (!live.home)
+        return;
+    QJsonArray rooms = live.home->home.value(u"rooms").toArray();
+    for (qsizetype i = 0; i < rooms.size(); ++i) {
+        QJsonObject room = rooms.at(i).toObject();
+        if (room.value(u"joined") != QJsonValue(true))
+            continue;
+        const qint64 seq = room.value(u"lastSeq").toInteger() + 1;
+        const QString body = lines.at(step % lines.size());
+        const QString sender = QStringLiteral("ana-lopez");
+        const QJsonObject message = addLiveMessage(*live.home, QStringLiteral("room:") + room.value(u"id").toString(), seq,
+                                                   sender, body);
+        const qint64 at = message.value(u"at").toInteger();
+        room.insert(QStringLiteral("lastSeq"), seq);
+        room.insert(QStringLiteral("lastAt"), at);
+        room.insert(QStringLiteral("lastPreview"), body);
+        room.insert(QStringLiteral("lastSender"), sender);
+        rooms.replace(i, room);
+        live.home->home.insert(QStringLiteral("rooms"), rooms);
+        for (DoubleSocket *socket : server.sockets(kChannel)) {
+            if (socket->isOpen() && channelName(socket) == u"lobby")
+                socket->sendJson(QJsonObject{{QStringLiteral("t"), QStringLiteral("room")}, {QStringLiteral("room"), room.value(u"id")},
+                                             {QStringLiteral("lastSeq"), seq},           {QStringLiteral("lastAt"), at},
+                                             {QStringLiteral("lastPreview"), body},      {QStringLiteral("lastSender"), sender}});
+        }
+        toChannels(server, QStringLiteral("room:") + room.value(u"conversation").toString(),
+                   QJsonObject{{QStringLiteral("t"), QStringLiteral("message")}, {QStringLiteral("message"), message}});
+        return;
+    }
+}
+
+// A new message from the peer of the first direct conversation of the home, told on the hub.
+void directActivity(ServerDouble &server, ChatLiveRoutes &live, int step)
+{
+    static const QStringList lines{
+        QStringLiteral("Gold just broke the morning high."),
+        QStringLiteral("Are you still holding the long?"),
+    };
+    if (!live.home)
+        return;
+    QJsonArray items = live.home->home.value(u"items").toArray();
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        QJsonObject item = items.at(i).toObject();
+        if (item.value(u"kind").toString() != u"direct" || !item.value(u"peer").isObject())
+            continue;
+        const QJsonObject peer = item.value(u"peer").toObject();
+        const qint64 seq = item.value(u"lastSeq").toInteger() + 1;
+        const qint64 unread = item.value(u"unread").toInteger() + 1;
+        const qint64 total = live.home->home.value(u"total").toInteger() + 1;
+        const QString body = lines.at(step % lines.size());
+        const QJsonObject message = addLiveMessage(*live.home, QStringLiteral("peer:") + peer.value(u"id").toString(), seq,
+                                                   peer.value(u"id"), body);
+        item.insert(QStringLiteral("lastSeq"), seq);
+        item.insert(QStringLiteral("lastAt"), message.value(u"at"));
+        item.insert(QStringLiteral("lastPreview"), body);
+        item.insert(QStringLiteral("lastSender"), peer.value(u"id"));
+        item.insert(QStringLiteral("unread"), unread);
+        items.replace(i, item);
+        live.home->home.insert(QStringLiteral("items"), items);
+        live.home->home.insert(QStringLiteral("total"), total);
+        for (DoubleSocket *socket : server.sockets(kSocket)) {
+            if (socket->isOpen())
+                socket->sendJson(QJsonObject{{QStringLiteral("t"), QStringLiteral("message")},
+                                             {QStringLiteral("conversation"), item.value(u"id")},
+                                             {QStringLiteral("message"), message},
+                                             {QStringLiteral("peer"), peer},
+                                             {QStringLiteral("unread"), unread},
+                                             {QStringLiteral("total"), total}});
+        }
+        return;
+    }
+}
+
+} // namespace
+
+ChatLiveRoutes &addChatLiveRoutes(ServerDouble &server, ChatLiveRoutes routes)
+{
+    auto kept = std::make_shared<ChatLiveRoutes>(std::move(routes));
+    const QPointer<ServerDouble> host(&server);
+    SocketScript script;
+    script.onMessage = [](DoubleSocket *socket, const QString &text) {
+        if (QJsonDocument::fromJson(text.toUtf8()).object().value(u"t").toString() == u"ping")
+            socket->sendJson(QJsonObject{{QStringLiteral("t"), QStringLiteral("pong")}});
+    };
+    server.socketRoute(kSocket, script);
+    server.socketRoute(kChannel, script);
+    QObject::connect(&server, &ServerDouble::socketOpened, &server, [kept](DoubleSocket *socket) {
+        if (socket->path() == kSocket) {
+            for (const QJsonObject &frame : std::as_const(kept->hubOnOpen))
+                socket->sendJson(frame);
+        } else if (socket->path() == kChannel && channelName(socket) == u"lobby") {
+            for (const QJsonObject &frame : std::as_const(kept->lobbyOnOpen))
+                socket->sendJson(frame);
+        }
+    });
+    const QUrlQuery renewal(QStringLiteral("renew=1"));
+    for (const QString &path : {kSocket, kChannel}) {
+        server.route(QStringLiteral("GET"), path, [kept](const LoggedRequest &) {
+            return DoubleReply::json(QJsonObject{{QStringLiteral("grant"), kept->grant}});
+        }, renewal);
+    }
+    server.route(QStringLiteral("POST"), QStringLiteral("/api/chat"), [kept, host](const LoggedRequest &request) {
+        const QJsonObject body = request.json();
+        if (body.value(u"action").toString() != u"send")
+            return DoubleReply::json(QJsonObject{});
+        QJsonObject message{{QStringLiteral("seq"), kept->nextSeq++},
+                            {QStringLiteral("at"), QDateTime::currentMSecsSinceEpoch()},
+                            {QStringLiteral("id"), body.value(u"id")},
+                            {QStringLiteral("sender"), kept->sender},
+                            {QStringLiteral("kind"), body.value(u"kind").toString(QStringLiteral("text"))},
+                            {QStringLiteral("body"), body.value(u"body")}};
+        if (body.contains(u"media"))
+            message.insert(QStringLiteral("media"), QJsonObject{{QStringLiteral("key"), body.value(u"media")}});
+        if (body.contains(u"replyTo"))
+            message.insert(QStringLiteral("replyTo"), body.value(u"replyTo"));
+        if (host && body.contains(u"room") && kept->home) {
+            for (const QJsonValue &room : kept->home->home.value(u"rooms").toArray()) {
+                if (room.toObject().value(u"id") == body.value(u"room"))
+                    toChannels(*host, QStringLiteral("room:") + room.toObject().value(u"conversation").toString(),
+                               QJsonObject{{QStringLiteral("t"), QStringLiteral("message")}, {QStringLiteral("message"), message}});
+            }
+        }
+        return DoubleReply::json(QJsonObject{{QStringLiteral("message"), message}});
+    });
+    server.route(QStringLiteral("POST"), QStringLiteral("/api/chat/media"), [kept](const LoggedRequest &request) {
+        const QJsonObject body = request.json();
+        if (body.value(u"action").toString() == u"begin") {
+            if (kept->plan)
+                return DoubleReply::json(*kept->plan);
+            const qint64 bytes = body.value(u"bytes").toInteger();
+            const qint64 parts = std::max<qint64>(1, (bytes + kept->partBytes - 1) / kept->partBytes);
+            return DoubleReply::json(QJsonObject{{QStringLiteral("upload"), QStringLiteral("up-1")},
+                                                 {QStringLiteral("parts"), parts},
+                                                 {QStringLiteral("partBytes"), kept->partBytes},
+                                                 {QStringLiteral("thumb"), body.value(u"thumb") == QJsonValue(true)}});
+        }
+        if (body.value(u"action").toString() == u"complete")
+            return DoubleReply::json(QJsonObject{{QStringLiteral("media"), QString(QStringLiteral("media-") + body.value(u"upload").toString())}});
+        return DoubleReply::json(QJsonObject{{QStringLiteral("error"), QStringLiteral("Unknown upload step.")}}, 400);
+    });
+    server.route(QStringLiteral("PUT"), QStringLiteral("/api/chat/media"), [](const LoggedRequest &request) {
+        return DoubleReply::json(QJsonObject{{QStringLiteral("etag"),
+                                              QString(QStringLiteral("etag-") + request.query.queryItemValue(QStringLiteral("part")))}});
+    });
+    if (kept->activityMs > 0) {
+        auto *timer = new QTimer(&server);
+        auto step = std::make_shared<int>(0);
+        QObject::connect(timer, &QTimer::timeout, &server, [kept, host, step] {
+            if (!host)
+                return;
+            // Rooms and direct messages take turns.
+            const int n = (*step)++;
+            if (n % 2 == 0)
+                roomActivity(*host, *kept, n / 2);
+            else
+                directActivity(*host, *kept, n / 2);
+        });
+        timer->start(kept->activityMs);
+    }
+    return *kept; // kept by the routes, as long as the server keeps them
 }
 
 ChatRoutes demoChat(const QString &memberId, const QString &memberName, qint64 nowMillis)

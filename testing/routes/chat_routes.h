@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace dez::testing {
 
 class ServerDouble;
@@ -28,6 +30,31 @@ ChatRoutes &addChatRoutes(ServerDouble &server, ChatRoutes routes);
 // A member's chat for the demo run: two direct conversations, a desk room, the chatroom with
 // three topics and a room still to join, with their newest messages, stamped around the moment.
 ChatRoutes demoChat(const QString &memberId, const QString &memberName, qint64 nowMillis);
+
+// The live side of chat: the hub "/api/chat/socket" and the channels "/api/chat/channel" (the
+// lobby and the rooms' channels, told apart by "name"), which answer every {"t": "ping"} with a
+// {"t": "pong"}; their grant renewals (GET of the same path with "renew" = "1" answers {"grant"});
+// the chat actions POST "/api/chat" ("send" answers the accepted message under the next seq and
+// repeats it on the room's channels; every other action answers {}); and the chunked upload of
+// "/api/chat/media" (POST "begin" answers the plan, each PUT part an "etag", POST "complete" the
+// media id).
+struct ChatLiveRoutes {
+    QList<QJsonObject> hubOnOpen;   // sent on every hub connect
+    QList<QJsonObject> lobbyOnOpen; // sent on every lobby connect
+    QString grant = QStringLiteral("chat-grant-1");
+    QString sender;                 // the member whose sends are accepted
+    qint64 nextSeq = 1000;
+    qint64 partBytes = 1048576;     // the plan cuts the data into parts of this size
+    std::optional<QJsonObject> plan; // answered to "begin" instead, as it is
+    // Every few seconds while above 0, in turns: the first joined room of the chat home has a new
+    // message, told on the lobby and the room's channels, or the peer of the first direct
+    // conversation writes, told on the hub.
+    int activityMs = 0;
+    ChatRoutes *home = nullptr;     // the rooms and pages the activity moves on
+};
+
+// Installs the live routes; the data they answer from stays changeable through the reference.
+ChatLiveRoutes &addChatLiveRoutes(ServerDouble &server, ChatLiveRoutes live);
 
 // A small square PNG portrait, for the pictures of the demo and of tests.
 QByteArray chatPortraitPng();

@@ -55,8 +55,18 @@ void addDemoRoutes(ServerDouble &server)
     };
     addOwnAccountDemo(server, frontDoor->accounts, QLatin1String(FrontDoorRoutes::kMemberEmail));
     addActivityRoutes(server, demoActivityItems(QDateTime::currentMSecsSinceEpoch()));
-    addChatRoutes(server, demoChat(frontDoor->accounts.member.value(u"id").toString(),
-                                   frontDoor->accounts.member.value(u"name").toString(), QDateTime::currentMSecsSinceEpoch()));
+    ChatRoutes &chat = addChatRoutes(server, demoChat(frontDoor->accounts.member.value(u"id").toString(),
+                                                      frontDoor->accounts.member.value(u"name").toString(),
+                                                      QDateTime::currentMSecsSinceEpoch()));
+    // The chat sockets: the hub greets with the unread total; every 40 seconds a room moves or Ana
+    // writes again, so the header's chat count grows.
+    ChatLiveRoutes chatLive;
+    chatLive.sender = frontDoor->accounts.member.value(u"id").toString();
+    chatLive.hubOnOpen = {QJsonObject{{QStringLiteral("t"), QStringLiteral("hello")},
+                                      {QStringLiteral("total"), chat.home.value(u"total")}}};
+    chatLive.activityMs = 40000;
+    chatLive.home = &chat;
+    addChatLiveRoutes(server, chatLive);
     addMediaRoutes(server, demoMedia());
     // After the terminal's: its chart answer and the workspace documents are the later routes.
     // One document double serves the chart's and Tressane's workspace documents alike.

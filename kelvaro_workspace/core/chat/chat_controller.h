@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/core/base/shared_task.h"
 #include "kelvaro_workspace/core/base/write_chain.h"
+#include "kelvaro_workspace/core/chat/chat_link.h"
 #include "kelvaro_workspace/core/chat/chat_records.h"
 #include "kelvaro_workspace/core/chat/chat_thread.h"
 #include "kelvaro_workspace/core/store/lifecycle_gates.h"
@@ -16,6 +17,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace dez {
@@ -27,14 +29,16 @@ class DezStore;
 // rooms and the chatroom, the open conversations and the phone push topics of the member's
 // rooms. It reads the chat home only while its store belongs to the member it was made for
 // (signed in, not the sample workspace), tells its watchers through changed() after every change
-// and never once it was disposed. The live links follow mayConnect(): they may connect only
-// while it holds, and mayConnectChanged() says when that changes.
+// and never once it was disposed. The live links (the hub, the lobby and the open rooms'
+// channels) follow mayConnect(): they connect only while it holds, and are let go when it ends.
 class ChatController : public QObject {
     Q_OBJECT
 public:
     static const QString kLoadFailed; // "Chat could not be loaded. Check your connection."
 
     explicit ChatController(DezStore *store, QObject *parent = nullptr);
+    // Links with other waits (tests shrink them).
+    ChatController(DezStore *store, ChatLinkTiming timing, QObject *parent = nullptr);
     ~ChatController() override;
 
     DezStore *store() const;
@@ -92,6 +96,25 @@ public:
     bool current() const;
     bool mayConnect() const;
 
+    // The socket links: the member's own events and the lobby everybody hears.
+    ChatLink *hub() const { return m_hub; }
+    ChatLink *lobby() const { return m_lobby; }
+    const ChatLinkTiming &linkTiming() const { return m_linkTiming; }
+    // The hub holds a connection.
+    bool connected() const;
+    // Chat is on and the lobby holds a connection.
+    bool feedLive() const;
+    // Opens one chat socket through the store's server client.
+    QCoro::Task<std::unique_ptr<ChatConnection>> dial(QString path);
+    // The open thread of a conversation key, or none.
+    ChatThread *threadFor(const QString &key) const;
+    // The inbox row's text of a message: "Message removed", the kind's label, or the body on one line.
+    static QString preview(const ChatMessage &message);
+    // The member has read a thread up to seq: its row's unread count is cleared.
+    void read(ChatThread *thread, qint64 seq);
+    // A message of the member was accepted: its row shows it.
+    void sent(ChatThread *thread, const ChatMessage &message);
+
     // The chat badge: the chatroom once, each unmuted room with unread messages once, and the
     // direct messages one by one.
     qint64 unread() const;
@@ -128,6 +151,9 @@ Q_SIGNALS:
     void panelOpenChanged(bool open);
     void shownThreadChanged();
     void openPagesChanged(int pages);
+    // A feed event of the lobby, or {"t": "feed", "kind": "changed"} after a reconnect; never
+    // after dispose, and not kept for late listeners.
+    void feedEvent(const QJsonObject &event);
 
 private:
     static QCoro::Task<> readHome(QPointer<ChatController> self);
@@ -135,6 +161,16 @@ private:
     void notify();
     void storeChanged();
     void checkLinks();
+    void openLinks();
+    void releaseLinks();
+    void hearHub(const QJsonObject &frame);
+    void hearMessage(const QJsonObject &frame, const QString &conversation);
+    void hearLobby(const QJsonObject &frame);
+    void hearRoom(const QJsonObject &frame);
+    void caughtUp();
+    void lobbyOpened();
+    void sortInbox();
+    bool wroteLast(const ChatRoom &room, const ChatThread *thread) const;
     QSet<QString> wantedTopics() const;
     void followTopics();
     void dropTopics();
@@ -144,6 +180,10 @@ private:
 
     QPointer<DezStore> m_store;
     QString m_owner;
+    ChatLinkTiming m_linkTiming;
+    QPointer<ChatLink> m_hub;
+    QPointer<ChatLink> m_lobby;
+    bool m_lobbyOpened = false;
     bool m_disposed = false;
     bool m_started = false;
     bool m_readsAllowed = true;

@@ -407,6 +407,16 @@ QString ChatMessage::words() const
     return body;
 }
 
+QString chatText(const QJsonValue &value)
+{
+    return text(value);
+}
+
+qint64 chatInteger(const QJsonValue &value)
+{
+    return readCount(value);
+}
+
 ChatOutgoing chatFile(QByteArray bytes, QString name)
 {
     ChatOutgoing file;

@@ -248,6 +248,11 @@ struct ChatPending {
     qint64 uploadedAt = 0;
 };
 
+// A frame's or answer's value as text: empty when missing or null, else its text form.
+QString chatText(const QJsonValue &value);
+// A number truncated to a whole number; 0 for anything else.
+qint64 chatInteger(const QJsonValue &value);
+
 // A plain file to upload as it is.
 ChatOutgoing chatFile(QByteArray bytes, QString name);
 // "chat-room-" and the room's 16 hexadecimal digits, from its conversation or else its id.

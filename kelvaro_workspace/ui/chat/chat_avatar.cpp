@@ -1,6 +1,7 @@
 #include "kelvaro_workspace/ui/chat/chat_avatar.h"
 
 #include "kelvaro_workspace/ui/chat/chat_pictures.h"
+#include "kelvaro_workspace/ui/chat/chat_topic_icon.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/feature_icons.h"
@@ -123,8 +124,7 @@ void ChatAvatar::paintEvent(QPaintEvent *)
         painter.save();
         painter.translate(box.topLeft());
         const QColor base = argb(m_look.topic->colour.value_or(kTopicBlue));
-        const QColor dark = paintDezIconTile(painter, QSizeF(s, s), base, theme.dark);
-        paintOnDezIconGrid(painter, QSizeF(s, s), [dark](QPainter &grid) { paintDezGlyphFigure(grid, DezGlyph::chat, dark); });
+        ChatTopicIconPainter(chatGlyphFor(m_look.topic->icon), base, theme.dark).paint(painter, QSizeF(s, s));
         painter.restore();
         return;
     }

@@ -243,6 +243,11 @@ QColor paintDezIconTile(QPainter &painter, QSizeF size, QColor base, bool strong
     return darkTone;
 }
 
+QPainterPath dezIconStar(double x, double y, double r)
+{
+    return spark(x, y, r);
+}
+
 void paintOnDezIconGrid(QPainter &painter, QSizeF size, const std::function<void(QPainter &)> &paint)
 {
     const double s = std::min(size.width(), size.height());

@@ -10,6 +10,7 @@
 #include <optional>
 
 class QPainter;
+class QPainterPath;
 
 namespace dez {
 
@@ -28,6 +29,8 @@ QColor dezGlyphColor(std::optional<DezGlyph> glyph);
 QColor paintDezIconTile(QPainter &painter, QSizeF size, QColor base, bool strongShadow);
 // Runs the action with the painter mapped onto the 24 by 24 figure grid centred in the area.
 void paintOnDezIconGrid(QPainter &painter, QSizeF size, const std::function<void(QPainter &)> &paint);
+// The four-point star of the figures around (x, y), in grid units.
+QPainterPath dezIconStar(double x, double y, double r);
 // The white figure of a glyph on the grid (the painter already mapped).
 void paintDezGlyphFigure(QPainter &painter, DezGlyph glyph, QColor darkTone);
 

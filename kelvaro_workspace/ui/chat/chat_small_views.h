@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+
+class QWidget;
+
+namespace dez {
+
+class ChatController;
+
+// The time at the end of a conversation row: "9:05 AM" for a time of today (local time), else
+// the month and day ("Jan 5"), with no year.
+QString chatListTime(qint64 atMillis);
+
+// The dialog "You in chat": how the member appears in chat (avatar and name, once the chat home
+// has been read) and where to change it. Modal over the context's window, 360 pixels wide;
+// "Got it" or a click outside closes it. Completes when it has closed.
+QCoro::Task<> showChatProfileDialog(QWidget *context, ChatController *controller);
+
+} // namespace dez
