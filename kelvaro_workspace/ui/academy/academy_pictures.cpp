@@ -2,10 +2,9 @@
 
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/server/http_client.h"
+#include "platform/image_picker.h"
 
-#include <QBuffer>
 #include <QCoroFuture>
-#include <QImageReader>
 #include <QPointer>
 #include <QtConcurrent>
 
@@ -14,17 +13,10 @@ namespace dez {
 namespace {
 
 // Runs in a worker on the fetched bytes alone.
-QImage decodePicture(const QByteArray &bytes)
+QImage decodePage(const QByteArray &bytes)
 {
-    QBuffer source;
-    source.setData(bytes);
-    source.open(QIODevice::ReadOnly);
-    QImageReader reader(&source);
-    reader.setAutoTransform(true);
-    QImage image = reader.read();
-    if (image.isNull())
-        return image;
-    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage image = decodedPicture(bytes);
+    return image.isNull() ? image : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 QCoro::Task<> fetchPicture(std::shared_ptr<HttpClient> client, QUrl address,
@@ -41,7 +33,7 @@ QCoro::Task<> fetchPicture(std::shared_ptr<HttpClient> client, QUrl address,
         auto sending = client->send(std::move(request));
         const HttpResponse response = co_await std::move(sending);
         if (response.status == 200 && !response.body.isEmpty()) {
-            auto decoding = QtConcurrent::run(decodePicture, response.body);
+            auto decoding = QtConcurrent::run(decodePage, response.body);
             QImage image = co_await decoding;
             if (!image.isNull())
                 picture = std::make_shared<const QImage>(std::move(image));

@@ -321,7 +321,7 @@ private Q_SLOTS:
         QTRY_VERIFY(reader->sheetFailed(2));
         auto *retry = reader->findChild<QPushButton *>(QStringLiteral("academy-page-retry"));
         QTRY_VERIFY(retry->isVisible());
-        QVERIFY(reader->picture(1));
+        QTRY_VERIFY(reader->picture(1));
         const int passes = x.routes.passesIssued();
         retry->click();
         QVERIFY(!reader->sheetFailed(2));
@@ -342,7 +342,7 @@ private Q_SLOTS:
         setRunningPlatformForTesting(DezPlatform::android);
         setWideTouchLayout(false);
         Fixture x(item(12, 5), QSize(400, 800));
-        QVERIFY(x.reader->sidewaysOffered());
+        QTRY_VERIFY(x.reader->sidewaysOffered());
         auto *offer = x.find<QToolButton>(QStringLiteral("academy-rotate-offer"));
         QTRY_VERIFY(offer->isVisible());
         QCOMPARE(offer->text(), QStringLiteral("Turn sideways for a larger page"));

@@ -9,15 +9,14 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
+#include "platform/image_picker.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QCoroFuture>
 #include <QCoroSignal>
 #include <QEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -78,17 +77,6 @@ DeviceFundSaver &deviceSaver()
 }
 
 FundPictureSaver *g_saver = nullptr;
-
-// Runs in a worker on plain values.
-QImage decodeFundPicture(const QByteArray &bytes)
-{
-    QBuffer source;
-    source.setData(bytes);
-    source.open(QIODevice::ReadOnly);
-    QImageReader reader(&source);
-    reader.setAutoTransform(true);
-    return reader.read();
-}
 
 } // namespace
 
@@ -294,7 +282,7 @@ QCoro::Task<> FundPictureView::read()
         m_failure->show();
         co_return;
     }
-    auto decoding = QtConcurrent::run(decodeFundPicture, picture->bytes);
+    auto decoding = QtConcurrent::run(decodedPicture, picture->bytes);
     QImage image = co_await decoding;
     if (!self)
         co_return;
