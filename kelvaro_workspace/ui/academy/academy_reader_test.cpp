@@ -182,6 +182,14 @@ private Q_SLOTS:
         QCOMPARE(x.reader->page(), qint64(1));
         QCOMPARE(x.reader->sheetPages(), (Pages{1, 2, 3}));
         QVERIFY(!x.find<QToolButton>(QStringLiteral("academy-previous"))->isEnabled());
+        // A click on the stage's middle third does nothing upright; on its right third it turns.
+        auto *stage = x.find<QWidget>(QStringLiteral("academy-stage"));
+        QTRY_VERIFY(stage->width() > 300);
+        QTest::mouseClick(stage, Qt::LeftButton, {}, QPoint(stage->width() / 2, stage->height() / 2));
+        QVERIFY(!x.reader->turn());
+        QTest::mouseClick(stage, Qt::LeftButton, {}, QPoint(stage->width() - 20, stage->height() / 2));
+        QVERIFY(x.reader->turn());
+        QTRY_COMPARE(x.reader->page(), qint64(2));
     }
 
     void aBookOfOnePageTurnsNothing()
