@@ -716,8 +716,9 @@ void AcademyReader::lifecycleChanged(AppLifecycleState state)
 
 void AcademyReader::flushPlaces()
 {
-    // The library keeps what did not go out for its next send; nothing here waits for it.
-    if (m_library)
+    // The library keeps what did not go out for its next send; nothing here waits for it. A
+    // disposed library has sent its places once already.
+    if (m_library && !m_library->disposed())
         startDetached(m_library->flush());
 }
 
