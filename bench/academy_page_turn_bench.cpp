@@ -1,6 +1,8 @@
 // One frame of an academy page turn in a 1440×900 window: the fold computed anew and the page,
 // the page beneath, the shadows, the blurred flap shadow and the flap's back painted. A frame
-// walks along a whole turn, so that short and long folds are both measured.
+// walks along a whole turn, so that short and long folds are both measured. Beside it, the
+// baseline: the two pages drawn flat into the same window. Budget: one frame at most 8 ms of
+// UI-thread work (half a 60 Hz frame).
 #include "bench/bench_quickest.h"
 #include "kelvaro_workspace/ui/academy/academy_page_turn.h"
 
@@ -10,8 +12,14 @@
 #include <QPainter>
 
 #include <cmath>
+#include <cstdio>
+#include <limits>
 
 namespace {
+constexpr double kFrameBudgetMs = 8;
+double g_frameMs = std::numeric_limits<double>::infinity();
+double g_flatMs = std::numeric_limits<double>::infinity();
+
 // A 16:9 book on a desktop window of 1440×900: the stage's insets leave a page of 1296×729.
 const QSizeF kPage(1296, 729);
 
@@ -37,22 +45,44 @@ void pageTurnFrame(benchmark::State &state)
         const double eased = t < 0.5 ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3) / 2;
         const double x = 1 - 2 * eased;
         const double y = 1 - 0.16 * std::sin(M_PI * eased);
-        dez::PageTurnPainter painter(face, under, dez::PageFold(kPage, false, QPointF(x * kPage.width(), y * kPage.height())),
-                                     Qt::white, 3, QColor(0, 0, 0, 36));
-        QPainter canvas(&window);
-        canvas.translate(72, 68);
-        painter.paint(canvas, kPage);
-        canvas.end();
+        timeQuickest(g_frameMs, [&] {
+            dez::PageTurnPainter painter(face, under,
+                                         dez::PageFold(kPage, false, QPointF(x * kPage.width(), y * kPage.height())),
+                                         Qt::white, 3, QColor(0, 0, 0, 36));
+            QPainter canvas(&window);
+            canvas.translate(72, 68);
+            painter.paint(canvas, kPage);
+        });
         benchmark::DoNotOptimize(window.constBits());
         ++frame;
     }
 }
 BENCHMARK(pageTurnFrame)->Unit(benchmark::kMillisecond);
 
+void flatPages(benchmark::State &state)
+{
+    const dez::PagePicture face = page(QColor(0x28, 0x64, 0xED));
+    const dez::PagePicture under = page(QColor(0x08, 0x7D, 0x74));
+    QImage window(1440, 900, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        timeQuickest(g_flatMs, [&] {
+            QPainter canvas(&window);
+            canvas.setRenderHint(QPainter::SmoothPixmapTransform);
+            canvas.drawImage(QRectF(QPointF(72, 68), kPage), *under);
+            canvas.drawImage(QRectF(QPointF(72, 68), kPage), *face);
+        });
+        benchmark::DoNotOptimize(window.constBits());
+    }
+}
+BENCHMARK(flatPages)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     runOffscreenBenchmarks(argc, argv);
-    return 0;
+    std::printf("one page-turn frame at 1440x900, quickest of the runs: %.2f ms (budget %.0f ms); the two pages "
+                "drawn flat %.2f ms\n",
+                g_frameMs, kFrameBudgetMs, g_flatMs);
+    return g_frameMs > kFrameBudgetMs ? 1 : 0;
 }

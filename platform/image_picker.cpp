@@ -88,14 +88,19 @@ void setImagePicker(ImagePicker *picker)
     g_picker = picker;
 }
 
-QByteArray fittedPicture(const QByteArray &bytes, ImagePickOptions options)
+QImage decodedPicture(const QByteArray &bytes)
 {
     QBuffer source;
     source.setData(bytes);
     source.open(QIODevice::ReadOnly);
     QImageReader reader(&source);
     reader.setAutoTransform(true);
-    QImage image = reader.read();
+    return reader.read();
+}
+
+QByteArray fittedPicture(const QByteArray &bytes, ImagePickOptions options)
+{
+    QImage image = decodedPicture(bytes);
     if (image.isNull())
         return bytes;
     if (image.width() > options.maxWidth || image.height() > options.maxHeight)

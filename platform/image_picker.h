@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QImage>
 
 #include <optional>
 
@@ -33,6 +34,10 @@ public:
 ImagePicker &imagePicker();
 // Replaces the run's picker; none gives the dialog back. The caller keeps ownership.
 void setImagePicker(ImagePicker *picker);
+
+// The first picture of the bytes, turned upright as its EXIF data says; null when they do not
+// decode. Safe to run in a worker.
+QImage decodedPicture(const QByteArray &bytes);
 
 // The bytes a picker hands over for a file's bytes: decoded pictures are turned upright,
 // scaled to fit and encoded again (PNG when they carry transparency, else JPEG at the quality);
