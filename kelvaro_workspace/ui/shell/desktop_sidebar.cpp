@@ -8,6 +8,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
+#include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/workspace_navigation.h"
 #include "kelvaro_workspace/ui/shell/desktop_chrome.h"
@@ -439,18 +440,10 @@ void DesktopSidebar::rebuild()
     column->setContentsMargins(collapsed ? 8 : 12, 4, collapsed ? 8 : 12, 10);
     column->setSpacing(0);
 
-    auto *scroll = new QScrollArea(m_content);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
     auto *list = new QWidget;
-    list->setAutoFillBackground(false);
     auto *entries = new QVBoxLayout(list);
     entries->setContentsMargins(0, 0, 0, 0);
     entries->setSpacing(2);
-    const DezTheme &theme = dezThemeOf(this);
     // The jump list's table, less its "App" group, whose "Getting started" stands below the groups.
     auto item = [&](const DesktopDestination &row) {
         const QString label = row.title;
@@ -488,13 +481,7 @@ void DesktopSidebar::rebuild()
             group = row.group;
             entries->addSpacing(14);
             if (collapsed) {
-                auto *line = new QFrame(list);
-                line->setFixedHeight(1);
-                line->setAutoFillBackground(true);
-                QPalette palette = line->palette();
-                palette.setColor(QPalette::Window, theme.outlineColour());
-                line->setPalette(palette);
-                entries->addWidget(line);
+                entries->addWidget(desktopRule(list));
             } else {
                 auto *title = new DezText(group.toUpper(), TextStyle{10, 600, 1.4}, list);
                 title->setMuted(true);
@@ -506,15 +493,11 @@ void DesktopSidebar::rebuild()
     }
     entries->addSpacing(16);
     entries->addStretch();
-    scroll->setWidget(list);
+    QScrollArea *scroll = transparentScrollArea(list, m_content);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     column->addWidget(scroll, 1);
-    auto *divider = new QFrame(m_content);
-    divider->setFixedHeight(1);
-    divider->setAutoFillBackground(true);
-    QPalette palette = divider->palette();
-    palette.setColor(QPalette::Window, theme.outlineColour());
-    divider->setPalette(palette);
-    column->addWidget(divider);
+    column->addWidget(desktopRule(m_content));
     column->addSpacing(4);
     if (gettingStarted)
         column->addWidget(item(*gettingStarted));

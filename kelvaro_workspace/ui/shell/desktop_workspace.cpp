@@ -8,6 +8,7 @@
 #include "kelvaro_workspace/ui/chat/chat_scope.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
+#include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/shell/desktop_chrome.h"
 
@@ -47,6 +48,26 @@ QString headerTwoDigits(int n)
 }
 
 } // namespace
+
+namespace {
+class Rule : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), dezThemeOf(this).outlineColour()); }
+};
+} // namespace
+
+QWidget *desktopRule(QWidget *parent, Qt::Orientation orientation, int length)
+{
+    auto *rule = new Rule(parent);
+    if (orientation == Qt::Horizontal)
+        rule->setFixedHeight(1);
+    else
+        rule->setFixedSize(1, length);
+    return rule;
+}
 
 DesktopGlyph desktopScreenGlyph(const QString &title)
 {
@@ -354,14 +375,7 @@ DesktopWorkspaceHeader::DesktopWorkspaceHeader(MemberActivity *activity, QWidget
     row->setContentsMargins(8, 0, 0, 0);
     row->setSpacing(6);
     replaceBrand(true);
-    auto *divider = new QWidget(this);
-    divider->setObjectName(QStringLiteral("desktop-header-divider"));
-    divider->setFixedSize(1, 18);
-    divider->setAutoFillBackground(true);
-    QPalette dividerPalette = divider->palette();
-    dividerPalette.setColor(QPalette::Window, dezThemeOf(this).outlineColour());
-    divider->setPalette(dividerPalette);
-    row->addWidget(divider);
+    row->addWidget(desktopRule(this, Qt::Vertical, 18));
 
     m_back = new QToolButton(this);
     m_back->setObjectName(QStringLiteral("desktop-back"));
@@ -499,6 +513,12 @@ void DesktopWorkspaceHeader::arrange()
     const bool labelled = w >= (bot ? 1280 : 960);
     m_terminal->setToolButtonStyle(labelled ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
     m_terminal->setAutoRaise(!labelled);
+    // The labelled form is a compact filled button; the narrow one a plain icon button.
+    m_terminal->setStyleSheet(labelled ? QStringLiteral("QToolButton { background: %1; color: white; border: none;"
+                                                        " border-radius: 8px; padding: 4px 10px; font-weight: 600; }")
+                                             .arg(dezThemeOf(this).primary().name())
+                                       : QString());
+    m_terminal->setIcon(glyphIcon(kHeaderTerminalGlyph, 16, labelled ? QColor(Qt::white) : dezThemeOf(this).primary()));
     m_terminal->setToolTip(labelled ? QString() : QStringLiteral("Open Terminal"));
     m_drag->setGeometry(rect());
     m_drag->lower();
@@ -531,13 +551,7 @@ DesktopJumpList::DesktopJumpList(QWidget *window, const DezStore *store,
     m_field->installEventFilter(this);
     fieldRow->addWidget(m_field, 1);
     column->addLayout(fieldRow);
-    auto *divider = new QFrame(m_card);
-    divider->setFrameShape(QFrame::HLine);
-    column->addWidget(divider);
-    auto *scroll = new QScrollArea(m_card);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setMaximumHeight(380);
+    column->addWidget(desktopRule(m_card));
     m_rows = new QWidget;
     m_rowLayout = new QVBoxLayout(m_rows);
     m_rowLayout->setContentsMargins(8, 8, 8, 0);
@@ -545,7 +559,8 @@ DesktopJumpList::DesktopJumpList(QWidget *window, const DezStore *store,
     m_empty = new DezText(QString(), TextRole::bodyMedium, m_rows);
     m_empty->setObjectName(QStringLiteral("desktop-jump-empty"));
     m_empty->setMuted(true);
-    scroll->setWidget(m_rows);
+    QScrollArea *scroll = transparentScrollArea(m_rows, m_card);
+    scroll->setMaximumHeight(380);
     column->addWidget(scroll);
     connect(m_field, &QLineEdit::textChanged, this, [this] {
         m_selected = 0;
@@ -656,8 +671,10 @@ void DesktopJumpList::rebuildRows()
             glyph->setMuted(true);
         auto *title = new DezText(row.title, TextRole::bodyMedium, button);
         title->setFit(DezText::Fit::elide);
+        title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         auto *group = new DezText(row.group, TextRole::labelSmall, button);
         group->setMuted(true);
+        group->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         for (QWidget *part : {static_cast<QWidget *>(glyph), static_cast<QWidget *>(title), static_cast<QWidget *>(group)})
             part->setAttribute(Qt::WA_TransparentForMouseEvents);
         line->addWidget(glyph);

@@ -8,10 +8,12 @@
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/feature_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
+#include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/kit/kit_store.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/liquid_glass.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
+#include "kelvaro_workspace/ui/shell/desktop_workspace.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -203,16 +205,13 @@ DezMenu::DezMenu(DezMenuInputs inputs, QWidget *parent)
     setObjectName(QStringLiteral("dez-menu"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    outer->addWidget(m_scroll);
     auto *body = new QWidget;
     m_column = new QVBoxLayout(body);
     m_column->setContentsMargins(16, 12, 16, 16);
     m_column->setSpacing(4);
-    m_scroll->setWidget(body);
+    m_scroll = transparentScrollArea(body, this);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(m_scroll);
     DezStore *store = m_in.store;
 
     auto *heading = new QHBoxLayout;
@@ -277,9 +276,7 @@ DezMenu::DezMenu(DezMenuInputs inputs, QWidget *parent)
     opening(QStringLiteral("menu-journal"), QStringLiteral("Journal"), 0xE596, QString(), navigate(DezPage::journal));
     opening(QStringLiteral("menu-accounts"), QStringLiteral("Trading accounts"), 0xE204, QString(), navigate(DezPage::accounts));
     opening(QStringLiteral("menu-features"), QStringLiteral("All Dez features"), 0xE0FF, QString(), navigate(DezPage::more));
-    auto *divider = new QFrame(body);
-    divider->setFrameShape(QFrame::HLine);
-    m_column->addWidget(divider);
+    m_column->addWidget(desktopRule(body));
 
     auto *updates = new MenuRow(menuGlyph(0xE0B2, nullptr), QStringLiteral("App updates"), QString(), nullptr, body);
     updates->setObjectName(QStringLiteral("menu-updates"));
@@ -465,7 +462,7 @@ QCoro::Task<> showDezMenu(QWidget *context, DezMenuInputs inputs)
             menu->setMinimumWidth(380);
             return menu;
         },
-        context, DezPanelOptions{true, true, false});
+        context, DezPanelOptions{true, !(desktopPointer() || wideTouchLayout()), false});
     co_await std::move(showing);
 }
 
