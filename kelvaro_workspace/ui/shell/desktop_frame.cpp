@@ -9,6 +9,7 @@
 #include "kelvaro_workspace/ui/shell/desktop_sidebar.h"
 #include "kelvaro_workspace/ui/shell/dez_shell.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -105,6 +106,16 @@ private:
     DesktopShellFrame *m_frame;
     double m_lastX = 0;
 };
+
+QCoro::Task<> refocusAfter(QCoro::Task<> dialog, QPointer<QWidget> target)
+{
+    co_await std::move(dialog);
+    if (!target || !target->isVisible())
+        co_return;
+    QWidget *focused = QApplication::focusWidget();
+    if (!focused || !focused->isVisible() || focused->window() != target->window())
+        target->setFocus(Qt::OtherFocusReason);
+}
 
 } // namespace
 
@@ -269,8 +280,13 @@ void DesktopShellFrame::openJump()
         if (shell)
             shell->select(tab);
     };
-    // The dialog completes when it closes; nothing waits for it.
-    startDetached(showDesktopJump(this, open, select, m_shell->store()));
+    runThenRefocus(showDesktopJump(this, open, select, m_shell->store()));
+}
+
+void DesktopShellFrame::runThenRefocus(QCoro::Task<> dialog)
+{
+    // The dialog completes when it closes; nothing else waits for it.
+    startDetached(refocusAfter(std::move(dialog), QPointer<QWidget>(this)));
 }
 
 void DesktopShellFrame::closeOverlaid()

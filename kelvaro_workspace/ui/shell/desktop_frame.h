@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/ui/shell/desktop_workspace.h"
 
+#include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
 
@@ -80,6 +81,9 @@ public:
     QWidget *pages() const { return m_pages; }
     QWidget *studioDivider() const { return m_divider; }
     TerminalStudioPane *studioPane() const { return m_studio; }
+    // Runs a dialog over the window and takes the keyboard back when it closed, so the shortcuts
+    // keep working when nothing else took the focus meanwhile.
+    void runThenRefocus(QCoro::Task<> dialog);
     // The shortcuts bound at this moment.
     DesktopShortcuts shortcuts();
 

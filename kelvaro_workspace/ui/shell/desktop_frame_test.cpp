@@ -9,6 +9,7 @@
 #include "testing/routes/store_routes.h"
 #include "testing/test_main.h"
 
+#include <QLineEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -69,7 +70,24 @@ private Q_SLOTS:
     void theHeaderHasNoBackOnTheFeedOrAtTheStart();
     void overTheCustomCaptionTheStripStaysAndGoesWithTheShell();
     void sidebarChoicesReachTheShell();
+    void theKeysComeBackAfterTheJumpList();
 };
+
+void DesktopFrameTest::theKeysComeBackAfterTheJumpList()
+{
+    Framed x;
+    x.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&x.window));
+    QTRY_VERIFY(x.frame->hasFocus());
+    QTest::keyClick(x.frame, Qt::Key_K, Qt::ControlModifier);
+    DesktopJumpList *list = nullptr;
+    QTRY_VERIFY((list = x.window.findChild<DesktopJumpList *>()));
+    QTRY_VERIFY(list->field()->hasFocus());
+    QTest::keyClick(list->field(), Qt::Key_Escape);
+    QTRY_VERIFY(x.frame->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_3, Qt::ControlModifier);
+    QCOMPARE(x.shell->tab(), 2);
+}
 
 void DesktopFrameTest::cleanup()
 {

@@ -345,8 +345,7 @@ void OriginalDezShell::openMenu()
         if (self)
             startDetached(openWorkspace(self, self->m_config.store, QStringLiteral("App updates"), QStringLiteral("/app/updates")));
     };
-    // The panel completes when it closes; nothing waits for it.
-    startDetached(showDezMenu(this, std::move(inputs)));
+    m_frame->runThenRefocus(showDezMenu(this, std::move(inputs)));
 }
 
 QWidget *OriginalDezShell::studioContent(QWidget *context)
