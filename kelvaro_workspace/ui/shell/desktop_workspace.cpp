@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -26,6 +27,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace dez {
 
@@ -527,10 +530,11 @@ void DesktopWorkspaceHeader::arrange()
 // ---- jump list
 
 DesktopJumpList::DesktopJumpList(QWidget *window, const DezStore *store,
-                                 std::function<void(const DesktopDestination &)> choose)
+                                 std::function<void(const DesktopDestination &)> choose, DesktopJumpRelay *relay)
     : QWidget(window)
     , m_store(store)
     , m_choose(std::move(choose))
+    , m_relay(relay)
 {
     setObjectName(QStringLiteral("desktop-jump"));
     m_card = new QWidget(this);
@@ -614,11 +618,10 @@ void DesktopJumpList::choose(const DesktopDestination &destination)
 
 DesktopJumpList::~DesktopJumpList()
 {
-    // Whoever waits for the dialog hears of it also when the window takes it away.
-    if (!m_closed) {
-        m_closed = true;
-        Q_EMIT closed();
-    }
+    // Whoever waits for the dialog hears of it also when the window takes it away, once this
+    // destruction is over.
+    if (!m_closed && m_relay)
+        QMetaObject::invokeMethod(m_relay, &DesktopJumpRelay::done, Qt::QueuedConnection);
 }
 
 void DesktopJumpList::dismiss()
@@ -628,6 +631,8 @@ void DesktopJumpList::dismiss()
     m_closed = true;
     hide();
     Q_EMIT closed();
+    if (m_relay)
+        Q_EMIT m_relay->done();
     deleteLater();
 }
 
@@ -753,8 +758,9 @@ QCoro::Task<> showDesktopJump(QWidget *context, std::function<void(const QString
             open(destination.title, *destination.route);
         }
     };
-    auto *list = new DesktopJumpList(context->window(), store, std::move(choose));
-    co_await qCoro(list, &DesktopJumpList::closed);
+    auto relay = std::make_unique<DesktopJumpRelay>();
+    new DesktopJumpList(context->window(), store, std::move(choose), relay.get());
+    co_await qCoro(relay.get(), &DesktopJumpRelay::done);
 }
 
 } // namespace dez

@@ -182,11 +182,19 @@ private:
     QToolButton *m_terminal;
 };
 
+// Tells whoever waits for the jump list that it closed; it outlives the list.
+class DesktopJumpRelay : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void done();
+};
+
 // The jump list over the window: a query field and the matching screens.
 class DesktopJumpList : public QWidget {
     Q_OBJECT
 public:
-    DesktopJumpList(QWidget *window, const DezStore *store, std::function<void(const DesktopDestination &)> choose);
+    DesktopJumpList(QWidget *window, const DezStore *store, std::function<void(const DesktopDestination &)> choose,
+                    DesktopJumpRelay *relay = nullptr);
     ~DesktopJumpList() override;
 
     QLineEdit *field() const { return m_field; }
@@ -213,6 +221,7 @@ private:
 
     QPointer<const DezStore> m_store;
     std::function<void(const DesktopDestination &)> m_choose;
+    QPointer<DesktopJumpRelay> m_relay;
     QWidget *m_card;
     QLineEdit *m_field;
     QWidget *m_rows;

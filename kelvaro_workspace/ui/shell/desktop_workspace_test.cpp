@@ -237,6 +237,13 @@ void DesktopWorkspaceTest::theJumpListSaysWhenNothingMatches()
     QTest::mouseClick(list, Qt::LeftButton, {}, QPoint(5, 5)); // the barrier
     QVERIFY(running.finish());
     QCOMPARE(chosen, 0);
+    // A window that goes with the list open ends the wait too.
+    auto *doomed = new QWidget;
+    doomed->resize(800, 600);
+    doomed->show();
+    RunningTask gone(showDesktopJump(doomed, {}, {}, f.store.get()));
+    delete doomed;
+    QVERIFY(gone.finish());
 }
 
 DEZ_TEST_MAIN(DesktopWorkspaceTest)
