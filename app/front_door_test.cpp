@@ -11,6 +11,7 @@
 #include "kelvaro_dez_next/setup/setup_scaffold.h"
 #include "kelvaro_dez_next/signin/dez_startup_splash.h"
 #include "kelvaro_dez_next/signin/session_gate.h"
+#include "kelvaro_dez_next/window/window_frame.h"
 #include "kelvaro_workspace/core/base/dez_clock.h"
 #include "kelvaro_workspace/core/chat/chat_media_files.h"
 #include "kelvaro_workspace/core/server/http_client.h"
@@ -19,6 +20,8 @@
 #include "kelvaro_workspace/ui/chat/chat_header_button.h"
 #include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/shell/desktop_frame.h"
+#include "kelvaro_workspace/ui/shell/desktop_sidebar.h"
 #include "kelvaro_workspace/ui/shell/onboarding_journey.h"
 #include "kelvaro_workspace/ui/shell/dez_shell.h"
 #include "kelvaro_workspace/ui/shell/workspace_host.h"
@@ -463,6 +466,14 @@ void FrontDoorTest::theDemoMemberReachesTheHostedWorkspace()
     QCOMPARE(chat->toolTip(), QStringLiteral("4 unread in Chats"));
     // The workspace's chat is live: the hub and the lobby hold their sockets.
     QTRY_VERIFY_WITH_TIMEOUT(hosted->chat()->connected() && hosted->chat()->feedLive(), kWait);
+    // The desktop frame around the pages: the sidebar with the dashboard chosen, the header with the
+    // program's own brand as its menu button, and the demo account in the sidebar's selector.
+    DesktopShellFrame *frame = hosted->shell()->frame();
+    QVERIFY(frame->sidebar()->isVisible());
+    QVERIFY(frame->sidebar()->entry(QStringLiteral("Dashboard"))->selected());
+    QCOMPARE(frame->header()->title()->text(), QStringLiteral("Dashboard"));
+    QVERIFY(qobject_cast<WindowBrand *>(frame->header()->brand()));
+    QTRY_VERIFY_WITH_TIMEOUT(desktopAccountLabel(hosted->store().get()) != QStringLiteral("Connect an account"), kWait);
 
     // The session's automation clients read the selected demo account: a flat book with the manual
     // connector, ready for Tressane to be selected, and a verified bot suite.

@@ -8,20 +8,54 @@
 #include "kelvaro_dez_next/tools/mt5_connection.h"
 #include "kelvaro_dez_next/tools/native_tools.h"
 #include "kelvaro_dez_next/updates/updates_page.h"
+#include "kelvaro_dez_next/updates/updates_scope.h"
+#include "kelvaro_dez_next/window/window_channel_client.h"
+#include "kelvaro_dez_next/window/window_frame.h"
 #include "kelvaro_workspace/core/bots/selected_trading_account.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/ui/bots/bot_workspace.h"
 #include "kelvaro_workspace/ui/calendar/smart_calendar_page.h"
 #include "kelvaro_workspace/ui/pages/kelvaro_originals.h"
 #include "kelvaro_workspace/ui/pages/native_page.h"
+#include "kelvaro_workspace/ui/shell/desktop_chrome.h"
 #include "kelvaro_workspace/ui/tools/workspace_router.h"
 
 #include <QJsonObject>
 
 namespace dez {
 
+void installDesktopWindowChrome()
+{
+    DesktopWindowChrome chrome;
+    chrome.custom = [] { return DezWindow::custom(); };
+    chrome.watchCustom = [](QObject *receiver, std::function<void()> changed) {
+        QObject::connect(DezWindow::notifier(), &DezWindowNotifier::customChanged, receiver,
+                         [changed](bool) { changed(); });
+    };
+    chrome.brand = [](std::function<void()> action, QString tooltip, bool showName) -> QWidget * {
+        return new WindowBrand(std::move(action), std::move(tooltip), showName);
+    };
+    chrome.dragArea = []() -> QWidget * { return new WindowDragArea; };
+    chrome.captionButtons = []() -> QWidget * { return new WindowCaptionButtons; };
+    chrome.pinOverCaption = [](QWidget *anchor, QWidget *bar) {
+        // The outermost frame holds the layer above every caption.
+        WindowFrame *frame = nullptr;
+        for (QWidget *up = anchor->parentWidget(); up; up = up->parentWidget()) {
+            if (auto *found = qobject_cast<WindowFrame *>(up))
+                frame = found;
+        }
+        if (!frame)
+            return false;
+        frame->pinBar(bar);
+        return true;
+    };
+    chrome.updater = [](const QWidget *view) { return AppUpdateScope::of(view); };
+    setDesktopWindowChrome(std::move(chrome));
+}
+
 void installWorkspaceScreens()
 {
+    installDesktopWindowChrome();
     for (int s = 0; s <= int(WorkspaceScreen::tools); ++s) {
         setWorkspaceScreenBuilder(WorkspaceScreen(s), [](const WorkspaceScreenRequest &request) {
             return pending::workspacePage(request.title);

@@ -251,6 +251,8 @@ void AccountWorkspaceTest::dashboardInsideTheShellOpensTheOverview()
     QVERIFY(x.started);
     QVERIFY(x.open());
     RaduvideWorkspace *host = x.hosted();
+    // Beside the shell's 232 px sidebar the accounts page keeps its labelled rail.
+    x.home->resize(1440, 800);
     x.home->openRoute(QStringLiteral("/app/accounts"));
     QTRY_COMPARE_WITH_TIMEOUT(x.pathOnShow(), QStringLiteral("/app/accounts"), kWait);
     QCOMPARE(x.hosted(), host);

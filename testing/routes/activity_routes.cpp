@@ -70,6 +70,15 @@ void addActivityRoutes(ServerDouble &server, QList<QJsonObject> items)
     server.route(QStringLiteral("PATCH"), QStringLiteral("/api/account/notifications"), DoubleReply::json(ok));
 }
 
+QList<QJsonObject> unreadActivityItems(int count)
+{
+    QList<QJsonObject> items;
+    for (int i = 0; i < count; ++i)
+        items.append(QJsonObject{{QStringLiteral("id"), QString::number(i)}, {QStringLiteral("category"), QStringLiteral("bots")},
+                                 {QStringLiteral("revision"), 2}, {QStringLiteral("read_revision"), 1}});
+    return items;
+}
+
 QList<QJsonObject> demoActivityItems(qint64 nowMillis)
 {
     auto item = [nowMillis](const char *id, const char *state, const char *category, const char *title, const char *body,

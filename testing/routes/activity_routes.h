@@ -12,6 +12,9 @@ class ServerDouble;
 // notification switch. The items are served as given, newest first.
 void addActivityRoutes(ServerDouble &server, QList<QJsonObject> items);
 
+// `count` unread items of the bots category.
+QList<QJsonObject> unreadActivityItems(int count);
+
 // A few finished and running results for the demo run, stamped around the given moment.
 QList<QJsonObject> demoActivityItems(qint64 nowMillis);
 

@@ -15,6 +15,8 @@
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/workspace_navigation.h"
 #include "kelvaro_workspace/ui/shell/desktop_feature_directory.h"
+#include "kelvaro_workspace/ui/shell/desktop_frame.h"
+#include "kelvaro_workspace/ui/shell/dez_menu.h"
 #include "kelvaro_workspace/ui/shell/shell_refresh.h"
 #include "kelvaro_workspace/ui/pages/kelvaro_originals.h"
 #include "kelvaro_workspace/ui/pages/native_page.h"
@@ -36,7 +38,6 @@ namespace dez {
 
 namespace {
 
-constexpr char32_t kBellGlyph = 0xE7F5; // Material "notifications_none"
 const QString kNotAvailable = QStringLiteral("This part of Kelvaro Dez is not available yet.");
 
 QCoro::Task<> loadBots(QPointer<DezStore> store)
@@ -107,47 +108,6 @@ OriginalDezShell::OriginalDezShell(DezShellConfig config, QWidget *parent)
         m_extraTitle = dezShellExtraTitle(url.path());
     }
 
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto *header = new QWidget(this);
-    header->setObjectName(QStringLiteral("shell-header"));
-    auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(12, 8, 12, 8);
-    m_back = new QPushButton(QStringLiteral("Back"), header);
-    m_back->setObjectName(QStringLiteral("shell-back"));
-    connect(m_back, &QPushButton::clicked, this, &OriginalDezShell::backPage);
-    row->addWidget(m_back);
-    for (int i = 0; i < kDezShellTabs; ++i) {
-        auto *button = new QPushButton(dezShellTabTitle(i), header);
-        button->setObjectName(QStringLiteral("shell-tab-%1").arg(i));
-        button->setCheckable(true);
-        connect(button, &QPushButton::clicked, this, [this, i] { select(i); });
-        row->addWidget(button);
-        m_tabButtons.append(button);
-    }
-    row->addStretch();
-    m_title = new QLabel(header);
-    m_title->setObjectName(QStringLiteral("shell-title"));
-    row->addWidget(m_title);
-    m_chat = new ChatHeaderButton([this] { openChatList(this); }, 18, header);
-    row->addWidget(m_chat);
-    if (m_config.activity) {
-        m_notifications = new QPushButton(header);
-        m_notifications->setObjectName(QStringLiteral("desktop-notifications"));
-        m_notifications->setIcon(glyphIcon(kBellGlyph, 18, argb(tone::accentBlue), IconFont::material));
-        connect(m_notifications, &QPushButton::clicked, this,
-                [this] { openDesktop(QStringLiteral("Notifications"), QStringLiteral("/app/notifications")); });
-        connect(m_config.activity, &MemberActivity::changed, this, &OriginalDezShell::showUnread);
-        row->addWidget(m_notifications);
-        showUnread();
-    }
-    if (m_config.botPanel) {
-        if (QWidget *panel = m_config.botPanel())
-            row->addWidget(panel);
-    }
-    column->addWidget(header);
-
     m_stack = new QStackedWidget(this);
     for (int i = 0; i < kDezShellTabs; ++i) {
         m_slots[i] = new QWidget(m_stack); // a placeholder until the tab is first selected
@@ -157,7 +117,9 @@ OriginalDezShell::OriginalDezShell(DezShellConfig config, QWidget *parent)
     auto *extraLayout = new QVBoxLayout(m_extraSlot);
     extraLayout->setContentsMargins(0, 0, 0, 0);
     m_stack->addWidget(m_extraSlot);
-    column->addWidget(m_stack, 1);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
 
     QPointer self(this);
     WorkspaceNavigation::install(this, [self](const QString &title, const QString &path) {
@@ -168,6 +130,10 @@ OriginalDezShell::OriginalDezShell(DezShellConfig config, QWidget *parent)
         if (self)
             self->backPage();
     });
+
+    QWidget *botPanel = m_config.botPanel ? m_config.botPanel() : nullptr;
+    m_frame = new DesktopShellFrame(this, m_stack, botPanel, this);
+    column->addWidget(m_frame);
 
     m_stackAccount = m_config.store->accountId();
     connect(m_config.store, &DezStore::changed, this, &OriginalDezShell::storeChanged);
@@ -193,11 +159,14 @@ OriginalDezShell::~OriginalDezShell()
     m_refresh->dispose();
 }
 
-void OriginalDezShell::showUnread()
+QAbstractButton *OriginalDezShell::notificationButton() const
 {
-    const int unread = m_config.activity ? m_config.activity->unread() : 0;
-    m_notifications->setText(unread <= 0 ? QString() : unread >= 100 ? QStringLiteral("99+") : QString::number(unread));
-    m_notifications->setToolTip(unread < 1 ? QStringLiteral("Notifications") : QString::number(unread) + QStringLiteral(" unread notifications"));
+    return m_frame->header()->notifications();
+}
+
+ChatHeaderButton *OriginalDezShell::chatButton() const
+{
+    return m_frame->header()->findChild<ChatHeaderButton *>(QStringLiteral("desktop-chat"));
 }
 
 QString OriginalDezShell::pathOnShow() const
@@ -257,7 +226,7 @@ void OriginalDezShell::select(int tab)
     m_tab = tab;
     m_extraPath.reset();
     m_held.insert(tab);
-    m_drawerOpen = false;
+    m_frame->closeDrawer();
     refresh();
     report(dezShellTabPath(tab));
 }
@@ -283,7 +252,7 @@ void OriginalDezShell::openDesktop(const QString &title, const QString &path)
     remember();
     m_extraPath = text;
     m_extraTitle = title;
-    m_drawerOpen = false;
+    m_frame->closeDrawer();
     refresh();
     report(text);
 }
@@ -345,10 +314,61 @@ void OriginalDezShell::openBots()
     navigate(DezPage::bots);
 }
 
+void OriginalDezShell::openMenu()
+{
+    QPointer self(this);
+    DezMenuInputs inputs;
+    inputs.store = m_config.store;
+    inputs.activity = m_config.activity;
+    inputs.chat = ChatScope::read(this);
+    inputs.openChats = [self] {
+        if (self)
+            openChatList(self);
+    };
+    inputs.openFeed = [self] {
+        if (self)
+            self->openFeed();
+    };
+    inputs.openFund = [self] {
+        if (self)
+            self->openFund();
+    };
+    inputs.openAcademy = [self] {
+        if (self)
+            self->openAcademy();
+    };
+    inputs.navigate = [self](DezPage page) {
+        if (self)
+            self->navigate(page);
+    };
+    inputs.openUpdates = [self] {
+        if (self)
+            startDetached(openWorkspace(self, self->m_config.store, QStringLiteral("App updates"), QStringLiteral("/app/updates")));
+    };
+    m_frame->runThenRefocus(showDezMenu(this, std::move(inputs)));
+}
+
+QWidget *OriginalDezShell::studioContent(QWidget *context)
+{
+    const QString path = QStringLiteral("/app/order-flow");
+    if (m_config.pageBuilder) {
+        if (QWidget *view = m_config.pageBuilder(context, path))
+            return view;
+    }
+    if (m_config.extraPages) {
+        if (QWidget *view = m_config.extraPages(context, QStringLiteral("Order Flow Studio"), path))
+            return view;
+    }
+    return dezShellPlainPage(QStringLiteral("Order Flow Studio"));
+}
+
 void OriginalDezShell::storeChanged()
 {
-    if (m_config.store->accountId() == m_stackAccount)
+    // Every notice of the store lays the frame out again, so it follows the stored layout at once.
+    if (m_config.store->accountId() == m_stackAccount) {
+        m_frame->relayout();
         return;
+    }
     // Another account: every held page starts afresh, and so does the extra page.
     m_stackAccount = m_config.store->accountId();
     for (int i = 0; i < kDezShellTabs; ++i) {
@@ -490,9 +510,8 @@ void OriginalDezShell::refresh()
     }
     rebuildExtra();
     m_stack->setCurrentWidget(m_extraPath ? m_extraSlot : m_slots[m_tab]);
-    for (int i = 0; i < kDezShellTabs; ++i)
-        m_tabButtons[i]->setChecked(!m_extraPath && i == m_tab);
-    m_title->setText(m_extraPath ? m_extraTitle : dezShellTabTitle(m_tab));
+    if (m_frame)
+        m_frame->relayout();
 }
 
 } // namespace dez

@@ -12,13 +12,13 @@
 #include <functional>
 #include <optional>
 
-class QLabel;
-class QPushButton;
+class QAbstractButton;
 class QStackedWidget;
 
 namespace dez {
 
 class ChatHeaderButton;
+class DesktopShellFrame;
 class DezStore;
 class MemberActivity;
 class ShellRefresh;
@@ -105,9 +105,12 @@ public:
     QString pathOnShow() const;
     HeldPage *heldPage(int tab) const;
     QWidget *extraView() const { return m_extraView; }
-    QPushButton *notificationButton() const { return m_notifications; }
-    ChatHeaderButton *chatButton() const { return m_chat; }
+    QAbstractButton *notificationButton() const;
+    ChatHeaderButton *chatButton() const;
     ShellRefresh *refreshTimer() const { return m_refresh; }
+    DesktopShellFrame *frame() const { return m_frame; }
+    DezStore *store() const { return m_config.store; }
+    MemberActivity *activity() const { return m_config.activity; }
 
     void select(int tab);
     void openDesktop(const QString &title, const QString &path);
@@ -117,6 +120,10 @@ public:
     void openFund();
     void openAcademy();
     void openBots();
+    // Opens the Dez menu over the window.
+    void openMenu();
+    // The content of the Order Flow Studio pane beside the terminal.
+    QWidget *studioContent(QWidget *context);
     // The store is signed in and not the sample.
     bool fundOffered() const;
 
@@ -128,7 +135,6 @@ private:
     void report(const QString &path);
     void refresh();
     void storeChanged();
-    void showUnread();
     void updateWideTouch();
     void rebuildExtra();
     QWidget *tabView(QWidget *context, int tab, bool active);
@@ -141,7 +147,6 @@ private:
     QString m_extraTitle;
     QList<Position> m_history;
     QSet<int> m_held;
-    bool m_drawerOpen = false;
     QString m_stackAccount;
 
     QStackedWidget *m_stack = nullptr;
@@ -149,11 +154,7 @@ private:
     std::array<QPointer<HeldPage>, kDezShellTabs> m_pages{};
     QPointer<QWidget> m_extraView;
     QWidget *m_extraSlot = nullptr;
-    QList<QPushButton *> m_tabButtons;
-    QPushButton *m_back = nullptr;
-    QPushButton *m_notifications = nullptr;
-    ChatHeaderButton *m_chat = nullptr;
-    QLabel *m_title = nullptr;
+    DesktopShellFrame *m_frame = nullptr;
     ShellRefresh *m_refresh = nullptr;
 };
 

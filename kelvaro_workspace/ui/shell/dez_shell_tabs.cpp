@@ -16,13 +16,13 @@ struct Tab {
 const QList<Tab> &tabs()
 {
     static const QList<Tab> table{
-        {QStringLiteral("/app/overview"), DezPage::dashboard, QStringLiteral("Overview")},
+        {QStringLiteral("/app/overview"), DezPage::dashboard, QStringLiteral("Dashboard")},
         {QStringLiteral("/app/positions"), DezPage::positions, QStringLiteral("Positions")},
         {QStringLiteral("/app/history"), DezPage::history, QStringLiteral("History")},
         {QStringLiteral("/app/analytics"), DezPage::analytics, QStringLiteral("Analytics")},
-        {QStringLiteral("/app/bots"), DezPage::bots, QStringLiteral("Bots")},
+        {QStringLiteral("/app/bots"), DezPage::bots, QStringLiteral("Trading Bots")},
         {QStringLiteral("/app/terminal"), DezPage::terminal, QStringLiteral("Terminal")},
-        {QStringLiteral("/app/strategy"), DezPage::strategy, QStringLiteral("Strategy")},
+        {QStringLiteral("/app/strategy"), DezPage::strategy, QStringLiteral("Kelvaro Strategy Dez")},
         {QStringLiteral("/app/features"), DezPage::more, QStringLiteral("All features")},
     };
     return table;

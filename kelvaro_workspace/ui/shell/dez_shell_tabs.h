@@ -18,7 +18,7 @@ std::optional<int> dezShellTabOfPath(const QString &path);
 DezPage dezShellTabPage(int tab);
 // The tab of a tab page; none for the review pages.
 std::optional<int> dezShellTabOfPage(DezPage page);
-// The title of the header button of a tab.
+// The header title of a tab ("Dashboard" for tab 0).
 QString dezShellTabTitle(int tab);
 // The title of an extra page that arrives as a path, by its path part ("Kelvaro Dez" when unknown).
 QString dezShellExtraTitle(const QString &pathPart);

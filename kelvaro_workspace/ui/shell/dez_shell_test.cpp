@@ -8,13 +8,17 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/workspace_navigation.h"
 #include "kelvaro_workspace/ui/shell/desktop_feature_directory.h"
+#include "kelvaro_workspace/ui/shell/desktop_frame.h"
+#include "kelvaro_workspace/ui/shell/desktop_sidebar.h"
 #include "kelvaro_workspace/ui/pages/native_page.h"
 #include "kelvaro_workspace/ui/terminal/workspace_terminal_page.h"
 #include "testing/routes/activity_routes.h"
 #include "testing/routes/store_routes.h"
 #include "testing/test_main.h"
 
+#include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -289,16 +293,15 @@ void DezShellTest::pagesInsideOpenPathsThroughTheShell()
     QVERIFY(navigation);
     navigation->openPage(QStringLiteral("Affiliates"), QStringLiteral("/app/affiliates"));
     QCOMPARE(x.shell->extraPath().value_or(QString()), QStringLiteral("/app/affiliates"));
-    QCOMPARE(x.shell->findChild<QWidget *>(QStringLiteral("shell-title"))->property("text").toString(),
-             QStringLiteral("Affiliates"));
+    QCOMPARE(x.shell->frame()->header()->title()->text(), QStringLiteral("Affiliates"));
     auto *back = WorkspacePageBack::maybeOf(x.shell->extraView());
     QVERIFY(back);
     back->back();
     QCOMPARE(x.reported.last(), QStringLiteral("/app/overview"));
-    // The header's own buttons move the same way.
-    x.shell->findChild<QPushButton *>(QStringLiteral("shell-tab-3"))->click();
+    // The sidebar and the header's back button move the same way.
+    x.shell->frame()->sidebar()->entry(QStringLiteral("Analytics"))->click();
     QCOMPARE(x.shell->tab(), 3);
-    x.shell->findChild<QPushButton *>(QStringLiteral("shell-back"))->click();
+    x.shell->frame()->header()->backButton()->click();
     QCOMPARE(x.shell->tab(), 0);
 }
 
@@ -322,7 +325,7 @@ void DezShellTest::allFeaturesOpenTheirPagesOnTheDesktop()
     DezShellConfig config = x.config;
     config.tabPages = {}; // the shell's own "more" page
     x.shell = std::make_unique<OriginalDezShell>(config);
-    x.shell->findChild<QPushButton *>(QStringLiteral("shell-tab-7"))->click();
+    x.shell->frame()->sidebar()->entry(QStringLiteral("All features"))->click();
     DesktopTaskCard *card = nullptr;
     for (DesktopTaskCard *one : x.shell->findChildren<DesktopTaskCard *>()) {
         if (one->title() == feature)
@@ -347,7 +350,7 @@ void DezShellTest::theTerminalTabShowsTheTerminalPage()
     DezShellConfig config = x.config;
     config.tabPages = {};
     x.shell = std::make_unique<OriginalDezShell>(config);
-    x.shell->findChild<QPushButton *>(QStringLiteral("shell-tab-5"))->click();
+    x.shell->frame()->sidebar()->entry(QStringLiteral("Terminal"))->click();
     QCOMPARE(x.shell->tab(), 5);
     auto *page = qobject_cast<TerminalPage *>(x.shell->heldPage(5)->view());
     QVERIFY(page);
@@ -371,7 +374,7 @@ void DezShellTest::everyFeatureCardKeepsItsButtonInAShortWindow()
     layout->addWidget(shell);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    shell->findChild<QPushButton *>(QStringLiteral("shell-tab-7"))->click();
+    shell->frame()->sidebar()->entry(QStringLiteral("All features"))->click();
     QCoreApplication::processEvents();
     const QList<DesktopTaskCard *> cards = shell->findChildren<DesktopTaskCard *>();
     QVERIFY(!cards.isEmpty());
@@ -397,11 +400,7 @@ void DezShellTest::theBellCountsUnreadItemsAndOpensTheInbox()
     QFETCH(QString, badge);
     QFETCH(QString, tip);
     StoreFixture f;
-    QList<QJsonObject> items;
-    for (int i = 0; i < unread; ++i)
-        items.append(QJsonObject{{QStringLiteral("id"), QString::number(i)}, {QStringLiteral("category"), QStringLiteral("bots")},
-                                 {QStringLiteral("revision"), 2}, {QStringLiteral("read_revision"), 1}});
-    addActivityRoutes(f.server, items);
+    addActivityRoutes(f.server, unreadActivityItems(unread));
     f.signIn(QStringLiteral("acc-1"));
     MemberActivity activity(f.store.get());
     DezShellConfig config;
@@ -412,9 +411,10 @@ void DezShellTest::theBellCountsUnreadItemsAndOpensTheInbox()
     OriginalDezShell shell(config);
     startDetached(activity.refresh());
     QTRY_VERIFY(!activity.loading() && activity.unread() == unread);
-    QPushButton *bell = shell.notificationButton();
+    QAbstractButton *bell = shell.notificationButton();
     QVERIFY(bell);
-    QTRY_COMPARE(bell->text(), badge);
+    QLabel *count = shell.frame()->header()->badge();
+    QTRY_COMPARE(count->isVisibleTo(bell) ? count->text() : QString(), badge);
     QCOMPARE(bell->toolTip(), tip);
     bell->click();
     QCOMPARE(shell.extraPath(), std::optional<QString>(QStringLiteral("/app/notifications")));
