@@ -139,6 +139,15 @@ std::optional<double> FlowHuntStudy::last() const
     return bars.last().close;
 }
 
+int flowHuntWindow(qint64 timeframe)
+{
+    // A timeframe of nothing is no bound at all; the scan stops at the last bar anyway.
+    constexpr double kUnbounded = 1e6;
+    if (timeframe <= 0)
+        return int(kUnbounded);
+    return int(std::clamp(std::round(90000.0 / double(timeframe)), 2.0, kUnbounded));
+}
+
 QList<FlowSetup> flowHuntSetups(const QList<FlowBar> &bars, const QList<FlowStopZone> &zones,
                                 const FlowAreasAt &areasAt, int window, double largeBubble)
 {
@@ -170,7 +179,7 @@ QList<FlowSetup> flowHuntSetups(const QList<FlowBar> &bars, const QList<FlowStop
         setup.targets[0] = std::round(setup.sell ? setup.entry - risk : setup.entry + risk);
         setup.targets[1] = secondTarget(zones, setup.sell, e, setup.targets[0], risk)
                                .value_or(std::round(setup.sell ? setup.entry - 2 * risk : setup.entry + 2 * risk));
-        setup.trigger = trigger(bars, h, std::min(last, e + window), setup.sell, largeBubble);
+        setup.trigger = trigger(bars, h, int(std::min<qint64>(last, qint64(e) + window)), setup.sell, largeBubble);
         follow(setup, bars);
         setups.append(std::move(setup));
         keys.insert(key);
@@ -219,10 +228,7 @@ std::shared_ptr<const FlowHuntStudy> flowHuntStudy(const QList<FlowBar> &bars, c
             }
             return known;
         };
-        // About 90 seconds of bars, at least 2; beyond the bars it changes nothing.
-        const double bound = double(bars.size());
-        const double window = timeframe > 0 ? std::clamp(std::round(90000.0 / double(timeframe)), 2.0, bound) : bound;
-        study->setups = flowHuntSetups(bars, zones, areasAt, int(window), largeBubble);
+        study->setups = flowHuntSetups(bars, zones, areasAt, flowHuntWindow(timeframe), largeBubble);
     }
 
     const double range = flowAverageRange(bars, last);

@@ -65,6 +65,8 @@ using FlowAreasAt = std::function<QList<FlowZoneArea>(int index)>;
 // from which a bubble counts as large (may be infinite). Fewer than 12 bars give empty().
 std::shared_ptr<const FlowHuntStudy> flowHuntStudy(const QList<FlowBar> &bars, const QList<FlowZoneArea> &areas,
                                                    qint64 group, qint64 timeframe, double largeBubble);
+// The bars after a hunt in which a set-up's trigger is looked for: about 90 seconds, at least 2.
+int flowHuntWindow(qint64 timeframe);
 // The set-ups of the zones (folded ones included), by entry bar; window is the bars after a hunt
 // in which a large bubble against the stops is looked for.
 QList<FlowSetup> flowHuntSetups(const QList<FlowBar> &bars, const QList<FlowStopZone> &zones,
