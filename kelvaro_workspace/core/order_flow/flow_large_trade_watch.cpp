@@ -17,7 +17,7 @@ void FlowLargeTradeWatch::scan(const QList<QJsonObject> &rows, double minimum, d
     const bool alerting = !silent && m_lastTapeId >= 0 && maxId >= m_lastTapeId;
     const QList<FlowLargeTrade> found = flowLargeTrades(rows, minimum, units);
     if (!found.isEmpty()) {
-        const auto keyOf = [](const FlowLargeTrade &trade) {
+        const auto keyOf = [](const FlowLargeTrade &trade) -> QString {
             return QString::number(trade.at) + u':' + trade.side;
         };
         std::map<QString, FlowLargeTrade> index;
