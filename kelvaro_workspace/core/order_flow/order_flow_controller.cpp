@@ -922,8 +922,9 @@ void OrderFlowController::showTrade(const FlowBigTrade &trade)
     const double span = m_viewport ? std::round((m_viewport->right - m_viewport->left) / m_viewport->barWidth * double(tf))
                                    : 40.0 * double(tf);
     // A viewport without a usable width gives no span: the trade's own time is the candidate.
-    const qint64 candidate = trade.at + flowTruncateOrZero(span / 3);
-    if (candidate < serverNow() - tf)
+    qint64 candidate = 0;
+    const bool fits = !__builtin_add_overflow(trade.at, flowTruncateOrZero(span / 3), &candidate);
+    if (fits && candidate < serverNow() - tf)
         m_pinnedTo = candidate;
     else
         m_pinnedTo.reset();
