@@ -22,7 +22,7 @@ QList<FlowStopZone> byLatestHunt(QList<FlowStopZone> zones)
 }
 
 // Up to three resting zones of a side: strong ones first, then the nearest; shown highest first.
-QList<FlowStopZone> pick(const QList<FlowStopZone> &zones, bool high, double close)
+QList<FlowStopZone> pickResting(const QList<FlowStopZone> &zones, bool high, double close)
 {
     QList<FlowStopZone> side;
     for (const FlowStopZone &zone : zones) {
@@ -40,7 +40,7 @@ QList<FlowStopZone> pick(const QList<FlowStopZone> &zones, bool high, double clo
 }
 
 // The price of the nearest untaken zone of the other side well past target 1; none without one.
-std::optional<double> secondTarget(const QList<FlowStopZone> &zones, bool sell, int e, double target1, double risk)
+std::optional<double> secondTargetOf(const QList<FlowStopZone> &zones, bool sell, int e, double target1, double risk)
 {
     std::optional<double> best;
     for (const FlowStopZone &zone : zones) {
@@ -53,7 +53,7 @@ std::optional<double> secondTarget(const QList<FlowStopZone> &zones, bool sell, 
     return best;
 }
 
-std::optional<FlowBubble> trigger(const QList<FlowBar> &bars, int from, int to, bool sell, double largeBubble)
+std::optional<FlowBubble> firstTrigger(const QList<FlowBar> &bars, int from, int to, bool sell, double largeBubble)
 {
     for (int b = from; b <= to; ++b) {
         for (const FlowBubble &bubble : bars.at(b).bubbles) {
@@ -66,7 +66,7 @@ std::optional<FlowBubble> trigger(const QList<FlowBar> &bars, int from, int to, 
 
 // Follows the set-up over at most 80 bars after its entry; the stop moves to the entry once
 // target 1 was reached on an earlier bar.
-void follow(FlowSetup &setup, const QList<FlowBar> &bars)
+void followSetup(FlowSetup &setup, const QList<FlowBar> &bars)
 {
     const int n = int(bars.size());
     const int e = setup.enteredAt;
@@ -177,10 +177,10 @@ QList<FlowSetup> flowHuntSetups(const QList<FlowBar> &bars, const QList<FlowStop
         if ((setup.sell ? !(setup.stop > setup.entry) : !(setup.stop < setup.entry)) || !(risk > 0))
             continue;
         setup.targets[0] = std::round(setup.sell ? setup.entry - risk : setup.entry + risk);
-        setup.targets[1] = secondTarget(zones, setup.sell, e, setup.targets[0], risk)
+        setup.targets[1] = secondTargetOf(zones, setup.sell, e, setup.targets[0], risk)
                                .value_or(std::round(setup.sell ? setup.entry - 2 * risk : setup.entry + 2 * risk));
-        setup.trigger = trigger(bars, h, int(std::min<qint64>(last, qint64(e) + window)), setup.sell, largeBubble);
-        follow(setup, bars);
+        setup.trigger = firstTrigger(bars, h, int(std::min<qint64>(last, qint64(e) + window)), setup.sell, largeBubble);
+        followSetup(setup, bars);
         setups.append(std::move(setup));
         keys.insert(key);
     }
@@ -232,8 +232,8 @@ std::shared_ptr<const FlowHuntStudy> flowHuntStudy(const QList<FlowBar> &bars, c
     }
 
     const double range = flowAverageRange(bars, last);
-    study->above = pick(zones, true, close);
-    study->below = pick(zones, false, close);
+    study->above = pickResting(zones, true, close);
+    study->below = pickResting(zones, false, close);
     if (!study->completed.isEmpty() && last - study->completed.first().settledAt.value_or(last) <= 24)
         study->recent = study->completed.first();
     if (!study->setups.isEmpty() && last - study->setups.last().enteredAt <= 60)

@@ -33,7 +33,7 @@ double closeOf(const FlowBar &bar)
 }
 
 // Bar p stands out of the window p - span .. p + span: nothing beyond it, and not all alike.
-bool isPivot(const QList<FlowBar> &bars, int p, int span, bool high)
+bool isStopPivot(const QList<FlowBar> &bars, int p, int span, bool high)
 {
     const double v = high ? highOf(bars.at(p)) : lowOf(bars.at(p));
     bool differs = false;
@@ -47,7 +47,7 @@ bool isPivot(const QList<FlowBar> &bars, int p, int span, bool high)
 }
 
 // The usual per-bar volume of one side over the 50 bars before bar i.
-double usualVolume(const QList<FlowBar> &bars, int i, bool high)
+double usualSideVolume(const QList<FlowBar> &bars, int i, bool high)
 {
     QList<double> volumes;
     for (int k = std::max(0, i - 50); k < i; ++k)
@@ -56,7 +56,7 @@ double usualVolume(const QList<FlowBar> &bars, int i, bool high)
     return median > 0 ? median : 1;
 }
 
-void takePivot(QList<FlowStopZone> &zones, const QList<FlowBar> &bars, int p, int i, bool high)
+void takeStopPivot(QList<FlowStopZone> &zones, const QList<FlowBar> &bars, int p, int i, bool high)
 {
     const double v = high ? highOf(bars.at(p)) : lowOf(bars.at(p));
     const double tolerance = std::max(3.0, 0.25 * flowAverageRange(bars, p));
@@ -75,7 +75,7 @@ void takePivot(QList<FlowStopZone> &zones, const QList<FlowBar> &bars, int p, in
     zones.append(std::move(zone));
 }
 
-void markMajor(QList<FlowStopZone> &zones, int q, bool high)
+void markMajorPivot(QList<FlowStopZone> &zones, int q, bool high)
 {
     for (FlowStopZone &zone : zones) {
         if (zone.high == high && zone.touches.contains(q)) {
@@ -85,14 +85,14 @@ void markMajor(QList<FlowStopZone> &zones, int q, bool high)
     }
 }
 
-void settle(FlowStopZone &zone, const QString &state, int i)
+void settleZone(FlowStopZone &zone, const QString &state, int i)
 {
     zone.state = state;
     zone.settledAt = i;
 }
 
 // One bar of one zone's hunt states.
-void update(FlowStopZone &zone, const QList<FlowBar> &bars, int i, const FlowHuntRules &rules)
+void stepZone(FlowStopZone &zone, const QList<FlowBar> &bars, int i, const FlowHuntRules &rules)
 {
     const FlowBar &bar = bars.at(i);
     const double through = zone.high ? highOf(bar) : lowOf(bar);
@@ -108,7 +108,7 @@ void update(FlowStopZone &zone, const QList<FlowBar> &bars, int i, const FlowHun
         zone.huntedAt = i;
         zone.extreme = through;
         zone.huntVolume = volume;
-        zone.usualVolume = usualVolume(bars, i, zone.high);
+        zone.usualVolume = usualSideVolume(bars, i, zone.high);
         zone.range = flowAverageRange(bars, std::max(i - 1, 1));
         if (closedBack) {
             zone.state = kRejected;
@@ -121,13 +121,13 @@ void update(FlowStopZone &zone, const QList<FlowBar> &bars, int i, const FlowHun
             zone.state = kRejected;
             zone.rejectedAt = i;
         } else if (i - *zone.huntedAt + 1 >= rules.huntBars) {
-            settle(zone, kBroken, i);
+            settleZone(zone, kBroken, i);
         }
     } else if (zone.state == kRejected) {
         if (closedBeyond)
-            settle(zone, kBroken, i);
+            settleZone(zone, kBroken, i);
         else if (i - *zone.rejectedAt >= rules.holdBars)
-            settle(zone, zone.burst >= rules.minBurst && zone.beyond >= 0.15 * zone.range ? kComplete : kTapped, i);
+            settleZone(zone, zone.burst >= rules.minBurst && zone.beyond >= 0.15 * zone.range ? kComplete : kTapped, i);
     }
     if (zone.huntedAt) {
         const int last = zone.rejectedAt.value_or(i);
@@ -137,7 +137,7 @@ void update(FlowStopZone &zone, const QList<FlowBar> &bars, int i, const FlowHun
 }
 
 // Zones of one side taken by one bar are shown as one: the strongest stands for the group.
-void fold(QList<FlowStopZone> &zones)
+void foldTakenTogether(QList<FlowStopZone> &zones)
 {
     // Groups by the hunting bar and side, in order of first appearance.
     std::map<std::pair<int, bool>, qsizetype> index;
@@ -238,25 +238,25 @@ QList<FlowStopZone> flowStudyStops(const QList<FlowBar> &bars, const FlowHuntRul
     for (int i = 0; i < n; ++i) {
         const int p = i - rules.span;
         if (p >= rules.span) {
-            if (isPivot(bars, p, rules.span, true))
-                takePivot(zones, bars, p, i, true);
-            if (isPivot(bars, p, rules.span, false))
-                takePivot(zones, bars, p, i, false);
+            if (isStopPivot(bars, p, rules.span, true))
+                takeStopPivot(zones, bars, p, i, true);
+            if (isStopPivot(bars, p, rules.span, false))
+                takeStopPivot(zones, bars, p, i, false);
         }
         const int q = i - rules.majorSpan;
         if (q >= rules.majorSpan) {
-            if (isPivot(bars, q, rules.majorSpan, true))
-                markMajor(zones, q, true);
-            if (isPivot(bars, q, rules.majorSpan, false))
-                markMajor(zones, q, false);
+            if (isStopPivot(bars, q, rules.majorSpan, true))
+                markMajorPivot(zones, q, true);
+            if (isStopPivot(bars, q, rules.majorSpan, false))
+                markMajorPivot(zones, q, false);
         }
         for (FlowStopZone &zone : zones) {
             if (zone.settledAt || (zone.formedAt == i && zone.state == kResting))
                 continue;
-            update(zone, bars, i, rules);
+            stepZone(zone, bars, i, rules);
         }
     }
-    fold(zones);
+    foldTakenTogether(zones);
     return zones;
 }
 
