@@ -7,15 +7,15 @@
 
 namespace dez::flow {
 
-void FlowLargeTradeWatch::scan(const QList<QJsonObject> &rows, double minimum, double units, bool silent)
+void FlowLargeTradeWatch::scan(const QList<FlowTapePrint> &prints, double minimum, double units, bool silent)
 {
-    if (rows.isEmpty())
+    if (prints.isEmpty())
         return;
     qint64 maxId = -1;
-    for (const QJsonObject &row : rows)
-        maxId = std::max(maxId, flowTruncateOrZero(flowNum(row.value(u"id"))));
+    for (const FlowTapePrint &print : prints)
+        maxId = std::max(maxId, flowTruncateOrZero(print.order));
     const bool alerting = !silent && m_lastTapeId >= 0 && maxId >= m_lastTapeId;
-    const QList<FlowLargeTrade> found = flowLargeTrades(rows, minimum, units);
+    const QList<FlowLargeTrade> found = flowLargeTrades(prints, minimum, units);
     if (!found.isEmpty()) {
         const auto keyOf = [](const FlowLargeTrade &trade) -> QString {
             return QString::number(trade.at) + u':' + trade.side;

@@ -2,7 +2,6 @@
 
 #include "kelvaro_workspace/core/order_flow/flow_signals.h"
 
-#include <QJsonObject>
 #include <QList>
 
 #include <optional>
@@ -19,9 +18,9 @@ public:
     const QList<FlowLargeTrade> &trades() const { return m_trades; }
     int alerts() const { return m_alerts; }
     void clear() { m_trades.clear(); }
-    // Takes in the tape rows of the present document; a silent scan, and the first one of all,
+    // Takes in the tape prints of the present document; a silent scan, and the first one of all,
     // counts no alerts.
-    void scan(const QList<QJsonObject> &rows, double minimum, double units, bool silent);
+    void scan(const QList<FlowTapePrint> &prints, double minimum, double units, bool silent);
     // Whether an alert may sound at this wall-clock time, at most one per 30 s; a yes is recorded.
     bool takeAlertSound(qint64 nowMs);
 

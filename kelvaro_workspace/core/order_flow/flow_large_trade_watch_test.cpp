@@ -8,13 +8,9 @@ using namespace dez::flow;
 
 namespace {
 // A tape print of 1 XAU at 1000 steps per XAU.
-QJsonObject print(qint64 id, qint64 at, const QString &side = QStringLiteral("buy"), double quantity = 1000)
+FlowTapePrint print(qint64 id, qint64 at, const QString &side = QStringLiteral("buy"), double quantity = 1000)
 {
-    return QJsonObject{{QStringLiteral("id"), id},
-                       {QStringLiteral("at"), at},
-                       {QStringLiteral("price"), 265000},
-                       {QStringLiteral("quantity"), quantity},
-                       {QStringLiteral("side"), side}};
+    return FlowTapePrint{double(id), id, at, 265000, quantity, side};
 }
 
 QList<qint64> idsOf(const QList<FlowLargeTrade> &trades)
@@ -61,7 +57,7 @@ private Q_SLOTS:
     void atMost200TradesAreKept()
     {
         FlowLargeTradeWatch watch;
-        QList<QJsonObject> rows;
+        QList<FlowTapePrint> rows;
         for (int i = 0; i < 250; ++i)
             rows.append(print(i, i * 1000));
         watch.scan(rows, 1, 1000, false);

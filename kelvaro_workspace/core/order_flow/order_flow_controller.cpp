@@ -123,6 +123,16 @@ std::optional<FlowHeatV1> readHeatOrNothing(const QJsonArray &heat, qint64 heatG
     }
 }
 
+// The prints of tape rows, each read as a map (flowRows) once.
+QList<FlowTapePrint> tapePrints(const QJsonArray &rows)
+{
+    QList<FlowTapePrint> prints;
+    prints.reserve(rows.size());
+    for (const QJsonValue &row : rows)
+        prints.append(flowTapePrint(flowObject(row)));
+    return prints;
+}
+
 QCoro::Task<> writeLayout(std::shared_ptr<FlowPreferences> preferences, QJsonObject stored)
 {
     auto writing = preferences->write(std::move(stored));
@@ -347,6 +357,7 @@ void OrderFlowController::restrict(std::optional<QString> message)
     m_accessTimer.stop();
     m_viewTimer.stop();
     m_snapshot.reset();
+    m_tapePrints.reset();
     dropAside();
     m_state = kRestricted;
     m_message = message ? *message : accessMessage();
@@ -588,6 +599,7 @@ void OrderFlowController::acceptV1(const QString &type, const QJsonObject &frame
         send(QStringLiteral(R"({"type":"resync"})"));
         return;
     }
+    m_tapePrints.reset();
     if (type == u"snapshot") {
         m_snapshot = data;
         m_snapshotBarsDue = false;
@@ -708,18 +720,24 @@ void OrderFlowController::takeV2(const QString &type, const QJsonObject &frame, 
     // this controller wrote them).
     const QJsonArray fresh = flowTapeRows(data.value(u"tape"));
     QJsonArray tape;
+    // The prints of the kept rows stay read, so that the large-trade scan reads only the new ones.
+    QList<FlowTapePrint> prints = tapePrints(fresh);
     if (update && fresh.size() < kKeptTape) {
         tape = m_snapshot->value(u"tape").toArray();
         for (qsizetype i = fresh.size() - 1; i >= 0; --i)
             tape.prepend(fresh.at(i));
+        prints.append(m_tapePrints ? *m_tapePrints : tapePrints(m_snapshot->value(u"tape").toArray()));
     } else {
         tape = fresh;
     }
     while (tape.size() > kKeptTape)
         tape.removeLast();
+    if (prints.size() > kKeptTape)
+        prints.resize(kKeptTape);
     document.insert(QStringLiteral("tape"), tape);
     document.remove(QStringLiteral("heat"));
     m_snapshot = std::move(document);
+    m_tapePrints = std::move(prints);
     if (mayFail)
         m_snapshotBarsDue = false;
     if (instrumentRefused())
@@ -734,6 +752,7 @@ bool OrderFlowController::instrumentRefused()
     if (flowObject(m_snapshot->value(u"instrument")).value(u"id").toString() == kInstrument)
         return false;
     m_snapshot.reset();
+    m_tapePrints.reset();
     m_state = kError;
     m_message = kUnavailable;
     notify();
@@ -751,9 +770,11 @@ void OrderFlowController::accepted(qint64 sequence, const QJsonObject &frame)
     m_dataMode = frame.value(u"mode").toString() == kSimulated ? kSimulated : QStringLiteral("live");
     m_state = kReady;
     m_message.reset();
-    // The document's bar list is not needed here, so a protocol-2 snapshot is read as it stands.
-    m_zoneMemory.remember(FlowStrongContext::read(*m_snapshot).levels,
-                          flowTruncateOrZero(flowNum(m_snapshot->value(u"at"))));
+    // The document's bar list is not needed here, so a protocol-2 snapshot is read as it stands; a
+    // document whose levels are off holds none, which is told without reading them.
+    if (flowObject(m_snapshot->value(u"strongLevels")).value(u"enabled") == QJsonValue(true))
+        m_zoneMemory.remember(FlowStrongContext::read(*m_snapshot).levels,
+                              flowTruncateOrZero(flowNum(m_snapshot->value(u"at"))));
     scanLargeTrades(false);
     takeLargeBubble();
     if (canSend())
@@ -782,8 +803,9 @@ void OrderFlowController::scanLargeTrades(bool silent)
 {
     if (!m_snapshot)
         return;
-    m_largeTrades.scan(flowRows(m_snapshot->value(u"tape")), m_settings.largeTrade, flowQuantityUnits(m_snapshot),
-                       silent);
+    if (!m_tapePrints)
+        m_tapePrints = tapePrints(m_snapshot->value(u"tape").toArray());
+    m_largeTrades.scan(*m_tapePrints, m_settings.largeTrade, flowQuantityUnits(m_snapshot), silent);
 }
 
 void OrderFlowController::takeLargeBubble()

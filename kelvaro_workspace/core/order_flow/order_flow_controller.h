@@ -231,6 +231,8 @@ private:
     std::optional<FlowBigTrade> m_shownTrade;
     std::optional<double> m_shownPrice;
     FlowLargeTradeWatch m_largeTrades;
+    // The prints of the snapshot's tape, read once; none when they must be read again.
+    std::optional<QList<FlowTapePrint>> m_tapePrints;
     FlowZoneMemory m_zoneMemory;
 
     bool m_disposed = false;

@@ -844,6 +844,29 @@ private Q_SLOTS:
         QCOMPARE(rig.controller.settings().bubbleLarge, 0.0);
     }
 
+    void aProtocolOneTapeIsScannedWhole()
+    {
+        LocalRig rig;
+        const auto print = [](qint64 id, qint64 at, double quantity) {
+            return QJsonObject{{QStringLiteral("id"), id},
+                               {QStringLiteral("at"), at},
+                               {QStringLiteral("price"), 265000},
+                               {QStringLiteral("quantity"), quantity},
+                               {QStringLiteral("side"), QStringLiteral("sell")}};
+        };
+        QJsonObject snapshot{{QStringLiteral("instrument"), flowInstrument()},
+                             {QStringLiteral("timeframe"), 1000},
+                             {QStringLiteral("group"), 10},
+                             {QStringLiteral("at"), 3000},
+                             {QStringLiteral("tape"), QJsonArray{print(2, 2000, 30000), print(1, 1000, 10)}}};
+        rig.controller.accept(frameObject(flowFrame(QStringLiteral("snapshot"), 0, 1, snapshot)));
+        QCOMPARE(rig.controller.largeTrades().size(), 1);
+        snapshot.insert(QStringLiteral("tape"), QJsonArray{print(3, 2500, 40000), print(2, 2000, 30000)});
+        rig.controller.accept(frameObject(flowFrame(QStringLiteral("snapshot"), 0, 2, snapshot)));
+        QCOMPARE(rig.controller.largeTrades().size(), 2);
+        QCOMPARE(rig.controller.largeTradeAlerts(), 1);
+    }
+
     void theAlertSoundFollowsTheDeviceClock()
     {
         FakeClock clock;
