@@ -3,7 +3,7 @@
 // second. The controller's own frame reader is measured beside Qt's reader, which it replaced, on
 // the same texts; it is held to 2.5 ms for the 2 MB snapshot and 15 us for an update. The studies,
 // measured beside one plain pass over the same heat bytes or bars, are held to the 8 ms of UI work
-// a frame may take.
+// a frame may take; so is a fresh run of the stop-hunt study over the 600 bars it looks at.
 #include "kelvaro_workspace/core/order_flow/flow_lasting_walls.h"
 #include "kelvaro_workspace/core/order_flow/flow_preferences.h"
 #include "kelvaro_workspace/core/order_flow/flow_signals.h"
@@ -429,6 +429,104 @@ static void BM_BigTrades5000Bars(benchmark::State &state)
 BENCHMARK(BM_BigTrades5000Bars)->Unit(benchmark::kMicrosecond);
 
 namespace {
+// The strong levels of a document at `at` ms: two demand and two supply areas of M5 near the price.
+QJsonObject benchStrongLevels(qint64 at)
+{
+    QJsonArray levels;
+    for (int k = 0; k < 4; ++k) {
+        const qint64 bottom = 264900 + k * 120;
+        levels.append(QJsonObject{{QStringLiteral("instrumentId"), QStringLiteral("wx_6t9319q4")},
+                                  {QStringLiteral("feedId"), QStringLiteral("gold-primary")},
+                                  {QStringLiteral("id"), QStringLiteral("area-%1").arg(k)},
+                                  {QStringLiteral("bull"), k < 2},
+                                  {QStringLiteral("timeframeSeconds"), 300},
+                                  {QStringLiteral("top"), bottom + 100},
+                                  {QStringLiteral("bottom"), bottom},
+                                  {QStringLiteral("from"), kStart / 1000},
+                                  {QStringLiteral("confirmedAt"), kStart / 1000},
+                                  {QStringLiteral("confluenceTimeframes"), QJsonArray{300}},
+                                  {QStringLiteral("reasons"), QJsonArray{QStringLiteral("Fresh zone")}}});
+    }
+    return QJsonObject{{QStringLiteral("enabled"), true},
+                       {QStringLiteral("instrumentId"), QStringLiteral("wx_6t9319q4")},
+                       {QStringLiteral("feedId"), QStringLiteral("gold-primary")},
+                       {QStringLiteral("mode"), QStringLiteral("scalping")},
+                       {QStringLiteral("state"), QStringLiteral("ready")},
+                       {QStringLiteral("asOf"), at / 1000},
+                       {QStringLiteral("levels"), levels},
+                       {QStringLiteral("coverage"),
+                        QJsonArray{QJsonObject{{QStringLiteral("timeframeSeconds"), 300},
+                                               {QStringLiteral("completedBars"), 300},
+                                               {QStringLiteral("state"), QStringLiteral("ready")}}}}};
+}
+
+// A controller holding 700 one-second footprint bars of 30 rows and their strong areas.
+std::unique_ptr<OrderFlowController> huntingController()
+{
+    QRandomGenerator random(23);
+    QJsonArray bars;
+    for (int i = 0; i < 700; ++i) {
+        // Volumes that swing, so that some hunts burst and end as set-ups.
+        QJsonObject b = bar(random, kStart + i * 1000, 30);
+        b.insert(QStringLiteral("buy"), 200 + random.bounded(3000));
+        b.insert(QStringLiteral("sell"), 200 + random.bounded(3000));
+        bars.append(b);
+    }
+    const qint64 at = kStart + 700 * 1000;
+    const QJsonObject data{{QStringLiteral("instrument"), instrument()},
+                           {QStringLiteral("at"), at},
+                           {QStringLiteral("timeframe"), 1000},
+                           {QStringLiteral("group"), 10},
+                           {QStringLiteral("from"), kStart},
+                           {QStringLiteral("bars"), bars},
+                           {QStringLiteral("tape"), QJsonArray()},
+                           {QStringLiteral("strongLevels"), benchStrongLevels(at)}};
+    auto c = controller();
+    c->accept(QJsonObject{{QStringLiteral("type"), QStringLiteral("snapshot")},
+                          {QStringLiteral("protocol"), 2},
+                          {QStringLiteral("sequence"), 1},
+                          {QStringLiteral("data"), data}});
+    return c;
+}
+} // namespace
+
+static void BM_PlainPassOverTheHuntedBars(benchmark::State &state)
+{
+    // The floor of the study: every footprint row of the last 600 bars looked at once.
+    auto c = huntingController();
+    const auto &bars = c->series().bars();
+    for (auto _ : state) {
+        double sum = 0;
+        for (auto it = std::next(bars.begin(), qsizetype(bars.size()) - 600); it != bars.end(); ++it) {
+            for (const FlowRow &row : it->second.rows)
+                sum += row.bid + row.ask;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_PlainPassOverTheHuntedBars)->Unit(benchmark::kMicrosecond);
+
+static void BM_HuntStudy600Bars(benchmark::State &state)
+{
+    // Each read asks for a pin in another bar beyond the last one, so the cached study is worked
+    // out again over the same 600 bars, as when the chart is moved or a bar arrives.
+    auto c = huntingController();
+    qint64 pin = kStart + 800 * 1000;
+    for (auto _ : state) {
+        pin += 1000;
+        c->setPinnedTo(pin);
+        benchmark::DoNotOptimize(c->hunt().setups.size());
+    }
+    state.counters["bars"] = double(c->hunt().bars.size());
+    state.counters["zones"] = double(c->hunt().above.size() + c->hunt().below.size() + c->hunt().completed.size()
+                                     + c->hunt().broken.size());
+    state.counters["setups"] = double(c->hunt().setups.size());
+    if (c->hunt().bars.size() != 600)
+        state.SkipWithError("the study did not look at 600 bars");
+}
+BENCHMARK(BM_HuntStudy600Bars)->Unit(benchmark::kMillisecond);
+
+namespace {
 struct Budget {
     const char *baseline;
     const char *own;
@@ -441,6 +539,7 @@ const Budget kBudgets[] = {
     {"BM_PlainPassOverTheHeat", "BM_Walls", 8e-3, "walls"},
     {"BM_PlainPassOverTheHeat", "BM_LastingWalls5000Columns", 8e-3, "lasting walls"},
     {"BM_PlainPassOverTheBubbles", "BM_BigTrades5000Bars", 8e-3, "big trades"},
+    {"BM_PlainPassOverTheHuntedBars", "BM_HuntStudy600Bars", 8e-3, "hunt study"},
 };
 
 // Keeps the best time of each benchmark and prints it beside its baseline (Qt's reader for the frame

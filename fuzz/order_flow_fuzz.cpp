@@ -3,10 +3,12 @@
 // one frame alone; its "settings" map is also read as a stored chart layout, which must read back
 // as the same settings once written. The controller's own reader of frame texts is held to Qt's:
 // the input itself as one frame text, and each frame as Qt writes it, must leave two controllers
-// alike. The order-flow studies then run over what the frames left.
+// alike. The order-flow studies then run over what the frames left, and the chart actions move the
+// chart to a big trade and back.
 #include "fuzz/fuzz_input.h"
 #include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/order_flow/order_flow_controller.h"
+#include "kelvaro_workspace/core/order_flow/flow_hunt_study.h"
 #include "kelvaro_workspace/core/order_flow/flow_lasting_walls.h"
 #include "kelvaro_workspace/core/order_flow/flow_signals.h"
 #include "kelvaro_workspace/core/order_flow/flow_strong_levels.h"
@@ -60,6 +62,41 @@ void study(const OrderFlowController &controller, const QJsonObject &frame)
     (void)flowLargeTrades(flowRows(snapshot.value(QStringLiteral("tape"))), controller.settings().largeTrade,
                           flowQuantityUnits(controller.snapshot()));
     (void)flowImbalanceSeries(controller.snapshot());
+
+    fuzz::expect(controller.zoneAreas().size() <= 80, "more than 80 remembered areas");
+    fuzz::expect(controller.largeTrades().size() <= 200, "more than 200 large trades");
+    const FlowHuntStudy &hunt = controller.hunt();
+    fuzz::expect(&controller.hunt() == &hunt, "the hunt study is worked out again without a change");
+    fuzz::expect(hunt.bars.size() <= 600, "more than 600 bars hunted");
+    fuzz::expect(hunt.above.size() <= 3 && hunt.below.size() <= 3, "more than three stop zones on a side");
+    const int bars = int(hunt.bars.size());
+    for (const FlowSetup &setup : hunt.setups) {
+        fuzz::expect(setup.risk() > 0 && setup.enteredAt >= 0 && setup.enteredAt < bars, "a set-up out of its bars");
+        fuzz::expect(!setup.endedAt() || (*setup.endedAt() > setup.enteredAt && *setup.endedAt() < bars),
+                     "a set-up that ended outside its bars");
+    }
+    for (const auto &zones : {hunt.completed, hunt.broken}) {
+        for (const FlowStopZone &zone : zones) {
+            fuzz::expect(zone.settledAt && zone.huntedAt && *zone.huntedAt <= *zone.settledAt, "a settled zone out of order");
+            (void)controller.zoneAreaOf(zone, hunt);
+            (void)zone.label();
+        }
+    }
+}
+
+// The chart actions that pin the chart, over what the frames left.
+void act(OrderFlowController &controller)
+{
+    const QList<FlowBigTrade> big = flowBigTrades(controller.series(), controller.largeBubble());
+    if (!big.isEmpty()) {
+        controller.showTrade(big.first());
+        (void)controller.hunt();
+        (void)controller.walls();
+        controller.live();
+    }
+    controller.toggleTape();
+    (void)controller.tape();
+    controller.toggleTape();
 }
 
 void takeAlike(OrderFlowController &own, OrderFlowController &qt, const QString &text)
@@ -109,6 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         (void)controller.dataState();
         (void)controller.serverNow();
         study(controller, frame);
+        act(controller);
     }
     controller.dispose();
     auto own = fuzzController();

@@ -303,6 +303,16 @@ void FlowSettings::applyView(const QString &name)
     strongLevels = tape = cvd = simple ? hunt : true;
 }
 
+void FlowSettings::applyPreset(const QString &name)
+{
+    preset = name;
+    const bool intraday = name == u"Intraday";
+    timeframe = intraday ? 60000 : 5000;
+    secondaryA = intraday ? 300000 : 15000;
+    secondaryB = intraday ? 900000 : 60000;
+    levelTimeframes = presetLevels(name);
+}
+
 QString FlowSettings::signature() const
 {
     const QStringList parts{flag(hunt),          mode,          flag(bubbles),      bubbleFilter,

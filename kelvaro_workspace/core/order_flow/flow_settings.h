@@ -78,6 +78,9 @@ struct FlowSettings {
     // Sets every field from a stored layout, with bounds and defaults; never fails.
     void restore(const QJsonObject &stored);
     void applyView(const QString &name);
+    // The trading style: its name, its three timeframes and its level timeframes ("Intraday", or
+    // scalping for any other name).
+    void applyPreset(const QString &name);
     // "Hunt", "Simple", "Scalper", "Full", or "Custom" when the toggles match none of them.
     QString view() const;
     double widthFor(const QString &mode) const;

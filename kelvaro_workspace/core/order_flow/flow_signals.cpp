@@ -84,28 +84,42 @@ QList<QPair<qint64, double>> flowImbalanceSeries(const std::optional<QJsonObject
     return points;
 }
 
+FlowTapePrint flowTapePrint(const QJsonObject &row)
+{
+    return FlowTapePrint{flowNum(row.value(u"id")), wholeOrZero(row.value(u"id")), wholeOrZero(row.value(u"at")),
+                         flowNum(row.value(u"price")), flowNum(row.value(u"quantity")), flowText(row.value(u"side"))};
+}
+
 QList<FlowLargeTrade> flowLargeTrades(const QList<QJsonObject> &rows, double minimum, double units)
+{
+    if (!(minimum > 0))
+        return {};
+    QList<FlowTapePrint> prints;
+    prints.reserve(rows.size());
+    for (const QJsonObject &row : rows)
+        prints.append(flowTapePrint(row));
+    return flowLargeTrades(std::move(prints), minimum, units);
+}
+
+QList<FlowLargeTrade> flowLargeTrades(QList<FlowTapePrint> prints, double minimum, double units)
 {
     QList<FlowLargeTrade> trades;
     if (!(minimum > 0))
         return trades;
-    QList<QJsonObject> sorted = rows;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const QJsonObject &a, const QJsonObject &b) {
-        return flowNum(a.value(u"id")) > flowNum(b.value(u"id"));
-    });
-    for (qsizetype i = 0; i < sorted.size();) {
-        const qint64 at = wholeOrZero(sorted.at(i).value(u"at"));
-        const QString side = flowText(sorted.at(i).value(u"side"));
-        FlowLargeTrade trade{wholeOrZero(sorted.at(i).value(u"id")), at, 0, 0, side, {}};
+    std::stable_sort(prints.begin(), prints.end(),
+                     [](const FlowTapePrint &a, const FlowTapePrint &b) { return a.order > b.order; });
+    for (qsizetype i = 0; i < prints.size();) {
+        const qint64 at = prints.at(i).at;
+        const QString side = prints.at(i).side;
+        FlowLargeTrade trade{prints.at(i).id, at, 0, 0, side, {}};
         double notional = 0;
-        for (; i < sorted.size(); ++i) {
-            const QJsonObject &row = sorted.at(i);
-            if (wholeOrZero(row.value(u"at")) != at || flowText(row.value(u"side")) != side)
+        for (; i < prints.size(); ++i) {
+            const FlowTapePrint &print = prints.at(i);
+            if (print.at != at || print.side != side)
                 break;
-            const double quantity = flowNum(row.value(u"quantity"));
-            trade.quantity += quantity;
-            notional += quantity * flowNum(row.value(u"price"));
-            trade.ids.insert(wholeOrZero(row.value(u"id")));
+            trade.quantity += print.quantity;
+            notional += print.quantity * print.price;
+            trade.ids.insert(print.id);
         }
         if (trade.quantity > 0 && trade.quantity / units >= minimum && (side == u"buy" || side == u"sell")) {
             trade.price = notional / trade.quantity;

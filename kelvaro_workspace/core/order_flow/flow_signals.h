@@ -36,6 +36,17 @@ struct FlowBigTrade {
     friend bool operator==(const FlowBigTrade &, const FlowBigTrade &) = default;
 };
 
+// One tape print, its values read once.
+struct FlowTapePrint {
+    double order = 0; // the id as a number, which orders the prints
+    qint64 id = 0;
+    qint64 at = 0;
+    double price = 0;
+    double quantity = 0;
+    QString side;
+};
+FlowTapePrint flowTapePrint(const QJsonObject &row);
+
 // Quantity steps per XAU of the snapshot's instrument; 1000 without a usable step.
 double flowQuantityUnits(const std::optional<QJsonObject> &snapshot);
 // "+25% bids heavier", "−50% asks heavier" or "balanced".
@@ -46,6 +57,7 @@ std::optional<double> flowBookImbalance(const QJsonValue &levels);
 QList<QPair<qint64, double>> flowImbalanceSeries(const std::optional<QJsonObject> &snapshot);
 // Tape prints grouped by time and side whose total reaches minimum XAU, newest first.
 QList<FlowLargeTrade> flowLargeTrades(const QList<QJsonObject> &rows, double minimum, double units);
+QList<FlowLargeTrade> flowLargeTrades(QList<FlowTapePrint> prints, double minimum, double units);
 // The bubbles of the held bars of at least minimum steps (the 120 largest), newest first.
 QList<FlowBigTrade> flowBigTrades(const FlowSeries &series, double minimum);
 // The bubble size in steps from which a bubble of these bars counts as large: the member's

@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/order_flow/flow_signals.h"
 #include "kelvaro_workspace/core/order_flow/flow_socket.h"
+#include "kelvaro_workspace/core/order_flow/flow_strong_levels.h"
 #include "kelvaro_workspace/core/server/dez_api_decode.h"
 #include "kelvaro_workspace/core/base/time_source.h"
 
@@ -50,6 +51,7 @@ constexpr int kCloseWaitMs = 3000;
 constexpr int kCloseGiveUpMs = 5000;
 constexpr int kKeptTape = 100;
 constexpr int kKeptHeat = 120;
+constexpr qsizetype kHuntBars = 600;
 
 QString freeWithReferralText(const QString &feature)
 {
@@ -119,6 +121,16 @@ std::optional<FlowHeatV1> readHeatOrNothing(const QJsonArray &heat, qint64 heatG
     } catch (const std::exception &) {
         return std::nullopt;
     }
+}
+
+// The prints of tape rows, each read as a map (flowRows) once.
+QList<FlowTapePrint> tapePrints(const QJsonArray &rows)
+{
+    QList<FlowTapePrint> prints;
+    prints.reserve(rows.size());
+    for (const QJsonValue &row : rows)
+        prints.append(flowTapePrint(flowObject(row)));
+    return prints;
 }
 
 QCoro::Task<> writeLayout(std::shared_ptr<FlowPreferences> preferences, QJsonObject stored)
@@ -345,6 +357,7 @@ void OrderFlowController::restrict(std::optional<QString> message)
     m_accessTimer.stop();
     m_viewTimer.stop();
     m_snapshot.reset();
+    m_tapePrints.reset();
     dropAside();
     m_state = kRestricted;
     m_message = message ? *message : accessMessage();
@@ -586,6 +599,7 @@ void OrderFlowController::acceptV1(const QString &type, const QJsonObject &frame
         send(QStringLiteral(R"({"type":"resync"})"));
         return;
     }
+    m_tapePrints.reset();
     if (type == u"snapshot") {
         m_snapshot = data;
         m_snapshotBarsDue = false;
@@ -706,18 +720,24 @@ void OrderFlowController::takeV2(const QString &type, const QJsonObject &frame, 
     // this controller wrote them).
     const QJsonArray fresh = flowTapeRows(data.value(u"tape"));
     QJsonArray tape;
+    // The prints of the kept rows stay read, so that the large-trade scan reads only the new ones.
+    QList<FlowTapePrint> prints = tapePrints(fresh);
     if (update && fresh.size() < kKeptTape) {
         tape = m_snapshot->value(u"tape").toArray();
         for (qsizetype i = fresh.size() - 1; i >= 0; --i)
             tape.prepend(fresh.at(i));
+        prints.append(m_tapePrints ? *m_tapePrints : tapePrints(m_snapshot->value(u"tape").toArray()));
     } else {
         tape = fresh;
     }
     while (tape.size() > kKeptTape)
         tape.removeLast();
+    if (prints.size() > kKeptTape)
+        prints.resize(kKeptTape);
     document.insert(QStringLiteral("tape"), tape);
     document.remove(QStringLiteral("heat"));
     m_snapshot = std::move(document);
+    m_tapePrints = std::move(prints);
     if (mayFail)
         m_snapshotBarsDue = false;
     if (instrumentRefused())
@@ -732,6 +752,7 @@ bool OrderFlowController::instrumentRefused()
     if (flowObject(m_snapshot->value(u"instrument")).value(u"id").toString() == kInstrument)
         return false;
     m_snapshot.reset();
+    m_tapePrints.reset();
     m_state = kError;
     m_message = kUnavailable;
     notify();
@@ -749,8 +770,13 @@ void OrderFlowController::accepted(qint64 sequence, const QJsonObject &frame)
     m_dataMode = frame.value(u"mode").toString() == kSimulated ? kSimulated : QStringLiteral("live");
     m_state = kReady;
     m_message.reset();
-    const auto [first, end] = m_series.windowBars();
-    m_largeBubble = flowLargeBubble(first, end, m_settings.bubbleLarge, flowQuantityUnits(m_snapshot));
+    // The document's bar list is not needed here, so a protocol-2 snapshot is read as it stands; a
+    // document whose levels are off holds none, which is told without reading them.
+    if (flowObject(m_snapshot->value(u"strongLevels")).value(u"enabled") == QJsonValue(true))
+        m_zoneMemory.remember(FlowStrongContext::read(*m_snapshot).levels,
+                              flowTruncateOrZero(flowNum(m_snapshot->value(u"at"))));
+    scanLargeTrades(false);
+    takeLargeBubble();
     if (canSend())
         send(QStringLiteral(R"({"type":"ack","sequence":)") + QString::number(m_lastSequence) + u'}');
     notify();
@@ -771,6 +797,168 @@ const QList<FlowWall> &OrderFlowController::walls() const
     m_walls = flowWalls(m_series, m_pinnedTo.value_or(m_series.at()), price);
     m_wallsKey = key;
     return m_walls;
+}
+
+void OrderFlowController::scanLargeTrades(bool silent)
+{
+    if (!m_snapshot)
+        return;
+    if (!m_tapePrints)
+        m_tapePrints = tapePrints(m_snapshot->value(u"tape").toArray());
+    m_largeTrades.scan(*m_tapePrints, m_settings.largeTrade, flowQuantityUnits(m_snapshot), silent);
+}
+
+void OrderFlowController::takeLargeBubble()
+{
+    const auto [first, end] = m_series.windowBars();
+    m_largeBubble = flowLargeBubble(first, end, m_settings.bubbleLarge, flowQuantityUnits(m_snapshot));
+}
+
+const FlowHuntStudy &OrderFlowController::hunt() const
+{
+    const qint64 tf = m_series.timeframe() != 0 ? m_series.timeframe() : m_settings.timeframe;
+    std::optional<qint64> pinnedBar;
+    if (m_pinnedTo)
+        pinnedBar = (*m_pinnedTo - 1) / std::max<qint64>(tf, 1);
+    const HuntKey key{m_series.revision(), pinnedBar, m_largeBubble, m_settings.setups, m_zoneMemory.size()};
+    if (m_huntKey && *m_huntKey == key)
+        return *m_hunt;
+    const auto &held = m_series.bars();
+    const auto end = m_pinnedTo ? held.lower_bound(*m_pinnedTo) : held.end();
+    QList<FlowBar> bars;
+    for (auto it = held.begin(); it != end; ++it) {
+        const FlowBar &bar = it->second;
+        if (bar.open && bar.high && bar.low && bar.close)
+            bars.append(bar);
+    }
+    if (bars.size() > kHuntBars)
+        bars = bars.mid(bars.size() - kHuntBars);
+    const QList<FlowZoneArea> areas = m_settings.setups ? m_zoneMemory.areas() : QList<FlowZoneArea>();
+    m_hunt = flowHuntStudy(bars, areas, std::max<qint64>(m_series.group(), 1), tf, m_largeBubble);
+    m_huntKey = key;
+    return *m_hunt;
+}
+
+std::optional<FlowZoneArea> OrderFlowController::zoneAreaOf(const FlowStopZone &zone, const FlowHuntStudy &study) const
+{
+    if (!zone.huntedAt)
+        return std::nullopt;
+    return flowAreaAround(m_zoneMemory.areas(), zone, study.timeOf(*zone.huntedAt));
+}
+
+QList<QJsonObject> OrderFlowController::tape() const
+{
+    if (m_tapePaused)
+        return m_frozenTape;
+    return m_snapshot ? flowRows(m_snapshot->value(u"tape")) : QList<QJsonObject>();
+}
+
+void OrderFlowController::toggleTape()
+{
+    m_tapePaused = !m_tapePaused;
+    if (m_tapePaused)
+        m_frozenTape = m_snapshot ? flowRows(m_snapshot->value(u"tape")) : QList<QJsonObject>();
+    notify();
+}
+
+bool OrderFlowController::takeAlertSound()
+{
+    return m_largeTrades.takeAlertSound(deviceNowMillis());
+}
+
+namespace {
+// A member's size in XAU within 0..1000; what is no number counts as the lower bound.
+double clampedSize(double size)
+{
+    return std::isnan(size) ? 0 : std::clamp(size, 0.0, 1000.0);
+}
+} // namespace
+
+void OrderFlowController::setLargeTrade(double size)
+{
+    m_settings.largeTrade = clampedSize(size);
+    m_largeTrades.clear();
+    scanLargeTrades(true);
+    changed(false);
+}
+
+void OrderFlowController::setBubbleLarge(double size)
+{
+    m_settings.bubbleLarge = clampedSize(size);
+    takeLargeBubble();
+    changed(false);
+}
+
+void OrderFlowController::moveChart(bool query)
+{
+    ++m_viewportRevision;
+    changed(query);
+}
+
+void OrderFlowController::setTimeframe(qint64 milliseconds)
+{
+    m_settings.timeframe = milliseconds;
+    m_pinnedTo.reset();
+    m_shownTrade.reset();
+    moveChart(true);
+}
+
+void OrderFlowController::preset(const QString &name)
+{
+    m_shownTrade.reset();
+    m_settings.applyPreset(name);
+    m_settings.fitStrongLevels = false;
+    m_pinnedTo.reset();
+    moveChart(true);
+}
+
+void OrderFlowController::applyView(const QString &name)
+{
+    m_settings.applyView(name);
+    moveChart(true);
+}
+
+void OrderFlowController::reset()
+{
+    m_settings.restore(QJsonObject());
+    m_pinnedTo.reset();
+    m_shownTrade.reset();
+    moveChart(true);
+}
+
+void OrderFlowController::live()
+{
+    m_pinnedTo.reset();
+    m_shownTrade.reset();
+    moveChart(true);
+}
+
+void OrderFlowController::recenterChart()
+{
+    moveChart(false);
+}
+
+void OrderFlowController::showTrade(const FlowBigTrade &trade)
+{
+    const qint64 tf = m_settings.timeframe;
+    const double span = m_viewport ? std::round((m_viewport->right - m_viewport->left) / m_viewport->barWidth * double(tf))
+                                   : 40.0 * double(tf);
+    // A viewport without a usable width gives no span: the trade's own time is the candidate.
+    qint64 candidate = 0;
+    const bool fits = !__builtin_add_overflow(trade.at, flowTruncateOrZero(span / 3), &candidate);
+    if (fits && candidate < serverNow() - tf)
+        m_pinnedTo = candidate;
+    else
+        m_pinnedTo.reset();
+    m_shownTrade = trade;
+    moveChart(true);
+}
+
+void OrderFlowController::showPrice(double price)
+{
+    m_shownPrice = price;
+    ++m_priceRevision;
+    notify();
 }
 
 void OrderFlowController::requestView()

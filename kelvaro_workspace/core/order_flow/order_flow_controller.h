@@ -2,11 +2,15 @@
 
 #include "kelvaro_workspace/core/base/dez_session.h"
 #include "kelvaro_workspace/core/order_flow/flow_frame_reader.h"
+#include "kelvaro_workspace/core/order_flow/flow_hunt_study.h"
+#include "kelvaro_workspace/core/order_flow/flow_large_trade_watch.h"
 #include "kelvaro_workspace/core/order_flow/flow_preferences.h"
 #include "kelvaro_workspace/core/order_flow/flow_series.h"
 #include "kelvaro_workspace/core/order_flow/flow_settings.h"
+#include "kelvaro_workspace/core/order_flow/flow_signals.h"
 #include "kelvaro_workspace/core/order_flow/flow_time.h"
 #include "kelvaro_workspace/core/order_flow/flow_walls.h"
+#include "kelvaro_workspace/core/order_flow/flow_zone_memory.h"
 #include "kelvaro_workspace/core/order_flow/order_flow_server.h"
 #include "kelvaro_workspace/core/base/write_chain.h"
 
@@ -86,7 +90,37 @@ public:
     // The walls of resting liquidity at the pinned time, or at the live edge; worked out again only
     // when the series or the pin changed.
     const QList<FlowWall> &walls() const;
+    // The stop-hunt study of the bars before the pin (or of all of them), with the remembered
+    // areas when set-ups are on; worked out again only when its inputs changed.
+    const FlowHuntStudy &hunt() const;
+    // The remembered area in which the stops of a zone of this study were taken.
+    std::optional<FlowZoneArea> zoneAreaOf(const FlowStopZone &zone, const FlowHuntStudy &study) const;
+    QList<FlowZoneArea> zoneAreas() const { return m_zoneMemory.areas(); }
     bool isBusy() const { return m_busy; }
+
+    // The time-and-sales rows, frozen while paused.
+    QList<QJsonObject> tape() const;
+    bool tapePaused() const { return m_tapePaused; }
+    void toggleTape();
+    const QList<FlowLargeTrade> &largeTrades() const { return m_largeTrades.trades(); }
+    // Raised by each new large trade seen while alerting; the screen compares it with its own copy.
+    int largeTradeAlerts() const { return m_largeTrades.alerts(); }
+    // False within 30 s of the last alert sound on the device clock; otherwise records it.
+    bool takeAlertSound();
+    const std::optional<FlowBigTrade> &shownTrade() const { return m_shownTrade; }
+    std::optional<double> shownPrice() const { return m_shownPrice; }
+
+    // Chart actions of the screen.
+    void setLargeTrade(double size);
+    void setBubbleLarge(double size);
+    void setTimeframe(qint64 milliseconds);
+    void preset(const QString &name);
+    void applyView(const QString &name);
+    void reset();
+    void live();
+    void recenterChart();
+    void showTrade(const FlowBigTrade &trade);
+    void showPrice(double price);
 
     QCoro::Task<> start();
     bool applyAccess(const QJsonObject &answer);
@@ -141,6 +175,10 @@ private:
     void takeWaitingFrames();
     void dropAside();
     void accepted(qint64 sequence, const QJsonObject &frame);
+    void scanLargeTrades(bool silent);
+    void takeLargeBubble();
+    // The chart must move: to the live edge, or to the pin.
+    void moveChart(bool query);
     void saveSoon();
 
     CheckAccess m_checkAccess;
@@ -177,6 +215,25 @@ private:
     };
     mutable WallsKey m_wallsKey;
     mutable QList<FlowWall> m_walls;
+    struct HuntKey {
+        int revision = 0;
+        std::optional<qint64> pinnedBar;
+        double largeBubble = 0;
+        bool setups = false;
+        int areas = 0;
+        friend bool operator==(const HuntKey &, const HuntKey &) = default;
+    };
+    mutable std::optional<HuntKey> m_huntKey;
+    mutable std::shared_ptr<const FlowHuntStudy> m_hunt = FlowHuntStudy::empty();
+
+    bool m_tapePaused = false;
+    QList<QJsonObject> m_frozenTape;
+    std::optional<FlowBigTrade> m_shownTrade;
+    std::optional<double> m_shownPrice;
+    FlowLargeTradeWatch m_largeTrades;
+    // The prints of the snapshot's tape, read once; none when they must be read again.
+    std::optional<QList<FlowTapePrint>> m_tapePrints;
+    FlowZoneMemory m_zoneMemory;
 
     bool m_disposed = false;
     bool m_busy = false;

@@ -174,6 +174,53 @@ public:
     QStringList states; // each state the watchers saw, once per change
 };
 
+// The strong-levels object of a document at `at` seconds or later, with demand or supply levels of M5.
+QJsonObject strongLevels(const QList<QPair<QString, double>> &levels, bool bull = true)
+{
+    QJsonArray list;
+    for (const auto &level : levels) {
+        list.append(QJsonObject{{QStringLiteral("instrumentId"), QStringLiteral("wx_6t9319q4")},
+                                {QStringLiteral("feedId"), QStringLiteral("gold-primary")},
+                                {QStringLiteral("id"), level.first},
+                                {QStringLiteral("bull"), bull},
+                                {QStringLiteral("timeframeSeconds"), 300},
+                                {QStringLiteral("top"), level.second + 100},
+                                {QStringLiteral("bottom"), level.second},
+                                {QStringLiteral("from"), 900},
+                                {QStringLiteral("confirmedAt"), 950},
+                                {QStringLiteral("confluenceTimeframes"), QJsonArray{300}},
+                                {QStringLiteral("reasons"), QJsonArray{QStringLiteral("Displacement")}}});
+    }
+    return QJsonObject{{QStringLiteral("enabled"), true},
+                       {QStringLiteral("instrumentId"), QStringLiteral("wx_6t9319q4")},
+                       {QStringLiteral("feedId"), QStringLiteral("gold-primary")},
+                       {QStringLiteral("mode"), QStringLiteral("scalping")},
+                       {QStringLiteral("state"), QStringLiteral("ready")},
+                       {QStringLiteral("asOf"), 1000},
+                       {QStringLiteral("levels"), list},
+                       {QStringLiteral("coverage"),
+                        QJsonArray{QJsonObject{{QStringLiteral("timeframeSeconds"), 300},
+                                               {QStringLiteral("completedBars"), 300},
+                                               {QStringLiteral("state"), QStringLiteral("ready")}}}}};
+}
+
+// n one-second bars from `from`, all priced, at 100..120 closing at 110.
+QJsonArray pricedBars(int n, qint64 from = 1000)
+{
+    QJsonArray bars;
+    for (int i = 0; i < n; ++i)
+        bars.append(QJsonObject{{QStringLiteral("at"), from + i * 1000}, {QStringLiteral("open"), 110},
+                                {QStringLiteral("high"), 120},   {QStringLiteral("low"), 100},
+                                {QStringLiteral("close"), 110}});
+    return bars;
+}
+
+// A tape print cell: id, time, price, quantity in steps, side (1 buy).
+QJsonArray tapePrint(qint64 id, qint64 at, double quantity, int side = 1)
+{
+    return QJsonArray{id, at, 265000, quantity, side};
+}
+
 bool errorThenReconnecting(const QStringList &states)
 {
     const qsizetype error = states.lastIndexOf(QStringLiteral("error"));
@@ -759,6 +806,211 @@ private Q_SLOTS:
         update.insert(QStringLiteral("from"), 5000);
         rig.controller.accept(frameObject(flowFrame(QStringLiteral("update"), 2, 2, update, 1)));
         QCOMPARE(rig.controller.largeBubble(), 2000.0);
+    }
+
+    void zonesAndLargeTradesAreTakenFromEachFrame()
+    {
+        LocalRig rig;
+        QJsonObject doc = v2Document(1000000, {}, QJsonArray{tapePrint(2, 999000, 25000), tapePrint(1, 998000, 100)});
+        doc.insert(QStringLiteral("strongLevels"), strongLevels({{QStringLiteral("z1"), 265000}}));
+        rig.controller.accept(frameObject(flowFrame(QStringLiteral("snapshot"), 2, 1, doc)));
+        QCOMPARE(rig.controller.zoneAreas(), (QList<FlowZoneArea>{{265100, 265000, true, 300, 950000, 1000000}}));
+        QCOMPARE(rig.controller.largeTrades().size(), 1); // 25 XAU passes the 20 of the settings
+        QCOMPARE(rig.controller.largeTradeAlerts(), 0); // the first look at the tape never alerts
+
+        // The level leaves the documents and stays remembered; a new large print alerts once.
+        QJsonObject update = v2Document(1001000, {}, QJsonArray{QJsonValue(tapePrint(3, 1000500, 30000, 0))});
+        update.insert(QStringLiteral("strongLevels"), strongLevels({}));
+        rig.controller.accept(frameObject(flowFrame(QStringLiteral("update"), 2, 2, update, 1)));
+        QCOMPARE(rig.controller.zoneAreas().size(), 1);
+        QCOMPARE(rig.controller.zoneAreas().first().seenAt, 1000000);
+        QCOMPARE(rig.controller.largeTrades().size(), 2);
+        QCOMPARE(rig.controller.largeTradeAlerts(), 1);
+        rig.controller.accept(frameObject(flowFrame(QStringLiteral("update"), 2, 3, v2Document(1002000), 2)));
+        QCOMPARE(rig.controller.largeTradeAlerts(), 1);
+
+        // A new size rebuilds the list from the tape as it stands, without alerting.
+        rig.controller.setLargeTrade(0.05);
+        QCOMPARE(rig.controller.settings().largeTrade, 0.05);
+        QCOMPARE(rig.controller.largeTrades().size(), 3);
+        QCOMPARE(rig.controller.largeTradeAlerts(), 1);
+        rig.controller.setLargeTrade(5000);
+        QCOMPARE(rig.controller.settings().largeTrade, 1000.0);
+        QVERIFY(rig.controller.largeTrades().isEmpty());
+
+        rig.controller.setBubbleLarge(2);
+        QCOMPARE(rig.controller.largeBubble(), 2000.0);
+        rig.controller.setBubbleLarge(std::nan(""));
+        QCOMPARE(rig.controller.settings().bubbleLarge, 0.0);
+    }
+
+    void aProtocolOneTapeIsScannedWhole()
+    {
+        LocalRig rig;
+        const auto print = [](qint64 id, qint64 at, double quantity) {
+            return QJsonObject{{QStringLiteral("id"), id},
+                               {QStringLiteral("at"), at},
+                               {QStringLiteral("price"), 265000},
+                               {QStringLiteral("quantity"), quantity},
+                               {QStringLiteral("side"), QStringLiteral("sell")}};
+        };
+        QJsonObject snapshot{{QStringLiteral("instrument"), flowInstrument()},
+                             {QStringLiteral("timeframe"), 1000},
+                             {QStringLiteral("group"), 10},
+                             {QStringLiteral("at"), 3000},
+                             {QStringLiteral("tape"), QJsonArray{print(2, 2000, 30000), print(1, 1000, 10)}}};
+        rig.controller.accept(frameObject(flowFrame(QStringLiteral("snapshot"), 0, 1, snapshot)));
+        QCOMPARE(rig.controller.largeTrades().size(), 1);
+        snapshot.insert(QStringLiteral("tape"), QJsonArray{print(3, 2500, 40000), print(2, 2000, 30000)});
+        rig.controller.accept(frameObject(flowFrame(QStringLiteral("snapshot"), 0, 2, snapshot)));
+        QCOMPARE(rig.controller.largeTrades().size(), 2);
+        QCOMPARE(rig.controller.largeTradeAlerts(), 1);
+    }
+
+    void theAlertSoundFollowsTheDeviceClock()
+    {
+        FakeClock clock;
+        LocalRig rig;
+        QVERIFY(rig.controller.takeAlertSound());
+        clock.advance(29999);
+        QVERIFY(!rig.controller.takeAlertSound());
+        clock.advance(1);
+        QVERIFY(rig.controller.takeAlertSound());
+    }
+
+    void thePausedTapeIsFrozen()
+    {
+        LocalRig rig;
+        rig.controller.accept(frameObject(
+            flowFrame(QStringLiteral("snapshot"), 2, 1, v2Document(1000, {}, QJsonArray{QJsonValue(tapePrint(1, 900, 10))}))));
+        rig.controller.toggleTape();
+        QVERIFY(rig.controller.tapePaused());
+        rig.controller.accept(frameObject(flowFrame(QStringLiteral("update"), 2, 2,
+                                                    v2Document(2000, {}, QJsonArray{QJsonValue(tapePrint(2, 1900, 10))}), 1)));
+        QCOMPARE(rig.controller.tape().size(), 1);
+        rig.controller.toggleTape();
+        QCOMPARE(rig.controller.tape().size(), 2);
+        QCOMPARE(rig.controller.tape().first().value(u"id").toInt(), 2);
+    }
+
+    void theHuntIsWorkedOutAgainOnlyWhenItsInputsChange()
+    {
+        LocalRig rig;
+        QJsonArray bars = pricedBars(30);
+        bars.append(QJsonObject{{QStringLiteral("at"), 31000}, {QStringLiteral("open"), 110}}); // unpriced: left out
+        rig.controller.accept(frameObject(flowFrame(QStringLiteral("snapshot"), 2, 1, v2Document(31000, bars))));
+        const FlowHuntStudy *first = &rig.controller.hunt();
+        QCOMPARE(first->bars.size(), 30);
+        QCOMPARE(&rig.controller.hunt(), first);
+
+        // A pin moving within one bar keeps the study; into the next bar it does not.
+        rig.controller.setPinnedTo(20500);
+        const FlowHuntStudy *pinned = &rig.controller.hunt();
+        QCOMPARE(pinned->bars.size(), 20); // the bars before the pin
+        rig.controller.setPinnedTo(20900);
+        QCOMPARE(&rig.controller.hunt(), pinned);
+        rig.controller.setPinnedTo(21500);
+        QCOMPARE(rig.controller.hunt().bars.size(), 21);
+
+        rig.controller.setPinnedTo(std::nullopt);
+        const FlowHuntStudy *live = &rig.controller.hunt();
+        rig.controller.settings().setups = false;
+        QVERIFY(&rig.controller.hunt() != live);
+
+        // At most the last 600 bars are studied.
+        rig.controller.accept(frameObject(flowFrame(QStringLiteral("snapshot"), 2, 2, v2Document(700000, pricedBars(700)))));
+        QCOMPARE(rig.controller.hunt().bars.size(), 600);
+        QCOMPARE(rig.controller.hunt().bars.first().at, 101000);
+    }
+
+    void showATrade_data()
+    {
+        QTest::addColumn<bool>("viewport");
+        QTest::addColumn<qint64>("tradeAt");
+        QTest::addColumn<qint64>("pinnedTo"); // -1: live
+        // The server's time is 1,000,000 and the timeframe 5 s: a right edge before 995,000 pins.
+        QTest::newRow("40 bars: a third past an old trade") << false << qint64(928333) << qint64(994999);
+        QTest::newRow("40 bars: a recent trade stays live") << false << qint64(928334) << qint64(-1);
+        QTest::newRow("the visible 30 bars: old") << true << qint64(944999) << qint64(994999);
+        QTest::newRow("the visible 30 bars: recent") << true << qint64(945000) << qint64(-1);
+    }
+
+    void showATrade()
+    {
+        QFETCH(bool, viewport);
+        QFETCH(qint64, tradeAt);
+        QFETCH(qint64, pinnedTo);
+        LocalRig rig;
+        rig.controller.accept(frameObject(flowFrame(QStringLiteral("snapshot"), 2, 1, v2Document(1000000))));
+        if (viewport)
+            rig.controller.setViewport(FlowViewport{0, 300, 10, 1000000, 5000});
+        const FlowBigTrade trade{tradeAt, 265000, 30000, true};
+        const int revision = rig.controller.viewportRevision();
+        rig.controller.showTrade(trade);
+        QCOMPARE(rig.controller.pinnedTo().value_or(-1), pinnedTo);
+        QCOMPARE(rig.controller.shownTrade(), std::optional<FlowBigTrade>(trade));
+        QCOMPARE(rig.controller.viewportRevision(), revision + 1);
+        rig.controller.live();
+        QVERIFY(!rig.controller.pinnedTo());
+        QVERIFY(!rig.controller.shownTrade());
+        QCOMPARE(rig.controller.viewportRevision(), revision + 2);
+    }
+
+    void chartActions()
+    {
+        LocalRig rig;
+        rig.controller.accept(frameObject(flowFrame(QStringLiteral("snapshot"), 2, 1,
+                                                    v2Document(1000000, {}, QJsonArray{QJsonValue(tapePrint(1, 990000, 25000))}))));
+        const auto pin = [&rig] {
+            rig.controller.setPinnedTo(500000);
+            rig.controller.showTrade(FlowBigTrade{1000, 265000, 30000, false});
+        };
+        int revision = rig.controller.viewportRevision();
+
+        pin();
+        rig.controller.settings().fitStrongLevels = true;
+        rig.controller.preset(QStringLiteral("Intraday"));
+        QCOMPARE(rig.controller.settings().timeframe, 60000);
+        QCOMPARE(rig.controller.settings().secondaryA, 300000);
+        QCOMPARE(rig.controller.settings().secondaryB, 900000);
+        QCOMPARE(rig.controller.settings().levelTimeframes, (QList<qint64>{900000, 3600000}));
+        QVERIFY(!rig.controller.settings().fitStrongLevels);
+        QVERIFY(!rig.controller.pinnedTo());
+        QVERIFY(!rig.controller.shownTrade());
+        rig.controller.preset(QStringLiteral("Swing"));
+        QCOMPARE(rig.controller.settings().preset, QStringLiteral("Swing"));
+        QCOMPARE(rig.controller.settings().timeframe, 5000);
+        QCOMPARE(rig.controller.settings().levelMode(), QStringLiteral("scalping"));
+
+        pin();
+        rig.controller.setTimeframe(900000);
+        QCOMPARE(rig.controller.settings().timeframe, 900000);
+        QVERIFY(!rig.controller.pinnedTo());
+        QVERIFY(!rig.controller.shownTrade());
+
+        rig.controller.applyView(QStringLiteral("Full"));
+        QCOMPARE(rig.controller.settings().view(), QStringLiteral("Full"));
+
+        // Reset gives the settings of a new member and moves the chart, but keeps what was seen.
+        rig.controller.toggleTape();
+        pin();
+        revision = rig.controller.viewportRevision();
+        rig.controller.reset();
+        QCOMPARE(rig.controller.settings(), FlowSettings());
+        QVERIFY(!rig.controller.pinnedTo());
+        QVERIFY(!rig.controller.shownTrade());
+        QVERIFY(rig.controller.tapePaused());
+        QCOMPARE(rig.controller.largeTrades().size(), 1);
+        QCOMPARE(rig.controller.viewportRevision(), revision + 1);
+
+        rig.controller.recenterChart();
+        QCOMPARE(rig.controller.viewportRevision(), revision + 2);
+
+        const int priceRevision = rig.controller.priceRevision();
+        rig.controller.showPrice(265100);
+        rig.controller.showPrice(265100);
+        QCOMPARE(rig.controller.priceRevision(), priceRevision + 2);
+        QCOMPARE(rig.controller.shownPrice(), std::optional<double>(265100));
     }
 
     void protocolTwoBarsOfTheDocumentFollowTheWindow()
