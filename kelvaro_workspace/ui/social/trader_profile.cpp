@@ -48,28 +48,6 @@ QCoro::Task<> openProfileLink(QUrl url)
     co_await urlLauncher().open(std::move(url));
 }
 
-// A text that answers a tap, the bio's prompt.
-class TapText : public DezText {
-public:
-    TapText(const QString &text, TextStyle style, std::function<void()> onTap, QWidget *parent = nullptr)
-        : DezText(text, style, parent)
-        , m_onTap(std::move(onTap))
-    {
-        if (m_onTap)
-            setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (m_onTap && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
-
 // The header's content keeps to the card's rounded corners.
 class RoundClip : public QWidget {
 public:
@@ -122,20 +100,6 @@ protected:
 private:
     std::function<void()> m_onTap;
 };
-
-QWidget *hairline(QWidget *parent)
-{
-    class Line : public QWidget {
-    public:
-        using QWidget::QWidget;
-
-    protected:
-        void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), feedColour(this, FeedTone::line)); }
-    };
-    auto *line = new Line(parent);
-    line->setFixedHeight(1);
-    return line;
-}
 
 QString countText(std::optional<qint64> n)
 {
@@ -534,7 +498,7 @@ void TraderProfileHeader::build(bool wide)
         setFeedTone(bioText, FeedTone::ink);
         rows->addWidget(bioText);
     } else if (own && m_in.profileRead) {
-        auto *prompt = new TapText(QStringLiteral("Add a short bio: how you trade and what you share."), TextStyle{14, 500},
+        auto *prompt = new ProfileTapText(QStringLiteral("Add a short bio: how you trade and what you share."), TextStyle{14, 500},
                                    m_in.onEdit ? std::function<void()>([this] { m_in.onEdit(); }) : std::function<void()>());
         prompt->setObjectName(QStringLiteral("profile-bio-prompt"));
         prompt->setColour(argb(tone::accentBlue), true);
@@ -551,7 +515,7 @@ void TraderProfileHeader::build(bool wide)
     }
     column->addWidget(body);
     if (own) {
-        column->addWidget(hairline(clip));
+        column->addWidget(profileHairline(clip));
         column->addWidget(buildCounters(clip));
     }
 

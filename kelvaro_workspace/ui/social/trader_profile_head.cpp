@@ -149,6 +149,34 @@ private:
 
 } // namespace
 
+ProfileTapText::ProfileTapText(const QString &text, TextStyle style, std::function<void()> onTap, QWidget *parent)
+    : DezText(text, style, parent)
+    , m_onTap(std::move(onTap))
+{
+    if (m_onTap)
+        setCursor(Qt::PointingHandCursor);
+}
+
+void ProfileTapText::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_onTap && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        m_onTap();
+}
+
+QWidget *profileHairline(QWidget *parent)
+{
+    class Line : public QWidget {
+    public:
+        using QWidget::QWidget;
+
+    protected:
+        void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), feedColour(this, FeedTone::line)); }
+    };
+    auto *line = new Line(parent);
+    line->setFixedHeight(1);
+    return line;
+}
+
 QWidget *profileWrap(const QList<QWidget *> &items, double across, double between, QWidget *parent)
 {
     auto *wrap = new QWidget(parent);

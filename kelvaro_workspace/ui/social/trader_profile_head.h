@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/core/shop/feed_look.h"
 #include "kelvaro_workspace/core/social/profile_head_rules.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
 
 #include <QColor>
 #include <QImage>
@@ -18,8 +19,24 @@ class QHBoxLayout;
 
 namespace dez {
 
-class DezText;
 class FeedDecorFrame;
+
+// A text that answers a tap: prompts and small links.
+class ProfileTapText : public DezText {
+    Q_OBJECT
+public:
+    ProfileTapText(const QString &text, TextStyle style, std::function<void()> onTap, QWidget *parent = nullptr);
+    bool tappable() const { return bool(m_onTap); }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    std::function<void()> m_onTap;
+};
+
+// A 1-pixel line in the line colour.
+QWidget *profileHairline(QWidget *parent = nullptr);
 
 // A row of chips that wraps onto more lines when narrow.
 QWidget *profileWrap(const QList<QWidget *> &items, double across, double between, QWidget *parent = nullptr);
