@@ -542,7 +542,7 @@ void ProfileTop::place()
         m_in.cover->setGeometry(0, 0, w, side(c));
     m_band->setGeometry(0, int(std::floor(c - g)), w, side(m_rules.band()));
     if (m_in.action) {
-        const QSize hint = m_in.action->sizeHint();
+        const QSize hint = m_in.action->sizeHint().expandedTo(m_in.action->minimumSize());
         m_in.action->setGeometry(int(w - m_rules.sideInset() - hint.width()), int(std::round(m_rules.actionTop(m_offset))),
                                  hint.width(), hint.height());
     }
