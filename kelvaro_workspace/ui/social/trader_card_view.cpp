@@ -69,7 +69,10 @@ QWidget *fact(const QString &label, const QString &value)
     name->setFit(DezText::Fit::elide);
     name->setMinimumWidth(0);
     box->addWidget(name, 1);
-    box->addWidget(text(value, TextStyle{13, 600}, FeedTone::ink, QStringLiteral("trader-card-fact")), 0, Qt::AlignRight);
+    auto *figure = text(value, TextStyle{13, 600}, FeedTone::ink, QStringLiteral("trader-card-fact"));
+    figure->setFit(DezText::Fit::elide);
+    figure->setMinimumWidth(figure->sizeHint().width());
+    box->addWidget(figure, 0, Qt::AlignRight);
     return row;
 }
 

@@ -250,7 +250,7 @@ TraderProfileHeader::TraderProfileHeader(Inputs inputs, QWidget *parent)
 {
     setObjectName(QStringLiteral("trader-profile-header"));
     m_outer->setContentsMargins(0, 0, 0, 0);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     build(false);
 }
 
@@ -410,7 +410,12 @@ void TraderProfileHeader::build(bool wide)
 {
     m_wide = wide;
     if (QLayoutItem *old = m_outer->takeAt(0)) {
-        delete old->widget();
+        // The width class changes inside a resize: the old content may still have events queued.
+        if (QWidget *content = old->widget()) {
+            content->hide();
+            content->setParent(nullptr);
+            content->deleteLater();
+        }
         delete old;
     }
     m_counters.clear();

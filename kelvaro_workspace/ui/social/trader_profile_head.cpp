@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -65,7 +66,8 @@ private:
     QColor m_colour;
 };
 
-// The cover drawn once more behind the collapsed bar, so the picture slides under the bar.
+// The cover drawn once more behind the collapsed bar, so the picture slides under the bar. A
+// widget has one place in the tree, so the copy is the cover's top rendered into a picture.
 class CoverCopy : public QWidget {
 public:
     CoverCopy(QWidget *cover, QWidget *parent)
@@ -78,10 +80,14 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        if (!m_cover)
+        if (!m_cover || width() <= 0 || height() <= 0)
             return;
-        QPainter p(this);
-        m_cover->render(&p, QPoint(), QRegion(rect()), QWidget::DrawChildren);
+        const qreal ratio = devicePixelRatioF();
+        QPixmap picture(size() * ratio);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        m_cover->render(&picture, QPoint(), QRegion(rect()), QWidget::DrawChildren);
+        QPainter(this).drawPixmap(0, 0, picture);
     }
 
 private:

@@ -54,6 +54,11 @@ private Q_SLOTS:
         view->setOffset(1);
         QVERIFY(!view->collapsedCover()->isHidden());
         QCOMPARE(view->height(), 179);
+        // The collapsed bar carries a picture of the cover's top.
+        view->findChild<QWidget *>(QStringLiteral("cover"))->setStyleSheet(QStringLiteral("background: rgb(200, 0, 0);"));
+        view->findChild<QWidget *>(QStringLiteral("cover"))->setAttribute(Qt::WA_StyledBackground);
+        view->setOffset(2);
+        QCOMPARE(view->collapsedCover()->grab().toImage().pixelColor(200, 10), QColor(200, 0, 0));
         view->setOffset(119);
         QCOMPARE(view->title()->resolvedColour().alpha(), 128);
         view->setOffset(500);

@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace dez;
@@ -210,6 +211,25 @@ private Q_SLOTS:
         // The bio prompt edits too.
         auto *prompt = header.findChild<ProfileTapText *>(QStringLiteral("profile-bio-prompt"));
         QVERIFY(prompt && prompt->tappable());
+    }
+
+    // The width class can change while the header sits in a shown layout.
+    void headerRebuildsInsideAShownLayout()
+    {
+        QWidget host;
+        auto *column = new QVBoxLayout(&host);
+        auto *header = new TraderProfileHeader(own());
+        column->addWidget(header);
+        host.resize(1000, 800);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QTRY_VERIFY(header->wide());
+        header->resize(600, header->heightForWidth(600));
+        QTest::qWait(50);
+        QTRY_VERIFY(header->wide()); // the layout gives the width back
+        host.resize(600, 800);
+        QTRY_VERIFY(!header->wide());
+        QCOMPARE(header->findChildren<TraderCover *>().size(), 1);
     }
 
     void picturesOutsideTheMediaFolderAreNotShown()
