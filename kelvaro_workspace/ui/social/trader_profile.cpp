@@ -224,7 +224,6 @@ ProfileLinkTag::ProfileLinkTag(const QString &link, QWidget *parent)
                  parent)
 {
     setObjectName(QStringLiteral("profile-link"));
-    setToolTip(link);
 }
 
 QString ProfileLinkTag::label(const QString &link)
