@@ -1,0 +1,73 @@
+#pragma once
+
+#include "kelvaro_workspace/core/social/trader_card.h"
+
+#include <QColor>
+#include <QDate>
+#include <QList>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QVBoxLayout;
+
+namespace dez {
+
+// "—" for none, else the amount as money with "+" before a gain.
+QString traderSigned(std::optional<double> value, const QString &currency);
+
+// One month of one trading account as a trader card: the note, the panels and the badges. In own
+// mode the texts speak of "you"; published, of "they", and only the published parts are shown.
+class TraderCardView : public QWidget {
+    Q_OBJECT
+public:
+    struct Inputs {
+        std::optional<TraderCard> card;
+        QList<TraderBadge> badges;
+        std::function<void(const QString &)> onOpen;
+        QString error;
+        std::function<void()> onRetry;
+        QWidget *sharing = nullptr;
+        bool published = false;
+    };
+    explicit TraderCardView(Inputs inputs, QWidget *parent = nullptr);
+
+    static int columnsFor(double width);
+    // The panels shown, by name, in order ("win-rate", "pnl", "activity", ...).
+    QStringList panels() const;
+};
+
+// A thin rounded bar: a faint track and a fill over a fraction of it.
+class TraderShareBar : public QWidget {
+    Q_OBJECT
+public:
+    TraderShareBar(std::optional<double> fraction, QColor colour, QWidget *parent = nullptr);
+    std::optional<double> fraction() const { return m_fraction; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    std::optional<double> m_fraction;
+    QColor m_colour;
+};
+
+// One day of the activity calendar.
+class TraderDayCell : public QWidget {
+    Q_OBJECT
+public:
+    TraderDayCell(const TraderDay &day, int busiest, QWidget *parent = nullptr);
+    const TraderDay &day() const { return m_day; }
+    QColor fill() const;
+    bool today() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    TraderDay m_day;
+    int m_busiest;
+};
+
+} // namespace dez

@@ -1,0 +1,210 @@
+#include "kelvaro_workspace/ui/social/trader_card_view.h"
+
+#include "kelvaro_workspace/ui/feed/feed_split_bar.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/social/trader_profile_head.h"
+
+#include "testing/fake_clock.h"
+#include "testing/test_main.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace dez;
+using namespace dez::testing;
+
+namespace {
+
+TraderCard published(const QByteArray &json)
+{
+    return TraderCard::published(QJsonDocument::fromJson(json).object());
+}
+
+QString textOf(const QWidget *root, const QString &key)
+{
+    const auto *text = root->findChild<DezText *>(key);
+    return text ? text->text() : QStringLiteral("<none>");
+}
+
+QStringList texts(const QWidget *root, const QString &key)
+{
+    QStringList all;
+    for (const DezText *text : root->findChildren<DezText *>(key))
+        all.append(text->text());
+    return all;
+}
+
+QList<TraderBadge> nineLocked()
+{
+    QList<TraderBadge> badges;
+    for (const char *id : {"member", "first", "active", "sharp", "edge", "streak", "steady", "voice", "veteran"})
+        badges.append({QString::fromLatin1(id), QStringLiteral("Title"), QStringLiteral("Rule"), false});
+    return badges;
+}
+
+} // namespace
+
+class TraderCardViewTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void panelsFollowTheCard_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("own");
+        QTest::addColumn<QStringList>("panels");
+        QTest::newRow("no trades with a balance")
+            << QByteArray(R"({"month":"2026-03","trades":0,"balance":{"balance":1000,"currency":"USD"},"days":[]})") << false
+            << QStringList{"account"};
+        QTest::newRow("trades without pnl, published without days")
+            << QByteArray(R"({"month":"2026-03","trades":4,"wins":2,"losses":2,"markets":[]})") << false
+            << QStringList{"win-rate", "markets", "style"};
+        QTest::newRow("everything, own")
+            << QByteArray(R"({"month":"2026-03","trades":4,"wins":2,"losses":2,"days":[],"markets":[],"curve":[0,1],
+                "pnl":{"month":12.5,"today":0},"broker":"Exness"})")
+            << true << QStringList{"win-rate", "pnl", "activity", "curve", "markets", "hours", "style", "account", "badges"};
+    }
+    void panelsFollowTheCard()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, own);
+        QFETCH(QStringList, panels);
+        TraderCardView view({published(json), {}, {}, {}, {}, nullptr, !own});
+        QCOMPARE(view.panels(), panels);
+    }
+
+    void emptyMonthSaysWhoFillsIn()
+    {
+        TraderCardView theirs({published(R"({"month":"2026-03","trades":0})"), {}, {}, {}, {}, nullptr, true});
+        QCOMPARE(textOf(&theirs, QStringLiteral("trader-card-empty-detail")), QStringLiteral("Their win rate and trading fill in here as they trade."));
+        QCOMPARE(textOf(&theirs, QStringLiteral("trader-card-note-text")), QStringLiteral("Read by Dez from their demo account · Closed trades in March 2026"));
+        TraderCardView mine({published(R"({"month":"2026-03","trades":0})"), nineLocked(), {}, {}, {}, nullptr, false});
+        QCOMPARE(textOf(&mine, QStringLiteral("trader-card-empty-detail")),
+                 QStringLiteral("Your win rate, markets, trading hours and activity fill in here as you trade."));
+        QCOMPARE(textOf(&mine, QStringLiteral("trader-card-note-text")),
+                 QStringLiteral("Closed trades in March 2026. Counts and ratios only, no amounts. Only you see this."));
+        // Own mode lists every badge with the earned count out of all.
+        QVERIFY(texts(&mine, QStringLiteral("trader-card-headline")).contains(QStringLiteral("0 of 9 earned")));
+        QVERIFY(mine.findChild<QWidget *>(QStringLiteral("badge-veteran-locked")));
+    }
+
+    void missingCardReportsTheFailureAndOffersARetry()
+    {
+        int retries = 0;
+        TraderCardView failed({std::nullopt, nineLocked(), {}, QStringLiteral("The server did not answer."), [&retries] { ++retries; }, nullptr, false});
+        QCOMPARE(textOf(&failed, QStringLiteral("trader-card-state")), QStringLiteral("This month's trades could not be read. The server did not answer."));
+        QCOMPARE(textOf(&failed, QStringLiteral("trader-card-note-text")), QStringLiteral("Only you see your trader card."));
+        auto *retry = failed.findChild<QPushButton *>(QStringLiteral("trader-card-retry"));
+        QVERIFY(retry);
+        retry->click();
+        QCOMPARE(retries, 1);
+        QCOMPARE(failed.panels(), QStringList{QStringLiteral("badges")});
+
+        TraderCardView reading({std::nullopt, {}, {}, {}, [] {}, nullptr, true});
+        QCOMPARE(textOf(&reading, QStringLiteral("trader-card-state")), QStringLiteral("Reading this month's trades…"));
+        QVERIFY(!reading.findChild<QPushButton *>(QStringLiteral("trader-card-retry")));
+        // Published with no badges to show: no badge panel.
+        QVERIFY(reading.panels().isEmpty());
+    }
+
+    void sharingPanelStandsInForTheNote()
+    {
+        auto *sharing = new QWidget;
+        sharing->setObjectName(QStringLiteral("sharing"));
+        TraderCardView view({std::nullopt, {}, {}, {}, {}, sharing, false});
+        QCOMPARE(view.findChild<QWidget *>(QStringLiteral("sharing")), sharing);
+        QVERIFY(!view.findChild<QWidget *>(QStringLiteral("trader-card-note")));
+    }
+
+    void winSplitHasAGreyPartOnlyForTradesThatAreNeither_data()
+    {
+        QTest::addColumn<int>("losses");
+        QTest::addColumn<QList<FeedSplitBar::Part>>("parts");
+        QTest::newRow("all decided") << 4 << QList<FeedSplitBar::Part>{{FeedTone::win, 6}, {FeedTone::loss, 4}};
+        QTest::newRow("one even") << 3 << QList<FeedSplitBar::Part>{{FeedTone::win, 6}, {FeedTone::loss, 3}, {FeedTone::line, 1}};
+    }
+    void winSplitHasAGreyPartOnlyForTradesThatAreNeither()
+    {
+        QFETCH(int, losses);
+        QFETCH(QList<FeedSplitBar::Part>, parts);
+        const QByteArray json = QByteArray(R"({"month":"2026-03","trades":10,"wins":6,"winRate":60,"losses":)") + QByteArray::number(losses) + '}';
+        TraderCardView view({published(json), {}, {}, {}, {}, nullptr, true});
+        QCOMPARE(view.findChild<FeedSplitBar *>(QStringLiteral("trader-card-win-split"))->parts(), parts);
+        QCOMPARE(textOf(&view, QStringLiteral("trader-card-win-rate")), QStringLiteral("60%"));
+    }
+
+    void figuresReadAsTheirTexts()
+    {
+        TraderCardView view({published(R"({"month":"2026-03","trades":25,"wins":10,"losses":5,"winRate":49.9,"tradingDays":3,
+            "automatedShare":0.625,"pnl":{"month":-12.5,"today":3,"currency":"USD"},"days":[],"hours":[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,5]})"),
+                             {}, {}, {}, {}, nullptr, true});
+        const QStringList headlines = texts(&view, QStringLiteral("trader-card-headline"));
+        QVERIFY(headlines.contains(QStringLiteral("More losses than wins")));
+        QVERIFY(headlines.contains(QStringLiteral("Busiest 23:00 to 00:00")));
+        QCOMPARE(textOf(&view, QStringLiteral("trader-card-win-rate")), QStringLiteral("50%"));
+        QCOMPARE(textOf(&view, QStringLiteral("trader-card-pnl-month")), QStringLiteral("-$12.50"));
+        QCOMPARE(textOf(&view, QStringLiteral("trader-card-pnl-today")), QStringLiteral("+$3.00"));
+        QCOMPARE(texts(&view, QStringLiteral("trader-card-split-left")), (QStringList{QStringLiteral("Bot 63%"), QStringLiteral("Buy")}));
+        QCOMPARE(texts(&view, QStringLiteral("trader-card-split-right")), (QStringList{QStringLiteral("Manual 37%"), QStringLiteral("Sell")}));
+        QVERIFY(texts(&view, QStringLiteral("trader-card-footer")).contains(QStringLiteral("About 8.3 trades on a trading day")));
+        QVERIFY(texts(&view, QStringLiteral("trader-card-footer")).contains(QStringLiteral("25 closed trades this month")));
+    }
+
+    void calendarStartsOnMondayAndShadesByTrades()
+    {
+        FakeClock clock(QDateTime(QDate(2026, 3, 10), QTime(3, 0), Qt::UTC));
+        // March 2026 begins on a Sunday; every trading day has one trade.
+        QJsonArray days;
+        for (int d = 1; d <= 31; ++d)
+            days.append(d % 3 == 0 ? QJsonArray{1, d % 2 ? 1 : -1} : QJsonArray{});
+        QJsonObject map{{QStringLiteral("month"), QStringLiteral("2026-03")}, {QStringLiteral("trades"), 10}, {QStringLiteral("days"), days}};
+        QString opened;
+        TraderCardView view({TraderCard::published(map), {}, [&opened](const QString &path) { opened = path; }, {}, {}, nullptr, false});
+        QWidget *calendar = view.findChild<QWidget *>(QStringLiteral("trader-card-calendar"));
+        QCOMPARE((calendar->findChildren<QWidget *>(QStringLiteral("trader-card-blank")).size()), 6 + 5); // before the 1st, after the 31st
+        const QList<TraderDayCell *> cells = calendar->findChildren<TraderDayCell *>();
+        QCOMPARE(cells.size(), 31);
+        for (const TraderDayCell *cell : cells) {
+            if (cell->day().trades > 0)
+                QCOMPARE(cell->fill().alphaF(), 1.0);
+            QCOMPARE(cell->today(), cell->day().date == QDate(2026, 3, 10));
+        }
+        QCOMPARE(cells[2]->toolTip(), QStringLiteral("3 Mar: 1 trade"));
+        QCOMPARE(cells[0]->toolTip(), QStringLiteral("1 Mar: no trades"));
+        auto *link = view.findChild<ProfileTapText *>(QStringLiteral("trader-card-calendar-link"));
+        QVERIFY(link);
+        link->resize(link->sizeHint());
+        QTest::mouseClick(link, Qt::LeftButton);
+        QCOMPARE(opened, QStringLiteral("/app/calendar"));
+
+        // A published card links nowhere.
+        TraderCardView theirs({TraderCard::published(map), {}, [](const QString &) {}, {}, {}, nullptr, true});
+        QVERIFY(!theirs.findChild<QWidget *>(QStringLiteral("trader-card-calendar-link")));
+    }
+
+    void columnsFollowTheWidth()
+    {
+        QCOMPARE(TraderCardView::columnsFor(960), 3);
+        QCOMPARE(TraderCardView::columnsFor(959), 2);
+        QCOMPARE(TraderCardView::columnsFor(620), 2);
+        QCOMPARE(TraderCardView::columnsFor(619), 1);
+        TraderCardView view({published(R"({"month":"2026-03","trades":4,"wins":2,"losses":2,"markets":[]})"), {}, {}, {}, {}, nullptr, true});
+        view.resize(1000, 800);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QWidget *win = view.findChild<QWidget *>(QStringLiteral("trader-card-win-rate"));
+        const QWidget *markets = view.findChild<QWidget *>(QStringLiteral("trader-card-markets"));
+        const QWidget *style = view.findChild<QWidget *>(QStringLiteral("trader-card-style"));
+        // Three across, one row, equal heights.
+        QCOMPARE(win->y(), markets->y());
+        QCOMPARE(markets->y(), style->y());
+        QCOMPARE(win->height(), style->height());
+        QVERIFY(markets->x() > win->x() && style->x() > markets->x());
+        view.resize(500, 800);
+        QTRY_VERIFY(markets->y() > win->y());
+    }
+};
+
+DEZ_TEST_MAIN(TraderCardViewTest)
+#include "trader_card_view_test.moc"

@@ -1,0 +1,543 @@
+#include "kelvaro_workspace/ui/social/trader_profile.h"
+
+#include "kelvaro_workspace/core/base/detached.h"
+#include "kelvaro_workspace/core/base/dez_time.h"
+#include "kelvaro_workspace/core/base/json_readers.h"
+#include "kelvaro_workspace/core/chat/chat_records.h"
+#include "kelvaro_workspace/core/feed/feed_trade.h"
+#include "kelvaro_workspace/ui/chat/chat_pictures.h"
+#include "kelvaro_workspace/ui/feed/feed_decor_motion.h"
+#include "kelvaro_workspace/ui/feed/feed_decor_tag.h"
+#include "kelvaro_workspace/ui/feed/feed_roles.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/glass_card.h"
+#include "kelvaro_workspace/ui/social/trader_profile_head.h"
+#include "platform/dez_origin.h"
+#include "platform/url_launcher.h"
+
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <utility>
+
+namespace dez {
+
+namespace {
+
+constexpr char32_t kLinkGlyph = 0xE157;     // link
+constexpr char32_t kFounderGlyph = 0xEF76;  // verified
+constexpr char32_t kMemberGlyph = 0xE7FD;   // person
+constexpr char32_t kAdminGlyph = 0xE8E8;    // verified_user
+constexpr char32_t kMarketGlyph = 0xE6E1;   // show_chart
+constexpr char32_t kManualGlyph = 0xE744;   // pan_tool
+constexpr char32_t kBotGlyph = 0xEA4B;      // smart_toy
+constexpr char32_t kStreakGlyph = 0xEA0B;   // bolt
+constexpr char32_t kDecorGlyph = 0xE3B7;    // palette
+constexpr quint32 kStreakTone = 0xFFD9732B;
+
+QCoro::Task<> openProfileLink(QUrl url)
+{
+    co_await urlLauncher().open(std::move(url));
+}
+
+// The header's content keeps to the card's rounded corners.
+class RoundClip : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 7, 7);
+        setMask(QRegion(shape.toFillPolygon().toPolygon()));
+    }
+};
+
+// One counter of the header: a value over its label, a cell of equal share.
+class HeaderCounter : public QWidget {
+public:
+    HeaderCounter(const QString &value, const QString &label, std::function<void()> onTap, QWidget *parent)
+        : QWidget(parent)
+        , m_onTap(std::move(onTap))
+    {
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(4, 12, 4, 12);
+        column->setSpacing(2);
+        auto *number = new DezText(value, TextStyle{20, 700}, this);
+        number->setObjectName(QStringLiteral("profile-counter-value"));
+        number->setFit(DezText::Fit::elide);
+        number->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        number->setMinimumWidth(0);
+        setFeedTone(number, FeedTone::ink);
+        auto *name = new DezText(label, TextStyle{11, 400}, this);
+        name->setFit(DezText::Fit::elide);
+        name->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        name->setMinimumWidth(0);
+        setFeedTone(name, FeedTone::muted);
+        column->addWidget(number);
+        column->addWidget(name);
+        if (m_onTap)
+            setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (m_onTap && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            m_onTap();
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
+
+QString countText(std::optional<qint64> n)
+{
+    return n ? QString::number(*n) : QStringLiteral("—");
+}
+
+} // namespace
+
+TraderCover::TraderCover(QColor colour, const QString &seed, const QString &cover, QWidget *parent)
+    : QWidget(parent)
+    , m_colour(colour)
+    , m_seed(traderCoverNumber(seed))
+{
+    setObjectName(QStringLiteral("trader-cover"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // A cover path that leaves the creators' folder, once decoded, counts as none.
+    m_address = cover.isEmpty() ? std::nullopt : chatPictureAddress(DezOrigin::current(), cover);
+    if (m_address) {
+        connect(&ChatPictures::instance(), &ChatPictures::arrived, this, [this](const QUrl &url) {
+            if (url == *m_address) {
+                m_image = ChatPictures::instance().picture(url);
+                update();
+            }
+        });
+        m_image = ChatPictures::instance().picture(*m_address);
+    }
+}
+
+QColor TraderCover::fill() const
+{
+    return dezThemeOf(this).dark ? mixColours(m_colour, Qt::black, 0.3) : m_colour;
+}
+
+void TraderCover::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(rect());
+    p.fillRect(box, fill());
+    if (m_address) {
+        // A picture that is still on its way, or could not be had, leaves the plain band.
+        if (!m_image.isNull()) {
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            const QSizeF covered = QSizeF(m_image.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
+            p.drawImage(QRectF(box.center() - QPointF(covered.width() / 2, covered.height() / 2), covered), m_image);
+        }
+        return;
+    }
+    if (m_paintedFor != box.size()) {
+        m_candles = traderCoverCandles(m_seed, box.size());
+        m_paintedFor = box.size();
+    }
+    for (const CoverCandle &candle : m_candles) {
+        p.setPen(QPen(QColor(255, 255, 255, int(255 * 0.22)), 1.2));
+        p.drawLine(candle.wick);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 255, 255, int(std::round(255 * (candle.rising ? 0.30 : 0.14)))));
+        p.drawRoundedRect(candle.body, 1.5, 1.5);
+    }
+}
+
+ProfileTag::ProfileTag(char32_t icon, const QString &text, std::optional<QColor> colour, std::function<void()> onTap, QWidget *parent)
+    : QWidget(parent)
+    , m_colour(colour)
+    , m_onTap(std::move(onTap))
+    , m_icon(new DezIcon(icon, 12, IconFont::material, this))
+    , m_text(new DezText(text, TextStyle{11.5, 500}, this))
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    m_text->setFit(DezText::Fit::elide);
+    m_text->setMinimumWidth(0);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(9, 4, 10, 4);
+    row->setSpacing(5);
+    row->addWidget(m_icon);
+    row->addWidget(m_text, 1);
+    if (m_colour) {
+        m_icon->setColour(*m_colour, true);
+        m_text->setColour(*m_colour, true);
+    } else {
+        setFeedTone(m_icon, FeedTone::muted);
+        setFeedTone(m_text, FeedTone::muted);
+    }
+    if (m_onTap)
+        setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QString ProfileTag::text() const
+{
+    return m_text->text();
+}
+
+void ProfileTag::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
+    if (m_colour) {
+        const QColor toned = dezTone(this, *m_colour);
+        p.fillPath(shape, withOpacity(*m_colour, 0.08));
+        p.strokePath(shape, QPen(withOpacity(toned, 0.30), 1));
+    } else {
+        p.strokePath(shape, QPen(feedColour(this, FeedTone::line), 1));
+    }
+}
+
+void ProfileTag::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_onTap && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        m_onTap();
+}
+
+ProfileLinkTag::ProfileLinkTag(const QString &link, QWidget *parent)
+    : ProfileTag(kLinkGlyph, label(link), argb(tone::accentBlue),
+                 openable(link) ? std::function<void()>([url = *openable(link)] {
+                     // Nothing to tell the member when the system has no handler for the link.
+                     startDetached(openProfileLink(url));
+                 })
+                                : std::function<void()>(),
+                 parent)
+{
+    setObjectName(QStringLiteral("profile-link"));
+}
+
+QString ProfileLinkTag::label(const QString &link)
+{
+    const QUrl url(link, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return QStringLiteral("Link");
+    return url.host();
+}
+
+std::optional<QUrl> ProfileLinkTag::openable(const QString &link)
+{
+    const QUrl url(link, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() || url.scheme().toLower() != u"https")
+        return std::nullopt;
+    return url;
+}
+
+TraderProfileHeader::TraderProfileHeader(Inputs inputs, QWidget *parent)
+    : QWidget(parent)
+    , m_in(std::move(inputs))
+    , m_outer(new QVBoxLayout(this))
+{
+    setObjectName(QStringLiteral("trader-profile-header"));
+    m_outer->setContentsMargins(0, 0, 0, 0);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    build(false);
+}
+
+QString TraderProfileHeader::displayName() const
+{
+    const QString name = textValue(m_in.profile.value(u"name"), QString());
+    if (!name.isEmpty())
+        return name;
+    if (!m_in.own)
+        return QStringLiteral("Trader");
+    const QString account = textValue(m_in.account.value(u"name"), QString());
+    return account.isEmpty() ? QStringLiteral("Your profile") : account;
+}
+
+QString TraderProfileHeader::handleLine() const
+{
+    const QString handle = textValue(m_in.profile.value(u"handle"), QString());
+    QStringList parts;
+    if (!handle.isEmpty())
+        parts.append(u'@' + handle);
+    else if (m_in.profileRead)
+        parts.append(m_in.own ? QStringLiteral("No public handle yet") : QStringLiteral("Trader"));
+    else
+        parts.append(QStringLiteral("Reading the profile…"));
+    if (m_in.own) {
+        const auto created = number(m_in.account.value(u"created_at"));
+        if (created && *created > 0) {
+            static const QLocale english(QLocale::English, QLocale::UnitedStates);
+            parts.append(QStringLiteral("Joined ") + english.toString(cambodiaFromMillis(*created), QStringLiteral("MMM yyyy")));
+        }
+    }
+    return parts.join(QStringLiteral(" · "));
+}
+
+QStringList TraderProfileHeader::chipTexts() const
+{
+    QStringList texts;
+    for (QWidget *chip : m_chips)
+        texts.append(static_cast<ProfileTag *>(chip)->text());
+    return texts;
+}
+
+QList<std::pair<QString, QString>> TraderProfileHeader::counters() const
+{
+    return m_counters;
+}
+
+int TraderProfileHeader::heightForWidth(int width) const
+{
+    return m_outer->heightForWidth(width);
+}
+
+QSize TraderProfileHeader::sizeHint() const
+{
+    const int w = m_wide ? kWideFrom : 480;
+    return {w, heightForWidth(w)};
+}
+
+void TraderProfileHeader::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const bool wide = width() >= kWideFrom;
+    if (wide != m_wide)
+        build(wide);
+    placePicture();
+}
+
+void TraderProfileHeader::placePicture()
+{
+    if (!m_picture || !m_cover)
+        return;
+    const QPoint origin = m_picture->squareOrigin();
+    const int inset = m_wide ? 24 : 16;
+    m_picture->move(inset - origin.x(), m_cover->height() - int(std::round(m_picture->size() / 2)) - origin.y());
+    m_picture->raise();
+}
+
+QWidget *TraderProfileHeader::buildChips(QWidget *parent)
+{
+    m_chips.clear();
+    for (const QJsonValue &link : m_in.profile.value(u"links").toArray()) {
+        if (link.isString())
+            m_chips.append(new ProfileLinkTag(link.toString()));
+    }
+    const bool owner = m_in.authorBadge == u"owner";
+    if (m_in.own) {
+        if (owner)
+            m_chips.append(new ProfileTag(kFounderGlyph, QStringLiteral("Founder"), feedSealTone(dezThemeOf(parent).dark)));
+        else if (m_in.account.value(u"role") == QJsonValue(QStringLiteral("admin")))
+            m_chips.append(new ProfileTag(kAdminGlyph, QStringLiteral("Administrator")));
+        else
+            m_chips.append(new ProfileTag(kMemberGlyph, QStringLiteral("Dez member")));
+    }
+    if (m_in.own && m_in.card && m_in.card->trades() > 0) {
+        const TraderCard &card = *m_in.card;
+        const QColor colour = argb(profileAvatarColour(m_in.profile));
+        if (!card.markets().isEmpty()) {
+            const TraderMarket &first = card.markets().first();
+            m_chips.append(new ProfileTag(kMarketGlyph, (first.share >= 0.5 ? QStringLiteral("Mostly ") : QStringLiteral("Trades ")) + first.symbol, colour));
+        }
+        if (const auto style = card.style())
+            m_chips.append(new ProfileTag(*style == u"Manual trader" ? kManualGlyph : kBotGlyph, *style, colour));
+        if (card.currentStreak() >= 2)
+            m_chips.append(new ProfileTag(kStreakGlyph, QString::number(card.currentStreak()) + QStringLiteral(" winning days running"),
+                                          argb(kStreakTone)));
+    }
+    if (m_in.own && m_in.onDecorate) {
+        auto *decorate = new ProfileTag(kDecorGlyph, QStringLiteral("Decorations"), argb(tone::violet), m_in.onDecorate);
+        decorate->setObjectName(QStringLiteral("profile-decorations"));
+        decorate->setToolTip(QStringLiteral("Change how you look in the Feed"));
+        m_chips.append(decorate);
+    }
+    if (m_chips.isEmpty())
+        return nullptr;
+    QWidget *row = profileWrap(m_chips, 8, 8, parent);
+    row->setObjectName(QStringLiteral("profile-chips"));
+    return row;
+}
+
+QWidget *TraderProfileHeader::buildCounters(QWidget *parent)
+{
+    const TraderCard *card = m_in.card ? &*m_in.card : nullptr;
+    struct Entry {
+        QString label;
+        QString value;
+        std::function<void()> onTap;
+        QString key;
+    };
+    QList<Entry> entries{
+        {QStringLiteral("Trades"), card ? QString::number(card->trades()) : QStringLiteral("—"), {}, {}},
+        {QStringLiteral("Win rate"), card ? profilePercent(card->winRate()) : QStringLiteral("—"), {}, {}},
+        {m_wide ? QStringLiteral("Trading days") : QStringLiteral("Days"), card ? QString::number(card->tradingDays()) : QStringLiteral("—"), {}, {}},
+        {QStringLiteral("Posts"), m_in.posts ? QString::number(*m_in.posts) + (m_in.morePosts ? QStringLiteral("+") : QString()) : QStringLiteral("—"), {}, {}},
+        {QStringLiteral("Likes"), countText(m_in.likes), {}, {}},
+    };
+    if (m_in.followers)
+        entries.append({QStringLiteral("Followers"), QString::number(*m_in.followers), m_in.onFollowers, QStringLiteral("profile-followers")});
+    if (m_in.following)
+        entries.append({QStringLiteral("Following"), QString::number(*m_in.following), m_in.onFollowing, QStringLiteral("profile-following")});
+    auto *row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("profile-counters"));
+    auto *cells = new QHBoxLayout(row);
+    cells->setContentsMargins(8, 0, 8, 0);
+    cells->setSpacing(0);
+    m_counters.clear();
+    for (const Entry &entry : entries) {
+        auto *cell = new HeaderCounter(entry.value, entry.label, entry.onTap, row);
+        if (!entry.key.isEmpty())
+            cell->setObjectName(entry.key);
+        cells->addWidget(cell, 1);
+        m_counters.append({entry.label, entry.value});
+    }
+    return row;
+}
+
+void TraderProfileHeader::build(bool wide)
+{
+    m_wide = wide;
+    if (QLayoutItem *old = m_outer->takeAt(0)) {
+        // The width class changes inside a resize: the old content may still have events queued.
+        if (QWidget *content = old->widget()) {
+            content->hide();
+            content->setParent(nullptr);
+            content->deleteLater();
+        }
+        delete old;
+    }
+    m_counters.clear();
+    const bool own = m_in.own;
+    const double diameter = wide ? 104 : 84;
+    const int inset = wide ? 24 : 16;
+    const QString name = displayName();
+    const QString handle = textValue(m_in.profile.value(u"handle"), QString());
+    const QColor colour = argb(profileAvatarColour(m_in.profile));
+
+    auto *card = new GlassCard;
+    card->setPadding(0);
+    card->setRadius(8);
+    auto *clip = new RoundClip;
+    m_clip = clip;
+    card->setChild(clip);
+    auto *column = new QVBoxLayout(clip);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_cover = new TraderCover(colour, name + u'@' + handle, profileMediaPath(m_in.profile, QStringLiteral("cover")), clip);
+    m_cover->setFixedHeight(wide ? 150 : 112);
+    column->addWidget(m_cover);
+
+    const bool owner = m_in.authorBadge == u"owner";
+    QWidget *mark = own ? new ProfilePictureMark(owner) : nullptr;
+    std::optional<FeedLook> frame = own && m_in.wear ? m_in.wear->frame : std::nullopt;
+    m_picture = new ProfilePicture(name, profileMediaPath(m_in.profile, QStringLiteral("photo")), colour, diameter, frame, mark,
+                                   profileInitials(name), clip);
+
+    auto *body = new QWidget(clip);
+    auto *rows = new QVBoxLayout(body);
+    rows->setContentsMargins(inset, int(diameter / 2) + 12, inset, own ? 14 : 18);
+    rows->setSpacing(10);
+
+    auto *head = new QHBoxLayout;
+    head->setSpacing(16);
+    auto *names = new QVBoxLayout;
+    names->setSpacing(4);
+    auto *nameText = new DezText(name, TextStyle{wide ? 26.0 : 21.0, 700});
+    nameText->setObjectName(QStringLiteral("profile-name"));
+    nameText->setMaxLines(2);
+    setFeedTone(nameText, FeedTone::ink);
+    if (own && m_in.wear && !m_in.wear->tags.isEmpty()) {
+        QList<QWidget *> items{nameText};
+        for (const FeedLook &tag : m_in.wear->tags)
+            items.append(new FeedDecorTag(tag, true));
+        names->addWidget(profileWrap(items, 8, 4));
+    } else {
+        names->addWidget(nameText);
+    }
+    auto *handleText = new DezText(handleLine(), TextStyle{13, 400});
+    handleText->setObjectName(QStringLiteral("profile-handle"));
+    setFeedTone(handleText, FeedTone::muted);
+    names->addWidget(handleText);
+    head->addLayout(names, 1);
+
+    QPushButton *editButton = nullptr;
+    QPushButton *publicButton = nullptr;
+    if (own) {
+        editButton = new QPushButton(QStringLiteral("Edit profile"));
+        editButton->setObjectName(QStringLiteral("profile-edit"));
+        editButton->setProperty("dezButton", QStringLiteral("filled"));
+        editButton->setEnabled(bool(m_in.onEdit));
+        if (m_in.onEdit)
+            connect(editButton, &QPushButton::clicked, this, [this] { m_in.onEdit(); });
+        publicButton = new QPushButton(wide ? QStringLiteral("View public profile") : QStringLiteral("Public profile"));
+        publicButton->setObjectName(QStringLiteral("profile-public"));
+        publicButton->setProperty("dezButton", QStringLiteral("outlined"));
+        publicButton->setEnabled(bool(m_in.onPublicProfile));
+        if (m_in.onPublicProfile)
+            connect(publicButton, &QPushButton::clicked, this, [this] { m_in.onPublicProfile(); });
+        if (wide) {
+            head->addWidget(publicButton, 0, Qt::AlignTop);
+            head->addWidget(editButton, 0, Qt::AlignTop);
+        }
+    }
+    rows->addLayout(head);
+
+    const QString bio = textValue(m_in.profile.value(u"bio"), QString());
+    if (!bio.isEmpty()) {
+        auto *bioText = new DezText(bio, TextStyle{14, 400});
+        bioText->setObjectName(QStringLiteral("profile-bio"));
+        bioText->setMaximumWidth(720);
+        setFeedTone(bioText, FeedTone::ink);
+        rows->addWidget(bioText);
+    } else if (own && m_in.profileRead) {
+        auto *prompt = new ProfileTapText(QStringLiteral("Add a short bio: how you trade and what you share."), TextStyle{14, 500},
+                                   m_in.onEdit ? std::function<void()>([this] { m_in.onEdit(); }) : std::function<void()>());
+        prompt->setObjectName(QStringLiteral("profile-bio-prompt"));
+        prompt->setColour(argb(tone::accentBlue), true);
+        rows->addWidget(prompt);
+    }
+    if (QWidget *chips = buildChips(body))
+        rows->addWidget(chips);
+    if (own && !wide) {
+        auto *buttons = new QHBoxLayout;
+        buttons->setSpacing(10);
+        buttons->addWidget(publicButton, 1);
+        buttons->addWidget(editButton, 1);
+        rows->addLayout(buttons);
+    }
+    column->addWidget(body);
+    if (own) {
+        column->addWidget(profileHairline(clip));
+        column->addWidget(buildCounters(clip));
+    }
+
+    QWidget *top = card;
+    if (own && m_in.wear) {
+        // Moving frames and tags of the header share one clock.
+        auto *motion = new FeedDecorMotion;
+        auto *box = new QVBoxLayout(motion);
+        box->setContentsMargins(0, 0, 0, 0);
+        box->addWidget(card);
+        top = motion;
+    }
+    m_content = top;
+    m_outer->addWidget(top);
+    placePicture();
+    updateGeometry();
+}
+
+} // namespace dez
+
+#include "moc_trader_profile.cpp"

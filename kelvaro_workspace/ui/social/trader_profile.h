@@ -1,0 +1,141 @@
+#pragma once
+
+#include "kelvaro_workspace/core/shop/feed_look.h"
+#include "kelvaro_workspace/core/social/profile_head_rules.h"
+#include "kelvaro_workspace/core/social/trader_card.h"
+
+#include <QColor>
+#include <QImage>
+#include <QJsonObject>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QPushButton;
+class QVBoxLayout;
+
+namespace dez {
+
+class DezIcon;
+class DezText;
+class ProfilePicture;
+
+// The cover band: the member's cover picture, or candles painted from the member's name.
+class TraderCover : public QWidget {
+    Q_OBJECT
+public:
+    TraderCover(QColor colour, const QString &seed, const QString &cover, QWidget *parent = nullptr);
+
+    int seed() const { return m_seed; }
+    // Where the picture comes from; none for the painted pattern.
+    std::optional<QUrl> address() const { return m_address; }
+    QColor fill() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QColor m_colour;
+    int m_seed;
+    std::optional<QUrl> m_address;
+    QImage m_image;
+    QSizeF m_paintedFor;
+    QList<CoverCandle> m_candles;
+};
+
+// A small rounded chip of a profile, tinted or plain, tappable when it has an action.
+class ProfileTag : public QWidget {
+    Q_OBJECT
+public:
+    ProfileTag(char32_t icon, const QString &text, std::optional<QColor> colour = std::nullopt,
+               std::function<void()> onTap = {}, QWidget *parent = nullptr);
+    QString text() const;
+    std::optional<QColor> colour() const { return m_colour; }
+    bool tappable() const { return bool(m_onTap); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    std::optional<QColor> m_colour;
+    std::function<void()> m_onTap;
+    DezIcon *m_icon;
+    DezText *m_text;
+};
+
+// A link of a profile as a chip with its host; only an https link opens.
+class ProfileLinkTag : public ProfileTag {
+    Q_OBJECT
+public:
+    explicit ProfileLinkTag(const QString &link, QWidget *parent = nullptr);
+    static QString label(const QString &link);
+    static std::optional<QUrl> openable(const QString &link);
+};
+
+// The top of a member's profile: cover, picture, name, handle, bio, chips, buttons and counters.
+class TraderProfileHeader : public QWidget {
+    Q_OBJECT
+public:
+    struct Inputs {
+        std::optional<qint64> followers;
+        std::optional<qint64> following;
+        std::function<void()> onFollowers;
+        std::function<void()> onFollowing;
+        QString authorBadge;
+        std::optional<FeedWear> wear;
+        std::function<void()> onDecorate;
+        QJsonObject profile;
+        bool profileRead = false;
+        QJsonObject account;
+        bool own = false;
+        std::optional<TraderCard> card;
+        std::optional<qint64> posts;
+        std::optional<qint64> likes;
+        bool morePosts = false;
+        std::function<void()> onEdit;
+        std::function<void()> onPublicProfile;
+    };
+    static constexpr int kWideFrom = 720;
+
+    explicit TraderProfileHeader(Inputs inputs, QWidget *parent = nullptr);
+
+    const Inputs &inputs() const { return m_in; }
+    bool wide() const { return m_wide; }
+    QString displayName() const;
+    QString handleLine() const;
+    ProfilePicture *picture() const { return m_picture; }
+    TraderCover *cover() const { return m_cover; }
+    // The chips in order, by their texts.
+    QStringList chipTexts() const;
+    // The counters as (label, value).
+    QList<std::pair<QString, QString>> counters() const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void build(bool wide);
+    void placePicture();
+    QWidget *buildChips(QWidget *parent);
+    QWidget *buildCounters(QWidget *parent);
+
+    Inputs m_in;
+    bool m_wide = false;
+    bool m_built = false;
+    QVBoxLayout *m_outer;
+    QWidget *m_content = nullptr;
+    QWidget *m_clip = nullptr;
+    TraderCover *m_cover = nullptr;
+    ProfilePicture *m_picture = nullptr;
+    QList<QWidget *> m_chips;
+    QList<std::pair<QString, QString>> m_counters;
+};
+
+} // namespace dez

@@ -1,0 +1,277 @@
+#include "kelvaro_workspace/ui/social/trader_profile.h"
+
+#include "kelvaro_workspace/ui/feed/feed_decor_motion.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/social/trader_profile_head.h"
+#include "platform/url_launcher.h"
+
+#include "testing/test_main.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using namespace dez;
+
+namespace {
+
+class FakeLauncher : public UrlLauncher {
+public:
+    QList<QUrl> opened;
+    QCoro::Task<bool> open(QUrl url) override
+    {
+        opened.append(url);
+        co_return true;
+    }
+};
+
+QJsonObject json(const QByteArray &text)
+{
+    return QJsonDocument::fromJson(text).object();
+}
+
+TraderProfileHeader::Inputs own(const QByteArray &profile = "{}", bool read = true)
+{
+    TraderProfileHeader::Inputs in;
+    in.profile = json(profile);
+    in.profileRead = read;
+    in.own = true;
+    in.account = json(R"({"name":"Ana Souza","created_at":1741000000000,"role":"member"})");
+    return in;
+}
+
+TraderCard card(const QByteArray &text)
+{
+    return TraderCard::published(json(text));
+}
+
+QStringList labels(const TraderProfileHeader &header)
+{
+    QStringList all;
+    for (const auto &counter : header.counters())
+        all.append(counter.first + u'=' + counter.second);
+    return all;
+}
+
+} // namespace
+
+class TraderProfileTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void handleLineByModeAndReading_data()
+    {
+        QTest::addColumn<bool>("isOwn");
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<QByteArray>("profile");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("public, reading") << false << false << QByteArray("{}") << "Reading the profile…";
+        QTest::newRow("public, read") << false << true << QByteArray("{}") << "Trader";
+        QTest::newRow("own, read") << true << true << QByteArray("{}") << "No public handle yet · Joined Mar 2025";
+        QTest::newRow("own with handle") << true << false << QByteArray(R"({"handle":"ana"})") << "@ana · Joined Mar 2025";
+        QTest::newRow("handle not text") << false << true << QByteArray(R"({"handle":["ana"]})") << "Trader";
+    }
+    void handleLineByModeAndReading()
+    {
+        QFETCH(bool, isOwn);
+        QFETCH(bool, read);
+        QFETCH(QByteArray, profile);
+        QFETCH(QString, line);
+        TraderProfileHeader::Inputs in = own(profile, read);
+        in.own = isOwn;
+        TraderProfileHeader header(in);
+        QCOMPARE(header.handleLine(), line);
+        QCOMPARE(header.findChild<DezText *>(QStringLiteral("profile-handle"))->text(), line);
+    }
+
+    void displayNameAndInitialsFallBack()
+    {
+        TraderProfileHeader blank(own(R"({"name":"   "})"));
+        QCOMPARE(blank.picture()->face()->initials(), QStringLiteral("K"));
+        TraderProfileHeader fromAccount(own());
+        QCOMPARE(fromAccount.displayName(), QStringLiteral("Ana Souza"));
+        QCOMPARE(fromAccount.picture()->face()->initials(), QStringLiteral("AS"));
+        TraderProfileHeader::Inputs theirs = own();
+        theirs.own = false;
+        QCOMPARE(TraderProfileHeader(theirs).displayName(), QStringLiteral("Trader"));
+        // The public mode shows no mark and no counters.
+        TraderProfileHeader publicHeader(theirs);
+        QVERIFY(!publicHeader.picture()->mark());
+        QVERIFY(publicHeader.counters().isEmpty());
+        QVERIFY(!publicHeader.findChild<QPushButton *>(QStringLiteral("profile-edit")));
+    }
+
+    void countersWithAndWithoutACard()
+    {
+        TraderProfileHeader::Inputs in = own();
+        in.posts = 20;
+        in.morePosts = true;
+        in.following = 4;
+        TraderProfileHeader bare(in);
+        QCOMPARE(labels(bare), (QStringList{"Trades=—", "Win rate=—", "Days=—", "Posts=20+", "Likes=—", "Following=4"}));
+        QVERIFY(bare.findChild<QWidget *>(QStringLiteral("profile-following")));
+        QVERIFY(!bare.findChild<QWidget *>(QStringLiteral("profile-followers")));
+
+        in.card = card(R"({"month":"2026-03","trades":12,"winRate":63.5,"tradingDays":7})");
+        in.likes = 3;
+        TraderProfileHeader carded(in);
+        QCOMPARE(labels(carded).mid(0, 5), (QStringList{"Trades=12", "Win rate=64%", "Days=7", "Posts=20+", "Likes=3"}));
+    }
+
+    void chipsOfTheCardNeedTrades_data()
+    {
+        QTest::addColumn<QByteArray>("card");
+        QTest::addColumn<QStringList>("chips");
+        QTest::newRow("no trades")
+            << QByteArray(R"({"month":"2026-03","trades":0,"markets":[{"symbol":"XAUUSD","share":0.9}],"automatedShare":0,"currentStreak":4})")
+            << QStringList{"Dez member"};
+        QTest::newRow("half share, streak of one")
+            << QByteArray(R"({"month":"2026-03","trades":5,"markets":[{"symbol":"XAUUSD","share":0.5}],"currentStreak":1})")
+            << QStringList{"Dez member", "Mostly XAUUSD"};
+        QTest::newRow("below half, style, streak")
+            << QByteArray(R"({"month":"2026-03","trades":5,"markets":[{"symbol":"EURUSD","share":0.49}],"automatedShare":0.1,"currentStreak":3})")
+            << QStringList{"Dez member", "Trades EURUSD", "Manual trader", "3 winning days running"};
+    }
+    void chipsOfTheCardNeedTrades()
+    {
+        QFETCH(QByteArray, card);
+        QFETCH(QStringList, chips);
+        TraderProfileHeader::Inputs in = own();
+        in.card = ::card(card);
+        QCOMPARE(TraderProfileHeader(in).chipTexts(), chips);
+    }
+
+    void linksRoleAndDecorationChips()
+    {
+        int decorated = 0;
+        TraderProfileHeader::Inputs in = own("{\"links\":[\"https:\\/\\/x.example\\/ana\", 5, \"not a link\"]}");
+        in.authorBadge = QStringLiteral("owner");
+        in.onDecorate = [&decorated] { ++decorated; };
+        TraderProfileHeader header(in);
+        QCOMPARE(header.chipTexts(), (QStringList{"x.example", "Link", "Founder", "Decorations"}));
+        auto *decorations = header.findChild<ProfileTag *>(QStringLiteral("profile-decorations"));
+        decorations->resize(decorations->sizeHint());
+        QTest::mouseClick(decorations, Qt::LeftButton);
+        QCOMPARE(decorated, 1);
+        QVERIFY(header.findChild<QWidget *>(QStringLiteral("profile-owner-mark")));
+
+        TraderProfileHeader::Inputs admin = own();
+        admin.account.insert(QStringLiteral("role"), QStringLiteral("admin"));
+        QCOMPARE(TraderProfileHeader(admin).chipTexts(), QStringList{QStringLiteral("Administrator")});
+    }
+
+    void onlyHttpsLinksOpen_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("https") << "https://x.example/ana" << "x.example" << true;
+        QTest::newRow("upper-case scheme") << "HTTPS://x.example/ana" << "x.example" << true;
+        QTest::newRow("plain http") << "http://x.example/ana" << "x.example" << false;
+        QTest::newRow("no host") << "ana" << "Link" << false;
+        QTest::newRow("script") << "javascript:alert(1)" << "Link" << false;
+    }
+    void onlyHttpsLinksOpen()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, label);
+        QFETCH(bool, opens);
+        auto launcher = std::make_shared<FakeLauncher>();
+        setUrlLauncher(launcher);
+        ProfileLinkTag tag(link);
+        QCOMPARE(tag.text(), label);
+        QCOMPARE(tag.tappable(), opens);
+        tag.resize(tag.sizeHint());
+        QTest::mouseClick(&tag, Qt::LeftButton);
+        QTRY_COMPARE(launcher->opened.size(), opens ? 1 : 0);
+        setUrlLauncher(nullptr);
+    }
+
+    void buttonsFollowTheWidthAndCallbacks()
+    {
+        int edits = 0;
+        TraderProfileHeader::Inputs in = own();
+        in.onEdit = [&edits] { ++edits; };
+        TraderProfileHeader header(in);
+        header.resize(719, 400);
+        header.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&header));
+        QVERIFY(!header.wide());
+        QCOMPARE(header.findChild<QPushButton *>(QStringLiteral("profile-public"))->text(), QStringLiteral("Public profile"));
+        QVERIFY(!header.findChild<QPushButton *>(QStringLiteral("profile-public"))->isEnabled());
+        header.resize(720, 400);
+        QTRY_VERIFY(header.wide());
+        QCOMPARE(header.findChild<QPushButton *>(QStringLiteral("profile-public"))->text(), QStringLiteral("View public profile"));
+        QCOMPARE(header.cover()->height(), 150);
+        QCOMPARE(header.picture()->size(), 104.0);
+        QVERIFY(labels(header).contains(QStringLiteral("Trading days=—")));
+        header.findChild<QPushButton *>(QStringLiteral("profile-edit"))->click();
+        QCOMPARE(edits, 1);
+        // The bio prompt edits too.
+        auto *prompt = header.findChild<ProfileTapText *>(QStringLiteral("profile-bio-prompt"));
+        QVERIFY(prompt && prompt->tappable());
+    }
+
+    // The width class can change while the header sits in a shown layout.
+    void headerRebuildsInsideAShownLayout()
+    {
+        QWidget host;
+        auto *column = new QVBoxLayout(&host);
+        auto *header = new TraderProfileHeader(own());
+        column->addWidget(header);
+        host.resize(1000, 800);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QTRY_VERIFY(header->wide());
+        header->resize(600, header->heightForWidth(600));
+        QTest::qWait(50);
+        QTRY_VERIFY(header->wide()); // the layout gives the width back
+        host.resize(600, 800);
+        QTRY_VERIFY(!header->wide());
+        QCOMPARE(header->findChildren<TraderCover *>().size(), 1);
+    }
+
+    void picturesOutsideTheMediaFolderAreNotShown()
+    {
+        TraderProfileHeader header(own(R"({"photo":"/api/auth/me.jpg","cover":"/api/creators/media/..%2f..%2fauth"})"));
+        QVERIFY(!header.picture()->face()->address());
+        QVERIFY(!header.cover()->address());
+        TraderProfileHeader good(own(R"({"photo":"/api/creators/media/p.jpg","cover":"/api/creators/media/c.jpg"})"));
+        QVERIFY(good.picture()->face()->address());
+        QVERIFY(good.cover()->address());
+    }
+
+    void coverPaintsTheSameCandlesForTheSameName()
+    {
+        TraderCover a(QColor(0xFF2864ED), QStringLiteral("Ana@ana"), QString());
+        TraderCover b(QColor(0xFF2864ED), QStringLiteral("Ana@ana"), QString());
+        TraderCover other(QColor(0xFF2864ED), QStringLiteral("Bo@bo"), QString());
+        QCOMPARE(a.seed(), traderCoverNumber(QStringLiteral("Ana@ana")));
+        for (TraderCover *cover : {&a, &b, &other})
+            cover->resize(300, 112);
+        const QImage first = a.grab().toImage();
+        QCOMPARE(first, b.grab().toImage());
+        QVERIFY(first != other.grab().toImage());
+        // The candles lighten the band somewhere.
+        bool lighter = false;
+        for (int x = 0; x < first.width() && !lighter; ++x)
+            for (int y = 0; y < first.height() && !lighter; ++y)
+                lighter = first.pixelColor(x, y).lightness() > QColor(0xFF2864ED).lightness() + 20;
+        QVERIFY(lighter);
+    }
+
+    void wornDecorationsShareOneClock()
+    {
+        TraderProfileHeader::Inputs in = own();
+        in.wear = FeedWear::of(json(R"({"tags":[{"id":"t1","text":"Gold hands","effect":"shine","colors":[]}]})"));
+        QVERIFY(in.wear);
+        TraderProfileHeader header(in);
+        QVERIFY(header.findChild<FeedDecorMotion *>());
+        TraderProfileHeader plain(own());
+        QVERIFY(!plain.findChild<FeedDecorMotion *>());
+    }
+};
+
+DEZ_TEST_MAIN(TraderProfileTest)
+#include "trader_profile_test.moc"
