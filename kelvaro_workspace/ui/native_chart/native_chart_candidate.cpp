@@ -365,8 +365,16 @@ void NativeChartCandidate::mouseMoveEvent(QMouseEvent *event)
     }
     double left = 0;
     try {
-        if (m_scene)
-            left = m_scene->geometry().plotLeft();
+        if (m_scene) {
+            const NativeViewGeometry &geometry = m_scene->geometry();
+            left = geometry.plotLeft();
+            // Over the axes the pointer tells that a drag scales them.
+            const QPointF at = event->position() - main.topLeft() - QPointF(left, 0);
+            const bool onPriceAxis = at.y() < geometry.plotHeight()
+                && (geometry.axisLeft() ? at.x() < 0 : at.x() >= geometry.plotWidth());
+            const bool onTimeAxis = at.y() >= geometry.plotHeight();
+            setCursor(onPriceAxis ? Qt::SizeVerCursor : onTimeAxis ? Qt::SizeHorCursor : Qt::CrossCursor);
+        }
     } catch (const Failure &) {
         return; // the chart shows why it cannot be drawn; there is no plot to point at
     }

@@ -58,6 +58,10 @@ std::pair<QScrollArea *, QHBoxLayout *> scrollingRow(QWidget *parent)
     row->setContentsMargins(6, 0, 6, 0);
     row->setSpacing(2);
     scroll->setWidget(inner);
+    // setWidget fills the widget's background; the row is see-through.
+    inner->setAutoFillBackground(false);
+    // The rows take the chart's own background.
+    scroll->viewport()->setAutoFillBackground(false);
     return {scroll, row};
 }
 } // namespace
@@ -76,6 +80,8 @@ void NativeChartHeader::refresh()
 {
     const bool dark = m_state.params().dark;
     auto *content = new QWidget(this);
+    // The rows take the header's background (the chart's).
+    content->setAutoFillBackground(true);
     auto *rows = new QVBoxLayout(content);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);

@@ -199,6 +199,8 @@ void NativeCompanyTables::rebuild()
         }
         cards->addStretch(1);
         scroll->setWidget(column);
+        // setWidget fills the widget's background; between the cards the chart shows through.
+        column->setAutoFillBackground(false);
         m_groups.append({group.first, scroll});
         scroll->show();
     }

@@ -88,11 +88,12 @@ NativeSelectionToolbar::NativeSelectionToolbar(NativeChartCandidateState &state,
     scroll->setWidgetResizable(true);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto *inner = new QWidget;
-    inner->setAutoFillBackground(false);
     auto *row = new QHBoxLayout(inner);
     row->setContentsMargins(12, 0, 12, 0);
     row->setSpacing(2);
     scroll->setWidget(inner);
+    // setWidget fills the widget's background; the bar paints its own.
+    inner->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     line->addWidget(scroll, 1);
 
