@@ -84,6 +84,7 @@ private:
     void layoutPaneControls(const PaneLayout &layout);
     void placeScaleBadges();
     void placePriceAlert();
+    void placePriceLabel();
     void showPriceScaleMenu(QPoint global);
     double chromeHeight() const;
 
@@ -116,6 +117,9 @@ private:
     QWidget *m_scaleBadges = nullptr;
     QWidget *m_navigation = nullptr;
     QWidget *m_priceAlert = nullptr;
+    QWidget *m_priceLabel = nullptr;
+    QWidget *m_priceAxis = nullptr;
+    QWidget *m_timeAxis = nullptr;
     QList<QWidget *> m_paneButtons;
     bool m_layoutPending = false;
 };

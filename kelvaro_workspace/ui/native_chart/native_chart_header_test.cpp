@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/core/native_chart/candidate/native_chart_candidate_test_support.h"
 #include "kelvaro_workspace/ui/native_chart/native_chart_candidate.h"
 #include "kelvaro_workspace/ui/native_chart/native_drawing_toolbar.h"
+#include "kelvaro_workspace/ui/native_chart/native_chart_view_test_support.h"
 #include "testing/test_main.h"
 
 #include <QMenu>
@@ -13,17 +14,6 @@ using namespace dez;
 using namespace dez::testing;
 
 namespace {
-
-// The control of that name as shown now: rows that were rebuilt linger hidden until deleted.
-template <typename T = QToolButton>
-T *shown(QWidget *chart, const QString &name)
-{
-    for (T *widget : chart->findChildren<T *>(name)) {
-        if (widget->isVisibleTo(chart))
-            return widget;
-    }
-    return nullptr;
-}
 
 NativeDrawing lineDrawing(const QString &id)
 {

@@ -227,6 +227,31 @@ void NativeChartCandidate::layoutPaneControls(const PaneLayout &layout)
         m_navigation = nullptr;
     }
 
+    // The axes as a screen reader tells them; the pointer goes through to the chart.
+    if (measures) {
+        const PaneMeasures &m = *measures;
+        if (!m_priceAxis) {
+            m_priceAxis = new QWidget(this);
+            m_priceAxis->setObjectName(QStringLiteral("native-price-axis"));
+            m_priceAxis->setAttribute(Qt::WA_TransparentForMouseEvents);
+            m_priceAxis->setAccessibleName(QStringLiteral("Price scale"));
+            m_priceAxis->setAccessibleDescription(
+                QStringLiteral("Drag vertically to scale. Double-tap for automatic price scale."));
+            m_timeAxis = new QWidget(this);
+            m_timeAxis->setObjectName(QStringLiteral("native-time-axis"));
+            m_timeAxis->setAttribute(Qt::WA_TransparentForMouseEvents);
+            m_timeAxis->setAccessibleName(QStringLiteral("Time scale"));
+            m_timeAxis->setAccessibleDescription(
+                QStringLiteral("Drag horizontally to scale. Double-tap to reset time view."));
+        }
+        const double axisX = m.axisLeft ? m.pane.left() : m.pane.right() - m.axisWidth;
+        m_priceAxis->setGeometry(QRectF(axisX, m.pane.top(), m.axisWidth, m.plotHeight).toRect());
+        m_timeAxis->setGeometry(
+            QRectF(m.pane.left() + m.plotLeft, m.pane.top() + m.plotHeight, m.plotWidth, m.timeHeight).toRect());
+        m_priceAxis->show();
+        m_timeAxis->show();
+    }
+
     placePriceAlert();
 
     // The drawing tools at the plot's left edge, keyed by owner, account and instrument: another
@@ -376,6 +401,7 @@ void NativeChartCandidate::placePriceAlert()
 {
     const NativeChartCandidateParams &params = m_state->params();
     const std::optional<QPointF> &hover = m_state->crosshair();
+    placePriceLabel();
     const std::optional<PaneMeasures> measures =
         renderingAppearance().plusButton() && params.onCreatePriceAlert && hover ? paneMeasures() : std::nullopt;
     if (!measures || hover->y() < 0 || hover->y() > measures->plotHeight) {
@@ -412,6 +438,36 @@ void NativeChartCandidate::placePriceAlert()
     m_priceAlert->move(QPointF(x, m.pane.top() + top).toPoint());
     m_priceAlert->show();
     m_priceAlert->raise();
+}
+
+void NativeChartCandidate::placePriceLabel()
+{
+    const std::optional<QPointF> &hover = m_state->crosshair();
+    const QRectF main = paneLayout().main;
+    if (!hover || !m_scene || main.isEmpty()) {
+        if (m_priceLabel)
+            m_priceLabel->hide();
+        return;
+    }
+    try {
+        const NativeViewGeometry &geometry = m_scene->geometry();
+        if (!m_priceLabel) {
+            m_priceLabel = new QWidget(this);
+            m_priceLabel->setObjectName(QStringLiteral("native-chart-price"));
+            m_priceLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+            m_priceLabel->resize(1, 1);
+        }
+        const int precision = m_state->params().precision;
+        m_priceLabel->setAccessibleName(QStringLiteral("Chart price ")
+                                        + geometry.formatPrice(precision, geometry.price(hover->y())));
+        const double x = geometry.axisLeft() ? 0 : geometry.plotWidth();
+        const double y = std::clamp(hover->y(), 0.0, std::max(geometry.plotHeight() - 1, 0.0));
+        m_priceLabel->move(QPointF(main.left() + x, main.top() + y).toPoint());
+        m_priceLabel->show();
+    } catch (const Failure &) {
+        if (m_priceLabel)
+            m_priceLabel->hide(); // no price scale to read a price from
+    }
 }
 
 void NativeChartCandidate::mouseDoubleClickEvent(QMouseEvent *event)
