@@ -5,6 +5,7 @@
 #include "kelvaro_workspace/core/native_chart/painters/native_pane_painters.h"
 #include "kelvaro_workspace/core/native_chart/view/chart_canvas_text.h"
 #include "kelvaro_workspace/core/native_chart/view/native_chart_appearance_painter.h"
+#include "kelvaro_workspace/ui/native_chart/native_chart_header.h"
 #include "kelvaro_workspace/ui/native_chart/native_chart_settings.h"
 #include "kelvaro_workspace/ui/tools/confirm_action.h"
 
@@ -19,6 +20,22 @@
 namespace dez {
 
 namespace {
+// Restores the painter however the painting inside ends.
+class SavedPainter {
+public:
+    explicit SavedPainter(QPainter &canvas)
+        : m_canvas(canvas)
+    {
+        m_canvas.save();
+    }
+    ~SavedPainter() { m_canvas.restore(); }
+    SavedPainter(const SavedPainter &) = delete;
+    SavedPainter &operator=(const SavedPainter &) = delete;
+
+private:
+    QPainter &m_canvas;
+};
+
 QCoro::Task<std::optional<NativeChartAppearance>> openSettings(QPointer<NativeChartCandidate> view,
                                                                NativeChartSettingsRequest request)
 {
@@ -75,16 +92,22 @@ NativeChartCandidate::NativeChartCandidate(NativeChartCandidateParams params, QW
     connect(m_state.get(), &NativeChartCandidateState::rebuildRequested, this, [this] {
         m_rebuild = true;
         update();
+        scheduleLayout();
     });
     connect(m_state.get(), &NativeChartCandidateState::frameRequested, this, &NativeChartCandidate::frameRequested);
     // Countdowns, the zone label and drawings scored against now move with the clock; update()
     // does nothing while the chart is hidden.
     connect(m_state.get(), &NativeChartCandidateState::clockChanged, this, &NativeChartCandidate::baseChanged);
     connect(&m_state->view(), &NativeChartCamera::changed, this, &NativeChartCandidate::baseChanged);
+    connect(&m_state->view(), &NativeChartCamera::changed, this, &NativeChartCandidate::placeScaleBadges);
     // A pointer move repaints the crosshair and the legend over the kept base only.
     connect(m_state.get(), &NativeChartCandidateState::crosshairChanged, this, qOverload<>(&QWidget::update));
+    connect(m_state.get(), &NativeChartCandidateState::crosshairChanged, this, &NativeChartCandidate::placePriceAlert);
     connect(m_state.get(), &NativeChartCandidateState::focusRequested, this, [this] { setFocus(Qt::OtherFocusReason); });
+    if (!phoneMode())
+        m_header = new NativeChartHeader(*m_state, this);
     m_state->mount();
+    layoutNow();
 }
 
 NativeChartCandidate::~NativeChartCandidate()
@@ -98,6 +121,7 @@ void NativeChartCandidate::setParams(NativeChartCandidateParams params)
     m_state->update(std::move(params));
     m_rebuild = true;
     update();
+    scheduleLayout();
 }
 
 void NativeChartCandidate::frameRequested()
@@ -141,10 +165,11 @@ NativeChartCandidate::PaneLayout NativeChartCandidate::paneLayout() const
     if (maximized)
         panes.removeIf([&maximized](const chart::NativeStudyInstance &s) { return s.configuration.id() != *maximized; });
     const double weights = (maximized ? 0 : 12) + 3.0 * double(panes.size()) + 4.0 * companies;
-    const double unit = double(height()) / weights;
-    double top = 0;
+    const double top0 = chromeHeight();
+    const double unit = std::max(double(height()) - top0, 0.0) / weights;
+    double top = top0;
     if (!maximized) {
-        out.main = QRectF(0, 0, width(), 12 * unit);
+        out.main = QRectF(0, top, width(), 12 * unit);
         top = out.main.bottom();
     }
     for (const chart::NativeStudyInstance &study : panes) {
@@ -174,8 +199,8 @@ NativeScene NativeChartCandidate::buildScene(QSizeF mainSize)
                 in.studies.append(study);
         }
     }
-    // The desktop drawing toolbar does not stand over the pane's left edge yet.
-    in.titleInset = 8;
+    // The desktop drawing toolbar stands over the plot's left edge while it shows its tools.
+    in.titleInset = !phoneMode() && m_state->palette().showDrawings() ? 56 : 8;
     in.drawings = sceneDrawings(*m_state);
     in.sceneRevision = m_state->sceneRevision();
     in.orderBlocks = params.orderBlocks;
@@ -205,24 +230,25 @@ void NativeChartCandidate::paintBase(QPainter &canvas, const PaneLayout &layout)
     const NativeChartAppearance &stored = m_state->previewAppearance().value_or(m_state->appearance());
     const bool dark = stored.dark(params.dark);
     const NativeChartAppearance appearance = stored.forRendering(params.dark);
-    if (m_scene && !layout.main.isEmpty())
+    if (m_scene && !layout.main.isEmpty()) {
+        const SavedPainter saved(canvas);
+        canvas.translate(layout.main.topLeft());
         m_scene->paint(canvas, layout.main.size(), NativeScene::Layer::base);
+    }
     for (const auto &pane : layout.studies) {
-        canvas.save();
+        const SavedPainter saved(canvas);
         canvas.translate(pane.second.topLeft());
         canvas.setClipRect(QRectF(QPointF(0, 0), pane.second.size()), Qt::IntersectClip);
         NativePane(pane.first, params.bars, &m_state->view(), dark, appearance, params.precision)
             .paint(canvas, pane.second.size());
-        canvas.restore();
     }
     for (const auto &pane : layout.companies) {
-        canvas.save();
+        const SavedPainter saved(canvas);
         canvas.translate(pane.second.topLeft());
         canvas.setClipRect(QRectF(QPointF(0, 0), pane.second.size()), Qt::IntersectClip);
         NativeCompanyPanePainter(params.companyData, pane.first, params.bars, &m_state->view(), dark, appearance,
                                  params.precision)
             .paint(canvas, pane.second.size());
-        canvas.restore();
     }
 }
 
@@ -231,6 +257,8 @@ void NativeChartCandidate::paintHoverLayers(QPainter &canvas, const PaneLayout &
     if (!m_scene || layout.main.isEmpty())
         return;
     const NativeChartCandidateParams &params = m_state->params();
+    const SavedPainter saved(canvas);
+    canvas.translate(layout.main.topLeft());
     try {
         m_scene->paint(canvas, layout.main.size(), NativeScene::Layer::legend);
         NativeCrosshair(&m_state->crosshair(), params.dark, m_scene->inputs().appearance, params.bars,
@@ -296,7 +324,7 @@ void NativeChartCandidate::paintEvent(QPaintEvent *)
     if (m_paintFailure) {
         const QFont font = nativeChartFont(12);
         const QFontMetricsF metrics(font);
-        const QRectF box(12, 12, std::max(width() - 24.0, 1.0), metrics.height() + 12);
+        const QRectF box(12, chromeHeight() + 12, std::max(width() - 24.0, 1.0), metrics.height() + 12);
         canvas.fillRect(box, QColor(0x11, 0x18, 0x20, 230));
         paintNativeChartText(canvas, *m_paintFailure, box.topLeft() + QPointF(8, 6), font, QColor(0xE8, 0xED, 0xF5),
                              box.width() - 16);
@@ -309,6 +337,7 @@ void NativeChartCandidate::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     m_rebuild = true;
+    layoutNow();
     m_state->setChartSize(paneLayout().main.size());
 }
 
@@ -329,14 +358,27 @@ void NativeChartCandidate::mouseMoveEvent(QMouseEvent *event)
 {
     QWidget::mouseMoveEvent(event);
     // The crosshair follows the pointer in plot coordinates; the painter hides it off the plot.
+    const QRectF main = paneLayout().main;
+    if (main.isEmpty() || !main.contains(event->position())) {
+        m_state->setCrosshair(std::nullopt);
+        return;
+    }
     double left = 0;
     try {
-        if (m_scene)
-            left = m_scene->geometry().plotLeft();
+        if (m_scene) {
+            const NativeViewGeometry &geometry = m_scene->geometry();
+            left = geometry.plotLeft();
+            // Over the axes the pointer tells that a drag scales them.
+            const QPointF at = event->position() - main.topLeft() - QPointF(left, 0);
+            const bool onPriceAxis = at.y() < geometry.plotHeight()
+                && (geometry.axisLeft() ? at.x() < 0 : at.x() >= geometry.plotWidth());
+            const bool onTimeAxis = at.y() >= geometry.plotHeight();
+            setCursor(onPriceAxis ? Qt::SizeVerCursor : onTimeAxis ? Qt::SizeHorCursor : Qt::CrossCursor);
+        }
     } catch (const Failure &) {
         return; // the chart shows why it cannot be drawn; there is no plot to point at
     }
-    m_state->setCrosshair(event->position() - QPointF(left, 0));
+    m_state->setCrosshair(event->position() - main.topLeft() - QPointF(left, 0));
 }
 
 } // namespace dez

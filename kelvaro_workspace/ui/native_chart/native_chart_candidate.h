@@ -14,6 +14,10 @@
 namespace dez {
 
 class NativeVolumeDrawingCache;
+class NativeChartHeader;
+class NativeCompanyTables;
+class NativeDrawingToolbar;
+class NativeSelectionToolbar;
 
 // The interactive chart that host screens embed and drive through its controller. It holds the
 // chart's state for as long as it is mounted: created with its parameters (which it checks),
@@ -28,6 +32,18 @@ public:
     void setParams(NativeChartCandidateParams params);
     NativeChartCandidateState &state() { return *m_state; }
     const ChartAnnotationCache &labels() const { return m_labels; }
+
+    // The rows above the chart (desktop), the drawing tools at the plot's left edge (desktop,
+    // while the palette shows them), the maker's tables over the plot, the selected drawing's
+    // toolbar; none while not shown.
+    NativeChartHeader *header() const { return m_header; }
+    NativeDrawingToolbar *drawingToolbar() const { return m_drawingToolbar; }
+    NativeCompanyTables *companyTables() const { return m_companyTables; }
+    NativeSelectionToolbar *selectionToolbar() const { return m_selectionToolbar; }
+    // Phone mode is the host's choice of market controls; the desktop terminal gives none.
+    bool phoneMode() const { return false; }
+    // Lays the rows and the pane's controls out now rather than after this turn of the event loop.
+    void layoutNow();
 
     // Where the main chart and the panes below it lie: the main chart 12 shares of the height,
     // each study pane 3 and each company pane 4; a maximized study pane alone.
@@ -48,8 +64,30 @@ protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    // Where the price pane's parts lie, from the pane's geometry; none when it cannot be built.
+    struct PaneMeasures {
+        QRectF pane;      // the main chart area in view coordinates
+        double axisWidth = 0;
+        double timeHeight = 0;
+        double plotLeft = 0;
+        double plotWidth = 1;
+        double plotHeight = 1;
+        bool axisLeft = false;
+    };
+    std::optional<PaneMeasures> paneMeasures() const;
+    void scheduleLayout();
+    void layoutChrome();
+    void layoutPaneControls(const PaneLayout &layout);
+    void placeScaleBadges();
+    void placePriceAlert();
+    void placePriceLabel();
+    void showPriceScaleMenu(QPoint global);
+    double chromeHeight() const;
+
     void frameRequested();
     void baseChanged();
     NativeScene buildScene(QSizeF mainSize);
@@ -69,6 +107,21 @@ private:
     bool m_baseValid = false;
     int m_basePaints = 0;
     std::optional<QString> m_paintFailure;
+    std::optional<QString> m_layoutFailure;
+
+    NativeChartHeader *m_header = nullptr;
+    NativeDrawingToolbar *m_drawingToolbar = nullptr;
+    NativeCompanyTables *m_companyTables = nullptr;
+    NativeSelectionToolbar *m_selectionToolbar = nullptr;
+    QWidget *m_notice = nullptr;
+    QWidget *m_scaleBadges = nullptr;
+    QWidget *m_navigation = nullptr;
+    QWidget *m_priceAlert = nullptr;
+    QWidget *m_priceLabel = nullptr;
+    QWidget *m_priceAxis = nullptr;
+    QWidget *m_timeAxis = nullptr;
+    QList<QWidget *> m_paneButtons;
+    bool m_layoutPending = false;
 };
 
 } // namespace dez

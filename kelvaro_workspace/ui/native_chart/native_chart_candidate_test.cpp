@@ -6,6 +6,7 @@
 #include "kelvaro_workspace/core/native_chart/company/native_company_chart_data.h"
 #include "kelvaro_workspace/core/native_chart/model/chart_failures.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
+#include "kelvaro_workspace/ui/native_chart/native_chart_header.h"
 #include "testing/failure_sentence.h"
 #include "testing/recording_painter.h"
 #include "testing/run_task.h"
@@ -65,7 +66,7 @@ private Q_SLOTS:
         window.show();
         // The first frame reports what is on screen.
         QVERIFY(spinUntil([&] { return !ranges.isEmpty(); }));
-        QCOMPARE(chart->state().chartSize(), std::optional(QSizeF(chart->size())));
+        QCOMPARE(chart->state().chartSize(), std::optional(QSizeF(chart->width(), chart->height() - chart->header()->rowsHeight())));
 
         auto done = std::make_shared<bool>(false);
         startDetached(markDone(controller.showSettings(), done));
@@ -166,8 +167,9 @@ private Q_SLOTS:
         const QImage kept = chart.grab().toImage();
         QCOMPARE(chart.paintFailure(), std::optional(QStringLiteral("Invalid chart price transform.")));
         // Below the sentence the picture is the last good one.
-        QCOMPARE(kept.copy(0, 80, 640, 320), good.copy(0, 80, 640, 320));
-        QVERIFY(kept.copy(0, 0, 640, 60) != good.copy(0, 0, 640, 60));
+        const int top = chart.header()->rowsHeight();
+        QCOMPARE(kept.copy(0, top + 80, 640, 320 - top), good.copy(0, top + 80, 640, 320 - top));
+        QVERIFY(kept.copy(0, top, 640, 60) != good.copy(0, top, 640, 60));
 
         chart.setParams(p);
         chart.grab();
@@ -182,8 +184,10 @@ private Q_SLOTS:
         chart.resize(640, 400);
         const QImage before = chart.grab().toImage();
         const int bases = chart.basePaints();
-        QMouseEvent move(QEvent::MouseMove, QPointF(200, 150), QPointF(200, 150), Qt::NoButton, Qt::NoButton,
-                         Qt::NoModifier);
+        // The pane lies below the chart's rows.
+        const int top = chart.header()->rowsHeight();
+        QMouseEvent move(QEvent::MouseMove, QPointF(200, 150 + top), QPointF(200, 150 + top), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&chart, &move);
         QCOMPARE(chart.state().crosshair(), std::optional(QPointF(200, 150)));
         const QImage after = chart.grab().toImage();
@@ -191,10 +195,10 @@ private Q_SLOTS:
         QVERIFY(after != before);
         // The crosshair's vertical line crosses the plot at the pointer; elsewhere nothing moved.
         int changed = 0;
-        for (int y = 0; y < 330; ++y)
+        for (int y = top; y < 400 - 36; ++y)
             changed += after.pixelColor(200, y) != before.pixelColor(200, y);
         QVERIFY(changed > 60);
-        QCOMPARE(after.copy(0, 200, 150, 100), before.copy(0, 200, 150, 100));
+        QCOMPARE(after.copy(0, top + 170, 150, 60), before.copy(0, top + 170, 150, 60));
 
         // The camera moving paints the chart anew.
         chart.state().view().update(60, 30, 5);
@@ -216,12 +220,14 @@ private Q_SLOTS:
         p.companyData = std::make_shared<const NativeCompanyChartData>(NativeCompanyChartData::read(answer, p.bars));
         QCOMPARE(p.companyData->panes().size(), qsizetype(1));
         NativeChartCandidate chart(p);
-        chart.resize(600, 480);
+        // The header and time rows take 88 of the height; the rest is shared 12 to 4.
+        chart.resize(600, 568);
+        QCOMPARE(chart.header()->rowsHeight(), 88);
         const NativeChartCandidate::PaneLayout layout = chart.paneLayout();
-        QCOMPARE(layout.main, QRectF(0, 0, 600, 360));
+        QCOMPARE(layout.main, QRectF(0, 88, 600, 360));
         QCOMPARE(layout.companies.size(), qsizetype(1));
-        QCOMPARE(layout.companies.first().second, QRectF(0, 360, 600, 120));
-        RecordingPaintDevice device(QSize(600, 480));
+        QCOMPARE(layout.companies.first().second, QRectF(0, 448, 600, 120));
+        RecordingPaintDevice device(QSize(600, 568));
         chart.render(&device);
         QVERIFY(device.texts().contains(QStringLiteral("Oscillator")));
         QCOMPARE(chart.state().chartSize(), std::optional(QSizeF(600, 360)));
@@ -234,20 +240,22 @@ private Q_SLOTS:
         p.initialStudyConfigurations = {
             chart::NativeStudyConfiguration(QStringLiteral("study-rsi"), QStringLiteral("Relative Strength Index"))};
         NativeChartCandidate chart(p);
-        chart.resize(600, 450);
+        // The header, time and chip rows take 122 of the height; the rest is shared 12 to 3.
+        chart.resize(600, 572);
         QTRY_COMPARE(chart.paneLayout().studies.size(), qsizetype(1));
+        QTRY_COMPARE(chart.header()->rowsHeight(), 122);
         NativeChartCandidate::PaneLayout layout = chart.paneLayout();
-        QCOMPARE(layout.main, QRectF(0, 0, 600, 360));
-        QCOMPARE(layout.studies.first().second, QRectF(0, 360, 600, 90));
+        QCOMPARE(layout.main, QRectF(0, 122, 600, 360));
+        QCOMPARE(layout.studies.first().second, QRectF(0, 482, 600, 90));
         QTRY_VERIFY(chart.paneLayout().studies.first().first.result.has_value());
-        RecordingPaintDevice device(QSize(600, 450));
+        RecordingPaintDevice device(QSize(600, 572));
         chart.render(&device);
         QVERIFY(device.texts().contains(QStringLiteral("Relative Strength Index")));
 
         chart.state().toggleMaximizedStudy(QStringLiteral("study-rsi"));
         layout = chart.paneLayout();
         QVERIFY(layout.main.isEmpty());
-        QCOMPARE(layout.studies.first().second, QRectF(0, 0, 600, 450));
+        QCOMPARE(layout.studies.first().second, QRectF(0, 122, 600, 450));
         chart.grab(); // paints the pane alone
     }
 

@@ -488,6 +488,19 @@ void NativeChartCandidateState::changePriceScale(const QString &mode, std::optio
     persistDocument();
 }
 
+void NativeChartCandidateState::toggleChartTimeFormat()
+{
+    QJsonObject json = m_appearance.toJson();
+    json.insert(QStringLiteral("timeHours"), m_appearance.timeHours() == u"12" ? QStringLiteral("24") : QStringLiteral("12"));
+    NativeChartAppearance next = NativeChartAppearance::read(json, m_appearance.companyVisibility());
+    if (m_layoutSession)
+        m_layoutSession->noteUserEdit();
+    m_appearance = std::move(next);
+    ++m_sceneRevision;
+    rebuild();
+    persistDocument();
+}
+
 double NativeChartCandidateState::currentPriceToBarRatio() const
 {
     if (!m_chartSize)

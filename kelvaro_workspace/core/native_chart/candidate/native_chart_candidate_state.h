@@ -126,6 +126,21 @@ public:
     bool vertexTool() const;
     bool editingVertices() const;
 
+    // The selected drawing and its floating toolbar.
+    std::optional<NativeDrawing> selectedDrawing() const;
+    void deselectDrawing();
+    const std::optional<QPointF> &toolbarOffset() const { return m_interaction.toolbarOffset; }
+    void setToolbarOffset(QPointF offset);
+    // Neither a locked drawing nor drawings locked by the palette are deleted.
+    bool canDeleteSelectedDrawing() const;
+    void deleteSelectedDrawing();
+    void toggleSelectedDrawingLock();
+    // The copy becomes the selection.
+    void duplicateSelectedDrawing();
+    void setSelectedDrawingTextSize(double size);
+    // "drawing-" + microseconds since the epoch + "-" + the view's counter, which it raises.
+    QString nextDrawingId();
+
     // Camera and range.
     void reportVisibleRange();
     // The view drew a frame after asking for one.
@@ -134,6 +149,8 @@ public:
     void fitChart();
     void changePriceScale(const QString &mode, std::optional<bool> inverted = std::nullopt);
     QCoro::Task<> editChartSettings();
+    // Between the 24-hour and the 12-hour clock on the time axis; a member's edit, saved.
+    void toggleChartTimeFormat();
 
     // Study list.
     void removeStudy(const QString &id);
@@ -269,6 +286,7 @@ private:
     std::optional<QString> m_maximizedStudyId;
     std::optional<double> m_intervalLeftEdgeTime;
     qint64 m_sceneRevision = 0;
+    qint64 m_idSequence = 0;
     qint64 m_liveStrokeRevision = 0;
     qint64 m_chartGeneration = 0;
     std::optional<NativeChartTimeRange> m_reportedRange;

@@ -1,0 +1,177 @@
+#include "kelvaro_workspace/ui/native_chart/native_chart_header.h"
+
+#include "kelvaro_workspace/core/native_chart/candidate/native_chart_candidate_test_support.h"
+#include "kelvaro_workspace/ui/native_chart/native_chart_candidate.h"
+#include "kelvaro_workspace/ui/native_chart/native_drawing_toolbar.h"
+#include "kelvaro_workspace/ui/native_chart/native_chart_view_test_support.h"
+#include "testing/test_main.h"
+
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
+
+using namespace dez;
+using namespace dez::testing;
+
+namespace {
+
+NativeDrawing lineDrawing(const QString &id)
+{
+    return NativeDrawing(id, QStringLiteral("trend_line"), {{1700000400.0, 2301.0}, {1700003400.0, 2309.5}});
+}
+
+} // namespace
+
+class NativeChartHeaderTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void indicatorsIsAnIconOnANarrowWindow_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("style");
+        QTest::newRow("599") << 599 << int(Qt::ToolButtonIconOnly);
+        QTest::newRow("600") << 600 << int(Qt::ToolButtonTextBesideIcon);
+    }
+    void indicatorsIsAnIconOnANarrowWindow()
+    {
+        QFETCH(int, width);
+        QFETCH(int, style);
+        NativeChartCandidate chart(chartParams(60));
+        chart.resize(width, 480);
+        chart.show();
+        QTRY_COMPARE(int(shown(&chart, QStringLiteral("chart-indicators-button"))->toolButtonStyle()), style);
+        QToolButton *indicators = shown(&chart, QStringLiteral("chart-indicators-button"));
+        QCOMPARE(indicators->toolTip(), QStringLiteral("Indicators"));
+    }
+
+    // Turning the tools off shows the row that brings them back; both save the palette.
+    void theDrawingsButtonTurnsTheToolsOverAndSaves()
+    {
+        NativeChartCandidateParams p = chartParams(60);
+        QList<NativeChartDocument> documents;
+        p.onDocumentChanged = [&documents](const NativeChartDocument &d) { documents.append(d); };
+        NativeChartCandidate chart(p);
+        chart.resize(900, 520);
+        QVERIFY(!shown(&chart, QStringLiteral("show-drawing-tools")));
+        QVERIFY(chart.drawingToolbar() && chart.drawingToolbar()->isVisibleTo(&chart));
+        QToolButton *drawings = shown(&chart, QStringLiteral("chart-drawings-button"));
+        QVERIFY(drawings->isChecked());
+        QCOMPARE(chart.header()->rowsHeight(), 88);
+
+        QTest::mouseClick(drawings, Qt::LeftButton);
+        QTRY_VERIFY(shown(&chart, QStringLiteral("show-drawing-tools")));
+        QVERIFY(!chart.state().palette().showDrawings());
+        QVERIFY(!documents.constLast().drawingPalette().showDrawings());
+        QVERIFY(!shown(&chart, QStringLiteral("chart-drawings-button"))->isChecked());
+        QVERIFY(!chart.drawingToolbar()->isVisibleTo(&chart));
+        QCOMPARE(chart.header()->rowsHeight(), 128);
+        QCOMPARE(chart.paneLayout().main.top(), 128.0);
+
+        QToolButton *show = shown(&chart, QStringLiteral("show-drawing-tools"));
+        QVERIFY(show->isCheckable() && !show->isChecked());
+        QTest::mouseClick(show, Qt::LeftButton);
+        QTRY_VERIFY(chart.state().palette().showDrawings());
+        QTRY_VERIFY(!shown(&chart, QStringLiteral("show-drawing-tools")));
+        QVERIFY(documents.constLast().drawingPalette().showDrawings());
+        QVERIFY(chart.drawingToolbar()->isVisibleTo(&chart));
+    }
+
+    void favoritesOfferTheirToolsOnlyWhenThereAreAny()
+    {
+        NativeChartCandidate chart(chartParams(60));
+        chart.resize(900, 520);
+        QToolButton *favorites = shown(&chart, QStringLiteral("chart-favorites-button"));
+        QVERIFY(favorites->isEnabled());
+        QAction *rectangle = favorites->menu()->findChild<QAction *>(QStringLiteral("favorite:rectangle"));
+        QVERIFY(rectangle);
+        QCOMPARE(rectangle->text(), QStringLiteral("Rectangle"));
+        rectangle->trigger();
+        QTRY_COMPARE(chart.state().activeTool(), QStringLiteral("rectangle"));
+
+        NativeDrawingPalette::Changes none;
+        none.favorites = QStringList();
+        chart.state().updateDrawingPalette(chart.state().palette().copyWith(none));
+        QTRY_VERIFY(!shown(&chart, QStringLiteral("chart-favorites-button"))->isEnabled());
+    }
+
+    void undoAndRedoFollowTheHistory()
+    {
+        NativeChartCandidate chart(chartParams(60));
+        chart.resize(900, 520);
+        QVERIFY(!shown(&chart, QStringLiteral("chart-undo-drawing"))->isEnabled());
+        chart.state().commitDrawings({lineDrawing(QStringLiteral("a"))});
+        QTRY_VERIFY(shown(&chart, QStringLiteral("chart-undo-drawing"))->isEnabled());
+        QVERIFY(!shown(&chart, QStringLiteral("chart-redo-drawing"))->isEnabled());
+        QTest::mouseClick(shown(&chart, QStringLiteral("chart-undo-drawing")), Qt::LeftButton);
+        QTRY_VERIFY(chart.state().drawings().isEmpty());
+        QTRY_VERIFY(shown(&chart, QStringLiteral("chart-redo-drawing"))->isEnabled());
+        QTest::mouseClick(shown(&chart, QStringLiteral("chart-redo-drawing")), Qt::LeftButton);
+        QTRY_COMPARE(chart.state().drawings().size(), qsizetype(1));
+
+        // While a polyline is placed, the buttons travel its vertices.
+        chart.state().selectDrawingTool(QStringLiteral("polyline"));
+        NativeChartCandidateProbe::placeVertices(chart.state(), {{1700000400.0, 2301.0}});
+        chart.layoutNow();
+        QVERIFY(shown(&chart, QStringLiteral("chart-undo-drawing"))->isEnabled());
+        QVERIFY(!shown(&chart, QStringLiteral("chart-redo-drawing"))->isEnabled());
+        QTest::mouseClick(shown(&chart, QStringLiteral("chart-undo-drawing")), Qt::LeftButton);
+        QTRY_VERIFY(chart.state().draftAnchors().isEmpty());
+        QTRY_VERIFY(!shown(&chart, QStringLiteral("chart-undo-drawing"))->isEnabled());
+        QVERIFY(shown(&chart, QStringLiteral("chart-redo-drawing"))->isEnabled());
+        QCOMPARE(chart.state().drawings().size(), qsizetype(1));
+    }
+
+    // With "hover", the zoom and navigation buttons show only while the pointer is over the chart.
+    void navigationButtonsShowWhileHovered()
+    {
+        NativeChartCandidate chart(chartParams(200));
+        chart.resize(900, 520);
+        QVERIFY(!shown(&chart, QStringLiteral("chart-zoom-in")));
+        QVERIFY(!shown(&chart, QStringLiteral("chart-scroll-left")));
+        chart.state().setHovering(true);
+        QTRY_VERIFY(shown(&chart, QStringLiteral("chart-zoom-in")));
+        QVERIFY(shown(&chart, QStringLiteral("chart-scroll-left")));
+        const double before = chart.state().view().visibleBars();
+        QTest::mouseClick(shown(&chart, QStringLiteral("chart-zoom-in")), Qt::LeftButton);
+        QTRY_COMPARE(chart.state().view().visibleBars(), before / 1.25);
+        chart.state().setHovering(false);
+        QTRY_VERIFY(!shown(&chart, QStringLiteral("chart-zoom-in")));
+    }
+
+    void theTimeFormatButtonSwitchesTheClock()
+    {
+        NativeChartCandidate chart(chartParams(60));
+        chart.resize(900, 520);
+        QToolButton *hours = shown(&chart, QStringLiteral("chart-time-format-button"));
+        QCOMPARE(hours->text(), QStringLiteral("24h"));
+        QCOMPARE(hours->toolTip(), QStringLiteral("Change 12/24-hour time format"));
+        QTest::mouseClick(hours, Qt::LeftButton);
+        QTRY_COMPARE(shown(&chart, QStringLiteral("chart-time-format-button"))->text(), QStringLiteral("12h"));
+        QCOMPARE(chart.state().appearance().timeHours(), QStringLiteral("12"));
+        QVERIFY(shown(&chart, QStringLiteral("chart-timezone-button"))->text().startsWith(u"UTC"));
+    }
+
+    // A maximized pane stands alone; its button brings the others back.
+    void thePaneButtonMaximizesAndRestores()
+    {
+        NativeChartCandidateParams p = chartParams(80);
+        p.initialStudyConfigurations = {
+            chart::NativeStudyConfiguration(QStringLiteral("study-rsi"), QStringLiteral("Relative Strength Index"))};
+        NativeChartCandidate chart(p);
+        chart.resize(900, 600);
+        chart.state().setHovering(true);
+        QTRY_VERIFY(shown(&chart, QStringLiteral("study-pane-maximize")));
+        QToolButton *maximize = shown(&chart, QStringLiteral("study-pane-maximize"));
+        QCOMPARE(maximize->toolTip(), QStringLiteral("Maximize indicator pane"));
+        QTest::mouseClick(maximize, Qt::LeftButton);
+        QTRY_VERIFY(chart.paneLayout().main.isEmpty());
+        QTRY_COMPARE(shown(&chart, QStringLiteral("study-pane-maximize"))->toolTip(), QStringLiteral("Restore panes"));
+        QTest::mouseClick(shown(&chart, QStringLiteral("study-pane-maximize")), Qt::LeftButton);
+        QTRY_VERIFY(!chart.paneLayout().main.isEmpty());
+        QTest::mouseClick(shown(&chart, QStringLiteral("study-pane-remove")), Qt::LeftButton);
+        QTRY_VERIFY(chart.paneLayout().studies.isEmpty());
+    }
+};
+
+DEZ_TEST_MAIN(NativeChartHeaderTest)
+#include "native_chart_header_test.moc"

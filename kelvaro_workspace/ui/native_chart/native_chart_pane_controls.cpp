@@ -1,0 +1,553 @@
+// The chart view's rows and the controls laid over its price pane: axes, scale badges, navigation,
+// the price-alert button, the drawing tools, the selected drawing's bar, the notice and the
+// maker's tables. One half of NativeChartCandidate; the painting lives in native_chart_candidate.cpp.
+
+#include "kelvaro_workspace/ui/native_chart/native_chart_candidate.h"
+
+#include "kelvaro_workspace/core/base/detached.h"
+#include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/native_chart/candidate/native_chart_selection.h"
+#include "kelvaro_workspace/core/native_chart/company/native_company_chart_data.h"
+#include "kelvaro_workspace/core/native_chart/model/chart_display.h"
+#include "kelvaro_workspace/core/native_chart/view/chart_canvas_text.h"
+#include "kelvaro_workspace/ui/kit/kit_icons.h"
+#include "kelvaro_workspace/ui/native_chart/native_chart_controls.h"
+#include "kelvaro_workspace/ui/native_chart/native_chart_header.h"
+#include "kelvaro_workspace/ui/native_chart/native_company_tables.h"
+#include "kelvaro_workspace/ui/native_chart/native_drawing_toolbar.h"
+#include "kelvaro_workspace/ui/native_chart/native_selection_toolbar.h"
+
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QToolButton>
+
+namespace dez {
+
+namespace {
+
+QWidget *buttonRow(QWidget *parent, const QString &name)
+{
+    auto *row = new QWidget(parent);
+    row->setObjectName(name);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(2);
+    return row;
+}
+} // namespace
+
+double NativeChartCandidate::chromeHeight() const
+{
+    return m_header ? m_header->rowsHeight() : 0;
+}
+
+void NativeChartCandidate::scheduleLayout()
+{
+    if (m_layoutPending)
+        return;
+    m_layoutPending = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_layoutPending)
+            layoutNow();
+    });
+}
+
+void NativeChartCandidate::layoutNow()
+{
+    m_layoutPending = false;
+    layoutChrome();
+}
+
+void NativeChartCandidate::layoutChrome()
+{
+    const double before = chromeHeight();
+    try {
+        if (m_header) {
+            const bool dark = m_state->params().dark;
+            m_header->setAutoFillBackground(true);
+            QPalette colours = m_header->palette();
+            colours.setColor(QPalette::Window, dark ? QColor(0x11, 0x18, 0x20) : QColor(Qt::white));
+            m_header->setPalette(colours);
+            m_header->setFixedWidth(width());
+            m_header->refresh();
+            m_header->setGeometry(0, 0, width(), m_header->rowsHeight());
+            m_header->show();
+        }
+        layoutPaneControls(paneLayout());
+        m_layoutFailure.reset();
+    } catch (const Failure &failure) {
+        // An appearance the chart cannot lay out keeps its last controls and says why.
+        m_layoutFailure = failure.sentence();
+        m_paintFailure = failure.sentence();
+    }
+    if (chromeHeight() != before) {
+        m_rebuild = true;
+        m_baseValid = false;
+        m_state->setChartSize(paneLayout().main.size());
+    }
+    update();
+}
+
+std::optional<NativeChartCandidate::PaneMeasures> NativeChartCandidate::paneMeasures() const
+{
+    const QRectF main = paneLayout().main;
+    if (main.isEmpty())
+        return std::nullopt;
+    const NativeChartCandidateParams &params = m_state->params();
+    try {
+        const NativeViewGeometry geometry(params.bars, m_state->view(), main.size(), renderingAppearance(),
+                                          params.precision);
+        PaneMeasures out;
+        out.pane = main;
+        out.axisWidth = geometry.metrics().axisWidth;
+        out.timeHeight = geometry.timeHeight();
+        out.plotLeft = geometry.plotLeft();
+        out.plotWidth = geometry.plotWidth();
+        out.plotHeight = geometry.plotHeight();
+        out.axisLeft = geometry.axisLeft();
+        return out;
+    } catch (const Failure &) {
+        return std::nullopt; // the paint says why; there is no pane to lay controls on
+    }
+}
+
+void NativeChartCandidate::layoutPaneControls(const PaneLayout &layout)
+{
+    NativeChartCandidateState *state = m_state.get();
+    const NativeChartCandidateParams &params = m_state->params();
+    const NativeChartAppearance appearance = renderingAppearance();
+    const bool dark = m_state->previewAppearance().value_or(m_state->appearance()).dark(params.dark);
+    const QColor ink = nativeChartControlInk(dark);
+    const std::optional<PaneMeasures> measures = paneMeasures();
+    const bool hovered = m_state->hovering();
+    const bool badgesShown = nativeChartControlsVisible(appearance.scaleModesVisibility(), hovered);
+    const bool navigationShown = nativeChartControlsVisible(appearance.navigationButtonsVisibility(), hovered);
+    const bool paneButtonsShown = nativeChartControlsVisible(appearance.paneButtonsVisibility(), hovered);
+
+    // The maker's tables over the plot; an answer without tables forgets the member's choices.
+    const NativeCompanyChartData *company = params.companyData.get();
+    if (measures && company && !company->tables().isEmpty()) {
+        if (!m_companyTables)
+            m_companyTables = new NativeCompanyTables(this);
+        const PaneMeasures &m = *measures;
+        m_companyTables->setGeometry(QRectF(m.pane.left() + m.plotLeft, m.pane.top(), m.plotWidth, m.plotHeight).toRect());
+        m_companyTables->setTables(company->tables(), dark);
+        m_companyTables->show();
+        m_companyTables->raise();
+    } else if (m_companyTables) {
+        m_companyTables->hide();
+        m_companyTables->deleteLater();
+        m_companyTables = nullptr;
+    }
+
+    // "A" and "L" by the price axis.
+    if (measures && badgesShown) {
+        if (!m_scaleBadges) {
+            m_scaleBadges = buttonRow(this, QStringLiteral("native-scale-badges"));
+            auto *autoScale = new QToolButton(m_scaleBadges);
+            autoScale->setObjectName(QStringLiteral("scale-badge-auto"));
+            autoScale->setText(QStringLiteral("A"));
+            autoScale->setAutoRaise(true);
+            connect(autoScale, &QToolButton::clicked, this, [state] { state->view().resetPrice(); });
+            auto *logScale = new QToolButton(m_scaleBadges);
+            logScale->setObjectName(QStringLiteral("scale-badge-log"));
+            logScale->setText(QStringLiteral("L"));
+            logScale->setAutoRaise(true);
+            connect(logScale, &QToolButton::clicked, this, [this, state] {
+                const bool log = state->view().priceScaleMode() == u"log";
+                // The scale change rebuilds the controls; it waits until the click is over.
+                QMetaObject::invokeMethod(this, [state, log] {
+                    state->changePriceScale(log ? QStringLiteral("regular") : QStringLiteral("log"));
+                }, Qt::QueuedConnection);
+            });
+            m_scaleBadges->layout()->addWidget(autoScale);
+            m_scaleBadges->layout()->addWidget(logScale);
+        }
+        m_scaleBadges->setStyleSheet(u"QToolButton { color: " + ink.name() + u"; }");
+        m_scaleBadges->adjustSize();
+        const PaneMeasures &m = *measures;
+        const QSize size = m_scaleBadges->sizeHint();
+        const double x = m.axisLeft ? m.pane.left() + 4 : m.pane.right() - 4 - size.width();
+        const double y = m.pane.bottom() - m.timeHeight - 4 - size.height();
+        m_scaleBadges->setGeometry(QRect(QPointF(x, y).toPoint(), size));
+        placeScaleBadges();
+        m_scaleBadges->show();
+        m_scaleBadges->raise();
+    } else if (m_scaleBadges) {
+        m_scaleBadges->hide();
+    }
+
+    // Scroll and reset under the plot's middle.
+    if (measures && navigationShown) {
+        const PaneMeasures &m = *measures;
+        if (m_navigation) {
+            // A click on the old row may have queued its action on it.
+            m_navigation->hide();
+            m_navigation->deleteLater();
+        }
+        m_navigation = buttonRow(this, QStringLiteral("native-chart-navigation"));
+        const double bars = double(params.bars.size());
+        const double plotWidth = m.plotWidth;
+        QToolButton *left = nativeDrawingIconButton(
+            chart_glyph::chevronLeft,
+            [state, bars, plotWidth] {
+                state->view().panTime(bars, 0.2 * plotWidth, plotWidth);
+                state->reportVisibleRange();
+            },
+            QStringLiteral("Scroll chart left"), ink, 18, m_navigation);
+        left->setObjectName(QStringLiteral("chart-scroll-left"));
+        QToolButton *reset = nativeDrawingIconButton(chart_glyph::reset, [state] { state->fitChart(); },
+                                                     QStringLiteral("Reset chart view"), ink, 18, m_navigation);
+        reset->setObjectName(QStringLiteral("chart-reset-view"));
+        QToolButton *right = nativeDrawingIconButton(
+            chart_glyph::chevronRight,
+            [state, bars, plotWidth] {
+                state->view().panTime(bars, -0.2 * plotWidth, plotWidth);
+                state->reportVisibleRange();
+            },
+            QStringLiteral("Scroll chart right"), ink, 18, m_navigation);
+        right->setObjectName(QStringLiteral("chart-scroll-right"));
+        m_navigation->layout()->addWidget(left);
+        m_navigation->layout()->addWidget(reset);
+        m_navigation->layout()->addWidget(right);
+        const QSize size = m_navigation->sizeHint();
+        const double x = m.pane.left() + m.plotLeft + std::max(m.plotWidth / 2 - 60, 48.0);
+        const double y = m.pane.bottom() - m.timeHeight - 4 - size.height();
+        m_navigation->setGeometry(QRect(QPointF(x, y).toPoint(), size));
+        m_navigation->show();
+        m_navigation->raise();
+    } else if (m_navigation) {
+        m_navigation->hide();
+        m_navigation->deleteLater();
+        m_navigation = nullptr;
+    }
+
+    // The axes as a screen reader tells them; the pointer goes through to the chart.
+    if (measures) {
+        const PaneMeasures &m = *measures;
+        if (!m_priceAxis) {
+            m_priceAxis = new QWidget(this);
+            m_priceAxis->setObjectName(QStringLiteral("native-price-axis"));
+            m_priceAxis->setAttribute(Qt::WA_TransparentForMouseEvents);
+            m_priceAxis->setAccessibleName(QStringLiteral("Price scale"));
+            m_priceAxis->setAccessibleDescription(
+                QStringLiteral("Drag vertically to scale. Double-tap for automatic price scale."));
+            m_timeAxis = new QWidget(this);
+            m_timeAxis->setObjectName(QStringLiteral("native-time-axis"));
+            m_timeAxis->setAttribute(Qt::WA_TransparentForMouseEvents);
+            m_timeAxis->setAccessibleName(QStringLiteral("Time scale"));
+            m_timeAxis->setAccessibleDescription(
+                QStringLiteral("Drag horizontally to scale. Double-tap to reset time view."));
+        }
+        const double axisX = m.axisLeft ? m.pane.left() : m.pane.right() - m.axisWidth;
+        m_priceAxis->setGeometry(QRectF(axisX, m.pane.top(), m.axisWidth, m.plotHeight).toRect());
+        m_timeAxis->setGeometry(
+            QRectF(m.pane.left() + m.plotLeft, m.pane.top() + m.plotHeight, m.plotWidth, m.timeHeight).toRect());
+        m_priceAxis->show();
+        m_timeAxis->show();
+    }
+
+    placePriceAlert();
+
+    // The drawing tools at the plot's left edge, keyed by owner, account and instrument: another
+    // market starts them afresh, another timeframe keeps them.
+    if (!phoneMode() && measures) {
+        const PaneMeasures &m = *measures;
+        const QString key = u"drawing-toolbar:" + params.owner + u':' + params.accountId + u':' + params.instrument;
+        if (m_drawingToolbar && m_drawingToolbar->property("toolbarKey").toString() != key) {
+            m_drawingToolbar->deleteLater();
+            m_drawingToolbar = nullptr;
+        }
+        if (!m_drawingToolbar) {
+            NativeDrawingToolbar::Actions actions;
+            actions.paletteChanged = [state](const NativeDrawingPalette &palette) { state->updateDrawingPalette(palette); };
+            actions.toolSelected = [state](const QString &tool) { state->selectDrawingTool(tool); };
+            actions.removeDrawings = [state] { startDetached(state->removeUserDrawings()); };
+            actions.zoomIn = [state] {
+                state->view().zoomTime(double(state->params().bars.size()), 1.25, 0.5);
+                state->reportVisibleRange();
+            };
+            m_drawingToolbar =
+                new NativeDrawingToolbar(m_state->palette(), m_state->activeTool(), dark, std::move(actions), this);
+            m_drawingToolbar->setProperty("toolbarKey", key);
+        }
+        m_drawingToolbar->setState(m_state->palette(), m_state->activeTool(), dark);
+        m_drawingToolbar->setGeometry(
+            QRectF(m.pane.left() + m.plotLeft, m.pane.top(), NativeDrawingToolbar::kWidth, m.plotHeight).toRect());
+        m_drawingToolbar->setVisible(m_state->palette().showDrawings());
+        m_drawingToolbar->raise();
+    } else if (m_drawingToolbar && phoneMode()) {
+        m_drawingToolbar->hide();
+    }
+    // Without a pane geometry the tools stay where they were, over the last good frame.
+
+    // The selected drawing's bar, at its default place until the member moves it.
+    const std::optional<NativeDrawing> selected = m_state->selectedDrawing();
+    if (measures && selected) {
+        const PaneMeasures &m = *measures;
+        const bool paletteLocked = m_state->palette().lockDrawings();
+        if (m_selectionToolbar
+            && (m_selectionToolbar->drawing() != *selected || m_selectionToolbar->paletteLocked() != paletteLocked
+                || m_selectionToolbar->dark() != dark)) {
+            // A press on the old bar may still be in delivery.
+            m_selectionToolbar->hide();
+            m_selectionToolbar->deleteLater();
+            m_selectionToolbar = nullptr;
+        }
+        if (!m_selectionToolbar)
+            m_selectionToolbar = new NativeSelectionToolbar(*m_state, *selected, paletteLocked, dark, this);
+        const QRectF place = nativeSelectionToolbarRect(m_state->toolbarOffset(), m.plotLeft, m.plotWidth,
+                                                        m.pane.height(), m.timeHeight);
+        m_selectionToolbar->setProperty("paneTop", m.pane.top());
+        m_selectionToolbar->setGeometry(place.translated(m.pane.topLeft()).toRect());
+        m_selectionToolbar->show();
+        m_selectionToolbar->raise();
+    } else if (m_selectionToolbar) {
+        m_selectionToolbar->hide();
+        m_selectionToolbar->deleteLater();
+        m_selectionToolbar = nullptr;
+    }
+
+    // The notice box, below the selection bar's default place while a drawing is selected.
+    const std::optional<QString> &notice = m_state->chartNotice();
+    if (measures && notice) {
+        const PaneMeasures &m = *measures;
+        auto *label = qobject_cast<QLabel *>(m_notice);
+        if (!label) {
+            label = new QLabel(this);
+            label->setObjectName(QStringLiteral("native-chart-notice"));
+            label->setAttribute(Qt::WA_TransparentForMouseEvents);
+            label->setWordWrap(true);
+            label->setTextFormat(Qt::PlainText);
+            m_notice = label;
+        }
+        const QFont font = nativeChartFont(12);
+        label->setFont(font);
+        label->setText(*notice);
+        label->setStyleSheet(QStringLiteral("QLabel { padding: 8px; border-radius: 6px; color: ") + ink.name()
+                             + (dark ? u"; background: rgba(27,34,48,0.9); }" : u"; background: rgba(255,255,255,0.9); }"));
+        const double lines = std::ceil(2 * QFontMetricsF(font).lineSpacing());
+        const double left = m.pane.left() + 60;
+        const double right = m.pane.right() - (m.axisWidth + 8);
+        const double top = m.pane.top() + (selected ? 118 : 68);
+        const double boxWidth = std::max(right - left, 1.0);
+        const double boxHeight = std::min(double(label->heightForWidth(int(boxWidth))), lines + 16);
+        label->setGeometry(QRectF(left, top, boxWidth, std::max(boxHeight, 1.0)).toRect());
+        label->show();
+        label->raise();
+    } else if (m_notice) {
+        m_notice->hide();
+    }
+
+    // Each study pane's own buttons at its top right corner.
+    for (QWidget *row : std::as_const(m_paneButtons)) {
+        row->hide();
+        row->deleteLater();
+    }
+    m_paneButtons.clear();
+    if (paneButtonsShown) {
+        const std::optional<QString> maximized = m_state->maximizedPaneStudy();
+        for (const auto &pane : layout.studies) {
+            const QString id = pane.first.configuration.id();
+            QWidget *row = buttonRow(this, u"study-pane-buttons:" + id);
+            // The study's settings open from here once the chart has them.
+            QToolButton *settings =
+                nativeDrawingIconButton(chart_glyph::tune, {}, QStringLiteral("Indicator settings"), ink, 14, row);
+            const bool alone = maximized == id;
+            QToolButton *maximize = nativeDrawingIconButton(
+                alone ? chart_glyph::restore : chart_glyph::maximize, [state, id] { state->toggleMaximizedStudy(id); },
+                alone ? QStringLiteral("Restore panes") : QStringLiteral("Maximize indicator pane"), ink, 14, row);
+            maximize->setObjectName(QStringLiteral("study-pane-maximize"));
+            QToolButton *hide = nativeDrawingIconButton(chart_glyph::hide, [state, id] { state->hideStudy(id); },
+                                                        QStringLiteral("Hide indicator"), ink, 14, row);
+            hide->setObjectName(QStringLiteral("study-pane-hide"));
+            QToolButton *remove = nativeDrawingIconButton(chart_glyph::trash, [state, id] { state->removeStudy(id); },
+                                                          QStringLiteral("Remove indicator"), ink, 14, row);
+            remove->setObjectName(QStringLiteral("study-pane-remove"));
+            for (QToolButton *button : {settings, maximize, hide, remove})
+                row->layout()->addWidget(button);
+            const QSize size = row->sizeHint();
+            row->setGeometry(QRect(QPointF(pane.second.right() - size.width() - 4, pane.second.top() + 2).toPoint(), size));
+            row->show();
+            row->raise();
+            m_paneButtons.append(row);
+        }
+    }
+}
+
+void NativeChartCandidate::placeScaleBadges()
+{
+    if (!m_scaleBadges)
+        return;
+    const NativeChartCamera &camera = m_state->view();
+    if (auto *autoScale = m_scaleBadges->findChild<QToolButton *>(QStringLiteral("scale-badge-auto"))) {
+        QFont font = autoScale->font();
+        font.setBold(!camera.priceRange().has_value());
+        autoScale->setFont(font);
+    }
+    if (auto *logScale = m_scaleBadges->findChild<QToolButton *>(QStringLiteral("scale-badge-log"))) {
+        QFont font = logScale->font();
+        font.setBold(camera.priceScaleMode() == u"log");
+        logScale->setFont(font);
+    }
+}
+
+void NativeChartCandidate::placePriceAlert()
+{
+    const NativeChartCandidateParams &params = m_state->params();
+    const std::optional<QPointF> &hover = m_state->crosshair();
+    placePriceLabel();
+    const std::optional<PaneMeasures> measures =
+        renderingAppearance().plusButton() && params.onCreatePriceAlert && hover ? paneMeasures() : std::nullopt;
+    if (!measures || hover->y() < 0 || hover->y() > measures->plotHeight) {
+        if (m_priceAlert)
+            m_priceAlert->hide();
+        return;
+    }
+    const PaneMeasures &m = *measures;
+    if (!m_priceAlert) {
+        NativeChartCandidateState *state = m_state.get();
+        m_priceAlert = nativeDrawingIconButton(
+            chart_glyph::addCircle,
+            [this, state] {
+                const std::optional<PaneMeasures> now = paneMeasures();
+                const std::optional<QPointF> &point = state->crosshair();
+                const NativeChartCandidateParams &p = state->params();
+                if (!now || !point || !p.onCreatePriceAlert)
+                    return;
+                try {
+                    const NativeViewGeometry geometry(p.bars, state->view(), now->pane.size(), renderingAppearance(),
+                                                      p.precision);
+                    // The terminal opens its alert sheet; its own failures are shown there.
+                    startDetached(p.onCreatePriceAlert(geometry.price(point->y())));
+                } catch (const Failure &) {
+                    return; // no price scale to read the price from
+                }
+            },
+            QStringLiteral("Create price alert"), nativeChartControlInk(params.dark), 20, this);
+        m_priceAlert->setObjectName(QStringLiteral("chart-create-price-alert"));
+        m_priceAlert->setFixedSize(36, 36);
+    }
+    const double x = m.pane.left() + (m.axisLeft ? 0 : m.plotWidth);
+    const double top = std::clamp(hover->y() - 18, 0.0, std::max(m.plotHeight - 36, 0.0));
+    m_priceAlert->move(QPointF(x, m.pane.top() + top).toPoint());
+    m_priceAlert->show();
+    m_priceAlert->raise();
+}
+
+void NativeChartCandidate::placePriceLabel()
+{
+    const std::optional<QPointF> &hover = m_state->crosshair();
+    const QRectF main = paneLayout().main;
+    if (!hover || !m_scene || main.isEmpty()) {
+        if (m_priceLabel)
+            m_priceLabel->hide();
+        return;
+    }
+    try {
+        const NativeViewGeometry &geometry = m_scene->geometry();
+        if (!m_priceLabel) {
+            m_priceLabel = new QWidget(this);
+            m_priceLabel->setObjectName(QStringLiteral("native-chart-price"));
+            m_priceLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+            m_priceLabel->resize(1, 1);
+        }
+        const int precision = m_state->params().precision;
+        m_priceLabel->setAccessibleName(QStringLiteral("Chart price ")
+                                        + geometry.formatPrice(precision, geometry.price(hover->y())));
+        const double x = geometry.axisLeft() ? 0 : geometry.plotWidth();
+        const double y = std::clamp(hover->y(), 0.0, std::max(geometry.plotHeight() - 1, 0.0));
+        m_priceLabel->move(QPointF(main.left() + x, main.top() + y).toPoint());
+        m_priceLabel->show();
+    } catch (const Failure &) {
+        if (m_priceLabel)
+            m_priceLabel->hide(); // no price scale to read a price from
+    }
+}
+
+void NativeChartCandidate::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QWidget::mouseDoubleClickEvent(event);
+    const std::optional<PaneMeasures> measures = paneMeasures();
+    if (!measures)
+        return;
+    const PaneMeasures &m = *measures;
+    const QPointF at = event->position() - m.pane.topLeft();
+    const double axisLeftEdge = m.axisLeft ? 0 : m.plotWidth;
+    if (at.x() >= axisLeftEdge && at.x() <= axisLeftEdge + m.axisWidth && at.y() >= 0 && at.y() <= m.plotHeight) {
+        m_state->view().resetPrice();
+        return;
+    }
+    if (at.y() >= m.plotHeight && at.y() <= m.pane.height() && at.x() >= m.plotLeft && at.x() <= m.plotLeft + m.plotWidth) {
+        // 100 bar slots with the last bar at the right edge, no longer following the newest.
+        m_state->view().update(double(m_state->params().bars.size()), 100, 0);
+        m_state->reportVisibleRange();
+    }
+}
+
+void NativeChartCandidate::contextMenuEvent(QContextMenuEvent *event)
+{
+    const std::optional<PaneMeasures> measures = paneMeasures();
+    if (!measures)
+        return;
+    const PaneMeasures &m = *measures;
+    const QPointF at = QPointF(event->pos()) - m.pane.topLeft();
+    const double axisLeftEdge = m.axisLeft ? 0 : m.plotWidth;
+    if (at.x() >= axisLeftEdge && at.x() <= axisLeftEdge + m.axisWidth && at.y() >= 0 && at.y() <= m.plotHeight) {
+        event->accept();
+        showPriceScaleMenu(event->globalPos());
+    }
+}
+
+void NativeChartCandidate::showPriceScaleMenu(QPoint global)
+{
+    NativeChartCandidateState *state = m_state.get();
+    const qint64 generation = state->chartGeneration();
+    QPointer<NativeChartCandidate> self(this);
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("native-price-scale-menu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // A choice made after the chart changed or went is about another chart.
+    auto choose = [self, state, generation](std::function<void()> action) {
+        return [self, state, generation, action] {
+            QMetaObject::invokeMethod(
+                self,
+                [self, state, generation, action] {
+                    if (self && state->mounted() && state->chartGeneration() == generation)
+                        action();
+                },
+                Qt::QueuedConnection);
+        };
+    };
+    const QString mode = state->view().priceScaleMode();
+    const QList<std::pair<QString, QString>> modes{{QStringLiteral("Regular"), QStringLiteral("regular")},
+                                                   {QStringLiteral("Logarithmic"), QStringLiteral("log")},
+                                                   {QStringLiteral("Percentage"), QStringLiteral("percentage")},
+                                                   {QStringLiteral("Indexed to 100"), QStringLiteral("indexed100")}};
+    for (const auto &entry : modes) {
+        QAction *action = menu->addAction(entry.first);
+        action->setCheckable(true);
+        action->setChecked(mode == entry.second);
+        const QString value = entry.second;
+        connect(action, &QAction::triggered, menu, choose([state, value] { state->changePriceScale(value); }));
+    }
+    menu->addSeparator();
+    QAction *invert = menu->addAction(QStringLiteral("Invert scale"));
+    invert->setCheckable(true);
+    invert->setChecked(state->view().inverted());
+    connect(invert, &QAction::triggered, menu, choose([state] {
+                state->changePriceScale(state->view().priceScaleMode(), !state->view().inverted());
+            }));
+    connect(menu->addAction(QStringLiteral("Auto scale")), &QAction::triggered, menu,
+            choose([state] { state->view().resetPrice(); }));
+    connect(menu->addAction(QStringLiteral("Chart settings")), &QAction::triggered, menu,
+            choose([state] { startDetached(state->editChartSettings()); }));
+    menu->popup(global);
+}
+
+} // namespace dez
