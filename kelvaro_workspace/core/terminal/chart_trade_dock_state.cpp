@@ -551,7 +551,8 @@ QCoro::Task<> ChartTradeDockState::trade(QString side)
 
 QCoro::Task<> ChartTradeDockState::runTrade(QPointer<ChartTradeDockState> self, QString side)
 {
-    if (!self || self->m_busy || self->chartOnly() || !self->shown() || !self->m_store || !self->m_store->api())
+    if (!self || self->m_busy || self->chartOnly() || self->sample() || !self->shown() || !self->m_store
+        || !self->m_store->api())
         co_return;
     const bool forSide = !side.isEmpty();
     if (forSide && self->lots()) {

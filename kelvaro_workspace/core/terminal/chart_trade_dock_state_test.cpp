@@ -400,6 +400,24 @@ private Q_SLOTS:
         QCOMPARE(d->text(DockField::sellTarget), QString());
     }
 
+    void sampleWorkspaceNeverReads()
+    {
+        StoreFixture store;
+        TicketRoutes routes{store.server};
+        store.store->startPreview();
+        ChartTradeDockArgs args;
+        args.store = store.store.get();
+        args.instrument = kTradingInstrument;
+        args.active = true;
+        ChartTradeDockState dock(args);
+        dock.show();
+        runTask(dock.load());
+        runTask(dock.trade(QStringLiteral("buy")));
+        QCOMPARE(dock.statusLine(), QStringLiteral("Sample mode · Sign in to trade"));
+        QCOMPARE(store.server.requests(kTrading).size(), 0);
+        QVERIFY(!dock.streamOpen());
+    }
+
     void pendingResultBlocksTrading()
     {
         DockFixture f;

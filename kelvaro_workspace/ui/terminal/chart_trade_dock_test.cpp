@@ -173,6 +173,13 @@ private Q_SLOTS:
         QVERIFY(page.tradeDock()->isVisible());
         // The dock's positions reach the page.
         QVERIFY(spinUntil([&] { return page.state().openPositions().size() == 1; }));
+        if (docked)
+            return;
+        // The floating dock's collapse button hides it and keeps that choice on the device.
+        QTest::mouseClick(page.tradeDock()->findChild<QToolButton *>(QStringLiteral("quick-trade-collapse")), Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return page.tradeDock()->place().collapsed; }));
+        QVERIFY(!v.f.store->desktopOrderDockVisible());
+        QCOMPARE(page.tradeDock()->title(), QStringLiteral("Quick trade"));
     }
 };
 
