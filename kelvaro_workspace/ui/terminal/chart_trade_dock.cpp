@@ -22,6 +22,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -412,6 +413,8 @@ bool NativeChartTradeDock::eventFilter(QObject *watched, QEvent *event)
 
 void NativeChartTradeDock::refresh()
 {
+    // Told once the layouts have settled.
+    QTimer::singleShot(0, this, &NativeChartTradeDock::contentChanged);
     const ChartTradeDockState &s = *m_state;
     const bool collapsed = m_place.collapsed && !m_place.docked;
     const bool chartOnly = s.chartOnly();
@@ -599,6 +602,19 @@ void NativeChartTradeDock::refreshPositions()
         m_positionRows->addWidget(row);
     }
     m_positions->setVisible(!positions.isEmpty());
+}
+
+int NativeChartTradeDock::fullHeight() const
+{
+    const QMargins margins = layout()->contentsMargins();
+    int height = margins.top() + margins.bottom() + m_titleRow->sizeHint().height();
+    if (!m_scroll->isHidden())
+    {
+        const int inner = width() - margins.left() - margins.right();
+        const int body = m_body->hasHeightForWidth() ? m_body->heightForWidth(inner) : m_body->sizeHint().height();
+        height += layout()->spacing() + body + 2;
+    }
+    return height;
 }
 
 QPushButton *NativeChartTradeDock::button(const QString &name) const

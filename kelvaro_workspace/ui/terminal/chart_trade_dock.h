@@ -49,6 +49,8 @@ public:
     void setPlace(ChartTradeDockPlace place);
     const ChartTradeDockPlace &place() const { return m_place; }
     bool settingsOpen() const { return m_settingsOpen; }
+    // The height that shows the whole content without scrolling.
+    int fullHeight() const;
 
     QPushButton *button(const QString &name) const;
     QLineEdit *field(const QString &name) const;
@@ -57,6 +59,10 @@ public:
     // The texts the member reads in the held review and the position rows.
     QStringList shownTexts() const;
     ExecutionTimingPanel *timingPanel() const;
+
+Q_SIGNALS:
+    // The content changed its height; a floating dock's place may need to follow.
+    void contentChanged();
 
 protected:
     void showEvent(QShowEvent *event) override;

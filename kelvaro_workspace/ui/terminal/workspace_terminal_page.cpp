@@ -236,6 +236,11 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
     m_area->addWidget(m_painted);
     m_chartArea = area;
     area->installEventFilter(this);
+    // The stack raises the view it switches to; the floating dock stays on top of it.
+    connect(m_area, &QStackedLayout::currentChanged, this, [this] {
+        if (m_dock && m_dock->parentWidget() == m_chartArea)
+            m_dock->raise();
+    });
     // The wide layout's side column of the docked trade dock.
     m_dockColumn = new QWidget(this);
     m_dockColumn->setObjectName(QStringLiteral("terminal-dock-column"));
@@ -486,6 +491,9 @@ void TerminalPage::showPaintedChart(const QJsonObject &chartData, const QList<Ba
     // The labels keep clear of the top-left legend.
     const double top = height() < 500 ? 32 : (m_state->indicatorLabels() ? 112 : 44);
     painted.labelExclusions = {QRectF(0, 0, 182, top)};
+    // The floating trade dock covers the chart's lower right corner.
+    if (m_dock && m_dock->parentWidget() == m_chartArea && m_state->tradeDockVisible())
+        painted.labelExclusions.append(QRectF(m_dock->geometry()));
     m_painted->setData(std::move(painted));
     m_area->setCurrentWidget(m_painted);
     m_cachedNote->setVisible(m_state->showingCachedView());
@@ -787,6 +795,7 @@ void TerminalPage::showTradeDock()
     if (!m_dock) {
         m_dock = new NativeChartTradeDock(std::move(args), std::move(place), {}, m_chartArea);
         m_dock->setAutoFillBackground(true);
+        connect(m_dock, &NativeChartTradeDock::contentChanged, this, &TerminalPage::placeTradeDock);
     } else {
         const ChartTradeDockArgs &now = m_dock->state()->args();
         if (now.store != args.store || now.instrument != args.instrument || now.active != args.active
@@ -819,7 +828,7 @@ void TerminalPage::placeTradeDock()
             place.maxHeight = maxHeight;
             m_dock->setPlace(std::move(place));
         }
-        const QSize size(m_dock->width(), std::min(m_dock->sizeHint().height(), maxHeight));
+        const QSize size(m_dock->width(), std::min(m_dock->fullHeight(), maxHeight));
         m_dock->resize(size);
         m_dock->move(std::max(8, area.width() - size.width() - 8), std::max(8, area.height() - size.height() - 8));
         m_dock->raise();
