@@ -60,6 +60,8 @@ TicketRoutes::TicketRoutes(ServerDouble &server)
         const QString id = accountOf(r);
         if (!accounts.contains(id))
             return reply(errorBody(QStringLiteral("Account not found")), 404);
+        if (r.query.queryItemValue(QStringLiteral("mode")) == u"timing")
+            return reply(timingAnswer(id));
         return reply(tradingAnswer(id, r.query.queryItemValue(QStringLiteral("symbol"))));
     });
     server.route(kPost, QStringLiteral("/api/trading"), [this](const LoggedRequest &r) {
@@ -123,6 +125,21 @@ QJsonObject TicketRoutes::tradingAnswer(const QString &accountId, const QString 
     answer.insert(QStringLiteral("positions"), account.positions);
     if (editTrading)
         editTrading(answer);
+    return answer;
+}
+
+QJsonObject TicketRoutes::timingAnswer(const QString &accountId) const
+{
+    const Account account = accounts.value(accountId);
+    QJsonObject probe{{QStringLiteral("login"), account.login},
+                      {QStringLiteral("server"), account.server},
+                      {QStringLiteral("readOnly"), true},
+                      {QStringLiteral("nativeRoundTripMs"), nativeRoundTripMs}};
+    QJsonObject answer{{QStringLiteral("probe"), probe}};
+    if (!timingStages.isEmpty())
+        answer.insert(QStringLiteral("_timing"), QJsonObject{{QStringLiteral("stages"), timingStages}});
+    if (editTiming)
+        editTiming(answer);
     return answer;
 }
 

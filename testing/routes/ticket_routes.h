@@ -14,12 +14,13 @@
 namespace dez::testing {
 
 // The trade ticket's side of the Dez server on the server double: GET "/api/trading" (the trading
-// state of the account named by the x-dez-account-id header or the accountId query, and with
-// mode=execution the same state for the follow), POST "/api/trading" with the actions "preview",
-// "submit", "quick", "one-tap" and "manual-access", the grant renewal of "/api/trading/stream"
-// and its web socket. Previews of position changes ("close", "modify") price the position given.
-// Every account added trades gold on the maker's own route with manual trading on; tests edit the
-// stored parts to script other states.
+// state of the account named by the x-dez-account-id header or the accountId query; with
+// mode=execution the same state for the follow, with mode=timing the read-only timing probe),
+// POST "/api/trading" with the actions "preview", "submit", "quick", "one-tap" and
+// "manual-access", the grant renewal of "/api/trading/stream" and its web socket. Previews of
+// position changes ("close", "modify") price the position given. Every account added trades gold
+// on the maker's own route with manual trading on; tests edit the stored parts to script other
+// states.
 class TicketRoutes {
 public:
     explicit TicketRoutes(ServerDouble &server);
@@ -54,9 +55,16 @@ public:
     QHash<QString, Account> accounts;
     // Changes every trading answer just before it is sent.
     std::function<void(QJsonObject &)> editTrading;
+    // The read-only timing probe (GET with mode=timing): the account's login and server, the
+    // round trip to the native connector and the server's stages, each {"name", "ms"}.
+    int nativeRoundTripMs = 42;
+    QJsonArray timingStages{QJsonObject{{QStringLiteral("name"), QStringLiteral("auth")}, {QStringLiteral("ms"), 3}},
+                            QJsonObject{{QStringLiteral("name"), QStringLiteral("native")}, {QStringLiteral("ms"), 40}}};
+    std::function<void(QJsonObject &)> editTiming;
 
     void addAccount(const QString &id, const QString &login, const QString &server);
     QJsonObject tradingAnswer(const QString &accountId, const QString &symbol) const;
+    QJsonObject timingAnswer(const QString &accountId) const;
     // A position as the broker book lists it.
     static QJsonObject position(const QString &identifier, const QString &side, double volume, double openPrice,
                                 double profit, double stopLoss = 0, double takeProfit = 0);

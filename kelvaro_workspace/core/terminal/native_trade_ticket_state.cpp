@@ -45,16 +45,6 @@ std::optional<double> typedNumber(const QString &text)
     return value;
 }
 
-// A number or a numeric text of an answer.
-std::optional<double> looseNumber(const QJsonValue &value)
-{
-    if (const auto n = number(value))
-        return n;
-    if (value.isString())
-        return typedNumber(value.toString());
-    return std::nullopt;
-}
-
 bool openStatus(const QJsonValue &status)
 {
     const QString text = status.toString();
@@ -613,16 +603,7 @@ std::optional<double> NativeTradeTicketState::stopFor(const QString &side) const
         return s;
     if (m_sizing == u"lots" && (text.trimmed().isEmpty() || s == 0.0))
         return 0.0;
-    const QJsonObject spec = object(m_trading.value(u"spec"));
-    const QJsonObject quote = object(m_trading.value(u"quote"));
-    const std::optional<double> point = looseNumber(spec.value(u"point"));
-    const std::optional<double> price = looseNumber(quote.value(side == u"buy" ? u"ask" : u"bid"));
-    if (!s || *s <= 0 || !point || *point <= 0 || !price)
-        return std::nullopt;
-    const double stop = side == u"buy" ? *price - *s * *point : *price + *s * *point;
-    if (!std::isfinite(stop) || stop <= 0)
-        return std::nullopt;
-    return stop;
+    return quickTradeStop(s, side, object(m_trading.value(u"quote")), object(m_trading.value(u"spec")));
 }
 
 QString NativeTradeTicketState::amount(const QJsonValue &value) const

@@ -50,6 +50,26 @@ QString quickTradeTargetError(double target, const QString &side, const QJsonObj
         + QStringLiteral(" by at least ") + QString::number(minimum, 'f', std::clamp(digits, 0, 16)) + u'.';
 }
 
+std::optional<double> quickTradeStop(std::optional<double> distance, const QString &side, const QJsonObject &quote,
+                                     const QJsonObject &spec)
+{
+    auto loose = [](const QJsonValue &value) -> std::optional<double> {
+        if (const auto n = number(value))
+            return n;
+        bool ok = false;
+        const double read = value.toString().trimmed().toDouble(&ok);
+        return value.isString() && ok && std::isfinite(read) ? std::optional<double>(read) : std::nullopt;
+    };
+    const std::optional<double> point = loose(spec.value(u"point"));
+    const std::optional<double> price = loose(quote.value(side == u"buy" ? u"ask" : u"bid"));
+    if (!distance || !std::isfinite(*distance) || *distance <= 0 || !point || *point <= 0 || !price)
+        return std::nullopt;
+    const double stop = side == u"buy" ? *price - *distance * *point : *price + *distance * *point;
+    if (!std::isfinite(stop) || stop <= 0)
+        return std::nullopt;
+    return stop;
+}
+
 QJsonObject quickTradeSettings(const QJsonObject &preferences, const QString &accountId)
 {
     const QJsonObject own = object(object(preferences.value(u"manualAccounts")).value(accountId));

@@ -3,6 +3,8 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <optional>
+
 namespace dez {
 
 // The take-profit price of the quick-trade settings for "buy" or "sell": the side's own price,
@@ -15,6 +17,12 @@ QString quickTradeTargetError(const QJsonObject &settings, const QString &side, 
                               const QJsonObject &spec);
 // The same judgement of a price already read.
 QString quickTradeTargetError(double target, const QString &side, const QJsonObject &quote, const QJsonObject &spec);
+
+// The stop price of a stop distance in broker points: below the ask for "buy", above the bid for
+// "sell". None when the distance is not above 0, the contract has no point or the quote no price,
+// or the stop would not be above 0: a stop is never guessed.
+std::optional<double> quickTradeStop(std::optional<double> distance, const QString &side, const QJsonObject &quote,
+                                     const QJsonObject &spec);
 
 // The quick-trade settings of an account in the "preferences" document: its own map under
 // "manualAccounts", else the document's "manual" map.

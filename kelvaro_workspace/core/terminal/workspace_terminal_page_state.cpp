@@ -576,4 +576,28 @@ void TerminalPageState::denyChartAccess(int status)
     redraw();
 }
 
+void TerminalPageState::setOpenPositions(QList<QJsonObject> positions)
+{
+    if (m_closed || positions == m_openPositions)
+        return;
+    m_openPositions = std::move(positions);
+    redraw();
+}
+
+void TerminalPageState::setPositionHistory(QList<QJsonObject> history)
+{
+    if (m_closed || history == m_positionHistory)
+        return;
+    m_positionHistory = std::move(history);
+    redraw();
+}
+
+void TerminalPageState::setManual(QJsonObject manual)
+{
+    if (m_closed)
+        return;
+    m_prefs.insert(QStringLiteral("manual"), manual);
+    redraw();
+}
+
 } // namespace dez

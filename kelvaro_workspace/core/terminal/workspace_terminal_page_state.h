@@ -199,6 +199,14 @@ public:
     void setInstrument(const QString &instrument) { m_instrument = instrument; }
     void setTimeframe(const QString &timeframe) { m_timeframe = timeframe; }
     void setPrefs(QJsonObject prefs) { m_prefs = std::move(prefs); }
+    // The chart's open positions and closed trades as the trade dock last reported them.
+    const QList<QJsonObject> &openPositions() const { return m_openPositions; }
+    const QList<QJsonObject> &positionHistory() const { return m_positionHistory; }
+    void setOpenPositions(QList<QJsonObject> positions);
+    void setPositionHistory(QList<QJsonObject> history);
+    // The dock's quick-trade settings replace "manual" of the working preferences.
+    void setManual(QJsonObject manual);
+    void setTradeDockVisible(bool visible) { m_tradeDockVisible = visible; }
 
 Q_SIGNALS:
     // The screen redraws.
@@ -297,6 +305,8 @@ private:
     bool m_loading = false;
     bool m_indicatorLabels = true;
     bool m_tradeDockVisible = true;
+    QList<QJsonObject> m_openPositions;
+    QList<QJsonObject> m_positionHistory;
     bool m_covered = false;
     bool m_olderLoading = false;
     bool m_olderExhausted = false;

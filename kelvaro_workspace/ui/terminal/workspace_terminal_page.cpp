@@ -1,6 +1,7 @@
 #include "kelvaro_workspace/ui/terminal/workspace_terminal_page.h"
 
 #include "kelvaro_workspace/core/native_chart/studies/native_study_catalogue.h"
+#include "kelvaro_workspace/ui/terminal/chart_trade_dock.h"
 #include "kelvaro_workspace/ui/terminal/terminal_painted_chart.h"
 
 #include "kelvaro_workspace/core/base/detached.h"
@@ -233,7 +234,26 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
     m_area->addWidget(m_chartPage);
     m_painted = new TerminalPaintedChart(area);
     m_area->addWidget(m_painted);
-    column->addWidget(area, 1);
+    m_chartArea = area;
+    area->installEventFilter(this);
+    // The stack raises the view it switches to; the floating dock stays on top of it.
+    connect(m_area, &QStackedLayout::currentChanged, this, [this] {
+        if (m_dock && m_dock->parentWidget() == m_chartArea)
+            m_dock->raise();
+    });
+    // The wide layout's side column of the docked trade dock.
+    m_dockColumn = new QWidget(this);
+    m_dockColumn->setObjectName(QStringLiteral("terminal-dock-column"));
+    m_dockColumn->setFixedWidth(280);
+    auto *dockColumn = new QVBoxLayout(m_dockColumn);
+    dockColumn->setContentsMargins(0, 0, 0, 0);
+    m_dockColumn->hide();
+    auto *chartRow = new QHBoxLayout;
+    chartRow->setContentsMargins(0, 0, 0, 0);
+    chartRow->setSpacing(0);
+    chartRow->addWidget(area, 1);
+    chartRow->addWidget(m_dockColumn);
+    column->addLayout(chartRow, 1);
 
     m_cachedNote = new DezText(kCachedView, TextRole::bodySmall, this);
     m_cachedNote->setObjectName(QStringLiteral("terminal-cached-view"));
@@ -282,6 +302,8 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
 
 TerminalPage::~TerminalPage()
 {
+    delete m_dock;
+    m_dock = nullptr;
     // The chart goes first: it unmounts against the controller and repositories the page holds.
     delete m_chart;
     m_chart = nullptr;
@@ -367,6 +389,7 @@ void TerminalPage::redraw()
         showSentence(kNoChart, false);
         return;
     }
+    showTradeDock();
     const std::optional<NativeChartIdentity> identity = m_state->nativeIdentity();
     // Sign-out or another account: the mounted chart goes at once, writing what it holds on its way
     // out, rather than lingering with edits its session can no longer save.
@@ -456,6 +479,11 @@ void TerminalPage::showPaintedChart(const QJsonObject &chartData, const QList<Ba
     painted.bars = candles;
     painted.preferences = m_state->prefs();
     painted.drawings = m_state->nativeDrawings();
+    const QJsonObject manual = object(m_state->prefs().value(u"manual"));
+    if (manual.value(u"showPositions") != QJsonValue(false))
+        painted.positions = m_state->openPositions();
+    if (manual.value(u"showHistory") != QJsonValue(false))
+        painted.history = m_state->positionHistory();
     painted.dark = m_state->store()->dark();
     painted.precision = instrument == u"XAU_USD" || instrument == u"USD_JPY" ? 3 : 5;
     painted.visibleBars = m_state->visibleBars();
@@ -463,6 +491,9 @@ void TerminalPage::showPaintedChart(const QJsonObject &chartData, const QList<Ba
     // The labels keep clear of the top-left legend.
     const double top = height() < 500 ? 32 : (m_state->indicatorLabels() ? 112 : 44);
     painted.labelExclusions = {QRectF(0, 0, 182, top)};
+    // The floating trade dock covers the chart's lower right corner.
+    if (m_dock && m_dock->parentWidget() == m_chartArea && m_state->tradeDockVisible())
+        painted.labelExclusions.append(QRectF(m_dock->geometry()));
     m_painted->setData(std::move(painted));
     m_area->setCurrentWidget(m_painted);
     m_cachedNote->setVisible(m_state->showingCachedView());
@@ -561,7 +592,13 @@ NativeChartCandidateParams TerminalPage::nativeTerminalChart(const NativeChartId
     for (const chart::NativeStudyDefinition &definition : chart::NativeStudyCatalogue::definitions())
         studyNames.append(definition.name);
     p.availableStudyNames = studyNames;
-    // The page holds no broker positions of its own until the trade dock reports them.
+    // The broker positions are the ones the trade dock reports.
+    if (broker && object(m_state->prefs().value(u"manual")).value(u"showPositions") != QJsonValue(false)) {
+        for (const QJsonObject &position : m_state->openPositions()) {
+            if (std::optional<NativeBrokerPosition> read = NativeBrokerPosition::read(position, *broker))
+                p.brokerPositions.append(*read);
+        }
+    }
     p.brokerInteractionEnabled = broker.has_value() && !candles.isEmpty() && m_active && !m_state->covered()
         && !m_state->browsingHistory() && !m_state->showingCachedView() && !m_state->chartAccessDenied();
     p.controller = m_controller;
@@ -722,6 +759,104 @@ std::optional<NativeChartIdentity> TerminalPage::previousAnalysisBinding()
     } catch (const std::exception &) {
         return std::nullopt;
     }
+}
+
+void TerminalPage::showTradeDock()
+{
+    DezStore *store = m_state->store();
+    ChartTradeDockArgs args;
+    args.store = store;
+    args.instrument = m_state->instrument();
+    args.active = m_active && !m_state->covered();
+    args.manual = object(m_state->prefs().value(u"manual"));
+    QPointer<TerminalPage> self(this);
+    args.onPositions = [self](const QList<QJsonObject> &positions) {
+        if (self)
+            self->m_state->setOpenPositions(positions);
+    };
+    args.onClosedTrades = [self](const QList<QJsonObject> &trades) {
+        if (self)
+            self->m_state->setPositionHistory(trades);
+    };
+    // The settings live in the page's working preferences; writing them to the "preferences"
+    // document comes with the terminal's own preference saving.
+    args.onManual = [self](const QJsonObject &manual) {
+        if (self)
+            self->m_state->setManual(manual);
+    };
+    const bool wide = width() >= kWideLayout;
+    ChartTradeDockPlace place;
+    place.docked = wide;
+    place.collapsed = !wide && !m_state->tradeDockVisible();
+    place.onToggle = [self] {
+        if (self)
+            self->toggleTradeControl();
+    };
+    if (!m_dock) {
+        m_dock = new NativeChartTradeDock(std::move(args), std::move(place), {}, m_chartArea);
+        m_dock->setAutoFillBackground(true);
+        connect(m_dock, &NativeChartTradeDock::contentChanged, this, &TerminalPage::placeTradeDock);
+    } else {
+        const ChartTradeDockArgs &now = m_dock->state()->args();
+        if (now.store != args.store || now.instrument != args.instrument || now.active != args.active
+            || now.manual != args.manual)
+            m_dock->setArgs(std::move(args));
+        if (m_dock->place().docked != place.docked || m_dock->place().collapsed != place.collapsed)
+            m_dock->setPlace(std::move(place));
+    }
+    placeTradeDock();
+}
+
+void TerminalPage::placeTradeDock()
+{
+    if (!m_dock)
+        return;
+    const bool wide = width() >= kWideLayout;
+    QWidget *home = wide ? m_dockColumn : m_chartArea;
+    if (m_dock->parentWidget() != home) {
+        m_dock->setParent(home);
+        if (wide)
+            m_dockColumn->layout()->addWidget(m_dock);
+    }
+    m_dockColumn->setVisible(wide);
+    if (!wide) {
+        // Over the chart's lower right corner; moving it belongs to the movable trade panel.
+        const QSize area = m_chartArea->size();
+        const int maxHeight = std::max(44, area.height() - 16);
+        ChartTradeDockPlace place = m_dock->place();
+        if (place.maxHeight != maxHeight) {
+            place.maxHeight = maxHeight;
+            m_dock->setPlace(std::move(place));
+        }
+        const QSize size(m_dock->width(), std::min(m_dock->fullHeight(), maxHeight));
+        m_dock->resize(size);
+        m_dock->move(std::max(8, area.width() - size.width() - 8), std::max(8, area.height() - size.height() - 8));
+        m_dock->raise();
+    }
+    m_dock->show();
+}
+
+void TerminalPage::toggleTradeControl()
+{
+    const bool visible = !m_state->tradeDockVisible();
+    m_state->setTradeDockVisible(visible);
+    if (DezStore *store = m_state->store())
+        store->setDesktopOrderDockVisible(visible);
+    scheduleRedraw();
+}
+
+void TerminalPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_dock)
+        scheduleRedraw();
+}
+
+bool TerminalPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_chartArea && event->type() == QEvent::Resize && m_dock)
+        placeTradeDock();
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace dez

@@ -22,6 +22,7 @@ class QStackedLayout;
 namespace dez {
 
 class BriefNotice;
+class NativeChartTradeDock;
 class DezStore;
 class DezText;
 class NativeAnalysisLayoutRepository;
@@ -66,6 +67,9 @@ public:
     QString heldAlertsNotice() const;
     // The page's own brief notice, for chart alerts outside a hosted workspace.
     BriefNotice *notice() const { return m_notice; }
+    // The quick-trade dock: docked beside the chart in a wide window, floating over it otherwise.
+    NativeChartTradeDock *tradeDock() const { return m_dock; }
+    static constexpr int kWideLayout = 800;
 
     // The repositories the chart saves through, made on first use and kept for the page's life.
     std::shared_ptr<NativeAnalysisLayoutRepository> analysisLayouts();
@@ -84,6 +88,8 @@ public Q_SLOTS:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void scheduleRedraw();
@@ -93,6 +99,10 @@ private:
     void showChart(const NativeChartIdentity &identity, const QList<Bar> &candles);
     void showPaintedChart(const QJsonObject &chartData, const QList<Bar> &candles);
     void showCustomStudiesError();
+    // Makes, feeds and places the one trade dock of the page.
+    void showTradeDock();
+    void placeTradeDock();
+    void toggleTradeControl();
     // A price tick: only the mounted chart takes the new last candle.
     void showLiveBars();
     static QCoro::Task<bool> runFinish(QPointer<TerminalPage> self);
@@ -125,6 +135,9 @@ private:
     std::optional<qint64> m_sentDrawingsRevision;
 
     QStackedLayout *m_area = nullptr;
+    QWidget *m_chartArea = nullptr;
+    QWidget *m_dockColumn = nullptr;
+    NativeChartTradeDock *m_dock = nullptr;
     QWidget *m_sentencePage = nullptr;
     DezText *m_sentence = nullptr;
     QLabel *m_sentenceIcon = nullptr;

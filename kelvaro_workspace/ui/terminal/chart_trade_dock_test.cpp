@@ -1,0 +1,187 @@
+#include "kelvaro_workspace/ui/terminal/chart_trade_dock.h"
+
+#include "kelvaro_workspace/core/base/dez_time.h"
+#include "kelvaro_workspace/core/terminal/execution_timing.h"
+#include "kelvaro_workspace/core/trading/app_lifecycle.h"
+#include "kelvaro_workspace/ui/terminal/execution_timing_panel.h"
+#include "kelvaro_workspace/ui/terminal/workspace_terminal_page.h"
+#include "testing/routes/document_routes.h"
+#include "testing/routes/store_routes.h"
+#include "testing/routes/ticket_routes.h"
+#include "testing/routes/trading_frames.h"
+#include "testing/routes/workspace_chart_routes.h"
+#include "testing/run_task.h"
+#include "testing/temp_folders.h"
+#include "testing/test_main.h"
+
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace dez;
+using namespace dez::testing;
+
+namespace {
+const QString kAccount = QStringLiteral("acc-1");
+
+struct DockView {
+    DockView()
+    {
+        DezTime::reset();
+        AppLifecycle::instance().reset();
+        routes.addAccount(kAccount, kTradingLogin, kTradingServer);
+        f.signIn(kAccount);
+    }
+    ~DockView() { AppLifecycle::instance().reset(); }
+
+    NativeChartTradeDock *open(ChartTradeDockPlace place = {})
+    {
+        ChartTradeDockArgs args;
+        args.store = f.store.get();
+        args.instrument = kTradingInstrument;
+        args.active = true;
+        args.onPositions = [this](const QList<QJsonObject> &positions) { reported = positions; };
+        ChartTradeDockTiming timing;
+        timing.pollMs = 3600000;
+        dock = std::make_unique<NativeChartTradeDock>(args, std::move(place), timing);
+        dock->show();
+        spinUntil([this] { return !dock->state()->trading().isEmpty() && !dock->state()->loading(); });
+        QCoreApplication::processEvents();
+        return dock.get();
+    }
+
+    StoreFixture f;
+    TicketRoutes routes{f.server};
+    QList<QJsonObject> reported;
+    std::unique_ptr<NativeChartTradeDock> dock;
+};
+} // namespace
+
+class ChartTradeDockTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void sellStandsLeftOfBuyWithTheLivePrices()
+    {
+        DockView v;
+        auto *d = v.open();
+        QPushButton *sell = d->button(QStringLiteral("quick-trade-sell"));
+        QPushButton *buy = d->button(QStringLiteral("quick-trade-buy"));
+        QVERIFY(sell->isEnabled() && buy->isEnabled());
+        QVERIFY(sell->mapTo(d, QPoint()).x() < buy->mapTo(d, QPoint()).x());
+        QCOMPARE(sell->text(), QStringLiteral("Sell\n2000"));
+        QCOMPARE(d->title(), kTradingSymbol);
+        QCOMPARE(d->statusText(), kTradingSymbol + QStringLiteral(" · live · review on"));
+    }
+
+    void pressingBuyHoldsAReviewThatConfirmsOnce()
+    {
+        DockView v;
+        auto *d = v.open();
+        QTest::mouseClick(d->button(QStringLiteral("quick-trade-buy")), Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return !d->state()->review().isEmpty(); }));
+        QPushButton *confirm = d->button(QStringLiteral("chart-review-confirm"));
+        QVERIFY(confirm->isVisible() && confirm->isEnabled());
+        QCOMPARE(confirm->text(), QStringLiteral("Confirm buy"));
+        QVERIFY(d->shownTexts().contains(QStringLiteral("Review expires in 30s")));
+        QTest::mouseClick(confirm, Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return !d->state()->busy() && d->state()->review().isEmpty(); }));
+        int submits = 0;
+        for (const LoggedRequest &r : v.f.server.requests(QStringLiteral("/api/trading")))
+            submits += r.method == u"POST" && r.json().value(u"action").toString() == u"submit" ? 1 : 0;
+        QCOMPARE(submits, 1);
+        QVERIFY(d->statusText().startsWith(QStringLiteral("Order filled.")));
+    }
+
+    void collapsedShowsOnlyTheTitleRow()
+    {
+        DockView v;
+        ChartTradeDockPlace place;
+        place.collapsed = true;
+        auto *d = v.open(place);
+        QCOMPARE(d->title(), QStringLiteral("Quick trade"));
+        QVERIFY(!d->button(QStringLiteral("quick-trade-buy"))->isVisibleTo(d));
+        QVERIFY(!d->findChild<QToolButton *>(QStringLiteral("chart-trading-settings"))->isVisibleTo(d));
+        auto *toggle = d->findChild<QToolButton *>(QStringLiteral("quick-trade-collapse"));
+        QCOMPARE(toggle->toolTip(), QStringLiteral("Show Quick Trade panel"));
+        QCOMPARE(d->width(), 164);
+        // It keeps reading while it is out of view.
+        QVERIFY(!d->state()->trading().isEmpty());
+    }
+
+    void fivePositionsAreListed()
+    {
+        DockView v;
+        QJsonArray positions;
+        for (int i = 0; i < 6; ++i)
+            positions.append(TicketRoutes::position(QStringLiteral("p%1").arg(i), QStringLiteral("buy"), 0.1, 1990, 1));
+        QJsonObject loose = positions.at(5).toObject();
+        loose.remove(QStringLiteral("identifier"));
+        positions.replace(0, loose);
+        v.routes.accounts[kAccount].positions = positions;
+        auto *d = v.open();
+        const QList<QWidget *> rows = d->findChildren<QWidget *>(QStringLiteral("quick-trade-position"));
+        QCOMPARE(rows.size(), 5);
+        const QList<QPushButton *> first = rows.constFirst()->findChildren<QPushButton *>();
+        QCOMPARE(first.size(), 2);
+        QVERIFY(!first.at(0)->isEnabled() && !first.at(1)->isEnabled());
+        QVERIFY(rows.at(1)->findChildren<QPushButton *>().constFirst()->isEnabled());
+        QCOMPARE(v.reported.size(), 6); // the chart gets every position of the symbol
+    }
+
+    void settingsHoldTheTimingPanelOfTheAccount()
+    {
+        DockView v;
+        auto *d = v.open();
+        QVERIFY(!d->timingPanel());
+        QTest::mouseClick(d->findChild<QToolButton *>(QStringLiteral("chart-trading-settings")), Qt::LeftButton);
+        QVERIFY(d->settingsOpen());
+        ExecutionTimingPanel *panel = d->timingPanel();
+        QVERIFY(panel);
+        QCOMPARE(panel->timing()->login(), kTradingLogin);
+        QCOMPARE(panel->timing()->server(), kTradingServer);
+        QTest::mouseClick(panel->checkButton(), Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return !panel->timing()->result().isEmpty(); }));
+        QVERIFY(spinUntil([&] { return panel->shownLines().contains(QStringLiteral("Native round trip 42 ms")); }));
+    }
+
+    void theTerminalPageCarriesTheDock_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("docked");
+        QTest::newRow("799 wide floats") << 799 << false;
+        QTest::newRow("800 wide docks") << 800 << true;
+    }
+    void theTerminalPageCarriesTheDock()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, docked);
+        TempFolders folders;
+        DockView v;
+        v.routes.accounts[kAccount].positions =
+            QJsonArray{TicketRoutes::position(QStringLiteral("p1"), QStringLiteral("buy"), 0.1, 1990, 1)};
+        WorkspaceChartRoutes chart{v.f.server};
+        DocumentRoutes documents{v.f.server};
+        TerminalPage page(v.f.store.get(), std::nullopt, true);
+        page.resize(width, 640);
+        page.show();
+        QVERIFY(spinUntil([&] { return page.tradeDock() && !page.tradeDock()->state()->trading().isEmpty(); }));
+        QVERIFY(spinUntil([&] { return page.tradeDock()->place().docked == docked; }));
+        QCOMPARE(page.tradeDock()->parentWidget()->objectName(),
+                 docked ? QStringLiteral("terminal-dock-column") : QStringLiteral("terminal-chart"));
+        QVERIFY(page.tradeDock()->isVisible());
+        // The dock's positions reach the page.
+        QVERIFY(spinUntil([&] { return page.state().openPositions().size() == 1; }));
+        if (docked)
+            return;
+        // The floating dock's collapse button hides it and keeps that choice on the device.
+        QTest::mouseClick(page.tradeDock()->findChild<QToolButton *>(QStringLiteral("quick-trade-collapse")), Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return page.tradeDock()->place().collapsed; }));
+        QVERIFY(!v.f.store->desktopOrderDockVisible());
+        QCOMPARE(page.tradeDock()->title(), QStringLiteral("Quick trade"));
+    }
+};
+
+DEZ_TEST_MAIN(ChartTradeDockTest)
+#include "chart_trade_dock_test.moc"
