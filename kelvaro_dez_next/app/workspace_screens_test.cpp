@@ -12,7 +12,9 @@
 #include "testing/temp_folders.h"
 #include "testing/test_main.h"
 
+#include "kelvaro_workspace/ui/academy/academy_page.h"
 #include "kelvaro_workspace/ui/calendar/smart_calendar_page.h"
+#include "testing/routes/academy_routes.h"
 #include "testing/routes/smart_calendar_routes.h"
 
 #include <QPushButton>
@@ -86,6 +88,33 @@ private Q_SLOTS:
         QTest::mouseClick(page->findChild<QToolButton *>(QStringLiteral("workspace-app-bar-back")), Qt::LeftButton);
         QTest::qWait(1);
         QCOMPARE(stack->depth(), 1);
+    }
+
+    void theAcademyIsPushedUnderAnAppBar()
+    {
+        TempFolders folders;
+        StoreFixture s;
+        AcademyRoutes academy(s.server);
+        academy.setBooks(demoAcademyBooks(QDateTime::currentMSecsSinceEpoch()));
+        s.signIn(QStringLiteral("a1"));
+        installWorkspaceScreens();
+        QWidget window;
+        auto *stack = new DezPageStack(&window);
+        auto *root = new QWidget;
+        stack->setRoot(root);
+        stack->resize(1000, 900);
+        window.resize(1000, 900);
+        window.show();
+        startDetached(openWorkspace(root, s.store.get(), QStringLiteral("Academy"), QStringLiteral("/app/academy")));
+        QCOMPARE(stack->depth(), 2);
+        QWidget *top = stack->topPage();
+        QCOMPARE(top->findChild<DezText *>(QStringLiteral("workspace-app-bar-title"))->text(), QStringLiteral("Academy"));
+        auto *page = top->findChild<AcademyPage *>();
+        QVERIFY(page);
+        QVERIFY(spinUntil([&] { return page->library()->books() && page->library()->books()->size() == 3; }));
+        QCOMPARE(s.sent(QStringLiteral("/api/academy")), 1);
+        stack->pop();
+        QTest::qWait(1);
     }
 };
 
