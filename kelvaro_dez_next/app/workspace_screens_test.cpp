@@ -24,6 +24,22 @@
 using namespace dez;
 using namespace dez::testing;
 
+namespace {
+// A shown window whose page stack has an empty root page.
+struct Window {
+    Window()
+    {
+        stack->setRoot(root);
+        stack->resize(1000, 900);
+        window.resize(1000, 900);
+        window.show();
+    }
+    QWidget window;
+    DezPageStack *stack = new DezPageStack(&window);
+    QWidget *root = new QWidget;
+};
+} // namespace
+
 class WorkspaceScreensTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -35,13 +51,9 @@ private Q_SLOTS:
         s.server.route(QStringLiteral("GET"), QStringLiteral("/api/accounts/setup"),
                        DoubleReply::json(QJsonObject{{QStringLiteral("title"), QStringLiteral("Connect MT5")}}));
         installWorkspaceScreens();
-        QWidget window;
-        auto *stack = new DezPageStack(&window);
-        auto *root = new QWidget;
-        stack->setRoot(root);
-        stack->resize(1000, 900);
-        window.resize(1000, 900);
-        window.show();
+        Window w;
+        DezPageStack *stack = w.stack;
+        QWidget *root = w.root;
         startDetached(openWorkspace(root, s.store.get(), QStringLiteral("Setup"), QStringLiteral("/app/setup")));
         QCOMPARE(stack->depth(), 2);
         QWidget *top = stack->topPage();
@@ -72,13 +84,9 @@ private Q_SLOTS:
         calendar.setAnswer(demoSmartCalendar(QDateTime::currentMSecsSinceEpoch()));
         s.signIn(QStringLiteral("a1"));
         installWorkspaceScreens();
-        QWidget window;
-        auto *stack = new DezPageStack(&window);
-        auto *root = new QWidget;
-        stack->setRoot(root);
-        stack->resize(1000, 900);
-        window.resize(1000, 900);
-        window.show();
+        Window w;
+        DezPageStack *stack = w.stack;
+        QWidget *root = w.root;
         startDetached(openWorkspace(root, s.store.get(), QStringLiteral("Smart Calendar"), QStringLiteral("/app/smart-calendar")));
         QCOMPARE(stack->depth(), 2);
         auto *page = qobject_cast<SmartCalendarPage *>(stack->topPage());
@@ -98,13 +106,9 @@ private Q_SLOTS:
         academy.setBooks(demoAcademyBooks(QDateTime::currentMSecsSinceEpoch()));
         s.signIn(QStringLiteral("a1"));
         installWorkspaceScreens();
-        QWidget window;
-        auto *stack = new DezPageStack(&window);
-        auto *root = new QWidget;
-        stack->setRoot(root);
-        stack->resize(1000, 900);
-        window.resize(1000, 900);
-        window.show();
+        Window w;
+        DezPageStack *stack = w.stack;
+        QWidget *root = w.root;
         startDetached(openWorkspace(root, s.store.get(), QStringLiteral("Academy"), QStringLiteral("/app/academy")));
         QCOMPARE(stack->depth(), 2);
         QWidget *top = stack->topPage();
