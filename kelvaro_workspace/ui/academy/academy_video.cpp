@@ -118,15 +118,13 @@ AcademyVideo::AcademyVideo(AcademyLibrary *library, AcademyBook book, QWidget *p
     auto *centre = new QVBoxLayout(middle);
     centre->setContentsMargins(24, 24, 24, 24);
     centre->addStretch();
-    auto *block = new QWidget(middle);
-    block->setMaximumWidth(420);
+    m_block = new QWidget(middle);
+    auto *block = m_block;
     auto *blockColumn = new QVBoxLayout(block);
     blockColumn->setContentsMargins(0, 0, 0, 0);
     blockColumn->setSpacing(16);
-    auto *cover = new AcademyCover(m_book, m_library, false, block);
-    // The cover's free corner is for a book's back sheets; a video's frame fills the block.
-    cover->setContentsMargins(0, 0, 0, 0);
-    blockColumn->addWidget(cover);
+    m_cover = new AcademyCover(m_book, m_library, false, block);
+    blockColumn->addWidget(m_cover, 0, Qt::AlignHCenter);
     TextStyle wordsStyle;
     wordsStyle.size = 14;
     m_words = new DezText(QString(), wordsStyle, block);
@@ -267,6 +265,18 @@ void AcademyVideo::keyPressEvent(QKeyEvent *event)
         return;
     }
     event->accept();
+}
+
+void AcademyVideo::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The cover keeps the video's shape: at most 420 px wide, and never taller than the room left.
+    int w = std::min(420 + AcademyCover::kGap, std::max(60, width() - 48));
+    const int room = std::max(60, height() - 48 - 48 - 160);
+    if (m_cover->heightForWidth(w) > room)
+        w = std::max(60, int(double(room - AcademyCover::kGap) * double(m_book.width) / double(std::max<qint64>(1, m_book.height))) + AcademyCover::kGap);
+    m_cover->setFixedSize(w, m_cover->heightForWidth(w));
+    m_block->setFixedWidth(std::max(w, 320));
 }
 
 void AcademyVideo::showEvent(QShowEvent *event)

@@ -57,6 +57,7 @@ Q_SIGNALS:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
@@ -71,6 +72,8 @@ private:
     bool m_closed = false;
     bool m_opening = false;
     QToolButton *m_close = nullptr;
+    AcademyCover *m_cover = nullptr;
+    QWidget *m_block = nullptr;
     DezText *m_words = nullptr;
     QPushButton *m_outside = nullptr;
     QMetaObject::Connection m_lifecycle;
