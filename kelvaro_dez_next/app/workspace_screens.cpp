@@ -13,6 +13,7 @@
 #include "kelvaro_dez_next/window/window_frame.h"
 #include "kelvaro_workspace/core/bots/selected_trading_account.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
+#include "kelvaro_workspace/ui/academy/academy_page.h"
 #include "kelvaro_workspace/ui/bots/bot_workspace.h"
 #include "kelvaro_workspace/ui/calendar/smart_calendar_page.h"
 #include "kelvaro_workspace/ui/pages/kelvaro_originals.h"
@@ -96,6 +97,11 @@ void installWorkspaceScreens()
         if (!request.store)
             return nullptr;
         return new SmartCalendarPage(request.store, false);
+    });
+    setWorkspaceScreenBuilder(WorkspaceScreen::academy, [](const WorkspaceScreenRequest &request) -> QWidget * {
+        if (!request.store)
+            return nullptr;
+        return new AcademyPage(request.store);
     });
     setWorkspaceScreenBuilder(WorkspaceScreen::appUpdates, [](const WorkspaceScreenRequest &) -> QWidget * {
         return new AppUpdatesPage(false);

@@ -12,7 +12,9 @@
 #include "testing/temp_folders.h"
 #include "testing/test_main.h"
 
+#include "kelvaro_workspace/ui/academy/academy_page.h"
 #include "kelvaro_workspace/ui/calendar/smart_calendar_page.h"
+#include "testing/routes/academy_routes.h"
 #include "testing/routes/smart_calendar_routes.h"
 
 #include <QPushButton>
@@ -21,6 +23,22 @@
 
 using namespace dez;
 using namespace dez::testing;
+
+namespace {
+// A shown window whose page stack has an empty root page.
+struct Window {
+    Window()
+    {
+        stack->setRoot(root);
+        stack->resize(1000, 900);
+        window.resize(1000, 900);
+        window.show();
+    }
+    QWidget window;
+    DezPageStack *stack = new DezPageStack(&window);
+    QWidget *root = new QWidget;
+};
+} // namespace
 
 class WorkspaceScreensTest : public QObject {
     Q_OBJECT
@@ -33,13 +51,9 @@ private Q_SLOTS:
         s.server.route(QStringLiteral("GET"), QStringLiteral("/api/accounts/setup"),
                        DoubleReply::json(QJsonObject{{QStringLiteral("title"), QStringLiteral("Connect MT5")}}));
         installWorkspaceScreens();
-        QWidget window;
-        auto *stack = new DezPageStack(&window);
-        auto *root = new QWidget;
-        stack->setRoot(root);
-        stack->resize(1000, 900);
-        window.resize(1000, 900);
-        window.show();
+        Window w;
+        DezPageStack *stack = w.stack;
+        QWidget *root = w.root;
         startDetached(openWorkspace(root, s.store.get(), QStringLiteral("Setup"), QStringLiteral("/app/setup")));
         QCOMPARE(stack->depth(), 2);
         QWidget *top = stack->topPage();
@@ -70,13 +84,9 @@ private Q_SLOTS:
         calendar.setAnswer(demoSmartCalendar(QDateTime::currentMSecsSinceEpoch()));
         s.signIn(QStringLiteral("a1"));
         installWorkspaceScreens();
-        QWidget window;
-        auto *stack = new DezPageStack(&window);
-        auto *root = new QWidget;
-        stack->setRoot(root);
-        stack->resize(1000, 900);
-        window.resize(1000, 900);
-        window.show();
+        Window w;
+        DezPageStack *stack = w.stack;
+        QWidget *root = w.root;
         startDetached(openWorkspace(root, s.store.get(), QStringLiteral("Smart Calendar"), QStringLiteral("/app/smart-calendar")));
         QCOMPARE(stack->depth(), 2);
         auto *page = qobject_cast<SmartCalendarPage *>(stack->topPage());
@@ -86,6 +96,29 @@ private Q_SLOTS:
         QTest::mouseClick(page->findChild<QToolButton *>(QStringLiteral("workspace-app-bar-back")), Qt::LeftButton);
         QTest::qWait(1);
         QCOMPARE(stack->depth(), 1);
+    }
+
+    void theAcademyIsPushedUnderAnAppBar()
+    {
+        TempFolders folders;
+        StoreFixture s;
+        AcademyRoutes academy(s.server);
+        academy.setBooks(demoAcademyBooks(QDateTime::currentMSecsSinceEpoch()));
+        s.signIn(QStringLiteral("a1"));
+        installWorkspaceScreens();
+        Window w;
+        DezPageStack *stack = w.stack;
+        QWidget *root = w.root;
+        startDetached(openWorkspace(root, s.store.get(), QStringLiteral("Academy"), QStringLiteral("/app/academy")));
+        QCOMPARE(stack->depth(), 2);
+        QWidget *top = stack->topPage();
+        QCOMPARE(top->findChild<DezText *>(QStringLiteral("workspace-app-bar-title"))->text(), QStringLiteral("Academy"));
+        auto *page = top->findChild<AcademyPage *>();
+        QVERIFY(page);
+        QVERIFY(spinUntil([&] { return page->library()->books() && page->library()->books()->size() == 3; }));
+        QCOMPARE(s.sent(QStringLiteral("/api/academy")), 1);
+        stack->pop();
+        QTest::qWait(1);
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
+#include "kelvaro_workspace/ui/academy/academy_cover.h"
 #include "kelvaro_workspace/ui/academy/academy_pictures.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
@@ -43,37 +44,6 @@ QString pageLabel(qint64 n, qint64 pages)
 {
     return QStringLiteral("Page ") + QString::number(n) + QStringLiteral(" of ") + QString::number(pages);
 }
-
-// The small circle shown over a page whose picture has not come yet.
-class PageSpinner : public QWidget {
-public:
-    explicit PageSpinner(QWidget *parent)
-        : QWidget(parent)
-    {
-        setFixedSize(22, 22);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        m_timer.setInterval(16);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_angle = (m_angle + 8) % 360;
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent *) override { m_timer.start(); }
-    void hideEvent(QHideEvent *) override { m_timer.stop(); }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(argb(0xFF8A8F9C), 2, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(QRectF(1, 1, 20, 20), -m_angle * 16, 270 * 16);
-    }
-
-private:
-    QTimer m_timer;
-    int m_angle = 0;
-};
 
 // A bar or chip on the reader's background colour, at an opacity of its own.
 class ReaderSurface : public QWidget {
@@ -122,7 +92,7 @@ public:
         m_page->setObjectName(QStringLiteral("academy-page"));
         m_page->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_page->setAccessibleDescription(QStringLiteral("image"));
-        m_spinner = new PageSpinner(this);
+        m_spinner = new AcademySpinner(argb(0xFF8A8F9C), this);
         m_unread = new QWidget(this);
         auto *column = new QVBoxLayout(m_unread);
         column->setContentsMargins(0, 0, 0, 0);
@@ -275,7 +245,7 @@ protected:
 private:
     AcademyReader *m_reader;
     QWidget *m_page;
-    PageSpinner *m_spinner;
+    AcademySpinner *m_spinner;
     QWidget *m_unread;
     QPushButton *m_retry;
     qint64 m_overlayPage = 1;
@@ -349,12 +319,9 @@ DezRoute AcademyReader::route(const QWidget *context, const AcademyBook &book, A
 
 QCoro::Task<> openAcademyReader(QWidget *context, AcademyBook book, AcademyLibrary *library)
 {
-    DezPageStack *stack = DezPageStack::of(context);
-    if (!stack)
-        co_return;
     DezRoute route = AcademyReader::route(context, book, library);
-    auto pushed = stack->push(std::move(route));
-    co_await std::move(pushed);
+    auto pushing = pushAcademyRoute(context, std::move(route));
+    co_await std::move(pushing);
 }
 
 bool AcademyReader::still() const

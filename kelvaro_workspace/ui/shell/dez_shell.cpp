@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/social/member_activity.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
+#include "kelvaro_workspace/ui/academy/academy_page.h"
 #include "kelvaro_workspace/ui/bots/hosted_bot_page.h"
 #include "kelvaro_workspace/ui/calendar/desktop_calendar.h"
 #include "kelvaro_workspace/ui/calendar/journal_page.h"
@@ -466,6 +467,8 @@ QWidget *OriginalDezShell::extraPage(QWidget *context)
         return new DesktopCalendarPage(m_config.store);
     if (QUrl(path).path() == u"/app/journal" && m_config.store)
         return new JournalPage(m_config.store);
+    if (QUrl(path).path() == u"/app/academy" && m_config.store)
+        return new AcademyPage(m_config.store);
     if (QUrl(path).path() == u"/app/assistant" && m_config.store)
         return new DezAssistantPage(m_config.store, true);
     return dezShellPlainPage(m_extraTitle);

@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/ui/shell/dez_shell.h"
 
+#include "kelvaro_workspace/ui/academy/academy_page.h"
+
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/social/member_activity.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
@@ -438,8 +440,10 @@ void DezShellTest::anExtraPageNeverSurvivesBeingLeft()
     x.shell->select(1);
     x.shell->backPage();
     QCOMPARE(asked, 2);
-    // A page nobody builds yet says so.
     x.shell->openDesktop(QStringLiteral("Academy"), QStringLiteral("/app/academy"));
+    QVERIFY(qobject_cast<AcademyPage *>(x.shell->extraView()));
+    // A page nobody builds yet says so.
+    x.shell->openDesktop(QStringLiteral("Affiliates"), QStringLiteral("/app/affiliates"));
     auto *sentence = x.shell->extraView()->findChild<DezText *>(QStringLiteral("pending-sentence"));
     QVERIFY(sentence);
     QCOMPARE(sentence->text(), QStringLiteral("This part of Kelvaro Dez is not available yet."));
