@@ -17,13 +17,13 @@ namespace {
 
 constexpr int kPartAttempts = 3;
 
-qint64 whole(const QJsonValue &value)
+qint64 planNumber(const QJsonValue &value)
 {
     const auto n = number(value);
     return n ? qint64(std::trunc(*n)) : 0;
 }
 
-QString text(const QJsonValue &value)
+QString answerText(const QJsonValue &value)
 {
     if (value.isNull() || value.isUndefined())
         return {};
@@ -73,9 +73,9 @@ QCoro::Task<QString> uploadFeedMedia(DezApi *api, ChatOutgoing outgoing, QString
     auto beginning = api->post(QStringLiteral("/api/kelvaro-feed/media"), begin);
     const QJsonObject plan = co_await std::move(beginning);
 
-    const QString upload = text(plan.value(u"upload"));
-    const qint64 parts = whole(plan.value(u"parts"));
-    const qint64 partBytes = whole(plan.value(u"partBytes"));
+    const QString upload = answerText(plan.value(u"upload"));
+    const qint64 parts = planNumber(plan.value(u"parts"));
+    const qint64 partBytes = planNumber(plan.value(u"partBytes"));
     // Only a plan that covers the file exactly: a part past its end would be an empty or
     // wrapped slice, and a short plan would store half a file.
     if (upload.isEmpty() || parts < 1 || partBytes < 1 || parts != (size + partBytes - 1) / partBytes)
@@ -110,7 +110,7 @@ QCoro::Task<QString> uploadFeedMedia(DezApi *api, ChatOutgoing outgoing, QString
     const QJsonObject done = co_await std::move(completing);
     if (options.onProgress)
         options.onProgress(1.0);
-    const QString media = text(done.value(u"media"));
+    const QString media = answerText(done.value(u"media"));
     if (media.isEmpty())
         throw DezApiError(feed_upload::kAttachAgain);
     co_return media;
