@@ -95,10 +95,13 @@ StoryRoutes &addStoryRoutes(ServerDouble &server, StoryRoutes routes)
         QStringLiteral("GET"), path,
         [state](const LoggedRequest &) {
             QJsonObject answer{{QStringLiteral("stories"), state->groups}, {QStringLiteral("canModerate"), state->canModerate}};
-            if (state->media)
-                answer.insert(QStringLiteral("media"),
-                              QJsonObject{{QStringLiteral("pass"), state->media->feedPass},
-                                          {QStringLiteral("passExpiresAt"), QDateTime::currentMSecsSinceEpoch() + 3600000}});
+            if (state->media) {
+                // The same map as the pass read: the limits travel with the pass.
+                QJsonObject media = state->media->feedLimits;
+                media.insert(QStringLiteral("pass"), state->media->feedPass);
+                media.insert(QStringLiteral("passExpiresAt"), QDateTime::currentMSecsSinceEpoch() + 3600000);
+                answer.insert(QStringLiteral("media"), media);
+            }
             return DoubleReply::json(answer);
         },
         QUrlQuery(QStringLiteral("stories=1")));
