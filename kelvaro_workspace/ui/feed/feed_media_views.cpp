@@ -1,0 +1,335 @@
+#include "kelvaro_workspace/ui/feed/feed_media_views.h"
+
+#include "kelvaro_workspace/core/base/detached.h"
+#include "kelvaro_workspace/core/server/http_client.h"
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
+
+#include <QAbstractButton>
+#include <QBuffer>
+#include <QCoroFuture>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QtConcurrent>
+
+#include <algorithm>
+
+namespace dez {
+
+namespace {
+
+constexpr int kGap = 3;
+constexpr int kLongestSide = 2560;
+
+QImage decodePicture(QByteArray bytes)
+{
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAllocationLimit(256); // megabytes: a small file may claim a huge picture
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > kLongestSide || size.height() > kLongestSide))
+        reader.setScaledSize(size.scaled(kLongestSide, kLongestSide, Qt::KeepAspectRatio));
+    return reader.read();
+}
+
+QCoro::Task<> fetchPicture(QPointer<FeedPictures> self, std::shared_ptr<HttpClient> client, QString identity, QUrl address,
+                           std::function<void(const QString &, const QUrl &, QImage)> done)
+{
+    QImage image;
+    try {
+        HttpRequest request;
+        request.url = address;
+        request.setHeader(QByteArrayLiteral("Accept"), QByteArrayLiteral("image/*"));
+        request.maxBodyBytes = FeedPictures::kMostBytes;
+        request.totalTimeoutMs = 60000;
+        auto sending = client->send(std::move(request));
+        const HttpResponse response = co_await std::move(sending);
+        if (response.status == 200) {
+            auto decoding = QtConcurrent::run(decodePicture, response.body);
+            image = co_await decoding;
+        }
+    } catch (const std::exception &) {
+        // No picture: the placeholder stays, never an error text.
+    }
+    if (self)
+        done(identity, address, std::move(image));
+}
+
+// One tile of a grid: the picture, a play mark and the length of a video, a tap opens it.
+class GridTile : public QAbstractButton {
+public:
+    GridTile(DezStore *store, const FeedMedia &media, int index, int count, std::function<void(int)> open, QWidget *parent)
+        : QAbstractButton(parent)
+    {
+        setObjectName(QStringLiteral("feed-media-") + media.key);
+        setCursor(Qt::PointingHandCursor);
+        setAccessibleName(media.kind == u"video" ? QStringLiteral("Video")
+                                                 : QStringLiteral("Photo %1 of %2").arg(index + 1).arg(count));
+        auto *image = new FeedMediaImage(store, media, count > 1, FeedFit::Cover, this);
+        image->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_image = image;
+        if (media.kind == u"video") {
+            m_mark = new FeedPlayMark(52, this);
+            m_mark->setAttribute(Qt::WA_TransparentForMouseEvents);
+            const QString length = media.length();
+            if (!length.isEmpty()) {
+                m_length = new QLabel(length, this);
+                m_length->setObjectName(QStringLiteral("feed-media-length"));
+                m_length->setAttribute(Qt::WA_TransparentForMouseEvents);
+                QFont font = m_length->font();
+                font.setPixelSize(12); // 11.5 points at the desktop's scale
+                font.setWeight(QFont::DemiBold);
+                // The text font's digits are of equal width already.
+                m_length->setFont(font);
+                m_length->setStyleSheet(QStringLiteral("color: white; background: rgba(0,0,0,158); border-radius: 6px; padding: 3px 7px;"));
+                m_length->adjustSize();
+            }
+        }
+        connect(this, &QAbstractButton::clicked, this, [open, index] {
+            if (open)
+                open(index);
+        });
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override
+    {
+        m_image->setGeometry(rect());
+        if (m_mark)
+            m_mark->move((width() - m_mark->width()) / 2, (height() - m_mark->height()) / 2);
+        if (m_length)
+            m_length->move(width() - 8 - m_length->width(), height() - 8 - m_length->height());
+    }
+    void paintEvent(QPaintEvent *) override {}
+
+private:
+    QWidget *m_image = nullptr;
+    QWidget *m_mark = nullptr;
+    QLabel *m_length = nullptr;
+};
+
+} // namespace
+
+bool feedVideoPlaysHere()
+{
+#if defined(Q_OS_ANDROID) || defined(Q_OS_IOS) || defined(Q_OS_MACOS)
+    return true;
+#else
+    return false;
+#endif
+}
+
+FeedPictures &FeedPictures::instance()
+{
+    static FeedPictures *pictures = new FeedPictures; // for the whole run
+    return *pictures;
+}
+
+void FeedPictures::setClient(std::shared_ptr<HttpClient> client)
+{
+    m_client = std::move(client);
+    m_entries.clear();
+    m_order.clear();
+}
+
+QImage FeedPictures::picture(const QString &identity, const QUrl &address)
+{
+    Entry &entry = m_entries[identity];
+    if (!m_order.contains(identity))
+        m_order.append(identity);
+    if (entry.asked != address) {
+        if (!m_client)
+            m_client = std::make_shared<NetworkHttpClient>();
+        entry.asked = address;
+        entry.loading = true;
+        QPointer self(this);
+        startDetached(fetchPicture(self, m_client, identity, address, [self](const QString &id, const QUrl &url, QImage image) {
+            if (self)
+                self->keep(id, url, std::move(image));
+        }));
+    }
+    return entry.image;
+}
+
+void FeedPictures::keep(const QString &identity, const QUrl &address, QImage image)
+{
+    auto it = m_entries.find(identity);
+    if (it == m_entries.end() || it->asked != address)
+        return; // a newer address is on its way
+    it->loading = false;
+    if (!image.isNull())
+        it->image = std::move(image);
+    while (m_order.size() > kMostKept)
+        m_entries.remove(m_order.takeFirst());
+    Q_EMIT arrived(identity);
+}
+
+FeedMediaImage::FeedMediaImage(DezStore *store, FeedMedia media, bool previewWanted, FeedFit fit, QWidget *parent)
+    : QWidget(parent)
+    , m_book(FeedMediaBook::of(store))
+    , m_media(std::move(media))
+    , m_previewWanted(previewWanted)
+    , m_fit(fit)
+{
+    connect(m_book, &FeedMediaBook::changed, this, qOverload<>(&QWidget::update));
+    connect(&FeedPictures::instance(), &FeedPictures::arrived, this, [this](const QString &id) {
+        if (id == identity())
+            update();
+    });
+    if (!m_book->ready())
+        startDetached(m_book->ensure()); // never fails; a missing pass leaves the placeholder
+}
+
+bool FeedMediaImage::loadsPreview() const
+{
+    return m_media.kind == u"video" || (m_previewWanted && m_media.thumb);
+}
+
+QString FeedMediaImage::identity() const
+{
+    return loadsPreview() ? m_media.key + QStringLiteral(".t") : m_media.key;
+}
+
+QImage FeedMediaImage::shown() const
+{
+    if (!m_book || (m_media.kind == u"video" && !m_media.thumb))
+        return {};
+    const auto address = m_book->uri(m_media, loadsPreview());
+    if (!address)
+        return {};
+    return FeedPictures::instance().picture(identity(), *address);
+}
+
+void FeedMediaImage::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const QImage image = shown();
+    if (image.isNull()) {
+        painter.fillRect(rect(), QColor::fromRgba(dezThemeOf(this).dark ? 0xFF1B1F29 : 0xFFE8EBF2));
+        return;
+    }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QSize fitted = image.size().scaled(size(), m_fit == FeedFit::Cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
+    const QRect target((width() - fitted.width()) / 2, (height() - fitted.height()) / 2, fitted.width(), fitted.height());
+    painter.setClipRect(rect());
+    painter.drawImage(target, image);
+}
+
+FeedPlayMark::FeedPlayMark(double size, QWidget *parent)
+    : QWidget(parent)
+    , m_size(size)
+{
+    setFixedSize(int(std::ceil(size)), int(std::ceil(size)));
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void FeedPlayMark::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF circle(0.75, 0.75, m_size - 1.5, m_size - 1.5);
+    painter.setPen(QPen(QColor(255, 255, 255, int(255 * 0.85)), 1.5));
+    painter.setBrush(QColor(0, 0, 0, 128));
+    painter.drawEllipse(circle);
+    // The triangle is shifted right so that it looks centred.
+    const double side = 0.42 * m_size;
+    const QPointF centre(m_size / 2 + 0.06 * m_size, m_size / 2);
+    QPainterPath triangle;
+    triangle.moveTo(centre.x() - side * 0.4, centre.y() - side / 2);
+    triangle.lineTo(centre.x() + side * 0.5, centre.y());
+    triangle.lineTo(centre.x() - side * 0.4, centre.y() + side / 2);
+    triangle.closeSubpath();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawPath(triangle);
+}
+
+FeedMediaGrid::FeedMediaGrid(DezStore *store, QList<FeedMedia> items, std::function<void(int)> open, QWidget *parent)
+    : QWidget(parent)
+    , m_items(std::move(items))
+    , m_open(std::move(open))
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    const int shown = int(std::min<qsizetype>(m_items.size(), 4));
+    for (int i = 0; i < shown; ++i)
+        m_tiles.append(new GridTile(store, m_items.at(i), i, int(m_items.size()), m_open, this));
+}
+
+double FeedMediaGrid::aspect() const
+{
+    switch (std::min<qsizetype>(m_items.size(), 4)) {
+    case 0:
+        return 0;
+    case 1: {
+        const FeedMedia &only = m_items.constFirst();
+        const double ratio = only.width < 1 || only.height < 1 ? 1.0 : double(only.width) / double(only.height);
+        return std::clamp(ratio, 0.8, 1.91);
+    }
+    case 2:
+    case 3:
+        return 1.5;
+    default:
+        return 1.25;
+    }
+}
+
+int FeedMediaGrid::heightForWidth(int width) const
+{
+    return m_items.isEmpty() ? 0 : int(std::lround(width / aspect()));
+}
+
+QSize FeedMediaGrid::sizeHint() const
+{
+    return m_items.isEmpty() ? QSize(0, 0) : QSize(480, heightForWidth(480));
+}
+
+void FeedMediaGrid::resizeEvent(QResizeEvent *)
+{
+    place();
+}
+
+void FeedMediaGrid::place()
+{
+    const int w = width(), h = height();
+    const int half = (w - kGap) / 2, halfHeight = (h - kGap) / 2;
+    switch (m_tiles.size()) {
+    case 0:
+        break;
+    case 1:
+        m_tiles[0]->setGeometry(0, 0, w, h);
+        break;
+    case 2:
+        m_tiles[0]->setGeometry(0, 0, half, h);
+        m_tiles[1]->setGeometry(half + kGap, 0, w - half - kGap, h);
+        break;
+    case 3: {
+        const int large = (w - kGap) * 2 / 3;
+        m_tiles[0]->setGeometry(0, 0, large, h);
+        m_tiles[1]->setGeometry(large + kGap, 0, w - large - kGap, halfHeight);
+        m_tiles[2]->setGeometry(large + kGap, halfHeight + kGap, w - large - kGap, h - halfHeight - kGap);
+        break;
+    }
+    default:
+        m_tiles[0]->setGeometry(0, 0, half, halfHeight);
+        m_tiles[1]->setGeometry(half + kGap, 0, w - half - kGap, halfHeight);
+        m_tiles[2]->setGeometry(0, halfHeight + kGap, half, h - halfHeight - kGap);
+        m_tiles[3]->setGeometry(half + kGap, halfHeight + kGap, w - half - kGap, h - halfHeight - kGap);
+        break;
+    }
+    // Rounded corners of radius 12 around the whole grid.
+    QPainterPath rounded;
+    rounded.addRoundedRect(QRectF(rect()), 12, 12);
+    setMask(QRegion(rounded.toFillPolygon().toPolygon()));
+}
+
+void FeedMediaGrid::paintEvent(QPaintEvent *) {}
+
+} // namespace dez
+
+#include "moc_feed_media_views.cpp"
