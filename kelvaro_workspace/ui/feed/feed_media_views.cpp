@@ -1,6 +1,9 @@
 #include "kelvaro_workspace/ui/feed/feed_media_views.h"
 
 #include "kelvaro_workspace/core/base/detached.h"
+#include "kelvaro_workspace/core/chat/chat_media_files.h"
+#include "kelvaro_workspace/core/chat/chat_video.h"
+#include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/core/server/http_client.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 
@@ -12,6 +15,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
+#include <QTimer>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -217,6 +222,154 @@ void FeedMediaImage::paintEvent(QPaintEvent *)
     const QRect target((width() - fitted.width()) / 2, (height() - fitted.height()) / 2, fitted.width(), fitted.height());
     painter.setClipRect(rect());
     painter.drawImage(target, image);
+}
+
+FeedArriving::FeedArriving(QWidget *parent)
+    : QWidget(parent)
+    , m_spin(new QTimer(this))
+{
+    setObjectName(QStringLiteral("feed-video-arriving"));
+    setFixedSize(52, 52);
+    setAttribute(Qt::WA_TranslucentBackground);
+    m_spin->setInterval(40);
+    connect(m_spin, &QTimer::timeout, this, [this] {
+        m_turn = (m_turn + 12) % 360;
+        update();
+    });
+    setProgress(std::nullopt);
+}
+
+void FeedArriving::setProgress(std::optional<double> progress)
+{
+    m_progress = progress;
+    const bool indeterminate = !progress || *progress == 0;
+    if (indeterminate && !m_spin->isActive())
+        m_spin->start();
+    else if (!indeterminate)
+        m_spin->stop();
+    update();
+}
+
+void FeedArriving::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 128));
+    painter.drawEllipse(rect());
+    const QRectF ring = QRectF(rect()).adjusted(12, 12, -12, -12);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(QColor(255, 255, 255, 61), 2.5));
+    painter.drawEllipse(ring);
+    painter.setPen(QPen(Qt::white, 2.5, Qt::SolidLine, Qt::RoundCap));
+    if (!m_progress || *m_progress == 0)
+        painter.drawArc(ring, (90 - m_turn) * 16, -90 * 16);
+    else
+        painter.drawArc(ring, 90 * 16, -int(std::clamp(*m_progress, 0.0, 1.0) * 360 * 16));
+}
+
+FeedVideoStage::FeedVideoStage(DezStore *store, FeedMedia media, bool, bool, FeedFit fit, std::function<void(double)>,
+                               std::function<void()>, QWidget *parent)
+    : QWidget(parent)
+    , m_store(store)
+    , m_media(std::move(media))
+{
+    // Nothing plays by itself here, so the active and paused inputs and both callbacks have
+    // nothing to follow.
+    setAutoFillBackground(false);
+    m_poster = new FeedMediaImage(store, m_media, false, fit, this);
+    auto *play = new QPushButton(QStringLiteral("Play video"), this);
+    play->setObjectName(QStringLiteral("feed-video-outside"));
+    play->setCursor(Qt::PointingHandCursor);
+    connect(play, &QPushButton::clicked, this, &FeedVideoStage::outside);
+    m_play = play;
+    m_arriving = new FeedArriving(this);
+    m_message = new QLabel(this);
+    m_message->setObjectName(QStringLiteral("feed-video-message"));
+    m_message->setAlignment(Qt::AlignCenter);
+    m_message->setWordWrap(true);
+    m_message->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_message->setStyleSheet(QStringLiteral("color: white; font-size: 13.5pt;"));
+    refresh();
+}
+
+QString FeedVideoStage::message() const
+{
+    return m_message->text();
+}
+
+void FeedVideoStage::outside()
+{
+    if (m_busy)
+        return;
+    m_busy = true;
+    m_progress = 0;
+    m_message->clear();
+    refresh();
+    startDetached(openOutside(QPointer<FeedVideoStage>(this)));
+}
+
+QCoro::Task<> FeedVideoStage::openOutside(QPointer<FeedVideoStage> self)
+{
+    QPointer<DezStore> store = self->m_store;
+    const FeedMedia media = self->m_media;
+    bool opened = false;
+    try {
+        if (store) {
+            FeedMediaBook *book = FeedMediaBook::of(store);
+            auto ensuring = book->ensure();
+            co_await std::move(ensuring);
+            const std::optional<QUrl> address = store ? FeedMediaBook::of(store)->uri(media) : std::nullopt;
+            if (self && address) {
+                const ChatAttachment attachment = feedAttachment(media);
+                const QString owner = store->owner();
+                auto fetching = chatMediaFiles().fetch(owner, *address, attachment, [self](double share) {
+                    if (self) {
+                        self->m_progress = share;
+                        self->refresh();
+                    }
+                });
+                co_await std::move(fetching);
+                if (self) {
+                    auto opening = chatVideoOpener().open(owner, *address, attachment);
+                    co_await std::move(opening);
+                    opened = true;
+                }
+            }
+        }
+    } catch (const std::exception &) {
+        // Shown below as one sentence: the pass, the download or the player failed.
+    }
+    if (!self)
+        co_return;
+    if (!opened)
+        self->m_message->setText(QStringLiteral("This video could not be opened. Try again."));
+    self->m_busy = false;
+    self->m_progress.reset();
+    self->refresh();
+}
+
+void FeedVideoStage::refresh()
+{
+    m_play->setVisible(!m_busy);
+    m_arriving->setVisible(m_busy);
+    m_arriving->setProgress(m_progress);
+    m_message->setVisible(!m_message->text().isEmpty());
+    resizeEvent(nullptr);
+}
+
+void FeedVideoStage::resizeEvent(QResizeEvent *)
+{
+    m_poster->setGeometry(rect());
+    m_play->adjustSize();
+    m_play->move((width() - m_play->width()) / 2, (height() - m_play->height()) / 2);
+    m_arriving->move((width() - m_arriving->width()) / 2, (height() - m_arriving->height()) / 2);
+    m_message->setGeometry(rect().adjusted(24, 24, -24, -24));
+}
+
+void FeedVideoStage::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), Qt::black);
 }
 
 FeedPlayMark::FeedPlayMark(double size, QWidget *parent)

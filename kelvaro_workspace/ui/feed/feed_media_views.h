@@ -12,6 +12,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+
+class QLabel;
+class QTimer;
 
 namespace dez {
 
@@ -77,6 +81,55 @@ private:
     FeedMedia m_media;
     bool m_previewWanted;
     FeedFit m_fit;
+};
+
+// The download ring over a video being fetched: indeterminate while the share is absent or 0.
+class FeedArriving : public QWidget {
+    Q_OBJECT
+public:
+    explicit FeedArriving(QWidget *parent = nullptr);
+    void setProgress(std::optional<double> progress);
+    std::optional<double> progress() const { return m_progress; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    std::optional<double> m_progress;
+    int m_turn = 0;
+    QTimer *m_spin = nullptr;
+};
+
+// A stored video on its poster. Videos do not play inside the system here: "Play video"
+// downloads the file and hands it to the system's player, with the download ring meanwhile.
+class FeedVideoStage : public QWidget {
+    Q_OBJECT
+public:
+    FeedVideoStage(DezStore *store, FeedMedia media, bool active, bool paused, FeedFit fit,
+                   std::function<void(double)> onProgress = {}, std::function<void()> onEnd = {},
+                   QWidget *parent = nullptr);
+
+    bool busy() const { return m_busy; }
+    QString message() const;
+    // Downloads and opens the video; nothing while a download runs.
+    void outside();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    static QCoro::Task<> openOutside(QPointer<FeedVideoStage> self);
+    void refresh();
+
+    QPointer<DezStore> m_store;
+    FeedMedia m_media;
+    bool m_busy = false;
+    std::optional<double> m_progress;
+    QWidget *m_poster = nullptr;
+    QWidget *m_play = nullptr;
+    FeedArriving *m_arriving = nullptr;
+    QLabel *m_message = nullptr;
 };
 
 // The round play mark over a video preview.

@@ -5,10 +5,13 @@
 #include "testing/routes/media_routes.h"
 #include "testing/routes/store_routes.h"
 #include "testing/run_task.h"
+#include "testing/temp_folders.h"
+#include "platform/url_launcher.h"
 #include "testing/test_main.h"
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QPushButton>
 #include <QtTest>
 
 using namespace dez;
@@ -185,7 +188,62 @@ private Q_SLOTS:
         QVERIFY(!image.shown().isNull());
     }
 
-    void videosPlayOutsideOnTheDesktop() { QVERIFY(!feedVideoPlaysHere()); }
+    void playVideoDownloadsOnceAndHandsTheFileToTheSystem()
+    {
+        QVERIFY(!feedVideoPlaysHere());
+        TempFolders folders;
+        struct Launcher : UrlLauncher {
+            QCoro::Task<bool> openFile(QString path) override
+            {
+                opened.append(path);
+                co_return true;
+            }
+            QStringList opened;
+        };
+        auto launcher = std::make_shared<Launcher>();
+        setUrlLauncher(launcher);
+        Fixture f;
+        const QByteArray clip(4096, 'v');
+        f.routes->feedFiles.insert(QStringLiteral("feed/v1"), StoredMedia{clip, "video/mp4"});
+        FeedMedia video = item(QStringLiteral("video"), QStringLiteral("feed/v1"), 640, 360);
+        video.mime = QStringLiteral("video/mp4");
+        video.bytes = clip.size();
+        FeedVideoStage stage(f.store.store.get(), video, true, false, FeedFit::Contain);
+        stage.resize(400, 300);
+        stage.show();
+        auto *play = stage.findChild<QPushButton *>(QStringLiteral("feed-video-outside"));
+        QVERIFY(play && play->isVisible());
+        f.store.server.routeOnce(QStringLiteral("GET"), QStringLiteral("/api/kelvaro-feed/media"),
+                                 DoubleReply::text(clip, 200, "video/mp4").held());
+        QTest::mouseClick(play, Qt::LeftButton);
+        stage.outside(); // a second press while it runs starts nothing
+        QVERIFY(stage.busy());
+        QVERIFY(!play->isVisible());
+        QVERIFY(stage.findChild<FeedArriving *>()->isVisible());
+        QVERIFY(spinUntil([&] { return f.store.server.heldCount() == 1; }));
+        f.store.server.releaseAll();
+        QVERIFY(spinUntil([&] { return !stage.busy(); }));
+        QCOMPARE(launcher->opened.size(), 1);
+        QVERIFY(launcher->opened.first().endsWith(QStringLiteral(".mp4")));
+        QCOMPARE(f.reads().size(), 1);
+        QVERIFY(play->isVisible());
+        QCOMPARE(stage.message(), QString());
+        setUrlLauncher({});
+    }
+
+    void aVideoWithoutAPassCannotBeOpened()
+    {
+        Fixture f;
+        f.store.server.route(QStringLiteral("GET"), QStringLiteral("/api/kelvaro-feed"), DoubleReply::json(QJsonObject{}, 503),
+                             QUrlQuery(QStringLiteral("mediaPass=1")));
+        FeedVideoStage stage(f.store.store.get(), item(QStringLiteral("video"), QStringLiteral("feed/v1")), true, false, FeedFit::Cover);
+        stage.resize(400, 300);
+        stage.show();
+        stage.outside();
+        QVERIFY(spinUntil([&] { return !stage.busy(); }));
+        QCOMPARE(stage.message(), QStringLiteral("This video could not be opened. Try again."));
+        QVERIFY(stage.findChild<QPushButton *>(QStringLiteral("feed-video-outside"))->isVisible());
+    }
 };
 
 DEZ_TEST_MAIN(FeedMediaViewsTest)
