@@ -6,6 +6,7 @@
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/core/server/http_client.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/workspace_routes.h"
 
 #include <QAbstractButton>
 #include <QBuffer>
@@ -17,6 +18,11 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QTimer>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QToolButton>
+#include <QVariantAnimation>
+#include <QWheelEvent>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -116,6 +122,60 @@ private:
     QWidget *m_mark = nullptr;
     QLabel *m_length = nullptr;
 };
+
+// A photo page: the full picture, magnified with the wheel up to five times around the pointer.
+class ZoomPage : public QWidget {
+public:
+    ZoomPage(DezStore *store, const FeedMedia &media, QWidget *parent)
+        : QWidget(parent)
+        , m_image(new FeedMediaImage(store, media, false, FeedFit::Contain, this))
+    {
+        m_image->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { place(); }
+    void wheelEvent(QWheelEvent *event) override
+    {
+        const double before = m_scale;
+        m_scale = std::clamp(m_scale * (event->angleDelta().y() > 0 ? 1.25 : 0.8), 1.0, 5.0);
+        const QPointF at = event->position();
+        // The point under the pointer stays under it.
+        m_centre = at + (m_centre - at) * (m_scale / before);
+        if (m_scale == 1.0)
+            m_centre = QRectF(rect()).center();
+        place();
+        event->accept();
+    }
+
+private:
+    void place()
+    {
+        if (m_scale == 1.0)
+            m_centre = QRectF(rect()).center();
+        const QSizeF size = QSizeF(this->size()) * m_scale;
+        m_image->setGeometry(QRectF(m_centre - QPointF(size.width() / 2, size.height() / 2), size).toRect());
+    }
+
+    FeedMediaImage *m_image;
+    double m_scale = 1.0;
+    QPointF m_centre;
+};
+
+QToolButton *roundButton(const QString &glyph, const QString &tooltip, const QString &key, int alpha, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(key);
+    button->setText(glyph);
+    button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFixedSize(40, 40);
+    button->setStyleSheet(QStringLiteral("QToolButton { color: white; background: rgba(%1,%1,%1,%2); border: none; border-radius: 20px; font-size: 22px; }")
+                              .arg(alpha == 115 ? 0 : 255)
+                              .arg(alpha));
+    return button;
+}
 
 } // namespace
 
@@ -370,6 +430,180 @@ void FeedVideoStage::resizeEvent(QResizeEvent *)
 void FeedVideoStage::paintEvent(QPaintEvent *)
 {
     QPainter(this).fillRect(rect(), Qt::black);
+}
+
+FeedMediaViewer::FeedMediaViewer(DezStore *store, QList<FeedMedia> items, int index, QWidget *parent)
+    : QWidget(parent)
+    , m_items(std::move(items))
+    , m_slide(new QVariantAnimation(this))
+{
+    setObjectName(QStringLiteral("feed-media-viewer"));
+    setFocusPolicy(Qt::StrongFocus);
+    m_row = new QWidget(this);
+    m_row->setObjectName(QStringLiteral("feed-media-pages"));
+    m_row->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    m_at = m_items.isEmpty() ? 0 : std::clamp(index, 0, int(m_items.size()) - 1);
+    m_offset = m_at;
+    for (int i = 0; i < m_items.size(); ++i) {
+        const FeedMedia &media = m_items.at(i);
+        if (media.kind == u"video")
+            m_pages.append(new FeedVideoStage(store, media, i == m_at, false, FeedFit::Contain, {}, {}, m_row));
+        else
+            m_pages.append(new ZoomPage(store, media, m_row));
+    }
+    auto *close = roundButton(QStringLiteral("\u2715"), QStringLiteral("Close"), QStringLiteral("feed-media-close"), 115, this);
+    connect(close, &QToolButton::clicked, this, &FeedMediaViewer::leave);
+    m_close = close;
+    if (m_items.size() > 1) {
+        m_counter = new QLabel(this);
+        m_counter->setObjectName(QStringLiteral("feed-media-counter"));
+        m_counter->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_counter->setStyleSheet(QStringLiteral("color: white; background: rgba(0,0,0,115); border-radius: 12px; padding: 4px 10px; font-size: 12.5pt; font-weight: 600;"));
+        auto *previous = roundButton(QStringLiteral("\u2039"), QStringLiteral("Previous"), QStringLiteral("feed-media-previous"), 31, this);
+        auto *next = roundButton(QStringLiteral("\u203A"), QStringLiteral("Next"), QStringLiteral("feed-media-next"), 31, this);
+        connect(previous, &QToolButton::clicked, this, [this] { step(-1); });
+        connect(next, &QToolButton::clicked, this, [this] { step(+1); });
+        m_previous = previous;
+        m_next = next;
+    }
+    m_slide->setDuration(200);
+    m_slide->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_offset = value.toDouble();
+        place();
+    });
+    show(m_at, false);
+}
+
+void FeedMediaViewer::step(int d)
+{
+    const int target = m_at + d;
+    if (target < 0 || target >= m_items.size())
+        return;
+    show(target, true);
+}
+
+void FeedMediaViewer::show(int index, bool animated)
+{
+    m_at = index;
+    m_slide->stop();
+    if (animated) {
+        m_slide->setStartValue(m_offset);
+        m_slide->setEndValue(double(index));
+        m_slide->start();
+    } else {
+        m_offset = index;
+    }
+    if (m_counter) {
+        m_counter->setText(QStringLiteral("%1 / %2").arg(m_at + 1).arg(m_items.size()));
+        m_counter->adjustSize();
+        m_previous->setVisible(m_at > 0);
+        m_next->setVisible(m_at < m_items.size() - 1);
+    }
+    place();
+}
+
+void FeedMediaViewer::place()
+{
+    const int w = width(), h = height();
+    m_row->setGeometry(0, 0, w, h);
+    for (int i = 0; i < m_pages.size(); ++i)
+        m_pages.at(i)->setGeometry(int(std::lround((i - m_offset) * w)), 0, w, h);
+    m_close->move(6, 6);
+    m_close->raise();
+    if (m_counter) {
+        m_counter->move((w - m_counter->width()) / 2, 16);
+        m_previous->move(10, (h - m_previous->height()) / 2);
+        m_next->move(w - 10 - m_next->width(), (h - m_next->height()) / 2);
+        m_counter->raise();
+        m_previous->raise();
+        m_next->raise();
+    }
+}
+
+void FeedMediaViewer::leave()
+{
+    if (DezPageStack *stack = DezPageStack::of(this))
+        stack->pop();
+}
+
+void FeedMediaViewer::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        leave();
+        break;
+    case Qt::Key_Left:
+        step(-1);
+        break;
+    case Qt::Key_Right:
+        step(+1);
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void FeedMediaViewer::resizeEvent(QResizeEvent *)
+{
+    place();
+}
+
+void FeedMediaViewer::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), Qt::black);
+}
+
+void FeedMediaViewer::mousePressEvent(QMouseEvent *event)
+{
+    m_pressed = event->position();
+    m_pressedOffset = m_offset;
+    m_slide->stop();
+}
+
+void FeedMediaViewer::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_pressed || width() < 1)
+        return;
+    const double moved = (event->position().x() - m_pressed->x()) / width();
+    m_offset = std::clamp(m_pressedOffset - moved, 0.0, double(std::max<qsizetype>(0, m_items.size() - 1)));
+    place();
+}
+
+void FeedMediaViewer::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!m_pressed)
+        return;
+    const double moved = width() > 0 ? (event->position().x() - m_pressed->x()) / width() : 0;
+    m_pressed.reset();
+    // A swipe of a fifth of the page turns it; a shorter one springs back.
+    int target = m_at;
+    if (moved < -0.2)
+        target = std::min<int>(m_at + 1, int(m_items.size()) - 1);
+    else if (moved > 0.2)
+        target = std::max(m_at - 1, 0);
+    m_slide->stop();
+    m_slide->setStartValue(m_offset);
+    m_slide->setEndValue(double(target));
+    m_at = target;
+    show(target, true);
+}
+
+QCoro::Task<> openFeedMedia(QWidget *context, DezStore *store, QList<FeedMedia> items, int index)
+{
+    DezPageStack *stack = DezPageStack::rootOf(context);
+    if (!stack)
+        co_return;
+    QPointer<DezStore> kept(store);
+    auto builder = [kept, items, index]() -> QWidget * {
+        auto *viewer = new FeedMediaViewer(kept, items, index);
+        viewer->setFocus();
+        return viewer;
+    };
+    auto pushing = stack->push(workspaceViewerRoute(context, builder));
+    co_await std::move(pushing);
 }
 
 FeedPlayMark::FeedPlayMark(double size, QWidget *parent)

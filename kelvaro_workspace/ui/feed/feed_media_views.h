@@ -16,6 +16,7 @@
 
 class QLabel;
 class QTimer;
+class QVariantAnimation;
 
 namespace dez {
 
@@ -131,6 +132,49 @@ private:
     FeedArriving *m_arriving = nullptr;
     QLabel *m_message = nullptr;
 };
+
+// The full-screen viewer of a post's media: pages side by side, moved by swiping, the arrows
+// or the Left and Right keys; photos zoom up to five times, the page in view is the only active
+// video. Escape or Close leaves it.
+class FeedMediaViewer : public QWidget {
+    Q_OBJECT
+public:
+    FeedMediaViewer(DezStore *store, QList<FeedMedia> items, int index, QWidget *parent = nullptr);
+
+    int at() const { return m_at; }
+    QList<QWidget *> pages() const { return m_pages; }
+    // Moves by d pages when that page exists, in 200 ms.
+    void step(int d);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void show(int index, bool animated);
+    void place();
+    void leave();
+
+    QList<FeedMedia> m_items;
+    QList<QWidget *> m_pages;
+    QWidget *m_row = nullptr;
+    QWidget *m_close = nullptr;
+    QLabel *m_counter = nullptr;
+    QWidget *m_previous = nullptr;
+    QWidget *m_next = nullptr;
+    QVariantAnimation *m_slide = nullptr;
+    double m_offset = 0; // in pages
+    int m_at = 0;
+    std::optional<QPointF> m_pressed;
+    double m_pressedOffset = 0;
+};
+
+// Opens the viewer over the whole workspace window at index; ends when it is closed.
+QCoro::Task<> openFeedMedia(QWidget *context, DezStore *store, QList<FeedMedia> items, int index);
 
 // The round play mark over a video preview.
 class FeedPlayMark : public QWidget {

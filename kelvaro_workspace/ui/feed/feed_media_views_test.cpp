@@ -1,6 +1,7 @@
 #include "kelvaro_workspace/ui/feed/feed_media_views.h"
 
 #include "kelvaro_workspace/core/server/http_client.h"
+#include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "testing/routes/chat_routes.h"
 #include "testing/routes/media_routes.h"
 #include "testing/routes/store_routes.h"
@@ -186,6 +187,38 @@ private Q_SLOTS:
         f.store.server.releaseAll();
         QVERIFY(spinUntil([&] { return f.reads().size() == 2; }));
         QVERIFY(!image.shown().isNull());
+    }
+
+    void theViewerPagesWithArrowsAndKeys()
+    {
+        Fixture f;
+        DezPageStack stack;
+        stack.setRoot(new QWidget);
+        stack.resize(800, 600);
+        stack.show();
+        RunningTask opening(openFeedMedia(&stack, f.store.store.get(), photos(3), 2));
+        QVERIFY(spinUntil([&] { return stack.depth() == 2; }));
+        auto *viewer = stack.findChild<FeedMediaViewer *>();
+        QVERIFY(viewer);
+        const auto *counter = viewer->findChild<QLabel *>(QStringLiteral("feed-media-counter"));
+        QCOMPARE(counter->text(), QStringLiteral("3 / 3"));
+        QVERIFY(viewer->findChild<QWidget *>(QStringLiteral("feed-media-previous"))->isVisible());
+        QVERIFY(!viewer->findChild<QWidget *>(QStringLiteral("feed-media-next"))->isVisible());
+        QTest::keyClick(viewer, Qt::Key_Right); // nothing after the last
+        QCOMPARE(viewer->at(), 2);
+        QTest::keyClick(viewer, Qt::Key_Left);
+        QCOMPARE(viewer->at(), 1);
+        QCOMPARE(counter->text(), QStringLiteral("2 / 3"));
+        QTest::mouseClick(viewer->findChild<QAbstractButton *>(QStringLiteral("feed-media-next")), Qt::LeftButton);
+        QCOMPARE(viewer->at(), 2);
+        QTest::keyClick(viewer, Qt::Key_Escape);
+        QVERIFY(opening.finish());
+        QCOMPARE(stack.depth(), 1);
+
+        FeedMediaViewer single(f.store.store.get(), photos(1), 0);
+        QVERIFY(!single.findChild<QLabel *>(QStringLiteral("feed-media-counter")));
+        QVERIFY(!single.findChild<QWidget *>(QStringLiteral("feed-media-next")));
+        QVERIFY(single.findChild<QWidget *>(QStringLiteral("feed-media-close")));
     }
 
     void playVideoDownloadsOnceAndHandsTheFileToTheSystem()
