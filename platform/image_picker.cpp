@@ -45,20 +45,11 @@ class DialogImagePicker : public ImagePicker {
 public:
     QCoro::Task<std::optional<QByteArray>> pickImage(ImagePickOptions options, QWidget *context) override
     {
-        QPointer<QFileDialog> dialog = new QFileDialog(context ? context->window() : nullptr,
-                                                       QStringLiteral("Choose a chart screenshot"),
-                                                       QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
-                                                       QStringLiteral("Pictures (*.png *.jpg *.jpeg)"));
-        dialog->setFileMode(QFileDialog::ExistingFile);
-        dialog->setAcceptMode(QFileDialog::AcceptOpen);
-        dialog->open();
-        const int result = co_await qCoro(dialog.data(), &QFileDialog::finished);
-        if (!dialog) // its window went first
-            co_return std::nullopt;
-        // Read before the dialog goes: it is deleted only after its answer was taken.
-        const QStringList chosen = dialog->selectedFiles();
-        dialog->deleteLater();
-        if (result != QDialog::Accepted || chosen.isEmpty())
+        auto choosing = chooseFiles(QStringLiteral("Choose a chart screenshot"), QStringLiteral("Pictures"),
+                                    {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg")}, false,
+                                    context);
+        const QStringList chosen = co_await std::move(choosing);
+        if (chosen.isEmpty())
             co_return std::nullopt;
         auto reading = QtConcurrent::run(readPickedFile, chosen.constFirst(), options);
         const PickedFile picked = co_await reading;
@@ -77,6 +68,29 @@ DialogImagePicker &dialogPicker()
 ImagePicker *g_picker = nullptr;
 
 } // namespace
+
+QCoro::Task<QStringList> chooseFiles(QString title, QString group, QStringList extensions, bool several, QWidget *context)
+{
+    QStringList patterns;
+    for (const QString &extension : extensions)
+        patterns.append(QStringLiteral("*.") + extension);
+    QPointer<QFileDialog> dialog =
+        new QFileDialog(context ? context->window() : nullptr, title,
+                        QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
+                        group + QStringLiteral(" (") + patterns.join(u' ') + u')');
+    dialog->setFileMode(several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->open();
+    const int result = co_await qCoro(dialog.data(), &QFileDialog::finished);
+    if (!dialog) // its window went first
+        co_return QStringList();
+    // Read before the dialog goes: it is deleted only after its answer was taken.
+    const QStringList chosen = dialog->selectedFiles();
+    dialog->deleteLater();
+    if (result != QDialog::Accepted)
+        co_return QStringList();
+    co_return chosen;
+}
 
 ImagePicker &imagePicker()
 {

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QImage>
+#include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -29,6 +31,12 @@ public:
     virtual ~ImagePicker() = default;
     virtual QCoro::Task<std::optional<QByteArray>> pickImage(ImagePickOptions options, QWidget *context) = 0;
 };
+
+// The desktop's open-file dialog for files of one type group ("Pictures (*.png *.jpg)"): the
+// chosen paths in the order the dialog gives them, empty when it is closed. With several, more
+// than one file may be chosen.
+QCoro::Task<QStringList> chooseFiles(QString title, QString group, QStringList extensions, bool several,
+                                     QWidget *context = nullptr);
 
 // The picker of this run: an open-file dialog, unless a test put another in its place.
 ImagePicker &imagePicker();

@@ -6,7 +6,9 @@
 #include "testing/routes/activity_routes.h"
 #include "testing/routes/bot_routes.h"
 #include "testing/routes/chat_routes.h"
+#include "testing/routes/feed_upload_routes.h"
 #include "testing/routes/media_routes.h"
+#include "testing/routes/story_routes.h"
 #include "testing/routes/company_chart_routes.h"
 #include "testing/routes/document_routes.h"
 #include "testing/routes/front_door_routes.h"
@@ -67,7 +69,15 @@ void addDemoRoutes(ServerDouble &server)
     chatLive.activityMs = 40000;
     chatLive.home = &chat;
     addChatLiveRoutes(server, chatLive);
-    addMediaRoutes(server, demoMedia());
+    MediaRoutes &media = addMediaRoutes(server, demoMedia());
+    // Uploaded feed files are served back through the media routes, and stories name them.
+    FeedUploadRoutes uploads;
+    uploads.media = &media;
+    addFeedUploadRoutes(server, uploads);
+    StoryRoutes stories = demoStories(frontDoor->accounts.member.value(u"id").toString(),
+                                      frontDoor->accounts.member.value(u"name").toString(), QDateTime::currentMSecsSinceEpoch());
+    stories.media = &media;
+    addStoryRoutes(server, stories);
     // After the terminal's: its chart answer and the workspace documents are the later routes.
     // One document double serves the chart's and Tressane's workspace documents alike.
     DocumentRoutes &documents = addWorkspaceChartDemo(server, terminal);

@@ -142,7 +142,10 @@ bool FeedMediaBook::ready() const
 
 qint64 FeedMediaBook::limit(const QString &key, qint64 fallback) const
 {
-    return integer(m_media.value(key)).value_or(fallback);
+    // A limit of zero or below would refuse every file (or, read as a size, every byte): such a
+    // value is taken as a slip of the server and the usual limit applies.
+    const auto value = integer(m_media.value(key));
+    return value && *value > 0 ? *value : fallback;
 }
 
 QCoro::Task<> FeedMediaBook::ensure()

@@ -112,9 +112,9 @@ private Q_SLOTS:
         f.book->learn(answer(json(R"({"photos": 9})")));
         f.book->learn(answer(json(R"({"pass": "", "photos": 9})")));
         QCOMPARE(f.book->photos(), 4); // limits without a pass are ignored
-        f.book->learn(answer(json(R"({"pass": "p1", "photos": 2.9, "videoBytes": 0, "imageBytes": "6"})")));
+        f.book->learn(answer(json(R"({"pass": "p1", "photos": 2.9, "videoBytes": 0, "storyVideoMs": -5, "imageBytes": "6"})")));
         QCOMPARE(f.book->photos(), 2);
-        QCOMPARE(f.book->videoBytes(), 0);
+        QCOMPARE(f.book->videoBytes(), 104857600); // no limit at or below zero: the usual one
         QCOMPARE(f.book->imageBytes(), 8388608);
         QCOMPARE(f.book->storyVideoMs(), 60000);
         // Without an expiry the pass lasts an hour: ready for 55 minutes.

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+namespace dez::testing {
+
+class ServerDouble;
+struct MediaRoutes;
+
+// The stories of "/api/kelvaro-feed": GET with "stories" = "1" answers the groups, "canModerate"
+// and the media map (when media routes are given); POST "story" publishes (a second story of
+// the same id is answered 409 "This story is already published."), "story-like" answers
+// "liked" and "likeCount", "story-seen" takes 1 to 20 ids, "story-report" and "story-remove"
+// take a known story (else 404). Other actions pass on to earlier routes.
+struct StoryRoutes {
+    QJsonArray groups; // as sent; the double changes likes, seen marks and removals in it
+    bool canModerate = false;
+    QString memberId;  // the author of published stories
+    QString memberName;
+    QList<QJsonObject> reports;
+    MediaRoutes *media = nullptr;
+};
+
+StoryRoutes &addStoryRoutes(ServerDouble &server, StoryRoutes routes);
+
+// The demo's stories: two followed traders with a picture and two text takes, one of them seen.
+StoryRoutes demoStories(const QString &memberId, const QString &memberName, qint64 now);
+
+} // namespace dez::testing
