@@ -7,6 +7,10 @@
 
 namespace dez {
 
+// The accent of a chosen drawing control, and the fill behind a switched-on one.
+constexpr QRgb kDrawingAccent = 0xFF665BD6;
+constexpr QRgb kDrawingAccentBackground = 0xFFEFEDFF;
+
 // The Material glyphs of the chart's controls.
 namespace chart_glyph {
 constexpr char32_t add = 0xE145;

@@ -22,8 +22,6 @@
 namespace dez {
 
 namespace {
-constexpr QRgb kAccent = 0xFF665BD6;
-constexpr QRgb kAccentBackground = 0xFFEFEDFF;
 
 QToolButton *textButton(char32_t icon, const QString &text, std::function<void()> action, QColor ink, QWidget *parent)
 {
@@ -165,12 +163,12 @@ QWidget *NativeChartHeader::headerRow(bool dark)
             flipped.showDrawings = !state->palette().showDrawings();
             state->updateDrawingPalette(state->palette().copyWith(flipped));
         },
-        QColor::fromRgba(kAccent), box);
+        QColor::fromRgba(kDrawingAccent), box);
     drawings->setObjectName(QStringLiteral("chart-drawings-button"));
     drawings->setCheckable(true);
     drawings->setChecked(drawingsOn);
     drawings->setStyleSheet(QStringLiteral("QToolButton { color: #665BD6; padding: 4px 6px; border-radius: 6px; background: ")
-                            + (drawingsOn ? QColor::fromRgba(kAccentBackground).name() : QStringLiteral("transparent"))
+                            + (drawingsOn ? QColor::fromRgba(kDrawingAccentBackground).name() : QStringLiteral("transparent"))
                             + u"; }");
     row->addWidget(drawings);
 
@@ -264,7 +262,7 @@ QWidget *NativeChartHeader::showToolsRow()
             on.showDrawings = true;
             state->updateDrawingPalette(state->palette().copyWith(on));
         },
-        QColor::fromRgba(kAccent), box);
+        QColor::fromRgba(kDrawingAccent), box);
     show->setObjectName(QStringLiteral("show-drawing-tools"));
     // A switch that is off.
     show->setCheckable(true);

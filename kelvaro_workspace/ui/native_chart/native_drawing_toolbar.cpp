@@ -11,7 +11,6 @@
 namespace dez {
 
 namespace {
-constexpr QRgb kAccent = 0xFF665BD6;
 
 // Each group's glyph, in the catalogue's group order.
 const QList<char32_t> &groupGlyphs()
@@ -124,7 +123,7 @@ void NativeDrawingToolbar::rebuild()
 
     QToolButton *cursor = nativeDrawingIconButton(
         chart_glyph::cursor, [selectTool] { selectTool(QStringLiteral("cursor")); }, QStringLiteral("Cursor"),
-        m_selectedTool == u"cursor" ? QColor::fromRgba(kAccent) : ink, 18, column);
+        m_selectedTool == u"cursor" ? QColor::fromRgba(kDrawingAccent) : ink, 18, column);
     cursor->setObjectName(QStringLiteral("drawing-tool:cursor"));
     cursor->setCheckable(true);
     cursor->setChecked(m_selectedTool == u"cursor");
@@ -138,7 +137,7 @@ void NativeDrawingToolbar::rebuild()
             active = active || row.id == m_selectedTool;
         auto *button = new QToolButton(column);
         button->setObjectName(u"drawing-tool-group:" + group.first);
-        button->setIcon(glyphIcon(groupGlyphs().value(i, chart_glyph::tune), 18, active ? QColor::fromRgba(kAccent) : ink,
+        button->setIcon(glyphIcon(groupGlyphs().value(i, chart_glyph::tune), 18, active ? QColor::fromRgba(kDrawingAccent) : ink,
                                   IconFont::material));
         button->setIconSize(QSize(18, 18));
         button->setToolTip(group.first);
