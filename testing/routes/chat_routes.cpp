@@ -440,6 +440,16 @@ ChatLiveRoutes &addChatLiveRoutes(ServerDouble &server, ChatLiveRoutes routes)
     return *kept; // kept by the routes, as long as the server keeps them
 }
 
+QList<QJsonObject> postedChatActions(const ServerDouble &server, const QString &action)
+{
+    QList<QJsonObject> out;
+    for (const LoggedRequest &r : server.requests(QStringLiteral("/api/chat"))) {
+        if (r.method == u"POST" && r.json().value(u"action").toString() == action)
+            out.append(r.json());
+    }
+    return out;
+}
+
 ChatRoutes &addDemoChat(ServerDouble &server, const QString &memberId)
 {
     ChatRoutes &home = addChatRoutes(server, demoChat(memberId, QStringLiteral("Me"), 1000000000));

@@ -66,6 +66,9 @@ ChatLiveRoutes &addChatLiveRoutes(ServerDouble &server, ChatLiveRoutes live);
 // home and the lists stay changeable through the reference.
 ChatRoutes &addDemoChat(ServerDouble &server, const QString &memberId);
 
+// The bodies of the chat actions the client posted, in order, of one "action".
+QList<QJsonObject> postedChatActions(const ServerDouble &server, const QString &action);
+
 // A small square PNG portrait, for the pictures of the demo and of tests.
 QByteArray chatPortraitPng();
 

@@ -61,15 +61,7 @@ struct ActionsFixture {
             n += r.method == u"GET" && r.query.hasQueryItem(key.toString());
         return n;
     }
-    QList<QJsonObject> posted(const char *action) const
-    {
-        QList<QJsonObject> out;
-        for (const LoggedRequest &r : f.server.requests(kActionsPath)) {
-            if (r.method == u"POST" && r.json().value(u"action").toString() == QLatin1String(action))
-                out.append(r.json());
-        }
-        return out;
-    }
+    QList<QJsonObject> posted(const char *action) const { return postedChatActions(f.server, QString::fromLatin1(action)); }
     const ChatRoom &room(const char *id) const { return *chat->room(QString::fromUtf8(id)); }
     ChatInboxItem item(const QString &key) const { return *chat->item(key); }
 

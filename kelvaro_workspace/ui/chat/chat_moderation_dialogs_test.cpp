@@ -76,15 +76,7 @@ struct DialogFixture {
         reply.hold = true;
         f.server.routeOnce(QStringLiteral("GET"), kModerationPath, reply, QUrlQuery(QStringLiteral("view=") + QString::fromUtf8(view)));
     }
-    QList<QJsonObject> posted(const char *action) const
-    {
-        QList<QJsonObject> out;
-        for (const LoggedRequest &r : f.server.requests(kModerationPath)) {
-            if (r.method == u"POST" && r.json().value(u"action").toString() == QLatin1String(action))
-                out.append(r.json());
-        }
-        return out;
-    }
+    QList<QJsonObject> posted(const char *action) const { return postedChatActions(f.server, QString::fromLatin1(action)); }
 
     StoreFixture f;
     ChatRoutes *home = nullptr;

@@ -85,6 +85,20 @@ QCoro::Task<> tell(QPointer<QWidget> context, QCoro::Task<std::optional<QString>
         showChatNotice(context, *outcome);
 }
 
+// Offers the choices, then runs the chosen mute and shows its sentence when it failed.
+QCoro::Task<> muteFromMenu(QWidget *context, ChatController *controller, QList<QPair<QString, bool>> choices, QPoint position,
+                           std::function<QCoro::Task<std::optional<QString>>(bool)> mute)
+{
+    const QPointer<QWidget> view(context);
+    const QPointer<ChatController> owner(controller);
+    auto choosing = choose(context, choices, position);
+    const std::optional<bool> chosen = co_await std::move(choosing);
+    if (!chosen || !owner)
+        co_return;
+    auto muting = tell(view, mute(*chosen));
+    co_await std::move(muting);
+}
+
 } // namespace
 
 QString chatLastLine(const ChatController *controller, const ChatInboxItem &item)
@@ -436,13 +450,9 @@ QCoro::Task<> showChatroomMenu(QWidget *context, ChatController *controller, QPo
         choices.append({QStringLiteral("Mute the whole Chatroom"), true});
     if (controller->chatroomPartlyMuted())
         choices.append({QStringLiteral("Unmute the whole Chatroom"), false});
-    const QPointer<QWidget> view(context);
     const QPointer<ChatController> owner(controller);
-    auto choosing = choose(context, choices, position);
-    const std::optional<bool> chosen = co_await std::move(choosing);
-    if (!chosen || !owner)
-        co_return;
-    auto muting = tell(view, owner->muteChatroom(*chosen));
+    auto muting = muteFromMenu(context, controller, choices, position,
+                               [owner](bool muted) { return owner->muteChatroom(muted); });
     co_await std::move(muting);
 }
 
@@ -451,13 +461,9 @@ QCoro::Task<> showChatTopicMenu(QWidget *context, ChatController *controller, Ch
     if (!controller || !context)
         co_return;
     const QList<QPair<QString, bool>> choices{{item.muted ? QStringLiteral("Unmute") : QStringLiteral("Mute"), !item.muted}};
-    const QPointer<QWidget> view(context);
     const QPointer<ChatController> owner(controller);
-    auto choosing = choose(context, choices, position);
-    const std::optional<bool> chosen = co_await std::move(choosing);
-    if (!chosen || !owner)
-        co_return;
-    auto muting = tell(view, owner->mute(item, *chosen));
+    auto muting = muteFromMenu(context, controller, choices, position,
+                               [owner, item](bool muted) { return owner->mute(item, muted); });
     co_await std::move(muting);
 }
 

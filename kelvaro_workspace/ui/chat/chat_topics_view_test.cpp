@@ -77,15 +77,7 @@ struct TopicsFixture {
         }
         menu->hide();
     }
-    QList<QJsonObject> posted(const char *action) const
-    {
-        QList<QJsonObject> out;
-        for (const LoggedRequest &r : f.server.requests(QStringLiteral("/api/chat"))) {
-            if (r.method == u"POST" && r.json().value(u"action").toString() == QLatin1String(action))
-                out.append(r.json());
-        }
-        return out;
-    }
+    QList<QJsonObject> posted(const char *action) const { return postedChatActions(f.server, QString::fromLatin1(action)); }
 
     StoreFixture f;
     ChatRoutes *home = nullptr;
