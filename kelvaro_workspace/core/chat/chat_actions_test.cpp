@@ -470,7 +470,7 @@ private Q_SLOTS:
     void mediaAddresses()
     {
         ActionsFixture x;
-        x.home->pages[QStringLiteral("peer:ana-lopez")].insert(QStringLiteral("mediaPass"), QStringLiteral("pass-1"));
+        x.home->pages[QStringLiteral("peer:ana-lopez")].insert(QStringLiteral("mediaPass"), QStringLiteral("pass+1/="));
         ChatThread *ana = x.chat->openItem(x.item(QStringLiteral("peer:ana-lopez")));
         ChatAttachment plain;
         plain.key = QStringLiteral("chat/d_ana/a.jpg");
@@ -482,7 +482,8 @@ private Q_SLOTS:
         const QUrlQuery query(full);
         QCOMPARE(query.queryItemValue(QStringLiteral("c")), QStringLiteral("d_ana"));
         QCOMPARE(query.queryItemValue(QStringLiteral("k"), QUrl::FullyDecoded), plain.key);
-        QCOMPARE(query.queryItemValue(QStringLiteral("t")), QStringLiteral("pass-1"));
+        QCOMPARE(query.queryItemValue(QStringLiteral("t"), QUrl::FullyDecoded), QStringLiteral("pass+1/="));
+        QVERIFY(full.toString(QUrl::FullyEncoded).contains(QStringLiteral("t=pass%2B1%2F%3D"))); // a "+" is no space
         QVERIFY(!query.hasQueryItem(QStringLiteral("thumb")));
         ChatAttachment withThumb = plain;
         withThumb.thumb = true;

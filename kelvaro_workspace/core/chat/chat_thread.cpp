@@ -12,7 +12,6 @@
 
 #include <QJsonArray>
 #include <QUrl>
-#include <QUrlQuery>
 
 #include <algorithm>
 #include <cmath>
@@ -640,14 +639,15 @@ std::optional<QUrl> ChatThread::mediaUri(const ChatAttachment &attachment, bool 
 {
     if (!m_mediaPass || !m_conversation || !m_controller || !m_controller->store())
         return std::nullopt;
-    QUrl address(m_controller->store()->api()->origin() + kMediaPath);
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("c"), *m_conversation);
-    query.addQueryItem(QStringLiteral("k"), attachment.key);
-    query.addQueryItem(QStringLiteral("t"), *m_mediaPass);
+    // Every value is percent-encoded in full: a "+" or "&" of a pass or key must reach the server as it is.
+    const auto pair = [](const char *name, const QString &value) -> QString {
+        return QString::fromLatin1(name) + u'=' + QString::fromLatin1(QUrl::toPercentEncoding(value));
+    };
+    QString query = pair("c", *m_conversation) + u'&' + pair("k", attachment.key) + u'&' + pair("t", *m_mediaPass);
     if (thumb && attachment.thumb)
-        query.addQueryItem(QStringLiteral("thumb"), QStringLiteral("1"));
-    address.setQuery(query);
+        query += QStringLiteral("&thumb=1");
+    QUrl address(m_controller->store()->api()->origin() + kMediaPath);
+    address.setQuery(query, QUrl::StrictMode);
     return address;
 }
 
