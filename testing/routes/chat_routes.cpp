@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <QUrl>
 
@@ -52,7 +53,7 @@ QJsonObject room(const char *id, const char *conversation, const char *title, co
                        {QStringLiteral("lastSeq"), lastSeq},
                        {QStringLiteral("lastAt"), lastAt},
                        {QStringLiteral("lastPreview"), QString::fromUtf8(preview)},
-                       {QStringLiteral("lastSender"), QStringLiteral("kelvaro-team")},
+                       {QStringLiteral("lastSender"), QStringLiteral("Kelvaro Team")},
                        {QStringLiteral("joined"), joined}};
 }
 
@@ -103,7 +104,23 @@ ChatRoutes &addChatRoutes(ServerDouble &server, ChatRoutes routes)
 {
     auto kept = std::make_shared<ChatRoutes>(std::move(routes));
     server.route(QStringLiteral("GET"), QStringLiteral("/api/chat"), [kept](const LoggedRequest &request) {
-        if (request.query.queryItemValue(QStringLiteral("view")) != u"messages") {
+        const QString view = request.query.queryItemValue(QStringLiteral("view"));
+        if (view == u"members") {
+            const QString q = request.query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded);
+            QJsonArray found;
+            for (const QJsonValue &member : std::as_const(kept->members)) {
+                const QJsonObject map = member.toObject();
+                if (q.isEmpty() || map.value(u"name").toString().contains(q, Qt::CaseInsensitive)
+                    || map.value(u"alias").toString().contains(q, Qt::CaseInsensitive))
+                    found.append(member);
+            }
+            return DoubleReply::json(QJsonObject{{QStringLiteral("items"), found}});
+        }
+        if (view == u"reports")
+            return DoubleReply::json(QJsonObject{{QStringLiteral("items"), kept->reports}});
+        if (view == u"blocks")
+            return DoubleReply::json(QJsonObject{{QStringLiteral("items"), kept->blocks}});
+        if (view != u"messages") {
             QJsonObject home = kept->home;
             if (request.query.queryItemValue(QStringLiteral("chatroom")) != u"1")
                 home.remove(QStringLiteral("chatroom"));
@@ -134,6 +151,99 @@ void toChannels(ServerDouble &server, const QString &name, const QJsonObject &fr
     for (DoubleSocket *socket : server.sockets(kChannel)) {
         if (socket->isOpen() && channelName(socket) == name)
             socket->sendJson(frame);
+    }
+}
+
+// Drops the entries of a list whose key holds the value.
+QJsonArray without(const QJsonArray &list, const char *key, const QJsonValue &value)
+{
+    QJsonArray out;
+    for (const QJsonValue &entry : list) {
+        if (entry.toObject().value(QLatin1StringView(key)) != value)
+            out.append(entry);
+    }
+    return out;
+}
+
+// Sets one key on the entries of a list that pass the test.
+template<typename Test>
+QJsonArray withKey(const QJsonArray &list, Test test, const char *key, const QJsonValue &value)
+{
+    QJsonArray out;
+    for (const QJsonValue &entry : list) {
+        QJsonObject map = entry.toObject();
+        if (test(map))
+            map.insert(QLatin1StringView(key), value);
+        out.append(map);
+    }
+    return out;
+}
+
+// What the member's chat actions change on the server: rooms joined and left, muted rows, hidden
+// conversations, lifted blocks, new rooms and decided reports.
+void applyAction(ChatRoutes &routes, const QJsonObject &body)
+{
+    const QString action = body.value(u"action").toString();
+    QJsonObject &home = routes.home;
+    const QJsonValue roomId = body.value(u"room");
+    const QJsonValue peer = body.value(u"peer");
+    if (action == u"join" || action == u"leave") {
+        const bool join = action == u"join";
+        home.insert(QStringLiteral("rooms"), withKey(home.value(u"rooms").toArray(),
+                                                     [&](const QJsonObject &r) { return r.value(u"id") == roomId; },
+                                                     "joined", join));
+        // A joined room has its row in the inbox; a room left loses it.
+        QJsonArray items = without(home.value(u"items").toArray(), "room", roomId);
+        if (join) {
+            for (const QJsonValue &entry : home.value(u"rooms").toArray()) {
+                if (entry.toObject().value(u"id") == roomId)
+                    items.append(roomItem(entry.toObject(), 0, false));
+            }
+        }
+        home.insert(QStringLiteral("items"), items);
+    } else if (action == u"mute" && body.value(u"chatroom") == QJsonValue(true)) {
+        QSet<QString> topicRooms;
+        for (const QJsonValue &t : home.value(u"chatroom").toObject().value(u"topics").toArray())
+            topicRooms.insert(t.toObject().value(u"room").toString());
+        home.insert(QStringLiteral("items"), withKey(home.value(u"items").toArray(),
+                                                     [&](const QJsonObject &i) { return topicRooms.contains(i.value(u"room").toString()); },
+                                                     "muted", body.value(u"muted")));
+    } else if (action == u"mute") {
+        home.insert(QStringLiteral("items"), withKey(home.value(u"items").toArray(),
+                                                     [&](const QJsonObject &i) {
+                                                         return peer.isString() ? i.value(u"peer").toObject().value(u"id") == peer
+                                                                                : i.value(u"room") == roomId;
+                                                     },
+                                                     "muted", body.value(u"muted")));
+    } else if (action == u"hide") {
+        QJsonArray items;
+        for (const QJsonValue &entry : home.value(u"items").toArray()) {
+            if (entry.toObject().value(u"peer").toObject().value(u"id") != peer)
+                items.append(entry);
+        }
+        home.insert(QStringLiteral("items"), items);
+    } else if (action == u"unblock" && peer.isString()) {
+        routes.blocks = without(routes.blocks, "id", peer);
+    } else if (action == u"moderate") {
+        routes.reports = without(routes.reports, "id", body.value(u"report"));
+    } else if (action == u"room-create") {
+        QJsonArray rooms = home.value(u"rooms").toArray();
+        const QString id = QStringLiteral("room-%1").arg(rooms.size() + 1);
+        const QString conversation = QStringLiteral("r_new%1").arg(rooms.size() + 1);
+        rooms.append(QJsonObject{{QStringLiteral("id"), id},
+                                 {QStringLiteral("conversation"), conversation},
+                                 {QStringLiteral("title"), body.value(u"title")},
+                                 {QStringLiteral("description"), body.value(u"description")},
+                                 {QStringLiteral("policy"), body.value(u"policy")},
+                                 {QStringLiteral("members"), 1},
+                                 {QStringLiteral("joined"), true}});
+        home.insert(QStringLiteral("rooms"), rooms);
+        QJsonArray items = home.value(u"items").toArray();
+        items.append(QJsonObject{{QStringLiteral("id"), conversation},
+                                 {QStringLiteral("kind"), QStringLiteral("room")},
+                                 {QStringLiteral("title"), body.value(u"title")},
+                                 {QStringLiteral("room"), id}});
+        home.insert(QStringLiteral("items"), items);
     }
 }
 
@@ -266,8 +376,11 @@ ChatLiveRoutes &addChatLiveRoutes(ServerDouble &server, ChatLiveRoutes routes)
     }
     server.route(QStringLiteral("POST"), QStringLiteral("/api/chat"), [kept, host](const LoggedRequest &request) {
         const QJsonObject body = request.json();
-        if (body.value(u"action").toString() != u"send")
+        if (body.value(u"action").toString() != u"send") {
+            if (kept->home)
+                applyAction(*kept->home, body);
             return DoubleReply::json(QJsonObject{});
+        }
         QJsonObject message{{QStringLiteral("seq"), kept->nextSeq++},
                             {QStringLiteral("at"), QDateTime::currentMSecsSinceEpoch()},
                             {QStringLiteral("id"), body.value(u"id")},
@@ -278,6 +391,8 @@ ChatLiveRoutes &addChatLiveRoutes(ServerDouble &server, ChatLiveRoutes routes)
             message.insert(QStringLiteral("media"), QJsonObject{{QStringLiteral("key"), body.value(u"media")}});
         if (body.contains(u"replyTo"))
             message.insert(QStringLiteral("replyTo"), body.value(u"replyTo"));
+        if (body.contains(u"postId"))
+            message.insert(QStringLiteral("share"), QJsonObject{{QStringLiteral("postId"), body.value(u"postId")}});
         if (host && body.contains(u"room") && kept->home) {
             for (const QJsonValue &room : kept->home->home.value(u"rooms").toArray()) {
                 if (room.toObject().value(u"id") == body.value(u"room"))
@@ -323,6 +438,26 @@ ChatLiveRoutes &addChatLiveRoutes(ServerDouble &server, ChatLiveRoutes routes)
         timer->start(kept->activityMs);
     }
     return *kept; // kept by the routes, as long as the server keeps them
+}
+
+QList<QJsonObject> postedChatActions(const ServerDouble &server, const QString &action)
+{
+    QList<QJsonObject> out;
+    for (const LoggedRequest &r : server.requests(QStringLiteral("/api/chat"))) {
+        if (r.method == u"POST" && r.json().value(u"action").toString() == action)
+            out.append(r.json());
+    }
+    return out;
+}
+
+ChatRoutes &addDemoChat(ServerDouble &server, const QString &memberId)
+{
+    ChatRoutes &home = addChatRoutes(server, demoChat(memberId, QStringLiteral("Me"), 1000000000));
+    ChatLiveRoutes live;
+    live.sender = memberId;
+    live.home = &home;
+    addChatLiveRoutes(server, live);
+    return home;
 }
 
 ChatRoutes demoChat(const QString &memberId, const QString &memberName, qint64 nowMillis)
@@ -376,7 +511,7 @@ ChatRoutes demoChat(const QString &memberId, const QString &memberName, qint64 n
     routes.home = QJsonObject{
         {QStringLiteral("enabled"), true},
         {QStringLiteral("me"), me},
-        {QStringLiteral("canModerate"), false},
+        {QStringLiteral("canModerate"), true},
         {QStringLiteral("reactions"), QJsonArray{QStringLiteral("👍"), QStringLiteral("🔥"), QStringLiteral("😂"),
                                                  QStringLiteral("🎯"), QStringLiteral("❤️")}},
         {QStringLiteral("reportReasons"), QJsonArray{QStringLiteral("Spam"), QStringLiteral("Harassment"),
@@ -441,6 +576,42 @@ ChatRoutes demoChat(const QString &memberId, const QString &memberName, qint64 n
                                         {QStringLiteral("room"), roomMap},
                                         {QStringLiteral("conversation"), roomMap.value(u"conversation")}});
     }
+    routes.members = QJsonArray{anaProfile, tomProfile, profile("mia-park", "Mia Park", "pink"),
+                                profile("raj-singh", "Raj Singh", "purple"),
+                                profile("kelvaro-team", "Kelvaro Team", "blue", QJsonValue::Null, true)};
+    routes.blocks = QJsonArray{profile("spam-bot-77", "Fast Profits 77", "red")};
+    const auto snapshotLine = [](qint64 seq, const char *name, const char *body, const char *kind = "text") {
+        return QJsonObject{{QStringLiteral("seq"), seq},
+                           {QStringLiteral("name"), QString::fromUtf8(name)},
+                           {QStringLiteral("kind"), QString::fromUtf8(kind)},
+                           {QStringLiteral("body"), QString::fromUtf8(body)},
+                           {QStringLiteral("deleted"), false}};
+    };
+    routes.reports = QJsonArray{
+        QJsonObject{{QStringLiteral("id"), QStringLiteral("rep-1")},
+                    {QStringLiteral("reason"), QStringLiteral("scam")},
+                    {QStringLiteral("note"), QStringLiteral("Asks everyone to send USDT.")},
+                    {QStringLiteral("target_name"), QStringLiteral("Fast Profits 77")},
+                    {QStringLiteral("target_alias"), QStringLiteral("@spam-bot-77")},
+                    {QStringLiteral("reporter_name"), QStringLiteral("Ana Lopez")},
+                    {QStringLiteral("conversation_kind"), QStringLiteral("room")},
+                    {QStringLiteral("message_seq"), 117},
+                    {QStringLiteral("snapshot"),
+                     QJsonObject{{QStringLiteral("messages"),
+                                  QJsonArray{snapshotLine(116, "Tom Chan", "Hi all, first week on Dez."),
+                                             snapshotLine(117, "Fast Profits 77", "Double your account in a week, DM me and send USDT."),
+                                             snapshotLine(118, "Kelvaro Team", "Good morning, traders!")}}}}},
+        QJsonObject{{QStringLiteral("id"), QStringLiteral("rep-2")},
+                    {QStringLiteral("reason"), QStringLiteral("spam")},
+                    {QStringLiteral("target_name"), QStringLiteral("Raj Singh")},
+                    {QStringLiteral("target_alias"), QStringLiteral("@raj-singh")},
+                    {QStringLiteral("reporter_name"), QStringLiteral("Tom Chan")},
+                    {QStringLiteral("conversation_kind"), QStringLiteral("direct")},
+                    {QStringLiteral("message_seq"), 4},
+                    {QStringLiteral("snapshot"),
+                     QJsonObject{{QStringLiteral("messages"),
+                                  QJsonArray{snapshotLine(4, "Raj Singh", "", "image")}}}}},
+    };
     routes.pictures.insert(QStringLiteral("ana-lopez.png"), chatPortraitPng());
     return routes;
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -14,10 +15,14 @@ class ServerDouble;
 
 // The chat paths of the server double: GET "/api/chat" answers the chat home (with the query
 // "chatroom" = "1" it carries the chatroom) and, with "view" = "messages" and a "peer" or
-// "room", the newest page of that conversation; the member pictures under
-// "/api/creators/media/" are served as PNG files.
+// "room", the newest page of that conversation; with "view" = "members" (and "q", matched in
+// names and aliases), "reports" or "blocks" the lists below under "items"; the member pictures
+// under "/api/creators/media/" are served as PNG files.
 struct ChatRoutes {
     QJsonObject home;
+    QJsonArray members; // profiles the member search finds
+    QJsonArray reports; // open reports, for moderators
+    QJsonArray blocks;  // profiles the member blocked
     // Conversation pages by target: "peer:" or "room:" followed by the id.
     QHash<QString, QJsonObject> pages;
     // Picture files by their path under "/api/creators/media/".
@@ -35,7 +40,8 @@ ChatRoutes demoChat(const QString &memberId, const QString &memberName, qint64 n
 // lobby and the rooms' channels, told apart by "name"), which answer every {"t": "ping"} with a
 // {"t": "pong"}; their grant renewals (GET of the same path with "renew" = "1" answers {"grant"});
 // the chat actions POST "/api/chat" ("send" answers the accepted message under the next seq and
-// repeats it on the room's channels; every other action answers {}); and the chunked upload of
+// repeats it on the room's channels; "join", "leave", "mute", "hide", "unblock", "room-create" and
+// "moderate" change the home and lists they name; every other action answers {}); and the chunked upload of
 // "/api/chat/media" (POST "begin" answers the plan, each PUT part an "etag", POST "complete" the
 // media id).
 struct ChatLiveRoutes {
@@ -55,6 +61,13 @@ struct ChatLiveRoutes {
 
 // Installs the live routes; the data they answer from stays changeable through the reference.
 ChatLiveRoutes &addChatLiveRoutes(ServerDouble &server, ChatLiveRoutes live);
+
+// The demo chat of a member with its live routes (the member's sends accepted), for tests; the
+// home and the lists stay changeable through the reference.
+ChatRoutes &addDemoChat(ServerDouble &server, const QString &memberId);
+
+// The bodies of the chat actions the client posted, in order, of one "action".
+QList<QJsonObject> postedChatActions(const ServerDouble &server, const QString &action);
 
 // A small square PNG portrait, for the pictures of the demo and of tests.
 QByteArray chatPortraitPng();

@@ -21,6 +21,9 @@
 namespace dez {
 
 const QString ChatController::kLoadFailed = QStringLiteral("Chat could not be loaded. Check your connection.");
+const QString ChatController::kActFailed = QStringLiteral("That did not go through. Check your connection.");
+const QString ChatController::kChatOff = QStringLiteral("Chat is not available right now.");
+const QString ChatController::kOpenFailed = QStringLiteral("This chat could not be opened. Try again.");
 
 namespace {
 
@@ -75,6 +78,14 @@ QCoro::Task<bool> tell(QCoro::Task<> call)
         // A topic that failed stays as it was and is tried again by the next sync.
         co_return false;
     }
+}
+
+DezQuery viewQuery(const QString &name, const QString &text)
+{
+    DezQuery query{{QStringLiteral("view"), name}};
+    if (!text.trimmed().isEmpty())
+        query.insert(QStringLiteral("q"), text.trimmed());
+    return query;
 }
 
 QStringList sorted(const QSet<QString> &set)
@@ -486,7 +497,7 @@ void ChatController::minimize(ChatThread *thread, bool minimized)
     if (!m_threads.contains(thread))
         return;
     if (!minimized) {
-        open(thread);
+        openThread(thread);
         return;
     }
     thread->setMinimized(true);
@@ -719,6 +730,409 @@ void ChatController::sent(ChatThread *thread, const ChatMessage &message)
     entry->unread = 0;
     sortInbox();
     notify();
+}
+
+// --- Opening conversations ---
+
+ChatThread *ChatController::openThread(ChatThread *thread)
+{
+    if (m_disposed || !thread)
+        return thread;
+    thread->setPeeked(false);
+    open(thread);
+    if (thread->loaded() || thread->loading())
+        startDetached(thread->markRead()); // a failed read report is dropped on purpose
+    else
+        startDetached(loadThenRead(QPointer(thread))); // a failed load shows on the thread
+    thread->follow();
+    notify();
+    return thread;
+}
+
+QCoro::Task<> ChatController::loadThenRead(QPointer<ChatThread> thread)
+{
+    auto loading = thread->load();
+    co_await std::move(loading);
+    if (thread && !thread->disposed() && thread->loaded())
+        co_await thread->markRead();
+}
+
+ChatThread *ChatController::openPeer(const ChatProfile &profile)
+{
+    if (m_disposed)
+        return nullptr;
+    ChatThread *thread = threadFor(QStringLiteral("peer:") + profile.id);
+    if (!thread)
+        thread = new ChatThread(this, profile, this);
+    return openThread(thread);
+}
+
+ChatThread *ChatController::openRoom(const ChatRoom &room)
+{
+    if (m_disposed)
+        return nullptr;
+    ChatThread *thread = threadFor(QStringLiteral("room:") + room.id);
+    if (!thread)
+        thread = new ChatThread(this, room, this);
+    return openThread(thread);
+}
+
+ChatThread *ChatController::openItem(const ChatInboxItem &item)
+{
+    if (item.kind == u"direct")
+        return item.peer ? openPeer(*item.peer) : nullptr;
+    const ChatRoom *found = room(item.room.value_or(QString()));
+    return found ? openRoom(*found) : nullptr;
+}
+
+QCoro::Task<ChatOpened> ChatController::openMember(QString memberId)
+{
+    return openMemberTask(QPointer(this), std::move(memberId));
+}
+
+QCoro::Task<ChatOpened> ChatController::openMemberTask(QPointer<ChatController> self, QString memberId)
+{
+    const ChatOpened none;
+    if (memberId.isEmpty() || memberId == self->m_owner || !self->current())
+        co_return none;
+    if (!self->m_enabled) {
+        ChatOpened off;
+        off.refused = kChatOff;
+        co_return off;
+    }
+    const QString key = QStringLiteral("peer:") + memberId;
+    if (ChatThread *open = self->threadFor(key)) {
+        ChatOpened opened;
+        opened.thread = self->openThread(open);
+        co_return opened;
+    }
+    if (const ChatInboxItem *entry = self->item(key); entry && entry->peer) {
+        ChatOpened opened;
+        opened.thread = self->openPeer(*entry->peer);
+        co_return opened;
+    }
+    // A stand-in until the server's answer names the member.
+    ChatProfile provisional;
+    provisional.id = memberId;
+    QPointer<ChatThread> fresh = new ChatThread(self, provisional, self);
+    auto loading = fresh->load();
+    co_await std::move(loading);
+    if (self && !self->m_disposed && fresh && fresh->loaded()) {
+        ChatOpened opened;
+        if (ChatThread *meanwhile = self->threadFor(key)) {
+            fresh->dispose();
+            fresh->deleteLater();
+            opened.thread = self->openThread(meanwhile);
+        } else {
+            opened.thread = self->openThread(fresh);
+        }
+        co_return opened;
+    }
+    const QString error = fresh ? fresh->error() : QString();
+    if (fresh) {
+        fresh->dispose();
+        fresh->deleteLater();
+    }
+    if (!self || self->m_disposed)
+        co_return none;
+    ChatOpened refused;
+    refused.refused = error.isEmpty() ? kOpenFailed : error;
+    co_return refused;
+}
+
+QCoro::Task<> ChatController::latestHome()
+{
+    if (!m_started) {
+        co_await start();
+    } else if (m_homeLoad.isValid()) {
+        const SharedTask<void> running = m_homeLoad;
+        co_await running.wait();
+    } else {
+        co_await refresh();
+    }
+}
+
+QCoro::Task<> ChatController::openRoomFromNotification(QString roomId)
+{
+    return openRoomNoticeTask(QPointer(this), std::move(roomId));
+}
+
+QCoro::Task<> ChatController::openRoomNoticeTask(QPointer<ChatController> self, QString roomId)
+{
+    auto reading = self->latestHome();
+    co_await std::move(reading);
+    if (!self || self->m_disposed || !self->m_enabled)
+        co_return;
+    const ChatRoom *found = self->room(roomId);
+    if (found && found->joined)
+        self->setShownThread(self->openRoom(*found));
+}
+
+QCoro::Task<> ChatController::openFromNotification(QString memberId)
+{
+    return openPeerNoticeTask(QPointer(this), std::move(memberId));
+}
+
+QCoro::Task<> ChatController::openPeerNoticeTask(QPointer<ChatController> self, QString memberId)
+{
+    auto reading = self->latestHome();
+    co_await std::move(reading);
+    if (!self || self->m_disposed || !self->m_enabled)
+        co_return;
+    const ChatInboxItem *entry = self->item(QStringLiteral("peer:") + memberId);
+    if (!entry)
+        co_return;
+    const ChatInboxItem row = *entry;
+    if (ChatThread *thread = self->openItem(row))
+        self->setShownThread(thread);
+}
+
+ChatThread *ChatController::peek(const ChatInboxItem &item, bool load)
+{
+    if (m_disposed)
+        return nullptr;
+    if (ChatThread *open = threadFor(item.key()))
+        return open;
+    ChatThread *thread = nullptr;
+    if (item.kind == u"direct" && item.peer) {
+        thread = new ChatThread(this, *item.peer, this);
+    } else if (item.kind != u"direct") {
+        const ChatRoom *found = nullptr;
+        for (const ChatRoom &candidate : std::as_const(m_rooms)) {
+            if (item.room && candidate.id == *item.room)
+                found = &candidate; // the last of several
+        }
+        if (found)
+            thread = new ChatThread(this, *found, this);
+    }
+    if (!thread)
+        return nullptr;
+    thread->setPeeked(true);
+    thread->setMinimized(true);
+    m_threads.append(thread);
+    if (load) {
+        startDetached(thread->load()); // a failed load shows on the thread
+        thread->follow();
+    }
+    notify();
+    return thread;
+}
+
+std::optional<ChatInboxItem> ChatController::itemOf(const ChatThread *thread) const
+{
+    if (!thread)
+        return std::nullopt;
+    const QString key = thread->key();
+    for (const ChatInboxItem &entry : m_inbox) {
+        if (entry.key() == key)
+            return entry;
+    }
+    return std::nullopt;
+}
+
+qint64 ChatController::unreadOf(const ChatThread *thread) const
+{
+    const std::optional<ChatInboxItem> entry = itemOf(thread);
+    return entry ? entry->unread : 0;
+}
+
+bool ChatController::chatroomMuted() const
+{
+    const QList<ChatOpenTopic> open = topics();
+    return !open.isEmpty()
+        && std::all_of(open.cbegin(), open.cend(), [](const ChatOpenTopic &topic) { return topic.item.muted; });
+}
+
+bool ChatController::chatroomPartlyMuted() const
+{
+    const QList<ChatOpenTopic> open = topics();
+    return std::any_of(open.cbegin(), open.cend(), [](const ChatOpenTopic &topic) { return topic.item.muted; });
+}
+
+std::optional<ChatOpenTopic> ChatController::chatroomLatest() const
+{
+    std::optional<ChatOpenTopic> latest;
+    for (const ChatOpenTopic &topic : topics()) {
+        if (topic.item.lastAt > (latest ? latest->item.lastAt : 0))
+            latest = topic;
+    }
+    return latest;
+}
+
+// --- Server actions ---
+
+QCoro::Task<std::optional<QString>> ChatController::act(QPointer<ChatController> self, QJsonObject body)
+{
+    if (!self || !self->current())
+        co_return kActFailed;
+    DezApi *api = self->m_store->api();
+    try {
+        auto posting = api->post(kChatPath, body);
+        co_await std::move(posting);
+    } catch (const DezApiError &error) {
+        co_return error.message();
+    } catch (const std::exception &) {
+        co_return kActFailed;
+    }
+    if (self)
+        co_await self->refresh();
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> ChatController::joinRoom(ChatRoom room, bool join)
+{
+    QPointer self(this);
+    const QJsonObject body{{QStringLiteral("action"), join ? QStringLiteral("join") : QStringLiteral("leave")},
+                           {QStringLiteral("room"), room.id}};
+    auto acting = act(self, body);
+    const std::optional<QString> outcome = co_await std::move(acting);
+    if (!outcome && !join && self) {
+        if (ChatThread *open = self->threadFor(QStringLiteral("room:") + room.id))
+            self->close(open);
+    }
+    co_return outcome;
+}
+
+QCoro::Task<std::optional<QString>> ChatController::hide(ChatInboxItem item)
+{
+    const QJsonObject body{{QStringLiteral("action"), QStringLiteral("hide")},
+                           {QStringLiteral("peer"), item.peer ? item.peer->id : QString()}};
+    return act(QPointer(this), body);
+}
+
+QCoro::Task<std::optional<QString>> ChatController::mute(ChatInboxItem item, bool muted)
+{
+    QJsonObject body{{QStringLiteral("action"), QStringLiteral("mute")}};
+    if (item.kind == u"direct")
+        body.insert(QStringLiteral("peer"), item.peer ? item.peer->id : QString());
+    else
+        body.insert(QStringLiteral("room"), item.room.value_or(QString()));
+    body.insert(QStringLiteral("muted"), muted);
+    return act(QPointer(this), body);
+}
+
+QCoro::Task<std::optional<QString>> ChatController::unblock(ChatProfile profile)
+{
+    const QJsonObject body{{QStringLiteral("action"), QStringLiteral("unblock")}, {QStringLiteral("peer"), profile.id}};
+    return act(QPointer(this), body);
+}
+
+QCoro::Task<std::optional<QString>> ChatController::createRoom(QString title, QString description, bool announce)
+{
+    const QJsonObject body{{QStringLiteral("action"), QStringLiteral("room-create")},
+                           {QStringLiteral("title"), title},
+                           {QStringLiteral("description"), description},
+                           {QStringLiteral("policy"), announce ? QStringLiteral("announce") : QStringLiteral("open")}};
+    return act(QPointer(this), body);
+}
+
+QCoro::Task<std::optional<QString>> ChatController::muteChatroom(bool muted)
+{
+    const QJsonObject body{{QStringLiteral("action"), QStringLiteral("mute")},
+                           {QStringLiteral("chatroom"), true},
+                           {QStringLiteral("muted"), muted}};
+    return act(QPointer(this), body);
+}
+
+QCoro::Task<std::optional<QString>> ChatController::moderate(QString report, QString resolution, std::optional<qint64> days)
+{
+    QJsonObject body{{QStringLiteral("action"), QStringLiteral("moderate")},
+                     {QStringLiteral("report"), report},
+                     {QStringLiteral("resolution"), resolution}};
+    if (days)
+        body.insert(QStringLiteral("days"), *days);
+    return act(QPointer(this), body);
+}
+
+QCoro::Task<std::optional<QString>> ChatController::sharePost(QString id, std::optional<ChatProfile> peer, QString postId,
+                                                              std::optional<ChatRoom> room, QString text)
+{
+    QJsonObject body{{QStringLiteral("action"), QStringLiteral("send")}};
+    QString key;
+    if (peer) {
+        body.insert(QStringLiteral("peer"), peer->id);
+        key = QStringLiteral("peer:") + peer->id;
+    } else {
+        body.insert(QStringLiteral("room"), room ? room->id : QString());
+        key = QStringLiteral("room:") + (room ? room->id : QString());
+    }
+    body.insert(QStringLiteral("id"), id);
+    body.insert(QStringLiteral("kind"), QStringLiteral("post"));
+    body.insert(QStringLiteral("postId"), postId);
+    body.insert(QStringLiteral("body"), text.trimmed());
+    return sharePostTask(QPointer(this), body, key);
+}
+
+QCoro::Task<std::optional<QString>> ChatController::sharePostTask(QPointer<ChatController> self, QJsonObject body, QString key)
+{
+    if (!self || !self->current())
+        co_return kActFailed;
+    DezApi *api = self->m_store->api();
+    QJsonObject answer;
+    try {
+        auto posting = api->post(kChatPath, body);
+        answer = co_await std::move(posting);
+    } catch (const DezApiError &error) {
+        co_return error.message();
+    } catch (const std::exception &) {
+        co_return kActFailed;
+    }
+    if (!self || self->m_disposed)
+        co_return std::nullopt;
+    const ChatMessage message = ChatMessage::from(object(answer.value(u"message")));
+    ChatThread *thread = self->threadFor(key);
+    if (!thread || message.seq < 1) {
+        startDetached(self->refresh()); // the home read keeps its own failure
+        co_return std::nullopt;
+    }
+    thread->merge({message});
+    thread->touch();
+    self->sent(thread, message);
+    co_return std::nullopt;
+}
+
+// --- Queries ---
+
+QCoro::Task<QJsonObject> ChatController::view(QString name, QString text)
+{
+    if (!current())
+        throw DezApiError(kChatOff);
+    const DezQuery query = viewQuery(name, text);
+    DezApi *api = m_store->api();
+    auto reading = api->get(kChatPath, query);
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<QList<ChatProfile>> ChatController::search(QString text)
+{
+    auto reading = view(QStringLiteral("members"), text);
+    const QJsonObject answer = co_await std::move(reading);
+    QList<ChatProfile> out;
+    for (const QJsonObject &entry : objects(answer.value(u"items")))
+        out.append(ChatProfile::from(entry));
+    co_return out;
+}
+
+QCoro::Task<QList<QJsonObject>> ChatController::reports()
+{
+    auto reading = view(QStringLiteral("reports"));
+    const QJsonObject answer = co_await std::move(reading);
+    QList<QJsonObject> out;
+    for (const QJsonValue &entry : answer.value(u"items").toArray()) {
+        if (entry.isObject())
+            out.append(entry.toObject());
+    }
+    co_return out;
+}
+
+QCoro::Task<QList<ChatProfile>> ChatController::blocked()
+{
+    auto reading = view(QStringLiteral("blocks"));
+    const QJsonObject answer = co_await std::move(reading);
+    QList<ChatProfile> out;
+    for (const QJsonObject &entry : objects(answer.value(u"items")))
+        out.append(ChatProfile::from(entry));
+    co_return out;
 }
 
 // --- Push topics of the member's rooms (phones) ---

@@ -24,6 +24,12 @@ namespace dez {
 
 class DezStore;
 
+// What opening a member's conversation gave: a sentence to show, or the thread (at most one).
+struct ChatOpened {
+    std::optional<QString> refused;
+    QPointer<ChatThread> thread;
+};
+
 // The chat state of one hosted workspace: whether chat is on for the member, the member's own
 // chat identity, the limits of messages and attachments, the inbox with its unread counts, the
 // rooms and the chatroom, the open conversations and the phone push topics of the member's
@@ -35,6 +41,9 @@ class ChatController : public QObject {
     Q_OBJECT
 public:
     static const QString kLoadFailed; // "Chat could not be loaded. Check your connection."
+    static const QString kActFailed;  // "That did not go through. Check your connection."
+    static const QString kChatOff;    // "Chat is not available right now."
+    static const QString kOpenFailed; // "This chat could not be opened. Try again."
 
     explicit ChatController(DezStore *store, QObject *parent = nullptr);
     // Links with other waits (tests shrink them).
@@ -115,6 +124,47 @@ public:
     // A message of the member was accepted: its row shows it.
     void sent(ChatThread *thread, const ChatMessage &message);
 
+    // --- Opening conversations ---
+    // The direct conversation with any member; a sentence when it cannot be opened.
+    QCoro::Task<ChatOpened> openMember(QString memberId);
+    ChatThread *openPeer(const ChatProfile &profile);
+    ChatThread *openRoom(const ChatRoom &room);
+    // The conversation of an inbox row, or none (a direct row without peer, a room not known).
+    ChatThread *openItem(const ChatInboxItem &item);
+    // What a chat notification names, after the newest home: a joined room, or a direct
+    // conversation of the inbox; it becomes the shown thread.
+    QCoro::Task<> openRoomFromNotification(QString roomId);
+    QCoro::Task<> openFromNotification(QString memberId);
+    // An inbox row's conversation among the open ones without the member looking at it (a
+    // message arrived): minimised, and it reports no reads until it is opened.
+    ChatThread *peek(const ChatInboxItem &item, bool load);
+    std::optional<ChatInboxItem> itemOf(const ChatThread *thread) const;
+    qint64 unreadOf(const ChatThread *thread) const;
+
+    // --- Server actions: none on success, else the sentence to show ---
+    QCoro::Task<std::optional<QString>> joinRoom(ChatRoom room, bool join = true);
+    QCoro::Task<std::optional<QString>> hide(ChatInboxItem item);
+    QCoro::Task<std::optional<QString>> mute(ChatInboxItem item, bool muted);
+    QCoro::Task<std::optional<QString>> unblock(ChatProfile profile);
+    QCoro::Task<std::optional<QString>> createRoom(QString title, QString description, bool announce);
+    QCoro::Task<std::optional<QString>> muteChatroom(bool muted);
+    QCoro::Task<std::optional<QString>> moderate(QString report, QString resolution, std::optional<qint64> days = std::nullopt);
+    // Sends a feed post into a direct conversation (peer) or a room; exactly one is given. The id
+    // is the caller's client id of the message.
+    QCoro::Task<std::optional<QString>> sharePost(QString id, std::optional<ChatProfile> peer, QString postId,
+                                                  std::optional<ChatRoom> room, QString text);
+
+    // --- Queries; failures are passed on ---
+    QCoro::Task<QList<ChatProfile>> search(QString text);
+    QCoro::Task<QList<QJsonObject>> reports();
+    QCoro::Task<QList<ChatProfile>> blocked();
+
+    // Every topic's row muted (and at least one topic); at least one muted.
+    bool chatroomMuted() const;
+    bool chatroomPartlyMuted() const;
+    // The topic with the newest last message (a time above 0), the first of equals; none without.
+    std::optional<ChatOpenTopic> chatroomLatest() const;
+
     // The chat badge: the chatroom once, each unmuted room with unread messages once, and the
     // direct messages one by one.
     qint64 unread() const;
@@ -156,6 +206,16 @@ Q_SIGNALS:
     void feedEvent(const QJsonObject &event);
 
 private:
+    // Opens a thread: newest shown, the oldest shown beyond the limit minimised, read, followed.
+    ChatThread *openThread(ChatThread *thread);
+    QCoro::Task<> latestHome();
+    static QCoro::Task<> loadThenRead(QPointer<ChatThread> thread);
+    static QCoro::Task<std::optional<QString>> act(QPointer<ChatController> self, QJsonObject body);
+    static QCoro::Task<ChatOpened> openMemberTask(QPointer<ChatController> self, QString memberId);
+    static QCoro::Task<> openRoomNoticeTask(QPointer<ChatController> self, QString roomId);
+    static QCoro::Task<> openPeerNoticeTask(QPointer<ChatController> self, QString memberId);
+    static QCoro::Task<std::optional<QString>> sharePostTask(QPointer<ChatController> self, QJsonObject body, QString key);
+    QCoro::Task<QJsonObject> view(QString name, QString text = {});
     static QCoro::Task<> readHome(QPointer<ChatController> self);
     void take(const QJsonObject &answer);
     void notify();

@@ -316,7 +316,7 @@ void ChatThread::hear(const QJsonObject &frame)
 QCoro::Task<> ChatThread::markRead()
 {
     const qint64 seq = lastSeq();
-    if (m_disposed || m_readSeq >= seq || m_minimized || !m_controller)
+    if (m_disposed || m_peeked || m_readSeq >= seq || m_minimized || !m_controller)
         co_return;
     m_readSeq = seq;
     QPointer<ChatController> controller = m_controller;
@@ -343,19 +343,42 @@ QCoro::Task<> ChatThread::postRead(QPointer<ChatController> controller, QJsonObj
 
 // --- Sending ---
 
+std::optional<ChatProfile> ChatThread::author(const QString &senderId) const
+{
+    if (m_controller && m_controller->me() && senderId == m_controller->me()->profile.id)
+        return m_controller->me()->profile;
+    if (m_profiles.contains(senderId))
+        return m_profiles.value(senderId);
+    return m_peer;
+}
+
 ChatReply ChatThread::quote(const ChatMessage &message) const
 {
-    QString name;
-    const std::optional<ChatMe> &me = m_controller ? m_controller->me() : std::optional<ChatMe>();
-    if (me && message.sender == me->profile.id)
-        name = me->profile.name;
-    else if (m_profiles.contains(message.sender))
-        name = m_profiles.value(message.sender).name;
-    else if (m_peer)
-        name = m_peer->name;
-    if (name.isEmpty())
-        name = QStringLiteral("Member");
+    const std::optional<ChatProfile> by = author(message.sender);
+    const QString name = by && !by->name.isEmpty() ? by->name : QStringLiteral("Member");
     return ChatReply::of(message, name);
+}
+
+const ChatMessage *ChatThread::messageAt(qint64 seq) const
+{
+    for (const ChatMessage &message : m_messages) {
+        if (message.seq == seq)
+            return &message;
+    }
+    return nullptr;
+}
+
+std::optional<ChatReply> ChatThread::quoteOf(const ChatMessage &message) const
+{
+    std::optional<qint64> seq = message.replyTo;
+    if (message.reply)
+        seq = message.reply->seq;
+    if (!seq)
+        return std::nullopt;
+    const ChatMessage *quoted = messageAt(*seq);
+    if (!quoted || (message.reply && !quoted->deleted))
+        return message.reply;
+    return quote(*quoted);
 }
 
 QList<ChatMention> ChatThread::named(const QString &text, const QList<ChatMention> &mentions)
@@ -574,6 +597,58 @@ QCoro::Task<std::optional<QString>> ChatThread::act(QJsonObject body)
         co_return kActFailed;
     }
     co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> ChatThread::react(ChatMessage message, QString emoji, bool on)
+{
+    const QJsonObject body{{QStringLiteral("action"), QStringLiteral("react")},
+                           {QStringLiteral("seq"), message.seq},
+                           {QStringLiteral("emoji"), emoji},
+                           {QStringLiteral("on"), on}};
+    return act(body);
+}
+
+QCoro::Task<std::optional<QString>> ChatThread::report(ChatMessage message, QString reason, QString note)
+{
+    const QJsonObject body{{QStringLiteral("action"), QStringLiteral("report")},
+                           {QStringLiteral("seq"), message.seq},
+                           {QStringLiteral("reason"), reason},
+                           {QStringLiteral("note"), note.trimmed()}};
+    return act(body);
+}
+
+QCoro::Task<std::optional<QString>> ChatThread::remove(ChatMessage message)
+{
+    const QJsonObject body{{QStringLiteral("action"), QStringLiteral("delete")}, {QStringLiteral("seq"), message.seq}};
+    return act(body);
+}
+
+void ChatThread::typing()
+{
+    if (m_disposed || !m_peer || !m_controller || !canWrite())
+        return;
+    const qint64 now = deviceNowMillis();
+    if (now - m_typedAt < 3000)
+        return;
+    m_typedAt = now;
+    if (ChatLink *hub = m_controller->hub())
+        hub->send(QJsonObject{{QStringLiteral("t"), QStringLiteral("typing")}, {QStringLiteral("peer"), m_peer->id}});
+}
+
+std::optional<QUrl> ChatThread::mediaUri(const ChatAttachment &attachment, bool thumb) const
+{
+    if (!m_mediaPass || !m_conversation || !m_controller || !m_controller->store())
+        return std::nullopt;
+    // Every value is percent-encoded in full: a "+" or "&" of a pass or key must reach the server as it is.
+    const auto pair = [](const char *name, const QString &value) -> QString {
+        return QString::fromLatin1(name) + u'=' + QString::fromLatin1(QUrl::toPercentEncoding(value));
+    };
+    QString query = pair("c", *m_conversation) + u'&' + pair("k", attachment.key) + u'&' + pair("t", *m_mediaPass);
+    if (thumb && attachment.thumb)
+        query += QStringLiteral("&thumb=1");
+    QUrl address(m_controller->store()->api()->origin() + kMediaPath);
+    address.setQuery(query, QUrl::StrictMode);
+    return address;
 }
 
 QCoro::Task<std::optional<QString>> ChatThread::block(bool on)

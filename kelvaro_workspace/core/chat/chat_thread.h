@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <QUrl>
 
 #include <optional>
 
@@ -90,8 +91,24 @@ public:
     // A server action of the thread; none on success, else the sentence.
     QCoro::Task<std::optional<QString>> act(QJsonObject body);
 
+    // Reactions, reports and removals change nothing here: their effects come from the server.
+    QCoro::Task<std::optional<QString>> react(ChatMessage message, QString emoji, bool on);
+    QCoro::Task<std::optional<QString>> report(ChatMessage message, QString reason, QString note);
+    QCoro::Task<std::optional<QString>> remove(ChatMessage message);
+    // Tells the peer the member is typing, at most once every 3 seconds (direct threads only).
+    void typing();
+    // The address of an attachment (its thumbnail when asked and there is one); none until the
+    // thread knows its conversation and media pass.
+    std::optional<QUrl> mediaUri(const ChatAttachment &attachment, bool thumb = false) const;
+
+    // The member's own profile, a sender's profile, or the peer.
+    std::optional<ChatProfile> author(const QString &senderId) const;
     // The reply record of a message, with its author's display name.
     ChatReply quote(const ChatMessage &message) const;
+    // What a message quotes: the server's quote, or the quoted message as held now (so a
+    // removal since shows); none when it quotes nothing.
+    std::optional<ChatReply> quoteOf(const ChatMessage &message) const;
+    const ChatMessage *messageAt(qint64 seq) const;
     // Of the picked mentions, those named in the text, the first of each member, at most 5.
     static QList<ChatMention> named(const QString &text, const QList<ChatMention> &mentions);
 
@@ -103,6 +120,11 @@ public:
     void hear(const QJsonObject &frame);
 
     void setMinimized(bool minimized);
+    // Opened without the member looking at it: it reports no reads.
+    bool peeked() const { return m_peeked; }
+    void setPeeked(bool peeked) { m_peeked = peeked; }
+    // Tells the watchers after a change made from outside (a merged answer).
+    void touch() { notify(); }
     // The room's newer record, from a home read.
     void setRoom(ChatRoom room);
     void setTypingClearMs(int ms) { m_typing.setInterval(ms); }
@@ -141,6 +163,8 @@ private:
     QTimer m_typing;
     QPointer<ChatLink> m_link;
     bool m_disposed = false;
+    bool m_peeked = false;
+    qint64 m_typedAt = 0;
 };
 
 } // namespace dez

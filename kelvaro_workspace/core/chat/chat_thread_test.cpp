@@ -219,8 +219,9 @@ private Q_SLOTS:
         runTask(x.thread->markRead());
         QCOMPARE(x.thread->readSeq(), 5); // minimised: nothing
 
-        x.chat->minimize(x.thread, false);
+        // Opening it again reads it.
         const qint64 total = x.chat->total();
+        x.chat->minimize(x.thread, false);
         runTask(x.thread->markRead());
         QCOMPARE(x.thread->readSeq(), 7);
         QCOMPARE(x.chat->item(QStringLiteral("peer:ana-lopez"))->unread, 0);

@@ -3,10 +3,10 @@
 #include "kelvaro_workspace/core/base/time_source.h"
 #include "kelvaro_workspace/core/chat/chat_controller.h"
 #include "kelvaro_workspace/ui/chat/chat_avatar.h"
+#include "kelvaro_workspace/ui/chat/chat_dialog_end.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 
-#include <QCoroSignal>
 #include <QDateTime>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -16,29 +16,6 @@
 #include <QVBoxLayout>
 
 namespace dez {
-
-namespace {
-
-// Tells once that the dialog is over, however it went.
-class ProfileDialogEnd : public QObject {
-    Q_OBJECT
-public:
-    void give()
-    {
-        if (m_given)
-            return;
-        m_given = true;
-        Q_EMIT ended();
-    }
-
-Q_SIGNALS:
-    void ended();
-
-private:
-    bool m_given = false;
-};
-
-} // namespace
 
 QString chatListTime(qint64 atMillis)
 {
@@ -92,19 +69,15 @@ QCoro::Task<> showChatProfileDialog(QWidget *context, ChatController *controller
     buttons->addWidget(close);
     column->addLayout(buttons);
 
-    auto *end = new ProfileDialogEnd;
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
-    QObject::connect(dialog, &QDialog::finished, end, &ProfileDialogEnd::give);
-    QObject::connect(dialog, &QObject::destroyed, end, &ProfileDialogEnd::give);
+    auto closing = chatDialogClosed(dialog);
     if (window) {
         dialog->adjustSize();
         dialog->move(window->geometry().center() - dialog->rect().center());
     }
     dialog->open();
-    co_await qCoro(end, &ProfileDialogEnd::ended);
-    end->deleteLater();
+    co_await std::move(closing);
 }
 
 } // namespace dez
 
-#include "chat_small_views.moc"
