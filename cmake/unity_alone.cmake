@@ -48,6 +48,7 @@ set(DEZ_UNITY_ALONE
     kelvaro_workspace/ui/research/strategy_rule_editor.cpp
     kelvaro_workspace/ui/terminal/terminal_page_state.cpp
     platform/single_instance.cpp
+    testing/routes/setup_routes.cpp
     testing/routes/smart_calendar_routes.cpp
     testing/routes/ticket_routes.cpp
     testing/routes/tressane_routes.cpp

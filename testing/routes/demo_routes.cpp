@@ -9,6 +9,7 @@
 #include "testing/routes/media_routes.h"
 #include "testing/routes/company_chart_routes.h"
 #include "testing/routes/document_routes.h"
+#include "testing/routes/feed_routes.h"
 #include "testing/routes/front_door_routes.h"
 #include "testing/routes/journal_routes.h"
 #include "testing/routes/khqr_routes.h"
@@ -68,6 +69,10 @@ void addDemoRoutes(ServerDouble &server)
     chatLive.home = &chat;
     addChatLiveRoutes(server, chatLive);
     addMediaRoutes(server, demoMedia());
+    // After the media pass: the feed's post and follow reads hand that read on.
+    addFeedRoutes(server, demoFeed(server.origin(), frontDoor->accounts.member.value(u"id").toString(),
+                                   frontDoor->accounts.member.value(u"name").toString(),
+                                   QDateTime::currentMSecsSinceEpoch()));
     // After the terminal's: its chart answer and the workspace documents are the later routes.
     // One document double serves the chart's and Tressane's workspace documents alike.
     DocumentRoutes &documents = addWorkspaceChartDemo(server, terminal);
