@@ -10,7 +10,11 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/social/trader_social.h"
 
+#include "kelvaro_workspace/ui/kit/brief_notice.h"
+
+#include <QDialog>
 #include <QHBoxLayout>
+#include <QScreen>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -297,6 +301,71 @@ void TraderListView::rebuild()
     column->addStretch();
     m_scroll->setWidget(body);
     m_scroll->verticalScrollBar()->setValue(kept);
+}
+
+SocialWindow::SocialWindow(const QString &title, QWidget *body, int maxWidth, int maxHeight, QWidget *header,
+                           QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("social-window"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *head = new QHBoxLayout;
+    head->setContentsMargins(18, 10, 8, 8);
+    if (header) {
+        head->addWidget(header, 1);
+    } else {
+        auto *name = new DezText(title, TextStyle{16, 700}, this);
+        name->setObjectName(QStringLiteral("social-window-title"));
+        name->setFit(DezText::Fit::elide);
+        head->addWidget(name, 1);
+    }
+    auto *close = new QPushButton(QStringLiteral("\u2715"), this);
+    close->setObjectName(QStringLiteral("social-window-close"));
+    close->setToolTip(QStringLiteral("Close"));
+    close->setFlat(true);
+    connect(close, &QPushButton::clicked, this, [this] { window()->close(); });
+    head->addWidget(close);
+    column->addLayout(head);
+    auto *line = new QFrame(this);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: %1;").arg(feedColour(parent, FeedTone::line).name()));
+    column->addWidget(line);
+    body->setParent(this);
+    column->addWidget(body, 1);
+    auto *snack = new BriefNotice(this);
+    snack->setObjectName(QLatin1String(kSnackBarName));
+    const QSize screen = parent && parent->screen() ? parent->screen()->availableSize() : QSize(1280, 800);
+    resize(boxFor(screen, maxWidth, maxHeight));
+}
+
+QSize SocialWindow::boxFor(const QSize &screen, int maxWidth, int maxHeight)
+{
+    return QSize(std::clamp(screen.width() - 56, 300, std::max(300, maxWidth)),
+                 std::clamp(screen.height() - 80, 280, std::max(280, maxHeight)));
+}
+
+QDialog *openTraderList(QWidget *context, DezStore *store, const QString &traderId, bool followers,
+                        std::function<void(const QString &traderId)> openTrader)
+{
+    if (traderId.isEmpty() || !store)
+        return nullptr;
+    const QString title = followers ? QStringLiteral("Followers") : QStringLiteral("Following");
+    auto *dialog = new QDialog(context ? context->window() : nullptr);
+    dialog->setObjectName(QStringLiteral("trader-list-dialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(title);
+    dialog->setModal(true);
+    auto *list = new TraderListView(store, traderId, followers);
+    list->onOpenTrader = std::move(openTrader);
+    auto *frame = new SocialWindow(title, list, 460, 620, nullptr, dialog);
+    auto *column = new QVBoxLayout(dialog);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(frame);
+    dialog->resize(frame->size());
+    dialog->open();
+    return dialog;
 }
 
 } // namespace dez

@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class QDialog;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
@@ -79,5 +80,21 @@ private:
     QProgressBar *m_progress;
     QScrollArea *m_scroll;
 };
+
+// A dialog window of the social screens: a header with the title (or a given header view) and
+// a close button, a line, and the body; it has its own snack-bar area. Its box is the screen less
+// 56 by the screen less 80, kept within 300 to maxWidth by 280 to maxHeight.
+class SocialWindow : public QWidget {
+    Q_OBJECT
+public:
+    SocialWindow(const QString &title, QWidget *body, int maxWidth, int maxHeight, QWidget *header = nullptr,
+                 QWidget *parent = nullptr);
+    static QSize boxFor(const QSize &screen, int maxWidth, int maxHeight);
+};
+
+// Opens the followers ("Followers") or the follows ("Following") of a member in a window; nothing
+// for an empty id. The window is modal and closes with its close button.
+QDialog *openTraderList(QWidget *context, DezStore *store, const QString &traderId, bool followers,
+                        std::function<void(const QString &traderId)> openTrader = {});
 
 } // namespace dez

@@ -8,6 +8,7 @@
 #include "testing/test_main.h"
 
 #include <QJsonArray>
+#include <QDialog>
 #include <QPushButton>
 #include <QtTest>
 
@@ -115,6 +116,28 @@ private Q_SLOTS:
         QTest::mouseClick(list.findChild<QPushButton *>(QStringLiteral("trader-list-retry")), Qt::LeftButton);
         QTRY_VERIFY(list.error().isEmpty() && list.loaded() && !list.loading());
         QCOMPARE(f.rows(list), QStringList{QStringLiteral("trader-0")});
+    }
+
+    void theListWindow_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QSize>("box");
+        QTest::newRow("desktop") << QSize(1280, 800) << QSize(460, 620);
+        QTest::newRow("small") << QSize(320, 300) << QSize(300, 280);
+    }
+    void theListWindow()
+    {
+        QFETCH(QSize, screen);
+        QTEST(SocialWindow::boxFor(screen, 460, 620), "box");
+        Fixture f;
+        QWidget page;
+        QVERIFY(!openTraderList(&page, f.store.store.get(), QString(), true));
+        QPointer<QDialog> dialog = openTraderList(&page, f.store.store.get(), QStringLiteral("m1"), false);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Following"));
+        QVERIFY(dialog->findChild<TraderListView *>());
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("social-window-close")), Qt::LeftButton);
+        QTRY_VERIFY(!dialog);
     }
 
     void anotherMembersAnswerIsDropped()
