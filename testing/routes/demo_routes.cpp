@@ -11,6 +11,7 @@
 #include "testing/routes/story_routes.h"
 #include "testing/routes/company_chart_routes.h"
 #include "testing/routes/document_routes.h"
+#include "testing/routes/feed_routes.h"
 #include "testing/routes/front_door_routes.h"
 #include "testing/routes/journal_routes.h"
 #include "testing/routes/khqr_routes.h"
@@ -78,6 +79,10 @@ void addDemoRoutes(ServerDouble &server)
                                       frontDoor->accounts.member.value(u"name").toString(), QDateTime::currentMSecsSinceEpoch());
     stories.media = &media;
     addStoryRoutes(server, stories);
+    // After the media pass and the stories: the feed's post and follow reads hand those reads on.
+    addFeedRoutes(server, demoFeed(server.origin(), frontDoor->accounts.member.value(u"id").toString(),
+                                   frontDoor->accounts.member.value(u"name").toString(),
+                                   QDateTime::currentMSecsSinceEpoch()));
     // After the terminal's: its chart answer and the workspace documents are the later routes.
     // One document double serves the chart's and Tressane's workspace documents alike.
     DocumentRoutes &documents = addWorkspaceChartDemo(server, terminal);

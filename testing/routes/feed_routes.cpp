@@ -1,0 +1,311 @@
+#include "testing/routes/feed_routes.h"
+
+#include "testing/server_double.h"
+
+#include <QJsonArray>
+
+#include <memory>
+
+namespace dez::testing {
+
+namespace {
+
+QString textOf(const QJsonObject &map, const char *key)
+{
+    return map.value(QLatin1String(key)).toString();
+}
+
+bool follows(const FeedRoutes &feed, const QString &follower, const QString &trader)
+{
+    return feed.followersOf.value(trader).contains(follower);
+}
+
+// A post as the member sees it: whether it follows the author, whether the post is its own.
+QJsonObject seen(const FeedRoutes &feed, QJsonObject post)
+{
+    const QString author = textOf(post, "authorId");
+    post.insert(QStringLiteral("mine"), author == feed.memberId);
+    if (author != feed.memberId)
+        post.insert(QStringLiteral("authorFollowing"), follows(feed, feed.memberId, author));
+    return post;
+}
+
+QJsonObject withSelf(const FeedRoutes &feed, QJsonObject answer)
+{
+    answer.insert(QStringLiteral("author"), feed.memberName);
+    answer.insert(QStringLiteral("authorId"), feed.memberId);
+    answer.insert(QStringLiteral("authorBadge"), QString());
+    answer.insert(QStringLiteral("authorAvatar"), QStringLiteral("blue"));
+    answer.insert(QStringLiteral("features"), feed.features);
+    return answer;
+}
+
+QJsonObject page(const QList<QJsonObject> &entries, int size, const QString &before)
+{
+    bool numeric = false;
+    const int from = before.isEmpty() ? 0 : before.toInt(&numeric);
+    QJsonArray items;
+    const int start = before.isEmpty() || numeric ? std::max(0, from) : int(entries.size());
+    for (int i = start; i < entries.size() && i < start + size; ++i)
+        items.append(entries.at(i));
+    const int next = start + size;
+    return QJsonObject{{QStringLiteral("items"), items},
+                       {QStringLiteral("nextCursor"), next < entries.size() ? QString::number(next) : QString()}};
+}
+
+QJsonObject memberSeen(const FeedRoutes &feed, const QString &id)
+{
+    QJsonObject member = feed.members.value(id);
+    member.insert(QStringLiteral("id"), id);
+    if (!member.contains(QStringLiteral("name")))
+        member.insert(QStringLiteral("name"), id == feed.memberId ? feed.memberName : QStringLiteral("Trader"));
+    member.insert(QStringLiteral("mine"), id == feed.memberId);
+    member.insert(QStringLiteral("following"), follows(feed, feed.memberId, id));
+    member.insert(QStringLiteral("followsYou"), follows(feed, id, feed.memberId));
+    return member;
+}
+
+DoubleReply read(const FeedRoutes &feed, const QUrlQuery &query)
+{
+    auto value = [&query](const char *key) { return query.queryItemValue(QLatin1String(key), QUrl::FullyDecoded); };
+    const QString before = value("before");
+    if (query.hasQueryItem(QStringLiteral("followers")) || query.hasQueryItem(QStringLiteral("follows"))) {
+        const bool followers = query.hasQueryItem(QStringLiteral("followers"));
+        const QString trader = followers ? value("followers") : value("follows");
+        QStringList ids;
+        if (followers) {
+            ids = feed.followersOf.value(trader);
+        } else {
+            for (auto it = feed.followersOf.constBegin(); it != feed.followersOf.constEnd(); ++it) {
+                if (it.value().contains(trader))
+                    ids.append(it.key());
+            }
+            ids.sort();
+        }
+        QList<QJsonObject> members;
+        for (const QString &id : std::as_const(ids))
+            members.append(memberSeen(feed, id));
+        return DoubleReply::json(page(members, feed.pageSize, before));
+    }
+    if (query.hasQueryItem(QStringLiteral("one"))) {
+        for (const QJsonObject &post : feed.posts) {
+            if (textOf(post, "id") == value("one"))
+                return DoubleReply::json(withSelf(feed, QJsonObject{{QStringLiteral("post"), seen(feed, post)}}));
+        }
+        return DoubleReply::json(QJsonObject{{QStringLiteral("message"), QStringLiteral("This post is no longer available.")}},
+                                 404);
+    }
+    QList<QJsonObject> chosen;
+    for (const QJsonObject &post : feed.posts) {
+        bool take = false;
+        if (query.hasQueryItem(QStringLiteral("symbol"))) {
+            take = textOf(post, "symbol") == value("symbol");
+        } else if (query.hasQueryItem(QStringLiteral("author"))) {
+            const QString author = value("author");
+            take = textOf(post, "authorId") == author;
+            if (query.hasQueryItem(QStringLiteral("topic")))
+                take = take && textOf(post, "topic") == value("topic");
+            if (value("reposts") == u"1")
+                take = take || textOf(post.value(u"repostedBy").toObject(), "id") == author;
+        } else {
+            take = textOf(post, "authorId") == feed.memberId;
+        }
+        if (take)
+            chosen.append(seen(feed, post));
+    }
+    return DoubleReply::json(withSelf(feed, page(chosen, feed.pageSize, before)));
+}
+
+qint64 count(const QJsonObject &post, const char *key)
+{
+    return post.value(QLatin1String(key)).toInteger();
+}
+
+DoubleReply act(FeedRoutes &feed, const QJsonObject &body)
+{
+    const QString action = textOf(body, "action");
+    if (action == u"follow" || action == u"unfollow") {
+        const QString trader = textOf(body, "traderId");
+        if (trader.isEmpty() || trader == feed.memberId)
+            return DoubleReply::json(QJsonObject{{QStringLiteral("message"), QStringLiteral("You cannot follow yourself.")}},
+                                     400);
+        QStringList &followers = feed.followersOf[trader];
+        followers.removeAll(feed.memberId);
+        if (action == u"follow")
+            followers.append(feed.memberId);
+        return DoubleReply::json(QJsonObject{{QStringLiteral("following"), action == u"follow"},
+                                             {QStringLiteral("followers"), followers.size()}});
+    }
+    if (action != u"like" && action != u"vote" && action != u"repost")
+        return DoubleReply::passedOn();
+    for (QJsonObject &post : feed.posts) {
+        if (textOf(post, "id") != textOf(body, "postId"))
+            continue;
+        QJsonObject answer;
+        if (action == u"like") {
+            const bool liked = body.value(u"liked").toBool();
+            const bool was = post.value(u"liked").toBool();
+            post.insert(QStringLiteral("likeCount"), count(post, "likeCount") + (liked == was ? 0 : liked ? 1 : -1));
+            post.insert(QStringLiteral("liked"), liked);
+            answer = QJsonObject{{QStringLiteral("likeCount"), post.value(u"likeCount")}, {QStringLiteral("liked"), liked}};
+        } else if (action == u"vote") {
+            const QString was = textOf(post, "myVote");
+            const QString side = body.value(u"side").isString() ? textOf(body, "side") : QString();
+            if (was == u"bull")
+                post.insert(QStringLiteral("bullCount"), count(post, "bullCount") - 1);
+            if (was == u"bear")
+                post.insert(QStringLiteral("bearCount"), count(post, "bearCount") - 1);
+            if (side == u"bull")
+                post.insert(QStringLiteral("bullCount"), count(post, "bullCount") + 1);
+            if (side == u"bear")
+                post.insert(QStringLiteral("bearCount"), count(post, "bearCount") + 1);
+            post.insert(QStringLiteral("myVote"), side);
+            answer = QJsonObject{{QStringLiteral("bullCount"), post.value(u"bullCount")},
+                                 {QStringLiteral("bearCount"), post.value(u"bearCount")},
+                                 {QStringLiteral("myVote"), side}};
+        } else {
+            const bool reposted = body.value(u"reposted").toBool();
+            const bool was = post.value(u"reposted").toBool();
+            post.insert(QStringLiteral("repostCount"),
+                        count(post, "repostCount") + (reposted == was ? 0 : reposted ? 1 : -1));
+            post.insert(QStringLiteral("reposted"), reposted);
+            answer = QJsonObject{{QStringLiteral("repostCount"), post.value(u"repostCount")},
+                                 {QStringLiteral("reposted"), reposted}};
+        }
+        return DoubleReply::json(answer);
+    }
+    return DoubleReply::json(QJsonObject{{QStringLiteral("message"), QStringLiteral("This post is no longer available.")}},
+                             404);
+}
+
+bool ours(const QUrlQuery &query)
+{
+    if (query.hasQueryItem(QStringLiteral("mediaPass")))
+        return false;
+    for (const char *key : {"one", "symbol", "author", "followers", "follows"}) {
+        if (query.hasQueryItem(QLatin1String(key)))
+            return true;
+    }
+    // The member's own posts; with a scope of the timeline the feed page's route answers.
+    return query.queryItemValue(QStringLiteral("mine")) == u"1" && !query.hasQueryItem(QStringLiteral("topic"))
+        && !query.hasQueryItem(QStringLiteral("following"));
+}
+
+QJsonObject demoPost(const QString &id, const QJsonObject &author, const QString &topic, const QString &body,
+                     qint64 createdAt)
+{
+    return QJsonObject{{QStringLiteral("id"), id},
+                       {QStringLiteral("author"), author.value(u"name")},
+                       {QStringLiteral("authorId"), author.value(u"id")},
+                       {QStringLiteral("authorAvatar"), author.value(u"avatar")},
+                       {QStringLiteral("authorBadge"), author.value(u"badge")},
+                       {QStringLiteral("topic"), topic},
+                       {QStringLiteral("body"), body},
+                       {QStringLiteral("createdAt"), createdAt},
+                       {QStringLiteral("likeCount"), 0},
+                       {QStringLiteral("liked"), false},
+                       {QStringLiteral("bullCount"), 0},
+                       {QStringLiteral("bearCount"), 0},
+                       {QStringLiteral("myVote"), QString()},
+                       {QStringLiteral("repostCount"), 0},
+                       {QStringLiteral("reposted"), false},
+                       {QStringLiteral("commentCount"), 0}};
+}
+
+} // namespace
+
+FeedRoutes &addFeedRoutes(ServerDouble &server, FeedRoutes routes)
+{
+    auto state = std::make_shared<FeedRoutes>(std::move(routes));
+    const QString path = QStringLiteral("/api/kelvaro-feed");
+    server.route(QStringLiteral("GET"), path, [state](const LoggedRequest &request) {
+        return ours(request.query) ? read(*state, request.query) : DoubleReply::passedOn();
+    });
+    server.route(QStringLiteral("POST"), path, [state](const LoggedRequest &request) {
+        return act(*state, request.json());
+    });
+    return *state;
+}
+
+FeedRoutes demoFeed(const QString &origin, const QString &memberId, const QString &memberName, qint64 nowMillis)
+{
+    FeedRoutes feed;
+    feed.memberId = memberId;
+    feed.memberName = memberName;
+    feed.pageSize = 6;
+    feed.features = QJsonObject{{QStringLiteral("votes"), true},  {QStringLiteral("trades"), true},
+                                {QStringLiteral("badges"), true}, {QStringLiteral("pnl"), true},
+                                {QStringLiteral("decorations"), true}, {QStringLiteral("levels"), true}};
+    struct Member {
+        const char *id;
+        const char *name;
+        const char *handle;
+        const char *avatar;
+        const char *badge;
+    };
+    const Member people[] = {
+        {"demo-sokha", "Sokha Lim", "sokha", "teal", "owner"},  {"demo-dara", "Dara Chan", "dara", "violet", ""},
+        {"demo-ana", "Ana Reyes", "ana", "amber", ""},          {"demo-vanna", "Vanna Keo", "vanna", "blue", ""},
+        {"demo-piseth", "Piseth Ouk", "piseth", "teal", ""},    {"demo-mei", "Mei Tan", "mei", "violet", ""},
+        {"demo-rith", "Rith Sam", "rith", "amber", ""},         {"demo-lina", "Lina Hong", "lina", "blue", ""},
+    };
+    for (const Member &p : people) {
+        feed.members.insert(QLatin1String(p.id),
+                            QJsonObject{{QStringLiteral("name"), QLatin1String(p.name)},
+                                        {QStringLiteral("handle"), QLatin1String(p.handle)},
+                                        {QStringLiteral("avatar"), QLatin1String(p.avatar)},
+                                        {QStringLiteral("badge"), QLatin1String(p.badge)}});
+    }
+    feed.members.insert(memberId, QJsonObject{{QStringLiteral("name"), memberName}, {QStringLiteral("avatar"), QStringLiteral("blue")}});
+    // Seven follow the member, eight with the member's own follows: a second page in the list.
+    for (const Member &p : people)
+        feed.followersOf[memberId].append(QLatin1String(p.id));
+    feed.followersOf[memberId].removeAll(QStringLiteral("demo-lina"));
+    for (const char *id : {"demo-sokha", "demo-dara", "demo-lina"})
+        feed.followersOf[QLatin1String(id)].append(memberId);
+    feed.followersOf[QStringLiteral("demo-sokha")].append(QStringLiteral("demo-dara"));
+
+    auto person = [&feed](const char *id) {
+        QJsonObject p = feed.members.value(QLatin1String(id));
+        p.insert(QStringLiteral("id"), QLatin1String(id));
+        return p;
+    };
+    const QString first = QStringLiteral("3f6c2a1e-8b4d-4c7a-9e21-5d0b7f3a9c11");
+    const QString second = QStringLiteral("a1b2c3d4-e5f6-4a7b-8c9d-0e1f2a3b4c5d");
+    const QString third = QStringLiteral("7d9e1f20-3a4b-4c5d-ae6f-708192a3b4c5");
+    const qint64 minute = 60000;
+    QJsonObject idea = demoPost(first, person("demo-sokha"), QStringLiteral("idea"),
+                                QStringLiteral("Gold holds the London low. Watching 2,318 for a long, @Dara Chan has the same level."),
+                                nowMillis - 18 * minute);
+    idea.insert(QStringLiteral("symbol"), QStringLiteral("XAU_USD"));
+    idea.insert(QStringLiteral("likeCount"), 12);
+    idea.insert(QStringLiteral("bullCount"), 9);
+    idea.insert(QStringLiteral("bearCount"), 2);
+    idea.insert(QStringLiteral("repostCount"), 3);
+    idea.insert(QStringLiteral("mentions"),
+                QJsonArray{QJsonValue(QJsonObject{{QStringLiteral("id"), QStringLiteral("demo-dara")},
+                                                  {QStringLiteral("name"), QStringLiteral("Dara Chan")}})});
+    QJsonObject journal = demoPost(second, person("demo-dara"), QStringLiteral("journal"),
+                                   QStringLiteral("Closed my gold long at target. The idea I followed: ") + origin
+                                       + QStringLiteral("/feed/p/") + first,
+                                   nowMillis - 2 * 60 * minute);
+    journal.insert(QStringLiteral("symbol"), QStringLiteral("XAU_USD"));
+    journal.insert(QStringLiteral("likeCount"), 4);
+    journal.insert(QStringLiteral("mentions"), QJsonArray{});
+    QJsonObject own = demoPost(third, person("demo-dara"), QStringLiteral("question"),
+                               QStringLiteral("Who trades the Tokyo open on USD/JPY? @Sokha Lim what do you watch?"),
+                               nowMillis - 26 * 60 * minute);
+    own.insert(QStringLiteral("author"), memberName);
+    own.insert(QStringLiteral("authorId"), memberId);
+    own.insert(QStringLiteral("authorAvatar"), QStringLiteral("blue"));
+    own.insert(QStringLiteral("authorBadge"), QString());
+    own.insert(QStringLiteral("symbol"), QStringLiteral("USD_JPY"));
+    own.insert(QStringLiteral("likeCount"), 2);
+    own.insert(QStringLiteral("mentions"),
+               QJsonArray{QJsonValue(QJsonObject{{QStringLiteral("id"), QStringLiteral("demo-sokha")},
+                                                 {QStringLiteral("name"), QStringLiteral("Sokha Lim")}})});
+    feed.posts = {idea, journal, own};
+    return feed;
+}
+
+} // namespace dez::testing

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+namespace dez::testing {
+
+class ServerDouble;
+
+// The post and follow paths of the server double on "/api/kelvaro-feed".
+// GET with "one" answers {"post"} (404 when there is no such post), with "symbol", "mine",
+// "author" (with "topic" and "reposts") a page of "items"; with "followers" or "follows" a page
+// of member maps. Pages hold `pageSize` entries; "nextCursor" is the offset of the next page and
+// "before" asks for it. Every post answer carries the member's own "author", "authorId",
+// "authorBadge" and the "features". POST "like", "vote", "repost" change the post and answer its
+// counters; "follow" and "unfollow" answer {"following", "followers"}. Every other request (the
+// media pass, stories, the timeline) is passed on to the routes installed before.
+struct FeedRoutes {
+    QString memberId;
+    QString memberName;
+    QList<QJsonObject> posts;                // in timeline order, newest first
+    QHash<QString, QJsonObject> members;     // member maps by id ("id", "name", "handle", ...)
+    QHash<QString, QStringList> followersOf; // member id -> the ids that follow it
+    int pageSize = 10;
+    QJsonObject features;
+};
+
+// Installs the routes; the data they answer from stays changeable through the reference.
+FeedRoutes &addFeedRoutes(ServerDouble &server, FeedRoutes routes);
+
+// The demo's feed: a handful of members, some following the demo member and some followed by
+// it, and their posts with mentions and post links, stamped around the moment.
+FeedRoutes demoFeed(const QString &origin, const QString &memberId, const QString &memberName, qint64 nowMillis);
+
+} // namespace dez::testing
