@@ -7,6 +7,7 @@
 #include "testing/routes/bot_routes.h"
 #include "testing/routes/chat_routes.h"
 #include "testing/routes/media_routes.h"
+#include "testing/routes/order_flow_routes.h"
 #include "testing/routes/company_chart_routes.h"
 #include "testing/routes/document_routes.h"
 #include "testing/routes/front_door_routes.h"
@@ -78,6 +79,7 @@ void addDemoRoutes(ServerDouble &server)
                                                                   : frontDoor->accounts.accounts.constFirst().value(u"id").toString());
     addBotsDemo(server, frontDoor->accounts, terminal.symbols);
     addSmartCalendarDemo(server);
+    addOrderFlowDemo(server, QDateTime::currentMSecsSinceEpoch());
     addAcademyDemo(server);
 }
 

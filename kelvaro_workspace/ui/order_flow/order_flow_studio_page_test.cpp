@@ -6,6 +6,7 @@
 #include "testing/temp_folders.h"
 #include "testing/test_main.h"
 
+#include <QDateTime>
 #include <QLabel>
 #include <QtTest>
 
@@ -77,6 +78,23 @@ private Q_SLOTS:
                  QStringLiteral("Connecting the shared research feed and building recorded chart data."));
         QVERIFY(page.findChild<QWidget *>(QStringLiteral("flow-retry-connection"))->isVisible());
         QVERIFY(!page.findChild<QWidget *>(QStringLiteral("flow-large-trade-notice"))->isVisible());
+    }
+
+    void demoStreamShowsTheChart()
+    {
+        TempFolders folders;
+        StoreFixture f;
+        f.signIn();
+        addOrderFlowDemo(f.server, QDateTime::currentMSecsSinceEpoch());
+        OrderFlowStudioPage page(f.store.get());
+        page.resize(1000, 700);
+        page.show();
+        QTRY_VERIFY(page.controller()->snapshot());
+        auto *chart = page.findChild<QWidget *>(QStringLiteral("flow-chart"));
+        QTRY_VERIFY(chart->isVisible());
+        QCOMPARE(page.findChild<QWidget *>(QStringLiteral("flow-state-screen"))->isVisible(), false);
+        QTRY_VERIFY(page.controller()->viewBarCount());
+        QTRY_VERIFY(page.controller()->viewport());
     }
 };
 
