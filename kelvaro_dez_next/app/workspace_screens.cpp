@@ -16,6 +16,7 @@
 #include "kelvaro_workspace/ui/academy/academy_page.h"
 #include "kelvaro_workspace/ui/bots/bot_workspace.h"
 #include "kelvaro_workspace/ui/calendar/smart_calendar_page.h"
+#include "kelvaro_workspace/ui/order_flow/order_flow_studio_page.h"
 #include "kelvaro_workspace/ui/pages/kelvaro_originals.h"
 #include "kelvaro_workspace/ui/pages/native_page.h"
 #include "kelvaro_workspace/ui/shell/desktop_chrome.h"
@@ -102,6 +103,9 @@ void installWorkspaceScreens()
         if (!request.store)
             return nullptr;
         return new AcademyPage(request.store);
+    });
+    setWorkspaceScreenBuilder(WorkspaceScreen::orderFlowStudio, [](const WorkspaceScreenRequest &request) -> QWidget * {
+        return new flow::OrderFlowStudioPage(request.store, false);
     });
     setWorkspaceScreenBuilder(WorkspaceScreen::appUpdates, [](const WorkspaceScreenRequest &) -> QWidget * {
         return new AppUpdatesPage(false);

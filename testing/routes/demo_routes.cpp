@@ -8,6 +8,7 @@
 #include "testing/routes/chat_routes.h"
 #include "testing/routes/feed_upload_routes.h"
 #include "testing/routes/media_routes.h"
+#include "testing/routes/order_flow_routes.h"
 #include "testing/routes/story_routes.h"
 #include "testing/routes/company_chart_routes.h"
 #include "testing/routes/document_routes.h"
@@ -93,6 +94,7 @@ void addDemoRoutes(ServerDouble &server)
                                                                   : frontDoor->accounts.accounts.constFirst().value(u"id").toString());
     addBotsDemo(server, frontDoor->accounts, terminal.symbols);
     addSmartCalendarDemo(server);
+    addOrderFlowDemo(server, QDateTime::currentMSecsSinceEpoch());
     addAcademyDemo(server);
 }
 

@@ -6,9 +6,13 @@
 #include "platform/dez_origin.h"
 #include "testing/server_double.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkRequest>
 #include <QWebSocket>
+
+#include <algorithm>
+#include <cmath>
 
 
 namespace dez::testing {
@@ -144,6 +148,40 @@ QJsonObject flowInstrument(const QString &id)
     return QJsonObject{{QStringLiteral("id"), id},
                        {QStringLiteral("tickSize"), 0.01},
                        {QStringLiteral("quantityStep"), 0.001}};
+}
+
+void addOrderFlowDemo(ServerDouble &server, qint64 nowMs)
+{
+    routeFlowAccess(server, flowAccessAnswer({{QStringLiteral("effectiveAccessUntil"), nowMs + 86400000}}));
+    constexpr qint64 kTimeframe = 5000;
+    const qint64 last = nowMs / kTimeframe * kTimeframe;
+    QJsonArray bars;
+    double close = 265000; // 2650.00 at a tick of 0.01
+    for (int i = 119; i >= 0; --i) {
+        const double open = close;
+        // A slow swing with a wobble, so the range moves like a quiet session.
+        close = open + std::round(std::sin(double(i) / 9.0) * 40 + std::cos(double(i) * 1.7) * 25);
+        bars.append(QJsonObject{{QStringLiteral("at"), last - qint64(i) * kTimeframe},
+                                {QStringLiteral("open"), open},
+                                {QStringLiteral("high"), std::max(open, close) + 15},
+                                {QStringLiteral("low"), std::min(open, close) - 15},
+                                {QStringLiteral("close"), close},
+                                {QStringLiteral("buy"), 1200 + (i * 37) % 900},
+                                {QStringLiteral("sell"), 1100 + (i * 53) % 900}});
+    }
+    const QJsonObject document{{QStringLiteral("instrument"), flowInstrument()},
+                               {QStringLiteral("at"), nowMs},
+                               {QStringLiteral("tradeState"), QStringLiteral("live")},
+                               {QStringLiteral("bookReady"), true},
+                               {QStringLiteral("lastBookReceivedAt"), nowMs},
+                               {QStringLiteral("timeframe"), kTimeframe},
+                               {QStringLiteral("group"), 10},
+                               {QStringLiteral("from"), last - 119 * kTimeframe},
+                               {QStringLiteral("bars"), bars},
+                               {QStringLiteral("tape"), QJsonArray()}};
+    SocketScript script;
+    script.framesOnOpen = {flowFrame(QStringLiteral("snapshot"), 2, 1, document, {}, QStringLiteral("simulated"))};
+    server.socketRoute(DoubleOrderFlowServer::kStreamPath, script);
 }
 
 } // namespace dez::testing

@@ -53,4 +53,8 @@ QString flowFrame(const QString &type, int protocol, qint64 sequence, const QJso
 // The instrument object of the gold stream, or of another one.
 QJsonObject flowInstrument(const QString &id = QStringLiteral("wx_6t9319q4"));
 
+// The demo's studio: open access for a day and a simulated gold stream whose snapshot holds the
+// last 120 bars of five seconds up to now.
+void addOrderFlowDemo(ServerDouble &server, qint64 nowMs);
+
 } // namespace dez::testing

@@ -1,6 +1,7 @@
 #include "kelvaro_workspace/ui/shell/workspace_host.h"
 
 #include "kelvaro_workspace/ui/calendar/smart_calendar_page.h"
+#include "kelvaro_workspace/ui/order_flow/order_flow_studio_page.h"
 #include "kelvaro_workspace/ui/pages/member_notifications_page.h"
 
 #include "kelvaro_workspace/core/base/detached.h"
@@ -391,6 +392,8 @@ DezShellConfig RaduvideWorkspace::shellConfig()
             if (QWidget *page = self->m_in.extraPages(context, title, path))
                 return page;
         }
+        if (QUrl(path).path() == u"/app/order-flow" && self->m_store)
+            return new flow::OrderFlowStudioPage(self->m_store.get(), true);
         const bool tools = workspaceTarget(path, title, self->m_store ? self->m_store->selectedBot() : QString(),
                                            nativeDesktop()).screen == WorkspaceScreen::tools;
         if (tools && self->m_in.toolsPage && self->m_store)
