@@ -1,6 +1,6 @@
 // The decode of the largest chat frame a link handles (400,000 characters), on the screens'
 // thread, beside a bare JSON parse of the same bytes. Budget: 8 ms, half of a 60 Hz frame.
-#include "bench_quickest.h"
+#include "bench/bench_quickest.h"
 
 #include "kelvaro_workspace/core/chat/chat_link.h"
 

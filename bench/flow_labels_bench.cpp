@@ -1,6 +1,6 @@
 // The labels of one busy footprint frame (1,200 numbers, already seen) through the shared label
 // cache, beside laying the same texts out afresh. Budget: 8 ms, half of a 60 Hz frame.
-#include "bench_quickest.h"
+#include "bench/bench_quickest.h"
 
 #include "kelvaro_workspace/ui/order_flow/flow_labels.h"
 
