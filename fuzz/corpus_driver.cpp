@@ -111,18 +111,23 @@ int main(int argc, char **argv)
     if (__sanitizer_set_death_callback)
         __sanitizer_set_death_callback(onDeath);
     std::thread(watch).detach();
-    for (const auto &file : files) {
+    const auto run = [](const std::filesystem::path &file, bool timed) {
         std::ifstream in(file, std::ios::binary);
         const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         const std::string name = file.string();
         g_input = name.c_str();
-        g_startedNs = nowNs();
+        g_startedNs = timed ? nowNs() : 0;
         // An empty vector's data() may be null; libFuzzer never passes null.
         static const uint8_t none = 0;
         LLVMFuzzerTestOneInput(bytes.empty() ? &none : reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
         g_startedNs = 0;
         g_input = nullptr;
-    }
+    };
+    // The first input runs once untimed as well: the process's one-time start (fonts, the event
+    // loop, the readers' tables) is not the input's time.
+    run(files.front(), false);
+    for (const auto &file : files)
+        run(file, true);
     std::printf("corpus: %zu inputs ran\n", files.size());
     return 0;
 }
