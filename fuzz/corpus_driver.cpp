@@ -1,12 +1,15 @@
 // Feeds every file of the folders (or the files) named on the command line to the fuzz entry, in
 // name order, so the seed corpus runs as an ordinary test under the test build's sanitizers. As
-// libFuzzer does, an input that runs longer than 1 s or asks for more than 256 MB at once stops the
-// run, and any stop names the input.
+// libFuzzer does, an input that runs too long or asks for more than 256 MB at once stops the run,
+// and any stop names the input. The time is the processor time the input takes, so a machine busy
+// with other tests does not stop an input that is not slow itself; the limit is libFuzzer's 1 s
+// scaled for this unoptimised, sanitized build (DEZ_CORPUS_SECONDS, 10 by default).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include <pthread.h>
+#include <time.h>
 #include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
@@ -25,16 +30,20 @@ extern "C" __attribute__((weak)) void __sanitizer_set_death_callback(void (*call
 
 namespace {
 
-constexpr auto kTimeLimit = std::chrono::seconds(1);
+std::int64_t g_limitNs = std::int64_t(10) * 1000000000;
+const char *g_limitText = "ran longer than its time limit";
 constexpr size_t kAllocationLimit = size_t(256) << 20;
 
 std::atomic<const char *> g_input{nullptr};
 std::atomic<std::int64_t> g_startedNs{0};
+clockid_t g_runnerClock = CLOCK_THREAD_CPUTIME_ID;
 
+// The processor time of the thread that runs the inputs.
 std::int64_t nowNs()
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    timespec now{};
+    clock_gettime(g_runnerClock, &now);
+    return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 // Only async-signal-safe calls from here on: these run inside the allocator or a dying process.
@@ -76,8 +85,8 @@ void watch()
     for (;;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         const std::int64_t started = g_startedNs.load();
-        if (started && nowNs() - started > std::chrono::nanoseconds(kTimeLimit).count())
-            stop("ran longer than 1 s");
+        if (started && nowNs() - started > g_limitNs)
+            stop(g_limitText);
     }
 }
 
@@ -110,6 +119,15 @@ int main(int argc, char **argv)
         __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree);
     if (__sanitizer_set_death_callback)
         __sanitizer_set_death_callback(onDeath);
+    static std::string limitText;
+    if (const char *seconds = std::getenv("DEZ_CORPUS_SECONDS"); seconds && std::atoi(seconds) > 0) {
+        g_limitNs = std::int64_t(std::atoi(seconds)) * 1000000000;
+        limitText = std::string("ran longer than ") + seconds + " s";
+    } else {
+        limitText = "ran longer than 10 s";
+    }
+    g_limitText = limitText.c_str();
+    pthread_getcpuclockid(pthread_self(), &g_runnerClock);
     std::thread(watch).detach();
     const auto run = [](const std::filesystem::path &file, bool timed) {
         std::ifstream in(file, std::ios::binary);
