@@ -14,6 +14,8 @@
 #include "kelvaro_workspace/ui/terminal/trading_panels.h"
 
 #include <QCheckBox>
+#include <cmath>
+#include <optional>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -29,6 +31,16 @@
 namespace dez {
 
 namespace {
+
+// A quote price without the binary rounding tail of the feed's number (2000.3999999999999 reads
+// 2000.4); a text price stays as it came.
+QString dockPrice(const QJsonValue &price)
+{
+    const std::optional<double> value = price.isDouble() ? number(price) : std::nullopt;
+    if (!value || !std::isfinite(*value))
+        return textValue(price, QString());
+    return QString::number(*value, 'g', 15);
+}
 
 constexpr char32_t kDragGlyph = 0xE945;     // Material "drag_indicator"
 constexpr char32_t kTuneGlyph = 0xE429;     // Material "tune"
@@ -486,8 +498,8 @@ void NativeChartTradeDock::refresh()
         m_size->setEnabled(!busy);
         m_entryStop->setVisible(!lots);
         const bool ready = s.ready();
-        m_sell->setText(QStringLiteral("Sell\n") + (fresh ? textValue(quote.value(u"bid")) : QStringLiteral("—")));
-        m_buy->setText(QStringLiteral("Buy\n") + (fresh ? textValue(quote.value(u"ask")) : QStringLiteral("—")));
+        m_sell->setText(QStringLiteral("Sell\n") + (fresh ? dockPrice(quote.value(u"bid")) : QStringLiteral("—")));
+        m_buy->setText(QStringLiteral("Buy\n") + (fresh ? dockPrice(quote.value(u"ask")) : QStringLiteral("—")));
         m_sell->setEnabled(ready && s.targetError(QStringLiteral("sell")).isEmpty());
         m_buy->setEnabled(ready && s.targetError(QStringLiteral("buy")).isEmpty());
     }

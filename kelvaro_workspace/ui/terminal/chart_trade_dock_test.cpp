@@ -72,7 +72,20 @@ private Q_SLOTS:
         QVERIFY(sell->mapTo(d, QPoint()).x() < buy->mapTo(d, QPoint()).x());
         QCOMPARE(sell->text(), QStringLiteral("Sell\n2000"));
         QCOMPARE(d->title(), kTradingSymbol);
+
         QCOMPARE(d->statusText(), kTradingSymbol + QStringLiteral(" · live · review on"));
+    }
+
+    void aFeedPriceShowsWithoutItsRoundingTail()
+    {
+        DockView v;
+        v.routes.editTrading = [](QJsonObject &trading) {
+            QJsonObject quote = trading.value(u"quote").toObject();
+            quote.insert(QStringLiteral("ask"), 2000.1 + 0.3); // 2000.3999999999999 in binary
+            trading.insert(QStringLiteral("quote"), quote);
+        };
+        auto *d = v.open();
+        QCOMPARE(d->button(QStringLiteral("quick-trade-buy"))->text(), QStringLiteral("Buy\n2000.4"));
     }
 
     void pressingBuyHoldsAReviewThatConfirmsOnce()
