@@ -348,6 +348,8 @@ private Q_SLOTS:
         QTest::keyClicks(page->passwordField(), QStringLiteral("secret"));
         activate();
         QCheckBox *tick = page->confirmBox();
+        // On a busy machine the redraw after typing may not have shown the tick yet.
+        QTRY_VERIFY(tick->isVisible() && tick->isEnabled());
         QTest::mouseClick(tick, Qt::LeftButton);
         QVERIFY(page->confirmed());
         QCOMPARE(QApplication::focusWidget(), tick);

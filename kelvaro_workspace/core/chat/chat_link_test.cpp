@@ -344,7 +344,8 @@ private Q_SLOTS:
         // A room moves on the lobby, then Ana writes on the hub.
         QTRY_VERIFY(x.chat->item(QStringLiteral("room:gold-desk"))->lastSeq > 24);
         QTRY_VERIFY(x.chat->total() > total);
-        QCOMPARE(x.chat->item(QStringLiteral("peer:ana-lopez"))->lastPreview, QStringLiteral("Gold just broke the morning high."));
+        // The room's move may raise the total before Ana's message lands.
+        QTRY_COMPARE(x.chat->item(QStringLiteral("peer:ana-lopez"))->lastPreview, QStringLiteral("Gold just broke the morning high."));
     }
 
     void linksLetGoWhileReadsAreNotAllowedAndWhenDisposed()
