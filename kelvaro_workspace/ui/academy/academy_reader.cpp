@@ -854,12 +854,12 @@ void AcademyReader::restyle()
                      on.name(QColor::HexArgb)));
     }
     m_offer->setStyleSheet(QStringLiteral("QToolButton{color:%1;}").arg(theme.mutedColour().name()));
-    const QString icons = QStringLiteral("QToolButton{color:%1;border:none;border-radius:18px;}"
+    const QString icons = QStringLiteral("QToolButton{%4color:%1;border:none;border-radius:18px;}"
                                          "QToolButton:checked{background:%2;}"
                                          "QToolButton:disabled{color:%3;}")
                               .arg(theme.textColour().name(QColor::HexArgb),
                                    withOpacity(theme.textColour(), 0.12).name(QColor::HexArgb),
-                                   withOpacity(theme.textColour(), 0.3).name(QColor::HexArgb));
+                                   withOpacity(theme.textColour(), 0.3).name(QColor::HexArgb), lucideFontRule(20));
     for (QToolButton *b : {m_close, m_rotate, m_zoomButton, m_previous, m_next})
         b->setStyleSheet(icons);
     if (m_stage && m_fade)

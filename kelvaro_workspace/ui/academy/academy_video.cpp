@@ -99,8 +99,9 @@ AcademyVideo::AcademyVideo(AcademyLibrary *library, AcademyBook book, QWidget *p
     m_close->setAutoRaise(true);
     m_close->setFixedSize(36, 36);
     m_close->setFocusPolicy(Qt::NoFocus);
-    m_close->setStyleSheet(QStringLiteral("QToolButton{color:white;border:none;border-radius:18px;}"
-                                          "QToolButton:hover{background:rgba(255,255,255,30);}"));
+    m_close->setStyleSheet(QStringLiteral("QToolButton{%1color:white;border:none;border-radius:18px;}"
+                                          "QToolButton:hover{background:rgba(255,255,255,30);}")
+                               .arg(lucideFontRule(20)));
     connect(m_close, &QToolButton::clicked, this, &AcademyVideo::close);
     row->addWidget(m_close);
     TextStyle titleStyle;

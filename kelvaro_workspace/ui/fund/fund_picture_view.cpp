@@ -206,8 +206,9 @@ FundPictureView::FundPictureView(QString title, QString saveLabel, QString fileN
     close->setText(glyphText(kCloseGlyph));
     close->setFont(lucideFont(18));
     close->setFixedSize(36, 36);
-    close->setStyleSheet(QStringLiteral("QToolButton{color:white;background:rgba(255,255,255,28);border:none;"
-                                        "border-radius:18px;}"));
+    close->setStyleSheet(QStringLiteral("QToolButton{%1color:white;background:rgba(255,255,255,28);border:none;"
+                                        "border-radius:18px;}")
+                             .arg(lucideFontRule(18)));
     connect(close, &QToolButton::clicked, this, &FundPictureView::closeRequested);
     header->addWidget(close, 0, Qt::AlignTop);
     auto *heading = new DezText(title, TextStyle{16, 700}, this);

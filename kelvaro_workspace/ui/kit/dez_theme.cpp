@@ -115,6 +115,16 @@ QFont lucideFont(double pixelSize)
     return f;
 }
 
+QString lucideFontRule(double pixelSize)
+{
+    return QStringLiteral("font-family:\"%1\";font-size:%2px;").arg(lucideFamily()).arg(pixelSize);
+}
+
+QString materialIconsFontRule(double pixelSize)
+{
+    return QStringLiteral("font-family:\"%1\";font-size:%2px;").arg(materialIconsFamily()).arg(pixelSize);
+}
+
 QFont materialIconsFont(double pixelSize)
 {
     QFont f(materialIconsFamily());

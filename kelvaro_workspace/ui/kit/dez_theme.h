@@ -58,6 +58,10 @@ QString textFontFamily();
 QString lucideFamily();
 QString materialIconsFamily();
 QFont lucideFont(double pixelSize);
+// The style-sheet declarations of the Lucide font: a widget with a style sheet of its own takes its
+// font from the sheet, and the application's sheet names the text font for every widget.
+QString lucideFontRule(double pixelSize);
+QString materialIconsFontRule(double pixelSize);
 QFont materialIconsFont(double pixelSize);
 
 // The workspace theme of one brightness and density.

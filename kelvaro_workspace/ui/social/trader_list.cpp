@@ -54,8 +54,8 @@ TraderListNote::TraderListNote(char32_t icon, const QString &title, const QStrin
     circle->setFont(materialIconsFont(21));
     circle->setText(QString::fromUcs4(&icon, 1));
     const QColor accent = feedColour(parent, FeedTone::accent);
-    circle->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(40, 100, 237, 26); border-radius: 23px; }")
-                              .arg(accent.name()));
+    circle->setStyleSheet(QStringLiteral("QLabel { %2color: %1; background: rgba(40, 100, 237, 26); border-radius: 23px; }")
+                              .arg(accent.name(), materialIconsFontRule(21)));
     column->addWidget(circle, 0, Qt::AlignHCenter);
     column->addSpacing(12);
     auto *heading = new DezText(title, TextStyle{15, 700}, this);
