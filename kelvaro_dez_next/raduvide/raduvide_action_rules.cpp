@@ -1,6 +1,6 @@
 #include "kelvaro_dez_next/raduvide/raduvide_action_rules.h"
 
-#include "kelvaro_workspace/core/store/feed_reply_media.h"
+#include "kelvaro_workspace/core/feed/media/feed_reply_media.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
 
 #include <QJsonArray>

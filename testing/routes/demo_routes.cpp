@@ -13,6 +13,7 @@
 #include "testing/routes/company_chart_routes.h"
 #include "testing/routes/document_routes.h"
 #include "testing/routes/feed_routes.h"
+#include "testing/routes/gif_routes.h"
 #include "testing/routes/front_door_routes.h"
 #include "testing/routes/journal_routes.h"
 #include "testing/routes/khqr_routes.h"
@@ -72,6 +73,8 @@ void addDemoRoutes(ServerDouble &server)
     chatLive.home = &chat;
     addChatLiveRoutes(server, chatLive);
     MediaRoutes &media = addMediaRoutes(server, demoMedia());
+    // The GIF service that the media map names answers on the same double (KELVARO_GIF_ORIGIN).
+    addGifRoutes(server, demoGifs());
     // Uploaded feed files are served back through the media routes, and stories name them.
     FeedUploadRoutes uploads;
     uploads.media = &media;

@@ -1,6 +1,7 @@
 #include "testing/routes/media_routes.h"
 
 #include "testing/routes/chat_routes.h"
+#include "testing/routes/gif_routes.h"
 #include "testing/server_double.h"
 
 #include <QDateTime>
@@ -59,7 +60,11 @@ MediaRoutes demoMedia()
                                     {QStringLiteral("storyVideoBytes"), 41943040},
                                     {QStringLiteral("voiceMs"), 60000},
                                     {QStringLiteral("voiceBytes"), 2097152},
-                                    {QStringLiteral("gifBytes"), 4194304}};
+                                    {QStringLiteral("gifBytes"), 4194304},
+                                    {QStringLiteral("gifs"), QJsonObject{{QStringLiteral("source"), QStringLiteral("klipy")},
+                                                                         {QStringLiteral("key"), demoGifKey()},
+                                                                         {QStringLiteral("customer"), demoGifCustomer()},
+                                                                         {QStringLiteral("filter"), QStringLiteral("medium")}}}};
     routes.feedFiles.insert(QStringLiteral("feed/demo/desk-photo"), StoredMedia{chatPortraitPng(), "image/png"});
     routes.chatPass = QStringLiteral("demo-chat-pass");
     routes.chatFiles.insert(QStringLiteral("chat/demo/desk-photo"), StoredMedia{chatPortraitPng(), "image/png"});

@@ -30,8 +30,8 @@ struct MediaRoutes {
 
 MediaRoutes &addMediaRoutes(ServerDouble &server, MediaRoutes routes);
 
-// The demo's media: the feed's pass with the server's usual limits, a photo for the feed and
-// a picture attachment for chat.
+// The demo's media: the feed's pass with the server's usual limits and the GIF service settings
+// of the demo's GIF double, a photo for the feed and a picture attachment for chat.
 MediaRoutes demoMedia();
 
 } // namespace dez::testing

@@ -23,6 +23,12 @@ struct Mp4Facts {
 // Never decodes media; callers run it in a worker on their own copy.
 std::optional<Mp4Facts> cleanMp4(QByteArray &bytes);
 
+// Cuts the presentation of an MP4 file to at most maxMs: every track keeps only the samples that
+// end by then, its durations and edit list follow, and the chunk offsets move with the rewritten
+// movie box. The media bytes past the cut stay in the file unreferenced. False, with the bytes
+// untouched, for a structure it cannot cut (fragments, compact sample sizes, nothing left).
+bool trimMp4(QByteArray &bytes, qint64 maxMs);
+
 namespace mp4 {
 
 struct Box {

@@ -57,6 +57,53 @@ QByteArray file(const QByteArray &moovBody, const QByteArray &before = {}, const
     return box("ftyp", QByteArray("isom\0\0\0\0", 8)) + before + box("moov", moovBody) + box("mdat", QByteArray(64, 'm')) + after;
 }
 
+
+// A sound track of ten samples of 1000 units at 1000 a second, four to a chunk (4, 4, 2), each
+// chunk's bytes marked "C1".."C3" in the media box; the movie box before or after the media.
+QByteArray soundFile(bool movieFirst, QByteArray edits = {})
+{
+    const QByteArray head = box("ftyp", QByteArray("M4A \0\0\0\0", 8));
+    QByteArray media;
+    QList<quint32> at;
+    for (int chunk = 1; chunk <= 3; ++chunk) {
+        at.append(quint32(media.size()));
+        media += "C" + QByteArray::number(chunk) + QByteArray(chunk < 3 ? 60 : 30, 's');
+    }
+    const auto movie = [&](quint32 base) {
+        QByteArray offsets = be32(0) + be32(3);
+        for (quint32 a : at)
+            offsets += be32(base + a);
+        QByteArray sizes = be32(0) + be32(0) + be32(10);
+        for (int i = 0; i < 10; ++i)
+            sizes += be32(10 + i);
+        const QByteArray table = box("stsd", be32(0) + be32(0)) + box("stts", be32(0) + be32(1) + be32(10) + be32(1000))
+            + box("stsc", be32(0) + be32(1) + be32(1) + be32(4) + be32(1)) + box("stsz", sizes) + box("stco", offsets);
+        const QByteArray mdhd = box("mdhd", be32(0) + be32(0) + be32(0) + be32(1000) + be32(10000) + be32(0));
+        QByteArray header = be32(0) + be32(0) + be32(0) + be32(1) + be32(0) + be32(10000) + QByteArray(60, '\0');
+        return box("moov", mvhd(1000, 10000) + box("trak", box("tkhd", header) + edits
+                                                   + box("mdia", mdhd + box("minf", box("stbl", table)))));
+    };
+    if (!movieFirst)
+        return head + box("mdat", media) + movie(quint32(head.size() + 8));
+    const qsizetype size = movie(0).size();
+    return head + movie(quint32(head.size() + size + 8)) + box("mdat", media);
+}
+
+QList<quint32> table(const QByteArray &bytes, const char *type, int skip = 0)
+{
+    const qsizetype at = bytes.indexOf(type) + 4;
+    const auto read = [&bytes](qsizetype i) {
+        return quint32(quint8(bytes[i])) << 24 | quint32(quint8(bytes[i + 1])) << 16 | quint32(quint8(bytes[i + 2])) << 8
+            | quint32(quint8(bytes[i + 3]));
+    };
+    QList<quint32> values;
+    const quint32 count = read(at + 4 + 4 * skip);
+    const int width = QByteArray(type) == "stsc" ? 3 : QByteArray(type) == "stts" ? 2 : 1;
+    for (quint32 i = 0; i < count * width; ++i)
+        values.append(read(at + 8 + 4 * skip + 4 * i));
+    return values;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(std::optional<qint64>)
@@ -171,6 +218,60 @@ private Q_SLOTS:
         const auto facts = cleanMp4(bytes);
         QVERIFY(facts);
         QTEST(facts->durationMs, "durationMs");
+    }
+
+    void trimmingKeepsTheSamplesThatEndByTheLimit_data()
+    {
+        QTest::addColumn<bool>("movieFirst");
+        QTest::newRow("movie before the media") << true;
+        QTest::newRow("movie after the media") << false;
+    }
+    void trimmingKeepsTheSamplesThatEndByTheLimit()
+    {
+        QFETCH(bool, movieFirst);
+        QByteArray bytes = soundFile(movieFirst);
+        QVERIFY(trimMp4(bytes, 6500));
+        QCOMPARE(cleanMp4(bytes)->durationMs, std::optional<qint64>(6000));
+        QCOMPARE(table(bytes, "stts"), (QList<quint32>{6, 1000}));
+        // The second chunk keeps two of its four samples, the third goes.
+        QCOMPARE(table(bytes, "stsc"), (QList<quint32>{1, 4, 1, 2, 2, 1}));
+        QCOMPARE(table(bytes, "stsz", 1), (QList<quint32>{10, 11, 12, 13, 14, 15}));
+        const QList<quint32> offsets = table(bytes, "stco");
+        QCOMPARE(offsets.size(), 2);
+        QCOMPARE(bytes.mid(offsets[0], 2), QByteArray("C1"));
+        QCOMPARE(bytes.mid(offsets[1], 2), QByteArray("C2"));
+        const qsizetype mdhd = bytes.indexOf("mdhd") + 4;
+        QCOMPARE(bytes.mid(mdhd + 16, 4), be32(6000));
+        const qsizetype tkhd = bytes.indexOf("tkhd") + 4;
+        QCOMPARE(bytes.mid(tkhd + 20, 4), be32(6000));
+    }
+
+    void trimmingClampsTheEditList()
+    {
+        // A priming edit that starts 500 units into the media and runs 9500 ms.
+        const QByteArray edits = box("edts", box("elst", be32(0) + be32(1) + be32(9500) + be32(500) + be32(0x00010000)));
+        QByteArray bytes = soundFile(true, edits);
+        QVERIFY(trimMp4(bytes, 7000));
+        QCOMPARE(table(bytes, "elst"), (QList<quint32>{6500}));
+        QCOMPARE(cleanMp4(bytes)->durationMs, std::optional<qint64>(6500));
+    }
+
+    void untrimmableStructuresStayUntouched_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<qint64>("maxMs");
+        QTest::newRow("nothing would be left") << soundFile(true) << qint64(999);
+        QTest::newRow("fragments") << soundFile(true) + box("moof", "x") << qint64(6000);
+        QTest::newRow("no sample table") << file(mvhd(1000, 10000) + trak(tkhd(0, 0))) << qint64(6000);
+        QTest::newRow("no movie header") << file(trak(tkhd(0, 0))) << qint64(6000);
+    }
+    void untrimmableStructuresStayUntouched()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(qint64, maxMs);
+        const QByteArray before = bytes;
+        QVERIFY(!trimMp4(bytes, maxMs));
+        QCOMPARE(bytes, before);
     }
 };
 
