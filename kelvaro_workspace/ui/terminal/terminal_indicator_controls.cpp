@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -76,9 +77,12 @@ QWidget *TerminalIndicatorControls::chip(const QString &title, const QString &fa
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(8, 0, 0, 0);
     row->setSpacing(0);
-    auto *name = new DezText(title, TextRole::labelSmall, box);
-    name->setSize(10);
-    name->setWeight(600);
+    // One line: the legend scrolls sideways rather than wrap its titles.
+    auto *name = new QLabel(title, box);
+    QFont face = name->font();
+    face.setPointSizeF(10);
+    face.setWeight(QFont::DemiBold);
+    name->setFont(face);
     row->addWidget(name);
     const bool shown = familyShown(m_state->prefs(), family);
     QToolButton *eye = legendButton(box, shown ? kEyeGlyph : kEyeOffGlyph,
@@ -175,6 +179,8 @@ void TerminalIndicatorControls::refresh(bool onlyLegend, double chartWidth)
         scroll->setObjectName(QStringLiteral("terminal-indicator-legend"));
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // The row scrolls sideways with the wheel; a bar would cover the chips.
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setWidgetResizable(true);
         scroll->setFixedHeight(34);
         scroll->setStyleSheet(QStringLiteral("background: transparent;"));

@@ -20,6 +20,7 @@
 #include "testing/temp_folders.h"
 #include "testing/test_main.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QJsonArray>
 #include <QPushButton>
@@ -302,6 +303,22 @@ private Q_SLOTS:
         QVERIFY(full.finish());
         QCOMPARE(stack.depth(), 1);
         QVERIFY(!x.page->state().covered());
+    }
+
+    // Outside the desktop frame the native chart expands in place; Esc brings the header back.
+    void theNativeChartExpandsInPlace()
+    {
+        Page x;
+        x.openSigned(1000);
+        QTRY_VERIFY(x.page->header()->isVisible());
+        runTask(x.page->fullChart());
+        QVERIFY(x.page->state().chartExpanded());
+        QTRY_VERIFY(!x.page->header()->isVisible());
+        QApplication::setActiveWindow(&x.host);
+        x.page->setFocus();
+        QTest::keyClick(x.page, Qt::Key_Escape);
+        QVERIFY(!x.page->state().chartExpanded());
+        QTRY_VERIFY(x.page->header()->isVisible());
     }
 
     void theFullChartInTheFrameSwitchesFocusOnly()

@@ -48,6 +48,7 @@
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QTimer>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -257,6 +258,12 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
         };
         m_header = new TerminalHeader(std::move(actions), this);
         column->addWidget(m_header);
+        // The expanded chart hides the header with its menu: Esc brings it back. Only then, so
+        // that the desktop frame keeps Esc for its own focus mode.
+        m_collapseChart = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+        m_collapseChart->setContext(Qt::WidgetWithChildrenShortcut);
+        m_collapseChart->setEnabled(false);
+        connect(m_collapseChart, &QShortcut::activated, this, [this] { m_state->setChartExpanded(false); });
     }
     m_customError = new DezText(QString(), TextRole::bodySmall, this);
     m_customError->setObjectName(QStringLiteral("terminal-custom-error"));
@@ -439,6 +446,8 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
             notice->showNotice(key, text, ChartAlertAnnouncer::kNoticeMs);
     });
     connect(m_state.get(), &TerminalPageState::alertStatusChanged, this, &TerminalPage::showHeldAlerts);
+    // The header's bell shows whether rules are held.
+    connect(m_state.get(), &TerminalPageState::alertStatusChanged, this, &TerminalPage::scheduleRedraw);
     if (store) {
         connect(store, &DezStore::changed, this, &TerminalPage::scheduleRedraw);
         connect(store, &DezStore::changed, this, &TerminalPage::showHeldAlerts);
@@ -609,6 +618,12 @@ void TerminalPage::showLiveBars()
         return;
     NativeChartCandidateParams params = m_chart->state().params();
     params.bars = m_state->withLivePrice(m_builtBars);
+    // The header's price follows the live candle too; only its text changes.
+    if (m_header->isVisible() && !m_state->browsingHistory() && !params.bars.isEmpty()) {
+        TerminalHeaderInputs in = m_header->inputs();
+        in.price = params.bars.last().close;
+        m_header->setInputs(in);
+    }
     m_chart->setParams(std::move(params));
 }
 
@@ -1044,6 +1059,7 @@ void TerminalPage::showHeader(const QList<Bar> &candles)
     const bool identity = m_state->useNativeChart();
     DesktopWorkspaceScope *shell = scope();
     const bool chromeHidden = identity && ((shell && shell->focused()) || m_state->chartExpanded());
+    m_collapseChart->setEnabled(identity && m_state->chartExpanded() && !shell);
     m_header->setVisible(!chromeHidden);
     placeIndicators(identity, chromeHidden);
     if (chromeHidden)
@@ -1076,13 +1092,11 @@ void TerminalPage::placeIndicators(bool identity, bool chromeHidden)
     // the legend row above it, while labels are on.
     const bool shown = identity ? (m_state->indicatorLabels() && !chromeHidden) : true;
     QWidget *home = identity ? this : m_chartArea;
-    if (m_indicators->parentWidget() != home) {
+    if (m_indicators->parentWidget() != home)
         m_indicators->setParent(home);
-        if (identity) {
-            auto *column = static_cast<QVBoxLayout *>(layout());
-            column->insertWidget(column->indexOf(m_header) + 1, m_indicators);
-        }
-    }
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    if (identity && column->indexOf(m_indicators) < 0)
+        column->insertWidget(column->indexOf(m_header) + 1, m_indicators);
     if (!shown) {
         m_indicators->hide();
         return;

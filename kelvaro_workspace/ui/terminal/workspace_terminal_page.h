@@ -18,6 +18,7 @@
 
 class QLabel;
 class QPushButton;
+class QShortcut;
 class QStackedLayout;
 
 namespace dez {
@@ -173,6 +174,7 @@ private:
     TerminalIndicatorControls *m_indicators = nullptr;
     TerminalIndicatorActions m_indicatorActions;
     QPointer<DesktopWorkspaceScope> m_scope;
+    QShortcut *m_collapseChart = nullptr;
     QRectF m_tradePanelBounds;
     QWidget *m_sentencePage = nullptr;
     DezText *m_sentence = nullptr;
