@@ -267,7 +267,9 @@ QCoro::Task<> ChartAlertSheet::save(QPointer<ChartAlertSheet> self, std::functio
 QCoro::Task<> alertSheet(QWidget *context, ChartAlertSheetArgs args)
 {
     PanelBuilder builder = [args]() -> QWidget * { return new ChartAlertSheet(args); };
-    co_await showDezPanel(std::move(builder), context, DezPanelOptions{true, true, true});
+    // Built before the await: gcc 12 destroys a braced value inside a co_await expression twice.
+    const DezPanelOptions options{true, true, true};
+    co_await showDezPanel(std::move(builder), context, options);
 }
 
 } // namespace dez

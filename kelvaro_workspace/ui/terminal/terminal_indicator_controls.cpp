@@ -383,8 +383,9 @@ QCoro::Task<> originalIndicators(QWidget *context, TerminalPageState *state, Ter
 {
     QPointer<TerminalPageState> held(state);
     PanelBuilder builder = [held, actions]() -> QWidget * { return new TerminalIndicatorSheet(held, actions); };
-    const std::optional<QVariant> result =
-        co_await showDezPanel(std::move(builder), context, DezPanelOptions{true, true, true});
+    // Built before the await: gcc 12 destroys a braced value inside a co_await expression twice.
+    const DezPanelOptions options{true, true, true};
+    const std::optional<QVariant> result = co_await showDezPanel(std::move(builder), context, options);
     if (result && result->typeId() == QMetaType::QString && actions.alerts && held)
         actions.alerts(result->toString());
 }

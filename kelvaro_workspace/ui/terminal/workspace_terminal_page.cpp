@@ -1177,7 +1177,8 @@ QCoro::Task<> TerminalPage::runFullChart(QPointer<TerminalPage> self)
                 held->pop();
         });
     };
-    co_await stack->push(workspacePageRoute(self, std::move(builder)));
+    auto pushed = stack->push(workspacePageRoute(self, std::move(builder)));
+    co_await std::move(pushed);
     if (!self)
         co_return;
     // The full chart may have changed the instrument, the timeframe or the indicators.
