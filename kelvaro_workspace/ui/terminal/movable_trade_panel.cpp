@@ -56,9 +56,9 @@ void MovableTradePanel::layoutPass()
     m_area = QSizeF(host->size());
     const int maxHeight = std::max(44, int(m_area.height()) - 16);
     const int maxWidth = std::max(80, int(m_area.width()) - 16);
-    if (m_callbacks.onMaxHeight)
-        m_callbacks.onMaxHeight(maxHeight);
     if (m_content) {
+        if (m_callbacks.onMaxHeight)
+            m_callbacks.onMaxHeight(maxHeight);
         const int height = m_callbacks.contentHeight ? m_callbacks.contentHeight() : m_content->sizeHint().height();
         const QSize size(std::min(m_content->width(), maxWidth), std::min(height, maxHeight));
         if (m_content->size() != size)
