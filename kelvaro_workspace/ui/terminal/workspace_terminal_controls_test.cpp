@@ -5,6 +5,9 @@
 #include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
+#include "kelvaro_workspace/ui/native_chart/chart_alert_sheet.h"
+#include "kelvaro_workspace/ui/bots/settings_fields.h"
+#include "kelvaro_workspace/ui/research/company_indicator_editor.h"
 #include "kelvaro_workspace/ui/shell/desktop_workspace.h"
 #include "kelvaro_workspace/ui/terminal/chart_trade_dock.h"
 #include "kelvaro_workspace/ui/terminal/movable_trade_panel.h"
@@ -22,6 +25,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QJsonArray>
 #include <QPushButton>
 #include <QToolButton>
@@ -343,6 +347,9 @@ private Q_SLOTS:
         x.openSigned();
         QTRY_VERIFY(!x.page->state().loading());
         TerminalPageState &state = x.page->state();
+        // The native chart starts without its legend.
+        QVERIFY(!state.indicatorLabels());
+        QVERIFY(!x.page->indicatorControls()->isVisible());
         state.toggleIndicatorLabels();
         QTRY_VERIFY(x.page->indicatorControls()->isVisible());
         QCOMPARE(x.page->indicatorControls()->legend(), (QStringList{"kelvaro", "velmora"}));
@@ -362,6 +369,60 @@ private Q_SLOTS:
         QTRY_COMPARE(x.saved().value("darevidOnChart"), QJsonValue(true));
         QCOMPARE(x.saved().value("tressaneOnChart"), QJsonValue(true));
         QVERIFY(x.page->indicatorControls()->button("Create alert for Kelvaro Darevid 2.0"));
+    }
+
+    // "Create alert" on a card closes the sheet, then the alert sheet opens on that indicator.
+    void aCardsAlertClosesTheSheetBeforeTheAlertSheetOpens()
+    {
+        Page x;
+        x.f.store->startPreview();
+        x.open(700);
+        QTRY_VERIFY(x.page->paintedChart()->isVisible());
+        QVERIFY(x.page->state().indicatorLabels()); // the painted chart shows its legend
+        QTRY_VERIFY(x.page->indicatorControls()->isVisible());
+        auto *chip = x.page->indicatorControls()->findChild<QPushButton *>(QStringLiteral("terminal-indicators-chip"));
+        QVERIFY(chip);
+        chip->click();
+        TerminalIndicatorSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = x.host.findChild<TerminalIndicatorSheet *>()));
+        QPointer<TerminalIndicatorSheet> held(sheet);
+        sheet->cardButton("velmora", "Create alert")->click();
+        ChartAlertSheet *alerts = nullptr;
+        QTRY_VERIFY((alerts = x.host.findChild<ChartAlertSheet *>()));
+        QTRY_VERIFY(!held);
+        QVERIFY(alerts->indicatorMode());
+        QCOMPARE(alerts->studyChoice()->currentData().toString(), QStringLiteral("velmora"));
+    }
+
+    // Settings applied from an editor are saved before a fresh calculation is asked for.
+    void appliedSettingsAreSavedThenCalculated()
+    {
+        Page x;
+        x.f.signIn(QStringLiteral("acc-1"));
+        DezPageStack stack(&x.host);
+        auto *root = new QWidget;
+        stack.setRoot(root);
+        stack.resize(1000, 640);
+        x.open(1000, root);
+        QTRY_VERIFY_WITH_TIMEOUT(x.page->chart(), 20000);
+        QTRY_VERIFY(!x.page->state().loading());
+        const int posts = x.posts();
+        RunningTask editing(x.page->settings(QStringLiteral("darevid"), QStringLiteral("Kelvaro Darevid 2.0")));
+        CompanyIndicatorEditor *editor = nullptr;
+        auto editorOnTop = [&stack]() -> CompanyIndicatorEditor * {
+            QWidget *top = stack.depth() > 1 ? stack.topPage() : nullptr;
+            if (!top)
+                return nullptr;
+            auto *own = qobject_cast<CompanyIndicatorEditor *>(top);
+            return own ? own : top->findChild<CompanyIndicatorEditor *>();
+        };
+        QTRY_VERIFY((editor = editorOnTop()));
+        const QJsonObject values = editor->values();
+        QVERIFY(editor->save()); // the editor closes with its map
+        QVERIFY(editing.finish());
+        QVERIFY(x.saved().contains("darevid"));
+        QCOMPARE(x.page->state().prefs().value("darevid").toObject(), values);
+        QCOMPARE(x.posts(), posts + 1);
     }
 
     void theSheetOffersAddForFamiliesOffTheChart()
