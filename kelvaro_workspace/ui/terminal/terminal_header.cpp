@@ -26,6 +26,9 @@ constexpr char32_t kFocusExitGlyph = 0xE5D1; // Material "fullscreen_exit"
 constexpr char32_t kOptionsGlyph = 0xE5D4;   // Material "more_vert"
 constexpr char32_t kQuickGlyph = 0xEA0B;     // Material "bolt"
 
+// The terminal's menus have rows 48 high.
+const QString kMenuRows = QStringLiteral("QMenu::item { min-height: 48px; padding: 0 24px 0 28px; }");
+
 // The bands of the header's own width that change what it lays out.
 int widthBand(int width)
 {
@@ -56,6 +59,7 @@ QToolButton *terminalTimeframeMenu(const QString &timeframe, const TerminalHeade
     button->setStyleSheet(QStringLiteral("QToolButton { padding: 0 12px; } QToolButton::menu-indicator { image: none; }"));
     auto *menu = new QMenu(button);
     menu->setObjectName(QStringLiteral("terminal-timeframe-entries"));
+    menu->setStyleSheet(kMenuRows);
     std::function<void(const QString &)> frame = actions.frame;
     std::function<void()> custom = actions.custom;
     for (const TerminalTimeframe &entry : terminalMenuTimeframes()) {
@@ -92,6 +96,7 @@ QToolButton *terminalOptionsMenu(const TerminalHeaderActions &actions, QWidget *
     button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
     auto *menu = new QMenu(button);
     menu->setObjectName(QStringLiteral("terminal-options-entries"));
+    menu->setStyleSheet(kMenuRows);
     std::function<QList<TerminalOption>()> entries = actions.options;
     std::function<void(const QString &)> select = actions.selectOption;
     // Labels and enabled states are those of the moment it opens.
