@@ -55,6 +55,10 @@ TerminalPageState::TerminalPageState(DezStore *store, std::optional<QJsonObject>
     m_refreshTimer.setSingleShot(true);
     m_liveWindowTimer.setSingleShot(true);
     m_livePriceCloseTimer.setSingleShot(true);
+    m_savePrefsTimer.setSingleShot(true);
+    m_savePrefsTimer.setInterval(kSavePrefsDelayMs);
+    // The save reports its own failure as a notice.
+    connect(&m_savePrefsTimer, &QTimer::timeout, this, [this] { startDetached(savePrefs()); });
     // The timer's load carries its own failures in the state; nothing is left to report.
     connect(&m_refreshTimer, &QTimer::timeout, this, [this] { startDetached(load()); });
     connect(&m_liveWindowTimer, &QTimer::timeout, this, [this] { syncLivePrice(); });
@@ -197,6 +201,7 @@ void TerminalPageState::close()
     m_refreshTimer.stop();
     m_liveWindowTimer.stop();
     m_livePriceCloseTimer.stop();
+    m_savePrefsTimer.stop();
     m_livePriceSubscription.reset();
     m_livePriceInstrument.clear();
     m_alertStatus = ChartAlertStatus();

@@ -5,6 +5,7 @@
 #include "kelvaro_workspace/core/chart_data/chart_layout_cache.h"
 #include "kelvaro_workspace/core/chart_data/chart_live_price.h"
 #include "kelvaro_workspace/core/native_chart/model/layout_repository.h"
+#include "kelvaro_workspace/core/native_chart/view/chart_geometry.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/core/store/lifecycle_gates.h"
 #include "kelvaro_workspace/core/terminal/chart_alert_announcer.h"
@@ -21,6 +22,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -208,6 +210,59 @@ public:
     void setManual(QJsonObject manual);
     void setTradeDockVisible(bool visible) { m_tradeDockVisible = visible; }
 
+    // --- Preferences, instrument and timeframe ---
+    static constexpr int kSavePrefsDelayMs = 500;
+    static const QString kPreferencesNotice; // the key of a failed save's notice
+    // The "preferences" document as the page saves it now.
+    QJsonObject preferencesDocument();
+    // Saves the whole document; a clash with another session's save reloads it, lays the page's
+    // choices over it and saves once more. A failure becomes a notice; nothing is rolled back.
+    QCoro::Task<> savePrefs();
+    // The dock's settings: kept at once, saved once 500 ms after the last report.
+    void manualChanged(QJsonObject manual);
+    const QTimer &savePrefsTimer() const { return m_savePrefsTimer; }
+    // Waits for the native chart's edits before the page leaves the chart: true when it may.
+    // The screen sets it; without it the page may always leave.
+    std::function<QCoro::Task<bool>()> finishEditing;
+    // Switches the chart; returns when the switch is done or refused.
+    QCoro::Task<> selectInstrument(QString instrument);
+    // Switches the timeframe; returns once the switch has started.
+    QCoro::Task<> frame(QString code);
+
+    // --- Indicator controls ---
+    bool onChart(const QString &family) const;
+    // The displayed snapshot already holds the family as it is wanted now.
+    bool hasStudyCalculation(const QString &family);
+    // After a switch of the family: a new calculation, or a redraw of the snapshot held.
+    void refreshIndicatorPresentation(const QString &family);
+    // "Add" (true) and "Remove" (false): both switches of the family.
+    void setFamilyOnChart(const QString &family, bool on);
+    // "Show" or "Hide".
+    void flipFamilyShown(const QString &family);
+    void setTressaneOnChart(bool on);
+    // Settings applied from an editor: saved, then a fresh calculation.
+    QCoro::Task<> applyFamilySettings(QString family, QJsonObject settings);
+    void toggleIndicatorLabels();
+    // The alert sheet saved changed rules: the server evaluates them from the start.
+    void alertRulesChanged();
+
+    // --- Options menu ---
+    const std::optional<PriceRange> &priceRange() const { return m_priceRange; }
+    // Back to the newest candles, 100 bars and the automatic price scale.
+    void resetChart();
+    // A price range that keeps the open trades and the latest candles in view.
+    void focusTrades();
+    // "showPositions" or "showHistory" of the quick-trade settings, turned and saved.
+    void flipManual(const QString &key);
+    bool chartExpanded() const { return m_chartExpanded; }
+    void setChartExpanded(bool expanded);
+    // Removes the last drawing of the painted chart; it goes out with the next preferences save.
+    void undoDrawing();
+    // A full-chart page goes over this one: its chart work stops until uncover().
+    void coverForFullChart();
+    // The full-chart page closed: the page reads its preferences again and loads.
+    void uncover();
+
 Q_SIGNALS:
     // The screen redraws.
     void changed();
@@ -250,6 +305,11 @@ private:
     void backOff();
     void stopWork();
     QJsonValue workspaceRules();
+    static QCoro::Task<> runSavePrefs(QPointer<TerminalPageState> self);
+    static QCoro::Task<> runSelectInstrument(QPointer<TerminalPageState> self, QString instrument);
+    static QCoro::Task<> runFrame(QPointer<TerminalPageState> self, QString code);
+    static QCoro::Task<> runApplyFamilySettings(QPointer<TerminalPageState> self, QString family, QJsonObject settings);
+    static QCoro::Task<bool> mayLeaveChart(QPointer<TerminalPageState> self);
     static QCoro::Task<> runPrepareArchive(QPointer<TerminalPageState> self, QJsonObject chart);
     static QCoro::Task<> runSyncHistory(QPointer<TerminalPageState> self);
     static QCoro::Task<> runOlder(QPointer<TerminalPageState> self);
@@ -330,6 +390,9 @@ private:
     double m_visibleBars = 48;
     double m_rightOffset = 0;
     DisplayCacheInputsMemo m_displayMemo;
+    QTimer m_savePrefsTimer;
+    std::optional<PriceRange> m_priceRange;
+    bool m_chartExpanded = false;
 };
 
 } // namespace dez

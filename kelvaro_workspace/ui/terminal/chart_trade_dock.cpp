@@ -396,17 +396,18 @@ void NativeChartTradeDock::build()
 bool NativeChartTradeDock::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_dragHandle && m_place.move) {
-        auto *mouse = static_cast<QMouseEvent *>(event);
+        // Only a mouse event is one: the handle also hears child and paint events.
+        auto mouse = [event] { return static_cast<QMouseEvent *>(event); };
         switch (event->type()) {
         case QEvent::MouseButtonPress:
             m_dragging = true;
-            m_dragFrom = mouse->globalPosition();
+            m_dragFrom = mouse()->globalPosition();
             if (m_place.start)
                 m_place.start(m_dragFrom);
             return true;
         case QEvent::MouseMove:
             if (m_dragging) {
-                const QPointF at = mouse->globalPosition();
+                const QPointF at = mouse()->globalPosition();
                 m_place.move(at - m_dragFrom);
                 m_dragFrom = at;
             }

@@ -24,7 +24,7 @@ void TerminalPaintedChart::paintEvent(QPaintEvent *)
     QPainter canvas(this);
     canvas.setRenderHint(QPainter::Antialiasing);
     const QSizeF area(size());
-    ChartGeometry geometry(m_data.bars, area, m_data.visibleBars, m_data.rightOffset);
+    ChartGeometry geometry(m_data.bars, area, m_data.visibleBars, m_data.rightOffset, m_data.prices);
     NativeChartPainterOptions options;
     options.labelExclusions = m_data.labelExclusions;
     options.precision = m_data.precision;

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "kelvaro_workspace/core/chart_data/bar.h"
+#include "kelvaro_workspace/core/native_chart/view/chart_geometry.h"
 
 #include <QJsonObject>
 #include <QList>
 #include <QRectF>
 #include <QWidget>
+
+#include <optional>
 
 namespace dez {
 
@@ -22,6 +25,7 @@ struct TerminalPaintedChartData {
     int precision = 5;
     double visibleBars = 100;
     double rightOffset = 0;
+    std::optional<PriceRange> prices; // none: the automatic price scale
 };
 
 // The terminal's chart where no chart identity exists (the sample workspace, no chart session yet):

@@ -2,6 +2,9 @@
 
 #include "kelvaro_workspace/core/native_chart/studies/native_study_catalogue.h"
 #include "kelvaro_workspace/ui/terminal/chart_trade_dock.h"
+#include "kelvaro_workspace/ui/terminal/movable_trade_panel.h"
+#include "kelvaro_workspace/ui/terminal/terminal_header.h"
+#include "kelvaro_workspace/ui/terminal/terminal_indicator_controls.h"
 #include "kelvaro_workspace/ui/terminal/terminal_painted_chart.h"
 
 #include "kelvaro_workspace/core/base/detached.h"
@@ -17,13 +20,22 @@
 #include "kelvaro_workspace/core/native_chart/view/chart_geometry.h"
 #include "kelvaro_workspace/core/native_chart/view/native_view_geometry.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
+#include "kelvaro_workspace/core/terminal/terminal_controls.h"
+#include "kelvaro_workspace/core/base/dez_time.h"
+#include "kelvaro_workspace/ui/bots/settings_editor.h"
+#include "kelvaro_workspace/ui/bots/settings_fields.h"
 #include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/studio_layout.h"
+#include "kelvaro_workspace/ui/kit/text_prompt.h"
+#include "kelvaro_workspace/ui/kit/workspace_routes.h"
+#include "kelvaro_workspace/ui/native_chart/chart_alert_sheet.h"
 #include "kelvaro_workspace/ui/native_chart/native_chart_candidate.h"
 #include "kelvaro_workspace/ui/pages/read_view_skeleton.h"
+#include "kelvaro_workspace/ui/research/company_indicator_editor.h"
 #include "kelvaro_workspace/ui/research/custom_dez_pane.h"
+#include "kelvaro_workspace/ui/shell/desktop_workspace.h"
 #include "kelvaro_workspace/ui/shell/workspace_host.h"
 
 #include <QCoroSignal>
@@ -36,6 +48,8 @@
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QTimer>
+#include <QShortcut>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -100,6 +114,43 @@ QCoro::Task<bool> askContinueWithoutSaving(QWidget *parent)
     co_return box.clickedButton() == leave;
 }
 
+QCoro::Task<std::optional<QString>> askMinutes(QWidget *context)
+{
+    return promptText(context, QStringLiteral("Custom timeframe"), QStringLiteral("Minutes \u00B7 1 to 1440"),
+                      PromptKeyboard::number);
+}
+
+// The page of the full chart: a title bar with the pair and a second terminal on the same store.
+QWidget *fullChartPage(DezStore *store, const QString &instrument, std::function<void()> onBack)
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("terminal-full-chart"));
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *bar = new QHBoxLayout;
+    bar->setContentsMargins(8, 4, 8, 4);
+    auto *back = new QToolButton(page);
+    back->setObjectName(QStringLiteral("terminal-full-chart-back"));
+    back->setToolTip(QStringLiteral("Back"));
+    back->setAutoRaise(true);
+    back->setIcon(glyphIcon(0xE5C4, 20, dezThemeOf(page).textColour(), IconFont::material)); // "arrow_back"
+    QObject::connect(back, &QToolButton::clicked, page, [onBack] { onBack(); });
+    bar->addWidget(back);
+    auto *title = new DezText(QString(instrument).replace(u'_', QStringLiteral(" / ")), TextRole::titleMedium, page);
+    title->setObjectName(QStringLiteral("terminal-full-chart-title"));
+    bar->addWidget(title, 1);
+    column->addLayout(bar);
+    column->addWidget(new TerminalPage(store, std::nullopt, true, page), 1);
+    return page;
+}
+
+QCoro::Task<> alertAtPrice(QPointer<TerminalPage> page, double price)
+{
+    if (page)
+        co_await page->chartAlerts(price);
+}
+
 struct TemplateRevision {
     std::optional<double> revision;
 };
@@ -154,6 +205,66 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
     column->setSpacing(0);
 
     askLeaveUnsaved = askContinueWithoutSaving;
+    askCustomTimeframe = askMinutes;
+    {
+        QPointer<TerminalPage> self(this);
+        m_state->finishEditing = [self] { return runFinish(self); };
+        TerminalHeaderActions actions;
+        // Each press starts its step; the steps keep their own failures in the state.
+        actions.selectInstrument = [self](const QString &code) {
+            if (self)
+                startDetached(self->m_state->selectInstrument(code));
+        };
+        actions.frame = [self](const QString &code) {
+            if (self)
+                startDetached(self->m_state->frame(code));
+        };
+        actions.custom = [self] {
+            if (self)
+                startDetached(self->custom());
+        };
+        actions.alerts = [self] {
+            if (self)
+                startDetached(self->chartAlerts());
+        };
+        actions.toggleTrade = [self] {
+            if (self)
+                self->toggleTradeControl();
+        };
+        actions.studio = [self] {
+            if (self && self->scope())
+                self->scope()->toggleStudio();
+        };
+        actions.fullChart = [self] {
+            if (self)
+                startDetached(self->fullChart());
+        };
+        actions.options = [self]() -> QList<TerminalOption> {
+            if (!self)
+                return {};
+            TerminalPageState &state = *self->m_state;
+            TerminalOptionInputs in;
+            in.identity = state.useNativeChart();
+            in.olderLoading = state.olderLoading();
+            in.olderExhausted = state.olderExhausted();
+            in.hasOpenPositions = !state.openPositions().isEmpty();
+            in.tradeDockVisible = state.tradeDockVisible();
+            in.manual = object(state.prefs().value(u"manual"));
+            return terminalOptions(in);
+        };
+        actions.selectOption = [self](const QString &value) {
+            if (self)
+                startDetached(self->selectTerminalOption(value));
+        };
+        m_header = new TerminalHeader(std::move(actions), this);
+        column->addWidget(m_header);
+        // The expanded chart hides the header with its menu: Esc brings it back. Only then, so
+        // that the desktop frame keeps Esc for its own focus mode.
+        m_collapseChart = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+        m_collapseChart->setContext(Qt::WidgetWithChildrenShortcut);
+        m_collapseChart->setEnabled(false);
+        connect(m_collapseChart, &QShortcut::activated, this, [this] { m_state->setChartExpanded(false); });
+    }
     m_customError = new DezText(QString(), TextRole::bodySmall, this);
     m_customError->setObjectName(QStringLiteral("terminal-custom-error"));
     m_customError->setSize(10);
@@ -236,10 +347,52 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
     m_area->addWidget(m_painted);
     m_chartArea = area;
     area->installEventFilter(this);
+    {
+        QPointer<TerminalPage> self(this);
+        TerminalIndicatorActions indicators;
+        indicators.library = [self] {
+            if (!self)
+                return;
+            startDetached(self->customLibrary()); // the sheet shows its own failures
+        };
+        indicators.settings = [self](QString family, QString title) -> QCoro::Task<> {
+            return runSettings(self, std::move(family), std::move(title));
+        };
+        indicators.alerts = [self](const QString &family) {
+            if (self)
+                startDetached(self->chartAlerts(std::nullopt, family));
+        };
+        m_indicatorActions = indicators;
+        m_indicators = new TerminalIndicatorControls(m_state.get(), indicators, this);
+        m_indicators->hide();
+        QPointer<DezStore> owner(store);
+        MovableTradePanel::Callbacks panel;
+        panel.onLayout = [owner](const QJsonObject &layout) {
+            if (owner)
+                owner->setChartTradePanelLayout(layout);
+        };
+        panel.onBounds = [self](const QRectF &bounds) {
+            if (self)
+                self->m_tradePanelBounds = bounds;
+        };
+        panel.onMaxHeight = [self](int maxHeight) {
+            if (!self || !self->m_dock)
+                return;
+            ChartTradeDockPlace place = self->m_dock->place();
+            if (place.maxHeight != maxHeight) {
+                place.maxHeight = maxHeight;
+                self->m_dock->setPlace(std::move(place));
+            }
+        };
+        panel.contentHeight = [self] { return self && self->m_dock ? self->m_dock->fullHeight() : 0; };
+        m_tradePanel = new MovableTradePanel(store ? store->chartTradePanelLayout() : QJsonObject(), panel, area);
+        m_tradePanel->hide();
+    }
     // The stack raises the view it switches to; the floating dock stays on top of it.
     connect(m_area, &QStackedLayout::currentChanged, this, [this] {
-        if (m_dock && m_dock->parentWidget() == m_chartArea)
-            m_dock->raise();
+        m_tradePanel->raise();
+        if (m_indicators->parentWidget() == m_chartArea)
+            m_indicators->raise();
     });
     // The wide layout's side column of the docked trade dock.
     m_dockColumn = new QWidget(this);
@@ -293,6 +446,8 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
             notice->showNotice(key, text, ChartAlertAnnouncer::kNoticeMs);
     });
     connect(m_state.get(), &TerminalPageState::alertStatusChanged, this, &TerminalPage::showHeldAlerts);
+    // The header's bell shows whether rules are held.
+    connect(m_state.get(), &TerminalPageState::alertStatusChanged, this, &TerminalPage::scheduleRedraw);
     if (store) {
         connect(store, &DezStore::changed, this, &TerminalPage::scheduleRedraw);
         connect(store, &DezStore::changed, this, &TerminalPage::showHeldAlerts);
@@ -335,6 +490,10 @@ void TerminalPage::showEvent(QShowEvent *event)
     if (m_shown)
         return;
     m_shown = true;
+    // By now the page sits in the desktop frame, when there is one.
+    m_scope = DesktopWorkspaceScope::maybeOf(this);
+    if (m_scope)
+        connect(m_scope, &DesktopWorkspaceScope::changed, this, &TerminalPage::scheduleRedraw);
     // By now the page sits in its workspace, whose member activity shows the alert toasts.
     if (!m_state->alerts().activity())
         m_state->alerts().setActivity(memberActivityInScope(this));
@@ -386,6 +545,8 @@ void TerminalPage::redraw()
     DezStore *store = m_state->store();
     // The historical setup's canvas belongs to the setup terminal, which is not part of this page yet.
     if (!store || m_state->setup()) {
+        m_header->hide();
+        m_indicators->hide();
         showSentence(kNoChart, false);
         return;
     }
@@ -426,6 +587,7 @@ void TerminalPage::redraw()
         bars = chartBars(data);
     }
     const QList<Bar> candles = m_state->withLivePrice(bars);
+    showHeader(candles);
 
     if (candles.isEmpty()) {
         const std::optional<QString> &error = m_state->error();
@@ -456,6 +618,12 @@ void TerminalPage::showLiveBars()
         return;
     NativeChartCandidateParams params = m_chart->state().params();
     params.bars = m_state->withLivePrice(m_builtBars);
+    // The header's price follows the live candle too; only its text changes.
+    if (m_header->isVisible() && !m_state->browsingHistory() && !params.bars.isEmpty()) {
+        TerminalHeaderInputs in = m_header->inputs();
+        in.price = params.bars.last().close;
+        m_header->setInputs(in);
+    }
     m_chart->setParams(std::move(params));
 }
 
@@ -491,9 +659,10 @@ void TerminalPage::showPaintedChart(const QJsonObject &chartData, const QList<Ba
     // The labels keep clear of the top-left legend.
     const double top = height() < 500 ? 32 : (m_state->indicatorLabels() ? 112 : 44);
     painted.labelExclusions = {QRectF(0, 0, 182, top)};
-    // The floating trade dock covers the chart's lower right corner.
-    if (m_dock && m_dock->parentWidget() == m_chartArea && m_state->tradeDockVisible())
-        painted.labelExclusions.append(QRectF(m_dock->geometry()));
+    // The floating trade panel covers part of the chart.
+    if (m_tradePanel->isVisible() && !m_tradePanelBounds.isEmpty())
+        painted.labelExclusions.append(m_tradePanelBounds);
+    painted.prices = m_state->priceRange();
     m_painted->setData(std::move(painted));
     m_area->setCurrentWidget(m_painted);
     m_cachedNote->setVisible(m_state->showingCachedView());
@@ -616,6 +785,17 @@ NativeChartCandidateParams TerminalPage::nativeTerminalChart(const NativeChartId
     };
     p.saveAppearanceTemplates = [self, owner, member, generation, remembered](NativeChartSettingsDocument document) {
         return saveTemplates(self, owner, member, generation, remembered, std::move(document));
+    };
+    p.onCompanyIndicators = [self] {
+        if (self)
+            startDetached(self->customLibrary()); // the sheet shows its own failures
+    };
+    p.onShowChartAlerts = [self] {
+        if (self)
+            startDetached(self->chartAlerts());
+    };
+    p.onCreatePriceAlert = [self](double price) -> QCoro::Task<> {
+        return alertAtPrice(self, price);
     };
     // The oldest loaded candle came into view: the next older page follows.
     p.onVisibleRangeChanged = [self](const NativeChartTimeRange &range) {
@@ -778,11 +958,10 @@ void TerminalPage::showTradeDock()
         if (self)
             self->m_state->setPositionHistory(trades);
     };
-    // The settings live in the page's working preferences; writing them to the "preferences"
-    // document comes with the terminal's own preference saving.
+    // Several reports within half a second give one save of "preferences".
     args.onManual = [self](const QJsonObject &manual) {
         if (self)
-            self->m_state->setManual(manual);
+            self->m_state->manualChanged(manual);
     };
     const bool wide = width() >= kWideLayout;
     ChartTradeDockPlace place;
@@ -792,6 +971,22 @@ void TerminalPage::showTradeDock()
         if (self)
             self->toggleTradeControl();
     };
+    if (!wide) {
+        QPointer<MovableTradePanel> panel(m_tradePanel);
+        place.start = [panel](QPointF) {
+            if (panel)
+                panel->dragStart();
+        };
+        place.move = [panel](QPointF delta) {
+            if (panel)
+                panel->dragMove(delta);
+        };
+        place.finish = [panel] {
+            if (panel)
+                panel->dragFinish();
+        };
+        place.maxHeight = std::max(44, m_chartArea->height() - 16);
+    }
     if (!m_dock) {
         m_dock = new NativeChartTradeDock(std::move(args), std::move(place), {}, m_chartArea);
         m_dock->setAutoFillBackground(true);
@@ -801,7 +996,8 @@ void TerminalPage::showTradeDock()
         if (now.store != args.store || now.instrument != args.instrument || now.active != args.active
             || now.manual != args.manual)
             m_dock->setArgs(std::move(args));
-        if (m_dock->place().docked != place.docked || m_dock->place().collapsed != place.collapsed)
+        if (m_dock->place().docked != place.docked || m_dock->place().collapsed != place.collapsed
+            || bool(m_dock->place().move) != bool(place.move))
             m_dock->setPlace(std::move(place));
     }
     placeTradeDock();
@@ -812,37 +1008,255 @@ void TerminalPage::placeTradeDock()
     if (!m_dock)
         return;
     const bool wide = width() >= kWideLayout;
-    QWidget *home = wide ? m_dockColumn : m_chartArea;
-    if (m_dock->parentWidget() != home) {
-        m_dock->setParent(home);
-        if (wide)
+    if (wide) {
+        if (m_dock->parentWidget() != m_dockColumn) {
+            m_tradePanel->setContent(nullptr);
+            m_dock->setParent(m_dockColumn);
             m_dockColumn->layout()->addWidget(m_dock);
+        }
+        m_tradePanel->hide();
+        m_tradePanelBounds = QRectF();
+    } else {
+        if (m_dock->parentWidget() != m_tradePanel)
+            m_tradePanel->setContent(m_dock);
+        else
+            m_tradePanel->layoutPass();
+        m_tradePanel->show();
+        m_tradePanel->raise();
     }
     m_dockColumn->setVisible(wide);
-    if (!wide) {
-        // Over the chart's lower right corner; moving it belongs to the movable trade panel.
-        const QSize area = m_chartArea->size();
-        const int maxHeight = std::max(44, area.height() - 16);
-        ChartTradeDockPlace place = m_dock->place();
-        if (place.maxHeight != maxHeight) {
-            place.maxHeight = maxHeight;
-            m_dock->setPlace(std::move(place));
-        }
-        const QSize size(m_dock->width(), std::min(m_dock->fullHeight(), maxHeight));
-        m_dock->resize(size);
-        m_dock->move(std::max(8, area.width() - size.width() - 8), std::max(8, area.height() - size.height() - 8));
-        m_dock->raise();
-    }
     m_dock->show();
+}
+
+DesktopWorkspaceScope *TerminalPage::scope() const
+{
+    return m_scope ? m_scope.data() : DesktopWorkspaceScope::maybeOf(this);
 }
 
 void TerminalPage::toggleTradeControl()
 {
+    DesktopWorkspaceScope *shell = scope();
+    DezStore *store = m_state->store();
+    if (shell && shell->focused()) {
+        // The focus mode hides the dock: it is left so that the dock shows, never hidden here.
+        m_state->setTradeDockVisible(true);
+        if (store)
+            store->setDesktopOrderDockVisible(true);
+        shell->toggleFocus();
+        scheduleRedraw();
+        return;
+    }
     const bool visible = !m_state->tradeDockVisible();
     m_state->setTradeDockVisible(visible);
-    if (DezStore *store = m_state->store())
+    if (store)
         store->setDesktopOrderDockVisible(visible);
     scheduleRedraw();
+}
+
+void TerminalPage::showHeader(const QList<Bar> &candles)
+{
+    DezStore *store = m_state->store();
+    const bool identity = m_state->useNativeChart();
+    DesktopWorkspaceScope *shell = scope();
+    const bool chromeHidden = identity && ((shell && shell->focused()) || m_state->chartExpanded());
+    m_collapseChart->setEnabled(identity && m_state->chartExpanded() && !shell);
+    m_header->setVisible(!chromeHidden);
+    placeIndicators(identity, chromeHidden);
+    if (chromeHidden)
+        return;
+    TerminalHeaderInputs in;
+    in.width = width();
+    in.identity = identity;
+    in.sample = store->preview();
+    in.compactHeight = height() < 500;
+    in.instrument = m_state->instrument();
+    in.timeframe = m_state->timeframe();
+    // The page keeps no anchor candle of history browsing yet: browsing shows no price.
+    if (!m_state->browsingHistory() && !candles.isEmpty())
+        in.price = candles.last().close;
+    in.browsingHistory = m_state->browsingHistory();
+    in.tradeDockVisible = m_state->tradeDockVisible();
+    const QList<QJsonObject> rules = objects(store->document(QStringLiteral("workspace")).value(u"rules"));
+    in.alertsHeld = chartAlertHeldNotice(m_state->alertStatus().held(rules)).has_value();
+    if (shell) {
+        in.shellFocus = shell->focused();
+        in.studioOffered = shell->studioOffered();
+        in.studioVisible = shell->studioVisible();
+    }
+    m_header->setInputs(in);
+}
+
+void TerminalPage::placeIndicators(bool identity, bool chromeHidden)
+{
+    // The painted chart carries the whole block over its top-left corner; the native chart only
+    // the legend row above it, while labels are on.
+    const bool shown = identity ? (m_state->indicatorLabels() && !chromeHidden) : true;
+    QWidget *home = identity ? this : m_chartArea;
+    if (m_indicators->parentWidget() != home)
+        m_indicators->setParent(home);
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    if (identity && column->indexOf(m_indicators) < 0)
+        column->insertWidget(column->indexOf(m_header) + 1, m_indicators);
+    if (!shown) {
+        m_indicators->hide();
+        return;
+    }
+    m_indicators->refresh(identity, m_chartArea->width());
+    if (!identity) {
+        m_indicators->move(8, 8);
+        m_indicators->raise();
+    }
+    m_indicators->show();
+}
+
+QCoro::Task<> TerminalPage::selectTerminalOption(QString value)
+{
+    QPointer<TerminalPage> self(this);
+    TerminalPageState &state = *m_state;
+    const bool identity = state.useNativeChart();
+    if (value == u"chart-settings") {
+        if (identity && m_controller)
+            co_await m_controller->showSettings();
+    } else if (value == u"undo-drawing") {
+        state.undoDrawing();
+    } else if (value == u"reset-chart") {
+        state.resetChart();
+    } else if (value == u"older-candles") {
+        co_await state.older();
+    } else if (value == u"focus-trades") {
+        state.focusTrades();
+    } else if (value == u"trading") {
+        toggleTradeControl();
+    } else if (value == u"trade-position") {
+        if (m_tradePanel->isVisible())
+            m_tradePanel->resetPosition();
+    } else if (value == u"positions") {
+        state.flipManual(QStringLiteral("showPositions"));
+    } else if (value == u"trades") {
+        state.flipManual(QStringLiteral("showHistory"));
+    } else if (value == u"history-date" || value == u"layouts") {
+        // Going to a chart date and the saved layouts are not part of this terminal yet.
+        m_notice->showNotice(QStringLiteral("terminal-option"), kNoChart, ChartAlertAnnouncer::kNoticeMs);
+    } else if (value == u"alerts") {
+        co_await chartAlerts();
+    } else if (value == u"fullscreen") {
+        co_await fullChart();
+    }
+}
+
+QCoro::Task<> TerminalPage::fullChart()
+{
+    return runFullChart(QPointer<TerminalPage>(this));
+}
+
+QCoro::Task<> TerminalPage::runFullChart(QPointer<TerminalPage> self)
+{
+    if (!self)
+        co_return;
+    if (DesktopWorkspaceScope *shell = self->scope()) {
+        shell->toggleFocus();
+        co_return;
+    }
+    TerminalPageState &state = *self->m_state;
+    if (state.useNativeChart()) {
+        state.setChartExpanded(!state.chartExpanded());
+        co_return;
+    }
+    DezPageStack *stack = DezPageStack::of(self);
+    DezStore *store = state.store();
+    if (!stack || !store)
+        co_return;
+    state.coverForFullChart();
+    self->scheduleRedraw();
+    QPointer<DezPageStack> held(stack);
+    const QString instrument = state.instrument();
+    QPointer<DezStore> owner(store);
+    PageBuilder builder = [held, owner, instrument]() -> QWidget * {
+        return fullChartPage(owner, instrument, [held] {
+            if (held)
+                held->pop();
+        });
+    };
+    auto pushed = stack->push(workspacePageRoute(self, std::move(builder)));
+    co_await std::move(pushed);
+    if (!self)
+        co_return;
+    // The full chart may have changed the instrument, the timeframe or the indicators.
+    self->m_state->uncover();
+    self->scheduleRedraw();
+}
+
+QCoro::Task<> TerminalPage::chartAlerts(std::optional<double> price, std::optional<QString> study)
+{
+    QPointer<TerminalPage> self(this);
+    DezStore *store = m_state->store();
+    if (!store)
+        co_return;
+    ChartAlertSheetArgs args;
+    args.store = store;
+    args.instrument = m_state->instrument();
+    args.timeframe = m_state->timeframe();
+    args.price = price;
+    args.study = study;
+    args.live = !m_state->browsingHistory() && m_state->readsAllowed();
+    args.status = m_state->alertStatus();
+    args.onChanged = [self] {
+        if (self)
+            self->m_state->alertRulesChanged();
+    };
+    co_await alertSheet(this, std::move(args));
+}
+
+QCoro::Task<> TerminalPage::custom()
+{
+    return runCustom(QPointer<TerminalPage>(this));
+}
+
+QCoro::Task<> TerminalPage::runCustom(QPointer<TerminalPage> self)
+{
+    if (!self || !self->askCustomTimeframe)
+        co_return;
+    const std::optional<QString> answer = co_await self->askCustomTimeframe(self);
+    if (!self || !answer)
+        co_return;
+    if (const std::optional<QString> code = customTimeframeCode(*answer))
+        co_await self->m_state->frame(*code);
+}
+
+QCoro::Task<> TerminalPage::customLibrary()
+{
+    return originalIndicators(this, m_state.get(), m_indicatorActions);
+}
+
+QCoro::Task<> TerminalPage::settings(QString family, QString title)
+{
+    return runSettings(QPointer<TerminalPage>(this), std::move(family), std::move(title));
+}
+
+QCoro::Task<> TerminalPage::runSettings(QPointer<TerminalPage> self, QString family, QString title)
+{
+    if (!self || !self->m_state->store())
+        co_return;
+    const QJsonObject current = object(self->m_state->prefs().value(family));
+    const TerminalIndicatorFamily *known = terminalIndicatorFamily(family);
+    std::function<void()> onCreateAlert;
+    if (known && known->alerts) {
+        onCreateAlert = [self, family] {
+            if (self)
+                startDetached(self->chartAlerts(std::nullopt, family));
+        };
+    }
+    std::optional<QJsonObject> edited;
+    if (known && !known->core) {
+        edited = co_await editCompanyIndicator(self, *self->m_state->store(), family, title, current, onCreateAlert);
+    } else {
+        SettingsEditorOptions options;
+        options.onCreateAlert = onCreateAlert;
+        edited = co_await editSettings(self, title, current, options);
+    }
+    if (!self || !edited || self->m_state->isClosed())
+        co_return;
+    co_await self->m_state->applyFamilySettings(family, *edited);
 }
 
 void TerminalPage::resizeEvent(QResizeEvent *event)

@@ -5,6 +5,7 @@
 #include "kelvaro_workspace/core/native_chart/candidate/native_chart_candidate_params.h"
 #include "kelvaro_workspace/core/native_chart/model/chart_identity.h"
 #include "kelvaro_workspace/core/terminal/workspace_terminal_page_state.h"
+#include "kelvaro_workspace/ui/terminal/terminal_indicator_controls.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -17,11 +18,15 @@
 
 class QLabel;
 class QPushButton;
+class QShortcut;
 class QStackedLayout;
 
 namespace dez {
 
 class BriefNotice;
+class DesktopWorkspaceScope;
+class MovableTradePanel;
+class TerminalHeader;
 class NativeChartTradeDock;
 class DezStore;
 class DezText;
@@ -69,7 +74,28 @@ public:
     BriefNotice *notice() const { return m_notice; }
     // The quick-trade dock: docked beside the chart in a wide window, floating over it otherwise.
     NativeChartTradeDock *tradeDock() const { return m_dock; }
+    // The floating panel that carries the dock in the narrow layout.
+    MovableTradePanel *tradePanel() const { return m_tradePanel; }
+    TerminalHeader *header() const { return m_header; }
+    TerminalIndicatorControls *indicatorControls() const { return m_indicators; }
     static constexpr int kWideLayout = 800;
+
+    // The dock's show and hide: the header's order ticket, the options menu and the dock itself.
+    void toggleTradeControl();
+    // The command of one entry of the terminal options menu.
+    QCoro::Task<> selectTerminalOption(QString value);
+    // Chart focus in the desktop shell, else the expanded native chart, else the full-chart page.
+    QCoro::Task<> fullChart();
+    // The chart alert sheet: in price mode with a price, in indicator mode with a study.
+    QCoro::Task<> chartAlerts(std::optional<double> price = std::nullopt, std::optional<QString> study = std::nullopt);
+    // The "Kelvaro Indicators" sheet; completes when it closes.
+    QCoro::Task<> customLibrary();
+    // The family's settings editor; an applied result is saved and calculated afresh.
+    QCoro::Task<> settings(QString family, QString title);
+    // Asks for a custom timeframe in minutes and switches to it.
+    QCoro::Task<> custom();
+    // The prompt of the custom timeframe, replaceable in tests: the answer, none when cancelled.
+    std::function<QCoro::Task<std::optional<QString>>(QWidget *)> askCustomTimeframe;
 
     // The repositories the chart saves through, made on first use and kept for the page's life.
     std::shared_ptr<NativeAnalysisLayoutRepository> analysisLayouts();
@@ -102,7 +128,12 @@ private:
     // Makes, feeds and places the one trade dock of the page.
     void showTradeDock();
     void placeTradeDock();
-    void toggleTradeControl();
+    void showHeader(const QList<Bar> &candles);
+    DesktopWorkspaceScope *scope() const;
+    static QCoro::Task<> runFullChart(QPointer<TerminalPage> self);
+    static QCoro::Task<> runCustom(QPointer<TerminalPage> self);
+    static QCoro::Task<> runSettings(QPointer<TerminalPage> self, QString family, QString title);
+    void placeIndicators(bool identity, bool chromeHidden);
     // A price tick: only the mounted chart takes the new last candle.
     void showLiveBars();
     static QCoro::Task<bool> runFinish(QPointer<TerminalPage> self);
@@ -138,6 +169,13 @@ private:
     QWidget *m_chartArea = nullptr;
     QWidget *m_dockColumn = nullptr;
     NativeChartTradeDock *m_dock = nullptr;
+    MovableTradePanel *m_tradePanel = nullptr;
+    TerminalHeader *m_header = nullptr;
+    TerminalIndicatorControls *m_indicators = nullptr;
+    TerminalIndicatorActions m_indicatorActions;
+    QPointer<DesktopWorkspaceScope> m_scope;
+    QShortcut *m_collapseChart = nullptr;
+    QRectF m_tradePanelBounds;
     QWidget *m_sentencePage = nullptr;
     DezText *m_sentence = nullptr;
     QLabel *m_sentenceIcon = nullptr;
