@@ -1,0 +1,130 @@
+#include "kelvaro_workspace/ui/chat/chat_view_parts.h"
+
+#include "kelvaro_workspace/ui/chat/chat_avatar.h"
+#include "kelvaro_workspace/ui/chat/chat_topics_view.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/kit_icons.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QCoroSignal>
+#include <QCoroTimer>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <memory>
+
+namespace dez {
+
+namespace {
+constexpr char32_t kSearchGlyph = 0xE8B6; // search
+constexpr char32_t kClearGlyph = 0xE5CD;  // close
+} // namespace
+
+ChatSpinner::ChatSpinner(int size, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("chat-spinner"));
+    setFixedSize(size, size);
+    connect(&m_turn, &QTimer::timeout, this, [this] {
+        m_angle = (m_angle + 30) % 360;
+        update();
+    });
+    m_turn.start(80);
+}
+
+void ChatSpinner::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double pen = width() / 8.0;
+    painter.setPen(QPen(dezThemeOf(this).primary(), pen, Qt::SolidLine, Qt::RoundCap));
+    painter.drawArc(QRectF(pen, pen, width() - 2 * pen, height() - 2 * pen), -m_angle * 16, 270 * 16);
+}
+
+ChatTapRow::ChatTapRow(std::function<void()> onTap, QWidget *parent) : QWidget(parent), m_onTap(std::move(onTap))
+{
+    setCursor(Qt::PointingHandCursor);
+}
+
+void ChatTapRow::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap) {
+        const std::function<void()> tap = m_onTap; // kept here: the tap may delete this row
+        tap();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+DezText *chatElidedLine(const QString &text, TextRole role, QWidget *parent)
+{
+    auto *out = new DezText(text, role, parent);
+    out->setFit(DezText::Fit::elide);
+    return out;
+}
+
+QHBoxLayout *chatNameRow(const QString &name, bool team, int weight, QWidget *parent)
+{
+    auto *row = new QHBoxLayout;
+    row->setSpacing(5);
+    DezText *title = chatElidedLine(name, TextRole::titleSmall, parent);
+    title->setObjectName(QStringLiteral("chat-row-title"));
+    title->setWeight(weight);
+    row->addWidget(title, 0);
+    if (team)
+        row->addWidget(new ChatTeamMark(parent));
+    row->addStretch(1);
+    return row;
+}
+
+QLineEdit *chatSearchField(const QString &key, QWidget *parent)
+{
+    auto *field = new QLineEdit(parent);
+    field->setObjectName(key);
+    field->setPlaceholderText(QStringLiteral("Search members"));
+    const QColor muted = dezThemeOf(parent).mutedColour();
+    field->addAction(glyphIcon(kSearchGlyph, 18, muted, IconFont::material), QLineEdit::LeadingPosition);
+    QAction *clear = field->addAction(glyphIcon(kClearGlyph, 18, muted, IconFont::material), QLineEdit::TrailingPosition);
+    clear->setObjectName(key + QStringLiteral("-clear"));
+    clear->setToolTip(QStringLiteral("Clear search"));
+    clear->setVisible(false);
+    QObject::connect(clear, &QAction::triggered, field, &QLineEdit::clear);
+    QObject::connect(field, &QLineEdit::textChanged, clear, [clear](const QString &text) { clear->setVisible(!text.isEmpty()); });
+    return field;
+}
+
+QCoro::Task<std::optional<QString>> chatChoose(QWidget *context, QList<QPair<QString, QString>> choices, QPoint position,
+                                               QString key)
+{
+    auto *menu = new QMenu(context);
+    menu->setObjectName(key);
+    auto chosen = std::make_shared<std::optional<QString>>();
+    for (const auto &choice : choices) {
+        QAction *action = menu->addAction(choice.first);
+        const QString value = choice.second;
+        QObject::connect(action, &QAction::triggered, menu, [chosen, value] { *chosen = value; });
+    }
+    menu->popup(position);
+    co_await qCoro(menu, &QMenu::aboutToHide);
+    menu->deleteLater();
+    // A choice is told right after the menu hid.
+    QTimer turn;
+    turn.setSingleShot(true);
+    turn.start(0);
+    co_await turn;
+    co_return *chosen;
+}
+
+QCoro::Task<> sayChatOutcome(QPointer<QWidget> view, QCoro::Task<std::optional<QString>> action)
+{
+    const std::optional<QString> outcome = co_await std::move(action);
+    if (outcome && view)
+        showChatNotice(view, *outcome);
+}
+
+} // namespace dez
+
+#include "moc_chat_view_parts.cpp"
