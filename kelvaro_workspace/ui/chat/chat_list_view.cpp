@@ -13,6 +13,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
+#include "kelvaro_workspace/ui/kit/kit_scroll.h"
 
 #include <QCheckBox>
 #include <QContextMenuEvent>
@@ -270,10 +271,8 @@ ChatListView::ChatListView(ChatController *controller, std::function<void(ChatTh
     searchRow->setContentsMargins(10, 0, 10, 4);
     searchRow->addWidget(m_search);
     listColumn->addLayout(searchRow);
-    m_body = new QScrollArea(m_list);
+    m_body = transparentScrollArea(nullptr, m_list);
     m_body->setObjectName(QStringLiteral("chat-list-body"));
-    m_body->setWidgetResizable(true);
-    m_body->setFrameShape(QFrame::NoFrame);
     m_body->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     listColumn->addWidget(m_body, 1);
     m_column->addWidget(m_list);
@@ -307,13 +306,8 @@ void ChatListView::refresh()
     }
     m_list->show();
     buildHeader();
-    const int scrolled = m_body->verticalScrollBar()->value();
     const bool list = !m_members->results() && !m_members->searching();
-    QWidget *content = list ? conversationList() : searchResults();
-    if (QWidget *old = m_body->takeWidget())
-        old->deleteLater(); // a row of it may be handling the click that rebuilt the list
-    m_body->setWidget(content);
-    m_body->verticalScrollBar()->setValue(scrolled);
+    chatReplaceBody(m_body, list ? conversationList() : searchResults());
 }
 
 void ChatListView::showTopics(bool shown)
@@ -456,11 +450,7 @@ QWidget *ChatListView::conversationList()
         column->addWidget(new ChatListItem(controller, item, m_onOpen, content));
     const QList<ChatRoom> rooms = controller->otherRooms();
     if (!rooms.isEmpty()) {
-        auto *heading = new DezText(QStringLiteral("Rooms you can join"), TextRole::labelLarge, content);
-        heading->setObjectName(QStringLiteral("chat-rooms-heading"));
-        heading->setMuted(true);
-        heading->setContentsMargins(14, 12, 14, 4);
-        column->addWidget(heading);
+        column->addWidget(chatHeading(QStringLiteral("Rooms you can join"), QStringLiteral("chat-rooms-heading"), 12, content));
         for (const ChatRoom &room : rooms)
             column->addWidget(roomRow(room));
     }

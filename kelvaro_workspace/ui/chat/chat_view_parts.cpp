@@ -14,6 +14,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <memory>
 
@@ -78,6 +80,30 @@ QHBoxLayout *chatNameRow(const QString &name, bool team, int weight, QWidget *pa
         row->addWidget(new ChatTeamMark(parent));
     row->addStretch(1);
     return row;
+}
+
+QWidget *chatHeading(const QString &text, const QString &key, double size, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(12, 10, 12, 4);
+    auto *heading = new DezText(text, TextRole::labelLarge, box);
+    heading->setObjectName(key);
+    heading->setSize(size);
+    heading->setWeight(700);
+    heading->setMuted(true);
+    row->addWidget(heading);
+    return box;
+}
+
+void chatReplaceBody(QScrollArea *body, QWidget *content)
+{
+    const int scrolled = body->verticalScrollBar()->value();
+    if (QWidget *old = body->takeWidget())
+        old->deleteLater();
+    body->setWidget(content);
+    content->setAutoFillBackground(false); // the card shows through
+    body->verticalScrollBar()->setValue(scrolled);
 }
 
 QLineEdit *chatSearchField(const QString &key, QWidget *parent)

@@ -16,6 +16,7 @@
 
 class QHBoxLayout;
 class QLineEdit;
+class QScrollArea;
 
 namespace dez {
 
@@ -52,6 +53,13 @@ private:
 DezText *chatElidedLine(const QString &text, TextRole role, QWidget *parent);
 // A name on one line ("chat-row-title"), with the team mark after it for a member of the team.
 QHBoxLayout *chatNameRow(const QString &name, bool team, int weight, QWidget *parent);
+
+// A muted heading over a group of rows, inset like the rows' text.
+QWidget *chatHeading(const QString &text, const QString &key, double size, QWidget *parent);
+
+// Puts new content into a scroll area in place of the old, at the same scroll position; the old
+// content goes later, as a row of it may be handling the click that rebuilt the view.
+void chatReplaceBody(QScrollArea *body, QWidget *content);
 
 // The member search field of the chat views: "Search members" with a search icon before the text
 // and, while it holds any text, a "Clear search" button after it that empties it.

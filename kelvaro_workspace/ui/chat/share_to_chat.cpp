@@ -11,6 +11,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
+#include "kelvaro_workspace/ui/kit/kit_scroll.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -157,10 +158,8 @@ ShareToChatSheet::ShareToChatSheet(ChatController *controller, QString postId, Q
     connect(m_search, &QLineEdit::textChanged, m_members, &ChatMemberSearch::typed);
     column->addWidget(m_search);
 
-    m_body = new QScrollArea(this);
+    m_body = transparentScrollArea(nullptr, this);
     m_body->setObjectName(QStringLiteral("share-body"));
-    m_body->setWidgetResizable(true);
-    m_body->setFrameShape(QFrame::NoFrame);
     m_body->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     column->addWidget(m_body, 1);
 
@@ -181,23 +180,29 @@ ShareToChatSheet::ShareToChatSheet(ChatController *controller, QString postId, Q
     m_words->setObjectName(QStringLiteral("share-words"));
     m_words->setTabChangesFocus(true);
     m_words->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    const int lineHeight = m_words->fontMetrics().lineSpacing();
-    m_words->setFixedHeight(lineHeight + 14);
+    // Outlined and dense: less padding than the kit's fields.
+    m_words->setStyleSheet(QStringLiteral("QPlainTextEdit { padding: 4px 8px; }"));
     QPlainTextEdit *words = m_words;
-    connect(m_words, &QPlainTextEdit::textChanged, this, [words, lineHeight] {
+    const auto fit = [words] {
+        // One line, growing up to three as the words wrap.
+        words->ensurePolished();
+        int lines = 0;
+        for (QTextBlock block = words->document()->begin(); block.isValid(); block = block.next())
+            lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
+        const int chrome = 2 * 4 + 2 + 2 * int(words->document()->documentMargin()) + 2;
+        words->setFixedHeight(std::clamp(lines, 1, kWordsLines) * words->fontMetrics().lineSpacing() + chrome);
+        words->setVerticalScrollBarPolicy(lines > kWordsLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    };
+    connect(m_words, &QPlainTextEdit::textChanged, this, [words, fit] {
         const QString text = words->toPlainText();
         if (text.size() > kWordsMost) {
             words->setPlainText(text.left(kWordsMost));
             words->moveCursor(QTextCursor::End);
             return;
         }
-        // One line, growing up to three as the words wrap.
-        int lines = 0;
-        for (QTextBlock block = words->document()->begin(); block.isValid(); block = block.next())
-            lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
-        words->setFixedHeight(std::clamp(lines, 1, kWordsLines) * lineHeight + 14);
-        words->setVerticalScrollBarPolicy(lines > kWordsLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        fit();
     });
+    fit();
     bottom->addWidget(m_words, 1);
     m_send = new QPushButton(QStringLiteral("Send"), this);
     m_send->setObjectName(QStringLiteral("share-send"));
@@ -221,13 +226,8 @@ ShareToChatSheet::ShareToChatSheet(ChatController *controller, QString postId, Q
 
 void ShareToChatSheet::refresh()
 {
-    const int scrolled = m_body->verticalScrollBar()->value();
     const bool places = !m_members->results() && !m_members->searching();
-    QWidget *content = places ? placeList() : results();
-    if (QWidget *old = m_body->takeWidget())
-        old->deleteLater(); // a row of it may be handling the tap that rebuilt the sheet
-    m_body->setWidget(content);
-    m_body->verticalScrollBar()->setValue(scrolled);
+    chatReplaceBody(m_body, places ? placeList() : results());
     m_words->setPlaceholderText(m_chosen ? QStringLiteral("Add a message for ") + m_chosen->name()
                                          : QStringLiteral("Add a message"));
     m_errorLine->setText(m_error);
@@ -261,12 +261,7 @@ QWidget *ShareToChatSheet::placeList()
     if (places.recent.isEmpty() && places.topics.isEmpty())
         column->addWidget(muted(QStringLiteral("No conversation yet. Search for a member to send it to.")));
     const auto label = [content, column](const QString &text, const QString &key) {
-        DezText *out = shareText(text, 12, content);
-        out->setObjectName(key);
-        out->setWeight(700);
-        out->setMuted(true);
-        out->setContentsMargins(4, 8, 4, 4);
-        column->addWidget(out);
+        column->addWidget(chatHeading(text, key, 12, content));
     };
     if (!places.recent.isEmpty()) {
         label(QStringLiteral("Recent"), QStringLiteral("share-recent"));
@@ -327,8 +322,8 @@ QWidget *ShareToChatSheet::row(const ShareTarget &target)
     box->setProperty("chosen", chosen);
     if (chosen) {
         box->setAttribute(Qt::WA_StyledBackground);
-        box->setStyleSheet(QStringLiteral("QWidget#%1 { background: %2; border-radius: 8px; }")
-                               .arg(box->objectName(), withOpacity(theme.primary(), 0.10).name(QColor::HexArgb)));
+        box->setStyleSheet(QStringLiteral("QWidget[chosen=\"true\"] { background: %1; border-radius: 8px; }")
+                               .arg(withOpacity(theme.primary(), 0.10).name(QColor::HexArgb)));
     }
     auto *line = new QHBoxLayout(box);
     line->setContentsMargins(6, 5, 6, 5);
