@@ -7,7 +7,7 @@
 #include "kelvaro_workspace/core/chat/chat_records.h"
 #include "kelvaro_workspace/ui/chat/chat_avatar.h"
 #include "kelvaro_workspace/ui/chat/chat_dialog_end.h"
-#include "kelvaro_workspace/ui/chat/chat_view_parts.h"
+#include "kelvaro_workspace/ui/chat/chat_small_views.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 

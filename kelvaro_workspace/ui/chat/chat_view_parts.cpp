@@ -26,26 +26,6 @@ constexpr char32_t kSearchGlyph = 0xE8B6; // search
 constexpr char32_t kClearGlyph = 0xE5CD;  // close
 } // namespace
 
-ChatSpinner::ChatSpinner(int size, QWidget *parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("chat-spinner"));
-    setFixedSize(size, size);
-    connect(&m_turn, &QTimer::timeout, this, [this] {
-        m_angle = (m_angle + 30) % 360;
-        update();
-    });
-    m_turn.start(80);
-}
-
-void ChatSpinner::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const double pen = width() / 8.0;
-    painter.setPen(QPen(dezThemeOf(this).primary(), pen, Qt::SolidLine, Qt::RoundCap));
-    painter.drawArc(QRectF(pen, pen, width() - 2 * pen, height() - 2 * pen), -m_angle * 16, 270 * 16);
-}
-
 ChatTapRow::ChatTapRow(std::function<void()> onTap, QWidget *parent) : QWidget(parent), m_onTap(std::move(onTap))
 {
     setCursor(Qt::PointingHandCursor);

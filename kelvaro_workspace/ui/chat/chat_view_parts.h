@@ -22,20 +22,6 @@ namespace dez {
 
 class DezText;
 
-// The small turning arc shown while something is read or sent, `size` pixels across.
-class ChatSpinner : public QWidget {
-    Q_OBJECT
-public:
-    explicit ChatSpinner(int size = 20, QWidget *parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QTimer m_turn;
-    int m_angle = 0;
-};
-
 // A row that runs an action on a click. The action may rebuild the view and take the row away.
 class ChatTapRow : public QWidget {
     Q_OBJECT

@@ -6,6 +6,7 @@
 #include "kelvaro_workspace/ui/chat/chat_avatar.h"
 #include "kelvaro_workspace/ui/chat/chat_dialog_end.h"
 #include "kelvaro_workspace/ui/chat/chat_member_search.h"
+#include "kelvaro_workspace/ui/chat/chat_small_views.h"
 #include "kelvaro_workspace/ui/chat/chat_topics_view.h"
 #include "kelvaro_workspace/ui/chat/chat_view_parts.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"

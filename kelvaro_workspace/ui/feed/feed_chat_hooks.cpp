@@ -5,8 +5,8 @@ namespace dez {
 namespace {
 
 struct ShareHook {
-    QPointer<QObject> owner;
-    FeedShareToChat call;
+    const void *owner = nullptr;
+    FeedShareToChat hook;
 };
 
 ShareHook &shareHook()
@@ -17,29 +17,20 @@ ShareHook &shareHook()
 
 } // namespace
 
-const FeedShareToChat &feedShareToChat()
+FeedShareToChat feedShareToChat()
 {
-    ShareHook &hook = shareHook();
-    if (!hook.owner)
-        hook.call = nullptr; // its workspace went without removing it
-    return hook.call;
+    return shareHook().hook;
 }
 
-void installFeedShareToChat(QObject *owner, FeedShareToChat hook)
+void installFeedShareToChat(const void *owner, FeedShareToChat hook)
 {
-    shareHook() = ShareHook{QPointer<QObject>(owner), std::move(hook)};
+    shareHook() = ShareHook{owner, std::move(hook)};
 }
 
-void removeFeedShareToChat(QObject *owner)
+void removeFeedShareToChat(const void *owner)
 {
-    ShareHook &hook = shareHook();
-    if (hook.owner == owner)
-        hook = ShareHook{};
-}
-
-QObject *feedShareToChatOwner()
-{
-    return shareHook().owner;
+    if (shareHook().owner == owner)
+        shareHook() = ShareHook{};
 }
 
 } // namespace dez

@@ -1,8 +1,6 @@
 #pragma once
 
 #include <QJsonObject>
-#include <QObject>
-#include <QPointer>
 
 #include <functional>
 
@@ -10,17 +8,14 @@ class QWidget;
 
 namespace dez {
 
-// Sends a feed post into chat, from the view that asked (the feed's "Send in chat").
+// Sends a post in chat; installed by the hosted workspace while chat is on for the member.
 using FeedShareToChat = std::function<void(QWidget *context, const QJsonObject &post)>;
-
-// The feed's share-to-chat hook: empty unless a workspace with chat is open. The feed reads it when
-// the member shares, and offers "Send in chat" only while it is set.
-const FeedShareToChat &feedShareToChat();
-// Installs the hook for an owner; a later owner takes it over.
-void installFeedShareToChat(QObject *owner, FeedShareToChat hook);
-// Removes the hook, only when it is still the owner's own.
-void removeFeedShareToChat(QObject *owner);
-// The owner of the hook in force, or none.
-QObject *feedShareToChatOwner();
+// The hook in force, or an empty function while no workspace with chat is open. The feed reads it
+// when the member shares, and offers "Send in chat" only while it is set.
+FeedShareToChat feedShareToChat();
+// Installs a hook on behalf of an owner; a later install of another owner replaces it.
+void installFeedShareToChat(const void *owner, FeedShareToChat hook);
+// Removes the hook only while it is still the one this owner installed.
+void removeFeedShareToChat(const void *owner);
 
 } // namespace dez

@@ -270,7 +270,9 @@ void WorkspaceHostTest::chatOnLendsTheFeedItsShareHook()
     QTRY_COMPARE(host->shown(), RaduvideWorkspace::Shown::shell);
     QTRY_VERIFY(host->chat()->enabled());
     QVERIFY(feedShareToChat());
-    QCOMPARE(feedShareToChatOwner(), host);
+    QVERIFY(host->chatHooks());
+    removeFeedShareToChat(&x); // another owner's removal leaves the host's hook
+    QVERIFY(feedShareToChat());
 
     // The feed hands over a post: the sheet opens with the post's title.
     feedShareToChat()(host, post({{"id", QStringLiteral("post-9")}, {"body", QStringLiteral(" Gold  broke\nout ")}}));
