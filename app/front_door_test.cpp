@@ -18,6 +18,8 @@
 #include "kelvaro_workspace/core/store/saved_read_views.h"
 #include "kelvaro_workspace/core/updates/app_updater.h"
 #include "kelvaro_workspace/ui/chat/chat_header_button.h"
+#include "kelvaro_workspace/ui/chat/chat_desktop_layer.h"
+#include "kelvaro_workspace/ui/chat/chat_list_view.h"
 #include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/shell/desktop_frame.h"
@@ -469,6 +471,12 @@ void FrontDoorTest::theDemoMemberReachesTheHostedWorkspace()
     // The desktop frame around the pages: the sidebar with the dashboard chosen, the header with the
     // program's own brand as its menu button, and the demo account in the sidebar's selector.
     DesktopShellFrame *frame = hosted->shell()->frame();
+    // The chat button opens the chat list over the page area, with the demo member's conversations.
+    chat->click();
+    QVERIFY(frame->chatLayer()->isVisible() && frame->chatLayer()->list());
+    QVERIFY(frame->chatLayer()->list()->findChild<ChatListItem *>(QStringLiteral("chat-item-peer:ana-lopez")));
+    chat->click();
+    QVERIFY(!frame->chatLayer()->isVisible());
     QVERIFY(frame->sidebar()->isVisible());
     QVERIFY(frame->sidebar()->entry(QStringLiteral("Dashboard"))->selected());
     QCOMPARE(frame->header()->title()->text(), QStringLiteral("Dashboard"));

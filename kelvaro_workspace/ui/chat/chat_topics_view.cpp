@@ -6,6 +6,7 @@
 #include "kelvaro_workspace/ui/chat/chat_avatar.h"
 #include "kelvaro_workspace/ui/chat/chat_small_views.h"
 #include "kelvaro_workspace/ui/chat/chat_topic_icon.h"
+#include "kelvaro_workspace/ui/chat/chat_view_parts.h"
 #include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
@@ -56,46 +57,20 @@ DezText *line(const QString &text, TextRole role, bool strong, bool muted, QWidg
     return out;
 }
 
-// A menu of choices at a place; the chosen value once it closed, or none.
-QCoro::Task<std::optional<bool>> choose(QWidget *context, QList<QPair<QString, bool>> choices, QPoint position)
-{
-    auto *menu = new QMenu(context);
-    menu->setObjectName(QStringLiteral("chat-mute-menu"));
-    auto chosen = std::make_shared<std::optional<bool>>();
-    for (const auto &choice : choices) {
-        QAction *action = menu->addAction(choice.first);
-        const bool value = choice.second;
-        QObject::connect(action, &QAction::triggered, menu, [chosen, value] { *chosen = value; });
-    }
-    menu->popup(position);
-    co_await qCoro(menu, &QMenu::aboutToHide);
-    menu->deleteLater();
-    // A choice is told right after the menu hid.
-    QTimer turn;
-    turn.setSingleShot(true);
-    turn.start(0);
-    co_await turn;
-    co_return *chosen;
-}
-
-QCoro::Task<> tell(QPointer<QWidget> context, QCoro::Task<std::optional<QString>> action)
-{
-    const std::optional<QString> outcome = co_await std::move(action);
-    if (outcome && context)
-        showChatNotice(context, *outcome);
-}
-
 // Offers the choices, then runs the chosen mute and shows its sentence when it failed.
 QCoro::Task<> muteFromMenu(QWidget *context, ChatController *controller, QList<QPair<QString, bool>> choices, QPoint position,
                            std::function<QCoro::Task<std::optional<QString>>(bool)> mute)
 {
     const QPointer<QWidget> view(context);
     const QPointer<ChatController> owner(controller);
-    auto choosing = choose(context, choices, position);
-    const std::optional<bool> chosen = co_await std::move(choosing);
+    QList<QPair<QString, QString>> labelled;
+    for (const auto &choice : choices)
+        labelled.append({choice.first, choice.second ? QStringLiteral("on") : QStringLiteral("off")});
+    auto choosing = chatChoose(context, labelled, position, QStringLiteral("chat-mute-menu"));
+    const std::optional<QString> chosen = co_await std::move(choosing);
     if (!chosen || !owner)
         co_return;
-    auto muting = tell(view, mute(*chosen));
+    auto muting = sayChatOutcome(view, mute(*chosen == u"on"));
     co_await std::move(muting);
 }
 

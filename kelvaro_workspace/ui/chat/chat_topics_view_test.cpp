@@ -8,6 +8,7 @@
 #include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 
+#include "testing/chat_view_fixture.h"
 #include "testing/routes/chat_routes.h"
 #include "testing/routes/store_routes.h"
 #include "testing/run_task.h"
@@ -24,25 +25,8 @@ using namespace dez::testing;
 
 namespace {
 
-// The demo chat of member "m1" read into a controller, with the chat actions of the double.
-struct TopicsFixture {
-    TopicsFixture()
-    {
-        AppLifecycle::instance().reset();
-        home = &addDemoChat(f.server, QStringLiteral("m1"));
-        f.signIn();
-        chat = std::make_unique<ChatController>(f.store.get());
-        runTask(chat->start());
-        // The hub's first connect reads the home again; the tests start once that is over.
-        QTRY_VERIFY(chat->connected());
-        QTRY_VERIFY(f.server.count(QStringLiteral("GET"), QStringLiteral("/api/chat")) >= 2 && !chat->loading());
-        window.resize(360, 600);
-    }
-    ~TopicsFixture()
-    {
-        chat.reset();
-        AppLifecycle::instance().reset();
-    }
+// The demo chat with a way to change the inbox rows of the chatroom's topics.
+struct TopicsFixture : ChatViewFixture {
     // Changes the inbox rows of the chatroom's topics, by room id, and reads the home again.
     void rows(const std::function<void(QJsonObject &)> &change)
     {
@@ -57,32 +41,6 @@ struct TopicsFixture {
         home->home.insert(QStringLiteral("items"), items);
         runTask(chat->refresh());
     }
-    QStringList menuTexts() const
-    {
-        QStringList out;
-        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
-            for (QAction *action : menu->actions())
-                out.append(action->text());
-        }
-        return out;
-    }
-    // Picks a menu entry as the member would, and closes the menu.
-    static void pick(const QString &text)
-    {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        QVERIFY(menu);
-        for (QAction *action : menu->actions()) {
-            if (action->text() == text)
-                action->trigger();
-        }
-        menu->hide();
-    }
-    QList<QJsonObject> posted(const char *action) const { return postedChatActions(f.server, QString::fromLatin1(action)); }
-
-    StoreFixture f;
-    ChatRoutes *home = nullptr;
-    std::unique_ptr<ChatController> chat;
-    QWidget window;
 };
 
 ChatOpenTopic openTopic(qint64 members)

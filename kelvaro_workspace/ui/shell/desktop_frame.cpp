@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
+#include "kelvaro_workspace/ui/chat/chat_desktop_layer.h"
 #include "kelvaro_workspace/ui/chat/chat_scope.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
@@ -173,6 +174,7 @@ DesktopShellFrame::DesktopShellFrame(OriginalDezShell *shell, QWidget *pages, QW
     stripRow->setContentsMargins(0, 0, 0, 1);
     m_header = new DesktopWorkspaceHeader(shell->activity(), botPanel, m_strip);
     stripRow->addWidget(m_header);
+    m_chatLayer = new ChatDesktopLayer(this);
     m_dark = shell->store()->dark();
 
     QPointer<DesktopShellFrame> self(this);
@@ -578,6 +580,9 @@ void DesktopShellFrame::place()
         m_sidebar->raise();
     if (m_strip && !m_pinned)
         m_strip->raise();
+    // Chat lies over the whole page area, above the drawer and its scrim.
+    m_chatLayer->setGeometry(slot, top, room, bodyHeight);
+    m_chatLayer->raise();
 }
 
 } // namespace dez

@@ -10,6 +10,7 @@
 
 namespace dez {
 
+class ChatDesktopLayer;
 class DesktopSidebar;
 class OriginalDezShell;
 
@@ -81,6 +82,8 @@ public:
     QWidget *pages() const { return m_pages; }
     QWidget *studioDivider() const { return m_divider; }
     TerminalStudioPane *studioPane() const { return m_studio; }
+    // The chat layer over the page area, topmost.
+    ChatDesktopLayer *chatLayer() const { return m_chatLayer; }
     // Runs a dialog over the window and takes the keyboard back when it closed, so the shortcuts
     // keep working when nothing else took the focus meanwhile.
     void runThenRefocus(QCoro::Task<> dialog);
@@ -108,6 +111,7 @@ private:
     QWidget *m_scrim;
     QWidget *m_divider;
     QPointer<TerminalStudioPane> m_studio;
+    ChatDesktopLayer *m_chatLayer;
     QString m_studioAccount;
     bool m_focusMode = false;
     bool m_drawerOpen = false;

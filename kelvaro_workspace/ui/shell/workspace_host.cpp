@@ -10,7 +10,10 @@
 #include "kelvaro_workspace/core/base/json_readers.h"
 #include "kelvaro_workspace/core/social/member_activity.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
+#include "kelvaro_workspace/core/feed/feed_text.h"
 #include "kelvaro_workspace/ui/chat/chat_scope.h"
+#include "kelvaro_workspace/ui/chat/share_to_chat.h"
+#include "kelvaro_workspace/ui/feed/feed_chat_hooks.h"
 #include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
@@ -193,6 +196,7 @@ RaduvideWorkspace::~RaduvideWorkspace()
 {
     m_disposed = true;
     disconnect(m_links);
+    removeFeedShareToChat(this); // only when it is still this host's
     if (m_shell)
         delete m_shell.data(); // before the store it reads
     if (m_chat) {
@@ -291,6 +295,7 @@ QCoro::Task<> RaduvideWorkspace::open(QPointer<RaduvideWorkspace> self, int gene
     };
     connect(activity, &MemberActivity::changed, chat, followPush);
     followPush();
+    connect(chat, &ChatController::changed, self, &RaduvideWorkspace::chatChanged);
     // A failed chat home read is kept in the controller's error; nothing else waits for it.
     startDetached(chat->start());
     // The activity's toast (a chart alert, a fresh result) shows over whatever page is open; the
@@ -311,6 +316,35 @@ QCoro::Task<> RaduvideWorkspace::open(QPointer<RaduvideWorkspace> self, int gene
         startDetached(store->load(QStringLiteral("billing"), QStringLiteral("/api/billing"), billing));
         startDetached(store->load(QStringLiteral("tressane:") + self->m_in.account->id, QStringLiteral("/api/tressane")));
     }
+}
+
+namespace {
+QCoro::Task<> shareToChat(QWidget *context, QPointer<ChatController> chat, QString postId, QString title)
+{
+    if (chat)
+        co_await showShareToChat(context, chat, std::move(postId), std::move(title));
+}
+} // namespace
+
+void RaduvideWorkspace::chatChanged()
+{
+    if (!m_chat || !m_activity || m_chat->disposed())
+        return;
+    const bool enabled = m_chat->enabled();
+    if (enabled == m_chatHooks)
+        return;
+    m_chatHooks = enabled;
+    if (!enabled) {
+        removeFeedShareToChat(this);
+        return;
+    }
+    const QPointer<ChatController> chat(m_chat);
+    installFeedShareToChat(this, [chat](QWidget *context, const QJsonObject &post) {
+        if (!chat || chat->disposed())
+            return;
+        // The feed does not wait: the sheet tells the member itself how the share went.
+        startDetached(shareToChat(context, chat, feedText(post, QStringLiteral("id")), sharedPostTitle(post)));
+    });
 }
 
 void RaduvideWorkspace::place(QWidget *widget, Shown shown)

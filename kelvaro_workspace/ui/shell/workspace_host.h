@@ -140,6 +140,8 @@ public:
     bool ownsStore() const { return m_ownsStore; }
     MemberActivity *activity() const { return m_activity; }
     ChatController *chat() const { return m_chat; }
+    // The feed's share-to-chat hook is this host's.
+    bool chatHooks() const { return m_chatHooks; }
     OriginalDezShell *shell() const { return m_shell; }
     QWidget *paymentPage() const { return m_paymentPage; }
     const std::optional<QString> &paymentKey() const { return m_paymentKey; }
@@ -168,6 +170,8 @@ private:
     void showSnack(const QString &text);
     void showToast();
     QWidget *hostPage(QWidget *context, const QString &path);
+    // Installs the feed's chat hook while chat is on for the member, and removes it when it goes off.
+    void chatChanged();
     DezShellConfig shellConfig();
 
     RaduvideWorkspaceInputs m_in;
@@ -186,6 +190,7 @@ private:
     int m_generation = 0;
     bool m_reviewRunning = false;
     bool m_disposed = false;
+    bool m_chatHooks = false;
     QString m_snack;
 };
 

@@ -9,7 +9,10 @@
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/chat/chat_desktop_layer.h"
 #include "kelvaro_workspace/ui/chat/chat_header_button.h"
+#include "kelvaro_workspace/ui/chat/chat_list_view.h"
+#include "kelvaro_workspace/ui/feed/feed_chat_hooks.h"
 #include "kelvaro_workspace/ui/chat/chat_scope.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/calendar/calendar_alert_settings.h"
@@ -27,6 +30,7 @@
 
 #include <QJsonArray>
 #include <QCheckBox>
+#include <QDialog>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
@@ -134,6 +138,7 @@ private Q_SLOTS:
     void opensTheLeasedStoreAndReadsTheAccountViews();
     void withoutAnAccountNothingIsReadAtOpening();
     void theHostStartsChatAndTheHeaderShowsItsBadge();
+    void chatOnLendsTheFeedItsShareHook();
     void aRefusedOpeningOffersARetry();
     void aStoreTheHostMadeItselfIsReleasedWithIt();
     void aStoreMadeAfterTheHostWentIsReleased();
@@ -243,9 +248,56 @@ void WorkspaceHostTest::theHostStartsChatAndTheHeaderShowsItsBadge()
     QCOMPARE(button->toolTip(), QStringLiteral("4 unread in Chats"));
     button->click();
     QVERIFY(chat->panelOpen());
+    // The panel over the page area shows the conversation list; the button closes it again.
+    auto *layer = host->shell()->findChild<ChatDesktopLayer *>();
+    QVERIFY(layer && layer->isVisible());
+    QVERIFY(layer->list() && layer->list()->isVisible());
+    QCOMPARE(layer->list()->controller(), chat.data());
+    button->click();
+    QVERIFY(!chat->panelOpen());
+    QVERIFY(!layer->isVisible());
     x.host.reset();
     QVERIFY(!chat); // ended with the workspace
     QVERIFY(!x.leased->disposed());
+}
+
+void WorkspaceHostTest::chatOnLendsTheFeedItsShareHook()
+{
+    Host x;
+    ChatRoutes &routes = addChatRoutes(x.fixture.server, demoChat(kMember, QStringLiteral("Me"), 1000000000));
+    auto *host = x.open();
+    host->show();
+    QTRY_COMPARE(host->shown(), RaduvideWorkspace::Shown::shell);
+    QTRY_VERIFY(host->chat()->enabled());
+    QVERIFY(feedShareToChat());
+    QVERIFY(host->chatHooks());
+    removeFeedShareToChat(&x); // another owner's removal leaves the host's hook
+    QVERIFY(feedShareToChat());
+
+    // The feed hands over a post: the sheet opens with the post's title.
+    feedShareToChat()(host, post({{"id", QStringLiteral("post-9")}, {"body", QStringLiteral(" Gold  broke\nout ")}}));
+    QDialog *dialog = nullptr;
+    QTRY_VERIFY((dialog = qobject_cast<QDialog *>(
+                     [] {
+                         for (QWidget *top : QApplication::topLevelWidgets()) {
+                             if (top->objectName() == u"share-to-chat" && top->isVisible())
+                                 return top;
+                         }
+                         return static_cast<QWidget *>(nullptr);
+                     }())));
+    QCOMPARE(dialog->findChild<DezText *>(QStringLiteral("share-post-title"))->text(), QStringLiteral("Gold broke out"));
+    dialog->reject();
+
+    // Chat off: the hook goes; on again: it comes back; the host goes: it goes with it.
+    routes.home.insert(QStringLiteral("enabled"), false);
+    runTask(host->chat()->refresh());
+    QVERIFY(!host->chat()->enabled());
+    QVERIFY(!feedShareToChat());
+    routes.home.insert(QStringLiteral("enabled"), true);
+    runTask(host->chat()->refresh());
+    QVERIFY(feedShareToChat());
+    x.host.reset();
+    QVERIFY(!feedShareToChat());
 }
 
 void WorkspaceHostTest::withoutAnAccountNothingIsReadAtOpening()

@@ -1,0 +1,136 @@
+#include "kelvaro_workspace/ui/chat/chat_view_parts.h"
+
+#include "kelvaro_workspace/ui/chat/chat_avatar.h"
+#include "kelvaro_workspace/ui/chat/chat_topics_view.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/kit_icons.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QCoroSignal>
+#include <QCoroTimer>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <memory>
+
+namespace dez {
+
+namespace {
+constexpr char32_t kSearchGlyph = 0xE8B6; // search
+constexpr char32_t kClearGlyph = 0xE5CD;  // close
+} // namespace
+
+ChatTapRow::ChatTapRow(std::function<void()> onTap, QWidget *parent) : QWidget(parent), m_onTap(std::move(onTap))
+{
+    setCursor(Qt::PointingHandCursor);
+}
+
+void ChatTapRow::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap) {
+        const std::function<void()> tap = m_onTap; // kept here: the tap may delete this row
+        tap();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+DezText *chatElidedLine(const QString &text, TextRole role, QWidget *parent)
+{
+    auto *out = new DezText(text, role, parent);
+    out->setFit(DezText::Fit::elide);
+    return out;
+}
+
+QHBoxLayout *chatNameRow(const QString &name, bool team, int weight, QWidget *parent)
+{
+    auto *row = new QHBoxLayout;
+    row->setSpacing(5);
+    DezText *title = chatElidedLine(name, TextRole::titleSmall, parent);
+    title->setObjectName(QStringLiteral("chat-row-title"));
+    title->setWeight(weight);
+    row->addWidget(title, 0);
+    if (team)
+        row->addWidget(new ChatTeamMark(parent));
+    row->addStretch(1);
+    return row;
+}
+
+QWidget *chatHeading(const QString &text, const QString &key, double size, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(12, 10, 12, 4);
+    auto *heading = new DezText(text, TextRole::labelLarge, box);
+    heading->setObjectName(key);
+    heading->setSize(size);
+    heading->setWeight(700);
+    heading->setMuted(true);
+    row->addWidget(heading);
+    return box;
+}
+
+void chatReplaceBody(QScrollArea *body, QWidget *content)
+{
+    const int scrolled = body->verticalScrollBar()->value();
+    if (QWidget *old = body->takeWidget())
+        old->deleteLater();
+    body->setWidget(content);
+    content->setAutoFillBackground(false); // the card shows through
+    body->verticalScrollBar()->setValue(scrolled);
+}
+
+QLineEdit *chatSearchField(const QString &key, QWidget *parent)
+{
+    auto *field = new QLineEdit(parent);
+    field->setObjectName(key);
+    field->setPlaceholderText(QStringLiteral("Search members"));
+    const QColor muted = dezThemeOf(parent).mutedColour();
+    field->addAction(glyphIcon(kSearchGlyph, 18, muted, IconFont::material), QLineEdit::LeadingPosition);
+    QAction *clear = field->addAction(glyphIcon(kClearGlyph, 18, muted, IconFont::material), QLineEdit::TrailingPosition);
+    clear->setObjectName(key + QStringLiteral("-clear"));
+    clear->setToolTip(QStringLiteral("Clear search"));
+    clear->setVisible(false);
+    QObject::connect(clear, &QAction::triggered, field, &QLineEdit::clear);
+    QObject::connect(field, &QLineEdit::textChanged, clear, [clear](const QString &text) { clear->setVisible(!text.isEmpty()); });
+    return field;
+}
+
+QCoro::Task<std::optional<QString>> chatChoose(QWidget *context, QList<QPair<QString, QString>> choices, QPoint position,
+                                               QString key)
+{
+    auto *menu = new QMenu(context);
+    menu->setObjectName(key);
+    auto chosen = std::make_shared<std::optional<QString>>();
+    for (const auto &choice : choices) {
+        QAction *action = menu->addAction(choice.first);
+        const QString value = choice.second;
+        QObject::connect(action, &QAction::triggered, menu, [chosen, value] { *chosen = value; });
+    }
+    menu->popup(position);
+    co_await qCoro(menu, &QMenu::aboutToHide);
+    menu->deleteLater();
+    // A choice is told right after the menu hid.
+    QTimer turn;
+    turn.setSingleShot(true);
+    turn.start(0);
+    co_await turn;
+    co_return *chosen;
+}
+
+QCoro::Task<> sayChatOutcome(QPointer<QWidget> view, QCoro::Task<std::optional<QString>> action)
+{
+    const std::optional<QString> outcome = co_await std::move(action);
+    if (outcome && view)
+        showChatNotice(view, *outcome);
+}
+
+} // namespace dez
+
+#include "moc_chat_view_parts.cpp"
