@@ -18,6 +18,7 @@ class NativeChartHeader;
 class NativeCompanyTables;
 class NativeDrawingToolbar;
 class NativeSelectionToolbar;
+class NativeChartTextEditor;
 
 // The interactive chart that host screens embed and drive through its controller. It holds the
 // chart's state for as long as it is mounted: created with its parameters (which it checks),
@@ -40,6 +41,8 @@ public:
     NativeDrawingToolbar *drawingToolbar() const { return m_drawingToolbar; }
     NativeCompanyTables *companyTables() const { return m_companyTables; }
     NativeSelectionToolbar *selectionToolbar() const { return m_selectionToolbar; }
+    // The field over a text drawing while its text is typed on the chart.
+    NativeChartTextEditor *textEditor() const { return m_textEditor; }
     // Phone mode is the host's choice of market controls; the desktop terminal gives none.
     bool phoneMode() const { return false; }
     // Lays the rows and the pane's controls out now rather than after this turn of the event loop.
@@ -85,6 +88,7 @@ private:
     void placeScaleBadges();
     void placePriceAlert();
     void placePriceLabel();
+    void placeTextEditor(const std::optional<PaneMeasures> &measures);
     void showPriceScaleMenu(QPoint global);
     double chromeHeight() const;
 
@@ -113,6 +117,8 @@ private:
     NativeDrawingToolbar *m_drawingToolbar = nullptr;
     NativeCompanyTables *m_companyTables = nullptr;
     NativeSelectionToolbar *m_selectionToolbar = nullptr;
+    NativeChartTextEditor *m_textEditor = nullptr;
+    std::optional<QString> m_textEditorFor;
     QWidget *m_notice = nullptr;
     QWidget *m_scaleBadges = nullptr;
     QWidget *m_navigation = nullptr;
