@@ -143,6 +143,8 @@ NativeChartCandidate::NativeChartCandidate(NativeChartCandidateParams params, QW
     connect(m_state.get(), &NativeChartCandidateState::clockChanged, this, &NativeChartCandidate::baseChanged);
     connect(&m_state->view(), &NativeChartCamera::changed, this, &NativeChartCandidate::baseChanged);
     connect(&m_state->view(), &NativeChartCamera::changed, this, &NativeChartCandidate::placeScaleBadges);
+    // The position labels follow their prices as the camera moves.
+    connect(&m_state->view(), &NativeChartCamera::changed, this, &NativeChartCandidate::placePositionLayer);
     // A pointer move repaints the crosshair and the legend over the kept base only.
     connect(m_state.get(), &NativeChartCandidateState::crosshairChanged, this, qOverload<>(&QWidget::update));
     connect(m_state.get(), &NativeChartCandidateState::crosshairChanged, this, &NativeChartCandidate::placePriceAlert);

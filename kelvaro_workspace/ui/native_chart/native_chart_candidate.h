@@ -19,6 +19,7 @@ class NativeCompanyTables;
 class NativeDrawingToolbar;
 class NativeSelectionToolbar;
 class NativeChartTextEditor;
+class NativeLivePositionLayer;
 
 // The interactive chart that host screens embed and drive through its controller. It holds the
 // chart's state for as long as it is mounted: created with its parameters (which it checks),
@@ -43,6 +44,8 @@ public:
     NativeSelectionToolbar *selectionToolbar() const { return m_selectionToolbar; }
     // The field over a text drawing while its text is typed on the chart.
     NativeChartTextEditor *textEditor() const { return m_textEditor; }
+    // The member's broker position over the plot; none while the chart has no positions.
+    NativeLivePositionLayer *positionLayer() const { return m_positionLayer; }
     // Phone mode is the host's choice of market controls; the desktop terminal gives none.
     bool phoneMode() const { return false; }
     // Lays the rows and the pane's controls out now rather than after this turn of the event loop.
@@ -89,6 +92,7 @@ private:
     void placePriceAlert();
     void placePriceLabel();
     void placeTextEditor(const std::optional<PaneMeasures> &measures);
+    void placePositionLayer();
     void showPriceScaleMenu(QPoint global);
     double chromeHeight() const;
 
@@ -118,6 +122,7 @@ private:
     NativeCompanyTables *m_companyTables = nullptr;
     NativeSelectionToolbar *m_selectionToolbar = nullptr;
     NativeChartTextEditor *m_textEditor = nullptr;
+    NativeLivePositionLayer *m_positionLayer = nullptr;
     std::optional<QString> m_textEditorFor;
     QWidget *m_notice = nullptr;
     QWidget *m_scaleBadges = nullptr;

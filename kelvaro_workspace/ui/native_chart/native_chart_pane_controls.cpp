@@ -16,6 +16,7 @@
 #include "kelvaro_workspace/ui/native_chart/native_company_tables.h"
 #include "kelvaro_workspace/ui/native_chart/native_drawing_toolbar.h"
 #include "kelvaro_workspace/ui/native_chart/native_chart_text_editor.h"
+#include "kelvaro_workspace/ui/native_chart/native_live_position_layer.h"
 #include "kelvaro_workspace/ui/native_chart/native_selection_toolbar.h"
 #include "kelvaro_workspace/core/native_chart/drawings/drawing_edit.h"
 #include "kelvaro_workspace/core/native_chart/drawings/drawing_ink.h"
@@ -351,6 +352,7 @@ void NativeChartCandidate::layoutPaneControls(const PaneLayout &layout)
     }
 
     placeTextEditor(measures);
+    placePositionLayer();
 
     // Each study pane's own buttons at its top right corner.
     for (QWidget *row : std::as_const(m_paneButtons)) {
@@ -467,6 +469,60 @@ void NativeChartCandidate::placeTextEditor(const std::optional<PaneMeasures> &me
     m_textEditor->setGeometry(QRectF(left, top, width, box->height() + 8).toRect());
     m_textEditor->show();
     m_textEditor->raise();
+}
+
+void NativeChartCandidate::placePositionLayer()
+{
+    const NativeChartCandidateParams &params = m_state->params();
+    const std::optional<PaneMeasures> measures = params.brokerPositions.isEmpty() ? std::nullopt : paneMeasures();
+    if (!measures) {
+        if (m_positionLayer) {
+            m_positionLayer->cancelManagedDrag();
+            delete m_positionLayer;
+            m_positionLayer = nullptr;
+        }
+        return;
+    }
+    std::shared_ptr<const NativeViewGeometry> geometry;
+    try {
+        geometry = std::make_shared<const NativeViewGeometry>(params.bars, m_state->view(), measures->pane.size(),
+                                                              renderingAppearance(), params.precision);
+    } catch (const Failure &) {
+        return; // no price scale: the labels stay where they were over the last good frame
+    }
+    if (!m_positionLayer) {
+        m_positionLayer = new NativeLivePositionLayer(this);
+        connect(m_state.get(), &NativeChartCandidateState::managedDragCancelled, m_positionLayer,
+                &NativeLivePositionLayer::cancelManagedDrag);
+    }
+    const PaneMeasures &m = *measures;
+    NativeLivePositionLayer::Inputs in;
+    in.identity = params.brokerScope ? params.brokerScope : std::optional(m_state->identity());
+    in.positions = params.brokerPositions;
+    in.plotWidth = m.plotWidth;
+    in.plotHeight = m.plotHeight;
+    in.priceToY = [geometry](double price) { return geometry->y(price); };
+    in.yToPrice = [geometry](double y) { return geometry->price(y); };
+    in.lowestVisible = geometry->low();
+    in.highestVisible = geometry->high();
+    const NativeViewLayoutKey key = geometry->layoutKey();
+    in.scaleSignature = QStringList{QString::number(int(key.mode)), QString::number(key.inverted),
+                                    QString::number(key.logBase), QString::number(key.referencePrice.value_or(-1)),
+                                    QString::number(key.lowerBound), QString::number(key.upperBound),
+                                    QString::number(m.plotHeight), QString::number(m.plotWidth), QString::number(m.plotLeft)}
+                            .join(u',');
+    in.dark = m_state->previewAppearance().value_or(m_state->appearance()).dark(params.dark);
+    in.editable = m_state->activeTool() == NativeChartCandidateState::kCursor && params.brokerInteractionEnabled;
+    in.precision = params.precision;
+    in.onReviewProtection = params.onReviewProtection;
+    in.onReviewClose = params.onReviewClose;
+    in.onReviewEdit = params.onReviewEdit;
+    in.onPositionSelected = params.onPositionSelected;
+    in.draft = params.brokerDraft;
+    m_positionLayer->setGeometry(QRectF(m.pane.left() + m.plotLeft, m.pane.top(), m.plotWidth, m.plotHeight).toRect());
+    m_positionLayer->setInputs(std::move(in));
+    m_positionLayer->show();
+    m_positionLayer->raise();
 }
 
 void NativeChartCandidate::placeScaleBadges()
