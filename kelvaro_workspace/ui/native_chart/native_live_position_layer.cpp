@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSet>
 #include <QToolButton>
 
 #include <cmath>
@@ -138,9 +139,13 @@ NativeLivePositionLayer::NativeLivePositionLayer(QWidget *chart)
 
 NativeLivePositionLayer::~NativeLivePositionLayer()
 {
-    for (const QPointer<QWidget> &control : std::as_const(m_controls))
-        if (control)
-            control->deleteLater(); // a press on a label may still be in delivery
+    // A press on a label may still be in delivery.
+    if (m_header)
+        m_header->deleteLater();
+    for (const QPointer<QWidget> &label : std::as_const(m_labels)) {
+        if (label)
+            label->deleteLater();
+    }
 }
 
 QList<NativeBrokerPosition> NativeLivePositionLayer::positions() const
@@ -325,19 +330,24 @@ QList<NativeLivePositionLayer::Row> NativeLivePositionLayer::rows() const
 
 void NativeLivePositionLayer::rebuild()
 {
-    for (const QPointer<QWidget> &control : std::as_const(m_controls)) {
-        if (control) {
-            control->hide();
-            control->deleteLater(); // a press on it may still be in delivery
-        }
-    }
-    m_controls.clear();
     m_handleRects.clear();
     update();
     const std::optional<NativeBrokerPosition> p = position();
     QWidget *chart = parentWidget();
-    if (!p || !chart || m_in.plotWidth < 150 || m_in.plotHeight < 170)
+    // Labels in use stay shown: hiding the one under a drag would take the pointer from it.
+    QSet<QString> used;
+    const auto hideUnused = [this, &used] {
+        for (auto it = m_labels.cbegin(); it != m_labels.cend(); ++it) {
+            if (it.value() && !used.contains(it.key()))
+                it.value()->hide();
+        }
+    };
+    if (!p || !chart || m_in.plotWidth < 150 || m_in.plotHeight < 170) {
+        hideUnused();
+        if (m_header)
+            m_header->hide();
         return;
+    }
     const Palette c = colours(m_in.dark);
     const bool stale = !p->fresh();
     const double w = labelWidth();
@@ -352,20 +362,28 @@ void NativeLivePositionLayer::rebuild()
     QString header = QStringLiteral("Position #") + ticket;
     if (all.size() >= 2)
         header += QStringLiteral(" \u00b7 ") + QString::number(all.size()) + QStringLiteral(" \u25be");
-    auto *pick = new QToolButton(chart);
-    pick->setObjectName(QStringLiteral("position-header"));
+    if (!m_header) {
+        m_header = new QToolButton(chart);
+        m_header->setObjectName(QStringLiteral("position-header"));
+        m_header->setToolTip(QStringLiteral("Select broker position"));
+        m_header->setPopupMode(QToolButton::InstantPopup);
+        m_header->setFont(nativeChartFont(11, 600));
+        auto *list = new QMenu(m_header);
+        list->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 16px; }"));
+        m_header->setMenu(list);
+    }
+    QToolButton *pick = m_header;
     pick->setText(header);
-    pick->setToolTip(QStringLiteral("Select broker position"));
     pick->setEnabled(m_in.editable);
-    pick->setPopupMode(QToolButton::InstantPopup);
-    pick->setFont(nativeChartFont(11, 600));
     pick->setStyleSheet(QStringLiteral("QToolButton { color: %1; background: %2; border-radius: 6px; padding: 2px 6px; }"
                                        " QToolButton::menu-indicator { image: none; }")
                             .arg(c.text.name(), c.background.name()));
-    auto *menu = new QMenu(pick);
-    menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 16px; }"));
+    QMenu *menu = pick->menu();
     QPointer<NativeLivePositionLayer> self(this);
-    for (const NativeBrokerPosition &each : all) {
+    // An open list keeps its entries until it closes.
+    if (!menu->isVisible())
+        menu->clear();
+    for (const NativeBrokerPosition &each : menu->isVisible() ? QList<NativeBrokerPosition>() : all) {
         QAction *item = menu->addAction(each.side().toUpper() + u' ' + QString::number(each.volume())
                                         + QStringLiteral(" \u00b7 #") + each.ticket());
         item->setCheckable(true);
@@ -373,15 +391,21 @@ void NativeLivePositionLayer::rebuild()
         const QString chosen = each.ticket();
         connect(item, &QAction::triggered, this, [this, chosen] { nativeChartAfterClick(this, [this, chosen] { selectTicket(chosen); }); });
     }
-    pick->setMenu(menu);
     pick->adjustSize();
     pick->move(origin + QPoint(8, 3));
     pick->show();
-    m_controls.append(pick);
 
     for (const Row &row : rows()) {
         const QRectF box(m_in.plotWidth - 8 - w, row.top, w, h);
-        auto *label = new PositionLabel(this, row.level, chart);
+        used.insert(row.id);
+        QPointer<QWidget> &kept = m_labels[row.id];
+        if (!kept)
+            kept = new PositionLabel(this, row.level, chart);
+        auto *label = static_cast<PositionLabel *>(kept.data());
+        for (QToolButton *old : label->findChildren<QToolButton *>(QString(), Qt::FindDirectChildrenOnly)) {
+            old->hide();
+            old->deleteLater(); // its click may still be in delivery
+        }
         label->colour = row.colour;
         label->text = c.text;
         label->background = c.background;
@@ -444,10 +468,11 @@ void NativeLivePositionLayer::rebuild()
             m_handleRects.insert(level, box);
         }
         label->setGeometry(box.translated(origin).toRect());
+        label->update();
         label->show();
         label->raise();
-        m_controls.append(label);
     }
+    hideUnused();
     pick->raise();
 }
 

@@ -98,7 +98,9 @@ private:
     QTimer m_freshTimer;
     bool m_fresh = false;
     QMap<NativeProtectionLevel, QRectF> m_handleRects;
-    QList<QPointer<QWidget>> m_controls; // labels, header and buttons: children of the chart
+    // Children of the chart, kept across builds: a label being dragged keeps the pointer.
+    QPointer<QToolButton> m_header;
+    QMap<QString, QPointer<QWidget>> m_labels;
 };
 
 } // namespace dez

@@ -113,6 +113,22 @@ private Q_SLOTS:
         QVERIFY(std::abs(ticks - std::round(ticks)) < 1e-6);
     }
 
+    void aLabelDraggedWithThePointerAsksForOneReview()
+    {
+        Window w;
+        QWidget *label = w.chart->findChild<QWidget *>(QStringLiteral("position-label:stopLoss"));
+        QVERIFY(label);
+        const QPoint centre = label->rect().center();
+        QTest::mousePress(label, Qt::LeftButton, Qt::NoModifier, centre);
+        for (int dy = 5; dy <= 30; dy += 5)
+            QTest::mouseMove(label, centre + QPoint(0, dy));
+        // The label the pointer holds is the same one after every move.
+        QCOMPARE(w.chart->findChild<QWidget *>(QStringLiteral("position-label:stopLoss")), label);
+        QTest::mouseRelease(label, Qt::LeftButton, Qt::NoModifier, centre + QPoint(0, 30));
+        QVERIFY(spinUntil([&] { return w.reviews->size() == 1; }));
+        QCOMPARE(w.reviews->constFirst().level, NativeProtectionLevel::stopLoss);
+    }
+
     void nothingIsDraggedWhileADrawingToolIsActive()
     {
         Window w;
