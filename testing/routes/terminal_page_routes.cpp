@@ -33,6 +33,8 @@ QJsonObject demoPosition(double bid)
                        {QStringLiteral("symbol"), QStringLiteral("XAUUSD")},
                        {QStringLiteral("side"), QStringLiteral("buy")},
                        {QStringLiteral("volume"), 0.05},
+                       {QStringLiteral("openPrice"), bid - 2.5},
+                       {QStringLiteral("profit"), 12.5},
                        {QStringLiteral("stopLoss"), bid - 8},
                        {QStringLiteral("takeProfit"), bid + 16}};
 }

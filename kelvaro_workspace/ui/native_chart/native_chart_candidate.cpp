@@ -5,7 +5,9 @@
 #include "kelvaro_workspace/core/native_chart/painters/native_pane_painters.h"
 #include "kelvaro_workspace/core/native_chart/view/chart_canvas_text.h"
 #include "kelvaro_workspace/core/native_chart/view/native_chart_appearance_painter.h"
+#include "kelvaro_workspace/ui/native_chart/native_chart_panels.h"
 #include "kelvaro_workspace/ui/native_chart/native_chart_header.h"
+#include "kelvaro_workspace/ui/native_chart/native_chart_text_editor.h"
 #include "kelvaro_workspace/ui/native_chart/native_chart_settings.h"
 #include "kelvaro_workspace/ui/tools/confirm_action.h"
 
@@ -51,21 +53,35 @@ QCoro::Task<bool> askChartQuestion(QPointer<NativeChartCandidate> view, NativeCh
     co_return co_await confirmAction(view, question.title, question.text, question.confirmLabel);
 }
 
+// The chart's dialogs over its window; each answers none once the chart is gone.
+template<typename T, typename Open>
+QCoro::Task<std::optional<T>> whileShown(QPointer<NativeChartCandidate> view, Open open)
+{
+    if (!view)
+        co_return std::nullopt;
+    co_return co_await open(view.data());
+}
+
 // The drawings as the scene shows them: none while the palette hides them, all locked while it
-// locks them.
+// locks them, a dragged one where the drag has it, and the band of the tool being placed on top.
 QList<NativeDrawing> sceneDrawings(const NativeChartCandidateState &state)
 {
     const NativeDrawingPalette &palette = state.palette();
     if (palette.hideDrawings())
         return {};
-    if (!palette.lockDrawings())
-        return state.drawings();
     QList<NativeDrawing> out;
-    out.reserve(state.drawings().size());
+    out.reserve(state.drawings().size() + 1);
     NativeDrawing::Changes locked;
     locked.locked = true;
-    for (const NativeDrawing &drawing : state.drawings())
-        out.append(drawing.locked() ? drawing : drawing.copyWith(locked));
+    const std::optional<NativeDrawing> &dragged = state.dragResult();
+    for (const NativeDrawing &drawing : state.drawings()) {
+        const NativeDrawing &shown = dragged && dragged->id() == drawing.id() ? *dragged : drawing;
+        out.append(!palette.lockDrawings() || shown.locked() ? shown : shown.copyWith(locked));
+    }
+    if (state.measurement())
+        out.append(*state.measurement());
+    if (const std::optional<NativeDrawing> band = state.drawingPreview())
+        out.append(*band);
     return out;
 }
 
@@ -77,7 +93,6 @@ bool shown(const chart::NativeStudyInstance &study)
 
 NativeChartCandidate::NativeChartCandidate(NativeChartCandidateParams params, QWidget *parent)
     : QWidget(parent)
-    , m_volumeCache(std::make_shared<NativeVolumeDrawingCache>())
 {
     setObjectName(QStringLiteral("native-chart-candidate"));
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -88,7 +103,35 @@ NativeChartCandidate::NativeChartCandidate(NativeChartCandidateParams params, QW
         return openSettings(self, std::move(request));
     };
     services.confirm = [self](NativeChartConfirmation question) { return askChartQuestion(self, std::move(question)); };
+    services.drawingSettings = [self](NativeDrawingSettingsRequest request) {
+        return whileShown<NativeDrawing>(self, [request](QWidget *view) { return showNativeDrawingSettings(view, request); });
+    };
+    services.menu = [self](QList<NativeChartMenuItem> items, QPointF at) {
+        return whileShown<QString>(self, [items, at](QWidget *view) { return showNativeChartMenu(view, items, at); });
+    };
+    services.timeJump = [self](NativeChartTimeZone zone, qint64 initial) {
+        return whileShown<qint64>(self, [zone, initial](QWidget *view) { return showNativeChartTimeJump(view, zone, initial); });
+    };
+    services.timezonePicker = [self](QString current) {
+        return whileShown<QString>(self, [current](QWidget *view) { return showNativeChartTimezonePicker(view, current); });
+    };
+    services.studyPicker = [self](QStringList names) {
+        return whileShown<QString>(self, [names](QWidget *view) { return showNativeStudyPicker(view, names); });
+    };
+    services.studySettings = [self](chart::NativeStudyConfiguration configuration) {
+        return whileShown<chart::NativeStudyConfiguration>(
+            self, [configuration](QWidget *view) { return showNativeStudySettings(view, configuration); });
+    };
+    services.objects = [self](NativeChartObjectsRequest request) {
+        return whileShown<QString>(self, [request](QWidget *view) { return showNativeChartObjects(view, request); });
+    };
     m_state = std::make_unique<NativeChartCandidateState>(std::move(params), std::move(services));
+    m_volumeCache = m_state->volumeDrawingCache();
+    connect(m_state.get(), &NativeChartCandidateState::textFocusRequested, this, [this] {
+        layoutNow();
+        if (m_textEditor)
+            m_textEditor->setFocus(Qt::OtherFocusReason);
+    });
     connect(m_state.get(), &NativeChartCandidateState::rebuildRequested, this, [this] {
         m_rebuild = true;
         update();
@@ -100,6 +143,8 @@ NativeChartCandidate::NativeChartCandidate(NativeChartCandidateParams params, QW
     connect(m_state.get(), &NativeChartCandidateState::clockChanged, this, &NativeChartCandidate::baseChanged);
     connect(&m_state->view(), &NativeChartCamera::changed, this, &NativeChartCandidate::baseChanged);
     connect(&m_state->view(), &NativeChartCamera::changed, this, &NativeChartCandidate::placeScaleBadges);
+    // The position labels follow their prices as the camera moves.
+    connect(&m_state->view(), &NativeChartCamera::changed, this, &NativeChartCandidate::placePositionLayer);
     // A pointer move repaints the crosshair and the legend over the kept base only.
     connect(m_state.get(), &NativeChartCandidateState::crosshairChanged, this, qOverload<>(&QWidget::update));
     connect(m_state.get(), &NativeChartCandidateState::crosshairChanged, this, &NativeChartCandidate::placePriceAlert);

@@ -18,6 +18,8 @@ class NativeChartHeader;
 class NativeCompanyTables;
 class NativeDrawingToolbar;
 class NativeSelectionToolbar;
+class NativeChartTextEditor;
+class NativeLivePositionLayer;
 
 // The interactive chart that host screens embed and drive through its controller. It holds the
 // chart's state for as long as it is mounted: created with its parameters (which it checks),
@@ -40,6 +42,10 @@ public:
     NativeDrawingToolbar *drawingToolbar() const { return m_drawingToolbar; }
     NativeCompanyTables *companyTables() const { return m_companyTables; }
     NativeSelectionToolbar *selectionToolbar() const { return m_selectionToolbar; }
+    // The field over a text drawing while its text is typed on the chart.
+    NativeChartTextEditor *textEditor() const { return m_textEditor; }
+    // The member's broker position over the plot; none while the chart has no positions.
+    NativeLivePositionLayer *positionLayer() const { return m_positionLayer; }
     // Phone mode is the host's choice of market controls; the desktop terminal gives none.
     bool phoneMode() const { return false; }
     // Lays the rows and the pane's controls out now rather than after this turn of the event loop.
@@ -85,6 +91,8 @@ private:
     void placeScaleBadges();
     void placePriceAlert();
     void placePriceLabel();
+    void placeTextEditor(const std::optional<PaneMeasures> &measures);
+    void placePositionLayer();
     void showPriceScaleMenu(QPoint global);
     double chromeHeight() const;
 
@@ -113,6 +121,9 @@ private:
     NativeDrawingToolbar *m_drawingToolbar = nullptr;
     NativeCompanyTables *m_companyTables = nullptr;
     NativeSelectionToolbar *m_selectionToolbar = nullptr;
+    NativeChartTextEditor *m_textEditor = nullptr;
+    NativeLivePositionLayer *m_positionLayer = nullptr;
+    std::optional<QString> m_textEditorFor;
     QWidget *m_notice = nullptr;
     QWidget *m_scaleBadges = nullptr;
     QWidget *m_navigation = nullptr;

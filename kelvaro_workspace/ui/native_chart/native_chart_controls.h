@@ -45,6 +45,7 @@ constexpr char32_t tune = 0xE429;
 constexpr char32_t undo = 0xE166;
 constexpr char32_t unfold = 0xE5D7;
 constexpr char32_t unlock = 0xE898;
+constexpr char32_t visible = 0xE8F4;
 constexpr char32_t zoomIn = 0xE8FF;
 } // namespace chart_glyph
 

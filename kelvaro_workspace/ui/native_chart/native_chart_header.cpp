@@ -148,10 +148,10 @@ QWidget *NativeChartHeader::headerRow(bool dark)
     QToolButton *tune = nativeDrawingIconButton(chart_glyph::tune, settings, QStringLiteral("Chart settings"), ink, 18, box);
     tune->setObjectName(QStringLiteral("chart-settings-button"));
     row->addWidget(tune);
-    // The study picker opens from here once the chart has one.
+    auto pickStudy = [state] { startDetached(state->addStudy()); };
     QToolButton *indicators = window()->width() < kNarrowWidth
-        ? nativeDrawingIconButton(chart_glyph::insights, {}, QStringLiteral("Indicators"), ink, 18, box)
-        : textButton(chart_glyph::insights, QStringLiteral("Indicators"), {}, ink, box);
+        ? nativeDrawingIconButton(chart_glyph::insights, pickStudy, QStringLiteral("Indicators"), ink, 18, box)
+        : textButton(chart_glyph::insights, QStringLiteral("Indicators"), pickStudy, ink, box);
     indicators->setObjectName(QStringLiteral("chart-indicators-button"));
     row->addWidget(indicators);
 
@@ -237,8 +237,8 @@ QWidget *NativeChartHeader::headerRow(bool dark)
         QStringLiteral("Redo drawing"), ink, 18, box);
     redo->setObjectName(QStringLiteral("chart-redo-drawing"));
     line->addWidget(redo);
-    // The objects list opens from here once the chart has one.
-    QToolButton *objects = nativeDrawingIconButton(chart_glyph::layers, {}, QStringLiteral("Chart objects"), ink, 18, box);
+    QToolButton *objects = nativeDrawingIconButton(
+        chart_glyph::layers, [state] { startDetached(state->showObjects()); }, QStringLiteral("Chart objects"), ink, 18, box);
     objects->setObjectName(QStringLiteral("chart-objects-button"));
     line->addWidget(objects);
     QToolButton *fit =
@@ -287,8 +287,8 @@ QWidget *NativeChartHeader::timeRow(bool dark)
     line->addWidget(scroll);
 
     const NativeChartTimeZone zone = nativeChartResolveTimeZone(appearance.timezone());
-    // The zone chooser opens from here once the chart has one; the label already tells the zone.
-    QToolButton *zoneButton = textButton(chart_glyph::globe, zone.offsetLabel(m_state.clock()), {}, ink, box);
+    QToolButton *zoneButton = textButton(chart_glyph::globe, zone.offsetLabel(m_state.clock()),
+                                         [state] { startDetached(state->chooseChartTimezone()); }, ink, box);
     zoneButton->setObjectName(QStringLiteral("chart-timezone-button"));
     zoneButton->setToolTip(QStringLiteral("Chart timezone"));
     zoneButton->setAccessibleName(QStringLiteral("Chart timezone"));
@@ -298,8 +298,10 @@ QWidget *NativeChartHeader::timeRow(bool dark)
     hours->setToolTip(QStringLiteral("Change 12/24-hour time format"));
     hours->setAccessibleName(QStringLiteral("Change 12/24-hour time format"));
     row->addWidget(hours);
-    // Go-to-time opens from here once the chart has its dialog.
-    QToolButton *jump = nativeDrawingIconButton(chart_glyph::calendar, {}, QStringLiteral("Go to date and time"), ink, 18, box);
+    const std::function<void()> goTo = m_state.params().bars.isEmpty()
+        ? std::function<void()>()
+        : std::function<void()>([state] { startDetached(state->goToChartTime()); });
+    QToolButton *jump = nativeDrawingIconButton(chart_glyph::calendar, goTo, QStringLiteral("Go to date and time"), ink, 18, box);
     jump->setObjectName(QStringLiteral("chart-go-to-time"));
     row->addWidget(jump);
     row->addStretch(1);
@@ -339,11 +341,15 @@ QWidget *NativeChartHeader::chipsRow(bool dark)
         auto *parts = new QHBoxLayout(chip);
         parts->setContentsMargins(6, 0, 2, 0);
         parts->setSpacing(2);
-        // The study's settings open from the chip once the chart has them.
-        auto *text = new QLabel(nativeStudyChipText(study, titles, inputs, values), chip);
+        auto *text = new QToolButton(chip);
+        text->setText(nativeStudyChipText(study, titles, inputs, values));
         text->setObjectName(QStringLiteral("study-chip-text"));
+        text->setAutoRaise(true);
         text->setFont(nativeChartFont(11));
-        text->setStyleSheet(u"color: " + ink.name() + u"; background: transparent;");
+        text->setStyleSheet(u"QToolButton { color: " + ink.name() + u"; background: transparent; border: none; }");
+        connect(text, &QToolButton::clicked, text, [text, state, study] {
+            nativeChartAfterClick(text, [state, study] { startDetached(state->editStudy(study)); });
+        });
         chip->setToolTip(nativeStudyChipTooltip(study));
         parts->addWidget(text);
         QToolButton *remove = nativeDrawingIconButton(chart_glyph::close, [state, id] { state->removeStudy(id); },

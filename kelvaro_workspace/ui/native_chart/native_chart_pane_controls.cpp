@@ -15,7 +15,13 @@
 #include "kelvaro_workspace/ui/native_chart/native_chart_header.h"
 #include "kelvaro_workspace/ui/native_chart/native_company_tables.h"
 #include "kelvaro_workspace/ui/native_chart/native_drawing_toolbar.h"
+#include "kelvaro_workspace/ui/native_chart/native_chart_text_editor.h"
+#include "kelvaro_workspace/ui/native_chart/native_live_position_layer.h"
 #include "kelvaro_workspace/ui/native_chart/native_selection_toolbar.h"
+#include "kelvaro_workspace/core/native_chart/drawings/drawing_edit.h"
+#include "kelvaro_workspace/core/native_chart/drawings/drawing_ink.h"
+#include "kelvaro_workspace/core/native_chart/drawings/drawing_tools.h"
+#include "kelvaro_workspace/core/native_chart/view/native_chart_appearance_painter.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
@@ -268,6 +274,7 @@ void NativeChartCandidate::layoutPaneControls(const PaneLayout &layout)
             actions.paletteChanged = [state](const NativeDrawingPalette &palette) { state->updateDrawingPalette(palette); };
             actions.toolSelected = [state](const QString &tool) { state->selectDrawingTool(tool); };
             actions.removeDrawings = [state] { startDetached(state->removeUserDrawings()); };
+            actions.showObjects = [state] { startDetached(state->showObjects()); };
             actions.zoomIn = [state] {
                 state->view().zoomTime(double(state->params().bars.size()), 1.25, 0.5);
                 state->reportVisibleRange();
@@ -344,6 +351,9 @@ void NativeChartCandidate::layoutPaneControls(const PaneLayout &layout)
         m_notice->hide();
     }
 
+    placeTextEditor(measures);
+    placePositionLayer();
+
     // Each study pane's own buttons at its top right corner.
     for (QWidget *row : std::as_const(m_paneButtons)) {
         row->hide();
@@ -355,9 +365,11 @@ void NativeChartCandidate::layoutPaneControls(const PaneLayout &layout)
         for (const auto &pane : layout.studies) {
             const QString id = pane.first.configuration.id();
             QWidget *row = buttonRow(this, u"study-pane-buttons:" + id);
-            // The study's settings open from here once the chart has them.
-            QToolButton *settings =
-                nativeDrawingIconButton(chart_glyph::tune, {}, QStringLiteral("Indicator settings"), ink, 14, row);
+            const chart::NativeStudyInstance study = pane.first;
+            QToolButton *settings = nativeDrawingIconButton(
+                chart_glyph::tune, [state, study] { startDetached(state->editStudy(study)); },
+                QStringLiteral("Indicator settings"), ink, 14, row);
+            settings->setObjectName(QStringLiteral("study-pane-settings"));
             const bool alone = maximized == id;
             QToolButton *maximize = nativeDrawingIconButton(
                 alone ? chart_glyph::restore : chart_glyph::maximize, [state, id] { state->toggleMaximizedStudy(id); },
@@ -378,6 +390,139 @@ void NativeChartCandidate::layoutPaneControls(const PaneLayout &layout)
             m_paneButtons.append(row);
         }
     }
+}
+
+void NativeChartCandidate::placeTextEditor(const std::optional<PaneMeasures> &measures)
+{
+    const std::optional<NativeDrawing> edited = m_state->editedTextDrawing();
+    std::optional<QRectF> box;
+    std::optional<NativeScene> scene;
+    if (edited && measures) {
+        try {
+            const NativeViewGeometry geometry(m_state->params().bars, m_state->view(), measures->pane.size(),
+                                              renderingAppearance(), m_state->params().precision);
+            NativeDrawing::Changes typed;
+            typed.text = m_state->textField();
+            // The box grows with the typed text.
+            box = nativeDrawingTextBox(edited->copyWith(typed), m_state->drawingViewport(geometry));
+        } catch (const Failure &) {
+            box.reset(); // no plot to place the field on; the edit waits for one
+        }
+    }
+    if (!box) {
+        if (m_textEditor && !edited) {
+            m_textEditor->hide();
+            m_textEditor->deleteLater();
+            m_textEditor = nullptr;
+            m_textEditorFor.reset();
+        }
+        return;
+    }
+    const PaneMeasures &m = *measures;
+    if (m_textEditor && m_textEditorFor != edited->id()) {
+        m_textEditor->hide();
+        m_textEditor->deleteLater();
+        m_textEditor = nullptr;
+    }
+    if (!m_textEditor) {
+        const bool dark = m_state->previewAppearance().value_or(m_state->appearance()).dark(m_state->params().dark);
+        const QColor canvas = nativeChartColor(renderingAppearance().canvas(dark));
+        QColor own = nativeChartColor(edited->color());
+        own.setAlpha(255);
+        const std::optional<NativeDrawingTool> tool = nativeDrawingTool(edited->tool());
+        NativeChartCandidateState *state = m_state.get();
+        QPointer<NativeChartCandidate> self(this);
+        // Ending the edit rebuilds the editor away: each action waits until its key press is over.
+        NativeChartTextEditor::Actions actions;
+        actions.changed = [self, state](const QString &text) {
+            state->setTextField(text);
+            if (self)
+                self->scheduleLayout();
+            if (self)
+                self->baseChanged();
+        };
+        actions.submit = [self, state] {
+            nativeChartAfterClick(self, [self, state] {
+                state->endTextEdit();
+                if (self)
+                    self->setFocus(Qt::OtherFocusReason);
+            });
+        };
+        actions.cancel = [self, state] {
+            nativeChartAfterClick(self, [self, state] {
+                state->endTextEdit(false);
+                if (self)
+                    self->setFocus(Qt::OtherFocusReason);
+            });
+        };
+        actions.focusLost = [self, state] {
+            nativeChartAfterClick(self, [state] { state->textEditorFocusChanged(false); });
+        };
+        m_textEditor = new NativeChartTextEditor(m_state->textField(), edited->textSize(), nativeDrawingInk(own, canvas),
+                                                 canvas, tool ? tool->label : QStringLiteral("Text"), std::move(actions),
+                                                 this);
+        m_textEditorFor = edited->id();
+    }
+    const double left = m.pane.left() + m.plotLeft + box->left() - 3;
+    const double top = m.pane.top() + box->top() - 2;
+    const double width = std::clamp(box->width() + 10, 24.0, 600.0);
+    m_textEditor->setGeometry(QRectF(left, top, width, box->height() + 8).toRect());
+    m_textEditor->show();
+    m_textEditor->raise();
+}
+
+void NativeChartCandidate::placePositionLayer()
+{
+    const NativeChartCandidateParams &params = m_state->params();
+    const std::optional<PaneMeasures> measures = params.brokerPositions.isEmpty() ? std::nullopt : paneMeasures();
+    if (!measures) {
+        if (m_positionLayer) {
+            m_positionLayer->cancelManagedDrag();
+            delete m_positionLayer;
+            m_positionLayer = nullptr;
+        }
+        return;
+    }
+    std::shared_ptr<const NativeViewGeometry> geometry;
+    try {
+        geometry = std::make_shared<const NativeViewGeometry>(params.bars, m_state->view(), measures->pane.size(),
+                                                              renderingAppearance(), params.precision);
+    } catch (const Failure &) {
+        return; // no price scale: the labels stay where they were over the last good frame
+    }
+    if (!m_positionLayer) {
+        m_positionLayer = new NativeLivePositionLayer(this);
+        connect(m_state.get(), &NativeChartCandidateState::managedDragCancelled, m_positionLayer,
+                &NativeLivePositionLayer::cancelManagedDrag);
+    }
+    const PaneMeasures &m = *measures;
+    NativeLivePositionLayer::Inputs in;
+    in.identity = params.brokerScope ? params.brokerScope : std::optional(m_state->identity());
+    in.positions = params.brokerPositions;
+    in.plotWidth = m.plotWidth;
+    in.plotHeight = m.plotHeight;
+    in.priceToY = [geometry](double price) { return geometry->y(price); };
+    in.yToPrice = [geometry](double y) { return geometry->price(y); };
+    in.lowestVisible = geometry->low();
+    in.highestVisible = geometry->high();
+    const NativeViewLayoutKey key = geometry->layoutKey();
+    in.scaleSignature = QStringList{QString::number(int(key.mode)), QString::number(key.inverted),
+                                    QString::number(key.logBase), QString::number(key.referencePrice.value_or(-1)),
+                                    QString::number(key.lowerBound), QString::number(key.upperBound),
+                                    QString::number(m.plotHeight), QString::number(m.plotWidth), QString::number(m.plotLeft)}
+                            .join(u',');
+    in.dark = m_state->previewAppearance().value_or(m_state->appearance()).dark(params.dark);
+    in.editable = m_state->activeTool() == NativeChartCandidateState::kCursor && params.brokerInteractionEnabled;
+    in.precision = params.precision;
+    in.onReviewProtection = params.onReviewProtection;
+    in.onReviewClose = params.onReviewClose;
+    in.onReviewEdit = params.onReviewEdit;
+    in.onPositionSelected = params.onPositionSelected;
+    in.draft = params.brokerDraft;
+    m_positionLayer->setGeometry(QRectF(m.pane.left() + m.plotLeft, m.pane.top(), m.plotWidth, m.plotHeight).toRect());
+    m_positionLayer->setInputs(std::move(in));
+    m_positionLayer->show();
+    m_positionLayer->raise();
 }
 
 void NativeChartCandidate::placeScaleBadges()
@@ -501,6 +646,18 @@ void NativeChartCandidate::contextMenuEvent(QContextMenuEvent *event)
     if (at.x() >= axisLeftEdge && at.x() <= axisLeftEdge + m.axisWidth && at.y() >= 0 && at.y() <= m.plotHeight) {
         event->accept();
         showPriceScaleMenu(event->globalPos());
+        return;
+    }
+    const QPointF plot = at - QPointF(m.plotLeft, 0);
+    if (plot.x() < 0 || plot.x() >= m.plotWidth || plot.y() < 0 || plot.y() >= m.plotHeight)
+        return;
+    event->accept();
+    try {
+        const NativeViewGeometry geometry(m_state->params().bars, m_state->view(), m.pane.size(), renderingAppearance(),
+                                          m_state->params().precision);
+        startDetached(m_state->showDrawingContextMenu(plot, QPointF(event->globalPos()), geometry));
+    } catch (const Failure &) {
+        return; // no plot to point at: the chart shows why
     }
 }
 

@@ -7,6 +7,7 @@
 #include "kelvaro_workspace/core/native_chart/candidate/native_chart_candidate_controller.h"
 #include "kelvaro_workspace/core/native_chart/drawings/market_drawings_repository.h"
 #include "kelvaro_workspace/core/native_chart/drawings/market_drawings_session.h"
+#include "kelvaro_workspace/core/native_chart/drawings/volume_projection.h"
 #include "kelvaro_workspace/core/native_chart/model/chart_display.h"
 #include "kelvaro_workspace/core/native_chart/model/chart_failures.h"
 #include "kelvaro_workspace/core/native_chart/model/layout_repository.h"
@@ -46,6 +47,7 @@ NativeChartCandidateState::NativeChartCandidateState(NativeChartCandidateParams 
     : QObject(parent)
     , m_params(std::move(params))
     , m_services(std::move(services))
+    , m_volumeCache(std::make_shared<NativeVolumeDrawingCache>())
     , m_activeTool(kCursor)
     , m_clock(DezTime::now())
 {
@@ -404,6 +406,7 @@ void NativeChartCandidateState::reportVisibleRange()
 
 void NativeChartCandidateState::frameDrawn()
 {
+    Q_EMIT frameFinished();
     // The report reads the chart as this frame left it, so it needs no generation of its own.
     if (!m_rangeReportPending)
         return;
@@ -490,8 +493,13 @@ void NativeChartCandidateState::changePriceScale(const QString &mode, std::optio
 
 void NativeChartCandidateState::toggleChartTimeFormat()
 {
+    editAppearance(QStringLiteral("timeHours"), m_appearance.timeHours() == u"12" ? QStringLiteral("24") : QStringLiteral("12"));
+}
+
+void NativeChartCandidateState::editAppearance(const QString &key, const QString &value)
+{
     QJsonObject json = m_appearance.toJson();
-    json.insert(QStringLiteral("timeHours"), m_appearance.timeHours() == u"12" ? QStringLiteral("24") : QStringLiteral("12"));
+    json.insert(key, value);
     NativeChartAppearance next = NativeChartAppearance::read(json, m_appearance.companyVisibility());
     if (m_layoutSession)
         m_layoutSession->noteUserEdit();

@@ -7,6 +7,7 @@
 #include "kelvaro_workspace/core/native_chart/drawings/drawing_palette.h"
 #include "kelvaro_workspace/core/native_chart/drawings/drawings.h"
 #include "kelvaro_workspace/core/native_chart/studies/native_study_controller.h"
+#include "kelvaro_workspace/core/native_chart/model/chart_time.h"
 #include "kelvaro_workspace/core/native_chart/view/native_view_geometry.h"
 
 #include <QCoroTask>
@@ -25,6 +26,7 @@ namespace dez {
 
 class NativeLayoutSession;
 class NativeMarketDrawingsSession;
+class NativeVolumeDrawingCache;
 
 // What the chart settings dialog is opened with.
 struct NativeChartSettingsRequest {
@@ -44,17 +46,58 @@ struct NativeChartConfirmation {
     QString confirmLabel; // beside "Cancel"
 };
 
-// What the chart's host environment lends it.
+// What the drawing settings dialog is opened with.
+struct NativeDrawingSettingsRequest {
+    NativeDrawing drawing;
+    std::optional<double> barIntervalSeconds;
+    std::function<double(double)> barIndexAtTime;
+};
+
+// One entry of a pop-up menu of the chart; a divider has no label.
+struct NativeChartMenuItem {
+    QString label;
+    QString value;
+};
+
+// What the chart objects list reads and changes while it is open. Its changes act only while the
+// chart is the one the list was opened on.
+struct NativeChartObjectsRequest {
+    std::function<QList<NativeDrawing>()> drawings;
+    std::function<QString(const NativeDrawing &)> status;
+    std::function<void(const QString &)> toggleVisible;
+    std::function<void(const QString &)> toggleLocked;
+};
+
+// What the chart's host environment lends it. A dialog left unset is never opened.
 struct NativeChartCandidateServices {
     // Opens the chart settings dialog; ends with the applied appearance, or none when closed.
     using SettingsDialog = std::function<QCoro::Task<std::optional<NativeChartAppearance>>(NativeChartSettingsRequest)>;
     // Asks the question; true only when the confirming answer was chosen.
     using ConfirmDialog = std::function<QCoro::Task<bool>(NativeChartConfirmation)>;
+    using DrawingSettingsDialog = std::function<QCoro::Task<std::optional<NativeDrawing>>(NativeDrawingSettingsRequest)>;
+    // The menu at a point of the screen; ends with the chosen value, or none.
+    using MenuAt = std::function<QCoro::Task<std::optional<QString>>(QList<NativeChartMenuItem>, QPointF)>;
+    // The go-to date and time dialog on the zone, from an instant in epoch milliseconds; ends with
+    // the chosen time in epoch seconds.
+    using TimeJumpDialog = std::function<QCoro::Task<std::optional<qint64>>(NativeChartTimeZone, qint64)>;
+    using TimezonePicker = std::function<QCoro::Task<std::optional<QString>>(QString)>;
+    using StudyPicker = std::function<QCoro::Task<std::optional<QString>>(QStringList)>;
+    using StudySettingsDialog =
+        std::function<QCoro::Task<std::optional<chart::NativeStudyConfiguration>>(chart::NativeStudyConfiguration)>;
+    // Ends with the id of the drawing whose row was chosen.
+    using ObjectsPanel = std::function<QCoro::Task<std::optional<QString>>(NativeChartObjectsRequest)>;
 
     chart::NativeStudyCalculator calculator; // the engine in a worker when empty
     chart::NativeCalculationQueue *queue = nullptr;
     SettingsDialog settingsDialog;
     ConfirmDialog confirm; // none: what needs a confirmation does not happen
+    DrawingSettingsDialog drawingSettings;
+    MenuAt menu;
+    TimeJumpDialog timeJump;
+    TimezonePicker timezonePicker;
+    StudyPicker studyPicker;
+    StudySettingsDialog studySettings;
+    ObjectsPanel objects;
 };
 
 // The state of one interactive chart between frames: camera, studies, drawings with their undo
@@ -141,6 +184,62 @@ public:
     // "drawing-" + microseconds since the epoch + "-" + the view's counter, which it raises.
     QString nextDrawingId();
 
+    // Drawing placement and editing. Points are chart points: plot coordinates of the geometry.
+    static const QString kMeasure; // "measure"
+    // The time and price a tool places at the point: volume tools on the nearest bar's close, the
+    // magnet on the nearest of its open, high, low and close within 12 pixels.
+    NativeAnchor drawingAnchor(QPointF point, const NativeViewGeometry &geometry,
+                               const std::optional<QString> &drawingTool = std::nullopt) const;
+    // The viewport reads the geometry where it stands: keep it alive while the viewport is used.
+    NativeDrawingViewport drawingViewport(const NativeViewGeometry &geometry) const;
+    std::optional<NativeDrawingHit> drawingHit(QPointF point, const NativeViewGeometry &geometry) const;
+    // The rubber band of the tool in progress, through the hovered point.
+    std::optional<NativeDrawing> drawingPreview() const;
+    bool freehandTool() const;
+    // What a press of the pointer starts leaves here (the gestures place them).
+    void addDraftAnchor(const NativeAnchor &anchor);
+    void setHoverAnchor(std::optional<NativeAnchor> anchor);
+    const std::optional<NativeAnchor> &hoverAnchor() const { return m_interaction.hoverAnchor; }
+    void addFreehandPoint(QPointF point);
+    const QList<QPointF> &liveStroke() const { return m_interaction.liveStroke; }
+    QList<NativeAnchor> liveStrokeAnchors(const NativeViewGeometry &geometry) const;
+    // Makes the drawing of the placed anchors; with too few, nothing changes.
+    void finishDrawing(bool closed = false);
+    NativeDrawing newPositionAt(QPointF point, const NativeViewGeometry &geometry);
+    struct TextResize {
+        NativeDrawing drawing;
+        QPointF boxTopLeft;
+        QPointF handle;
+    };
+    std::optional<TextResize> textResizeAt(QPointF point, const NativeViewGeometry &geometry) const;
+    bool beginDrawingDrag(QPointF point, const NativeViewGeometry &geometry);
+    void updateDrawingDrag(QPointF point);
+    const std::optional<NativeDrawing> &dragResult() const { return m_interaction.dragResult; }
+    bool canEditTextOnChart(const NativeDrawing &drawing) const;
+    void beginTextEdit(const NativeDrawing &drawing, bool placing = false);
+    // The drawing whose text the on-chart editor edits: the new one being placed, or the chart's.
+    std::optional<NativeDrawing> editedTextDrawing() const;
+    // The editor lost the keyboard: the text is kept.
+    void textEditorFocusChanged(bool hasFocus);
+    QCoro::Task<> editDrawing(NativeDrawing drawing);
+    // A secondary tap on the plot: finishes a path, drops another tool, or offers the menu of the
+    // drawing under the point.
+    QCoro::Task<> showDrawingContextMenu(QPointF point, QPointF globalPosition, NativeViewGeometry geometry);
+    // Drops everything a drawing tool, a drag or a gesture has under way; the tool becomes the cursor.
+    void cancelDrawingInteraction();
+    std::shared_ptr<NativeVolumeDrawingCache> volumeDrawingCache() const { return m_volumeCache; }
+
+    // Menus and dialogs.
+    static const QString kOutsideHistory;   // "That date is outside downloaded chart history. …"
+    static const QString kTypedSettingsMissing; // "Typed settings for this indicator are still under implementation."
+    static const QStringList &defaultStudyNames();
+    QCoro::Task<> goToChartTime();
+    QCoro::Task<> chooseChartTimezone();
+    QCoro::Task<> showObjects();
+    QString drawingStatus(const NativeDrawing &drawing);
+    QCoro::Task<> addStudy();
+    QCoro::Task<> editStudy(chart::NativeStudyInstance study);
+
     // Camera and range.
     void reportVisibleRange();
     // The view drew a frame after asking for one.
@@ -202,6 +301,12 @@ Q_SIGNALS:
     void crosshairChanged();
     // The keyboard belongs to the chart now.
     void focusRequested();
+    // The on-chart text editor wants the keyboard.
+    void textFocusRequested();
+    // A frame was drawn.
+    void frameFinished();
+    // The live-position layer drops the drag of a stop or target it has under way.
+    void managedDragCancelled();
     void liveStrokeChanged();
 
 private:
@@ -217,6 +322,10 @@ private:
         std::optional<NativeDrawing> dragSource;
         std::optional<NativeDrawing> dragResult;
         std::optional<NativeViewGeometry> dragGeometry;
+        std::optional<NativeAnchor> dragStartAnchor;
+        std::optional<int> dragHandle; // -1 resizes a text box; none moves the whole drawing
+        std::optional<QPointF> textBoxTopLeft;
+        std::optional<QPointF> textResizeHandle;
         std::optional<NativeViewGeometry> strokeGeometry;
         QList<NativeAnchor> draftAnchors;
         QList<NativeAnchor> draftRedo;
@@ -234,6 +343,8 @@ private:
         bool newPositionDrag = false;
         bool liveDragByScale = false;
         bool liveDragByLongPress = false;
+        bool multiTouch = false;
+        qint64 gestureGeneration = 0;
         QHash<int, QPointF> activePointers;
         bool freshPress = false;
     };
@@ -258,6 +369,12 @@ private:
     static QCoro::Task<bool> flushSessions(std::shared_ptr<NativeLayoutSession> layout,
                                            std::shared_ptr<NativeMarketDrawingsSession> market);
     bool drawingInProgress() const;
+    // A member's edit of one appearance setting, saved; throws FormatError for a value it refuses.
+    void editAppearance(const QString &key, const QString &value);
+    void commitPlacedDrawing(NativeDrawing drawing);
+    static QCoro::Task<> openPriceNote(QPointer<NativeChartCandidateState> self, NativeDrawing drawing,
+                                       qint64 generation);
+    std::optional<NativeDrawing> drawingById(const QString &id) const;
 
     NativeChartCandidateParams m_params;
     Services m_services;
@@ -268,6 +385,7 @@ private:
     std::optional<QPointF> m_crosshair;
     std::unique_ptr<chart::NativeChartStudyController> m_studies;
     QList<NativeDrawing> m_drawings;
+    std::shared_ptr<NativeVolumeDrawingCache> m_volumeCache;
     std::unique_ptr<NativeDrawingHistory> m_history;
     std::shared_ptr<NativeLayoutSession> m_layoutSession;
     std::shared_ptr<NativeMarketDrawingsSession> m_marketSession;

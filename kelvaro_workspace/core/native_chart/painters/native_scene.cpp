@@ -303,7 +303,16 @@ QList<NativeChartAxisBadge> NativeScene::axisBadges() const
 
 NativeDrawingViewport NativeScene::drawingViewport() const
 {
-    const NativeViewGeometry *g = &geometry();
+    return nativeDrawingViewport(geometry(), m_in.timeframe, m_in.precision, m_in.appearance.pricePrecision(),
+                                 m_in.volumeCache, m_in.dataKey, nowSeconds());
+}
+
+NativeDrawingViewport nativeDrawingViewport(const NativeViewGeometry &geometry, const QString &timeframe, int precision,
+                                            const QString &pricePrecision,
+                                            std::shared_ptr<NativeVolumeDrawingCache> volumeCache,
+                                            const QString &dataKey, double nowSeconds)
+{
+    const NativeViewGeometry *g = &geometry;
     NativeDrawingViewport v;
     v.layoutKey = sceneLayoutNumber(g->layoutKey());
     v.width = g->plotWidth();
@@ -311,17 +320,15 @@ NativeDrawingViewport NativeScene::drawingViewport() const
     v.x = [g](double time) { return g->x(time); };
     v.y = [g](double price) { return g->y(price); };
     v.measureText = measuredDrawingText;
-    const int precision = m_in.precision;
-    const QString pricePrecision = m_in.appearance.pricePrecision();
     v.formatPrice = [precision, pricePrecision](double price) {
         return nativeChartFormatPrice(precision, pricePrecision, price);
     };
-    v.bars = m_in.bars;
-    v.volumeCache = m_in.volumeCache;
-    v.dataKey = m_in.dataKey;
-    v.forecastBars = nativeForecastBars(m_in.bars, m_in.timeframe);
-    v.nowSeconds = nowSeconds();
-    if (const std::optional<int> interval = nativeChartIntervalSeconds(m_in.timeframe))
+    v.bars = g->bars();
+    v.volumeCache = std::move(volumeCache);
+    v.dataKey = dataKey;
+    v.forecastBars = nativeForecastBars(g->bars(), timeframe);
+    v.nowSeconds = nowSeconds;
+    if (const std::optional<int> interval = nativeChartIntervalSeconds(timeframe))
         v.intervalSeconds = double(*interval);
     v.barIndexAtTime = [g](double time) { return g->barIndexAtTime(time); };
     v.timeAtBarIndex = [g](double index) { return g->timeAtBarIndex(index); };

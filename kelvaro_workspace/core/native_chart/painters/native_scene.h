@@ -132,6 +132,14 @@ private:
     mutable std::optional<QList<int>> m_breaks;
 };
 
+// What drawing projection and hit-testing see of a pane: its mappings (the geometry is read
+// where it stands, so it must outlive the viewport), the price text, the bars with their
+// forecasts and volume data, and the clock.
+NativeDrawingViewport nativeDrawingViewport(const NativeViewGeometry &geometry, const QString &timeframe, int precision,
+                                            const QString &pricePrecision,
+                                            std::shared_ptr<NativeVolumeDrawingCache> volumeCache,
+                                            const QString &dataKey, double nowSeconds);
+
 // How a drawing's primitive is painted on a canvas of the given colour: kind "line", "path" or
 // "polygon" as a path, "text" laid out at its first point. A primitive that lies wholly outside
 // `visible` (when given) is left out.

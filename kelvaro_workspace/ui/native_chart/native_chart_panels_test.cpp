@@ -1,0 +1,184 @@
+#include "kelvaro_workspace/ui/native_chart/native_chart_panels.h"
+
+#include "kelvaro_workspace/core/base/detached.h"
+#include "kelvaro_workspace/core/native_chart/candidate/native_chart_candidate_test_support.h"
+#include "kelvaro_workspace/ui/kit/workspace_routes.h"
+#include "kelvaro_workspace/ui/native_chart/native_chart_candidate.h"
+#include "kelvaro_workspace/ui/native_chart/native_chart_text_editor.h"
+#include "kelvaro_workspace/ui/native_chart/native_chart_view_test_support.h"
+#include "testing/run_task.h"
+#include "testing/test_main.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace dez;
+using namespace dez::testing;
+
+namespace {
+
+NativeDrawing lineDrawing(const QString &id)
+{
+    return NativeDrawing(id, QStringLiteral("trend_line"), {{1700000400.0, 2301.0}, {1700003400.0, 2309.5}});
+}
+
+struct Window {
+    QWidget window;
+    NativeChartCandidate *chart = nullptr;
+    Window()
+    {
+        window.resize(1000, 700);
+        auto *layout = new QVBoxLayout(&window);
+        chart = new NativeChartCandidate(chartParams(60));
+        layout->addWidget(chart);
+        window.show();
+        chart->layoutNow();
+    }
+    template<typename T>
+    T *panel(const QString &name)
+    {
+        T *found = nullptr;
+        spinUntil([&] {
+            found = window.findChild<T *>(name);
+            return found != nullptr;
+        });
+        return found;
+    }
+};
+
+} // namespace
+
+class NativeChartPanelsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void thePickerKeepsTheNamesThatHoldTheQuery_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("kept");
+        QTest::newRow("RSI") << QStringLiteral("RSI") << QStringList{QStringLiteral("Connors RSI"), QStringLiteral("Stochastic RSI")};
+        QTest::newRow("ma") << QStringLiteral("ma")
+                            << QStringList{QStringLiteral("Double EMA"), QStringLiteral("EMA Cross"), QStringLiteral("MA Cross"),
+                                           QStringLiteral("MA with EMA Cross"), QStringLiteral("Mass Index"), QStringLiteral("MACD"),
+                                           QStringLiteral("Majority Rule"), QStringLiteral("Triple EMA"),
+                                           QStringLiteral("Ultimate Oscillator"), QStringLiteral("VWMA")};
+    }
+    void thePickerKeepsTheNamesThatHoldTheQuery()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, kept);
+        NativeChartNamePicker picker(NativeChartCandidateState::defaultStudyNames(), QStringLiteral("Find an indicator"));
+        auto *search = picker.findChild<QLineEdit *>(QStringLiteral("picker-search"));
+        QCOMPARE(search->placeholderText(), QStringLiteral("Find an indicator"));
+        QCOMPARE(picker.shownNames().size(), 104);
+        QTest::keyClicks(search, typed);
+        QCOMPARE(picker.shownNames(), kept);
+        QSignalSpy picked(&picker, &NativeChartNamePicker::picked);
+        auto *list = picker.findChild<QListWidget *>(QStringLiteral("picker-list"));
+        Q_EMIT list->itemClicked(list->item(0));
+        QCOMPARE(picked.value(0).value(0).toString(), kept.constFirst());
+    }
+
+    void theTimeJumpReadsAWallTimeOfTheZone_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<qint64>("seconds"); // 0: refused
+        QTest::newRow("14:30 in Bangkok") << QStringLiteral("2024-03-05 14:30") << qint64(1709623800);
+        QTest::newRow("not a time") << QStringLiteral("next Tuesday") << qint64(0);
+    }
+    void theTimeJumpReadsAWallTimeOfTheZone()
+    {
+        QFETCH(QString, typed);
+        QFETCH(qint64, seconds);
+        NativeChartTimeJump jump(nativeChartResolveTimeZone(u"Asia/Bangkok"), qint64(1709622000) * 1000);
+        auto *field = jump.findChild<QLineEdit *>(QStringLiteral("time-jump-field"));
+        QCOMPARE(field->text(), QStringLiteral("2024-03-05 14:00"));
+        QSignalSpy picked(&jump, &NativeChartTimeJump::picked);
+        field->setText(typed);
+        QTest::mouseClick(jump.findChild<QPushButton *>(QStringLiteral("dialog-apply")), Qt::LeftButton);
+        if (seconds) {
+            QCOMPARE(picked.size(), 1);
+            QCOMPARE(picked.value(0).value(0).toLongLong(), seconds);
+        } else {
+            QCOMPARE(picked.size(), 0);
+            QVERIFY(!jump.findChild<QLabel *>(QStringLiteral("dialog-error"))->isHidden());
+        }
+    }
+
+    void theObjectsListShowsAndChangesTheChartsDrawings()
+    {
+        Window w;
+        NativeChartCandidateState &state = w.chart->state();
+        QToolButton *objects = shown(w.chart, QStringLiteral("chart-objects-button"));
+        QVERIFY(objects && objects->isEnabled());
+        QTest::mouseClick(objects, Qt::LeftButton);
+        auto *list = w.panel<NativeChartObjects>(QStringLiteral("native-chart-objects"));
+        QVERIFY(list);
+        QVERIFY(list->findChild<QLabel *>(QStringLiteral("objects-empty")));
+        closeDezPanel(list, QVariant());
+
+        state.commitDrawings({lineDrawing(QStringLiteral("a"))});
+        auto done = std::make_shared<bool>(false);
+        startDetached([](QCoro::Task<> task, std::shared_ptr<bool> flag) -> QCoro::Task<> {
+            co_await std::move(task);
+            *flag = true;
+        }(state.showObjects(), done));
+        QVERIFY(spinUntil([&] { return shown<QToolButton>(&w.window, QStringLiteral("object-visibility")); }));
+        QToolButton *eye = shown<QToolButton>(&w.window, QStringLiteral("object-visibility"));
+        QCOMPARE(eye->toolTip(), QStringLiteral("Hide drawing"));
+        QTest::mouseClick(eye, Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return !state.drawings().constFirst().visible(); }));
+        QVERIFY(spinUntil([&] {
+            QToolButton *now = shown<QToolButton>(&w.window, QStringLiteral("object-visibility"));
+            return now && now->toolTip() == u"Show drawing";
+        }));
+        // Choosing the row selects the drawing and opens its settings.
+        QTest::mouseClick(shown<QPushButton>(&w.window, QStringLiteral("object-pick")), Qt::LeftButton);
+        auto *settings = w.panel<NativeDrawingSettings>(QStringLiteral("native-drawing-settings"));
+        QVERIFY(settings);
+        QCOMPARE(state.selectedDrawingId(), std::optional(QStringLiteral("a")));
+        settings->findChild<QLineEdit *>(QStringLiteral("drawing-color"))->setText(QStringLiteral("#ff0000"));
+        QTest::mouseClick(settings->findChild<QPushButton *>(QStringLiteral("dialog-apply")), Qt::LeftButton);
+        QVERIFY(spinUntil([&done] { return *done; }));
+        QCOMPARE(state.drawings().constFirst().color(), QStringLiteral("#ff0000"));
+    }
+
+    void aTextIsTypedOnTheChart_data()
+    {
+        QTest::addColumn<bool>("submit");
+        QTest::newRow("Ctrl+Enter saves") << true;
+        QTest::newRow("Escape drops the new text") << false;
+    }
+    void aTextIsTypedOnTheChart()
+    {
+        QFETCH(bool, submit);
+        Window w;
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        NativeChartCandidateState &state = w.chart->state();
+        state.selectDrawingTool(QStringLiteral("text"));
+        state.addDraftAnchor(NativeAnchor{state.params().bars.at(50).time, state.params().bars.at(50).close});
+        state.finishDrawing();
+        QVERIFY(spinUntil([&] { return w.chart->textEditor() && w.chart->textEditor()->hasFocus(); }));
+        NativeChartTextEditor *editor = w.chart->textEditor();
+        QCOMPARE(editor->placeholderText(), QStringLiteral("Text"));
+        QTest::keyClicks(editor, QStringLiteral("Breakout"));
+        QCOMPARE(state.textField(), QStringLiteral("Breakout"));
+        if (submit)
+            QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
+        else
+            QTest::keyClick(editor, Qt::Key_Escape);
+        QVERIFY(spinUntil([&] { return !state.textEditId(); }));
+        QCOMPARE(state.drawings().size(), submit ? 1 : 0);
+        if (submit)
+            QCOMPARE(state.drawings().constFirst().text(), QStringLiteral("Breakout"));
+        QVERIFY(spinUntil([&] { return !w.chart->textEditor(); }));
+    }
+};
+
+DEZ_TEST_MAIN(NativeChartPanelsTest)
+
+#include "native_chart_panels_test.moc"
