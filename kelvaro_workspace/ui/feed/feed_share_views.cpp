@@ -262,7 +262,7 @@ FeedQuoteCard::FeedQuoteCard(QJsonObject quote, std::function<void()> onTap, QWi
 QStringList FeedQuoteCard::texts() const
 {
     QStringList shown;
-    for (const DezText *text : findChildren<DezText *>())
+    for (const DezText *text : findChildren<DezText *>(QString(), Qt::FindDirectChildrenOnly))
         shown.append(text->text());
     return shown;
 }
