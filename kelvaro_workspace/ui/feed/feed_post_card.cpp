@@ -10,6 +10,7 @@
 #include "kelvaro_workspace/core/feed/feed_trade.h"
 #include "kelvaro_workspace/core/feed/feed_words.h"
 #include "kelvaro_workspace/core/shop/feed_look.h"
+#include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/ui/feed/feed_chart_art.h"
 #include "kelvaro_workspace/ui/feed/feed_decor_skin.h"
 #include "kelvaro_workspace/ui/feed/feed_decor_tag.h"
