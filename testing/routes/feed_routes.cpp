@@ -107,8 +107,10 @@ DoubleReply read(const FeedRoutes &feed, const QUrlQuery &query)
                 take = take && textOf(post, "topic") == value("topic");
             if (value("reposts") == u"1")
                 take = take || textOf(post.value(u"repostedBy").toObject(), "id") == author;
-        } else {
+        } else if (query.queryItemValue(QStringLiteral("mine")) == u"1") {
             take = textOf(post, "authorId") == feed.memberId;
+        } else {
+            take = !feed.blocked.contains(textOf(post, "authorId"));
         }
         if (take)
             chosen.append(seen(feed, post));
@@ -120,6 +122,8 @@ qint64 count(const QJsonObject &post, const char *key)
 {
     return post.value(QLatin1String(key)).toInteger();
 }
+
+DoubleReply judge(FeedRoutes &feed, const QString &action, const QJsonObject &body);
 
 DoubleReply act(FeedRoutes &feed, const QJsonObject &body)
 {
@@ -136,6 +140,8 @@ DoubleReply act(FeedRoutes &feed, const QJsonObject &body)
         return DoubleReply::json(QJsonObject{{QStringLiteral("following"), action == u"follow"},
                                              {QStringLiteral("followers"), followers.size()}});
     }
+    if (action == u"report" || action == u"delete" || action == u"block")
+        return judge(feed, action, body);
     if (action != u"like" && action != u"vote" && action != u"repost")
         return DoubleReply::passedOn();
     for (QJsonObject &post : feed.posts) {
@@ -178,6 +184,52 @@ DoubleReply act(FeedRoutes &feed, const QJsonObject &body)
                              404);
 }
 
+// The post options: a report is taken for a post that exists; a removal only of one's own post
+// (or, with a comment id, one of its comments); a block hides the author's posts from the member.
+DoubleReply judge(FeedRoutes &feed, const QString &action, const QJsonObject &body)
+{
+    const QString postId = textOf(body, "postId");
+    const QString commentId = textOf(body, "commentId");
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < feed.posts.size(); ++i) {
+        if (textOf(feed.posts.at(i), "id") == postId)
+            at = i;
+    }
+    if (at < 0)
+        return DoubleReply::json(QJsonObject{{QStringLiteral("message"), QStringLiteral("This post is no longer available.")}},
+                                 404);
+    QJsonObject &post = feed.posts[at];
+    const QString author = textOf(post, "authorId");
+    if (action == u"report") {
+        static const QStringList reasons{QStringLiteral("spam"), QStringLiteral("harassment"), QStringLiteral("privacy"),
+                                         QStringLiteral("other")};
+        if (!reasons.contains(textOf(body, "reason")))
+            return DoubleReply::json(QJsonObject{{QStringLiteral("message"), QStringLiteral("Choose a reason for the report.")}},
+                                     400);
+        feed.reports.append(body);
+        return DoubleReply::json(QJsonObject{{QStringLiteral("ok"), true}});
+    }
+    if (action == u"block") {
+        if (author == feed.memberId)
+            return DoubleReply::json(QJsonObject{{QStringLiteral("message"), QStringLiteral("You cannot block yourself.")}},
+                                     400);
+        if (!feed.blocked.contains(author))
+            feed.blocked.append(author);
+        feed.followersOf[author].removeAll(feed.memberId);
+        return DoubleReply::json(QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("blocked"), true}});
+    }
+    if (author != feed.memberId && commentId.isEmpty())
+        return DoubleReply::json(QJsonObject{{QStringLiteral("message"), QStringLiteral("You can only remove your own posts.")}},
+                                 403);
+    if (!commentId.isEmpty()) {
+        const qint64 comments = std::max<qint64>(0, count(post, "commentCount") - 1);
+        post.insert(QStringLiteral("commentCount"), comments);
+        return DoubleReply::json(QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("commentCount"), comments}});
+    }
+    feed.posts.removeAt(at);
+    return DoubleReply::json(QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("removed"), postId}});
+}
+
 bool ours(const QUrlQuery &query)
 {
     if (query.hasQueryItem(QStringLiteral("mediaPass")))
@@ -187,8 +239,14 @@ bool ours(const QUrlQuery &query)
             return true;
     }
     // The member's own posts; with a scope of the timeline the feed page's route answers.
-    return query.queryItemValue(QStringLiteral("mine")) == u"1" && !query.hasQueryItem(QStringLiteral("topic"))
-        && !query.hasQueryItem(QStringLiteral("following"));
+    if (query.queryItemValue(QStringLiteral("mine")) == u"1")
+        return !query.hasQueryItem(QStringLiteral("topic")) && !query.hasQueryItem(QStringLiteral("following"));
+    // Everyone's posts, newest first, without the blocked authors'.
+    for (const auto &item : query.queryItems()) {
+        if (item.first != u"before")
+            return false;
+    }
+    return true;
 }
 
 QJsonObject demoPost(const QString &id, const QJsonObject &author, const QString &topic, const QString &body,
@@ -304,7 +362,98 @@ FeedRoutes demoFeed(const QString &origin, const QString &memberId, const QStrin
     own.insert(QStringLiteral("mentions"),
                QJsonArray{QJsonValue(QJsonObject{{QStringLiteral("id"), QStringLiteral("demo-sokha")},
                                                  {QStringLiteral("name"), QStringLiteral("Sokha Lim")}})});
-    feed.posts = {idea, journal, own};
+    idea.insert(QStringLiteral("direction"), QStringLiteral("long"));
+    idea.insert(QStringLiteral("entry"), 2318.0);
+    idea.insert(QStringLiteral("stop"), 2309.0);
+    idea.insert(QStringLiteral("target"), 2345.0);
+    idea.insert(QStringLiteral("timeframe"), QStringLiteral("H1"));
+
+    // The founder's pinned post shows as the announcement on top.
+    QJsonObject welcome = demoPost(QStringLiteral("0c4f8a52-1d3e-4b6a-9c7d-2e5f8a0b3c61"), person("demo-sokha"),
+                                   QStringLiteral("post"),
+                                   QStringLiteral("Share trade ideas with levels, journals with verified trades and your monthly P&L. "
+                                                  "Be kind, be specific, and never post an account login."),
+                                   nowMillis - 3 * 24 * 60 * minute);
+    welcome.insert(QStringLiteral("title"), QStringLiteral("Welcome to the Kelvaro Feed"));
+    welcome.insert(QStringLiteral("pinned"), true);
+    welcome.insert(QStringLiteral("likeCount"), 41);
+    welcome.insert(QStringLiteral("commentCount"), 7);
+    welcome.insert(QStringLiteral("repostCount"), 5);
+
+    QJsonObject quoting = demoPost(QStringLiteral("5e8a1c33-7b2d-4f9e-a610-3c4d5e6f7a81"), person("demo-piseth"),
+                                   QStringLiteral("idea"), QStringLiteral("Same plan here, stop a little wider under the Asia range."),
+                                   nowMillis - 12 * minute);
+    quoting.insert(QStringLiteral("symbol"), QStringLiteral("XAU_USD"));
+    quoting.insert(QStringLiteral("likeCount"), 3);
+    quoting.insert(QStringLiteral("repostCount"), 0);
+    quoting.insert(QStringLiteral("quote"),
+                   QJsonObject{{QStringLiteral("postId"), first},
+                               {QStringLiteral("authorId"), QStringLiteral("demo-sokha")},
+                               {QStringLiteral("author"), QStringLiteral("Sokha Lim")},
+                               {QStringLiteral("authorAvatar"), QStringLiteral("teal")},
+                               {QStringLiteral("authorBadge"), QStringLiteral("owner")},
+                               {QStringLiteral("topic"), QStringLiteral("idea")},
+                               {QStringLiteral("symbol"), QStringLiteral("XAU_USD")},
+                               {QStringLiteral("title"), QString()},
+                               {QStringLiteral("text"), idea.value(u"body")},
+                               {QStringLiteral("direction"), QStringLiteral("long")},
+                               {QStringLiteral("entry"), QStringLiteral("2318")},
+                               {QStringLiteral("stop"), QStringLiteral("2309")},
+                               {QStringLiteral("target"), QStringLiteral("2345")},
+                               {QStringLiteral("timeframe"), QStringLiteral("H1")},
+                               {QStringLiteral("verified"), false},
+                               {QStringLiteral("createdAt"), nowMillis - 18 * minute}});
+
+    QJsonObject traded = demoPost(QStringLiteral("9b1d2e3f-4a5b-4c6d-8e7f-901a2b3c4d5e"), person("demo-ana"),
+                                  QStringLiteral("journal"),
+                                  QStringLiteral("Took the London low bounce on gold, closed at the target."),
+                                  nowMillis - 50 * minute);
+    traded.insert(QStringLiteral("symbol"), QStringLiteral("XAU_USD"));
+    traded.insert(QStringLiteral("likeCount"), 9);
+    traded.insert(QStringLiteral("commentCount"), 2);
+    traded.insert(QStringLiteral("trade"),
+                  QJsonObject{{QStringLiteral("state"), QStringLiteral("closed")}, {QStringLiteral("side"), QStringLiteral("buy")},
+                              {QStringLiteral("symbol"), QStringLiteral("XAU_USD")}, {QStringLiteral("open"), 2318.4},
+                              {QStringLiteral("stop"), 2309.0}, {QStringLiteral("target"), 2342.0},
+                              {QStringLiteral("close"), 2341.2}, {QStringLiteral("result"), QStringLiteral("win")},
+                              {QStringLiteral("move"), 0.98}, {QStringLiteral("r"), 2.4},
+                              {QStringLiteral("heldSeconds"), 7200}, {QStringLiteral("net"), 228.0},
+                              {QStringLiteral("currency"), QStringLiteral("USD")}, {QStringLiteral("account"), QStringLiteral("real")},
+                              {QStringLiteral("broker"), QStringLiteral("IC Markets")},
+                              {QStringLiteral("checkedAt"), nowMillis - 49 * minute}});
+
+    QJsonObject month = demoPost(QStringLiteral("2c3d4e5f-6a7b-4c8d-9e0f-1a2b3c4d5e6f"), person("demo-vanna"),
+                                 QStringLiteral("journal"), QStringLiteral("A steady month: smaller size, fewer trades, better entries."),
+                                 nowMillis - 5 * 60 * minute);
+    month.insert(QStringLiteral("likeCount"), 15);
+    month.insert(QStringLiteral("pnl"),
+                 QJsonObject{{QStringLiteral("period"), QStringLiteral("month")}, {QStringLiteral("net"), 1240.5},
+                             {QStringLiteral("result"), QStringLiteral("profit")}, {QStringLiteral("trades"), 24},
+                             {QStringLiteral("wins"), 16}, {QStringLiteral("losses"), 8}, {QStringLiteral("winRate"), 66.7},
+                             {QStringLiteral("profitFactor"), 1.9}, {QStringLiteral("currency"), QStringLiteral("USD")},
+                             {QStringLiteral("account"), QStringLiteral("real")}, {QStringLiteral("broker"), QStringLiteral("Pepperstone")},
+                             {QStringLiteral("checkedAt"), nowMillis - 5 * 60 * minute}});
+
+    QJsonObject notes = demoPost(QStringLiteral("6f7a8b9c-0d1e-4f2a-8b3c-4d5e6f7a8b9c"), person("demo-mei"),
+                                 QStringLiteral("journal"),
+                                 QStringLiteral("Five rules I keep for the New York open:\n"
+                                                "1. No trade in the first five minutes.\n"
+                                                "2. Mark the London high and low before the bell.\n"
+                                                "3. Half size until the first pullback holds.\n"
+                                                "4. One loss and I stop for the session.\n"
+                                                "5. Write the plan down before the order, not after.\n"
+                                                "6. Review every trade the same evening.\n"
+                                                "7. Weekends are for charts, not for orders.\n"
+                                                "None of this is clever. It keeps me out of the trades I used to regret, "
+                                                "and it leaves room for the ones that pay."),
+                                 nowMillis - 8 * 60 * minute);
+    notes.insert(QStringLiteral("title"), QStringLiteral("My New York open rules"));
+    notes.insert(QStringLiteral("likeCount"), 22);
+    notes.insert(QStringLiteral("repostCount"), 4);
+    notes.insert(QStringLiteral("repostedBy"),
+                 QJsonObject{{QStringLiteral("id"), QStringLiteral("demo-dara")}, {QStringLiteral("name"), QStringLiteral("Dara Chan")}});
+
+    feed.posts = {welcome, quoting, idea, traded, journal, month, notes, own};
     return feed;
 }
 

@@ -16,8 +16,11 @@ class ServerDouble;
 // of member maps. Pages hold `pageSize` entries; "nextCursor" is the offset of the next page and
 // "before" asks for it. Every post answer carries the member's own "author", "authorId",
 // "authorBadge" and the "features". POST "like", "vote", "repost" change the post and answer its
-// counters; "follow" and "unfollow" answer {"following", "followers"}. Every other request (the
-// media pass, stories, the timeline) is passed on to the routes installed before.
+// counters; "follow" and "unfollow" answer {"following", "followers"}; "report" keeps the body in
+// `reports`, "delete" removes the member's own post (or counts a comment down and answers the
+// "commentCount"), "block" adds the author to `blocked` and answers {"blocked": true}. A GET with
+// no key but "before" answers every post of authors not blocked. Every other request (the media
+// pass, stories, the feed page's scopes) is passed on to the routes installed before.
 struct FeedRoutes {
     QString memberId;
     QString memberName;
@@ -26,6 +29,8 @@ struct FeedRoutes {
     QHash<QString, QStringList> followersOf; // member id -> the ids that follow it
     int pageSize = 10;
     QJsonObject features;
+    QList<QJsonObject> reports;              // the report bodies taken
+    QStringList blocked;                     // the authors the member blocked
 };
 
 // Installs the routes; the data they answer from stays changeable through the reference.

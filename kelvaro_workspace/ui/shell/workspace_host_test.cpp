@@ -12,16 +12,19 @@
 #include "kelvaro_workspace/ui/chat/chat_desktop_layer.h"
 #include "kelvaro_workspace/ui/chat/chat_header_button.h"
 #include "kelvaro_workspace/ui/chat/chat_list_view.h"
-#include "kelvaro_workspace/ui/feed/feed_chat_hooks.h"
+#include "kelvaro_workspace/ui/feed/feed_share_views.h"
 #include "kelvaro_workspace/ui/chat/chat_scope.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/calendar/calendar_alert_settings.h"
 #include "kelvaro_workspace/ui/calendar/smart_calendar_page.h"
+#include "kelvaro_workspace/ui/feed/feed_post_card.h"
+#include "kelvaro_workspace/ui/feed/feed_post_column.h"
 #include "testing/routes/activity_routes.h"
 #include "testing/routes/smart_calendar_routes.h"
 #include "testing/routes/account_routes.h"
 #include "testing/routes/chat_routes.h"
 #include "testing/routes/document_routes.h"
+#include "testing/routes/feed_routes.h"
 #include "testing/routes/store_routes.h"
 #include "testing/routes/workspace_chart_routes.h"
 #include "testing/routes/workspace_host_routes.h"
@@ -147,6 +150,7 @@ private Q_SLOTS:
     void theHostBuildsOnlyItsOwnPages();
     void theSmartCalendarOpensInTheShellWithTheMembersAlertSwitches();
     void pathsWithoutAScreenOfTheirOwnAreToolsPages();
+    void theFeedOpensInTheShellAsLiveCards();
     void theReplacementReviewRunsOnItsOwnStoreAndReleasesIt();
     void theReplacementReviewRefusesAnotherAccountOrMember();
     void aTressaneReviewThatCannotReadSaysSo();
@@ -474,6 +478,26 @@ void WorkspaceHostTest::pathsWithoutAScreenOfTheirOwnAreToolsPages()
     host->shell()->openDesktop(QStringLiteral("Academy"), QStringLiteral("/app/academy")); // a screen of its own
     QCOMPARE(asked, (QStringList{u"My Account|/app/account|store"_s, u"Plans & Billing|/app/billing?tab=plans|store"_s}));
     QCOMPARE(signOuts, 1); // the host's sign-out goes to its own "My Account" only
+}
+
+void WorkspaceHostTest::theFeedOpensInTheShellAsLiveCards()
+{
+    Host x;
+    FeedRoutes routes;
+    routes.memberId = QStringLiteral("m1");
+    routes.memberName = QStringLiteral("Mara");
+    const QString id = QStringLiteral("3f6c2a1e-8b4d-4c7a-9e21-5d0b7f3a9c11");
+    routes.posts = {QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("author"), QStringLiteral("Ana Reyes")},
+                                {QStringLiteral("authorId"), QStringLiteral("t1")}, {QStringLiteral("body"), QStringLiteral("Gold holds.")},
+                                {QStringLiteral("repostCount"), 0}}};
+    addFeedRoutes(x.fixture.server, routes);
+    auto *host = x.open();
+    QTRY_COMPARE(host->shown(), RaduvideWorkspace::Shown::shell);
+    host->shell()->openDesktop(QStringLiteral("Kelvaro Feed"), QStringLiteral("/app/feed"));
+    auto *column = host->findChild<FeedPostColumn *>();
+    QVERIFY(column);
+    QTRY_VERIFY(column->card(id));
+    QCOMPARE(column->card(id)->inputs().store.data(), x.leased.get());
 }
 
 void WorkspaceHostTest::theReplacementReviewRunsOnItsOwnStoreAndReleasesIt()
