@@ -19,6 +19,7 @@
 #include "kelvaro_workspace/ui/order_flow/order_flow_studio_page.h"
 #include "kelvaro_workspace/ui/pages/kelvaro_originals.h"
 #include "kelvaro_workspace/ui/pages/native_page.h"
+#include "kelvaro_workspace/ui/research/research_page.h"
 #include "kelvaro_workspace/ui/shell/desktop_chrome.h"
 #include "kelvaro_workspace/ui/tools/workspace_router.h"
 
@@ -106,6 +107,12 @@ void installWorkspaceScreens()
     });
     setWorkspaceScreenBuilder(WorkspaceScreen::orderFlowStudio, [](const WorkspaceScreenRequest &request) -> QWidget * {
         return new flow::OrderFlowStudioPage(request.store, false);
+    });
+    // "/app/strategy" outside the shell's own tab: the Tressane strategy's research.
+    setWorkspaceScreenBuilder(WorkspaceScreen::research, [](const WorkspaceScreenRequest &request) -> QWidget * {
+        if (!request.store)
+            return nullptr;
+        return new ResearchPage(request.store, QStringLiteral("tressane"));
     });
     setWorkspaceScreenBuilder(WorkspaceScreen::appUpdates, [](const WorkspaceScreenRequest &) -> QWidget * {
         return new AppUpdatesPage(false);

@@ -1,5 +1,6 @@
 // The server double in demo mode: listens on 127.0.0.1 and prints "origin <address>" once it
 // does, so that scripts/run can point the program at it.
+#include "testing/routes/api_routes.h"
 #include "testing/routes/demo_routes.h"
 #include "testing/server_double.h"
 
@@ -10,7 +11,8 @@
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
-    dez::testing::ServerDouble server;
+    // The streaming double: the research run answers in chunks.
+    dez::testing::ApiServerDouble server;
     dez::testing::addDemoRoutes(server);
     if (!server.start()) {
         std::fprintf(stderr, "dez_demo_server: cannot listen on 127.0.0.1\n");

@@ -20,7 +20,12 @@ StreamReply StreamReply::ndjson(QList<StreamPiece> pieces)
 
 void ApiServerDouble::streamRoute(const QString &method, const QString &path, StreamReply reply)
 {
-    m_streams.insert(method.toUpper() + u' ' + path, std::move(reply));
+    streamRoute(method, path, [reply](const LoggedRequest &) { return reply; });
+}
+
+void ApiServerDouble::streamRoute(const QString &method, const QString &path, StreamHandler handler)
+{
+    m_streams.insert(method.toUpper() + u' ' + path, std::move(handler));
 }
 
 bool ApiServerDouble::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
@@ -45,7 +50,7 @@ bool ApiServerDouble::handleRequest(const QHttpServerRequest &request, QTcpSocke
     logged.body = request.body();
     m_streamed.append(logged);
 
-    const StreamReply reply = *found;
+    const StreamReply reply = (*found)(logged);
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " Scripted\r\n";
     for (const auto &[name, value] : reply.headers)
         head += name + ": " + value + "\r\n";

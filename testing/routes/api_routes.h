@@ -6,6 +6,8 @@
 
 #include <QTcpServer>
 
+#include <functional>
+
 #include <memory>
 
 namespace dez::testing {
@@ -36,8 +38,12 @@ class ApiServerDouble : public ServerDouble {
 public:
     using ServerDouble::ServerDouble;
 
+    using StreamHandler = std::function<StreamReply(const LoggedRequest &)>;
+
     // Every later request with that method and path gets the streamed answer.
     void streamRoute(const QString &method, const QString &path, StreamReply reply);
+    // Every later request with that method and path gets the answer the handler makes of it.
+    void streamRoute(const QString &method, const QString &path, StreamHandler handler);
     // The requests that got a streamed answer (they are not in requests()).
     const QList<LoggedRequest> &streamed() const { return m_streamed; }
 
@@ -45,7 +51,7 @@ protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
 
 private:
-    QHash<QString, StreamReply> m_streams;
+    QHash<QString, StreamHandler> m_streams;
     QList<LoggedRequest> m_streamed;
 };
 

@@ -9,6 +9,7 @@
 #include "testing/routes/feed_upload_routes.h"
 #include "testing/routes/media_routes.h"
 #include "testing/routes/order_flow_routes.h"
+#include "testing/routes/research_routes.h"
 #include "testing/routes/story_routes.h"
 #include "testing/routes/company_chart_routes.h"
 #include "testing/routes/document_routes.h"
@@ -99,6 +100,9 @@ void addDemoRoutes(ServerDouble &server)
     addSmartCalendarDemo(server);
     addOrderFlowDemo(server, QDateTime::currentMSecsSinceEpoch());
     addAcademyDemo(server);
+    // The research run streams its answer, which only the streaming double can send.
+    if (auto *streaming = qobject_cast<ApiServerDouble *>(&server))
+        addResearchDemo(*streaming);
 }
 
 } // namespace dez::testing

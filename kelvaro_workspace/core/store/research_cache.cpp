@@ -50,6 +50,56 @@ QByteArray encode(const QString &owner, const QString &market, const QString &fr
         + field(QStringLiteral("result"), result) + '}';
 }
 
+struct Loaded {
+    enum class State { absent, noFolder, unreadable, damaged, read };
+    State state = State::absent;
+    QJsonObject record;
+};
+
+Loaded readRecord(const QString &dir, const QString &path, qint64 mostBytes)
+{
+    if (!QDir().mkpath(dir))
+        return {Loaded::State::noFolder, {}};
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > mostBytes)
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {Loaded::State::unreadable, {}};
+    const Decoded decoded = decode(file.readAll());
+    if (!decoded.ok)
+        return {Loaded::State::damaged, {}};
+    return {Loaded::State::read, decoded.object};
+}
+
+enum class Written { kept, tooLarge, failed };
+
+Written writeRecord(const QString &dir, const QString &name, const QByteArray &text, qint64 mostChars, int kept)
+{
+    // UTF-8 never has fewer bytes than characters: count them only when the bytes are over.
+    if (text.size() > mostChars && QString::fromUtf8(text).size() > mostChars)
+        return Written::tooLarge;
+    if (!QDir().mkpath(dir))
+        return Written::failed;
+    const QString side = QDir(dir).filePath(name + QStringLiteral(".tmp"));
+    const QString target = QDir(dir).filePath(name + QStringLiteral(".json"));
+    if (replaceFile(target, side, text))
+        return Written::failed;
+
+    // Newest first; the report just written counts as the newest whatever the clock's grain.
+    QFileInfoList reports = QDir(dir).entryInfoList({QStringLiteral("*.json")}, QDir::Files);
+    std::stable_sort(reports.begin(), reports.end(), [&target](const QFileInfo &a, const QFileInfo &b) {
+        const bool aJust = a.filePath() == target;
+        const bool bJust = b.filePath() == target;
+        if (aJust != bJust)
+            return aJust;
+        return a.lastModified() > b.lastModified();
+    });
+    for (qsizetype i = kept; i < reports.size(); ++i)
+        QFile::remove(reports[i].filePath());
+    return Written::kept;
+}
+
 } // namespace
 
 ResearchCache::ResearchCache(std::function<QString()> supportFolder, ResearchCacheLimits limits)
@@ -73,22 +123,25 @@ QCoro::Task<std::optional<QJsonObject>> ResearchCache::read(QString owner, QStri
 {
     if (owner.isEmpty())
         co_return std::nullopt;
+    // A report may be 100 MB: the file is read and decoded in a worker, never on the caller's thread.
     const QString dir = folder();
-    if (!QDir().mkpath(dir))
-        throw ResearchCacheError(kNotStored);
-    const QFileInfo info(QDir(dir).filePath(key(owner, market, frame) + QStringLiteral(".json")));
-    if (!info.isFile() || info.size() > m_limits.mostFileBytes)
+    const QString path = QDir(dir).filePath(key(owner, market, frame) + QStringLiteral(".json"));
+    const qint64 mostBytes = m_limits.mostFileBytes;
+    auto reading = QtConcurrent::run([dir, path, mostBytes] { return readRecord(dir, path, mostBytes); });
+    const Loaded loaded = co_await reading;
+    switch (loaded.state) {
+    case Loaded::State::absent:
         co_return std::nullopt;
-    QFile file(info.filePath());
-    if (!file.open(QIODevice::ReadOnly))
+    case Loaded::State::noFolder:
+        throw ResearchCacheError(kNotStored);
+    case Loaded::State::unreadable:
         throw ResearchCacheError(QStringLiteral("The saved research report could not be opened."));
-    const QByteArray bytes = file.readAll();
-    file.close();
-    auto decoding = QtConcurrent::run(decode, bytes);
-    const Decoded decoded = co_await decoding;
-    if (!decoded.ok)
+    case Loaded::State::damaged:
         throw FormatError(QStringLiteral("The saved research report is damaged."));
-    const QJsonObject record = decoded.object;
+    case Loaded::State::read:
+        break;
+    }
+    const QJsonObject &record = loaded.record;
     const QJsonObject result = object(record.value(QStringLiteral("result")));
     if (record.value(QStringLiteral("owner")) != QJsonValue(owner) || record.value(QStringLiteral("market")) != QJsonValue(market)
         || record.value(QStringLiteral("frame")) != QJsonValue(frame) || !number(result.value(QStringLiteral("count")))
@@ -103,40 +156,24 @@ QCoro::Task<> ResearchCache::write(QString owner, QString market, QString frame,
         || !number(result.value(QStringLiteral("count"))))
         co_return;
     const QString dir = folder();
-    if (!QDir().mkpath(dir))
-        throw ResearchCacheError(kNotStored);
     const QString name = key(owner, market, frame);
 
-    // Nothing of the cache is read after the worker: its owner may let it go meanwhile.
+    // Encoding, writing and pruning run in a worker: nothing of the cache is read there, since its
+    // owner may let it go meanwhile.
     const qint64 mostChars = m_limits.mostTextChars;
     const int kept = m_limits.keptReports;
-    auto encoding = QtConcurrent::run([owner, market, frame, inputs, result, mostChars] {
-        QByteArray text = encode(owner, market, frame, inputs, result);
-        // UTF-8 never has fewer bytes than characters: count them only when the bytes are over.
-        if (text.size() > mostChars && QString::fromUtf8(text).size() > mostChars)
-            text.clear();
-        return text;
+    auto writing = QtConcurrent::run([dir, name, owner, market, frame, inputs, result, mostChars, kept] {
+        return writeRecord(dir, name, encode(owner, market, frame, inputs, result), mostChars, kept);
     });
-    const QByteArray text = co_await encoding;
-    if (text.isEmpty())
+    const Written written = co_await writing;
+    switch (written) {
+    case Written::tooLarge:
         throw ResearchCacheError(kTooLargeSentence);
-
-    const QString side = QDir(dir).filePath(name + QStringLiteral(".tmp"));
-    const QString target = QDir(dir).filePath(name + QStringLiteral(".json"));
-    if (replaceFile(target, side, text))
+    case Written::failed:
         throw ResearchCacheError(kNotStored);
-
-    // Newest first; the report just written counts as the newest whatever the clock's grain.
-    QFileInfoList reports = QDir(dir).entryInfoList({QStringLiteral("*.json")}, QDir::Files);
-    std::stable_sort(reports.begin(), reports.end(), [&target](const QFileInfo &a, const QFileInfo &b) {
-        const bool aJust = a.filePath() == target;
-        const bool bJust = b.filePath() == target;
-        if (aJust != bJust)
-            return aJust;
-        return a.lastModified() > b.lastModified();
-    });
-    for (qsizetype i = kept; i < reports.size(); ++i)
-        QFile::remove(reports[i].filePath());
+    case Written::kept:
+        break;
+    }
 }
 
 QCoro::Task<> ResearchCache::clear()

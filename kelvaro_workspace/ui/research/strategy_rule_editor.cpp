@@ -10,6 +10,7 @@
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
+#include "kelvaro_workspace/ui/research/outlined_box.h"
 #include "platform/clipboard_text.h"
 
 #include <QApplication>
@@ -122,18 +123,11 @@ QWidget *labelled(const QString &label, QWidget *control)
 }
 
 // The box of a nested group: a 1 px divider-coloured outline with rounded corners.
-class GroupBox : public QWidget {
+class GroupBox : public OutlinedBox {
 public:
-    GroupBox() { setAttribute(Qt::WA_StyledBackground, false); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
+    GroupBox()
+        : OutlinedBox(12)
     {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(dezThemeOf(this).outlineColour(), 1));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
     }
 };
 

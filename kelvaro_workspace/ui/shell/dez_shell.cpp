@@ -21,6 +21,7 @@
 #include "kelvaro_workspace/ui/shell/shell_refresh.h"
 #include "kelvaro_workspace/ui/pages/kelvaro_originals.h"
 #include "kelvaro_workspace/ui/pages/native_page.h"
+#include "kelvaro_workspace/ui/research/research_page.h"
 #include "kelvaro_workspace/ui/tools/workspace_router.h"
 #include "kelvaro_workspace/ui/terminal/workspace_terminal_page.h"
 
@@ -425,6 +426,8 @@ QWidget *OriginalDezShell::tabView(QWidget *context, int tab, bool active)
             return new TerminalPage(m_config.store, std::nullopt, active);
         if (page == DezPage::bots)
             return new HostedBotPage(m_config.store, active);
+        if (page == DezPage::strategy)
+            return new ResearchPage(m_config.store, QStringLiteral("tressane"));
     }
     return dezShellPlainPage(dezShellTabTitle(tab));
 }

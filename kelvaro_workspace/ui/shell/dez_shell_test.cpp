@@ -1,4 +1,5 @@
 #include "kelvaro_workspace/ui/shell/dez_shell.h"
+#include "kelvaro_workspace/ui/research/research_page.h"
 
 #include "kelvaro_workspace/ui/academy/academy_page.h"
 
@@ -84,6 +85,7 @@ private Q_SLOTS:
     void aTabOffScreenIsToldOnceAndLeftAlone();
     void anotherAccountBuildsEveryHeldTabAfresh();
     void navigationOpensReviewPagesAsExtraPages();
+    void theStrategyTabIsTheResearchPage();
     void setupAndAutomationGoToTheRouteOpener();
     void pagesInsideOpenPathsThroughTheShell();
     void anExtraPageNeverSurvivesBeingLeft();
@@ -271,6 +273,20 @@ void DezShellTest::navigationOpensReviewPagesAsExtraPages()
     x.shell->navigate(DezPage::strategy);
     QCOMPARE(x.shell->tab(), 6);
     QVERIFY(!x.shell->extraPath());
+}
+
+void DezShellTest::theStrategyTabIsTheResearchPage()
+{
+    StoreFixture fixture;
+    fixture.signIn(QStringLiteral("acc-1"));
+    DezShellConfig config;
+    config.store = fixture.store.get();
+    config.path = QStringLiteral("/app/strategy");
+    OriginalDezShell shell(config);
+    shell.resize(1200, 800);
+    QCOMPARE(shell.tab(), 6);
+    QVERIFY(shell.heldPage(6));
+    QTRY_VERIFY(qobject_cast<ResearchPage *>(shell.heldPage(6)->view()));
 }
 
 void DezShellTest::setupAndAutomationGoToTheRouteOpener()

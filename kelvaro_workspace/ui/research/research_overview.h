@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+class QWidget;
+
+namespace dez {
+
+// One figure row of the research views: the label taking the free width, 12 px, and the value
+// right-aligned in semi-bold, wrapping when long; 12 px type with 6 px above and below. The value
+// text is named "research-detail:" followed by the label.
+QWidget *researchDetail(const QString &label, const QString &value);
+
+// The Overview section of a back-test report on phones: twelve metrics, the equity card and the
+// "Execution & exits" card.
+QWidget *researchOverview(const QJsonObject &report);
+// The desktop form: four stat cards, the equity curve beside the performance details, the long and
+// short sides and the result of every month (`result`'s "months").
+QWidget *researchDesktopOverview(const QJsonObject &report, const QJsonObject &result);
+
+} // namespace dez

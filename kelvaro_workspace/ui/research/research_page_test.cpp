@@ -1,0 +1,213 @@
+#include "kelvaro_workspace/ui/research/research_page.h"
+
+#include "kelvaro_workspace/core/research/research_page_state.h"
+#include "kelvaro_workspace/core/server/http_client.h"
+#include "kelvaro_workspace/core/store/device_preferences.h"
+#include "kelvaro_workspace/core/store/research_cache.h"
+#include "kelvaro_workspace/ui/kit/dez_fonts.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/glass_card.h"
+#include "kelvaro_workspace/ui/kit/metric_grid.h"
+#include "kelvaro_workspace/ui/research/research_equity_painter.h"
+#include "kelvaro_workspace/ui/research/research_overview.h"
+#include "testing/fake_clock.h"
+#include "testing/routes/document_routes.h"
+#include "testing/routes/research_routes.h"
+#include "testing/routes/store_routes.h"
+#include "testing/run_task.h"
+#include "testing/temp_folders.h"
+#include "testing/test_main.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPushButton>
+#include <QtTest>
+
+#include <memory>
+
+using namespace dez;
+using namespace dez::testing;
+
+namespace {
+
+QJsonObject json(const char *text)
+{
+    return QJsonDocument::fromJson(text).object();
+}
+
+QString shown(const QWidget *root, const QString &name)
+{
+    auto *t = root->findChild<DezText *>(name);
+    return t ? t->text() : QStringLiteral("<none>");
+}
+
+// The values of the phone metrics in their order.
+QStringList metricValues(const QWidget *overview)
+{
+    QStringList out;
+    for (GlassCard *card : overview->findChild<MetricGrid *>()->cards())
+        out << card->findChild<DezText *>(QStringLiteral("metric-value"))->text();
+    return out;
+}
+
+QColor colourOf(const QWidget *root, const QString &name)
+{
+    auto *t = root->findChild<DezText *>(name);
+    return t ? t->resolvedColour() : QColor();
+}
+
+struct PageFixture {
+    FakeClock clock{QDateTime(QDate(2026, 12, 16), QTime(12, 0), QTimeZone::utc())};
+    TempFolders folders;
+    ApiServerDouble server;
+    bool started = server.start();
+    DocumentRoutes documents{server};
+    ResearchRoutes research{server, 300};
+    std::unique_ptr<TestStore> store;
+
+    PageFixture()
+    {
+        DezApiOptions options;
+        options.origin = server.origin();
+        store = std::make_unique<TestStore>(
+            std::make_unique<DezApi>(std::make_shared<NetworkHttpClient>(), std::make_shared<MemoryVault>(), std::move(options)),
+            std::make_shared<MemoryDevicePreferences>(), std::make_shared<ResearchCache>());
+        runTask(store->attachPresentationSession(
+            QJsonObject{{QStringLiteral("strategy"), QJsonObject{{QStringLiteral("balance"), 10000}, {QStringLiteral("rr"), 2}}}},
+            QJsonObject{{QStringLiteral("id"), QStringLiteral("m1")}}, QStringLiteral("acc-1"), validSession()));
+    }
+};
+
+} // namespace
+
+class ResearchPageTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(loadDezFonts().isEmpty()); }
+
+    void thePhoneOverviewShowsTheReportFigures()
+    {
+        const QJsonObject report = json(R"({"net":-250.5,"returnPercent":-2.505,"winRate":41.25,"profitFactor":0.8,
+            "profitFactorInfinite":true,"closedCount":12,"expectancy":-0.1,"maxDrawdown":400,"maxDrawdownPercent":4,
+            "averageWin":90,"averageLoss":-60,"balance":9749.5,"unrealized":12,"costs":18.25,"partialCloses":3,
+            "partialRealized":44,"breakevenMoves":2,"breakevenExits":1,"wins":5,"losses":6,"breakeven":1,
+            "maxWinStreak":2,"maxLossStreak":3.5,"ambiguous":1,"skipped":"4","averageBars":7.5,
+            "long":{"count":7,"winRate":42.857,"net":-100},"equity":[]})");
+        std::unique_ptr<QWidget> overview(researchOverview(report));
+        QCOMPARE(metricValues(overview.get()),
+                 (QStringList{"-$250.50", "-2.5%", "41.3%", "\u221E", "12", "-0.10 R", "$400.00", "4.0%", "$90.00", "-$60.00",
+                              "$9,749.50", "$12.00"}));
+        QCOMPARE(shown(overview.get(), "research-detail:Transaction costs"), QStringLiteral("$18.25"));
+        QCOMPARE(shown(overview.get(), "research-detail:Break-even moves / exits"), QStringLiteral("2 / 1"));
+        QCOMPARE(shown(overview.get(), "research-detail:Longest win / loss run"), QStringLiteral("2 / 3.5"));
+        QCOMPARE(shown(overview.get(), "research-detail:Skipped setups"), QStringLiteral("4"));
+        QCOMPARE(shown(overview.get(), "research-detail:Average holding time"), QStringLiteral("7.50 candles"));
+        QWidget *longSide = overview->findChild<QWidget *>(QStringLiteral("research-side-long"));
+        QCOMPARE(shown(longSide, "research-detail:Closed / win rate"), QStringLiteral("7 / 42.9%"));
+        QCOMPARE(shown(longSide, "research-detail:Net result"), QStringLiteral("-$100.00"));
+        QWidget *shortSide = overview->findChild<QWidget *>(QStringLiteral("research-side-short"));
+        QCOMPARE(shown(shortSide, "research-detail:Closed / win rate"), QStringLiteral("null / \u2014"));
+        QCOMPARE(overview->findChild<ResearchEquityCurve *>()->height(), 190);
+    }
+
+    void anEmptyReportReadsAsDashes()
+    {
+        std::unique_ptr<QWidget> overview(researchOverview(QJsonObject()));
+        const QStringList values = metricValues(overview.get());
+        QCOMPARE(values.first(), QStringLiteral("\u2014"));
+        QCOMPARE(values.at(3), QStringLiteral("\u2014"));
+        QCOMPARE(values.at(5), QStringLiteral("\u2014 R"));
+        // No net result counts as profit.
+        auto *net = overview->findChild<MetricGrid *>()->cards().first()->findChild<DezText *>(QStringLiteral("metric-value"));
+        QCOMPARE(net->resolvedColour(), argb(tone::gainGreen));
+        QVERIFY(overview->findChild<ResearchEquityCurve *>()->painter().points()->isEmpty());
+    }
+
+    void theDesktopOverviewShowsStatsSidesAndMonths()
+    {
+        const QJsonObject report = json(R"({"net":1250,"returnPercent":12.5,"winRate":55,"closedCount":20,"profitFactor":1.754,
+            "expectancy":0.3,"maxDrawdown":300,"maxDrawdownPercent":2.9,"ambiguous":1,"skipped":0,"breakevenMoves":2,
+            "breakevenExits":"1","short":{"count":"9","winRate":50,"net":80}})");
+        const QJsonObject result = json(R"({"months":[{"month":"2026-01","pnl":100,"net":120},{"month":"2026-02","pnl":-40,"net":null},
+            {"month":202603,"pnl":"x"}]})");
+        std::unique_ptr<QWidget> overview(researchDesktopOverview(report, result));
+        QWidget *net = overview->findChild<QWidget *>(QStringLiteral("research-stat:NET REALIZED P&L"));
+        QCOMPARE(shown(net, "research-stat-value"), QStringLiteral("$1,250.00"));
+        QCOMPARE(shown(net, "research-stat-note"), QStringLiteral("12.5% simulated return"));
+        QWidget *factor = overview->findChild<QWidget *>(QStringLiteral("research-stat:PROFIT FACTOR"));
+        QCOMPARE(shown(factor, "research-stat-value"), QStringLiteral("1.75"));
+        QCOMPARE(shown(factor, "research-stat-note"), QStringLiteral("0.30 R expectancy"));
+        QCOMPARE(shown(overview->findChild<QWidget *>(QStringLiteral("research-stat:WIN RATE")), "research-stat-note"),
+                 QStringLiteral("20 closed trades"));
+        QCOMPARE(shown(overview.get(), "research-detail:Break-even moves / exits"), QStringLiteral("2 / 1"));
+        QCOMPARE(shown(overview.get(), "research-detail:Ambiguous / skipped"), QStringLiteral("1 / 0"));
+
+        QWidget *longSide = overview->findChild<QWidget *>(QStringLiteral("research-side-long"));
+        for (const char *row : {"research-detail:Closed trades", "research-detail:Win rate", "research-detail:Net result"})
+            QCOMPARE(shown(longSide, QLatin1String(row)), QStringLiteral("\u2014"));
+        QWidget *shortSide = overview->findChild<QWidget *>(QStringLiteral("research-side-short"));
+        QCOMPARE(shown(shortSide, "research-detail:Closed trades"), QStringLiteral("9"));
+        QCOMPARE(shown(shortSide, "research-detail:Win rate"), QStringLiteral("50.0%"));
+
+        QStringList months, values;
+        for (QWidget *tile : overview->findChildren<QWidget *>(QStringLiteral("research-month-tile"))) {
+            months << shown(tile, "research-month-name");
+            values << shown(tile, "research-month-value");
+        }
+        QCOMPARE(months, (QStringList{"2026-01", "2026-02", "202603"}));
+        QCOMPARE(values, (QStringList{"$120.00", "-$40.00", "\u2014"}));
+        const auto tiles = overview->findChildren<QWidget *>(QStringLiteral("research-month-tile"));
+        QCOMPARE(colourOf(tiles.at(1), "research-month-value"), argb(tone::lossRed));
+        QCOMPARE(overview->findChild<ResearchEquityCurve *>()->height(), 270);
+    }
+
+    void aMonthCardWithoutMonthsStaysEmpty()
+    {
+        std::unique_ptr<QWidget> overview(researchDesktopOverview(QJsonObject(), QJsonObject()));
+        QVERIFY(overview->findChild<QWidget *>(QStringLiteral("research-months")));
+        QVERIFY(overview->findChildren<QWidget *>(QStringLiteral("research-month-tile")).isEmpty());
+    }
+
+    void summaryLine()
+    {
+        const QJsonObject result{{QStringLiteral("count"), 123456}, {QStringLiteral("warmup"), 500},
+                                 {QStringLiteral("first"), 0}, {QStringLiteral("last"), QStringLiteral("late")}};
+        QCOMPARE(researchSummaryLine(result, true),
+                 QStringLiteral("123,456 candles \u00B7 500 warm-up \u00B7 1 Jan 1970 \u00B7 07:00 \u2192 \u2014"));
+        QCOMPARE(researchSummaryLine(result, false),
+                 QStringLiteral("123,456 completed candles \u00B7 500 warm-up \u00B7 1 Jan 1970 \u00B7 07:00 \u2192 \u2014"));
+    }
+
+    // The member runs a test from the page and reads the report the server double streamed.
+    void theRunButtonRunsAndCancels()
+    {
+        PageFixture x;
+        QVERIFY(x.started);
+        ResearchPage page(x.store.get(), QStringLiteral("tressane"));
+        page.resize(1200, 900);
+        page.show();
+        QTRY_VERIFY(x.server.count(QStringLiteral("GET"), QStringLiteral("/api/workspace")) == 1);
+        QTRY_VERIFY(page.content()->findChild<QWidget *>(QStringLiteral("research-empty")));
+        auto button = [&page] { return page.content()->findChild<QPushButton *>(QStringLiteral("research-run")); };
+        QCOMPARE(button()->text(), QStringLiteral("Run backtest"));
+        QTest::mouseClick(button(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(button()->text(), QStringLiteral("Cancel research"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(page.content()->findChild<QWidget *>(QStringLiteral("research-desktop-overview")), 20000);
+        // The run ends once the report is kept on the device.
+        QTRY_COMPARE_WITH_TIMEOUT(button()->text(), QStringLiteral("Run backtest"), 20000);
+        QVERIFY(shown(page.content(), QStringLiteral("research-summary")).contains(QStringLiteral(" candles \u00B7 500 warm-up \u00B7 ")));
+        QVERIFY(page.content()->findChild<ResearchEquityCurve *>()->painter().points()->size() > 2);
+        QCOMPARE(x.server.streamed().size(), 1);
+
+        QTest::mouseClick(button(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(button()->text(), QStringLiteral("Cancel research"), 20000);
+        QTest::mouseClick(button(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(shown(page.content(), QStringLiteral("research-error")), QStringLiteral("Research cancelled. No partial result was saved."), 20000);
+        QCOMPARE(button()->text(), QStringLiteral("Run backtest"));
+        QVERIFY(page.content()->findChild<QWidget *>(QStringLiteral("research-desktop-overview")));
+    }
+};
+
+DEZ_TEST_MAIN(ResearchPageTest)
+#include "research_page_test.moc"
