@@ -7,6 +7,7 @@
 #include "kelvaro_workspace/core/chat/chat_records.h"
 #include "kelvaro_workspace/ui/chat/chat_avatar.h"
 #include "kelvaro_workspace/ui/chat/chat_dialog_end.h"
+#include "kelvaro_workspace/ui/chat/chat_small_views.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 
@@ -23,33 +24,6 @@ namespace dez {
 namespace {
 
 const QString kLoadFallback = QStringLiteral("This could not be loaded. Check your connection.");
-
-// The small turning arc shown while a list is read.
-class ModerationSpinner : public QWidget {
-public:
-    explicit ModerationSpinner(QWidget *parent) : QWidget(parent)
-    {
-        setFixedSize(20, 20);
-        connect(&m_turn, &QTimer::timeout, this, [this] {
-            m_angle = (m_angle + 30) % 360;
-            update();
-        });
-        m_turn.start(80);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(dezThemeOf(this).primary(), 2.5, Qt::SolidLine, Qt::RoundCap));
-        painter.drawArc(QRectF(2, 2, 16, 16), -m_angle * 16, 270 * 16);
-    }
-
-private:
-    QTimer m_turn;
-    int m_angle = 0;
-};
 
 QPushButton *button(const QString &text, const char *style, const QString &key, QWidget *parent)
 {
@@ -315,7 +289,7 @@ void ChatLoadedDialog::build()
         box->setObjectName(QStringLiteral("chat-loaded-spinner"));
         box->setFixedHeight(60);
         auto *centre = new QHBoxLayout(box);
-        centre->addWidget(new ModerationSpinner(box), 0, Qt::AlignCenter);
+        centre->addWidget(new ChatSpinner(20, box), 0, Qt::AlignCenter);
         m_shown = box;
     } else if (m_list->empty) {
         auto *text = new DezText(m_emptyText, TextRole::bodyMedium, parent);

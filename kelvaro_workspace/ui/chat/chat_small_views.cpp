@@ -11,11 +11,31 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLocale>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace dez {
+
+ChatSpinner::ChatSpinner(int size, QWidget *parent) : QWidget(parent)
+{
+    setFixedSize(size, size);
+    connect(&m_turn, &QTimer::timeout, this, [this] {
+        m_angle = (m_angle + 30) % 360;
+        update();
+    });
+    m_turn.start(80);
+}
+
+void ChatSpinner::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double pen = width() / 8.0;
+    painter.setPen(QPen(dezThemeOf(this).primary(), pen, Qt::SolidLine, Qt::RoundCap));
+    painter.drawArc(QRectF(rect()).adjusted(pen, pen, -pen, -pen), -m_angle * 16, 270 * 16);
+}
 
 QString chatListTime(qint64 atMillis)
 {
@@ -81,3 +101,4 @@ QCoro::Task<> showChatProfileDialog(QWidget *context, ChatController *controller
 
 } // namespace dez
 
+#include "moc_chat_small_views.cpp"

@@ -2,8 +2,8 @@
 
 #include <QCoroTask>
 #include <QString>
-
-class QWidget;
+#include <QTimer>
+#include <QWidget>
 
 namespace dez {
 
@@ -17,5 +17,19 @@ QString chatListTime(qint64 atMillis);
 // has been read) and where to change it. Modal over the context's window, 360 pixels wide;
 // "Got it" or a click outside closes it. Completes when it has closed.
 QCoro::Task<> showChatProfileDialog(QWidget *context, ChatController *controller);
+
+// The small turning arc of the chat views while something loads, in a square of `size`.
+class ChatSpinner : public QWidget {
+    Q_OBJECT
+public:
+    explicit ChatSpinner(int size, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QTimer m_turn;
+    int m_angle = 0;
+};
 
 } // namespace dez

@@ -3,6 +3,7 @@
 
 #include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/chat/chat_controller.h"
+#include "kelvaro_workspace/core/chat/chat_thread.h"
 #include "kelvaro_workspace/core/server/dez_api_error.h"
 #include "kelvaro_workspace/core/server/http_client.h"
 #include "kelvaro_workspace/core/social/member_activity.h"
@@ -11,6 +12,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/chat/chat_header_button.h"
 #include "kelvaro_workspace/ui/chat/chat_scope.h"
+#include "kelvaro_workspace/ui/chat/chat_thread_view.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/calendar/calendar_alert_settings.h"
 #include "kelvaro_workspace/ui/calendar/smart_calendar_page.h"
@@ -134,6 +136,7 @@ private Q_SLOTS:
     void opensTheLeasedStoreAndReadsTheAccountViews();
     void withoutAnAccountNothingIsReadAtOpening();
     void theHostStartsChatAndTheHeaderShowsItsBadge();
+    void aChatNoticeOpensItsConversationOverTheShell();
     void aRefusedOpeningOffersARetry();
     void aStoreTheHostMadeItselfIsReleasedWithIt();
     void aStoreMadeAfterTheHostWentIsReleased();
@@ -246,6 +249,27 @@ void WorkspaceHostTest::theHostStartsChatAndTheHeaderShowsItsBadge()
     x.host.reset();
     QVERIFY(!chat); // ended with the workspace
     QVERIFY(!x.leased->disposed());
+}
+
+void WorkspaceHostTest::aChatNoticeOpensItsConversationOverTheShell()
+{
+    Host x;
+    addChatRoutes(x.fixture.server, demoChat(kMember, QStringLiteral("Me"), 1000000000));
+    auto *host = x.open();
+    host->show();
+    QTRY_COMPARE(host->shown(), RaduvideWorkspace::Shown::shell);
+    QTRY_VERIFY(host->chat()->enabled());
+    QVERIFY(host->activity()->openConversation(QJsonObject{{QStringLiteral("chat"), QStringLiteral("1")},
+                                                           {QStringLiteral("peer"), QStringLiteral("ana-lopez")}}));
+    QTRY_VERIFY(host->findChild<ChatThreadView *>());
+    auto *view = host->findChild<ChatThreadView *>();
+    QCOMPARE(view->thread()->key(), QStringLiteral("peer:ana-lopez"));
+    QCOMPARE(host->findChild<DezText *>(QStringLiteral("chat-thread-title"))->text(), QStringLiteral("Ana Lopez"));
+    QVERIFY(!host->chat()->shownThread());
+    QTRY_VERIFY(view->findChild<QWidget *>(QStringLiteral("chat-message-7")));
+    // Back returns to the shell.
+    host->findChild<QToolButton *>(QStringLiteral("chat-thread-back"))->click();
+    QTRY_VERIFY(!host->findChild<ChatThreadView *>());
 }
 
 void WorkspaceHostTest::withoutAnAccountNothingIsReadAtOpening()
