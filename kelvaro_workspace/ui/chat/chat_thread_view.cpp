@@ -175,15 +175,19 @@ protected:
     {
         const bool wasHeld = m_held;
         m_hold.stop();
-        if (event->button() == Qt::LeftButton && !wasHeld && onTap && rect().contains(event->position().toPoint()))
-            onTap();
         QWidget::mouseReleaseEvent(event);
+        if (event->button() == Qt::LeftButton && !wasHeld && onTap && rect().contains(event->position().toPoint())) {
+            const std::function<void()> tap = onTap; // the tap may rebuild the row that holds it
+            tap();
+        }
     }
     void contextMenuEvent(QContextMenuEvent *event) override
     {
-        if (onMenu)
-            onMenu(event->globalPos());
         event->accept();
+        if (onMenu) {
+            const std::function<void(QPoint)> menu = onMenu;
+            menu(event->globalPos());
+        }
     }
 
 private:
@@ -221,6 +225,17 @@ QLocale english()
 QString html(const QString &text)
 {
     return text.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>"));
+}
+
+// Takes a part out of the screen now and deletes it once the event that replaced it is over: a
+// button may be replacing the very part that holds it.
+void dropLater(QWidget *part)
+{
+    if (!part)
+        return;
+    part->hide();
+    part->setObjectName(QString());
+    part->deleteLater();
 }
 
 // The avatar of a conversation: the peer, or the room with its policy and topic.
@@ -652,8 +667,7 @@ void ChatThreadView::notice(const QString &sentence)
 void ChatThreadView::rebuildList()
 {
     auto *areaColumn = static_cast<QVBoxLayout *>(m_area->layout());
-    if (QWidget *old = m_area->findChild<QWidget *>(QStringLiteral("chat-area-state"), Qt::FindDirectChildrenOnly))
-        delete old;
+    dropLater(m_area->findChild<QWidget *>(QStringLiteral("chat-area-state"), Qt::FindDirectChildrenOnly));
     ChatThread *thread = m_thread;
     const bool waiting = !thread || (thread->loading() && !thread->loaded());
     const bool empty = thread && thread->messages().isEmpty() && thread->pending().isEmpty();
@@ -694,7 +708,8 @@ void ChatThreadView::rebuildList()
     }
     for (const ChatPending &pending : thread->pending())
         list->addWidget(pendingRow(pending, body));
-    m_scroll->setWidget(body); // the old list goes with it
+    dropLater(m_scroll->takeWidget());
+    m_scroll->setWidget(body);
 }
 
 void ChatThreadView::scrolled(int value)
@@ -1193,7 +1208,8 @@ void ChatThreadView::rebuildBottom()
     }
 
     // The reply banner.
-    qDeleteAll(m_replyRow->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
+    for (QWidget *part : m_replyRow->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        dropLater(part);
     const bool replying = m_reply && writable && thread;
     m_replyRow->setVisible(replying);
     if (replying) {
@@ -1214,8 +1230,7 @@ void ChatThreadView::rebuildBottom()
     }
 
     // The last row: the composer, the recording bar or the closed bar.
-    if (QWidget *old = m_bottom->findChild<QWidget *>(QStringLiteral("chat-closed"), Qt::FindDirectChildrenOnly))
-        delete old;
+    dropLater(m_bottom->findChild<QWidget *>(QStringLiteral("chat-closed"), Qt::FindDirectChildrenOnly));
     m_composerRow->setVisible(writable && !m_recording);
     m_recordingBar->setVisible(writable && m_recording);
     if (!writable) {

@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/chat/chat_controller.h"
 #include "kelvaro_workspace/core/chat/chat_thread.h"
+#include "kelvaro_workspace/core/feed/feed_post_book.h"
 #include "kelvaro_workspace/core/sound/dez_sound.h"
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
 #include "kelvaro_workspace/ui/chat/chat_shared_cards.h"
@@ -219,6 +220,120 @@ private Q_SLOTS:
         for (const ChatWordSpan &span : chatWordSpans(body, mentions, links))
             got.append(body.mid(span.start, span.end - span.start));
         QCOMPARE(got, marked);
+    }
+
+    void wordsAreTappableOnlyWithTheirHooks_data()
+    {
+        QTest::addColumn<bool>("profiles");
+        QTest::addColumn<bool>("posts");
+        QTest::newRow("no hooks") << false << false;
+        QTest::newRow("profiles") << true << false;
+        QTest::newRow("posts") << false << true;
+    }
+    void wordsAreTappableOnlyWithTheirHooks()
+    {
+        QFETCH(bool, profiles);
+        QFETCH(bool, posts);
+        ViewFixture x;
+        QStringList opened;
+        if (profiles)
+            x.chat->openProfile = [&opened](QObject *, const QString &id) { opened.append(QStringLiteral("member ") + id); };
+        if (posts)
+            x.chat->openPost = [&opened](QObject *, const QString &id) { opened.append(QStringLiteral("post ") + id); };
+        const QString id = QStringLiteral("0b8f7a3e-6b7a-4c1d-9a2e-3f4b5c6d7e8f");
+        QJsonObject words = line(7, 1000000, QStringLiteral("ana-lopez"), QStringLiteral("@Tom Chan see ") + feedPostLink(id));
+        words.insert(QStringLiteral("mentions"), QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("tom-chan")},
+                                                                        {QStringLiteral("name"), QStringLiteral("Tom Chan")}}});
+        x.setPage(kAna, QJsonArray{words});
+        x.show(kAna);
+        QTRY_VERIFY(x.find(QStringLiteral("chat-message-7")));
+        auto *label = x.find(QStringLiteral("chat-message-7"))->findChild<QLabel *>(QStringLiteral("chat-words"));
+        // The mention is marked either way; only a hook makes a piece a link.
+        QVERIFY(label->text().contains(QStringLiteral("@Tom Chan</")));
+        QCOMPARE(label->text().contains(QStringLiteral("href=\"member:tom-chan\"")), profiles);
+        QCOMPARE(label->text().contains(QStringLiteral("href=\"post:") + id), posts);
+        if (profiles)
+            Q_EMIT label->linkActivated(QStringLiteral("member:tom-chan"));
+        if (posts)
+            Q_EMIT label->linkActivated(QStringLiteral("post:") + id);
+        QStringList expected;
+        if (profiles)
+            expected.append(QStringLiteral("member tom-chan"));
+        if (posts)
+            expected.append(QStringLiteral("post ") + id);
+        QCOMPARE(opened, expected);
+    }
+
+    void aQuoteBringsItsMessageIntoViewAndFlashesIt()
+    {
+        ViewFixture x;
+        QJsonArray lines;
+        for (qint64 seq = 1; seq <= 40; ++seq)
+            lines.append(line(seq, 1000000 + seq, seq % 2 ? QStringLiteral("ana-lopez") : QStringLiteral("m1"), QStringLiteral("line %1").arg(seq)));
+        QJsonObject answer = line(41, 2000000, QStringLiteral("ana-lopez"), QStringLiteral("about that"));
+        answer.insert(QStringLiteral("replyTo"), 2);
+        lines.append(answer);
+        QJsonObject lost = line(42, 2000001, QStringLiteral("ana-lopez"), QStringLiteral("and this"));
+        lost.insert(QStringLiteral("reply"), QJsonObject{{QStringLiteral("seq"), 99}, {QStringLiteral("name"), QStringLiteral("Ana")},
+                                                         {QStringLiteral("preview"), QStringLiteral("long gone")}});
+        lines.append(lost);
+        x.setPage(kAna, lines);
+        x.show(kAna);
+        QTRY_VERIFY(x.find(QStringLiteral("chat-message-42")));
+        QTRY_COMPARE(x.view->offsetFromNewest(), 0);
+        // A quote of a message not loaded does nothing.
+        x.view->showMessage(99);
+        QVERIFY(!x.view->highlighted());
+        auto *quote = x.find(QStringLiteral("chat-message-41"))->findChild<QWidget *>(QStringLiteral("chat-quote"));
+        QVERIFY(quote);
+        QCOMPARE(quote->findChild<DezText *>(QStringLiteral("chat-quote-name"))->text(), QStringLiteral("You"));
+        QTest::mouseClick(quote, Qt::LeftButton);
+        QTRY_COMPARE(x.view->highlighted(), std::optional<qint64>(2));
+        QTRY_VERIFY(x.view->offsetFromNewest() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!x.view->highlighted(), 3000);
+    }
+
+    void theReplyGoesWithItsMessageOrItsThread()
+    {
+        ViewFixture x;
+        x.show(kAna);
+        QTRY_VERIFY(x.find(QStringLiteral("chat-message-7")));
+        ChatThread *ana = x.view->thread();
+        startDetached(x.view->openMenu(6, x.window.mapToGlobal(QPoint(40, 40))));
+        QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+        ViewFixture::pick(QStringLiteral("Reply"));
+        QTRY_VERIFY(x.view->replyTarget());
+        ana->hear(QJsonObject{{QStringLiteral("t"), QStringLiteral("deleted")}, {QStringLiteral("seq"), 6}});
+        QVERIFY(!x.view->replyTarget());
+
+        startDetached(x.view->openMenu(7, x.window.mapToGlobal(QPoint(40, 40))));
+        QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+        ViewFixture::pick(QStringLiteral("Reply"));
+        QTRY_VERIFY(x.view->replyTarget());
+        x.view->composer()->setPlainText(QStringLiteral("half written"));
+        x.view->setThread(x.open(QStringLiteral("peer:tom-chan")));
+        QVERIFY(!x.view->replyTarget());
+        QCOMPARE(x.view->composer()->toPlainText(), QStringLiteral("half written"));
+        QTRY_VERIFY(x.find(QStringLiteral("chat-message-3")));
+        QVERIFY(!x.find(QStringLiteral("chat-message-7")));
+    }
+
+    void aFailedSendOffersTryAgainAndDiscard()
+    {
+        ViewFixture x;
+        x.show(kAna);
+        QTRY_VERIFY(x.shown(QStringLiteral("chat-compose")));
+        x.f.server.routeOnce(QStringLiteral("POST"), QStringLiteral("/api/chat"),
+                             DoubleReply::json(QJsonObject{{QStringLiteral("error"), QStringLiteral("Slow down a little.")}}, 429));
+        x.view->composer()->setPlainText(QStringLiteral("hello"));
+        x.view->send();
+        QTRY_VERIFY(x.find<DezText>(QStringLiteral("chat-pending-error")));
+        QCOMPARE(x.find<DezText>(QStringLiteral("chat-pending-error"))->text(), QStringLiteral("Slow down a little."));
+        x.find<QPushButton>(QStringLiteral("chat-pending-retry"))->click();
+        QTRY_VERIFY(x.view->thread()->pending().isEmpty());
+        QCOMPARE(x.posted("send").size(), 2);
+        QCOMPARE(x.posted("send").at(0).value(u"id"), x.posted("send").at(1).value(u"id")); // sent once, as one message
+        QTRY_VERIFY(!x.find(QStringLiteral("chat-pending-error")));
     }
 
     void closedBarSaysWhyAndOffersOneAction_data()
