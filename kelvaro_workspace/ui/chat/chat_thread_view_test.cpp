@@ -336,6 +336,24 @@ private Q_SLOTS:
         QTRY_VERIFY(!x.find(QStringLiteral("chat-pending-error")));
     }
 
+    void theDemoConversationsCarryTheirCards()
+    {
+        ViewFixture x;
+        addDemoChatCards(x.f.server, *x.home, QStringLiteral("m1"), QStringLiteral("Me"), 1000000000);
+        x.show(kAna);
+        QTRY_VERIFY(x.find(QStringLiteral("chat-message-7")));
+        auto *card = x.find(QStringLiteral("chat-message-6"))->findChild<ChatShareCard *>();
+        QVERIFY(card);
+        QCOMPARE(card->share().symbol, QStringLiteral("XAUUSD"));
+        QVERIFY(!x.find(QStringLiteral("chat-message-6"))->findChild<QLabel *>(QStringLiteral("chat-words"))); // the filler is not shown
+        QVERIFY(x.find(QStringLiteral("chat-message-7"))->findChild<QWidget *>(QStringLiteral("chat-quote")));
+        QCOMPARE(x.find(QStringLiteral("chat-message-7"))->findChild<QToolButton *>(QStringLiteral("chat-reaction"))->text(),
+                 QStringLiteral("🔥 2"));
+        x.view->setThread(x.open(QStringLiteral("peer:tom-chan")));
+        QTRY_VERIFY(x.find(QStringLiteral("chat-fund-status")));
+        QCOMPARE(x.find<ChatFundCard>(QStringLiteral("chat-fund-card"))->application()->name, QStringLiteral("Tom Chan"));
+    }
+
     void closedBarSaysWhyAndOffersOneAction_data()
     {
         QTest::addColumn<QString>("state");
