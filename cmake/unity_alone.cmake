@@ -44,6 +44,8 @@ set(DEZ_UNITY_ALONE
     kelvaro_workspace/ui/calendar/day_review_dialog.cpp
     kelvaro_workspace/ui/calendar/journal_editor.cpp
     kelvaro_workspace/ui/calendar/smart_calendar_page.cpp
+    kelvaro_workspace/ui/chat/chat_shared_cards.cpp
+    kelvaro_workspace/ui/chat/chat_thread_view.cpp
     kelvaro_workspace/ui/pages/native_page.cpp
     kelvaro_workspace/ui/research/strategy_rule_editor.cpp
     kelvaro_workspace/ui/terminal/terminal_page_state.cpp

@@ -102,6 +102,14 @@ QList<QJsonObject> demoActivityItems(qint64 nowMillis)
              "/app/smart-calendar?event=usd-retail"),
         item("demo-originals", "success", "account", "Kelvaro originals",
              "Kelvaro Concept and Velmora Order Flow X are ready for your charts.", 86400000, 2, "/app/custom-dez"),
+        // A chat notice: opening it opens the conversation with Ana.
+        [&item] {
+            QJsonObject chat = item("demo-chat-ana", "success", "social", "Ana Lopez sent you a message",
+                                    "Did you see the gold breakout?", 240000, 0, "");
+            chat.insert(QStringLiteral("data"), QJsonObject{{QStringLiteral("chat"), QStringLiteral("1")},
+                                                            {QStringLiteral("peer"), QStringLiteral("ana-lopez")}});
+            return chat;
+        }(),
     };
 }
 

@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QTimer>
 #include <QUrl>
+#include <QUrlQuery>
 
 #include <algorithm>
 #include <memory>
@@ -438,6 +439,71 @@ ChatLiveRoutes &addChatLiveRoutes(ServerDouble &server, ChatLiveRoutes routes)
         timer->start(kept->activityMs);
     }
     return *kept; // kept by the routes, as long as the server keeps them
+}
+
+void addDemoChatCards(ServerDouble &server, ChatRoutes &routes, const QString &memberId, const QString &memberName,
+                      qint64 nowMillis)
+{
+    const qint64 minute = 60000;
+    const QString ana = QStringLiteral("ana-lopez");
+    const QString tom = QStringLiteral("tom-chan");
+    routes.home.insert(QStringLiteral("reportReasons"), QJsonArray{QStringLiteral("spam"), QStringLiteral("scam"),
+                                                                   QStringLiteral("harassment"), QStringLiteral("privacy"),
+                                                                   QStringLiteral("other")});
+    QJsonObject shared = message(6, nowMillis - 5 * minute, ana, QStringLiteral("Shared a post from Ana Lopez"));
+    shared.insert(QStringLiteral("kind"), QStringLiteral("post"));
+    shared.insert(QStringLiteral("share"),
+                  QJsonObject{{QStringLiteral("postId"), QStringLiteral("5d0c7a1e-2b3f-4c8d-9e6a-7b1c2d3e4f50")},
+                              {QStringLiteral("authorId"), ana},
+                              {QStringLiteral("author"), QStringLiteral("Ana Lopez")},
+                              {QStringLiteral("authorAvatar"), QStringLiteral("teal")},
+                              {QStringLiteral("topic"), QStringLiteral("idea")},
+                              {QStringLiteral("symbol"), QStringLiteral("XAUUSD")},
+                              {QStringLiteral("direction"), QStringLiteral("long")},
+                              {QStringLiteral("entry"), QStringLiteral("2,405.0")},
+                              {QStringLiteral("stop"), QStringLiteral("2,392.5")},
+                              {QStringLiteral("target"), QStringLiteral("2,440.0")},
+                              {QStringLiteral("timeframe"), QStringLiteral("H1")},
+                              {QStringLiteral("title"), QStringLiteral("Gold breakout above the Asia range")},
+                              {QStringLiteral("text"), QStringLiteral("Buying the retest of 2,405 with the stop under the range.")},
+                              {QStringLiteral("verified"), true}});
+    QJsonObject answer = message(7, nowMillis - 4 * minute, ana, QStringLiteral("Did you see the gold breakout?"));
+    answer.insert(QStringLiteral("replyTo"), 5);
+    answer.insert(QStringLiteral("reply"), QJsonObject{{QStringLiteral("seq"), 5},
+                                                       {QStringLiteral("sender"), memberId},
+                                                       {QStringLiteral("name"), memberName},
+                                                       {QStringLiteral("kind"), QStringLiteral("text")},
+                                                       {QStringLiteral("preview"), QStringLiteral("Morning Ana! Any plan for gold today?")}});
+    answer.insert(QStringLiteral("reactions"), QJsonArray{QJsonObject{{QStringLiteral("emoji"), QStringLiteral("🔥")},
+                                                                      {QStringLiteral("count"), 2},
+                                                                      {QStringLiteral("mine"), true}}});
+    QJsonObject anaPage = routes.pages.value(QStringLiteral("peer:") + ana);
+    anaPage.insert(QStringLiteral("messages"),
+                   QJsonArray{message(5, nowMillis - 40 * minute, memberId, QStringLiteral("Morning Ana! Any plan for gold today?")),
+                              shared, answer});
+    routes.pages.insert(QStringLiteral("peer:") + ana, anaPage);
+
+    QJsonObject application = message(1, nowMillis - 200 * minute, tom, QString());
+    application.insert(QStringLiteral("kind"), QStringLiteral("fund"));
+    application.insert(QStringLiteral("fund"), QJsonObject{{QStringLiteral("application"), QStringLiteral("app-tom-1")}});
+    QJsonObject tomPage = routes.pages.value(QStringLiteral("peer:") + tom);
+    QJsonArray tomLines = tomPage.value(u"messages").toArray();
+    tomLines.prepend(application);
+    tomPage.insert(QStringLiteral("messages"), tomLines);
+    routes.pages.insert(QStringLiteral("peer:") + tom, tomPage);
+
+    const QJsonObject tomApplication{{QStringLiteral("id"), QStringLiteral("app-tom-1")},
+                                     {QStringLiteral("name"), QStringLiteral("Tom Chan")},
+                                     {QStringLiteral("amountCents"), 2500000},
+                                     {QStringLiteral("phone"), QStringLiteral("+855 12 345 678")},
+                                     {QStringLiteral("telegram"), QStringLiteral("@tomchan")},
+                                     {QStringLiteral("status"), QStringLiteral("pending")},
+                                     {QStringLiteral("createdAt"), double(nowMillis - 200 * minute)}};
+    server.route(QStringLiteral("GET"), QStringLiteral("/api/fund"), [tomApplication](const LoggedRequest &request) {
+        if (request.query.queryItemValue(QStringLiteral("id")) != tomApplication.value(u"id").toString())
+            return DoubleReply::json(QJsonObject{{QStringLiteral("error"), QStringLiteral("Application not found.")}}, 404);
+        return DoubleReply::json(QJsonObject{{QStringLiteral("application"), tomApplication}});
+    }, QUrlQuery(QStringLiteral("view=application")));
 }
 
 QList<QJsonObject> postedChatActions(const ServerDouble &server, const QString &action)

@@ -32,6 +32,12 @@ struct ChatRoutes {
 // Installs the routes; the data they answer from stays changeable through the reference.
 ChatRoutes &addChatRoutes(ServerDouble &server, ChatRoutes routes);
 
+// The cards of the demo's conversations: Ana shares her gold idea with a reply and reactions, Tom's
+// thread opens with his private fund application, read through GET "/api/fund" with "view" =
+// "application" and its "id"; the report reasons become the server's codes.
+void addDemoChatCards(ServerDouble &server, ChatRoutes &routes, const QString &memberId, const QString &memberName,
+                      qint64 nowMillis);
+
 // A member's chat for the demo run: two direct conversations, a desk room, the chatroom with
 // three topics and a room still to join, with their newest messages, stamped around the moment.
 ChatRoutes demoChat(const QString &memberId, const QString &memberName, qint64 nowMillis);

@@ -94,8 +94,11 @@ void ChatDesktopLayer::rebuild()
             if (!self)
                 return;
             // The list opened the conversation already; the panel makes way for its window.
-            if (self->m_controller)
+            if (self->m_controller) {
                 self->m_controller->setPanelOpen(false);
+                // The hosted workspace shows the controller's chosen thread as a page over the shell.
+                self->m_controller->setShownThread(thread);
+            }
             Q_EMIT self->conversationOpened(thread);
         }, {}, card);
         column->addWidget(m_list);

@@ -2,6 +2,7 @@
 
 #include <QCoroSignal>
 #include <QDialog>
+#include <QMenu>
 
 namespace dez {
 
@@ -34,6 +35,15 @@ QCoro::Task<> chatDialogClosed(QDialog *dialog)
     auto *end = new DialogEnd;
     QObject::connect(dialog, &QDialog::finished, end, &DialogEnd::give);
     QObject::connect(dialog, &QObject::destroyed, end, &DialogEnd::give);
+    co_await qCoro(end, &DialogEnd::ended);
+    end->deleteLater();
+}
+
+QCoro::Task<> chatMenuClosed(QMenu *menu)
+{
+    auto *end = new DialogEnd;
+    QObject::connect(menu, &QMenu::aboutToHide, end, &DialogEnd::give);
+    QObject::connect(menu, &QObject::destroyed, end, &DialogEnd::give);
     co_await qCoro(end, &DialogEnd::ended);
     end->deleteLater();
 }

@@ -15,6 +15,7 @@
 #include "kelvaro_workspace/ui/chat/share_to_chat.h"
 #include "kelvaro_workspace/ui/feed/feed_post_column.h"
 #include "kelvaro_workspace/ui/feed/feed_share_views.h"
+#include "kelvaro_workspace/ui/chat/chat_thread_view.h"
 #include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
@@ -297,6 +298,22 @@ QCoro::Task<> RaduvideWorkspace::open(QPointer<RaduvideWorkspace> self, int gene
     connect(activity, &MemberActivity::changed, chat, followPush);
     followPush();
     connect(chat, &ChatController::changed, self, &RaduvideWorkspace::chatChanged);
+    // A chat notice opens its conversation: the controller finds it and names it the thread to show.
+    activity->onOpenPeer = [followed](const QString &peer) {
+        if (followed)
+            startDetached(followed->openFromNotification(peer)); // a conversation not found stays closed
+    };
+    activity->onOpenRoom = [followed](const QString &room) {
+        if (followed)
+            startDetached(followed->openRoomFromNotification(room)); // a room not joined stays closed
+    };
+    connect(chat, &ChatController::shownThreadChanged, chat, [host, followed] {
+        ChatThread *thread = followed ? followed->shownThread() : nullptr;
+        if (!thread || !host || !host->m_shell)
+            return;
+        followed->setShownThread(nullptr);
+        openChatThread(host->m_shell, thread);
+    });
     // A failed chat home read is kept in the controller's error; nothing else waits for it.
     startDetached(chat->start());
     // The activity's toast (a chart alert, a fresh result) shows over whatever page is open; the

@@ -7,6 +7,7 @@
 #include "kelvaro_workspace/core/server/http_client.h"
 #include "kelvaro_workspace/core/social/member_activity.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
+#include "kelvaro_workspace/core/chat/chat_thread.h"
 #include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/chat/chat_desktop_layer.h"
@@ -14,6 +15,7 @@
 #include "kelvaro_workspace/ui/chat/chat_list_view.h"
 #include "kelvaro_workspace/ui/feed/feed_share_views.h"
 #include "kelvaro_workspace/ui/chat/chat_scope.h"
+#include "kelvaro_workspace/ui/chat/chat_thread_view.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/calendar/calendar_alert_settings.h"
 #include "kelvaro_workspace/ui/calendar/smart_calendar_page.h"
@@ -142,6 +144,8 @@ private Q_SLOTS:
     void withoutAnAccountNothingIsReadAtOpening();
     void theHostStartsChatAndTheHeaderShowsItsBadge();
     void chatOnLendsTheFeedItsShareHook();
+    void aChatNoticeOpensItsConversationOverTheShell();
+    void aConversationChosenInThePanelOpensOverTheShell();
     void aRefusedOpeningOffersARetry();
     void aStoreTheHostMadeItselfIsReleasedWithIt();
     void aStoreMadeAfterTheHostWentIsReleased();
@@ -302,6 +306,47 @@ void WorkspaceHostTest::chatOnLendsTheFeedItsShareHook()
     QVERIFY(feedShareToChat());
     x.host.reset();
     QVERIFY(!feedShareToChat());
+}
+
+void WorkspaceHostTest::aChatNoticeOpensItsConversationOverTheShell()
+{
+    Host x;
+    addChatRoutes(x.fixture.server, demoChat(kMember, QStringLiteral("Me"), 1000000000));
+    auto *host = x.open();
+    host->show();
+    QTRY_COMPARE(host->shown(), RaduvideWorkspace::Shown::shell);
+    QTRY_VERIFY(host->chat()->enabled());
+    QVERIFY(host->activity()->openConversation(QJsonObject{{QStringLiteral("chat"), QStringLiteral("1")},
+                                                           {QStringLiteral("peer"), QStringLiteral("ana-lopez")}}));
+    QTRY_VERIFY(host->findChild<ChatThreadView *>());
+    auto *view = host->findChild<ChatThreadView *>();
+    QCOMPARE(view->thread()->key(), QStringLiteral("peer:ana-lopez"));
+    QCOMPARE(host->findChild<DezText *>(QStringLiteral("chat-thread-title"))->text(), QStringLiteral("Ana Lopez"));
+    QVERIFY(!host->chat()->shownThread());
+    QTRY_VERIFY(view->findChild<QWidget *>(QStringLiteral("chat-message-7")));
+    // Back returns to the shell.
+    host->findChild<QToolButton *>(QStringLiteral("chat-thread-back"))->click();
+    QTRY_VERIFY(!host->findChild<ChatThreadView *>());
+}
+
+void WorkspaceHostTest::aConversationChosenInThePanelOpensOverTheShell()
+{
+    Host x;
+    addChatRoutes(x.fixture.server, demoChat(kMember, QStringLiteral("Me"), 1000000000));
+    auto *host = x.open();
+    host->show();
+    QTRY_COMPARE(host->shown(), RaduvideWorkspace::Shown::shell);
+    QTRY_VERIFY(host->chat()->enabled());
+    host->shell()->chatButton()->click();
+    auto *layer = host->shell()->findChild<ChatDesktopLayer *>();
+    QVERIFY(layer && layer->list());
+    ChatListItem *ana = nullptr;
+    QTRY_VERIFY((ana = layer->list()->findChild<ChatListItem *>(QStringLiteral("chat-item-peer:ana-lopez"))));
+    QTest::mouseClick(ana, Qt::LeftButton, {}, ana->rect().center());
+    QTRY_VERIFY(host->findChild<ChatThreadView *>());
+    QCOMPARE(host->findChild<ChatThreadView *>()->thread()->key(), QStringLiteral("peer:ana-lopez"));
+    QVERIFY(!host->chat()->panelOpen());
+    QVERIFY(!host->chat()->shownThread()); // handed to the page, ready for the next choice
 }
 
 void WorkspaceHostTest::withoutAnAccountNothingIsReadAtOpening()

@@ -1,0 +1,219 @@
+#pragma once
+
+#include "kelvaro_workspace/core/chat/chat_records.h"
+#include "kelvaro_workspace/core/fund/fund_records.h"
+
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+
+namespace dez {
+
+class ChatController;
+class ChatThread;
+class DezText;
+
+// One marked stretch of a message's words: a mentioned member or a post link.
+struct ChatWordSpan {
+    qsizetype start = 0;
+    qsizetype end = 0;
+    QString member; // the mentioned member's id, for a mention
+    QString post;   // the post id, for a link
+    friend bool operator==(const ChatWordSpan &, const ChatWordSpan &) = default;
+};
+
+// The mentions of a body (the longest name first at each "@"), then, with links, the post links
+// that overlap no mention; sorted by start.
+QList<ChatWordSpan> chatWordSpans(const QString &body, const QList<ChatMention> &mentions, bool links);
+// "9:05 AM" in local time.
+QString chatMessageTime(qint64 atMillis);
+// "Today", "Yesterday", else "Mon, Jan 5", counted in whole local days back from now.
+QString chatDayLabel(qint64 atMillis, qint64 nowMillis);
+// "m:ss" of the whole seconds, halves rounded up; none counts as 0.
+QString chatVoiceLength(std::optional<qint64> milliseconds);
+// The emoji of the composer's panel, in order.
+const QStringList &chatPanelEmoji();
+// The label of a report reason code; an unknown code is shown as it is.
+QString chatReportReasonLabel(const QString &code);
+
+// The microphone of the conversation screen.
+class ChatVoiceRecorder {
+public:
+    virtual ~ChatVoiceRecorder() = default;
+    // The member lets the program use the microphone.
+    virtual QCoro::Task<bool> allowed() = 0;
+    virtual QCoro::Task<> start() = 0;
+    // The prepared note, or none when the recording was empty or too short.
+    virtual QCoro::Task<std::optional<ChatOutgoing>> stop() = 0;
+    virtual QCoro::Task<> cancel() = 0;
+};
+using ChatVoiceRecorderFactory = std::function<std::unique_ptr<ChatVoiceRecorder>()>;
+// The process's maker of recorders; none leaves the voice button inactive.
+void setChatVoiceRecorderFactory(ChatVoiceRecorderFactory factory);
+// Picks and prepares an attachment of a kind ("photo", "video", "file") for a view; none leaves
+// the attach menu inactive.
+using ChatAttachmentPicker = std::function<QCoro::Task<>(class ChatThreadView *view, QString kind)>;
+void setChatAttachmentPicker(ChatAttachmentPicker picker);
+
+// The conversation screen of one chat thread: the messages, growing upwards from the composer,
+// with day labels, sender lines, quotes, reactions, shared posts, fund applications and the
+// messages still being sent; the typing, failure and video lines; the emoji panel and the reply
+// banner; and at the bottom the composer, the recording bar or the bar that says why the member
+// cannot write. While it is shown the thread is kept read. The page or window around it shows the
+// conversation's title.
+class ChatThreadView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kHighlightMs = 1400;
+
+    ChatThreadView(ChatThread *thread, bool compact, bool autofocus, QWidget *parent = nullptr);
+    ~ChatThreadView() override;
+
+    ChatThread *thread() const { return m_thread; }
+    // Shows another thread: what belonged to the old one (reply, highlight, fund cards) goes;
+    // the composer's text and a recording stay.
+    void setThread(ChatThread *thread);
+    bool compact() const { return m_compact; }
+
+    QPlainTextEdit *composer() const { return m_compose; }
+    bool emojiOpen() const { return m_emojiOpen; }
+    void setEmojiOpen(bool open);
+    bool recording() const { return m_recording; }
+    bool attaching() const { return m_attaching; }
+    void setAttaching(bool attaching);
+    const std::optional<double> &videoProgress() const { return m_videoProgress; }
+    void setVideoProgress(std::optional<double> progress);
+    const std::optional<ChatMessage> &replyTarget() const { return m_reply; }
+    // The reply target, cleared.
+    std::optional<ChatMessage> takeReply();
+    std::optional<qint64> highlighted() const { return m_highlighted; }
+    // The closed bar's sentence for the thread now; empty while the member's chat identity is
+    // not known yet (the bar shows a spinner then).
+    static QString closedText(const ChatThread *thread);
+
+    // --- What the member does ---
+    void insertEmoji(const QString &emoji);
+    void send();
+    QCoro::Task<> pick(QString kind);
+    QCoro::Task<> startVoice();
+    QCoro::Task<> cancelVoice();
+    QCoro::Task<> sendVoice();
+    // Opens the message's menu at a global position and carries out the choice.
+    QCoro::Task<> openMenu(qint64 seq, QPoint globalPosition);
+    QCoro::Task<> report(ChatMessage message);
+    QCoro::Task<> react(ChatMessage message, QString emoji);
+    // Brings a loaded message into view and flashes it.
+    void showMessage(qint64 seq);
+    // The message list's distance from its newest end, in pixels.
+    int offsetFromNewest() const;
+    void jumpToNewest();
+
+    // One read of each fund application shown; none when it cannot be read.
+    QCoro::Task<std::optional<FundApplication>> fundApplication(QString id);
+
+Q_SIGNALS:
+    // The view rebuilt itself after a change.
+    void rebuilt();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct FundRead;
+
+    void threadChanged();
+    void rebuild();
+    void rebuildList();
+    void rebuildBottom();
+    void composerChanged();
+    void scrolled(int value);
+    void stopRecording();
+    void tick();
+    void notice(const QString &sentence);
+    void follow(ChatThread *thread);
+
+    QWidget *messageRow(const ChatMessage &message, const ChatMessage *older, const ChatMessage *newer, bool mine,
+                        QWidget *parent);
+    QWidget *pendingRow(const ChatPending &pending, QWidget *parent);
+    QWidget *bubble(const QString &body, bool mine, const QList<ChatMention> &mentions, const std::optional<ChatReply> &quote,
+                    bool removed, QWidget *parent);
+    QWidget *words(const QString &body, const QList<ChatMention> &mentions, bool removed, QWidget *parent);
+    QWidget *quoteView(const ChatReply &reply, int lines, std::function<void()> onTap, QWidget *parent);
+    QWidget *quoteOver(const ChatReply &reply, bool mine, QWidget *parent);
+    QWidget *emptyView(QWidget *parent);
+    QWidget *closedBar(QWidget *parent);
+    QWidget *reactionChips(const ChatMessage &message, QWidget *parent);
+    QString myId() const;
+    ChatController *controller() const;
+
+    static QCoro::Task<> tell(QPointer<ChatThreadView> self, QCoro::Task<std::optional<QString>> action,
+                              std::optional<QString> success = std::nullopt);
+    static QCoro::Task<std::optional<FundApplication>> readApplication(QPointer<ChatController> controller, QString id);
+
+    QPointer<ChatThread> m_thread;
+    QPointer<ChatController> m_watched;
+    QMetaObject::Connection m_threadWatch;
+    QMetaObject::Connection m_controllerWatch;
+    bool m_compact;
+    bool m_autofocus;
+    bool m_focused = false;
+    bool m_emojiOpen = false;
+    bool m_attaching = false;
+    std::optional<double> m_videoProgress;
+    std::shared_ptr<ChatVoiceRecorder> m_recorder;
+    bool m_recording = false;
+    QElapsedTimer m_clock;
+    QTimer m_ticker;
+    std::optional<ChatMessage> m_reply;
+    std::optional<qint64> m_timeShown;
+    std::optional<qint64> m_highlighted;
+    QTimer m_highlightTimer;
+    QHash<QString, std::shared_ptr<FundRead>> m_fundReads;
+    bool m_building = false;
+    int m_fromNewest = 0; // the list's distance from its newest end
+    QString m_myId;       // the member the list was built for
+
+    QVBoxLayout *m_column = nullptr;
+    QWidget *m_area = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_listBody = nullptr;
+    DezText *m_typing = nullptr;
+    QWidget *m_errorRow = nullptr;
+    DezText *m_errorText = nullptr;
+    QWidget *m_emoji = nullptr;
+    QWidget *m_videoRow = nullptr;
+    DezText *m_videoText = nullptr;
+    QProgressBar *m_videoBar = nullptr;
+    QWidget *m_replyRow = nullptr;
+    QWidget *m_bottom = nullptr;
+    QWidget *m_composerRow = nullptr;
+    QToolButton *m_attach = nullptr;
+    QToolButton *m_emojiToggle = nullptr;
+    QPlainTextEdit *m_compose = nullptr;
+    QToolButton *m_send = nullptr;
+    QToolButton *m_voice = nullptr;
+    QWidget *m_recordingBar = nullptr;
+    DezText *m_timer = nullptr;
+    QWidget *m_closed = nullptr;
+};
+
+// Opens a thread's conversation screen as a page of the page stack that holds the context: a bar
+// with the conversation's avatar and title and a way back, and the screen below it.
+void openChatThread(QWidget *context, ChatThread *thread);
+
+} // namespace dez

@@ -1,0 +1,799 @@
+#include "kelvaro_workspace/ui/chat/chat_thread_view.h"
+
+#include "kelvaro_workspace/core/base/detached.h"
+#include "kelvaro_workspace/core/chat/chat_controller.h"
+#include "kelvaro_workspace/core/chat/chat_thread.h"
+#include "kelvaro_workspace/core/feed/feed_post_book.h"
+#include "kelvaro_workspace/core/sound/dez_sound.h"
+#include "kelvaro_workspace/core/trading/app_lifecycle.h"
+#include "kelvaro_workspace/ui/chat/chat_shared_cards.h"
+#include "kelvaro_workspace/ui/kit/brief_notice.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
+
+#include "testing/routes/chat_routes.h"
+#include "testing/routes/store_routes.h"
+#include "testing/run_task.h"
+#include "testing/test_main.h"
+
+#include <QGridLayout>
+#include <QJsonArray>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace dez;
+using namespace dez::testing;
+
+namespace {
+
+const QString kAna = QStringLiteral("peer:ana-lopez");
+
+QJsonObject line(qint64 seq, qint64 at, const QString &sender, const QString &body)
+{
+    return QJsonObject{{QStringLiteral("seq"), seq},       {QStringLiteral("at"), at},
+                       {QStringLiteral("id"), QStringLiteral("msg-%1").arg(seq)},
+                       {QStringLiteral("sender"), sender}, {QStringLiteral("kind"), QStringLiteral("text")},
+                       {QStringLiteral("body"), body}};
+}
+
+// A microphone that answers at once; stop gives the note, or none to play a recording too short.
+class FakeRecorder : public ChatVoiceRecorder {
+public:
+    explicit FakeRecorder(std::optional<ChatOutgoing> note) : m_note(std::move(note)) {}
+    QCoro::Task<bool> allowed() override { co_return true; }
+    QCoro::Task<> start() override { co_return; }
+    QCoro::Task<std::optional<ChatOutgoing>> stop() override
+    {
+        ++stops;
+        co_return m_note;
+    }
+    QCoro::Task<> cancel() override { co_return; }
+    static inline int stops = 0;
+
+private:
+    std::optional<ChatOutgoing> m_note;
+};
+
+// The demo chat of member "m1", changed before the controller reads it.
+struct ViewFixture {
+    explicit ViewFixture(const std::function<void(ChatRoutes &)> &change = {})
+    {
+        AppLifecycle::instance().reset();
+        home = &addDemoChat(f.server, QStringLiteral("m1"));
+        if (change)
+            change(*home);
+        f.signIn();
+        chat = std::make_unique<ChatController>(f.store.get());
+        runTask(chat->start());
+        QTRY_VERIFY(chat->connected());
+        QTRY_VERIFY(f.server.count(QStringLiteral("GET"), QStringLiteral("/api/chat")) >= 2 && !chat->loading());
+        window.resize(460, 640);
+    }
+    ~ViewFixture()
+    {
+        view = nullptr;
+        chat.reset();
+        AppLifecycle::instance().reset();
+        setChatVoiceRecorderFactory({});
+    }
+    // Opens a conversation of the inbox ("peer:" or "room:" and the id), or a room outside it.
+    ChatThread *open(const QString &key)
+    {
+        ChatThread *thread = nullptr;
+        if (ChatInboxItem *item = chat->item(key))
+            thread = chat->openItem(*item);
+        else if (const ChatRoom *room = chat->room(key.mid(5)))
+            thread = chat->openRoom(*room);
+        return thread;
+    }
+    ChatThreadView *show(const QString &key, bool compact = false)
+    {
+        ChatThread *thread = open(key);
+        view = new ChatThreadView(thread, compact, false, &window);
+        view->resize(window.size());
+        window.show();
+        return view;
+    }
+    template<typename T = QWidget>
+    T *find(const QString &name) const
+    {
+        return view->findChild<T *>(name);
+    }
+    QString closedText() const
+    {
+        auto *text = find<DezText>(QStringLiteral("chat-closed-text"));
+        return text && text->isVisibleTo(view) ? text->text() : QString();
+    }
+    bool shown(const QString &name) const
+    {
+        QWidget *w = find(name);
+        return w && w->isVisibleTo(view);
+    }
+    QString notice() const
+    {
+        auto *n = window.findChild<BriefNotice *>(QStringLiteral("chat-notice"));
+        return n && n->showing() ? n->text() : QString();
+    }
+    QList<QJsonObject> posted(const char *action) const { return postedChatActions(f.server, QString::fromLatin1(action)); }
+    void setPage(const QString &key, const QJsonArray &messages, const QJsonObject &extra = {})
+    {
+        QJsonObject page = home->pages.value(key);
+        page.insert(QStringLiteral("messages"), messages);
+        for (auto it = extra.begin(); it != extra.end(); ++it)
+            page.insert(it.key(), it.value());
+        home->pages.insert(key, page);
+    }
+    void setMe(const char *key, const QJsonValue &value)
+    {
+        QJsonObject me = home->home.value(u"me").toObject();
+        me.insert(QLatin1StringView(key), value);
+        home->home.insert(QStringLiteral("me"), me);
+    }
+    // The entries of the open message menu, the reaction row as "reactions".
+    static QStringList menuTexts()
+    {
+        QStringList out;
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            for (QAction *action : menu->actions())
+                out.append(action->text().isEmpty() ? QStringLiteral("reactions") : action->text());
+        }
+        return out;
+    }
+    static void pick(const QString &text)
+    {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        for (QAction *action : menu->actions()) {
+            if (action->text() == text)
+                action->trigger();
+        }
+        menu->hide();
+    }
+
+    StoreFixture f;
+    ChatRoutes *home = nullptr;
+    std::unique_ptr<ChatController> chat;
+    QWidget window;
+    ChatThreadView *view = nullptr;
+};
+
+} // namespace
+
+class ChatThreadViewTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void voiceLengthRoundsHalvesUp_data()
+    {
+        QTest::addColumn<std::optional<qint64>>("ms");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << std::optional<qint64>() << QStringLiteral("0:00");
+        QTest::newRow("0") << std::optional<qint64>(0) << QStringLiteral("0:00");
+        QTest::newRow("4499") << std::optional<qint64>(4499) << QStringLiteral("0:04");
+        QTest::newRow("4500") << std::optional<qint64>(4500) << QStringLiteral("0:05");
+        QTest::newRow("59500") << std::optional<qint64>(59500) << QStringLiteral("1:00");
+        QTest::newRow("600000") << std::optional<qint64>(600000) << QStringLiteral("10:00");
+    }
+    void voiceLengthRoundsHalvesUp()
+    {
+        QFETCH(std::optional<qint64>, ms);
+        QTEST(chatVoiceLength(ms), "text");
+    }
+
+    void dayLabelCountsLocalDays_data()
+    {
+        QTest::addColumn<QDateTime>("at");
+        QTest::addColumn<QString>("label");
+        const QDate today(2026, 1, 8);
+        QTest::newRow("this morning") << QDateTime(today, QTime(0, 5)) << QStringLiteral("Today");
+        QTest::newRow("late yesterday") << QDateTime(today.addDays(-1), QTime(23, 59)) << QStringLiteral("Yesterday");
+        QTest::newRow("three days back") << QDateTime(QDate(2026, 1, 5), QTime(12, 0)) << QStringLiteral("Mon, Jan 5");
+    }
+    void dayLabelCountsLocalDays()
+    {
+        QFETCH(QDateTime, at);
+        const QDateTime now(QDate(2026, 1, 8), QTime(9, 30));
+        QTEST(chatDayLabel(at.toMSecsSinceEpoch(), now.toMSecsSinceEpoch()), "label");
+    }
+
+    void wordSpansPreferTheLongerNameAndSkipLinksInMentions_data()
+    {
+        const QString link = QStringLiteral("https://kelvaro.example/feed/p/0b8f7a3e-6b7a-4c1d-9a2e-3f4b5c6d7e8f");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<bool>("links");
+        QTest::addColumn<QStringList>("marked");
+        QTest::newRow("longer name") << QStringLiteral("hi @Ana Lopez!") << false << QStringList{QStringLiteral("@Ana Lopez")};
+        QTest::newRow("shorter name alone") << QStringLiteral("@Ana and @Ana Lopez") << false
+                                            << QStringList{QStringLiteral("@Ana"), QStringLiteral("@Ana Lopez")};
+        QTest::newRow("no mention") << QStringLiteral("mail a@b") << false << QStringList{};
+    }
+    void wordSpansPreferTheLongerNameAndSkipLinksInMentions()
+    {
+        QFETCH(QString, body);
+        QFETCH(bool, links);
+        QFETCH(QStringList, marked);
+        const QList<ChatMention> mentions{{QStringLiteral("a1"), QStringLiteral("Ana")}, {QStringLiteral("a2"), QStringLiteral("Ana Lopez")}};
+        QStringList got;
+        for (const ChatWordSpan &span : chatWordSpans(body, mentions, links))
+            got.append(body.mid(span.start, span.end - span.start));
+        QCOMPARE(got, marked);
+    }
+
+    void wordsAreTappableOnlyWithTheirHooks_data()
+    {
+        QTest::addColumn<bool>("profiles");
+        QTest::addColumn<bool>("posts");
+        QTest::newRow("no hooks") << false << false;
+        QTest::newRow("profiles") << true << false;
+        QTest::newRow("posts") << false << true;
+    }
+    void wordsAreTappableOnlyWithTheirHooks()
+    {
+        QFETCH(bool, profiles);
+        QFETCH(bool, posts);
+        ViewFixture x;
+        QStringList opened;
+        if (profiles)
+            x.chat->openProfile = [&opened](QObject *, const QString &id) { opened.append(QStringLiteral("member ") + id); };
+        if (posts)
+            x.chat->openPost = [&opened](QObject *, const QString &id) { opened.append(QStringLiteral("post ") + id); };
+        const QString id = QStringLiteral("0b8f7a3e-6b7a-4c1d-9a2e-3f4b5c6d7e8f");
+        QJsonObject words = line(7, 1000000, QStringLiteral("ana-lopez"), QStringLiteral("@Tom Chan see ") + feedPostLink(id));
+        words.insert(QStringLiteral("mentions"), QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("tom-chan")},
+                                                                        {QStringLiteral("name"), QStringLiteral("Tom Chan")}}});
+        x.setPage(kAna, QJsonArray{words});
+        x.show(kAna);
+        QTRY_VERIFY(x.find(QStringLiteral("chat-message-7")));
+        auto *label = x.find(QStringLiteral("chat-message-7"))->findChild<QLabel *>(QStringLiteral("chat-words"));
+        // The mention is marked either way; only a hook makes a piece a link.
+        QVERIFY(label->text().contains(QStringLiteral("@Tom Chan</")));
+        QCOMPARE(label->text().contains(QStringLiteral("href=\"member:tom-chan\"")), profiles);
+        QCOMPARE(label->text().contains(QStringLiteral("href=\"post:") + id), posts);
+        if (profiles)
+            Q_EMIT label->linkActivated(QStringLiteral("member:tom-chan"));
+        if (posts)
+            Q_EMIT label->linkActivated(QStringLiteral("post:") + id);
+        QStringList expected;
+        if (profiles)
+            expected.append(QStringLiteral("member tom-chan"));
+        if (posts)
+            expected.append(QStringLiteral("post ") + id);
+        QCOMPARE(opened, expected);
+    }
+
+    void aQuoteBringsItsMessageIntoViewAndFlashesIt()
+    {
+        ViewFixture x;
+        QJsonArray lines;
+        for (qint64 seq = 1; seq <= 40; ++seq)
+            lines.append(line(seq, 1000000 + seq, seq % 2 ? QStringLiteral("ana-lopez") : QStringLiteral("m1"), QStringLiteral("line %1").arg(seq)));
+        QJsonObject answer = line(41, 2000000, QStringLiteral("ana-lopez"), QStringLiteral("about that"));
+        answer.insert(QStringLiteral("replyTo"), 2);
+        lines.append(answer);
+        QJsonObject lost = line(42, 2000001, QStringLiteral("ana-lopez"), QStringLiteral("and this"));
+        lost.insert(QStringLiteral("reply"), QJsonObject{{QStringLiteral("seq"), 99}, {QStringLiteral("name"), QStringLiteral("Ana")},
+                                                         {QStringLiteral("preview"), QStringLiteral("long gone")}});
+        lines.append(lost);
+        x.setPage(kAna, lines);
+        x.show(kAna);
+        QTRY_VERIFY(x.find(QStringLiteral("chat-message-42")));
+        QTRY_COMPARE(x.view->offsetFromNewest(), 0);
+        // A quote of a message not loaded does nothing.
+        x.view->showMessage(99);
+        QVERIFY(!x.view->highlighted());
+        auto *quote = x.find(QStringLiteral("chat-message-41"))->findChild<QWidget *>(QStringLiteral("chat-quote"));
+        QVERIFY(quote);
+        QCOMPARE(quote->findChild<DezText *>(QStringLiteral("chat-quote-name"))->text(), QStringLiteral("You"));
+        QTest::mouseClick(quote, Qt::LeftButton);
+        QTRY_COMPARE(x.view->highlighted(), std::optional<qint64>(2));
+        QTRY_VERIFY(x.view->offsetFromNewest() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!x.view->highlighted(), 3000);
+    }
+
+    void theReplyGoesWithItsMessageOrItsThread()
+    {
+        ViewFixture x;
+        x.show(kAna);
+        QTRY_VERIFY(x.find(QStringLiteral("chat-message-7")));
+        ChatThread *ana = x.view->thread();
+        startDetached(x.view->openMenu(6, x.window.mapToGlobal(QPoint(40, 40))));
+        QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+        ViewFixture::pick(QStringLiteral("Reply"));
+        QTRY_VERIFY(x.view->replyTarget());
+        ana->hear(QJsonObject{{QStringLiteral("t"), QStringLiteral("deleted")}, {QStringLiteral("seq"), 6}});
+        QVERIFY(!x.view->replyTarget());
+
+        startDetached(x.view->openMenu(7, x.window.mapToGlobal(QPoint(40, 40))));
+        QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+        ViewFixture::pick(QStringLiteral("Reply"));
+        QTRY_VERIFY(x.view->replyTarget());
+        x.view->composer()->setPlainText(QStringLiteral("half written"));
+        x.view->setThread(x.open(QStringLiteral("peer:tom-chan")));
+        QVERIFY(!x.view->replyTarget());
+        QCOMPARE(x.view->composer()->toPlainText(), QStringLiteral("half written"));
+        QTRY_VERIFY(x.find(QStringLiteral("chat-message-3")));
+        QVERIFY(!x.find(QStringLiteral("chat-message-7")));
+    }
+
+    void aFailedSendOffersTryAgainAndDiscard()
+    {
+        ViewFixture x;
+        x.show(kAna);
+        QTRY_VERIFY(x.shown(QStringLiteral("chat-compose")));
+        x.f.server.routeOnce(QStringLiteral("POST"), QStringLiteral("/api/chat"),
+                             DoubleReply::json(QJsonObject{{QStringLiteral("error"), QStringLiteral("Slow down a little.")}}, 429));
+        x.view->composer()->setPlainText(QStringLiteral("hello"));
+        x.view->send();
+        QTRY_VERIFY(x.find<DezText>(QStringLiteral("chat-pending-error")));
+        QCOMPARE(x.find<DezText>(QStringLiteral("chat-pending-error"))->text(), QStringLiteral("Slow down a little."));
+        x.find<QPushButton>(QStringLiteral("chat-pending-retry"))->click();
+        QTRY_VERIFY(x.view->thread()->pending().isEmpty());
+        QCOMPARE(x.posted("send").size(), 2);
+        QCOMPARE(x.posted("send").at(0).value(u"id"), x.posted("send").at(1).value(u"id")); // sent once, as one message
+        QTRY_VERIFY(!x.find(QStringLiteral("chat-pending-error")));
+    }
+
+    void theDemoConversationsCarryTheirCards()
+    {
+        ViewFixture x;
+        addDemoChatCards(x.f.server, *x.home, QStringLiteral("m1"), QStringLiteral("Me"), 1000000000);
+        x.show(kAna);
+        QTRY_VERIFY(x.find(QStringLiteral("chat-message-7")));
+        auto *card = x.find(QStringLiteral("chat-message-6"))->findChild<ChatShareCard *>();
+        QVERIFY(card);
+        QCOMPARE(card->share().symbol, QStringLiteral("XAUUSD"));
+        QVERIFY(!x.find(QStringLiteral("chat-message-6"))->findChild<QLabel *>(QStringLiteral("chat-words"))); // the filler is not shown
+        QVERIFY(x.find(QStringLiteral("chat-message-7"))->findChild<QWidget *>(QStringLiteral("chat-quote")));
+        QCOMPARE(x.find(QStringLiteral("chat-message-7"))->findChild<QToolButton *>(QStringLiteral("chat-reaction"))->text(),
+                 QStringLiteral("🔥 2"));
+        x.view->setThread(x.open(QStringLiteral("peer:tom-chan")));
+        QTRY_VERIFY(x.find(QStringLiteral("chat-fund-status")));
+        QCOMPARE(x.find<ChatFundCard>(QStringLiteral("chat-fund-card"))->application()->name, QStringLiteral("Tom Chan"));
+    }
+
+    void closedBarSaysWhyAndOffersOneAction_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("paused") << "paused" << kAna << "Chat is paused for your account." << "";
+        QTest::newRow("paused, blocked") << "paused blocked" << kAna << "Chat is paused for your account." << "chat-unblock";
+        QTest::newRow("paused, not joined") << "paused" << "room:crypto-corner" << "Chat is paused for your account." << "";
+        QTest::newRow("blocked both ways") << "blocked blockedMe" << kAna << "You blocked this member." << "chat-unblock";
+        QTest::newRow("blocked by the peer") << "blockedMe" << kAna << "This member is not accepting messages from you." << "";
+        QTest::newRow("announcement topic") << "" << "room:chatroom-news" << "Only the Kelvaro team writes in this topic." << "";
+        QTest::newRow("announcement room") << "announce" << "room:gold-desk" << "Only the Kelvaro team posts in this room." << "";
+        QTest::newRow("not joined") << "" << "room:crypto-corner" << "Join this room to write in it." << "chat-join";
+    }
+    void closedBarSaysWhyAndOffersOneAction()
+    {
+        QFETCH(QString, state);
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        QFETCH(QString, button);
+        ViewFixture x([&state](ChatRoutes &routes) {
+            QJsonObject me = routes.home.value(u"me").toObject();
+            me.insert(QStringLiteral("canSend"), !state.contains(u"paused"));
+            routes.home.insert(QStringLiteral("me"), me);
+            QJsonObject page = routes.pages.value(kAna);
+            page.insert(QStringLiteral("blockedByMe"), state.contains(u"blocked "));
+            page.insert(QStringLiteral("blockedMe"), state.contains(u"blockedMe"));
+            if (state == u"paused blocked")
+                page.insert(QStringLiteral("blockedByMe"), true);
+            routes.pages.insert(kAna, page);
+            if (state.contains(u"announce")) {
+                QJsonArray rooms = routes.home.value(u"rooms").toArray();
+                for (qsizetype i = 0; i < rooms.size(); ++i) {
+                    QJsonObject r = rooms.at(i).toObject();
+                    if (r.value(u"id").toString() == u"gold-desk") {
+                        r.insert(QStringLiteral("policy"), QStringLiteral("announce"));
+                        rooms.replace(i, r);
+                        QJsonObject gold = routes.pages.value(QStringLiteral("room:gold-desk"));
+                        gold.insert(QStringLiteral("room"), r);
+                        routes.pages.insert(QStringLiteral("room:gold-desk"), gold);
+                    }
+                }
+                routes.home.insert(QStringLiteral("rooms"), rooms);
+            }
+        });
+        x.show(key);
+        ChatThread *thread = x.view->thread();
+        QTRY_VERIFY(!thread->loading() && (thread->loaded() || !thread->error().isEmpty()));
+        QTRY_COMPARE(x.closedText(), text);
+        for (const char *name : {"chat-unblock", "chat-join"})
+            QCOMPARE(x.shown(QString::fromLatin1(name)), QString::fromLatin1(name) == button);
+        QVERIFY(!x.shown(QStringLiteral("chat-compose")));
+    }
+
+    void unblockGivesTheComposerBack()
+    {
+        ViewFixture x([](ChatRoutes &routes) {
+            QJsonObject page = routes.pages.value(kAna);
+            page.insert(QStringLiteral("blockedByMe"), true);
+            routes.pages.insert(kAna, page);
+        });
+        x.show(kAna);
+        QTRY_VERIFY(x.shown(QStringLiteral("chat-unblock")));
+        x.find<QPushButton>(QStringLiteral("chat-unblock"))->click();
+        QTRY_VERIFY(x.shown(QStringLiteral("chat-compose")));
+        QCOMPARE(x.posted("unblock").size(), 1);
+    }
+
+    // Before the chat home is read nobody is known to be unable to write: the bar waits.
+    void directThreadWaitsForTheMembersIdentity()
+    {
+        StoreFixture f;
+        f.signIn();
+        ChatController chat(f.store.get());
+        ChatProfile ana;
+        ana.id = QStringLiteral("ana-lopez");
+        ana.name = QStringLiteral("Ana Lopez");
+        ChatThread thread(&chat, ana);
+        QWidget window;
+        ChatThreadView view(&thread, false, false, &window);
+        window.show();
+        QVERIFY(view.findChild<QWidget *>(QStringLiteral("chat-closed-loading")));
+        QVERIFY(!view.findChild<DezText *>(QStringLiteral("chat-closed-text")));
+        QVERIFY(ChatThreadView::closedText(&thread).isEmpty());
+    }
+
+    void composerButtonsFollowTextAndMedia_data()
+    {
+        QTest::addColumn<bool>("media");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("sendShown");
+        QTest::addColumn<bool>("sendEnabled");
+        QTest::addColumn<bool>("voiceShown");
+        QTest::newRow("media, empty") << true << "" << false << false << true;
+        QTest::newRow("media, spaces") << true << "   " << false << false << true;
+        QTest::newRow("media, words") << true << "hi" << true << true << false;
+        QTest::newRow("no media, empty") << false << "" << true << false << false;
+        QTest::newRow("no media, words") << false << "hi" << true << true << false;
+    }
+    void composerButtonsFollowTextAndMedia()
+    {
+        QFETCH(bool, media);
+        QFETCH(QString, text);
+        QFETCH(bool, sendShown);
+        QFETCH(bool, sendEnabled);
+        QFETCH(bool, voiceShown);
+        ViewFixture x([media](ChatRoutes &routes) {
+            QJsonObject limits = routes.home.value(u"media").toObject();
+            limits.insert(QStringLiteral("enabled"), media);
+            routes.home.insert(QStringLiteral("media"), limits);
+        });
+        x.show(kAna);
+        QTRY_VERIFY(x.shown(QStringLiteral("chat-compose")));
+        x.find<QPlainTextEdit>(QStringLiteral("chat-compose"))->setPlainText(text);
+        QCOMPARE(x.shown(QStringLiteral("chat-attach")), media);
+        QCOMPARE(x.shown(QStringLiteral("chat-send")), sendShown);
+        QCOMPARE(x.find(QStringLiteral("chat-send"))->isEnabled(), sendEnabled);
+        QCOMPARE(x.shown(QStringLiteral("chat-voice")), voiceShown);
+    }
+
+    void composerTakesAtMostTheBodyLimit()
+    {
+        ViewFixture x([](ChatRoutes &routes) { routes.home.insert(QStringLiteral("limits"), QJsonObject{{QStringLiteral("body"), 10}}); });
+        x.show(kAna);
+        QTRY_VERIFY(x.shown(QStringLiteral("chat-compose")));
+        auto *compose = x.find<QPlainTextEdit>(QStringLiteral("chat-compose"));
+        compose->setFocus();
+        QTest::keyClicks(compose, QStringLiteral("abcdefghijklmno"));
+        QCOMPARE(compose->toPlainText(), QStringLiteral("abcdefghij"));
+    }
+
+    void emojiPanelFitsItsPlaceAndInsertsAtTheCaret_data()
+    {
+        QTest::addColumn<bool>("compact");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("chat window") << true << 8;
+        QTest::newRow("chat page") << false << 10;
+    }
+    void emojiPanelFitsItsPlaceAndInsertsAtTheCaret()
+    {
+        QFETCH(bool, compact);
+        ViewFixture x;
+        x.show(kAna, compact);
+        QTRY_VERIFY(x.shown(QStringLiteral("chat-compose")));
+        QVERIFY(!x.shown(QStringLiteral("chat-emoji-panel")));
+        x.find<QToolButton>(QStringLiteral("chat-emoji-toggle"))->click();
+        QVERIFY(x.shown(QStringLiteral("chat-emoji-panel")));
+        QCOMPARE(x.find<QToolButton>(QStringLiteral("chat-emoji-toggle"))->toolTip(), QStringLiteral("Hide emoji"));
+        auto *grid = x.find(QStringLiteral("chat-emoji-panel"))->findChild<QGridLayout *>();
+        QTEST(grid->columnCount(), "columns");
+        auto *compose = x.find<QPlainTextEdit>(QStringLiteral("chat-compose"));
+        compose->setPlainText(QStringLiteral("ab"));
+        QTextCursor caret = compose->textCursor();
+        caret.setPosition(1);
+        compose->setTextCursor(caret);
+        const QList<QToolButton *> cells = x.find(QStringLiteral("chat-emoji-panel"))->findChildren<QToolButton *>(QStringLiteral("chat-emoji"));
+        QCOMPARE(cells.size(), 30);
+        cells.at(11)->click(); // 👍
+        QCOMPARE(compose->toPlainText(), QString(u'a' + QString::fromUtf8("👍") + u'b'));
+        QVERIFY(x.shown(QStringLiteral("chat-emoji-panel")));
+        // A thread the member can no longer write hides the panel.
+        x.setMe("canSend", false);
+        runTask(x.chat->refresh());
+        QTRY_VERIFY(!x.shown(QStringLiteral("chat-emoji-panel")));
+    }
+
+    void timesAndReceiptsFollowGroups_data()
+    {
+        QTest::addColumn<qint64>("seen");
+        QTest::addColumn<QString>("receipt");
+        QTest::newRow("seen") << qint64(9) << QStringLiteral("Seen · ");
+        QTest::newRow("not yet") << qint64(8) << QStringLiteral("Sent · ");
+    }
+    void timesAndReceiptsFollowGroups()
+    {
+        QFETCH(qint64, seen);
+        QFETCH(QString, receipt);
+        const qint64 day2 = QDateTime(QDate(2026, 1, 6), QTime(10, 0)).toMSecsSinceEpoch();
+        const qint64 day1 = day2 - 86400000;
+        ViewFixture x;
+        x.setPage(kAna,
+                  QJsonArray{line(5, day1, QStringLiteral("ana-lopez"), QStringLiteral("yesterday")),
+                             line(6, day2, QStringLiteral("ana-lopez"), QStringLiteral("one")),
+                             line(7, day2 + 60000, QStringLiteral("ana-lopez"), QStringLiteral("two")),
+                             line(8, day2 + 3600000, QStringLiteral("ana-lopez"), QStringLiteral("three")),
+                             line(9, day2 + 7200000, QStringLiteral("m1"), QStringLiteral("mine"))},
+                  QJsonObject{{QStringLiteral("seenSeq"), seen}});
+        x.show(kAna);
+        QTRY_VERIFY(x.find(QStringLiteral("chat-message-9")));
+        QCOMPARE(x.find(QStringLiteral("chat-messages"))->findChildren<DezText *>(QStringLiteral("chat-day")).size(), 2);
+        const auto time = [&x](qint64 seq) {
+            auto *t = x.find(QStringLiteral("chat-message-%1").arg(seq))->findChild<DezText *>(QStringLiteral("chat-time"));
+            return t ? t->text() : QString();
+        };
+        QVERIFY(!time(5).isEmpty()); // the last of its day
+        QVERIFY(time(6).isEmpty());
+        QVERIFY(time(7).isEmpty());
+        QCOMPARE(time(8), chatMessageTime(day2 + 3600000));
+        QCOMPARE(time(9), receipt + chatMessageTime(day2 + 7200000));
+        // A message still on its way: no receipt on the newest sent one.
+        x.f.server.routeOnce(QStringLiteral("POST"), QStringLiteral("/api/chat"), DoubleReply::json(QJsonObject{}).held());
+        x.view->composer()->setPlainText(QStringLiteral("more"));
+        x.view->send();
+        QTRY_VERIFY(x.view->thread()->pending().size() == 1 && time(9) == chatMessageTime(day2 + 7200000));
+        x.f.server.releaseAll();
+    }
+
+    void roomsNameTheSenderOncePerGroup()
+    {
+        ViewFixture x;
+        x.setPage(QStringLiteral("room:gold-desk"),
+                  QJsonArray{line(20, 1000000, QStringLiteral("ana-lopez"), QStringLiteral("a")),
+                             line(21, 1060000, QStringLiteral("ana-lopez"), QStringLiteral("b")),
+                             line(22, 1120000, QStringLiteral("tom-chan"), QStringLiteral("c"))},
+                  QJsonObject{{QStringLiteral("profiles"),
+                               QJsonObject{{QStringLiteral("ana-lopez"),
+                                            QJsonObject{{QStringLiteral("id"), QStringLiteral("ana-lopez")}, {QStringLiteral("name"), QStringLiteral("Ana Lopez")}}}}}});
+        x.show(QStringLiteral("room:gold-desk"));
+        QTRY_VERIFY(x.find(QStringLiteral("chat-message-22")));
+        const auto sender = [&x](qint64 seq) {
+            auto *s = x.find(QStringLiteral("chat-message-%1").arg(seq))->findChild<DezText *>(QStringLiteral("chat-sender-name"));
+            return s ? s->text() : QString();
+        };
+        QCOMPARE(sender(20), QStringLiteral("Ana Lopez"));
+        QCOMPARE(sender(21), QString());
+        QCOMPARE(sender(22), QStringLiteral("Member"));
+    }
+
+    void typingLineNamesThePeerOrSomeone()
+    {
+        ViewFixture x;
+        x.show(QStringLiteral("room:gold-desk"));
+        QTRY_VERIFY(x.view->thread()->loaded());
+        x.view->thread()->hear(QJsonObject{{QStringLiteral("t"), QStringLiteral("typing")}});
+        QTRY_VERIFY(x.shown(QStringLiteral("chat-typing")));
+        QCOMPARE(x.find<DezText>(QStringLiteral("chat-typing"))->text(), QStringLiteral("Someone is typing…"));
+    }
+
+    void enterSendsTheTextWithItsReply()
+    {
+        ViewFixture x;
+        x.show(kAna);
+        QTRY_VERIFY(x.find(QStringLiteral("chat-message-7")));
+        startDetached(x.view->openMenu(7, x.window.mapToGlobal(QPoint(40, 40))));
+        QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+        ViewFixture::pick(QStringLiteral("Reply"));
+        QTRY_VERIFY(x.view->replyTarget());
+        QVERIFY(x.shown(QStringLiteral("chat-reply")));
+        auto *compose = x.view->composer();
+        compose->setFocus();
+        QTest::keyClicks(compose, QStringLiteral("On it"));
+        QTest::keyClick(compose, Qt::Key_Return, Qt::ShiftModifier);
+        QTest::keyClicks(compose, QStringLiteral("now"));
+        QTest::keyClick(compose, Qt::Key_Return);
+        QTRY_COMPARE(x.posted("send").size(), 1);
+        const QJsonObject body = x.posted("send").constFirst();
+        QCOMPARE(body.value(u"body").toString(), QStringLiteral("On it\nnow"));
+        QCOMPARE(body.value(u"replyTo").toInteger(), 7);
+        QCOMPARE(body.value(u"peer").toString(), QStringLiteral("ana-lopez"));
+        QVERIFY(compose->toPlainText().isEmpty());
+        QVERIFY(!x.view->replyTarget());
+        QVERIFY(!x.shown(QStringLiteral("chat-reply")));
+    }
+
+    void menuOffersWhatTheMemberMayDo_data()
+    {
+        QTest::addColumn<bool>("team");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<QStringList>("entries");
+        QTest::newRow("own, in a room not writable") << false << "room:chatroom-news" << "m1"
+                                                      << QStringList{"Copy text", "Remove message"};
+        QTest::newRow("another's, team, in a room") << true << "room:gold-desk" << "ana-lopez"
+                                                     << QStringList{"reactions", "Reply", "Copy text", "Remove message", "Report"};
+        QTest::newRow("the peer's, team, direct") << true << kAna << "ana-lopez" << QStringList{"reactions", "Reply", "Copy text", "Report"};
+    }
+    void menuOffersWhatTheMemberMayDo()
+    {
+        QFETCH(bool, team);
+        QFETCH(QString, key);
+        QFETCH(QString, sender);
+        QFETCH(QStringList, entries);
+        ViewFixture x([team](ChatRoutes &routes) {
+            QJsonObject me = routes.home.value(u"me").toObject();
+            me.insert(QStringLiteral("team"), team);
+            routes.home.insert(QStringLiteral("me"), me);
+        });
+        x.setPage(key, QJsonArray{line(40, 1000000, sender, QStringLiteral("words"))});
+        x.show(key);
+        QTRY_VERIFY(x.find(QStringLiteral("chat-message-40")));
+        startDetached(x.view->openMenu(40, x.window.mapToGlobal(QPoint(40, 40))));
+        QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+        QCOMPARE(ViewFixture::menuTexts(), entries);
+        QApplication::activePopupWidget()->hide();
+    }
+
+    void reactionChipsCountAndTakeBack()
+    {
+        ViewFixture x;
+        QJsonObject liked = line(7, 1000000, QStringLiteral("ana-lopez"), QStringLiteral("gold"));
+        liked.insert(QStringLiteral("reactions"),
+                     QJsonArray{QJsonObject{{QStringLiteral("emoji"), QStringLiteral("👍")}, {QStringLiteral("count"), 3}, {QStringLiteral("mine"), true}},
+                                QJsonObject{{QStringLiteral("emoji"), QStringLiteral("🔥")}, {QStringLiteral("count"), 1}}});
+        x.setPage(kAna, QJsonArray{liked});
+        x.show(kAna);
+        QTRY_VERIFY(x.find(QStringLiteral("chat-message-7")));
+        const QList<QToolButton *> chips = x.find(QStringLiteral("chat-message-7"))->findChildren<QToolButton *>(QStringLiteral("chat-reaction"));
+        QCOMPARE(chips.size(), 2);
+        QCOMPARE(chips.at(0)->text(), QStringLiteral("👍 3"));
+        QCOMPARE(chips.at(1)->text(), QStringLiteral("🔥"));
+        chips.at(0)->click();
+        QTRY_COMPARE(x.posted("react").size(), 1);
+        QCOMPARE(x.posted("react").constFirst().value(u"on"), QJsonValue(false));
+        QCOMPARE(x.posted("react").constFirst().value(u"seq").toInteger(), 7);
+    }
+
+    void reportSendsTheReasonAndTrimmedNote()
+    {
+        ViewFixture x([](ChatRoutes &routes) {
+            routes.home.insert(QStringLiteral("reportReasons"), QJsonArray{QStringLiteral("spam"), QStringLiteral("scam"), QStringLiteral("odd")});
+        });
+        x.show(kAna);
+        QTRY_VERIFY(x.find(QStringLiteral("chat-message-7")));
+        const ChatMessage message = *x.view->thread()->messageAt(7);
+        const auto dialog = [&x] { return x.window.findChild<QDialog *>(QStringLiteral("chat-report-dialog")); };
+
+        startDetached(x.view->report(message));
+        QTRY_VERIFY(dialog());
+        QCOMPARE(dialog()->findChild<QRadioButton *>(QStringLiteral("chat-report-reason-scam"))->text(), QStringLiteral("Scam or asking for money"));
+        QCOMPARE(dialog()->findChild<QRadioButton *>(QStringLiteral("chat-report-reason-odd"))->text(), QStringLiteral("odd"));
+        dialog()->findChild<QPushButton *>(QStringLiteral("chat-report-cancel"))->click();
+        QTRY_VERIFY(!dialog());
+        QTest::qWait(50);
+        QVERIFY(x.posted("report").isEmpty());
+
+        startDetached(x.view->report(message));
+        QTRY_VERIFY(dialog());
+        QVERIFY(dialog()->findChild<QRadioButton *>(QStringLiteral("chat-report-reason-spam"))->isChecked());
+        dialog()->findChild<QPlainTextEdit *>(QStringLiteral("chat-report-note"))->setPlainText(QStringLiteral("   "));
+        dialog()->findChild<QPushButton *>(QStringLiteral("chat-report-send"))->click();
+        QTRY_COMPARE(x.posted("report").size(), 1);
+        const QJsonObject body = x.posted("report").constFirst();
+        QCOMPARE(body.value(u"reason").toString(), QStringLiteral("spam"));
+        QCOMPARE(body.value(u"note").toString(), QString());
+        QCOMPARE(body.value(u"seq").toInteger(), 7);
+        QTRY_COMPARE(x.notice(), QStringLiteral("Report sent to the Kelvaro team."));
+    }
+
+    void deletedCardsShowMessageRemoved()
+    {
+        ViewFixture x;
+        QJsonObject shared = line(7, 1000000, QStringLiteral("ana-lopez"), QString());
+        shared.insert(QStringLiteral("kind"), QStringLiteral("post"));
+        shared.insert(QStringLiteral("deleted"), true);
+        shared.insert(QStringLiteral("share"), QJsonObject{{QStringLiteral("postId"), QStringLiteral("p1")}});
+        shared.insert(QStringLiteral("replyTo"), 6);
+        x.setPage(kAna, QJsonArray{line(6, 990000, QStringLiteral("m1"), QStringLiteral("hi")), shared});
+        x.show(kAna);
+        QTRY_VERIFY(x.find(QStringLiteral("chat-message-7")));
+        QWidget *row = x.find(QStringLiteral("chat-message-7"));
+        QVERIFY(!row->findChild<ChatShareCard *>());
+        QVERIFY(!row->findChild<QWidget *>(QStringLiteral("chat-quote")));
+        QVERIFY(row->findChild<QLabel *>(QStringLiteral("chat-words"))->text().contains(QStringLiteral("Message removed")));
+    }
+
+    void fundApplicationsAreReadOncePerId()
+    {
+        ViewFixture x;
+        x.f.server.route(QStringLiteral("GET"), QStringLiteral("/api/fund"),
+                         DoubleReply::json(QJsonObject{{QStringLiteral("application"),
+                                                        QJsonObject{{QStringLiteral("id"), QStringLiteral("app-1")},
+                                                                    {QStringLiteral("amountCents"), 500000},
+                                                                    {QStringLiteral("phone"), QStringLiteral("+855 12 345 678")},
+                                                                    {QStringLiteral("telegram"), QStringLiteral("@ana")},
+                                                                    {QStringLiteral("status"), QStringLiteral("pending")}}}}));
+        QJsonArray lines;
+        for (const qint64 seq : {6, 7}) {
+            QJsonObject fund = line(seq, 1000000 + seq, QStringLiteral("ana-lopez"), QString());
+            fund.insert(QStringLiteral("kind"), QStringLiteral("fund"));
+            fund.insert(QStringLiteral("fund"), QJsonObject{{QStringLiteral("application"), QStringLiteral("app-1")}});
+            lines.append(fund);
+        }
+        x.setPage(kAna, lines);
+        x.show(kAna);
+        QTRY_VERIFY(x.find(QStringLiteral("chat-message-7")));
+        QTRY_VERIFY(x.view->findChild<QWidget *>(QStringLiteral("chat-fund-status")));
+        QTRY_COMPARE(x.view->findChildren<QWidget *>(QStringLiteral("chat-fund-status")).size(), 2);
+        QCOMPARE(x.f.server.count(QStringLiteral("GET"), QStringLiteral("/api/fund")), 1);
+        const LoggedRequest read = x.f.server.requests(QStringLiteral("/api/fund")).constFirst();
+        QCOMPARE(read.query.queryItemValue(QStringLiteral("view")), QStringLiteral("application"));
+        QCOMPARE(read.query.queryItemValue(QStringLiteral("id")), QStringLiteral("app-1"));
+    }
+
+    void voiceNoteIsSentOnceAtTheLimit()
+    {
+        ChatOutgoing note;
+        note.kind = QStringLiteral("voice");
+        note.name = QStringLiteral("voice.m4a");
+        note.mime = QStringLiteral("audio/mp4");
+        note.bytes = QByteArray(2048, 'v');
+        note.durationMs = 700;
+        FakeRecorder::stops = 0;
+        setChatVoiceRecorderFactory([note] { return std::make_unique<FakeRecorder>(note); });
+        ViewFixture x([](ChatRoutes &routes) {
+            QJsonObject media = routes.home.value(u"media").toObject();
+            media.insert(QStringLiteral("voiceMs"), 800);
+            routes.home.insert(QStringLiteral("media"), media);
+        });
+        x.show(kAna);
+        QTRY_VERIFY(x.shown(QStringLiteral("chat-voice")));
+        x.find<QToolButton>(QStringLiteral("chat-voice"))->click();
+        QTRY_VERIFY(x.view->recording());
+        QVERIFY(dezSoundsSilenced());
+        QCOMPARE(x.find<DezText>(QStringLiteral("chat-voice-timer"))->text(), QStringLiteral("Recording 0:00"));
+        // 300 ms before the 800 ms limit the ticker sends it by itself.
+        QTRY_VERIFY(!x.view->recording());
+        QVERIFY(!dezSoundsSilenced());
+        QTRY_COMPARE(x.posted("send").size(), 1);
+        QCOMPARE(x.posted("send").constFirst().value(u"kind").toString(), QStringLiteral("voice"));
+        // The send button finds the recording over.
+        runTask(x.view->sendVoice());
+        QCOMPARE(FakeRecorder::stops, 1);
+        QVERIFY(x.shown(QStringLiteral("chat-compose")));
+    }
+
+    void tooShortAVoiceNoteIsRefused()
+    {
+        setChatVoiceRecorderFactory([] { return std::make_unique<FakeRecorder>(std::nullopt); });
+        ViewFixture x;
+        x.show(kAna);
+        QTRY_VERIFY(x.shown(QStringLiteral("chat-voice")));
+        runTask(x.view->startVoice());
+        QVERIFY(x.shown(QStringLiteral("chat-recording")));
+        x.find<QToolButton>(QStringLiteral("chat-voice-send"))->click();
+        QTRY_COMPARE(x.notice(), QStringLiteral("That was too short to send. Record a little longer."));
+        QVERIFY(!x.view->recording());
+        QVERIFY(x.posted("send").isEmpty());
+    }
+};
+
+DEZ_TEST_MAIN(ChatThreadViewTest)
+#include "chat_thread_view_test.moc"
