@@ -45,6 +45,8 @@ set(DEZ_UNITY_ALONE
     kelvaro_workspace/ui/bots/bot_suite_card.cpp
     kelvaro_workspace/ui/bots/bot_workspace.cpp
     kelvaro_workspace/ui/bots/desktop_bot_studio.cpp
+    kelvaro_workspace/ui/bots/historical_setup_canvas.cpp
+    kelvaro_workspace/ui/bots/setup_terminal_page.cpp
     kelvaro_workspace/ui/bots/suite_reviews.cpp
     kelvaro_workspace/ui/calendar/calendar_alert_settings.cpp
     kelvaro_workspace/ui/calendar/day_review_dialog.cpp
