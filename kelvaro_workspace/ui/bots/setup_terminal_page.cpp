@@ -52,13 +52,15 @@ QCoro::Task<> openSetupTerminal(QWidget *context, DezStore *store, QJsonObject s
     if (!stack)
         co_return;
     QPointer<QWidget> anchor = stack;
+    // The live terminal opens from where the setup was opened, under the historical page.
+    QPointer<QWidget> origin = context;
     QPointer<DezStore> guarded = store;
-    auto build = [guarded, setup, anchor]() -> QWidget * {
-        auto onReturn = [anchor, guarded] {
+    auto build = [guarded, setup, anchor, origin]() -> QWidget * {
+        auto onReturn = [anchor, origin, guarded] {
             if (auto *pages = qobject_cast<DezPageStack *>(anchor.data())) {
                 pages->pop();
                 // Its failure has no sentence here: the router never throws.
-                startDetached(returnToLive(anchor, guarded));
+                startDetached(returnToLive(origin, guarded));
             }
         };
         return new SetupTerminalPage(guarded, setup, onReturn);
