@@ -1,6 +1,7 @@
 #include "kelvaro_workspace/ui/bots/bot_suite_card.h"
 
 #include "kelvaro_workspace/core/store/dez_store.h"
+#include "kelvaro_workspace/ui/bots/bot_workspace.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "testing/routes/account_routes.h"
 #include "testing/routes/bot_routes.h"
@@ -233,6 +234,27 @@ private Q_SLOTS:
         QCOMPARE(sent.value(u"action"_s).toString(), u"stop"_s);
         QCOMPARE(sent.value(u"confirm"_s), QJsonValue(true));
         QCOMPARE(c.status(), u"TAVIO Rarur Uzore · Stopped"_s);
+    }
+
+    void theBotScreenShowsTheCardOfItsModule()
+    {
+        StoreFixture f;
+        AccountRoutes accounts{f.server, u"m1"_s};
+        BotRoutes bots{f.server, accounts};
+        accounts.addAccount(kAccount, u"5550001"_s, u"Kelvaro-Demo"_s);
+        bots.addLicense(kAccount, kBot, kLicense, 2, BotRoutes::quickScalpSettings());
+        bots.addSuite(readySuite());
+        bots.serveContracts({u"XAUUSD"_s});
+        f.signIn(kAccount);
+        QWidget window;
+        auto *screen = new BotWorkspace(f.store.get(), kBot, BotWorkspace::Options{true, true, {}, {}}, &window);
+        window.resize(800, 900);
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->loading(), 10000);
+        BotSuiteCard *card = screen->findChild<BotSuiteCard *>();
+        QVERIFY(card);
+        QCOMPARE(card->suite().value(u"engineId"_s).toString(), kEngine);
+        QCOMPARE(card->useButton()->text(), u"Use TAVIO Rarur Uzore"_s);
     }
 
     void theTressaneSelectorFollowsTheAccountsSuite()
