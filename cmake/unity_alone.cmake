@@ -11,6 +11,7 @@ set(DEZ_UNITY_ALONE
     kelvaro_dez_next/setup/mt5_server_picker.cpp
     kelvaro_dez_next/setup/native_setup_page.cpp
     kelvaro_dez_next/setup/setup_scaffold.cpp
+    kelvaro_dez_next/setup/tressane_replay_page.cpp
     kelvaro_dez_next/signin/windows_verification.cpp
     kelvaro_dez_next/terminal/chart_card.cpp
     kelvaro_dez_next/terminal/terminal_page.cpp
@@ -20,6 +21,7 @@ set(DEZ_UNITY_ALONE
     kelvaro_dez_next/tressane/tressane_controls.cpp
     kelvaro_dez_next/updates/updates_page.cpp
     kelvaro_dez_next/updates/updates_widgets.cpp
+    kelvaro_workspace/core/bots/bot_suite_status.cpp
     kelvaro_workspace/core/chart_data/chart_history_archive.cpp
     kelvaro_workspace/core/native_chart/model/chart_appearance.cpp
     kelvaro_workspace/core/native_chart/overlay_map/native_chart_painter.cpp
@@ -39,7 +41,13 @@ set(DEZ_UNITY_ALONE
     kelvaro_workspace/core/tressane/tressane_progress.cpp
     kelvaro_workspace/core/updates/update_feed.cpp
     kelvaro_workspace/ui/accounts/account_tab.cpp
+    kelvaro_workspace/ui/bots/bot_catalog.cpp
+    kelvaro_workspace/ui/bots/bot_suite_card.cpp
     kelvaro_workspace/ui/bots/bot_workspace.cpp
+    kelvaro_workspace/ui/bots/desktop_bot_studio.cpp
+    kelvaro_workspace/ui/bots/historical_setup_canvas.cpp
+    kelvaro_workspace/ui/bots/setup_terminal_page.cpp
+    kelvaro_workspace/ui/bots/suite_reviews.cpp
     kelvaro_workspace/ui/calendar/calendar_alert_settings.cpp
     kelvaro_workspace/ui/calendar/day_review_dialog.cpp
     kelvaro_workspace/ui/calendar/journal_editor.cpp

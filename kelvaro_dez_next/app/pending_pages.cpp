@@ -73,12 +73,6 @@ QWidget *botSuitePage(DezAccountRef account, QString botId, std::function<void()
                      {{QStringLiteral("Back"), std::move(onBack)}});
 }
 
-QWidget *replayPage(DezAccountRef account, std::function<void()> onBack)
-{
-    return plainPage(QStringLiteral("pending-replay"), QStringLiteral("Tressane replay ") + accountLine(account),
-                     kNotAvailable, {{QStringLiteral("Back"), std::move(onBack)}});
-}
-
 QWidget *tressanePage(DezAccountRef account, std::function<void()> onBack)
 {
     return plainPage(QStringLiteral("pending-tressane"), QStringLiteral("Tressane ") + accountLine(account),

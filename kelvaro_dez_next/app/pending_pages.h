@@ -20,8 +20,6 @@ inline const QString kNotAvailable = QStringLiteral("This part of Kelvaro Dez is
 QWidget *terminalPage(DezAccountRef account, std::function<void()> onBack);
 // The bot settings and selection page, opened on one bot.
 QWidget *botSuitePage(DezAccountRef account, QString botId, std::function<void()> onBack);
-// The Tressane historical replay page.
-QWidget *replayPage(DezAccountRef account, std::function<void()> onBack);
 // The Tressane page of an account.
 QWidget *tressanePage(DezAccountRef account, std::function<void()> onBack);
 

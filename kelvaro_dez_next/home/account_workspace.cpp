@@ -11,6 +11,7 @@
 #include "kelvaro_dez_next/raduvide/raduvide_store_factory.h"
 #include "kelvaro_dez_next/setup/dez_native_setup_api.h"
 #include "kelvaro_dez_next/setup/native_setup_page.h"
+#include "kelvaro_dez_next/setup/tressane_replay_page.h"
 #include "kelvaro_dez_next/signin/dez_startup_splash.h"
 #include "kelvaro_dez_next/signin/workspace_auth_page.h"
 #include "kelvaro_dez_next/terminal/terminal_api.h"
@@ -605,9 +606,16 @@ void AccountWorkspace::choose()
             shownSetup->reopen(m_accounts->session(), *catalog, m_setupAccount, connection());
             return;
         }
+        if (auto *shownReplay = qobject_cast<TressaneReplayPage *>(m_page.data());
+            m_setupReplay && pageKey == m_pageKey && shownReplay) {
+            shownReplay->reopen(m_accounts->session(), *catalog, m_setupAccount);
+            return;
+        }
         make = [=, this]() -> std::pair<QWidget *, Shown> {
             if (m_setupReplay)
-                return {pending::replayPage(m_setupAccount, back(&AccountWorkspace::m_setupAccount)), Shown::replay};
+                return {new TressaneReplayPage(*m_clients.setup, m_accounts->session(), *catalog, m_setupAccount,
+                                               back(&AccountWorkspace::m_setupAccount)),
+                        Shown::replay};
             return {new NativeSetupPage(*m_clients.setup, m_accounts->session(), *catalog, m_setupAccount,
                                         back(&AccountWorkspace::m_setupAccount), connection()),
                     Shown::setup};

@@ -8,6 +8,9 @@
 #include "kelvaro_dez_next/auth/early_reads.h"
 #include "kelvaro_dez_next/auth/sign_in_controller.h"
 #include "kelvaro_dez_next/home/account_page.h"
+#include "kelvaro_dez_next/setup/dez_native_setup_api.h"
+#include "kelvaro_dez_next/setup/setup_scaffold.h"
+#include "kelvaro_dez_next/setup/tressane_replay_page.h"
 #include "kelvaro_workspace/core/base/dez_clock.h"
 #include "kelvaro_workspace/core/server/http_client.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
@@ -25,6 +28,7 @@
 #include "testing/temp_folders.h"
 #include "testing/test_main.h"
 
+#include <QPushButton>
 #include <QtTest>
 
 using namespace dez;
@@ -74,6 +78,7 @@ struct Home {
             return false;
         AccountWorkspaceClients clients;
         clients.accounts = std::make_unique<DezAccountApi>(*transport);
+        clients.setup = std::make_unique<DezNativeSetupApi>(*transport, [](const AuthSession &) { return true; });
         clients.storeOptions.secureStore = std::make_shared<MemorySecureStore>();
         home = std::make_unique<AccountWorkspace>(auth.get(), std::move(clients), SecureAccountSelectionStore(keyring));
         home->resize(1280, 800);
@@ -140,6 +145,7 @@ private Q_SLOTS:
     void aRefusedSessionInTheWorkspaceSignsTheMemberOut();
     void nothingIsSentWhileTheSessionIsCheckedAgain();
     void theStoreFactoryRefusesWithItsSentences();
+    void theAccountsReplayActionOpensTheReplayPage();
 };
 
 void AccountWorkspaceTest::theDestinationFollowsTheMembershipAndTheAccount_data()
@@ -372,6 +378,24 @@ void AccountWorkspaceTest::theStoreFactoryRefusesWithItsSentences()
     QCOMPARE(failureSentence<AuthFailure>([&] { runTask(storeFor(), kWait); }), AccountWorkspace::kReopenReceipt);
     x.home.reset();
     QCOMPARE(failureSentence<AuthFailure>([&] { runTask(storeFor(), kWait); }), AccountWorkspace::kReopenWorkspace);
+}
+
+// "Tressane · historical replay" on the account page shows the replay page in the home's place;
+// its back action returns to the hosted workspace.
+void AccountWorkspaceTest::theAccountsReplayActionOpensTheReplayPage()
+{
+    Home x;
+    QVERIFY(x.started);
+    QVERIFY(x.open());
+    x.home->openRoute(QStringLiteral("/app/accounts"));
+    QTRY_VERIFY_WITH_TIMEOUT(x.hosted() && x.hosted()->findChild<AccountPage *>(), kWait);
+    auto replay = [&x] { return x.hosted()->findChild<AccountPage *>()->findChild<QPushButton *>(QStringLiteral("replay")); };
+    QTRY_VERIFY_WITH_TIMEOUT(replay() && replay()->isEnabled(), kWait);
+    replay()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<TressaneReplayPage *>(x.home->current()), kWait);
+    QCOMPARE(x.home->shown(), AccountWorkspace::Shown::replay);
+    x.home->current()->findChild<SetupScaffold *>()->backButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(x.hosted(), kWait);
 }
 
 DEZ_TEST_MAIN(AccountWorkspaceTest)

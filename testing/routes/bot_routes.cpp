@@ -30,7 +30,9 @@ BotRoutes::BotRoutes(ServerDouble &server, AccountRoutes &accounts)
                  [this](const LoggedRequest &r) { return remote(r); });
     server.route(QStringLiteral("POST"), QStringLiteral("/api/bots/suite"), [this](const LoggedRequest &r) {
         const QJsonObject body = r.json();
-        // The hosted workspace's suite commands are another route's.
+        if (suiteIndex(body.value(u"id").toString()) >= 0)
+            return suiteCommand(r);
+        // Other suite commands of the hosted workspace are another route's.
         if (body.value(u"action") != QJsonValue(QStringLiteral("select")))
             return DoubleReply::passedOn();
         return select(r);
@@ -229,6 +231,84 @@ DoubleReply BotRoutes::select(const LoggedRequest &request)
     return DoubleReply::json(QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("suite"), suite}});
 }
 
+qsizetype BotRoutes::suiteIndex(const QString &engineId) const
+{
+    const QJsonArray suites = m_accounts->bots.value(u"suites").toArray();
+    for (qsizetype i = 0; i < suites.size(); ++i) {
+        if (!engineId.isEmpty() && suites.at(i).toObject().value(u"engineId").toString() == engineId)
+            return i;
+    }
+    return -1;
+}
+
+DoubleReply BotRoutes::suiteCommand(const LoggedRequest &request)
+{
+    const QJsonObject body = request.json();
+    suiteCommands << body;
+    if (body.value(u"confirm") != QJsonValue(true))
+        return refusal(QStringLiteral("Review this Bot command first."), 400);
+    const qsizetype index = suiteIndex(body.value(u"id").toString());
+    QJsonArray suites = m_accounts->bots.value(u"suites").toArray();
+    QJsonObject suite = suites.at(index).toObject();
+    const QString action = body.value(u"action").toString();
+    const qint64 sequence = suite.value(u"command").toObject().value(u"sequence").toInteger() + 1;
+    suite.insert(QStringLiteral("command"),
+                 QJsonObject{{QStringLiteral("id"), body.value(u"requestId")},
+                             {QStringLiteral("sequence"), sequence},
+                             {QStringLiteral("action"), action},
+                             {QStringLiteral("status"), applySuiteCommands ? QStringLiteral("applied") : QStringLiteral("requested")},
+                             {QStringLiteral("product"), body.value(u"product")},
+                             {QStringLiteral("profileId"), body.value(u"profileId")},
+                             {QStringLiteral("revision"), body.value(u"revision")}});
+    suite.insert(QStringLiteral("pending"), !applySuiteCommands);
+    QString message;
+    if (action == u"select") {
+        suite.insert(QStringLiteral("selected"), body.value(u"product"));
+        suite.insert(QStringLiteral("mode"), QStringLiteral("paused"));
+        message = QStringLiteral("Selection sent to MT5.");
+    } else if (action == u"settings") {
+        suite.insert(QStringLiteral("settingsUpdate"), QJsonObject{{QStringLiteral("status"), QStringLiteral("applied")}});
+        message = QStringLiteral("Saved settings sent to MT5.");
+    } else if (action == u"start" || action == u"resume") {
+        suite.insert(QStringLiteral("mode"), QStringLiteral("active"));
+        message = QStringLiteral("Start sent to MT5.");
+    } else if (action == u"stop" || action == u"stop-only") {
+        suite.insert(QStringLiteral("mode"), QStringLiteral("paused"));
+        message = QStringLiteral("Stop sent to MT5.");
+    } else if (action == u"stop-review") {
+        suite.insert(QStringLiteral("stop"),
+                     QJsonObject{{QStringLiteral("status"), QStringLiteral("review")},
+                                 {QStringLiteral("reviewId"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                                 {QStringLiteral("positions"), QJsonArray{QJsonObject{{QStringLiteral("ticket"), 1001},
+                                                                                      {QStringLiteral("symbol"), QStringLiteral("XAUUSD")}}}},
+                                 {QStringLiteral("pendingOrders"), 0}});
+        message = QStringLiteral("Review the positions to close.");
+    } else if (action == u"stop-confirm") {
+        if (body.value(u"requestId") != suite.value(u"stop").toObject().value(u"reviewId"))
+            return refusal(QStringLiteral("Follow the current Stop result before another request."), 409);
+        suite.insert(QStringLiteral("mode"), QStringLiteral("paused"));
+        suite.insert(QStringLiteral("stop"),
+                     QJsonObject{{QStringLiteral("status"), QStringLiteral("applied")},
+                                 {QStringLiteral("result"),
+                                  QJsonObject{{QStringLiteral("closed"), 1}, {QStringLiteral("rejected"), 0},
+                                              {QStringLiteral("unknown"), 0}, {QStringLiteral("remaining"), 0},
+                                              {QStringLiteral("pendingOrdersKept"), 0},
+                                              {QStringLiteral("positions"),
+                                               QJsonArray{QJsonObject{{QStringLiteral("ticket"), 1001},
+                                                                      {QStringLiteral("symbol"), QStringLiteral("XAUUSD")},
+                                                                      {QStringLiteral("status"), QStringLiteral("closed")},
+                                                                      {QStringLiteral("message"), QStringLiteral("Closed at market")}}}}}}});
+        message = QStringLiteral("Stop sent to MT5.");
+    } else {
+        return refusal(QStringLiteral("This Bot command is not supported."), 400);
+    }
+    suites.replace(index, suite);
+    m_accounts->bots.insert(QStringLiteral("suites"), suites);
+    QJsonObject answer = suite;
+    answer.insert(QStringLiteral("message"), message);
+    return DoubleReply::json(answer);
+}
+
 DoubleReply BotRoutes::command(const LoggedRequest &request)
 {
     const QJsonObject body = request.json();
@@ -317,6 +397,14 @@ void addBotsDemo(ServerDouble &server, AccountRoutes &accounts, const QHash<QStr
                     QJsonObject{{QStringLiteral("preset"), QJsonObject{{QStringLiteral("settings"), BotRoutes::quickScalpSettings()},
                                                                        {QStringLiteral("timeframe"), QStringLiteral("M5")}}}});
     accounts.bots.insert(QStringLiteral("companyDefaults"), defaults);
+    // The trading systems on offer, for the catalogue.
+    QJsonArray offered;
+    for (const auto &[id, name] : {std::pair{"dar-udada-ziredo", "Dar Udada Ziredo"}, std::pair{"tavio-quick-scalp", "TAVIO Rarur Uzore"},
+                                   std::pair{"tavio-semi-auto", "TAVIO Dazo Zuza"}, std::pair{"tressane", "Tressane For Life"}})
+        offered.append(QJsonObject{{QStringLiteral("id"), QLatin1String(id)},
+                                   {QStringLiteral("name"), QLatin1String(name)},
+                                   {QStringLiteral("released"), true}});
+    accounts.bots.insert(QStringLiteral("bots"), offered);
     static const QStringList ids{QStringLiteral("6f1d2c3b-4a59-4e8f-9b7a-1c2d3e4f5a01"),
                                  QStringLiteral("6f1d2c3b-4a59-4e8f-9b7a-1c2d3e4f5a02"),
                                  QStringLiteral("6f1d2c3b-4a59-4e8f-9b7a-1c2d3e4f5a03")};
@@ -331,6 +419,13 @@ void addBotsDemo(ServerDouble &server, AccountRoutes &accounts, const QHash<QStr
         routes->pair(ids.at(i));
         routes->addSuite(QJsonObject{{QStringLiteral("accountId"), accountId},
                                      {QStringLiteral("engineId"), QString(QStringLiteral("engine-") + accountId)},
+                                     {QStringLiteral("installed"), true},
+                                     {QStringLiteral("generation"), 1},
+                                     {QStringLiteral("command"), QJsonObject{{QStringLiteral("status"), QStringLiteral("applied")},
+                                                                             {QStringLiteral("sequence"), 1},
+                                                                             {QStringLiteral("product"), QStringLiteral("tavio-quick-scalp")},
+                                                                             {QStringLiteral("profileId"), ids.at(i)},
+                                                                             {QStringLiteral("revision"), 2}}},
                                      {QStringLiteral("selected"), QStringLiteral("tavio-quick-scalp")},
                                      {QStringLiteral("mode"), QStringLiteral("active")},
                                      {QStringLiteral("pending"), false},

@@ -31,6 +31,12 @@ public:
     QList<QJsonObject> selections;
     // When false, a selection stays requested and the suite pending.
     bool applySelections = true;
+    // POST "/api/bots/suite" bodies whose "id" is a suite's engine id: the hosted workspace's suite
+    // commands ("select", "settings", "start", "resume", "stop", "stop-only", "stop-review",
+    // "stop-confirm"). Each answer is the changed suite with its "message".
+    QList<QJsonObject> suiteCommands;
+    // When false, a suite command stays requested and the suite pending.
+    bool applySuiteCommands = true;
     // When set, a "configure-suite" that changes an exit setting and whose "exitsReviewed" is not
     // true gets 428 with this message.
     QString exitReview;
@@ -60,6 +66,8 @@ private:
     DoubleReply command(const LoggedRequest &request);
     DoubleReply remote(const LoggedRequest &request);
     DoubleReply select(const LoggedRequest &request);
+    DoubleReply suiteCommand(const LoggedRequest &request);
+    qsizetype suiteIndex(const QString &engineId) const;
     bool editLicense(const QString &licenseId, const std::function<void(QJsonObject &)> &edit);
 
     ServerDouble *m_server;

@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/ui/bots/bot_workspace.h"
 
+#include "kelvaro_workspace/ui/bots/bot_suite_card.h"
+
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
 #include "kelvaro_workspace/core/base/request_id.h"
@@ -139,6 +141,8 @@ BotWorkspace::BotWorkspace(DezStore *store, QString botId, Options options, QWid
     });
     column->addWidget(m_accountList);
 
+    m_suiteSlot = new QVBoxLayout;
+    column->addLayout(m_suiteSlot);
     m_statusSlot = new QVBoxLayout;
     m_statusSlot->setSpacing(12);
     column->addLayout(m_statusSlot);
@@ -1019,8 +1023,41 @@ void BotWorkspace::refresh()
         m_form->setValues(m.settingsValues(), m.settingsSchema(), m.revision());
     m_form->setLocked(m_busy || !m.allowed() || m.preview);
     rebuildStatus();
+    showSuiteCard(m);
     m_refreshing = false;
     Q_EMIT stateChanged();
+}
+
+namespace {
+QCoro::Task<> reloadBotWorkspace(QPointer<BotWorkspace> screen)
+{
+    if (screen)
+        co_await screen->load();
+}
+} // namespace
+
+void BotWorkspace::showSuiteCard(const BotWorkspaceModel &m)
+{
+    const QJsonObject suite = m.suite();
+    // Another account gets a card of its own.
+    if (m_suiteCard && (suite.isEmpty() || m_suiteCardAccount != m_accountId)) {
+        m_suiteCard->hide();
+        m_suiteCard->deleteLater();
+        m_suiteCard = nullptr;
+    }
+    if (suite.isEmpty() || !m_store)
+        return;
+    const QJsonObject account = m.account();
+    BotSuiteCard::Inputs inputs{suite, m_botId, m.license(), textValue(account.value(u"login")),
+                                textValue(account.value(u"server")), m.unsavedContract(m_symbol, m_timeframe)};
+    if (m_suiteCard) {
+        m_suiteCard->setInputs(std::move(inputs));
+        return;
+    }
+    QPointer self(this);
+    m_suiteCardAccount = m_accountId;
+    m_suiteCard = new BotSuiteCard(m_store, std::move(inputs), [self] { return reloadBotWorkspace(self); });
+    m_suiteSlot->addWidget(m_suiteCard);
 }
 
 // --- The progress card of the area that owns it ---

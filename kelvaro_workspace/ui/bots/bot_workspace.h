@@ -20,6 +20,7 @@ class QVBoxLayout;
 namespace dez {
 
 class BotPowerPill;
+class BotSuiteCard;
 class BotSettingsForm;
 class DezStore;
 class DezText;
@@ -92,6 +93,7 @@ private:
     void syncConfiguration();
     void refresh();
     void rebuildStatus();
+    void showSuiteCard(const BotWorkspaceModel &m);
     void setResumed(bool resumed);
     QCoro::Task<> loadContracts();
     QWidget *strategyStatus(const BotWorkspaceModel &m, bool preview);
@@ -137,6 +139,9 @@ private:
     QComboBox *m_contractList = nullptr;
     QComboBox *m_timeframeList = nullptr;
     QVBoxLayout *m_statusSlot = nullptr;
+    QVBoxLayout *m_suiteSlot = nullptr;
+    QPointer<BotSuiteCard> m_suiteCard;
+    QString m_suiteCardAccount;
     QWidget *m_status = nullptr;
     BotSettingsForm *m_form = nullptr;
     bool m_refreshing = false;

@@ -39,9 +39,11 @@ void HostedBotPage::follow()
     if (!m_store)
         return;
     const QString shown = m_store->shownBot();
-    if (shown == m_botId && m_screen)
+    // Another account or Bot gets a new screen.
+    if (shown == m_botId && m_store->accountId() == m_accountId && m_screen)
         return;
     m_botId = shown;
+    m_accountId = m_store->accountId();
     if (m_screen) {
         m_screen->hide();
         m_screen->deleteLater();

@@ -27,6 +27,7 @@ private:
     QPointer<DezStore> m_store;
     bool m_active;
     QString m_botId;
+    QString m_accountId;
     QPointer<QWidget> m_screen;
 };
 

@@ -30,6 +30,8 @@ void HostedBotPageTest::theShellsBotsTabShowsTheShownBotsScreen()
                     BotRoutes::quickScalpSettings());
     bots.pair(u"0b6f3f0e-2c1d-4e5f-8a9b-1c2d3e4f5a6b"_s);
     f.signIn(u"acc-1"_s);
+    // The member opened the Bot from the catalogue.
+    f.store->selectBot(u"tavio-quick-scalp"_s);
 
     DezShellConfig config;
     config.store = f.store.get();

@@ -4,7 +4,7 @@
 #include "kelvaro_workspace/core/social/member_activity.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/ui/academy/academy_page.h"
-#include "kelvaro_workspace/ui/bots/hosted_bot_page.h"
+#include "kelvaro_workspace/ui/bots/desktop_bot_studio.h"
 #include "kelvaro_workspace/ui/calendar/desktop_calendar.h"
 #include "kelvaro_workspace/ui/calendar/journal_page.h"
 #include "kelvaro_workspace/ui/chat/chat_header_button.h"
@@ -425,7 +425,7 @@ QWidget *OriginalDezShell::tabView(QWidget *context, int tab, bool active)
         if (page == DezPage::terminal)
             return new TerminalPage(m_config.store, std::nullopt, active);
         if (page == DezPage::bots)
-            return new HostedBotPage(m_config.store, active);
+            return new DesktopBotStudio(m_config.store, active);
         if (page == DezPage::strategy)
             return new ResearchPage(m_config.store, QStringLiteral("tressane"));
     }

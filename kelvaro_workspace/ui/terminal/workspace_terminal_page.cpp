@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/ui/terminal/workspace_terminal_page.h"
 
+#include "kelvaro_workspace/ui/bots/historical_setup_canvas.h"
+
 #include "kelvaro_workspace/core/native_chart/studies/native_study_catalogue.h"
 #include "kelvaro_workspace/ui/terminal/chart_trade_dock.h"
 #include "kelvaro_workspace/ui/terminal/movable_trade_panel.h"
@@ -543,7 +545,15 @@ void TerminalPage::redraw()
     // A store change (sign-out, another account) can end the live chart without the state knowing.
     m_state->checkLivePrice();
     DezStore *store = m_state->store();
-    // The historical setup's canvas belongs to the setup terminal, which is not part of this page yet.
+    // With a historical setup the page shows that setup's still chart in place of the live one.
+    if (store && m_state->setup()) {
+        if (!m_setupCanvas) {
+            m_setupCanvas = new HistoricalSetupCanvas(*m_state->setup(), store->dark());
+            m_area->addWidget(m_setupCanvas);
+        }
+        m_area->setCurrentWidget(m_setupCanvas);
+        return;
+    }
     if (!store || m_state->setup()) {
         m_header->hide();
         m_indicators->hide();

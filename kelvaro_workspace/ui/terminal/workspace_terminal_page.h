@@ -166,6 +166,7 @@ private:
     std::optional<qint64> m_sentDrawingsRevision;
 
     QStackedLayout *m_area = nullptr;
+    QPointer<QWidget> m_setupCanvas;
     QWidget *m_chartArea = nullptr;
     QWidget *m_dockColumn = nullptr;
     NativeChartTradeDock *m_dock = nullptr;

@@ -1,0 +1,246 @@
+#include "kelvaro_workspace/ui/bots/desktop_bot_studio.h"
+
+#include "kelvaro_workspace/core/base/json_readers.h"
+#include "kelvaro_workspace/core/bots/bot_settings_submit.h"
+#include "kelvaro_workspace/core/bots/bot_suite_status.h"
+#include "kelvaro_workspace/core/store/dez_store.h"
+#include "kelvaro_workspace/ui/bots/bot_catalog.h"
+#include "kelvaro_workspace/ui/bots/hosted_bot_page.h"
+#include "kelvaro_workspace/ui/bots/strategy_bot_library.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/kit_icons.h"
+#include "kelvaro_workspace/ui/kit/kit_labels.h"
+#include "kelvaro_workspace/ui/kit/kit_scroll.h"
+
+#include <QFrame>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace dez {
+
+namespace {
+constexpr char32_t kCheckGlyph = 0xE5CA; // material "check"
+constexpr char32_t kArrowGlyph = 0xE5CC; // material "chevron_right"
+
+const QStringList &studioModuleIds()
+{
+    static const QStringList ids{QLatin1String(kManualEngine), QLatin1String(kQuickScalp), QLatin1String(kSemiAuto),
+                                 QLatin1String(kTressane)};
+    return ids;
+}
+
+QString studioTextOf(const QJsonObject &map, QStringView key)
+{
+    const QJsonValue v = map.value(key);
+    return v.isString() ? v.toString() : QString();
+}
+} // namespace
+
+DesktopBotStudio::DesktopBotStudio(DezStore *store, bool active, QWidget *parent)
+    : QWidget(parent)
+    , m_store(store)
+    , m_active(active)
+    , m_layout(new QVBoxLayout(this))
+{
+    setObjectName(QStringLiteral("desktop-bot-studio"));
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    QPointer self(this);
+    if (m_store) {
+        connect(m_store, &DezStore::changed, this, [self] {
+            if (self)
+                self->refresh();
+        });
+    }
+    refresh();
+}
+
+void DesktopBotStudio::setActive(bool active)
+{
+    m_active = active;
+    if (m_workspace)
+        m_workspace->setActive(active);
+}
+
+void DesktopBotStudio::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const bool sideBySide = width() >= kSideBySideWidth;
+    if (sideBySide != m_sideBySide && m_workspace) {
+        m_sideBySide = sideBySide;
+        refresh();
+    }
+    m_sideBySide = sideBySide;
+}
+
+void DesktopBotStudio::refresh()
+{
+    if (!m_store)
+        return;
+    m_sideBySide = width() >= kSideBySideWidth;
+    if (m_store->showsBotCatalog()) {
+        if (m_catalog) {
+            m_catalog->refresh();
+            return;
+        }
+        if (m_page) {
+            m_page->hide();
+            m_page->deleteLater();
+        }
+        m_workspace = nullptr;
+        m_side = nullptr;
+        QPointer<DezStore> store = m_store;
+        auto *padded = new QWidget;
+        auto *column = new QVBoxLayout(padded);
+        column->setContentsMargins(28, 24, 28, 24);
+        m_catalog = new BotCatalog(m_store, [store](const QString &id) {
+            if (store)
+                store->selectBot(id);
+        }, padded);
+        column->addWidget(m_catalog);
+        m_page = transparentScrollArea(padded);
+        m_layout->addWidget(m_page);
+        return;
+    }
+    if (!m_workspace) {
+        if (m_page) {
+            m_page->hide();
+            m_page->deleteLater();
+        }
+        m_catalog = nullptr;
+        m_page = new QWidget;
+        auto *row = new QBoxLayout(QBoxLayout::LeftToRight, m_page);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        m_sideSlot = new QWidget(m_page);
+        auto *slot = new QVBoxLayout(m_sideSlot);
+        slot->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(m_sideSlot);
+        m_workspace = new HostedBotPage(m_store, m_active, m_page);
+        row->addWidget(m_workspace, 1);
+        m_layout->addWidget(m_page);
+    }
+    auto *row = static_cast<QBoxLayout *>(m_page->layout());
+    row->setDirection(m_sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    if (m_side) {
+        m_side->hide();
+        m_side->deleteLater();
+    }
+    m_side = buildSide();
+    m_sideSlot->layout()->addWidget(m_side);
+}
+
+QWidget *DesktopBotStudio::buildSide()
+{
+    const BotCatalogAccount a = BotCatalogAccount::read(m_store);
+    const QString shown = m_store->shownBot();
+    const QList<QJsonObject> offered = objects(a.bots.value(u"bots"));
+    const qsizetype count = a.installed()
+        ? std::count_if(offered.begin(), offered.end(),
+                        [](const QJsonObject &bot) { return studioModuleIds().contains(studioTextOf(bot, u"id")); })
+        : a.profiles.size();
+
+    auto *side = new QWidget;
+    side->setObjectName(QStringLiteral("desktop-bot-side"));
+    auto *column = new QVBoxLayout(side);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(8);
+    QPointer<DezStore> store = m_store;
+    auto *all = new QPushButton(QStringLiteral("All Bots"), side);
+    all->setObjectName(QStringLiteral("desktop-bot-all"));
+    connect(all, &QPushButton::clicked, side, [store] {
+        if (store)
+            store->showBotCatalog();
+    });
+    column->addWidget(all, 0, Qt::AlignLeft);
+    column->addWidget(new Eyebrow(QStringLiteral("Kelvaro systems"), side));
+    column->addWidget(new DezText(QStringLiteral("Choose a Bot"), TextRole::titleMedium, side));
+    const QString login = studioTextOf(a.account, u"login");
+    auto *summary = new DezText(u'#' + (login.isEmpty() ? QStringLiteral("Select account") : login)
+                                    + QStringLiteral(" · ") + QString::number(count) + QStringLiteral(" installed"),
+                                TextRole::bodySmall, side);
+    summary->setObjectName(QStringLiteral("desktop-bot-count"));
+    summary->setMuted(true);
+    column->addWidget(summary);
+    const QColor iconColour = palette().buttonText().color();
+    for (const QJsonObject &bot : offered) {
+        const QString id = studioTextOf(bot, u"id");
+        const QJsonObject profile = a.profile(id);
+        const QJsonObject eligibility = a.eligibility(id);
+        const bool choosable = bot.value(u"released") == QJsonValue(true) || id == QLatin1String(kTressane)
+            || eligibility.value(u"allowed") == QJsonValue(true) || a.installed();
+        QString status;
+        if (a.installed())
+            status = suiteModuleStatus(*a.suite, id, a.tressane);
+        else if (a.engineAvailable(id))
+            status = QStringLiteral("Manual engine available");
+        else if (!profile.isEmpty())
+            status = botDisplayStatus(profile);
+        else if (id == QLatin1String(kTressane))
+            status = QStringLiteral("Review account setup");
+        else if (choosable)
+            status = QStringLiteral("Not installed");
+        else
+            status = textValue(eligibility.value(u"reason"), QStringLiteral("Unavailable for this account"));
+        auto *button = new QToolButton(side);
+        button->setObjectName(QStringLiteral("desktop-bot-select-") + id);
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        QString name = textValue(bot.value(u"name"));
+        button->setText(name + u'\n' + status);
+        button->setToolTip(name);
+        button->setIcon(glyphIcon(id == shown ? kCheckGlyph : kArrowGlyph, 18, iconColour, IconFont::material));
+        button->setLayoutDirection(Qt::RightToLeft); // the mark stands at the row's end
+        button->setCheckable(true);
+        button->setChecked(id == shown);
+        button->setAutoRaise(id != shown);
+        button->setEnabled(choosable);
+        connect(button, &QToolButton::clicked, side, [store, id] {
+            if (store)
+                store->selectBot(id);
+        });
+        column->addWidget(button);
+    }
+    auto *divider = new QFrame(side);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    column->addWidget(divider);
+    auto *library = new StrategyBotLibrary(m_store, true, side);
+    library->setProperty("key", QString(QStringLiteral("desktop-strategy-catalog:") + studioTextOf(a.account, u"id")));
+    column->addWidget(library);
+    column->addStretch(1);
+
+    if (m_sideBySide) {
+        auto *scroll = transparentScrollArea(side);
+        scroll->setFixedWidth(kSideWidth);
+        return scroll;
+    }
+    // Narrow: the side catalogue folds into one line above the workspace.
+    auto *folded = new QWidget;
+    auto *stack = new QVBoxLayout(folded);
+    stack->setContentsMargins(0, 0, 0, 0);
+    auto *toggle = new QToolButton(folded);
+    toggle->setObjectName(QStringLiteral("desktop-bot-fold"));
+    toggle->setText(QStringLiteral("Bot catalog · ") + botTitle(shown));
+    toggle->setCheckable(true);
+    toggle->setChecked(m_foldOpen);
+    toggle->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    stack->addWidget(toggle);
+    auto *scroll = transparentScrollArea(side);
+    scroll->setFixedHeight(kFoldedHeight);
+    scroll->setVisible(m_foldOpen);
+    stack->addWidget(scroll);
+    QPointer self(this);
+    connect(toggle, &QToolButton::toggled, folded, [self, scroll](bool open) {
+        if (self)
+            self->m_foldOpen = open;
+        scroll->setVisible(open);
+    });
+    return folded;
+}
+
+} // namespace dez
+
+#include "moc_desktop_bot_studio.cpp"

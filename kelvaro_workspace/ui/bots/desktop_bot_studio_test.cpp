@@ -1,0 +1,227 @@
+#include "kelvaro_workspace/ui/bots/desktop_bot_studio.h"
+
+#include "kelvaro_workspace/core/store/dez_store.h"
+#include "kelvaro_workspace/ui/bots/bot_catalog.h"
+#include "kelvaro_workspace/ui/bots/hosted_bot_page.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/kit_labels.h"
+#include "testing/routes/store_routes.h"
+#include "testing/test_main.h"
+
+#include <QAbstractButton>
+#include <QJsonArray>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace dez;
+using namespace dez::testing;
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString kAccount = u"acc-1"_s;
+
+QJsonObject bot(const QString &id, const QString &name, bool released = true)
+{
+    return QJsonObject{{u"id"_s, id}, {u"name"_s, name}, {u"released"_s, released}};
+}
+
+// The bots answer: three of the four systems on offer, plus one the catalogue does not know.
+QJsonObject botsAnswer()
+{
+    return QJsonObject{
+        {u"bots"_s, QJsonArray{bot(u"tavio-semi-auto"_s, u"Dazo Zuza"_s), bot(u"future-bot"_s, u"Future"_s, false),
+                               bot(u"dar-udada-ziredo"_s, u"Manual"_s), bot(u"tressane"_s, u"Tressane"_s, false)}},
+        {u"licenses"_s, QJsonArray{QJsonObject{{u"accountId"_s, kAccount},
+                                               {u"botId"_s, u"tavio-semi-auto"_s},
+                                               {u"id"_s, u"0b6f3f0e-2c1d-4e5f-8a9b-1c2d3e4f5a6b"_s}}}},
+        {u"eligibility"_s, QJsonArray{QJsonObject{{u"accountId"_s, kAccount},
+                                                  {u"botId"_s, u"dar-udada-ziredo"_s},
+                                                  {u"allowed"_s, false},
+                                                  {u"reason"_s, u"Paid slot needed"_s}}}},
+    };
+}
+
+QJsonObject billing()
+{
+    return QJsonObject{{u"accounts"_s, QJsonArray{QJsonObject{{u"id"_s, kAccount},
+                                                              {u"login"_s, u"5550001"_s},
+                                                              {u"server"_s, u"Kelvaro-Demo"_s},
+                                                              {u"status"_s, u"approved"_s}}}}};
+}
+
+QStringList texts(QWidget *root)
+{
+    QStringList out;
+    for (const DezText *text : root->findChildren<DezText *>())
+        out << text->text();
+    return out;
+}
+
+QStringList cardIds(QWidget *root)
+{
+    QStringList ids;
+    for (const QWidget *card : root->findChildren<QWidget *>(QRegularExpression(u"^bot-catalog-card-"_s)))
+        ids << card->objectName().mid(17);
+    return ids;
+}
+
+QString statusOf(QWidget *root, const QString &id)
+{
+    QWidget *card = root->findChild<QWidget *>(u"bot-catalog-card-"_s + id);
+    return card ? card->findChild<Pill *>(u"bot-catalog-status"_s)->label()->text() : QString();
+}
+} // namespace
+
+class DesktopBotStudioTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<StoreFixture> f;
+
+    void give(const QJsonObject &bots, bool withAccount = true)
+    {
+        if (withAccount)
+            f->store->updateResource(u"billing"_s, billing());
+        f->store->updateResource(u"bots"_s, bots);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        f = std::make_unique<StoreFixture>();
+        f->signIn(kAccount);
+    }
+    void cleanup() { f.reset(); }
+
+    void theCatalogueShowsTheOfferedSystemsOnly()
+    {
+        give(botsAnswer());
+        DesktopBotStudio studio(f->store.get(), true);
+        studio.resize(1200, 900);
+        studio.show();
+        QVERIFY(studio.showsCatalog());
+        QCOMPARE(cardIds(&studio), (QStringList{u"dar-udada-ziredo"_s, u"tavio-semi-auto"_s, u"tressane"_s}));
+        QVERIFY(texts(&studio).contains(u"#5550001 · Kelvaro-Demo\nSettings, access and progress stay with this account."_s));
+        // Without a suite: a refused eligibility shows its reason, a profile its status.
+        QCOMPARE(statusOf(&studio, u"dar-udada-ziredo"_s), u"Paid slot needed"_s);
+        QCOMPARE(statusOf(&studio, u"tavio-semi-auto"_s), u"Not installed"_s);
+        QCOMPARE(statusOf(&studio, u"tressane"_s), u"Account-specific setup"_s);
+        QCOMPARE(studio.findChild<QPushButton *>(u"desktop-bot-select-tavio-semi-auto"_s)->text(), u"Open Bot workspace"_s);
+        QCOMPARE(studio.findChild<QPushButton *>(u"desktop-bot-select-dar-udada-ziredo"_s)->text(),
+                 u"Set up trading engine"_s);
+        QVERIFY(texts(&studio).contains(u"Install once on your Dez server. Automatic management starts off."_s));
+    }
+
+    void withASuiteEveryCardReadsTheSuite()
+    {
+        QJsonObject bots = botsAnswer();
+        bots.insert(u"suites"_s, QJsonArray{QJsonObject{{u"accountId"_s, kAccount},
+                                                        {u"engineId"_s, u"engine-1"_s},
+                                                        {u"installed"_s, true},
+                                                        {u"ready"_s, true},
+                                                        {u"selected"_s, u"tavio-semi-auto"_s},
+                                                        {u"mode"_s, u"paused"_s}}});
+        give(bots);
+        f->store->showBotCatalog();
+        DesktopBotStudio studio(f->store.get(), true);
+        studio.resize(1200, 900);
+        studio.show();
+        QCOMPARE(statusOf(&studio, u"tavio-semi-auto"_s), u"Selected · Stopped"_s);
+        QCOMPARE(statusOf(&studio, u"dar-udada-ziredo"_s), u"Installed · inactive"_s);
+        QCOMPARE(statusOf(&studio, u"tressane"_s), u"Installed · inactive"_s);
+        const QString note = u"Module installed. Your settings stay with this account. Switching requires no reinstall "
+                             u"and starts paused."_s;
+        QCOMPARE(texts(&studio).count(note), 3);
+    }
+
+    void withoutAnAccountTheCatalogueAsksForOne()
+    {
+        f = std::make_unique<StoreFixture>();
+        f->signIn();
+        give(botsAnswer(), false);
+        DesktopBotStudio studio(f->store.get(), true);
+        studio.resize(1200, 900);
+        studio.show();
+        QVERIFY(texts(&studio).contains(u"Choose a trading account to review its setup and access."_s));
+        f->store->selectBot(u"tavio-semi-auto"_s);
+        QVERIFY(!studio.showsCatalog());
+        QCOMPARE(studio.sideCatalog()->findChild<DezText *>(u"desktop-bot-count"_s)->text(),
+                 u"#Select account · 0 installed"_s);
+    }
+
+    void theGridFollowsTheWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("759") << 759 << 1;
+        QTest::newRow("760") << 760 << 2;
+        QTest::newRow("1439") << 1439 << 2;
+        QTest::newRow("1440") << 1440 << 3;
+    }
+    void theGridFollowsTheWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(int, columns);
+        give(botsAnswer());
+        BotCatalog catalog(f->store.get(), {});
+        catalog.resize(width, 900);
+        catalog.show();
+        QCOMPARE(catalog.columns(), columns);
+        // Cards of one row share its width, 20 apart.
+        QWidget *first = catalog.findChild<QWidget *>(u"bot-catalog-card-dar-udada-ziredo"_s);
+        QWidget *second = catalog.findChild<QWidget *>(u"bot-catalog-card-tavio-semi-auto"_s);
+        QTRY_VERIFY(first->width() > 0);
+        if (columns > 1) {
+            QCOMPARE(second->y(), first->y());
+            QCOMPARE(second->x() - (first->x() + first->width()), 20);
+            QVERIFY(qAbs(first->width() - (width - 20 * (columns - 1)) / columns) <= 1);
+        } else {
+            QVERIFY(second->y() > first->y());
+        }
+    }
+
+    void openingAModuleShowsItsWorkspaceAndAllBotsReturns()
+    {
+        give(botsAnswer());
+        DesktopBotStudio studio(f->store.get(), true);
+        studio.resize(1200, 900);
+        studio.show();
+        studio.findChild<QPushButton *>(u"desktop-bot-select-tavio-semi-auto"_s)->click();
+        QVERIFY(!studio.showsCatalog());
+        QVERIFY(studio.workspace());
+        QCOMPARE(studio.workspace()->botId(), u"tavio-semi-auto"_s);
+        QVERIFY(studio.sideBySide());
+        QCOMPARE(studio.sideCatalog()->width(), DesktopBotStudio::kSideWidth);
+        // The side lists exactly the answer's systems, in its order; the shown one is checked.
+        QStringList rows;
+        for (const QToolButton *row : studio.sideCatalog()->findChildren<QToolButton *>(
+                 QRegularExpression(u"^desktop-bot-select-"_s)))
+            rows << row->objectName().mid(19);
+        QCOMPARE(rows, (QStringList{u"tavio-semi-auto"_s, u"future-bot"_s, u"dar-udada-ziredo"_s, u"tressane"_s}));
+        auto *semi = studio.sideCatalog()->findChild<QToolButton *>(u"desktop-bot-select-tavio-semi-auto"_s);
+        QVERIFY(semi->isChecked());
+        QCOMPARE(semi->text(), u"Dazo Zuza\nNot installed"_s);
+        // Unreleased, not allowed and no suite: it cannot be chosen.
+        QVERIFY(!studio.sideCatalog()->findChild<QToolButton *>(u"desktop-bot-select-future-bot"_s)->isEnabled());
+        QCOMPARE(studio.sideCatalog()->findChild<QToolButton *>(u"desktop-bot-select-dar-udada-ziredo"_s)->text(),
+                 u"Manual\nNot installed"_s);
+        QCOMPARE(studio.sideCatalog()->findChild<DezText *>(u"desktop-bot-count"_s)->text(), u"#5550001 · 1 installed"_s);
+
+        // Another module from the side keeps the side and opens its workspace.
+        studio.sideCatalog()->findChild<QToolButton *>(u"desktop-bot-select-tressane"_s)->click();
+        QTRY_COMPARE(studio.workspace()->botId(), u"tressane"_s);
+
+        // Narrow, the side folds into one line.
+        studio.resize(900, 900);
+        QTRY_VERIFY(!studio.sideBySide());
+        auto *fold = studio.findChild<QToolButton *>(u"desktop-bot-fold"_s);
+        QVERIFY(fold);
+        QCOMPARE(fold->text(), u"Bot catalog · Tressane For Life"_s);
+
+        studio.sideCatalog()->findChild<QPushButton *>(u"desktop-bot-all"_s)->click();
+        QVERIFY(studio.showsCatalog());
+    }
+};
+
+DEZ_TEST_MAIN(DesktopBotStudioTest)
+#include "desktop_bot_studio_test.moc"
