@@ -11,34 +11,34 @@ namespace dez::testing {
 
 namespace {
 
-const QStringList kParts{QStringLiteral("curve"), QStringLiteral("activity"), QStringLiteral("markets"),
+const QStringList kCardPartKeys{QStringLiteral("curve"), QStringLiteral("activity"), QStringLiteral("markets"),
                          QStringLiteral("pnl"),   QStringLiteral("balance"),  QStringLiteral("broker")};
 
-DoubleReply refused(const QString &message)
+DoubleReply cardRefused(const QString &message)
 {
     return DoubleReply::json(QJsonObject{{QStringLiteral("message"), message}}, 400);
 }
 
-DoubleReply save(CardSettingsRoutes &routes, const QJsonObject &body)
+DoubleReply saveCard(CardSettingsRoutes &routes, const QJsonObject &body)
 {
     if (!routes.refusal.isEmpty())
-        return refused(routes.refusal);
+        return cardRefused(routes.refusal);
     const QJsonValue published = body.value(u"published");
     const QJsonValue account = body.value(u"account");
     const QJsonValue show = body.value(u"show");
     if (!published.isBool() || !show.isArray())
-        return refused(QStringLiteral("These card settings are not complete."));
+        return cardRefused(QStringLiteral("These card settings are not complete."));
     QSet<QString> seen;
     for (const QJsonValue &part : show.toArray()) {
-        if (!part.isString() || !kParts.contains(part.toString()) || seen.contains(part.toString()))
-            return refused(QStringLiteral("This card part is not known."));
+        if (!part.isString() || !kCardPartKeys.contains(part.toString()) || seen.contains(part.toString()))
+            return cardRefused(QStringLiteral("This card part is not known."));
         seen.insert(part.toString());
     }
     bool known = false;
     for (const QJsonValue &entry : routes.settings.value(u"accounts").toArray())
         known = known || (account.isString() && entry.toObject().value(u"id") == account);
     if (published.toBool() && !known)
-        return refused(QStringLiteral("Dez cannot read this account yet."));
+        return cardRefused(QStringLiteral("Dez cannot read this account yet."));
     routes.settings.insert(QStringLiteral("published"), published);
     routes.settings.insert(QStringLiteral("show"), show);
     if (published.toBool())
@@ -63,7 +63,7 @@ CardSettingsRoutes &addCardSettingsRoutes(ServerDouble &server, CardSettingsRout
         const QJsonObject body = request.json();
         if (body.value(u"action").toString() != u"card-settings")
             return DoubleReply::passedOn();
-        return save(*state, body);
+        return saveCard(*state, body);
     });
     return *state;
 }
@@ -80,7 +80,7 @@ CardSettingsRoutes demoCardSettings(const QList<QJsonObject> &accounts)
     }
     CardSettingsRoutes routes;
     routes.settings = QJsonObject{
-        {QStringLiteral("parts"), QJsonArray::fromStringList(kParts)},
+        {QStringLiteral("parts"), QJsonArray::fromStringList(kCardPartKeys)},
         {QStringLiteral("published"), !accounts.isEmpty()},
         {QStringLiteral("show"), QJsonArray{QJsonValue(QStringLiteral("curve")), QJsonValue(QStringLiteral("activity")),
                                             QJsonValue(QStringLiteral("markets"))}},

@@ -34,13 +34,13 @@ namespace dez {
 
 namespace {
 
-constexpr char32_t kPrivateGlyph = 0xE897;   // lock
-constexpr char32_t kPublishedGlyph = 0xE80B; // public
-constexpr char32_t kChosenGlyph = 0xE86C;    // check_circle
-constexpr char32_t kUnchosenGlyph = 0xE836;  // radio_button_unchecked
-constexpr char32_t kCloseGlyph = 0xE5CD;     // close
+constexpr char32_t kCardPrivateGlyph = 0xE897;   // lock
+constexpr char32_t kCardPublishedGlyph = 0xE80B; // public
+constexpr char32_t kCardChosenGlyph = 0xE86C;    // check_circle
+constexpr char32_t kCardUnchosenGlyph = 0xE836;  // radio_button_unchecked
+constexpr char32_t kCardCloseGlyph = 0xE5CD;     // close
 
-QColor stateTone(const QWidget *context, bool published)
+QColor cardStateTone(const QWidget *context, bool published)
 {
     return dezTone(context, argb(published ? tone::gainGreen : tone::accentBlue));
 }
@@ -55,9 +55,9 @@ DezText *cardText(const QString &value, TextStyle style, FeedTone tone, const QS
 }
 
 // A round badge: a glyph on its tone at a soft opacity, or muted.
-class ToneBadge : public QWidget {
+class CardToneBadge : public QWidget {
 public:
-    ToneBadge(char32_t glyph, std::optional<QColor> tone, double opacity, int side, QWidget *parent = nullptr)
+    CardToneBadge(char32_t glyph, std::optional<QColor> tone, double opacity, int side, QWidget *parent = nullptr)
         : QWidget(parent)
         , m_glyph(glyph)
         , m_tone(tone)
@@ -85,9 +85,9 @@ private:
 };
 
 // A row that answers a click, for the choice rows of the page.
-class TapRow : public QWidget {
+class CardTapRow : public QWidget {
 public:
-    TapRow(std::function<void()> onTap, QWidget *parent = nullptr)
+    CardTapRow(std::function<void()> onTap, QWidget *parent = nullptr)
         : QWidget(parent)
         , m_onTap(std::move(onTap))
     {
@@ -113,7 +113,7 @@ private:
     std::function<void()> m_onTap;
 };
 
-QPushButton *button(const QString &label, const QString &key, const char *look, QWidget *parent)
+QPushButton *cardButton(const QString &label, const QString &key, const char *look, QWidget *parent)
 {
     auto *b = new QPushButton(label, parent);
     b->setObjectName(key);
@@ -198,7 +198,7 @@ void TraderCardSharing::rebuild()
         auto *row = new QHBoxLayout(m_content);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);
-        auto *icon = new DezIcon(kPrivateGlyph, 15, IconFont::material, m_content);
+        auto *icon = new DezIcon(kCardPrivateGlyph, 15, IconFont::material, m_content);
         setFeedTone(icon, FeedTone::muted);
         row->addWidget(icon);
         row->addWidget(cardText(QStringLiteral("Only you see your trader card."), TextStyle{13, 400}, FeedTone::muted,
@@ -207,12 +207,12 @@ void TraderCardSharing::rebuild()
         return;
     }
     const bool on = published();
-    const QColor tone = stateTone(this, on);
+    const QColor tone = cardStateTone(this, on);
     m_grid = new QGridLayout(m_content);
     m_grid->setContentsMargins(16, 14, 16, 14);
     m_grid->setHorizontalSpacing(14);
     m_grid->setVerticalSpacing(10);
-    m_grid->addWidget(new ToneBadge(on ? kPublishedGlyph : kPrivateGlyph, tone, 0.12, 38, m_content), 0, 0, Qt::AlignTop);
+    m_grid->addWidget(new CardToneBadge(on ? kCardPublishedGlyph : kCardPrivateGlyph, tone, 0.12, 38, m_content), 0, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(3);
     auto *title = cardText(on ? QStringLiteral("Published") : QStringLiteral("Private"), TextStyle{14, 700}, FeedTone::ink,
@@ -230,7 +230,7 @@ void TraderCardSharing::rebuild()
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(8);
     if (on) {
-        auto *preview = button(QStringLiteral("View as others"), QStringLiteral("trader-card-preview"), "outlined", m_buttons);
+        auto *preview = cardButton(QStringLiteral("View as others"), QStringLiteral("trader-card-preview"), "outlined", m_buttons);
         connect(preview, &QPushButton::clicked, this, [self] {
             if (!self)
                 return;
@@ -241,7 +241,7 @@ void TraderCardSharing::rebuild()
         });
         buttons->addWidget(preview);
     }
-    auto *change = button(on ? QStringLiteral("Change") : QStringLiteral("Publish"), QStringLiteral("trader-card-settings"),
+    auto *change = cardButton(on ? QStringLiteral("Change") : QStringLiteral("Publish"), QStringLiteral("trader-card-settings"),
                           on ? "outlined" : "filled", m_buttons);
     change->setEnabled(bool(m_store));
     connect(change, &QPushButton::clicked, this, [self] {
@@ -422,7 +422,7 @@ void TraderCardSettingsPage::rebuild()
     auto *head = new QHBoxLayout;
     head->setContentsMargins(m_windowed ? 22 : 8, 12, m_windowed ? 10 : 16, 10);
     head->setSpacing(6);
-    auto *close = new QPushButton(glyphText(kCloseGlyph), m_shown);
+    auto *close = new QPushButton(glyphText(kCardCloseGlyph), m_shown);
     close->setObjectName(QStringLiteral("trader-card-settings-close"));
     close->setToolTip(QStringLiteral("Close"));
     close->setFlat(true);
@@ -459,7 +459,7 @@ void TraderCardSettingsPage::rebuild()
                                       FeedTone::ink, QStringLiteral("trader-card-settings-failed"), m_shown));
             state->addWidget(cardText(m_readError, TextStyle{13, 400}, FeedTone::muted,
                                       QStringLiteral("trader-card-settings-reason"), m_shown));
-            auto *again = button(QStringLiteral("Try again"), QStringLiteral("trader-card-settings-retry"), "outlined", m_shown);
+            auto *again = cardButton(QStringLiteral("Try again"), QStringLiteral("trader-card-settings-retry"), "outlined", m_shown);
             connect(again, &QPushButton::clicked, this, [this] {
                 if (!m_reading)
                     startDetached(read()); // the read keeps its failure in readError
@@ -497,15 +497,15 @@ QWidget *TraderCardSettingsPage::buildForm()
     heading(QStringLiteral("Who sees it"));
     for (const bool published : {false, true}) {
         const bool chosen = m_published == published;
-        auto *row = new TapRow([this, published] { choosePublished(published); }, form);
+        auto *row = new CardTapRow([this, published] { choosePublished(published); }, form);
         row->setObjectName(published ? QStringLiteral("trader-card-choose-published") : QStringLiteral("trader-card-choose-private"));
         row->setProperty("chosen", chosen);
         row->setEnabled(!m_saving);
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(12, 10, 12, 10);
         line->setSpacing(12);
-        const QColor tone = stateTone(this, published);
-        line->addWidget(new ToneBadge(published ? kPublishedGlyph : kPrivateGlyph,
+        const QColor tone = cardStateTone(this, published);
+        line->addWidget(new CardToneBadge(published ? kCardPublishedGlyph : kCardPrivateGlyph,
                                       chosen ? std::optional<QColor>(tone) : std::nullopt, chosen ? 0.14 : 0.06, 34, row));
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
@@ -515,7 +515,7 @@ QWidget *TraderCardSettingsPage::buildForm()
                                             : QStringLiteral("Only you see your trader card."),
                                   TextStyle{12.5, 400}, FeedTone::muted, {}, row));
         line->addLayout(texts, 1);
-        auto *mark = new DezIcon(chosen ? kChosenGlyph : kUnchosenGlyph, 20, IconFont::material, row);
+        auto *mark = new DezIcon(chosen ? kCardChosenGlyph : kCardUnchosenGlyph, 20, IconFont::material, row);
         if (chosen)
             mark->setColour(tone);
         else
@@ -621,7 +621,7 @@ QWidget *TraderCardSettingsPage::buildBar()
         refusal->setColour(argb(tone::lossRed), true);
         column->addWidget(refusal);
     }
-    auto *saveButton = button(m_saving ? QString() : now.saveLabel(), QStringLiteral("trader-card-save"), "filled", bar);
+    auto *saveButton = cardButton(m_saving ? QString() : now.saveLabel(), QStringLiteral("trader-card-save"), "filled", bar);
     saveButton->setMinimumHeight(40);
     saveButton->setEnabled(now.savable(m_saving));
     if (m_saving) {

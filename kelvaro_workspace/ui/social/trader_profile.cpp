@@ -43,11 +43,11 @@ constexpr char32_t kBotGlyph = 0xEA4B;      // smart_toy
 constexpr char32_t kStreakGlyph = 0xEA0B;   // bolt
 constexpr char32_t kDecorGlyph = 0xE3B7;    // palette
 constexpr quint32 kStreakTone = 0xFFD9732B;
-constexpr char32_t kPostGlyph = 0xE0CB;     // chat_bubble_outline
-constexpr char32_t kAliasGlyph = 0xE897;    // lock
-constexpr char32_t kProfileGlyph = 0xE80B;  // public
-constexpr char32_t kLikeGlyph = 0xE87E;     // favorite_border
-constexpr char32_t kCommentGlyph = 0xE253;  // mode_comment
+constexpr char32_t kOwnPostGlyph = 0xE0CB;     // chat_bubble_outline
+constexpr char32_t kOwnAliasGlyph = 0xE897;    // lock
+constexpr char32_t kOwnProfileGlyph = 0xE80B;  // public
+constexpr char32_t kOwnLikeGlyph = 0xE87E;     // favorite_border
+constexpr char32_t kOwnCommentGlyph = 0xE253;  // mode_comment
 
 QCoro::Task<> openProfileLink(QUrl url)
 {
@@ -546,7 +546,7 @@ void TraderProfileHeader::build(bool wide)
 
 namespace {
 
-DezText *postsLine(const QString &value, const QString &key, QWidget *parent = nullptr)
+DezText *ownPostsLine(const QString &value, const QString &key, QWidget *parent = nullptr)
 {
     auto *line = new DezText(value, TextStyle{13, 400}, parent);
     line->setObjectName(key);
@@ -555,7 +555,7 @@ DezText *postsLine(const QString &value, const QString &key, QWidget *parent = n
     return line;
 }
 
-GlassCard *postsCard(QWidget *content, double padding, const QString &key)
+GlassCard *ownPostsCard(QWidget *content, double padding, const QString &key)
 {
     auto *card = new GlassCard(content);
     card->setObjectName(key);
@@ -563,7 +563,7 @@ GlassCard *postsCard(QWidget *content, double padding, const QString &key)
     return card;
 }
 
-QWidget *postCount(char32_t glyph, const QString &value, const QString &key)
+QWidget *ownPostCount(char32_t glyph, const QString &value, const QString &key)
 {
     auto *box = new QWidget;
     auto *row = new QHBoxLayout(box);
@@ -590,10 +590,10 @@ TraderPostsNote::TraderPostsNote(std::function<void()> onOpenFeed, bool signedAs
     column->setSpacing(10);
     auto *line = new QHBoxLayout;
     line->setSpacing(8);
-    auto *icon = new DezIcon(signedAsProfile ? kProfileGlyph : kAliasGlyph, 15, IconFont::material, this);
+    auto *icon = new DezIcon(signedAsProfile ? kOwnProfileGlyph : kOwnAliasGlyph, 15, IconFont::material, this);
     setFeedTone(icon, FeedTone::muted);
     line->addWidget(icon, 0, Qt::AlignTop);
-    line->addWidget(postsLine(signedAsProfile
+    line->addWidget(ownPostsLine(signedAsProfile
                                   ? QStringLiteral("In the Feed your posts carry your profile name and picture. Other members see them on your profile.")
                                   : QStringLiteral("In the Feed your posts carry your private alias, not your name. Only you see them listed here."),
                               QStringLiteral("trader-posts-signature"), this),
@@ -716,7 +716,7 @@ TraderPostCard::TraderPostCard(const QJsonObject &post, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
 
-    QList<QWidget *> tags{new ProfileTag(kPostGlyph, topicLabel(post.value(u"topic")), argb(tone::accentBlue))};
+    QList<QWidget *> tags{new ProfileTag(kOwnPostGlyph, topicLabel(post.value(u"topic")), argb(tone::accentBlue))};
     tags.first()->setObjectName(QStringLiteral("trader-post-topic"));
     const QString symbol = textValue(post.value(u"symbol"), QString());
     if (!symbol.isEmpty()) {
@@ -745,8 +745,8 @@ TraderPostCard::TraderPostCard(const QJsonObject &post, QWidget *parent)
 
     auto *counts = new QHBoxLayout;
     counts->setSpacing(14);
-    counts->addWidget(postCount(kLikeGlyph, countText(post.value(u"likeCount")), QStringLiteral("trader-post-likes")));
-    counts->addWidget(postCount(kCommentGlyph, countText(post.value(u"commentCount")), QStringLiteral("trader-post-comments")));
+    counts->addWidget(ownPostCount(kOwnLikeGlyph, countText(post.value(u"likeCount")), QStringLiteral("trader-post-likes")));
+    counts->addWidget(ownPostCount(kOwnCommentGlyph, countText(post.value(u"commentCount")), QStringLiteral("trader-post-comments")));
     counts->addStretch(1);
     column->addLayout(counts);
     setChild(content);
@@ -762,14 +762,14 @@ TraderPostsView::TraderPostsView(std::optional<QList<QJsonObject>> posts, bool m
     column->setSpacing(12);
     column->addWidget(new TraderPostsNote(std::move(onOpenFeed), signedAsProfile, this));
     if (!posts && error.isEmpty()) {
-        column->addWidget(postsCard(postsLine(QStringLiteral("Reading your posts…"), QStringLiteral("trader-posts-state")), 18,
+        column->addWidget(ownPostsCard(ownPostsLine(QStringLiteral("Reading your posts…"), QStringLiteral("trader-posts-state")), 18,
                                     QStringLiteral("trader-posts-reading")));
     } else if (!posts) {
         auto *content = new QWidget;
         auto *row = new QVBoxLayout(content);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(10);
-        row->addWidget(postsLine(QStringLiteral("Your posts could not be read. ") + error, QStringLiteral("trader-posts-state")));
+        row->addWidget(ownPostsLine(QStringLiteral("Your posts could not be read. ") + error, QStringLiteral("trader-posts-state")));
         auto *retry = new QPushButton(QStringLiteral("Try again"), content);
         retry->setObjectName(QStringLiteral("trader-posts-retry"));
         retry->setProperty("dezButton", QStringLiteral("outlined"));
@@ -778,13 +778,13 @@ TraderPostsView::TraderPostsView(std::optional<QList<QJsonObject>> posts, bool m
                 onRetry();
         });
         row->addWidget(retry, 0, Qt::AlignLeft);
-        column->addWidget(postsCard(content, 18, QStringLiteral("trader-posts-failed")));
+        column->addWidget(ownPostsCard(content, 18, QStringLiteral("trader-posts-failed")));
     } else if (posts->isEmpty()) {
         auto *content = new QWidget;
         auto *inner = new QVBoxLayout(content);
         inner->setContentsMargins(0, 0, 0, 0);
         inner->setSpacing(8);
-        auto *icon = new DezIcon(kPostGlyph, 28, IconFont::material, content);
+        auto *icon = new DezIcon(kOwnPostGlyph, 28, IconFont::material, content);
         icon->setColour(argb(tone::accentBlue), true);
         inner->addWidget(icon, 0, Qt::AlignHCenter);
         auto *title = new DezText(QStringLiteral("You have not posted yet"), TextStyle{15, 600}, content);
@@ -792,11 +792,11 @@ TraderPostsView::TraderPostsView(std::optional<QList<QJsonObject>> posts, bool m
         title->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         setFeedTone(title, FeedTone::ink);
         inner->addWidget(title);
-        auto *detail = postsLine(QStringLiteral("Share a trade idea, a journal note or a question with other members."),
+        auto *detail = ownPostsLine(QStringLiteral("Share a trade idea, a journal note or a question with other members."),
                                  QStringLiteral("trader-posts-empty-detail"), content);
         detail->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         inner->addWidget(detail);
-        column->addWidget(postsCard(content, 24, QStringLiteral("trader-posts-empty")));
+        column->addWidget(ownPostsCard(content, 24, QStringLiteral("trader-posts-empty")));
     } else {
         auto *list = new QVBoxLayout;
         list->setSpacing(10);
@@ -804,7 +804,7 @@ TraderPostsView::TraderPostsView(std::optional<QList<QJsonObject>> posts, bool m
             list->addWidget(new TraderPostCard(post, this));
         column->addLayout(list);
         if (morePosts)
-            column->addWidget(postsLine(QStringLiteral("Older posts are in the Kelvaro Feed."), QStringLiteral("trader-posts-older"), this));
+            column->addWidget(ownPostsLine(QStringLiteral("Older posts are in the Kelvaro Feed."), QStringLiteral("trader-posts-older"), this));
     }
     column->addStretch(1);
 }
