@@ -5,6 +5,7 @@
 #include "testing/routes/account_deletion_routes.h"
 #include "testing/routes/activity_routes.h"
 #include "testing/routes/bot_routes.h"
+#include "testing/routes/card_settings_routes.h"
 #include "testing/routes/chat_routes.h"
 #include "testing/routes/feed_upload_routes.h"
 #include "testing/routes/media_routes.h"
@@ -90,6 +91,8 @@ void addDemoRoutes(ServerDouble &server)
     addFeedRoutes(server, demoFeed(server.origin(), frontDoor->accounts.member.value(u"id").toString(),
                                    frontDoor->accounts.member.value(u"name").toString(),
                                    QDateTime::currentMSecsSinceEpoch()));
+    // After the feed's: the trader card settings of the member's accounts.
+    addCardSettingsRoutes(server, demoCardSettings(frontDoor->accounts.accounts));
     // After the terminal's: its chart answer and the workspace documents are the later routes.
     // One document double serves the chart's and Tressane's workspace documents alike.
     DocumentRoutes &documents = addWorkspaceChartDemo(server, terminal);

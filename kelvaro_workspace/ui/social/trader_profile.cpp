@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -42,6 +43,11 @@ constexpr char32_t kBotGlyph = 0xEA4B;      // smart_toy
 constexpr char32_t kStreakGlyph = 0xEA0B;   // bolt
 constexpr char32_t kDecorGlyph = 0xE3B7;    // palette
 constexpr quint32 kStreakTone = 0xFFD9732B;
+constexpr char32_t kOwnPostGlyph = 0xE0CB;     // chat_bubble_outline
+constexpr char32_t kOwnAliasGlyph = 0xE897;    // lock
+constexpr char32_t kOwnProfileGlyph = 0xE80B;  // public
+constexpr char32_t kOwnLikeGlyph = 0xE87E;     // favorite_border
+constexpr char32_t kOwnCommentGlyph = 0xE253;  // mode_comment
 
 QCoro::Task<> openProfileLink(QUrl url)
 {
@@ -536,6 +542,271 @@ void TraderProfileHeader::build(bool wide)
     m_outer->addWidget(top);
     placePicture();
     updateGeometry();
+}
+
+namespace {
+
+DezText *ownPostsLine(const QString &value, const QString &key, QWidget *parent = nullptr)
+{
+    auto *line = new DezText(value, TextStyle{13, 400}, parent);
+    line->setObjectName(key);
+    line->setLineHeight(1.4);
+    setFeedTone(line, FeedTone::muted);
+    return line;
+}
+
+GlassCard *ownPostsCard(QWidget *content, double padding, const QString &key)
+{
+    auto *card = new GlassCard(content);
+    card->setObjectName(key);
+    card->setPadding(padding);
+    return card;
+}
+
+QWidget *ownPostCount(char32_t glyph, const QString &value, const QString &key)
+{
+    auto *box = new QWidget;
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    auto *icon = new DezIcon(glyph, 14, IconFont::material, box);
+    setFeedTone(icon, FeedTone::muted);
+    row->addWidget(icon);
+    auto *number = new DezText(value, TextStyle{12, 400}, box);
+    number->setObjectName(key);
+    setFeedTone(number, FeedTone::muted);
+    row->addWidget(number);
+    return box;
+}
+
+} // namespace
+
+TraderPostsNote::TraderPostsNote(std::function<void()> onOpenFeed, bool signedAsProfile, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("trader-posts-note"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    auto *line = new QHBoxLayout;
+    line->setSpacing(8);
+    auto *icon = new DezIcon(signedAsProfile ? kOwnProfileGlyph : kOwnAliasGlyph, 15, IconFont::material, this);
+    setFeedTone(icon, FeedTone::muted);
+    line->addWidget(icon, 0, Qt::AlignTop);
+    line->addWidget(ownPostsLine(signedAsProfile
+                                  ? QStringLiteral("In the Feed your posts carry your profile name and picture. Other members see them on your profile.")
+                                  : QStringLiteral("In the Feed your posts carry your private alias, not your name. Only you see them listed here."),
+                              QStringLiteral("trader-posts-signature"), this),
+                    1);
+    column->addLayout(line);
+    auto *open = new QPushButton(QStringLiteral("Open Kelvaro Feed"), this);
+    open->setObjectName(QStringLiteral("trader-posts-open-feed"));
+    open->setProperty("dezButton", QStringLiteral("outlined"));
+    connect(open, &QPushButton::clicked, this, [onOpenFeed] {
+        if (onOpenFeed)
+            onOpenFeed();
+    });
+    column->addWidget(open, 0, Qt::AlignLeft);
+}
+
+TraderClampedText::TraderClampedText(const QString &text, TextStyle style, int maxLines, QWidget *parent)
+    : QWidget(parent)
+    , m_text(text)
+    , m_style(style)
+    , m_maxLines(maxLines)
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+QStringList TraderClampedText::lines(int width) const
+{
+    const QFont font = m_style.font();
+    QString shown = m_text;
+    shown.replace(u'\n', QChar::LineSeparator);
+    QTextLayout layout(shown, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QStringList out;
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(std::max(1, width));
+        if (int(out.size()) == m_maxLines - 1) {
+            // The last line allowed takes the rest of the text, cut with an ellipsis when it is longer.
+            const QString rest = shown.mid(line.textStart()).replace(QChar::LineSeparator, u' ');
+            const QString cut = QFontMetricsF(font).elidedText(rest, Qt::ElideRight, std::max(1, width));
+            const QString own = shown.mid(line.textStart(), line.textLength()).remove(QChar::LineSeparator);
+            const bool more = line.textStart() + line.textLength() < shown.size();
+            out.append(more && cut == rest ? own.trimmed() + QStringLiteral("…") : more ? cut : own);
+            break;
+        }
+        out.append(shown.mid(line.textStart(), line.textLength()).remove(QChar::LineSeparator));
+    }
+    layout.endLayout();
+    return out;
+}
+
+int TraderClampedText::heightForWidth(int width) const
+{
+    const double lineHeight = m_style.size * (m_style.lineHeight > 0 ? m_style.lineHeight : 1.3);
+    return int(std::ceil(std::max<qsizetype>(1, lines(width).size()) * lineHeight));
+}
+
+QSize TraderClampedText::sizeHint() const
+{
+    return {320, heightForWidth(320)};
+}
+
+void TraderClampedText::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setFont(m_style.font());
+    p.setPen(feedColour(this, FeedTone::ink));
+    const double lineHeight = m_style.size * (m_style.lineHeight > 0 ? m_style.lineHeight : 1.3);
+    double y = 0;
+    for (const QString &line : lines(width())) {
+        p.drawText(QRectF(0, y, width(), lineHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
+        y += lineHeight;
+    }
+}
+
+QString TraderPostCard::topicLabel(const QJsonValue &topic)
+{
+    const QString value = topic.toString();
+    if (value == u"idea")
+        return QStringLiteral("Trade idea");
+    if (value == u"journal")
+        return QStringLiteral("Trade journal");
+    if (value == u"question")
+        return QStringLiteral("Question");
+    return QStringLiteral("Post");
+}
+
+QString TraderPostCard::dateText(const QJsonValue &createdAt)
+{
+    const auto millis = number(createdAt);
+    if (!millis || *millis <= 0)
+        return {};
+    static const QLocale english(QLocale::English, QLocale::UnitedStates);
+    return english.toString(cambodiaFromMillis(*millis), QStringLiteral("d MMM · HH:mm"));
+}
+
+QString TraderPostCard::countText(const QJsonValue &count)
+{
+    const auto value = number(count);
+    if (!value || std::abs(*value) > 1e15)
+        return QStringLiteral("0");
+    return QString::number(qint64(std::trunc(*value)));
+}
+
+TraderPostCard::TraderPostCard(const QJsonObject &post, QWidget *parent)
+    : GlassCard(nullptr, parent)
+{
+    setObjectName(QStringLiteral("trader-post"));
+    setPadding(18);
+    setRadius(8);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+
+    QList<QWidget *> tags{new ProfileTag(kOwnPostGlyph, topicLabel(post.value(u"topic")), argb(tone::accentBlue))};
+    tags.first()->setObjectName(QStringLiteral("trader-post-topic"));
+    const QString symbol = textValue(post.value(u"symbol"), QString());
+    if (!symbol.isEmpty()) {
+        tags.append(new ProfileTag(kMarketGlyph, symbol));
+        tags.last()->setObjectName(QStringLiteral("trader-post-symbol"));
+    }
+    const QString when = dateText(post.value(u"createdAt"));
+    if (!when.isEmpty()) {
+        auto *date = new DezText(when, TextStyle{11.5, 400});
+        date->setObjectName(QStringLiteral("trader-post-date"));
+        setFeedTone(date, FeedTone::muted);
+        tags.append(date);
+    }
+    column->addWidget(profileWrap(tags, 8, 6, content));
+
+    const QString title = textValue(post.value(u"title"), QString());
+    if (!title.isEmpty()) {
+        auto *heading = new DezText(title, TextStyle{14, 600}, content);
+        heading->setObjectName(QStringLiteral("trader-post-title"));
+        setFeedTone(heading, FeedTone::ink);
+        column->addWidget(heading);
+    }
+    auto *body = new TraderClampedText(textValue(post.value(u"body"), QString()), TextStyle{13, 400, 0, 1.5}, 4, content);
+    body->setObjectName(QStringLiteral("trader-post-body"));
+    column->addWidget(body);
+
+    auto *counts = new QHBoxLayout;
+    counts->setSpacing(14);
+    counts->addWidget(ownPostCount(kOwnLikeGlyph, countText(post.value(u"likeCount")), QStringLiteral("trader-post-likes")));
+    counts->addWidget(ownPostCount(kOwnCommentGlyph, countText(post.value(u"commentCount")), QStringLiteral("trader-post-comments")));
+    counts->addStretch(1);
+    column->addLayout(counts);
+    setChild(content);
+}
+
+TraderPostsView::TraderPostsView(std::optional<QList<QJsonObject>> posts, bool morePosts, std::function<void()> onOpenFeed,
+                                 bool signedAsProfile, const QString &error, std::function<void()> onRetry, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("trader-posts"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    column->addWidget(new TraderPostsNote(std::move(onOpenFeed), signedAsProfile, this));
+    if (!posts && error.isEmpty()) {
+        column->addWidget(ownPostsCard(ownPostsLine(QStringLiteral("Reading your posts…"), QStringLiteral("trader-posts-state")), 18,
+                                    QStringLiteral("trader-posts-reading")));
+    } else if (!posts) {
+        auto *content = new QWidget;
+        auto *row = new QVBoxLayout(content);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(10);
+        row->addWidget(ownPostsLine(QStringLiteral("Your posts could not be read. ") + error, QStringLiteral("trader-posts-state")));
+        auto *retry = new QPushButton(QStringLiteral("Try again"), content);
+        retry->setObjectName(QStringLiteral("trader-posts-retry"));
+        retry->setProperty("dezButton", QStringLiteral("outlined"));
+        connect(retry, &QPushButton::clicked, this, [onRetry] {
+            if (onRetry)
+                onRetry();
+        });
+        row->addWidget(retry, 0, Qt::AlignLeft);
+        column->addWidget(ownPostsCard(content, 18, QStringLiteral("trader-posts-failed")));
+    } else if (posts->isEmpty()) {
+        auto *content = new QWidget;
+        auto *inner = new QVBoxLayout(content);
+        inner->setContentsMargins(0, 0, 0, 0);
+        inner->setSpacing(8);
+        auto *icon = new DezIcon(kOwnPostGlyph, 28, IconFont::material, content);
+        icon->setColour(argb(tone::accentBlue), true);
+        inner->addWidget(icon, 0, Qt::AlignHCenter);
+        auto *title = new DezText(QStringLiteral("You have not posted yet"), TextStyle{15, 600}, content);
+        title->setObjectName(QStringLiteral("trader-posts-empty-title"));
+        title->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        setFeedTone(title, FeedTone::ink);
+        inner->addWidget(title);
+        auto *detail = ownPostsLine(QStringLiteral("Share a trade idea, a journal note or a question with other members."),
+                                 QStringLiteral("trader-posts-empty-detail"), content);
+        detail->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        inner->addWidget(detail);
+        column->addWidget(ownPostsCard(content, 24, QStringLiteral("trader-posts-empty")));
+    } else {
+        auto *list = new QVBoxLayout;
+        list->setSpacing(10);
+        for (const QJsonObject &post : *posts)
+            list->addWidget(new TraderPostCard(post, this));
+        column->addLayout(list);
+        if (morePosts)
+            column->addWidget(ownPostsLine(QStringLiteral("Older posts are in the Kelvaro Feed."), QStringLiteral("trader-posts-older"), this));
+    }
+    column->addStretch(1);
 }
 
 } // namespace dez

@@ -3,10 +3,13 @@
 #include "kelvaro_workspace/core/shop/feed_look.h"
 #include "kelvaro_workspace/core/social/profile_head_rules.h"
 #include "kelvaro_workspace/core/social/trader_card.h"
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/glass_card.h"
 
 #include <QColor>
 #include <QImage>
 #include <QJsonObject>
+#include <QList>
 #include <QUrl>
 #include <QWidget>
 
@@ -136,6 +139,56 @@ private:
     ProfilePicture *m_picture = nullptr;
     QList<QWidget *> m_chips;
     QList<std::pair<QString, QString>> m_counters;
+};
+
+// The note on how the member's posts are signed in the Feed, with a button that opens it.
+class TraderPostsNote : public QWidget {
+    Q_OBJECT
+public:
+    TraderPostsNote(std::function<void()> onOpenFeed, bool signedAsProfile, QWidget *parent = nullptr);
+};
+
+// A post's text cut to a number of lines, the last one ending in an ellipsis when more remains.
+class TraderClampedText : public QWidget {
+    Q_OBJECT
+public:
+    TraderClampedText(const QString &text, TextStyle style, int maxLines, QWidget *parent = nullptr);
+    // The lines drawn at a width.
+    QStringList lines(int width) const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_text;
+    TextStyle m_style;
+    int m_maxLines;
+};
+
+// One of the member's posts as a compact card that is read, not tapped.
+class TraderPostCard : public GlassCard {
+    Q_OBJECT
+public:
+    explicit TraderPostCard(const QJsonObject &post, QWidget *parent = nullptr);
+    static QString topicLabel(const QJsonValue &topic);
+    // "d MMM · HH:mm" in UTC+7; empty without a time above 0.
+    static QString dateText(const QJsonValue &createdAt);
+    // 0 for a missing or malformed count, the whole part of a fraction.
+    static QString countText(const QJsonValue &count);
+};
+
+// The Posts tab of the member's own account: the note, then the posts read by the caller (none
+// while reading or after a failure), an empty card, or one card per post.
+class TraderPostsView : public QWidget {
+    Q_OBJECT
+public:
+    TraderPostsView(std::optional<QList<QJsonObject>> posts, bool morePosts, std::function<void()> onOpenFeed,
+                    bool signedAsProfile, const QString &error, std::function<void()> onRetry,
+                    QWidget *parent = nullptr);
 };
 
 } // namespace dez

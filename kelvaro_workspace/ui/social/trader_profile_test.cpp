@@ -271,6 +271,111 @@ private Q_SLOTS:
         TraderProfileHeader plain(own());
         QVERIFY(!plain.findChild<FeedDecorMotion *>());
     }
+
+    void postsTabByState_data()
+    {
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("more");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<bool>("retry");
+        QTest::addColumn<bool>("older");
+        QTest::newRow("reading") << false << 0 << false << "" << "trader-posts-reading" << false << false;
+        QTest::newRow("failed") << false << 0 << false << "Dez could not be reached." << "trader-posts-failed" << true << false;
+        QTest::newRow("none, more") << true << 0 << true << "" << "trader-posts-empty" << false << false;
+        QTest::newRow("some, more") << true << 2 << true << "" << "trader-post" << false << true;
+        QTest::newRow("some") << true << 2 << false << "" << "trader-post" << false << false;
+    }
+    void postsTabByState()
+    {
+        QFETCH(bool, read);
+        QFETCH(int, count);
+        QFETCH(bool, more);
+        QFETCH(QString, error);
+        QFETCH(QString, state);
+        QFETCH(bool, retry);
+        QFETCH(bool, older);
+        std::optional<QList<QJsonObject>> posts;
+        if (read) {
+            posts.emplace();
+            for (int i = 0; i < count; ++i)
+                posts->append(json(R"({"topic":"idea","body":"Gold holds."})"));
+        }
+        int retries = 0;
+        int opened = 0;
+        TraderPostsView view(posts, more, [&opened] { ++opened; }, false, error, [&retries] { ++retries; });
+        QCOMPARE(view.findChildren<QWidget *>(state).size(), std::max(count, 1));
+        auto *again = view.findChild<QPushButton *>(QStringLiteral("trader-posts-retry"));
+        QCOMPARE(bool(again), retry);
+        if (again) {
+            QCOMPARE(view.findChild<DezText *>(QStringLiteral("trader-posts-state"))->text(),
+                     QStringLiteral("Your posts could not be read. Dez could not be reached."));
+            again->click();
+            QCOMPARE(retries, 1);
+        }
+        QCOMPARE(bool(view.findChild<DezText *>(QStringLiteral("trader-posts-older"))), older);
+        view.findChild<QPushButton *>(QStringLiteral("trader-posts-open-feed"))->click();
+        QCOMPARE(opened, 1);
+    }
+
+    void postsNoteBySignature()
+    {
+        TraderPostsNote alias({}, false);
+        QCOMPARE(alias.findChild<DezText *>(QStringLiteral("trader-posts-signature"))->text(),
+                 QStringLiteral("In the Feed your posts carry your private alias, not your name. Only you see them listed here."));
+        TraderPostsNote profile({}, true);
+        QCOMPARE(profile.findChild<DezText *>(QStringLiteral("trader-posts-signature"))->text(),
+                 QStringLiteral("In the Feed your posts carry your profile name and picture. Other members see them on your profile."));
+    }
+
+    void postCardValues_data()
+    {
+        QTest::addColumn<QByteArray>("post");
+        QTest::addColumn<QString>("topic");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("likes");
+        QTest::addColumn<QString>("comments");
+        QTest::addColumn<bool>("symbol");
+        QTest::newRow("idea") << QByteArray(R"({"topic":"idea","symbol":"XAU_USD","createdAt":1773561600000,"likeCount":3.9,"commentCount":2})")
+                              << "Trade idea" << "15 Mar · 15:00" << "3" << "2" << true;
+        QTest::newRow("journal, no date") << QByteArray(R"({"topic":"journal","createdAt":0,"likeCount":"4"})") << "Trade journal" << ""
+                                          << "0" << "0" << false;
+        QTest::newRow("question") << QByteArray(R"({"topic":"question","symbol":""})") << "Question" << "" << "0" << "0" << false;
+        QTest::newRow("other topic") << QByteArray(R"({"topic":"news","createdAt":"soon","likeCount":-2.5})") << "Post" << "" << "-2"
+                                     << "0" << false;
+    }
+    void postCardValues()
+    {
+        QFETCH(QByteArray, post);
+        QFETCH(QString, topic);
+        QFETCH(QString, date);
+        QFETCH(QString, likes);
+        QFETCH(QString, comments);
+        QFETCH(bool, symbol);
+        TraderPostCard card(json(post));
+        QCOMPARE(card.findChild<ProfileTag *>(QStringLiteral("trader-post-topic"))->text(), topic);
+        auto *shownDate = card.findChild<DezText *>(QStringLiteral("trader-post-date"));
+        QCOMPARE(shownDate ? shownDate->text() : QString(), date);
+        QCOMPARE(card.findChild<DezText *>(QStringLiteral("trader-post-likes"))->text(), likes);
+        QCOMPARE(card.findChild<DezText *>(QStringLiteral("trader-post-comments"))->text(), comments);
+        QCOMPARE(bool(card.findChild<ProfileTag *>(QStringLiteral("trader-post-symbol"))), symbol);
+        QVERIFY(!card.findChild<DezText *>(QStringLiteral("trader-post-title")));
+    }
+
+    void aLongPostShowsFourLinesAndAnEllipsis()
+    {
+        QStringList ten;
+        for (int i = 1; i <= 10; ++i)
+            ten.append(QStringLiteral("Line %1").arg(i));
+        TraderClampedText body(ten.join(u'\n'), TextStyle{13, 400, 0, 1.5}, 4);
+        const QStringList lines = body.lines(400);
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines.mid(0, 3), ten.mid(0, 3));
+        QVERIFY(lines.last().endsWith(QStringLiteral("\u2026")));
+        TraderClampedText shorter(QStringLiteral("One line"), TextStyle{13, 400, 0, 1.5}, 4);
+        QCOMPARE(shorter.lines(400), QStringList{QStringLiteral("One line")});
+    }
 };
 
 DEZ_TEST_MAIN(TraderProfileTest)

@@ -22,6 +22,8 @@ namespace {
 const QString kNotFollowedYet = QStringLiteral("Dez could not be reached. You do not follow this trader yet.");
 const QString kStillFollowed = QStringLiteral("Dez could not be reached. You still follow this trader.");
 
+} // namespace
+
 BriefNotice *nearestSnackBar(QWidget *context)
 {
     for (QWidget *at = context; at; at = at->parentWidget()) {
@@ -30,8 +32,6 @@ BriefNotice *nearestSnackBar(QWidget *context)
     }
     return nullptr;
 }
-
-} // namespace
 
 QCoro::Task<std::optional<QJsonObject>> setTraderFollowing(QWidget *context, DezStore *store, QString traderId,
                                                            bool follow)

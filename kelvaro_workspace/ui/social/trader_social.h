@@ -12,6 +12,7 @@
 
 namespace dez {
 
+class BriefNotice;
 class DezStore;
 class TraderFollows;
 
@@ -23,6 +24,8 @@ QCoro::Task<std::optional<QJsonObject>> setTraderFollowing(QWidget *context, Dez
 
 // The name of the snack-bar area (a BriefNotice child) that setTraderFollowing looks for up the tree.
 inline constexpr const char *kSnackBarName = "snack-bar";
+// The snack-bar area nearest up the tree from the context; none when there is none.
+BriefNotice *nearestSnackBar(QWidget *context);
 
 // The follow pill of a trader: "Follow" filled in the accent blue, "Following" outlined; the
 // state is the store's follow state with the caller's data as fallback, and the pill is disabled
