@@ -8,7 +8,10 @@
 #include "kelvaro_workspace/core/native_chart/model/chart_time.h"
 #include "kelvaro_workspace/core/native_chart/studies/native_study_catalogue.h"
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/native_chart/native_chart_candidate.h"
+#include "kelvaro_workspace/ui/native_chart/native_chart_controls.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -142,13 +145,14 @@ NativeChartReplayPane::NativeChartReplayPane(Inputs inputs, QWidget *parent)
     m_controls = scrollingRow(this, controls);
     m_keep = new QPushButton(QStringLiteral("Keep this candle"), m_controls);
     m_keep->setObjectName(QStringLiteral("native-replay-keep-candle"));
+    m_keep->setIcon(glyphIcon(chart_glyph::close, 18, dezThemeOf(this).textColour(), IconFont::material));
     connect(m_keep, &QPushButton::clicked, this, &NativeChartReplayPane::keepCandle);
     m_playButton = new QToolButton(m_controls);
     m_playButton->setObjectName(QStringLiteral("native-replay-play"));
     connect(m_playButton, &QToolButton::clicked, this, &NativeChartReplayPane::togglePlay);
     m_stepButton = new QToolButton(m_controls);
     m_stepButton->setObjectName(QStringLiteral("native-replay-step"));
-    m_stepButton->setText(QString::fromUcs4(&kSkipNextGlyph, 1));
+    m_stepButton->setIcon(glyphIcon(kSkipNextGlyph, 20, dezThemeOf(this).textColour(), IconFont::material));
     m_stepButton->setToolTip(QStringLiteral("Step one candle"));
     m_stepButton->setAccessibleName(QStringLiteral("Step one candle"));
     connect(m_stepButton, &QToolButton::clicked, this, [this] { step(false); });
@@ -160,6 +164,7 @@ NativeChartReplayPane::NativeChartReplayPane(Inputs inputs, QWidget *parent)
     connect(m_speedBox, &QComboBox::activated, this, [this](int i) { setSpeed(m_speedBox->itemData(i).toDouble()); });
     m_selectButton = new QPushButton(QStringLiteral("Select candle"), m_controls);
     m_selectButton->setObjectName(QStringLiteral("native-replay-select-candle"));
+    m_selectButton->setIcon(glyphIcon(chart_glyph::cursor, 18, dezThemeOf(this).textColour(), IconFont::material));
     connect(m_selectButton, &QPushButton::clicked, this, &NativeChartReplayPane::selectCandle);
     m_practiceOnly = new QLabel(QStringLiteral("Practice only"), m_controls);
     m_practiceOnly->setToolTip(
@@ -212,7 +217,8 @@ NativeChartReplayPane::NativeChartReplayPane(Inputs inputs, QWidget *parent)
 
     m_errorLine = new QLabel(this);
     m_errorLine->setObjectName(QStringLiteral("native-replay-error"));
-    m_errorLine->setStyleSheet(QStringLiteral("color: #E5484D;"));
+    m_errorLine->setStyleSheet(QStringLiteral("color: %1;").arg(
+        QColor::fromRgba(dezThemeOf(this).scheme.error).name(QColor::HexRgb)));
     m_errorLine->setWordWrap(true);
     column->addWidget(m_errorLine);
 
@@ -615,7 +621,7 @@ void NativeChartReplayPane::refresh()
                        static_cast<QWidget *>(m_practiceOnly)})
         w->setVisible(!pick);
     const char32_t glyph = playing() ? kPauseGlyph : kPlayGlyph;
-    m_playButton->setText(QString::fromUcs4(&glyph, 1));
+    m_playButton->setIcon(glyphIcon(glyph, 20, dezThemeOf(this).textColour(), IconFont::material));
     const QString playLabel = playing() ? QStringLiteral("Pause replay") : QStringLiteral("Play replay");
     m_playButton->setToolTip(playLabel);
     m_playButton->setAccessibleName(playLabel);
