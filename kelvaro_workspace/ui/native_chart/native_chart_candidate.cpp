@@ -417,7 +417,7 @@ void NativeChartCandidate::leaveEvent(QEvent *event)
 {
     QWidget::leaveEvent(event);
     m_state->setHovering(false);
-    m_state->setCrosshair(std::nullopt);
+    m_state->exitHover();
 }
 
 } // namespace dez
