@@ -1,5 +1,6 @@
 #include "kelvaro_workspace/ui/native_chart/native_chart_candidate.h"
 
+#include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/native_chart/company/native_company_chart_data.h"
 #include "kelvaro_workspace/core/native_chart/drawings/volume_projection.h"
 #include "kelvaro_workspace/core/native_chart/painters/native_pane_painters.h"
@@ -8,6 +9,8 @@
 #include "kelvaro_workspace/ui/native_chart/native_chart_panels.h"
 #include "kelvaro_workspace/ui/native_chart/native_chart_header.h"
 #include "kelvaro_workspace/ui/native_chart/native_chart_text_editor.h"
+#include "kelvaro_workspace/ui/native_chart/native_live_position_layer.h"
+#include "kelvaro_workspace/ui/native_chart/order_block_details.h"
 #include "kelvaro_workspace/ui/native_chart/native_chart_settings.h"
 #include "kelvaro_workspace/ui/tools/confirm_action.h"
 
@@ -149,6 +152,24 @@ NativeChartCandidate::NativeChartCandidate(NativeChartCandidateParams params, QW
     connect(m_state.get(), &NativeChartCandidateState::crosshairChanged, this, qOverload<>(&QWidget::update));
     connect(m_state.get(), &NativeChartCandidateState::crosshairChanged, this, &NativeChartCandidate::placePriceAlert);
     connect(m_state.get(), &NativeChartCandidateState::focusRequested, this, [this] { setFocus(Qt::OtherFocusReason); });
+    connect(m_state.get(), &NativeChartCandidateState::orderBlockDetailsRequested, this,
+            [this](const NativeOrderBlock &block) { startDetached(showNativeOrderBlockDetails(this, block)); });
+    // The broker-position layer claims a drag that starts on one of its levels.
+    NativeChartCandidateState::LiveDrag liveDrag;
+    liveDrag.begin = [self](QPointF global) { return self && self->m_positionLayer && self->m_positionLayer->beginFromGlobal(global); };
+    liveDrag.update = [self](QPointF global) {
+        if (self && self->m_positionLayer)
+            self->m_positionLayer->updateFromGlobal(global);
+    };
+    liveDrag.finish = [self] {
+        if (self && self->m_positionLayer)
+            self->m_positionLayer->finishManagedDrag();
+    };
+    m_state->setLiveDrag(std::move(liveDrag));
+    setFocusPolicy(Qt::ClickFocus);
+    m_longPressTimer = new QTimer(this);
+    m_longPressTimer->setSingleShot(true);
+    connect(m_longPressTimer, &QTimer::timeout, this, &NativeChartCandidate::startLongPress);
     if (!phoneMode())
         m_header = new NativeChartHeader(*m_state, this);
     m_state->mount();
@@ -396,34 +417,7 @@ void NativeChartCandidate::leaveEvent(QEvent *event)
 {
     QWidget::leaveEvent(event);
     m_state->setHovering(false);
-    m_state->setCrosshair(std::nullopt);
-}
-
-void NativeChartCandidate::mouseMoveEvent(QMouseEvent *event)
-{
-    QWidget::mouseMoveEvent(event);
-    // The crosshair follows the pointer in plot coordinates; the painter hides it off the plot.
-    const QRectF main = paneLayout().main;
-    if (main.isEmpty() || !main.contains(event->position())) {
-        m_state->setCrosshair(std::nullopt);
-        return;
-    }
-    double left = 0;
-    try {
-        if (m_scene) {
-            const NativeViewGeometry &geometry = m_scene->geometry();
-            left = geometry.plotLeft();
-            // Over the axes the pointer tells that a drag scales them.
-            const QPointF at = event->position() - main.topLeft() - QPointF(left, 0);
-            const bool onPriceAxis = at.y() < geometry.plotHeight()
-                && (geometry.axisLeft() ? at.x() < 0 : at.x() >= geometry.plotWidth());
-            const bool onTimeAxis = at.y() >= geometry.plotHeight();
-            setCursor(onPriceAxis ? Qt::SizeVerCursor : onTimeAxis ? Qt::SizeHorCursor : Qt::CrossCursor);
-        }
-    } catch (const Failure &) {
-        return; // the chart shows why it cannot be drawn; there is no plot to point at
-    }
-    m_state->setCrosshair(event->position() - main.topLeft() - QPointF(left, 0));
+    m_state->exitHover();
 }
 
 } // namespace dez

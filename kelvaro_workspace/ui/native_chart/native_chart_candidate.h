@@ -69,9 +69,13 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     // Where the price pane's parts lie, from the pane's geometry; none when it cannot be built.
@@ -85,6 +89,11 @@ private:
         bool axisLeft = false;
     };
     std::optional<PaneMeasures> paneMeasures() const;
+    // The price pane's geometry as the pointer meets it now; none while it cannot be built.
+    std::optional<NativeViewGeometry> pointerGeometry() const;
+    QPointF canvasPoint(QPointF viewPoint) const { return viewPoint - paneLayout().main.topLeft(); }
+    void pressPointer(QMouseEvent *event);
+    void startLongPress();
     void scheduleLayout();
     void layoutChrome();
     void layoutPaneControls(const PaneLayout &layout);
@@ -133,6 +142,13 @@ private:
     QWidget *m_timeAxis = nullptr;
     QList<QWidget *> m_paneButtons;
     bool m_layoutPending = false;
+
+    // The left button's gesture as the platform's recognisers would see it: a press becomes a
+    // tap, a drag (a one-pointer scale) once it moves past the drag distance, or a long press.
+    enum class Press { none, pressed, dragging, longPress };
+    Press m_press = Press::none;
+    QPointF m_pressAt; // view coordinates
+    QTimer *m_longPressTimer = nullptr;
 };
 
 } // namespace dez

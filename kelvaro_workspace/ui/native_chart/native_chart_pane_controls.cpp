@@ -617,7 +617,8 @@ void NativeChartCandidate::placePriceLabel()
 
 void NativeChartCandidate::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    QWidget::mouseDoubleClickEvent(event);
+    // The second press of a double click is a press like any other; taps tell double taps apart.
+    pressPointer(event);
     const std::optional<PaneMeasures> measures = paneMeasures();
     if (!measures)
         return;

@@ -229,6 +229,53 @@ public:
     void cancelDrawingInteraction();
     std::shared_ptr<NativeVolumeDrawingCache> volumeDrawingCache() const { return m_volumeCache; }
 
+    // Pointer gestures, wheel and keys. Points are chart points: canvas points less a left-hand
+    // price axis, so the plot starts at x = 0. The view recognises the gestures and calls these.
+    enum class ChartPart { plot, price, time };
+    static QPointF chartPoint(QPointF canvasPoint, const NativeViewGeometry &geometry);
+    static ChartPart partAt(QPointF point, const NativeViewGeometry &geometry);
+    // Tap times come from the display's frame clock (milliseconds), not from event time stamps.
+    void setFrameClock(std::function<qint64()> clock) { m_frameClock = std::move(clock); }
+    // The broker-position layer's managed drag, in screen points; its cancel is managedDragCancelled.
+    struct LiveDrag {
+        std::function<bool(QPointF)> begin;
+        std::function<void(QPointF)> update;
+        std::function<void()> finish;
+    };
+    void setLiveDrag(LiveDrag drag) { m_liveDrag = std::move(drag); }
+    void pointerDown(int pointer, QPointF point);
+    void pointerUp(int pointer);
+    void pointerCancel(int pointer);
+    void hover(QPointF point, const NativeViewGeometry &geometry);
+    void exitHover();
+    ChartPart hoverPart() const { return m_gesture.hoverPart; }
+    bool hoverOnResizeHandle() const { return m_interaction.hoverOnResizeHandle; }
+    const std::optional<NativeDrawingHit> &hoverHit() const { return m_interaction.hoverHit; }
+    Qt::CursorShape cursorShape() const;
+    void tapUp(QPointF point, const NativeViewGeometry &geometry);
+    // global is the screen point of the local focal point.
+    void scaleStart(QPointF point, QPointF global, int pointers, const NativeViewGeometry &geometry);
+    void scaleUpdate(QPointF point, QPointF global, double scale, double verticalScale, int pointers);
+    void scaleEnd();
+    void longPressStart(QPointF point, QPointF global, const NativeViewGeometry &geometry);
+    void longPressMove(QPointF point, QPointF global);
+    void longPressEnd();
+    void longPressCancel();
+    bool gestureActive() const { return m_gestureActive; }
+    bool strokeActive() const { return m_interaction.strokeActive; }
+    // A scroll of the wheel or the touch pad at a chart point.
+    void scrollChart(QPointF point, QPointF delta, bool shift, const NativeViewGeometry &geometry);
+    bool settlePending() const { return m_settleTimer.isActive(); }
+    struct Key {
+        int key = 0;
+        Qt::KeyboardModifiers modifiers;
+        bool repeat = false;
+        bool pageCurrent = true; // no dialog, sheet or other page lies over the chart
+        bool inTextField = false;
+    };
+    // True when the chart handled the key; an ignored one goes on to the enclosing handlers.
+    bool handleKey(const Key &key);
+
     // Menus and dialogs.
     static const QString kOutsideHistory;   // "That date is outside downloaded chart history. …"
     static const QString kTypedSettingsMissing; // "Typed settings for this indicator are still under implementation."
@@ -308,6 +355,8 @@ Q_SIGNALS:
     // The live-position layer drops the drag of a stop or target it has under way.
     void managedDragCancelled();
     void liveStrokeChanged();
+    // A tap on an order block with labels shown: the view opens its details.
+    void orderBlockDetailsRequested(const NativeOrderBlock &block);
 
 private:
     // Tests stand in for the gestures that set the interaction up.
@@ -335,6 +384,7 @@ private:
         std::optional<qint64> lastVertexTapTime;
         std::optional<QString> lastTapDrawingId;
         std::optional<qint64> lastTapTime;
+        std::optional<QPointF> lastTapPoint;
         std::optional<QPointF> toolbarOffset;
         QList<QPointF> liveStroke;
         double liveStrokeSpacing = 2;
@@ -347,7 +397,27 @@ private:
         qint64 gestureGeneration = 0;
         QHash<int, QPointF> activePointers;
         bool freshPress = false;
+        bool hoverOnResizeHandle = false;
     };
+    // What a scale gesture saw at its start; the camera moves are computed from it alone.
+    struct Gesture {
+        ChartPart hoverPart = ChartPart::plot;
+        ChartPart part = ChartPart::plot;
+        QPointF start;
+        double visibleBars = 100;
+        double rightOffset = 0;
+        double startX = 0;
+        double firstIndex = 0;
+        double plotWidth = 1;
+        double plotHeight = 1;
+        std::optional<NativePriceRange> priceRange;
+        std::optional<NativePriceTransform> transform;
+        qint64 longPressGeneration = 0;
+    };
+    qint64 frameTime() const;
+    void abandonStroke();
+    void dropDrawingDrag();
+    bool openOrderBlockAt(QPointF point, const NativeViewGeometry &geometry);
 
     void changed();
     void rebuild();
@@ -391,6 +461,9 @@ private:
     std::shared_ptr<NativeMarketDrawingsSession> m_marketSession;
     std::optional<QString> m_selectedDrawingId;
     Interaction m_interaction;
+    Gesture m_gesture;
+    std::function<qint64()> m_frameClock;
+    LiveDrag m_liveDrag;
     QString m_activeTool;
     NativeDrawingPalette m_palette;
     std::optional<QString> m_chartNotice;
