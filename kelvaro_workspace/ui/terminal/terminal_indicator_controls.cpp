@@ -24,9 +24,9 @@ namespace {
 constexpr char32_t kIndicatorGlyph = 0xF092; // Material "insights"
 constexpr char32_t kEyeGlyph = 0xE8F4;       // Material "visibility"
 constexpr char32_t kEyeOffGlyph = 0xE8F5;    // Material "visibility_off"
-constexpr char32_t kCloseGlyph = 0xE5CD;     // Material "close"
+constexpr char32_t kChipCloseGlyph = 0xE5CD;     // Material "close"
 constexpr char32_t kAlertGlyph = 0xE003;     // Material "add_alert"
-constexpr char32_t kTuneGlyph = 0xE429;      // Material "tune"
+constexpr char32_t kChipTuneGlyph = 0xE429;      // Material "tune"
 constexpr char32_t kLabelsGlyph = 0xE892;    // Material "label"
 constexpr char32_t kLabelsOffGlyph = 0xE9B6; // Material "label_off"
 constexpr char32_t kCheckGlyph = 0xE5CA;     // Material "check"
@@ -93,7 +93,7 @@ QWidget *TerminalIndicatorControls::chip(const QString &title, const QString &fa
             state->flipFamilyShown(family);
     });
     row->addWidget(eye);
-    QToolButton *remove = legendButton(box, kCloseGlyph, QStringLiteral("Remove ") + title + QStringLiteral(" from chart"),
+    QToolButton *remove = legendButton(box, kChipCloseGlyph, QStringLiteral("Remove ") + title + QStringLiteral(" from chart"),
                                        QSize(32, 28));
     connect(remove, &QToolButton::clicked, this, [state, family] {
         if (state)
@@ -109,7 +109,7 @@ QWidget *TerminalIndicatorControls::chip(const QString &title, const QString &fa
         });
         row->addWidget(alert);
     }
-    QToolButton *tune = legendButton(box, kTuneGlyph, title + QStringLiteral(" settings"), QSize(30, 28));
+    QToolButton *tune = legendButton(box, kChipTuneGlyph, title + QStringLiteral(" settings"), QSize(30, 28));
     auto settings = m_actions.settings;
     connect(tune, &QToolButton::clicked, this, [settings, family, title] {
         if (settings)
@@ -222,7 +222,7 @@ TerminalIndicatorSheet::TerminalIndicatorSheet(TerminalPageState *state, Termina
     title->setSize(22);
     title->setWeight(700);
     heading->addWidget(title, 1);
-    QToolButton *close = legendButton(body, kCloseGlyph, QStringLiteral("Close indicators"), QSize(36, 36));
+    QToolButton *close = legendButton(body, kChipCloseGlyph, QStringLiteral("Close indicators"), QSize(36, 36));
     close->setObjectName(QStringLiteral("terminal-indicators-close"));
     connect(close, &QToolButton::clicked, this, [this] { closeDezPanel(this, QVariant()); });
     heading->addWidget(close);
