@@ -17,6 +17,7 @@
 #include "testing/routes/front_door_routes.h"
 #include "testing/routes/journal_routes.h"
 #include "testing/routes/khqr_routes.h"
+#include "testing/routes/scale_up_routes.h"
 #include "testing/routes/setup_routes.h"
 #include "testing/routes/smart_calendar_routes.h"
 #include "testing/routes/terminal_page_routes.h"
@@ -99,6 +100,7 @@ void addDemoRoutes(ServerDouble &server)
     addSmartCalendarDemo(server);
     addOrderFlowDemo(server, QDateTime::currentMSecsSinceEpoch());
     addAcademyDemo(server);
+    addScaleUpRoutes(server, ScaleUpRoutes{demoScaleUpPlan(), 1});
 }
 
 } // namespace dez::testing
