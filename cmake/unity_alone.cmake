@@ -51,6 +51,10 @@ set(DEZ_UNITY_ALONE
     kelvaro_workspace/ui/calendar/calendar_alert_settings.cpp
     kelvaro_workspace/ui/calendar/day_review_dialog.cpp
     kelvaro_workspace/ui/calendar/journal_editor.cpp
+    kelvaro_workspace/ui/pages/desktop_trade_history.cpp
+    kelvaro_workspace/ui/pages/native_page_history.cpp
+    kelvaro_workspace/ui/pages/scale_up_equity_chart.cpp
+    kelvaro_workspace/ui/pages/scale_up_page.cpp
     kelvaro_workspace/ui/calendar/smart_calendar_page.cpp
     kelvaro_workspace/ui/chat/chat_shared_cards.cpp
     kelvaro_workspace/ui/chat/chat_thread_view.cpp
@@ -58,6 +62,7 @@ set(DEZ_UNITY_ALONE
     kelvaro_workspace/ui/research/strategy_rule_editor.cpp
     kelvaro_workspace/ui/terminal/terminal_page_state.cpp
     platform/single_instance.cpp
+    testing/routes/scale_up_routes.cpp
     testing/routes/setup_routes.cpp
     testing/routes/smart_calendar_routes.cpp
     testing/routes/ticket_routes.cpp

@@ -20,6 +20,7 @@
 #include "kelvaro_workspace/ui/pages/kelvaro_originals.h"
 #include "kelvaro_workspace/ui/pages/native_page.h"
 #include "kelvaro_workspace/ui/research/research_page.h"
+#include "kelvaro_workspace/ui/pages/scale_up_page.h"
 #include "kelvaro_workspace/ui/shell/desktop_chrome.h"
 #include "kelvaro_workspace/ui/tools/workspace_router.h"
 
@@ -113,6 +114,18 @@ void installWorkspaceScreens()
         if (!request.store)
             return nullptr;
         return new ResearchPage(request.store, QStringLiteral("tressane"));
+    });
+    // A native page pushed with an app bar of its own, outside the shell.
+    setWorkspaceScreenBuilder(WorkspaceScreen::nativePage, [](const WorkspaceScreenRequest &request) -> QWidget * {
+        if (!request.store || !request.target.page)
+            return nullptr;
+        return new NativePage(request.store, *request.target.page, false, true,
+                              [request](DezPage page) { openDezPage(request, page); });
+    });
+    setWorkspaceScreenBuilder(WorkspaceScreen::scaleUp, [](const WorkspaceScreenRequest &request) -> QWidget * {
+        if (!request.store)
+            return nullptr;
+        return new ScaleUpPage(request.store->api());
     });
     setWorkspaceScreenBuilder(WorkspaceScreen::appUpdates, [](const WorkspaceScreenRequest &) -> QWidget * {
         return new AppUpdatesPage(false);

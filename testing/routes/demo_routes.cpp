@@ -19,6 +19,7 @@
 #include "testing/routes/front_door_routes.h"
 #include "testing/routes/journal_routes.h"
 #include "testing/routes/khqr_routes.h"
+#include "testing/routes/scale_up_routes.h"
 #include "testing/routes/setup_routes.h"
 #include "testing/routes/smart_calendar_routes.h"
 #include "testing/routes/terminal_page_routes.h"
@@ -108,6 +109,7 @@ void addDemoRoutes(ServerDouble &server)
     // The research run streams its answer, which only the streaming double can send.
     if (auto *streaming = qobject_cast<ApiServerDouble *>(&server))
         addResearchDemo(*streaming);
+    addScaleUpRoutes(server, ScaleUpRoutes{demoScaleUpPlan(), 1});
 }
 
 } // namespace dez::testing

@@ -316,6 +316,7 @@ void NativePage::setActive(bool active)
         return;
     m_active = active;
     m_connectionConfirmed = false;
+    m_ensuredHistoryKey.clear();
     scheduleAccountsRefresh();
     if (m_ticket) {
         NativeTradeTicketArgs args = m_ticket->state()->args();
@@ -344,6 +345,8 @@ void NativePage::lifecycleChanged(AppLifecycleState state)
 {
     const bool was = m_readsAllowed;
     m_readsAllowed = workspaceReadsAllowed(state, isDesktop());
+    if (state == AppLifecycleState::resumed)
+        m_ensuredHistoryKey.clear();
     if (was == m_readsAllowed)
         return;
     if (m_readsAllowed && m_page == DezPage::accounts) {
@@ -470,6 +473,13 @@ NativePage::Form NativePage::currentForm() const
     form.tileColumns = riskTileColumns(availableWidth(), 1.0);
     form.homeKey = m_store->homeKey();
     form.liveKey = m_store->liveKey();
+    if (m_page == DezPage::history || m_page == DezPage::calendar)
+        form.historyKey = m_store->historyKey();
+    if (m_page == DezPage::analytics) {
+        form.historyKey = m_store->analyticsHistoryKey();
+        form.allHistory = m_store->analyticsAllHistory();
+    }
+    form.calendarView = m_calendarView;
     if (m_page == DezPage::positions && !m_inShell && billing) {
         for (const QJsonObject &account : approvedAccounts(*billing))
             form.picker.append(textValue(account.value(u"id"), QString()) + u'\n' + textValue(account.value(u"login"), QString()));
@@ -489,9 +499,12 @@ void NativePage::storeChanged()
 
 void NativePage::showStore()
 {
+    const bool historyPage = m_page == DezPage::history || m_page == DezPage::calendar || m_page == DezPage::analytics;
     if (m_active && isVisible()) {
         ensure(kBilling, [](DezStore *store) { return store->load(kBilling, kBillingPath); });
-        if (!m_form->pending) {
+        if (historyPage)
+            ensureHistory();
+        else if (!m_form->pending) {
             ensure(m_store->liveKey(), [](DezStore *store) { return store->loadLive(); });
             if (m_page == DezPage::dashboard)
                 ensure(m_store->homeKey(), [](DezStore *store) { return store->loadHome(); });
@@ -499,8 +512,8 @@ void NativePage::showStore()
     }
     for (ResourceView *view : std::as_const(m_views))
         view->refresh();
-    if (m_stamp && m_live)
-        m_stamp->setState(m_live->viewState());
+    if (m_stamp && (m_history || m_live))
+        m_stamp->setState(m_history ? m_history->viewState() : m_live->viewState());
 }
 
 void NativePage::ensure(const QString &key, std::function<QCoro::Task<>(DezStore *store)> load)
@@ -537,6 +550,7 @@ void NativePage::rebuild()
     }
     m_live.reset();
     m_home.reset();
+    m_history.reset();
     m_form = currentForm();
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("native-page-body"));
@@ -550,6 +564,12 @@ void NativePage::rebuild()
             buildDashboard(column, *m_form);
         } else if (m_page == DezPage::positions) {
             buildPositions(column, *m_form);
+        } else if (m_page == DezPage::history || m_page == DezPage::calendar) {
+            m_history = std::make_unique<StoreResource>(m_store, m_form->historyKey);
+            buildHistory(column, m_page == DezPage::calendar);
+        } else if (m_page == DezPage::analytics) {
+            m_history = std::make_unique<StoreResource>(m_store, m_form->historyKey);
+            buildAnalytics(column);
         }
     }
     column->addStretch(1);

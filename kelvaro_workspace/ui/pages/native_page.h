@@ -29,6 +29,7 @@ class PullRefresh;
 class NativeTradeTicket;
 class ResourceView;
 class StoreResource;
+class Performance;
 
 // What the dashboard hands the account set-up card.
 struct SetupCardInputs {
@@ -99,6 +100,8 @@ class NativePage : public QWidget {
     Q_OBJECT
 public:
     using OnOpen = std::function<void(DezPage page)>;
+    static constexpr int kMonthMaxAgeMs = 20000;
+    static constexpr int kAllHistoryMaxAgeMs = 120000;
 
     // The accounts page reads billing again this long after its last read ended.
     static constexpr int kAccountsRefreshMs = 30000;
@@ -122,6 +125,9 @@ public:
     PullRefresh *pullRefresh() const { return m_pull; }
     QScrollArea *scrollArea() const { return m_scroll; }
     void lifecycleChanged(AppLifecycleState state);
+    // The History page's "Calendar" (true) or "Trades" view.
+    bool calendarView() const { return m_calendarView; }
+    void setCalendarView(bool calendar);
 
 public Q_SLOTS:
     void setActive(bool active);
@@ -141,6 +147,9 @@ private:
         QString homeKey;
         QString liveKey;
         QStringList picker; // the approved accounts the picker lists
+        QString historyKey; // the month, or on the analytics page its range
+        bool calendarView = true;
+        bool allHistory = false;
         friend bool operator==(const Form &, const Form &) = default;
     };
 
@@ -167,6 +176,17 @@ private:
     QWidget *book(const QJsonObject &live, const Form &form);
     QWidget *accountPicker();
     void placeTicket(QWidget *slot, const QJsonObject &info);
+    // History, calendar and analytics pages.
+    bool desktopHistoryPage() const;
+    void ensureHistory();
+    void buildHistory(QVBoxLayout *column, bool calendarOnly);
+    QWidget *historySections(const QJsonObject &answer, bool calendarOnly);
+    QWidget *calendarCard(const Performance &performance);
+    QWidget *cashCard(const QJsonObject &answer);
+    void buildAnalytics(QVBoxLayout *column);
+    QWidget *rangeCard();
+    QWidget *analyticsSections(const QJsonObject &answer, bool allHistory);
+    void retryHistory();
     double availableWidth() const;
 
     QPointer<DezStore> m_store;
@@ -175,6 +195,7 @@ private:
     bool m_active;
     OnOpen m_onOpen;
     bool m_riskDetails = false;
+    bool m_calendarView = true;
     bool m_readsAllowed = true;
     bool m_connectionConfirmed = false;
     QTimer m_accountsTimer;
@@ -190,6 +211,9 @@ private:
     QPointer<QWidget> m_body;
     std::unique_ptr<StoreResource> m_live;
     std::unique_ptr<StoreResource> m_home;
+    std::unique_ptr<StoreResource> m_history;
+    // The history key for which the desktop last started (or skipped) a load.
+    QString m_ensuredHistoryKey;
     QList<ResourceView *> m_views;
     QPointer<DataStamp> m_stamp;
     QPointer<NativeTradeTicket> m_ticket;

@@ -7,6 +7,7 @@
 #include "kelvaro_workspace/ui/bots/desktop_bot_studio.h"
 #include "kelvaro_workspace/ui/calendar/desktop_calendar.h"
 #include "kelvaro_workspace/ui/calendar/journal_page.h"
+#include "kelvaro_workspace/ui/pages/scale_up_page.h"
 #include "kelvaro_workspace/ui/chat/chat_header_button.h"
 #include "kelvaro_workspace/ui/chat/chat_scope.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
@@ -415,7 +416,7 @@ QWidget *OriginalDezShell::tabView(QWidget *context, int tab, bool active)
     if (m_config.store) {
         if (page == DezPage::more)
             return featureDirectory(context);
-        if (page == DezPage::dashboard || page == DezPage::positions) {
+        if (page == DezPage::dashboard || page == DezPage::positions || page == DezPage::history || page == DezPage::analytics) {
             QPointer self(this);
             return new NativePage(m_config.store, page, true, active, [self](DezPage to) {
                 if (self)
@@ -468,6 +469,8 @@ QWidget *OriginalDezShell::extraPage(QWidget *context)
     }
     if (QUrl(path).path() == u"/app/calendar" && m_config.store)
         return new DesktopCalendarPage(m_config.store);
+    if (QUrl(path).path() == u"/app/scale-up" && m_config.store)
+        return new ScaleUpPage(m_config.store->api());
     if (QUrl(path).path() == u"/app/journal" && m_config.store)
         return new JournalPage(m_config.store);
     if (QUrl(path).path() == u"/app/academy" && m_config.store)

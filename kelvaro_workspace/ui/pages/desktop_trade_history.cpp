@@ -1,0 +1,82 @@
+#include "kelvaro_workspace/ui/pages/desktop_trade_history.h"
+
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/layout_rules.h"
+#include "kelvaro_workspace/ui/kit/number_texts.h"
+#include "kelvaro_workspace/ui/kit/trade_tile.h"
+
+#include <QHeaderView>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace dez {
+
+const QStringList DesktopTradeHistory::kColumns{
+    QStringLiteral("Market / ticket"), QStringLiteral("Side"),  QStringLiteral("Lots"),       QStringLiteral("Closed"),
+    QStringLiteral("Profit"),          QStringLiteral("Commission"), QStringLiteral("Swap"), QStringLiteral("Net"),
+};
+
+QString tradeLotsText(std::optional<double> lots)
+{
+    if (!lots)
+        return QStringLiteral("\u2014");
+    QString text = QString::number(*lots, 'g', 15);
+    if (!text.contains(u'.') && !text.contains(u'e'))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+DesktopTradeHistory::DesktopTradeHistory(QList<Trade> trades, QString currency, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("desktop-trade-history"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    if (!nativeDesktop()) {
+        for (const Trade &trade : trades)
+            column->addWidget(new TradeTile(trade, currency));
+        return;
+    }
+    m_table = new QTableWidget(int(trades.size()), int(kColumns.size()));
+    m_table->setHorizontalHeaderLabels(kColumns);
+    m_table->verticalHeader()->hide();
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    m_table->horizontalHeader()->setMinimumSectionSize(96);
+    const auto cell = [this](int row, int col, const QString &text) {
+        auto *item = new QTableWidgetItem(text);
+        m_table->setItem(row, col, item);
+        return item;
+    };
+    for (int r = 0; r < trades.size(); ++r) {
+        const Trade &t = trades[r];
+        cell(r, 0, t.symbol + u'\n' + u'#' + t.ticket);
+        cell(r, 1, t.side);
+        cell(r, 2, tradeLotsText(t.lots));
+        cell(r, 3, t.closedAt.isEmpty() ? t.day : t.closedAt);
+        cell(r, 4, money(t.profit, currency));
+        cell(r, 5, money(t.commission, currency));
+        cell(r, 6, money(t.swap, currency));
+        const std::optional<double> net = t.result();
+        QTableWidgetItem *netItem = cell(r, 7, money(net, currency));
+        QFont bold = netItem->font();
+        bold.setWeight(QFont::DemiBold);
+        netItem->setFont(bold);
+        if (net)
+            netItem->setForeground(dezTone(this, argb(*net >= 0 ? tone::gainGreen : tone::lossRed)));
+    }
+    m_table->resizeRowsToContents();
+    int height = m_table->horizontalHeader()->sizeHint().height() + 4;
+    for (int r = 0; r < m_table->rowCount(); ++r)
+        height += m_table->rowHeight(r);
+    m_table->setFixedHeight(height);
+    column->addWidget(m_table);
+}
+
+} // namespace dez
+
+#include "moc_desktop_trade_history.cpp"

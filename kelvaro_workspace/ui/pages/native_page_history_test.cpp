@@ -1,0 +1,402 @@
+#include "kelvaro_workspace/ui/pages/native_page.h"
+
+#include "kelvaro_workspace/core/trading/app_lifecycle.h"
+#include "kelvaro_workspace/ui/kit/dez_fonts.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/glass_card.h"
+#include "kelvaro_workspace/ui/kit/kit_labels.h"
+#include "kelvaro_workspace/ui/kit/metric_grid.h"
+#include "kelvaro_workspace/ui/pages/desktop_trade_history.h"
+#include "testing/routes/store_routes.h"
+#include "testing/test_main.h"
+
+#include <QAbstractButton>
+#include <QJsonArray>
+#include <QMenu>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace dez;
+using namespace dez::testing;
+
+namespace {
+
+const QString kReview = QStringLiteral("/api/mobile/review");
+
+QJsonObject trade(const QString &day, double profit, double commission = 0, double swap = 0, const QJsonValue &magic = QJsonValue())
+{
+    QJsonObject t{{QStringLiteral("ticket"), QString(QStringLiteral("T") + day + QString::number(profit))},
+                  {QStringLiteral("symbol"), QStringLiteral("XAUUSD")},
+                  {QStringLiteral("side"), QStringLiteral("buy")},
+                  {QStringLiteral("day"), day},
+                  {QStringLiteral("closedAt"), QString(day + QStringLiteral(" 10:00"))},
+                  {QStringLiteral("lots"), 0.1},
+                  {QStringLiteral("profit"), profit},
+                  {QStringLiteral("commission"), commission},
+                  {QStringLiteral("swap"), swap}};
+    if (!magic.isUndefined() && !magic.isNull())
+        t.insert(QStringLiteral("magic"), magic);
+    return t;
+}
+
+QJsonObject answer(QJsonArray trades, bool complete = true)
+{
+    return QJsonObject{{QStringLiteral("trades"), trades}, {QStringLiteral("complete"), complete}, {QStringLiteral("currency"), QStringLiteral("USD")}};
+}
+
+// Every text shown inside the widget.
+QStringList textsOf(const QWidget *widget)
+{
+    QStringList out;
+    for (const DezText *t : widget->findChildren<DezText *>())
+        if (t->isVisibleTo(widget->window()))
+            out.append(t->text());
+    return out;
+}
+
+// A metric grid's values by their labels.
+QHash<QString, QString> metricValues(QWidget *widget)
+{
+    QHash<QString, QString> values;
+    auto *grid = qobject_cast<MetricGrid *>(widget);
+    if (!grid)
+        return values;
+    for (const GlassCard *card : grid->cards()) {
+        const QList<DezText *> texts = card->findChildren<DezText *>();
+        if (texts.size() >= 2)
+            values.insert(texts.at(0)->text(), texts.at(1)->text());
+    }
+    return values;
+}
+
+QString textOf(const QWidget *widget, const QString &name)
+{
+    const auto *t = widget->findChild<DezText *>(name);
+    return t ? t->text() : QString();
+}
+
+struct HistoryFixture {
+    StoreFixture f;
+    std::unique_ptr<NativePage> page;
+
+    explicit HistoryFixture(const QJsonObject &month = answer({}))
+    {
+        f.server.route(QStringLiteral("GET"), QStringLiteral("/api/billing"), DoubleReply::json(QJsonObject{}));
+        f.server.route(QStringLiteral("GET"), kReview, DoubleReply::json(month));
+        f.signIn(QStringLiteral("acc-1"));
+    }
+    void open(DezPage which, QDate month = QDate(2025, 3, 1))
+    {
+        f.store->setMonth(QDateTime(month, QTime(0, 0)));
+        page = std::make_unique<NativePage>(f.store.get(), which, true, true, [](DezPage) {});
+        installDezTheme(page.get(), dezTheme(false, true, runningPlatform()));
+        page->resize(1280, 900);
+        page->show();
+    }
+    QWidget *loaded(const QString &name)
+    {
+        QWidget *found = nullptr;
+        [&] { QTRY_VERIFY((found = page->findChild<QWidget *>(name)) != nullptr); }();
+        return found;
+    }
+    void showTrades()
+    {
+        auto *menu = page->findChild<QToolButton *>(QStringLiteral("history-view-menu"));
+        QVERIFY(menu);
+        menu->menu()->actions().at(1)->trigger();
+        QTRY_VERIFY(!page->calendarView());
+    }
+};
+
+} // namespace
+
+class NativePageHistoryTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(loadDezFonts().isEmpty()); }
+    void init() { AppLifecycle::instance().reset(); }
+
+    void tradesViewTotals_data()
+    {
+        QTest::addColumn<bool>("complete");
+        QTest::addColumn<QString>("net");
+        QTest::newRow("complete") << true << QStringLiteral("$0.00");
+        QTest::newRow("incomplete") << false << QStringLiteral("\u2014");
+    }
+    void tradesViewTotals()
+    {
+        QFETCH(bool, complete);
+        QFETCH(QString, net);
+        HistoryFixture x(answer({}, complete));
+        x.open(DezPage::history);
+        x.loaded(QStringLiteral("calendar-card"));
+        QVERIFY(!x.page->findChild<QWidget *>(QStringLiteral("history-month-picker")));
+        x.showTrades();
+        QWidget *metrics = x.loaded(QStringLiteral("history-metrics"));
+        const QStringList shown = textsOf(metrics);
+        QCOMPARE(shown.at(shown.indexOf(QStringLiteral("Net result")) + 1), net);
+        QCOMPARE(shown.at(shown.indexOf(QStringLiteral("Closed trades")) + 1), QStringLiteral("0"));
+        QCOMPARE(textOf(x.page.get(), QStringLiteral("history-no-trades")), QStringLiteral("No closed trades in this month."));
+        // The month chooser is there only in the "Trades" view.
+        QVERIFY(x.page->findChild<QWidget *>(QStringLiteral("history-month-picker")));
+        x.page->setCalendarView(true);
+        QVERIFY(!x.page->findChild<QWidget *>(QStringLiteral("history-month-picker")));
+    }
+
+    void incompleteNotice_data()
+    {
+        QTest::addColumn<QString>("warning");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("sync notice") << QStringLiteral("Still WAITING FOR BROKER HISTORY now") << QString();
+        QTest::newRow("other warning") << QStringLiteral("Two trades lack swap.") << QStringLiteral("Two trades lack swap.");
+        QTest::newRow("empty") << QString()
+                               << QStringLiteral("History is incomplete. Net totals will appear when every trade and fee is available.");
+    }
+    void incompleteNotice()
+    {
+        QFETCH(QString, warning);
+        QFETCH(QString, shown);
+        QJsonObject month = answer({}, false);
+        month.insert(QStringLiteral("warning"), warning);
+        HistoryFixture x(month);
+        x.open(DezPage::history);
+        x.loaded(QStringLiteral("calendar-card"));
+        QCOMPARE(textOf(x.page.get(), QStringLiteral("history-incomplete")), shown);
+    }
+
+    void cashMovements_data()
+    {
+        QTest::addColumn<QJsonArray>("movements");
+        QTest::addColumn<bool>("cashComplete");
+        QTest::addColumn<bool>("card");
+        QTest::addColumn<QStringList>("totals");
+        QTest::addColumn<int>("rows");
+        const QJsonArray three{QJsonObject{{QStringLiteral("kind"), QStringLiteral("Deposit")}, {QStringLiteral("day"), QStringLiteral("2025-03-02")}, {QStringLiteral("amount"), 500}},
+                               QJsonObject{{QStringLiteral("kind"), QStringLiteral("Withdrawal")}, {QStringLiteral("day"), QStringLiteral("2025-03-05")}, {QStringLiteral("amount"), -200}},
+                               QJsonObject{{QStringLiteral("kind"), QStringLiteral("Withdrawal")}, {QStringLiteral("day"), QStringLiteral("2025-03-09")}, {QStringLiteral("amount"), -50}}};
+        const QString dash = QStringLiteral("\u2014");
+        QTest::newRow("complete") << three << true << true << QStringList{"$500.00", "$250.00", "$250.00"} << 3;
+        QTest::newRow("not complete") << three << false << true << QStringList{dash, dash, dash} << 3;
+        QTest::newRow("none, not complete") << QJsonArray{} << false << false << QStringList{} << 0;
+        QTest::newRow("none, complete") << QJsonArray{} << true << true << QStringList{"$0.00", "$0.00", "$0.00"} << 0;
+    }
+    void cashMovements()
+    {
+        QFETCH(QJsonArray, movements);
+        QFETCH(bool, cashComplete);
+        QFETCH(bool, card);
+        QFETCH(QStringList, totals);
+        QFETCH(int, rows);
+        QJsonObject month = answer({});
+        month.insert(QStringLiteral("transactions"), movements);
+        month.insert(QStringLiteral("cashFlowsComplete"), cashComplete);
+        HistoryFixture x(month);
+        x.open(DezPage::history);
+        x.loaded(QStringLiteral("calendar-card"));
+        QWidget *cash = x.page->findChild<QWidget *>(QStringLiteral("history-cash"));
+        QCOMPARE(cash != nullptr, card);
+        if (!cash)
+            return;
+        QCOMPARE((QStringList{textOf(cash, "cash-Deposits"), textOf(cash, "cash-Withdrawals"), textOf(cash, "cash-Net deposits")}), totals);
+        QCOMPARE(int(cash->findChildren<QWidget *>(QStringLiteral("cash-row")).size()), rows);
+        QCOMPARE(cash->findChild<DezText *>(QStringLiteral("cash-none")) != nullptr, movements.isEmpty());
+    }
+
+    void tradesTableNewestFirst()
+    {
+        QJsonObject missing = trade(QStringLiteral("2025-03-04"), 20);
+        missing.remove(QStringLiteral("swap"));
+        HistoryFixture x(answer({trade(QStringLiteral("2025-03-03"), 10, -1, -0.5), missing}, false));
+        x.open(DezPage::history);
+        x.loaded(QStringLiteral("calendar-card"));
+        x.showTrades();
+        auto *table = qobject_cast<QTableWidget *>(x.loaded(QStringLiteral("desktop-trade-history"))->findChild<QTableWidget *>());
+        QVERIFY(table);
+        QCOMPARE(table->rowCount(), 2);
+        QCOMPARE(table->item(0, 3)->text(), QStringLiteral("2025-03-04 10:00"));
+        QCOMPARE(table->item(0, 6)->text(), QStringLiteral("\u2014"));
+        QCOMPARE(table->item(0, 7)->text(), QStringLiteral("\u2014"));
+        QCOMPARE(table->item(1, 2)->text(), QStringLiteral("0.1"));
+        QCOMPARE(table->item(1, 7)->text(), QStringLiteral("$8.50"));
+        QCOMPARE(tradeLotsText(1), QStringLiteral("1.0"));
+    }
+
+    void calendarGrid_data()
+    {
+        QTest::addColumn<QDate>("month");
+        QTest::addColumn<int>("cells");
+        QTest::addColumn<int>("blanks");
+        QTest::newRow("February 2026 starts on a Sunday") << QDate(2026, 2, 1) << 28 << 0;
+        QTest::newRow("March 2025 starts on a Saturday") << QDate(2025, 3, 1) << 42 << 11;
+    }
+    void calendarGrid()
+    {
+        QFETCH(QDate, month);
+        QFETCH(int, cells);
+        QFETCH(int, blanks);
+        HistoryFixture x;
+        x.open(DezPage::history, month);
+        QWidget *grid = x.loaded(QStringLiteral("calendar-card-grid"));
+        const int days = int(grid->findChildren<QAbstractButton *>().size());
+        const int empty = int(grid->findChildren<QWidget *>(QStringLiteral("calendar-card-blank")).size());
+        QCOMPARE(days + empty, cells);
+        QCOMPARE(empty, blanks);
+    }
+
+    void calendarDays_data()
+    {
+        QTest::addColumn<bool>("complete");
+        QTest::addColumn<QString>("lossDay");
+        QTest::addColumn<QString>("flatDay");
+        QTest::addColumn<QString>("wins");
+        QTest::addColumn<QString>("losses");
+        QTest::newRow("complete") << true << QStringLiteral("-30") << QStringLiteral("+0") << QStringLiteral("1W") << QStringLiteral("1L");
+        QTest::newRow("incomplete") << false << QStringLiteral("\u2014") << QStringLiteral("\u2014") << QStringLiteral("\u2014W")
+                                    << QStringLiteral("\u2014L");
+    }
+    void calendarDays()
+    {
+        QFETCH(bool, complete);
+        QFETCH(QString, lossDay);
+        QFETCH(QString, flatDay);
+        QFETCH(QString, wins);
+        QFETCH(QString, losses);
+        HistoryFixture x(answer({trade("2025-03-03", 50), trade("2025-03-03", -80), trade("2025-03-04", 25, -5), trade("2025-03-04", -20),
+                                 trade("2025-03-05", 125), trade("5 March", 10)},
+                                complete));
+        x.open(DezPage::history);
+        QWidget *cardWidget = x.loaded(QStringLiteral("calendar-card"));
+        auto *loss = cardWidget->findChild<QAbstractButton *>(QStringLiteral("calendar-day-2025-03-03"));
+        auto *flat = cardWidget->findChild<QAbstractButton *>(QStringLiteral("calendar-day-2025-03-04"));
+        QVERIFY(loss && flat);
+        QVERIFY(loss->accessibleName().startsWith(QStringLiteral("2025-03-03, 2 trades, ")));
+        QCOMPARE(loss->accessibleName().section(QStringLiteral(", "), 2), complete ? QStringLiteral("-$30.00") : QStringLiteral("\u2014"));
+        QCOMPARE(flat->accessibleName().section(QStringLiteral(", "), 2), complete ? QStringLiteral("$0.00") : QStringLiteral("\u2014"));
+        QCOMPARE(textOf(cardWidget, QStringLiteral("calendar-card-trades")), QStringLiteral("6 trades"));
+        QCOMPARE(textOf(cardWidget, QStringLiteral("calendar-card-wins")), wins);
+        QCOMPARE(textOf(cardWidget, QStringLiteral("calendar-card-losses")), losses);
+        QCOMPARE(textOf(cardWidget, QStringLiteral("calendar-card-net")), complete ? QStringLiteral("$105.00") : QStringLiteral("\u2014"));
+        QCOMPARE(loss->property("net").toString(), lossDay);
+        QCOMPARE(flat->property("net").toString(), flatDay);
+    }
+
+    void calendarMonthButtonsStepTheStore()
+    {
+        HistoryFixture x;
+        x.open(DezPage::history, QDate(2025, 1, 1));
+        auto *previous = qobject_cast<QToolButton *>(x.loaded(QStringLiteral("calendar-card-previous")));
+        QCOMPARE(textOf(x.page.get(), QStringLiteral("calendar-card-month")), QStringLiteral("January\n2025"));
+        previous->click();
+        QTRY_COMPARE(x.f.store->month().date(), QDate(2024, 12, 1));
+        // The new month is read as the page rebuilds for it.
+        QTRY_VERIFY(x.f.server.requests(kReview).constLast().query.queryItemValue(QStringLiteral("month"))
+                    == QStringLiteral("2024-12"));
+    }
+
+    void desktopLoadsEachKeyOnce()
+    {
+        HistoryFixture x;
+        x.open(DezPage::history);
+        QTRY_COMPARE(x.f.sent(kReview), 1);
+        x.loaded(QStringLiteral("calendar-card"));
+        // Rebuilds on the same key start nothing; a resume makes the page look again, and the
+        // answer is young enough to keep.
+        x.page->setCalendarView(false);
+        AppLifecycle::instance().notify(AppLifecycleState::hidden);
+        AppLifecycle::instance().notify(AppLifecycleState::resumed);
+        QTest::qWait(50);
+        QCOMPARE(x.f.sent(kReview), 1);
+    }
+
+    void analyticsFigures_data()
+    {
+        QTest::addColumn<QJsonArray>("trades");
+        QTest::addColumn<QStringList>("figures");
+        QTest::addColumn<QStringList>("coach");
+        const QString dash = QStringLiteral("\u2014");
+        QTest::newRow("three trades") << QJsonArray{trade("2025-03-03", 100), trade("2025-03-04", -50), trade("2025-03-05", 30)}
+                                      << QStringList{"66.7%", "2.60", "$50.00", "$26.67"}
+                                      << QStringList{"$65.00", "-$50.00", "1.30\u00D7", "43.5%"};
+        QTest::newRow("only winners") << QJsonArray{trade("2025-03-03", 10), trade("2025-03-04", 20)}
+                                      << QStringList{"100.0%", dash, "$0.00", "$15.00"} << QStringList{"$15.00", dash, dash, dash};
+        QTest::newRow("a first loss") << QJsonArray{trade("2025-03-03", -40)} << QStringList{"0.0%", "0.00", "$40.00", "-$40.00"}
+                                      << QStringList{dash, "-$40.00", dash, dash};
+    }
+    void analyticsFigures()
+    {
+        QFETCH(QJsonArray, trades);
+        QFETCH(QStringList, figures);
+        QFETCH(QStringList, coach);
+        HistoryFixture x(answer(trades));
+        x.open(DezPage::analytics);
+        const QHash<QString, QString> shownFigures = metricValues(x.loaded(QStringLiteral("analytics-figures")));
+        const QHash<QString, QString> shownCoach = metricValues(x.loaded(QStringLiteral("coach-figures")));
+        const auto valueAfter = [](const QHash<QString, QString> &shown, const char *name) { return shown.value(QString::fromUtf8(name)); };
+        QCOMPARE((QStringList{valueAfter(shownFigures, "Win rate"), valueAfter(shownFigures, "Profit factor"),
+                              valueAfter(shownFigures, "Realized drawdown"), valueAfter(shownFigures, "Expectancy / trade")}),
+                 figures);
+        QCOMPARE((QStringList{valueAfter(shownCoach, "Average winner"), valueAfter(shownCoach, "Average loss"),
+                              valueAfter(shownCoach, "Win/loss payoff"), valueAfter(shownCoach, "Break-even win rate")}),
+                 coach);
+        QCOMPARE(textOf(x.page.get(), QStringLiteral("coach-title")), QStringLiteral("A clearer view of your edge"));
+        QVERIFY(x.page->findChild<QWidget *>(QStringLiteral("analytics-curve")));
+    }
+
+    void analyticsSummary_data()
+    {
+        QTest::addColumn<bool>("allHistory");
+        QTest::addColumn<QJsonObject>("extra");
+        QTest::addColumn<QString>("summary");
+        QTest::newRow("month") << false << QJsonObject{} << QStringLiteral("0 closed trades this month.");
+        QTest::newRow("all, no dates") << true << QJsonObject{} << QStringLiteral("0 closed trades in saved history.");
+        QTest::newRow("all, dates") << true
+                                    << QJsonObject{{QStringLiteral("fromDay"), QStringLiteral("2024-01-02")}, {QStringLiteral("throughDay"), QStringLiteral("2025-03-07")}}
+                                    << QStringLiteral("0 closed trades · Jan 2, 2024 – Mar 7, 2025.");
+    }
+    void analyticsSummary()
+    {
+        QFETCH(bool, allHistory);
+        QFETCH(QJsonObject, extra);
+        QFETCH(QString, summary);
+        QJsonObject data = answer({});
+        for (auto it = extra.begin(); it != extra.end(); ++it)
+            data.insert(it.key(), it.value());
+        HistoryFixture x(data);
+        x.f.store->setAnalyticsAllHistory(allHistory);
+        x.open(DezPage::analytics);
+        x.loaded(QStringLiteral("coach-summary"));
+        QCOMPARE(textOf(x.page.get(), QStringLiteral("coach-summary")), summary);
+        QCOMPARE(textOf(x.page.get(), QStringLiteral("coach-title")), QStringLiteral("No closed trades in this range"));
+        QCOMPARE(x.f.server.requests(kReview).constFirst().query.queryItemValue(QStringLiteral("period")),
+                 allHistory ? QStringLiteral("all") : QString());
+        QCOMPARE(x.page->findChild<QWidget *>(QStringLiteral("analytics-month-picker")) != nullptr, !allHistory);
+    }
+
+    void analyticsServerBlocks()
+    {
+        QJsonObject data = answer({trade("2025-03-03", 10, 0, 0, 7), trade("2025-03-04", -4, 0, 0, 0), trade("2025-03-05", 1)});
+        data.insert(QStringLiteral("coach"), QJsonObject{{QStringLiteral("score"), 72}, {QStringLiteral("label"), QStringLiteral("Steady")},
+                                                         {QStringLiteral("dimensions"), QJsonArray{QJsonObject{{QStringLiteral("label"), QStringLiteral("Risk")}, {QStringLiteral("value"), 60}}}},
+                                                         {QStringLiteral("findings"), QJsonArray{QJsonObject{{QStringLiteral("sample"), QStringLiteral("3 trades")}, {QStringLiteral("severity"), QStringLiteral("note")}},
+                                                                                                 QJsonObject{{QStringLiteral("sample"), QStringLiteral("2 trades")}, {QStringLiteral("severity"), QStringLiteral("critical")}}}}});
+        HistoryFixture x(data);
+        x.open(DezPage::analytics);
+        x.loaded(QStringLiteral("analytics-coach"));
+        QCOMPARE(textOf(x.page.get(), QStringLiteral("coach-dimension")), QStringLiteral("Risk · 60/100"));
+        const auto pills = x.page->findChildren<Pill *>(QStringLiteral("finding-pill"));
+        QCOMPARE(pills.size(), 2);
+        QCOMPARE(pills.at(0)->colour(), dezTone(pills.at(0), argb(tone::accentBlue)));
+        QCOMPARE(pills.at(1)->colour(), dezTone(pills.at(1), argb(tone::lossRed)));
+        // No "behavior" key: no journal card.
+        QVERIFY(!x.page->findChild<QWidget *>(QStringLiteral("analytics-behavior")));
+        QCOMPARE(textOf(x.page.get(), QStringLiteral("source-net-Automated")), QStringLiteral("$10.00"));
+        QCOMPARE(textOf(x.page.get(), QStringLiteral("source-net-Manual")), QStringLiteral("-$4.00"));
+        QCOMPARE(textOf(x.page.get(), QStringLiteral("source-net-Unclassified")), QStringLiteral("$1.00"));
+    }
+};
+
+DEZ_TEST_MAIN(NativePageHistoryTest)
+#include "native_page_history_test.moc"
