@@ -47,6 +47,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidgetAction>
@@ -873,6 +874,28 @@ QWidget *ChatThreadView::messageRow(const ChatMessage &message, const ChatMessag
     return row;
 }
 
+namespace {
+
+// A bubble is placed with an alignment, so its layout takes the words' size hint, whose wrap width
+// is Qt's own guess: the words are sized here to the text, up to the bubble's width, so no line is cut.
+void fitChatWords(QLabel *label, int maxWidth)
+{
+    label->ensurePolished();
+    QTextDocument document;
+    document.setDocumentMargin(0);
+    document.setDefaultFont(label->font());
+    if (label->textFormat() == Qt::PlainText)
+        document.setPlainText(label->text());
+    else
+        document.setHtml(label->text());
+    const int width = std::clamp(int(std::ceil(document.idealWidth())) + 2, 1, std::max(1, maxWidth));
+    label->setFixedWidth(width);
+    // The last line's descent sits below the height Qt reports for the wrapped text.
+    label->setFixedHeight(label->heightForWidth(width) + label->fontMetrics().descent());
+}
+
+} // namespace
+
 QWidget *ChatThreadView::bubble(const QString &body, bool mine, const QList<ChatMention> &mentions,
                                 const std::optional<ChatReply> &quote, bool removed, QWidget *parent)
 {
@@ -888,7 +911,9 @@ QWidget *ChatThreadView::bubble(const QString &body, bool mine, const QList<Chat
         const qint64 seq = quote->seq;
         column->addWidget(quoteView(*quote, 2, [this, seq] { showMessage(seq); }, box));
     }
-    column->addWidget(words(body, mentions, removed, box));
+    auto *text = static_cast<QLabel *>(words(body, mentions, removed, box));
+    fitChatWords(text, box->maximumWidth() - 22);
+    column->addWidget(text);
     return box;
 }
 
