@@ -7,6 +7,28 @@ set(CMAKE_AUTOGEN_ORIGIN_DEPENDS OFF)
 
 include(${CMAKE_CURRENT_LIST_DIR}/unity_alone.cmake)
 
+# moc follows every #include, and walking the standard library behind each Qt header took a third of
+# its time with no change to what it writes; every target's moc leaves the compiler's own folders out.
+get_target_property(DEZ_MOC Qt6::moc LOCATION)
+list(TRANSFORM CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES PREPEND "-I" OUTPUT_VARIABLE dez_moc_dropped)
+list(JOIN dez_moc_dropped "|" DEZ_MOC_DROPPED_INCLUDES)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/moc_without_system_headers.in
+    ${CMAKE_BINARY_DIR}/moc_without_system_headers @ONLY
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+function(dez_moc_without_system_headers dir)
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+        get_target_property(automoc ${target} AUTOMOC)
+        if(automoc)
+            set_target_properties(${target} PROPERTIES AUTOMOC_EXECUTABLE ${CMAKE_BINARY_DIR}/moc_without_system_headers)
+        endif()
+    endforeach()
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(subdir IN LISTS subdirs)
+        dez_moc_without_system_headers(${subdir})
+    endforeach()
+endfunction()
+
 # dez_add_library(name SOURCES ... LIBS ...): one library per folder, with a precompiled Qt header.
 # Static, unless DEZ_SHARED_LIBS: the test build shares them so that each of its many programs
 # holds only its own code instead of a copy of every library it reaches.
@@ -38,6 +60,19 @@ add_library(dez_pch STATIC ${CMAKE_CURRENT_LIST_DIR}/pch.cpp)
 target_link_libraries(dez_pch PUBLIC Qt6::Core Qt6::Network QCoro6::Core)
 target_precompile_headers(dez_pch PRIVATE ${CMAKE_CURRENT_LIST_DIR}/dez_pch.h)
 
+# The test programs' precompiled header, built once for all of them: each program building its own
+# took ten seconds of a core apiece. It is built with the least that every test program defines.
+if(DEZ_BUILD_TESTS)
+    add_library(dez_test_pch STATIC ${CMAKE_CURRENT_LIST_DIR}/pch.cpp)
+    # Qt's test library only for its headers: linking it would define the folder of the header's own
+    # target as every program's test folder (which no test reads).
+    target_include_directories(dez_test_pch PRIVATE ${PROJECT_SOURCE_DIR}
+        $<TARGET_PROPERTY:Qt6::Test,INTERFACE_INCLUDE_DIRECTORIES>)
+    target_compile_definitions(dez_test_pch PRIVATE QT_TESTLIB_LIB)
+    target_link_libraries(dez_test_pch PUBLIC dez_pch Qt6::Widgets)
+    target_precompile_headers(dez_test_pch PRIVATE ${CMAKE_CURRENT_LIST_DIR}/dez_test_pch.h)
+endif()
+
 set(DEZ_TEST_TIMEOUT 300 CACHE STRING "Seconds a test class may run")
 set(DEZ_TEST_ENVIRONMENT
     "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;ASAN_OPTIONS=detect_leaks=0;UBSAN_OPTIONS=print_stacktrace=1;DEZ_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
@@ -48,7 +83,7 @@ function(dez_add_test_program target)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${target} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/test_group_main.cpp)
     target_link_libraries(${target} PRIVATE dez_pch Qt6::Test dez_testing ${ARG_LIBS})
-    target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/dez_test_pch.h)
+    target_precompile_headers(${target} REUSE_FROM dez_test_pch)
     # Test files each keep their helpers in an anonymous namespace of their own.
     set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
 endfunction()
