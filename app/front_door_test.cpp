@@ -1,13 +1,16 @@
 #include "app/app_engine.h"
 
 #include "kelvaro_dez_next/accounts/account_controller.h"
+#include "kelvaro_dez_next/bots/bot_suite_page.h"
 #include "kelvaro_dez_next/bots/dez_bot_suite_api.h"
 #include "kelvaro_dez_next/home/account_page.h"
 #include "kelvaro_dez_next/home/account_workspace.h"
 #include "kelvaro_dez_next/home/member_enrollment_gate.h"
 #include "kelvaro_dez_next/home/registration_onboarding.h"
 #include "kelvaro_dez_next/setup/native_setup_page.h"
+#include "kelvaro_dez_next/tressane/control_panel.h"
 #include "kelvaro_dez_next/tressane/dez_tressane_control_api.h"
+#include "kelvaro_dez_next/tressane/tressane_page.h"
 #include "kelvaro_dez_next/setup/setup_scaffold.h"
 #include "kelvaro_dez_next/signin/dez_startup_splash.h"
 #include "kelvaro_dez_next/signin/session_gate.h"
@@ -497,6 +500,8 @@ void FrontDoorTest::theDemoMemberReachesTheHostedWorkspace()
     auto review = hosted->flowActions().reviewTressane();
     QPushButton *close = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((close = findVisible<QPushButton>(QStringLiteral("host-review-close"))), kWait);
+    // It holds the control panel over the account's saved settings.
+    QTRY_VERIFY_WITH_TIMEOUT(close->window()->findChild<TressaneControlPanel *>(), kWait);
     close->click();
     runTask(std::move(review), kWait);
     QCOMPARE(hosted->snack(), QString());
@@ -510,6 +515,21 @@ void FrontDoorTest::theDemoMemberReachesTheHostedWorkspace()
     QVERIFY(terminal);
     QTRY_COMPARE_WITH_TIMEOUT(terminal->heldAlertsNotice(),
                               QString(QStringLiteral("1 alert is not being watched: ") + kDemoHoldReason), kWait);
+
+    // The account page's Tressane row opens the Tressane page over the demo's saved configuration,
+    // and a Bot row opens Bot settings & selection over the demo's verified suite.
+    home->openTressane(account);
+    auto *tressane = qobject_cast<TressanePage *>(home->current());
+    QVERIFY(tressane);
+    QTRY_VERIFY_WITH_TIMEOUT(!tressane->busy() && tressane->settings(), kWait);
+    QCOMPARE(tressane->message(), std::nullopt);
+    QVERIFY(tressane->controlPanel());
+    tressane->back();
+    home->openBotSuite(home->accounts()->selectedAccount(), QStringLiteral("tavio-quick-scalp"));
+    auto *suitePage = qobject_cast<BotSuitePage *>(home->current());
+    QVERIFY(suitePage);
+    QTRY_VERIFY_WITH_TIMEOUT(!suitePage->busy() && suitePage->state(), kWait);
+    QCOMPARE(suitePage->error().value_or(QString()), QString());
     settle(*engine);
 }
 

@@ -3,6 +3,7 @@
 set(DEZ_UNITY_ALONE
     kelvaro_dez_next/auth/early_reads.cpp
     kelvaro_dez_next/bots/bot_settings_schema.cpp
+    kelvaro_dez_next/bots/bot_suite_page.cpp
     kelvaro_dez_next/bots/bot_suite_state.cpp
     kelvaro_dez_next/bots/dez_bot_suite_api.cpp
     kelvaro_dez_next/home/registration_onboarding.cpp
@@ -16,9 +17,12 @@ set(DEZ_UNITY_ALONE
     kelvaro_dez_next/terminal/chart_card.cpp
     kelvaro_dez_next/terminal/terminal_page.cpp
     kelvaro_dez_next/tools/tools_sections.cpp
+    kelvaro_dez_next/tressane/control_panel.cpp
     kelvaro_dez_next/tressane/dez_tressane_control_api.cpp
     kelvaro_dez_next/tressane/signal_test_api.cpp
+    kelvaro_dez_next/tressane/signal_test_page.cpp
     kelvaro_dez_next/tressane/tressane_controls.cpp
+    kelvaro_dez_next/tressane/tressane_page.cpp
     kelvaro_dez_next/updates/updates_page.cpp
     kelvaro_dez_next/updates/updates_widgets.cpp
     kelvaro_workspace/core/bots/bot_suite_status.cpp

@@ -6,6 +6,7 @@
 #include "kelvaro_dez_next/app/pending_pages.h"
 #include "kelvaro_dez_next/auth/auth_failure.h"
 #include "kelvaro_dez_next/auth/sign_in_controller.h"
+#include "kelvaro_dez_next/bots/bot_suite_page.h"
 #include "kelvaro_dez_next/bots/dez_bot_suite_api.h"
 #include "kelvaro_dez_next/home/account_page.h"
 #include "kelvaro_dez_next/raduvide/raduvide_store_factory.h"
@@ -19,8 +20,12 @@
 #include "kelvaro_dez_next/tools/native_tools.h"
 #include "kelvaro_dez_next/tressane/dez_tressane_control_api.h"
 #include "kelvaro_dez_next/tressane/file_tressane_journal.h"
+#include "kelvaro_dez_next/tressane/control_panel.h"
+#include "kelvaro_dez_next/tressane/tressane_page.h"
 #include "kelvaro_dez_next/updates/updates_page.h"
 #include "kelvaro_workspace/core/base/detached.h"
+#include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/stack_page.h"
 #include "kelvaro_workspace/ui/kit/workspace_navigation.h"
 #include "kelvaro_workspace/ui/shop/payment_return_page.h"
@@ -31,6 +36,7 @@
 #include <QStackedLayout>
 #include <QUrl>
 #include <QUrlQuery>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -126,6 +132,31 @@ QCoro::Task<QJsonObject> tressaneControlsOf(const DezTressaneControlApi *api, st
                           {QStringLiteral("selectionBlocker"), text(state.selectionBlocker())}};
 }
 
+// Fills the hosted review's box with the control panel once the account's settings are read; a
+// read that fails leaves the sentence in the box.
+QCoro::Task<> fillTressaneReview(QPointer<QWidget> box, const DezTressaneControlApi *api,
+                                 std::shared_ptr<const AuthSession> session, AccountCatalog catalog,
+                                 DezAccountRef account, std::function<void(const QJsonObject &)> onChange, bool stopped)
+{
+    QString failure;
+    try {
+        const TressaneSettings settings = co_await api->load(session, catalog, account);
+        if (!box)
+            co_return;
+        auto changed = [onChange](const TressaneSettings &latest) {
+            if (onChange)
+                onChange(latest.answer());
+        };
+        box->layout()->addWidget(
+            new TressaneControlPanel(*api, session, catalog, settings, std::move(changed), stopped, box));
+        co_return;
+    } catch (const std::exception &) {
+        failure = failureSentence(std::current_exception());
+    }
+    if (box)
+        box->layout()->addWidget(new DezText(failure, TextRole::bodyMedium, box));
+}
+
 HostedAccount hosted(const DezAccount &account)
 {
     return HostedAccount{account.id, account.login, account.server};
@@ -177,6 +208,16 @@ RaduvideWorkspaceInputs hostInputs(AccountWorkspace *home, const DezAccountRef &
         // The client belongs to the session the home serves; a home of another session makes its own inputs.
         in.tressaneControls = [control, session, catalog = *catalog, account] {
             return tressaneControlsOf(control, session, catalog, account);
+        };
+        in.tressanePanel = [control, session, catalog = *catalog, account](
+                               const QJsonObject &, std::function<void(const QJsonObject &)> onChange, bool stopped) {
+            auto *box = new QWidget;
+            box->setObjectName(QStringLiteral("hosted-tressane-review"));
+            auto *column = new QVBoxLayout(box);
+            column->setContentsMargins(0, 0, 0, 0);
+            // Its failures end inside, in the box.
+            startDetached(fillTressaneReview(box, control, session, catalog, account, std::move(onChange), stopped));
+            return box;
         };
     }
     in.paymentReturnPage = paymentReturnPage;
@@ -579,10 +620,20 @@ void AccountWorkspace::choose()
                     Shown::terminal};
         };
     } else if (m_botSuiteAccount && catalog) {
+        if (const DezAccountRef own = catalog->account(m_botSuiteAccount->id))
+            m_botSuiteAccount = own;
         pageKey = key("bots", m_botSuiteAccount) + m_botId;
-        make = [=, this] {
-            return std::pair{pending::botSuitePage(m_botSuiteAccount, m_botId, back(&AccountWorkspace::m_botSuiteAccount)),
-                             Shown::bots};
+        if (auto *shownSuite = qobject_cast<BotSuitePage *>(m_page.data()); pageKey == m_pageKey && shownSuite) {
+            shownSuite->reopen(m_accounts->session(), *catalog, m_botSuiteAccount);
+            return;
+        }
+        make = [=, this]() -> std::pair<QWidget *, Shown> {
+            if (!m_clients.botSuite || !m_clients.tressaneControl)
+                return {pending::botSuitePage(m_botSuiteAccount, m_botId, back(&AccountWorkspace::m_botSuiteAccount)),
+                        Shown::bots};
+            return {new BotSuitePage(*m_clients.botSuite, *m_clients.tressaneControl, m_accounts->session(), *catalog,
+                                     m_botSuiteAccount, back(&AccountWorkspace::m_botSuiteAccount), m_botId),
+                    Shown::bots};
         };
     } else if (m_setupAccount && catalog) {
         // A refreshed list brings new records; the page reads only the catalog's own.
@@ -621,10 +672,20 @@ void AccountWorkspace::choose()
                     Shown::setup};
         };
     } else if (m_tressaneAccount && catalog) {
+        if (const DezAccountRef own = catalog->account(m_tressaneAccount->id))
+            m_tressaneAccount = own;
         pageKey = key("tressane", m_tressaneAccount);
-        make = [=, this] {
-            return std::pair{pending::tressanePage(m_tressaneAccount, back(&AccountWorkspace::m_tressaneAccount)),
-                             Shown::tressane};
+        if (auto *shownTressane = qobject_cast<TressanePage *>(m_page.data()); pageKey == m_pageKey && shownTressane) {
+            shownTressane->reopen(m_accounts->session(), *catalog, m_tressaneAccount);
+            return;
+        }
+        make = [=, this]() -> std::pair<QWidget *, Shown> {
+            if (!m_clients.tressaneControl)
+                return {pending::tressanePage(m_tressaneAccount, back(&AccountWorkspace::m_tressaneAccount)),
+                        Shown::tressane};
+            return {new TressanePage(*m_clients.tressaneControl, m_accounts->session(), *catalog, m_tressaneAccount,
+                                     back(&AccountWorkspace::m_tressaneAccount)),
+                    Shown::tressane};
         };
     } else if (!catalog && m_accounts->loading() && !m_accounts->error()) {
         pageKey = QStringLiteral("splash");

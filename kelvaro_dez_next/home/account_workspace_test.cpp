@@ -10,7 +10,13 @@
 #include "kelvaro_dez_next/home/account_page.h"
 #include "kelvaro_dez_next/setup/dez_native_setup_api.h"
 #include "kelvaro_dez_next/setup/setup_scaffold.h"
+#include "kelvaro_dez_next/bots/bot_suite_page.h"
+#include "kelvaro_dez_next/bots/dez_bot_suite_api.h"
+#include "kelvaro_dez_next/setup/setup_scaffold.h"
 #include "kelvaro_dez_next/setup/tressane_replay_page.h"
+#include "kelvaro_dez_next/tressane/dez_tressane_control_api.h"
+#include "kelvaro_dez_next/tressane/file_tressane_journal.h"
+#include "kelvaro_dez_next/tressane/tressane_page.h"
 #include "kelvaro_workspace/core/base/dez_clock.h"
 #include "kelvaro_workspace/core/server/http_client.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
@@ -79,6 +85,10 @@ struct Home {
         AccountWorkspaceClients clients;
         clients.accounts = std::make_unique<DezAccountApi>(*transport);
         clients.setup = std::make_unique<DezNativeSetupApi>(*transport, [](const AuthSession &) { return true; });
+        clients.botSuite = std::make_unique<DezBotSuiteApi>(*transport,
+                                                            [](const std::shared_ptr<const AuthSession> &) { return true; });
+        clients.tressaneControl = std::make_unique<DezTressaneControlApi>(
+            *transport, [](const std::shared_ptr<const AuthSession> &) { return true; }, activation, signalTest);
         clients.storeOptions.secureStore = std::make_shared<MemorySecureStore>();
         home = std::make_unique<AccountWorkspace>(auth.get(), std::move(clients), SecureAccountSelectionStore(keyring));
         home->resize(1280, 800);
@@ -105,6 +115,8 @@ struct Home {
     std::unique_ptr<DezTransport> transport;
     std::unique_ptr<DezAuthApi> api;
     MemorySecureStore keyring;
+    FileTressaneJournal activation{FileTressaneJournal::kActivationFile};
+    FileTressaneJournal signalTest{FileTressaneJournal::kSignalTestFile};
     std::unique_ptr<AuthController> auth;
     std::unique_ptr<AccountWorkspace> home;
 };
@@ -146,6 +158,8 @@ private Q_SLOTS:
     void nothingIsSentWhileTheSessionIsCheckedAgain();
     void theStoreFactoryRefusesWithItsSentences();
     void theAccountsReplayActionOpensTheReplayPage();
+    void theAccountsTressaneRowOpensTheTressanePage();
+    void theAccountsBotRowOpensTheBotSuitePageOnThatBot();
 };
 
 void AccountWorkspaceTest::theDestinationFollowsTheMembershipAndTheAccount_data()
@@ -395,6 +409,50 @@ void AccountWorkspaceTest::theAccountsReplayActionOpensTheReplayPage()
     QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<TressaneReplayPage *>(x.home->current()), kWait);
     QCOMPARE(x.home->shown(), AccountWorkspace::Shown::replay);
     x.home->current()->findChild<SetupScaffold *>()->backButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(x.hosted(), kWait);
+}
+
+// The Tressane row of the account page's bot suite shows the Tressane page in the home's place;
+// its back action returns to the hosted workspace.
+void AccountWorkspaceTest::theAccountsTressaneRowOpensTheTressanePage()
+{
+    Home x;
+    QVERIFY(x.started);
+    QVERIFY(x.open());
+    x.home->openRoute(QStringLiteral("/app/accounts"));
+    QTRY_VERIFY_WITH_TIMEOUT(x.hosted() && x.hosted()->findChild<AccountPage *>(), kWait);
+    auto row = [&x] {
+        return x.hosted()->findChild<AccountPage *>()->findChild<QPushButton *>(QStringLiteral("bot-row-tressane"));
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(row(), kWait);
+    row()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<TressanePage *>(x.home->current()), kWait);
+    QCOMPARE(x.home->shown(), AccountWorkspace::Shown::tressane);
+    auto *page = qobject_cast<TressanePage *>(x.home->current());
+    QTRY_VERIFY_WITH_TIMEOUT(!page->busy(), kWait);
+    page->back();
+    QTRY_VERIFY_WITH_TIMEOUT(x.hosted(), kWait);
+}
+
+// A TAVIO row of the account page's bot suite shows "Bot settings & selection" on that Bot.
+void AccountWorkspaceTest::theAccountsBotRowOpensTheBotSuitePageOnThatBot()
+{
+    Home x;
+    QVERIFY(x.started);
+    QVERIFY(x.open());
+    x.home->openRoute(QStringLiteral("/app/accounts"));
+    QTRY_VERIFY_WITH_TIMEOUT(x.hosted() && x.hosted()->findChild<AccountPage *>(), kWait);
+    auto row = [&x] {
+        return x.hosted()->findChild<AccountPage *>()->findChild<QPushButton *>(QStringLiteral("bot-row-tavio-semi-auto"));
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(row(), kWait);
+    row()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<BotSuitePage *>(x.home->current()), kWait);
+    QCOMPARE(x.home->shown(), AccountWorkspace::Shown::bots);
+    auto *page = qobject_cast<BotSuitePage *>(x.home->current());
+    QCOMPARE(page->product(), QStringLiteral("tavio-semi-auto"));
+    QTRY_VERIFY_WITH_TIMEOUT(!page->busy(), kWait);
+    page->scaffold()->backButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(x.hosted(), kWait);
 }
 

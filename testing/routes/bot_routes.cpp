@@ -409,10 +409,12 @@ void addBotsDemo(ServerDouble &server, AccountRoutes &accounts, const QHash<QStr
                                  QStringLiteral("6f1d2c3b-4a59-4e8f-9b7a-1c2d3e4f5a02"),
                                  QStringLiteral("6f1d2c3b-4a59-4e8f-9b7a-1c2d3e4f5a03")};
     const QList<QJsonObject> listed = accounts.accounts;
+    // Only settings the packaged schema knows, so the Dez app's settings page can show them too.
+    QJsonObject saved = BotRoutes::quickScalpSettings();
+    saved.remove(QStringLiteral("EnableMartingale"));
     for (qsizetype i = 0; i < listed.size() && i < ids.size(); ++i) {
         const QString accountId = listed.at(i).value(u"id").toString();
-        routes->addLicense(accountId, QStringLiteral("tavio-quick-scalp"), ids.at(i), i == 0 ? 2 : 1,
-                           BotRoutes::quickScalpSettings());
+        routes->addLicense(accountId, QStringLiteral("tavio-quick-scalp"), ids.at(i), i == 0 ? 2 : 1, saved);
         if (i != 0)
             continue;
         // The first account runs the Bot in its suite, with one of its trades open.
