@@ -53,7 +53,6 @@ namespace {
 constexpr int kComposerTitleMost = 100;
 constexpr int kComposerBodyMost = 2000;
 constexpr int kComposerMarketMost = 20;
-constexpr char32_t kComposerPhotoGlyph = 0xE3F4;  // image
 constexpr char32_t kComposerVideoGlyph = 0xE04B;  // videocam
 constexpr char32_t kComposerRemoveGlyph = 0xE5CD; // close
 constexpr char32_t kComposerPnlGlyph = 0xE6E1;    // show_chart

@@ -20,7 +20,6 @@ const QString kPath = QStringLiteral("/api/kelvaro-feed");
 struct Fixture {
     Fixture()
     {
-        store.signIn();
         field.resize(400, 120);
         field.show();
         field.setFocus();
@@ -54,6 +53,11 @@ struct Fixture {
         return r;
     }());
     QPlainTextEdit field;
+    // The mentioner works for the member signed in when it is made.
+    bool signedIn = [this] {
+        store.signIn();
+        return true;
+    }();
     FeedMentioner mentioner{store.store.get(), &field, true};
 };
 
@@ -111,7 +115,6 @@ private Q_SLOTS:
         x.type(QStringLiteral("a"));
         QVERIFY(!x.mentioner.searchPending());
         QTest::keyClick(&x.field, Qt::Key_Backspace);
-        QTest::keyClick(&x.field, Qt::Key_Backspace);
         QTest::keyClick(&x.field, Qt::Key_Backspace); // "@zz"
         QVERIFY(x.mentioner.searchPending());
         QCOMPARE(x.mentioner.pendingQuery(), QStringLiteral("zz"));
@@ -120,8 +123,9 @@ private Q_SLOTS:
     void aPickWritesTheNameAndOnlyNamesInTheTextCount()
     {
         Fixture x;
-        FeedMentionList list(&x.mentioner);
-        list.show();
+        QWidget host;
+        auto &list = *new FeedMentionList(&x.mentioner, &host);
+        host.show();
         QVERIFY(!list.isVisible());
         x.type(QStringLiteral("Ask @an"));
         QTRY_VERIFY(list.isVisible());
