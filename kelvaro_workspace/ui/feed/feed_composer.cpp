@@ -1051,6 +1051,9 @@ QCoro::Task<std::optional<QJsonObject>> openFeedCompose(QWidget *context, DezSto
     if (!store || !store->signedIn() || store->preview())
         co_return std::nullopt;
     FeedSelf *self = FeedSelf::of(store);
+    // Without a feed identity yet there is no name to post under.
+    if (self->author().isEmpty())
+        co_return std::nullopt;
     const QJsonObject &features = self->features();
     auto on = [&features](const char *key) {
         const QJsonValue value = features.value(QLatin1String(key));
@@ -1077,7 +1080,7 @@ QCoro::Task<std::optional<QJsonObject>> openFeedCompose(QWidget *context, DezSto
 
 QCoro::Task<std::optional<QJsonObject>> showFeedQuote(QWidget *context, DezStore *store, QJsonObject post)
 {
-    if (!store)
+    if (!store || !store->signedIn() || store->preview())
         co_return std::nullopt;
     FeedSelf *self = FeedSelf::of(store);
     const QJsonObject &features = self->features();
