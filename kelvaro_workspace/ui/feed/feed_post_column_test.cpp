@@ -2,13 +2,17 @@
 
 #include "kelvaro_workspace/core/feed/feed_post_book.h"
 #include "kelvaro_workspace/ui/feed/feed_post_card.h"
+#include "kelvaro_workspace/ui/feed/feed_composer.h"
 #include "kelvaro_workspace/ui/feed/feed_post_options.h"
+#include "kelvaro_workspace/ui/kit/workspace_routes.h"
 
+#include "testing/routes/feed_compose_routes.h"
 #include "testing/routes/feed_routes.h"
 #include "testing/routes/store_routes.h"
 #include "testing/test_main.h"
 
 #include <QAbstractButton>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest>
 
@@ -82,6 +86,50 @@ private Q_SLOTS:
         QTRY_VERIFY(!column.card(idOf(3)));
         QVERIFY(column.card(idOf(2)));
         QCOMPARE(feed.blocked, QStringList{QStringLiteral("t2")});
+    }
+
+    void newPostsAndQuotesAreComposedFromTheColumnAndJoinItsTop()
+    {
+        StoreFixture store;
+        FeedRoutes routes;
+        routes.memberId = QStringLiteral("m1");
+        routes.memberName = QStringLiteral("Mara");
+        routes.posts = {post(2, QStringLiteral("t1"))};
+        FeedRoutes &feed = addFeedRoutes(store.server, routes);
+        FeedComposeRoutes compose;
+        compose.feed = &feed;
+        addFeedComposeRoutes(store.server, compose);
+        store.signIn();
+        QWidget window;
+        window.resize(1000, 900);
+        auto *stack = new DezPageStack(&window);
+        stack->resize(window.size());
+        auto *column = new FeedPostColumn(store.store.get());
+        stack->setRoot(column);
+        window.show();
+        QTRY_VERIFY(column->card(idOf(2)));
+
+        QTest::mouseClick(column->findChild<QPushButton *>(QStringLiteral("feed-column-compose")), Qt::LeftButton);
+        QTRY_COMPARE(stack->depth(), 2);
+        auto *composer = stack->topPage()->findChild<FeedComposer *>();
+        QVERIFY(composer);
+        QCOMPARE(composer->form().kind, QStringLiteral("idea"));
+        QTest::keyClicks(composer->bodyField(), QStringLiteral("Gold holds"));
+        QTest::mouseClick(composer->publishButton(), Qt::LeftButton);
+        QTRY_COMPARE(stack->depth(), 1);
+        QTRY_COMPARE(column->book()->posts().size(), 2);
+        const QString published = column->book()->posts().constFirst().value(u"id").toString();
+        QVERIFY(column->card(published));
+
+        // The share menu's Quote opens the composer on the post.
+        column->card(idOf(2))->inputs().onShare(QStringLiteral("quote"));
+        QTRY_COMPARE(stack->depth(), 2);
+        composer = stack->topPage()->findChild<FeedComposer *>();
+        QVERIFY(composer->form().quoted);
+        QTest::keyClicks(composer->bodyField(), QStringLiteral("Agreed"));
+        QTest::mouseClick(composer->publishButton(), Qt::LeftButton);
+        QTRY_COMPARE(column->book()->posts().size(), 3);
+        QCOMPARE(column->book()->posts().constFirst().value(u"quote").toObject().value(u"postId").toString(), idOf(2));
     }
 };
 
