@@ -85,9 +85,14 @@ void FlowPainter::text(QPainter &canvas, const QString &text, QPointF at, QColor
         return;
     if (right)
         at.rx() -= label->width();
-    canvas.setFont(label->font);
-    canvas.setPen(colour);
-    canvas.drawStaticText(at, label->text);
+    draw(canvas, *label, at);
+}
+
+void FlowPainter::draw(QPainter &canvas, const FlowLabel &label, QPointF at)
+{
+    canvas.setFont(label.font);
+    canvas.setPen(label.color);
+    canvas.drawStaticText(at, label.text);
 }
 
 void FlowPainter::dashed(QPainter &canvas, QPointF from, QPointF to, const QPen &pen, double dash, double gap)
@@ -202,9 +207,8 @@ void FlowPainter::paint(QPainter &canvas, QSizeF size)
         QPainterPath box;
         box.addRoundedRect(QRectF(QPointF(plot.right() + 1, *lastY - 9), QPointF(plot.right() + 63, *lastY + 9)), 2, 2);
         canvas.fillPath(box, colour);
-        const QString price = flowPrice(*last->close, m_in.snapshot);
-        const auto label = FlowLabels::shared().get(price, bg(), 10, 700);
-        text(canvas, price, QPointF(plot.right() + 5, *lastY - label->height() / 2), bg(), 10, std::nullopt, false, 700);
+        const auto label = FlowLabels::shared().get(flowPrice(*last->close, m_in.snapshot), bg(), 10, 700);
+        draw(canvas, *label, QPointF(plot.right() + 5, *lastY - label->height() / 2));
     }
     footer(canvas, visible);
 }
@@ -447,23 +451,22 @@ void FlowPainter::bar(QPainter &canvas, const FlowBar &bar, double rowSize, bool
             const bool sellImbalance = row.flags & FlowRow::SellImbalance;
             const QColor bidColour = sellImbalance ? sell() : m_in.dark ? alphaOf(ink(), 0.78) : muted();
             const int bidWeight = sellImbalance ? 700 : 400;
-            const QString bid = flowCell(row.bid, step);
-            if (labels.get(bid, bidColour, fontSize, bidWeight)->width() <= centre - left - 2)
-                text(canvas, bid, QPointF(centre - 3, ty), bidColour, fontSize, std::nullopt, true, bidWeight);
+            const auto bid = labels.get(flowCell(row.bid, step), bidColour, fontSize, bidWeight);
+            if (bid->width() <= centre - left - 2)
+                draw(canvas, *bid, QPointF(centre - 3 - bid->width(), ty));
             const bool buyImbalance = row.flags & FlowRow::BuyImbalance;
             const QColor askColour = buyImbalance ? buy() : ink();
             const int askWeight = buyImbalance ? 700 : 400;
-            const QString ask = flowCell(row.ask, step);
-            if (labels.get(ask, askColour, fontSize, askWeight)->width() <= right - centre - 3)
-                text(canvas, ask, QPointF(centre + 3, ty), askColour, fontSize, std::nullopt, false, askWeight);
+            const auto ask = labels.get(flowCell(row.ask, step), askColour, fontSize, askWeight);
+            if (ask->width() <= right - centre - 3)
+                draw(canvas, *ask, QPointF(centre + 3, ty));
         } else {
             const bool delta = m_in.settings.numbers == u"delta";
             const double value = delta ? row.ask - row.bid : row.bid + row.ask;
             const QColor colour = delta && value < 0 ? sell() : ink();
-            const QString number = flowCell(value, step);
-            const auto label = labels.get(number, colour, fontSize, 400);
+            const auto label = labels.get(flowCell(value, step), colour, fontSize, 400);
             if (label->width() < right - left)
-                text(canvas, number, QPointF(centre - label->width() / 2, ty), colour, fontSize);
+                draw(canvas, *label, QPointF(centre - label->width() / 2, ty));
         }
         if (bar.poc && row.price == *bar.poc) {
             canvas.setPen(QPen(QColor::fromRgba(FlowPalette::kGold), 1.1));
@@ -492,7 +495,7 @@ void FlowPainter::drawTags(QPainter &canvas, QList<double> occupied)
         QPainterPath box;
         box.addRoundedRect(QRectF(QPointF(plot.right() + 2, tag.y - 7), QPointF(plot.right() + 2 + width, tag.y + 7)), 2, 2);
         canvas.fillPath(box, tag.colour);
-        text(canvas, tag.text, QPointF(plot.right() + 6, tag.y - label->height() / 2), bg(), 9, std::nullopt, false, 600);
+        draw(canvas, *label, QPointF(plot.right() + 6, tag.y - label->height() / 2));
     }
     m_tags.clear();
 }
@@ -528,10 +531,8 @@ void FlowPainter::footer(QPainter &canvas, const QList<FlowBar> &visible)
                                                                     {flowCell(bar.cvd, step), side(bar.cvd)}}};
             for (int i = 0; i < 4; ++i) {
                 const auto label = FlowLabels::shared().get(values[size_t(i)].first, values[size_t(i)].second, 8, 400);
-                if (label->width() > v.barWidth - 2)
-                    continue;
-                text(canvas, values[size_t(i)].first, QPointF(xc - label->width() / 2, f.top() + 4 + 13 * i),
-                     values[size_t(i)].second, 8);
+                if (label->width() <= v.barWidth - 2)
+                    draw(canvas, *label, QPointF(xc - label->width() / 2, f.top() + 4 + 13 * i));
             }
         }
         return;

@@ -18,6 +18,8 @@ class QPainter;
 
 namespace dez::flow {
 
+struct FlowLabel;
+
 // The heat-map image of a window and the time and price box it covers.
 struct FlowHeatImage {
     QImage image;
@@ -77,6 +79,8 @@ public:
     // One label through the shared label cache; nothing when wider than maxWidth.
     static void text(QPainter &canvas, const QString &text, QPointF at, QColor colour, double size,
                      std::optional<double> maxWidth = std::nullopt, bool right = false, int weight = 400);
+    // A label already taken from the cache, its top-left corner at the point.
+    static void draw(QPainter &canvas, const FlowLabel &label, QPointF at);
     static void dashed(QPainter &canvas, QPointF from, QPointF to, const QPen &pen, double dash, double gap);
 
     struct Tag {
