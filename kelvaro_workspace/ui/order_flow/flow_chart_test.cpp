@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/core/order_flow/flow_preferences.h"
 #include "kelvaro_workspace/core/order_flow/order_flow_controller.h"
 #include "kelvaro_workspace/ui/order_flow/flow_cursor.h"
+#include "kelvaro_workspace/ui/order_flow/flow_painter.h"
 #include "testing/routes/order_flow_routes.h"
 #include "testing/test_main.h"
 
@@ -215,6 +216,39 @@ private Q_SLOTS:
         QCOMPARE(rig.chart.look(), look);
         rig.controller.settings().sellColor = 0xFFEBA45B;
         QVERIFY(rig.chart.look() != look);
+    }
+
+    void heatImageFollowsNewHeatNotSmallPans()
+    {
+        Rig rig(false, QStringLiteral("heatmap"));
+        rig.controller.settings().hunt = false;
+        const auto heatFrame = [](qint64 sequence, qint64 at, char strength) {
+            QJsonArray columns;
+            for (qint64 t = at - 30000; t <= at; t += 1000)
+                columns.append(QJsonArray{t, 0, QString::fromLatin1(QByteArray(100, strength).toBase64())});
+            QJsonObject doc = dez::testing::flowDocument(at);
+            doc.insert(QStringLiteral("heat"), QJsonObject{{QStringLiteral("span"), 1000},
+                                                           {QStringLiteral("group"), 2},
+                                                           {QStringLiteral("columns"), columns}});
+            const QString text = sequence == 10
+                                     ? dez::testing::flowFrame(QStringLiteral("snapshot"), 2, sequence, doc)
+                                     : dez::testing::flowFrame(QStringLiteral("update"), 2, sequence, doc, sequence - 1);
+            return QJsonDocument::fromJson(text.toUtf8()).object();
+        };
+        rig.controller.accept(heatFrame(10, 60000, char(90)));
+        rig.chart.rebuild();
+        QTRY_VERIFY(rig.chart.heatImage());
+        const auto first = rig.chart.heatImage();
+        QCOMPARE(rig.chart.painter()->inputs().image, first);
+        // A pan of one bar stays within the image's block of four columns.
+        QCOMPARE(rig.chart.layout()->viewport.barWidth, 10.0);
+        rig.chart.panTime(10, 10, 1000);
+        rig.chart.rebuild();
+        QVERIFY(!rig.chart.heatBusy());
+        QCOMPARE(rig.chart.heatImage(), first);
+        rig.controller.accept(heatFrame(11, 61000, char(120)));
+        rig.chart.rebuild();
+        QTRY_VERIFY(rig.chart.heatImage() != first);
     }
 
     void depthColumnAndLiveGap_data()
