@@ -67,6 +67,7 @@ FlowChart::FlowChart(OrderFlowController *controller, FlowCursor *cursor, bool c
     setMinimumSize(120, 120);
     setAttribute(Qt::WA_AcceptTouchEvents);
     grabGesture(Qt::PinchGesture);
+    grabGesture(Qt::TapAndHoldGesture);
     if (m_controller) {
         m_viewportRevision = m_controller->viewportRevision();
         m_priceRevision = m_controller->priceRevision();
@@ -465,6 +466,10 @@ void FlowChart::mouseMoveEvent(QMouseEvent *event)
         point(at);
         return;
     }
+    if (m_longPress) {
+        point(at);
+        return;
+    }
     const QPointF delta = at - *m_dragFrom;
     m_dragFrom = at;
     if (m_dragScale) {
@@ -482,6 +487,12 @@ void FlowChart::mouseMoveEvent(QMouseEvent *event)
 
 void FlowChart::mouseReleaseEvent(QMouseEvent *)
 {
+    if (m_longPress) {
+        m_longPress = false;
+        m_dragFrom.reset();
+        leave();
+        return;
+    }
     if (m_dragFrom && !m_dragScale && m_controller)
         m_controller->changed();
     m_dragFrom.reset();
@@ -560,6 +571,12 @@ bool FlowChart::event(QEvent *event)
 
 void FlowChart::gesture(QGestureEvent *event)
 {
+    if (QGesture *hold = event->gesture(Qt::TapAndHoldGesture)) {
+        event->accept(hold);
+        // Nothing at the press itself: the moves that follow place the crosshair.
+        if (hold->state() == Qt::GestureFinished && m_dragFrom && !m_dragScale)
+            m_longPress = true;
+    }
     auto *pinch = static_cast<QPinchGesture *>(event->gesture(Qt::PinchGesture));
     if (!pinch || !m_layout)
         return;

@@ -115,6 +115,8 @@ private:
     bool m_firstRequest = true;
     std::optional<QPointF> m_dragFrom;
     bool m_dragScale = false;
+    // After a long press the pointer moves the crosshair instead of panning.
+    bool m_longPress = false;
 
     std::shared_ptr<const FlowHeatImage> m_heatImage;
     QString m_heatKey;

@@ -174,6 +174,22 @@ private Q_SLOTS:
         rig.send(QEvent::MouseButtonRelease, {692, 130}, Qt::NoButton);
     }
 
+    void longPressThenMoveMovesTheCrosshair()
+    {
+        Rig rig;
+        rig.chart.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.chart));
+        QTest::mousePress(&rig.chart, Qt::LeftButton, {}, QPoint(300, 100));
+        QTest::qWait(1000); // past the hold time
+        rig.send(QEvent::MouseMove, {360, 130}, Qt::LeftButton);
+        QCOMPARE(rig.chart.crosshair(), std::optional<QPointF>(QPointF(360, 130)));
+        QCOMPARE(rig.controller.pinnedTo(), std::nullopt); // no pan
+        QCOMPARE(rig.chart.priceOffset(), 0.0);
+        rig.send(QEvent::MouseButtonRelease, {360, 130}, Qt::NoButton);
+        QCOMPARE(rig.chart.crosshair(), std::nullopt);
+        QCOMPARE(rig.cursor.value(), std::nullopt);
+    }
+
     void priceScaleStretchesAndDoubleClickResets()
     {
         Rig rig;
