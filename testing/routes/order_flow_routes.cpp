@@ -206,10 +206,13 @@ void addOrderFlowDemo(ServerDouble &server, qint64 nowMs)
             const qint64 base = (mid - 200) / kHeatGroup * kHeatGroup;
             QByteArray levels(200, '\0');
             for (int r = 0; r < levels.size(); ++r) {
-                const double distance = std::abs(double(base + r * kHeatGroup) - double(mid));
-                double strength = 110 - distance * 0.35 + double((r * 31 + t / 1000 * 7) % 23);
-                if (std::abs(double(base + r * kHeatGroup) - (265000 - 120)) < 3 ||
-                    std::abs(double(base + r * kHeatGroup) - (265000 + 160)) < 3)
+                const qint64 price = base + r * kHeatGroup;
+                const double distance = std::abs(double(price) - double(mid));
+                double strength = 120 - distance * 0.3 + double((r * 31 + t / 1000 * 7) % 29);
+                // Orders gather at round prices, so the book shows lines of resting size.
+                if (price % 50 == 0)
+                    strength += 70;
+                if (std::abs(double(price) - (265000 - 120)) < 3 || std::abs(double(price) - (265000 + 160)) < 3)
                     strength = 215;
                 levels[r] = char(std::clamp(int(strength), 0, 255));
             }
