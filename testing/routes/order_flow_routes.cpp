@@ -6,6 +6,7 @@
 #include "platform/dez_origin.h"
 #include "testing/server_double.h"
 
+#include <QByteArray>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkRequest>
@@ -150,24 +151,74 @@ QJsonObject flowInstrument(const QString &id)
                        {QStringLiteral("quantityStep"), 0.001}};
 }
 
+QJsonObject flowDocument(qint64 at, const QJsonArray &bars, const QJsonArray &tape)
+{
+    return QJsonObject{{QStringLiteral("instrument"), flowInstrument()},
+                       {QStringLiteral("at"), at},
+                       {QStringLiteral("tradeState"), QStringLiteral("live")},
+                       {QStringLiteral("bookReady"), true},
+                       {QStringLiteral("lastBookReceivedAt"), at},
+                       {QStringLiteral("timeframe"), 1000},
+                       {QStringLiteral("group"), 10},
+                       {QStringLiteral("from"), at},
+                       {QStringLiteral("bars"), bars},
+                       {QStringLiteral("tape"), tape}};
+}
+
 void addOrderFlowDemo(ServerDouble &server, qint64 nowMs)
 {
     routeFlowAccess(server, flowAccessAnswer({{QStringLiteral("effectiveAccessUntil"), nowMs + 86400000}}));
     constexpr qint64 kTimeframe = 5000;
     const qint64 last = nowMs / kTimeframe * kTimeframe;
+    constexpr qint64 kHeatSpan = 1000;
+    constexpr qint64 kHeatGroup = 2;
     QJsonArray bars;
+    QJsonArray columns;
+    QJsonArray quotes;
     double close = 265000; // 2650.00 at a tick of 0.01
     for (int i = 119; i >= 0; --i) {
         const double open = close;
         // A slow swing with a wobble, so the range moves like a quiet session.
         close = open + std::round(std::sin(double(i) / 9.0) * 40 + std::cos(double(i) * 1.7) * 25);
-        bars.append(QJsonObject{{QStringLiteral("at"), last - qint64(i) * kTimeframe},
+        const double high = std::max(open, close) + 15;
+        const double low = std::min(open, close) - 15;
+        const qint64 at = last - qint64(i) * kTimeframe;
+        // Footprint rows of ten ticks, heavier near the close.
+        QJsonArray rows;
+        for (qint64 price = qint64(std::floor(low / 10)) * 10; price <= high; price += 10) {
+            const double near = 1 + 40 / (1 + std::abs(double(price) - close) / 10);
+            rows.append(QJsonArray{price, std::round(near * (20 + (price / 10 + i) % 17)),
+                                   std::round(near * (18 + (price / 10 + 2 * i) % 19)), 0});
+        }
+        bars.append(QJsonObject{{QStringLiteral("at"), at},
                                 {QStringLiteral("open"), open},
-                                {QStringLiteral("high"), std::max(open, close) + 15},
-                                {QStringLiteral("low"), std::min(open, close) - 15},
+                                {QStringLiteral("high"), high},
+                                {QStringLiteral("low"), low},
                                 {QStringLiteral("close"), close},
                                 {QStringLiteral("buy"), 1200 + (i * 37) % 900},
-                                {QStringLiteral("sell"), 1100 + (i * 53) % 900}});
+                                {QStringLiteral("sell"), 1100 + (i * 53) % 900},
+                                {QStringLiteral("rows"), rows}});
+        // The book of each second: resting size fading away from the price, with a bid and an
+        // ask wall that stand for a while.
+        for (qint64 s = 0; s < kTimeframe; s += kHeatSpan) {
+            const qint64 t = at + s;
+            const qint64 mid = qint64(open + (close - open) * double(s) / double(kTimeframe));
+            const qint64 base = (mid - 200) / kHeatGroup * kHeatGroup;
+            QByteArray levels(200, '\0');
+            for (int r = 0; r < levels.size(); ++r) {
+                const qint64 price = base + r * kHeatGroup;
+                const double distance = std::abs(double(price) - double(mid));
+                double strength = 120 - distance * 0.3 + double((r * 31 + t / 1000 * 7) % 29);
+                // Orders gather at round prices, so the book shows lines of resting size.
+                if (price % 50 == 0)
+                    strength += 70;
+                if (std::abs(double(price) - (265000 - 120)) < 3 || std::abs(double(price) - (265000 + 160)) < 3)
+                    strength = 215;
+                levels[r] = char(std::clamp(int(strength), 0, 255));
+            }
+            columns.append(QJsonArray{t, base, QString::fromLatin1(levels.toBase64())});
+            quotes.append(QJsonArray{t, mid - 1, mid + 1});
+        }
     }
     const QJsonObject document{{QStringLiteral("instrument"), flowInstrument()},
                                {QStringLiteral("at"), nowMs},
@@ -178,6 +229,10 @@ void addOrderFlowDemo(ServerDouble &server, qint64 nowMs)
                                {QStringLiteral("group"), 10},
                                {QStringLiteral("from"), last - 119 * kTimeframe},
                                {QStringLiteral("bars"), bars},
+                               {QStringLiteral("heat"), QJsonObject{{QStringLiteral("span"), kHeatSpan},
+                                                                    {QStringLiteral("group"), kHeatGroup},
+                                                                    {QStringLiteral("columns"), columns},
+                                                                    {QStringLiteral("quotes"), quotes}}},
                                {QStringLiteral("tape"), QJsonArray()}};
     SocketScript script;
     script.framesOnOpen = {flowFrame(QStringLiteral("snapshot"), 2, 1, document, {}, QStringLiteral("simulated"))};

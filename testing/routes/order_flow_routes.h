@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/core/base/dez_session.h"
 #include "kelvaro_workspace/core/order_flow/order_flow_server.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 
@@ -52,6 +53,9 @@ QString flowFrame(const QString &type, int protocol, qint64 sequence, const QJso
                   std::optional<qint64> base = std::nullopt, const QString &mode = {});
 // The instrument object of the gold stream, or of another one.
 QJsonObject flowInstrument(const QString &id = QStringLiteral("wx_6t9319q4"));
+
+// A protocol-2 document of one-second bars in groups of ten ticks, live, taken at a time.
+QJsonObject flowDocument(qint64 at, const QJsonArray &bars = {}, const QJsonArray &tape = {});
 
 // The demo's studio: open access for a day and a simulated gold stream whose snapshot holds the
 // last 120 bars of five seconds up to now.

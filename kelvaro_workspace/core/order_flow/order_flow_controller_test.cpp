@@ -27,16 +27,7 @@ const QString kReconnectingText = QStringLiteral("Gold market data is reconnecti
 
 QJsonObject v2Document(qint64 at, const QJsonArray &bars = {}, const QJsonArray &tape = {})
 {
-    return QJsonObject{{QStringLiteral("instrument"), flowInstrument()},
-                       {QStringLiteral("at"), at},
-                       {QStringLiteral("tradeState"), QStringLiteral("live")},
-                       {QStringLiteral("bookReady"), true},
-                       {QStringLiteral("lastBookReceivedAt"), at},
-                       {QStringLiteral("timeframe"), 1000},
-                       {QStringLiteral("group"), 10},
-                       {QStringLiteral("from"), at},
-                       {QStringLiteral("bars"), bars},
-                       {QStringLiteral("tape"), tape}};
+    return flowDocument(at, bars, tape);
 }
 
 SocketScript sendingOnOpen(const QString &frame)

@@ -3,36 +3,109 @@
 #include "kelvaro_workspace/core/order_flow/flow_formats.h"
 #include "kelvaro_workspace/core/order_flow/flow_readers.h"
 #include "kelvaro_workspace/core/order_flow/order_flow_controller.h"
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/core/order_flow/flow_heat_image.h"
+#include "kelvaro_workspace/ui/order_flow/flow_crosshair_painter.h"
+#include "kelvaro_workspace/ui/order_flow/flow_cursor.h"
+#include "kelvaro_workspace/ui/order_flow/flow_painter.h"
 
+#include <QGestureEvent>
+#include <QHash>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
 #include <QPainter>
+#include <QFutureWatcher>
+#include <QPinchGesture>
+#include <QtConcurrent>
 #include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace dez::flow {
 
 namespace {
-bool darkTheme(const QWidget *widget)
-{
-    return widget->palette().color(QPalette::Window).lightness() < 128;
+// The image of a window, worked out in a worker from columns copied out of the series.
+std::shared_ptr<const FlowHeatImage> heatImageOf(const FlowHeatSource &source, qint64 from, qint64 to, double low,
+                                                 double high, double minDepth,
+                                                 std::shared_ptr<const FlowHeatTable> palette)
+try {
+    const std::optional<FlowHeatPixels> pixels = flowHeatPixels(source, from, to, low, high, minDepth, *palette);
+    if (!pixels)
+        return {};
+    auto image = std::make_shared<FlowHeatImage>();
+    const QImage view(reinterpret_cast<const uchar *>(pixels->pixels.constData()), pixels->width, pixels->height,
+                      pixels->width * 4, QImage::Format_RGBA8888_Premultiplied);
+    image->image = view.copy();
+    if (image->image.isNull())
+        return {};
+    image->from = pixels->from;
+    image->span = source.span;
+    image->heatGroup = source.heatGroup;
+    image->width = pixels->width;
+    image->height = pixels->height;
+    image->lowPrice = pixels->lowRow * source.heatGroup;
+    image->lowXau = flowHeatXau(pixels->lowByte);
+    image->highXau = flowHeatXau(pixels->highByte);
+    return image;
+} catch (const std::exception &) {
+    // A failed build leaves no image; the chart is drawn without heat until its inputs change.
+    return {};
 }
 } // namespace
 
-FlowChart::FlowChart(OrderFlowController *controller, bool compact, QWidget *parent)
-    : QWidget(parent), m_controller(controller), m_compact(compact)
+FlowChart::FlowChart(OrderFlowController *controller, FlowCursor *cursor, bool compact, std::optional<QString> mode,
+                     std::optional<std::pair<double, double>> range, QWidget *parent)
+    : QWidget(parent), m_controller(controller), m_cursor(cursor), m_compact(compact), m_mode(std::move(mode)),
+      m_range(std::move(range)), m_lastingThreshold(std::numeric_limits<double>::infinity())
 {
     setObjectName(QStringLiteral("flow-chart"));
     setMouseTracking(true);
     setCursor(Qt::CrossCursor);
     setMinimumSize(120, 120);
+    setAttribute(Qt::WA_AcceptTouchEvents);
+    grabGesture(Qt::PinchGesture);
+    grabGesture(Qt::TapAndHoldGesture);
+    if (m_controller) {
+        m_viewportRevision = m_controller->viewportRevision();
+        m_priceRevision = m_controller->priceRevision();
+        connect(m_controller, &OrderFlowController::updated, this, [this] { resetViewport(); });
+    }
+    // The crosshair layer follows the cursor without drawing the chart again.
+    if (m_cursor)
+        connect(m_cursor, &FlowCursor::changed, this, qOverload<>(&QWidget::update));
+}
+
+FlowChart::~FlowChart() = default;
+
+QString FlowChart::mode() const
+{
+    return m_mode.value_or(m_controller ? m_controller->settings().mode : QStringLiteral("heatmap"));
+}
+
+bool FlowChart::huntView() const
+{
+    return m_controller && m_controller->settings().hunt && mode() == u"heatmap" && !m_compact && !m_range;
+}
+
+int FlowChart::look() const
+{
+    const FlowSettings &s = m_controller->settings();
+    const size_t hash = qHashMulti(0, s.bubbles, s.bubbleFilter, s.bubbleMinimum, s.vwap, s.sessionLevels, s.zones,
+                                   s.nakedPoc, s.profileLines, s.walls, s.volumeProfile, s.split, s.numbers,
+                                   s.fontSize, s.rowHeight, s.buyColor, s.sellColor, s.timezone, s.strongLevels,
+                                   s.hunt, s.setups, m_controller->largeBubble());
+    return int(hash ^ (hash >> 32));
 }
 
 double FlowChart::barWidthFor(double plotWidth) const
 {
-    return flowBarWidthFor(plotWidth, m_controller->settings());
+    // The mode of this chart decides which stored width it uses.
+    FlowSettings settings = m_controller->settings();
+    settings.mode = mode();
+    return flowBarWidthFor(plotWidth, settings, m_range);
 }
 
 double FlowChart::depthWidthFor(double plotWidth) const
@@ -71,6 +144,8 @@ qint64 FlowChart::liveRightAt(double barWidth, double plotWidth) const
 
 qint64 FlowChart::rightAt(double barWidth, double plotWidth) const
 {
+    if (m_range)
+        return std::llround(m_range->second);
     if (const auto pinned = m_controller->pinnedTo())
         return *pinned;
     return liveRightAt(barWidth, plotWidth);
@@ -90,14 +165,38 @@ void FlowChart::panTime(double dx, double barWidth, double plotWidth)
 
 void FlowChart::zoom(double factor, double width)
 {
-    FlowSettings &settings = m_controller->settings();
-    settings.setWidthFor(settings.mode, width * factor);
+    m_controller->settings().setWidthFor(mode(), width * factor);
+}
+
+QList<double> FlowChart::fitPrices() const
+{
+    QList<double> fit;
+    if (mode() == u"footprint" || m_range)
+        return fit;
+    const FlowSettings &settings = m_controller->settings();
+    if (settings.walls) {
+        const qint64 heatGroup = m_controller->series().heatGroup();
+        for (const FlowWall &wall : m_controller->walls())
+            fit.append(double(wall.peak) + (heatGroup > 2 ? double(heatGroup) / 2 : 0));
+    }
+    if (huntView()) {
+        // The far edges of the stop bands of the nearest resting zones stay in view.
+        const FlowHuntStudy &hunt = m_controller->hunt();
+        if (!hunt.above.isEmpty())
+            fit.append(hunt.above.last().price + hunt.farDepth);
+        if (!hunt.below.isEmpty())
+            fit.append(hunt.below.first().price - hunt.farDepth);
+    }
+    return fit;
 }
 
 void FlowChart::rebuild()
 {
-    if (!m_controller || m_controller->isDisposed())
+    if (!m_controller || m_controller->isDisposed() || !m_controller->snapshot()) {
+        m_layout.reset();
+        update();
         return;
+    }
     const FlowSettings &settings = m_controller->settings();
     const QSizeF size(width(), height());
     const double w = std::max(size.width() - FlowLayout::kPriceColumn, 40.0);
@@ -106,18 +205,14 @@ void FlowChart::rebuild()
 
     FlowLayout::Inputs in;
     in.compact = m_compact;
-    in.rowsMode = settings.mode != u"heatmap" && barWidth >= 14;
+    in.rowsMode = mode() != u"heatmap" && barWidth >= 14;
+    in.fit = fitPrices();
     in.right = rightAt(barWidth, w);
     in.barWidth = barWidth;
     in.depthWidth = depthWidthFor(w);
     in.stretch = m_priceStretch;
     in.size = size;
     in.strong = flowSelectedStrongLevels(snapshot, settings);
-    if (settings.mode != u"footprint") {
-        const qint64 heatGroup = m_controller->series().heatGroup();
-        for (const FlowWall &wall : m_controller->walls())
-            in.fit.append(double(wall.peak) + (heatGroup > 2 ? double(heatGroup) / 2 : 0));
-    }
     // A price picked in a panel sits in the vertical middle of the plot.
     if (m_controller->priceRevision() != m_priceRevision) {
         m_priceRevision = m_controller->priceRevision();
@@ -131,7 +226,109 @@ void FlowChart::rebuild()
     in.offset = m_priceOffset;
     m_layout = FlowLayout::compute(in, m_controller->series(), settings);
     request(*m_layout);
+    const bool dark = dezThemeOf(this).dark;
+    if (huntView())
+        maybeLasting(*m_layout);
+    else
+        maybeHeat(*m_layout, dark);
+    buildPainter(*m_layout, dark);
     update();
+}
+
+void FlowChart::buildPainter(const FlowLayout &layout, bool dark)
+{
+    const OrderFlowController &c = *m_controller;
+    const FlowSeries &series = c.series();
+    const FlowSettings &settings = c.settings();
+    FlowPainterInputs in;
+    // The painter reads only the instrument of the snapshot.
+    in.snapshot = QJsonObject{{QStringLiteral("instrument"), c.snapshot()->value(u"instrument")}};
+    in.hunt = huntView() ? &c.hunt() : nullptr;
+    in.lasting = huntView() ? m_lasting : QList<FlowLastingWall>();
+    in.lastingThreshold = m_lastingThreshold;
+    in.walls = settings.walls ? c.walls() : QList<FlowWall>();
+    const qint64 now = c.pinnedTo().value_or(series.at());
+    const std::optional<FlowQuote> quote = series.quoteAt(now);
+    if (layout.depthWidth > 0)
+        in.column = series.columnAt(now);
+    if (quote)
+        in.refPrice = (double(quote->bid) + double(quote->ask)) / 2;
+    else if (const auto priced = series.newestPriced(); priced && priced->close)
+        in.refPrice = *priced->close;
+    in.largeBubble = c.largeBubble();
+    in.shownTrade = m_compact ? std::nullopt : c.shownTrade();
+    in.look = look();
+    in.largeTrades = c.largeTrades();
+    in.settings = settings;
+    in.dark = dark;
+    in.small = m_compact;
+    if (m_range)
+        in.to = m_range->second;
+    in.mode = mode();
+    in.layout = layout;
+    in.series = &series;
+    in.image = mode() == u"footprint" || huntView() ? nullptr : m_heatImage;
+    in.strong = flowSelectedStrongLevels(*c.snapshot(), settings);
+    in.revision = series.revision() ^ (series.heatRevision() << 20);
+    m_painter = std::make_shared<FlowPainter>(std::move(in));
+}
+
+void FlowChart::maybeHeat(const FlowLayout &layout, bool dark)
+{
+    if (mode() == u"footprint")
+        return;
+    const FlowSeries &series = m_controller->series();
+    const FlowSettings &settings = m_controller->settings();
+    const qint64 span = std::max<qint64>(series.heatSpan(), 1);
+    const qint64 q = std::max<qint64>(4 * series.heatSpan(), 1);
+    const double hg = double(std::max<qint64>(series.heatGroup(), 1));
+    const qint64 leftAt = layout.viewport.leftAt();
+    const qint64 rightAt = layout.viewport.rightAt;
+    const QString key = QStringList{QString::number(series.heatRevision()), QString::number(series.heatSpan()),
+                                    QString::number(series.heatGroup()), QString::number(flowFloorDiv(leftAt, q)),
+                                    QString::number(flowFloorDiv(rightAt, q)),
+                                    QString::number(std::floor(layout.low / hg / 20)),
+                                    QString::number(std::ceil(layout.high / hg / 20)), QString::number(settings.contrast),
+                                    QString::number(settings.intensity), QString::number(settings.minDepth),
+                                    dark ? QStringLiteral("true") : QStringLiteral("false")}
+                            .join(u':');
+    if (key == m_heatKey || m_heatBusy)
+        return;
+    m_heatBusy = true;
+    const double d = layout.high - layout.low;
+    const qint64 from = leftAt - 8 * span;
+    const qint64 to = rightAt + span;
+    // The columns are copied here; the pixels and the image are made in a worker.
+    const FlowHeatSource source = FlowHeatSource::of(series, from, to);
+    auto palette = flowHeatColours(dark, settings.contrast, settings.intensity);
+    auto *watcher = new QFutureWatcher<std::shared_ptr<const FlowHeatImage>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, key] {
+        m_heatBusy = false;
+        m_heatImage = watcher->result();
+        m_heatKey = key;
+        watcher->deleteLater();
+        rebuild();
+    });
+    watcher->setFuture(QtConcurrent::run(heatImageOf, source, from, to, layout.low - d / 2, layout.high + d / 2,
+                                         settings.minDepth, palette));
+}
+
+void FlowChart::maybeLasting(const FlowLayout &layout)
+{
+    const FlowSeries &series = m_controller->series();
+    const qint64 s = std::max<qint64>(series.heatSpan(), 1);
+    const qint64 q = 4 * s;
+    const qint64 leftAt = layout.viewport.leftAt();
+    const qint64 rightAt = layout.viewport.rightAt;
+    const QString key = QStringList{QString::number(series.heatRevision()), QString::number(series.heatGroup()),
+                                    QString::number(flowFloorDiv(leftAt, q)), QString::number(flowFloorDiv(rightAt, q))}
+                            .join(u':');
+    if (key == m_lastingKey)
+        return;
+    m_lastingKey = key;
+    const auto [threshold, walls] = flowLastingWalls(series, leftAt - (rightAt - leftAt), rightAt + s);
+    m_lasting = walls;
+    m_lastingThreshold = threshold;
 }
 
 void FlowChart::request(const FlowLayout &layout)
@@ -141,7 +338,7 @@ void FlowChart::request(const FlowLayout &layout)
     const int bars = std::clamp(int(std::ceil(std::ceil(w / b) * 1.6 + 10)), 3, 300);
     const int priceRows = b >= 56 ? 400 : b >= 14 ? 200 : 60;
     const FlowSettings &settings = m_controller->settings();
-    const bool rows = b >= 14 || (settings.bubbles && settings.mode != u"footprint");
+    const bool rows = b >= 14 || (settings.bubbles && mode() != u"footprint");
     const int heatColumns = std::clamp(int(std::lround(w / 3)), 60, 600);
     const bool due = m_firstRequest || m_controller->viewBarCount() != bars || m_controller->viewPriceRows() != priceRows ||
                      m_controller->viewRows() != rows || std::abs(m_controller->viewHeatColumns() - heatColumns) > 30 ||
@@ -170,18 +367,78 @@ void FlowChart::request(const FlowLayout &layout)
     }
 }
 
-void FlowChart::paintEvent(QPaintEvent *)
+void FlowChart::resetViewport()
+{
+    if (!m_controller || m_controller->viewportRevision() == m_viewportRevision)
+        return;
+    m_viewportRevision = m_controller->viewportRevision();
+    m_priceOffset = 0;
+    m_priceStretch = 1;
+    m_crosshair.reset();
+    if (m_cursor)
+        m_cursor->set(std::nullopt);
+    rebuild();
+}
+
+std::optional<double> FlowChart::timeAt(double x) const
 {
     if (!m_layout)
+        return std::nullopt;
+    const FlowViewport &v = m_layout->viewport;
+    return double(v.rightAt) - (v.right - x) / v.barWidth * double(v.timeframe);
+}
+
+void FlowChart::point(QPointF position)
+{
+    m_crosshair = position;
+    if (m_cursor)
+        m_cursor->set(m_layout && position.x() <= m_layout->plot.right() ? timeAt(position.x()) : std::nullopt);
+    update();
+}
+
+void FlowChart::leave()
+{
+    m_crosshair.reset();
+    if (m_cursor)
+        m_cursor->set(std::nullopt);
+    update();
+}
+
+void FlowChart::cursorAtFocal(double x)
+{
+    if (m_cursor)
+        m_cursor->set(timeAt(x));
+}
+
+void FlowChart::paintEvent(QPaintEvent *)
+{
+    if (!m_layout || !m_painter || !m_controller || m_controller->isDisposed())
         return;
-    const FlowPalette palette = FlowPalette::of(darkTheme(this));
+    // The chart is its own layer: drawn again only when its painter says the picture is out of date.
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (!m_painted || m_picture.size() != pixels || m_picture.devicePixelRatio() != ratio ||
+        m_painter->shouldRepaint(*m_painted)) {
+        m_picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_picture.setDevicePixelRatio(ratio);
+        QPainter layer(&m_picture);
+        m_painter->paint(layer, QSizeF(size()));
+        ++m_chartPaints;
+    }
+    m_painted = m_painter;
     QPainter painter(this);
-    painter.fillRect(rect(), QColor::fromRgba(palette.bg));
-    QColor grid = QColor::fromRgba(palette.muted);
-    grid.setAlphaF(0.35);
-    painter.setPen(QPen(grid, 1));
-    painter.drawRect(m_layout->plot.adjusted(0.5, 0.5, -0.5, -0.5));
-    painter.drawLine(QPointF(m_layout->plot.right(), 0), QPointF(m_layout->plot.right(), m_layout->plot.bottom()));
+    painter.drawImage(QPointF(0, 0), m_picture);
+    FlowCrosshairPainter::Inputs in;
+    in.small = m_compact;
+    in.cursor = m_cursor ? m_cursor->value() : std::nullopt;
+    in.dark = m_painter->inputs().dark;
+    in.snapshot = m_painter->inputs().snapshot;
+    in.crosshair = m_crosshair;
+    in.layout = *m_layout;
+    in.mode = mode();
+    in.series = &m_controller->series();
+    in.settings = m_controller->settings();
+    FlowCrosshairPainter(std::move(in)).paint(painter);
 }
 
 void FlowChart::resizeEvent(QResizeEvent *event)
@@ -195,27 +452,47 @@ void FlowChart::mousePressEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton || !m_layout)
         return;
     m_dragFrom = event->position();
-    m_dragScale = event->position().x() > m_layout->plot.right();
+    m_dragScale = event->position().x() > m_layout->plot.right() && event->position().y() <= m_layout->plot.bottom();
 }
 
 void FlowChart::mouseMoveEvent(QMouseEvent *event)
 {
-    if (!m_dragFrom || !m_layout || !m_controller)
+    if (!m_layout || !m_controller)
         return;
-    const QPointF delta = event->position() - *m_dragFrom;
-    m_dragFrom = event->position();
+    const QPointF at = event->position();
+    const bool onStrip = at.x() > m_layout->plot.right() && at.y() <= m_layout->plot.bottom();
+    setCursor(onStrip || (m_dragFrom && m_dragScale) ? Qt::SizeVerCursor : Qt::CrossCursor);
+    if (!m_dragFrom) {
+        point(at);
+        return;
+    }
+    if (m_longPress) {
+        point(at);
+        return;
+    }
+    const QPointF delta = at - *m_dragFrom;
+    m_dragFrom = at;
     if (m_dragScale) {
         // Dragging the price column down widens the visible span.
         m_priceStretch = std::clamp(m_priceStretch * std::exp(0.006 * delta.y()), 0.05, 20.0);
-    } else {
-        panTime(delta.x(), m_layout->viewport.barWidth, m_layout->plot.width());
-        m_priceOffset += delta.y();
+        rebuild();
+        return;
     }
+    if (!m_range)
+        panTime(delta.x(), m_layout->viewport.barWidth, m_layout->plot.width());
+    m_priceOffset += delta.y();
     rebuild();
+    cursorAtFocal(at.x());
 }
 
 void FlowChart::mouseReleaseEvent(QMouseEvent *)
 {
+    if (m_longPress) {
+        m_longPress = false;
+        m_dragFrom.reset();
+        leave();
+        return;
+    }
     if (m_dragFrom && !m_dragScale && m_controller)
         m_controller->changed();
     m_dragFrom.reset();
@@ -223,7 +500,7 @@ void FlowChart::mouseReleaseEvent(QMouseEvent *)
 
 void FlowChart::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    if (m_layout && event->position().x() > m_layout->plot.right()) {
+    if (m_layout && event->position().x() > m_layout->plot.right() && event->position().y() <= m_layout->plot.bottom()) {
         m_priceOffset = 0;
         m_priceStretch = 1;
         rebuild();
@@ -234,11 +511,15 @@ void FlowChart::wheelEvent(QWheelEvent *event)
 {
     if (!m_layout || !m_controller)
         return;
-    const QPointF delta = event->pixelDelta().isNull() ? QPointF(event->angleDelta()) / 1.2 : QPointF(event->pixelDelta());
+    QPointF delta = event->pixelDelta().isNull() ? QPointF(event->angleDelta()) / 1.2 : QPointF(event->pixelDelta());
     const double b = m_layout->viewport.barWidth;
     const double w = m_layout->plot.width();
-    // Scrolling down (content up) pans like a drag; Qt's wheel delta is positive upwards.
-    if (event->modifiers() & Qt::ShiftModifier)
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    // Some platforms turn a shifted wheel into a sideways one.
+    if (shift && delta.y() == 0)
+        delta = QPointF(0, delta.x());
+    // Qt's deltas are positive for a wheel turned away from the member, the reverse of a scroll offset.
+    if (shift)
         panTime(-delta.y(), b, w);
     else if (std::abs(delta.x()) > std::abs(delta.y()))
         panTime(-delta.x(), b, w);
@@ -246,6 +527,87 @@ void FlowChart::wheelEvent(QWheelEvent *event)
         zoom(std::exp(0.0015 * delta.y()), b);
     rebuild();
     m_controller->changed();
+    event->accept();
+}
+
+void FlowChart::leaveEvent(QEvent *event)
+{
+    QWidget::leaveEvent(event);
+    leave();
+}
+
+void FlowChart::scaleStart()
+{
+    if (m_layout)
+        m_scaleStartWidth = m_layout->viewport.barWidth;
+}
+
+void FlowChart::scaleTo(double scale)
+{
+    if (!m_controller)
+        return;
+    m_controller->settings().setWidthFor(mode(), m_scaleStartWidth * scale);
+    rebuild();
+}
+
+void FlowChart::scaleEnd()
+{
+    if (m_controller)
+        m_controller->changed();
+}
+
+bool FlowChart::event(QEvent *event)
+{
+    if (event->type() == QEvent::Gesture) {
+        gesture(static_cast<QGestureEvent *>(event));
+        return true;
+    }
+    if (event->type() == QEvent::NativeGesture) {
+        nativeGesture(static_cast<QNativeGestureEvent *>(event));
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void FlowChart::gesture(QGestureEvent *event)
+{
+    if (QGesture *hold = event->gesture(Qt::TapAndHoldGesture)) {
+        event->accept(hold);
+        // Nothing at the press itself: the moves that follow place the crosshair.
+        if (hold->state() == Qt::GestureFinished && m_dragFrom && !m_dragScale)
+            m_longPress = true;
+    }
+    auto *pinch = static_cast<QPinchGesture *>(event->gesture(Qt::PinchGesture));
+    if (!pinch || !m_layout)
+        return;
+    event->accept(pinch);
+    if (pinch->state() == Qt::GestureStarted)
+        scaleStart();
+    scaleTo(pinch->totalScaleFactor());
+    cursorAtFocal(mapFromGlobal(pinch->centerPoint()).x());
+    if (pinch->state() == Qt::GestureFinished || pinch->state() == Qt::GestureCanceled)
+        scaleEnd();
+}
+
+void FlowChart::nativeGesture(QNativeGestureEvent *event)
+{
+    // A trackpad pinch arrives as small scale steps between a begin and an end.
+    switch (event->gestureType()) {
+    case Qt::BeginNativeGesture:
+        m_nativeScale = 1;
+        scaleStart();
+        break;
+    case Qt::ZoomNativeGesture:
+        m_nativeScale *= 1 + event->value();
+        scaleTo(m_nativeScale);
+        cursorAtFocal(event->position().x());
+        break;
+    case Qt::EndNativeGesture:
+        scaleEnd();
+        break;
+    default:
+        break;
+    }
     event->accept();
 }
 

@@ -7,24 +7,71 @@
 #include "kelvaro_workspace/core/server/dez_api.h"
 #include "kelvaro_workspace/core/sound/dez_sound.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/order_flow/flow_chart.h"
+#include "kelvaro_workspace/ui/order_flow/flow_cursor.h"
+#include "kelvaro_workspace/ui/order_flow/flow_divider.h"
+#include "kelvaro_workspace/ui/order_flow/flow_tabs.h"
 
+#include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedLayout>
+#include <QStackedWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace dez::flow {
 
 namespace {
 constexpr quint32 kAccent = 0xFF8157C8;
 constexpr quint32 kWarning = 0xFFFF9800;
+constexpr char32_t kLockGlyph = 0xE897;      // lock
+constexpr char32_t kEqualizerGlyph = 0xE01D; // equalizer
+constexpr char32_t kRefreshGlyph = 0xE5D5;   // refresh
+constexpr char32_t kNearMeGlyph = 0xE569;    // near_me
+constexpr double kChartsLeast = 460;
 
 QString rgba(quint32 argb, double alpha)
 {
     const QColor c = QColor::fromRgba(argb);
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
+}
+
+// A strip under the charts sits in a band with a 1 px top border.
+QWidget *band(const QString &name)
+{
+    auto *band = new QWidget;
+    band->setObjectName(name);
+    auto *column = new QVBoxLayout(band);
+    column->setContentsMargins(0, 1, 0, 0);
+    column->setSpacing(0);
+    band->hide();
+    return band;
+}
+
+void fillBand(QWidget *holder, QWidget *strip)
+{
+    auto *column = static_cast<QVBoxLayout *>(holder->layout());
+    while (QLayoutItem *item = column->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    if (strip)
+        column->addWidget(strip);
+}
+
+void fillSlot(QWidget *holder, QWidget *panel)
+{
+    fillBand(holder, panel);
 }
 } // namespace
 
@@ -33,6 +80,7 @@ OrderFlowStudioPage::OrderFlowStudioPage(DezStore *store, bool embedded, std::fu
     : QWidget(parent), m_store(store), m_embedded(embedded), m_onClose(std::move(onClose)), m_server(std::move(server))
 {
     setObjectName(QStringLiteral("order-flow-studio"));
+    m_cursor = new FlowCursor(this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -41,13 +89,22 @@ OrderFlowStudioPage::OrderFlowStudioPage(DezStore *store, bool embedded, std::fu
     m_body = new QStackedLayout(bodyHolder);
     column->addWidget(bodyHolder, 1);
 
-    m_stateScreen = new QWidget;
+    // The access or preparing screen: centred, at most 420 px wide, scrolling when too tall.
+    auto *stateScroll = new QScrollArea;
+    stateScroll->setWidgetResizable(true);
+    stateScroll->setFrameShape(QFrame::NoFrame);
+    m_stateScreen = stateScroll;
     m_stateScreen->setObjectName(QStringLiteral("flow-state-screen"));
-    auto *state = new QVBoxLayout(m_stateScreen);
+    auto *stateInner = new QWidget;
+    auto *state = new QVBoxLayout(stateInner);
     state->setAlignment(Qt::AlignCenter);
+    state->setSpacing(10);
+    stateScroll->setWidget(stateInner);
     m_stateGlyph = new QLabel;
+    m_stateGlyph->setObjectName(QStringLiteral("flow-state-glyph"));
     m_stateGlyph->setAlignment(Qt::AlignCenter);
-    m_stateGlyph->setStyleSheet(QStringLiteral("font-size:38px;color:%1;").arg(QColor::fromRgba(kAccent).name()));
+    m_stateGlyph->setStyleSheet(materialIconsFontRule(38) +
+                                QStringLiteral("color:%1;").arg(QColor::fromRgba(kAccent).name()));
     m_stateTitle = new QLabel;
     m_stateTitle->setObjectName(QStringLiteral("flow-state-title"));
     m_stateTitle->setAlignment(Qt::AlignCenter);
@@ -61,9 +118,10 @@ OrderFlowStudioPage::OrderFlowStudioPage(DezStore *store, bool embedded, std::fu
     progress->setRange(0, 0);
     progress->setTextVisible(false);
     progress->setFixedHeight(2);
-    progress->setMaximumWidth(420);
+    progress->setFixedWidth(420);
     m_progress = progress;
-    auto *refresh = new QPushButton(QStringLiteral("Refresh access"));
+    auto *refresh = new QPushButton(glyphIcon(kRefreshGlyph, 18, QColor::fromRgba(kAccent), IconFont::material),
+                                    QStringLiteral("Refresh access"));
     refresh->setObjectName(QStringLiteral("flow-refresh-access"));
     connect(refresh, &QPushButton::clicked, this, [this] { refreshAccess(); });
     m_refreshButton = refresh;
@@ -80,13 +138,84 @@ OrderFlowStudioPage::OrderFlowStudioPage(DezStore *store, bool embedded, std::fu
         state->addWidget(w, 0, Qt::AlignHCenter);
     m_body->addWidget(m_stateScreen);
 
+    // The body once data is there: tabs (phone), then the row of ladder, charts and side panel.
+    m_flow = new QWidget;
+    m_flow->setObjectName(QStringLiteral("flow-body"));
+    auto *flowColumn = new QVBoxLayout(m_flow);
+    flowColumn->setContentsMargins(0, 0, 0, 0);
+    flowColumn->setSpacing(0);
+    m_tabs = new FlowTabs({}, 0, [this](int index) { tapPhoneTab(index); });
+    m_tabs->hide();
+    flowColumn->addWidget(m_tabs);
+    m_row = new QHBoxLayout;
+    m_row->setContentsMargins(0, 0, 0, 0);
+    m_row->setSpacing(0);
+    flowColumn->addLayout(m_row, 1);
+
+    m_ladderSlot = band(QStringLiteral("flow-ladder-column"));
+    static_cast<QVBoxLayout *>(m_ladderSlot->layout())->setContentsMargins(0, 0, 0, 0);
+    m_leftDivider = new FlowDivider([this](double dx) {
+        if (!m_controller)
+            return;
+        FlowSettings &settings = m_controller->settings();
+        settings.leftWidth = std::clamp(settings.leftWidth + dx, 140.0, 320.0);
+        m_controller->changed(false);
+    });
+    m_leftDivider->hide();
+    m_middle = new QStackedWidget;
+    m_chartColumn = new QWidget;
+    auto *chartColumn = new QVBoxLayout(m_chartColumn);
+    chartColumn->setContentsMargins(0, 0, 0, 0);
+    chartColumn->setSpacing(0);
+    m_chartArea = new QWidget;
+    m_chartArea->setObjectName(QStringLiteral("flow-chart-area"));
+    m_chartArea->installEventFilter(this);
+    new QVBoxLayout(m_chartArea);
+    m_chartArea->layout()->setContentsMargins(0, 0, 0, 0);
+    chartColumn->addWidget(m_chartArea, 1);
+    m_cvdBand = band(QStringLiteral("flow-cvd-band"));
+    m_imbalanceBand = band(QStringLiteral("flow-imbalance-band"));
+    chartColumn->addWidget(m_cvdBand);
+    chartColumn->addWidget(m_imbalanceBand);
+    m_middle->addWidget(m_chartColumn);
+    m_rightDivider = new FlowDivider([this](double dx) {
+        if (!m_controller)
+            return;
+        // Dragging left widens the panel.
+        FlowSettings &settings = m_controller->settings();
+        settings.rightWidth = std::clamp(settings.rightWidth - dx, 180.0, 400.0);
+        m_controller->changed(false);
+    });
+    m_rightDivider->hide();
+    m_sideSlot = band(QStringLiteral("flow-side-column"));
+    static_cast<QVBoxLayout *>(m_sideSlot->layout())->setContentsMargins(0, 0, 0, 0);
+    m_row->addWidget(m_ladderSlot);
+    m_row->addWidget(m_leftDivider);
+    m_row->addWidget(m_middle, 1);
+    m_row->addWidget(m_rightDivider);
+    m_row->addWidget(m_sideSlot);
+
+    m_latest = new QToolButton(m_chartArea);
+    m_latest->setObjectName(QStringLiteral("flow-latest-bars"));
+    m_latest->setToolTip(QStringLiteral("Latest bars"));
+    m_latest->setText(glyphText(kNearMeGlyph));
+    m_latest->setFixedSize(36, 36);
+    m_latest->hide();
+    connect(m_latest, &QToolButton::clicked, this, [this] {
+        if (m_controller)
+            m_controller->live();
+    });
+    m_body->addWidget(m_flow);
+
     m_notice = new QLabel;
     m_notice->setObjectName(QStringLiteral("flow-large-trade-notice"));
+    m_notice->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_notice->hide();
     column->addWidget(m_notice);
 
     m_status = new QWidget;
     m_status->setObjectName(QStringLiteral("flow-data-notice"));
+    m_status->setAttribute(Qt::WA_StyledBackground);
     auto *statusRow = new QHBoxLayout(m_status);
     statusRow->setContentsMargins(12, 6, 12, 6);
     m_statusDot = new QLabel;
@@ -105,6 +234,7 @@ OrderFlowStudioPage::~OrderFlowStudioPage()
         disconnect(m_controller.get(), nullptr, this, nullptr);
         m_controller->dispose();
     }
+    m_cursor->set(std::nullopt);
 }
 
 void OrderFlowStudioPage::showEvent(QShowEvent *event)
@@ -112,6 +242,19 @@ void OrderFlowStudioPage::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (!m_controller)
         start();
+}
+
+void OrderFlowStudioPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layOut();
+}
+
+bool OrderFlowStudioPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_chartArea && event->type() == QEvent::Resize)
+        placeLatestButton();
+    return QWidget::eventFilter(watched, event);
 }
 
 void OrderFlowStudioPage::start()
@@ -128,11 +271,31 @@ void OrderFlowStudioPage::start()
         return *store->api()->session();
     };
     m_controller = OrderFlowController::member(std::move(server), std::move(present), store->owner());
-    m_chart = new FlowChart(m_controller.get());
-    m_body->addWidget(m_chart);
+    m_chart = new FlowChart(m_controller.get(), m_cursor);
+    m_chartArea->layout()->addWidget(m_chart);
+    m_latest->raise();
     connect(m_controller.get(), &OrderFlowController::updated, this, [this] { linked(); });
     startDetached(m_controller->start()); // start reports its failures in the controller's state
     rebuild();
+}
+
+void OrderFlowStudioPage::setPanel(const QString &name, QWidget *panel)
+{
+    if (QWidget *old = m_panels.take(name); old && old != panel)
+        old->deleteLater();
+    if (name == u"ladder")
+        fillSlot(m_ladderSlot, panel);
+    else if (name == u"side")
+        fillSlot(m_sideSlot, panel);
+    else if (name == u"cvd")
+        fillBand(m_cvdBand, panel);
+    else if (name == u"imbalance")
+        fillBand(m_imbalanceBand, panel);
+    else if (panel)
+        m_middle->addWidget(panel);
+    if (panel)
+        m_panels.insert(name, panel);
+    layOut();
 }
 
 void OrderFlowStudioPage::linked()
@@ -178,7 +341,108 @@ std::optional<QString> OrderFlowStudioPage::largeTradeNoticeOf(const OrderFlowCo
         return std::nullopt;
     const bool buy = trade.side == u"buy";
     return QStringLiteral("Large ") + (buy ? QStringLiteral("buy ↑") : QStringLiteral("sell ↓")) + QStringLiteral("  ") +
-           flowQuantity(trade.quantity, snapshot) + QStringLiteral(" XAU at ") + flowPrice(trade.price, snapshot);
+           flowQuantity(trade.quantity, snapshot) + QStringLiteral(" XAU at ") +
+           flowPrice(double(std::llround(trade.price)), snapshot) + QStringLiteral("  ·  ") +
+           flowTime(double(trade.at), controller.settings().timezone, true);
+}
+
+OrderFlowStudioPage::Columns OrderFlowStudioPage::desktopColumns(double width, const FlowSettings &settings)
+{
+    Columns columns{settings.ladder, settings.tape};
+    const auto left = [&](const Columns &c) {
+        return width - (c.ladder ? settings.leftWidth + FlowDivider::kWidth : 0) -
+               (c.side ? settings.rightWidth + FlowDivider::kWidth : 0);
+    };
+    if (left(columns) < kChartsLeast)
+        columns.ladder = false;
+    if (left(columns) < kChartsLeast)
+        columns.side = false;
+    return columns;
+}
+
+QStringList OrderFlowStudioPage::phoneTabs(bool hunt)
+{
+    QStringList tabs{QStringLiteral("Chart")};
+    if (hunt)
+        tabs << QStringLiteral("Hunt");
+    tabs << QStringLiteral("Levels") << QStringLiteral("Trades") << QStringLiteral("Depth") << QStringLiteral("Profile")
+         << QStringLiteral("Tape");
+    return tabs;
+}
+
+QStringList OrderFlowStudioPage::builtPhoneTabs() const
+{
+    // A tab whose panel is not there yet is left out rather than shown empty.
+    QStringList tabs;
+    for (const QString &tab : phoneTabs(m_controller && m_controller->settings().hunt)) {
+        if (tab == u"Chart" || m_panels.contains(tab))
+            tabs << tab;
+    }
+    return tabs;
+}
+
+void OrderFlowStudioPage::tapPhoneTab(int index)
+{
+    m_phoneTab = index;
+    layOut();
+}
+
+void OrderFlowStudioPage::placeLatestButton()
+{
+    // Over the chart, 72 px from its right edge and 26 px from its bottom edge.
+    m_latest->move(m_chartArea->width() - 72 - m_latest->width(), m_chartArea->height() - 26 - m_latest->height());
+}
+
+void OrderFlowStudioPage::layOut()
+{
+    if (!m_controller || !m_controller->snapshot())
+        return;
+    const FlowSettings &settings = m_controller->settings();
+    const bool narrow = phone();
+    const DezTheme &theme = dezThemeOf(this);
+
+    const bool cvd = settings.cvd && m_panels.contains(QStringLiteral("cvd"));
+    const bool imbalance = settings.imbalance && m_panels.contains(QStringLiteral("imbalance"));
+    m_cvdBand->setVisible(cvd);
+    m_cvdBand->setFixedHeight((narrow ? 60 : 78) + 1);
+    m_imbalanceBand->setVisible(imbalance);
+    m_imbalanceBand->setFixedHeight((narrow ? 46 : 56) + 1);
+    const QString border = QStringLiteral("border-top:1px solid %1;").arg(theme.outlineColour().name());
+    m_cvdBand->setStyleSheet(QStringLiteral("#flow-cvd-band{") + border + u'}');
+    m_imbalanceBand->setStyleSheet(QStringLiteral("#flow-imbalance-band{") + border + u'}');
+
+    if (narrow) {
+        const QStringList tabs = builtPhoneTabs();
+        const int index = std::clamp(m_phoneTab, 0, int(tabs.size()) - 1);
+        m_tabs->set(tabs, index);
+        m_tabs->setVisible(tabs.size() > 1);
+        m_ladderSlot->hide();
+        m_leftDivider->hide();
+        m_rightDivider->hide();
+        m_sideSlot->hide();
+        const QString tab = tabs.at(index);
+        m_middle->setCurrentWidget(tab == u"Chart" ? m_chartColumn : m_panels.value(tab));
+        m_latest->setVisible(m_controller->pinnedTo().has_value());
+        m_latest->setStyleSheet(
+            materialIconsFontRule(18) +
+            QStringLiteral("QToolButton{background:%1;border:1px solid %2;border-radius:18px;color:%3;}")
+                .arg(rgba(theme.surface().rgba(), 0.92), theme.outlineColour().name(), theme.textColour().name()));
+        placeLatestButton();
+        m_latest->raise();
+    } else {
+        m_tabs->hide();
+        m_latest->hide();
+        m_middle->setCurrentWidget(m_chartColumn);
+        const Columns columns = desktopColumns(width(), settings);
+        const bool ladder = columns.ladder && m_panels.contains(QStringLiteral("ladder"));
+        const bool side = columns.side && m_panels.contains(QStringLiteral("side"));
+        m_ladderSlot->setVisible(ladder);
+        m_leftDivider->setVisible(ladder);
+        m_ladderSlot->setFixedWidth(int(std::lround(settings.leftWidth)));
+        m_sideSlot->setVisible(side);
+        m_rightDivider->setVisible(side);
+        m_sideSlot->setFixedWidth(int(std::lround(settings.rightWidth)));
+    }
 }
 
 void OrderFlowStudioPage::rebuild()
@@ -189,7 +453,7 @@ void OrderFlowStudioPage::rebuild()
     const bool restricted = c.state() == u"restricted";
     if (!c.snapshot()) {
         m_body->setCurrentWidget(m_stateScreen);
-        m_stateGlyph->setText(restricted ? QStringLiteral("🔒") : QStringLiteral("≡"));
+        m_stateGlyph->setText(glyphText(restricted ? kLockGlyph : kEqualizerGlyph));
         m_stateTitle->setText(restricted ? QStringLiteral("Studio access") : QStringLiteral("Preparing Gold workspace"));
         m_stateMessage->setText(c.message().value_or(
             QStringLiteral("Connecting the shared research feed and building recorded chart data.")));
@@ -197,14 +461,22 @@ void OrderFlowStudioPage::rebuild()
         m_retryButton->setVisible(!restricted);
         m_refreshButton->setVisible(restricted);
     } else {
-        m_body->setCurrentWidget(m_chart);
+        m_body->setCurrentWidget(m_flow);
+        layOut();
         m_chart->rebuild();
     }
 
     const auto notice = largeTradeNoticeOf(c);
     m_notice->setVisible(bool(notice));
-    if (notice)
-        m_notice->setText(*notice);
+    if (notice) {
+        const bool buy = c.largeTrades().first().side == u"buy";
+        const quint32 colour = quint32(buy ? c.settings().buyColor : c.settings().sellColor);
+        m_notice->setStyleSheet(QStringLiteral("#flow-large-trade-notice{background:%1;font-size:12px;font-weight:600;"
+                                               "padding:6px 12px;}")
+                                    .arg(rgba(colour, 0.14)));
+        m_notice->setToolTip(*notice);
+        m_notice->setText(m_notice->fontMetrics().elidedText(*notice, Qt::ElideRight, std::max(width() - 24, 40)));
+    }
 
     const auto line = statusFor(c.dataState());
     m_status->setVisible(bool(line));

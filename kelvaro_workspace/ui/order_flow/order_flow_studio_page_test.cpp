@@ -1,18 +1,77 @@
 #include "kelvaro_workspace/ui/order_flow/order_flow_studio_page.h"
 
+#include "kelvaro_workspace/core/order_flow/flow_preferences.h"
 #include "kelvaro_workspace/core/order_flow/order_flow_controller.h"
+#include "kelvaro_workspace/ui/order_flow/flow_chart.h"
+#include "kelvaro_workspace/ui/order_flow/flow_divider.h"
+#include "kelvaro_workspace/ui/order_flow/flow_painter.h"
+#include "kelvaro_workspace/ui/order_flow/flow_tabs.h"
 #include "testing/routes/order_flow_routes.h"
 #include "testing/routes/store_routes.h"
 #include "testing/temp_folders.h"
 #include "testing/test_main.h"
 
 #include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QWebSocket>
 #include <QtTest>
 
 using namespace dez;
 using namespace dez::flow;
 using namespace dez::testing;
+
+namespace {
+QCoro::Task<bool> open()
+{
+    co_return true;
+}
+QCoro::Task<std::unique_ptr<QWebSocket>> noStream()
+{
+    co_return std::unique_ptr<QWebSocket>();
+}
+
+void drag(QWidget *widget, double dx)
+{
+    const QPointF at(3, 10);
+    const QPointF global = widget->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent move(QEvent::MouseMove, at, global + QPointF(dx, 0), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global + QPointF(dx, 0), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
+
+// The demo's studio shown at a width, with a stand-in for every panel around the chart.
+struct DemoPage {
+    TempFolders folders;
+    StoreFixture f;
+    std::unique_ptr<OrderFlowStudioPage> page;
+    explicit DemoPage(int width)
+    {
+        f.signIn();
+        addOrderFlowDemo(f.server, QDateTime::currentMSecsSinceEpoch());
+        page = std::make_unique<OrderFlowStudioPage>(f.store.get());
+        for (const char *name : {"ladder", "side", "cvd", "imbalance", "Hunt", "Levels", "Trades", "Depth", "Profile", "Tape"})
+            page->setPanel(QString::fromLatin1(name), new QLabel(QString::fromLatin1(name)));
+        page->resize(width, 700);
+        page->show();
+        QVERIFY(QTest::qWaitFor([this] { return bool(page->controller()->snapshot()); }));
+    }
+    QWidget *panel(const QString &name) const
+    {
+        for (QLabel *label : page->findChildren<QLabel *>()) {
+            if (label->text() == name)
+                return label;
+        }
+        return nullptr;
+    }
+};
+} // namespace
 
 class OrderFlowStudioPageTest : public QObject {
     Q_OBJECT
@@ -41,6 +100,120 @@ private Q_SLOTS:
         QCOMPARE(line->text, text);
         QCOMPARE(line->color, color);
         QVERIFY(!OrderFlowStudioPage::statusFor(QStringLiteral("live")));
+    }
+
+    void desktopColumnsMakeRoomForTheCharts_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("rightWidth");
+        QTest::addColumn<bool>("ladder");
+        QTest::addColumn<bool>("side");
+        QTest::newRow("1000: both") << 1000.0 << 300.0 << true << true;
+        QTest::newRow("900: the ladder goes") << 900.0 << 300.0 << false << true;
+        QTest::newRow("850 with a wide panel: both go") << 850.0 << 400.0 << false << false;
+    }
+    void desktopColumnsMakeRoomForTheCharts()
+    {
+        QFETCH(double, width);
+        QFETCH(double, rightWidth);
+        QFETCH(bool, ladder);
+        QFETCH(bool, side);
+        FlowSettings settings;
+        settings.ladder = true;
+        settings.tape = true;
+        settings.leftWidth = 180;
+        settings.rightWidth = rightWidth;
+        QCOMPARE(OrderFlowStudioPage::desktopColumns(width, settings), (OrderFlowStudioPage::Columns{ladder, side}));
+    }
+
+    void breakpointAndPhoneTabs()
+    {
+        DemoPage demo(849);
+        OrderFlowStudioPage &page = *demo.page;
+        QVERIFY(page.phone());
+        auto *tabs = page.findChild<FlowTabs *>();
+        QTRY_VERIFY(tabs->isVisible());
+        QCOMPARE(tabs->labels(), OrderFlowStudioPage::phoneTabs(true));
+        QVERIFY(!demo.panel(QStringLiteral("ladder"))->isVisible());
+
+        // "Levels" is the third tab; without the hunt the third is "Trades".
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center().toPoint());
+        QTRY_VERIFY(demo.panel(QStringLiteral("Levels"))->isVisible());
+        page.controller()->settings().hunt = false;
+        page.controller()->changed(false);
+        QTRY_VERIFY(demo.panel(QStringLiteral("Trades"))->isVisible());
+        QCOMPARE(page.phoneTab(), 2);
+
+        // "Tape" stays "Tape" while the list is one shorter.
+        page.controller()->settings().hunt = true;
+        page.controller()->changed(false);
+        QTRY_COMPARE(tabs->labels().size(), 7);
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(6).center().toPoint());
+        page.controller()->settings().hunt = false;
+        page.controller()->changed(false);
+        QTRY_COMPARE(tabs->selected(), 5);
+        QVERIFY(demo.panel(QStringLiteral("Tape"))->isVisible());
+        page.controller()->settings().hunt = true;
+        page.controller()->changed(false);
+        QTRY_COMPARE(tabs->selected(), 6);
+
+        page.resize(850, 700);
+        QTRY_VERIFY(!tabs->isVisible());
+        QVERIFY(!page.phone());
+    }
+
+    void latestBarsButtonWhilePinnedOnThePhone()
+    {
+        DemoPage demo(600);
+        auto *latest = demo.page->findChild<QWidget *>(QStringLiteral("flow-latest-bars"));
+        QVERIFY(!latest->isVisible());
+        demo.page->controller()->setPinnedTo(demo.page->controller()->series().newest()->at - 60000);
+        demo.page->controller()->changed(false);
+        QTRY_VERIFY(latest->isVisible());
+        QTest::mouseClick(latest, Qt::LeftButton);
+        QCOMPARE(demo.page->controller()->pinnedTo(), std::nullopt);
+    }
+
+    void dividersResizeTheColumnsWithinBounds()
+    {
+        DemoPage demo(1400);
+        FlowSettings &settings = demo.page->controller()->settings();
+        settings.ladder = true;
+        settings.tape = true;
+        demo.page->controller()->changed(false);
+        QTRY_VERIFY(demo.panel(QStringLiteral("ladder"))->isVisible());
+        QVERIFY(demo.panel(QStringLiteral("side"))->isVisible());
+        const QList<FlowDivider *> dividers = demo.page->findChildren<FlowDivider *>();
+        QCOMPARE(dividers.size(), 2);
+        FlowDivider *left = dividers.first()->mapTo(demo.page.get(), QPoint()).x() <
+                                    dividers.last()->mapTo(demo.page.get(), QPoint()).x()
+                                ? dividers.first()
+                                : dividers.last();
+        FlowDivider *right = left == dividers.first() ? dividers.last() : dividers.first();
+        drag(left, 20);
+        QCOMPARE(settings.leftWidth, 200.0);
+        drag(left, 400);
+        QCOMPARE(settings.leftWidth, 320.0);
+        drag(right, -50);
+        QCOMPARE(settings.rightWidth, 350.0);
+        drag(right, 400);
+        QCOMPARE(settings.rightWidth, 180.0);
+        QTRY_COMPARE(demo.panel(QStringLiteral("side"))->width(), 180);
+    }
+
+    void largeTradeNoticeNamesSizePriceAndTime()
+    {
+        OrderFlowController controller{[] { return open(); }, [] { return noStream(); },
+                                       std::make_shared<MemoryFlowPreferences>(), [] { return true; }};
+        const QJsonArray tape{QJsonValue(QJsonArray{2, 999000, 265000, 25000, 1})};
+        const QJsonObject doc = flowDocument(1000000, {}, tape);
+        controller.accept(QJsonDocument::fromJson(flowFrame(QStringLiteral("snapshot"), 2, 1, doc).toUtf8()).object());
+        QCOMPARE(OrderFlowStudioPage::largeTradeNoticeOf(controller),
+                 std::optional<QString>(QStringLiteral("Large buy ↑  25.0 XAU at 2650.00  ·  07:16:39")));
+        controller.settings().timezone = QStringLiteral("UTC");
+        QVERIFY(OrderFlowStudioPage::largeTradeNoticeOf(controller)->endsWith(u"00:16:39"));
+        controller.settings().largeTrade = 0;
+        QCOMPARE(OrderFlowStudioPage::largeTradeNoticeOf(controller), std::nullopt);
     }
 
     void refusedAccessShowsTheAccessScreen()
@@ -95,6 +268,13 @@ private Q_SLOTS:
         QCOMPARE(page.findChild<QWidget *>(QStringLiteral("flow-state-screen"))->isVisible(), false);
         QTRY_VERIFY(page.controller()->viewBarCount());
         QTRY_VERIFY(page.controller()->viewport());
+        // The hunt view draws lasting walls; without the hunt the book's heat image comes from a worker.
+        QVERIFY(!page.chart()->heatImage());
+        page.controller()->settings().hunt = false;
+        page.controller()->changed(false);
+        QTRY_VERIFY(page.chart()->heatImage());
+        QVERIFY(page.chart()->heatImage()->highXau > page.chart()->heatImage()->lowXau);
+        QVERIFY(page.chart()->painter()->inputs().image);
     }
 };
 

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "kelvaro_workspace/core/order_flow/flow_hunt_study.h"
+#include "kelvaro_workspace/core/order_flow/flow_lasting_walls.h"
+#include "kelvaro_workspace/core/order_flow/flow_layout.h"
+#include "kelvaro_workspace/core/order_flow/flow_signals.h"
+#include "kelvaro_workspace/core/order_flow/flow_walls.h"
+
+#include <QColor>
+#include <QImage>
+#include <QJsonObject>
+#include <QPen>
+
+#include <memory>
+#include <optional>
+
+class QPainter;
+
+namespace dez::flow {
+
+struct FlowLabel;
+
+// The heat-map image of a window and the time and price box it covers.
+struct FlowHeatImage {
+    QImage image;
+    qint64 from = 0;
+    qint64 span = 1000;
+    int width = 0;
+    qint64 lowPrice = 0;
+    qint64 heatGroup = 1;
+    int height = 0;
+    double lowXau = 0;
+    double highXau = 0;
+};
+
+// What one frame of an order-flow chart shows; the chart builds it anew on every build.
+struct FlowPainterInputs {
+    QJsonObject snapshot;
+    const FlowHuntStudy *hunt = nullptr; // the controller's, present only in the hunt view
+    QList<FlowLastingWall> lasting;
+    double lastingThreshold = 0;
+    QList<FlowWall> walls;
+    std::optional<FlowHeatColumn> column;
+    std::optional<double> refPrice;
+    double largeBubble = 0;
+    std::optional<FlowBigTrade> shownTrade;
+    int look = 0;
+    QList<FlowLargeTrade> largeTrades;
+    FlowSettings settings;
+    bool dark = true;
+    bool small = false;
+    std::optional<double> to;
+    QString mode = QStringLiteral("heatmap");
+    FlowLayout layout;
+    const FlowSeries *series = nullptr; // the controller's, which outlives the frame
+    std::shared_ptr<const FlowHeatImage> image;
+    QList<FlowStrongLevel> strong;
+    int revision = 0;
+};
+
+// Draws the whole order-flow chart in one pass: background, grid and axes, missing data, the heat
+// image, the bars, the price tags, the last price and the footer.
+class FlowPainter {
+public:
+    explicit FlowPainter(FlowPainterInputs inputs);
+
+    void paint(QPainter &canvas, QSizeF size);
+    // Whether the picture of the previous painter is out of date.
+    bool shouldRepaint(const FlowPainter &previous) const;
+
+    const FlowPainterInputs &inputs() const { return m_in; }
+    QColor buy() const;
+    QColor sell() const;
+    double step() const;
+    QColor bg() const;
+    QColor muted() const;
+    QColor ink() const;
+
+    // One label through the shared label cache; nothing when wider than maxWidth.
+    static void text(QPainter &canvas, const QString &text, QPointF at, QColor colour, double size,
+                     std::optional<double> maxWidth = std::nullopt, bool right = false, int weight = 400);
+    // A label already taken from the cache, its top-left corner at the point.
+    static void draw(QPainter &canvas, const FlowLabel &label, QPointF at);
+    static void dashed(QPainter &canvas, QPointF from, QPointF to, const QPen &pen, double dash, double gap);
+
+    struct Tag {
+        double y = 0;
+        QString text;
+        QColor colour;
+        int rank = 0;
+    };
+
+private:
+    bool heatDrawn() const;
+    void grid(QPainter &canvas);
+    void missing(QPainter &canvas);
+    void heatImage(QPainter &canvas);
+    void heatLegend(QPainter &canvas);
+    void quotes(QPainter &canvas);
+    void bar(QPainter &canvas, const FlowBar &bar, double rowSize, bool heat);
+    void candle(QPainter &canvas, const FlowBar &bar, QColor colour, double x, double width, double alpha);
+    void drawTags(QPainter &canvas, QList<double> occupied);
+    void footer(QPainter &canvas, const QList<FlowBar> &visible);
+    double tickSize() const;
+
+    FlowPainterInputs m_in;
+    QList<Tag> m_tags;
+};
+
+} // namespace dez::flow
