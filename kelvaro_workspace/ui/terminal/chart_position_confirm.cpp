@@ -241,6 +241,10 @@ void ChartPositionConfirm::refresh()
                                   : close ? QStringLiteral("Confirm close") : QStringLiteral("Confirm SL / TP"));
     m_submit->setEnabled(s.canSubmit());
     const QColor fill = close ? QColor::fromRgba(0xFFC74962) : dezThemeOf(this).primary();
+    // The card redraws every second; the button is restyled only when its colour changes.
+    if (m_submitFill == fill)
+        return;
+    m_submitFill = fill;
     m_submit->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:8px;"
                                            "font-weight:600;padding:4px 10px;}QPushButton:disabled{background:%2;}")
                                 .arg(fill.name(), withOpacity(fill, 0.35).name(QColor::HexArgb)));

@@ -58,6 +58,7 @@ private:
     DezText *m_message = nullptr;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_submit = nullptr;
+    QColor m_submitFill;
 };
 
 } // namespace dez
