@@ -30,6 +30,8 @@
 #include "kelvaro_workspace/ui/shell/onboarding_journey.h"
 #include "kelvaro_workspace/ui/shell/dez_shell.h"
 #include "kelvaro_workspace/ui/shell/workspace_host.h"
+#include "kelvaro_workspace/ui/terminal/chart_position_confirm.h"
+#include "kelvaro_workspace/ui/terminal/desktop_terminal.h"
 #include "kelvaro_workspace/ui/terminal/workspace_terminal_page.h"
 #include "platform/dez_origin.h"
 #include "platform/secure_store.h"
@@ -515,6 +517,26 @@ void FrontDoorTest::theDemoMemberReachesTheHostedWorkspace()
     QVERIFY(terminal);
     QTRY_COMPARE_WITH_TIMEOUT(terminal->heldAlertsNotice(),
                               QString(QStringLiteral("1 alert is not being watched: ") + kDemoHoldReason), kWait);
+    // The desk's two gold positions and two closed trades fill the position table under the chart;
+    // a close from it is confirmed on the chart and sent once.
+    DesktopPositionBlotter *table = terminal->desktop()->blotter();
+    QTRY_VERIFY_WITH_TIMEOUT(table->isVisible() && table->tab(false)->text() == QStringLiteral("Positions (2)"), kWait);
+    QCOMPARE(table->tab(true)->text(), QStringLiteral("History (2)"));
+    if (table->collapsed())
+        table->minimizeButton()->click();
+    QPushButton *closeRow = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(table->table() && (closeRow = table->table()->findChild<QPushButton *>(
+                                                    QStringLiteral("desktop-position-close"))),
+                             kWait);
+    closeRow->click();
+    QTRY_VERIFY_WITH_TIMEOUT(terminal->positionConfirm() && terminal->positionConfirm()->isVisible(), kWait);
+    ChartPositionConfirm *confirm = terminal->positionConfirm();
+    QCOMPARE(confirm->title(), QStringLiteral("Close position?"));
+    auto *send = confirm->findChild<QPushButton *>(QStringLiteral("chart-position-submit"));
+    QTRY_VERIFY_WITH_TIMEOUT(send->isEnabled(), kWait);
+    send->click();
+    QTRY_COMPARE_WITH_TIMEOUT(confirm->messageText(), QStringLiteral("Position closed by the broker."), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(table->tab(false)->text() == QStringLiteral("Positions (1)"), kWait);
 
     // The account page's Tressane row opens the Tressane page over the demo's saved configuration,
     // and a Bot row opens Bot settings & selection over the demo's verified suite.

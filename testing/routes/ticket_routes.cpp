@@ -67,7 +67,7 @@ TicketRoutes::TicketRoutes(ServerDouble &server)
     server.route(kPost, QStringLiteral("/api/trading"), [this](const LoggedRequest &r) {
         DoubleReply answer = post(r);
         const QString action = r.json().value(u"action").toString();
-        if (lostSendAnswers > 0 && answer.status == 200 && (action == u"quick" || action == u"submit")) {
+        if (lostSendAnswers > 0 && answer.status == 200 && (action == u"quick" || action == u"submit" || action == u"position-confirm")) {
             --lostSendAnswers;
             return reply(errorBody(QStringLiteral("Bad gateway")), 502);
         }
@@ -123,6 +123,15 @@ QJsonObject TicketRoutes::tradingAnswer(const QString &accountId, const QString 
     answer.insert(QStringLiteral("broker"), broker);
     answer.insert(QStringLiteral("symbols"), QJsonArray::fromStringList(symbols));
     answer.insert(QStringLiteral("positions"), account.positions);
+    if (!account.closedTrades.isEmpty()) {
+        QJsonArray closed;
+        for (const QJsonValue &trade : account.closedTrades) {
+            QJsonObject row = trade.toObject();
+            row.insert(QStringLiteral("currency"), QStringLiteral("USD"));
+            closed.append(row);
+        }
+        answer.insert(QStringLiteral("closedTrades"), closed);
+    }
     if (editTrading)
         editTrading(answer);
     return answer;
@@ -217,6 +226,42 @@ DoubleReply TicketRoutes::post(const LoggedRequest &request)
         }
         return reply(errorBody(QStringLiteral("Unknown broker request.")), 409);
     }
+    if (action == u"position-confirm") {
+        const QJsonObject input = body.value(u"input").toObject();
+        const QString change = input.value(u"action").toString();
+        const QString identifier = input.value(u"position").toObject().value(u"identifier").toVariant().toString();
+        bool listed = false;
+        for (const QJsonValue &held : std::as_const(account.positions))
+            listed = listed || held.toObject().value(u"identifier").toVariant().toString() == identifier;
+        if (!confirmed || (change != u"close" && change != u"modify") || !listed)
+            return reply(errorBody(QStringLiteral("Review the position again.")), 409);
+        const QString id = body.value(u"id").toString();
+        for (const QJsonValue &sent : std::as_const(account.history)) {
+            if (sent.toObject().value(u"id").toString() == id)
+                return reply(errorBody(QStringLiteral("This request was already sent.")), 409);
+        }
+        QJsonObject record = previewOrderRecord(id, generation, input, now, bid, spread, previewLifetimeMs);
+        QJsonObject plan = record.value(u"plan").toObject();
+        plan.insert(QStringLiteral("volume"), input.value(u"position").toObject().value(u"volume"));
+        plan.insert(QStringLiteral("stop"), input.value(u"stop"));
+        plan.insert(QStringLiteral("target"), input.value(u"target"));
+        record.insert(QStringLiteral("plan"), plan);
+        record.insert(QStringLiteral("status"),
+                      change == u"modify" && confirmStatus == u"filled" ? QStringLiteral("applied") : confirmStatus);
+        record.insert(QStringLiteral("phase"), QStringLiteral("send"));
+        record.insert(QStringLiteral("result"), QJsonObject{{QStringLiteral("message"), confirmMessage}});
+        account.history.prepend(record);
+        if (confirmStatus == u"filled") {
+            const QJsonArray before = account.positions;
+            book(account, record);
+            for (const QJsonValue &held : before) {
+                const QJsonObject closed = held.toObject();
+                if (change == u"close" && closed.value(u"identifier").toVariant().toString() == identifier)
+                    account.closedTrades.prepend(closed);
+            }
+        }
+        return reply(QJsonObject{{QStringLiteral("order"), record}});
+    }
     if (action == u"one-tap" || action == u"manual-access") {
         const bool enabled = body.value(u"enabled") == QJsonValue(true);
         if (enabled && !confirmed)
@@ -236,6 +281,9 @@ TicketRoutes &addTicketDemo(ServerDouble &server, const QList<QJsonObject> &acco
         routes->addAccount(id, account.value(u"login").toString(), account.value(u"server").toString());
         routes->accounts[id].positions = QJsonArray{TicketRoutes::position(id + QStringLiteral("-p1"), QStringLiteral("buy"), 0.15, 1994.2, 87.45, 1985.0, 2015.0),
                                                     TicketRoutes::position(id + QStringLiteral("-p2"), QStringLiteral("sell"), 0.05, 2004.8, 22.10)};
+        routes->accounts[id].closedTrades = QJsonArray{
+            TicketRoutes::position(id + QStringLiteral("-c1"), QStringLiteral("buy"), 0.10, 1988.4, 41.30, 1982.0, 1992.5),
+            TicketRoutes::position(id + QStringLiteral("-c2"), QStringLiteral("sell"), 0.20, 1996.1, -18.60, 1999.0, 1990.0)};
     }
     auto *feed = new QTimer(&server);
     auto sequence = std::make_shared<qint64>(0);

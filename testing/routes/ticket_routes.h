@@ -16,7 +16,8 @@ namespace dez::testing {
 // The trade ticket's side of the Dez server on the server double: GET "/api/trading" (the trading
 // state of the account named by the x-dez-account-id header or the accountId query; with
 // mode=execution the same state for the follow, with mode=timing the read-only timing probe),
-// POST "/api/trading" with the actions "preview", "submit", "quick", "one-tap" and
+// POST "/api/trading" with the actions "preview", "submit", "quick", "position-confirm" (the
+// chart's confirmed close or stop and target change of a listed position), "one-tap" and
 // "manual-access", the grant renewal of "/api/trading/stream" and its web socket. Previews of
 // position changes ("close", "modify") price the position given. Every account added trades gold
 // on the maker's own route with manual trading on; tests edit the stored parts to script other
@@ -33,6 +34,8 @@ public:
         QJsonObject manual;
         QJsonArray positions;
         QJsonArray history;
+        // The closed trades of the book; a position closed on the chart joins them.
+        QJsonArray closedTrades;
     };
 
     QString generation = QStringLiteral("5a0c3e52-7b1d-4f6e-9a84-0d2c6b1e3f70");
@@ -49,7 +52,11 @@ public:
     // The status a submit or a one-tap order ends in, and its broker message.
     QString sendStatus = QStringLiteral("filled");
     QString sendMessage = QStringLiteral("Order filled.");
-    // Sends ("quick" and "submit") that the desk records and books but whose answer is lost on
+    // The status a confirmed position change ends in ("applied" for a change where this says
+    // "filled"), and its broker message.
+    QString confirmStatus = QStringLiteral("filled");
+    QString confirmMessage = QStringLiteral("Done.");
+    // Sends ("quick", "submit" and "position-confirm") that the desk records and books but whose answer is lost on
     // the way back: the client gets 502.
     int lostSendAnswers = 0;
     QHash<QString, Account> accounts;
@@ -78,7 +85,7 @@ private:
 };
 
 // The demo's trading desk: every account of the list (maps with "id", "login" and "server")
-// holds two gold positions, with a quote that moves every second on the trading stream. The
+// holds two gold positions and two closed gold trades, with a quote that moves every second on the trading stream. The
 // routes live as long as the server.
 TicketRoutes &addTicketDemo(ServerDouble &server, const QList<QJsonObject> &accounts);
 

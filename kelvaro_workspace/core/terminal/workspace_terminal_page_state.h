@@ -4,6 +4,7 @@
 #include "kelvaro_workspace/core/chart_data/chart_history_archive.h"
 #include "kelvaro_workspace/core/chart_data/chart_layout_cache.h"
 #include "kelvaro_workspace/core/chart_data/chart_live_price.h"
+#include "kelvaro_workspace/core/native_chart/candidate/native_chart_candidate_params.h"
 #include "kelvaro_workspace/core/native_chart/model/layout_repository.h"
 #include "kelvaro_workspace/core/native_chart/view/chart_geometry.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
@@ -42,6 +43,13 @@ struct TerminalLoadFlags {
     bool reuseFreshDisplay = false;
     // The alert cursors survive a changed view or a failure.
     bool preserveAlertCursors = false;
+};
+
+// Where a position action of the painted chart or the position table came from.
+struct PositionActionOptions {
+    std::optional<double> anchorY;     // the tapped or dragged line on the painted chart
+    QString level;                     // "stopLoss" or "takeProfit" of a dragged line
+    std::optional<QJsonObject> protection; // {"stop", "target"} of a dragged line
 };
 
 // The waits of the history download and the live price. Tests shrink them.
@@ -191,7 +199,8 @@ public:
     // A page pushed over this one (the full chart, a position sheet) covers it.
     void setCovered(bool covered) { m_covered = covered; }
     bool covered() const { return m_covered; }
-    void setReplay(std::optional<QJsonObject> replay) { m_replay = std::move(replay); }
+    // A replay that starts ends any pending position change.
+    void setReplay(std::optional<QJsonObject> replay);
     bool replaying() const { return m_replay.has_value(); }
     void setBrowsingHistory(bool browsing) { m_browsingHistory = browsing; }
     void setHistoryRequestActive(bool active) { m_historyRequestActive = active; }
@@ -209,6 +218,36 @@ public:
     // The dock's quick-trade settings replace "manual" of the working preferences.
     void setManual(QJsonObject manual);
     void setTradeDockVisible(bool visible) { m_tradeDockVisible = visible; }
+
+    // --- Position review ---
+    // The pending position change {"id", "position", "action", "anchorY", "stop", "target",
+    // "stopText", "targetText"} that the chart's confirmation shows and sends once.
+    const std::optional<QJsonObject> &positionDraft() const { return m_positionDraft; }
+    // The broker chart identity the draft was made for.
+    const std::optional<NativeChartIdentity> &positionDraftIdentity() const { return m_positionDraftIdentity; }
+    bool positionBusy() const { return m_positionBusy; }
+    // The draft is shown: it exists and its broker chart is the one on screen.
+    bool positionDraftShown();
+    // Opens the trade ticket of one position over the page and completes when it closes; the
+    // screen sets it.
+    std::function<QCoro::Task<>(QJsonObject position, QString action)> openPositionSheet;
+    // A close, or a dragged stop or target, of the painted chart or the position table becomes a
+    // draft; a plain "modify" opens the position's trade ticket instead.
+    QCoro::Task<> positionAction(QJsonObject position, QString action, PositionActionOptions options);
+    // The native chart's edit, close and line-drag reviews.
+    void reviewNativePosition(const NativeBrokerPosition &position, const QString &action,
+                              const QJsonObject &protection = QJsonObject());
+    void reviewNativeProtection(const NativeProtectionReview &review);
+    // The draft's chart is still the one shown; the draft still matches fresh broker data.
+    bool nativeDraftContextCurrent();
+    bool nativeDraftCanConfirm();
+    // The pending stop and target the native chart draws.
+    std::optional<NativeProtectionDraft> nativeProtectionDraft();
+    // The confirmation's callbacks.
+    void positionDraftEdited(QJsonObject draft);
+    void setPositionBusy(bool busy);
+    void confirmedPositions(QList<QJsonObject> positions);
+    void closePositionDraft();
 
     // --- Preferences, instrument and timeframe ---
     static constexpr int kSavePrefsDelayMs = 500;
@@ -306,6 +345,10 @@ private:
     void stopWork();
     QJsonValue workspaceRules();
     static QCoro::Task<> runSavePrefs(QPointer<TerminalPageState> self);
+    static QCoro::Task<> runPositionAction(QPointer<TerminalPageState> self, QJsonObject position, QString action,
+                                           PositionActionOptions options);
+    // The first open position with that ticket, read for the identity; none when missing.
+    std::optional<NativeBrokerPosition> livePosition(const QString &ticket, const NativeChartIdentity &identity) const;
     static QCoro::Task<> runSelectInstrument(QPointer<TerminalPageState> self, QString instrument);
     static QCoro::Task<> runFrame(QPointer<TerminalPageState> self, QString code);
     static QCoro::Task<> runApplyFamilySettings(QPointer<TerminalPageState> self, QString family, QJsonObject settings);
@@ -368,6 +411,10 @@ private:
     QList<QJsonObject> m_openPositions;
     QList<QJsonObject> m_positionHistory;
     bool m_covered = false;
+    std::optional<QJsonObject> m_positionDraft;
+    std::optional<NativeChartIdentity> m_positionDraftIdentity;
+    bool m_positionDraftOnChart = false; // made on the native chart, which draws the positions
+    bool m_positionBusy = false;
     bool m_olderLoading = false;
     bool m_olderExhausted = false;
     std::shared_ptr<ChartArchive> m_archive;

@@ -182,7 +182,7 @@ private Q_SLOTS:
         QVERIFY(spinUntil([&] { return page.tradeDock() && !page.tradeDock()->state()->trading().isEmpty(); }));
         QVERIFY(spinUntil([&] { return page.tradeDock()->place().docked == docked; }));
         QCOMPARE(page.tradeDock()->parentWidget()->objectName(),
-                 docked ? QStringLiteral("terminal-dock-column") : QStringLiteral("movable-trade-panel"));
+                 docked ? QStringLiteral("desktop-order-dock") : QStringLiteral("movable-trade-panel"));
         QVERIFY(page.tradeDock()->isVisible());
         // The dock's positions reach the page.
         QVERIFY(spinUntil([&] { return page.state().openPositions().size() == 1; }));

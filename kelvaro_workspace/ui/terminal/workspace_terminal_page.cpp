@@ -3,7 +3,10 @@
 #include "kelvaro_workspace/ui/bots/historical_setup_canvas.h"
 
 #include "kelvaro_workspace/core/native_chart/studies/native_study_catalogue.h"
+#include "kelvaro_workspace/ui/terminal/chart_position_confirm.h"
 #include "kelvaro_workspace/ui/terminal/chart_trade_dock.h"
+#include "kelvaro_workspace/ui/terminal/desktop_terminal.h"
+#include "kelvaro_workspace/ui/terminal/trade_sheets.h"
 #include "kelvaro_workspace/ui/terminal/movable_trade_panel.h"
 #include "kelvaro_workspace/ui/terminal/terminal_header.h"
 #include "kelvaro_workspace/ui/terminal/terminal_indicator_controls.h"
@@ -48,6 +51,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QShortcut>
@@ -147,6 +151,20 @@ QWidget *fullChartPage(DezStore *store, const QString &instrument, std::function
     return page;
 }
 
+QCoro::Task<> reviewOnChart(QPointer<TerminalPage> page, NativeBrokerPosition position, QString action)
+{
+    if (page)
+        page->state().reviewNativePosition(position, action);
+    co_return;
+}
+
+QCoro::Task<> reviewLineOnChart(QPointer<TerminalPage> page, NativeProtectionReview review)
+{
+    if (page)
+        page->state().reviewNativeProtection(review);
+    co_return;
+}
+
 QCoro::Task<> alertAtPrice(QPointer<TerminalPage> page, double price)
 {
     if (page)
@@ -202,7 +220,14 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
     , m_controller(new NativeChartCandidateController(this))
 {
     setObjectName(QStringLiteral("terminal-page"));
-    auto *column = new QVBoxLayout(this);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    // The terminal column: header, chart and notes; the wide layout puts the position table under
+    // it and the order ticket beside it.
+    m_terminalColumn = new QWidget(this);
+    m_terminalColumn->setObjectName(QStringLiteral("terminal-column"));
+    auto *column = new QVBoxLayout(m_terminalColumn);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
@@ -393,22 +418,12 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
     // The stack raises the view it switches to; the floating dock stays on top of it.
     connect(m_area, &QStackedLayout::currentChanged, this, [this] {
         m_tradePanel->raise();
+        if (m_confirmBox)
+            m_confirmBox->raise();
         if (m_indicators->parentWidget() == m_chartArea)
             m_indicators->raise();
     });
-    // The wide layout's side column of the docked trade dock.
-    m_dockColumn = new QWidget(this);
-    m_dockColumn->setObjectName(QStringLiteral("terminal-dock-column"));
-    m_dockColumn->setFixedWidth(280);
-    auto *dockColumn = new QVBoxLayout(m_dockColumn);
-    dockColumn->setContentsMargins(0, 0, 0, 0);
-    m_dockColumn->hide();
-    auto *chartRow = new QHBoxLayout;
-    chartRow->setContentsMargins(0, 0, 0, 0);
-    chartRow->setSpacing(0);
-    chartRow->addWidget(area, 1);
-    chartRow->addWidget(m_dockColumn);
-    column->addLayout(chartRow, 1);
+    column->addWidget(area, 1);
 
     m_cachedNote = new DezText(kCachedView, TextRole::bodySmall, this);
     m_cachedNote->setObjectName(QStringLiteral("terminal-cached-view"));
@@ -441,6 +456,24 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
             notice->showNotice(key, text, ChartAlertAnnouncer::kNoticeMs);
     });
 
+    {
+        QPointer<TerminalPage> self(this);
+        // The position table's "SL / TP" opens the position's ticket, "Close" a confirmation.
+        m_desktop = new DesktopTerminal(
+            m_terminalColumn,
+            [self](const QJsonObject &position, const QString &action) {
+                if (!self)
+                    return;
+                PositionActionOptions options;
+                startDetached(self->m_state->positionAction(position, action, options)); // refusals are silent
+            },
+            this);
+        outer->addWidget(m_desktop);
+        m_state->openPositionSheet = [self](QJsonObject position, QString action) {
+            return openPositionSheet(self, std::move(position), std::move(action));
+        };
+    }
+
     connect(m_state.get(), &TerminalPageState::changed, this, &TerminalPage::scheduleRedraw);
     connect(m_state.get(), &TerminalPageState::liveBarsChanged, this, &TerminalPage::showLiveBars);
     connect(m_state.get(), &TerminalPageState::notice, this, [notice](const QString &key, const QString &text) {
@@ -459,6 +492,10 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
 
 TerminalPage::~TerminalPage()
 {
+    // The confirmation ends its following while the page it reports to is whole.
+    delete m_confirmBox;
+    m_confirmBox = nullptr;
+    m_confirm = nullptr;
     delete m_dock;
     m_dock = nullptr;
     // The chart goes first: it unmounts against the controller and repositories the page holds.
@@ -552,16 +589,19 @@ void TerminalPage::redraw()
             m_area->addWidget(m_setupCanvas);
         }
         m_area->setCurrentWidget(m_setupCanvas);
+        showDesktop(false, false);
         return;
     }
     if (!store || m_state->setup()) {
         m_header->hide();
         m_indicators->hide();
         showSentence(kNoChart, false);
+        showDesktop(false, false);
         return;
     }
     showTradeDock();
     const std::optional<NativeChartIdentity> identity = m_state->nativeIdentity();
+    showDesktop(true, identity.has_value());
     // Sign-out or another account: the mounted chart goes at once, writing what it holds on its way
     // out, rather than lingering with edits its session can no longer save.
     if (m_chart) {
@@ -598,6 +638,7 @@ void TerminalPage::redraw()
     }
     const QList<Bar> candles = m_state->withLivePrice(bars);
     showHeader(candles);
+    showPositionConfirm(identity.has_value());
 
     if (candles.isEmpty()) {
         const std::optional<QString> &error = m_state->error();
@@ -658,8 +699,21 @@ void TerminalPage::showPaintedChart(const QJsonObject &chartData, const QList<Ba
     painted.preferences = m_state->prefs();
     painted.drawings = m_state->nativeDrawings();
     const QJsonObject manual = object(m_state->prefs().value(u"manual"));
-    if (manual.value(u"showPositions") != QJsonValue(false))
+    if (manual.value(u"showPositions") != QJsonValue(false)) {
         painted.positions = m_state->openPositions();
+        // The pending change shows its levels on the position's lines.
+        if (const std::optional<QJsonObject> &draft = m_state->positionDraft()) {
+            const QJsonValue ticket = object(draft->value(u"position")).value(u"ticket");
+            for (QJsonObject &position : painted.positions) {
+                if (position.value(u"ticket") != ticket)
+                    continue;
+                if (const std::optional<double> stop = number(draft->value(u"stop")))
+                    position.insert(QStringLiteral("stopLoss"), *stop);
+                if (const std::optional<double> target = number(draft->value(u"target")))
+                    position.insert(QStringLiteral("takeProfit"), *target);
+            }
+        }
+    }
     if (manual.value(u"showHistory") != QJsonValue(false))
         painted.history = m_state->positionHistory();
     painted.dark = m_state->store()->dark();
@@ -779,7 +833,9 @@ NativeChartCandidateParams TerminalPage::nativeTerminalChart(const NativeChartId
         }
     }
     p.brokerInteractionEnabled = broker.has_value() && !candles.isEmpty() && m_active && !m_state->covered()
-        && !m_state->browsingHistory() && !m_state->showingCachedView() && !m_state->chartAccessDenied();
+        && !m_state->browsingHistory() && !m_state->showingCachedView() && !m_state->chartAccessDenied()
+        && !m_state->positionBusy();
+    p.brokerDraft = m_state->nativeProtectionDraft();
     p.controller = m_controller;
     p.layoutRepository = analysisLayouts();
     p.marketDrawings = marketDrawings();
@@ -796,6 +852,14 @@ NativeChartCandidateParams TerminalPage::nativeTerminalChart(const NativeChartId
     p.saveAppearanceTemplates = [self, owner, member, generation, remembered](NativeChartSettingsDocument document) {
         return saveTemplates(self, owner, member, generation, remembered, std::move(document));
     };
+    // The chart's position edits become drafts for the confirmation; nothing is sent from here.
+    p.onReviewClose = [self](NativeBrokerPosition position) {
+        return reviewOnChart(self, std::move(position), QStringLiteral("close"));
+    };
+    p.onReviewEdit = [self](NativeBrokerPosition position) {
+        return reviewOnChart(self, std::move(position), QStringLiteral("modify"));
+    };
+    p.onReviewProtection = [self](NativeProtectionReview review) { return reviewLineOnChart(self, std::move(review)); };
     p.onCompanyIndicators = [self] {
         if (self)
             startDetached(self->customLibrary()); // the sheet shows its own failures
@@ -1019,10 +1083,9 @@ void TerminalPage::placeTradeDock()
         return;
     const bool wide = width() >= kWideLayout;
     if (wide) {
-        if (m_dock->parentWidget() != m_dockColumn) {
+        if (m_dock->parentWidget() != m_desktop->dockColumn()) {
             m_tradePanel->setContent(nullptr);
-            m_dock->setParent(m_dockColumn);
-            m_dockColumn->layout()->addWidget(m_dock);
+            m_desktop->setOrderDock(m_dock);
         }
         m_tradePanel->hide();
         m_tradePanelBounds = QRectF();
@@ -1034,8 +1097,107 @@ void TerminalPage::placeTradeDock()
         m_tradePanel->show();
         m_tradePanel->raise();
     }
-    m_dockColumn->setVisible(wide);
     m_dock->show();
+}
+
+void TerminalPage::showDesktop(bool terminal, bool identity)
+{
+    DesktopTerminal::Inputs in;
+    in.wide = terminal && width() >= kWideLayout;
+    in.dockVisible = m_state->tradeDockVisible();
+    DesktopWorkspaceScope *shell = scope();
+    in.focus = (shell && shell->focused()) || m_state->chartExpanded();
+    DezStore *store = m_state->store();
+    in.sample = store && store->preview();
+    in.paintedChart = !identity;
+    in.nativeChartInUse = identity;
+    in.positions = m_state->openPositions();
+    in.history = m_state->positionHistory();
+    m_desktop->setInputs(std::move(in));
+}
+
+void TerminalPage::showPositionConfirm(bool identity)
+{
+    TerminalPageState &state = *m_state;
+    if (!state.positionDraftShown() || !state.store()) {
+        if (m_confirmBox) {
+            delete m_confirmBox; // the card goes with it and ends its following
+            m_confirmBox = nullptr;
+            m_confirm = nullptr;
+        }
+        return;
+    }
+    QPointer<TerminalPage> self(this);
+    ChartPositionConfirmArgs args;
+    args.store = state.store();
+    args.instrument = state.instrument();
+    args.draft = *state.positionDraft();
+    args.onChanged = [self](const QJsonObject &draft) {
+        if (self)
+            self->m_state->positionDraftEdited(draft);
+    };
+    args.onBusy = [self](bool busy) {
+        if (self)
+            self->m_state->setPositionBusy(busy);
+    };
+    args.onPositions = [self](const QList<QJsonObject> &positions) {
+        if (self)
+            self->m_state->confirmedPositions(positions);
+    };
+    args.onClose = [self] {
+        if (self)
+            self->m_state->closePositionDraft();
+    };
+    if (state.positionDraftIdentity()) {
+        args.canConfirm = [self] { return self && self->m_state->nativeDraftCanConfirm(); };
+        args.contextCurrent = [self] { return self && self->m_state->nativeDraftContextCurrent(); };
+    }
+    if (!m_confirmBox) {
+        m_confirmBox = new QScrollArea(m_chartArea);
+        m_confirmBox->setObjectName(QStringLiteral("chart-position-confirm-box"));
+        m_confirmBox->setFrameShape(QFrame::NoFrame);
+        m_confirmBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_confirmBox->setWidgetResizable(true);
+        m_confirmBox->setAttribute(Qt::WA_TranslucentBackground);
+        m_confirmBox->viewport()->setAutoFillBackground(false);
+        m_confirm = new ChartPositionConfirm(std::move(args), confirmFollow);
+        m_confirmBox->setWidget(m_confirm);
+        m_confirmBox->show();
+    } else {
+        m_confirm->setArgs(std::move(args));
+    }
+    m_confirmIdentity = identity;
+    placePositionConfirm();
+}
+
+void TerminalPage::placePositionConfirm()
+{
+    if (!m_confirmBox)
+        return;
+    const QSize area = m_chartArea->size();
+    const bool identity = m_confirmIdentity;
+    int top = 58;
+    if (!identity) {
+        const int plot = std::max(1, area.height() - 28);
+        const std::optional<double> anchor = number(m_state->positionDraft().value_or(QJsonObject()).value(u"anchorY"));
+        const double wanted = anchor.value_or(plot / 2.0) - 24;
+        const double lowest = std::max(8.0, double(plot - 225));
+        top = int(std::clamp(wanted, 8.0, lowest));
+    }
+    const int width = std::clamp(area.width() - 24, 120, ChartPositionConfirm::kMaxWidth);
+    const int height = std::max(48, area.height() - (identity ? 66 : 16));
+    const int shown = std::min(height, m_confirm->sizeHint().height() + 2);
+    m_confirmBox->setGeometry(8, top, width, std::max(48, shown));
+    m_confirmBox->raise();
+}
+
+QCoro::Task<> TerminalPage::openPositionSheet(QPointer<TerminalPage> self, QJsonObject position, QString action)
+{
+    if (!self || !self->m_state->store())
+        co_return;
+    auto sheet = positionTradeSheet(self, self->m_state->store(), self->m_state->instrument(), std::move(position),
+                                    std::move(action));
+    co_await std::move(sheet);
 }
 
 DesktopWorkspaceScope *TerminalPage::scope() const
@@ -1101,10 +1263,10 @@ void TerminalPage::placeIndicators(bool identity, bool chromeHidden)
     // The painted chart carries the whole block over its top-left corner; the native chart only
     // the legend row above it, while labels are on.
     const bool shown = identity ? (m_state->indicatorLabels() && !chromeHidden) : true;
-    QWidget *home = identity ? this : m_chartArea;
+    QWidget *home = identity ? m_terminalColumn : m_chartArea;
     if (m_indicators->parentWidget() != home)
         m_indicators->setParent(home);
-    auto *column = static_cast<QVBoxLayout *>(layout());
+    auto *column = static_cast<QVBoxLayout *>(m_terminalColumn->layout());
     if (identity && column->indexOf(m_indicators) < 0)
         column->insertWidget(column->indexOf(m_header) + 1, m_indicators);
     if (!shown) {
@@ -1278,8 +1440,11 @@ void TerminalPage::resizeEvent(QResizeEvent *event)
 
 bool TerminalPage::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_chartArea && event->type() == QEvent::Resize && m_dock)
-        placeTradeDock();
+    if (watched == m_chartArea && event->type() == QEvent::Resize) {
+        if (m_dock)
+            placeTradeDock();
+        placePositionConfirm();
+    }
     return QWidget::eventFilter(watched, event);
 }
 

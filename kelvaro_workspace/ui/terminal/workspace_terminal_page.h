@@ -5,6 +5,7 @@
 #include "kelvaro_workspace/core/native_chart/candidate/native_chart_candidate_params.h"
 #include "kelvaro_workspace/core/native_chart/model/chart_identity.h"
 #include "kelvaro_workspace/core/terminal/workspace_terminal_page_state.h"
+#include "kelvaro_workspace/core/trading/order_following.h"
 #include "kelvaro_workspace/ui/terminal/terminal_indicator_controls.h"
 
 #include <QJsonObject>
@@ -18,12 +19,15 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QShortcut;
 class QStackedLayout;
 
 namespace dez {
 
 class BriefNotice;
+class ChartPositionConfirm;
+class DesktopTerminal;
 class DesktopWorkspaceScope;
 class MovableTradePanel;
 class TerminalHeader;
@@ -78,6 +82,12 @@ public:
     MovableTradePanel *tradePanel() const { return m_tradePanel; }
     TerminalHeader *header() const { return m_header; }
     TerminalIndicatorControls *indicatorControls() const { return m_indicators; }
+    // The wide layout's arrangement with the position table; its parts hide in the narrow one.
+    DesktopTerminal *desktop() const { return m_desktop; }
+    // The confirmation of the pending position change, while one is shown.
+    ChartPositionConfirm *positionConfirm() const { return m_confirm; }
+    // Its follow timing, shrunk by tests.
+    OrderFollowTiming confirmFollow;
     static constexpr int kWideLayout = 800;
 
     // The dock's show and hide: the header's order ticket, the options menu and the dock itself.
@@ -128,6 +138,11 @@ private:
     // Makes, feeds and places the one trade dock of the page.
     void showTradeDock();
     void placeTradeDock();
+    void showDesktop(bool terminal, bool identity);
+    // Shows, feeds or removes the position confirmation over the chart.
+    void showPositionConfirm(bool identity);
+    void placePositionConfirm();
+    static QCoro::Task<> openPositionSheet(QPointer<TerminalPage> self, QJsonObject position, QString action);
     void showHeader(const QList<Bar> &candles);
     DesktopWorkspaceScope *scope() const;
     static QCoro::Task<> runFullChart(QPointer<TerminalPage> self);
@@ -168,7 +183,11 @@ private:
     QStackedLayout *m_area = nullptr;
     QPointer<QWidget> m_setupCanvas;
     QWidget *m_chartArea = nullptr;
-    QWidget *m_dockColumn = nullptr;
+    QWidget *m_terminalColumn = nullptr;
+    DesktopTerminal *m_desktop = nullptr;
+    QScrollArea *m_confirmBox = nullptr;
+    ChartPositionConfirm *m_confirm = nullptr;
+    bool m_confirmIdentity = false;
     NativeChartTradeDock *m_dock = nullptr;
     MovableTradePanel *m_tradePanel = nullptr;
     TerminalHeader *m_header = nullptr;
