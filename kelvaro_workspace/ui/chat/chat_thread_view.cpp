@@ -16,6 +16,7 @@
 #include "kelvaro_workspace/ui/chat/chat_shared_cards.h"
 #include "kelvaro_workspace/ui/chat/chat_small_views.h"
 #include "kelvaro_workspace/ui/chat/chat_topics_view.h"
+#include "kelvaro_workspace/ui/chat/chat_view_parts.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
@@ -827,7 +828,7 @@ QWidget *ChatThreadView::messageRow(const ChatMessage &message, const ChatMessag
             };
         }
         auto *card = new ChatShareCard(*message.share, open, body);
-        card->setMaximumWidth(m_compact ? 250 : 320);
+        card->fit(m_compact ? 250 : 320);
         bodyColumn->addWidget(card, 0, side);
         if (!message.words().isEmpty())
             bodyColumn->addWidget(bubble(message.words(), mine, message.mentions, std::nullopt, false, body), 0, side);
@@ -873,28 +874,6 @@ QWidget *ChatThreadView::messageRow(const ChatMessage &message, const ChatMessag
     }
     return row;
 }
-
-namespace {
-
-// A bubble is placed with an alignment, so its layout takes the words' size hint, whose wrap width
-// is Qt's own guess: the words are sized here to the text, up to the bubble's width, so no line is cut.
-void fitChatWords(QLabel *label, int maxWidth)
-{
-    label->ensurePolished();
-    QTextDocument document;
-    document.setDocumentMargin(0);
-    document.setDefaultFont(label->font());
-    if (label->textFormat() == Qt::PlainText)
-        document.setPlainText(label->text());
-    else
-        document.setHtml(label->text());
-    const int width = std::clamp(int(std::ceil(document.idealWidth())) + 2, 1, std::max(1, maxWidth));
-    label->setFixedWidth(width);
-    // The last line's descent sits below the height Qt reports for the wrapped text.
-    label->setFixedHeight(label->heightForWidth(width) + label->fontMetrics().descent());
-}
-
-} // namespace
 
 QWidget *ChatThreadView::bubble(const QString &body, bool mine, const QList<ChatMention> &mentions,
                                 const std::optional<ChatReply> &quote, bool removed, QWidget *parent)

@@ -336,6 +336,42 @@ private Q_SLOTS:
         QTRY_VERIFY(!x.find(QStringLiteral("chat-pending-error")));
     }
 
+    void theSharedCardShowsEveryLineWhole_data()
+    {
+        QTest::addColumn<bool>("compact");
+        QTest::newRow("panel") << true;
+        QTest::newRow("page") << false;
+    }
+    void theSharedCardShowsEveryLineWhole()
+    {
+        QFETCH(bool, compact);
+        ViewFixture x;
+        addDemoChatCards(x.f.server, *x.home, QStringLiteral("m1"), QStringLiteral("Me"), 1000000000);
+        x.show(kAna, compact);
+        QTRY_VERIFY(x.find(QStringLiteral("chat-message-6")));
+        QWidget *row = x.find(QStringLiteral("chat-message-6"));
+        auto *card = row->findChild<ChatShareCard *>();
+        QVERIFY(card);
+        QTRY_VERIFY(card->isVisible() && card->height() > 0);
+        for (const char *key : {"chat-share-title", "chat-share-text", "chat-share-verified", "chat-share-kind",
+                                "chat-share-timeframe"}) {
+            auto *text = card->findChild<DezText *>(QString::fromLatin1(key));
+            QVERIFY2(text, key);
+            // Every line the text lays out at its width is inside it, and it is inside the card and the row.
+            QVERIFY2(text->height() >= text->heightForWidth(text->width()), key);
+            const QRect inCard(text->mapTo(card, QPoint(0, 0)), text->size());
+            QVERIFY2(card->rect().contains(inCard), key);
+            const QRect inRow(card->mapTo(row, QPoint(0, 0)), card->size());
+            QVERIFY2(row->rect().contains(inRow), key);
+        }
+        // Short labels stay on one line.
+        for (const char *key : {"chat-share-verified", "chat-share-kind", "chat-share-timeframe"}) {
+            auto *text = card->findChild<DezText *>(QString::fromLatin1(key));
+            QVERIFY2(text->heightForWidth(text->width()) == text->heightForWidth(10000), key);
+        }
+        QVERIFY(card->width() <= (compact ? 250 : 320));
+    }
+
     void theDemoConversationsCarryTheirCards()
     {
         ViewFixture x;

@@ -15,12 +15,18 @@
 #include <optional>
 
 class QHBoxLayout;
+class QLabel;
 class QLineEdit;
 class QScrollArea;
 
 namespace dez {
 
 class DezText;
+
+// Words placed with an alignment get their size hint, whose wrap width is Qt's own guess: these
+// size the words to their text, up to maxWidth, so no line is cut and a short text keeps one line.
+void fitChatWords(QLabel *label, int maxWidth);
+void fitChatWords(DezText *text, int maxWidth);
 
 // A row that runs an action on a click. The action may rebuild the view and take the row away.
 class ChatTapRow : public QWidget {
