@@ -72,6 +72,10 @@ ChatLiveRoutes &addChatLiveRoutes(ServerDouble &server, ChatLiveRoutes live);
 // home and the lists stay changeable through the reference.
 ChatRoutes &addDemoChat(ServerDouble &server, const QString &memberId);
 
+// Ana's voice note, a file of the member's and Ana's photo in her conversation, with its media
+// pass, and the media route that serves them to that pass alone.
+void addDemoChatMedia(ServerDouble &server, ChatRoutes &routes, const QString &memberId, qint64 nowMillis);
+
 // The bodies of the chat actions the client posted, in order, of one "action".
 QList<QJsonObject> postedChatActions(const ServerDouble &server, const QString &action);
 

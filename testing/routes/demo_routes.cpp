@@ -68,6 +68,7 @@ void addDemoRoutes(ServerDouble &server)
                                                       QDateTime::currentMSecsSinceEpoch()));
     addDemoChatCards(server, chat, frontDoor->accounts.member.value(u"id").toString(),
                      frontDoor->accounts.member.value(u"name").toString(), QDateTime::currentMSecsSinceEpoch());
+    addDemoChatMedia(server, chat, frontDoor->accounts.member.value(u"id").toString(), QDateTime::currentMSecsSinceEpoch());
     // The chat sockets: the hub greets with the unread total; every 40 seconds a room moves or Ana
     // writes again, so the header's chat count grows.
     ChatLiveRoutes chatLive;

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextDocument>
@@ -77,6 +78,16 @@ void ChatTapRow::mouseReleaseEvent(QMouseEvent *event)
         return;
     }
     QWidget::mouseReleaseEvent(event);
+}
+
+QProgressBar *chatThinBar(const QString &key, QWidget *parent)
+{
+    auto *bar = new QProgressBar(parent);
+    bar->setObjectName(key);
+    bar->setRange(0, 1000);
+    bar->setTextVisible(false);
+    bar->setFixedHeight(3);
+    return bar;
 }
 
 DezText *chatElidedLine(const QString &text, TextRole role, QWidget *parent)

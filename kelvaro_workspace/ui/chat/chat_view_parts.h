@@ -17,6 +17,7 @@
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QScrollArea;
 
 namespace dez {
@@ -40,6 +41,9 @@ protected:
 private:
     std::function<void()> m_onTap;
 };
+
+// A thin progress bar without text, from 0 to 1000.
+QProgressBar *chatThinBar(const QString &key, QWidget *parent);
 
 // One line of text cut with an ellipsis.
 DezText *chatElidedLine(const QString &text, TextRole role, QWidget *parent);
