@@ -1,5 +1,6 @@
 #include "testing/routes/chat_routes.h"
 
+#include "testing/routes/media_routes.h"
 #include "testing/server_double.h"
 
 #include <QBuffer>
@@ -564,50 +565,43 @@ QByteArray demoPhoto(int width, int height)
 
 } // namespace
 
-void addDemoChatMedia(ServerDouble &server, ChatRoutes &routes, const QString &memberId, qint64 nowMillis)
+void addDemoChatMedia(ChatRoutes &routes, MediaRoutes &media, const QString &memberId, qint64 nowMillis)
 {
     const qint64 minute = 60000;
     const QString ana = QStringLiteral("ana-lopez");
     const QString key = QStringLiteral("peer:") + ana;
     QJsonObject page = routes.pages.value(key);
-    const QString pass = QStringLiteral("demo-media-pass");
+    const QString pass = media.chatPass;
     if (!page.value(u"conversation").isString())
         page.insert(QStringLiteral("conversation"), QStringLiteral("d_ana"));
     page.insert(QStringLiteral("mediaPass"), pass);
-    const QString conversation = page.value(u"conversation").toString();
 
-    struct Served {
-        QByteArray bytes;
-        QByteArray mime;
-    };
-    auto served = std::make_shared<QHash<QString, Served>>();
     const QByteArray tone = demoTone();
     const QByteArray plan("Weekly plan\n\nGold: buy the retest of 2,405, stop under the range.\nEURUSD: wait for London.\n");
     const QByteArray photo = demoPhoto(1200, 800);
-    served->insert(QStringLiteral("voice-ana-1"), {tone, QByteArrayLiteral("audio/mp4")});
-    served->insert(QStringLiteral("file-me-1"), {plan, QByteArrayLiteral("text/plain")});
-    served->insert(QStringLiteral("photo-ana-1"), {photo, QByteArrayLiteral("image/jpeg")});
-    served->insert(QStringLiteral("photo-ana-1#thumb"), {demoPhoto(360, 240), QByteArrayLiteral("image/jpeg")});
+    media.chatFiles.insert(QStringLiteral("voice-ana-1"), StoredMedia{tone, "audio/mp4"});
+    media.chatFiles.insert(QStringLiteral("file-me-1"), StoredMedia{plan, "text/plain"});
+    media.chatFiles.insert(QStringLiteral("photo-ana-1"), StoredMedia{photo, "image/jpeg"});
 
-    const auto media = [](qint64 seq, qint64 at, const QString &sender, const QString &kind, QJsonObject attachment) {
+    const auto attached = [](qint64 seq, qint64 at, const QString &sender, const QString &kind, QJsonObject attachment) {
         QJsonObject m = message(seq, at, sender, QString());
         m.insert(QStringLiteral("kind"), kind);
         m.insert(QStringLiteral("media"), attachment);
         return m;
     };
     QJsonArray lines = page.value(u"messages").toArray();
-    lines.append(media(8, nowMillis - 3 * minute, ana, QStringLiteral("voice"),
+    lines.append(attached(8, nowMillis - 3 * minute, ana, QStringLiteral("voice"),
                        QJsonObject{{QStringLiteral("key"), QStringLiteral("voice-ana-1")},
                                    {QStringLiteral("name"), QStringLiteral("voice-message.m4a")},
                                    {QStringLiteral("mime"), QStringLiteral("audio/mp4")},
                                    {QStringLiteral("bytes"), double(tone.size())},
                                    {QStringLiteral("durationMs"), 4000}}));
-    lines.append(media(9, nowMillis - 2 * minute, memberId, QStringLiteral("file"),
+    lines.append(attached(9, nowMillis - 2 * minute, memberId, QStringLiteral("file"),
                        QJsonObject{{QStringLiteral("key"), QStringLiteral("file-me-1")},
                                    {QStringLiteral("name"), QStringLiteral("Weekly plan.txt")},
                                    {QStringLiteral("mime"), QStringLiteral("text/plain")},
                                    {QStringLiteral("bytes"), double(plan.size())}}));
-    lines.append(media(10, nowMillis - minute, ana, QStringLiteral("image"),
+    lines.append(attached(10, nowMillis - minute, ana, QStringLiteral("image"),
                        QJsonObject{{QStringLiteral("key"), QStringLiteral("photo-ana-1")},
                                    {QStringLiteral("name"), QStringLiteral("gold-h1.jpg")},
                                    {QStringLiteral("mime"), QStringLiteral("image/jpeg")},
@@ -617,19 +611,6 @@ void addDemoChatMedia(ServerDouble &server, ChatRoutes &routes, const QString &m
                                    {QStringLiteral("thumb"), true}}));
     page.insert(QStringLiteral("messages"), lines);
     routes.pages.insert(key, page);
-
-    server.route(QStringLiteral("GET"), QStringLiteral("/api/chat/media"), [served, pass, conversation](const LoggedRequest &request) {
-        const QUrlQuery &query = request.query;
-        if (query.queryItemValue(QStringLiteral("t")) != pass || query.queryItemValue(QStringLiteral("c")) != conversation)
-            return DoubleReply::json(QJsonObject{{QStringLiteral("error"), QStringLiteral("This media pass has expired.")}}, 403);
-        QString wanted = query.queryItemValue(QStringLiteral("k"));
-        if (query.queryItemValue(QStringLiteral("thumb")) == u"1" && served->contains(wanted + QStringLiteral("#thumb")))
-            wanted += QStringLiteral("#thumb");
-        if (!served->contains(wanted))
-            return DoubleReply::json(QJsonObject{{QStringLiteral("error"), QStringLiteral("Not found.")}}, 404);
-        const Served &file = served->value(wanted);
-        return DoubleReply::text(file.bytes, 200, file.mime);
-    });
 }
 
 QList<QJsonObject> postedChatActions(const ServerDouble &server, const QString &action)

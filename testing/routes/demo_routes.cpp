@@ -68,7 +68,6 @@ void addDemoRoutes(ServerDouble &server)
                                                       QDateTime::currentMSecsSinceEpoch()));
     addDemoChatCards(server, chat, frontDoor->accounts.member.value(u"id").toString(),
                      frontDoor->accounts.member.value(u"name").toString(), QDateTime::currentMSecsSinceEpoch());
-    addDemoChatMedia(server, chat, frontDoor->accounts.member.value(u"id").toString(), QDateTime::currentMSecsSinceEpoch());
     // The chat sockets: the hub greets with the unread total; every 40 seconds a room moves or Ana
     // writes again, so the header's chat count grows.
     ChatLiveRoutes chatLive;
@@ -79,6 +78,7 @@ void addDemoRoutes(ServerDouble &server)
     chatLive.home = &chat;
     addChatLiveRoutes(server, chatLive);
     MediaRoutes &media = addMediaRoutes(server, demoMedia());
+    addDemoChatMedia(chat, media, frontDoor->accounts.member.value(u"id").toString(), QDateTime::currentMSecsSinceEpoch());
     // The GIF service that the media map names answers on the same double (KELVARO_GIF_ORIGIN).
     addGifRoutes(server, demoGifs());
     // Uploaded feed files are served back through the media routes, and stories name them.

@@ -13,6 +13,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 
 #include "testing/routes/chat_routes.h"
+#include "testing/routes/media_routes.h"
 #include "testing/routes/store_routes.h"
 #include "testing/run_task.h"
 #include "testing/temp_folders.h"
@@ -884,7 +885,7 @@ private Q_SLOTS:
         auto launcher = std::make_shared<RecordingLauncher>();
         setUrlLauncher(launcher);
         ViewFixture x;
-        addDemoChatMedia(x.f.server, *x.home, QStringLiteral("m1"), 1000000000);
+        addDemoChatMedia(*x.home, addMediaRoutes(x.f.server, MediaRoutes{}), QStringLiteral("m1"), 1000000000);
         if (!pass) {
             QJsonObject page = x.home->pages.value(kAna);
             page.remove(QStringLiteral("mediaPass"));
@@ -920,7 +921,7 @@ private Q_SLOTS:
         NativeChatVoicePlayer player([&output] { return output.trackPlayer(); });
         const PlayerInPlace inPlace(&player);
         ViewFixture x;
-        addDemoChatMedia(x.f.server, *x.home, QStringLiteral("m1"), 1000000000);
+        addDemoChatMedia(*x.home, addMediaRoutes(x.f.server, MediaRoutes{}), QStringLiteral("m1"), 1000000000);
         x.show(kAna);
         QTRY_VERIFY(x.find(QStringLiteral("chat-message-10")));
         QVERIFY(x.find(QStringLiteral("chat-message-10"))->findChild<ChatPicture *>(QStringLiteral("chat-picture")));
