@@ -11,3 +11,8 @@ extern "C" Q_DECL_EXPORT dez::AudioTrackPlayer *dez_make_audio_track_player()
 {
     return dez::makeQtAudioTrackPlayer().release();
 }
+
+extern "C" Q_DECL_EXPORT dez::AudioRecorder *dez_make_audio_recorder()
+{
+    return dez::makeQtAudioRecorder().release();
+}

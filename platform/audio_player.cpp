@@ -40,6 +40,7 @@ QString &audioModulePath()
 struct AudioModule {
     AudioPlayer *(*player)(const QString *) = nullptr;
     AudioTrackPlayer *(*trackPlayer)() = nullptr;
+    AudioRecorder *(*recorder)() = nullptr;
 };
 
 // Loaded at the first sound and never unloaded: Qt Multimedia and the sound server's libraries
@@ -57,8 +58,9 @@ const AudioModule &audioModule()
                 module.player = reinterpret_cast<decltype(module.player)>(library->resolve("dez_make_audio_player"));
                 module.trackPlayer =
                     reinterpret_cast<decltype(module.trackPlayer)>(library->resolve("dez_make_audio_track_player"));
+                module.recorder = reinterpret_cast<decltype(module.recorder)>(library->resolve("dez_make_audio_recorder"));
             }
-            if (!module.player || !module.trackPlayer) {
+            if (!module.player || !module.trackPlayer || !module.recorder) {
                 module = {};
                 failure = QStringLiteral("Sound could not be loaded: %1").arg(library->errorString());
             }
@@ -87,6 +89,15 @@ std::unique_ptr<AudioTrackPlayer> QtAudioOutput::trackPlayer()
     return makeQtAudioTrackPlayer();
 #else
     return std::unique_ptr<AudioTrackPlayer>(audioModule().trackPlayer());
+#endif
+}
+
+std::unique_ptr<AudioRecorder> makeAudioRecorder()
+{
+#ifdef DEZ_AUDIO_LINKED
+    return makeQtAudioRecorder();
+#else
+    return std::unique_ptr<AudioRecorder>(audioModule().recorder());
 #endif
 }
 

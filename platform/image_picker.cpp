@@ -77,7 +77,7 @@ QCoro::Task<QStringList> chooseFiles(QString title, QString group, QStringList e
     QPointer<QFileDialog> dialog =
         new QFileDialog(context ? context->window() : nullptr, title,
                         QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
-                        group + QStringLiteral(" (") + patterns.join(u' ') + u')');
+                        patterns.isEmpty() ? QString() : group + QStringLiteral(" (") + patterns.join(u' ') + u')');
     dialog->setFileMode(several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->open();

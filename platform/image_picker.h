@@ -34,7 +34,7 @@ public:
 
 // The desktop's open-file dialog for files of one type group ("Pictures (*.png *.jpg)"): the
 // chosen paths in the order the dialog gives them, empty when it is closed. With several, more
-// than one file may be chosen.
+// than one file may be chosen; without extensions any file may be.
 QCoro::Task<QStringList> chooseFiles(QString title, QString group, QStringList extensions, bool several,
                                      QWidget *context = nullptr);
 

@@ -1,6 +1,12 @@
 #include "platform/qt_audio_player.h"
 
 #include <QAudioDevice>
+#include <QAudioInput>
+#include <QCoroSignal>
+#include <QFile>
+#include <QMediaCaptureSession>
+#include <QMediaFormat>
+#include <QMediaRecorder>
 #include <QAudioOutput>
 #include <QFileInfo>
 #include <QMediaDevices>
@@ -113,11 +119,85 @@ private:
     QMediaPlayer m_player;
 };
 
+// Qt Multimedia's recorder on the default microphone. Qt 6.4 has no microphone permission to
+// ask for and no gain or echo processing of its own, so the input is recorded as it comes.
+class QtAudioRecorder : public AudioRecorder {
+public:
+    QtAudioRecorder()
+    {
+        m_session.setAudioInput(&m_input);
+        m_session.setRecorder(&m_recorder);
+    }
+
+    QCoro::Task<bool> hasPermission() override { co_return true; }
+
+    QCoro::Task<> start(QString path, AudioRecordFormat format) override
+    {
+        if (QMediaDevices::audioInputs().isEmpty())
+            throw AudioFailure(QStringLiteral("There is no microphone."));
+        m_input.setDevice(QMediaDevices::defaultAudioInput());
+        QMediaFormat container(QMediaFormat::MPEG4);
+        container.setAudioCodec(QMediaFormat::AudioCodec::AAC);
+        m_recorder.setMediaFormat(container);
+        m_recorder.setEncodingMode(QMediaRecorder::ConstantBitRateEncoding);
+        m_recorder.setAudioBitRate(format.bitRate);
+        m_recorder.setAudioSampleRate(format.sampleRate);
+        m_recorder.setAudioChannelCount(format.channels);
+        m_recorder.setOutputLocation(QUrl::fromLocalFile(path));
+        m_path = path;
+        m_recorder.record();
+        co_await reach(QMediaRecorder::RecordingState);
+        if (m_recorder.recorderState() != QMediaRecorder::RecordingState) {
+            const QString why = m_recorder.errorString();
+            throw AudioFailure(why.isEmpty() ? QStringLiteral("The recording did not start.") : why);
+        }
+    }
+
+    QCoro::Task<std::optional<QString>> stop() override
+    {
+        if (m_recorder.recorderState() != QMediaRecorder::StoppedState) {
+            m_recorder.stop();
+            co_await reach(QMediaRecorder::StoppedState);
+        }
+        const QString written = m_recorder.actualLocation().toLocalFile();
+        co_return written.isEmpty() ? std::nullopt : std::optional<QString>(written);
+    }
+
+    QCoro::Task<> cancel() override
+    {
+        const std::optional<QString> written = co_await stop();
+        QFile::remove(written.value_or(m_path));
+    }
+
+private:
+    // The recorder reports its state changes later; a recorder that never gets there is left as it is.
+    QCoro::Task<> reach(QMediaRecorder::RecorderState state)
+    {
+        for (int i = 0; i < 8 && m_recorder.recorderState() != state; ++i) {
+            if (m_recorder.error() != QMediaRecorder::NoError)
+                break;
+            const auto changed = co_await qCoro(&m_recorder, &QMediaRecorder::recorderStateChanged, std::chrono::seconds(5));
+            if (!changed)
+                break;
+        }
+    }
+
+    QMediaCaptureSession m_session;
+    QAudioInput m_input;
+    QMediaRecorder m_recorder;
+    QString m_path;
+};
+
 } // namespace
 
 std::unique_ptr<AudioPlayer> makeQtAudioPlayer(const QString &id)
 {
     return std::make_unique<QtAudioPlayer>(id);
+}
+
+std::unique_ptr<AudioRecorder> makeQtAudioRecorder()
+{
+    return std::make_unique<QtAudioRecorder>();
 }
 
 std::unique_ptr<AudioTrackPlayer> makeQtAudioTrackPlayer()

@@ -1,9 +1,13 @@
 #include "testing/routes/chat_routes.h"
 
+#include "testing/routes/media_routes.h"
 #include "testing/server_double.h"
 
+#include <QBuffer>
 #include <QDateTime>
+#include <QImage>
 #include <QJsonArray>
+#include <QPainter>
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
@@ -11,6 +15,7 @@
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace dez::testing {
@@ -504,6 +509,108 @@ void addDemoChatCards(ServerDouble &server, ChatRoutes &routes, const QString &m
             return DoubleReply::json(QJsonObject{{QStringLiteral("error"), QStringLiteral("Application not found.")}}, 404);
         return DoubleReply::json(QJsonObject{{QStringLiteral("application"), tomApplication}});
     }, QUrlQuery(QStringLiteral("view=application")));
+}
+
+namespace {
+
+// One second of a quiet tone as a WAV file: a sound the platform's player takes in any container.
+QByteArray demoTone()
+{
+    const int rate = 8000;
+    QByteArray samples;
+    for (int i = 0; i < rate * 4; ++i) {
+        const qint16 value = qint16(6000 * std::sin(2 * M_PI * 440 * i / double(rate)));
+        samples.append(char(value & 0xFF)).append(char((value >> 8) & 0xFF));
+    }
+    QByteArray out("RIFF");
+    const auto le32 = [&out](quint32 v) {
+        for (int b = 0; b < 4; ++b)
+            out.append(char((v >> (8 * b)) & 0xFF));
+    };
+    const auto le16 = [&out](quint16 v) { out.append(char(v & 0xFF)).append(char(v >> 8)); };
+    le32(quint32(36 + samples.size()));
+    out.append("WAVEfmt ");
+    le32(16);
+    le16(1);
+    le16(1);
+    le32(rate);
+    le32(rate * 2);
+    le16(2);
+    le16(16);
+    out.append("data");
+    le32(quint32(samples.size()));
+    return out + samples;
+}
+
+QByteArray demoPhoto(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient sky(0, 0, 0, height);
+    sky.setColorAt(0, QColor(0x1F, 0x3B, 0x73));
+    sky.setColorAt(1, QColor(0xE8, 0xA8, 0x4C));
+    painter.fillRect(image.rect(), sky);
+    painter.setPen(QPen(QColor(0x2E, 0xC4, 0x8A), std::max(2, width / 150)));
+    QPolygonF line;
+    for (int i = 0; i <= 24; ++i)
+        line << QPointF(width * i / 24.0, height * (0.75 - 0.4 * i / 24.0 + 0.08 * std::sin(i * 1.3)));
+    painter.drawPolyline(line);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 80);
+    return bytes;
+}
+
+} // namespace
+
+void addDemoChatMedia(ChatRoutes &routes, MediaRoutes &media, const QString &memberId, qint64 nowMillis)
+{
+    const qint64 minute = 60000;
+    const QString ana = QStringLiteral("ana-lopez");
+    const QString key = QStringLiteral("peer:") + ana;
+    QJsonObject page = routes.pages.value(key);
+    const QString pass = media.chatPass;
+    if (!page.value(u"conversation").isString())
+        page.insert(QStringLiteral("conversation"), QStringLiteral("d_ana"));
+    page.insert(QStringLiteral("mediaPass"), pass);
+
+    const QByteArray tone = demoTone();
+    const QByteArray plan("Weekly plan\n\nGold: buy the retest of 2,405, stop under the range.\nEURUSD: wait for London.\n");
+    const QByteArray photo = demoPhoto(1200, 800);
+    media.chatFiles.insert(QStringLiteral("voice-ana-1"), StoredMedia{tone, "audio/mp4"});
+    media.chatFiles.insert(QStringLiteral("file-me-1"), StoredMedia{plan, "text/plain"});
+    media.chatFiles.insert(QStringLiteral("photo-ana-1"), StoredMedia{photo, "image/jpeg"});
+
+    const auto attached = [](qint64 seq, qint64 at, const QString &sender, const QString &kind, QJsonObject attachment) {
+        QJsonObject m = message(seq, at, sender, QString());
+        m.insert(QStringLiteral("kind"), kind);
+        m.insert(QStringLiteral("media"), attachment);
+        return m;
+    };
+    QJsonArray lines = page.value(u"messages").toArray();
+    lines.append(attached(8, nowMillis - 3 * minute, ana, QStringLiteral("voice"),
+                       QJsonObject{{QStringLiteral("key"), QStringLiteral("voice-ana-1")},
+                                   {QStringLiteral("name"), QStringLiteral("voice-message.m4a")},
+                                   {QStringLiteral("mime"), QStringLiteral("audio/mp4")},
+                                   {QStringLiteral("bytes"), double(tone.size())},
+                                   {QStringLiteral("durationMs"), 4000}}));
+    lines.append(attached(9, nowMillis - 2 * minute, memberId, QStringLiteral("file"),
+                       QJsonObject{{QStringLiteral("key"), QStringLiteral("file-me-1")},
+                                   {QStringLiteral("name"), QStringLiteral("Weekly plan.txt")},
+                                   {QStringLiteral("mime"), QStringLiteral("text/plain")},
+                                   {QStringLiteral("bytes"), double(plan.size())}}));
+    lines.append(attached(10, nowMillis - minute, ana, QStringLiteral("image"),
+                       QJsonObject{{QStringLiteral("key"), QStringLiteral("photo-ana-1")},
+                                   {QStringLiteral("name"), QStringLiteral("gold-h1.jpg")},
+                                   {QStringLiteral("mime"), QStringLiteral("image/jpeg")},
+                                   {QStringLiteral("bytes"), double(photo.size())},
+                                   {QStringLiteral("width"), 1200},
+                                   {QStringLiteral("height"), 800},
+                                   {QStringLiteral("thumb"), true}}));
+    page.insert(QStringLiteral("messages"), lines);
+    routes.pages.insert(key, page);
 }
 
 QList<QJsonObject> postedChatActions(const ServerDouble &server, const QString &action)

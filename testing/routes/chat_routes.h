@@ -12,6 +12,7 @@
 namespace dez::testing {
 
 class ServerDouble;
+struct MediaRoutes;
 
 // The chat paths of the server double: GET "/api/chat" answers the chat home (with the query
 // "chatroom" = "1" it carries the chatroom) and, with "view" = "messages" and a "peer" or
@@ -71,6 +72,10 @@ ChatLiveRoutes &addChatLiveRoutes(ServerDouble &server, ChatLiveRoutes live);
 // The demo chat of a member with its live routes (the member's sends accepted), for tests; the
 // home and the lists stay changeable through the reference.
 ChatRoutes &addDemoChat(ServerDouble &server, const QString &memberId);
+
+// Ana's voice note, a file of the member's and Ana's photo in her conversation, with the media
+// routes' chat pass as its media pass and the files among the media routes' chat files.
+void addDemoChatMedia(ChatRoutes &routes, MediaRoutes &media, const QString &memberId, qint64 nowMillis);
 
 // The bodies of the chat actions the client posted, in order, of one "action".
 QList<QJsonObject> postedChatActions(const ServerDouble &server, const QString &action);

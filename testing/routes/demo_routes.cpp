@@ -79,6 +79,7 @@ void addDemoRoutes(ServerDouble &server)
     chatLive.home = &chat;
     addChatLiveRoutes(server, chatLive);
     MediaRoutes &media = addMediaRoutes(server, demoMedia());
+    addDemoChatMedia(chat, media, frontDoor->accounts.member.value(u"id").toString(), QDateTime::currentMSecsSinceEpoch());
     // The GIF service that the media map names answers on the same double (KELVARO_GIF_ORIGIN).
     addGifRoutes(server, demoGifs());
     // Uploaded feed files are served back through the media routes, and stories name them.

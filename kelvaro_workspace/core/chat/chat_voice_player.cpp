@@ -93,10 +93,21 @@ void NativeChatVoicePlayer::seek(qint64 positionMs)
         set(std::nullopt, clamped);
 }
 
+namespace {
+ChatVoicePlayer *g_replacedPlayer = nullptr;
+} // namespace
+
 ChatVoicePlayer &chatVoicePlayer()
 {
+    if (g_replacedPlayer)
+        return *g_replacedPlayer;
     static auto *player = new NativeChatVoicePlayer; // lives as long as the process
     return *player;
+}
+
+void setChatVoicePlayer(ChatVoicePlayer *player)
+{
+    g_replacedPlayer = player;
 }
 
 } // namespace dez

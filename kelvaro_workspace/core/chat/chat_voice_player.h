@@ -71,5 +71,7 @@ private:
 
 // The process's player, made at first use.
 ChatVoicePlayer &chatVoicePlayer();
+// Puts another player in its place (tests); none gives the process's own back. The caller keeps it.
+void setChatVoicePlayer(ChatVoicePlayer *player);
 
 } // namespace dez

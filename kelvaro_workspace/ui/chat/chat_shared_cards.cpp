@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/ui/chat/chat_avatar.h"
+#include "kelvaro_workspace/ui/chat/chat_view_parts.h"
 #include "kelvaro_workspace/ui/fund/fund_field.h"
 #include "kelvaro_workspace/ui/fund/fund_kit.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
@@ -198,6 +199,17 @@ ChatShareCard::ChatShareCard(ChatShare share, std::function<void()> onOpen, QWid
         seal->addStretch();
         column->addLayout(seal);
     }
+}
+
+void ChatShareCard::fit(int widest)
+{
+    const QMargins margins = layout()->contentsMargins();
+    const int inner = widest - margins.left() - margins.right();
+    for (DezText *text : findChildren<DezText *>())
+        fitChatWords(text, inner);
+    layout()->activate();
+    const int width = std::min(widest, sizeHint().width());
+    setFixedSize(width, hasHeightForWidth() ? heightForWidth(width) : sizeHint().height());
 }
 
 void ChatShareCard::paintEvent(QPaintEvent *)

@@ -30,6 +30,9 @@ public:
     ChatShareCard(ChatShare share, std::function<void()> onOpen = {}, QWidget *parent = nullptr);
 
     const ChatShare &share() const { return m_share; }
+    // Sizes the card to what it shows, up to widest: a card placed by alignment gets its size
+    // hint, which a wrapped text does not give, so its last lines would be cut.
+    void fit(int widest);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -1,21 +1,29 @@
 #include "kelvaro_workspace/ui/chat/chat_thread_view.h"
 
 #include "kelvaro_workspace/core/base/detached.h"
+#include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/base/shared_task.h"
 #include "kelvaro_workspace/core/base/time_source.h"
 #include "kelvaro_workspace/core/chat/chat_controller.h"
+#include "kelvaro_workspace/core/chat/chat_media_files.h"
 #include "kelvaro_workspace/core/chat/chat_thread.h"
+#include "kelvaro_workspace/core/chat/chat_video.h"
+#include "kelvaro_workspace/core/chat/chat_photo.h"
 #include "kelvaro_workspace/core/chat/chat_voice_player.h"
 #include "kelvaro_workspace/core/feed/feed_post_book.h"
 #include "kelvaro_workspace/core/server/dez_api.h"
 #include "kelvaro_workspace/core/sound/dez_sound.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "platform/clipboard_text.h"
+#include "platform/image_picker.h"
+#include "platform/url_launcher.h"
+#include "kelvaro_workspace/ui/chat/chat_attachments.h"
 #include "kelvaro_workspace/ui/chat/chat_avatar.h"
 #include "kelvaro_workspace/ui/chat/chat_dialog_end.h"
 #include "kelvaro_workspace/ui/chat/chat_shared_cards.h"
 #include "kelvaro_workspace/ui/chat/chat_small_views.h"
 #include "kelvaro_workspace/ui/chat/chat_topics_view.h"
+#include "kelvaro_workspace/ui/chat/chat_view_parts.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
@@ -25,11 +33,16 @@
 #include <QAbstractTextDocumentLayout>
 #include <QButtonGroup>
 #include <QContextMenuEvent>
+#include <QCoroFuture>
 #include <QCoroSignal>
 #include <QCoroTimer>
 #include <QDateTime>
 #include <QDialog>
+#include <QDir>
 #include <QEasingCurve>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -47,7 +60,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QRegularExpression>
 #include <QTextDocument>
+#include <QtConcurrent>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidgetAction>
@@ -74,16 +89,79 @@ const QString kMicrophone = QStringLiteral("Allow the microphone for Kelvaro Dez
 const QString kNoStart = QStringLiteral("Recording could not start. Check your microphone.");
 const QString kReportSent = QStringLiteral("Report sent to the Kelvaro team.");
 
-ChatVoiceRecorderFactory &recorderFactory()
+const QString kNotAttached = QStringLiteral("That could not be attached. Try again.");
+const QString kVideoFailed = QStringLiteral("This video could not be opened. Try again in a moment.");
+const QString kOutsideFailed = QStringLiteral("This attachment could not be opened. Try again in a moment.");
+const QString kVoiceFailed = QStringLiteral("This voice message could not be played.");
+
+constexpr char32_t kPhotoGlyph = 0xE410;  // photo
+constexpr char32_t kVideoGlyph = 0xE04B;  // videocam
+constexpr char32_t kFileGlyph = 0xE24D;   // insert_drive_file
+
+// A downloaded file under the attachment's own name, so the system picks the program for its
+// type; only the name's last segment is used, with nothing that could lead out of the folder.
+QString openableCopy(const QString &cached, const QString &name)
 {
-    static ChatVoiceRecorderFactory factory;
-    return factory;
+    QString safe = QFileInfo(name).fileName();
+    safe.remove(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1f]")));
+    if (safe.isEmpty() || safe.startsWith(u'.'))
+        safe = QStringLiteral("attachment") + safe;
+    const QString folder = QFileInfo(cached).absolutePath() + QStringLiteral("/open-")
+                           + QFileInfo(cached).completeBaseName();
+    QDir().mkpath(folder);
+    const QString target = QDir(folder).filePath(safe);
+    if (!QFileInfo::exists(target) || QFileInfo(target).size() != QFileInfo(cached).size()) {
+        QFile::remove(target);
+        if (!QFile::copy(cached, target))
+            return QString();
+    }
+    return target;
 }
 
-ChatAttachmentPicker &attachmentPicker()
+QImage readPicture(const QString &path)
 {
-    static ChatAttachmentPicker picker;
-    return picker;
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    return reader.read();
+}
+
+QCoro::Task<std::optional<QString>> chooseWithDialog(QWidget *context, QString kind)
+{
+    QString title = QStringLiteral("Choose a file");
+    QString group;
+    QStringList extensions;
+    if (kind == u"photo") {
+        title = QStringLiteral("Choose a photo");
+        group = QStringLiteral("Pictures");
+        extensions = QStringList{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("webp"),
+                                 QStringLiteral("gif")};
+    } else if (kind == u"video") {
+        title = QStringLiteral("Choose a video");
+        group = QStringLiteral("Videos");
+        extensions = QStringList{QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("m4v")};
+    }
+    auto choosing = chooseFiles(title, group, extensions, false, context);
+    const QStringList chosen = co_await std::move(choosing);
+    co_return chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen.constFirst());
+}
+
+ChatFileChooser &fileChooser()
+{
+    static ChatFileChooser chooser = chooseWithDialog;
+    return chooser;
+}
+
+// The picked file's bytes, read in a worker; none when it cannot be read or is now above the
+// limit it passed when picked, so a file that grew is never read whole.
+std::optional<QByteArray> readPicked(const QString &path, qint64 limit)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > limit)
+        return std::nullopt;
+    QByteArray bytes = file.read(limit + 1);
+    if (bytes.size() > limit || (bytes.isEmpty() && file.error() != QFileDevice::NoError))
+        return std::nullopt;
+    return bytes;
 }
 
 QColor errorColour(const QWidget *context)
@@ -367,14 +445,9 @@ QString chatReportReasonLabel(const QString &code)
     return code;
 }
 
-void setChatVoiceRecorderFactory(ChatVoiceRecorderFactory factory)
+void setChatFileChooser(ChatFileChooser chooser)
 {
-    recorderFactory() = std::move(factory);
-}
-
-void setChatAttachmentPicker(ChatAttachmentPicker picker)
-{
-    attachmentPicker() = std::move(picker);
+    fileChooser() = chooser ? std::move(chooser) : ChatFileChooser(chooseWithDialog);
 }
 
 struct ChatThreadView::FundRead {
@@ -480,11 +553,7 @@ ChatThreadView::ChatThreadView(ChatThread *thread, bool compact, bool autofocus,
     m_videoText->setObjectName(QStringLiteral("chat-video-preparing"));
     m_videoText->setMuted(true);
     videoColumn->addWidget(m_videoText);
-    m_videoBar = new QProgressBar(m_videoRow);
-    m_videoBar->setObjectName(QStringLiteral("chat-video-progress"));
-    m_videoBar->setRange(0, 1000);
-    m_videoBar->setTextVisible(false);
-    m_videoBar->setFixedHeight(3);
+    m_videoBar = chatThinBar(QStringLiteral("chat-video-progress"), m_videoRow);
     videoColumn->addWidget(m_videoBar);
     m_column->addWidget(m_videoRow);
 
@@ -492,6 +561,20 @@ ChatThreadView::ChatThreadView(ChatThread *thread, bool compact, bool autofocus,
     m_replyRow->setObjectName(QStringLiteral("chat-reply"));
     new QHBoxLayout(m_replyRow);
     m_column->addWidget(m_replyRow);
+
+    m_names = new QScrollArea(this);
+    m_names->setObjectName(QStringLiteral("chat-mentions"));
+    m_names->setFrameShape(QFrame::NoFrame);
+    m_names->setWidgetResizable(true);
+    m_names->setMaximumHeight(176);
+    m_names->hide();
+    m_column->addWidget(m_names);
+    m_nameTimer.setSingleShot(true);
+    m_nameTimer.setInterval(300);
+    connect(&m_nameTimer, &QTimer::timeout, this, [this] {
+        if (m_nameQuery)
+            startDetached(searchNames(QPointer<ChatThreadView>(this), *m_nameQuery, m_nameSearch)); // a failure gives no names
+    });
 
     m_bottom = new QWidget(this);
     auto *bottomColumn = new QVBoxLayout(m_bottom);
@@ -534,6 +617,8 @@ ChatThreadView::ChatThreadView(ChatThread *thread, bool compact, bool autofocus,
     m_compose->setTabChangesFocus(true);
     m_compose->installEventFilter(this);
     connect(m_compose, &QPlainTextEdit::textChanged, this, &ChatThreadView::composerChanged);
+    connect(m_compose, &QPlainTextEdit::textChanged, this, &ChatThreadView::nameTyped);
+    connect(m_compose, &QPlainTextEdit::cursorPositionChanged, this, &ChatThreadView::nameTyped);
     row->addWidget(m_compose, 1, Qt::AlignBottom);
     m_send = iconButton(kSendGlyph, QStringLiteral("Send"), QStringLiteral("chat-send"), theme.primary(), m_composerRow);
     connect(m_send, &QToolButton::clicked, this, &ChatThreadView::send);
@@ -621,6 +706,8 @@ void ChatThreadView::setThread(ChatThread *thread)
     m_highlighted.reset();
     m_fundReads.clear();
     m_fromNewest = 0;
+    m_picked.clear();
+    closeNames();
     follow(thread);
     rebuild();
 }
@@ -801,16 +888,9 @@ QWidget *ChatThreadView::messageRow(const ChatMessage &message, const ChatMessag
     bodyColumn->setContentsMargins(0, 0, 0, 0);
     bodyColumn->setSpacing(4);
     if (message.media && !message.deleted) {
-        // Until the attachment views arrive: the quote, the kind with the file's name and size, and the caption.
         if (quote)
             bodyColumn->addWidget(quoteOver(*quote, mine, body), 0, side);
-        const QString label = chatKindLabel(message.kind).isEmpty() ? QStringLiteral("File") : chatKindLabel(message.kind);
-        QString line = label + QStringLiteral(" · ") + message.media->name;
-        if (message.media->bytes > 0)
-            line += QStringLiteral(" · ") + message.media->sizeLabel();
-        auto *media = bubble(line, mine, {}, std::nullopt, false, body);
-        media->setObjectName(QStringLiteral("chat-attachment"));
-        bodyColumn->addWidget(media, 0, side);
+        bodyColumn->addWidget(attachmentView(message, mine, body), 0, side);
         if (!message.body.trimmed().isEmpty())
             bodyColumn->addWidget(bubble(message.body, mine, message.mentions, std::nullopt, false, body), 0, side);
     } else if (message.share && !message.deleted) {
@@ -827,7 +907,7 @@ QWidget *ChatThreadView::messageRow(const ChatMessage &message, const ChatMessag
             };
         }
         auto *card = new ChatShareCard(*message.share, open, body);
-        card->setMaximumWidth(m_compact ? 250 : 320);
+        card->fit(m_compact ? 250 : 320);
         bodyColumn->addWidget(card, 0, side);
         if (!message.words().isEmpty())
             bodyColumn->addWidget(bubble(message.words(), mine, message.mentions, std::nullopt, false, body), 0, side);
@@ -874,27 +954,222 @@ QWidget *ChatThreadView::messageRow(const ChatMessage &message, const ChatMessag
     return row;
 }
 
-namespace {
-
-// A bubble is placed with an alignment, so its layout takes the words' size hint, whose wrap width
-// is Qt's own guess: the words are sized here to the text, up to the bubble's width, so no line is cut.
-void fitChatWords(QLabel *label, int maxWidth)
+QString ChatThreadView::mediaOwner() const
 {
-    label->ensurePolished();
-    QTextDocument document;
-    document.setDocumentMargin(0);
-    document.setDefaultFont(label->font());
-    if (label->textFormat() == Qt::PlainText)
-        document.setPlainText(label->text());
-    else
-        document.setHtml(label->text());
-    const int width = std::clamp(int(std::ceil(document.idealWidth())) + 2, 1, std::max(1, maxWidth));
-    label->setFixedWidth(width);
-    // The last line's descent sits below the height Qt reports for the wrapped text.
-    label->setFixedHeight(label->heightForWidth(width) + label->fontMetrics().descent());
+    const ChatController *chat = controller();
+    return chat && chat->store() ? chat->store()->owner() : QString();
 }
 
-} // namespace
+QWidget *ChatThreadView::attachmentView(const ChatMessage &message, bool mine, QWidget *parent)
+{
+    const ChatAttachment attachment = *message.media;
+    const std::optional<QUrl> thumb = m_thread ? m_thread->mediaUri(attachment, true) : std::nullopt;
+    const QString key = attachment.key;
+    if (message.kind == u"image") {
+        return new ChatPicture(chatPictureSize(attachment.width, attachment.height, m_compact), thumb, kPhotoGlyph, mine,
+                               [this, attachment] { viewPicture(attachment); }, parent);
+    }
+    if (message.kind == u"video") {
+        const bool opening = m_openingVideos.contains(key);
+        const std::optional<double> progress = opening ? m_openingVideos.value(key) : std::nullopt;
+        auto play = [this, attachment] {
+            startDetached(playVideo(attachment)); // its failure is a notice
+        };
+        const QString length = chatVoiceLength(attachment.durationMs);
+        if (!attachment.thumb || !thumb) {
+            const QString subtitle = opening ? QStringLiteral("Opening in your video player")
+                                             : length + QStringLiteral(" · ") + chatSizeLabel(attachment.bytes);
+            auto *row = new ChatFileRow(kVideoGlyph, QStringLiteral("Video"), subtitle, mine, m_compact, play,
+                                        opening ? std::optional<double>(progress.value_or(0.0)) : std::nullopt, parent);
+            row->setObjectName(QStringLiteral("chat-video"));
+            return row;
+        }
+        auto *picture = new ChatPicture(chatPictureSize(attachment.width, attachment.height, m_compact), thumb, kVideoGlyph,
+                                        mine, play, parent);
+        picture->setObjectName(QStringLiteral("chat-video"));
+        picture->setBadge(true, length);
+        picture->setProgress(opening ? std::optional<double>(progress.value_or(0.0)) : std::nullopt);
+        return picture;
+    }
+    if (message.kind == u"voice") {
+        return new ChatVoiceRow(attachment, mine, m_compact, m_fetchingVoices.contains(key), [this, attachment] {
+            startDetached(playVoice(attachment)); // its failure is a notice
+        }, parent);
+    }
+    auto *row = new ChatFileRow(kFileGlyph, attachment.name, attachment.sizeLabel(), mine, m_compact, [this, attachment] {
+        startDetached(openOutside(attachment)); // its failure is a notice
+    }, std::nullopt, parent);
+    row->setObjectName(QStringLiteral("chat-file"));
+    return row;
+}
+
+QWidget *ChatThreadView::outgoingView(const ChatPending &pending, QWidget *parent)
+{
+    const ChatOutgoing &media = *pending.outgoing;
+    const std::optional<double> progress = pending.failed ? std::nullopt : std::optional<double>(pending.progress);
+    auto *box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("chat-outgoing"));
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    if (pending.reply)
+        column->addWidget(quoteOver(*pending.reply, true, box), 0, Qt::AlignRight);
+    QImage preview;
+    if ((media.kind == u"image" || media.kind == u"video") && media.thumb)
+        preview = QImage::fromData(*media.thumb);
+    if (!preview.isNull()) {
+        auto *picture = new ChatPicture(chatPictureSize(media.width, media.height, m_compact), std::nullopt,
+                                        media.kind == u"video" ? kVideoGlyph : kPhotoGlyph, true, {}, box);
+        picture->setImage(preview);
+        picture->setProgress(progress);
+        column->addWidget(picture, 0, Qt::AlignRight);
+    } else {
+        const bool voice = media.kind == u"voice";
+        const char32_t icon = voice ? kMicGlyph : media.kind == u"video" ? kVideoGlyph : kFileGlyph;
+        column->addWidget(new ChatFileRow(icon, voice ? QStringLiteral("Voice message") : media.name,
+                                          chatSizeLabel(media.bytes.size()), true, m_compact, {}, progress, box),
+                          0, Qt::AlignRight);
+    }
+    if (!pending.body.isEmpty())
+        column->addWidget(bubble(pending.body, true, pending.mentions, std::nullopt, false, box), 0, Qt::AlignRight);
+    return box;
+}
+
+void ChatThreadView::viewPicture(ChatAttachment attachment)
+{
+    const std::optional<QUrl> address = m_thread ? m_thread->mediaUri(attachment) : std::nullopt;
+    if (!address)
+        return;
+    auto *viewer = new ChatPhotoViewer([self = QPointer<ChatThreadView>(this), attachment] {
+        if (self)
+            startDetached(self->openOutside(attachment)); // its failure is a notice
+    }, window());
+    viewer->show();
+    viewer->raise();
+    viewer->setFocus();
+    startDetached(showPicture(QPointer<QWidget>(viewer), mediaOwner(), *address, attachment)); // a failure shows the broken picture
+}
+
+QCoro::Task<> ChatThreadView::showPicture(QPointer<QWidget> viewer, QString owner, QUrl address, ChatAttachment attachment)
+{
+    QImage image;
+    try {
+        auto fetching = chatMediaFiles().fetch(owner, address, attachment);
+        const QString path = co_await std::move(fetching);
+        auto decoding = QtConcurrent::run(readPicture, path);
+        image = co_await decoding;
+    } catch (const std::exception &) {
+        // The viewer shows the broken picture.
+    }
+    if (auto *shown = qobject_cast<ChatPhotoViewer *>(viewer.data()))
+        shown->setImage(image);
+}
+
+QCoro::Task<> ChatThreadView::playVideo(ChatAttachment attachment)
+{
+    const std::optional<QUrl> address = m_thread ? m_thread->mediaUri(attachment) : std::nullopt;
+    if (!address) {
+        notice(kVideoFailed);
+        co_return;
+    }
+    const QString key = attachment.key;
+    if (m_openingVideos.contains(key))
+        co_return;
+    m_openingVideos.insert(key, std::nullopt);
+    chatVoicePlayer().stop();
+    rebuildList();
+    const QPointer<ChatThreadView> self(this);
+    const QString owner = mediaOwner();
+    bool failed = false;
+    try {
+        auto fetching = chatMediaFiles().fetch(owner, *address, attachment, [self, key](double share) {
+            if (!self || !self->m_openingVideos.contains(key))
+                return;
+            const std::optional<double> was = self->m_openingVideos.value(key);
+            if (!was || share - *was >= 0.02 || share >= 1.0) {
+                self->m_openingVideos.insert(key, share);
+                self->rebuildList();
+            }
+        });
+        co_await std::move(fetching);
+        if (!self)
+            co_return;
+        // The file is in the cache now: the opener finds it there.
+        auto opening = chatVideoOpener().open(owner, *address, attachment);
+        co_await std::move(opening);
+    } catch (const std::exception &) {
+        failed = true;
+    }
+    if (!self)
+        co_return;
+    if (failed)
+        self->notice(kVideoFailed);
+    self->m_openingVideos.remove(key);
+    self->rebuildList();
+}
+
+QCoro::Task<> ChatThreadView::playVoice(ChatAttachment attachment)
+{
+    const QString key = attachment.key;
+    if (m_fetchingVoices.contains(key))
+        co_return;
+    const std::optional<QUrl> address = m_thread ? m_thread->mediaUri(attachment) : std::nullopt;
+    if (!address) {
+        notice(kVoiceFailed);
+        co_return;
+    }
+    const QPointer<ChatThreadView> self(this);
+    QUrl source = *address;
+    if (chatVoicePlayer().state().key != key) {
+        m_fetchingVoices.insert(key);
+        rebuildList();
+        std::optional<QString> path;
+        try {
+            auto fetching = chatMediaFiles().fetch(mediaOwner(), *address, attachment);
+            path = co_await std::move(fetching);
+        } catch (const std::exception &) {
+            // Said below.
+        }
+        if (!self)
+            co_return;
+        self->m_fetchingVoices.remove(key);
+        self->rebuildList();
+        if (!path) {
+            self->notice(kVoiceFailed);
+            co_return;
+        }
+        source = QUrl::fromLocalFile(*path);
+    }
+    try {
+        chatVoicePlayer().toggle(key, source);
+    } catch (const std::exception &) {
+        self->notice(kVoiceFailed);
+    }
+}
+
+QCoro::Task<> ChatThreadView::openOutside(ChatAttachment attachment)
+{
+    const std::optional<QUrl> address = m_thread ? m_thread->mediaUri(attachment) : std::nullopt;
+    const QPointer<ChatThreadView> self(this);
+    bool opened = false;
+    if (address) {
+        try {
+            // The address carries the thread's media pass: the system gets the downloaded file, never the address.
+            auto fetching = chatMediaFiles().fetch(mediaOwner(), *address, attachment);
+            const QString cached = co_await std::move(fetching);
+            auto copying = QtConcurrent::run(openableCopy, cached, attachment.name);
+            const QString path = co_await copying;
+            if (!path.isEmpty()) {
+                auto opening = urlLauncher().openFile(path);
+                opened = co_await std::move(opening);
+            }
+        } catch (const std::exception &) {
+            // Said below.
+        }
+    }
+    if (self && !opened)
+        self->notice(kOutsideFailed);
+}
 
 QWidget *ChatThreadView::bubble(const QString &body, bool mine, const QList<ChatMention> &mentions,
                                 const std::optional<ChatReply> &quote, bool removed, QWidget *parent)
@@ -1062,12 +1337,7 @@ QWidget *ChatThreadView::pendingRow(const ChatPending &pending, QWidget *parent)
     if (!pending.outgoing) {
         content = bubble(pending.body, true, pending.mentions, pending.reply, false, row);
     } else {
-        // Until the attachment views arrive: the kind with the file's name and size.
-        const QString label = chatKindLabel(pending.outgoing->kind).isEmpty() ? QStringLiteral("File")
-                                                                              : chatKindLabel(pending.outgoing->kind);
-        const QString line = label + QStringLiteral(" · ") + pending.outgoing->name + QStringLiteral(" · ")
-                             + chatSizeLabel(pending.outgoing->bytes.size());
-        content = bubble(pending.body.isEmpty() ? line : line + u'\n' + pending.body, true, pending.mentions, pending.reply, false, row);
+        content = outgoingView(pending, row);
     }
     auto *faded = new QGraphicsOpacityEffect(content);
     faded->setOpacity(0.6);
@@ -1266,7 +1536,6 @@ void ChatThreadView::rebuildBottom()
     const bool media = chat && chat->mediaEnabled();
     auto *attachSpinner = m_composerRow->findChild<QWidget *>(QStringLiteral("chat-attach-spinner"));
     m_attach->setVisible(media && !m_attaching);
-    m_attach->setEnabled(bool(attachmentPicker()));
     attachSpinner->setVisible(media && m_attaching);
     m_emojiToggle->setToolTip(m_emojiOpen ? QStringLiteral("Hide emoji") : QStringLiteral("Emoji"));
     m_emojiToggle->setIcon(glyphIcon(kEmojiGlyph, 20, m_emojiOpen ? theme.primary() : theme.mutedColour(), IconFont::material));
@@ -1282,7 +1551,6 @@ void ChatThreadView::rebuildBottom()
     m_send->setEnabled(hasText);
     m_send->setIcon(glyphIcon(kSendGlyph, 20, hasText ? theme.primary() : theme.outlineColour(), IconFont::material));
     m_voice->setVisible(!hasText && media);
-    m_voice->setEnabled(bool(recorderFactory()));
     // One line growing up to four.
     const int lines = std::clamp(int(std::ceil(m_compose->document()->size().height())), 1, 4);
     const int height = lines * m_compose->fontMetrics().lineSpacing() + int(m_compose->document()->documentMargin() * 2)
@@ -1364,6 +1632,145 @@ void ChatThreadView::insertEmoji(const QString &emoji)
     m_compose->setFocus();
 }
 
+void ChatThreadView::nameTyped()
+{
+    ChatThread *thread = m_thread;
+    const QTextCursor cursor = m_compose->textCursor();
+    if (!thread || !thread->room() || !thread->canWrite() || cursor.hasSelection() || m_picked.size() >= 5) {
+        closeNames();
+        return;
+    }
+    const QString before = m_compose->toPlainText().left(cursor.position());
+    const qsizetype at = before.lastIndexOf(u'@');
+    if (at < 0 || (at > 0 && !before.at(at - 1).isSpace())) {
+        closeNames();
+        return;
+    }
+    const QString query = before.mid(at + 1);
+    const bool shaped = query.trimmed().size() >= 2 && query.size() <= 32 && !query.at(0).isSpace()
+                        && !query.contains(u'\n') && !query.contains(QChar::ParagraphSeparator);
+    const bool named = std::any_of(m_picked.cbegin(), m_picked.cend(),
+                                   [&query](const ChatMention &m) { return query.startsWith(m.name); });
+    if (!shaped || named) {
+        closeNames();
+        return;
+    }
+    m_nameAt = int(at);
+    if (m_nameQuery == query)
+        return;
+    m_nameQuery = query;
+    m_nameTimer.stop();
+    ++m_nameSearch;
+    m_nameTimer.start();
+}
+
+QCoro::Task<> ChatThreadView::searchNames(QPointer<ChatThreadView> self, QString query, int counter)
+{
+    QList<ChatProfile> found;
+    if (QPointer<ChatController> chat = self->controller()) {
+        try {
+            found = co_await chat->search(query);
+        } catch (const std::exception &) {
+            // A failed search lists nobody.
+        }
+    }
+    if (!self || counter != self->m_nameSearch)
+        co_return;
+    const QString me = self->myId();
+    QList<ChatProfile> candidates;
+    for (const ChatProfile &profile : std::as_const(found)) {
+        const bool picked = std::any_of(self->m_picked.cbegin(), self->m_picked.cend(),
+                                        [&profile](const ChatMention &m) { return m.id == profile.id; });
+        if (profile.id == me || picked)
+            continue;
+        candidates.append(profile);
+        if (candidates.size() == 6)
+            break;
+    }
+    self->m_candidates = candidates;
+    self->rebuildNames();
+}
+
+void ChatThreadView::rebuildNames()
+{
+    const bool open = !m_candidates.isEmpty() && m_thread && m_thread->canWrite();
+    auto *list = new QWidget;
+    auto *column = new QVBoxLayout(list);
+    column->setContentsMargins(8, 4, 8, 4);
+    column->setSpacing(0);
+    const DezTheme &theme = dezThemeOf(this);
+    for (const ChatProfile &profile : std::as_const(m_candidates)) {
+        auto *row = new ChatTapRow([this, profile] { pickName(profile); }, list);
+        row->setObjectName(QStringLiteral("chat-mention-") + profile.id);
+        row->setCursor(Qt::PointingHandCursor);
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(6, 4, 6, 4);
+        line->setSpacing(8);
+        ChatAvatar::Look look;
+        look.profile = profile;
+        look.size = 28;
+        line->addWidget(new ChatAvatar(look, row));
+        auto *name = smallText(profile.name, 13, row);
+        name->setFit(DezText::Fit::elide);
+        line->addWidget(name);
+        if (profile.team)
+            line->addWidget(new ChatTeamMark(row));
+        const QString aside = profile.team ? QStringLiteral("Kelvaro team") : profile.alias;
+        if (!aside.isEmpty()) {
+            auto *alias = smallText(aside, 12, row);
+            alias->setColour(theme.mutedColour());
+            alias->setFit(DezText::Fit::elide);
+            line->addWidget(alias);
+        }
+        line->addStretch();
+        column->addWidget(row);
+    }
+    column->addStretch();
+    chatReplaceBody(m_names, list);
+    m_names->setFixedHeight(std::min(176, list->sizeHint().height()));
+    m_names->setVisible(open);
+}
+
+void ChatThreadView::pickName(const ChatProfile &profile)
+{
+    const QString text = m_compose->toPlainText();
+    if (!m_nameQuery || text.size() < m_nameAt)
+        return;
+    QTextCursor cursor = m_compose->textCursor();
+    const int end = cursor.isNull() ? int(text.size()) : std::clamp(cursor.position(), m_nameAt, int(text.size()));
+    // The pick is kept first: the text change below then finds the name already picked.
+    m_picked.erase(std::remove_if(m_picked.begin(), m_picked.end(), [&profile](const ChatMention &m) { return m.id == profile.id; }),
+                   m_picked.end());
+    m_picked.append(ChatMention{profile.id, profile.name});
+    QTextCursor replace(m_compose->document());
+    replace.setPosition(m_nameAt);
+    replace.setPosition(end, QTextCursor::KeepAnchor);
+    replace.insertText(u'@' + profile.name + u' ');
+    closeNames();
+    m_compose->setTextCursor(replace);
+    m_compose->setFocus();
+}
+
+void ChatThreadView::closeNames()
+{
+    m_nameTimer.stop();
+    ++m_nameSearch;
+    m_nameQuery.reset();
+    m_nameAt = -1;
+    if (m_candidates.isEmpty() && (!m_names || !m_names->isVisible()))
+        return;
+    m_candidates.clear();
+    rebuildNames();
+}
+
+QList<ChatMention> ChatThreadView::takeMentions()
+{
+    QList<ChatMention> taken = std::move(m_picked);
+    m_picked.clear();
+    closeNames();
+    return taken;
+}
+
 void ChatThreadView::send()
 {
     const QString text = m_compose->toPlainText();
@@ -1372,16 +1779,126 @@ void ChatThreadView::send()
     m_compose->clear();
     const std::optional<ChatMessage> reply = takeReply();
     // The send runs on in the thread: its progress and failure show on its pending row.
-    startDetached(m_thread->send(text, QList<ChatMention>(), reply));
+    startDetached(m_thread->send(text, takeMentions(), reply));
     jumpToNewest();
 }
 
 QCoro::Task<> ChatThreadView::pick(QString kind)
 {
-    if (!attachmentPicker() || !m_thread || !m_thread->canWrite())
+    if (kind == u"video") {
+        co_await pickVideo();
         co_return;
-    auto picking = attachmentPicker()(this, kind);
-    co_await std::move(picking);
+    }
+    if (m_attaching || !m_thread || !m_thread->canWrite())
+        co_return;
+    const bool photo = kind == u"photo";
+    ChatController *chat = controller();
+    const qint64 imageBytes = chat ? chat->imageBytes() : 8388608;
+    const qint64 fileBytes = chat ? chat->fileBytes() : 26214400;
+    const QPointer<ChatThreadView> self(this);
+    auto choosing = fileChooser()(this, kind);
+    const std::optional<QString> path = co_await std::move(choosing);
+    if (!self || !path)
+        co_return;
+    // The size is checked before the file is read: a huge pick never reaches memory.
+    const qint64 pickedLimit = photo ? 8 * imageBytes : fileBytes;
+    if (QFileInfo(*path).size() > pickedLimit) {
+        self->notice(QStringLiteral("This ") + (photo ? QStringLiteral("photo") : QStringLiteral("file"))
+                     + QStringLiteral(" is too large to send. The limit is ") + chatSizeLabel(photo ? imageBytes : fileBytes)
+                     + u'.');
+        co_return;
+    }
+    self->setAttaching(true);
+    const QString name = QFileInfo(*path).fileName();
+    try {
+        auto reading = QtConcurrent::run(readPicked, *path, pickedLimit);
+        const std::optional<QByteArray> bytes = co_await reading;
+        if (!bytes)
+            throw std::runtime_error("unreadable pick");
+        ChatOutgoing outgoing;
+        if (photo) {
+            try {
+                outgoing = co_await prepareChatPhoto(*bytes, name);
+            } catch (const FormatError &) {
+                if (self)
+                    self->notice(QStringLiteral("This picture could not be prepared. To send it as it is, attach it as a file."));
+                throw;
+            }
+        } else {
+            outgoing = chatFile(*bytes, name);
+        }
+        if (!self)
+            co_return;
+        const qint64 limit = outgoing.kind == u"image" ? imageBytes : fileBytes;
+        if (outgoing.bytes.size() <= limit)
+            self->sendPrepared(outgoing);
+        else
+            self->notice(QStringLiteral("This is too large to send. The limit is ") + chatSizeLabel(limit) + u'.');
+    } catch (const FormatError &) {
+        if (self && !photo)
+            self->notice(kNotAttached);
+    } catch (const std::exception &) {
+        if (self)
+            self->notice(kNotAttached);
+    }
+    if (self)
+        self->setAttaching(false);
+}
+
+QCoro::Task<> ChatThreadView::pickVideo()
+{
+    if (m_attaching || !m_thread || !m_thread->canWrite())
+        co_return;
+    ChatController *chat = controller();
+    const qint64 videoBytes = chat ? chat->videoBytes() : 67108864;
+    const QPointer<ChatThreadView> self(this);
+    auto choosing = fileChooser()(this, QStringLiteral("video"));
+    const std::optional<QString> path = co_await std::move(choosing);
+    if (!self || !path)
+        co_return;
+    if (QFileInfo(*path).size() > 16 * videoBytes) {
+        self->notice(QStringLiteral("This video is too large to send."));
+        co_return;
+    }
+    self->m_attaching = true;
+    self->setVideoProgress(0.0);
+    const QString tooLarge = QStringLiteral("This video is too large to send. The limit is ") + chatSizeLabel(videoBytes) + u'.';
+    try {
+        auto preparing = chatVideoPreparer().prepare(*path, QFileInfo(*path).fileName(), [self](double done) {
+            if (self)
+                self->setVideoProgress(std::clamp(done, 0.0, 1.0));
+        }, videoBytes);
+        const ChatOutgoing outgoing = co_await std::move(preparing);
+        if (!self)
+            co_return;
+        if (outgoing.bytes.size() > videoBytes)
+            self->notice(tooLarge);
+        else
+            self->sendPrepared(outgoing);
+    } catch (const ChatVideoTooLarge &) {
+        if (self)
+            self->notice(tooLarge);
+    } catch (const FormatError &) {
+        if (self)
+            self->notice(QStringLiteral("This video could not be prepared. Try another one."));
+    } catch (const std::exception &) {
+        if (self)
+            self->notice(kNotAttached);
+    }
+    if (!self)
+        co_return;
+    self->m_attaching = false;
+    self->setVideoProgress(std::nullopt);
+}
+
+void ChatThreadView::sendPrepared(const ChatOutgoing &outgoing)
+{
+    const QString caption = m_compose->toPlainText();
+    m_compose->clear();
+    const std::optional<ChatMessage> reply = takeReply();
+    // The send runs on in the thread: its progress and failure show on its pending row.
+    startDetached(m_thread->sendAttachment(outgoing, reply, caption, takeMentions()));
+    jumpToNewest();
 }
 
 QCoro::Task<> ChatThreadView::startVoice()
@@ -1389,9 +1906,7 @@ QCoro::Task<> ChatThreadView::startVoice()
     if (m_recording || !m_thread || !m_thread->canWrite())
         co_return;
     if (!m_recorder) {
-        if (!recorderFactory())
-            co_return;
-        m_recorder = std::shared_ptr<ChatVoiceRecorder>(recorderFactory()());
+        m_recorder = std::shared_ptr<ChatVoiceRecorder>(chatVoiceRecorder()());
         if (!m_recorder)
             co_return;
     }

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "kelvaro_workspace/core/chat/chat_records.h"
+#include "kelvaro_workspace/core/chat/chat_voice_recorder.h"
 #include "kelvaro_workspace/core/fund/fund_records.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QSet>
+#include <QUrl>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -51,24 +54,11 @@ const QStringList &chatPanelEmoji();
 // The label of a report reason code; an unknown code is shown as it is.
 QString chatReportReasonLabel(const QString &code);
 
-// The microphone of the conversation screen.
-class ChatVoiceRecorder {
-public:
-    virtual ~ChatVoiceRecorder() = default;
-    // The member lets the program use the microphone.
-    virtual QCoro::Task<bool> allowed() = 0;
-    virtual QCoro::Task<> start() = 0;
-    // The prepared note, or none when the recording was empty or too short.
-    virtual QCoro::Task<std::optional<ChatOutgoing>> stop() = 0;
-    virtual QCoro::Task<> cancel() = 0;
-};
-using ChatVoiceRecorderFactory = std::function<std::unique_ptr<ChatVoiceRecorder>()>;
-// The process's maker of recorders; none leaves the voice button inactive.
-void setChatVoiceRecorderFactory(ChatVoiceRecorderFactory factory);
-// Picks and prepares an attachment of a kind ("photo", "video", "file") for a view; none leaves
-// the attach menu inactive.
-using ChatAttachmentPicker = std::function<QCoro::Task<>(class ChatThreadView *view, QString kind)>;
-void setChatAttachmentPicker(ChatAttachmentPicker picker);
+// Asks the member for one file of a kind ("photo", "video" or "file"): its path, or none when
+// nothing was chosen.
+using ChatFileChooser = std::function<QCoro::Task<std::optional<QString>>(QWidget *context, QString kind)>;
+// Puts another chooser in place of the open-file dialog (tests); none gives the dialog back.
+void setChatFileChooser(ChatFileChooser chooser);
 
 // The conversation screen of one chat thread: the messages, growing upwards from the composer,
 // with day labels, sender lines, quotes, reactions, shared posts, fund applications and the
@@ -108,11 +98,27 @@ public:
 
     // --- What the member does ---
     void insertEmoji(const QString &emoji);
+    // Mentions, in rooms: the list of members under the composer while an "@" word is typed.
+    const QList<ChatProfile> &mentionCandidates() const { return m_candidates; }
+    const QList<ChatMention> &pickedMentions() const { return m_picked; }
+    void pickName(const ChatProfile &profile);
+    void closeNames();
+    // The picked mentions in the order they were picked, cleared, with the list closed.
+    QList<ChatMention> takeMentions();
     void send();
+    // The attach menu's choice: "photo", "video" or "file".
     QCoro::Task<> pick(QString kind);
+    QCoro::Task<> pickVideo();
     QCoro::Task<> startVoice();
     QCoro::Task<> cancelVoice();
     QCoro::Task<> sendVoice();
+    // What a click on an attachment does: the photo viewer, the system's video player, the shared
+    // voice player, or the system's program for a downloaded file.
+    void viewPicture(ChatAttachment attachment);
+    QCoro::Task<> playVideo(ChatAttachment attachment);
+    QCoro::Task<> playVoice(ChatAttachment attachment);
+    QCoro::Task<> openOutside(ChatAttachment attachment);
+    bool fetchingVoice(const QString &key) const { return m_fetchingVoices.contains(key); }
     // Opens the message's menu at a global position and carries out the choice.
     QCoro::Task<> openMenu(qint64 seq, QPoint globalPosition);
     QCoro::Task<> report(ChatMessage message);
@@ -141,10 +147,15 @@ private:
     void rebuildList();
     void rebuildBottom();
     void composerChanged();
+    void nameTyped();
+    void rebuildNames();
+    static QCoro::Task<> searchNames(QPointer<ChatThreadView> self, QString query, int counter);
     void scrolled(int value);
     void stopRecording();
     void tick();
     void notice(const QString &sentence);
+    // Hands prepared media to the thread with the composer's text as its caption.
+    void sendPrepared(const ChatOutgoing &outgoing);
     void follow(ChatThread *thread);
 
     QWidget *messageRow(const ChatMessage &message, const ChatMessage *older, const ChatMessage *newer, bool mine,
@@ -155,6 +166,10 @@ private:
     QWidget *words(const QString &body, const QList<ChatMention> &mentions, bool removed, QWidget *parent);
     QWidget *quoteView(const ChatReply &reply, int lines, std::function<void()> onTap, QWidget *parent);
     QWidget *quoteOver(const ChatReply &reply, bool mine, QWidget *parent);
+    QWidget *attachmentView(const ChatMessage &message, bool mine, QWidget *parent);
+    QWidget *outgoingView(const ChatPending &pending, QWidget *parent);
+    QString mediaOwner() const;
+    static QCoro::Task<> showPicture(QPointer<QWidget> viewer, QString owner, QUrl address, ChatAttachment attachment);
     QWidget *emptyView(QWidget *parent);
     QWidget *closedBar(QWidget *parent);
     QWidget *reactionChips(const ChatMessage &message, QWidget *parent);
@@ -184,6 +199,15 @@ private:
     std::optional<qint64> m_highlighted;
     QTimer m_highlightTimer;
     QHash<QString, std::shared_ptr<FundRead>> m_fundReads;
+    QSet<QString> m_fetchingVoices;
+    QList<ChatMention> m_picked;
+    std::optional<QString> m_nameQuery;
+    int m_nameAt = -1;
+    QList<ChatProfile> m_candidates;
+    QTimer m_nameTimer;
+    int m_nameSearch = 0;
+    QScrollArea *m_names = nullptr;
+    QHash<QString, std::optional<double>> m_openingVideos; // by key, with the download's progress once known
     bool m_building = false;
     int m_fromNewest = 0; // the list's distance from its newest end
     QString m_myId;       // the member the list was built for

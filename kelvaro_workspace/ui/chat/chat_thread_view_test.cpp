@@ -6,15 +6,23 @@
 #include "kelvaro_workspace/core/feed/feed_post_book.h"
 #include "kelvaro_workspace/core/sound/dez_sound.h"
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
+#include "kelvaro_workspace/core/chat/chat_voice_player.h"
+#include "kelvaro_workspace/ui/chat/chat_attachments.h"
 #include "kelvaro_workspace/ui/chat/chat_shared_cards.h"
 #include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 
 #include "testing/routes/chat_routes.h"
+#include "testing/routes/media_routes.h"
 #include "testing/routes/store_routes.h"
 #include "testing/run_task.h"
+#include "testing/temp_folders.h"
+#include "platform/audio_player.h"
+#include "platform/url_launcher.h"
 #include "testing/test_main.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QJsonArray>
 #include <QLabel>
@@ -22,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -58,6 +67,29 @@ private:
     std::optional<ChatOutgoing> m_note;
 };
 
+// The process's voice player replaced while it lives, so no test reaches the sound system.
+struct PlayerInPlace {
+    explicit PlayerInPlace(ChatVoicePlayer *player) { setChatVoicePlayer(player); }
+    ~PlayerInPlace() { setChatVoicePlayer(nullptr); }
+};
+
+// Keeps what it was asked to open and opens nothing.
+class RecordingLauncher : public UrlLauncher {
+public:
+    QCoro::Task<bool> open(QUrl url) override
+    {
+        addresses.append(url);
+        co_return true;
+    }
+    QCoro::Task<bool> openFile(QString path) override
+    {
+        files.append(path);
+        co_return true;
+    }
+    QList<QUrl> addresses;
+    QStringList files;
+};
+
 // The demo chat of member "m1", changed before the controller reads it.
 struct ViewFixture {
     explicit ViewFixture(const std::function<void(ChatRoutes &)> &change = {})
@@ -79,6 +111,7 @@ struct ViewFixture {
         chat.reset();
         AppLifecycle::instance().reset();
         setChatVoiceRecorderFactory({});
+        setChatFileChooser({});
     }
     // Opens a conversation of the inbox ("peer:" or "room:" and the id), or a room outside it.
     ChatThread *open(const QString &key)
@@ -334,6 +367,42 @@ private Q_SLOTS:
         QCOMPARE(x.posted("send").size(), 2);
         QCOMPARE(x.posted("send").at(0).value(u"id"), x.posted("send").at(1).value(u"id")); // sent once, as one message
         QTRY_VERIFY(!x.find(QStringLiteral("chat-pending-error")));
+    }
+
+    void theSharedCardShowsEveryLineWhole_data()
+    {
+        QTest::addColumn<bool>("compact");
+        QTest::newRow("panel") << true;
+        QTest::newRow("page") << false;
+    }
+    void theSharedCardShowsEveryLineWhole()
+    {
+        QFETCH(bool, compact);
+        ViewFixture x;
+        addDemoChatCards(x.f.server, *x.home, QStringLiteral("m1"), QStringLiteral("Me"), 1000000000);
+        x.show(kAna, compact);
+        QTRY_VERIFY(x.find(QStringLiteral("chat-message-6")));
+        QWidget *row = x.find(QStringLiteral("chat-message-6"));
+        auto *card = row->findChild<ChatShareCard *>();
+        QVERIFY(card);
+        QTRY_VERIFY(card->isVisible() && card->height() > 0);
+        for (const char *key : {"chat-share-title", "chat-share-text", "chat-share-verified", "chat-share-kind",
+                                "chat-share-timeframe"}) {
+            auto *text = card->findChild<DezText *>(QString::fromLatin1(key));
+            QVERIFY2(text, key);
+            // Every line the text lays out at its width is inside it, and it is inside the card and the row.
+            QVERIFY2(text->height() >= text->heightForWidth(text->width()), key);
+            const QRect inCard(text->mapTo(card, QPoint(0, 0)), text->size());
+            QVERIFY2(card->rect().contains(inCard), key);
+            const QRect inRow(card->mapTo(row, QPoint(0, 0)), card->size());
+            QVERIFY2(row->rect().contains(inRow), key);
+        }
+        // Short labels stay on one line.
+        for (const char *key : {"chat-share-verified", "chat-share-kind", "chat-share-timeframe"}) {
+            auto *text = card->findChild<DezText *>(QString::fromLatin1(key));
+            QVERIFY2(text->heightForWidth(text->width()) == text->heightForWidth(10000), key);
+        }
+        QVERIFY(card->width() <= (compact ? 250 : 320));
     }
 
     void theDemoConversationsCarryTheirCards()
@@ -746,6 +815,177 @@ private Q_SLOTS:
         const LoggedRequest read = x.f.server.requests(QStringLiteral("/api/fund")).constFirst();
         QCOMPARE(read.query.queryItemValue(QStringLiteral("view")), QStringLiteral("application"));
         QCOMPARE(read.query.queryItemValue(QStringLiteral("id")), QStringLiteral("app-1"));
+    }
+
+    void aPickedFileIsCheckedBeforeItIsSent_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<QString>("notice");
+        // Limits: pictures 1,000 bytes, files 2,000 bytes, videos 1,000 bytes.
+        QTest::newRow("photo above 8 times the limit") << "photo" << 8001
+                                                       << "This photo is too large to send. The limit is 1 KB.";
+        QTest::newRow("file above the limit") << "file" << 2001 << "This file is too large to send. The limit is 2 KB.";
+        QTest::newRow("video above 16 times the limit") << "video" << 16001 << "This video is too large to send.";
+        QTest::newRow("photo that is no picture") << "photo" << 500
+                                                  << "This picture could not be prepared. To send it as it is, attach it as a file.";
+        QTest::newRow("file within the limit") << "file" << 2000 << "";
+    }
+    void aPickedFileIsCheckedBeforeItIsSent()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, bytes);
+        QFETCH(QString, notice);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("report.bin"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(bytes, 'x'));
+        file.close();
+        QStringList asked;
+        setChatFileChooser([path, &asked](QWidget *, QString kind) -> QCoro::Task<std::optional<QString>> {
+            asked.append(kind);
+            return [](QString chosen) -> QCoro::Task<std::optional<QString>> { co_return chosen; }(path);
+        });
+        ViewFixture x([](ChatRoutes &routes) {
+            QJsonObject media = routes.home.value(u"media").toObject();
+            media.insert(QStringLiteral("imageBytes"), 1000);
+            media.insert(QStringLiteral("fileBytes"), 2000);
+            media.insert(QStringLiteral("videoBytes"), 1000);
+            routes.home.insert(QStringLiteral("media"), media);
+        });
+        x.show(kAna);
+        QTRY_VERIFY(x.shown(QStringLiteral("chat-compose")));
+        x.view->composer()->setPlainText(QStringLiteral("the weekly report"));
+        runTask(x.view->pick(kind));
+        QCOMPARE(asked, QStringList{kind});
+        QVERIFY(!x.view->attaching());
+        QCOMPARE(x.notice(), notice);
+        if (!notice.isEmpty()) {
+            QCOMPARE(x.f.server.count(QStringLiteral("POST"), QStringLiteral("/api/chat/media")), 0);
+            QCOMPARE(x.view->composer()->toPlainText(), QStringLiteral("the weekly report")); // kept for another try
+            return;
+        }
+        QTRY_COMPARE(x.posted("send").size(), 1);
+        QCOMPARE(x.posted("send").constFirst().value(u"kind").toString(), QStringLiteral("file"));
+        QCOMPARE(x.posted("send").constFirst().value(u"body").toString(), QStringLiteral("the weekly report"));
+        QCOMPARE(x.view->composer()->toPlainText(), QString());
+    }
+
+    void anAttachmentOpensAsTheDownloadedFile_data()
+    {
+        QTest::addColumn<bool>("pass");
+        QTest::newRow("with the media pass") << true;
+        QTest::newRow("without a media pass") << false;
+    }
+    void anAttachmentOpensAsTheDownloadedFile()
+    {
+        QFETCH(bool, pass);
+        TempFolders folders;
+        auto launcher = std::make_shared<RecordingLauncher>();
+        setUrlLauncher(launcher);
+        ViewFixture x;
+        addDemoChatMedia(*x.home, addMediaRoutes(x.f.server, MediaRoutes{}), QStringLiteral("m1"), 1000000000);
+        if (!pass) {
+            QJsonObject page = x.home->pages.value(kAna);
+            page.remove(QStringLiteral("mediaPass"));
+            x.home->pages.insert(kAna, page);
+        }
+        x.show(kAna);
+        QTRY_VERIFY(x.find(QStringLiteral("chat-message-9")));
+        auto *file = x.find(QStringLiteral("chat-message-9"))->findChild<ChatFileRow *>(QStringLiteral("chat-file"));
+        QVERIFY(file);
+        QCOMPARE(file->title(), QStringLiteral("Weekly plan.txt"));
+        QTest::mouseClick(file, Qt::LeftButton);
+        if (!pass) {
+            QTRY_COMPARE(x.notice(), QStringLiteral("This attachment could not be opened. Try again in a moment."));
+            QVERIFY(launcher->files.isEmpty());
+        } else {
+            QTRY_COMPARE(launcher->files.size(), 1);
+            // The system is handed the downloaded copy under its own name, never the address with the pass.
+            const QString opened = launcher->files.constFirst();
+            QCOMPARE(QFileInfo(opened).fileName(), QStringLiteral("Weekly plan.txt"));
+            QVERIFY(opened.startsWith(QFileInfo(folders.temporary()).canonicalFilePath()) || opened.startsWith(folders.temporary()));
+            QFile copy(opened);
+            QVERIFY(copy.open(QIODevice::ReadOnly));
+            QVERIFY(copy.readAll().startsWith("Weekly plan"));
+        }
+        QVERIFY(launcher->addresses.isEmpty());
+        setUrlLauncher(nullptr);
+    }
+
+    void aVoiceNoteIsFetchedOnceAndMediaAreDrawnByKind()
+    {
+        TempFolders folders;
+        FakeAudioOutput output;
+        NativeChatVoicePlayer player([&output] { return output.trackPlayer(); });
+        const PlayerInPlace inPlace(&player);
+        ViewFixture x;
+        addDemoChatMedia(*x.home, addMediaRoutes(x.f.server, MediaRoutes{}), QStringLiteral("m1"), 1000000000);
+        x.show(kAna);
+        QTRY_VERIFY(x.find(QStringLiteral("chat-message-10")));
+        QVERIFY(x.find(QStringLiteral("chat-message-10"))->findChild<ChatPicture *>(QStringLiteral("chat-picture")));
+        QCOMPARE(x.find(QStringLiteral("chat-message-10"))->findChild<ChatPicture *>()->size(), QSize(300, 200));
+        auto *voice = x.find(QStringLiteral("chat-message-8"))->findChild<ChatVoiceRow *>();
+        QVERIFY(voice);
+        QCOMPARE(voice->timeText(), QStringLiteral("0:04"));
+        auto *play = voice->findChild<QToolButton *>(QStringLiteral("chat-voice-play"));
+        QCOMPARE(play->toolTip(), QStringLiteral("Play"));
+        ChatAttachment note;
+        for (const ChatMessage &m : x.view->thread()->messages()) {
+            if (m.seq == 8)
+                note = *m.media;
+        }
+        QCOMPARE(note.key, QStringLiteral("voice-ana-1"));
+        startDetached(x.view->playVoice(note));
+        startDetached(x.view->playVoice(note)); // a second tap while it downloads
+        QTRY_VERIFY(!x.view->fetchingVoice(QStringLiteral("voice-ana-1")));
+        int fetches = 0;
+        for (const LoggedRequest &r : x.f.server.requests(QStringLiteral("/api/chat/media")))
+            fetches += r.method == u"GET" && r.query.queryItemValue(QStringLiteral("k")) == u"voice-ana-1";
+        QCOMPARE(fetches, 1);
+        // The note plays from the downloaded file, not from the address that carries the pass.
+        QTRY_COMPARE(player.state().key, std::optional<QString>(QStringLiteral("voice-ana-1")));
+        QCOMPARE(output.tracks.size(), 1);
+        QVERIFY(output.tracks.constFirst()->commands.constLast().startsWith(QStringLiteral("file ")));
+        QVERIFY(output.tracks.constFirst()->commands.constLast().endsWith(QStringLiteral(".m4a")));
+    }
+
+    void anAtWordListsMembersToMention_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("listed");
+        QTest::newRow("two letters") << "hi @an" << true;
+        QTest::newRow("one letter") << "hi @a" << false;
+        QTest::newRow("after a letter") << "hi x@an" << false;
+        QTest::newRow("a space first") << "hi @ an" << false;
+        QTest::newRow("33 characters") << QString(QStringLiteral("@") + QString(33, u'a')) << false;
+    }
+    void anAtWordListsMembersToMention()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, listed);
+        ViewFixture x;
+        x.show(QStringLiteral("room:chatroom-general"));
+        QTRY_VERIFY(x.shown(QStringLiteral("chat-compose")));
+        x.view->composer()->setFocus();
+        QTest::keyClicks(x.view->composer(), typed);
+        if (!listed) {
+            QTest::qWait(400); // longer than the list's delay: no search may start
+            QVERIFY(x.view->mentionCandidates().isEmpty());
+            return;
+        }
+        QTRY_VERIFY(!x.view->mentionCandidates().isEmpty());
+        QCOMPARE(x.view->mentionCandidates().constFirst().name, QStringLiteral("Ana Lopez"));
+        QTRY_VERIFY(x.shown(QStringLiteral("chat-mentions")));
+        QTest::mouseClick(x.find(QStringLiteral("chat-mention-ana-lopez")), Qt::LeftButton);
+        QCOMPARE(x.view->composer()->toPlainText(), QStringLiteral("hi @Ana Lopez "));
+        QVERIFY(x.view->mentionCandidates().isEmpty());
+        x.view->send();
+        QTRY_COMPARE(x.posted("send").size(), 1);
+        const QJsonArray mentions = x.posted("send").constFirst().value(u"mentions").toArray();
+        QCOMPARE(mentions.size(), 1);
+        QCOMPARE(mentions.at(0).toString(), QStringLiteral("ana-lopez"));
     }
 
     void voiceNoteIsSentOnceAtTheLimit()

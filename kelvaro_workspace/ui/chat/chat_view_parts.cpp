@@ -7,6 +7,7 @@
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QHBoxLayout>
 #include <QCoroSignal>
 #include <QCoroTimer>
@@ -14,8 +15,13 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <cmath>
 
 #include <memory>
 
@@ -25,6 +31,39 @@ namespace {
 constexpr char32_t kSearchGlyph = 0xE8B6; // search
 constexpr char32_t kClearGlyph = 0xE5CD;  // close
 } // namespace
+
+namespace {
+
+int idealWordsWidth(const QFont &font, const QString &text, bool rich, int maxWidth)
+{
+    QTextDocument document;
+    document.setDocumentMargin(0);
+    document.setDefaultFont(font);
+    if (rich)
+        document.setHtml(text);
+    else
+        document.setPlainText(text);
+    return std::clamp(int(std::ceil(document.idealWidth())) + 2, 1, std::max(1, maxWidth));
+}
+
+} // namespace
+
+void fitChatWords(QLabel *label, int maxWidth)
+{
+    label->ensurePolished();
+    const int width = idealWordsWidth(label->font(), label->text(), label->textFormat() != Qt::PlainText, maxWidth);
+    label->setFixedWidth(width);
+    // The last line's descent sits below the height Qt reports for the wrapped text.
+    label->setFixedHeight(label->heightForWidth(width) + label->fontMetrics().descent());
+}
+
+void fitChatWords(DezText *text, int maxWidth)
+{
+    if (!text->hasHeightForWidth())
+        return; // one line: its size hint is already its text's
+    const int width = idealWordsWidth(text->resolvedFont(), text->text(), false, maxWidth);
+    text->setFixedSize(width, text->heightForWidth(width));
+}
 
 ChatTapRow::ChatTapRow(std::function<void()> onTap, QWidget *parent) : QWidget(parent), m_onTap(std::move(onTap))
 {
@@ -39,6 +78,16 @@ void ChatTapRow::mouseReleaseEvent(QMouseEvent *event)
         return;
     }
     QWidget::mouseReleaseEvent(event);
+}
+
+QProgressBar *chatThinBar(const QString &key, QWidget *parent)
+{
+    auto *bar = new QProgressBar(parent);
+    bar->setObjectName(key);
+    bar->setRange(0, 1000);
+    bar->setTextVisible(false);
+    bar->setFixedHeight(3);
+    return bar;
 }
 
 DezText *chatElidedLine(const QString &text, TextRole role, QWidget *parent)

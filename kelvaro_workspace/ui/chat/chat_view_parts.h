@@ -15,12 +15,19 @@
 #include <optional>
 
 class QHBoxLayout;
+class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QScrollArea;
 
 namespace dez {
 
 class DezText;
+
+// Words placed with an alignment get their size hint, whose wrap width is Qt's own guess: these
+// size the words to their text, up to maxWidth, so no line is cut and a short text keeps one line.
+void fitChatWords(QLabel *label, int maxWidth);
+void fitChatWords(DezText *text, int maxWidth);
 
 // A row that runs an action on a click. The action may rebuild the view and take the row away.
 class ChatTapRow : public QWidget {
@@ -34,6 +41,9 @@ protected:
 private:
     std::function<void()> m_onTap;
 };
+
+// A thin progress bar without text, from 0 to 1000.
+QProgressBar *chatThinBar(const QString &key, QWidget *parent);
 
 // One line of text cut with an ellipsis.
 DezText *chatElidedLine(const QString &text, TextRole role, QWidget *parent);
