@@ -41,31 +41,31 @@ namespace dez {
 
 namespace {
 
-const QColor kAccountAccent = QColor::fromRgba(0xFF2864ED);
-const QString kAccountsPath = QStringLiteral("/api/accounts");
-const QString kSlotsKey = QStringLiteral("account-slots");
-const QString kSlotsApi = QStringLiteral("/api/accounts/summary");
-const QString kBillingApi = QStringLiteral("/api/billing");
+const QColor kAccAccountAccent = QColor::fromRgba(0xFF2864ED);
+const QString kAccAccountsPath = QStringLiteral("/api/accounts");
+const QString kAccSlotsKey = QStringLiteral("account-slots");
+const QString kAccSlotsApi = QStringLiteral("/api/accounts/summary");
+const QString kAccBillingApi = QStringLiteral("/api/billing");
 
-QString field(const QJsonObject &o, QStringView key)
+QString accField(const QJsonObject &o, QStringView key)
 {
     return textValue(o.value(key), QString());
 }
 
-int whole(const QJsonValue &value)
+int accWhole(const QJsonValue &value)
 {
     const std::optional<double> n = number(value);
     return n ? int(std::clamp(std::trunc(*n), -1e9, 1e9)) : 0;
 }
 
-DezText *accountLine(const QString &value, TextRole role, const char *name)
+DezText *accAccountLine(const QString &value, TextRole role, const char *name)
 {
     auto *t = new DezText(value, role);
     t->setObjectName(QLatin1String(name));
     return t;
 }
 
-QPushButton *accountButton(const QString &label, const QString &name, bool filled = false)
+QPushButton *accAccountButton(const QString &label, const QString &name, bool filled = false)
 {
     auto *b = new QPushButton(literalLabel(label));
     b->setObjectName(name);
@@ -73,7 +73,7 @@ QPushButton *accountButton(const QString &label, const QString &name, bool fille
     return b;
 }
 
-QWidget *stack(const QList<QWidget *> &children, int spacing)
+QWidget *accStack(const QList<QWidget *> &children, int spacing)
 {
     auto *w = new QWidget;
     auto *v = new QVBoxLayout(w);
@@ -84,7 +84,7 @@ QWidget *stack(const QList<QWidget *> &children, int spacing)
     return w;
 }
 
-QWidget *buttonRow(const QList<QWidget *> &buttons)
+QWidget *accButtonRow(const QList<QWidget *> &buttons)
 {
     auto *w = new QWidget;
     auto *h = new QHBoxLayout(w);
@@ -96,49 +96,49 @@ QWidget *buttonRow(const QList<QWidget *> &buttons)
     return w;
 }
 
-std::optional<QJsonObject> summaryRow(const QJsonObject &account, const QJsonObject &slots)
+std::optional<QJsonObject> accSummaryRow(const QJsonObject &account, const QJsonObject &slots)
 {
-    const QString id = field(account, u"id");
+    const QString id = accField(account, u"id");
     for (const QJsonObject &row : objects(slots.value(u"accounts"))) {
-        if (field(row, u"id") == id)
+        if (accField(row, u"id") == id)
             return row;
     }
     return std::nullopt;
 }
 
-std::optional<QJsonObject> slotOf(const QJsonObject &account, const QJsonObject &billing)
+std::optional<QJsonObject> accSlotOf(const QJsonObject &account, const QJsonObject &billing)
 {
-    const QString id = field(account, u"id");
+    const QString id = accField(account, u"id");
     for (const QJsonObject &row : objects(billing.value(u"slots"))) {
-        if (field(row, u"account_id") == id)
+        if (accField(row, u"account_id") == id)
             return row;
     }
     return std::nullopt;
 }
 
-bool approved(const QJsonObject &account)
+bool accApproved(const QJsonObject &account)
 {
     return account.value(u"status") == QJsonValue(QStringLiteral("approved"));
 }
 
-QString nextAction(const std::optional<QJsonObject> &summary)
+QString accNextAction(const std::optional<QJsonObject> &summary)
 {
-    const QString next = summary ? field(*summary, u"nextAction") : QString();
+    const QString next = summary ? accField(*summary, u"nextAction") : QString();
     return next.isEmpty() ? QStringLiteral("review") : next;
 }
 
 // Steps 1 to 4 shared by the release and the removal rule.
-bool includedAndIdle(const QJsonObject &account, const QJsonObject &billing, const std::optional<QJsonObject> &summary)
+bool accIncludedAndIdle(const QJsonObject &account, const QJsonObject &billing, const std::optional<QJsonObject> &summary)
 {
-    if (!approved(account) || !summary)
+    if (!accApproved(account) || !summary)
         return false;
-    const std::optional<QJsonObject> slot = slotOf(account, billing);
+    const std::optional<QJsonObject> slot = accSlotOf(account, billing);
     if (!slot || slot->value(u"kind") != QJsonValue(QStringLiteral("included")))
         return false;
     return summary->value(u"working") != QJsonValue(true);
 }
 
-QProgressBar *progressBar(double fraction, const char *name)
+QProgressBar *accProgressBar(double fraction, const char *name)
 {
     auto *bar = new QProgressBar;
     bar->setObjectName(QLatin1String(name));
@@ -149,17 +149,17 @@ QProgressBar *progressBar(double fraction, const char *name)
     return bar;
 }
 
-QString headerText(const QJsonObject &account)
+QString accHeaderText(const QJsonObject &account)
 {
-    return field(account, u"broker") + QStringLiteral(" · #") + field(account, u"login");
+    return accField(account, u"broker") + QStringLiteral(" · #") + accField(account, u"login");
 }
 
 } // namespace
 
 bool NativeTools::canReleaseSlot(const QJsonObject &account, const QJsonObject &billing, const QJsonObject &slots)
 {
-    const std::optional<QJsonObject> summary = summaryRow(account, slots);
-    if (!includedAndIdle(account, billing, summary))
+    const std::optional<QJsonObject> summary = accSummaryRow(account, slots);
+    if (!accIncludedAndIdle(account, billing, summary))
         return false;
     const QJsonValue observer = summary->value(u"observer_state");
     return observer.isUndefined() || observer.isNull() || observer == QJsonValue(QStringLiteral("suspended"));
@@ -167,24 +167,24 @@ bool NativeTools::canReleaseSlot(const QJsonObject &account, const QJsonObject &
 
 bool NativeTools::canRemoveAccount(const QJsonObject &account, const QJsonObject &billing, const QJsonObject &slots)
 {
-    const std::optional<QJsonObject> summary = summaryRow(account, slots);
+    const std::optional<QJsonObject> summary = accSummaryRow(account, slots);
     // The removal's review and request name the account by its id; an id the request gate refuses
     // to pass could never be removed, so such an account is not offered it.
     const QJsonValue id = account.value(u"id");
-    return id.isString() && raduvide::gateAccountId(id.toString()) && includedAndIdle(account, billing, summary)
+    return id.isString() && raduvide::gateAccountId(id.toString()) && accIncludedAndIdle(account, billing, summary)
         && summary->value(u"observer_state") == QJsonValue(QStringLiteral("active"));
 }
 
 int NativeTools::availableSlots(const QJsonObject &slots)
 {
-    return std::clamp(whole(slots.value(u"capacity")) - whole(slots.value(u"occupied")), 0, 100);
+    return std::clamp(accWhole(slots.value(u"capacity")) - accWhole(slots.value(u"occupied")), 0, 100);
 }
 
 QJsonObject NativeTools::slotsData() const
 {
     if (!m_store)
         return {};
-    const auto &data = m_store->resource(kSlotsKey)->data();
+    const auto &data = m_store->resource(kAccSlotsKey)->data();
     return data ? *data : QJsonObject();
 }
 
@@ -218,29 +218,29 @@ QWidget *NativeTools::accountsSection(const QJsonObject &billing)
         list->addWidget(capacity);
     const QJsonObject slots = slotsData();
     for (const QJsonObject &account : objects(billing.value(u"accounts"))) {
-        const QString id = field(account, u"id");
-        const QString login = field(account, u"login");
-        const std::optional<QJsonObject> slot = slotOf(account, billing);
+        const QString id = accField(account, u"id");
+        const QString login = accField(account, u"login");
+        const std::optional<QJsonObject> slot = accSlotOf(account, billing);
         const bool connected = account.value(u"connected") == QJsonValue(1);
         QList<QWidget *> rows;
         auto *header = new QWidget;
         auto *h = new QHBoxLayout(header);
         h->setContentsMargins(0, 0, 0, 0);
-        h->addWidget(accountLine(headerText(account), TextRole::titleMedium, "account-header"), 1);
-        h->addWidget(new Pill(textValue(account.value(u"status")), kAccountAccent));
-        rows << header << accountLine(field(account, u"server"), TextRole::bodySmall, "account-server")
-             << accountLine(accountSlotDetails(account, billing), TextRole::bodySmall, "account-slot");
+        h->addWidget(accAccountLine(accHeaderText(account), TextRole::titleMedium, "account-header"), 1);
+        h->addWidget(new Pill(textValue(account.value(u"status")), kAccAccountAccent));
+        rows << header << accAccountLine(accField(account, u"server"), TextRole::bodySmall, "account-server")
+             << accAccountLine(accountSlotDetails(account, billing), TextRole::bodySmall, "account-slot");
         if (QWidget *progress = slotProgress(account))
             rows << progress;
         const QString state = account.contains(u"connection_state") ? connectionStateLabel(account.value(u"connection_state"))
                               : connected                           ? QStringLiteral("Checking connection")
                                                                     : QStringLiteral("Not connected");
-        rows << accountLine(QStringLiteral("Connection: ") + state, TextRole::bodySmall, "account-connection");
-        if (!connected && !field(account, u"note").isEmpty())
-            rows << accountLine(field(account, u"note"), TextRole::bodySmall, "account-note");
-        if (approved(account)) {
+        rows << accAccountLine(QStringLiteral("Connection: ") + state, TextRole::bodySmall, "account-connection");
+        if (!connected && !accField(account, u"note").isEmpty())
+            rows << accAccountLine(accField(account, u"note"), TextRole::bodySmall, "account-note");
+        if (accApproved(account)) {
             QList<QWidget *> buttons;
-            auto *use = accountButton(QStringLiteral("Use account"), QStringLiteral("account-use"));
+            auto *use = accAccountButton(QStringLiteral("Use account"), QStringLiteral("account-use"));
             use->setEnabled(!m_busy);
             connect(use, &QPushButton::clicked, this, [self, id] {
                 if (self)
@@ -248,7 +248,7 @@ QWidget *NativeTools::accountsSection(const QJsonObject &billing)
             });
             buttons << use;
             if (!slot) {
-                auto *activate = accountButton(QStringLiteral("Activate slot"), QStringLiteral("account-activate"));
+                auto *activate = accAccountButton(QStringLiteral("Activate slot"), QStringLiteral("account-activate"));
                 activate->setEnabled(!m_busy);
                 connect(activate, &QPushButton::clicked, this, [self, account] {
                     if (self)
@@ -256,7 +256,7 @@ QWidget *NativeTools::accountsSection(const QJsonObject &billing)
                 });
                 buttons << activate;
             }
-            auto *connection = accountButton(connected ? QStringLiteral("View connection") : QStringLiteral("Connect / progress"),
+            auto *connection = accAccountButton(connected ? QStringLiteral("View connection") : QStringLiteral("Connect / progress"),
                                              QStringLiteral("account-connect"));
             connection->setEnabled(slot.has_value());
             connect(connection, &QPushButton::clicked, this, [self, id, login] {
@@ -267,15 +267,15 @@ QWidget *NativeTools::accountsSection(const QJsonObject &billing)
             });
             buttons << connection;
             buttons << slotButtons(account, billing, slots);
-            rows << buttonRow(buttons);
+            rows << accButtonRow(buttons);
         }
-        auto *card = new GlassCard(stack(rows, 8));
+        auto *card = new GlassCard(accStack(rows, 8));
         card->setObjectName(QStringLiteral("account-card-") + id);
         list->addWidget(card);
     }
     list->addWidget(new Eyebrow(QStringLiteral("Add an account")));
-    list->addWidget(stack(accountFieldList(false), 16));
-    auto *submit = accountButton(m_busy ? QStringLiteral("Submitting…") : QStringLiteral("Submit for approval"),
+    list->addWidget(accStack(accountFieldList(false), 16));
+    auto *submit = accAccountButton(m_busy ? QStringLiteral("Submitting…") : QStringLiteral("Submit for approval"),
                                  QStringLiteral("account-submit"), true);
     connect(submit, &QPushButton::clicked, this, [self] {
         if (self)
@@ -291,7 +291,7 @@ QList<QWidget *> NativeTools::slotButtons(const QJsonObject &account, const QJso
     QPointer self(this);
     QList<QWidget *> buttons;
     if (canReleaseSlot(account, billing, slots)) {
-        auto *release = accountButton(QStringLiteral("Release slot"), QStringLiteral("account-release"));
+        auto *release = accAccountButton(QStringLiteral("Release slot"), QStringLiteral("account-release"));
         release->setEnabled(!m_busy);
         connect(release, &QPushButton::clicked, this, [self, account] {
             if (self)
@@ -300,7 +300,7 @@ QList<QWidget *> NativeTools::slotButtons(const QJsonObject &account, const QJso
         buttons << release;
     }
     if (canRemoveAccount(account, billing, slots)) {
-        auto *remove = accountButton(QStringLiteral("Remove account"), QStringLiteral("account-remove"));
+        auto *remove = accAccountButton(QStringLiteral("Remove account"), QStringLiteral("account-remove"));
         remove->setEnabled(!m_busy);
         connect(remove, &QPushButton::clicked, this, [self, account] {
             if (self)
@@ -313,20 +313,20 @@ QList<QWidget *> NativeTools::slotButtons(const QJsonObject &account, const QJso
 
 QWidget *NativeTools::capacityCard()
 {
-    if (!m_store || !m_store->resource(kSlotsKey)->data())
+    if (!m_store || !m_store->resource(kAccSlotsKey)->data())
         return nullptr;
     const QJsonObject slots = slotsData();
     QPointer self(this);
-    auto *manage = accountButton(QStringLiteral("Manage membership & receipts"), QStringLiteral("account-manage-membership"));
+    auto *manage = accAccountButton(QStringLiteral("Manage membership & receipts"), QStringLiteral("account-manage-membership"));
     connect(manage, &QPushButton::clicked, this, [self] {
         if (self)
             self->openPath(QStringLiteral("Plans & Billing"), QStringLiteral("/app/billing"));
     });
-    auto *card = new GlassCard(stack(
-        {accountLine(QString::number(whole(slots.value(u"occupied"))) + QStringLiteral(" / ")
-                         + QString::number(whole(slots.value(u"capacity"))) + QStringLiteral(" paid slots"),
+    auto *card = new GlassCard(accStack(
+        {accAccountLine(QString::number(accWhole(slots.value(u"occupied"))) + QStringLiteral(" / ")
+                         + QString::number(accWhole(slots.value(u"capacity"))) + QStringLiteral(" paid slots"),
                      TextRole::titleLarge, "accounts-capacity"),
-         accountLine(QString::number(availableSlots(slots)) + QStringLiteral(" available · Each account has its own connection"),
+         accAccountLine(QString::number(availableSlots(slots)) + QStringLiteral(" available · Each account has its own connection"),
                      TextRole::bodySmall, "accounts-available"),
          manage},
         8));
@@ -336,21 +336,21 @@ QWidget *NativeTools::capacityCard()
 
 QWidget *NativeTools::slotProgress(const QJsonObject &account)
 {
-    const std::optional<QJsonObject> summary = summaryRow(account, slotsData());
+    const std::optional<QJsonObject> summary = accSummaryRow(account, slotsData());
     if (!summary)
         return nullptr;
-    const int completed = whole(object(summary->value(u"progress")).value(u"completed"));
-    auto *title = accountLine(textValue(summary->value(u"title")), TextRole::titleSmall, "slot-progress-title");
+    const int completed = accWhole(object(summary->value(u"progress")).value(u"completed"));
+    auto *title = accAccountLine(textValue(summary->value(u"title")), TextRole::titleSmall, "slot-progress-title");
     title->setWeight(700);
-    QList<QWidget *> rows{title, progressBar(completed / 6.0, "slot-progress-bar"),
-                          accountLine(QString::number(completed)
+    QList<QWidget *> rows{title, accProgressBar(completed / 6.0, "slot-progress-bar"),
+                          accAccountLine(QString::number(completed)
                                           + QStringLiteral(" of 6 steps · Referral → Membership → Slot → Sign-in → Install → Data"),
                                       TextRole::bodySmall, "slot-progress-steps"),
-                          accountLine(field(*summary, u"detail"), TextRole::bodySmall, "slot-progress-detail")};
+                          accAccountLine(accField(*summary, u"detail"), TextRole::bodySmall, "slot-progress-detail")};
     if (summary->contains(u"email_status"))
-        rows << accountLine(QStringLiteral("Setup email: ") + textValue(summary->value(u"email_status")), TextRole::bodySmall,
+        rows << accAccountLine(QStringLiteral("Setup email: ") + textValue(summary->value(u"email_status")), TextRole::bodySmall,
                             "slot-progress-email");
-    auto *block = stack(rows, 6);
+    auto *block = accStack(rows, 6);
     block->setObjectName(QStringLiteral("slot-progress"));
     return block;
 }
@@ -363,10 +363,10 @@ QWidget *NativeTools::desktopAccounts(const QJsonObject &billing)
     auto *list = new QVBoxLayout(section);
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(16);
-    if (!m_store->resource(kSlotsKey)->data()) {
+    if (!m_store->resource(kAccSlotsKey)->data()) {
         list->addWidget(new DesktopPageIntro(QStringLiteral("Your trading accounts."),
                                              QStringLiteral("Checking your saved account capacity and setup progress.")));
-        auto *resource = new StoreResource(m_store, kSlotsKey);
+        auto *resource = new StoreResource(m_store, kAccSlotsKey);
         QPointer<DezStore> store(m_store);
         // The page builds again as soon as the view has data; the view only waits and retries.
         auto *view = new ResourceView(
@@ -376,7 +376,7 @@ QWidget *NativeTools::desktopAccounts(const QJsonObject &billing)
                     return;
                 DezLoadOptions options;
                 options.force = true;
-                startDetached(store->load(kSlotsKey, kSlotsApi, options)); // a failed read lives in the resource
+                startDetached(store->load(kAccSlotsKey, kAccSlotsApi, options)); // a failed read lives in the resource
             },
             [](const QJsonObject &) -> QWidget * { return new QWidget; });
         view->setObjectName(QStringLiteral("accounts-slots-view"));
@@ -386,7 +386,7 @@ QWidget *NativeTools::desktopAccounts(const QJsonObject &billing)
         return section;
     }
     const QJsonObject slots = slotsData();
-    auto *toggle = accountButton(m_accountFormOpen ? QStringLiteral("Close account form") : QStringLiteral("Add account"),
+    auto *toggle = accAccountButton(m_accountFormOpen ? QStringLiteral("Close account form") : QStringLiteral("Add account"),
                                  QStringLiteral("accounts-form-toggle"), true);
     toggle->setEnabled(!m_busy);
     connect(toggle, &QPushButton::clicked, this, [self] {
@@ -404,38 +404,38 @@ QWidget *NativeTools::desktopAccounts(const QJsonObject &billing)
     const QList<QJsonObject> accounts = objects(billing.value(u"accounts"));
     int approvedCount = 0;
     for (const QJsonObject &account : accounts)
-        approvedCount += approved(account) ? 1 : 0;
+        approvedCount += accApproved(account) ? 1 : 0;
     auto *paid = new DesktopSummary(QStringLiteral("Paid account slots"),
-                                    QString::number(whole(slots.value(u"occupied"))) + QStringLiteral(" / ")
-                                        + QString::number(whole(slots.value(u"capacity"))),
+                                    QString::number(accWhole(slots.value(u"occupied"))) + QStringLiteral(" / ")
+                                        + QString::number(accWhole(slots.value(u"capacity"))),
                                     QString::number(availableSlots(slots)) + QStringLiteral(" available"));
     paid->setObjectName(QStringLiteral("accounts-paid-slots"));
     auto *approvedCard = new DesktopSummary(QStringLiteral("Approved accounts"), QString::number(approvedCount),
                                             QStringLiteral("Approval is separate from connection"));
     approvedCard->setObjectName(QStringLiteral("accounts-approved"));
-    auto *manage = accountButton(QStringLiteral("Manage plan & receipts"), QStringLiteral("accounts-manage-plan"));
+    auto *manage = accAccountButton(QStringLiteral("Manage plan & receipts"), QStringLiteral("accounts-manage-plan"));
     connect(manage, &QPushButton::clicked, this, [self] {
         if (self)
             self->setupAction(QStringLiteral("/app/billing"));
     });
-    auto *membership = new GlassCard(stack({new Eyebrow(QStringLiteral("Membership")),
-                                            accountLine(slots.value(u"active") == QJsonValue(true) ? QStringLiteral("Active access")
+    auto *membership = new GlassCard(accStack({new Eyebrow(QStringLiteral("Membership")),
+                                            accAccountLine(slots.value(u"active") == QJsonValue(true) ? QStringLiteral("Active access")
                                                                                                    : QStringLiteral("Review your access"),
                                                         TextRole::titleMedium, "accounts-membership-access"),
                                             manage},
                                            8));
     list->addWidget(new StudioCardGrid({paid, approvedCard, membership}, 200, 3));
     if (m_accountFormOpen) {
-        auto *submit = accountButton(m_busy ? QStringLiteral("Submitting…") : QStringLiteral("Submit for approval"),
+        auto *submit = accAccountButton(m_busy ? QStringLiteral("Submitting…") : QStringLiteral("Submit for approval"),
                                      QStringLiteral("account-submit"), true);
         connect(submit, &QPushButton::clicked, this, [self] {
             if (self)
                 self->submitAccount();
         });
         m_submitAccountButton = submit;
-        auto *form = new GlassCard(stack({accountLine(QStringLiteral("Add an account for approval"), TextRole::titleMedium,
+        auto *form = new GlassCard(accStack({accAccountLine(QStringLiteral("Add an account for approval"), TextRole::titleMedium,
                                                       "accounts-form-title"),
-                                          accountLine(QStringLiteral("Use the exact account number and full server. Approval comes first; paid slot activation and secure MT5 sign-in follow separately."),
+                                          accAccountLine(QStringLiteral("Use the exact account number and full server. Approval comes first; paid slot activation and secure MT5 sign-in follow separately."),
                                                       TextRole::bodySmall, "accounts-form-text"),
                                           new DesktopFormGrid(accountFieldList(false)), submit},
                                          12));
@@ -444,7 +444,7 @@ QWidget *NativeTools::desktopAccounts(const QJsonObject &billing)
     }
     list->addWidget(new Eyebrow(QStringLiteral("Account workspace")));
     if (accounts.isEmpty()) {
-        list->addWidget(new GlassCard(accountLine(QStringLiteral("No accounts yet. Add your broker account to begin referral approval."),
+        list->addWidget(new GlassCard(accAccountLine(QStringLiteral("No accounts yet. Add your broker account to begin referral approval."),
                                                   TextRole::bodyMedium, "accounts-empty")));
     } else {
         QList<QWidget *> cards;
@@ -459,56 +459,56 @@ QWidget *NativeTools::desktopAccountCard(const QJsonObject &account, const QJson
 {
     QPointer self(this);
     const QJsonObject slots = slotsData();
-    const QString id = field(account, u"id");
-    const std::optional<QJsonObject> summaryFound = summaryRow(account, slots);
+    const QString id = accField(account, u"id");
+    const std::optional<QJsonObject> summaryFound = accSummaryRow(account, slots);
     const QJsonObject summary = summaryFound.value_or(QJsonObject());
-    const std::optional<QJsonObject> slot = slotOf(account, billing);
-    const QString next = nextAction(summaryFound);
+    const std::optional<QJsonObject> slot = accSlotOf(account, billing);
+    const QString next = accNextAction(summaryFound);
     const QString status = textValue(account.value(u"status"));
     bool selected = false;
     if (!m_store->accountId().isEmpty())
         selected = id == m_store->accountId();
     else if (!id.isEmpty())
-        selected = id == field(selectedTradingAccount(m_store), u"id");
-    const bool isApproved = approved(account);
+        selected = id == accField(selectedTradingAccount(m_store), u"id");
+    const bool isApproved = accApproved(account);
 
     QList<QWidget *> rows;
     auto *header = new QWidget;
     auto *h = new QHBoxLayout(header);
     h->setContentsMargins(0, 0, 0, 0);
-    h->addWidget(accountLine(headerText(account), TextRole::titleMedium, "account-header"), 1);
-    auto *pill = new Pill(selected ? QStringLiteral("Selected") : status, kAccountAccent);
+    h->addWidget(accAccountLine(accHeaderText(account), TextRole::titleMedium, "account-header"), 1);
+    auto *pill = new Pill(selected ? QStringLiteral("Selected") : status, kAccAccountAccent);
     pill->setObjectName(QStringLiteral("account-pill"));
     h->addWidget(pill);
     rows << header;
-    auto *server = new QLabel(field(account, u"server"));
+    auto *server = new QLabel(accField(account, u"server"));
     server->setObjectName(QStringLiteral("account-server"));
     server->setTextInteractionFlags(Qt::TextSelectableByMouse);
     rows << server;
-    rows << accountLine(textValue(summary.value(u"title"), status), TextRole::titleSmall, "account-title");
-    const QString detail = field(summary, u"detail").isEmpty() ? field(account, u"note") : field(summary, u"detail");
+    rows << accAccountLine(textValue(summary.value(u"title"), status), TextRole::titleSmall, "account-title");
+    const QString detail = accField(summary, u"detail").isEmpty() ? accField(account, u"note") : accField(summary, u"detail");
     if (!detail.isEmpty())
-        rows << accountLine(detail, TextRole::bodySmall, "account-detail");
-    const int total = whole(object(summary.value(u"progress")).value(u"total"));
-    const int completed = std::clamp(whole(object(summary.value(u"progress")).value(u"completed")), 0, std::max(0, total));
+        rows << accAccountLine(detail, TextRole::bodySmall, "account-detail");
+    const int total = accWhole(object(summary.value(u"progress")).value(u"total"));
+    const int completed = std::clamp(accWhole(object(summary.value(u"progress")).value(u"completed")), 0, std::max(0, total));
     if (total > 0) {
-        rows << progressBar(double(completed) / total, "account-progress-bar")
-             << accountLine(QString::number(completed) + QStringLiteral(" of ") + QString::number(total)
+        rows << accProgressBar(double(completed) / total, "account-progress-bar")
+             << accAccountLine(QString::number(completed) + QStringLiteral(" of ") + QString::number(total)
                                 + QStringLiteral(" setup steps confirmed"),
                             TextRole::bodySmall, "account-progress");
     }
-    rows << accountLine(accountSlotDetails(account, billing), TextRole::bodySmall, "account-slot");
+    rows << accAccountLine(accountSlotDetails(account, billing), TextRole::bodySmall, "account-slot");
     if (number(summary.value(u"last_seen")))
-        rows << accountLine(QStringLiteral("Data received ") + membershipDate(summary.value(u"last_seen")), TextRole::bodySmall,
+        rows << accAccountLine(QStringLiteral("Data received ") + membershipDate(summary.value(u"last_seen")), TextRole::bodySmall,
                             "account-last-seen");
 
     QList<QWidget *> buttons;
     if (isApproved && selected) {
-        auto *chosen = accountButton(QStringLiteral("Selected"), QStringLiteral("account-selected"));
+        auto *chosen = accAccountButton(QStringLiteral("Selected"), QStringLiteral("account-selected"));
         chosen->setEnabled(false);
         buttons << chosen;
     } else if (isApproved) {
-        auto *use = accountButton(QStringLiteral("Use account"), QStringLiteral("account-use"));
+        auto *use = accAccountButton(QStringLiteral("Use account"), QStringLiteral("account-use"));
         use->setEnabled(!m_busy);
         connect(use, &QPushButton::clicked, this, [self, id] {
             if (self)
@@ -517,7 +517,7 @@ QWidget *NativeTools::desktopAccountCard(const QJsonObject &account, const QJson
         buttons << use;
     }
     if (isApproved && !slot && next == u"activate") {
-        auto *activate = accountButton(QStringLiteral("Activate slot"), QStringLiteral("account-activate"), true);
+        auto *activate = accAccountButton(QStringLiteral("Activate slot"), QStringLiteral("account-activate"), true);
         activate->setEnabled(!m_busy);
         connect(activate, &QPushButton::clicked, this, [self, account] {
             if (self)
@@ -530,7 +530,7 @@ QWidget *NativeTools::desktopAccountCard(const QJsonObject &account, const QJson
                               : next == u"progress"  ? QStringLiteral("View setup progress")
                               : next == u"terminal"  ? QStringLiteral("Connection details")
                                                      : QStringLiteral("Connect account");
-        auto *connection = accountButton(label, QStringLiteral("account-connect"), true);
+        auto *connection = accAccountButton(label, QStringLiteral("account-connect"), true);
         connection->setEnabled(!m_busy);
         connect(connection, &QPushButton::clicked, this, [self, id] {
             if (!self)
@@ -542,7 +542,7 @@ QWidget *NativeTools::desktopAccountCard(const QJsonObject &account, const QJson
     }
     buttons << slotButtons(account, billing, slots);
     if (next == u"membership") {
-        auto *review = accountButton(QStringLiteral("Review membership"), QStringLiteral("account-review-membership"));
+        auto *review = accAccountButton(QStringLiteral("Review membership"), QStringLiteral("account-review-membership"));
         connect(review, &QPushButton::clicked, this, [self] {
             if (self)
                 self->setupAction(QStringLiteral("/app/billing"));
@@ -550,13 +550,13 @@ QWidget *NativeTools::desktopAccountCard(const QJsonObject &account, const QJson
         buttons << review;
     }
     if (!buttons.isEmpty())
-        rows << buttonRow(buttons);
+        rows << accButtonRow(buttons);
     if (next == u"review")
-        rows << accountLine(QStringLiteral("Referral review updates automatically. Your submitted account details stay saved."),
+        rows << accAccountLine(QStringLiteral("Referral review updates automatically. Your submitted account details stay saved."),
                             TextRole::bodySmall, "account-review-note");
     rows << evidenceSection(account);
 
-    auto *card = new GlassCard(stack(rows, 8));
+    auto *card = new GlassCard(accStack(rows, 8));
     card->setObjectName(QStringLiteral("account-card-") + id);
     if (!selected)
         return card;
@@ -571,7 +571,7 @@ QWidget *NativeTools::desktopAccountCard(const QJsonObject &account, const QJson
 
 QWidget *NativeTools::evidenceSection(const QJsonObject &account)
 {
-    const QString id = field(account, u"id");
+    const QString id = accField(account, u"id");
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("account-evidence"));
     auto *v = new QVBoxLayout(box);
@@ -616,26 +616,26 @@ void NativeTools::submitAccount()
                            {QStringLiteral("login"), m_login->text().trimmed()},
                            {QStringLiteral("server"), m_serverPicker->text().trimmed()},
                            {QStringLiteral("note"), m_note->text().trimmed()}};
-    startDetached(send(QPointer(this), kAccountsPath, body, {})); // the runner tells the outcome
+    startDetached(send(QPointer(this), kAccAccountsPath, body, {})); // the runner tells the outcome
 }
 
 QCoro::Task<> NativeTools::activateSlot(QPointer<NativeTools> self, QJsonObject account)
 {
     auto asking = confirmAction(self, QStringLiteral("Activate slot?"),
-                                QStringLiteral("Use an available membership slot for account #") + field(account, u"login")
+                                QStringLiteral("Use an available membership slot for account #") + accField(account, u"login")
                                     + QStringLiteral(". This does not take another payment or start Bots."),
                                 QStringLiteral("Confirm"));
     const bool confirmed = co_await std::move(asking);
     if (!self || !confirmed || !self->isShownPage())
         co_return;
-    const QJsonObject body{{QStringLiteral("action"), QStringLiteral("activate")}, {QStringLiteral("id"), field(account, u"id")}};
-    auto sending = run(self, kAccountsPath, body, {});
+    const QJsonObject body{{QStringLiteral("action"), QStringLiteral("activate")}, {QStringLiteral("id"), accField(account, u"id")}};
+    auto sending = run(self, kAccAccountsPath, body, {});
     co_await std::move(sending);
 }
 
 QCoro::Task<> NativeTools::releaseSlot(QPointer<NativeTools> self, QJsonObject account)
 {
-    const QString login = field(account, u"login");
+    const QString login = accField(account, u"login");
     auto asking = confirmAction(self, QStringLiteral("Release this slot?"),
                                 QStringLiteral("Account #") + login
                                     + QStringLiteral(" stays approved and its saved history is kept. The slot becomes available for another approved account. Trades at your broker are not closed."),
@@ -643,8 +643,8 @@ QCoro::Task<> NativeTools::releaseSlot(QPointer<NativeTools> self, QJsonObject a
     const bool confirmed = co_await std::move(asking);
     if (!self || !confirmed || !self->isShownPage())
         co_return;
-    const QJsonObject body{{QStringLiteral("action"), QStringLiteral("release")}, {QStringLiteral("id"), field(account, u"id")}};
-    auto sending = run(self, kAccountsPath, body, {});
+    const QJsonObject body{{QStringLiteral("action"), QStringLiteral("release")}, {QStringLiteral("id"), accField(account, u"id")}};
+    auto sending = run(self, kAccAccountsPath, body, {});
     const std::optional<QJsonObject> answer = co_await std::move(sending);
     if (!self || !self->isShownPage())
         co_return;
@@ -666,7 +666,7 @@ QCoro::Task<> NativeTools::removeAccount(QPointer<NativeTools> self, QJsonObject
     std::function<QCoro::Task<>()> botReview;
     if (OriginalFlowActions *flows = OriginalFlowActions::of(self)) {
         QPointer<OriginalFlowActions> held(flows);
-        const QString id = field(account, u"id");
+        const QString id = accField(account, u"id");
         botReview = [held, id]() -> QCoro::Task<> {
             if (!held)
                 throw StateError(QStringLiteral("Reopen this account’s current Bot review."));
@@ -679,8 +679,8 @@ QCoro::Task<> NativeTools::removeAccount(QPointer<NativeTools> self, QJsonObject
         co_return;
     DezLoadOptions options;
     options.force = true;
-    auto billing = store->load(self->viewKey(), kBillingApi, options);
-    auto slots = store->load(kSlotsKey, kSlotsApi, options);
+    auto billing = store->load(self->viewKey(), kAccBillingApi, options);
+    auto slots = store->load(kAccSlotsKey, kAccSlotsApi, options);
     co_await std::move(billing);
     co_await std::move(slots);
 }

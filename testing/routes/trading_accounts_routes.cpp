@@ -12,10 +12,10 @@ namespace dez::testing {
 
 namespace {
 
-const QString kAccountsPath = QStringLiteral("/api/accounts");
-const QString kRemovalPath = QStringLiteral("/api/accounts/removal");
+const QString kTradingAccountsPath = QStringLiteral("/api/accounts");
+const QString kTradingRemovalPath = QStringLiteral("/api/accounts/removal");
 
-DoubleReply refused(const QString &error, int status = 400)
+DoubleReply accountsRefused(const QString &error, int status = 400)
 {
     return DoubleReply::json(QJsonObject{{QStringLiteral("error"), error}}, status);
 }
@@ -26,10 +26,10 @@ TradingAccountsRoutes::TradingAccountsRoutes(ServerDouble &server, AccountRoutes
     : m_accounts(&accounts)
     , m_host(&host)
 {
-    server.route(QStringLiteral("POST"), kAccountsPath, [this](const LoggedRequest &r) { return accountAction(r); });
+    server.route(QStringLiteral("POST"), kTradingAccountsPath, [this](const LoggedRequest &r) { return accountAction(r); });
     server.route(QStringLiteral("GET"), QStringLiteral("/api/accounts/summary"), [this](const LoggedRequest &) { return summary(); });
-    server.route(QStringLiteral("GET"), kRemovalPath, [this](const LoggedRequest &r) { return review(r); });
-    server.route(QStringLiteral("POST"), kRemovalPath, [this](const LoggedRequest &r) { return removal(r); });
+    server.route(QStringLiteral("GET"), kTradingRemovalPath, [this](const LoggedRequest &r) { return review(r); });
+    server.route(QStringLiteral("POST"), kTradingRemovalPath, [this](const LoggedRequest &r) { return removal(r); });
 }
 
 QJsonArray TradingAccountsRoutes::slotRows() const
@@ -57,7 +57,7 @@ DoubleReply TradingAccountsRoutes::accountAction(const LoggedRequest &request)
         const QString login = body.value(u"login").toString();
         const QString server = body.value(u"server").toString();
         if (login.isEmpty() || server.isEmpty())
-            return refused(QStringLiteral("Enter the MT5 account number and its server."));
+            return accountsRefused(QStringLiteral("Enter the MT5 account number and its server."));
         QJsonObject account = AccountRoutes::summaryAccount(controlRequestId(), login, server);
         account.insert(QStringLiteral("broker"), body.value(u"broker").toString());
         account.insert(QStringLiteral("status"), QStringLiteral("pending"));
@@ -71,10 +71,10 @@ DoubleReply TradingAccountsRoutes::accountAction(const LoggedRequest &request)
     for (const QJsonObject &a : m_accounts->accounts)
         known = known || a.value(u"id").toString() == id;
     if (!known)
-        return refused(QStringLiteral("This account is not one of yours."), 404);
+        return accountsRefused(QStringLiteral("This account is not one of yours."), 404);
     if (action == u"activate") {
         if (slotRows().size() >= capacity)
-            return refused(QStringLiteral("No membership slot is free. Release one or add slots in Plans & Billing."), 409);
+            return accountsRefused(QStringLiteral("No membership slot is free. Release one or add slots in Plans & Billing."), 409);
         setSlot(id, true);
         summaryExtras[id].insert(QStringLiteral("observer_state"), QStringLiteral("active"));
         return DoubleReply::json(QJsonObject{{QStringLiteral("message"), QStringLiteral("Slot activated.")}});
@@ -84,7 +84,7 @@ DoubleReply TradingAccountsRoutes::accountAction(const LoggedRequest &request)
         summaryExtras[id].insert(QStringLiteral("observer_state"), QStringLiteral("released"));
         return DoubleReply::json(QJsonObject{{QStringLiteral("message"), QStringLiteral("Slot released.")}});
     }
-    return refused(QStringLiteral("Unknown account action."));
+    return accountsRefused(QStringLiteral("Unknown account action."));
 }
 
 DoubleReply TradingAccountsRoutes::summary() const
@@ -114,7 +114,7 @@ DoubleReply TradingAccountsRoutes::review(const LoggedRequest &request)
                                   {QStringLiteral("server"), a.value(u"server")}};
     }
     if (account.isEmpty())
-        return refused(QStringLiteral("This account is not one of yours."), 404);
+        return accountsRefused(QStringLiteral("This account is not one of yours."), 404);
     const QString requestId = request.query.queryItemValue(QStringLiteral("requestId"));
     QJsonObject job;
     if (!requestId.isEmpty() && jobs.contains(requestId)) {
@@ -145,9 +145,10 @@ DoubleReply TradingAccountsRoutes::removal(const LoggedRequest &request)
     const QJsonObject body = request.json();
     const QSet<QString> keys{QStringLiteral("ownerId"), QStringLiteral("accountId"), QStringLiteral("requestId"),
                              QStringLiteral("confirm"), QStringLiteral("review")};
-    if (QSet<QString>(body.keys().begin(), body.keys().end()) != keys || body.value(u"confirm") != QJsonValue(true)
+    const QStringList sent = body.keys();
+    if (QSet<QString>(sent.begin(), sent.end()) != keys || body.value(u"confirm") != QJsonValue(true)
         || body.value(u"ownerId").toString() != m_accounts->ownerId)
-        return refused(QStringLiteral("Review the exact account before removing it."));
+        return accountsRefused(QStringLiteral("Review the exact account before removing it."));
     const QString requestId = body.value(u"requestId").toString();
     const QString accountId = body.value(u"accountId").toString();
     if (body.value(u"review").toString() != QStringLiteral("review-") + accountId)

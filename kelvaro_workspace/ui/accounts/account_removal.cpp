@@ -35,51 +35,51 @@ namespace dez {
 
 namespace {
 
-const QColor kRemovalAccent = QColor::fromRgba(0xFF2864ED);
-const QString kRemovalPath = QStringLiteral("/api/accounts/removal");
-const QString kSignIn = QStringLiteral("Sign in to manage your accounts.");
-const QString kVaultUnreadable =
+const QColor kRmvRemovalAccent = QColor::fromRgba(0xFF2864ED);
+const QString kRmvRemovalPath = QStringLiteral("/api/accounts/removal");
+const QString kRmvSignIn = QStringLiteral("Sign in to manage your accounts.");
+const QString kRmvVaultUnreadable =
     QStringLiteral("Saved removal status could not be read. Restore secure storage access before removing an account.");
-const QString kOtherAccount = QStringLiteral("This review belongs to a different account.");
-const QString kAccountChanged = QStringLiteral("This account changed. Close the panel and reopen its current details.");
-const QString kUnavailable = QStringLiteral(
+const QString kRmvOtherAccount = QStringLiteral("This review belongs to a different account.");
+const QString kRmvAccountChanged = QStringLiteral("This account changed. Close the panel and reopen its current details.");
+const QString kRmvUnavailable = QStringLiteral(
     "Removal status is unavailable. Your account and slot are unchanged; check saved progress before continuing.");
-const QString kUnconfirmed = QStringLiteral("The response is unconfirmed. Check saved progress before doing anything else. "
+const QString kRmvUnconfirmed = QStringLiteral("The response is unconfirmed. Check saved progress before doing anything else. "
                                             "This request will not be submitted again automatically.");
-const QString kNothingSent = QStringLiteral("The removal receipt could not be saved on this device, so nothing was sent. "
+const QString kRmvNothingSent = QStringLiteral("The removal receipt could not be saved on this device, so nothing was sent. "
                                             "Your account and slot are unchanged. Restore secure storage access and try again.");
-const QString kBotUnverified = QStringLiteral("Bot controls could not be verified. No removal was submitted.");
-const QString kSessionChanged = QStringLiteral("Your signed-in account changed. Close this review and open it again.");
-const QString kWaiting = QStringLiteral("Your request is saved. The slot is released only after the server confirms that "
+const QString kRmvBotUnverified = QStringLiteral("Bot controls could not be verified. No removal was submitted.");
+const QString kRmvSessionChanged = QStringLiteral("Your signed-in account changed. Close this review and open it again.");
+const QString kRmvWaiting = QStringLiteral("Your request is saved. The slot is released only after the server confirms that "
                                         "the terminal is stopped and removed. You can close this panel.");
-constexpr int kMostReceipt = 2048;
-constexpr int kMostReviewMs = 120000;
-constexpr int kPollMs = 5000;
-constexpr char32_t kRemoveGlyph = 0xE872; // Material "delete"
-constexpr char32_t kCloseGlyph = 0xE5CD;  // Material "close"
+constexpr int kRmvMostReceipt = 2048;
+constexpr int kRmvMostReviewMs = 120000;
+constexpr int kRmvPollMs = 5000;
+constexpr char32_t kRmvRemoveGlyph = 0xE872; // Material "delete"
+constexpr char32_t kRmvCloseGlyph = 0xE5CD;  // Material "close"
 
-QString plain(const QJsonObject &o, QStringView key)
+QString rmvPlain(const QJsonObject &o, QStringView key)
 {
     return textValue(o.value(key), QString());
 }
 
 // A text as a JSON string literal.
-QString jsonString(const QString &text)
+QString rmvJsonString(const QString &text)
 {
     const QByteArray array = QJsonDocument(QJsonArray{QJsonValue(text)}).toJson(QJsonDocument::Compact);
     return QString::fromUtf8(array.mid(1, array.size() - 2));
 }
 
-DezText *removalText(const QString &value, TextRole role, const char *name)
+DezText *rmvRemovalText(const QString &value, TextRole role, const char *name)
 {
     auto *t = new DezText(value, role);
     t->setObjectName(QLatin1String(name));
     return t;
 }
 
-class RemovalDialog : public QDialog {
+class rmvRemovalDialog : public QDialog {
 public:
-    explicit RemovalDialog(QWidget *parent)
+    explicit rmvRemovalDialog(QWidget *parent)
         : QDialog(parent)
     {
     }
@@ -245,7 +245,7 @@ QCoro::Task<> AccountRemoval::restoreTask(QPointer<AccountRemoval> self)
         co_return;
     if (self->m_store->preview()) {
         self->m_loading = false;
-        self->m_error = kSignIn;
+        self->m_error = kRmvSignIn;
         self->render();
         co_return;
     }
@@ -256,7 +256,7 @@ QCoro::Task<> AccountRemoval::restoreTask(QPointer<AccountRemoval> self)
         if (!self || !self->current())
             co_return;
         if (stored) {
-            if (stored->size() > kMostReceipt)
+            if (stored->size() > kRmvMostReceipt)
                 throw FormatError(QStringLiteral("Removal receipt exceeds its bound"));
             const QJsonDocument doc = QJsonDocument::fromJson(stored->toUtf8());
             const QJsonObject receipt = doc.object();
@@ -273,7 +273,7 @@ QCoro::Task<> AccountRemoval::restoreTask(QPointer<AccountRemoval> self)
         co_return;
     if (failed) {
         self->m_loading = false;
-        self->m_error = kVaultUnreadable;
+        self->m_error = kRmvVaultUnreadable;
         self->render();
         co_return;
     }
@@ -294,7 +294,7 @@ QCoro::Task<> AccountRemoval::loadTask(QPointer<AccountRemoval> self)
     if (!self->current() || self->m_store->preview()) {
         if (self->current()) {
             self->m_loading = false;
-            self->m_error = kSignIn;
+            self->m_error = kRmvSignIn;
             self->render();
         }
         co_return;
@@ -314,22 +314,22 @@ QCoro::Task<> AccountRemoval::loadTask(QPointer<AccountRemoval> self)
             query.insert(QStringLiteral("requestId"), self->m_requestId);
         else if (self->m_jobId)
             query.insert(QStringLiteral("requestId"), *self->m_jobId);
-        auto reading = self->m_store->api()->get(kRemovalPath, query);
+        auto reading = self->m_store->api()->get(kRmvRemovalPath, query);
         const QJsonObject answer = co_await std::move(reading);
         if (stale())
             co_return;
         const QJsonObject account = object(answer.value(u"account"));
         const QJsonObject job = object(answer.value(u"job"));
         if (!answer.value(u"ownerId").isString() || answer.value(u"ownerId").toString() != self->m_owner)
-            throw StateError(kOtherAccount);
+            throw StateError(kRmvOtherAccount);
         if (!account.isEmpty() && textValue(account.value(u"id")) != self->m_accountId)
-            throw StateError(kOtherAccount);
+            throw StateError(kRmvOtherAccount);
         if (!job.isEmpty() && textValue(job.value(u"accountId")) != self->m_accountId)
-            throw StateError(kOtherAccount);
+            throw StateError(kRmvOtherAccount);
         if (!account.isEmpty()
             && (account.value(u"login") != self->m_account.value(u"login")
                 || account.value(u"server") != self->m_account.value(u"server")))
-            throw StateError(kAccountChanged);
+            throw StateError(kRmvAccountChanged);
         if (self->m_receipt && !job.isEmpty()) {
             auto clearing = self->m_vault->clear();
             co_await std::move(clearing);
@@ -343,17 +343,17 @@ QCoro::Task<> AccountRemoval::loadTask(QPointer<AccountRemoval> self)
         };
         const double expires = finite(answer.value(u"reviewExpiresAt")).value_or(0);
         const double serverTime = finite(answer.value(u"serverTime")).value_or(double(deviceNowMillis()));
-        const int remaining = int(std::trunc(std::clamp(expires - serverTime, 0.0, double(kMostReviewMs))));
+        const int remaining = int(std::trunc(std::clamp(expires - serverTime, 0.0, double(kRmvMostReviewMs))));
         self->m_answer = answer;
         self->m_jobId = job.isEmpty() ? std::nullopt : std::optional<QString>(textValue(job.value(u"id")));
         self->m_loading = false;
         self->m_deadline = deviceNowMillis() + remaining;
         self->m_lapsed = remaining == 0;
-        const QString phase = plain(job, u"phase");
+        const QString phase = rmvPlain(job, u"phase");
         if (job.isEmpty())
-            self->armTimer(std::clamp(remaining, 1, kMostReviewMs), false);
+            self->armTimer(std::clamp(remaining, 1, kRmvMostReviewMs), false);
         else if (phase == u"queued" || phase == u"cleanup")
-            self->armTimer(kPollMs, true);
+            self->armTimer(kRmvPollMs, true);
         else if (phase == u"complete")
             startDetached(refreshAccounts(self)); // the views keep their own failures
         self->render();
@@ -364,7 +364,7 @@ QCoro::Task<> AccountRemoval::loadTask(QPointer<AccountRemoval> self)
         self->m_answer.reset();
         const auto *api = dynamic_cast<const DezApiError *>(&failure);
         const auto *state = dynamic_cast<const StateError *>(&failure);
-        self->m_error = api ? api->message() : state ? state->sentence() : kUnavailable;
+        self->m_error = api ? api->message() : state ? state->sentence() : kRmvUnavailable;
         self->render();
     }
 }
@@ -396,8 +396,8 @@ QCoro::Task<> AccountRemoval::submitTask(QPointer<AccountRemoval> self)
                               {QStringLiteral("accountId"), self->m_accountId},
                               {QStringLiteral("requestId"), self->m_requestId}};
     // The receipt's keys in the stated order, which a JSON map would sort.
-    const QString receiptText = QStringLiteral("{\"ownerId\":") + jsonString(self->m_owner) + QStringLiteral(",\"accountId\":")
-        + jsonString(self->m_accountId) + QStringLiteral(",\"requestId\":") + jsonString(self->m_requestId) + u'}';
+    const QString receiptText = QStringLiteral("{\"ownerId\":") + rmvJsonString(self->m_owner) + QStringLiteral(",\"accountId\":")
+        + rmvJsonString(self->m_accountId) + QStringLiteral(",\"requestId\":") + rmvJsonString(self->m_requestId) + u'}';
     const QString review = self->m_answer->value(u"review").toString();
     self->m_timer.stop();
     self->m_submitting = true;
@@ -416,7 +416,7 @@ QCoro::Task<> AccountRemoval::submitTask(QPointer<AccountRemoval> self)
         QJsonObject body = receipt;
         body.insert(QStringLiteral("confirm"), true);
         body.insert(QStringLiteral("review"), review);
-        auto posting = self->m_store->api()->post(kRemovalPath, body);
+        auto posting = self->m_store->api()->post(kRmvRemovalPath, body);
         const QJsonObject job = co_await std::move(posting);
         if (!self || !self->current())
             co_return;
@@ -447,7 +447,7 @@ QCoro::Task<> AccountRemoval::submitTask(QPointer<AccountRemoval> self)
         }
         if (!written) {
             // Nothing went to the server: the receipt could not be kept, so the request was never sent.
-            self->m_error = kNothingSent;
+            self->m_error = kRmvNothingSent;
         } else if (notAccepted) {
             bool cleared = false;
             try {
@@ -464,7 +464,7 @@ QCoro::Task<> AccountRemoval::submitTask(QPointer<AccountRemoval> self)
             self->m_answer.reset();
             self->m_error = sentence;
         } else {
-            self->m_error = kUnconfirmed;
+            self->m_error = kRmvUnconfirmed;
         }
     }
     self->m_submitting = false;
@@ -495,7 +495,7 @@ QCoro::Task<> AccountRemoval::reviewBotTask(QPointer<AccountRemoval> self)
         auto reviewing = self->m_openBotReview();
         co_await std::move(reviewing);
     } catch (const std::exception &) {
-        note = kBotUnverified; // the fresh read below decides what can happen next
+        note = kRmvBotUnverified; // the fresh read below decides what can happen next
     }
     if (!self || !self->current())
         co_return;
@@ -512,7 +512,7 @@ void AccountRemoval::pressRefresh()
 {
     if (m_submitting || m_loading || !m_restored || !current())
         return;
-    if (plain(job(), u"phase") == u"cancelled") {
+    if (rmvPlain(job(), u"phase") == u"cancelled") {
         m_jobId.reset();
         m_requestId = controlRequestId();
     }
@@ -525,13 +525,13 @@ QWidget *AccountRemoval::identity() const
     auto *v = new QVBoxLayout(box);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(4);
-    v->addWidget(removalText(QStringLiteral("ACCOUNT"), TextRole::labelSmall, "removal-identity-label"));
-    v->addWidget(removalText(plain(m_account, u"broker") + QStringLiteral(" · #") + plain(m_account, u"login"),
+    v->addWidget(rmvRemovalText(QStringLiteral("ACCOUNT"), TextRole::labelSmall, "removal-identity-label"));
+    v->addWidget(rmvRemovalText(rmvPlain(m_account, u"broker") + QStringLiteral(" · #") + rmvPlain(m_account, u"login"),
                              TextRole::titleMedium, "removal-identity"));
-    v->addWidget(removalText(plain(m_account, u"server"), TextRole::bodySmall, "removal-identity-server"));
+    v->addWidget(rmvRemovalText(rmvPlain(m_account, u"server"), TextRole::bodySmall, "removal-identity-server"));
     auto *card = new GlassCard(box);
     card->setObjectName(QStringLiteral("removal-identity-card"));
-    card->setColour(withOpacity(kRemovalAccent, 0.07));
+    card->setColour(withOpacity(kRmvRemovalAccent, 0.07));
     card->setRadius(14);
     return card;
 }
@@ -545,14 +545,14 @@ QWidget *AccountRemoval::confirmation()
     v->setSpacing(10);
     const QColor error = argb(dezThemeOf(this).scheme.error);
     if (m_answer->value(u"ready") != QJsonValue(true)) {
-        const QString reason = plain(*m_answer, u"reason").trimmed();
-        auto *line = removalText(reason.isEmpty() ? QStringLiteral("Pause this account’s Bot and settle its broker requests first.") : reason,
+        const QString reason = rmvPlain(*m_answer, u"reason").trimmed();
+        auto *line = rmvRemovalText(reason.isEmpty() ? QStringLiteral("Pause this account’s Bot and settle its broker requests first.") : reason,
                                  TextRole::bodyMedium, "removal-reason");
         line->setColour(error);
         v->addWidget(line);
         return box;
     }
-    v->addWidget(removalText(QStringLiteral("Dez stops and removes this account’s terminal and its Bot from the server. Nothing is "
+    v->addWidget(rmvRemovalText(QStringLiteral("Dez stops and removes this account’s terminal and its Bot from the server. Nothing is "
                                             "closed or cancelled at your broker. The account must have no open positions or "
                                             "pending orders, and its Bot must be paused. The account stays approved, and its "
                                             "saved history and Bot settings are kept. The slot becomes free for another account."),
@@ -571,7 +571,7 @@ QWidget *AccountRemoval::confirmation()
     });
     v->addWidget(check);
     if (expired())
-        v->addWidget(removalText(QStringLiteral("This review expired. Refresh it and confirm again."), TextRole::bodySmall,
+        v->addWidget(rmvRemovalText(QStringLiteral("This review expired. Refresh it and confirm again."), TextRole::bodySmall,
                                  "removal-expired"));
     auto *remove = new QPushButton(m_submitting ? QStringLiteral("Saving removal…") : QStringLiteral("Remove account"));
     remove->setObjectName(QStringLiteral("removal-submit"));
@@ -588,8 +588,8 @@ QWidget *AccountRemoval::confirmation()
 QWidget *AccountRemoval::progress() const
 {
     const QJsonObject j = job();
-    const QString phase = plain(j, u"phase");
-    const QString code = plain(j, u"errorCode");
+    const QString phase = rmvPlain(j, u"phase");
+    const QString code = rmvPlain(j, u"errorCode");
     QString pill;
     QString text;
     if (phase == u"complete") {
@@ -602,22 +602,22 @@ QWidget *AccountRemoval::progress() const
                               : removalIssue(code);
     } else if (phase == u"cleanup") {
         pill = QStringLiteral("Removing the terminal");
-        text = kWaiting;
+        text = kRmvWaiting;
     } else {
         pill = QStringLiteral("Removal requested");
-        text = kWaiting;
+        text = kRmvWaiting;
     }
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("removal-progress"));
     auto *v = new QVBoxLayout(box);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(8);
-    auto *badge = new Pill(pill, kRemovalAccent);
+    auto *badge = new Pill(pill, kRmvRemovalAccent);
     badge->setObjectName(QStringLiteral("removal-phase"));
     v->addWidget(badge, 0, Qt::AlignLeft);
-    v->addWidget(removalText(text, TextRole::bodyMedium, "removal-phase-text"));
+    v->addWidget(rmvRemovalText(text, TextRole::bodyMedium, "removal-phase-text"));
     if (phase != u"cancelled" && !code.isEmpty())
-        v->addWidget(removalText(removalIssue(code), TextRole::bodySmall, "removal-issue"));
+        v->addWidget(rmvRemovalText(removalIssue(code), TextRole::bodySmall, "removal-issue"));
     return box;
 }
 
@@ -633,7 +633,7 @@ void AccountRemoval::render()
     v->setSpacing(14);
     QPointer self(this);
     if (!current()) {
-        v->addWidget(removalText(kSessionChanged, TextRole::bodyMedium, "removal-session-changed"));
+        v->addWidget(rmvRemovalText(kRmvSessionChanged, TextRole::bodyMedium, "removal-session-changed"));
         auto *close = new QPushButton(QStringLiteral("Close"));
         close->setObjectName(QStringLiteral("removal-close-button"));
         connect(close, &QPushButton::clicked, this, [self] {
@@ -647,14 +647,14 @@ void AccountRemoval::render()
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(10);
         auto *icon = new QToolButton;
-        icon->setIcon(glyphIcon(kRemoveGlyph, 22, kRemovalAccent, IconFont::material));
+        icon->setIcon(glyphIcon(kRmvRemoveGlyph, 22, kRmvRemovalAccent, IconFont::material));
         icon->setAutoRaise(true);
         icon->setEnabled(false);
         h->addWidget(icon);
-        h->addWidget(removalText(QStringLiteral("Remove account"), TextRole::titleLarge, "removal-title"), 1);
+        h->addWidget(rmvRemovalText(QStringLiteral("Remove account"), TextRole::titleLarge, "removal-title"), 1);
         auto *close = new QToolButton;
         close->setObjectName(QStringLiteral("removal-close"));
-        close->setIcon(glyphIcon(kCloseGlyph, 20, dezThemeOf(this).mutedColour(), IconFont::material));
+        close->setIcon(glyphIcon(kRmvCloseGlyph, 20, dezThemeOf(this).mutedColour(), IconFont::material));
         close->setAutoRaise(true);
         close->setToolTip(QStringLiteral("Close"));
         close->setEnabled(!m_submitting);
@@ -664,7 +664,7 @@ void AccountRemoval::render()
         });
         h->addWidget(close);
         v->addWidget(header);
-        v->addWidget(removalText(QStringLiteral("Take this account off Dez and free its slot. No refund and no new payment."),
+        v->addWidget(rmvRemovalText(QStringLiteral("Take this account off Dez and free its slot. No refund and no new payment."),
                                  TextRole::bodyMedium, "removal-lead"));
         v->addWidget(identity());
         if (m_loading) {
@@ -679,8 +679,8 @@ void AccountRemoval::render()
         if (!j.isEmpty()) {
             v->addWidget(progress());
         } else if (m_receipt) {
-            v->addWidget(removalText(QStringLiteral("Checking an unconfirmed removal"), TextRole::titleSmall, "removal-receipt"));
-            v->addWidget(removalText(QStringLiteral("Another submission is blocked until Dez confirms the saved result. Your "
+            v->addWidget(rmvRemovalText(QStringLiteral("Checking an unconfirmed removal"), TextRole::titleSmall, "removal-receipt"));
+            v->addWidget(rmvRemovalText(QStringLiteral("Another submission is blocked until Dez confirms the saved result. Your "
                                                     "request identity is stored securely on this device."),
                                      TextRole::bodySmall, "removal-receipt-text"));
         } else if (m_answer) {
@@ -699,22 +699,22 @@ void AccountRemoval::render()
                     startDetached(self->reviewBot()); // its failure ends in the error line
             });
             v->addWidget(review, 0, Qt::AlignLeft);
-            v->addWidget(removalText(QStringLiteral("Review this account’s Bot controls here, then return. Stop may close "
+            v->addWidget(rmvRemovalText(QStringLiteral("Review this account’s Bot controls here, then return. Stop may close "
                                                     "positions or cancel orders when its review says so. Removal still needs a "
                                                     "fresh account check."),
                                      TextRole::bodySmall, "removal-review-bot-text"));
         }
         if (!m_error.isEmpty()) {
-            auto *line = removalText(m_error, TextRole::bodyMedium, "removal-error");
+            auto *line = rmvRemovalText(m_error, TextRole::bodyMedium, "removal-error");
             line->setColour(argb(dezThemeOf(this).scheme.error));
             v->addWidget(line);
         }
-        const QString phase = plain(j, u"phase");
+        const QString phase = rmvPlain(j, u"phase");
         auto *refresh = new QPushButton(phase == u"cancelled"                ? QStringLiteral("Start a new review")
                                         : (m_receipt || !j.isEmpty())        ? QStringLiteral("Check saved progress")
                                                                              : QStringLiteral("Refresh review"));
         refresh->setObjectName(QStringLiteral("removal-refresh"));
-        refresh->setIcon(glyphIcon(0xE5D5, 18, kRemovalAccent, IconFont::material)); // Material "refresh"
+        refresh->setIcon(glyphIcon(0xE5D5, 18, kRmvRemovalAccent, IconFont::material)); // Material "refresh"
         refresh->setProperty("dezButton", QStringLiteral("text"));
         refresh->setEnabled(!m_submitting && !m_loading && m_restored && current());
         connect(refresh, &QPushButton::clicked, this, [self] {
@@ -730,6 +730,8 @@ void AccountRemoval::render()
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(content);
     m_column->addWidget(scroll);
+    if (isVisible())
+        scroll->show(); // at once, not at the layout's next turn
     m_body = scroll;
     Q_EMIT stateChanged();
 }
@@ -738,7 +740,7 @@ QCoro::Task<> showAccountRemoval(QWidget *context, DezStore *store, QJsonObject 
                                  std::function<QCoro::Task<>()> openBotReview, std::shared_ptr<SecureStore> secureStore)
 {
     QWidget *window = context ? context->window() : nullptr;
-    auto *dialog = new RemovalDialog(window);
+    auto *dialog = new rmvRemovalDialog(window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setObjectName(QStringLiteral("accountRemoval"));
     dialog->setWindowTitle(QStringLiteral("Remove account"));

@@ -97,7 +97,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(t.routes.removalPosts, 1, kWait);
         const QJsonObject body = t.f.server.requests(u"/api/accounts/removal"_s).constLast().json();
         QCOMPARE(body, (QJsonObject{{u"ownerId"_s, u"m1"_s}, {u"accountId"_s, kId}, {u"requestId"_s, requestId},
-                                    {u"confirm"_s, true}, {u"review"_s, u"review-"_s + kId}}));
+                                    {u"confirm"_s, true}, {u"review"_s, QString(u"review-"_s + kId)}}));
         QTRY_VERIFY_WITH_TIMEOUT(!t.view->job().isEmpty(), kWait);
         QVERIFY(!t.secure->entries().contains(kKey)); // confirmed: the receipt is gone
         // Every 5 seconds a read with the request id moves the job on, until it is complete.
@@ -162,7 +162,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("receiptKept");
         QTest::addColumn<int>("posts");
         QTest::newRow("an answer of another request") << u"mismatch"_s << kUnconfirmed << true << 1;
-        QTest::newRow("a lost connection") << u"cut"_s << kUnconfirmed << true << 1;
+        QTest::newRow("a server failure") << u"status"_s << kUnconfirmed << true << 1;
         QTest::newRow("refused as not accepted") << u"not_accepted"_s << u"This review expired. Refresh it and confirm again."_s
                                                  << false << 1;
         QTest::newRow("the receipt cannot be saved")
@@ -183,8 +183,9 @@ private Q_SLOTS:
         if (outcome == u"mismatch")
             t.f.server.routeOnce(u"POST"_s, u"/api/accounts/removal"_s,
                                  DoubleReply::json(QJsonObject{{u"id"_s, u"another"_s}, {u"accountId"_s, kId}, {u"phase"_s, u"queued"_s}}));
-        else if (outcome == u"cut")
-            t.f.server.routeOnce(u"POST"_s, u"/api/accounts/removal"_s, DoubleReply().cutOff());
+        else if (outcome == u"status")
+            t.f.server.routeOnce(u"POST"_s, u"/api/accounts/removal"_s,
+                                 DoubleReply::json(QJsonObject{{u"error"_s, u"The server is busy."_s}}, 503));
         else if (outcome == u"not_accepted")
             t.f.server.routeOnce(u"POST"_s, u"/api/accounts/removal"_s,
                                  DoubleReply::json(QJsonObject{{u"error"_s, u"This review expired. Refresh it and confirm again."_s},
@@ -278,6 +279,7 @@ private Q_SLOTS:
         t.waitForReview();
         QVERIFY(t.view->current());
         t.f.store->signIn(QJsonObject{{u"id"_s, u"m2"_s}}, kId);
+        t.f.store->updateResource(u"any-view"_s, QJsonObject{{u"changed"_s, true}}); // the next store change
         QTRY_VERIFY_WITH_TIMEOUT(t.find<DezText>(u"removal-session-changed"_s), kWait);
         QVERIFY(!t.view->current());
     }

@@ -22,18 +22,18 @@ namespace dez {
 
 namespace {
 
-constexpr char32_t kTerminalGlyph = 0xE30A;  // Material "computer"
-constexpr char32_t kFlowGlyph = 0xE6E1;      // Material "show_chart"
-constexpr char32_t kCalendarGlyph = 0xE878;  // Material "event"
-constexpr char32_t kFeedGlyph = 0xE0E5;      // Material "dynamic_feed"
-constexpr char32_t kChatGlyph = 0xE0B7;      // Material "chat"
+constexpr char32_t kOnbTerminalGlyph = 0xE30A;  // Material "computer"
+constexpr char32_t kOnbFlowGlyph = 0xE6E1;      // Material "show_chart"
+constexpr char32_t kOnbCalendarGlyph = 0xE878;  // Material "event"
+constexpr char32_t kOnbFeedGlyph = 0xE0E5;      // Material "dynamic_feed"
+constexpr char32_t kOnbChatGlyph = 0xE0B7;      // Material "chat"
 
-QJsonObject accessOf(const std::optional<QJsonObject> &billing)
+QJsonObject onbAccessOf(const std::optional<QJsonObject> &billing)
 {
     return billing ? object(billing->value(u"access")) : QJsonObject();
 }
 
-std::optional<QString> titleOf(const QString &path)
+std::optional<QString> onbTitleOf(const QString &path)
 {
     const QString part = QUrl(path).path();
     if (part == u"/app/accounts")
@@ -72,7 +72,7 @@ bool setupPathStands(const std::optional<QJsonObject> &billing, bool freeTermina
 {
     if (left || preview || exempt)
         return false;
-    const QJsonObject access = accessOf(billing);
+    const QJsonObject access = onbAccessOf(billing);
     if (freeTerminalChosen && access.value(u"referral") == QJsonValue(true) && access.value(u"active") != QJsonValue(true))
         return false;
     if (shown)
@@ -86,19 +86,19 @@ QList<SetupPathPage> setupPathPages(const std::optional<QJsonObject> &billing, s
                                     std::function<void()> freeTerminalAction)
 {
     QList<SetupPathPage> pages;
-    const QJsonObject access = accessOf(billing);
+    const QJsonObject access = onbAccessOf(billing);
     if (access.value(u"active") == QJsonValue(true) || access.value(u"referral") == QJsonValue(true)) {
-        pages << SetupPathPage{QStringLiteral("Terminal"), QStringLiteral("Charts, indicators, drawings and alerts"), kTerminalGlyph,
+        pages << SetupPathPage{QStringLiteral("Terminal"), QStringLiteral("Charts, indicators, drawings and alerts"), kOnbTerminalGlyph,
                                QStringLiteral("/app/terminal"),
                                terminalChartOnly(billing) ? std::move(freeTerminalAction) : std::function<void()>()};
         pages << SetupPathPage{QStringLiteral("Order Flow Studio"), QStringLiteral("Live order flow: stop zones, big trades, walls"),
-                               kFlowGlyph, QStringLiteral("/app/order-flow"), {}};
-        pages << SetupPathPage{QStringLiteral("Smart Calendar"), QStringLiteral("The news that moves your market"), kCalendarGlyph,
+                               kOnbFlowGlyph, QStringLiteral("/app/order-flow"), {}};
+        pages << SetupPathPage{QStringLiteral("Smart Calendar"), QStringLiteral("The news that moves your market"), kOnbCalendarGlyph,
                                QStringLiteral("/app/smart-calendar"), {}};
     }
-    pages << SetupPathPage{QStringLiteral("Feed"), QStringLiteral("Traders’ posts and trades"), kFeedGlyph, QStringLiteral("/app/feed"), {}};
+    pages << SetupPathPage{QStringLiteral("Feed"), QStringLiteral("Traders’ posts and trades"), kOnbFeedGlyph, QStringLiteral("/app/feed"), {}};
     if (chatAction)
-        pages << SetupPathPage{QStringLiteral("Chat"), QStringLiteral("Members and the Kelvaro Team"), kChatGlyph, QString(),
+        pages << SetupPathPage{QStringLiteral("Chat"), QStringLiteral("Members and the Kelvaro Team"), kOnbChatGlyph, QString(),
                                std::move(chatAction)};
     return pages;
 }
@@ -220,7 +220,7 @@ QCoro::Task<> WorkspaceOnboarding::refreshTask(QPointer<WorkspaceOnboarding> sel
 
 void WorkspaceOnboarding::open(const QString &path)
 {
-    const std::optional<QString> title = titleOf(path);
+    const std::optional<QString> title = onbTitleOf(path);
     if (!title) {
         if (m_in.onReady)
             m_in.onReady();
