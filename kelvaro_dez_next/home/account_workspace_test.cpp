@@ -11,6 +11,7 @@
 #include "kelvaro_dez_next/setup/dez_native_setup_api.h"
 #include "kelvaro_dez_next/setup/setup_scaffold.h"
 #include "kelvaro_dez_next/setup/tressane_replay_page.h"
+#include "kelvaro_dez_next/tools/native_tools.h"
 #include "kelvaro_workspace/core/base/dez_clock.h"
 #include "kelvaro_workspace/core/server/http_client.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
@@ -249,28 +250,22 @@ void AccountWorkspaceTest::routesAreFoundInTheHostsTable()
     QCOMPARE(x.home->routeGeneration() > generation, shown != QStringLiteral("/app/overview"));
 }
 
-// The account page stands as the hosted workspace's accounts section; its Dashboard entry goes
-// to the workspace's overview.
+// Inside the shell the accounts section is the Tools page's Trading Accounts; the home stays on
+// its hosted workspace.
 void AccountWorkspaceTest::dashboardInsideTheShellOpensTheOverview()
 {
     Home x;
     QVERIFY(x.started);
     QVERIFY(x.open());
     RaduvideWorkspace *host = x.hosted();
-    // Beside the shell's 232 px sidebar the accounts page keeps its labelled rail.
     x.home->resize(1440, 800);
     x.home->openRoute(QStringLiteral("/app/accounts"));
     QTRY_COMPARE_WITH_TIMEOUT(x.pathOnShow(), QStringLiteral("/app/accounts"), kWait);
     QCOMPARE(x.hosted(), host);
-    AccountPage *page = host->findChild<AccountPage *>();
-    QVERIFY(page);
-    // Narrower than a desktop inside the shell, the entry reads "Home".
-    auto home = [page] {
-        NavigationItem *item = railItem(page, QStringLiteral("Dashboard"));
-        return item ? item : railItem(page, QStringLiteral("Home"));
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(home(), kWait);
-    home()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(host->findChild<NativeTools *>(), kWait);
+    QCOMPARE(host->findChild<NativeTools *>()->section(), QStringLiteral("/app/accounts"));
+    QVERIFY(!host->findChild<AccountPage *>());
+    x.home->openRoute(QStringLiteral("/app/overview"));
     QTRY_COMPARE_WITH_TIMEOUT(x.pathOnShow(), QStringLiteral("/app/overview"), kWait);
     QCOMPARE(x.home->workspaceSection(), DezSection::home);
 }

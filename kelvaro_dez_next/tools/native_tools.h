@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -96,6 +97,16 @@ public:
     // The set-up hand-off of the section's cards and buttons.
     void setupAction(const QString &path);
 
+    // The Trading Accounts rules, over an account row, the billing answer and the account-slots
+    // answer.
+    static bool canReleaseSlot(const QJsonObject &account, const QJsonObject &billing, const QJsonObject &slots);
+    static bool canRemoveAccount(const QJsonObject &account, const QJsonObject &billing, const QJsonObject &slots);
+    // Paid slots not in use, 0 to 100.
+    static int availableSlots(const QJsonObject &slots);
+    bool accountFormOpen() const { return m_accountFormOpen; }
+    QPushButton *submitAccountButton() const { return m_submitAccountButton; }
+    class BriefNotice *snackBar() const { return m_snack; }
+
 protected:
     void showEvent(QShowEvent *event) override;
 
@@ -135,6 +146,23 @@ private:
     QWidget *connectionReadiness(const QJsonObject &connection, const QJsonObject &slot);
     QWidget *billingSection(const QJsonObject &data);
     QWidget *setupCard();
+    // Trading Accounts.
+    QWidget *accountsSection(const QJsonObject &billing);
+    QWidget *desktopAccounts(const QJsonObject &billing);
+    QWidget *desktopAccountCard(const QJsonObject &account, const QJsonObject &billing);
+    QWidget *capacityCard();
+    // "Release slot" and "Remove account" where the account's rules offer them.
+    QList<QWidget *> slotButtons(const QJsonObject &account, const QJsonObject &billing, const QJsonObject &slots);
+    QWidget *slotProgress(const QJsonObject &account);
+    QWidget *evidenceSection(const QJsonObject &account);
+    QList<QWidget *> accountFieldList(bool showReferral);
+    QJsonObject slotsData() const;
+    void chooseAccount(const QString &id);
+    void submitAccount();
+    void showSnack(const QString &text);
+    static QCoro::Task<> activateSlot(QPointer<NativeTools> self, QJsonObject account);
+    static QCoro::Task<> releaseSlot(QPointer<NativeTools> self, QJsonObject account);
+    static QCoro::Task<> removeAccount(QPointer<NativeTools> self, QJsonObject account);
     void connectSecurely(const QString &retrySetupId, bool credentialsAgain);
     void requestAccess();
 
@@ -179,6 +207,10 @@ private:
     QPointer<QPushButton> m_connectButton;
     QPointer<QPushButton> m_requestButton;
     QPointer<QPushButton> m_saveButton;
+    QPointer<QPushButton> m_submitAccountButton;
+    bool m_accountFormOpen = false;
+    QSet<QString> m_evidenceOpen; // the "Setup evidence" sections left open, by account id
+    class BriefNotice *m_snack = nullptr;
     WindowLifecycle *m_lifecycle;
 };
 

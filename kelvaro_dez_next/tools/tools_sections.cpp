@@ -344,7 +344,7 @@ QWidget *NativeTools::privateProfile(const QJsonObject &data)
     return section;
 }
 
-QWidget *NativeTools::accountFields(bool showReferral)
+QList<QWidget *> NativeTools::accountFieldList(bool showReferral)
 {
     QPointer self(this);
     auto *brokers = new QComboBox;
@@ -369,7 +369,12 @@ QWidget *NativeTools::accountFields(bool showReferral)
     fields << m_serverPicker;
     m_note->show();
     fields << labelled(QStringLiteral("Referral details · optional"), m_note);
-    return column(fields, 16);
+    return fields;
+}
+
+QWidget *NativeTools::accountFields(bool showReferral)
+{
+    return column(accountFieldList(showReferral), 16);
 }
 
 void NativeTools::requestAccess()

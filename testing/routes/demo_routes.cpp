@@ -27,6 +27,7 @@
 #include "testing/routes/ticket_routes.h"
 #include "testing/routes/tressane_routes.h"
 #include "testing/routes/tools_routes.h"
+#include "testing/routes/trading_accounts_routes.h"
 #include "testing/routes/workspace_chart_routes.h"
 #include "testing/routes/workspace_host_routes.h"
 #include "testing/server_double.h"
@@ -100,6 +101,7 @@ void addDemoRoutes(ServerDouble &server)
     addTressaneDemo(server, frontDoor->accounts, documents);
     // After the server change and the payments: the Tools page's routes hand those requests on.
     addToolsDemo(server, frontDoor->accounts, host);
+    addTradingAccountsDemo(server, frontDoor->accounts, host);
     addJournalDemo(server, frontDoor->accounts.accounts.isEmpty() ? QString()
                                                                   : frontDoor->accounts.accounts.constFirst().value(u"id").toString());
     addBotsDemo(server, frontDoor->accounts, terminal.symbols);
