@@ -27,9 +27,16 @@ TradingAccountsRoutes::TradingAccountsRoutes(ServerDouble &server, AccountRoutes
     , m_host(&host)
 {
     server.route(QStringLiteral("POST"), kTradingAccountsPath, [this](const LoggedRequest &r) { return accountAction(r); });
-    server.route(QStringLiteral("GET"), QStringLiteral("/api/accounts/summary"), [this](const LoggedRequest &) { return summary(); });
+    // The account routes answer the summary, with its session check and Date header; this adds
+    // the capacity and the set-up rows.
+    accounts.dressSummary = [this](QJsonObject &answer) { dress(answer); };
     server.route(QStringLiteral("GET"), kTradingRemovalPath, [this](const LoggedRequest &r) { return review(r); });
     server.route(QStringLiteral("POST"), kTradingRemovalPath, [this](const LoggedRequest &r) { return removal(r); });
+}
+
+TradingAccountsRoutes::~TradingAccountsRoutes()
+{
+    m_accounts->dressSummary = nullptr;
 }
 
 QJsonArray TradingAccountsRoutes::slotRows() const
@@ -87,9 +94,8 @@ DoubleReply TradingAccountsRoutes::accountAction(const LoggedRequest &request)
     return accountsRefused(QStringLiteral("Unknown account action."));
 }
 
-DoubleReply TradingAccountsRoutes::summary() const
+void TradingAccountsRoutes::dress(QJsonObject &answer) const
 {
-    QJsonObject answer = m_accounts->summaryAnswer();
     QJsonArray rows;
     for (const QJsonValue &v : answer.value(u"accounts").toArray()) {
         QJsonObject row = v.toObject();
@@ -101,7 +107,6 @@ DoubleReply TradingAccountsRoutes::summary() const
     answer.insert(QStringLiteral("accounts"), rows);
     answer.insert(QStringLiteral("capacity"), capacity);
     answer.insert(QStringLiteral("occupied"), slotRows().size());
-    return DoubleReply::json(answer);
 }
 
 DoubleReply TradingAccountsRoutes::review(const LoggedRequest &request)
@@ -167,7 +172,9 @@ void addTradingAccountsDemo(ServerDouble &server, AccountRoutes &accounts, Works
 {
     // A UUID id, the form the hosted workspace's request gate lets a removal name.
     const QString spare = QStringLiteral("5b0e4c2a-7d1f-4e8a-9c3b-2f6d8a1e4b70");
-    accounts.addAccount(spare, QStringLiteral("81234567"), QStringLiteral("Exness-MT5Real8"));
+    // Its own login and server: the catalog refuses two accounts of one pair, and the set-up demo
+    // holds 81234567 on Exness-MT5Real8.
+    accounts.addAccount(spare, QStringLiteral("81234590"), QStringLiteral("Exness-MT5Real9"));
     accounts.editAccount(spare, [](QJsonObject &a) { a.insert(QStringLiteral("broker"), QStringLiteral("Exness")); });
     auto *routes = new TradingAccountsRoutes(server, accounts, host);
     QJsonArray slots = host.billingExtras.value(u"slots").toArray();

@@ -28,6 +28,7 @@ class TradingAccountsRoutes {
 public:
     // Installs the routes; they must not outlive this object nor the routes it reads.
     TradingAccountsRoutes(ServerDouble &server, AccountRoutes &accounts, WorkspaceHostRoutes &host);
+    ~TradingAccountsRoutes();
     TradingAccountsRoutes(const TradingAccountsRoutes &) = delete;
     TradingAccountsRoutes &operator=(const TradingAccountsRoutes &) = delete;
 
@@ -41,7 +42,7 @@ public:
 
 private:
     DoubleReply accountAction(const LoggedRequest &request);
-    DoubleReply summary() const;
+    void dress(QJsonObject &answer) const;
     DoubleReply review(const LoggedRequest &request);
     DoubleReply removal(const LoggedRequest &request);
     QJsonArray slotRows() const;

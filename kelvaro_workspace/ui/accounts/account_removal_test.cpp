@@ -163,6 +163,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("posts");
         QTest::newRow("an answer of another request") << u"mismatch"_s << kUnconfirmed << true << 1;
         QTest::newRow("a server failure") << u"status"_s << kUnconfirmed << true << 1;
+        // The connection breaks before any answer: the request went once, and its outcome is open.
+        QTest::newRow("a cut connection") << u"cut"_s << kUnconfirmed << true << 1;
         QTest::newRow("refused as not accepted") << u"not_accepted"_s << u"This review expired. Refresh it and confirm again."_s
                                                  << false << 1;
         QTest::newRow("the receipt cannot be saved")
@@ -186,6 +188,8 @@ private Q_SLOTS:
         else if (outcome == u"status")
             t.f.server.routeOnce(u"POST"_s, u"/api/accounts/removal"_s,
                                  DoubleReply::json(QJsonObject{{u"error"_s, u"The server is busy."_s}}, 503));
+        else if (outcome == u"cut")
+            t.f.server.routeOnce(u"POST"_s, u"/api/accounts/removal"_s, DoubleReply().cutOff());
         else if (outcome == u"not_accepted")
             t.f.server.routeOnce(u"POST"_s, u"/api/accounts/removal"_s,
                                  DoubleReply::json(QJsonObject{{u"error"_s, u"This review expired. Refresh it and confirm again."_s},
