@@ -195,10 +195,18 @@ RaduvideWorkspaceInputs hostInputs(AccountWorkspace *home, const DezAccountRef &
     in.changeServerPage = [](const QWidget *context, DezStore *store, bool refused) {
         return showChangeServerPage(context, store, refused);
     };
-    in.toolsPage = [](DezStore *store, const QString &title, const QString &path, std::function<void()> signOut) -> QWidget * {
+    in.toolsPage = [self](DezStore *store, const QString &title, const QString &path,
+                          std::function<void()> signOut) -> QWidget * {
         NativeTools::Options options;
         options.embedded = true;
         options.onSignOut = std::move(signOut);
+        // Trading Accounts leads to the home's own account checks, where the set-up card and the
+        // historical replay of the selected account live.
+        if (QUrl(path).path() == QStringLiteral("/app/accounts"))
+            options.openAccountChecks = [self] {
+                if (self)
+                    self->setShowAccounts(true);
+            };
         return new NativeTools(store, title, path, std::move(options));
     };
     return in;

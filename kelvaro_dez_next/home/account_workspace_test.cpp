@@ -375,21 +375,38 @@ void AccountWorkspaceTest::theStoreFactoryRefusesWithItsSentences()
     QCOMPARE(failureSentence<AuthFailure>([&] { runTask(storeFor(), kWait); }), AccountWorkspace::kReopenWorkspace);
 }
 
-// "Tressane · historical replay" on the account page shows the replay page in the home's place;
-// its back action returns to the hosted workspace.
+// Trading Accounts inside the shell is the Tools page; its "Connected accounts" leads to the
+// home's own account checks, whose "Tressane · historical replay" shows the replay page in the
+// home's place. Back returns to the checks, and their Dashboard to the hosted workspace.
 void AccountWorkspaceTest::theAccountsReplayActionOpensTheReplayPage()
 {
     Home x;
     QVERIFY(x.started);
     QVERIFY(x.open());
     x.home->openRoute(QStringLiteral("/app/accounts"));
-    QTRY_VERIFY_WITH_TIMEOUT(x.hosted() && x.hosted()->findChild<AccountPage *>(), kWait);
-    auto replay = [&x] { return x.hosted()->findChild<AccountPage *>()->findChild<QPushButton *>(QStringLiteral("replay")); };
+    auto checks = [&x]() -> QPushButton * {
+        auto *tools = x.hosted() ? x.hosted()->findChild<NativeTools *>() : nullptr;
+        return tools ? tools->findChild<QPushButton *>(QStringLiteral("accounts-home-checks")) : nullptr;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(checks() && checks()->isVisible(), kWait);
+    QVERIFY(!x.hosted()->findChild<AccountPage *>());
+    checks()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<AccountPage *>(x.home->current()), kWait);
+    QVERIFY(x.home->showAccounts());
+    auto replay = [&x]() -> QPushButton * {
+        auto *page = qobject_cast<AccountPage *>(x.home->current());
+        return page ? page->findChild<QPushButton *>(QStringLiteral("replay")) : nullptr;
+    };
     QTRY_VERIFY_WITH_TIMEOUT(replay() && replay()->isEnabled(), kWait);
     replay()->click();
     QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<TressaneReplayPage *>(x.home->current()), kWait);
     QCOMPARE(x.home->shown(), AccountWorkspace::Shown::replay);
     x.home->current()->findChild<SetupScaffold *>()->backButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<AccountPage *>(x.home->current()), kWait);
+    auto *page = qobject_cast<AccountPage *>(x.home->current());
+    QTRY_VERIFY_WITH_TIMEOUT(railItem(page, QStringLiteral("Dashboard")) || railItem(page, QStringLiteral("Home")), kWait);
+    NavigationItem *home = railItem(page, QStringLiteral("Dashboard"));
+    (home ? home : railItem(page, QStringLiteral("Home")))->click();
     QTRY_VERIFY_WITH_TIMEOUT(x.hosted(), kWait);
 }
 

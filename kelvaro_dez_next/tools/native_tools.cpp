@@ -422,7 +422,9 @@ void NativeTools::rebuild(bool always)
 
     // The fields outlive every build; they go back to the keeper before the old build goes.
     QWidget *focused = QApplication::focusWidget();
-    const QList<QWidget *> kept{m_password, m_login, m_name, m_note, m_serverChoice, m_serverPicker};
+    QList<QWidget *> kept{m_password, m_login, m_name, m_note, m_serverChoice, m_serverPicker};
+    if (m_coupon)
+        kept << m_coupon;
     for (QWidget *w : kept)
         w->setParent(m_keep);
     if (m_ownView)
@@ -723,6 +725,9 @@ QCoro::Task<std::optional<QJsonObject>> NativeTools::run(QPointer<NativeTools> s
         }
         if (self) {
             self->m_notice = sentenceOf(failure);
+            // A purchase's failure is also said where the member looks.
+            if (options.onAccepted && store && self->m_store == store)
+                self->showSnack(*self->m_notice);
             if (registration && path == kAccountPath && !statusIn(failure, {400, 401, 403, 409, 422})) {
                 self->m_submissionUnconfirmed = true;
                 self->m_notice = kUnconfirmed;

@@ -2,6 +2,7 @@
 // set-up progress, and the requests that change them.
 
 #include "kelvaro_dez_next/tools/native_tools.h"
+#include "kelvaro_dez_next/tools/tools_widgets.h"
 
 #include "kelvaro_dez_next/raduvide/raduvide_action_rules.h"
 #include "kelvaro_dez_next/setup/mt5_server_picker.h"
@@ -60,40 +61,22 @@ int accWhole(const QJsonValue &value)
 
 DezText *accAccountLine(const QString &value, TextRole role, const char *name)
 {
-    auto *t = new DezText(value, role);
-    t->setObjectName(QLatin1String(name));
-    return t;
+    return toolsLine(value, role, QLatin1String(name));
 }
 
 QPushButton *accAccountButton(const QString &label, const QString &name, bool filled = false)
 {
-    auto *b = new QPushButton(literalLabel(label));
-    b->setObjectName(name);
-    b->setProperty("dezButton", filled ? QStringLiteral("filled") : QStringLiteral("outlined"));
-    return b;
+    return toolsButton(label, name, filled);
 }
 
 QWidget *accStack(const QList<QWidget *> &children, int spacing)
 {
-    auto *w = new QWidget;
-    auto *v = new QVBoxLayout(w);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(spacing);
-    for (QWidget *c : children)
-        v->addWidget(c);
-    return w;
+    return toolsColumn(children, spacing);
 }
 
 QWidget *accButtonRow(const QList<QWidget *> &buttons)
 {
-    auto *w = new QWidget;
-    auto *h = new QHBoxLayout(w);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(8);
-    for (QWidget *b : buttons)
-        h->addWidget(b);
-    h->addStretch(1);
-    return w;
+    return toolsRow(buttons);
 }
 
 std::optional<QJsonObject> accSummaryRow(const QJsonObject &account, const QJsonObject &slots)
@@ -194,13 +177,13 @@ void NativeTools::chooseAccount(const QString &id)
         m_store->setAccount(id);
 }
 
-void NativeTools::showSnack(const QString &text)
+void NativeTools::showSnack(const QString &text, int ms)
 {
     if (!m_snack) {
         m_snack = new BriefNotice(this);
         m_snack->setObjectName(QStringLiteral("tools-snack"));
     }
-    m_snack->showNotice(QStringLiteral("tools"), text, 6000);
+    m_snack->showNotice(QStringLiteral("tools"), text, ms);
 }
 
 QWidget *NativeTools::accountsSection(const QJsonObject &billing)
@@ -214,6 +197,8 @@ QWidget *NativeTools::accountsSection(const QJsonObject &billing)
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(16);
     list->addWidget(new PageHeading(QStringLiteral("Trading Accounts"), QStringLiteral("One Dez. All your approved accounts.")));
+    if (QWidget *checks = accountChecksLink())
+        list->addWidget(checks);
     if (QWidget *capacity = capacityCard())
         list->addWidget(capacity);
     const QJsonObject slots = slotsData();
@@ -401,6 +386,8 @@ QWidget *NativeTools::desktopAccounts(const QJsonObject &billing)
     list->addWidget(new DesktopPageIntro(QStringLiteral("Your trading accounts."),
                                          QStringLiteral("Each account keeps its own slot, connection, positions and Bot settings."),
                                          toggle));
+    if (QWidget *checks = accountChecksLink())
+        list->addWidget(checks);
     const QList<QJsonObject> accounts = objects(billing.value(u"accounts"));
     int approvedCount = 0;
     for (const QJsonObject &account : accounts)
@@ -453,6 +440,18 @@ QWidget *NativeTools::desktopAccounts(const QJsonObject &billing)
         list->addWidget(new StudioCardGrid(cards, 340, 2));
     }
     return section;
+}
+
+QWidget *NativeTools::accountChecksLink()
+{
+    if (!m_options.openAccountChecks)
+        return nullptr;
+    auto *link = accAccountButton(QStringLiteral("Connected accounts"), QStringLiteral("accounts-home-checks"));
+    link->setFlat(true);
+    const std::function<void()> open = m_options.openAccountChecks;
+    connect(link, &QPushButton::clicked, this, [open] { open(); });
+    auto *row = accButtonRow({link});
+    return row;
 }
 
 QWidget *NativeTools::desktopAccountCard(const QJsonObject &account, const QJsonObject &billing)

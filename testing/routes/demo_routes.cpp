@@ -18,6 +18,7 @@
 #include "testing/routes/gif_routes.h"
 #include "testing/routes/front_door_routes.h"
 #include "testing/routes/journal_routes.h"
+#include "testing/routes/billing_routes.h"
 #include "testing/routes/khqr_routes.h"
 #include "testing/routes/scale_up_routes.h"
 #include "testing/routes/setup_routes.h"
@@ -102,6 +103,8 @@ void addDemoRoutes(ServerDouble &server)
     // After the server change and the payments: the Tools page's routes hand those requests on.
     addToolsDemo(server, frontDoor->accounts, host);
     addTradingAccountsDemo(server, frontDoor->accounts, host);
+    // After the Tools page's quote: the checkouts and the payment history.
+    addBillingDemo(server, host);
     addJournalDemo(server, frontDoor->accounts.accounts.isEmpty() ? QString()
                                                                   : frontDoor->accounts.accounts.constFirst().value(u"id").toString());
     addBotsDemo(server, frontDoor->accounts, terminal.symbols);
