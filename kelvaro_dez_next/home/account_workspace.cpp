@@ -9,6 +9,8 @@
 #include "kelvaro_dez_next/bots/bot_suite_page.h"
 #include "kelvaro_dez_next/bots/dez_bot_suite_api.h"
 #include "kelvaro_dez_next/home/account_page.h"
+#include "kelvaro_dez_next/home/member_enrollment_gate.h"
+#include "kelvaro_dez_next/setup/change_server_page.h"
 #include "kelvaro_dez_next/raduvide/raduvide_store_factory.h"
 #include "kelvaro_dez_next/setup/dez_native_setup_api.h"
 #include "kelvaro_dez_next/setup/native_setup_page.h"
@@ -230,16 +232,22 @@ RaduvideWorkspaceInputs hostInputs(AccountWorkspace *home, const DezAccountRef &
             return new AppUpdatesPage(true);
         return nullptr;
     };
-    // The account list of the home stands as the workspace's accounts page.
-    in.extraPages = [self](QWidget *, const QString &, const QString &path) -> QWidget * {
-        if (!self || QUrl(path).path() != QStringLiteral("/app/accounts"))
-            return nullptr;
-        return new AccountPage(self);
+    in.onboardingExempt = [self] { return self && OnboardingExempt::of(self); };
+    in.changeServerPage = [](const QWidget *context, DezStore *store, bool refused) {
+        return showChangeServerPage(context, store, refused);
     };
-    in.toolsPage = [](DezStore *store, const QString &title, const QString &path, std::function<void()> signOut) -> QWidget * {
+    in.toolsPage = [self](DezStore *store, const QString &title, const QString &path,
+                          std::function<void()> signOut) -> QWidget * {
         NativeTools::Options options;
         options.embedded = true;
         options.onSignOut = std::move(signOut);
+        // Trading Accounts leads to the home's own account checks, where the set-up card and the
+        // historical replay of the selected account live.
+        if (QUrl(path).path() == QStringLiteral("/app/accounts"))
+            options.openAccountChecks = [self] {
+                if (self)
+                    self->setShowAccounts(true);
+            };
         return new NativeTools(store, title, path, std::move(options));
     };
     return in;

@@ -17,6 +17,7 @@
 #include "kelvaro_dez_next/tressane/dez_tressane_control_api.h"
 #include "kelvaro_dez_next/tressane/file_tressane_journal.h"
 #include "kelvaro_dez_next/tressane/tressane_page.h"
+#include "kelvaro_dez_next/tools/native_tools.h"
 #include "kelvaro_workspace/core/base/dez_clock.h"
 #include "kelvaro_workspace/core/server/http_client.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
@@ -263,28 +264,22 @@ void AccountWorkspaceTest::routesAreFoundInTheHostsTable()
     QCOMPARE(x.home->routeGeneration() > generation, shown != QStringLiteral("/app/overview"));
 }
 
-// The account page stands as the hosted workspace's accounts section; its Dashboard entry goes
-// to the workspace's overview.
+// Inside the shell the accounts section is the Tools page's Trading Accounts; the home stays on
+// its hosted workspace.
 void AccountWorkspaceTest::dashboardInsideTheShellOpensTheOverview()
 {
     Home x;
     QVERIFY(x.started);
     QVERIFY(x.open());
     RaduvideWorkspace *host = x.hosted();
-    // Beside the shell's 232 px sidebar the accounts page keeps its labelled rail.
     x.home->resize(1440, 800);
     x.home->openRoute(QStringLiteral("/app/accounts"));
     QTRY_COMPARE_WITH_TIMEOUT(x.pathOnShow(), QStringLiteral("/app/accounts"), kWait);
     QCOMPARE(x.hosted(), host);
-    AccountPage *page = host->findChild<AccountPage *>();
-    QVERIFY(page);
-    // Narrower than a desktop inside the shell, the entry reads "Home".
-    auto home = [page] {
-        NavigationItem *item = railItem(page, QStringLiteral("Dashboard"));
-        return item ? item : railItem(page, QStringLiteral("Home"));
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(home(), kWait);
-    home()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(host->findChild<NativeTools *>(), kWait);
+    QCOMPARE(host->findChild<NativeTools *>()->section(), QStringLiteral("/app/accounts"));
+    QVERIFY(!host->findChild<AccountPage *>());
+    x.home->openRoute(QStringLiteral("/app/overview"));
     QTRY_COMPARE_WITH_TIMEOUT(x.pathOnShow(), QStringLiteral("/app/overview"), kWait);
     QCOMPARE(x.home->workspaceSection(), DezSection::home);
 }
@@ -394,21 +389,38 @@ void AccountWorkspaceTest::theStoreFactoryRefusesWithItsSentences()
     QCOMPARE(failureSentence<AuthFailure>([&] { runTask(storeFor(), kWait); }), AccountWorkspace::kReopenWorkspace);
 }
 
-// "Tressane · historical replay" on the account page shows the replay page in the home's place;
-// its back action returns to the hosted workspace.
+// Trading Accounts inside the shell is the Tools page; its "Connected accounts" leads to the
+// home's own account checks, whose "Tressane · historical replay" shows the replay page in the
+// home's place. Back returns to the checks, and their Dashboard to the hosted workspace.
 void AccountWorkspaceTest::theAccountsReplayActionOpensTheReplayPage()
 {
     Home x;
     QVERIFY(x.started);
     QVERIFY(x.open());
     x.home->openRoute(QStringLiteral("/app/accounts"));
-    QTRY_VERIFY_WITH_TIMEOUT(x.hosted() && x.hosted()->findChild<AccountPage *>(), kWait);
-    auto replay = [&x] { return x.hosted()->findChild<AccountPage *>()->findChild<QPushButton *>(QStringLiteral("replay")); };
+    auto checks = [&x]() -> QPushButton * {
+        auto *tools = x.hosted() ? x.hosted()->findChild<NativeTools *>() : nullptr;
+        return tools ? tools->findChild<QPushButton *>(QStringLiteral("accounts-home-checks")) : nullptr;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(checks() && checks()->isVisible(), kWait);
+    QVERIFY(!x.hosted()->findChild<AccountPage *>());
+    checks()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<AccountPage *>(x.home->current()), kWait);
+    QVERIFY(x.home->showAccounts());
+    auto replay = [&x]() -> QPushButton * {
+        auto *page = qobject_cast<AccountPage *>(x.home->current());
+        return page ? page->findChild<QPushButton *>(QStringLiteral("replay")) : nullptr;
+    };
     QTRY_VERIFY_WITH_TIMEOUT(replay() && replay()->isEnabled(), kWait);
     replay()->click();
     QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<TressaneReplayPage *>(x.home->current()), kWait);
     QCOMPARE(x.home->shown(), AccountWorkspace::Shown::replay);
     x.home->current()->findChild<SetupScaffold *>()->backButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<AccountPage *>(x.home->current()), kWait);
+    auto *page = qobject_cast<AccountPage *>(x.home->current());
+    QTRY_VERIFY_WITH_TIMEOUT(railItem(page, QStringLiteral("Dashboard")) || railItem(page, QStringLiteral("Home")), kWait);
+    NavigationItem *home = railItem(page, QStringLiteral("Dashboard"));
+    (home ? home : railItem(page, QStringLiteral("Home")))->click();
     QTRY_VERIFY_WITH_TIMEOUT(x.hosted(), kWait);
 }
 

@@ -878,4 +878,9 @@ bool pushDeleteRule(const RequestView &view)
     return view.method == u"DELETE" && pushWriteRule(view);
 }
 
+bool gateAccountId(const QString &id)
+{
+    return accountKeyText(id);
+}
+
 } // namespace dez::raduvide

@@ -53,4 +53,7 @@ bool postRule(const RequestView &view);
 bool uploadRule(const RequestView &view);
 bool pushDeleteRule(const RequestView &view);
 
+// Whether an account id has a form the gate lets name an account (a UUID or "primary-…").
+bool gateAccountId(const QString &id);
+
 } // namespace dez::raduvide

@@ -357,6 +357,9 @@ void NativeTools::followTyping()
                                     && hasSelectedServer(m_broker, m_serverPicker->text()));
     if (m_saveButton)
         m_saveButton->setEnabled(idle && !m_name->text().trimmed().isEmpty());
+    if (m_submitAccountButton)
+        m_submitAccountButton->setEnabled(idle && !m_login->text().trimmed().isEmpty()
+                                          && hasSelectedServer(m_broker, m_serverPicker->text()));
 }
 
 void NativeTools::chooseBroker(const QString &broker)
@@ -398,6 +401,8 @@ QString NativeTools::buildKey() const
                       QString::number(m_months),
                       QString::number(m_quantity),
                       QString::number(m_generation),
+                      QString::number(m_accountFormOpen),
+                      QString::number(m_store->accountId().size()) + m_store->accountId(),
                       m_broker,
                       m_serverChoice->text(),
                       QString::number(m_store->dark()),
@@ -417,7 +422,9 @@ void NativeTools::rebuild(bool always)
 
     // The fields outlive every build; they go back to the keeper before the old build goes.
     QWidget *focused = QApplication::focusWidget();
-    const QList<QWidget *> kept{m_password, m_login, m_name, m_note, m_serverChoice, m_serverPicker};
+    QList<QWidget *> kept{m_password, m_login, m_name, m_note, m_serverChoice, m_serverPicker};
+    if (m_coupon)
+        kept << m_coupon;
     for (QWidget *w : kept)
         w->setParent(m_keep);
     if (m_ownView)
@@ -429,6 +436,7 @@ void NativeTools::rebuild(bool always)
     m_connectButton = nullptr;
     m_requestButton = nullptr;
     m_saveButton = nullptr;
+    m_submitAccountButton = nullptr;
 
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("tools-body"));
@@ -531,7 +539,9 @@ QWidget *NativeTools::buildSection(const QJsonObject &data)
 {
     if (m_section == kAutomation)
         return connectionSection(data);
-    if (m_section == u"/app/billing" || m_section == u"/app/accounts")
+    if (m_section == u"/app/accounts")
+        return accountsSection(data);
+    if (m_section == u"/app/billing")
         return billingSection(data);
     return profileSection(data);
 }
@@ -715,6 +725,9 @@ QCoro::Task<std::optional<QJsonObject>> NativeTools::run(QPointer<NativeTools> s
         }
         if (self) {
             self->m_notice = sentenceOf(failure);
+            // A purchase's failure is also said where the member looks.
+            if (options.onAccepted && store && self->m_store == store)
+                self->showSnack(*self->m_notice);
             if (registration && path == kAccountPath && !statusIn(failure, {400, 401, 403, 409, 422})) {
                 self->m_submissionUnconfirmed = true;
                 self->m_notice = kUnconfirmed;

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -23,6 +24,7 @@ class QVBoxLayout;
 namespace dez {
 
 class DezStore;
+struct MembershipPayment;
 class DezText;
 class Mt5ServerPicker;
 class OwnAccountView;
@@ -50,6 +52,9 @@ public:
         bool registration = false;
         // The host's way back from a page it shows on its own (a pushed page goes back by its stack).
         std::function<void()> onBack;
+        // The account home's own account checks (its set-up card and historical replay), when
+        // the page stands inside the Dez app's account home.
+        std::function<void()> openAccountChecks;
     };
 
     using ActionOptions = ToolsActionOptions;
@@ -96,6 +101,21 @@ public:
     // The set-up hand-off of the section's cards and buttons.
     void setupAction(const QString &path);
 
+    // The Trading Accounts rules, over an account row, the billing answer and the account-slots
+    // answer.
+    static bool canReleaseSlot(const QJsonObject &account, const QJsonObject &billing, const QJsonObject &slots);
+    static bool canRemoveAccount(const QJsonObject &account, const QJsonObject &billing, const QJsonObject &slots);
+    // Paid slots not in use, 0 to 100.
+    static int availableSlots(const QJsonObject &slots);
+    bool accountFormOpen() const { return m_accountFormOpen; }
+    // The chosen membership term and slot count, shared by every plan card.
+    int months() const { return m_months; }
+    int quantity() const { return m_quantity; }
+    // The slot count that a purchase of the plan uses.
+    int planQuantity(const QJsonObject &plan, const QJsonObject &data) const;
+    QPushButton *submitAccountButton() const { return m_submitAccountButton; }
+    class BriefNotice *snackBar() const { return m_snack; }
+
 protected:
     void showEvent(QShowEvent *event) override;
 
@@ -133,8 +153,43 @@ private:
     QWidget *accountFields(bool showReferral);
     QWidget *connectionSection(const QJsonObject &data);
     QWidget *connectionReadiness(const QJsonObject &connection, const QJsonObject &slot);
+    // Plans & Billing, with its receipts.
     QWidget *billingSection(const QJsonObject &data);
+    QWidget *desktopBilling(const QJsonObject &data);
+    QWidget *couponCard();
+    QWidget *planCard(const QJsonObject &plan, const QJsonObject &data, bool desktop);
+    QWidget *extraSlotCard(const QJsonObject &data, bool desktop);
+    void refreshAccess();
+    void showMembershipPayment(const MembershipPayment &payment);
+    QWidget *receiptCards(const QJsonObject &data);
+    QWidget *receiptTable(const QJsonObject &data);
+    QPushButton *savedPaymentButton(const QJsonObject &invoice, const QJsonObject &data, std::function<void()> beforeOpen);
+    void checkPayment(const QString &invoiceId);
+    static QCoro::Task<> purchase(QPointer<NativeTools> self, QJsonObject plan, QString kind, int months, int quantity);
+    static QCoro::Task<> acceptCheckout(QPointer<NativeTools> self, QJsonObject answer, qint64 quotedAmount);
+    static QCoro::Task<> checkout(QPointer<NativeTools> self, QString address);
+    static QCoro::Task<> paidReload(QPointer<NativeTools> self, QPointer<DezStore> store);
+    static QCoro::Task<> reloadBilling(QPointer<DezStore> store, QString key, QString api);
+    void showReceipt(const QJsonObject &invoice, const QJsonObject &data);
     QWidget *setupCard();
+    // Trading Accounts.
+    QWidget *accountsSection(const QJsonObject &billing);
+    QWidget *desktopAccounts(const QJsonObject &billing);
+    QWidget *desktopAccountCard(const QJsonObject &account, const QJsonObject &billing);
+    QWidget *accountChecksLink();
+    QWidget *capacityCard();
+    // "Release slot" and "Remove account" where the account's rules offer them.
+    QList<QWidget *> slotButtons(const QJsonObject &account, const QJsonObject &billing, const QJsonObject &slots);
+    QWidget *slotProgress(const QJsonObject &account);
+    QWidget *evidenceSection(const QJsonObject &account);
+    QList<QWidget *> accountFieldList(bool showReferral);
+    QJsonObject slotsData() const;
+    void chooseAccount(const QString &id);
+    void submitAccount();
+    void showSnack(const QString &text, int ms = 6000);
+    static QCoro::Task<> activateSlot(QPointer<NativeTools> self, QJsonObject account);
+    static QCoro::Task<> releaseSlot(QPointer<NativeTools> self, QJsonObject account);
+    static QCoro::Task<> removeAccount(QPointer<NativeTools> self, QJsonObject account);
     void connectSecurely(const QString &retrySetupId, bool credentialsAgain);
     void requestAccess();
 
@@ -179,6 +234,12 @@ private:
     QPointer<QPushButton> m_connectButton;
     QPointer<QPushButton> m_requestButton;
     QPointer<QPushButton> m_saveButton;
+    QPointer<QPushButton> m_submitAccountButton;
+    bool m_accountFormOpen = false;
+    QSet<QString> m_evidenceOpen; // the "Setup evidence" sections left open, by account id
+    QSet<QString> m_receiptOpen;  // the "Receipt details" sections left open, by invoice id
+    QLineEdit *m_coupon = nullptr; // the affiliate coupon, kept with the other fields
+    class BriefNotice *m_snack = nullptr;
     WindowLifecycle *m_lifecycle;
 };
 

@@ -477,7 +477,8 @@ private Q_SLOTS:
                                                        {u"access"_s, QJsonObject{{u"active"_s, false}}}}));
         t.open(u"/app/billing"_s);
         QTRY_COMPARE_WITH_TIMEOUT(t.page->findChildren<MembershipPlanCard *>().size(), 1, kWait);
-        QTRY_VERIFY_WITH_TIMEOUT(t.find<QWidget>(u"membership-summary-card"_s), kWait);
+        // The desktop page sums the membership up in its three summaries.
+        QTRY_VERIFY_WITH_TIMEOUT(t.find<QWidget>(u"billing-current"_s), kWait);
         QTRY_COMPARE_WITH_TIMEOUT(t.textOf(u"price-amount"_s), u"$29.90"_s, kWait);
         QCOMPARE(t.posts(u"/api/billing"_s).last(),
                  (QJsonObject{{u"action"_s, u"quote"_s}, {u"kind"_s, u"subscription"_s}, {u"planId"_s, u"starter"_s},

@@ -1,6 +1,7 @@
-// The sections of the Tools page: My account, the MT5 connection and the membership of Plans & Billing.
+// The sections of the Tools page: My account and the MT5 connection.
 
 #include "kelvaro_dez_next/tools/native_tools.h"
+#include "kelvaro_dez_next/tools/tools_widgets.h"
 
 #include "kelvaro_dez_next/setup/account_setup_card.h"
 #include "kelvaro_dez_next/setup/mt5_server_picker.h"
@@ -53,45 +54,22 @@ QString text(const QJsonObject &o, QStringView key)
 
 DezText *line(const QString &value, TextRole role, const char *name)
 {
-    auto *t = new DezText(value, role);
-    t->setObjectName(QLatin1String(name));
-    return t;
+    return toolsLine(value, role, QLatin1String(name));
 }
 
 QPushButton *button(const QString &label, const char *name, bool filled = true)
 {
-    auto *b = new QPushButton(literalLabel(label));
-    b->setObjectName(QLatin1String(name));
-    b->setProperty("dezButton", filled ? QStringLiteral("filled") : QStringLiteral("outlined"));
-    return b;
+    return toolsButton(label, QLatin1String(name), filled);
 }
 
 QWidget *column(const QList<QWidget *> &children, int spacing = 12)
 {
-    auto *w = new QWidget;
-    auto *v = new QVBoxLayout(w);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(spacing);
-    for (QWidget *c : children)
-        v->addWidget(c);
-    return w;
+    return toolsColumn(children, spacing);
 }
 
 QWidget *labelled(const QString &label, QWidget *field)
 {
     return column({line(label, TextRole::labelSmall, "field-label"), field}, 4);
-}
-
-int wholeOr(const QJsonValue &value, int fallback)
-{
-    const std::optional<double> n = number(value);
-    return n ? int(std::trunc(*n)) : fallback;
-}
-
-bool published(const QJsonObject &plan)
-{
-    const QJsonValue p = plan.value(u"published");
-    return p == QJsonValue(true) || (p.isDouble() && p.toDouble() == 1);
 }
 
 } // namespace
@@ -344,7 +322,7 @@ QWidget *NativeTools::privateProfile(const QJsonObject &data)
     return section;
 }
 
-QWidget *NativeTools::accountFields(bool showReferral)
+QList<QWidget *> NativeTools::accountFieldList(bool showReferral)
 {
     QPointer self(this);
     auto *brokers = new QComboBox;
@@ -369,7 +347,12 @@ QWidget *NativeTools::accountFields(bool showReferral)
     fields << m_serverPicker;
     m_note->show();
     fields << labelled(QStringLiteral("Referral details · optional"), m_note);
-    return column(fields, 16);
+    return fields;
+}
+
+QWidget *NativeTools::accountFields(bool showReferral)
+{
+    return column(accountFieldList(showReferral), 16);
 }
 
 void NativeTools::requestAccess()
@@ -682,88 +665,6 @@ QWidget *NativeTools::connectionReadiness(const QJsonObject &connection, const Q
     auto *card = new GlassCard(column(rows, 10));
     card->setObjectName(QStringLiteral("mt5-evidence"));
     return card;
-}
-
-// --- Plans & Billing: the membership ---
-
-QWidget *NativeTools::billingSection(const QJsonObject &data)
-{
-    QPointer self(this);
-    const QJsonObject access = object(data.value(u"access"));
-    const bool active = access.value(u"active") == QJsonValue(true);
-    const QJsonObject current = object(access.value(u"plan"));
-    auto *section = new QWidget;
-    section->setObjectName(QStringLiteral("tools-billing"));
-    auto *list = new QVBoxLayout(section);
-    list->setContentsMargins(0, 0, 0, 0);
-    list->setSpacing(16);
-    list->addWidget(new PageHeading(QStringLiteral("Plans & Billing"),
-                                    QStringLiteral("Your membership, account capacity and saved receipts.")));
-    list->addWidget(new MembershipSummaryCard(active, textValue(current.value(u"name"), QStringLiteral("No active plan")),
-                                              slotCountLabel(current.value(u"slots")),
-                                              membershipDate(access.value(u"expiresAt")),
-                                              int(objects(data.value(u"slots")).size())));
-    const QList<QJsonObject> offered = active && !current.isEmpty() ? QList<QJsonObject>{current} : objects(data.value(u"plans"));
-    QPointer<DezStore> store(m_store);
-    const QString owner = text(data, u"ownerId");
-    for (const QJsonObject &plan : offered) {
-        if (!published(plan))
-            continue;
-        const int base = std::max(1, wholeOr(object(plan.value(u"billing")).value(u"baseSlots"), wholeOr(plan.value(u"slots"), 1)));
-        const int quantity = active ? wholeOr(plan.value(u"slots"), 1) : std::clamp(m_quantity, base, 100);
-        MembershipPlanCard::Fields fields;
-        fields.name = textValue(plan.value(u"name"));
-        fields.description = textValue(plan.value(u"description"));
-        const std::optional<double> cents = number(plan.value(u"price_cents"));
-        fields.baseRate = cents ? money(*cents / 100) : QStringLiteral("—");
-        fields.capacity = plan.value(u"slots").isDouble() ? slotCountLabel(plan.value(u"slots"))
-                                                          : QStringLiteral("Account capacity is being checked");
-        fields.renewing = active;
-        fields.months = m_months;
-        fields.slots = quantity;
-        fields.buttonLabel = active ? QStringLiteral("Review renewal price")
-                                    : nativeDesktop() ? QStringLiteral("Review plan price") : QStringLiteral("Review price & choose");
-        fields.quoteKey = QString::fromUtf8(QJsonDocument(QJsonArray{QString::number(quintptr(m_store.data())), owner, plan,
-                                                                     m_months, quantity, active})
-                                                .toJson(QJsonDocument::Compact));
-        const QJsonObject body{{QStringLiteral("action"), QStringLiteral("quote")},
-                               {QStringLiteral("kind"), QStringLiteral("subscription")},
-                               {QStringLiteral("planId"), plan.value(u"id")},
-                               {QStringLiteral("months"), m_months},
-                               {QStringLiteral("quantity"), quantity}};
-        fields.quote = [store, body]() -> QCoro::Task<QJsonObject> {
-            if (!store)
-                throw DezApiError(QStringLiteral("Please sign in to Kelvaro Dez."), 401);
-            return store->api()->post(QStringLiteral("/api/billing"), body);
-        };
-        if (!m_busy) {
-            fields.onMonths = [self](int months) {
-                if (!self)
-                    return;
-                self->m_months = months;
-                QTimer::singleShot(0, self, [self] { if (self) self->rebuild(); });
-            };
-            if (!active && quantity > base)
-                fields.onFewer = [self, quantity] {
-                    if (!self)
-                        return;
-                    self->m_quantity = quantity - 1;
-                    QTimer::singleShot(0, self, [self] { if (self) self->rebuild(); });
-                };
-            if (!active && quantity < 100)
-                fields.onMore = [self, quantity] {
-                    if (!self)
-                        return;
-                    self->m_quantity = quantity + 1;
-                    QTimer::singleShot(0, self, [self] { if (self) self->rebuild(); });
-                };
-        }
-        // Checkout comes with the billing page itself; the card shows the verified price until then.
-        list->addWidget(new MembershipPlanCard(std::move(fields)));
-    }
-    list->addWidget(line(QStringLiteral("At expiry, Dez removes its hosted terminal and Bot management; broker trades remain unchanged."),
-                         TextRole::bodySmall, "billing-expiry-note"));
-    return section;
 }
 
 } // namespace dez

@@ -127,10 +127,13 @@ QJsonObject AccountRoutes::summaryAnswer() const
     QJsonArray list;
     for (const QJsonObject &account : accounts)
         list.append(account);
-    return stamped(QJsonObject{{QStringLiteral("ownerId"), ownerId},
-                               {QStringLiteral("accounts"), list},
-                               {QStringLiteral("active"), active},
-                               {QStringLiteral("referral"), referral}});
+    QJsonObject answer = stamped(QJsonObject{{QStringLiteral("ownerId"), ownerId},
+                                             {QStringLiteral("accounts"), list},
+                                             {QStringLiteral("active"), active},
+                                             {QStringLiteral("referral"), referral}});
+    if (dressSummary)
+        dressSummary(answer);
+    return answer;
 }
 
 QJsonObject AccountRoutes::botsAnswer() const

@@ -44,6 +44,8 @@ public:
     QHash<QString, QJsonObject> mt5;
     QHash<QString, QJsonObject> tressane;
     QJsonObject bots; // accounts, licenses, accountInstallations, eligibility
+    // When set, dresses the summary answer as it leaves (the Tools page's capacity and set-up rows).
+    std::function<void(QJsonObject &)> dressSummary;
 
     // Lists the account in the summary and makes all of its readiness answers ready.
     void addAccount(const QString &id, const QString &login, const QString &server);

@@ -19,6 +19,7 @@
 #include "testing/routes/gif_routes.h"
 #include "testing/routes/front_door_routes.h"
 #include "testing/routes/journal_routes.h"
+#include "testing/routes/billing_routes.h"
 #include "testing/routes/khqr_routes.h"
 #include "testing/routes/scale_up_routes.h"
 #include "testing/routes/setup_routes.h"
@@ -28,6 +29,7 @@
 #include "testing/routes/ticket_routes.h"
 #include "testing/routes/tressane_routes.h"
 #include "testing/routes/tools_routes.h"
+#include "testing/routes/trading_accounts_routes.h"
 #include "testing/routes/workspace_chart_routes.h"
 #include "testing/routes/workspace_host_routes.h"
 #include "testing/server_double.h"
@@ -107,6 +109,9 @@ void addDemoRoutes(ServerDouble &server)
     addTressaneDemo(server, frontDoor->accounts, documents);
     // After the server change and the payments: the Tools page's routes hand those requests on.
     addToolsDemo(server, frontDoor->accounts, host);
+    addTradingAccountsDemo(server, frontDoor->accounts, host);
+    // After the Tools page's quote: the checkouts and the payment history.
+    addBillingDemo(server, host);
     addJournalDemo(server, frontDoor->accounts.accounts.isEmpty() ? QString()
                                                                   : frontDoor->accounts.accounts.constFirst().value(u"id").toString());
     addBotsDemo(server, frontDoor->accounts, terminal.symbols);

@@ -198,23 +198,37 @@ DoubleReply ToolsRoutes::requestAccess(const LoggedRequest &request)
         .date(deviceNow());
 }
 
+std::optional<QuotedPrice> quotedPrice(const QJsonObject &plan, const QJsonValue &monthsValue, const QJsonValue &quantityValue,
+                                       const QJsonValue &coupon)
+{
+    const std::optional<double> months = number(monthsValue);
+    const std::optional<double> quantity = number(quantityValue);
+    if (plan.isEmpty() || !months || !quantity || *quantity < 1 || *quantity > 100
+        || (*months != 1 && *months != 3 && *months != 12))
+        return std::nullopt;
+    const double full = plan.value(u"price_cents").toDouble() * *months * *quantity;
+    const double off = *months == 12 ? 0.15 : *months == 3 ? 0.05 : 0;
+    QuotedPrice price;
+    price.savings = qint64(std::llround(full * off));
+    if (coupon.toString() == u"DEZ10")
+        price.discount = qint64(std::llround((full - double(price.savings)) * 0.1));
+    price.amount = qint64(std::llround(full)) - price.savings - price.discount;
+    return price;
+}
+
 DoubleReply ToolsRoutes::quote(const LoggedRequest &request) const
 {
     const QJsonObject body = request.json();
     if (body.value(u"action").toString() != u"quote")
         return DoubleReply::passedOn();
-    const QJsonObject plan = plans.value(body.value(u"planId").toString());
-    const std::optional<double> months = number(body.value(u"months"));
-    const std::optional<double> quantity = number(body.value(u"quantity"));
-    if (plan.isEmpty() || !months || !quantity || *quantity < 1 || *quantity > 100
-        || (*months != 1 && *months != 3 && *months != 12))
+    const auto price = quotedPrice(plans.value(body.value(u"planId").toString()), body.value(u"months"), body.value(u"quantity"),
+                                   body.value(u"coupon"));
+    if (!price)
         return refused(QStringLiteral("This plan cannot be quoted."));
-    const double full = plan.value(u"price_cents").toDouble() * *months * *quantity;
-    const double off = *months == 12 ? 0.15 : *months == 3 ? 0.05 : 0;
-    const qint64 savings = qint64(std::llround(full * off));
-    return DoubleReply::json(QJsonObject{{QStringLiteral("amount"), qint64(std::llround(full)) - savings},
-                                         {QStringLiteral("savings"), savings}})
-        .date(deviceNow());
+    QJsonObject answer{{QStringLiteral("amount"), price->amount}, {QStringLiteral("savings"), price->savings}};
+    if (price->discount > 0)
+        answer.insert(QStringLiteral("affiliate"), QJsonObject{{QStringLiteral("discountCents"), price->discount}});
+    return DoubleReply::json(answer).date(deviceNow());
 }
 
 void addToolsDemo(ServerDouble &server, AccountRoutes &accounts, WorkspaceHostRoutes &host)

@@ -60,6 +60,17 @@ private:
     QHash<QString, int> m_steps; // set-up steps left to read, by account id
 };
 
+// The price the double quotes for a plan record, a term and a slot count: the monthly cents
+// times months and slots, less 5 % for 3 months and 15 % for 12; none for a term or count it
+// does not sell; the coupon "DEZ10" takes 10 % more off as an affiliate discount.
+struct QuotedPrice {
+    qint64 amount = 0;
+    qint64 savings = 0;
+    qint64 discount = 0;
+};
+std::optional<QuotedPrice> quotedPrice(const QJsonObject &plan, const QJsonValue &months, const QJsonValue &quantity,
+                                       const QJsonValue &coupon = {});
+
 // The demo's Tools page: an account whose MT5 password form is open and moves on after a connect,
 // a saved sign-in that can be reconnected or disconnected, and two published membership plans.
 void addToolsDemo(ServerDouble &server, AccountRoutes &accounts, WorkspaceHostRoutes &host);

@@ -4,11 +4,15 @@
 #include "kelvaro_workspace/core/base/time_source.h"
 
 #include <QCoroSignal>
+#include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QTimer>
+
+#include <algorithm>
+#include <cstring>
 
 namespace dez {
 
@@ -53,6 +57,43 @@ QList<QByteArray> HttpResponse::values(const QByteArray &name) const
 }
 
 namespace {
+// A request body that can be read once. Qt sends a request again by itself when the connection
+// closes before any answer; with a body it cannot rewind it reports the failure instead, so a
+// request that changes something reaches the server at most once.
+class OneShotBody : public QIODevice {
+public:
+    explicit OneShotBody(QByteArray bytes)
+        : m_bytes(std::move(bytes))
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    qint64 bytesAvailable() const override { return m_bytes.size() - m_read + QIODevice::bytesAvailable(); }
+    bool atEnd() const override { return m_read >= m_bytes.size() && QIODevice::bytesAvailable() == 0; }
+
+protected:
+    qint64 readData(char *data, qint64 most) override
+    {
+        const qint64 n = std::min<qint64>(most, m_bytes.size() - m_read);
+        if (n <= 0)
+            return m_read >= m_bytes.size() ? -1 : 0;
+        std::memcpy(data, m_bytes.constData() + m_read, size_t(n));
+        m_read += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_read = 0;
+};
+
+bool replayable(const QByteArray &method)
+{
+    return method == "GET" || method == "HEAD" || method == "OPTIONS";
+}
+
 class NoCookies : public QNetworkCookieJar {
 public:
     using QNetworkCookieJar::QNetworkCookieJar;
@@ -292,7 +333,16 @@ QCoro::Task<HttpResponse> NetworkHttpClient::send(HttpRequest request)
     req.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     req.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
 
-    QNetworkReply *reply = m_net->sendCustomRequest(req, request.method, request.body);
+    QNetworkReply *reply = nullptr;
+    if (replayable(request.method)) {
+        reply = m_net->sendCustomRequest(req, request.method, request.body);
+    } else {
+        req.setHeader(QNetworkRequest::ContentLengthHeader, request.body.size());
+        req.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        auto *body = new OneShotBody(request.body);
+        reply = m_net->sendCustomRequest(req, request.method, body);
+        body->setParent(reply);
+    }
     auto watch = std::make_unique<ReplyWatch>(reply, request);
     const QPointer<QNetworkReply> guard(reply);
     co_await waitDone(watch.get());

@@ -107,6 +107,38 @@ private Q_SLOTS:
         server.releaseAll();
     }
 
+    // A connection that breaks before any answer fails the request that changes something: Qt
+    // would send it once more by itself, and the second answer would pass for the first.
+    void aCutConnectionFailsAChangeAndSendsItOnce_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("POST") << QByteArrayLiteral("POST") << QByteArrayLiteral(R"({"action":"remove"})");
+        QTest::newRow("PATCH") << QByteArrayLiteral("PATCH") << QByteArrayLiteral(R"({"name":"Dara"})");
+        QTest::newRow("POST without a body") << QByteArrayLiteral("POST") << QByteArray();
+    }
+    void aCutConnectionFailsAChangeAndSendsItOnce()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, body);
+        ServerDouble server;
+        QVERIFY(server.start());
+        const QString path = QStringLiteral("/api/accounts/removal");
+        server.route(QString::fromLatin1(method), path, DoubleReply::json(QJsonObject{{QStringLiteral("ok"), true}}));
+        server.routeOnce(QString::fromLatin1(method), path, DoubleReply().cutOff());
+        NetworkHttpClient client;
+        HttpRequest request = get(server, path);
+        request.method = method;
+        request.body = body;
+        request.setHeader("Content-Type", "application/json");
+        QCOMPARE(failureKind(client, request), HttpError::Kind::Network);
+        QCOMPARE(server.count(QString::fromLatin1(method), path), 1);
+        // The member's next try goes out whole and gets its answer.
+        QCOMPARE(runTask(client.send(request)).status, 200);
+        QCOMPARE(server.count(QString::fromLatin1(method), path), 2);
+        QCOMPARE(server.requests(path).last().body, body);
+    }
+
     // A client that ends (the run, a store) with a request still waiting ends that request as
     // closed: whoever waits for it goes on instead of waiting for ever.
     void aClientThatEndsEndsItsRequests()

@@ -1,4 +1,5 @@
 #include "kelvaro_workspace/ui/shell/workspace_host.h"
+#include "kelvaro_workspace/ui/shell/workspace_onboarding.h"
 
 #include "kelvaro_workspace/ui/calendar/smart_calendar_page.h"
 #include "kelvaro_workspace/ui/order_flow/order_flow_studio_page.h"
@@ -322,6 +323,7 @@ QCoro::Task<> RaduvideWorkspace::open(QPointer<RaduvideWorkspace> self, int gene
     connect(activity, &MemberActivity::changed, self, &RaduvideWorkspace::showToast);
     connect(self->m_toast, &BriefNotice::closed, activity, &MemberActivity::dismissToast);
     self->showShell();
+    connect(store.get(), &DezStore::changed, self, &RaduvideWorkspace::followSetupPath);
     self->m_links = connect(&DeepLinks::instance(), &DeepLinks::received, self, &RaduvideWorkspace::linkArrived);
     // A link that came with the program's start, before any workspace was open.
     for (const QString &link : DeepLinks::instance().take())
@@ -480,6 +482,88 @@ QWidget *RaduvideWorkspace::hostPage(QWidget *context, const QString &path)
     return dezShellPlainPage(dezShellExtraTitle(part));
 }
 
+bool RaduvideWorkspace::setupStands()
+{
+    if (!m_store)
+        return false;
+    const bool exempt = m_in.onboardingExempt && m_in.onboardingExempt();
+    return setupPathStands(m_store->resource(QStringLiteral("billing"))->data(), freeTerminalChoices().contains(m_in.memberId),
+                           m_setupLeft, m_store->preview(), m_setupShown, exempt);
+}
+
+void RaduvideWorkspace::followSetupPath()
+{
+    if (m_disposed || !m_store || m_shown != Shown::shell)
+        return;
+    if (setupStands() == bool(m_setupPath))
+        return;
+    // Not inside the store's own notification, which the pages being replaced still hear.
+    QPointer self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && !self->m_disposed && self->m_shown == Shown::shell && self->setupStands() != bool(self->m_setupPath))
+            self->showShell();
+    });
+}
+
+QList<SetupPathPage> RaduvideWorkspace::setupPages()
+{
+    QPointer self(this);
+    std::function<void()> chat;
+    if (m_chat && m_chat->enabled())
+        chat = [self] {
+            if (self && self->m_setupPath)
+                openChatList(self->m_setupPath);
+        };
+    const auto free = [self] {
+        if (!self)
+            return;
+        freeTerminalChoices().insert(self->m_in.memberId);
+        self->followSetupPath();
+    };
+    return setupPathPages(m_store->resource(QStringLiteral("billing"))->data(), chat, free);
+}
+
+QWidget *RaduvideWorkspace::setupPath()
+{
+    m_setupShown = true;
+    QPointer self(this);
+    WorkspaceOnboarding::Inputs in;
+    in.store = m_store.get();
+    in.name = m_store->member() ? textValue(m_store->member()->value(u"name"), QString()) : QString();
+    if (m_in.account) {
+        in.login = m_in.account->login;
+        in.server = m_in.account->server;
+    }
+    in.onReady = [self] {
+        if (!self)
+            return;
+        self->m_setupLeft = true;
+        if (self->m_in.refreshAndOpen)
+            self->m_in.refreshAndOpen(QStringLiteral("/app/overview"));
+        self->followSetupPath();
+    };
+    in.pages = setupPages();
+    if (m_chat && m_chat->enabled())
+        in.onHelp = [self] {
+            if (self && self->m_setupPath)
+                openChatList(self->m_setupPath);
+        };
+    in.onSignOut = [self] {
+        if (self && self->m_in.signOut)
+            self->m_in.signOut();
+    };
+    in.changeServer = m_in.changeServerPage;
+    auto *page = new WorkspaceOnboarding(std::move(in));
+    page->setObjectName(QStringLiteral("setup-path:") + m_store->accountId());
+    m_setupPath = page;
+    if (m_chat)
+        connect(m_chat, &ChatController::changed, page, [self] {
+            if (self && self->m_setupPath)
+                self->m_setupPath->setPages(self->setupPages());
+        });
+    return page;
+}
+
 void RaduvideWorkspace::showShell()
 {
     auto *scope = new QWidget;
@@ -493,8 +577,16 @@ void RaduvideWorkspace::showShell()
     column->addWidget(navigator);
     if (m_in.installFlowActions)
         m_in.installFlowActions(scope, flowActions());
-    m_shell = new OriginalDezShell(shellConfig());
-    navigator->setRoot(m_shell);
+    if (setupStands()) {
+        // A member without a connected account is led through the set-up first.
+        if (m_shell)
+            delete m_shell.data();
+        navigator->setRoot(setupPath());
+    } else {
+        m_setupPath = nullptr;
+        m_shell = new OriginalDezShell(shellConfig());
+        navigator->setRoot(m_shell);
+    }
     place(scope, Shown::shell);
 }
 

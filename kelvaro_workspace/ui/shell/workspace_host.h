@@ -5,6 +5,7 @@
 #include "kelvaro_workspace/core/social/member_activity.h"
 #include "kelvaro_workspace/ui/kit/dez_section.h"
 #include "kelvaro_workspace/ui/shell/dez_shell.h"
+#include "kelvaro_workspace/ui/shell/workspace_onboarding.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -110,6 +111,10 @@ struct RaduvideWorkspaceInputs {
     std::function<void(QWidget *scope, HostFlowActions actions)> installFlowActions;
     // the selected bot's panel of an account for the shell header and the replacement review.
     std::function<QWidget *(DezStore *store, const HostedAccount &account, bool compact, bool stoppingOnly)> botPanel;
+    // Whether the member needs no onboarding (the enrolment gate's mark above the home).
+    std::function<bool()> onboardingExempt;
+    // The server change page over the set-up path, ending when it closes.
+    std::function<QCoro::Task<>(const QWidget *context, DezStore *store, bool refused)> changeServerPage;
 };
 
 // The root view of the hosted workspace of one broker account in one signed-in session: obtains
@@ -143,6 +148,8 @@ public:
     // The feed's share-to-chat hook is this host's.
     bool chatHooks() const { return m_chatHooks; }
     OriginalDezShell *shell() const { return m_shell; }
+    // The set-up path while it stands instead of the shell.
+    WorkspaceOnboarding *setupPathView() const { return m_setupPath; }
     QWidget *paymentPage() const { return m_paymentPage; }
     const std::optional<QString> &paymentKey() const { return m_paymentKey; }
     bool reviewRunning() const { return m_reviewRunning; }
@@ -173,6 +180,10 @@ private:
     // Installs the feed's chat hook while chat is on for the member, and removes it when it goes off.
     void chatChanged();
     DezShellConfig shellConfig();
+    bool setupStands();
+    void followSetupPath();
+    QWidget *setupPath();
+    QList<SetupPathPage> setupPages();
 
     RaduvideWorkspaceInputs m_in;
     std::shared_ptr<DezStore> m_store;
@@ -180,6 +191,9 @@ private:
     QPointer<MemberActivity> m_activity;
     QPointer<ChatController> m_chat;
     QPointer<OriginalDezShell> m_shell;
+    QPointer<WorkspaceOnboarding> m_setupPath;
+    bool m_setupShown = false;
+    bool m_setupLeft = false;
     QPointer<BriefNotice> m_toast;
     QStackedLayout *m_stack;
     QPointer<QWidget> m_page;
