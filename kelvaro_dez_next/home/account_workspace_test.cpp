@@ -389,6 +389,15 @@ void AccountWorkspaceTest::theStoreFactoryRefusesWithItsSentences()
     QCOMPARE(failureSentence<AuthFailure>([&] { runTask(storeFor(), kWait); }), AccountWorkspace::kReopenWorkspace);
 }
 
+namespace {
+// The "Connected accounts" button of the Tools page's Trading Accounts inside the hosted workspace.
+QPushButton *accountChecks(Home &x)
+{
+    auto *tools = x.hosted() ? x.hosted()->findChild<NativeTools *>() : nullptr;
+    return tools ? tools->findChild<QPushButton *>(QStringLiteral("accounts-home-checks")) : nullptr;
+}
+} // namespace
+
 // Trading Accounts inside the shell is the Tools page; its "Connected accounts" leads to the
 // home's own account checks, whose "Tressane · historical replay" shows the replay page in the
 // home's place. Back returns to the checks, and their Dashboard to the hosted workspace.
@@ -398,13 +407,9 @@ void AccountWorkspaceTest::theAccountsReplayActionOpensTheReplayPage()
     QVERIFY(x.started);
     QVERIFY(x.open());
     x.home->openRoute(QStringLiteral("/app/accounts"));
-    auto checks = [&x]() -> QPushButton * {
-        auto *tools = x.hosted() ? x.hosted()->findChild<NativeTools *>() : nullptr;
-        return tools ? tools->findChild<QPushButton *>(QStringLiteral("accounts-home-checks")) : nullptr;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(checks() && checks()->isVisible(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(accountChecks(x) && accountChecks(x)->isVisible(), kWait);
     QVERIFY(!x.hosted()->findChild<AccountPage *>());
-    checks()->click();
+    accountChecks(x)->click();
     QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<AccountPage *>(x.home->current()), kWait);
     QVERIFY(x.home->showAccounts());
     auto replay = [&x]() -> QPushButton * {
@@ -432,9 +437,12 @@ void AccountWorkspaceTest::theAccountsTressaneRowOpensTheTressanePage()
     QVERIFY(x.started);
     QVERIFY(x.open());
     x.home->openRoute(QStringLiteral("/app/accounts"));
-    QTRY_VERIFY_WITH_TIMEOUT(x.hosted() && x.hosted()->findChild<AccountPage *>(), kWait);
-    auto row = [&x] {
-        return x.hosted()->findChild<AccountPage *>()->findChild<QPushButton *>(QStringLiteral("bot-row-tressane"));
+    QTRY_VERIFY_WITH_TIMEOUT(accountChecks(x) && accountChecks(x)->isVisible(), kWait);
+    accountChecks(x)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<AccountPage *>(x.home->current()), kWait);
+    auto row = [&x]() -> QPushButton * {
+        auto *accounts = qobject_cast<AccountPage *>(x.home->current());
+        return accounts ? accounts->findChild<QPushButton *>(QStringLiteral("bot-row-tressane")) : nullptr;
     };
     QTRY_VERIFY_WITH_TIMEOUT(row(), kWait);
     row()->click();
@@ -443,7 +451,7 @@ void AccountWorkspaceTest::theAccountsTressaneRowOpensTheTressanePage()
     auto *page = qobject_cast<TressanePage *>(x.home->current());
     QTRY_VERIFY_WITH_TIMEOUT(!page->busy(), kWait);
     page->back();
-    QTRY_VERIFY_WITH_TIMEOUT(x.hosted(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<AccountPage *>(x.home->current()) || x.hosted(), kWait);
 }
 
 // A TAVIO row of the account page's bot suite shows "Bot settings & selection" on that Bot.
@@ -453,9 +461,12 @@ void AccountWorkspaceTest::theAccountsBotRowOpensTheBotSuitePageOnThatBot()
     QVERIFY(x.started);
     QVERIFY(x.open());
     x.home->openRoute(QStringLiteral("/app/accounts"));
-    QTRY_VERIFY_WITH_TIMEOUT(x.hosted() && x.hosted()->findChild<AccountPage *>(), kWait);
-    auto row = [&x] {
-        return x.hosted()->findChild<AccountPage *>()->findChild<QPushButton *>(QStringLiteral("bot-row-tavio-semi-auto"));
+    QTRY_VERIFY_WITH_TIMEOUT(accountChecks(x) && accountChecks(x)->isVisible(), kWait);
+    accountChecks(x)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<AccountPage *>(x.home->current()), kWait);
+    auto row = [&x]() -> QPushButton * {
+        auto *accounts = qobject_cast<AccountPage *>(x.home->current());
+        return accounts ? accounts->findChild<QPushButton *>(QStringLiteral("bot-row-tavio-semi-auto")) : nullptr;
     };
     QTRY_VERIFY_WITH_TIMEOUT(row(), kWait);
     row()->click();
@@ -465,7 +476,7 @@ void AccountWorkspaceTest::theAccountsBotRowOpensTheBotSuitePageOnThatBot()
     QCOMPARE(page->product(), QStringLiteral("tavio-semi-auto"));
     QTRY_VERIFY_WITH_TIMEOUT(!page->busy(), kWait);
     page->scaffold()->backButton()->click();
-    QTRY_VERIFY_WITH_TIMEOUT(x.hosted(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<AccountPage *>(x.home->current()) || x.hosted(), kWait);
 }
 
 DEZ_TEST_MAIN(AccountWorkspaceTest)

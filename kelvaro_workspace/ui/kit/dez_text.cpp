@@ -102,7 +102,17 @@ QSize DezText::sizeHint() const
     const double width = metrics.horizontalAdvance(m_text);
     if (m_fit != Fit::wrap)
         return QSize(int(std::ceil(width)), int(std::ceil(lineHeightPx(font))));
-    const int w = int(std::ceil(width));
+    // The layout that paints can need a little more than the font's advance (bold, kerning,
+    // its fixed-point widths); at the advance alone a short bold name lost its last letter.
+    QTextLayout layout(layoutText(), font);
+    layout.beginLayout();
+    double natural = 0;
+    for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
+        l.setLineWidth(1e6);
+        natural = std::max(natural, l.naturalTextWidth());
+    }
+    layout.endLayout();
+    const int w = int(std::ceil(std::max(width, natural)));
     return QSize(w, heightForWidth(std::max(w, 1)));
 }
 
