@@ -434,6 +434,18 @@ void BotSuitePage::rebuild()
         m_body->hide();
         m_body->deleteLater();
     }
+    // The selected-Bot control keeps its own state: the builder may hand back the same one, which
+    // then stays above the page's content.
+    if (m_selectedBotControl) {
+        QWidget *control = m_selectedBotControl(m_busy || m_dirty || m_locked);
+        if (control != m_control.data()) {
+            if (m_control)
+                m_control->deleteLater();
+            m_control = control;
+            if (control)
+                m_column->insertWidget(0, control);
+        }
+    }
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("bot-suite-content"));
     m_body = body;
@@ -441,13 +453,6 @@ void BotSuitePage::rebuild()
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-
-    if (m_selectedBotControl) {
-        if (QWidget *control = m_selectedBotControl(m_busy || m_dirty || m_locked)) {
-            control->setParent(body);
-            column->addWidget(control);
-        }
-    }
     column->addWidget(text(QStringLiteral("Trading Bots"), TextRole::titleLarge, body));
     column->addWidget(text(QStringLiteral("Your saved settings and current selection, in one place."), TextRole::bodySmall, body));
     if (m_state)

@@ -72,6 +72,8 @@ public:
     SetupScaffold *scaffold() const { return m_scaffold; }
     TressanePage *tressanePage() const { return m_tressane; }
     QWidget *content() const { return m_body; }
+    // The selected-Bot control above the content, when the opener gave a builder.
+    QWidget *selectedBotControl() const { return m_control; }
 
     // The confirmation dialog of a change, shown modal over the page.
     static QCoro::Task<bool> reviewDialog(QWidget *page, QString accountLine, QString title, QString body,
@@ -116,6 +118,7 @@ private:
     SetupScaffold *m_scaffold;
     QVBoxLayout *m_column;
     QPointer<QWidget> m_body;
+    QPointer<QWidget> m_control;
     QPointer<TressanePage> m_tressane;
 };
 

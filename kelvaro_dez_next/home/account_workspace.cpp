@@ -7,6 +7,7 @@
 #include "kelvaro_dez_next/auth/auth_failure.h"
 #include "kelvaro_dez_next/auth/sign_in_controller.h"
 #include "kelvaro_dez_next/bots/bot_suite_page.h"
+#include "kelvaro_dez_next/bots/selected_bot_panel.h"
 #include "kelvaro_dez_next/bots/dez_bot_suite_api.h"
 #include "kelvaro_dez_next/home/account_page.h"
 #include "kelvaro_dez_next/home/member_enrollment_gate.h"
@@ -159,6 +160,75 @@ QCoro::Task<> fillTressaneReview(QPointer<QWidget> box, const DezTressaneControl
         box->layout()->addWidget(new DezText(failure, TextRole::bodyMedium, box));
 }
 
+// The selected-Bot panel of an account under the home's session, over a ready store or the
+// lease's; a store the panel has to make itself is its own and released with it.
+SelectedBotPanel *selectedBotPanel(AccountWorkspace *home, DezAccountRef account, QPointer<DezStore> store,
+                                   std::function<bool()> allowed, bool editing, bool compact, bool stoppingOnly)
+{
+    QPointer<AccountWorkspace> self(home);
+    const std::shared_ptr<const AuthSession> session = home->accounts()->session();
+    const QString id = account->id;
+    SelectedBotPanel::Inputs in;
+    in.session = session;
+    in.account = account;
+    in.accounts = home->accounts()->catalog().value_or(AccountCatalog());
+    in.actionAllowed = allowed ? std::move(allowed) : std::function<bool()>([self, id, session] {
+        return self && self->accountCurrent(id, session);
+    });
+    // The replacement review offers no way out of itself.
+    if (!stoppingOnly) {
+        in.onOpenRoute = [self](const QString &path) {
+            if (self)
+                self->openRoute(path);
+        };
+    }
+    in.tressaneControl = home->clients().tressaneControl.get();
+    in.store = store;
+    if (!store) {
+        in.storeFor = [self, account] { return AccountWorkspace::storeFor(self, account); };
+        const RaduvideStoreOptions options = home->clients().storeOptions;
+        in.createStore = [self, account, session, options] {
+            std::function<bool()> current = [self, id = account->id, session] {
+                return self && self->accountCurrent(id, session);
+            };
+            return reviewStore(*account, std::move(current), *session, options);
+        };
+    }
+    in.editing = editing;
+    in.compact = compact;
+    in.stoppingOnly = stoppingOnly;
+    return new SelectedBotPanel(std::move(in));
+}
+
+// The card "Bot settings & selection" shows at its top: one panel for the account and session,
+// kept across the page's rebuilds and told the page's editing state.
+BotSuitePage::SelectedBotControl selectedBotControl(AccountWorkspace *home, DezAccountRef account)
+{
+    QPointer<AccountWorkspace> self(home);
+    struct Kept {
+        QPointer<SelectedBotPanel> panel;
+        std::shared_ptr<const AuthSession> session;
+    };
+    auto kept = std::make_shared<Kept>();
+    return [self, account, kept](bool locked) -> QWidget * {
+        if (!self || !self->accounts()->session())
+            return nullptr;
+        const auto session = self->accounts()->session();
+        if (kept->panel && kept->session == session) {
+            kept->panel->setEditing(locked);
+            return kept->panel;
+        }
+        DezAccountRef shown = account;
+        if (const auto &catalog = self->accounts()->catalog()) {
+            if (const DezAccountRef own = catalog->account(account->id))
+                shown = own;
+        }
+        kept->session = session;
+        kept->panel = selectedBotPanel(self, shown, nullptr, {}, locked, false, false);
+        return kept->panel;
+    };
+}
+
 HostedAccount hosted(const DezAccount &account)
 {
     return HostedAccount{account.id, account.login, account.server};
@@ -222,6 +292,17 @@ RaduvideWorkspaceInputs hostInputs(AccountWorkspace *home, const DezAccountRef &
             return box;
         };
     }
+    in.botPanel = [self](DezStore *store, const HostedAccount &shown, bool compact, bool stoppingOnly,
+                         std::function<bool()> allowed) -> QWidget * {
+        if (!self || !self->accounts()->session())
+            return nullptr;
+        DezAccountRef account;
+        if (const auto &known = self->accounts()->catalog())
+            account = known->account(shown.id);
+        if (!account)
+            account = std::make_shared<const DezAccount>(DezAccount{shown.id, shown.login, shown.server, {}, true, true});
+        return selectedBotPanel(self, account, store, std::move(allowed), false, compact, stoppingOnly);
+    };
     in.paymentReturnPage = paymentReturnPage;
     in.installFlowActions = [](QWidget *scope, HostFlowActions actions) {
         OriginalFlowActions::install(scope, {std::move(actions.openSetup), std::move(actions.reviewTressane),
@@ -640,7 +721,8 @@ void AccountWorkspace::choose()
                 return {pending::botSuitePage(m_botSuiteAccount, m_botId, back(&AccountWorkspace::m_botSuiteAccount)),
                         Shown::bots};
             return {new BotSuitePage(*m_clients.botSuite, *m_clients.tressaneControl, m_accounts->session(), *catalog,
-                                     m_botSuiteAccount, back(&AccountWorkspace::m_botSuiteAccount), m_botId),
+                                     m_botSuiteAccount, back(&AccountWorkspace::m_botSuiteAccount), m_botId,
+                                     selectedBotControl(this, m_botSuiteAccount)),
                     Shown::bots};
         };
     } else if (m_setupAccount && catalog) {

@@ -12,12 +12,14 @@
 #include "kelvaro_dez_next/setup/setup_scaffold.h"
 #include "kelvaro_dez_next/bots/bot_suite_page.h"
 #include "kelvaro_dez_next/bots/dez_bot_suite_api.h"
+#include "kelvaro_dez_next/bots/selected_bot_panel.h"
 #include "kelvaro_dez_next/setup/setup_scaffold.h"
 #include "kelvaro_dez_next/setup/tressane_replay_page.h"
 #include "kelvaro_dez_next/tressane/dez_tressane_control_api.h"
 #include "kelvaro_dez_next/tressane/file_tressane_journal.h"
 #include "kelvaro_dez_next/tressane/tressane_page.h"
 #include "kelvaro_dez_next/tools/native_tools.h"
+#include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/base/dez_clock.h"
 #include "kelvaro_workspace/core/server/http_client.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
@@ -460,6 +462,10 @@ void AccountWorkspaceTest::theAccountsBotRowOpensTheBotSuitePageOnThatBot()
     Home x;
     QVERIFY(x.started);
     QVERIFY(x.open());
+    // The workspace header carries the account's compact selected-Bot control over the host's store.
+    auto *header = x.hosted()->shell()->findChild<SelectedBotPanel *>();
+    QVERIFY(header);
+    QTRY_VERIFY_WITH_TIMEOUT(header->store() == x.hosted()->store().get(), kWait);
     x.home->openRoute(QStringLiteral("/app/accounts"));
     QTRY_VERIFY_WITH_TIMEOUT(accountChecks(x) && accountChecks(x)->isVisible(), kWait);
     accountChecks(x)->click();
@@ -475,6 +481,16 @@ void AccountWorkspaceTest::theAccountsBotRowOpensTheBotSuitePageOnThatBot()
     auto *page = qobject_cast<BotSuitePage *>(x.home->current());
     QCOMPARE(page->product(), QStringLiteral("tavio-semi-auto"));
     QTRY_VERIFY_WITH_TIMEOUT(!page->busy(), kWait);
+    // The selected-Bot card stands at the top, over the lease's store of the account, and stays
+    // the same card while the page rebuilds.
+    auto *panel = qobject_cast<SelectedBotPanel *>(page->selectedBotControl());
+    QVERIFY(panel);
+    QTRY_VERIFY_WITH_TIMEOUT(panel->store(), kWait);
+    QVERIFY(!panel->ownsStore());
+    QVERIFY(!panel->editing());
+    startDetached(page->load(true));
+    QTRY_VERIFY_WITH_TIMEOUT(!page->busy(), kWait);
+    QCOMPARE(page->selectedBotControl(), panel);
     page->scaffold()->backButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<AccountPage *>(x.home->current()) || x.hosted(), kWait);
 }

@@ -335,7 +335,10 @@ DoubleReply TressaneRoutes::read(const LoggedRequest &request) const
 {
     if (!m_accounts->sessionCookie.isEmpty() && request.header("cookie") != m_accounts->sessionCookie)
         return failure(QStringLiteral("Sign in again."), QStringLiteral("UNAUTHORIZED"), 401);
-    const QString id = request.query.queryItemValue(QStringLiteral("accountId"));
+    // The workspace store names its account in a header, the automation clients in the query.
+    QString id = request.query.queryItemValue(QStringLiteral("accountId"));
+    if (id.isEmpty())
+        id = QString::fromUtf8(request.header("x-dez-account-id"));
     if (!m_accounts->tressane.contains(id))
         return failure(QStringLiteral("Account not found"), QStringLiteral("NOT_FOUND"), 404);
     return current(id);

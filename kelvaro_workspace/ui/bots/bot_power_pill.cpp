@@ -199,7 +199,10 @@ QCoro::Task<> BotPowerPill::press()
     if (!m_store || m_busy || m_store->preview())
         co_return;
     if (shown.isEmpty()) {
-        m_store->showBotCatalog();
+        if (m_onOpen)
+            m_onOpen();
+        else
+            m_store->showBotCatalog();
         co_return;
     }
     const QJsonObject remote = object(shown.value(u"remote"));

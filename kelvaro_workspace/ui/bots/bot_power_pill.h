@@ -29,6 +29,8 @@ public:
     // Told the outcome sentence of a command and every change the pill caused.
     void setOnMessage(std::function<void(const QString &)> onMessage) { m_onMessage = std::move(onMessage); }
     void setOnChanged(std::function<void()> onChanged) { m_onChanged = std::move(onChanged); }
+    // Run instead of the store's Bot catalogue when the Bot must first be chosen or installed.
+    void setOnOpen(std::function<void()> onOpen) { m_onOpen = std::move(onOpen); }
 
     BotPowerSwitch *powerSwitch() const { return m_switch; }
     // The licence shown: the store's current copy of the given one, else the selected Bot's.
@@ -59,6 +61,7 @@ private:
     QString m_followedId;
     std::function<void(const QString &)> m_onMessage;
     std::function<void()> m_onChanged;
+    std::function<void()> m_onOpen;
 };
 
 } // namespace dez

@@ -93,8 +93,9 @@ QString trimmedText(const QJsonObject &post, const char *key)
     return textValue(post.value(QLatin1String(key)), QString()).trimmed();
 }
 
-// A dialog body: a title, a scrolling box of a fixed width, and one closing action.
-QWidget *reviewDialog(const QString &title, int width, QWidget *body, const QString &action)
+} // namespace
+
+QWidget *hostReviewDialog(const QString &title, int width, QWidget *body, const QString &action)
 {
     auto *dialog = new QWidget;
     dialog->setObjectName(QStringLiteral("host-review-dialog"));
@@ -114,6 +115,8 @@ QWidget *reviewDialog(const QString &title, int width, QWidget *body, const QStr
     column->addWidget(close, 0, Qt::AlignRight);
     return dialog;
 }
+
+namespace {
 
 QCoro::Task<> replacementReview(QPointer<RaduvideWorkspace> host, QString accountId)
 {
@@ -432,7 +435,10 @@ DezShellConfig RaduvideWorkspace::shellConfig()
     config.activity = m_activity;
     if (m_in.account && m_in.botPanel) {
         config.botPanel = [self]() -> QWidget * {
-            return self ? self->m_in.botPanel(self->m_store.get(), *self->m_in.account, true, false) : nullptr;
+            if (!self)
+                return nullptr;
+            auto allowed = [self] { return self && self->allowed(); };
+            return self->m_in.botPanel(self->m_store.get(), *self->m_in.account, true, false, allowed);
         };
     }
     config.pageBuilder = [self](QWidget *context, const QString &path) -> QWidget * {
@@ -720,7 +726,7 @@ QCoro::Task<> RaduvideWorkspace::runTressaneReview(QPointer<RaduvideWorkspace> s
             QWidget *body = self->m_in.tressanePanel ? self->m_in.tressanePanel(controls, onChange, stopped) : nullptr;
             if (!body)
                 body = sentencePage(kNotAvailable);
-            auto showing = showDezPanel([body] { return reviewDialog(QStringLiteral("Tressane For Life"), 640, body,
+            auto showing = showDezPanel([body] { return hostReviewDialog(QStringLiteral("Tressane For Life"), 640, body,
                                                                     QStringLiteral("Close")); },
                                         self);
             co_await std::move(showing);
@@ -768,7 +774,7 @@ QCoro::Task<> RaduvideWorkspace::runReplacementReview(QPointer<RaduvideWorkspace
             auto *body = new QWidget;
             auto *column = new QVBoxLayout(body);
             column->addWidget(new DezText(reviewed.login + QStringLiteral(" · ") + reviewed.server, TextRole::bodyMedium, body));
-            QWidget *panel = self->m_in.botPanel ? self->m_in.botPanel(reviewStore.get(), reviewed, false, true) : nullptr;
+            QWidget *panel = self->m_in.botPanel ? self->m_in.botPanel(reviewStore.get(), reviewed, false, true, current) : nullptr;
             column->addWidget(panel ? panel : sentencePage(kNotAvailable));
             auto *note = new DezText(QStringLiteral("Only Stop/Pause is available in this review. Confirm any close or "
                                                     "cancellation in its own review. Returning refreshes replacement "
@@ -778,7 +784,7 @@ QCoro::Task<> RaduvideWorkspace::runReplacementReview(QPointer<RaduvideWorkspace
             column->addWidget(note);
             const QString title = QStringLiteral("Stop review · #") + reviewed.login;
             QWidget *root = self->window();
-            auto showing = showDezPanel([=] { return reviewDialog(title, 560, body, QStringLiteral("Return to replacement")); },
+            auto showing = showDezPanel([=] { return hostReviewDialog(title, 560, body, QStringLiteral("Return to replacement")); },
                                         root);
             co_await std::move(showing);
         }

@@ -36,6 +36,9 @@ QString raduvidePath(std::optional<DezSection> section);
 // cut to 80 characters at a word, else "Post by" its author, else "Post".
 QString sharedPostTitle(const QJsonObject &post);
 
+// A review dialog's body: a title, a scrolling box of a fixed width, and one closing action.
+QWidget *hostReviewDialog(const QString &title, int width, QWidget *body, const QString &action);
+
 // The broker account of a hosted workspace.
 struct HostedAccount {
     QString id;
@@ -109,8 +112,11 @@ struct RaduvideWorkspaceInputs {
     PaymentReturnPageBuilder paymentReturnPage;
     // the flow actions' scope, installed above the shell;
     std::function<void(QWidget *scope, HostFlowActions actions)> installFlowActions;
-    // the selected bot's panel of an account for the shell header and the replacement review.
-    std::function<QWidget *(DezStore *store, const HostedAccount &account, bool compact, bool stoppingOnly)> botPanel;
+    // the selected bot's panel of an account for the shell header and the replacement review,
+    // given whether its actions are still allowed.
+    std::function<QWidget *(DezStore *store, const HostedAccount &account, bool compact, bool stoppingOnly,
+                            std::function<bool()> allowed)>
+        botPanel;
     // Whether the member needs no onboarding (the enrolment gate's mark above the home).
     std::function<bool()> onboardingExempt;
     // The server change page over the set-up path, ending when it closes.
