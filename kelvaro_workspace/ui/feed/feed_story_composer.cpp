@@ -526,6 +526,7 @@ FeedStoryComposer::FeedStoryComposer(DezStore *store, FeedStoryBook *stories, QS
     m_words = new QPlainTextEdit;
     m_words->setObjectName(QStringLiteral("feed-story-words"));
     m_words->setTabChangesFocus(true);
+    m_words->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     column->addWidget(m_words);
     m_counter = new DezText(QStringLiteral("0/280"), TextStyle{11, 400});
     m_counter->setObjectName(QStringLiteral("feed-story-words-count"));
@@ -806,7 +807,9 @@ void FeedStoryComposer::refresh()
     const QFontMetrics metrics(m_words->font());
     const int lines = std::clamp(int(m_words->document()->blockCount()), 1, 4);
     const int wrapped = std::clamp(int(std::ceil(m_words->document()->size().height())), lines, 4);
-    m_words->setFixedHeight(wrapped * metrics.lineSpacing() + 14);
+    // The padding and frame that the style gives a one-line field, which the words field shares.
+    const int chrome = std::max(8, m_symbol->sizeHint().height() - QFontMetrics(m_symbol->font()).height());
+    m_words->setFixedHeight(wrapped * metrics.lineSpacing() + int(2 * m_words->document()->documentMargin()) + chrome);
     m_counter->setText(QString::number(m_words->toPlainText().size()) + QStringLiteral("/") + QString::number(kMostWords));
     m_symbol->setEnabled(!m_sharing);
     for (auto *chip : m_moods->findChildren<QAbstractButton *>()) {

@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimeLine>
 #include <QtTest>
@@ -109,6 +110,19 @@ void choose(QMenu *menu, const QString &key)
     action->trigger();
 }
 
+// A vertical drag over the surface by dy pixels.
+void swipe(QWidget *surface, int dy)
+{
+    const QPointF from(surface->width() / 2.0, surface->height() / 2.0);
+    const QPointF to = from + QPointF(0, dy);
+    QMouseEvent press(QEvent::MouseButtonPress, from, surface->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(surface, &press);
+    QMouseEvent move(QEvent::MouseMove, to, surface->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(surface, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, surface->mapToGlobal(to), Qt::LeftButton, Qt::NoButton, {});
+    QApplication::sendEvent(surface, &release);
+}
+
 template <typename T>
 T *openDialog(const QString &name)
 {
@@ -167,6 +181,18 @@ private Q_SLOTS:
         QCOMPARE(shownId(*viewer), QStringLiteral("a1"));
         surface = part(*viewer, QStringLiteral("feed-story-surface"));
         QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(surface->width() * 3 / 4, surface->height() / 2));
+        QCOMPARE(shownId(*viewer), QStringLiteral("a2"));
+        // A long press holds the story and its release lets it go on, without moving.
+        surface = part(*viewer, QStringLiteral("feed-story-surface"));
+        QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(surface->width() * 3 / 4, surface->height() / 2));
+        QTRY_VERIFY(viewer->held());
+        QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(surface->width() * 3 / 4, surface->height() / 2));
+        QVERIFY(!viewer->held());
+        QCOMPARE(shownId(*viewer), QStringLiteral("a2"));
+        // A swipe down goes back, a swipe up forward.
+        swipe(surface, 200);
+        QCOMPARE(shownId(*viewer), QStringLiteral("a1"));
+        swipe(part(*viewer, QStringLiteral("feed-story-surface")), -200);
         QCOMPARE(shownId(*viewer), QStringLiteral("a2"));
         QTest::mouseClick(down, Qt::LeftButton);
         QCOMPARE(shownId(*viewer), QStringLiteral("b1"));
