@@ -244,6 +244,24 @@ private Q_SLOTS:
         QTRY_COMPARE(shownId(*viewer), QStringLiteral("a2"));
     }
 
+    void aVideoStoryWaitsForTheMemberWhereVideosDoNotPlayHere()
+    {
+        QJsonObject clip{{QStringLiteral("id"), QStringLiteral("v1")},
+                         {QStringLiteral("kind"), QStringLiteral("video")},
+                         {QStringLiteral("media"), QJsonObject{{QStringLiteral("kind"), QStringLiteral("video")},
+                                                               {QStringLiteral("key"), QStringLiteral("feed/v1")},
+                                                               {QStringLiteral("width"), 1080},
+                                                               {QStringLiteral("height"), 1920}}}};
+        Fixture f(list({group(QStringLiteral("t1"), list({clip, take(QStringLiteral("a2"))}))}));
+        auto viewer = f.open(0);
+        QVERIFY(part(*viewer, QStringLiteral("feed-story-video-v1")));
+        QTRY_VERIFY(viewer->now()->second->seen);
+        QCOMPARE(viewer->still()->state(), QTimeLine::NotRunning);
+        QCOMPARE(viewer->progress(), 0.0);
+        viewer->next();
+        QTRY_COMPARE(viewer->still()->state(), QTimeLine::Running);
+    }
+
     void reportingDropsTheStoryOrShowsWhyNot()
     {
         // Seen already, so that no seen mark takes the refusal meant for the report.
