@@ -258,7 +258,7 @@ private:
     double m_size = 17;
 };
 
-QHBoxLayout *centredRow(QWidget *child)
+QHBoxLayout *composerCentred(QWidget *child)
 {
     auto *row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
@@ -268,7 +268,7 @@ QHBoxLayout *centredRow(QWidget *child)
     return row;
 }
 
-DezText *fieldLabel(const QString &text)
+DezText *composerLabel(const QString &text)
 {
     auto *label = new DezText(text, TextStyle{12.5, 600});
     setFeedTone(label, FeedTone::muted);
@@ -503,7 +503,7 @@ FeedStoryComposer::FeedStoryComposer(DezStore *store, FeedStoryBook *stories, QS
     column->addSpacing(14);
 
     m_preview = new FeedStoryPreview(this);
-    column->addLayout(centredRow(m_preview));
+    column->addLayout(composerCentred(m_preview));
 
     m_styles = new QWidget;
     auto *styles = new QHBoxLayout(m_styles);
@@ -520,7 +520,7 @@ FeedStoryComposer::FeedStoryComposer(DezStore *store, FeedStoryBook *stories, QS
     column->addWidget(m_styles);
     column->addSpacing(14);
 
-    m_wordsLabel = fieldLabel(QString());
+    m_wordsLabel = composerLabel(QString());
     column->addWidget(m_wordsLabel);
     column->addSpacing(4);
     m_words = new QPlainTextEdit;
@@ -548,7 +548,7 @@ FeedStoryComposer::FeedStoryComposer(DezStore *store, FeedStoryBook *stories, QS
     });
     column->addSpacing(4);
 
-    column->addWidget(fieldLabel(QStringLiteral("Market (optional)")));
+    column->addWidget(composerLabel(QStringLiteral("Market (optional)")));
     column->addSpacing(4);
     m_symbol = new QLineEdit;
     m_symbol->setObjectName(QStringLiteral("feed-story-symbol"));
