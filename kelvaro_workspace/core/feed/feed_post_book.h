@@ -34,6 +34,9 @@ public:
 
     const QString &owner() const { return m_owner; }
     const QString &author() const { return m_author; }
+    // The member's own member id and avatar colour word in the feed; empty until an answer told them.
+    const QString &authorId() const { return m_authorId; }
+    const QString &avatarWord() const { return m_avatarWord; }
     const QString &photo() const { return m_photo; }
     bool founder() const { return m_founder; }
     const QJsonObject &features() const { return m_features; }
@@ -47,6 +50,8 @@ private:
 
     QString m_owner;
     QString m_author;
+    QString m_authorId;
+    QString m_avatarWord;
     QString m_photo;
     bool m_founder = false;
     QJsonObject m_features;

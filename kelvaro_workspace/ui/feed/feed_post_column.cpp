@@ -4,14 +4,18 @@
 #include "kelvaro_workspace/core/feed/feed_post_book.h"
 #include "kelvaro_workspace/core/feed/feed_text.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
+#include "kelvaro_workspace/ui/feed/feed_head.h"
+#include "kelvaro_workspace/ui/feed/feed_home_strip.h"
 #include "kelvaro_workspace/ui/feed/feed_notice.h"
 #include "kelvaro_workspace/ui/feed/feed_post_card.h"
 #include "kelvaro_workspace/ui/feed/feed_post_options.h"
+#include "kelvaro_workspace/ui/feed/feed_rail.h"
 #include "kelvaro_workspace/ui/feed/feed_share_views.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -20,6 +24,7 @@ namespace dez {
 
 namespace {
 constexpr int kColumnWidth = 720;
+constexpr char32_t kColumnRefreshGlyph = 0xE5D5; // refresh
 
 bool columnHolds(const QJsonObject &map, const char *key)
 {
@@ -38,6 +43,9 @@ FeedPostColumn::FeedPostColumn(DezStore *store, QWidget *parent)
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(16, 16, 16, 24);
     column->setSpacing(12);
+    m_headSlot = new QVBoxLayout;
+    m_headSlot->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_headSlot);
     m_notice = new FeedNotice;
     m_notice->hide();
     column->addWidget(m_notice);
@@ -51,14 +59,152 @@ FeedPostColumn::FeedPostColumn(DezStore *store, QWidget *parent)
     column->addStretch(1);
     auto *scroll = centredScrollArea(content, kColumnWidth);
     scroll->setObjectName(QStringLiteral("feed-post-column-scroll"));
-    auto *box = new QVBoxLayout(this);
+
+    auto *railContent = new QWidget;
+    m_railSlot = new QVBoxLayout(railContent);
+    m_railSlot->setContentsMargins(0, 16, 16, 24);
+    m_railScroll = transparentScrollArea(railContent);
+    m_railScroll->setObjectName(QStringLiteral("feed-rail-scroll"));
+    m_railScroll->setWidgetResizable(true);
+    m_railScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_railScroll->setFixedWidth(FeedRail::kWidth + 16);
+    m_railScroll->hide();
+
+    auto *box = new QHBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
-    box->addWidget(scroll);
+    box->setSpacing(0);
+    box->addWidget(scroll, 1);
+    box->addWidget(m_railScroll);
     content->setMinimumWidth(std::min(kColumnWidth, 480));
-    connect(m_book, &FeedPostBook::changed, this, &FeedPostColumn::refresh);
+    watch(m_book);
     refresh();
     // The book keeps its own failure for the notice.
     startDetached(m_book->load());
+}
+
+void FeedPostColumn::watch(FeedPostBook *book)
+{
+    connect(book, &FeedPostBook::changed, this, &FeedPostColumn::refresh);
+}
+
+void FeedPostColumn::showFollowing(bool on)
+{
+    if (on == m_following)
+        return;
+    m_following = on;
+    // A scope is a query of its own: a new book, so a late answer of the old scope lands nowhere.
+    FeedPostBook *old = m_book;
+    DezQuery query;
+    if (on)
+        query.insert(QStringLiteral("following"), QStringLiteral("1"));
+    m_book = new FeedPostBook(m_store, query, std::nullopt, this);
+    old->dispose();
+    old->deleteLater();
+    watch(m_book);
+    refresh();
+    startDetached(m_book->load());
+}
+
+void FeedPostColumn::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const bool wide = width() >= kWideFrom;
+    if (wide == m_wide)
+        return;
+    m_wide = wide;
+    buildHead();
+    buildRail();
+}
+
+// The old head or rail may be the sender of the tap that rebuilt them: it goes once the tap is over.
+static void columnDropLater(QWidget *view)
+{
+    if (!view)
+        return;
+    view->hide();
+    view->setParent(nullptr);
+    view->deleteLater();
+}
+
+void FeedPostColumn::buildHead()
+{
+    columnDropLater(m_headView);
+    m_headView = new QWidget;
+    m_headView->setObjectName(QStringLiteral("feed-head"));
+    auto *head = new QVBoxLayout(m_headView);
+    head->setContentsMargins(0, 0, 0, 0);
+    head->setSpacing(0);
+    FeedSelf *self = m_store ? FeedSelf::of(m_store) : nullptr;
+    const QString author = self ? self->author() : QString();
+    const QString selfId = self ? self->authorId() : QString();
+    const QString word = self ? self->avatarWord() : QString();
+    const bool badges = m_book->can(QStringLiteral("badges"));
+    const bool trades = m_book->can(QStringLiteral("trades"));
+    const bool pnl = m_book->can(QStringLiteral("pnl"));
+    const bool founder = badges && self && self->founder();
+    const QString photo = badges && self ? self->photo() : QString();
+    const QList<QJsonObject> &posts = m_book->posts();
+    // Few posts in everyone's scope: the head offers ways to start.
+    const bool sparse = !m_following && m_book->loaded() && posts.size() < 6 && m_book->cursor().isEmpty();
+    const QList<FeedStart> starts = sparse ? feedStarts(m_book->can(QStringLiteral("levels")), pnl, trades) : QList<FeedStart>{};
+    const QPointer<FeedPostColumn> me(this);
+    const QList<FeedHeadAction> actions{{kColumnRefreshGlyph, QStringLiteral("Refresh feed"), QStringLiteral("feed-refresh"),
+                                         [me] {
+                                             if (me)
+                                                 startDetached(me->m_book->load());
+                                         },
+                                         !m_book->loading()}};
+    if (m_book->can(QStringLiteral("stories"))) {
+        head->addWidget(new FeedHeadLine(false, m_wide, actions));
+        head->addSpacing(12);
+        FeedPostBar::Inputs bar;
+        bar.name = author;
+        bar.photo = photo;
+        bar.word = word;
+        bar.founder = founder;
+        bar.wide = m_wide;
+        bar.starts = starts;
+        head->addWidget(new FeedPostBar(std::move(bar)));
+    } else {
+        const FeedPulse pulse(posts, !m_book->cursor().isEmpty(), pnl, trades);
+        auto *hero = new FeedHero(pulse, false, actions, !m_wide);
+        hero->setMinimumHeight(m_wide ? 150 : 160);
+        head->addWidget(hero);
+        head->addSpacing(12);
+        FeedComposeBar::Inputs bar;
+        bar.name = author;
+        bar.word = word;
+        bar.owner = founder;
+        bar.photo = photo;
+        bar.starts = starts;
+        head->addWidget(new FeedComposeBar(std::move(bar)));
+        const QList<FeedLiveTrade> live = trades ? feedLiveTrades(posts) : QList<FeedLiveTrade>{};
+        if (FeedPulseCard::worthShowing(pulse, live)) {
+            head->addSpacing(12);
+            head->addWidget(new FeedPulseCard({pulse, live, {}, badges, !m_wide, {}}));
+        }
+    }
+    if (!selfId.isEmpty()) {
+        head->addSpacing(10);
+        head->addWidget(new FeedScopeTabs(m_following, [me](bool on) {
+            if (me)
+                me->showFollowing(on);
+        }, {}, m_wide));
+    }
+    m_headSlot->addWidget(m_headView);
+}
+
+void FeedPostColumn::buildRail()
+{
+    columnDropLater(m_railView);
+    m_railView = nullptr;
+    m_railScroll->setVisible(m_wide);
+    if (!m_wide)
+        return;
+    FeedSelf *self = m_store ? FeedSelf::of(m_store) : nullptr;
+    m_railView = new FeedRail({m_book->posts(), {}, self && !self->authorId().isEmpty(), m_book->can(QStringLiteral("trades")),
+                               m_book->can(QStringLiteral("votes")), {}, {}, {}, {}});
+    m_railSlot->addWidget(m_railView);
 }
 
 FeedPostColumn::~FeedPostColumn()
@@ -93,6 +239,8 @@ void FeedPostColumn::refresh()
     m_cards = kept;
     m_older->setVisible(!m_book->cursor().isEmpty());
     m_older->setEnabled(!m_book->loading());
+    buildHead();
+    buildRail();
 }
 
 FeedPostCard *FeedPostColumn::makeCard(const QJsonObject &post)

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace dez {
@@ -16,9 +17,11 @@ class FeedNotice;
 class FeedPostBook;
 class FeedPostCard;
 
-// Everyone's posts as live cards, newest first: likes, votes and reposts go through the column's
-// post book, the options dialog removes or hides what it answered for, and older pages load on
-// request. The workspace shows it at "/app/feed".
+// Everyone's posts, or the followed traders', as live cards, newest first, under the feed's head
+// (the hero or the post bar, the compose bar, the pulse card and the scope tabs) and, on wide
+// windows, beside the side rail: likes, votes and reposts go through the column's post book, the
+// options dialog removes or hides what it answered for, and older pages load on request. The
+// workspace shows it at "/app/feed".
 class FeedPostColumn : public QWidget {
     Q_OBJECT
 public:
@@ -28,9 +31,23 @@ public:
     FeedPostBook *book() const { return m_book; }
     FeedPostCard *card(const QString &postId) const { return m_cards.value(postId); }
     FeedNotice *notice() const { return m_notice; }
+    QWidget *head() const { return m_headView; }
+    QWidget *rail() const { return m_railView; }
+    bool following() const { return m_following; }
+    // Switches between everyone's posts and the followed traders'; the same scope changes nothing.
+    void showFollowing(bool on);
+
+    // From this width on the column stands beside the rail and the heads take their wide forms.
+    static constexpr int kWideFrom = 1040;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void refresh();
+    void buildHead();
+    void buildRail();
+    void watch(FeedPostBook *book);
     FeedPostCard *makeCard(const QJsonObject &post);
     void choose(const QJsonObject &post, const QString &key);
     void say(const QString &sentence);
@@ -42,6 +59,13 @@ private:
     FeedPostBook *m_book;
     QVBoxLayout *m_list;
     FeedNotice *m_notice;
+    QVBoxLayout *m_headSlot;
+    QWidget *m_headView = nullptr;
+    QScrollArea *m_railScroll;
+    QVBoxLayout *m_railSlot;
+    QWidget *m_railView = nullptr;
+    bool m_wide = false;
+    bool m_following = false;
     QPushButton *m_older;
     QHash<QString, FeedPostCard *> m_cards;
 };
