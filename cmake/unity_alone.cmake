@@ -23,6 +23,7 @@ set(DEZ_UNITY_ALONE
     kelvaro_dez_next/updates/updates_widgets.cpp
     kelvaro_workspace/core/bots/bot_suite_status.cpp
     kelvaro_workspace/core/chart_data/chart_history_archive.cpp
+    kelvaro_workspace/core/feed/feed_compose.cpp
     kelvaro_workspace/core/native_chart/model/chart_appearance.cpp
     kelvaro_workspace/core/native_chart/overlay_map/native_chart_painter.cpp
     kelvaro_workspace/core/native_chart/overlay_map/position_marks.cpp
@@ -51,6 +52,9 @@ set(DEZ_UNITY_ALONE
     kelvaro_workspace/ui/calendar/calendar_alert_settings.cpp
     kelvaro_workspace/ui/calendar/day_review_dialog.cpp
     kelvaro_workspace/ui/calendar/journal_editor.cpp
+    kelvaro_workspace/ui/feed/feed_composer.cpp
+    kelvaro_workspace/ui/feed/feed_mentions.cpp
+    kelvaro_workspace/ui/feed/feed_pickers.cpp
     kelvaro_workspace/ui/pages/desktop_trade_history.cpp
     kelvaro_workspace/ui/pages/native_page_history.cpp
     kelvaro_workspace/ui/pages/scale_up_equity_chart.cpp
@@ -62,6 +66,7 @@ set(DEZ_UNITY_ALONE
     kelvaro_workspace/ui/research/strategy_rule_editor.cpp
     kelvaro_workspace/ui/terminal/terminal_page_state.cpp
     platform/single_instance.cpp
+    testing/routes/feed_compose_routes.cpp
     testing/routes/scale_up_routes.cpp
     testing/routes/setup_routes.cpp
     testing/routes/smart_calendar_routes.cpp

@@ -14,6 +14,7 @@
 #include "testing/routes/story_routes.h"
 #include "testing/routes/company_chart_routes.h"
 #include "testing/routes/document_routes.h"
+#include "testing/routes/feed_compose_routes.h"
 #include "testing/routes/feed_routes.h"
 #include "testing/routes/gif_routes.h"
 #include "testing/routes/front_door_routes.h"
@@ -83,15 +84,20 @@ void addDemoRoutes(ServerDouble &server)
     // Uploaded feed files are served back through the media routes, and stories name them.
     FeedUploadRoutes uploads;
     uploads.media = &media;
-    addFeedUploadRoutes(server, uploads);
+    FeedUploadRoutes &uploaded = addFeedUploadRoutes(server, uploads);
     StoryRoutes stories = demoStories(frontDoor->accounts.member.value(u"id").toString(),
                                       frontDoor->accounts.member.value(u"name").toString(), QDateTime::currentMSecsSinceEpoch());
     stories.media = &media;
     addStoryRoutes(server, stories);
     // After the media pass and the stories: the feed's post and follow reads hand those reads on.
-    addFeedRoutes(server, demoFeed(server.origin(), frontDoor->accounts.member.value(u"id").toString(),
-                                   frontDoor->accounts.member.value(u"name").toString(),
-                                   QDateTime::currentMSecsSinceEpoch()));
+    FeedRoutes &feed = addFeedRoutes(server, demoFeed(server.origin(), frontDoor->accounts.member.value(u"id").toString(),
+                                                      frontDoor->accounts.member.value(u"name").toString(),
+                                                      QDateTime::currentMSecsSinceEpoch()));
+    // After the feed's: the composer's mention search, trade and P&L pickers and publishing,
+    // with photos and videos on posts.
+    feed.features.insert(QStringLiteral("media"), true);
+    addFeedComposeRoutes(server, demoFeedCompose(&feed, &uploaded, frontDoor->accounts.accounts,
+                                                 QDateTime::currentMSecsSinceEpoch()));
     // After the feed's: the trader card settings of the member's accounts.
     addCardSettingsRoutes(server, demoCardSettings(frontDoor->accounts.accounts));
     // After the terminal's: its chart answer and the workspace documents are the later routes.

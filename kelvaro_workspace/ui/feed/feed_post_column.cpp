@@ -6,6 +6,7 @@
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/ui/feed/feed_head.h"
 #include "kelvaro_workspace/ui/feed/feed_home_strip.h"
+#include "kelvaro_workspace/ui/feed/feed_composer.h"
 #include "kelvaro_workspace/ui/feed/feed_notice.h"
 #include "kelvaro_workspace/ui/feed/feed_post_card.h"
 #include "kelvaro_workspace/ui/feed/feed_post_options.h"
@@ -46,6 +47,11 @@ FeedPostColumn::FeedPostColumn(DezStore *store, QWidget *parent)
     m_headSlot = new QVBoxLayout;
     m_headSlot->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_headSlot);
+    // Until the feed page comes, the column opens the composer itself.
+    auto *compose = new QPushButton(QStringLiteral("New post"));
+    compose->setObjectName(QStringLiteral("feed-column-compose"));
+    connect(compose, &QPushButton::clicked, this, [this] { startDetached(composed(QPointer(this), std::nullopt)); });
+    column->addWidget(compose, 0, Qt::AlignRight);
     m_notice = new FeedNotice;
     m_notice->hide();
     column->addWidget(m_notice);
@@ -308,9 +314,28 @@ void FeedPostColumn::choose(const QJsonObject &post, const QString &key)
     } else if (key == u"repost") {
         if (!m_book->reposting(feedText(post, QStringLiteral("id"))))
             react(m_book->repost(post));
+    } else if (key == u"quote") {
+        startDetached(composed(QPointer(this), post));
     } else if (key == u"link") {
         QGuiApplication::clipboard()->setText(feedPostLink(feedText(post, QStringLiteral("id"))));
     }
+}
+
+QCoro::Task<> FeedPostColumn::composed(QPointer<FeedPostColumn> self, std::optional<QJsonObject> quoted)
+{
+    if (!self || !self->m_store)
+        co_return;
+    std::optional<QJsonObject> post;
+    if (quoted) {
+        auto quoting = showFeedQuote(self, self->m_store, *quoted);
+        post = co_await std::move(quoting);
+    } else {
+        auto composing = openFeedCompose(self, self->m_store, QStringLiteral("idea"));
+        post = co_await std::move(composing);
+    }
+    // The published post joins the top of the list at once; the next load places it for good.
+    if (self && post && !feedText(*post, QStringLiteral("id")).isEmpty())
+        self->m_book->insert(*post);
 }
 
 QCoro::Task<> FeedPostColumn::options(QPointer<FeedPostColumn> self, QJsonObject post)

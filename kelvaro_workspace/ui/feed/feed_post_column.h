@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
@@ -54,6 +56,8 @@ private:
     void react(QCoro::Task<std::optional<QString>> reaction);
     static QCoro::Task<> settle(QPointer<FeedPostColumn> self, QCoro::Task<std::optional<QString>> reaction);
     static QCoro::Task<> options(QPointer<FeedPostColumn> self, QJsonObject post);
+    // Opens the composer, quoting the post when one is given, and lists what was published.
+    static QCoro::Task<> composed(QPointer<FeedPostColumn> self, std::optional<QJsonObject> quoted);
 
     QPointer<DezStore> m_store;
     FeedPostBook *m_book;
