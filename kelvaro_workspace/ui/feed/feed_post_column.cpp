@@ -1,7 +1,10 @@
 #include "kelvaro_workspace/ui/feed/feed_post_column.h"
 
 #include "kelvaro_workspace/core/base/detached.h"
+#include "kelvaro_workspace/core/chat/chat_controller.h"
+#include "kelvaro_workspace/core/feed/feed_compose.h"
 #include "kelvaro_workspace/core/feed/feed_post_book.h"
+#include "kelvaro_workspace/core/feed/media/feed_stories.h"
 #include "kelvaro_workspace/core/feed/feed_text.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/ui/feed/feed_head.h"
@@ -11,7 +14,11 @@
 #include "kelvaro_workspace/ui/feed/feed_post_card.h"
 #include "kelvaro_workspace/ui/feed/feed_post_options.h"
 #include "kelvaro_workspace/ui/feed/feed_rail.h"
+#include "kelvaro_workspace/ui/chat/chat_scope.h"
 #include "kelvaro_workspace/ui/feed/feed_share_views.h"
+#include "kelvaro_workspace/ui/feed/feed_story_composer.h"
+#include "kelvaro_workspace/ui/feed/feed_story_tray.h"
+#include "kelvaro_workspace/ui/feed/feed_story_viewer.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 
 #include <QClipboard>
@@ -47,11 +54,6 @@ FeedPostColumn::FeedPostColumn(DezStore *store, QWidget *parent)
     m_headSlot = new QVBoxLayout;
     m_headSlot->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_headSlot);
-    // Until the feed page comes, the column opens the composer itself.
-    auto *compose = new QPushButton(QStringLiteral("New post"));
-    compose->setObjectName(QStringLiteral("feed-column-compose"));
-    connect(compose, &QPushButton::clicked, this, [this] { startDetached(composed(QPointer(this), std::nullopt)); });
-    column->addWidget(compose, 0, Qt::AlignRight);
     m_notice = new FeedNotice;
     m_notice->hide();
     column->addWidget(m_notice);
@@ -91,6 +93,88 @@ FeedPostColumn::FeedPostColumn(DezStore *store, QWidget *parent)
 void FeedPostColumn::watch(FeedPostBook *book)
 {
     connect(book, &FeedPostBook::changed, this, &FeedPostColumn::refresh);
+    connect(book, &FeedPostBook::changed, this, &FeedPostColumn::followStories);
+}
+
+void FeedPostColumn::followStories()
+{
+    if (m_book->loading() || !m_book->can(QStringLiteral("stories")))
+        return;
+    FeedStoryBook *book = stories();
+    // The book keeps its last groups when a load fails; the tray shows what it has.
+    if (!book->loaded() && !book->loading())
+        startDetached(book->load());
+}
+
+FeedStoryBook *FeedPostColumn::stories()
+{
+    if (!m_stories)
+        m_stories = new FeedStoryBook(m_store, this);
+    return m_stories;
+}
+
+void FeedPostColumn::reload()
+{
+    if (m_book->can(QStringLiteral("stories")))
+        startDetached(stories()->load());
+    startDetached(m_book->load());
+}
+
+QWidget *FeedPostColumn::buildTray(const QString &author, bool founder, const QString &photo, const QString &word,
+                                   QList<FeedLiveTrade> live)
+{
+    const QPointer<FeedPostColumn> me(this);
+    FeedStoryTray::Inputs tray;
+    tray.store = m_store;
+    tray.book = stories();
+    tray.name = author;
+    tray.founder = founder;
+    tray.photo = photo;
+    tray.word = word;
+    tray.live = std::move(live);
+    tray.wide = m_wide;
+    if (!author.isEmpty()) {
+        tray.onAdd = [me] {
+            if (me && me->m_store)
+                startDetached(addStory(me));
+        };
+    }
+    tray.onOpen = [me](std::shared_ptr<FeedStoryGroup> group) {
+        if (me)
+            startDetached(me->watchStories(std::move(group)));
+    };
+    return new FeedStoryTray(std::move(tray));
+}
+
+QCoro::Task<> FeedPostColumn::addStory(QPointer<FeedPostColumn> self)
+{
+    // The story book takes the shared story itself; the tray follows the book.
+    auto composing = showFeedStoryComposer(self, self->m_store, self->stories(), feedMemberMarkets(self->m_store));
+    co_await std::move(composing);
+}
+
+QCoro::Task<> FeedPostColumn::messageMember(QPointer<FeedPostColumn> self, QPointer<ChatController> chat, QString memberId)
+{
+    if (!chat)
+        co_return;
+    auto opening = chat->openMember(memberId);
+    const ChatOpened opened = co_await std::move(opening);
+    if (self && opened.refused)
+        self->say(*opened.refused);
+}
+
+QCoro::Task<> FeedPostColumn::watchStories(std::shared_ptr<FeedStoryGroup> group)
+{
+    FeedSelf *self = m_store ? FeedSelf::of(m_store) : nullptr;
+    FeedStoryViewer::MessageOpener onMessage;
+    const QPointer<ChatController> chat = ChatScope::read(this);
+    // Messaging needs the member's own feed id and a chat that is connected now.
+    if (self && !self->authorId().isEmpty() && chat && chat->enabled() && chat->connected()) {
+        const QPointer<FeedPostColumn> me(this);
+        onMessage = [me, chat](QWidget *, QString memberId) { startDetached(messageMember(me, chat, std::move(memberId))); };
+    }
+    // Profiles have no opener in the workspace yet, so the viewer offers none.
+    return openFeedStories(this, m_store, stories(), {}, std::move(onMessage), std::move(group));
 }
 
 void FeedPostColumn::showFollowing(bool on)
@@ -157,11 +241,20 @@ void FeedPostColumn::buildHead()
     const QList<FeedHeadAction> actions{{kColumnRefreshGlyph, QStringLiteral("Refresh feed"), QStringLiteral("feed-refresh"),
                                          [me] {
                                              if (me)
-                                                 startDetached(me->m_book->load());
+                                                 me->reload();
                                          },
                                          !m_book->loading()}};
+    const FeedKindAction onCompose = author.isEmpty() ? FeedKindAction{} : [me](const QString &kind) {
+        if (me)
+            startDetached(composed(me, std::nullopt, kind));
+    };
+    auto onStart = [me](const FeedStart &tile) {
+        if (me)
+            startDetached(composed(me, std::nullopt, tile.topic, QString(), tile.start));
+    };
     if (m_book->can(QStringLiteral("stories"))) {
         head->addWidget(new FeedHeadLine(false, m_wide, actions));
+        head->addWidget(buildTray(author, founder, photo, word, trades ? feedLiveTrades(posts) : QList<FeedLiveTrade>{}));
         head->addSpacing(12);
         FeedPostBar::Inputs bar;
         bar.name = author;
@@ -170,6 +263,18 @@ void FeedPostColumn::buildHead()
         bar.founder = founder;
         bar.wide = m_wide;
         bar.starts = starts;
+        bar.onCompose = onCompose;
+        bar.onStart = onStart;
+        if (m_book->can(QStringLiteral("media"))) {
+            bar.onPhoto = [me] {
+                if (me)
+                    startDetached(composed(me, std::nullopt, QStringLiteral("journal"), QStringLiteral("photo")));
+            };
+            bar.onVideo = [me] {
+                if (me)
+                    startDetached(composed(me, std::nullopt, QStringLiteral("journal"), QStringLiteral("video")));
+            };
+        }
         head->addWidget(new FeedPostBar(std::move(bar)));
     } else {
         const FeedPulse pulse(posts, !m_book->cursor().isEmpty(), pnl, trades);
@@ -183,6 +288,8 @@ void FeedPostColumn::buildHead()
         bar.owner = founder;
         bar.photo = photo;
         bar.starts = starts;
+        bar.onCompose = onCompose;
+        bar.onStart = onStart;
         head->addWidget(new FeedComposeBar(std::move(bar)));
         const QList<FeedLiveTrade> live = trades ? feedLiveTrades(posts) : QList<FeedLiveTrade>{};
         if (FeedPulseCard::worthShowing(pulse, live)) {
@@ -216,6 +323,8 @@ void FeedPostColumn::buildRail()
 FeedPostColumn::~FeedPostColumn()
 {
     m_book->dispose();
+    if (m_stories)
+        m_stories->dispose();
 }
 
 void FeedPostColumn::say(const QString &sentence)
@@ -315,13 +424,14 @@ void FeedPostColumn::choose(const QJsonObject &post, const QString &key)
         if (!m_book->reposting(feedText(post, QStringLiteral("id"))))
             react(m_book->repost(post));
     } else if (key == u"quote") {
-        startDetached(composed(QPointer(this), post));
+        startDetached(composed(QPointer(this), post, QString()));
     } else if (key == u"link") {
         QGuiApplication::clipboard()->setText(feedPostLink(feedText(post, QStringLiteral("id"))));
     }
 }
 
-QCoro::Task<> FeedPostColumn::composed(QPointer<FeedPostColumn> self, std::optional<QJsonObject> quoted)
+QCoro::Task<> FeedPostColumn::composed(QPointer<FeedPostColumn> self, std::optional<QJsonObject> quoted, QString kind,
+                                        QString attach, QString start)
 {
     if (!self || !self->m_store)
         co_return;
@@ -330,7 +440,7 @@ QCoro::Task<> FeedPostColumn::composed(QPointer<FeedPostColumn> self, std::optio
         auto quoting = showFeedQuote(self, self->m_store, *quoted);
         post = co_await std::move(quoting);
     } else {
-        auto composing = openFeedCompose(self, self->m_store, QStringLiteral("idea"));
+        auto composing = openFeedCompose(self, self->m_store, kind, attach, start);
         post = co_await std::move(composing);
     }
     // The published post joins the top of the list at once; the next load places it for good.

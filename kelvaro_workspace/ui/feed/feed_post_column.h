@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QPushButton;
@@ -14,8 +15,12 @@ class QVBoxLayout;
 
 namespace dez {
 
+class ChatController;
 class DezStore;
 class FeedNotice;
+class FeedStoryBook;
+struct FeedLiveTrade;
+struct FeedStoryGroup;
 class FeedPostBook;
 class FeedPostCard;
 
@@ -33,6 +38,7 @@ public:
     FeedPostBook *book() const { return m_book; }
     FeedPostCard *card(const QString &postId) const { return m_cards.value(postId); }
     FeedNotice *notice() const { return m_notice; }
+    FeedStoryBook *storyBook() const { return m_stories; }
     QWidget *head() const { return m_headView; }
     QWidget *rail() const { return m_railView; }
     bool following() const { return m_following; }
@@ -57,7 +63,19 @@ private:
     static QCoro::Task<> settle(QPointer<FeedPostColumn> self, QCoro::Task<std::optional<QString>> reaction);
     static QCoro::Task<> options(QPointer<FeedPostColumn> self, QJsonObject post);
     // Opens the composer, quoting the post when one is given, and lists what was published.
-    static QCoro::Task<> composed(QPointer<FeedPostColumn> self, std::optional<QJsonObject> quoted);
+    static QCoro::Task<> composed(QPointer<FeedPostColumn> self, std::optional<QJsonObject> quoted,
+                                  QString kind = QStringLiteral("idea"), QString attach = QString(),
+                                  QString start = QString());
+    // The stories of the day, made on first use; loaded once the feed says stories are on.
+    FeedStoryBook *stories();
+    void followStories();
+    // The head's refresh: the stories too when they are on, and the first page.
+    void reload();
+    QWidget *buildTray(const QString &author, bool founder, const QString &photo, const QString &word,
+                       QList<FeedLiveTrade> live);
+    QCoro::Task<> watchStories(std::shared_ptr<FeedStoryGroup> group);
+    static QCoro::Task<> addStory(QPointer<FeedPostColumn> self);
+    static QCoro::Task<> messageMember(QPointer<FeedPostColumn> self, QPointer<ChatController> chat, QString memberId);
 
     QPointer<DezStore> m_store;
     FeedPostBook *m_book;
@@ -71,6 +89,7 @@ private:
     bool m_wide = false;
     bool m_following = false;
     QPushButton *m_older;
+    FeedStoryBook *m_stories = nullptr;
     QHash<QString, FeedPostCard *> m_cards;
 };
 
