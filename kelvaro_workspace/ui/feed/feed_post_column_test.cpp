@@ -1,14 +1,21 @@
 #include "kelvaro_workspace/ui/feed/feed_post_column.h"
 
 #include "kelvaro_workspace/core/feed/feed_post_book.h"
+#include "kelvaro_workspace/core/feed/media/feed_stories.h"
 #include "kelvaro_workspace/ui/feed/feed_post_card.h"
 #include "kelvaro_workspace/ui/feed/feed_post_options.h"
+#include "kelvaro_workspace/ui/feed/feed_story_tray.h"
+#include "kelvaro_workspace/ui/feed/feed_story_viewer.h"
+#include "kelvaro_workspace/ui/kit/workspace_routes.h"
 
 #include "testing/routes/feed_routes.h"
+#include "testing/routes/media_routes.h"
+#include "testing/routes/story_routes.h"
 #include "testing/routes/store_routes.h"
 #include "testing/test_main.h"
 
 #include <QAbstractButton>
+#include <QJsonArray>
 #include <QPushButton>
 #include <QtTest>
 
@@ -82,6 +89,55 @@ private Q_SLOTS:
         QTRY_VERIFY(!column.card(idOf(3)));
         QVERIFY(column.card(idOf(2)));
         QCOMPARE(feed.blocked, QStringList{QStringLiteral("t2")});
+    }
+
+    void storiesHeadTheFeedWhenTheServerHasThemOn()
+    {
+        StoreFixture store;
+        MediaRoutes media;
+        StoryRoutes stories;
+        stories.memberId = QStringLiteral("m1");
+        stories.memberName = QStringLiteral("Mara");
+        stories.media = &media;
+        stories.groups = QJsonArray{QJsonObject{
+            {QStringLiteral("author"), QStringLiteral("Ana")},
+            {QStringLiteral("authorId"), QStringLiteral("ana")},
+            {QStringLiteral("items"), QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("s1")},
+                                                             {QStringLiteral("kind"), QStringLiteral("text")},
+                                                             {QStringLiteral("text"), QStringLiteral("Gold holds.")}}}}}};
+        addStoryRoutes(store.server, stories);
+        FeedRoutes routes;
+        routes.memberId = QStringLiteral("m1");
+        routes.memberName = QStringLiteral("Mara");
+        routes.posts = {post(1, QStringLiteral("t1"))};
+        routes.features = QJsonObject{{QStringLiteral("stories"), true}};
+        addFeedRoutes(store.server, routes);
+        store.signIn();
+        auto storyReads = [&store] {
+            int reads = 0;
+            for (const LoggedRequest &request : store.server.requests(kPath))
+                reads += request.query.hasQueryItem(QStringLiteral("stories")) ? 1 : 0;
+            return reads;
+        };
+        DezPageStack stack;
+        auto *column = new FeedPostColumn(store.store.get());
+        stack.setRoot(column);
+        stack.resize(800, 900);
+        stack.show();
+        QTRY_VERIFY(column->findChild<FeedStoryTray *>() && column->findChild<FeedStoryTray *>()->card(QStringLiteral("feed-story-ana")));
+        QCOMPARE(storyReads(), 1);
+        QTest::mouseClick(column->findChild<FeedStoryTray *>()->card(QStringLiteral("feed-story-ana")), Qt::LeftButton);
+        QTRY_COMPARE(stack.depth(), 2);
+        auto *viewer = qobject_cast<FeedStoryViewer *>(stack.topPage());
+        QVERIFY(viewer);
+        QTest::mouseClick(viewer->findChild<QAbstractButton *>(QStringLiteral("feed-story-close")), Qt::LeftButton);
+        QTRY_COMPARE(stack.depth(), 1);
+        // Refreshing the feed reads the stories again with the posts.
+        auto *refresh = column->findChild<QAbstractButton *>(QStringLiteral("feed-refresh"));
+        QVERIFY(refresh);
+        QTRY_VERIFY(refresh->isEnabled());
+        refresh->click();
+        QTRY_COMPARE(storyReads(), 2);
     }
 };
 

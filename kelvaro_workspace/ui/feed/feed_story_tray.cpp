@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/core/feed/feed_text.h"
 #include "kelvaro_workspace/core/feed/media/feed_stories.h"
+#include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/ui/feed/feed_face.h"
 #include "kelvaro_workspace/ui/feed/feed_roles.h"
 #include "kelvaro_workspace/ui/feed/feed_story_faces.h"
