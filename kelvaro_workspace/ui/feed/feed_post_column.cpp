@@ -117,18 +117,18 @@ void FeedPostColumn::resizeEvent(QResizeEvent *event)
 }
 
 // The old head or rail may be the sender of the tap that rebuilt them: it goes once the tap is over.
-static void columnDropLater(QWidget *view)
+static void columnDropLater(QLayout *slot, QWidget *view)
 {
     if (!view)
         return;
+    slot->removeWidget(view);
     view->hide();
-    view->setParent(nullptr);
     view->deleteLater();
 }
 
 void FeedPostColumn::buildHead()
 {
-    columnDropLater(m_headView);
+    columnDropLater(m_headSlot, m_headView);
     m_headView = new QWidget;
     m_headView->setObjectName(QStringLiteral("feed-head"));
     auto *head = new QVBoxLayout(m_headView);
@@ -144,9 +144,10 @@ void FeedPostColumn::buildHead()
     const bool founder = badges && self && self->founder();
     const QString photo = badges && self ? self->photo() : QString();
     const QList<QJsonObject> &posts = m_book->posts();
-    // Few posts in everyone's scope: the head offers ways to start.
-    const bool sparse = !m_following && m_book->loaded() && posts.size() < 6 && m_book->cursor().isEmpty();
-    const QList<FeedStart> starts = sparse ? feedStarts(m_book->can(QStringLiteral("levels")), pnl, trades) : QList<FeedStart>{};
+    // Few posts in everyone's scope: the head offers ways to start; other scopes keep what it found.
+    if (!m_following && m_book->loaded())
+        m_sparse = posts.size() < 6 && m_book->cursor().isEmpty();
+    const QList<FeedStart> starts = m_sparse ? feedStarts(m_book->can(QStringLiteral("levels")), pnl, trades) : QList<FeedStart>{};
     const QPointer<FeedPostColumn> me(this);
     const QList<FeedHeadAction> actions{{kColumnRefreshGlyph, QStringLiteral("Refresh feed"), QStringLiteral("feed-refresh"),
                                          [me] {
@@ -192,11 +193,12 @@ void FeedPostColumn::buildHead()
         }, {}, m_wide));
     }
     m_headSlot->addWidget(m_headView);
+    showAdopted(m_headView);
 }
 
 void FeedPostColumn::buildRail()
 {
-    columnDropLater(m_railView);
+    columnDropLater(m_railSlot, m_railView);
     m_railView = nullptr;
     m_railScroll->setVisible(m_wide);
     if (!m_wide)
@@ -205,6 +207,7 @@ void FeedPostColumn::buildRail()
     m_railView = new FeedRail({m_book->posts(), {}, self && !self->authorId().isEmpty(), m_book->can(QStringLiteral("trades")),
                                m_book->can(QStringLiteral("votes")), {}, {}, {}, {}});
     m_railSlot->addWidget(m_railView);
+    showAdopted(m_railView);
 }
 
 FeedPostColumn::~FeedPostColumn()

@@ -66,6 +66,7 @@ private:
     QWidget *m_railView = nullptr;
     bool m_wide = false;
     bool m_following = false;
+    bool m_sparse = false;
     QPushButton *m_older;
     QHash<QString, FeedPostCard *> m_cards;
 };
