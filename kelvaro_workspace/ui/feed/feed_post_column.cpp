@@ -70,11 +70,14 @@ FeedPostColumn::FeedPostColumn(DezStore *store, QWidget *parent)
     m_railScroll->setFixedWidth(FeedRail::kWidth + 16);
     m_railScroll->hide();
 
+    m_listScroll = scroll;
     auto *box = new QHBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
+    box->addStretch(0);
     box->addWidget(scroll, 1);
     box->addWidget(m_railScroll);
+    box->addStretch(0);
     content->setMinimumWidth(std::min(kColumnWidth, 480));
     watch(m_book);
     refresh();
@@ -201,6 +204,8 @@ void FeedPostColumn::buildRail()
     columnDropLater(m_railSlot, m_railView);
     m_railView = nullptr;
     m_railScroll->setVisible(m_wide);
+    // Beside the rail the list keeps its own width, so the two stand together in the middle.
+    m_listScroll->setMaximumWidth(m_wide ? kColumnWidth + 16 : QWIDGETSIZE_MAX);
     if (!m_wide)
         return;
     FeedSelf *self = m_store ? FeedSelf::of(m_store) : nullptr;

@@ -61,6 +61,7 @@ private:
     FeedNotice *m_notice;
     QVBoxLayout *m_headSlot;
     QWidget *m_headView = nullptr;
+    QScrollArea *m_listScroll;
     QScrollArea *m_railScroll;
     QVBoxLayout *m_railSlot;
     QWidget *m_railView = nullptr;
