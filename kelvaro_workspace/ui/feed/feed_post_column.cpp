@@ -146,6 +146,9 @@ void FeedPostColumn::buildHead()
     const bool pnl = m_book->can(QStringLiteral("pnl"));
     const bool founder = badges && self && self->founder();
     const QString photo = badges && self ? self->photo() : QString();
+    // The worn frame only while decorations are on.
+    const std::optional<FeedLook> look = m_book->can(QStringLiteral("decorations")) && self && self->wear()
+        ? self->wear()->frame : std::nullopt;
     const QList<QJsonObject> &posts = m_book->posts();
     // Few posts in everyone's scope: the head offers ways to start; other scopes keep what it found.
     if (!m_following && m_book->loaded())
@@ -167,6 +170,7 @@ void FeedPostColumn::buildHead()
         bar.word = word;
         bar.founder = founder;
         bar.wide = m_wide;
+        bar.look = look;
         bar.starts = starts;
         head->addWidget(new FeedPostBar(std::move(bar)));
     } else {
@@ -180,6 +184,7 @@ void FeedPostColumn::buildHead()
         bar.word = word;
         bar.owner = founder;
         bar.photo = photo;
+        bar.look = look;
         bar.starts = starts;
         head->addWidget(new FeedComposeBar(std::move(bar)));
         const QList<FeedLiveTrade> live = trades ? feedLiveTrades(posts) : QList<FeedLiveTrade>{};
