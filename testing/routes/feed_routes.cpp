@@ -243,9 +243,9 @@ bool ours(const QUrlQuery &query)
     // The member's own posts; with a scope of the timeline the feed page's route answers.
     if (query.queryItemValue(QStringLiteral("mine")) == u"1")
         return !query.hasQueryItem(QStringLiteral("topic")) && !query.hasQueryItem(QStringLiteral("following"));
-    // Everyone's posts, newest first, without the blocked authors'.
+    // Everyone's posts, or the followed traders', newest first, without the blocked authors'.
     for (const auto &item : query.queryItems()) {
-        if (item.first != u"before")
+        if (item.first != u"before" && !(item.first == u"following" && item.second == u"1"))
             return false;
     }
     return true;

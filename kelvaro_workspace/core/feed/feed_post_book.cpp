@@ -104,6 +104,7 @@ FeedSelf *FeedSelf::of(DezStore *store)
         self->m_author.clear();
         self->m_authorId.clear();
         self->m_avatarWord.clear();
+        self->m_wear.reset();
         self->m_photo.clear();
         self->m_founder = false;
         self->m_features = {};
@@ -120,6 +121,7 @@ void FeedSelf::learn(const QJsonObject &answer)
         m_author = author.toString();
         m_authorId = textValue(answer.value(u"authorId"), QString());
         m_avatarWord = textValue(answer.value(u"authorAvatar"), QString());
+        m_wear = FeedWear::of(answer.value(u"wear"));
         m_founder = answer.value(u"authorBadge").toString() == u"owner";
         const QJsonValue photo = answer.value(u"authorPhoto");
         m_photo = photo.isString() && photo.toString().startsWith(u"/api/creators/media/") ? photo.toString() : QString();

@@ -68,7 +68,7 @@ private Q_SLOTS:
         QCOMPARE(pulse.posts, 7);
         QCOMPARE((QList<qint64>{pulse.live, pulse.wins, pulse.losses, pulse.evens, pulse.shared}), expected);
         QCOMPARE(pulse.likes, 3 - 1 + 0);
-        QCOMPARE(pulse.replies, 2 + 1);
+        QCOMPARE(pulse.replies, 1); // a count written as text is not a number
     }
 
     void countersKeepTheFirstThree_data()

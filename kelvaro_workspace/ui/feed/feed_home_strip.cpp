@@ -115,7 +115,7 @@ QWidget *stripChip(const FeedLiveTrade &entry, int index, FeedClock *clock, cons
     if (in.keyed)
         chip->setObjectName(QStringLiteral("feed-live-") + id);
     chip->setMaximumWidth(kStripChipWidest);
-    chip->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed); // the strip scrolls instead of squeezing chips
     chip->setFixedHeight(FeedLiveStrip::kHeight - 6);
     chip->box()->setContentsMargins(3, 2, 14, 2);
     chip->box()->setSpacing(8);

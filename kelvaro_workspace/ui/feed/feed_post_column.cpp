@@ -78,11 +78,14 @@ FeedPostColumn::FeedPostColumn(DezStore *store, QWidget *parent)
     m_railScroll->setFixedWidth(FeedRail::kWidth + 16);
     m_railScroll->hide();
 
+    m_listScroll = scroll;
     auto *box = new QHBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
+    box->addStretch(0);
     box->addWidget(scroll, 1);
     box->addWidget(m_railScroll);
+    box->addStretch(0);
     content->setMinimumWidth(std::min(kColumnWidth, 480));
     watch(m_book);
     refresh();
@@ -207,18 +210,18 @@ void FeedPostColumn::resizeEvent(QResizeEvent *event)
 }
 
 // The old head or rail may be the sender of the tap that rebuilt them: it goes once the tap is over.
-static void columnDropLater(QWidget *view)
+static void columnDropLater(QLayout *slot, QWidget *view)
 {
     if (!view)
         return;
+    slot->removeWidget(view);
     view->hide();
-    view->setParent(nullptr);
     view->deleteLater();
 }
 
 void FeedPostColumn::buildHead()
 {
-    columnDropLater(m_headView);
+    columnDropLater(m_headSlot, m_headView);
     m_headView = new QWidget;
     m_headView->setObjectName(QStringLiteral("feed-head"));
     auto *head = new QVBoxLayout(m_headView);
@@ -233,10 +236,14 @@ void FeedPostColumn::buildHead()
     const bool pnl = m_book->can(QStringLiteral("pnl"));
     const bool founder = badges && self && self->founder();
     const QString photo = badges && self ? self->photo() : QString();
+    // The worn frame only while decorations are on.
+    const std::optional<FeedLook> look = m_book->can(QStringLiteral("decorations")) && self && self->wear()
+        ? self->wear()->frame : std::nullopt;
     const QList<QJsonObject> &posts = m_book->posts();
-    // Few posts in everyone's scope: the head offers ways to start.
-    const bool sparse = !m_following && m_book->loaded() && posts.size() < 6 && m_book->cursor().isEmpty();
-    const QList<FeedStart> starts = sparse ? feedStarts(m_book->can(QStringLiteral("levels")), pnl, trades) : QList<FeedStart>{};
+    // Few posts in everyone's scope: the head offers ways to start; other scopes keep what it found.
+    if (!m_following && m_book->loaded())
+        m_sparse = posts.size() < 6 && m_book->cursor().isEmpty();
+    const QList<FeedStart> starts = m_sparse ? feedStarts(m_book->can(QStringLiteral("levels")), pnl, trades) : QList<FeedStart>{};
     const QPointer<FeedPostColumn> me(this);
     const QList<FeedHeadAction> actions{{kColumnRefreshGlyph, QStringLiteral("Refresh feed"), QStringLiteral("feed-refresh"),
                                          [me] {
@@ -262,6 +269,7 @@ void FeedPostColumn::buildHead()
         bar.word = word;
         bar.founder = founder;
         bar.wide = m_wide;
+        bar.look = look;
         bar.starts = starts;
         bar.onCompose = onCompose;
         bar.onStart = onStart;
@@ -287,6 +295,7 @@ void FeedPostColumn::buildHead()
         bar.word = word;
         bar.owner = founder;
         bar.photo = photo;
+        bar.look = look;
         bar.starts = starts;
         bar.onCompose = onCompose;
         bar.onStart = onStart;
@@ -305,19 +314,23 @@ void FeedPostColumn::buildHead()
         }, {}, m_wide));
     }
     m_headSlot->addWidget(m_headView);
+    showAdopted(m_headView);
 }
 
 void FeedPostColumn::buildRail()
 {
-    columnDropLater(m_railView);
+    columnDropLater(m_railSlot, m_railView);
     m_railView = nullptr;
     m_railScroll->setVisible(m_wide);
+    // Beside the rail the list keeps its own width, so the two stand together in the middle.
+    m_listScroll->setMaximumWidth(m_wide ? kColumnWidth + 16 : QWIDGETSIZE_MAX);
     if (!m_wide)
         return;
     FeedSelf *self = m_store ? FeedSelf::of(m_store) : nullptr;
     m_railView = new FeedRail({m_book->posts(), {}, self && !self->authorId().isEmpty(), m_book->can(QStringLiteral("trades")),
                                m_book->can(QStringLiteral("votes")), {}, {}, {}, {}});
     m_railSlot->addWidget(m_railView);
+    showAdopted(m_railView);
 }
 
 FeedPostColumn::~FeedPostColumn()

@@ -83,11 +83,13 @@ private:
     FeedNotice *m_notice;
     QVBoxLayout *m_headSlot;
     QWidget *m_headView = nullptr;
+    QScrollArea *m_listScroll;
     QScrollArea *m_railScroll;
     QVBoxLayout *m_railSlot;
     QWidget *m_railView = nullptr;
     bool m_wide = false;
     bool m_following = false;
+    bool m_sparse = false;
     QPushButton *m_older;
     FeedStoryBook *m_stories = nullptr;
     QHash<QString, FeedPostCard *> m_cards;

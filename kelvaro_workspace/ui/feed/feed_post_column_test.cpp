@@ -7,6 +7,7 @@
 #include "kelvaro_workspace/ui/feed/feed_story_tray.h"
 #include "kelvaro_workspace/ui/feed/feed_story_viewer.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
+#include "kelvaro_workspace/ui/feed/feed_rail.h"
 
 #include "testing/routes/feed_routes.h"
 #include "testing/routes/media_routes.h"
@@ -138,6 +139,55 @@ private Q_SLOTS:
         QTRY_VERIFY(refresh->isEnabled());
         refresh->click();
         QTRY_COMPARE(storyReads(), 2);
+    }
+
+    void theHeadSumsUpThePageAndTheTabsSwitchToFollowedTraders()
+    {
+        StoreFixture store;
+        FeedRoutes routes;
+        routes.memberId = QStringLiteral("m1");
+        routes.memberName = QStringLiteral("Mara Sok");
+        routes.features = QJsonObject{{QStringLiteral("trades"), true}, {QStringLiteral("votes"), true}};
+        QJsonObject live = post(2, QStringLiteral("t1"));
+        live.insert(QStringLiteral("trade"), QJsonObject{{QStringLiteral("state"), QStringLiteral("open")},
+                                                         {QStringLiteral("side"), QStringLiteral("buy")},
+                                                         {QStringLiteral("open"), 1.1},
+                                                         {QStringLiteral("symbol"), QStringLiteral("EURUSD")}});
+        routes.posts = {post(1, QStringLiteral("m1")), live, post(3, QStringLiteral("t2"))};
+        routes.followersOf.insert(QStringLiteral("t1"), {QStringLiteral("m1")});
+        addFeedRoutes(store.server, routes);
+        store.signIn();
+        FeedPostColumn column(store.store.get());
+        column.resize(900, 900);
+        column.show();
+        QTRY_VERIFY(column.card(idOf(3)));
+        QTRY_VERIFY(column.head()->findChild<QWidget *>(QStringLiteral("feed-hero-posts")));
+        QVERIFY(column.head()->findChild<QWidget *>(QStringLiteral("feed-hero-live")));
+        QVERIFY(column.head()->findChild<QWidget *>(QStringLiteral("feed-pulse")));
+        QVERIFY(column.head()->findChild<QWidget *>(QStringLiteral("feed-live-") + idOf(2))); // keyed in the narrow layout
+        QVERIFY(column.head()->findChild<QWidget *>(QStringLiteral("feed-start-idea"))); // three posts: ways to start
+        QVERIFY(!column.rail());
+
+        // The followed traders' scope is a new query; a second tap on it changes nothing.
+        QTest::mouseClick(column.head()->findChild<QAbstractButton *>(QStringLiteral("feed-following")), Qt::LeftButton);
+        QTRY_VERIFY(!column.card(idOf(3)));
+        QTRY_VERIFY(column.card(idOf(2)));
+        QVERIFY(column.following());
+        QVERIFY(column.head()->findChild<QWidget *>(QStringLiteral("feed-following"))->property("selected").toBool());
+        const auto reads = [&store] { return store.server.requests(QStringLiteral("/api/kelvaro-feed")).size(); };
+        const qsizetype before = reads();
+        QTest::mouseClick(column.head()->findChild<QAbstractButton *>(QStringLiteral("feed-following")), Qt::LeftButton);
+        QTest::qWait(50);
+        QCOMPARE(reads(), before);
+        QCOMPARE(store.server.requests(QStringLiteral("/api/kelvaro-feed")).last().query.queryItemValue(QStringLiteral("following")),
+                 QStringLiteral("1"));
+
+        // A wide window puts the rail beside the posts.
+        column.resize(FeedPostColumn::kWideFrom, 900);
+        QTRY_VERIFY(column.rail() && column.rail()->isVisible());
+        QCOMPARE(qobject_cast<FeedRail *>(column.rail())->titles().first(), QStringLiteral("Live trades"));
+        column.resize(FeedPostColumn::kWideFrom - 1, 900);
+        QTRY_VERIFY(!column.rail());
     }
 };
 
