@@ -99,6 +99,8 @@ void addDemoRoutes(ServerDouble &server)
     // After the feed's: the composer's mention search, trade and P&L pickers and publishing,
     // with photos and videos on posts.
     feed.features.insert(QStringLiteral("media"), true);
+    // The stories tray heads the demo feed, with the stories above.
+    feed.features.insert(QStringLiteral("stories"), true);
     addFeedComposeRoutes(server, demoFeedCompose(&feed, &uploaded, frontDoor->accounts.accounts,
                                                  QDateTime::currentMSecsSinceEpoch()));
     // After the feed's: the trader card settings of the member's accounts.

@@ -109,6 +109,8 @@ DoubleReply read(const FeedRoutes &feed, const QUrlQuery &query)
                 take = take || textOf(post.value(u"repostedBy").toObject(), "id") == author;
         } else if (query.queryItemValue(QStringLiteral("mine")) == u"1") {
             take = textOf(post, "authorId") == feed.memberId;
+        } else if (query.queryItemValue(QStringLiteral("following")) == u"1") {
+            take = follows(feed, feed.memberId, textOf(post, "authorId")) && !feed.blocked.contains(textOf(post, "authorId"));
         } else {
             take = !feed.blocked.contains(textOf(post, "authorId"));
         }
@@ -241,9 +243,9 @@ bool ours(const QUrlQuery &query)
     // The member's own posts; with a scope of the timeline the feed page's route answers.
     if (query.queryItemValue(QStringLiteral("mine")) == u"1")
         return !query.hasQueryItem(QStringLiteral("topic")) && !query.hasQueryItem(QStringLiteral("following"));
-    // Everyone's posts, newest first, without the blocked authors'.
+    // Everyone's posts, or the followed traders', newest first, without the blocked authors'.
     for (const auto &item : query.queryItems()) {
-        if (item.first != u"before")
+        if (item.first != u"before" && !(item.first == u"following" && item.second == u"1"))
             return false;
     }
     return true;
@@ -453,7 +455,20 @@ FeedRoutes demoFeed(const QString &origin, const QString &memberId, const QStrin
     notes.insert(QStringLiteral("repostedBy"),
                  QJsonObject{{QStringLiteral("id"), QStringLiteral("demo-dara")}, {QStringLiteral("name"), QStringLiteral("Dara Chan")}});
 
-    feed.posts = {welcome, quoting, idea, traded, journal, month, notes, own};
+    // A position Dez follows live: the feed's home strip and side rail show it as it moves.
+    QJsonObject live = demoPost(QStringLiteral("4e5f6a7b-8c9d-4e0f-9a1b-2c3d4e5f6a7b"), person("demo-dara"), QStringLiteral("idea"),
+                                QStringLiteral("Short USD/JPY from the Tokyo high, stop above the spike."), nowMillis - 12 * minute);
+    live.insert(QStringLiteral("symbol"), QStringLiteral("USD_JPY"));
+    live.insert(QStringLiteral("likeCount"), 6);
+    live.insert(QStringLiteral("bullCount"), 2);
+    live.insert(QStringLiteral("bearCount"), 5);
+    live.insert(QStringLiteral("trade"),
+                QJsonObject{{QStringLiteral("state"), QStringLiteral("open")}, {QStringLiteral("side"), QStringLiteral("sell")},
+                            {QStringLiteral("symbol"), QStringLiteral("USD_JPY")}, {QStringLiteral("open"), 157.42},
+                            {QStringLiteral("stop"), 157.9}, {QStringLiteral("target"), 156.4}, {QStringLiteral("price"), 157.05},
+                            {QStringLiteral("account"), QStringLiteral("real")}, {QStringLiteral("broker"), QStringLiteral("IC Markets")},
+                            {QStringLiteral("checkedAt"), nowMillis - minute}});
+    feed.posts = {welcome, quoting, live, idea, traded, journal, month, notes, own};
     return feed;
 }
 

@@ -19,7 +19,8 @@ class ServerDouble;
 // counters; "follow" and "unfollow" answer {"following", "followers"}; "report" keeps the body in
 // `reports`, "delete" removes the member's own post (or counts a comment down and answers the
 // "commentCount"), "block" adds the author to `blocked` and answers {"blocked": true}. A GET with
-// no key but "before" answers every post of authors not blocked. Every other request (the media
+// no key but "before" answers every post of authors not blocked; with "following" set to "1" as
+// well, only those of the authors the member follows. Every other request (the media
 // pass, stories, the feed page's scopes) is passed on to the routes installed before.
 struct FeedRoutes {
     QString memberId;

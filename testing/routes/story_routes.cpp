@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 #include <functional>
 #include <memory>
 
@@ -105,6 +107,29 @@ StoryRoutes &addStoryRoutes(ServerDouble &server, StoryRoutes routes)
             return DoubleReply::json(answer);
         },
         QUrlQuery(QStringLiteral("stories=1")));
+    server.route(QStringLiteral("GET"), path, [state](const LoggedRequest &request) {
+        if (!request.query.hasQueryItem(QStringLiteral("storyViewers")))
+            return DoubleReply::passedOn();
+        const QString id = request.query.queryItemValue(QStringLiteral("storyViewers"), QUrl::FullyDecoded);
+        const auto at = findStory(state->groups, id);
+        if (at.first < 0)
+            return refusedStory("This story is no longer there.", 404);
+        if (state->groups.at(at.first).toObject().value(u"mine") != QJsonValue(true))
+            return refusedStory("Only its author can see who watched it.", 403);
+        bool whole = true;
+        const QString before = request.query.queryItemValue(QStringLiteral("before"), QUrl::FullyDecoded);
+        const int from = before.isEmpty() ? 0 : before.toInt(&whole);
+        const QJsonArray rows = state->viewers.value(id);
+        if (!whole || from < 0 || from > rows.size())
+            return refusedStory("This list has moved on. Open it again.", 400);
+        QJsonArray page;
+        for (int i = from; i < std::min<int>(int(rows.size()), from + state->viewersPage); ++i)
+            page.append(rows.at(i));
+        QJsonObject answer{{QStringLiteral("items"), page}};
+        if (from + state->viewersPage < rows.size())
+            answer.insert(QStringLiteral("nextCursor"), QString::number(from + state->viewersPage));
+        return DoubleReply::json(answer);
+    });
     server.route(QStringLiteral("POST"), path, [state](const LoggedRequest &request) {
         const QJsonObject body = request.json();
         const QString action = body.value(u"action").toString();
@@ -188,7 +213,26 @@ StoryRoutes demoStories(const QString &memberId, const QString &memberName, qint
     bear.insert(QStringLiteral("style"), QStringLiteral("mint"));
     bear.insert(QStringLiteral("symbol"), QStringLiteral("EURUSD"));
     bear.insert(QStringLiteral("mood"), QStringLiteral("bear"));
+    // The member's own take, watched by three traders, one of whom liked it.
+    QJsonObject mine = story("story-demo-mine", "text", 5400000);
+    mine.insert(QStringLiteral("text"), QStringLiteral("Buying gold dips above 2,640 today."));
+    mine.insert(QStringLiteral("style"), QStringLiteral("night"));
+    mine.insert(QStringLiteral("symbol"), QStringLiteral("XAUUSD"));
+    mine.insert(QStringLiteral("mood"), QStringLiteral("bull"));
+    mine.insert(QStringLiteral("likeCount"), 1);
+    mine.insert(QStringLiteral("viewCount"), 3);
+    routes.viewers.insert(QStringLiteral("story-demo-mine"),
+                          QJsonArray{QJsonValue(QJsonObject{{QStringLiteral("name"), QStringLiteral("Sokha Chan")},
+                                                            {QStringLiteral("avatar"), QStringLiteral("teal")},
+                                                            {QStringLiteral("liked"), true}}),
+                                     QJsonValue(QJsonObject{{QStringLiteral("name"), QStringLiteral("Dara Lim")}}),
+                                     QJsonValue(QJsonObject{{QStringLiteral("name"), QStringLiteral("Vanna Keo")},
+                                                            {QStringLiteral("avatar"), QStringLiteral("violet")}})});
     routes.groups = QJsonArray{
+        QJsonValue(QJsonObject{{QStringLiteral("authorId"), memberId},
+                               {QStringLiteral("author"), memberName},
+                               {QStringLiteral("mine"), true},
+                               {QStringLiteral("items"), QJsonArray{QJsonValue(mine)}}}),
         QJsonValue(QJsonObject{{QStringLiteral("authorId"), QStringLiteral("demo-trader-sokha")},
                                {QStringLiteral("author"), QStringLiteral("Sokha Chan")},
                                {QStringLiteral("authorAvatar"), QStringLiteral("teal")},

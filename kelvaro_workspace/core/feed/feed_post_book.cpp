@@ -102,6 +102,9 @@ FeedSelf *FeedSelf::of(DezStore *store)
     if (self->m_owner != store->owner()) {
         self->m_owner = store->owner();
         self->m_author.clear();
+        self->m_authorId.clear();
+        self->m_avatarWord.clear();
+        self->m_wear.reset();
         self->m_photo.clear();
         self->m_founder = false;
         self->m_features = {};
@@ -116,6 +119,9 @@ void FeedSelf::learn(const QJsonObject &answer)
     const QJsonValue author = answer.value(u"author");
     if (author.isString()) {
         m_author = author.toString();
+        m_authorId = textValue(answer.value(u"authorId"), QString());
+        m_avatarWord = textValue(answer.value(u"authorAvatar"), QString());
+        m_wear = FeedWear::of(answer.value(u"wear"));
         m_founder = answer.value(u"authorBadge").toString() == u"owner";
         const QJsonValue photo = answer.value(u"authorPhoto");
         m_photo = photo.isString() && photo.toString().startsWith(u"/api/creators/media/") ? photo.toString() : QString();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kelvaro_workspace/core/server/dez_api.h"
+#include "kelvaro_workspace/core/shop/feed_look.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -34,6 +35,11 @@ public:
 
     const QString &owner() const { return m_owner; }
     const QString &author() const { return m_author; }
+    // The member's own member id and avatar colour word in the feed; empty until an answer told them.
+    const QString &authorId() const { return m_authorId; }
+    const QString &avatarWord() const { return m_avatarWord; }
+    // The decorations the member wears, as the last feed answer told them.
+    const std::optional<FeedWear> &wear() const { return m_wear; }
     const QString &photo() const { return m_photo; }
     bool founder() const { return m_founder; }
     const QJsonObject &features() const { return m_features; }
@@ -47,6 +53,9 @@ private:
 
     QString m_owner;
     QString m_author;
+    QString m_authorId;
+    QString m_avatarWord;
+    std::optional<FeedWear> m_wear;
     QString m_photo;
     bool m_founder = false;
     QJsonObject m_features;

@@ -350,8 +350,12 @@ private Q_SLOTS:
     {
         Fixture f;
         FeedSelf *self = FeedSelf::of(f.store.store.get());
-        self->learn(json(R"({"author": "Mara", "authorBadge": "owner", "authorPhoto": "/api/creators/media/m.jpg", "items": [{"repostCount": 0}, {"mentions": "x"}]})"));
+        self->learn(json(R"({"author": "Mara", "authorId": "m1", "authorAvatar": "teal", "wear": "frame", "authorBadge": "owner",
+            "authorPhoto": "/api/creators/media/m.jpg", "items": [{"repostCount": 0}, {"mentions": "x"}]})"));
         QCOMPARE(self->author(), QStringLiteral("Mara"));
+        QCOMPARE(self->authorId(), QStringLiteral("m1"));
+        QCOMPARE(self->avatarWord(), QStringLiteral("teal"));
+        QVERIFY(!self->wear()); // not a map: nothing worn
         QVERIFY(self->founder());
         QCOMPARE(self->photo(), QStringLiteral("/api/creators/media/m.jpg"));
         QVERIFY(self->repostsOn());
@@ -365,6 +369,7 @@ private Q_SLOTS:
         self = FeedSelf::of(f.store.store.get());
         QCOMPARE(self->owner(), QStringLiteral("m2"));
         QVERIFY(self->author().isEmpty());
+        QVERIFY(self->authorId().isEmpty());
         QVERIFY(!self->repostsOn());
     }
 

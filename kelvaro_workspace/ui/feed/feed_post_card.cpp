@@ -21,6 +21,7 @@
 #include "kelvaro_workspace/ui/feed/feed_owner_marks.h"
 #include "kelvaro_workspace/ui/feed/feed_pnl_card.h"
 #include "kelvaro_workspace/ui/feed/feed_roles.h"
+#include "kelvaro_workspace/ui/feed/feed_rows.h"
 #include "kelvaro_workspace/ui/feed/feed_share_views.h"
 #include "kelvaro_workspace/ui/feed/feed_verified_trade.h"
 #include "kelvaro_workspace/ui/feed/feed_words_view.h"
@@ -62,85 +63,17 @@ bool cardHolds(const QJsonObject &map, const char *key)
     return value.isBool() && value.toBool();
 }
 
-// Children in reading order, wrapping onto further lines when the width runs out.
-QWidget *cardWrapRow(const QList<QWidget *> &items, double gap, double lineGap)
-{
-    auto *host = new QWidget;
-    auto *layout = new RowsLayout(host);
-    for (QWidget *item : items)
-        layout->addWidget(item);
-    layout->setPlanner([items, gap, lineGap](double width) {
-        QList<LayoutRow> rows;
-        LayoutRow row;
-        double x = 0;
-        for (QWidget *item : items) {
-            const double w = std::min(double(item->sizeHint().width()), width);
-            if (!row.cells.isEmpty() && x + gap + w > width) {
-                rows.append(row);
-                row = LayoutRow{};
-                row.gapBefore = lineGap;
-                x = 0;
-            }
-            const double at = row.cells.isEmpty() ? 0 : x + gap;
-            row.cells.append(RowCell{item, at, w});
-            x = at + w;
-        }
-        if (!row.cells.isEmpty())
-            rows.append(row);
-        return rows;
-    });
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    host->setSizePolicy(policy);
-    return host;
-}
-
 // The tap target around the author's face or name.
-class CardOpensButton : public QAbstractButton {
-public:
-    CardOpensButton(QWidget *child, std::optional<double> radius, QWidget *parent = nullptr)
-        : QAbstractButton(parent)
-        , m_child(child)
-        , m_radius(radius)
-    {
-        setAccessibleName(QStringLiteral("Open profile"));
-        setCursor(Qt::PointingHandCursor);
-        auto *box = new QHBoxLayout(this);
-        box->setContentsMargins(0, 0, 0, 0);
-        box->addWidget(child);
-        child->setAttribute(Qt::WA_TransparentForMouseEvents);
-        setSizePolicy(child->sizePolicy());
-    }
-    QSize sizeHint() const override { return m_child->sizeHint(); }
-    QSize minimumSizeHint() const override { return m_child->minimumSizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        if (!isDown())
-            return;
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        if (m_radius)
-            shape.addRoundedRect(QRectF(rect()), *m_radius, *m_radius);
-        else
-            shape.addEllipse(QRectF(rect()));
-        p.fillPath(shape, withOpacity(feedColour(this, FeedTone::ink), 0.1));
-    }
-
-private:
-    QWidget *m_child;
-    std::optional<double> m_radius;
-};
-
 QWidget *cardOpens(const FeedPostCard::Action &onAuthor, const QString &key, std::optional<double> radius, QWidget *child)
 {
     if (!onAuthor)
         return child;
-    auto *button = new CardOpensButton(child, radius);
+    auto *button = new FeedTapArea(Qt::Horizontal, onAuthor, radius);
     button->setObjectName(key);
-    QObject::connect(button, &QAbstractButton::clicked, button, onAuthor);
+    button->setAccessibleName(QStringLiteral("Open profile"));
+    child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    button->box()->addWidget(child);
+    button->setSizePolicy(child->sizePolicy());
     return button;
 }
 
@@ -539,9 +472,9 @@ void FeedPostCard::rebuild()
     auto *headColumn = new QVBoxLayout(headText);
     headColumn->setContentsMargins(0, 0, 0, 0);
     headColumn->setSpacing(6);
-    headColumn->addWidget(cardWrapRow(line, 6, 4));
+    headColumn->addWidget(feedWrapRow(line, 6, 4));
     if (!pills.isEmpty())
-        headColumn->addWidget(cardWrapRow(pills, 6, 6));
+        headColumn->addWidget(feedWrapRow(pills, 6, 6));
 
     FeedGlyphButton *options = nullptr;
     if (!m_in.picture) {

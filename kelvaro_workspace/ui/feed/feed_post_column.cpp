@@ -1,18 +1,29 @@
 #include "kelvaro_workspace/ui/feed/feed_post_column.h"
 
 #include "kelvaro_workspace/core/base/detached.h"
+#include "kelvaro_workspace/core/chat/chat_controller.h"
+#include "kelvaro_workspace/core/feed/feed_compose.h"
 #include "kelvaro_workspace/core/feed/feed_post_book.h"
+#include "kelvaro_workspace/core/feed/media/feed_stories.h"
 #include "kelvaro_workspace/core/feed/feed_text.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
+#include "kelvaro_workspace/ui/feed/feed_head.h"
+#include "kelvaro_workspace/ui/feed/feed_home_strip.h"
 #include "kelvaro_workspace/ui/feed/feed_composer.h"
 #include "kelvaro_workspace/ui/feed/feed_notice.h"
 #include "kelvaro_workspace/ui/feed/feed_post_card.h"
 #include "kelvaro_workspace/ui/feed/feed_post_options.h"
+#include "kelvaro_workspace/ui/feed/feed_rail.h"
+#include "kelvaro_workspace/ui/chat/chat_scope.h"
 #include "kelvaro_workspace/ui/feed/feed_share_views.h"
+#include "kelvaro_workspace/ui/feed/feed_story_composer.h"
+#include "kelvaro_workspace/ui/feed/feed_story_tray.h"
+#include "kelvaro_workspace/ui/feed/feed_story_viewer.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -21,6 +32,7 @@ namespace dez {
 
 namespace {
 constexpr int kColumnWidth = 720;
+constexpr char32_t kColumnRefreshGlyph = 0xE5D5; // refresh
 
 bool columnHolds(const QJsonObject &map, const char *key)
 {
@@ -39,11 +51,9 @@ FeedPostColumn::FeedPostColumn(DezStore *store, QWidget *parent)
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(16, 16, 16, 24);
     column->setSpacing(12);
-    // Until the feed page comes, the column opens the composer itself.
-    auto *compose = new QPushButton(QStringLiteral("New post"));
-    compose->setObjectName(QStringLiteral("feed-column-compose"));
-    connect(compose, &QPushButton::clicked, this, [this] { startDetached(composed(QPointer(this), std::nullopt)); });
-    column->addWidget(compose, 0, Qt::AlignRight);
+    m_headSlot = new QVBoxLayout;
+    m_headSlot->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_headSlot);
     m_notice = new FeedNotice;
     m_notice->hide();
     column->addWidget(m_notice);
@@ -57,19 +67,277 @@ FeedPostColumn::FeedPostColumn(DezStore *store, QWidget *parent)
     column->addStretch(1);
     auto *scroll = centredScrollArea(content, kColumnWidth);
     scroll->setObjectName(QStringLiteral("feed-post-column-scroll"));
-    auto *box = new QVBoxLayout(this);
+
+    auto *railContent = new QWidget;
+    m_railSlot = new QVBoxLayout(railContent);
+    m_railSlot->setContentsMargins(0, 16, 16, 24);
+    m_railScroll = transparentScrollArea(railContent);
+    m_railScroll->setObjectName(QStringLiteral("feed-rail-scroll"));
+    m_railScroll->setWidgetResizable(true);
+    m_railScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_railScroll->setFixedWidth(FeedRail::kWidth + 16);
+    m_railScroll->hide();
+
+    m_listScroll = scroll;
+    auto *box = new QHBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
-    box->addWidget(scroll);
+    box->setSpacing(0);
+    box->addStretch(0);
+    box->addWidget(scroll, 1);
+    box->addWidget(m_railScroll);
+    box->addStretch(0);
     content->setMinimumWidth(std::min(kColumnWidth, 480));
-    connect(m_book, &FeedPostBook::changed, this, &FeedPostColumn::refresh);
+    watch(m_book);
     refresh();
     // The book keeps its own failure for the notice.
     startDetached(m_book->load());
 }
 
+void FeedPostColumn::watch(FeedPostBook *book)
+{
+    connect(book, &FeedPostBook::changed, this, &FeedPostColumn::refresh);
+    connect(book, &FeedPostBook::changed, this, &FeedPostColumn::followStories);
+}
+
+void FeedPostColumn::followStories()
+{
+    if (m_book->loading() || !m_book->can(QStringLiteral("stories")))
+        return;
+    FeedStoryBook *book = stories();
+    // The book keeps its last groups when a load fails; the tray shows what it has.
+    if (!book->loaded() && !book->loading())
+        startDetached(book->load());
+}
+
+FeedStoryBook *FeedPostColumn::stories()
+{
+    if (!m_stories)
+        m_stories = new FeedStoryBook(m_store, this);
+    return m_stories;
+}
+
+void FeedPostColumn::reload()
+{
+    if (m_book->can(QStringLiteral("stories")))
+        startDetached(stories()->load());
+    startDetached(m_book->load());
+}
+
+QWidget *FeedPostColumn::buildTray(const QString &author, bool founder, const QString &photo, const QString &word,
+                                   QList<FeedLiveTrade> live)
+{
+    const QPointer<FeedPostColumn> me(this);
+    FeedStoryTray::Inputs tray;
+    tray.store = m_store;
+    tray.book = stories();
+    tray.name = author;
+    tray.founder = founder;
+    tray.photo = photo;
+    tray.word = word;
+    tray.live = std::move(live);
+    tray.wide = m_wide;
+    if (!author.isEmpty()) {
+        tray.onAdd = [me] {
+            if (me && me->m_store)
+                startDetached(addStory(me));
+        };
+    }
+    tray.onOpen = [me](std::shared_ptr<FeedStoryGroup> group) {
+        if (me)
+            startDetached(me->watchStories(std::move(group)));
+    };
+    return new FeedStoryTray(std::move(tray));
+}
+
+QCoro::Task<> FeedPostColumn::addStory(QPointer<FeedPostColumn> self)
+{
+    // The story book takes the shared story itself; the tray follows the book.
+    auto composing = showFeedStoryComposer(self, self->m_store, self->stories(), feedMemberMarkets(self->m_store));
+    co_await std::move(composing);
+}
+
+QCoro::Task<> FeedPostColumn::messageMember(QPointer<FeedPostColumn> self, QPointer<ChatController> chat, QString memberId)
+{
+    if (!chat)
+        co_return;
+    auto opening = chat->openMember(memberId);
+    const ChatOpened opened = co_await std::move(opening);
+    if (self && opened.refused)
+        self->say(*opened.refused);
+}
+
+QCoro::Task<> FeedPostColumn::watchStories(std::shared_ptr<FeedStoryGroup> group)
+{
+    FeedSelf *self = m_store ? FeedSelf::of(m_store) : nullptr;
+    FeedStoryViewer::MessageOpener onMessage;
+    const QPointer<ChatController> chat = ChatScope::read(this);
+    // Messaging needs the member's own feed id and a chat that is connected now.
+    if (self && !self->authorId().isEmpty() && chat && chat->enabled() && chat->connected()) {
+        const QPointer<FeedPostColumn> me(this);
+        onMessage = [me, chat](QWidget *, QString memberId) { startDetached(messageMember(me, chat, std::move(memberId))); };
+    }
+    // Profiles have no opener in the workspace yet, so the viewer offers none.
+    return openFeedStories(this, m_store, stories(), {}, std::move(onMessage), std::move(group));
+}
+
+void FeedPostColumn::showFollowing(bool on)
+{
+    if (on == m_following)
+        return;
+    m_following = on;
+    // A scope is a query of its own: a new book, so a late answer of the old scope lands nowhere.
+    FeedPostBook *old = m_book;
+    DezQuery query;
+    if (on)
+        query.insert(QStringLiteral("following"), QStringLiteral("1"));
+    m_book = new FeedPostBook(m_store, query, std::nullopt, this);
+    old->dispose();
+    old->deleteLater();
+    watch(m_book);
+    refresh();
+    startDetached(m_book->load());
+}
+
+void FeedPostColumn::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const bool wide = width() >= kWideFrom;
+    if (wide == m_wide)
+        return;
+    m_wide = wide;
+    buildHead();
+    buildRail();
+}
+
+// The old head or rail may be the sender of the tap that rebuilt them: it goes once the tap is over.
+static void columnDropLater(QLayout *slot, QWidget *view)
+{
+    if (!view)
+        return;
+    slot->removeWidget(view);
+    view->hide();
+    view->deleteLater();
+}
+
+void FeedPostColumn::buildHead()
+{
+    columnDropLater(m_headSlot, m_headView);
+    m_headView = new QWidget;
+    m_headView->setObjectName(QStringLiteral("feed-head"));
+    auto *head = new QVBoxLayout(m_headView);
+    head->setContentsMargins(0, 0, 0, 0);
+    head->setSpacing(0);
+    FeedSelf *self = m_store ? FeedSelf::of(m_store) : nullptr;
+    const QString author = self ? self->author() : QString();
+    const QString selfId = self ? self->authorId() : QString();
+    const QString word = self ? self->avatarWord() : QString();
+    const bool badges = m_book->can(QStringLiteral("badges"));
+    const bool trades = m_book->can(QStringLiteral("trades"));
+    const bool pnl = m_book->can(QStringLiteral("pnl"));
+    const bool founder = badges && self && self->founder();
+    const QString photo = badges && self ? self->photo() : QString();
+    // The worn frame only while decorations are on.
+    const std::optional<FeedLook> look = m_book->can(QStringLiteral("decorations")) && self && self->wear()
+        ? self->wear()->frame : std::nullopt;
+    const QList<QJsonObject> &posts = m_book->posts();
+    // Few posts in everyone's scope: the head offers ways to start; other scopes keep what it found.
+    if (!m_following && m_book->loaded())
+        m_sparse = posts.size() < 6 && m_book->cursor().isEmpty();
+    const QList<FeedStart> starts = m_sparse ? feedStarts(m_book->can(QStringLiteral("levels")), pnl, trades) : QList<FeedStart>{};
+    const QPointer<FeedPostColumn> me(this);
+    const QList<FeedHeadAction> actions{{kColumnRefreshGlyph, QStringLiteral("Refresh feed"), QStringLiteral("feed-refresh"),
+                                         [me] {
+                                             if (me)
+                                                 me->reload();
+                                         },
+                                         !m_book->loading()}};
+    const FeedKindAction onCompose = author.isEmpty() ? FeedKindAction{} : [me](const QString &kind) {
+        if (me)
+            startDetached(composed(me, std::nullopt, kind));
+    };
+    auto onStart = [me](const FeedStart &tile) {
+        if (me)
+            startDetached(composed(me, std::nullopt, tile.topic, QString(), tile.start));
+    };
+    if (m_book->can(QStringLiteral("stories"))) {
+        head->addWidget(new FeedHeadLine(false, m_wide, actions));
+        head->addWidget(buildTray(author, founder, photo, word, trades ? feedLiveTrades(posts) : QList<FeedLiveTrade>{}));
+        head->addSpacing(12);
+        FeedPostBar::Inputs bar;
+        bar.name = author;
+        bar.photo = photo;
+        bar.word = word;
+        bar.founder = founder;
+        bar.wide = m_wide;
+        bar.look = look;
+        bar.starts = starts;
+        bar.onCompose = onCompose;
+        bar.onStart = onStart;
+        if (m_book->can(QStringLiteral("media"))) {
+            bar.onPhoto = [me] {
+                if (me)
+                    startDetached(composed(me, std::nullopt, QStringLiteral("journal"), QStringLiteral("photo")));
+            };
+            bar.onVideo = [me] {
+                if (me)
+                    startDetached(composed(me, std::nullopt, QStringLiteral("journal"), QStringLiteral("video")));
+            };
+        }
+        head->addWidget(new FeedPostBar(std::move(bar)));
+    } else {
+        const FeedPulse pulse(posts, !m_book->cursor().isEmpty(), pnl, trades);
+        auto *hero = new FeedHero(pulse, false, actions, !m_wide);
+        hero->setMinimumHeight(m_wide ? 150 : 160);
+        head->addWidget(hero);
+        head->addSpacing(12);
+        FeedComposeBar::Inputs bar;
+        bar.name = author;
+        bar.word = word;
+        bar.owner = founder;
+        bar.photo = photo;
+        bar.look = look;
+        bar.starts = starts;
+        bar.onCompose = onCompose;
+        bar.onStart = onStart;
+        head->addWidget(new FeedComposeBar(std::move(bar)));
+        const QList<FeedLiveTrade> live = trades ? feedLiveTrades(posts) : QList<FeedLiveTrade>{};
+        if (FeedPulseCard::worthShowing(pulse, live)) {
+            head->addSpacing(12);
+            head->addWidget(new FeedPulseCard({pulse, live, {}, badges, !m_wide, {}}));
+        }
+    }
+    if (!selfId.isEmpty()) {
+        head->addSpacing(10);
+        head->addWidget(new FeedScopeTabs(m_following, [me](bool on) {
+            if (me)
+                me->showFollowing(on);
+        }, {}, m_wide));
+    }
+    m_headSlot->addWidget(m_headView);
+    showAdopted(m_headView);
+}
+
+void FeedPostColumn::buildRail()
+{
+    columnDropLater(m_railSlot, m_railView);
+    m_railView = nullptr;
+    m_railScroll->setVisible(m_wide);
+    // Beside the rail the list keeps its own width, so the two stand together in the middle.
+    m_listScroll->setMaximumWidth(m_wide ? kColumnWidth + 16 : QWIDGETSIZE_MAX);
+    if (!m_wide)
+        return;
+    FeedSelf *self = m_store ? FeedSelf::of(m_store) : nullptr;
+    m_railView = new FeedRail({m_book->posts(), {}, self && !self->authorId().isEmpty(), m_book->can(QStringLiteral("trades")),
+                               m_book->can(QStringLiteral("votes")), {}, {}, {}, {}});
+    m_railSlot->addWidget(m_railView);
+    showAdopted(m_railView);
+}
+
 FeedPostColumn::~FeedPostColumn()
 {
     m_book->dispose();
+    if (m_stories)
+        m_stories->dispose();
 }
 
 void FeedPostColumn::say(const QString &sentence)
@@ -99,6 +367,8 @@ void FeedPostColumn::refresh()
     m_cards = kept;
     m_older->setVisible(!m_book->cursor().isEmpty());
     m_older->setEnabled(!m_book->loading());
+    buildHead();
+    buildRail();
 }
 
 FeedPostCard *FeedPostColumn::makeCard(const QJsonObject &post)
@@ -167,13 +437,14 @@ void FeedPostColumn::choose(const QJsonObject &post, const QString &key)
         if (!m_book->reposting(feedText(post, QStringLiteral("id"))))
             react(m_book->repost(post));
     } else if (key == u"quote") {
-        startDetached(composed(QPointer(this), post));
+        startDetached(composed(QPointer(this), post, QString()));
     } else if (key == u"link") {
         QGuiApplication::clipboard()->setText(feedPostLink(feedText(post, QStringLiteral("id"))));
     }
 }
 
-QCoro::Task<> FeedPostColumn::composed(QPointer<FeedPostColumn> self, std::optional<QJsonObject> quoted)
+QCoro::Task<> FeedPostColumn::composed(QPointer<FeedPostColumn> self, std::optional<QJsonObject> quoted, QString kind,
+                                        QString attach, QString start)
 {
     if (!self || !self->m_store)
         co_return;
@@ -182,7 +453,7 @@ QCoro::Task<> FeedPostColumn::composed(QPointer<FeedPostColumn> self, std::optio
         auto quoting = showFeedQuote(self, self->m_store, *quoted);
         post = co_await std::move(quoting);
     } else {
-        auto composing = openFeedCompose(self, self->m_store, QStringLiteral("idea"));
+        auto composing = openFeedCompose(self, self->m_store, kind, attach, start);
         post = co_await std::move(composing);
     }
     // The published post joins the top of the list at once; the next load places it for good.

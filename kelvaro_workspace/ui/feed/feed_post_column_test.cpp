@@ -1,18 +1,25 @@
 #include "kelvaro_workspace/ui/feed/feed_post_column.h"
 
 #include "kelvaro_workspace/core/feed/feed_post_book.h"
+#include "kelvaro_workspace/core/feed/media/feed_stories.h"
 #include "kelvaro_workspace/ui/feed/feed_post_card.h"
 #include "kelvaro_workspace/ui/feed/feed_composer.h"
 #include "kelvaro_workspace/ui/feed/feed_post_options.h"
+#include "kelvaro_workspace/ui/feed/feed_story_tray.h"
+#include "kelvaro_workspace/ui/feed/feed_story_viewer.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
+#include "kelvaro_workspace/ui/feed/feed_rail.h"
 
 #include "testing/routes/feed_compose_routes.h"
 #include "testing/routes/feed_routes.h"
+#include "testing/routes/media_routes.h"
+#include "testing/routes/story_routes.h"
 #include "testing/routes/store_routes.h"
 #include "testing/test_main.h"
 
 #include <QAbstractButton>
 #include <QPlainTextEdit>
+#include <QJsonArray>
 #include <QPushButton>
 #include <QtTest>
 
@@ -88,6 +95,104 @@ private Q_SLOTS:
         QCOMPARE(feed.blocked, QStringList{QStringLiteral("t2")});
     }
 
+    void storiesHeadTheFeedWhenTheServerHasThemOn()
+    {
+        StoreFixture store;
+        MediaRoutes media;
+        StoryRoutes stories;
+        stories.memberId = QStringLiteral("m1");
+        stories.memberName = QStringLiteral("Mara");
+        stories.media = &media;
+        stories.groups = QJsonArray{QJsonObject{
+            {QStringLiteral("author"), QStringLiteral("Ana")},
+            {QStringLiteral("authorId"), QStringLiteral("ana")},
+            {QStringLiteral("items"), QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("s1")},
+                                                             {QStringLiteral("kind"), QStringLiteral("text")},
+                                                             {QStringLiteral("text"), QStringLiteral("Gold holds.")}}}}}};
+        addStoryRoutes(store.server, stories);
+        FeedRoutes routes;
+        routes.memberId = QStringLiteral("m1");
+        routes.memberName = QStringLiteral("Mara");
+        routes.posts = {post(1, QStringLiteral("t1"))};
+        routes.features = QJsonObject{{QStringLiteral("stories"), true}};
+        addFeedRoutes(store.server, routes);
+        store.signIn();
+        auto storyReads = [&store] {
+            int reads = 0;
+            for (const LoggedRequest &request : store.server.requests(kPath))
+                reads += request.query.hasQueryItem(QStringLiteral("stories")) ? 1 : 0;
+            return reads;
+        };
+        DezPageStack stack;
+        auto *column = new FeedPostColumn(store.store.get());
+        stack.setRoot(column);
+        stack.resize(800, 900);
+        stack.show();
+        QTRY_VERIFY(column->findChild<FeedStoryTray *>() && column->findChild<FeedStoryTray *>()->card(QStringLiteral("feed-story-ana")));
+        QCOMPARE(storyReads(), 1);
+        QTest::mouseClick(column->findChild<FeedStoryTray *>()->card(QStringLiteral("feed-story-ana")), Qt::LeftButton);
+        QTRY_COMPARE(stack.depth(), 2);
+        auto *viewer = qobject_cast<FeedStoryViewer *>(stack.topPage());
+        QVERIFY(viewer);
+        QTest::mouseClick(viewer->findChild<QAbstractButton *>(QStringLiteral("feed-story-close")), Qt::LeftButton);
+        QTRY_COMPARE(stack.depth(), 1);
+        // Refreshing the feed reads the stories again with the posts.
+        auto *refresh = column->findChild<QAbstractButton *>(QStringLiteral("feed-refresh"));
+        QVERIFY(refresh);
+        QTRY_VERIFY(refresh->isEnabled());
+        refresh->click();
+        QTRY_COMPARE(storyReads(), 2);
+    }
+
+    void theHeadSumsUpThePageAndTheTabsSwitchToFollowedTraders()
+    {
+        StoreFixture store;
+        FeedRoutes routes;
+        routes.memberId = QStringLiteral("m1");
+        routes.memberName = QStringLiteral("Mara Sok");
+        routes.features = QJsonObject{{QStringLiteral("trades"), true}, {QStringLiteral("votes"), true}};
+        QJsonObject live = post(2, QStringLiteral("t1"));
+        live.insert(QStringLiteral("trade"), QJsonObject{{QStringLiteral("state"), QStringLiteral("open")},
+                                                         {QStringLiteral("side"), QStringLiteral("buy")},
+                                                         {QStringLiteral("open"), 1.1},
+                                                         {QStringLiteral("symbol"), QStringLiteral("EURUSD")}});
+        routes.posts = {post(1, QStringLiteral("m1")), live, post(3, QStringLiteral("t2"))};
+        routes.followersOf.insert(QStringLiteral("t1"), {QStringLiteral("m1")});
+        addFeedRoutes(store.server, routes);
+        store.signIn();
+        FeedPostColumn column(store.store.get());
+        column.resize(900, 900);
+        column.show();
+        QTRY_VERIFY(column.card(idOf(3)));
+        QTRY_VERIFY(column.head()->findChild<QWidget *>(QStringLiteral("feed-hero-posts")));
+        QVERIFY(column.head()->findChild<QWidget *>(QStringLiteral("feed-hero-live")));
+        QVERIFY(column.head()->findChild<QWidget *>(QStringLiteral("feed-pulse")));
+        QVERIFY(column.head()->findChild<QWidget *>(QStringLiteral("feed-live-") + idOf(2))); // keyed in the narrow layout
+        QVERIFY(column.head()->findChild<QWidget *>(QStringLiteral("feed-start-idea"))); // three posts: ways to start
+        QVERIFY(!column.rail());
+
+        // The followed traders' scope is a new query; a second tap on it changes nothing.
+        QTest::mouseClick(column.head()->findChild<QAbstractButton *>(QStringLiteral("feed-following")), Qt::LeftButton);
+        QTRY_VERIFY(!column.card(idOf(3)));
+        QTRY_VERIFY(column.card(idOf(2)));
+        QVERIFY(column.following());
+        QVERIFY(column.head()->findChild<QWidget *>(QStringLiteral("feed-following"))->property("selected").toBool());
+        const auto reads = [&store] { return store.server.requests(QStringLiteral("/api/kelvaro-feed")).size(); };
+        const qsizetype before = reads();
+        QTest::mouseClick(column.head()->findChild<QAbstractButton *>(QStringLiteral("feed-following")), Qt::LeftButton);
+        QTest::qWait(50);
+        QCOMPARE(reads(), before);
+        QCOMPARE(store.server.requests(QStringLiteral("/api/kelvaro-feed")).last().query.queryItemValue(QStringLiteral("following")),
+                 QStringLiteral("1"));
+
+        // A wide window puts the rail beside the posts.
+        column.resize(FeedPostColumn::kWideFrom, 900);
+        QTRY_VERIFY(column.rail() && column.rail()->isVisible());
+        QCOMPARE(qobject_cast<FeedRail *>(column.rail())->titles().first(), QStringLiteral("Live trades"));
+        column.resize(FeedPostColumn::kWideFrom - 1, 900);
+        QTRY_VERIFY(!column.rail());
+    }
+
     void newPostsAndQuotesAreComposedFromTheColumnAndJoinItsTop()
     {
         StoreFixture store;
@@ -109,7 +214,7 @@ private Q_SLOTS:
         window.show();
         QTRY_VERIFY(column->card(idOf(2)));
 
-        QTest::mouseClick(column->findChild<QPushButton *>(QStringLiteral("feed-column-compose")), Qt::LeftButton);
+        QTest::mouseClick(column->findChild<QWidget *>(QStringLiteral("feed-new-post")), Qt::LeftButton);
         QTRY_COMPARE(stack->depth(), 2);
         auto *composer = stack->topPage()->findChild<FeedComposer *>();
         QVERIFY(composer);

@@ -22,17 +22,31 @@ QSize FeedSplitBar::sizeHint() const
     return {120, m_height};
 }
 
+void FeedSplitBar::setGap(double gap)
+{
+    m_gap = std::max(0.0, gap);
+    update();
+}
+
 QList<QRectF> FeedSplitBar::partRects(double width) const
 {
     double total = 0;
-    for (const Part &part : m_parts)
+    int shown = 0;
+    for (const Part &part : m_parts) {
         total += std::max(0.0, part.weight);
+        shown += part.weight > 0 ? 1 : 0;
+    }
+    const double room = std::max(0.0, width - m_gap * std::max(0, shown - 1));
     QList<QRectF> rects;
     double x = 0;
+    bool before = false;
     for (const Part &part : m_parts) {
-        const double w = total > 0 ? width * std::max(0.0, part.weight) / total : 0;
+        const double w = total > 0 ? room * std::max(0.0, part.weight) / total : 0;
+        if (w > 0 && before)
+            x += m_gap;
         rects.append(QRectF(x, 0, w, m_height));
         x += w;
+        before = before || w > 0;
     }
     return rects;
 }

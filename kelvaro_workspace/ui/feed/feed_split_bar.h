@@ -7,7 +7,8 @@
 
 namespace dez {
 
-// A thin bar of parts side by side, each as wide as its share of the weights, no gap between.
+// A thin bar of parts side by side, each as wide as its share of the weights, with no gap between
+// them unless one is set.
 class FeedSplitBar : public QWidget {
     Q_OBJECT
 public:
@@ -19,6 +20,8 @@ public:
     FeedSplitBar(QList<Part> parts, int height, QWidget *parent = nullptr);
 
     const QList<Part> &parts() const { return m_parts; }
+    // A gap between neighbouring parts that have a weight above 0.
+    void setGap(double gap);
     // Where each part lies across a width.
     QList<QRectF> partRects(double width) const;
     QSize sizeHint() const override;
@@ -29,6 +32,7 @@ protected:
 private:
     QList<Part> m_parts;
     int m_height;
+    double m_gap = 0;
 };
 
 } // namespace dez

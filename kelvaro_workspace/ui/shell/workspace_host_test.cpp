@@ -543,6 +543,9 @@ void WorkspaceHostTest::theFeedOpensInTheShellAsLiveCards()
     QVERIFY(column);
     QTRY_VERIFY(column->card(id));
     QCOMPARE(column->card(id)->inputs().store.data(), x.leased.get());
+    // The feed opens under its hero and compose bar.
+    QVERIFY(column->head()->findChild<QWidget *>(QStringLiteral("feed-hero")));
+    QVERIFY(column->head()->findChild<QWidget *>(QStringLiteral("feed-compose-bar")));
 }
 
 void WorkspaceHostTest::theReplacementReviewRunsOnItsOwnStoreAndReleasesIt()
