@@ -109,9 +109,12 @@ private Q_SLOTS:
     void aQueryThatFoundNobodyIsNotAskedAgainWhileTypingOn()
     {
         Fixture x;
+        QSignalSpy answered(&x.mentioner, &FeedMentioner::changed);
         x.type(QStringLiteral("@zzq"));
         QTRY_COMPARE(x.asked().size(), 1);
-        QTRY_VERIFY(!x.mentioner.searchPending());
+        // The server has the query before the answer is read: wait for the empty answer itself.
+        QTRY_VERIFY(!answered.isEmpty());
+        QVERIFY(!x.mentioner.searchPending());
         x.type(QStringLiteral("a"));
         QVERIFY(!x.mentioner.searchPending());
         QTest::keyClick(&x.field, Qt::Key_Backspace);

@@ -103,6 +103,8 @@ DezPageStack::~DezPageStack()
     for (const Entry &entry : entries) {
         if (entry.serial != 0)
             Q_EMIT routePopped(entry.serial, QVariant());
+        if (entry.notice)
+            Q_EMIT entry.notice->popped(QVariant());
     }
 }
 
@@ -166,20 +168,18 @@ QCoro::Task<QVariant> DezPageStack::push(DezRoute route)
     } else {
         frame = wrapPage(route, page, this);
     }
-    m_entries.append(Entry{serial, frame, page, route});
+    auto *notice = new DezRouteNotice(this);
+    m_entries.append(Entry{serial, frame, page, route, notice});
     layoutEntries();
     showTopOnly();
     frame->show();
     frame->raise();
 
-    QPointer<DezPageStack> self(this);
-    for (;;) {
-        auto [poppedSerial, result] = co_await qCoro(this, &DezPageStack::routePopped);
-        if (poppedSerial == serial)
-            co_return result;
-        if (!self)
-            co_return QVariant();
-    }
+    QPointer<DezRouteNotice> heard(notice);
+    QVariant result = co_await qCoro(notice, &DezRouteNotice::popped);
+    if (heard)
+        heard->deleteLater();
+    co_return result;
 }
 
 bool DezPageStack::pop(const QVariant &result)
@@ -210,6 +210,8 @@ bool DezPageStack::pop(const QVariant &result)
         frame->deleteLater();
     }
     showTopOnly();
+    if (entry.notice)
+        Q_EMIT entry.notice->popped(result);
     Q_EMIT routePopped(entry.serial, result);
     return true;
 }

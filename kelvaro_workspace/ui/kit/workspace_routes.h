@@ -39,6 +39,17 @@ DezRoute workspaceFullRoute(const QWidget *context, PageBuilder builder);
 DezRoute workspaceViewerRoute(const QWidget *context, PageBuilder builder, int fadeInMs = 160, int fadeOutMs = 120,
                               bool grows = false);
 
+// Tells the one caller waiting on a route that it was popped. A notice per route speaks once: a
+// signal of the whole stack reached every waiter, and a second pop in the same turn of the event
+// loop then called into a waiter that the first had already finished and freed.
+class DezRouteNotice : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+Q_SIGNALS:
+    void popped(const QVariant &result);
+};
+
 // A stack of pages, the top one shown over the rest; a route's result is what it was popped with.
 class DezPageStack : public QWidget {
     Q_OBJECT
@@ -73,6 +84,7 @@ private:
         QWidget *frame;
         QWidget *page;
         DezRoute route;
+        QPointer<DezRouteNotice> notice;
     };
     void layoutEntries();
     void showTopOnly();

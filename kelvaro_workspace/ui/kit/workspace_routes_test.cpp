@@ -61,6 +61,7 @@ private Q_SLOTS:
     void onlyTheAccountHomeScopeNotifies();
     void pageRouteKeepsThemeOnPhones();
     void viewerRouteCapturesThemeAndReturnsResult();
+    void twoRoutesPoppedInOneTurnEachHearTheirOwnResult();
 };
 
 void WorkspaceRoutesTest::wideTouch_data()
@@ -234,6 +235,26 @@ void WorkspaceRoutesTest::viewerRouteCapturesThemeAndReturnsResult()
     QVERIFY(testing::spinUntil([&] { return outcome->done; }));
     QCOMPARE(outcome->result.toInt(), 42);
     QVERIFY(!stack.pop());  // the root stays
+}
+
+// A page that closes itself and the route beneath it in one click: each waiter hears its own
+// result once, and neither hears the other's pop after it has finished.
+void WorkspaceRoutesTest::twoRoutesPoppedInOneTurnEachHearTheirOwnResult()
+{
+    DezPageStack stack;
+    stack.setRoot(new QWidget);
+    stack.show();
+    auto lower = std::make_shared<RouteOutcome>();
+    auto upper = std::make_shared<RouteOutcome>();
+    auto lowerRun = collectRoute(stack.push(DezRoute{}), lower);
+    auto upperRun = collectRoute(stack.push(DezRoute{}), upper);
+    QCOMPARE(stack.depth(), 3);
+    QVERIFY(stack.pop(2));
+    QVERIFY(stack.pop(1));
+    QVERIFY(testing::spinUntil([&] { return lower->done && upper->done; }));
+    QCOMPARE(upper->result.toInt(), 2);
+    QCOMPARE(lower->result.toInt(), 1);
+    QTest::qWait(20);  // any late call would land here
 }
 
 DEZ_TEST_MAIN(WorkspaceRoutesTest)
