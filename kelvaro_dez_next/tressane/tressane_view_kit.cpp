@@ -65,7 +65,8 @@ QWidget *fact(const QString &label, const QString &value, QWidget *parent)
 
 QPushButton *button(const QString &label, char32_t glyph, const QString &name, QWidget *parent)
 {
-    auto *pressed = new QPushButton(label, parent);
+    // A button reads "&" as the mark of its shortcut letter: "Review & Start" showed "Review _Start".
+    auto *pressed = new QPushButton(QString(label).replace(u'&', QStringLiteral("&&")), parent);
     pressed->setObjectName(name);
     if (glyph)
         pressed->setIcon(glyphIcon(glyph, 18, pressed->palette().buttonText().color(), IconFont::material));
