@@ -398,6 +398,13 @@ QPushButton *accountChecks(Home &x)
     auto *tools = x.hosted() ? x.hosted()->findChild<NativeTools *>() : nullptr;
     return tools ? tools->findChild<QPushButton *>(QStringLiteral("accounts-home-checks")) : nullptr;
 }
+
+// A Bot row of the account page the home shows in its own place.
+QPushButton *accountRow(Home &x, const QString &key)
+{
+    auto *accounts = qobject_cast<AccountPage *>(x.home->current());
+    return accounts ? accounts->findChild<QPushButton *>(key) : nullptr;
+}
 } // namespace
 
 // Trading Accounts inside the shell is the Tools page; its "Connected accounts" leads to the
@@ -442,10 +449,7 @@ void AccountWorkspaceTest::theAccountsTressaneRowOpensTheTressanePage()
     QTRY_VERIFY_WITH_TIMEOUT(accountChecks(x) && accountChecks(x)->isVisible(), kWait);
     accountChecks(x)->click();
     QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<AccountPage *>(x.home->current()), kWait);
-    auto row = [&x]() -> QPushButton * {
-        auto *accounts = qobject_cast<AccountPage *>(x.home->current());
-        return accounts ? accounts->findChild<QPushButton *>(QStringLiteral("bot-row-tressane")) : nullptr;
-    };
+    auto row = [&x] { return accountRow(x, QStringLiteral("bot-row-tressane")); };
     QTRY_VERIFY_WITH_TIMEOUT(row(), kWait);
     row()->click();
     QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<TressanePage *>(x.home->current()), kWait);
@@ -470,10 +474,7 @@ void AccountWorkspaceTest::theAccountsBotRowOpensTheBotSuitePageOnThatBot()
     QTRY_VERIFY_WITH_TIMEOUT(accountChecks(x) && accountChecks(x)->isVisible(), kWait);
     accountChecks(x)->click();
     QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<AccountPage *>(x.home->current()), kWait);
-    auto row = [&x]() -> QPushButton * {
-        auto *accounts = qobject_cast<AccountPage *>(x.home->current());
-        return accounts ? accounts->findChild<QPushButton *>(QStringLiteral("bot-row-tavio-semi-auto")) : nullptr;
-    };
+    auto row = [&x] { return accountRow(x, QStringLiteral("bot-row-tavio-semi-auto")); };
     QTRY_VERIFY_WITH_TIMEOUT(row(), kWait);
     row()->click();
     QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<BotSuitePage *>(x.home->current()), kWait);

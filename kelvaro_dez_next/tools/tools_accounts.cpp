@@ -79,24 +79,25 @@ QWidget *accButtonRow(const QList<QWidget *> &buttons)
     return toolsRow(buttons);
 }
 
-std::optional<QJsonObject> accSummaryRow(const QJsonObject &account, const QJsonObject &slots)
+// The row of `list` whose `idKey` names the account.
+std::optional<QJsonObject> accRowOf(const QJsonObject &account, const QJsonValue &list, QStringView idKey)
 {
     const QString id = accField(account, u"id");
-    for (const QJsonObject &row : objects(slots.value(u"accounts"))) {
-        if (accField(row, u"id") == id)
+    for (const QJsonObject &row : objects(list)) {
+        if (accField(row, idKey) == id)
             return row;
     }
     return std::nullopt;
 }
 
+std::optional<QJsonObject> accSummaryRow(const QJsonObject &account, const QJsonObject &slots)
+{
+    return accRowOf(account, slots.value(u"accounts"), u"id");
+}
+
 std::optional<QJsonObject> accSlotOf(const QJsonObject &account, const QJsonObject &billing)
 {
-    const QString id = accField(account, u"id");
-    for (const QJsonObject &row : objects(billing.value(u"slots"))) {
-        if (accField(row, u"account_id") == id)
-            return row;
-    }
-    return std::nullopt;
+    return accRowOf(account, billing.value(u"slots"), u"account_id");
 }
 
 bool accApproved(const QJsonObject &account)
