@@ -140,6 +140,8 @@ private Q_SLOTS:
         BillingFixture t;
         t.open();
         QTRY_VERIFY_WITH_TIMEOUT(t.find<QLineEdit>(u"billing-coupon"_s), kWait);
+        // The card asks for its price preview on its own; on a quick machine the purchase came first.
+        QTRY_VERIFY_WITH_TIMEOUT(!t.sent(u"quote"_s).isEmpty(), kWait);
         t.find<QLineEdit>(u"billing-coupon"_s)->setText(u"  dez10 "_s);
         t.buy();
         QTRY_VERIFY_WITH_TIMEOUT(t.window->findChild<MembershipPaymentDialog *>(), kWait);
