@@ -6,6 +6,7 @@ set(CMAKE_AUTOMOC_COMPILER_PREDEFINES OFF)
 set(CMAKE_AUTOGEN_ORIGIN_DEPENDS OFF)
 
 include(${CMAKE_CURRENT_LIST_DIR}/unity_alone.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/test_batches.cmake)
 
 # moc follows every #include, and walking the standard library behind each Qt header took a third of
 # its time with no change to what it writes; every target's moc leaves the compiler's own folders out.
@@ -15,11 +16,17 @@ list(JOIN dez_moc_dropped "|" DEZ_MOC_DROPPED_INCLUDES)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/moc_without_system_headers.in
     ${CMAKE_BINARY_DIR}/moc_without_system_headers @ONLY
     FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/moc_for_tests.in
+    ${CMAKE_BINARY_DIR}/moc_for_tests @ONLY
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 function(dez_moc_without_system_headers dir)
     get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
     foreach(target IN LISTS targets)
         get_target_property(automoc ${target} AUTOMOC)
-        if(automoc)
+        get_target_property(test_moc ${target} DEZ_TEST_MOC)
+        if(automoc AND test_moc)
+            set_target_properties(${target} PROPERTIES AUTOMOC_EXECUTABLE ${CMAKE_BINARY_DIR}/moc_for_tests)
+        elseif(automoc)
             set_target_properties(${target} PROPERTIES AUTOMOC_EXECUTABLE ${CMAKE_BINARY_DIR}/moc_without_system_headers)
         endif()
     endforeach()
@@ -77,15 +84,29 @@ set(DEZ_TEST_TIMEOUT 300 CACHE STRING "Seconds a test class may run")
 set(DEZ_TEST_ENVIRONMENT
     "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;ASAN_OPTIONS=detect_leaks=0;UBSAN_OPTIONS=print_stacktrace=1;DEZ_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 
-# dez_add_test_program(target SOURCES ... LIBS ...): a program of test classes that ctest does not yet
-# run, for a test that needs its own command (a display server, a session bus).
+# dez_add_test_program(target SOURCES ... LIBS ... [HEADER_MOC]): a program of test classes that ctest
+# does not yet run, for a test that needs its own command (a display server, a session bus).
+# HEADER_MOC: moc reads the headers, for a test class whose slots or signals take such types as
+# D-Bus messages, which moc registers only when it has seen their declarations.
 function(dez_add_test_program target)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-    add_executable(${target} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/test_group_main.cpp)
+    cmake_parse_arguments(ARG "HEADER_MOC" "" "SOURCES;LIBS" ${ARGN})
+    set(compiled ${ARG_SOURCES})
+    set(batched "")
+    if(DEZ_UNITY)
+        dez_batch_test_sources(${target} "${ARG_SOURCES}" compiled batched)
+    endif()
+    add_executable(${target} ${compiled} ${batched} ${PROJECT_SOURCE_DIR}/cmake/test_group_main.cpp)
+    if(batched)
+        # Read by moc; compiled through their batches.
+        set_source_files_properties(${batched} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
+    endif()
     target_link_libraries(${target} PRIVATE dez_pch Qt6::Test dez_testing ${ARG_LIBS})
     target_precompile_headers(${target} REUSE_FROM dez_test_pch)
-    # Test files each keep their helpers in an anonymous namespace of their own.
+    # CMake's own unity batches would let the test files' helpers meet; the batches above keep them apart.
     set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
+    if(NOT ARG_HEADER_MOC)
+        set_target_properties(${target} PROPERTIES DEZ_TEST_MOC ON)
+    endif()
 endfunction()
 
 # dez_add_tests(group SOURCES a_test.cpp ... LIBS ...): the test classes of one library linked into one

@@ -93,6 +93,12 @@ struct BillingFixture {
         auto *card = find<MembershipPlanCard>(u"plan:starter"_s);
         return card ? card->chooseButton() : nullptr;
     }
+    // The page hides the kept coupon field while it rebuilds, so it is looked up once it shows again.
+    void setCoupon(const QString &text)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(find<QLineEdit>(u"billing-coupon"_s), kWait);
+        find<QLineEdit>(u"billing-coupon"_s)->setText(text);
+    }
     // Presses the plan's action and answers the review dialog.
     void buy(bool confirm = true)
     {
@@ -142,7 +148,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(t.find<QLineEdit>(u"billing-coupon"_s), kWait);
         // The card asks for its price preview on its own; on a quick machine the purchase came first.
         QTRY_VERIFY_WITH_TIMEOUT(!t.sent(u"quote"_s).isEmpty(), kWait);
-        t.find<QLineEdit>(u"billing-coupon"_s)->setText(u"  dez10 "_s);
+        t.setCoupon(u"  dez10 "_s);
         t.buy();
         QTRY_VERIFY_WITH_TIMEOUT(t.window->findChild<MembershipPaymentDialog *>(), kWait);
         const QList<QJsonObject> quotes = t.sent(u"quote"_s);
@@ -185,7 +191,7 @@ private Q_SLOTS:
         t.f.server.route(u"POST"_s, kBilling, [quote](const LoggedRequest &r) {
             return r.json().contains(u"coupon") ? DoubleReply::json(quote) : DoubleReply::passedOn();
         });
-        t.find<QLineEdit>(u"billing-coupon"_s)->setText(u"DEZ10"_s);
+        t.setCoupon(u"DEZ10"_s);
         t.choose()->click();
         QTRY_COMPARE_WITH_TIMEOUT(t.page->notice(), kPriceRequired, kWait);
         QVERIFY(!t.find<QDialog>(u"confirmAction"_s));
