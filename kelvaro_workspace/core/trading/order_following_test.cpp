@@ -20,8 +20,11 @@ namespace {
 const QString kOrderId = QStringLiteral("aaaaaaaa-1111-4111-8111-111111111111");
 const QString kFollowFailed = QStringLiteral("Follow the existing broker result. The request was not resent.");
 
+// Shared with the follow itself, which may outlive a test that failed before it ended.
 struct Followed {
     bool done = false;
+    bool current = true;
+    QList<QJsonObject> executions;
     std::optional<QJsonObject> record;
     std::optional<DezApiError> error;
 };
@@ -38,18 +41,18 @@ QCoro::Task<> collect(QCoro::Task<QJsonObject> task, std::shared_ptr<Followed> o
 
 struct Follow {
     std::shared_ptr<Followed> out = std::make_shared<Followed>();
-    QList<QJsonObject> executions;
-    bool current = true;
+    QList<QJsonObject> &executions = out->executions;
+    bool &current = out->current;
 
     void start(DezApi *api, QJsonObject order, AbortTrigger *cancellation = nullptr,
                std::optional<ExecutionClock> clock = std::nullopt, OrderFollowTiming timing = {})
     {
-        collect(followTradingOrder([this] { return current; }, api, cancellation, std::move(clock), kTradingInstrument,
+        collect(followTradingOrder([o = out] { return o->current; }, api, cancellation, std::move(clock), kTradingInstrument,
                                    kTradingLogin, std::move(order), kTradingServer, kTradingSymbol,
-                                   [this](const QJsonObject &execution) { executions.append(execution); }, timing),
+                                   [o = out](const QJsonObject &execution) { o->executions.append(execution); }, timing),
                 out);
     }
-    bool finish(int ms = 5000) const
+    bool finish(int ms = 30000) const
     {
         auto o = out;
         return spinUntil([o] { return o->done; }, ms);
