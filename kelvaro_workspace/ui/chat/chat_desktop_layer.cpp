@@ -208,10 +208,6 @@ ChatWindow::ChatWindow(ChatThread *thread, QWidget *parent) : QFrame(parent), m_
 {
     setObjectName(QStringLiteral("chat-window-") + (thread ? thread->key() : QString()));
     const DezTheme &theme = dezThemeOf(parent);
-    // Docked: only the top corners are rounded, so it sits on the bottom edge.
-    setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-bottom: none;"
-                                 " border-top-left-radius: 12px; border-top-right-radius: 12px; }")
-                      .arg(objectName(), theme.surface().name(), theme.outlineColour().name()));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(1, 1, 1, 0);
     column->setSpacing(0);
@@ -236,6 +232,27 @@ ChatWindow::ChatWindow(ChatThread *thread, QWidget *parent) : QFrame(parent), m_
     column->addWidget(divider);
     m_view = new ChatThreadView(thread, true, true, this);
     column->addWidget(m_view, 1);
+}
+
+void ChatWindow::paintEvent(QPaintEvent *)
+{
+    // Painted here rather than by a style sheet: the key's ":" cannot stand in a selector.
+    // Docked: only the top corners are rounded, so the window sits on the bottom edge.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const DezTheme &theme = dezThemeOf(this);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, 0);
+    const double r = 12;
+    QPainterPath path;
+    path.moveTo(box.left(), box.bottom() + 1);
+    path.lineTo(box.left(), box.top() + r);
+    path.quadTo(box.topLeft(), QPointF(box.left() + r, box.top()));
+    path.lineTo(box.right() - r, box.top());
+    path.quadTo(box.topRight(), QPointF(box.right(), box.top() + r));
+    path.lineTo(box.right(), box.bottom() + 1);
+    painter.fillPath(path, theme.surface());
+    painter.setPen(QPen(theme.outlineColour(), 1));
+    painter.drawPath(path);
 }
 
 // --- Layer ---
@@ -469,6 +486,10 @@ void ChatDesktopLayer::placePanel()
         region += window->geometry();
     for (ChatBubble *bubble : bubbles())
         region += bubble->geometry();
+    // What the layer no longer covers shows the page again.
+    if (parentWidget() && region != m_region)
+        parentWidget()->update(m_region.translated(pos()));
+    m_region = region;
     if (region.isEmpty()) {
         hide();
         return;

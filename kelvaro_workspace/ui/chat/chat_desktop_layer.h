@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QMetaObject>
 #include <QPointer>
+#include <QRegion>
 #include <QWidget>
 
 #include <functional>
@@ -84,6 +85,9 @@ public:
     ChatThread *thread() const { return m_thread; }
     ChatThreadView *view() const { return m_view; }
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     QPointer<ChatThread> m_thread;
     ChatThreadView *m_view;
@@ -147,6 +151,7 @@ private:
     QHash<ChatThread *, QPointer<ChatBubble>> m_bubbles;
     QList<QPointer<ChatWindow>> m_windowOrder;
     QList<QPointer<ChatBubble>> m_bubbleOrder;
+    QRegion m_region; // what the layer covers now
     bool m_laying = false;
 };
 
