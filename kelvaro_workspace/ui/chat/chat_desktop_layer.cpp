@@ -343,8 +343,10 @@ void ChatDesktopLayer::rebuild()
     const bool on = m_controller && !m_controller->disposed() && m_controller->enabled();
     const bool open = on && m_controller->panelOpen();
     if (!open) {
-        if (m_panel)
+        if (m_panel) {
+            m_panel->hide(); // its shadow is drawn outside the layer's mask while it is shown
             m_panel->deleteLater(); // the list starts afresh next time, with an empty search
+        }
         m_panel = nullptr;
         m_list = nullptr;
     }
