@@ -633,6 +633,26 @@ ChatRoutes &addDemoChat(ServerDouble &server, const QString &memberId)
     return home;
 }
 
+void addDemoChatNewcomers(ChatRoutes &routes, const QList<QJsonObject> &profiles)
+{
+    for (const QJsonObject &profile : profiles) {
+        const QString id = profile.value(u"id").toString();
+        const QString key = QStringLiteral("peer:") + id;
+        if (!routes.pages.contains(key))
+            routes.pages.insert(key, QJsonObject{{QStringLiteral("messages"), QJsonArray{}},
+                                                 {QStringLiteral("more"), false},
+                                                 {QStringLiteral("peer"), profile},
+                                                 {QStringLiteral("conversation"), QString(QStringLiteral("d_") + id)},
+                                                 {QStringLiteral("readSeq"), 0},
+                                                 {QStringLiteral("seenSeq"), 0}});
+        bool listed = false;
+        for (const QJsonValue &member : std::as_const(routes.members))
+            listed = listed || member.toObject().value(u"id") == id;
+        if (!listed)
+            routes.members.append(profile);
+    }
+}
+
 ChatRoutes demoChat(const QString &memberId, const QString &memberName, qint64 nowMillis)
 {
     const qint64 minute = 60000;

@@ -73,6 +73,11 @@ ChatLiveRoutes &addChatLiveRoutes(ServerDouble &server, ChatLiveRoutes live);
 // home and the lists stay changeable through the reference.
 ChatRoutes &addDemoChat(ServerDouble &server, const QString &memberId);
 
+// Members the demo member has not talked to yet, as the server sends their profiles: each gets an
+// empty first page, so messaging one opens a new conversation, and members already listed stay
+// listed once in the member search.
+void addDemoChatNewcomers(ChatRoutes &routes, const QList<QJsonObject> &profiles);
+
 // Ana's voice note, a file of the member's and Ana's photo in her conversation, with the media
 // routes' chat pass as its media pass and the files among the media routes' chat files.
 void addDemoChatMedia(ChatRoutes &routes, MediaRoutes &media, const QString &memberId, qint64 nowMillis);

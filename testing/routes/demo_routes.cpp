@@ -71,6 +71,22 @@ void addDemoRoutes(ServerDouble &server)
                                                       QDateTime::currentMSecsSinceEpoch()));
     addDemoChatCards(server, chat, frontDoor->accounts.member.value(u"id").toString(),
                      frontDoor->accounts.member.value(u"name").toString(), QDateTime::currentMSecsSinceEpoch());
+    // Anyone the demo member may message without a conversation yet: the searchable members and the
+    // feed's story authors.
+    QList<QJsonObject> newcomers;
+    for (const QJsonValue &member : std::as_const(chat.members)) {
+        const QString id = member.toObject().value(u"id").toString();
+        if (!chat.pages.contains(QStringLiteral("peer:") + id))
+            newcomers.append(member.toObject());
+    }
+    const auto storyAuthor = [](const char *id, const char *name, const char *avatar) {
+        return QJsonObject{{QStringLiteral("id"), QString::fromUtf8(id)}, {QStringLiteral("name"), QString::fromUtf8(name)},
+                           {QStringLiteral("alias"), QString()}, {QStringLiteral("avatar"), QString::fromUtf8(avatar)},
+                           {QStringLiteral("team"), false}};
+    };
+    newcomers.append(storyAuthor("demo-trader-sokha", "Sokha Chan", "teal"));
+    newcomers.append(storyAuthor("demo-trader-dara", "Dara Lim", "blue"));
+    addDemoChatNewcomers(chat, newcomers);
     // The chat sockets: the hub greets with the unread total; every 40 seconds a room moves or Ana
     // writes again, so the header's chat count grows.
     ChatLiveRoutes chatLive;

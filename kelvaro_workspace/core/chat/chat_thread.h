@@ -120,6 +120,9 @@ public:
     void hear(const QJsonObject &frame);
 
     void setMinimized(bool minimized);
+    // The phone page that shows the thread full screen, while one does.
+    QObject *route() const { return m_route; }
+    void setRoute(QObject *route) { m_route = route; }
     // Opened without the member looking at it: it reports no reads.
     bool peeked() const { return m_peeked; }
     void setPeeked(bool peeked) { m_peeked = peeked; }
@@ -151,6 +154,7 @@ private:
     bool m_loaded = false;
     bool m_more = false;
     bool m_minimized = false;
+    QPointer<QObject> m_route;
     std::optional<QString> m_conversation;
     std::optional<QString> m_mediaPass;
     bool m_peerTyping = false;

@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace dez {
 
 namespace {
@@ -383,13 +385,27 @@ QWidget *chatReportView(ChatController *controller, const QJsonObject &report, s
         {"Remove message", "outlined", "chat-report-remove-", "removed", std::nullopt},
         {"Remove and pause 7 days", "filled", "chat-report-pause-", "suspended", 7},
     };
+    // One decision at a time: a second press while one is under way would send a second
+    // suspension, so the row's buttons wait for the answer.
+    auto presses = std::make_shared<QList<QPointer<QPushButton>>>();
+    auto enable = [presses](bool on) {
+        for (const QPointer<QPushButton> &press : std::as_const(*presses)) {
+            if (press)
+                press->setEnabled(on);
+        }
+    };
     for (const Decision &decision : decisions) {
         QPushButton *press = button(QString::fromUtf8(decision.text), decision.style, QString::fromUtf8(decision.key) + id, view);
+        presses->append(press);
         const QString resolution = QString::fromUtf8(decision.resolution);
         const std::optional<qint64> days = decision.days;
-        // Each press sends its own request; the buttons stay enabled meanwhile.
-        QObject::connect(press, &QPushButton::clicked, press, [owner, id, resolution, days, done, failed] {
-            startDetached(decide(owner, id, resolution, days, done, failed)); // the outcome goes to done or failed
+        QObject::connect(press, &QPushButton::clicked, press, [owner, id, resolution, days, done, failed, enable] {
+            enable(false);
+            auto refused = [failed, enable](const QString &sentence) {
+                enable(true); // the moderator may decide again
+                failed(sentence);
+            };
+            startDetached(decide(owner, id, resolution, days, done, refused)); // the outcome goes to done or refused
         });
         actions->addWidget(press);
     }

@@ -216,6 +216,28 @@ private Q_SLOTS:
         QCOMPARE(x.dialog()->findChild<DezText *>(QStringLiteral("chat-loaded-error"))->text(), QStringLiteral("Already decided."));
         QCOMPARE(x.posted("moderate").constLast(), fromText(R"({"action": "moderate", "report": "rep-2", "resolution": "dismissed"})"));
     }
+
+    void aDecisionUnderWayTakesNoSecondPress()
+    {
+        DialogFixture x;
+        startDetached(showChatReportsDialog(&x.window, x.chat.get()));
+        QTRY_VERIFY(x.shows("chat-loaded-rows"));
+        DoubleReply held = DoubleReply::json(fromText(R"({"error": "Already decided."})"), 409);
+        held.hold = true;
+        x.f.server.routeOnce(QStringLiteral("POST"), kModerationPath, held);
+        QPushButton *pause = x.button(QStringLiteral("chat-report-pause-rep-1"));
+        QPushButton *remove = x.button(QStringLiteral("chat-report-remove-rep-1"));
+        QPushButton *other = x.button(QStringLiteral("chat-report-dismiss-rep-2"));
+        QTest::mouseClick(pause, Qt::LeftButton);
+        QTest::mouseClick(pause, Qt::LeftButton);
+        QTest::mouseClick(remove, Qt::LeftButton);
+        QTRY_COMPARE(x.posted("moderate").size(), 1);
+        QVERIFY(!pause->isEnabled() && !remove->isEnabled());
+        QVERIFY(other->isEnabled()); // another report's row is its own
+        x.f.server.releaseAll();
+        QTRY_VERIFY(x.shows("chat-loaded-error"));
+        QCOMPARE(x.posted("moderate").size(), 1); // one suspension asked for, whatever was pressed
+    }
 };
 
 DEZ_TEST_MAIN(ChatModerationDialogsTest)

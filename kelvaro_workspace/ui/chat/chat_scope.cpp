@@ -1,6 +1,9 @@
 #include "kelvaro_workspace/ui/chat/chat_scope.h"
 
+#include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/chat/chat_controller.h"
+#include "kelvaro_workspace/ui/chat/chat_pages.h"
+#include "kelvaro_workspace/ui/kit/layout_rules.h"
 
 #include <QWidget>
 
@@ -26,12 +29,26 @@ ChatController *ChatScope::read(const QWidget *context)
     return nullptr;
 }
 
+namespace {
+QCoro::Task<> pushListPage(QPointer<DezPageStack> stack, DezRoute route)
+{
+    if (stack)
+        co_await stack->push(std::move(route));
+}
+} // namespace
+
 void openChatList(const QWidget *context)
 {
     ChatController *controller = ChatScope::read(context);
     if (!controller || !controller->enabled())
         return;
-    controller->setPanelOpen(!controller->panelOpen());
+    if (nativeDesktop()) {
+        controller->setPanelOpen(!controller->panelOpen());
+        return;
+    }
+    const QPointer<ChatController> chat(controller);
+    DezRoute route = chatScreen(context, [chat]() -> QWidget * { return new ChatListPage(chat); });
+    startDetached(pushListPage(QPointer(DezPageStack::rootOf(context)), std::move(route))); // its result is not needed
 }
 
 } // namespace dez

@@ -26,7 +26,8 @@ private:
     QPointer<ChatController> m_controller;
 };
 
-// Opens the chat list: on the desktop it shows or hides the chat list panel of the chat layer.
+// Opens the chat list: on the desktop it shows or hides the chat list panel of the chat layer;
+// on a phone it pushes the list's page.
 // Nothing happens without a controller above the context or while chat is off for the member.
 void openChatList(const QWidget *context);
 

@@ -14,6 +14,7 @@
 #include "kelvaro_workspace/ui/feed/feed_post_card.h"
 #include "kelvaro_workspace/ui/feed/feed_post_options.h"
 #include "kelvaro_workspace/ui/feed/feed_rail.h"
+#include "kelvaro_workspace/ui/chat/chat_pages.h"
 #include "kelvaro_workspace/ui/chat/chat_scope.h"
 #include "kelvaro_workspace/ui/feed/feed_share_views.h"
 #include "kelvaro_workspace/ui/feed/feed_story_composer.h"
@@ -174,7 +175,11 @@ QCoro::Task<> FeedPostColumn::watchStories(std::shared_ptr<FeedStoryGroup> group
     // Messaging needs the member's own feed id and a chat that is connected now.
     if (self && !self->authorId().isEmpty() && chat && chat->enabled() && chat->connected()) {
         const QPointer<FeedPostColumn> me(this);
-        onMessage = [me, chat](QWidget *, QString memberId) { startDetached(messageMember(me, chat, std::move(memberId))); };
+        // The workspace's own opener brings the conversation on screen from over the viewer.
+        if (MemberChatOpener open = memberChatOpener())
+            onMessage = [open](QWidget *context, QString memberId) { open(context, memberId); };
+        else
+            onMessage = [me, chat](QWidget *, QString memberId) { startDetached(messageMember(me, chat, std::move(memberId))); };
     }
     // Profiles have no opener in the workspace yet, so the viewer offers none.
     return openFeedStories(this, m_store, stories(), {}, std::move(onMessage), std::move(group));

@@ -12,6 +12,8 @@
 #include "kelvaro_workspace/core/social/member_activity.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/core/feed/feed_text.h"
+#include "kelvaro_workspace/ui/chat/chat_desktop_layer.h"
+#include "kelvaro_workspace/ui/chat/chat_pages.h"
 #include "kelvaro_workspace/ui/chat/chat_scope.h"
 #include "kelvaro_workspace/ui/chat/share_to_chat.h"
 #include "kelvaro_workspace/ui/feed/feed_post_column.h"
@@ -203,6 +205,8 @@ RaduvideWorkspace::~RaduvideWorkspace()
     m_disposed = true;
     disconnect(m_links);
     removeFeedShareToChat(this); // only when it is still this host's
+    removeMemberChatOpener(this);
+    removeFeedChatOpener(this);
     if (m_shell)
         delete m_shell.data(); // before the store it reads
     if (m_chat) {
@@ -311,13 +315,8 @@ QCoro::Task<> RaduvideWorkspace::open(QPointer<RaduvideWorkspace> self, int gene
         if (followed)
             startDetached(followed->openRoomFromNotification(room)); // a room not joined stays closed
     };
-    connect(chat, &ChatController::shownThreadChanged, chat, [host, followed] {
-        ChatThread *thread = followed ? followed->shownThread() : nullptr;
-        if (!thread || !host || !host->m_shell)
-            return;
-        followed->setShownThread(nullptr);
-        openChatThread(host->m_shell, thread);
-    });
+    // The chat layers show the conversation a notice names: a window on the desktop, a page on
+    // a phone (ChatPhoneBubbles takes the request).
     // A failed chat home read is kept in the controller's error; nothing else waits for it.
     startDetached(chat->start());
     // The activity's toast (a chart alert, a fresh result) shows over whatever page is open; the
@@ -359,9 +358,22 @@ void RaduvideWorkspace::chatChanged()
     m_chatHooks = enabled;
     if (!enabled) {
         removeFeedShareToChat(this);
+        removeMemberChatOpener(this);
+        removeFeedChatOpener(this);
         return;
     }
     const QPointer<ChatController> chat(m_chat);
+    installMemberChatOpener(this, [chat](QWidget *context, const QString &memberId) {
+        if (chat && !chat->disposed()) // a refusal is shown by the opener itself
+            startDetached(openChatWithMember(context, chat, memberId));
+    });
+    const QPointer<MemberActivity> activity(m_activity);
+    installFeedChatOpener(this, [activity](const QString &room, const QString &peer) {
+        if (activity)
+            activity->openConversation(QJsonObject{{QStringLiteral("social"), QStringLiteral("mention")},
+                                                   {QStringLiteral("room"), room},
+                                                   {QStringLiteral("peer"), peer}});
+    });
     installFeedShareToChat(this, [chat](QWidget *context, const QJsonObject &post) {
         if (!chat || chat->disposed())
             return;
@@ -578,16 +590,16 @@ void RaduvideWorkspace::showShell()
     ChatScope::install(scope, m_chat);
     auto *column = new QVBoxLayout(scope);
     column->setContentsMargins(0, 0, 0, 0);
-    auto *navigator = new DezPageStack(scope);
+    auto *navigator = new DezPageStack;
     navigator->setObjectName(QStringLiteral("host-navigator"));
-    column->addWidget(navigator);
+    column->addWidget(new ChatPhoneBubbles(navigator, scope));
     if (m_in.installFlowActions)
         m_in.installFlowActions(scope, flowActions());
     if (setupStands()) {
         // A member without a connected account is led through the set-up first.
         if (m_shell)
             delete m_shell.data();
-        navigator->setRoot(setupPath());
+        navigator->setRoot(chatDesktopOver(setupPath()));
     } else {
         m_setupPath = nullptr;
         m_shell = new OriginalDezShell(shellConfig());

@@ -1,6 +1,7 @@
 #include "kelvaro_workspace/ui/shell/workspace_host.h"
 #include "platform/deep_links.h"
 
+#include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/chat/chat_controller.h"
 #include "kelvaro_workspace/core/server/dez_api_error.h"
@@ -13,6 +14,7 @@
 #include "kelvaro_workspace/ui/chat/chat_desktop_layer.h"
 #include "kelvaro_workspace/ui/chat/chat_header_button.h"
 #include "kelvaro_workspace/ui/chat/chat_list_view.h"
+#include "kelvaro_workspace/ui/chat/chat_pages.h"
 #include "kelvaro_workspace/ui/feed/feed_share_views.h"
 #include "kelvaro_workspace/ui/chat/chat_scope.h"
 #include "kelvaro_workspace/ui/chat/chat_thread_view.h"
@@ -146,6 +148,7 @@ private Q_SLOTS:
     void chatOnLendsTheFeedItsShareHook();
     void aChatNoticeOpensItsConversationOverTheShell();
     void aConversationChosenInThePanelOpensOverTheShell();
+    void messagingAMemberBringsTheirWindowOutFromUnderPages();
     void aRefusedOpeningOffersARetry();
     void aStoreTheHostMadeItselfIsReleasedWithIt();
     void aStoreMadeAfterTheHostWentIsReleased();
@@ -278,6 +281,7 @@ void WorkspaceHostTest::chatOnLendsTheFeedItsShareHook()
     QTRY_COMPARE(host->shown(), RaduvideWorkspace::Shown::shell);
     QTRY_VERIFY(host->chat()->enabled());
     QVERIFY(feedShareToChat());
+    QVERIFY(memberChatOpener() && feedChatOpener());
     QVERIFY(host->chatHooks());
     removeFeedShareToChat(&x); // another owner's removal leaves the host's hook
     QVERIFY(feedShareToChat());
@@ -301,11 +305,14 @@ void WorkspaceHostTest::chatOnLendsTheFeedItsShareHook()
     runTask(host->chat()->refresh());
     QVERIFY(!host->chat()->enabled());
     QVERIFY(!feedShareToChat());
+    QVERIFY(!memberChatOpener() && !feedChatOpener());
     routes.home.insert(QStringLiteral("enabled"), true);
     runTask(host->chat()->refresh());
     QVERIFY(feedShareToChat());
+    QVERIFY(memberChatOpener());
     x.host.reset();
     QVERIFY(!feedShareToChat());
+    QVERIFY(!memberChatOpener() && !feedChatOpener());
 }
 
 void WorkspaceHostTest::aChatNoticeOpensItsConversationOverTheShell()
@@ -318,14 +325,18 @@ void WorkspaceHostTest::aChatNoticeOpensItsConversationOverTheShell()
     QTRY_VERIFY(host->chat()->enabled());
     QVERIFY(host->activity()->openConversation(QJsonObject{{QStringLiteral("chat"), QStringLiteral("1")},
                                                            {QStringLiteral("peer"), QStringLiteral("ana-lopez")}}));
-    QTRY_VERIFY(host->findChild<ChatThreadView *>());
-    auto *view = host->findChild<ChatThreadView *>();
+    // On the desktop the conversation is a window of the chat layer over the shell.
+    ChatWindow *window = nullptr;
+    QTRY_VERIFY((window = host->findChild<ChatWindow *>(QStringLiteral("chat-window-peer:ana-lopez"))));
+    QVERIFY(window->isVisible());
+    ChatThreadView *view = window->view();
     QCOMPARE(view->thread()->key(), QStringLiteral("peer:ana-lopez"));
-    QCOMPARE(host->findChild<DezText *>(QStringLiteral("chat-thread-title"))->text(), QStringLiteral("Ana Lopez"));
+    QCOMPARE(window->findChild<DezText *>(QStringLiteral("chat-header-title"))->text(), QStringLiteral("Ana Lopez"));
     QVERIFY(!host->chat()->shownThread());
     QTRY_VERIFY(view->findChild<QWidget *>(QStringLiteral("chat-message-7")));
-    // Back returns to the shell.
-    host->findChild<QToolButton *>(QStringLiteral("chat-thread-back"))->click();
+    // "Close chat" ends it.
+    window->findChild<QToolButton *>(QStringLiteral("chat-window-close"))->click();
+    QVERIFY(host->chat()->threads().isEmpty());
     QTRY_VERIFY(!host->findChild<ChatThreadView *>());
 }
 
@@ -343,10 +354,59 @@ void WorkspaceHostTest::aConversationChosenInThePanelOpensOverTheShell()
     ChatListItem *ana = nullptr;
     QTRY_VERIFY((ana = layer->list()->findChild<ChatListItem *>(QStringLiteral("chat-item-peer:ana-lopez"))));
     QTest::mouseClick(ana, Qt::LeftButton, {}, ana->rect().center());
-    QTRY_VERIFY(host->findChild<ChatThreadView *>());
-    QCOMPARE(host->findChild<ChatThreadView *>()->thread()->key(), QStringLiteral("peer:ana-lopez"));
+    QTRY_VERIFY(layer->windows().size() == 1);
+    QCOMPARE(layer->windows().constFirst()->view()->thread()->key(), QStringLiteral("peer:ana-lopez"));
+    QVERIFY(layer->windows().constFirst()->isVisible());
     QVERIFY(!host->chat()->panelOpen());
-    QVERIFY(!host->chat()->shownThread()); // handed to the page, ready for the next choice
+    QVERIFY(!host->chat()->shownThread());
+}
+
+namespace {
+QCoro::Task<> pushPage(DezPageStack *navigator, DezRoute route)
+{
+    co_await navigator->push(std::move(route)); // what the page is closed with is not needed
+}
+} // namespace
+
+void WorkspaceHostTest::messagingAMemberBringsTheirWindowOutFromUnderPages()
+{
+    Host x;
+    addChatRoutes(x.fixture.server, demoChat(kMember, QStringLiteral("Me"), 1000000000));
+    auto *host = x.open();
+    host->show();
+    QTRY_COMPARE(host->shown(), RaduvideWorkspace::Shown::shell);
+    QTRY_VERIFY(host->chat()->enabled());
+    QVERIFY(memberChatOpener());
+    // A page over the shell (a profile, say) covers the chat layer.
+    DezPageStack *navigator = DezPageStack::of(host->shell());
+    QVERIFY(navigator);
+    QPointer<QWidget> page;
+    startDetached(pushPage(navigator, workspacePageRoute(host->shell(), [&page]() -> QWidget * {
+                               page = new QWidget;
+                               return page;
+                           })));
+    QTRY_VERIFY(page);
+    QCOMPARE(navigator->depth(), 2);
+
+    memberChatOpener()(page, QStringLiteral("tom-chan"));
+    auto *layer = host->shell()->findChild<ChatDesktopLayer *>();
+    QTRY_COMPARE(navigator->depth(), 1);
+    QCOMPARE(layer->windows().size(), 1);
+    QCOMPARE(layer->windows().constFirst()->thread()->key(), QStringLiteral("peer:tom-chan"));
+    QVERIFY(layer->windows().constFirst()->isVisible());
+
+    // Someone the chat server does not know: its sentence, and nothing opens.
+    memberChatOpener()(host->shell(), QStringLiteral("ghost"));
+    BriefNotice *notice = nullptr;
+    QTRY_VERIFY((notice = host->window()->findChild<BriefNotice *>(QStringLiteral("chat-notice"))) && notice->isVisible());
+    QCOMPARE(notice->text(), QStringLiteral("Conversation not found."));
+    QCOMPARE(host->chat()->threads().size(), 1);
+
+    // A mention names a conversation of the inbox: it opens as the newest window.
+    feedChatOpener()(QString(), QStringLiteral("ana-lopez"));
+    QTRY_COMPARE(layer->windows().size(), 2);
+    QCOMPARE(layer->windows().constLast()->thread()->key(), QStringLiteral("peer:ana-lopez"));
+    QVERIFY(!host->chat()->shownThread());
 }
 
 void WorkspaceHostTest::withoutAnAccountNothingIsReadAtOpening()

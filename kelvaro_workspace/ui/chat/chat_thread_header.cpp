@@ -1,0 +1,237 @@
+#include "kelvaro_workspace/ui/chat/chat_thread_header.h"
+
+#include "kelvaro_workspace/core/base/detached.h"
+#include "kelvaro_workspace/core/chat/chat_controller.h"
+#include "kelvaro_workspace/core/chat/chat_thread.h"
+#include "kelvaro_workspace/ui/chat/chat_avatar.h"
+#include "kelvaro_workspace/ui/chat/chat_topics_view.h"
+#include "kelvaro_workspace/ui/chat/chat_view_parts.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/kit_icons.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace dez {
+
+namespace {
+
+constexpr char32_t kHeaderMoreGlyph = 0xE5D4;  // more_vert
+constexpr char32_t kHeaderMutedGlyph = 0xE7F6; // notifications_off
+
+bool roomJoined(const ChatThread *thread)
+{
+    if (!thread->room())
+        return false;
+    const ChatRoom *known = thread->controller() ? thread->controller()->room(thread->room()->id) : nullptr;
+    return known ? known->joined : thread->room()->joined;
+}
+
+} // namespace
+
+QString chatThreadStatus(const ChatThread *thread)
+{
+    if (!thread)
+        return QString();
+    const ChatController *controller = thread->controller();
+    if (thread->topic()) {
+        const bool known = controller && controller->chatroom();
+        return known ? controller->chatroom()->title : QStringLiteral("Kelvaro Chatroom");
+    }
+    if (thread->room())
+        return QString::number(thread->room()->members) + QStringLiteral(" members");
+    if (!thread->peer())
+        return QString();
+    if (thread->peerTyping())
+        return QStringLiteral("Typing…");
+    if (thread->blockedByMe())
+        return QStringLiteral("Blocked");
+    if (thread->online())
+        return QStringLiteral("Active now");
+    if (thread->peer()->team)
+        return QStringLiteral("Kelvaro team");
+    return thread->peer()->alias;
+}
+
+namespace {
+
+QCoro::Task<> runThreadMenu(QPointer<QWidget> context, QPointer<ChatThread> thread, QPoint position)
+{
+    QPointer<ChatController> controller = thread ? thread->controller() : nullptr;
+    if (!context || !thread || !controller)
+        co_return;
+    const std::optional<ChatInboxItem> item = controller->itemOf(thread);
+    if (thread->topic()) {
+        if (item)
+            co_await showChatTopicMenu(context, controller, *item, position);
+        co_return;
+    }
+    QList<QPair<QString, QString>> choices;
+    if (thread->peer() && controller->openProfile)
+        choices.append({QStringLiteral("View profile"), QStringLiteral("profile")});
+    if (item)
+        choices.append({item->muted ? QStringLiteral("Unmute") : QStringLiteral("Mute"), QStringLiteral("mute")});
+    if (thread->peer())
+        choices.append({thread->blockedByMe() ? QStringLiteral("Unblock member") : QStringLiteral("Block member"),
+                        QStringLiteral("block")});
+    if (roomJoined(thread))
+        choices.append({QStringLiteral("Leave room"), QStringLiteral("leave")});
+    if (choices.isEmpty())
+        co_return;
+    auto choosing = chatChoose(context, choices, position, QStringLiteral("chat-thread-menu"));
+    const std::optional<QString> chosen = co_await std::move(choosing);
+    if (!chosen || !context || !thread || !controller || controller->disposed())
+        co_return;
+    if (*chosen == u"profile") {
+        if (controller->openProfile && thread->peer())
+            controller->openProfile(context, thread->peer()->id);
+    } else if (*chosen == u"mute" && item) {
+        co_await sayChatOutcome(context, controller->mute(*item, !item->muted));
+    } else if (*chosen == u"block") {
+        co_await sayChatOutcome(context, thread->block(!thread->blockedByMe()));
+    } else if (*chosen == u"leave" && thread->room()) {
+        co_await sayChatOutcome(context, controller->joinRoom(*thread->room(), false));
+    }
+}
+
+} // namespace
+
+QCoro::Task<> showChatThreadMenu(QWidget *context, ChatThread *thread, QPoint position)
+{
+    return runThreadMenu(QPointer(context), QPointer(thread), position);
+}
+
+ChatThreadHeader::ChatThreadHeader(ChatThread *thread, QList<QWidget *> actions, QWidget *parent)
+    : QWidget(parent)
+    , m_thread(thread)
+    , m_controller(thread ? thread->controller() : nullptr)
+{
+    setObjectName(QStringLiteral("chat-thread-header"));
+    m_row = new QHBoxLayout(this);
+    m_row->setContentsMargins(8, 6, 6, 6);
+    m_row->setSpacing(4);
+    for (QWidget *action : actions) {
+        action->setParent(this);
+        m_actions.append(action);
+    }
+    if (m_thread)
+        connect(m_thread, &ChatThread::changed, this, &ChatThreadHeader::refresh);
+    if (m_controller)
+        connect(m_controller, &ChatController::changed, this, &ChatThreadHeader::refresh);
+    refresh();
+}
+
+void ChatThreadHeader::refresh()
+{
+    if (m_content) {
+        // The old part may be handling the press that changed the thread.
+        m_content->hide();
+        m_content->setObjectName(QString());
+        m_content->deleteLater();
+        m_content = nullptr;
+    }
+    if (!m_thread)
+        return;
+    ChatThread *thread = m_thread;
+    const ChatController *controller = m_controller;
+    const DezTheme &theme = dezThemeOf(this);
+    auto *content = new QWidget(this);
+    content->setObjectName(QStringLiteral("chat-header-content"));
+    auto *row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+
+    // The avatar and the lines open the peer's profile while the workspace can show one.
+    auto *who = new QWidget(content);
+    const bool profile = thread->peer() && controller && controller->openProfile;
+    if (profile) {
+        who->setObjectName(QStringLiteral("chat-header-profile"));
+        who->setToolTip(QStringLiteral("View profile"));
+        who->setCursor(Qt::PointingHandCursor);
+        who->installEventFilter(this);
+    }
+    auto *whoRow = new QHBoxLayout(who);
+    whoRow->setContentsMargins(0, 0, 0, 0);
+    whoRow->setSpacing(10);
+    ChatAvatar::Look look;
+    look.size = 36;
+    if (thread->peer()) {
+        look.profile = thread->peer();
+        look.online = thread->online() && !thread->blockedByMe();
+    } else {
+        look.room = true;
+        look.announce = thread->room() && thread->room()->announce();
+        look.topic = thread->topic();
+    }
+    whoRow->addWidget(new ChatAvatar(look, who));
+    auto *lines = new QVBoxLayout;
+    lines->setSpacing(0);
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(5);
+    DezText *title = chatElidedLine(thread->title(), TextRole::titleSmall, who);
+    title->setObjectName(QStringLiteral("chat-header-title"));
+    title->setWeight(700);
+    titleRow->addWidget(title, 1);
+    if (thread->peer() && thread->peer()->team)
+        titleRow->addWidget(new ChatTeamMark(who));
+    const std::optional<ChatInboxItem> item = controller ? controller->itemOf(thread) : std::nullopt;
+    if (item && item->muted) {
+        auto *muted = new QLabel(who);
+        muted->setObjectName(QStringLiteral("chat-header-muted"));
+        muted->setToolTip(QStringLiteral("Muted"));
+        muted->setPixmap(glyphIcon(kHeaderMutedGlyph, 14, theme.mutedColour(), IconFont::material).pixmap(14, 14));
+        titleRow->addWidget(muted);
+    }
+    lines->addLayout(titleRow);
+    const QString status = chatThreadStatus(thread);
+    if (!status.isEmpty()) {
+        DezText *line = chatElidedLine(status, TextRole::bodySmall, who);
+        line->setObjectName(QStringLiteral("chat-header-status"));
+        line->setMuted(true);
+        lines->addWidget(line);
+    }
+    whoRow->addLayout(lines, 1);
+    row->addWidget(who, 1);
+
+    const bool more = thread->peer() || (roomJoined(thread) && (!thread->topic() || item));
+    if (more) {
+        auto *button = new QToolButton(content);
+        button->setObjectName(QStringLiteral("chat-header-more"));
+        button->setToolTip(QStringLiteral("More"));
+        button->setAutoRaise(true);
+        button->setIcon(glyphIcon(kHeaderMoreGlyph, 18, theme.textColour(), IconFont::material));
+        button->setIconSize(QSize(18, 18));
+        const QPointer<ChatThread> shown(thread);
+        connect(button, &QToolButton::clicked, this, [this, button, shown] {
+            if (shown) // the menu carries out its own choice and shows its refusal
+                startDetached(showChatThreadMenu(this, shown, button->mapToGlobal(QPoint(0, button->height()))));
+        });
+        row->addWidget(button);
+    }
+    m_content = content;
+    m_row->insertWidget(0, content, 1);
+    for (const QPointer<QWidget> &action : std::as_const(m_actions)) {
+        if (action && m_row->indexOf(action) < 0)
+            m_row->addWidget(action);
+    }
+}
+
+bool ChatThreadHeader::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease && watched->objectName() == u"chat-header-profile"
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        if (m_thread && m_thread->peer() && m_controller && m_controller->openProfile)
+            m_controller->openProfile(this, m_thread->peer()->id);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace dez
+
+#include "moc_chat_thread_header.cpp"

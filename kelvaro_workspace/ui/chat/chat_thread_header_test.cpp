@@ -1,0 +1,117 @@
+#include "kelvaro_workspace/ui/chat/chat_thread_header.h"
+
+#include "kelvaro_workspace/core/chat/chat_thread.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
+
+#include "testing/chat_view_fixture.h"
+#include "testing/test_main.h"
+
+#include <QToolButton>
+#include <QtTest>
+
+using namespace dez;
+using namespace dez::testing;
+
+namespace {
+
+struct HeaderFixture : ChatViewFixture {
+    ChatThread *open(const QString &key)
+    {
+        if (key.startsWith(u"room:")) {
+            const ChatRoom *room = chat->room(key.mid(5));
+            return room ? chat->openRoom(*room) : nullptr;
+        }
+        return chat->openItem(*chat->item(key));
+    }
+    ChatThreadHeader *header(ChatThread *thread)
+    {
+        auto *made = new ChatThreadHeader(thread, {}, &window);
+        made->resize(328, 52);
+        window.show();
+        return made;
+    }
+    static QString status(ChatThreadHeader *header)
+    {
+        auto *line = header->findChild<DezText *>(QStringLiteral("chat-header-status"));
+        return line ? line->text() : QString();
+    }
+    // The conversation menu's entries, dismissed again.
+    static QStringList menuOf(ChatThreadHeader *header)
+    {
+        header->findChild<QToolButton *>(QStringLiteral("chat-header-more"))->click();
+        QStringList entries;
+        [&] { QTRY_VERIFY(!(entries = menuTexts()).isEmpty()); }();
+        return entries;
+    }
+};
+
+} // namespace
+
+class ChatThreadHeaderTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void theStatusLineSaysWhereOrHowThePeerIs()
+    {
+        HeaderFixture x;
+        ChatThread *gold = x.open(QStringLiteral("room:gold-desk"));
+        QCOMPARE(chatThreadStatus(gold), QStringLiteral("64 members"));
+        ChatThread *general = x.open(QStringLiteral("room:chatroom-general"));
+        QVERIFY(general->topic());
+        QCOMPARE(chatThreadStatus(general), QStringLiteral("Kelvaro Chatroom"));
+        ChatThread *tom = x.open(QStringLiteral("peer:tom-chan"));
+        QTRY_VERIFY(tom->loaded());
+        QCOMPARE(chatThreadStatus(tom), QStringLiteral("@tom-chan"));
+        ChatThread *ana = x.open(QStringLiteral("peer:ana-lopez"));
+        QTRY_VERIFY(ana->loaded());
+        QCOMPARE(chatThreadStatus(ana), QStringLiteral("Active now"));
+
+        // Blocking the peer: the header says so and the online dot goes.
+        ChatThreadHeader *header = x.header(ana);
+        QCOMPARE(HeaderFixture::status(header), QStringLiteral("Active now"));
+        QVERIFY(HeaderFixture::menuOf(header).contains(QStringLiteral("Block member")));
+        HeaderFixture::pick(QStringLiteral("Block member"));
+        QTRY_COMPARE(HeaderFixture::status(header), QStringLiteral("Blocked"));
+        QCOMPARE(x.posted("block").constLast(),
+                 (QJsonObject{{QStringLiteral("action"), QStringLiteral("block")}, {QStringLiteral("peer"), QStringLiteral("ana-lopez")}}));
+        QCOMPARE(HeaderFixture::menuOf(header).at(1), QStringLiteral("Unblock member"));
+        QApplication::activePopupWidget()->hide();
+    }
+
+    void theMenuOffersWhatTheConversationAllows()
+    {
+        HeaderFixture x;
+        ChatThread *tom = x.open(QStringLiteral("peer:tom-chan"));
+        ChatThreadHeader *plain = x.header(tom);
+        QVERIFY(!plain->findChild<QWidget *>(QStringLiteral("chat-header-profile")));
+        QCOMPARE(HeaderFixture::menuOf(plain), (QStringList{QStringLiteral("Mute"), QStringLiteral("Block member")}));
+        QApplication::activePopupWidget()->hide();
+
+        // With a profile page to open: the header and the menu lead there.
+        QStringList profiles;
+        x.chat->openProfile = [&profiles](QObject *, const QString &id) { profiles.append(id); };
+        ChatThreadHeader *header = x.header(tom);
+        QWidget *who = header->findChild<QWidget *>(QStringLiteral("chat-header-profile"));
+        QVERIFY(who);
+        QCOMPARE(who->toolTip(), QStringLiteral("View profile"));
+        QTest::mouseClick(who, Qt::LeftButton, {}, QPoint(10, 10));
+        QCOMPARE(profiles, QStringList{QStringLiteral("tom-chan")});
+        QCOMPARE(HeaderFixture::menuOf(header).constFirst(), QStringLiteral("View profile"));
+        HeaderFixture::pick(QStringLiteral("View profile"));
+        QTRY_COMPARE(profiles.size(), 2);
+        x.chat->openProfile = nullptr;
+
+        ChatThread *gold = x.open(QStringLiteral("room:gold-desk"));
+        ChatThreadHeader *room = x.header(gold);
+        QCOMPARE(HeaderFixture::menuOf(room), (QStringList{QStringLiteral("Mute"), QStringLiteral("Leave room")}));
+        HeaderFixture::pick(QStringLiteral("Leave room"));
+        QTRY_VERIFY(!x.chat->threadFor(QStringLiteral("room:gold-desk")));
+        QCOMPARE(x.posted("leave").size(), 1);
+
+        // A room the member has not joined has no menu.
+        ChatThread *crypto = x.open(QStringLiteral("room:crypto-corner"));
+        QVERIFY(!x.header(crypto)->findChild<QToolButton *>(QStringLiteral("chat-header-more")));
+    }
+};
+
+DEZ_TEST_MAIN(ChatThreadHeaderTest)
+#include "chat_thread_header_test.moc"
