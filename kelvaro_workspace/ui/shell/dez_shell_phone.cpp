@@ -145,7 +145,7 @@ bool OriginalDezShell::phoneLayout() const
     if (!isDesktopPlatform(runningPlatform()))
         return !wideTouchLayout();
     // On the desktop the window is the screen: shown narrower than a tablet, it takes the phone's.
-    return isVisible() && !wideTouchLayoutFor(QSizeF(size()));
+    return isVisible() && !wideTouchLayoutFor(QSizeF(window()->size()));
 }
 
 ChatController *OriginalDezShell::chat() const
