@@ -480,6 +480,12 @@ NativePage::Form NativePage::currentForm() const
         form.allHistory = m_store->analyticsAllHistory();
     }
     form.calendarView = m_calendarView;
+    form.phoneRows = m_page == DezPage::more && (!nativeDesktop() || insidePhoneArrangement(this));
+    form.dark = m_page == DezPage::more && m_store->dark();
+    if (m_page == DezPage::accounts) {
+        form.connectionConfirmed = m_connectionConfirmed;
+        form.billingFailed = m_store->resource(kBilling)->error().has_value();
+    }
     if (m_page == DezPage::positions && !m_inShell && billing) {
         for (const QJsonObject &account : approvedAccounts(*billing))
             form.picker.append(textValue(account.value(u"id"), QString()) + u'\n' + textValue(account.value(u"login"), QString()));
@@ -512,8 +518,8 @@ void NativePage::showStore()
     }
     for (ResourceView *view : std::as_const(m_views))
         view->refresh();
-    if (m_stamp && (m_history || m_live))
-        m_stamp->setState(m_history ? m_history->viewState() : m_live->viewState());
+    if (m_stamp && (m_billing || m_history || m_live))
+        m_stamp->setState(m_billing ? m_billing->viewState() : m_history ? m_history->viewState() : m_live->viewState());
 }
 
 void NativePage::ensure(const QString &key, std::function<QCoro::Task<>(DezStore *store)> load)
@@ -551,6 +557,7 @@ void NativePage::rebuild()
     m_live.reset();
     m_home.reset();
     m_history.reset();
+    m_billing.reset();
     m_form = currentForm();
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("native-page-body"));
@@ -570,6 +577,13 @@ void NativePage::rebuild()
         } else if (m_page == DezPage::analytics) {
             m_history = std::make_unique<StoreResource>(m_store, m_form->historyKey);
             buildAnalytics(column);
+        } else if (m_page == DezPage::accounts) {
+            m_billing = std::make_unique<StoreResource>(m_store, kBilling);
+            buildAccounts(column);
+        } else if (m_page == DezPage::bots) {
+            buildBots(column);
+        } else if (m_page == DezPage::more) {
+            buildMore(column);
         }
     }
     column->addStretch(1);

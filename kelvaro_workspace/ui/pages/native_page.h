@@ -77,6 +77,14 @@ QString signedMoney(std::optional<double> value, const QString &currency);
 // The billing accounts the picker lists: the approved ones.
 QList<QJsonObject> approvedAccounts(const QJsonObject &billing);
 
+// A host that lays its pages out as on a phone marks itself so; the "more" page then lists its
+// rows instead of the desktop's feature directory.
+void markPhoneArrangement(QWidget *host, bool on);
+bool insidePhoneArrangement(const QWidget *context);
+
+// The connection line of one billing account on the accounts page.
+QString accountConnectionLine(const QJsonObject &account, bool confirmed, bool billingFailed);
+
 // Where each page of one host was last scrolled to, by page name: a page rebuilt, or built anew
 // inside the same host, opens where the member left it. A host keeps one as its child.
 class PageScrollBucket : public QObject {
@@ -128,6 +136,11 @@ public:
     // The History page's "Calendar" (true) or "Trades" view.
     bool calendarView() const { return m_calendarView; }
     void setCalendarView(bool calendar);
+    // What the "more" page's sign-out row runs instead of the store's own sign-out.
+    void setSignOut(std::function<void()> signOut) { m_signOut = std::move(signOut); }
+    // Opens a workspace path from the accounts page; on return the polling starts again at once.
+    QCoro::Task<> openAccountWorkspace(QString title, QString path);
+    QCoro::Task<> signOut();
 
 public Q_SLOTS:
     void setActive(bool active);
@@ -150,6 +163,11 @@ private:
         QString historyKey; // the month, or on the analytics page its range
         bool calendarView = true;
         bool allHistory = false;
+        bool phoneRows = false; // the "more" page lists its phone rows
+        bool dark = false;
+        // The accounts page's connection lines: confirmed, or billing failed.
+        bool connectionConfirmed = false;
+        bool billingFailed = false;
         friend bool operator==(const Form &, const Form &) = default;
     };
 
@@ -187,6 +205,10 @@ private:
     QWidget *rangeCard();
     QWidget *analyticsSections(const QJsonObject &answer, bool allHistory);
     void retryHistory();
+    void buildAccounts(QVBoxLayout *column);
+    QWidget *accountsContent(const QJsonObject &billing);
+    void buildBots(QVBoxLayout *column);
+    void buildMore(QVBoxLayout *column);
     double availableWidth() const;
 
     QPointer<DezStore> m_store;
@@ -212,6 +234,9 @@ private:
     std::unique_ptr<StoreResource> m_live;
     std::unique_ptr<StoreResource> m_home;
     std::unique_ptr<StoreResource> m_history;
+    std::unique_ptr<StoreResource> m_billing;
+    std::function<void()> m_signOut;
+    class BriefNotice *m_notice = nullptr;
     // The history key for which the desktop last started (or skipped) a load.
     QString m_ensuredHistoryKey;
     QList<ResourceView *> m_views;

@@ -16,6 +16,7 @@
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/workspace_navigation.h"
+#include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/shell/desktop_feature_directory.h"
 #include "kelvaro_workspace/ui/shell/desktop_frame.h"
 #include "kelvaro_workspace/ui/shell/dez_menu.h"
@@ -137,6 +138,18 @@ OriginalDezShell::OriginalDezShell(DezShellConfig config, QWidget *parent)
     QWidget *botPanel = m_config.botPanel ? m_config.botPanel() : nullptr;
     m_frame = new DesktopShellFrame(this, m_stack, botPanel, this);
     column->addWidget(m_frame);
+    // The phone arrangement: its pages pushed above a root that holds the tab layout.
+    m_phonePages = new DezPageStack(this);
+    m_phonePages->setObjectName(QStringLiteral("phone-pages"));
+    m_phoneRoot = new QWidget;
+    m_phoneRoot->setObjectName(QStringLiteral("phone-root"));
+    markPhoneArrangement(m_phoneRoot, true);
+    auto *rootLayout = new QVBoxLayout(m_phoneRoot);
+    rootLayout->setContentsMargins(0, 0, 0, 0);
+    rootLayout->setSpacing(0);
+    m_phonePages->setRoot(m_phoneRoot);
+    m_phonePages->hide();
+    column->addWidget(m_phonePages);
 
     m_stackAccount = m_config.store->accountId();
     connect(m_config.store, &DezStore::changed, this, &OriginalDezShell::storeChanged);
@@ -159,6 +172,7 @@ OriginalDezShell::OriginalDezShell(DezShellConfig config, QWidget *parent)
 
 OriginalDezShell::~OriginalDezShell()
 {
+    popPhonePages(); // their waiters hear the end before the pages go
     m_refresh->dispose();
 }
 
@@ -242,6 +256,10 @@ void OriginalDezShell::openDesktop(const QString &title, const QString &path)
         m_config.onOpenRoute(path);
         return;
     }
+    if (m_phoneOn && part == u"/app/feed") {
+        openFeed();
+        return;
+    }
     if (const auto tab = dezShellTabOfPath(part)) {
         const QString bot = QUrlQuery(url).queryItemValue(QStringLiteral("bot"));
         if (*tab == 4 && !bot.isEmpty())
@@ -263,10 +281,25 @@ void OriginalDezShell::openDesktop(const QString &title, const QString &path)
 void OriginalDezShell::navigate(DezPage page)
 {
     if (const auto tab = dezShellTabOfPage(page)) {
+        popPhonePages();
         select(*tab);
         return;
     }
-    // Phones push these above the shell; this build has the desktop frame on every platform.
+    if (m_phoneOn) {
+        QPointer self(this);
+        auto onOpen = [self](DezPage to) {
+            if (self)
+                self->navigate(to);
+        };
+        if (page == DezPage::journal)
+            pushPhonePage(QStringLiteral("Journal"), new JournalPage(m_config.store), QString(), -1, false);
+        else if (page == DezPage::calendar)
+            pushPhonePage(QStringLiteral("P&L Calendar"), new NativePage(m_config.store, page, false, true, onOpen), QString(), -1, false);
+        else if (page == DezPage::accounts)
+            pushPhonePage(QStringLiteral("Trading Accounts"), new NativePage(m_config.store, page, false, true, onOpen), QString(), -1, false);
+        return;
+    }
+    // The desktop frame opens these as extra pages.
     switch (page) {
     case DezPage::accounts:
         openDesktop(QStringLiteral("Trading Accounts"), QStringLiteral("/app/accounts"));
@@ -295,20 +328,38 @@ void OriginalDezShell::backPage()
 
 void OriginalDezShell::openFeed()
 {
-    if (fundOffered())
+    if (!fundOffered())
+        return;
+    if (!m_phoneOn) {
         openDesktop(QStringLiteral("Kelvaro Feed"), QStringLiteral("/app/feed"));
+        return;
+    }
+    const QString path = QStringLiteral("/app/feed");
+    pushPhonePage(QString(), extraPageFor(m_phonePages, QStringLiteral("Kelvaro Feed"), path), QStringLiteral("feed-navigation-region"), 3, true);
 }
 
 void OriginalDezShell::openFund()
 {
-    if (fundOffered())
+    if (!fundOffered())
+        return;
+    if (!m_phoneOn) {
         openDesktop(QStringLiteral("Private fund"), QStringLiteral("/app/fund"));
+        return;
+    }
+    pushPhonePage(QString(), extraPageFor(m_phonePages, QStringLiteral("Private fund"), QStringLiteral("/app/fund")),
+                  QStringLiteral("fund-navigation-region"), -1, false);
 }
 
 void OriginalDezShell::openAcademy()
 {
-    if (fundOffered())
+    if (!fundOffered())
+        return;
+    if (!m_phoneOn) {
         openDesktop(QStringLiteral("Academy"), QStringLiteral("/app/academy"));
+        return;
+    }
+    pushPhonePage(QStringLiteral("Academy"), extraPageFor(m_phonePages, QStringLiteral("Academy"), QStringLiteral("/app/academy")),
+                  QStringLiteral("academy-navigation-region"), -1, false);
 }
 
 void OriginalDezShell::openBots()
@@ -369,21 +420,16 @@ void OriginalDezShell::storeChanged()
 {
     // Every notice of the store lays the frame out again, so it follows the stored layout at once.
     if (m_config.store->accountId() == m_stackAccount) {
-        m_frame->relayout();
+        if (!m_phoneOn)
+            m_frame->relayout();
+        else if (fundOffered() != m_phoneFeedInBar)
+            refresh(); // the dock's places and the trade strip follow the member's state; the rest follows the store itself
         return;
     }
     // Another account: every held page starts afresh, and so does the extra page.
     m_stackAccount = m_config.store->accountId();
-    for (int i = 0; i < kDezShellTabs; ++i) {
-        if (!m_pages[i])
-            continue;
-        auto *placeholder = new QWidget(m_stack);
-        m_stack->insertWidget(i, placeholder);
-        m_stack->removeWidget(m_pages[i]);
-        m_pages[i]->deleteLater();
-        m_pages[i] = nullptr;
-        m_slots[i] = placeholder;
-    }
+    for (int i = 0; i < kDezShellTabs; ++i)
+        dropHeld(i);
     if (m_extraView) {
         m_extraView->deleteLater();
         m_extraView = nullptr;
@@ -391,10 +437,31 @@ void OriginalDezShell::storeChanged()
     refresh();
 }
 
+void OriginalDezShell::dropHeld(int tab)
+{
+    if (!m_pages[tab])
+        return;
+    auto *placeholder = new QWidget(m_stack);
+    m_stack->insertWidget(tab, placeholder);
+    m_stack->removeWidget(m_pages[tab]);
+    m_pages[tab]->deleteLater();
+    m_pages[tab] = nullptr;
+    m_slots[tab] = placeholder;
+}
+
 void OriginalDezShell::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     updateWideTouch();
+    if (phoneLayout() != m_phoneOn)
+        refresh();
+}
+
+void OriginalDezShell::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (phoneLayout() != m_phoneOn)
+        refresh();
 }
 
 void OriginalDezShell::updateWideTouch()
@@ -414,8 +481,17 @@ QWidget *OriginalDezShell::tabView(QWidget *context, int tab, bool active)
     }
     const DezPage page = dezShellTabPage(tab);
     if (m_config.store) {
-        if (page == DezPage::more)
+        if (page == DezPage::more && !m_phoneOn)
             return featureDirectory(context);
+        if (page == DezPage::more) {
+            QPointer self(this);
+            auto *more = new NativePage(m_config.store, page, true, active, [self](DezPage to) {
+                if (self)
+                    self->navigate(to);
+            }, context);
+            more->setSignOut(m_config.signOut);
+            return more;
+        }
         if (page == DezPage::dashboard || page == DezPage::positions || page == DezPage::history || page == DezPage::analytics) {
             QPointer self(this);
             return new NativePage(m_config.store, page, true, active, [self](DezPage to) {
@@ -458,13 +534,17 @@ QWidget *OriginalDezShell::featureDirectory(QWidget *context)
 
 QWidget *OriginalDezShell::extraPage(QWidget *context)
 {
-    const QString path = m_extraPath.value_or(QString());
+    return extraPageFor(context, m_extraTitle, m_extraPath.value_or(QString()));
+}
+
+QWidget *OriginalDezShell::extraPageFor(QWidget *context, const QString &title, const QString &path)
+{
     if (m_config.pageBuilder) {
         if (QWidget *view = m_config.pageBuilder(context, path))
             return view;
     }
     if (m_config.extraPages) {
-        if (QWidget *view = m_config.extraPages(context, m_extraTitle, path))
+        if (QWidget *view = m_config.extraPages(context, title, path))
             return view;
     }
     if (QUrl(path).path() == u"/app/calendar" && m_config.store)
@@ -477,7 +557,7 @@ QWidget *OriginalDezShell::extraPage(QWidget *context)
         return new AcademyPage(m_config.store);
     if (QUrl(path).path() == u"/app/assistant" && m_config.store)
         return new DezAssistantPage(m_config.store, true);
-    return dezShellPlainPage(m_extraTitle);
+    return dezShellPlainPage(title);
 }
 
 void OriginalDezShell::rebuildExtra()
@@ -502,6 +582,7 @@ void OriginalDezShell::rebuildExtra()
 void OriginalDezShell::refresh()
 {
     updateWideTouch();
+    followArrangement();
     for (int tab : std::as_const(m_held)) {
         if (m_pages[tab])
             continue;
@@ -519,7 +600,9 @@ void OriginalDezShell::refresh()
     }
     rebuildExtra();
     m_stack->setCurrentWidget(m_extraPath ? m_extraSlot : m_slots[m_tab]);
-    if (m_frame)
+    if (m_phoneOn)
+        rebuildPhone();
+    else if (m_frame)
         m_frame->relayout();
 }
 

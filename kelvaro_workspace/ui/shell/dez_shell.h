@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kelvaro_workspace/ui/kit/floating_dez_navigation.h"
 #include "kelvaro_workspace/ui/shell/dez_shell_tabs.h"
 
 #include <QList>
@@ -14,10 +15,14 @@
 
 class QAbstractButton;
 class QStackedWidget;
+class QVBoxLayout;
 
 namespace dez {
 
+class ChatController;
 class ChatHeaderButton;
+class DezPageStack;
+class FloatingDezNavigation;
 class DesktopShellFrame;
 class DezStore;
 class MemberActivity;
@@ -127,8 +132,23 @@ public:
     // The store is signed in and not the sample.
     bool fundOffered() const;
 
+    // The phone arrangement is in force: on a touch screen narrower than a tablet, and on the
+    // desktop while the shown window is that narrow.
+    bool phoneLayout() const;
+    // What the phone layout shows; none while the desktop frame is in force.
+    QWidget *phoneBody() const { return m_phoneBody; }
+    DezPageStack *phonePages() const { return m_phonePages; }
+    FloatingDezNavigation *dock() const { return m_dock; }
+    // The member can go back: history or a tab other than the first.
+    bool canGoBack() const;
+    // A tap on the dock's place, from the shell or from a page pushed above it.
+    void openBarPlace(int place);
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void remember();
@@ -139,6 +159,15 @@ private:
     void rebuildExtra();
     QWidget *tabView(QWidget *context, int tab, bool active);
     QWidget *extraPage(QWidget *context);
+    QWidget *extraPageFor(QWidget *context, const QString &title, const QString &path);
+    void dropHeld(int tab);
+    void followArrangement();
+    void rebuildPhone();
+    QWidget *phoneDockRegion(const QString &name, int lit, bool onFeed, QWidget *pushed);
+    void pushPhonePage(const QString &title, QWidget *page, const QString &dockRegion, int lit, bool onFeed);
+    void popPhonePages();
+    ChatController *chat() const;
+    bool chatEnabled() const;
     QWidget *featureDirectory(QWidget *context);
 
     DezShellConfig m_config;
@@ -155,8 +184,22 @@ private:
     QPointer<QWidget> m_extraView;
     QWidget *m_extraSlot = nullptr;
     DesktopShellFrame *m_frame = nullptr;
+    DezPageStack *m_phonePages = nullptr;
+    QWidget *m_phoneRoot = nullptr;
+    QPointer<QWidget> m_phoneBody;
+    QPointer<FloatingDezNavigation> m_dock;
+    bool m_phoneOn = false;
+    bool m_rebuildingPhone = false;
+    bool m_phoneFeedInBar = false;
     ShellRefresh *m_refresh = nullptr;
 };
+
+// The five places of the phone dock; `chat` is the workspace's chat controller, or none.
+QList<DezDockItem> dezDockItems(bool feedInBar, const ChatController *chat);
+// The place lit for a tab.
+int dezDockPlace(int tab, bool feedInBar, bool chatEnabled);
+// The phone header's title of a tab; empty for the tabs without a header (1, 3 and 5).
+QString dezPhoneHeaderTitle(int tab);
 
 // A plain page for a part of the workspace that is not available in this build.
 QWidget *dezShellPlainPage(const QString &title, QWidget *parent = nullptr);
