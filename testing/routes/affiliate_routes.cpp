@@ -64,7 +64,7 @@ AffiliateRoutes::AffiliateRoutes(ServerDouble &server, AffiliateState state)
         state->saves.append(body);
         QJsonObject profile = body;
         profile.remove(QStringLiteral("previousId"));
-        profile.insert(QStringLiteral("id"), QStringLiteral("payout-") + QString::number(state->nextProfile++));
+        profile.insert(QStringLiteral("id"), QString(QStringLiteral("payout-") + QString::number(state->nextProfile++)));
         state->profile = profile;
         return DoubleReply::json(QJsonObject{{QStringLiteral("profile"), profile}});
     });

@@ -129,9 +129,9 @@ ShopRoutes::ShopRoutes(ServerDouble &server, ShopState state)
                                 {QStringLiteral("items"), QJsonArray::fromStringList(bought)}};
             if (!state->linklessPayments) {
                 payment.insert(QStringLiteral("payment"),
-                               QJsonObject{{QStringLiteral("qr"), QStringLiteral("00020101021229370016abaakhppxxx@abaa0115")
-                                                                      + QString(id).remove(u'-').left(15)
-                                                                      + QStringLiteral("5204599953038405802KH5912KELVARO DEZ6304C3D4")},
+                               QJsonObject{{QStringLiteral("qr"), QString(QStringLiteral("00020101021229370016abaakhppxxx@abaa0115")
+                                                                              + QString(id).remove(u'-').left(15)
+                                                                              + QStringLiteral("5204599953038405802KH5912KELVARO DEZ6304C3D4"))},
                                            {QStringLiteral("checkoutUrl"), khqrCheckoutAddress(id)}});
             }
             state->checks = 0;

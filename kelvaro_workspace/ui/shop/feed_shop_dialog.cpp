@@ -87,11 +87,11 @@ public:
     }
 
 protected:
-    void changeEvent(QEvent *event) override
+    // The theme is known once the button stands in the dialog.
+    void showEvent(QShowEvent *event) override
     {
-        QPushButton::changeEvent(event);
-        if (event->type() == QEvent::PaletteChange)
-            restyle();
+        restyle();
+        QPushButton::showEvent(event);
     }
 
 private:
