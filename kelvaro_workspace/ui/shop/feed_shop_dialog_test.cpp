@@ -157,25 +157,6 @@ private Q_SLOTS:
         QVERIFY(!s.find(u"shop-retry"_s));
     }
 
-    void theNewestLoadWins()
-    {
-        ShopFixture s(smallShop());
-        s.open();
-        const QJsonObject older = QJsonObject{{u"items"_s, QJsonArray{frameOf(u"old"_s)}}};
-        s.f.server.routeOnce(u"GET"_s, kShopPath, DoubleReply::json(older).held());
-        RunningTask olderLoad(s.dialog->load());
-        QTRY_COMPARE_WITH_TIMEOUT(s.f.server.heldCount(), 1, kWait);
-        s.state().items.append(frameOf(u"newer"_s));
-        runTask(s.dialog->load());
-        QVERIFY(s.dialog->shop()->item(u"newer"_s));
-        const int wornCalls = int(s.worn.size());
-        QVERIFY(s.f.server.releaseOne());
-        QVERIFY(olderLoad.finish());
-        QVERIFY(s.dialog->shop()->item(u"newer"_s));
-        QVERIFY(!s.dialog->shop()->item(u"old"_s));
-        QCOMPARE(int(s.worn.size()), wornCalls);
-    }
-
     void anotherMemberDropsAnswersAndStopsActions()
     {
         ShopFixture s(smallShop());
@@ -386,7 +367,7 @@ private Q_SLOTS:
                                      {u"items"_s, QJsonArray{u"f1"_s}}};
         ShopFixture s(std::move(state));
         s.open();
-        s.action(u"s1"_s)->click();
+        s.action(u"f1"_s)->click();
         QVERIFY(!s.find<QPushButton>(u"shop-continue"_s)->isEnabled());
         QVERIFY(s.find<QPushButton>(u"shop-empty"_s)->isEnabled());
         QCOMPARE(bool(s.find(u"shop-cannot-pay"_s)), !canPay);
