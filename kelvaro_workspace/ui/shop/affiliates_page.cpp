@@ -491,8 +491,9 @@ void AffiliatesPage::rebuild()
             const QUrl url = link.second;
             auto *shown = new QLabel(url.toString());
             shown->setObjectName(QStringLiteral("affiliates-broker-url"));
+            // An address has no spaces to wrap at: one plain line, selectable.
+            shown->setTextFormat(Qt::PlainText);
             shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
-            shown->setWordWrap(true);
             auto *buttons = new QWidget;
             auto *row = new QHBoxLayout(buttons);
             row->setContentsMargins(0, 0, 0, 0);
