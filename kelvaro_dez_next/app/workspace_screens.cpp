@@ -20,6 +20,7 @@
 #include "kelvaro_workspace/ui/pages/kelvaro_originals.h"
 #include "kelvaro_workspace/ui/pages/native_page.h"
 #include "kelvaro_workspace/ui/research/research_page.h"
+#include "kelvaro_workspace/ui/shop/affiliates_page.h"
 #include "kelvaro_workspace/ui/pages/scale_up_page.h"
 #include "kelvaro_workspace/ui/shell/desktop_chrome.h"
 #include "kelvaro_workspace/ui/tools/workspace_router.h"
@@ -126,6 +127,11 @@ void installWorkspaceScreens()
         if (!request.store)
             return nullptr;
         return new ScaleUpPage(request.store->api());
+    });
+    setWorkspaceScreenBuilder(WorkspaceScreen::affiliates, [](const WorkspaceScreenRequest &request) -> QWidget * {
+        if (!request.store)
+            return nullptr;
+        return new AffiliatesPage(request.store->api());
     });
     setWorkspaceScreenBuilder(WorkspaceScreen::appUpdates, [](const WorkspaceScreenRequest &) -> QWidget * {
         return new AppUpdatesPage(false);

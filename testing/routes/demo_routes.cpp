@@ -2,6 +2,7 @@
 
 #include "testing/routes/academy_routes.h"
 #include "testing/routes/account_cards_routes.h"
+#include "testing/routes/affiliate_routes.h"
 #include "testing/routes/account_deletion_routes.h"
 #include "testing/routes/activity_routes.h"
 #include "testing/routes/bot_routes.h"
@@ -23,6 +24,7 @@
 #include "testing/routes/khqr_routes.h"
 #include "testing/routes/scale_up_routes.h"
 #include "testing/routes/setup_routes.h"
+#include "testing/routes/shop_routes.h"
 #include "testing/routes/smart_calendar_routes.h"
 #include "testing/routes/terminal_page_routes.h"
 #include "testing/routes/terminal_routes.h"
@@ -117,6 +119,8 @@ void addDemoRoutes(ServerDouble &server)
     feed.features.insert(QStringLiteral("media"), true);
     // The stories tray heads the demo feed, with the stories above.
     feed.features.insert(QStringLiteral("stories"), true);
+    // The decorations shop that the feed's "Decorations" button opens.
+    addShopRoutes(server, demoShop(QDateTime::currentMSecsSinceEpoch()));
     addFeedComposeRoutes(server, demoFeedCompose(&feed, &uploaded, frontDoor->accounts.accounts,
                                                  QDateTime::currentMSecsSinceEpoch()));
     // After the feed's: the trader card settings of the member's accounts.
@@ -140,6 +144,7 @@ void addDemoRoutes(ServerDouble &server)
     if (auto *streaming = qobject_cast<ApiServerDouble *>(&server))
         addResearchDemo(*streaming);
     addScaleUpRoutes(server, ScaleUpRoutes{demoScaleUpPlan(), 1});
+    addAffiliateRoutes(server, demoAffiliates(QDateTime::currentMSecsSinceEpoch()));
 }
 
 } // namespace dez::testing

@@ -47,6 +47,8 @@ public:
     bool mentionsOn() const { return m_mentionsOn; }
 
     void learn(const QJsonObject &answer);
+    // What the member wears now, as the shop answered; the next feed answer tells it again.
+    void wearNow(std::optional<FeedWear> wear) { m_wear = std::move(wear); }
 
 private:
     explicit FeedSelf(DezStore *store);

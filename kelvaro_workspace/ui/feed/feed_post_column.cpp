@@ -21,6 +21,7 @@
 #include "kelvaro_workspace/ui/feed/feed_story_tray.h"
 #include "kelvaro_workspace/ui/feed/feed_story_viewer.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
+#include "kelvaro_workspace/ui/shop/feed_shop_dialog.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -34,6 +35,7 @@ namespace dez {
 namespace {
 constexpr int kColumnWidth = 720;
 constexpr char32_t kColumnRefreshGlyph = 0xE5D5; // refresh
+constexpr char32_t kColumnDecorGlyph = 0xEA12;   // storefront
 
 bool columnHolds(const QJsonObject &map, const char *key)
 {
@@ -250,12 +252,20 @@ void FeedPostColumn::buildHead()
         m_sparse = posts.size() < 6 && m_book->cursor().isEmpty();
     const QList<FeedStart> starts = m_sparse ? feedStarts(m_book->can(QStringLiteral("levels")), pnl, trades) : QList<FeedStart>{};
     const QPointer<FeedPostColumn> me(this);
-    const QList<FeedHeadAction> actions{{kColumnRefreshGlyph, QStringLiteral("Refresh feed"), QStringLiteral("feed-refresh"),
-                                         [me] {
-                                             if (me)
-                                                 me->reload();
-                                         },
-                                         !m_book->loading()}};
+    QList<FeedHeadAction> actions;
+    if (m_book->can(QStringLiteral("decorations")) && !author.isEmpty()) {
+        actions.append({kColumnDecorGlyph, QStringLiteral("Decorations"), QStringLiteral("feed-decorations"),
+                        [me, author, founder, photo] {
+                            if (me)
+                                startDetached(me->decorate(author, founder, photo));
+                        }});
+    }
+    actions.append({kColumnRefreshGlyph, QStringLiteral("Refresh feed"), QStringLiteral("feed-refresh"),
+                    [me] {
+                        if (me)
+                            me->reload();
+                    },
+                    !m_book->loading()});
     const FeedKindAction onCompose = author.isEmpty() ? FeedKindAction{} : [me](const QString &kind) {
         if (me)
             startDetached(composed(me, std::nullopt, kind));
@@ -320,6 +330,31 @@ void FeedPostColumn::buildHead()
     }
     m_headSlot->addWidget(m_headView);
     showAdopted(m_headView);
+}
+
+QCoro::Task<> FeedPostColumn::decorate(QString author, bool founder, QString photo)
+{
+    const QPointer<FeedPostColumn> me(this);
+    auto onWear = [me](std::optional<FeedWear> wear) {
+        if (me)
+            me->wearNow(std::move(wear));
+    };
+    co_await showFeedShop(this, author, onWear, founder, photo, m_store.get());
+}
+
+void FeedPostColumn::wearNow(std::optional<FeedWear> wear)
+{
+    FeedSelf *self = m_store ? FeedSelf::of(m_store) : nullptr;
+    if (!self || !m_book->current() || self->wear() == wear)
+        return;
+    self->wearNow(wear);
+    // The member's own cards show the new look at once, without a reload.
+    const QJsonValue worn = wear && !wear->isEmpty() ? QJsonValue(wear->toJson()) : QJsonValue(QJsonValue::Null);
+    const QList<QJsonObject> posts = m_book->posts();
+    for (const QJsonObject &post : posts)
+        if (post.value(u"mine") == QJsonValue(true))
+            m_book->patch(feedText(post, QStringLiteral("id")), QJsonObject{{QStringLiteral("wear"), worn}});
+    buildHead();
 }
 
 void FeedPostColumn::buildRail()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kelvaro_workspace/core/shop/feed_look.h"
+
 #include <QCoroTask>
 #include <QHash>
 #include <QJsonObject>
@@ -75,6 +77,9 @@ private:
                        QList<FeedLiveTrade> live);
     QCoro::Task<> watchStories(std::shared_ptr<FeedStoryGroup> group);
     static QCoro::Task<> addStory(QPointer<FeedPostColumn> self);
+    // Opens the decorations shop for the member; what they wear shows in the feed at once.
+    QCoro::Task<> decorate(QString author, bool founder, QString photo);
+    void wearNow(std::optional<FeedWear> wear);
     static QCoro::Task<> messageMember(QPointer<FeedPostColumn> self, QPointer<ChatController> chat, QString memberId);
 
     QPointer<DezStore> m_store;

@@ -9,10 +9,12 @@
 #include "kelvaro_workspace/ui/feed/feed_story_viewer.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/feed/feed_rail.h"
+#include "kelvaro_workspace/ui/shop/feed_shop_dialog.h"
 
 #include "testing/routes/feed_compose_routes.h"
 #include "testing/routes/feed_routes.h"
 #include "testing/routes/media_routes.h"
+#include "testing/routes/shop_routes.h"
 #include "testing/routes/story_routes.h"
 #include "testing/routes/store_routes.h"
 #include "testing/test_main.h"
@@ -93,6 +95,41 @@ private Q_SLOTS:
         QTRY_VERIFY(!column.card(idOf(3)));
         QVERIFY(column.card(idOf(2)));
         QCOMPARE(feed.blocked, QStringList{QStringLiteral("t2")});
+    }
+
+    void decorationsBoughtInTheShopShowOnTheOwnCardsAtOnce()
+    {
+        StoreFixture store;
+        FeedRoutes routes;
+        routes.memberId = QStringLiteral("m1");
+        routes.memberName = QStringLiteral("Mara");
+        routes.posts = {post(1, QStringLiteral("m1")), post(2, QStringLiteral("t1"))};
+        routes.features = QJsonObject{{QStringLiteral("decorations"), true}};
+        addFeedRoutes(store.server, routes);
+        ShopState shop;
+        QJsonObject frame = shopLook(QStringLiteral("gold"), QStringLiteral("Gold"), QStringLiteral("frame"),
+                                     QStringLiteral("ring"), {}, 0);
+        frame.insert(QStringLiteral("owned"), true);
+        shop.items = {frame};
+        ShopRoutes decorations(store.server, shop);
+        store.signIn();
+        FeedPostColumn column(store.store.get());
+        column.resize(800, 900);
+        column.show();
+        QTRY_VERIFY(column.card(idOf(1)));
+        auto *open = column.findChild<QAbstractButton *>(QStringLiteral("feed-decorations"));
+        QVERIFY(open);
+        QTest::mouseClick(open, Qt::LeftButton);
+        QTRY_VERIFY(column.window()->findChild<FeedShopDialog *>());
+        auto *dialog = column.window()->findChild<FeedShopDialog *>();
+        QTRY_VERIFY(dialog->findChild<QPushButton *>(QStringLiteral("shop-action-gold")));
+        QCOMPARE(dialog->findChild<QPushButton *>(QStringLiteral("shop-action-gold"))->text(), QStringLiteral("Wear"));
+        dialog->findChild<QPushButton *>(QStringLiteral("shop-action-gold"))->click();
+        QTRY_VERIFY(FeedWear::of(column.card(idOf(1))->post().value(u"wear")).has_value());
+        QCOMPARE(FeedWear::of(column.card(idOf(1))->post().value(u"wear"))->frame->id, QStringLiteral("gold"));
+        QVERIFY(!column.card(idOf(2))->post().contains(u"wear"));
+        QCOMPARE(FeedSelf::of(store.store.get())->wear()->frame->id, QStringLiteral("gold"));
+        dialog->reject();
     }
 
     void storiesHeadTheFeedWhenTheServerHasThemOn()

@@ -8,6 +8,7 @@
 #include "kelvaro_workspace/ui/calendar/desktop_calendar.h"
 #include "kelvaro_workspace/ui/calendar/journal_page.h"
 #include "kelvaro_workspace/ui/pages/scale_up_page.h"
+#include "kelvaro_workspace/ui/shop/affiliates_page.h"
 #include "kelvaro_workspace/ui/chat/chat_header_button.h"
 #include "kelvaro_workspace/ui/chat/chat_scope.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
@@ -551,6 +552,8 @@ QWidget *OriginalDezShell::extraPageFor(QWidget *context, const QString &title, 
         return new DesktopCalendarPage(m_config.store);
     if (QUrl(path).path() == u"/app/scale-up" && m_config.store)
         return new ScaleUpPage(m_config.store->api());
+    if (QUrl(path).path() == u"/app/affiliates" && m_config.store)
+        return new AffiliatesPage(m_config.store->api());
     if (QUrl(path).path() == u"/app/journal" && m_config.store)
         return new JournalPage(m_config.store);
     if (QUrl(path).path() == u"/app/academy" && m_config.store)
