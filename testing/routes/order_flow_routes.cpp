@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 
 namespace dez::testing {
@@ -176,6 +177,13 @@ void addOrderFlowDemo(ServerDouble &server, qint64 nowMs)
     QJsonArray columns;
     QJsonArray quotes;
     double close = 265000; // 2650.00 at a tick of 0.01
+    // The running VWAP and its deviation, the session's volume by row, and the session's range.
+    double volumeSum = 0;
+    double priceVolume = 0;
+    double squareVolume = 0;
+    std::map<qint64, std::pair<double, double>> profile;
+    double sessionHigh = close;
+    double sessionLow = close;
     for (int i = 119; i >= 0; --i) {
         const double open = close;
         // A slow swing with a wobble, so the range moves like a quiet session.
@@ -185,12 +193,36 @@ void addOrderFlowDemo(ServerDouble &server, qint64 nowMs)
         const qint64 at = last - qint64(i) * kTimeframe;
         // Footprint rows of ten ticks, heavier near the close.
         QJsonArray rows;
-        for (qint64 price = qint64(std::floor(low / 10)) * 10; price <= high; price += 10) {
+        qint64 poc = 0;
+        double pocVolume = -1;
+        const qint64 firstRow = qint64(std::floor(low / 10)) * 10;
+        // A strong bar leaves a stack of imbalances near where it started.
+        const int stackFlag = close - open >= 30 ? 4 : open - close >= 30 ? 8 : 0;
+        for (qint64 price = firstRow; price <= high; price += 10) {
             const double near = 1 + 40 / (1 + std::abs(double(price) - close) / 10);
-            rows.append(QJsonArray{price, std::round(near * (20 + (price / 10 + i) % 17)),
-                                   std::round(near * (18 + (price / 10 + 2 * i) % 19)), 0});
+            const double bid = std::round(near * (20 + (price / 10 + i) % 17));
+            const double ask = std::round(near * (18 + (price / 10 + 2 * i) % 19));
+            const qint64 stackFrom = stackFlag == 4 ? firstRow + 10 : qint64(std::floor(high / 10)) * 10 - 30;
+            const bool stacked = stackFlag && price >= stackFrom && price < stackFrom + 30;
+            rows.append(QJsonArray{price, bid, ask, stacked ? stackFlag : 0});
+            if (bid + ask > pocVolume) {
+                pocVolume = bid + ask;
+                poc = price;
+            }
+            profile[price].first += bid;
+            profile[price].second += ask;
+            volumeSum += bid + ask;
+            priceVolume += (double(price) + 5) * (bid + ask);
+            squareVolume += (double(price) + 5) * (double(price) + 5) * (bid + ask);
         }
+        const double vwap = priceVolume / volumeSum;
+        const double deviation = std::sqrt(std::max(squareVolume / volumeSum - vwap * vwap, 0.0));
+        sessionHigh = std::max(sessionHigh, high);
+        sessionLow = std::min(sessionLow, low);
         bars.append(QJsonObject{{QStringLiteral("at"), at},
+                                {QStringLiteral("vwap"), std::round(vwap * 10) / 10},
+                                {QStringLiteral("vwapSd"), std::round(deviation * 10) / 10},
+                                {QStringLiteral("poc"), poc},
                                 {QStringLiteral("open"), open},
                                 {QStringLiteral("high"), high},
                                 {QStringLiteral("low"), low},
@@ -220,7 +252,85 @@ void addOrderFlowDemo(ServerDouble &server, qint64 nowMs)
             quotes.append(QJsonArray{t, mid - 1, mid + 1});
         }
     }
+    // The session's volume profile with its point of control and the rows around it that hold
+    // seven tenths of the volume.
+    QJsonArray profileRows;
+    double total = 0;
+    qint64 profilePoc = 0;
+    double pocTotal = -1;
+    for (const auto &[price, sides] : profile) {
+        profileRows.append(QJsonArray{price, sides.first, sides.second});
+        total += sides.first + sides.second;
+        if (sides.first + sides.second > pocTotal) {
+            pocTotal = sides.first + sides.second;
+            profilePoc = price;
+        }
+    }
+    qint64 vah = profilePoc;
+    qint64 val = profilePoc;
+    double inside = pocTotal;
+    const auto volumeAt = [&](qint64 price) {
+        const auto found = profile.find(price);
+        return found == profile.end() ? -1.0 : found->second.first + found->second.second;
+    };
+    while (inside < total * 0.7) {
+        const double up = volumeAt(vah + 10);
+        const double down = volumeAt(val - 10);
+        if (up < 0 && down < 0)
+            break;
+        if (up >= down) {
+            vah += 10;
+            inside += up;
+        } else {
+            val -= 10;
+            inside += down;
+        }
+    }
+    const QJsonArray sessions{
+        QJsonObject{{QStringLiteral("open"), 264700}, {QStringLiteral("high"), sessionHigh + 60},
+                    {QStringLiteral("low"), sessionLow - 80}, {QStringLiteral("close"), 265000}},
+        QJsonObject{{QStringLiteral("open"), 265000}, {QStringLiteral("high"), sessionHigh},
+                    {QStringLiteral("low"), sessionLow}, {QStringLiteral("close"), close}},
+    };
+    // A demand zone under the session and a supply zone over it, of the scalping timeframes.
+    const qint64 nowSeconds = nowMs / 1000;
+    const QString instrumentId = flowInstrument().value(u"id").toString();
+    const auto strongLevel = [&](const QString &id, bool bull, double bottom, double top, int seconds) {
+        return QJsonObject{{QStringLiteral("id"), id},
+                           {QStringLiteral("instrumentId"), instrumentId},
+                           {QStringLiteral("feedId"), QStringLiteral("gold-primary")},
+                           {QStringLiteral("bull"), bull},
+                           {QStringLiteral("timeframeSeconds"), seconds},
+                           {QStringLiteral("top"), top},
+                           {QStringLiteral("bottom"), bottom},
+                           {QStringLiteral("from"), nowSeconds - 900},
+                           {QStringLiteral("confirmedAt"), nowSeconds - 600},
+                           {QStringLiteral("confluenceTimeframes"), seconds == 900 ? QJsonArray{900} : QJsonArray{seconds, 900}},
+                           {QStringLiteral("reasons"), QJsonArray{QStringLiteral("Confirmed structure")}}};
+    };
+    const QJsonObject strongLevels{
+        {QStringLiteral("enabled"), true},
+        {QStringLiteral("instrumentId"), instrumentId},
+        {QStringLiteral("feedId"), QStringLiteral("gold-primary")},
+        {QStringLiteral("mode"), QStringLiteral("scalping")},
+        {QStringLiteral("state"), QStringLiteral("ready")},
+        {QStringLiteral("asOf"), nowSeconds},
+        {QStringLiteral("coverage"),
+         QJsonArray{QJsonObject{{QStringLiteral("timeframeSeconds"), 300}, {QStringLiteral("completedBars"), 240},
+                                {QStringLiteral("state"), QStringLiteral("ready")}},
+                    QJsonObject{{QStringLiteral("timeframeSeconds"), 900}, {QStringLiteral("completedBars"), 160},
+                                {QStringLiteral("state"), QStringLiteral("ready")}}}},
+        {QStringLiteral("levels"),
+         QJsonArray{strongLevel(QStringLiteral("demo-demand"), true, sessionLow - 40, sessionLow + 10, 300),
+                    strongLevel(QStringLiteral("demo-supply"), false, sessionHigh - 10, sessionHigh + 45, 900)}},
+    };
     const QJsonObject document{{QStringLiteral("instrument"), flowInstrument()},
+                               {QStringLiteral("profile"), QJsonObject{{QStringLiteral("rows"), profileRows},
+                                                                       {QStringLiteral("poc"), profilePoc},
+                                                                       {QStringLiteral("vah"), vah},
+                                                                       {QStringLiteral("val"), val}}},
+                               {QStringLiteral("sessions"), sessions},
+                               {QStringLiteral("strongLevels"), strongLevels},
                                {QStringLiteral("at"), nowMs},
                                {QStringLiteral("tradeState"), QStringLiteral("live")},
                                {QStringLiteral("bookReady"), true},

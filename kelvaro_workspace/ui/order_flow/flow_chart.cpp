@@ -241,8 +241,10 @@ void FlowChart::buildPainter(const FlowLayout &layout, bool dark)
     const FlowSeries &series = c.series();
     const FlowSettings &settings = c.settings();
     FlowPainterInputs in;
-    // The painter reads only the instrument of the snapshot.
-    in.snapshot = QJsonObject{{QStringLiteral("instrument"), c.snapshot()->value(u"instrument")}};
+    // The painter reads the instrument, and the volume profile with its row size.
+    in.snapshot = QJsonObject{{QStringLiteral("instrument"), c.snapshot()->value(u"instrument")},
+                              {QStringLiteral("group"), c.snapshot()->value(u"group")},
+                              {QStringLiteral("profile"), c.snapshot()->value(u"profile")}};
     in.hunt = huntView() ? &c.hunt() : nullptr;
     in.lasting = huntView() ? m_lasting : QList<FlowLastingWall>();
     in.lastingThreshold = m_lastingThreshold;

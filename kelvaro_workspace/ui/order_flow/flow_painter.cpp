@@ -149,11 +149,35 @@ void FlowPainter::paint(QPainter &canvas, QSizeF size)
     missing(canvas);
     if (heatDrawn())
         heatImage(canvas);
+    if (m_in.hunt)
+        lastingWalls(canvas);
+    if (m_in.settings.volumeProfile && !m_in.small)
+        volumeProfile(canvas, heatDrawn());
+    if (m_in.settings.sessionLevels)
+        sessionLevels(canvas);
+    if (m_in.settings.profileLines)
+        profileLines(canvas);
+    strongLevels(canvas);
+    if (m_in.hunt) {
+        stopZones(canvas);
+        if (m_in.settings.setups)
+            setupBoxes(canvas);
+    }
+    if (m_in.settings.zones && m_in.mode != u"heatmap" && v.barWidth >= 14)
+        zones(canvas);
+    if (m_in.settings.nakedPoc && m_in.mode != u"heatmap")
+        nakedPocs(canvas);
+    if (m_in.settings.vwap)
+        vwap(canvas);
     if (m_in.mode == u"heatmap" && v.barWidth >= 24)
         quotes(canvas);
     const double rowSize = double(std::max<qint64>(m_in.series->group(), 1));
     for (const FlowBar &b : std::as_const(visible))
         bar(canvas, b, rowSize, heatDrawn());
+    if (layout.depthWidth > 0)
+        depthBars(canvas);
+    if (!m_in.walls.isEmpty())
+        wallLines(canvas);
     canvas.restore();
     if (heatDrawn() && !m_in.small)
         heatLegend(canvas);
@@ -168,6 +192,10 @@ void FlowPainter::paint(QPainter &canvas, QSizeF size)
         occupied.append(*lastY);
     }
     const auto inBand = [&](double y) { return y >= plot.top() + 7 && y <= plot.bottom() - 7; };
+    if (m_in.settings.sessionLevels)
+        sessionTags();
+    if (m_in.settings.profileLines)
+        profileTags();
     if (m_in.settings.vwap) {
         for (auto it = visible.crbegin(); it != visible.crend(); ++it) {
             if (it->vwap) {

@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QPainter;
 
@@ -91,7 +92,35 @@ public:
     };
 
 private:
+    // A labelled price level with its colour.
+    struct Level {
+        QString label;
+        double price = 0;
+        QColor colour;
+    };
+
     bool heatDrawn() const;
+    double profileGroup() const;
+    QList<QPair<QString, double>> profileValues() const;
+    QList<Level> sessionValues() const;
+    void volumeProfile(QPainter &canvas, bool overHeat);
+    void profileLines(QPainter &canvas);
+    void profileTags();
+    void sessionLevels(QPainter &canvas);
+    void sessionTags();
+    void vwap(QPainter &canvas);
+    void nakedPocs(QPainter &canvas);
+    void zones(QPainter &canvas);
+    void strongLevels(QPainter &canvas);
+    // The stop-band depths in pixels: to the edge of the darker part, and to the far edge.
+    std::pair<double, double> depths() const;
+    double zoneStartX(const FlowStopZone &zone) const;
+    void touches(QPainter &canvas, const FlowStopZone &zone, QColor colour);
+    void stopZones(QPainter &canvas);
+    void setupBoxes(QPainter &canvas);
+    void lastingWalls(QPainter &canvas);
+    void depthBars(QPainter &canvas);
+    void wallLines(QPainter &canvas);
     void grid(QPainter &canvas);
     void missing(QPainter &canvas);
     void heatImage(QPainter &canvas);

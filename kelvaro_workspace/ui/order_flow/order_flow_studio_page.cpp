@@ -13,6 +13,8 @@
 #include "kelvaro_workspace/ui/order_flow/flow_chart.h"
 #include "kelvaro_workspace/ui/order_flow/flow_cursor.h"
 #include "kelvaro_workspace/ui/order_flow/flow_divider.h"
+#include "kelvaro_workspace/ui/order_flow/flow_studio_bars.h"
+#include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/order_flow/flow_tabs.h"
 
 #include <QEvent>
@@ -84,6 +86,9 @@ OrderFlowStudioPage::OrderFlowStudioPage(DezStore *store, bool embedded, std::fu
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+
+    m_bars = new FlowStudioBars;
+    column->addWidget(m_bars);
 
     auto *bodyHolder = new QWidget;
     m_body = new QStackedLayout(bodyHolder);
@@ -248,6 +253,44 @@ void OrderFlowStudioPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     layOut();
+    refreshBars();
+}
+
+void OrderFlowStudioPage::setSheet(const QString &name, std::function<void()> open)
+{
+    if (open)
+        m_sheets.insert(name, std::move(open));
+    else
+        m_sheets.remove(name);
+    refreshBars();
+}
+
+void OrderFlowStudioPage::refreshBars()
+{
+    FlowStudioBars::Actions actions;
+    // A page of its own goes back when its route can be popped; an embedded one never does.
+    if (DezPageStack *stack = DezPageStack::of(this); !m_embedded && stack && stack->depth() > 1) {
+        QPointer<DezPageStack> guard = stack;
+        actions.back = [guard] {
+            if (guard)
+                guard->pop();
+        };
+    }
+    actions.help = m_sheets.value(QStringLiteral("help"));
+    actions.settings = m_sheets.value(QStringLiteral("settings"));
+    actions.levels = m_sheets.value(QStringLiteral("levels"));
+    if (const auto multi = m_sheets.value(QStringLiteral("multi"))) {
+        actions.multi = [this, multi] {
+            if (!m_controller)
+                return;
+            m_controller->settings().triptych = !m_controller->settings().triptych;
+            multi();
+        };
+    }
+    actions.close = m_onClose;
+    m_bars->setActions(std::move(actions));
+    m_bars->setController(m_controller.get());
+    m_bars->refresh(phone());
 }
 
 bool OrderFlowStudioPage::eventFilter(QObject *watched, QEvent *event)
@@ -449,6 +492,7 @@ void OrderFlowStudioPage::rebuild()
 {
     if (!m_controller)
         return;
+    refreshBars();
     const OrderFlowController &c = *m_controller;
     const bool restricted = c.state() == u"restricted";
     if (!c.snapshot()) {

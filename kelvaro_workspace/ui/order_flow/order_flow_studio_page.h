@@ -28,6 +28,7 @@ class FlowChart;
 class FlowCursor;
 class FlowDivider;
 class FlowTabs;
+class FlowStudioBars;
 struct FlowSettings;
 
 // The Order Flow Studio screen for gold: one controller for the signed-in member, an access or
@@ -56,6 +57,11 @@ public:
     // "Profile" and "Tape" on the phone. The page owns what it is given; a panel not given is not
     // shown.
     void setPanel(const QString &name, QWidget *panel);
+    // What the bars open: "help", "settings" and "levels" (the sheets), and "multi" (the linked
+    // small charts, after the page has flipped the setting). A control whose opener is not given
+    // is not shown.
+    void setSheet(const QString &name, std::function<void()> open);
+    FlowStudioBars *bars() const { return m_bars; }
 
     // The line for a data state and its colour; no text for "live".
     struct StatusLine {
@@ -90,6 +96,7 @@ private:
     void tapPhoneTab(int index);
     void placeLatestButton();
     QStringList builtPhoneTabs() const;
+    void refreshBars();
 
     QPointer<DezStore> m_store;
     bool m_embedded = false;
@@ -123,6 +130,8 @@ private:
     FlowDivider *m_rightDivider = nullptr;
     QWidget *m_sideSlot = nullptr;
     QHash<QString, QWidget *> m_panels;
+    QHash<QString, std::function<void()>> m_sheets;
+    FlowStudioBars *m_bars = nullptr;
     FlowChart *m_chart = nullptr;
 
     QLabel *m_notice = nullptr;

@@ -1,0 +1,303 @@
+#include "kelvaro_workspace/ui/order_flow/flow_studio_bars.h"
+
+#include "kelvaro_workspace/core/order_flow/order_flow_controller.h"
+#include "kelvaro_workspace/ui/order_flow/order_flow_studio_page.h"
+#include "kelvaro_workspace/ui/shell/desktop_workspace.h"
+#include "testing/routes/order_flow_routes.h"
+#include "testing/routes/store_routes.h"
+#include "testing/temp_folders.h"
+#include "testing/test_main.h"
+
+#include <QDateTime>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using namespace dez;
+using namespace dez::flow;
+using namespace dez::testing;
+
+namespace {
+// The demo's studio in a host, which may carry the desktop workspace's scope.
+struct BarsPage {
+    TempFolders folders;
+    StoreFixture f;
+    QWidget host;
+    OrderFlowStudioPage *page = nullptr;
+    explicit BarsPage(int width, std::function<void()> onClose = {}, DesktopWorkspaceScope **scope = nullptr)
+    {
+        f.signIn();
+        addOrderFlowDemo(f.server, QDateTime::currentMSecsSinceEpoch());
+        if (scope)
+            *scope = DesktopWorkspaceScope::install(&host);
+        auto *column = new QVBoxLayout(&host);
+        column->setContentsMargins(0, 0, 0, 0);
+        page = new OrderFlowStudioPage(f.store.get(), true, std::move(onClose));
+        column->addWidget(page);
+        host.resize(width, 700);
+        host.show();
+        QVERIFY(QTest::qWaitFor([this] { return bool(page->controller()->snapshot()); }));
+    }
+    OrderFlowController &controller() const { return *page->controller(); }
+    FlowStudioBars *bars() const { return page->bars(); }
+    template<typename T = QToolButton>
+    T *control(const QString &key) const
+    {
+        return page->findChild<T *>(key);
+    }
+    // The menu of a bar button as it opens.
+    QAction *entry(QToolButton *button, const QString &label) const
+    {
+        Q_EMIT button->menu()->aboutToShow();
+        for (QAction *action : button->menu()->actions()) {
+            if (action->text() == label)
+                return action;
+        }
+        return nullptr;
+    }
+    QString caption(QToolButton *button) const { return button->property("caption").toString(); }
+};
+
+QStringList labelsOf(const QList<FlowOverlaySwitch> &entries)
+{
+    QStringList labels;
+    for (const FlowOverlaySwitch &entry : entries)
+        labels << entry.label;
+    return labels;
+}
+} // namespace
+
+class FlowStudioBarsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void overlayEntriesFollowTheHunt_data()
+    {
+        QTest::addColumn<bool>("hunt");
+        QTest::addColumn<QString>("first");
+        QTest::newRow("hunt off") << false << "Liquidity walls and book";
+        QTest::newRow("hunt on") << true << "Setups after a hunt (test)";
+    }
+    void overlayEntriesFollowTheHunt()
+    {
+        QFETCH(bool, hunt);
+        QFETCH(QString, first);
+        FlowSettings settings;
+        settings.hunt = hunt;
+        const auto entries = flowOverlaySwitches(settings);
+        QCOMPARE(entries.first().label, first);
+        QCOMPARE(labelsOf(entries).contains(QStringLiteral("Setups after a hunt (test)")), hunt);
+        // Only the strong zones are a server option.
+        for (const FlowOverlaySwitch &entry : entries)
+            QCOMPARE(entry.server, entry.label == u"Strong zones");
+    }
+
+    void largeBubblesOnlyFlipsTheFilter_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("ticked");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("large") << "large" << true << "all";
+        QTest::newRow("all") << "all" << false << "large";
+        QTest::newRow("anything else") << "medium" << false << "large";
+    }
+    void largeBubblesOnlyFlipsTheFilter()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, ticked);
+        QFETCH(QString, written);
+        FlowSettings settings;
+        settings.bubbleFilter = stored;
+        for (const FlowOverlaySwitch &entry : flowOverlaySwitches(settings)) {
+            if (entry.label != u"Large bubbles only")
+                continue;
+            QCOMPARE(entry.ticked, ticked);
+            entry.set(settings, !entry.ticked);
+            QCOMPARE(settings.bubbleFilter, written);
+        }
+    }
+
+    void panelItemsByLayout_data()
+    {
+        QTest::addColumn<bool>("phone");
+        QTest::addColumn<bool>("multi");
+        QTest::addColumn<bool>("triptych");
+        QTest::addColumn<QStringList>("labels");
+        QTest::newRow("phone: the strips") << true << true << true << QStringList{"Cumulative delta", "Book imbalance"};
+        QTest::newRow("desktop, single chart")
+            << false << true << false
+            << QStringList{"Depth ladder", "Levels, big trades and tape", "Cumulative delta", "Book imbalance", "Multi-chart"};
+        QTest::newRow("desktop, multi-chart: link too")
+            << false << true << true
+            << QStringList{"Depth ladder", "Levels, big trades and tape", "Cumulative delta", "Book imbalance",
+                           "Multi-chart", "Link time and cursor"};
+        QTest::newRow("desktop, no linked charts to offer")
+            << false << false << true
+            << QStringList{"Depth ladder", "Levels, big trades and tape", "Cumulative delta", "Book imbalance"};
+    }
+    void panelItemsByLayout()
+    {
+        QFETCH(bool, phone);
+        QFETCH(bool, multi);
+        QFETCH(bool, triptych);
+        QFETCH(QStringList, labels);
+        FlowSettings settings;
+        settings.triptych = triptych;
+        QStringList found;
+        for (const FlowPanelItem &item : flowPanelItems(settings, phone, multi ? std::function<void()>([] {}) : nullptr))
+            found << item.label;
+        QCOMPARE(found, labels);
+    }
+
+    void menusAreInTheBarOfTheLayout_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("viewIn");
+        QTest::addColumn<QString>("overlaysIn");
+        QTest::addColumn<bool>("live");
+        QTest::newRow("850: desktop") << 850 << "flow-title-bar" << "flow-chart-bar" << true;
+        QTest::newRow("849: phone") << 849 << "flow-chips" << "flow-chips" << false;
+    }
+    void menusAreInTheBarOfTheLayout()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, viewIn);
+        QFETCH(QString, overlaysIn);
+        QFETCH(bool, live);
+        BarsPage x(width);
+        QCOMPARE(x.bars()->viewMenu()->parentWidget()->objectName(), viewIn);
+        QCOMPARE(x.bars()->overlaysMenu()->parentWidget()->objectName(), overlaysIn);
+        QCOMPARE(x.bars()->liveButton()->isVisible(), live);
+        // Before any sheet is given its button is left out, and the embedded page has no "Back".
+        QVERIFY(!x.control(QStringLiteral("flow-help"))->isVisible());
+        QVERIFY(!x.control(QStringLiteral("flow-back"))->isVisible());
+        QVERIFY(x.page->findChild<QWidget *>(QStringLiteral("flow-title-glyph"))->isVisible());
+    }
+
+    void overlaysAndViewsChangeTheCaption()
+    {
+        BarsPage x(1000);
+        QToolButton *view = x.bars()->viewMenu();
+        QCOMPARE(x.caption(view), QStringLiteral("Hunt view"));
+        // An overlay outside the preset signature leaves the view as it is.
+        x.entry(x.bars()->overlaysMenu(), QStringLiteral("Untested bar POCs"))->trigger();
+        QVERIFY(x.controller().settings().nakedPoc);
+        QCOMPARE(x.caption(view), QStringLiteral("Hunt view"));
+        QAction *vwap = x.entry(x.bars()->overlaysMenu(), QStringLiteral("Session VWAP and bands"));
+        QVERIFY(!vwap->isChecked());
+        vwap->trigger();
+        QVERIFY(x.controller().settings().vwap);
+        QCOMPARE(x.caption(view), QStringLiteral("Custom view"));
+        QVERIFY(x.entry(x.bars()->overlaysMenu(), QStringLiteral("Session VWAP and bands"))->isChecked());
+
+        x.entry(view, QStringLiteral("Scalper"))->trigger();
+        QCOMPARE(x.caption(view), QStringLiteral("Scalper view"));
+        QVERIFY(x.controller().settings().volumeProfile);
+        QVERIFY(!x.controller().settings().hunt);
+        // With the hunt off the setups switch is gone from the menu.
+        QVERIFY(!x.entry(x.bars()->overlaysMenu(), QStringLiteral("Setups after a hunt (test)")));
+    }
+
+    void chipsWriteModeAndTimeframe()
+    {
+        BarsPage x(1000);
+        x.controller().setPinnedTo(x.controller().series().at() - 60000);
+        x.controller().changed(false);
+        QCOMPARE(x.bars()->liveButton()->text(), QStringLiteral("Return to latest"));
+
+        auto *footprint = x.control<QPushButton>(QStringLiteral("flow-mode-footprint"));
+        footprint->click();
+        QCOMPARE(x.controller().settings().mode, QStringLiteral("footprint"));
+        QVERIFY(footprint->isChecked());
+        // Tapping the selected chip keeps it selected.
+        footprint->click();
+        QVERIFY(footprint->isChecked());
+        QVERIFY(x.controller().pinnedTo()); // the mode alone does not unpin
+
+        x.control<QPushButton>(QStringLiteral("flow-timeframe-M1"))->click();
+        QCOMPARE(x.controller().settings().timeframe, qint64(60000));
+        QVERIFY(!x.controller().pinnedTo());
+        QCOMPARE(x.bars()->liveButton()->text(), QStringLiteral("Follow latest"));
+        QVERIFY(x.control<QPushButton>(QStringLiteral("flow-timeframe-M1"))->isChecked());
+        QVERIFY(!x.control<QPushButton>(QStringLiteral("flow-timeframe-5s"))->isChecked());
+    }
+
+    void liveButtonFollowsTheLatestBar()
+    {
+        BarsPage x(1000);
+        x.controller().setPinnedTo(x.controller().series().at() - 60000);
+        x.controller().changed(false);
+        x.bars()->liveButton()->click();
+        QVERIFY(!x.controller().pinnedTo());
+        QCOMPARE(x.bars()->liveButton()->text(), QStringLiteral("Follow latest"));
+    }
+
+    void fullScreenOnlyInTheDesktopWorkspace_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("pane");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("desktop") << 1000 << false << true;
+        QTest::newRow("phone") << 700 << false << false;
+        QTest::newRow("the terminal's pane") << 1000 << true << false;
+    }
+    void fullScreenOnlyInTheDesktopWorkspace()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, pane);
+        QFETCH(bool, shown);
+        int closed = 0;
+        DesktopWorkspaceScope *scope = nullptr;
+        BarsPage x(width, pane ? std::function<void()>([&closed] { ++closed; }) : nullptr, &scope);
+        int toggles = 0;
+        scope->update(true, [&toggles] { ++toggles; }, {}, false);
+        QToolButton *full = x.control(QStringLiteral("flow-full-screen"));
+        QTRY_COMPARE(full->isVisible(), shown);
+        QCOMPARE(full->toolTip(), QStringLiteral("Exit full screen · Esc"));
+        if (shown) {
+            full->click();
+            QCOMPARE(toggles, 1);
+        }
+        QToolButton *close = x.control(QStringLiteral("flow-close"));
+        QCOMPARE(close->isVisible(), pane);
+        if (pane) {
+            close->click();
+            QCOMPARE(closed, 1);
+        }
+    }
+
+    void sheetsAndMultiChartOnceGiven()
+    {
+        BarsPage x(1000);
+        int help = 0;
+        int levels = 0;
+        int multi = 0;
+        x.page->setSheet(QStringLiteral("help"), [&help] { ++help; });
+        x.page->setSheet(QStringLiteral("levels"), [&levels] { ++levels; });
+        x.page->setSheet(QStringLiteral("multi"), [&multi] { ++multi; });
+        QToolButton *helpButton = x.control(QStringLiteral("flow-help"));
+        QVERIFY(helpButton->isVisible());
+        helpButton->click();
+        QCOMPARE(help, 1);
+        x.control<QPushButton>(QStringLiteral("flow-strong-levels"))->click();
+        QCOMPARE(levels, 1);
+        QVERIFY(!x.control(QStringLiteral("flow-settings"))->isVisible());
+
+        // Multi-chart flips the setting, then the page makes or drops the charts.
+        QVERIFY(!x.entry(x.bars()->panelsMenu(), QStringLiteral("Link time and cursor")));
+        x.entry(x.bars()->panelsMenu(), QStringLiteral("Multi-chart"))->trigger();
+        QVERIFY(x.controller().settings().triptych);
+        QCOMPARE(multi, 1);
+        QAction *link = x.entry(x.bars()->panelsMenu(), QStringLiteral("Link time and cursor"));
+        QVERIFY(link);
+        link->trigger();
+        QVERIFY(x.controller().settings().linked);
+        x.entry(x.bars()->panelsMenu(), QStringLiteral("Multi-chart"))->trigger();
+        QVERIFY(!x.entry(x.bars()->panelsMenu(), QStringLiteral("Link time and cursor")));
+        QVERIFY(x.controller().settings().linked); // kept for the next time
+    }
+};
+
+DEZ_TEST_MAIN(FlowStudioBarsTest)
+#include "flow_studio_bars_test.moc"
