@@ -101,6 +101,8 @@ void addDemoRoutes(ServerDouble &server)
     feed.features.insert(QStringLiteral("media"), true);
     // The stories tray heads the demo feed, with the stories above.
     feed.features.insert(QStringLiteral("stories"), true);
+    // Likes and new posts reach the feed page live through the chat lobby.
+    addFeedLiveDemo(server, feed, 10000);
     addFeedComposeRoutes(server, demoFeedCompose(&feed, &uploaded, frontDoor->accounts.accounts,
                                                  QDateTime::currentMSecsSinceEpoch()));
     // After the feed's: the trader card settings of the member's accounts.
