@@ -354,6 +354,14 @@ void directActivity(ServerDouble &server, ChatLiveRoutes &live, int step)
 
 } // namespace
 
+void sendLobbyFrame(ServerDouble &server, const QJsonObject &frame)
+{
+    for (DoubleSocket *socket : server.sockets(kChannel)) {
+        if (socket->isOpen() && channelName(socket) == u"lobby")
+            socket->sendJson(frame);
+    }
+}
+
 ChatLiveRoutes &addChatLiveRoutes(ServerDouble &server, ChatLiveRoutes routes)
 {
     auto kept = std::make_shared<ChatLiveRoutes>(std::move(routes));

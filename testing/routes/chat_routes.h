@@ -82,6 +82,9 @@ void addDemoChatNewcomers(ChatRoutes &routes, const QList<QJsonObject> &profiles
 // routes' chat pass as its media pass and the files among the media routes' chat files.
 void addDemoChatMedia(ChatRoutes &routes, MediaRoutes &media, const QString &memberId, qint64 nowMillis);
 
+// Sends the frame on every open lobby channel (the feed's live events travel there).
+void sendLobbyFrame(ServerDouble &server, const QJsonObject &frame);
+
 // The bodies of the chat actions the client posted, in order, of one "action".
 QList<QJsonObject> postedChatActions(const ServerDouble &server, const QString &action);
 

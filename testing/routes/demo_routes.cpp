@@ -121,6 +121,8 @@ void addDemoRoutes(ServerDouble &server)
     feed.features.insert(QStringLiteral("stories"), true);
     // The decorations shop that the feed's "Decorations" button opens.
     addShopRoutes(server, demoShop(QDateTime::currentMSecsSinceEpoch()));
+    // Likes and new posts reach the feed page live through the chat lobby.
+    addFeedLiveDemo(server, feed, 10000);
     addFeedComposeRoutes(server, demoFeedCompose(&feed, &uploaded, frontDoor->accounts.accounts,
                                                  QDateTime::currentMSecsSinceEpoch()));
     // After the feed's: the trader card settings of the member's accounts.

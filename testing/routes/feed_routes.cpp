@@ -1,6 +1,11 @@
 #include "testing/routes/feed_routes.h"
 
+#include "testing/routes/chat_routes.h"
 #include "testing/server_double.h"
+
+#include <QDateTime>
+#include <QTimer>
+#include <QUuid>
 
 #include <QJsonArray>
 
@@ -87,6 +92,19 @@ DoubleReply read(const FeedRoutes &feed, const QUrlQuery &query)
             members.append(memberSeen(feed, id));
         return DoubleReply::json(page(members, feed.pageSize, before));
     }
+    if (query.queryItemValue(QStringLiteral("blocks")) == u"1") {
+        QList<QJsonObject> blocks;
+        for (const QString &author : feed.blocked) {
+            QString name = textOf(feed.members.value(author), "name");
+            for (const QJsonObject &post : feed.posts) {
+                if (name.isEmpty() && textOf(post, "authorId") == author)
+                    name = textOf(post, "author");
+            }
+            blocks.append(QJsonObject{{QStringLiteral("id"), QString(QStringLiteral("block-") + author)},
+                                      {QStringLiteral("author"), name.isEmpty() ? QStringLiteral("Trader") : name}});
+        }
+        return DoubleReply::json(page(blocks, feed.pageSize, before));
+    }
     if (query.hasQueryItem(QStringLiteral("one"))) {
         for (const QJsonObject &post : feed.posts) {
             if (textOf(post, "id") == value("one"))
@@ -107,12 +125,16 @@ DoubleReply read(const FeedRoutes &feed, const QUrlQuery &query)
                 take = take && textOf(post, "topic") == value("topic");
             if (value("reposts") == u"1")
                 take = take || textOf(post.value(u"repostedBy").toObject(), "id") == author;
-        } else if (query.queryItemValue(QStringLiteral("mine")) == u"1") {
-            take = textOf(post, "authorId") == feed.memberId;
-        } else if (query.queryItemValue(QStringLiteral("following")) == u"1") {
-            take = follows(feed, feed.memberId, textOf(post, "authorId")) && !feed.blocked.contains(textOf(post, "authorId"));
         } else {
-            take = !feed.blocked.contains(textOf(post, "authorId"));
+            // The timeline: everyone's or the followed traders' posts, the member's own, one topic.
+            const QString author = textOf(post, "authorId");
+            take = !feed.blocked.contains(author);
+            if (query.queryItemValue(QStringLiteral("mine")) == u"1")
+                take = author == feed.memberId;
+            if (query.queryItemValue(QStringLiteral("following")) == u"1")
+                take = take && follows(feed, feed.memberId, author);
+            if (query.hasQueryItem(QStringLiteral("topic")))
+                take = take && textOf(post, "topic") == value("topic");
         }
         if (take)
             chosen.append(seen(feed, post));
@@ -144,6 +166,14 @@ DoubleReply act(FeedRoutes &feed, const QJsonObject &body)
     }
     if (action == u"report" || action == u"delete" || action == u"block")
         return judge(feed, action, body);
+    if (action == u"unblock") {
+        const QString id = textOf(body, "blockId");
+        const QString author = id.startsWith(u"block-") ? id.mid(6) : QString();
+        if (author.isEmpty() || !feed.blocked.removeOne(author))
+            return DoubleReply::json(QJsonObject{{QStringLiteral("message"), QStringLiteral("This block is no longer there.")}},
+                                     404);
+        return DoubleReply::json(QJsonObject{{QStringLiteral("ok"), true}});
+    }
     if (action != u"like" && action != u"vote" && action != u"repost")
         return DoubleReply::passedOn();
     for (QJsonObject &post : feed.posts) {
@@ -240,12 +270,14 @@ bool ours(const QUrlQuery &query)
         if (query.hasQueryItem(QLatin1String(key)))
             return true;
     }
-    // The member's own posts; with a scope of the timeline the feed page's route answers.
-    if (query.queryItemValue(QStringLiteral("mine")) == u"1")
-        return !query.hasQueryItem(QStringLiteral("topic")) && !query.hasQueryItem(QStringLiteral("following"));
-    // Everyone's posts, or the followed traders', newest first, without the blocked authors'.
+    if (query.queryItemValue(QStringLiteral("blocks")) == u"1")
+        return true;
+    // The timeline: everyone's posts, or the followed traders', or the member's own, of one topic
+    // or all, newest first, without the blocked authors'.
     for (const auto &item : query.queryItems()) {
-        if (item.first != u"before" && !(item.first == u"following" && item.second == u"1"))
+        const bool scope = item.first == u"before" || item.first == u"topic"
+            || ((item.first == u"following" || item.first == u"mine") && item.second == u"1");
+        if (!scope)
             return false;
     }
     return true;
@@ -470,6 +502,53 @@ FeedRoutes demoFeed(const QString &origin, const QString &memberId, const QStrin
                             {QStringLiteral("checkedAt"), nowMillis - minute}});
     feed.posts = {welcome, quoting, live, idea, traded, journal, month, notes, own};
     return feed;
+}
+
+void addFeedLiveDemo(ServerDouble &server, FeedRoutes &feed, int everyMs)
+{
+    static const char *const lines[] = {
+        "Gold reclaimed the Asia high, watching for a retest.",
+        "EUR/USD stuck in the range until the data.",
+        "Took partials on the USD/JPY short, stop to break-even.",
+    };
+    auto *timer = new QTimer(&server);
+    auto step = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, &server, [&server, &feed, step] {
+        const int n = (*step)++;
+        QList<qsizetype> others;
+        for (qsizetype i = 0; i < feed.posts.size(); ++i) {
+            if (textOf(feed.posts.at(i), "authorId") != feed.memberId)
+                others.append(i);
+        }
+        if (others.isEmpty())
+            return;
+        if (n % 3 == 2) {
+            const QJsonObject author = feed.posts.at(others.at(n % others.size()));
+            QJsonObject post = demoPost(QUuid::createUuid().toString(QUuid::WithoutBraces),
+                                        QJsonObject{{QStringLiteral("id"), author.value(u"authorId")},
+                                                    {QStringLiteral("name"), author.value(u"author")},
+                                                    {QStringLiteral("avatar"), author.value(u"authorAvatar")},
+                                                    {QStringLiteral("badge"), author.value(u"authorBadge")}},
+                                        QStringLiteral("idea"), QString::fromUtf8(lines[(n / 3) % 3]),
+                                        QDateTime::currentMSecsSinceEpoch());
+            qsizetype at = 0;
+            while (at < feed.posts.size() && feed.posts.at(at).value(u"pinned").toBool())
+                ++at;
+            feed.posts.insert(at, post);
+            sendLobbyFrame(server, QJsonObject{{QStringLiteral("t"), QStringLiteral("feed")},
+                                               {QStringLiteral("kind"), QStringLiteral("post")},
+                                               {QStringLiteral("post"), post.value(u"id")},
+                                               {QStringLiteral("topic"), QStringLiteral("idea")}});
+            return;
+        }
+        QJsonObject &post = feed.posts[others.at(n % others.size())];
+        post.insert(QStringLiteral("likeCount"), count(post, "likeCount") + 1);
+        sendLobbyFrame(server, QJsonObject{{QStringLiteral("t"), QStringLiteral("feed")},
+                                           {QStringLiteral("kind"), QStringLiteral("likes")},
+                                           {QStringLiteral("post"), post.value(u"id")},
+                                           {QStringLiteral("likeCount"), post.value(u"likeCount")}});
+    });
+    timer->start(everyMs);
 }
 
 } // namespace dez::testing

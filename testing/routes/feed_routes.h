@@ -41,4 +41,9 @@ FeedRoutes &addFeedRoutes(ServerDouble &server, FeedRoutes routes);
 // it, and their posts with mentions and post links, stamped around the moment.
 FeedRoutes demoFeed(const QString &origin, const QString &memberId, const QString &memberName, qint64 nowMillis);
 
+// The feed's live side for the demo: every `everyMs` a like lands on one of the other members'
+// posts (a "likes" event on the lobby), and every third time one of them posts anew at the top of
+// the timeline (a "post" event, so the feed page offers "1 new post").
+void addFeedLiveDemo(ServerDouble &server, FeedRoutes &feed, int everyMs);
+
 } // namespace dez::testing

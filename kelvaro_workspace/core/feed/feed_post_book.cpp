@@ -1,6 +1,7 @@
 #include "kelvaro_workspace/core/feed/feed_post_book.h"
 
 #include "kelvaro_workspace/core/base/json_readers.h"
+#include "kelvaro_workspace/core/feed/feed_media.h"
 #include "kelvaro_workspace/core/feed/feed_text.h"
 #include "kelvaro_workspace/core/social/trader_follows.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
@@ -234,7 +235,7 @@ void FeedPostBook::take(const QJsonObject &answer, bool append)
     }
     for (const QJsonObject &post : std::as_const(candidates)) {
         const QString id = feedText(post, QStringLiteral("id"));
-        if (seen.contains(id))
+        if (seen.contains(id) || (m_onlyMine && !flag(post, QStringLiteral("mine"))))
             continue;
         seen.insert(id);
         m_posts.append(post);
@@ -243,6 +244,8 @@ void FeedPostBook::take(const QJsonObject &answer, bool append)
     FeedSelf *self = m_store ? FeedSelf::of(m_store) : nullptr;
     if (self)
         self->learn(answer);
+    if (m_store)
+        FeedMediaBook::of(m_store)->learn(answer);
     if (answer.value(u"features").isObject())
         m_features = answer.value(u"features").toObject();
     else if (self && !self->features().isEmpty())
@@ -350,6 +353,21 @@ void FeedPostBook::insert(const QJsonObject &post)
     const QString id = feedText(post, QStringLiteral("id"));
     m_posts.removeIf([&id](const QJsonObject &p) { return feedText(p, QStringLiteral("id")) == id; });
     m_posts.prepend(post);
+    notify();
+}
+
+void FeedPostBook::place(const QJsonObject &post)
+{
+    if (m_disposed)
+        return;
+    const QString id = feedText(post, QStringLiteral("id"));
+    m_posts.removeIf([&id](const QJsonObject &p) { return feedText(p, QStringLiteral("id")) == id; });
+    qsizetype at = 0;
+    if (!flag(post, QStringLiteral("pinned"))) {
+        while (at < m_posts.size() && flag(m_posts.at(at), QStringLiteral("pinned")))
+            ++at;
+    }
+    m_posts.insert(at, post);
     notify();
 }
 

@@ -109,6 +109,11 @@ public:
     void patch(const QString &postId, const QJsonObject &changes);
     // Puts the post first, in place of one with the same id.
     void insert(const QJsonObject &post);
+    // Puts the post in place of one with the same id: first when it is pinned, else after the
+    // pinned posts at the top.
+    void place(const QJsonObject &post);
+    // Keeps only the member's own posts of every page (a server may send others).
+    void setOnlyMine(bool on) { m_onlyMine = on; }
     void remove(const QString &postId);
     void dispose();
 
@@ -139,6 +144,7 @@ private:
     bool m_missing = false;
     qint64 m_loadCount = 0;
     bool m_disposed = false;
+    bool m_onlyMine = false;
 };
 
 } // namespace dez

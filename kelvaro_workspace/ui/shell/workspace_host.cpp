@@ -16,7 +16,7 @@
 #include "kelvaro_workspace/ui/chat/chat_pages.h"
 #include "kelvaro_workspace/ui/chat/chat_scope.h"
 #include "kelvaro_workspace/ui/chat/share_to_chat.h"
-#include "kelvaro_workspace/ui/feed/feed_post_column.h"
+#include "kelvaro_workspace/ui/feed/kelvaro_feed_page.h"
 #include "kelvaro_workspace/ui/feed/feed_share_views.h"
 #include "kelvaro_workspace/ui/chat/chat_thread_view.h"
 #include "kelvaro_workspace/ui/kit/brief_notice.h"
@@ -467,7 +467,7 @@ DezShellConfig RaduvideWorkspace::shellConfig()
         if (QUrl(path).path() == u"/app/order-flow" && self->m_store)
             return new flow::OrderFlowStudioPage(self->m_store.get(), true);
         if (QUrl(path).path() == u"/app/feed" && self->m_store)
-            return new FeedPostColumn(self->m_store.get());
+            return new KelvaroFeedPage(self->m_store.get());
         const bool tools = workspaceTarget(path, title, self->m_store ? self->m_store->selectedBot() : QString(),
                                            nativeDesktop()).screen == WorkspaceScreen::tools;
         if (tools && self->m_in.toolsPage && self->m_store)

@@ -22,7 +22,7 @@
 #include "kelvaro_workspace/ui/calendar/calendar_alert_settings.h"
 #include "kelvaro_workspace/ui/calendar/smart_calendar_page.h"
 #include "kelvaro_workspace/ui/feed/feed_post_card.h"
-#include "kelvaro_workspace/ui/feed/feed_post_column.h"
+#include "kelvaro_workspace/ui/feed/kelvaro_feed_page.h"
 #include "testing/routes/activity_routes.h"
 #include "testing/routes/smart_calendar_routes.h"
 #include "testing/routes/account_routes.h"
@@ -599,7 +599,7 @@ void WorkspaceHostTest::theFeedOpensInTheShellAsLiveCards()
     auto *host = x.open();
     QTRY_COMPARE(host->shown(), RaduvideWorkspace::Shown::shell);
     host->shell()->openDesktop(QStringLiteral("Kelvaro Feed"), QStringLiteral("/app/feed"));
-    auto *column = host->findChild<FeedPostColumn *>();
+    auto *column = host->findChild<KelvaroFeedPage *>();
     QVERIFY(column);
     QTRY_VERIFY(column->card(id));
     QCOMPARE(column->card(id)->inputs().store.data(), x.leased.get());

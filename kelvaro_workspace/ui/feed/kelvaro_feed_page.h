@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 
+class QLabel;
+class QProgressBar;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
@@ -21,51 +23,67 @@ class ChatController;
 class DezStore;
 class FeedNotice;
 class FeedStoryBook;
+class FeedTimeline;
 struct FeedLiveTrade;
 struct FeedStoryGroup;
 class FeedPostBook;
 class FeedPostCard;
 
-// Everyone's posts, or the followed traders', as live cards, newest first, under the feed's head
-// (the hero or the post bar, the compose bar, the pulse card and the scope tabs) and, on wide
-// windows, beside the side rail: likes, votes and reposts go through the column's post book, the
-// options dialog removes or hides what it answered for, and older pages load on request. The
-// workspace shows it at "/app/feed".
-class FeedPostColumn : public QWidget {
+// The members' feed of the hosted workspace at "/app/feed": the head (the stories tray and post
+// bar, or the hero and compose bar), the scope tabs, the topic, "My posts", result and market
+// chips, the timeline's post cards a page at a time, the notice, the empty states and the
+// "new posts" button, and on wide windows the side rail. Live counts and new posts arrive through
+// the workspace's chat controller.
+class KelvaroFeedPage : public QWidget {
     Q_OBJECT
 public:
-    explicit FeedPostColumn(DezStore *store, QWidget *parent = nullptr);
-    ~FeedPostColumn() override;
+    explicit KelvaroFeedPage(DezStore *store, QWidget *parent = nullptr);
+    ~KelvaroFeedPage() override;
 
-    FeedPostBook *book() const { return m_book; }
+    FeedTimeline *timeline() const { return m_timeline; }
+    FeedPostBook *book() const;
     FeedPostCard *card(const QString &postId) const { return m_cards.value(postId); }
     FeedNotice *notice() const { return m_notice; }
     FeedStoryBook *storyBook() const { return m_stories; }
     QWidget *head() const { return m_headView; }
     QWidget *rail() const { return m_railView; }
-    bool following() const { return m_following; }
-    // Switches between everyone's posts and the followed traders'; the same scope changes nothing.
+    QWidget *emptyState() const { return m_emptyView; }
+    QPushButton *freshButton() const { return m_fresh; }
+    QPushButton *olderButton() const { return m_older; }
+    bool following() const;
+    bool wide() const { return m_wide; }
     void showFollowing(bool on);
+    // The chat controller the page follows, or none.
+    ChatController *chat() const { return m_chat; }
 
-    // From this width on the column stands beside the rail and the heads take their wide forms.
+    // From this width on the page stands beside the rail and the heads take their wide forms.
     static constexpr int kWideFrom = 1040;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void refresh();
     void buildHead();
     void buildRail();
-    void watch(FeedPostBook *book);
+    void buildEmpty();
+    QWidget *buildChips();
+    QWidget *buildTrending();
+    void placeFresh();
+    void followStore();
+    // Follows the chat controller of the nearest chat scope.
+    void linkChat();
+    void chatChanged();
     FeedPostCard *makeCard(const QJsonObject &post);
     void choose(const QJsonObject &post, const QString &key);
     void say(const QString &sentence);
-    void react(QCoro::Task<std::optional<QString>> reaction);
-    static QCoro::Task<> settle(QPointer<FeedPostColumn> self, QCoro::Task<std::optional<QString>> reaction);
-    static QCoro::Task<> options(QPointer<FeedPostColumn> self, QJsonObject post);
-    // Opens the composer, quoting the post when one is given, and lists what was published.
-    static QCoro::Task<> composed(QPointer<FeedPostColumn> self, std::optional<QJsonObject> quoted,
+    static QCoro::Task<> reposted(QPointer<KelvaroFeedPage> self, QJsonObject post);
+    static QCoro::Task<> options(QPointer<KelvaroFeedPage> self, QJsonObject post);
+    static QCoro::Task<> blocked(QPointer<KelvaroFeedPage> self);
+    // Opens the composer, quoting the post when one is given, and takes what was published.
+    static QCoro::Task<> composed(QPointer<KelvaroFeedPage> self, std::optional<QJsonObject> quoted,
                                   QString kind = QStringLiteral("idea"), QString attach = QString(),
                                   QString start = QString());
     // The stories of the day, made on first use; loaded once the feed says stories are on.
@@ -76,27 +94,33 @@ private:
     QWidget *buildTray(const QString &author, bool founder, const QString &photo, const QString &word,
                        QList<FeedLiveTrade> live);
     QCoro::Task<> watchStories(std::shared_ptr<FeedStoryGroup> group);
-    static QCoro::Task<> addStory(QPointer<FeedPostColumn> self);
     // Opens the decorations shop for the member; what they wear shows in the feed at once.
     QCoro::Task<> decorate(QString author, bool founder, QString photo);
     void wearNow(std::optional<FeedWear> wear);
-    static QCoro::Task<> messageMember(QPointer<FeedPostColumn> self, QPointer<ChatController> chat, QString memberId);
+    static QCoro::Task<> addStory(QPointer<KelvaroFeedPage> self);
+    static QCoro::Task<> messageMember(QPointer<KelvaroFeedPage> self, QPointer<ChatController> chat, QString memberId);
 
     QPointer<DezStore> m_store;
-    FeedPostBook *m_book;
+    FeedTimeline *m_timeline;
+    QLabel *m_signIn;
+    QWidget *m_body;
     QVBoxLayout *m_list;
     FeedNotice *m_notice;
+    QProgressBar *m_progress;
     QVBoxLayout *m_headSlot;
     QWidget *m_headView = nullptr;
+    QVBoxLayout *m_emptySlot;
+    QWidget *m_emptyView = nullptr;
     QScrollArea *m_listScroll;
     QScrollArea *m_railScroll;
     QVBoxLayout *m_railSlot;
     QWidget *m_railView = nullptr;
+    QPushButton *m_fresh;
     bool m_wide = false;
-    bool m_following = false;
-    bool m_sparse = false;
+    bool m_wasCurrent = false;
     QPushButton *m_older;
     FeedStoryBook *m_stories = nullptr;
+    QPointer<ChatController> m_chat;
     QHash<QString, FeedPostCard *> m_cards;
 };
 

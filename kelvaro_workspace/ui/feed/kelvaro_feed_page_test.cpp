@@ -1,0 +1,530 @@
+#include "kelvaro_workspace/ui/feed/kelvaro_feed_page.h"
+
+#include "kelvaro_workspace/core/feed/feed_post_book.h"
+#include "kelvaro_workspace/core/feed/media/feed_stories.h"
+#include "kelvaro_workspace/ui/feed/feed_post_card.h"
+#include "kelvaro_workspace/ui/feed/feed_composer.h"
+#include "kelvaro_workspace/ui/feed/feed_post_options.h"
+#include "kelvaro_workspace/ui/feed/feed_story_tray.h"
+#include "kelvaro_workspace/ui/feed/feed_story_viewer.h"
+#include "kelvaro_workspace/ui/kit/workspace_routes.h"
+#include "kelvaro_workspace/ui/feed/feed_rail.h"
+#include "kelvaro_workspace/ui/shop/feed_shop_dialog.h"
+
+#include "kelvaro_workspace/core/feed/feed_timeline.h"
+#include "kelvaro_workspace/ui/chat/chat_scope.h"
+#include "kelvaro_workspace/ui/feed/feed_blocks_dialog.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
+
+#include "testing/chat_view_fixture.h"
+#include "testing/routes/chat_routes.h"
+#include "testing/routes/feed_compose_routes.h"
+#include "testing/routes/feed_routes.h"
+#include "testing/routes/media_routes.h"
+#include "testing/routes/shop_routes.h"
+#include "testing/routes/story_routes.h"
+#include "testing/routes/store_routes.h"
+#include "testing/test_main.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QJsonArray>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace dez;
+using namespace dez::testing;
+
+namespace {
+
+const QString kPath = QStringLiteral("/api/kelvaro-feed");
+
+QJsonObject post(int n, const QString &authorId)
+{
+    return QJsonObject{{QStringLiteral("id"), QStringLiteral("%1-0000-4000-8000-000000000000").arg(n, 8, 10, QChar(u'0'))},
+                       {QStringLiteral("author"), authorId},
+                       {QStringLiteral("authorId"), authorId},
+                       {QStringLiteral("topic"), QStringLiteral("journal")},
+                       {QStringLiteral("body"), QStringLiteral("Post %1").arg(n)},
+                       {QStringLiteral("likeCount"), 0},
+                       {QStringLiteral("liked"), false},
+                       {QStringLiteral("repostCount"), 0}};
+}
+
+QString idOf(int n)
+{
+    return post(n, {}).value(u"id").toString();
+}
+
+// Every text the widget shows, labels and kit texts alike.
+QStringList shownTexts(const QWidget *root)
+{
+    QStringList out;
+    if (!root)
+        return out;
+    for (const QLabel *label : root->findChildren<QLabel *>())
+        out.append(label->text());
+    for (const DezText *text : root->findChildren<DezText *>())
+        out.append(text->text());
+    return out;
+}
+
+struct PageFixture {
+    explicit PageFixture(QList<QJsonObject> posts, QJsonObject features = {}, int pageSize = 10)
+    {
+        FeedRoutes routes;
+        routes.memberId = QStringLiteral("m1");
+        routes.memberName = QStringLiteral("Mara");
+        routes.pageSize = pageSize;
+        routes.features = features;
+        routes.posts = std::move(posts);
+        routes.followersOf.insert(QStringLiteral("t1"), {QStringLiteral("m1")});
+        feed = &addFeedRoutes(store.server, routes);
+        store.signIn();
+        page = std::make_unique<KelvaroFeedPage>(store.store.get());
+        page->resize(800, 900);
+        page->show();
+        QTRY_VERIFY(!page->timeline()->loading());
+    }
+    QList<LoggedRequest> reads() const
+    {
+        QList<LoggedRequest> list;
+        for (const LoggedRequest &request : store.server.requests(kPath))
+            if (request.method == u"GET")
+                list.append(request);
+        return list;
+    }
+    QAbstractButton *button(const QString &key) const { return page->findChild<QAbstractButton *>(key); }
+
+    StoreFixture store;
+    FeedRoutes *feed = nullptr;
+    std::unique_ptr<KelvaroFeedPage> page;
+};
+
+} // namespace
+
+class KelvaroFeedPageTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void theColumnShowsLiveCardsAndTakesWhatTheOptionsAnswered()
+    {
+        StoreFixture store;
+        FeedRoutes routes;
+        routes.memberId = QStringLiteral("m1");
+        routes.memberName = QStringLiteral("Mara");
+        routes.pageSize = 2;
+        routes.posts = {post(1, QStringLiteral("m1")), post(2, QStringLiteral("t1")), post(3, QStringLiteral("t2"))};
+        FeedRoutes &feed = addFeedRoutes(store.server, routes);
+        store.signIn();
+        KelvaroFeedPage column(store.store.get());
+        column.resize(800, 900);
+        column.show();
+        QTRY_VERIFY(column.card(idOf(2)));
+        QVERIFY(column.card(idOf(1)));
+        auto *older = column.findChild<QPushButton *>(QStringLiteral("feed-older"));
+        QVERIFY(older->isVisible());
+        QTest::mouseClick(older, Qt::LeftButton);
+        QTRY_VERIFY(column.card(idOf(3)));
+        QTRY_VERIFY(!older->isVisible());
+
+        // A like goes through the book and the card shows the server's count.
+        QTest::mouseClick(column.card(idOf(2))->findChild<QAbstractButton *>(QStringLiteral("feed-like-") + idOf(2)), Qt::LeftButton);
+        QTRY_COMPARE(column.card(idOf(2))->post().value(u"likeCount").toInt(), 1);
+
+        // Removing the member's own post takes its card away.
+        QTest::mouseClick(column.card(idOf(1))->findChild<QAbstractButton *>(QStringLiteral("feed-options-") + idOf(1)), Qt::LeftButton);
+        QTRY_VERIFY(column.window()->findChild<FeedItemDialog *>());
+        auto *dialog = column.window()->findChild<FeedItemDialog *>();
+        QCOMPARE(dialog->titleText(), QStringLiteral("Remove your post?"));
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        QTRY_VERIFY(!column.card(idOf(1)));
+        QCOMPARE(feed.posts.size(), 2);
+
+        // Blocking an author reloads the list without the author's posts.
+        QTest::mouseClick(column.card(idOf(3))->findChild<QAbstractButton *>(QStringLiteral("feed-options-") + idOf(3)), Qt::LeftButton);
+        QTRY_VERIFY(column.window()->findChild<FeedItemDialog *>());
+        QTest::mouseClick(column.window()->findChild<FeedItemDialog *>()->blockButton(), Qt::LeftButton);
+        QTRY_VERIFY(!column.card(idOf(3)));
+        QVERIFY(column.card(idOf(2)));
+        QCOMPARE(feed.blocked, QStringList{QStringLiteral("t2")});
+    }
+
+    void decorationsBoughtInTheShopShowOnTheOwnCardsAtOnce()
+    {
+        StoreFixture store;
+        FeedRoutes routes;
+        routes.memberId = QStringLiteral("m1");
+        routes.memberName = QStringLiteral("Mara");
+        routes.posts = {post(1, QStringLiteral("m1")), post(2, QStringLiteral("t1"))};
+        routes.features = QJsonObject{{QStringLiteral("decorations"), true}};
+        addFeedRoutes(store.server, routes);
+        ShopState shop;
+        QJsonObject frame = shopLook(QStringLiteral("gold"), QStringLiteral("Gold"), QStringLiteral("frame"),
+                                     QStringLiteral("ring"), {}, 0);
+        frame.insert(QStringLiteral("owned"), true);
+        shop.items = {frame};
+        ShopRoutes decorations(store.server, shop);
+        store.signIn();
+        KelvaroFeedPage column(store.store.get());
+        column.resize(800, 900);
+        column.show();
+        QTRY_VERIFY(column.card(idOf(1)));
+        auto *open = column.findChild<QAbstractButton *>(QStringLiteral("feed-decorations"));
+        QVERIFY(open);
+        QTest::mouseClick(open, Qt::LeftButton);
+        QTRY_VERIFY(column.window()->findChild<FeedShopDialog *>());
+        auto *dialog = column.window()->findChild<FeedShopDialog *>();
+        QTRY_VERIFY(dialog->findChild<QPushButton *>(QStringLiteral("shop-action-gold")));
+        QCOMPARE(dialog->findChild<QPushButton *>(QStringLiteral("shop-action-gold"))->text(), QStringLiteral("Wear"));
+        dialog->findChild<QPushButton *>(QStringLiteral("shop-action-gold"))->click();
+        QTRY_VERIFY(column.card(idOf(1)) && FeedWear::of(column.card(idOf(1))->post().value(u"wear")).has_value());
+        QCOMPARE(FeedWear::of(column.card(idOf(1))->post().value(u"wear"))->frame->id, QStringLiteral("gold"));
+        QVERIFY(!column.card(idOf(2))->post().contains(u"wear"));
+        QCOMPARE(FeedSelf::of(store.store.get())->wear()->frame->id, QStringLiteral("gold"));
+        dialog->reject();
+    }
+
+    void storiesHeadTheFeedWhenTheServerHasThemOn()
+    {
+        StoreFixture store;
+        MediaRoutes media;
+        StoryRoutes stories;
+        stories.memberId = QStringLiteral("m1");
+        stories.memberName = QStringLiteral("Mara");
+        stories.media = &media;
+        stories.groups = QJsonArray{QJsonObject{
+            {QStringLiteral("author"), QStringLiteral("Ana")},
+            {QStringLiteral("authorId"), QStringLiteral("ana")},
+            {QStringLiteral("items"), QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("s1")},
+                                                             {QStringLiteral("kind"), QStringLiteral("text")},
+                                                             {QStringLiteral("text"), QStringLiteral("Gold holds.")}}}}}};
+        addStoryRoutes(store.server, stories);
+        FeedRoutes routes;
+        routes.memberId = QStringLiteral("m1");
+        routes.memberName = QStringLiteral("Mara");
+        routes.posts = {post(1, QStringLiteral("t1"))};
+        routes.features = QJsonObject{{QStringLiteral("stories"), true}};
+        addFeedRoutes(store.server, routes);
+        store.signIn();
+        auto storyReads = [&store] {
+            int reads = 0;
+            for (const LoggedRequest &request : store.server.requests(kPath))
+                reads += request.query.hasQueryItem(QStringLiteral("stories")) ? 1 : 0;
+            return reads;
+        };
+        DezPageStack stack;
+        auto *column = new KelvaroFeedPage(store.store.get());
+        stack.setRoot(column);
+        stack.resize(800, 900);
+        stack.show();
+        QTRY_VERIFY(column->findChild<FeedStoryTray *>() && column->findChild<FeedStoryTray *>()->card(QStringLiteral("feed-story-ana")));
+        QCOMPARE(storyReads(), 1);
+        QTest::mouseClick(column->findChild<FeedStoryTray *>()->card(QStringLiteral("feed-story-ana")), Qt::LeftButton);
+        QTRY_COMPARE(stack.depth(), 2);
+        auto *viewer = qobject_cast<FeedStoryViewer *>(stack.topPage());
+        QVERIFY(viewer);
+        QTest::mouseClick(viewer->findChild<QAbstractButton *>(QStringLiteral("feed-story-close")), Qt::LeftButton);
+        QTRY_COMPARE(stack.depth(), 1);
+        // Refreshing the feed reads the stories again with the posts.
+        auto *refresh = column->findChild<QAbstractButton *>(QStringLiteral("feed-refresh"));
+        QVERIFY(refresh);
+        QTRY_VERIFY(refresh->isEnabled());
+        refresh->click();
+        QTRY_COMPARE(storyReads(), 2);
+    }
+
+    void theHeadSumsUpThePageAndTheTabsSwitchToFollowedTraders()
+    {
+        StoreFixture store;
+        FeedRoutes routes;
+        routes.memberId = QStringLiteral("m1");
+        routes.memberName = QStringLiteral("Mara Sok");
+        routes.features = QJsonObject{{QStringLiteral("trades"), true}, {QStringLiteral("votes"), true}};
+        QJsonObject live = post(2, QStringLiteral("t1"));
+        live.insert(QStringLiteral("trade"), QJsonObject{{QStringLiteral("state"), QStringLiteral("open")},
+                                                         {QStringLiteral("side"), QStringLiteral("buy")},
+                                                         {QStringLiteral("open"), 1.1},
+                                                         {QStringLiteral("symbol"), QStringLiteral("EURUSD")}});
+        routes.posts = {post(1, QStringLiteral("m1")), live, post(3, QStringLiteral("t2"))};
+        routes.followersOf.insert(QStringLiteral("t1"), {QStringLiteral("m1")});
+        addFeedRoutes(store.server, routes);
+        store.signIn();
+        KelvaroFeedPage column(store.store.get());
+        column.resize(900, 900);
+        column.show();
+        QTRY_VERIFY(column.card(idOf(3)));
+        QTRY_VERIFY(column.head()->findChild<QWidget *>(QStringLiteral("feed-hero-posts")));
+        QVERIFY(column.head()->findChild<QWidget *>(QStringLiteral("feed-hero-live")));
+        QVERIFY(column.head()->findChild<QWidget *>(QStringLiteral("feed-pulse")));
+        QVERIFY(column.head()->findChild<QWidget *>(QStringLiteral("feed-live-") + idOf(2))); // keyed in the narrow layout
+        QVERIFY(column.head()->findChild<QWidget *>(QStringLiteral("feed-start-idea"))); // three posts: ways to start
+        QVERIFY(!column.rail());
+
+        // The followed traders' scope is a new query; a second tap on it changes nothing.
+        QTest::mouseClick(column.head()->findChild<QAbstractButton *>(QStringLiteral("feed-following")), Qt::LeftButton);
+        QTRY_VERIFY(!column.card(idOf(3)));
+        QTRY_VERIFY(column.card(idOf(2)));
+        QVERIFY(column.following());
+        QVERIFY(column.head()->findChild<QWidget *>(QStringLiteral("feed-following"))->property("selected").toBool());
+        const auto reads = [&store] { return store.server.requests(QStringLiteral("/api/kelvaro-feed")).size(); };
+        const qsizetype before = reads();
+        QTest::mouseClick(column.head()->findChild<QAbstractButton *>(QStringLiteral("feed-following")), Qt::LeftButton);
+        QTest::qWait(50);
+        QCOMPARE(reads(), before);
+        QCOMPARE(store.server.requests(QStringLiteral("/api/kelvaro-feed")).last().query.queryItemValue(QStringLiteral("following")),
+                 QStringLiteral("1"));
+
+        // A wide window puts the rail beside the posts.
+        column.resize(KelvaroFeedPage::kWideFrom, 900);
+        QTRY_VERIFY(column.rail() && column.rail()->isVisible());
+        QCOMPARE(qobject_cast<FeedRail *>(column.rail())->titles().first(), QStringLiteral("Live trades"));
+        column.resize(KelvaroFeedPage::kWideFrom - 1, 900);
+        QTRY_VERIFY(!column.rail());
+    }
+
+    void newPostsAndQuotesAreComposedFromTheColumnAndJoinItsTop()
+    {
+        StoreFixture store;
+        FeedRoutes routes;
+        routes.memberId = QStringLiteral("m1");
+        routes.memberName = QStringLiteral("Mara");
+        routes.posts = {post(2, QStringLiteral("t1"))};
+        FeedRoutes &feed = addFeedRoutes(store.server, routes);
+        FeedComposeRoutes compose;
+        compose.feed = &feed;
+        addFeedComposeRoutes(store.server, compose);
+        store.signIn();
+        QWidget window;
+        window.resize(1000, 900);
+        auto *stack = new DezPageStack(&window);
+        stack->resize(window.size());
+        auto *column = new KelvaroFeedPage(store.store.get());
+        stack->setRoot(column);
+        window.show();
+        QTRY_VERIFY(column->card(idOf(2)));
+
+        QTest::mouseClick(column->findChild<QWidget *>(QStringLiteral("feed-new-post")), Qt::LeftButton);
+        QTRY_COMPARE(stack->depth(), 2);
+        auto *composer = stack->topPage()->findChild<FeedComposer *>();
+        QVERIFY(composer);
+        QCOMPARE(composer->form().kind, QStringLiteral("idea"));
+        QTest::keyClicks(composer->bodyField(), QStringLiteral("Gold holds"));
+        QTest::mouseClick(composer->publishButton(), Qt::LeftButton);
+        QTRY_COMPARE(stack->depth(), 1);
+        QTRY_COMPARE(column->book()->posts().size(), 2);
+        const QString published = column->book()->posts().constFirst().value(u"id").toString();
+        QVERIFY(column->card(published));
+
+        // The share menu's Quote opens the composer on the post.
+        column->card(idOf(2))->inputs().onShare(QStringLiteral("quote"));
+        QTRY_COMPARE(stack->depth(), 2);
+        composer = stack->topPage()->findChild<FeedComposer *>();
+        QVERIFY(composer->form().quoted);
+        QTest::keyClicks(composer->bodyField(), QStringLiteral("Agreed"));
+        QTest::mouseClick(composer->publishButton(), Qt::LeftButton);
+        QTRY_COMPARE(column->book()->posts().size(), 3);
+        QCOMPARE(column->book()->posts().constFirst().value(u"quote").toObject().value(u"postId").toString(), idOf(2));
+    }
+
+    void chipsChooseTheScopeAndNarrowThePosts()
+    {
+        QJsonObject won = post(2, QStringLiteral("t1"));
+        won.insert(QStringLiteral("topic"), QStringLiteral("idea"));
+        won.insert(QStringLiteral("trade"), QJsonObject{{QStringLiteral("state"), QStringLiteral("closed")},
+                                                        {QStringLiteral("side"), QStringLiteral("buy")},
+                                                        {QStringLiteral("open"), 2300.0},
+                                                        {QStringLiteral("result"), QStringLiteral("win")}});
+        PageFixture x({post(1, QStringLiteral("m1")), won, post(3, QStringLiteral("t2"))},
+                      QJsonObject{{QStringLiteral("trades"), true}});
+        QVERIFY(x.button(QStringLiteral("feed-topic-all"))->isChecked());
+        QVERIFY(!x.button(QStringLiteral("feed-result-live"))); // no open trade among the posts
+        QTest::mouseClick(x.button(QStringLiteral("feed-result-win")), Qt::LeftButton);
+        QCOMPARE(x.page->timeline()->resultFilter(), QStringLiteral("win"));
+        QTRY_VERIFY(!x.page->card(idOf(1)));
+        QVERIFY(x.page->card(idOf(2)));
+
+        // The trade leaves the server's copy: after a reload the chosen chip stays, to be turned off.
+        x.feed->posts[1].remove(QStringLiteral("trade"));
+        runTask(x.page->timeline()->load());
+        QTRY_VERIFY(x.button(QStringLiteral("feed-result-win")) && x.button(QStringLiteral("feed-result-win"))->isChecked());
+        QVERIFY(shownTexts(x.page->emptyState()).contains(QStringLiteral("No post here has a winning trade.")));
+        QTest::mouseClick(x.button(QStringLiteral("feed-result-win")), Qt::LeftButton);
+        QTRY_VERIFY(x.page->card(idOf(1)));
+        QTRY_VERIFY(!x.button(QStringLiteral("feed-result-win")));
+
+        // A topic is a query of its own; choosing it again sends nothing.
+        QTest::mouseClick(x.button(QStringLiteral("feed-topic-idea")), Qt::LeftButton);
+        QTRY_COMPARE(x.reads().last().query.queryItemValue(QStringLiteral("topic")), QStringLiteral("idea"));
+        QTRY_VERIFY(!x.page->timeline()->loading());
+        const qsizetype reads = x.reads().size();
+        QTest::mouseClick(x.button(QStringLiteral("feed-topic-idea")), Qt::LeftButton);
+        QCOMPARE(x.reads().size(), reads);
+
+        // A market narrows the list; its chip's clear button shows every market again.
+        x.page->timeline()->pickSymbol(QStringLiteral("XAU_USD"));
+        QTRY_VERIFY(x.button(QStringLiteral("feed-market-clear")));
+        QCOMPARE(x.button(QStringLiteral("feed-market-clear"))->toolTip(), QStringLiteral("Show every market"));
+        QTest::mouseClick(x.button(QStringLiteral("feed-market-clear")), Qt::LeftButton);
+        QTRY_VERIFY(x.page->timeline()->symbolFilter().isEmpty());
+
+        // "My posts" is not offered among the followed traders.
+        QVERIFY(x.button(QStringLiteral("feed-mine")));
+        x.page->showFollowing(true);
+        QTRY_VERIFY(!x.button(QStringLiteral("feed-mine")));
+    }
+
+    void theEmptyListSaysWhy_data()
+    {
+        QTest::addColumn<QString>("scope");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("everyone") << QString() << QStringLiteral("No posts yet. Start the conversation.");
+        QTest::newRow("my posts") << QStringLiteral("mine") << QStringLiteral("You have not posted yet.");
+        QTest::newRow("a market") << QStringLiteral("market") << QStringLiteral("No post names EUR_USD yet.");
+        QTest::newRow("following") << QStringLiteral("following") << QStringLiteral("No posts from traders you follow yet");
+        QTest::newRow("following, a topic") << QStringLiteral("following question")
+                                            << QStringLiteral("No question from traders you follow yet");
+        QTest::newRow("following, a market") << QStringLiteral("following market")
+                                             << QStringLiteral("No post names EUR_USD yet.");
+    }
+    void theEmptyListSaysWhy()
+    {
+        QFETCH(QString, scope);
+        QFETCH(QString, text);
+        // Only a post of a trader the member does not follow, on another market, of another topic.
+        QJsonObject other = post(5, QStringLiteral("t2"));
+        other.insert(QStringLiteral("symbol"), QStringLiteral("XAU_USD"));
+        PageFixture x(scope.isEmpty() ? QList<QJsonObject>{} : QList<QJsonObject>{other});
+        FeedTimeline *t = x.page->timeline();
+        if (scope.contains(u"following"))
+            t->showFollowing(true);
+        if (scope.contains(u"question"))
+            t->filter(QStringLiteral("question"));
+        if (scope == u"mine")
+            t->showMine(true);
+        QTRY_VERIFY(!t->loading());
+        if (scope.contains(u"market"))
+            t->pickSymbol(QStringLiteral("EUR_USD"));
+        QTRY_VERIFY(x.page->emptyState());
+        QTRY_VERIFY(shownTexts(x.page->emptyState()).contains(text));
+        QCOMPARE(bool(x.page->emptyState()->findChild<QWidget *>(QStringLiteral("trader-note-action"))),
+                 text.contains(u"follow"));
+    }
+
+    void theNewPostsButtonCountsAndLoadsThem_data()
+    {
+        QTest::addColumn<int>("announced");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one") << 1 << QStringLiteral("1 new post");
+        QTest::newRow("three") << 3 << QStringLiteral("3 new posts");
+        QTest::newRow("a change while older pages show") << 0 << QStringLiteral("Feed updated");
+    }
+    void theNewPostsButtonCountsAndLoadsThem()
+    {
+        QFETCH(int, announced);
+        QFETCH(QString, text);
+        PageFixture x({post(1, QStringLiteral("t1")), post(2, QStringLiteral("t1")), post(3, QStringLiteral("t1"))}, {}, 2);
+        FeedTimeline *t = x.page->timeline();
+        t->setDelay([] { return 0; });
+        QVERIFY(!x.page->freshButton()->isVisible());
+        for (int i = 0; i < announced; ++i)
+            t->heard(QJsonObject{{QStringLiteral("t"), QStringLiteral("feed")}, {QStringLiteral("kind"), QStringLiteral("post")},
+                                 {QStringLiteral("post"), idOf(10 + i)}});
+        if (announced == 0) {
+            QTest::mouseClick(x.page->olderButton(), Qt::LeftButton);
+            QTRY_VERIFY(x.page->card(idOf(3)));
+            t->heard(QJsonObject{{QStringLiteral("t"), QStringLiteral("feed")}, {QStringLiteral("kind"), QStringLiteral("changed")}});
+            QTRY_VERIFY(t->updated());
+        }
+        QTRY_VERIFY(x.page->freshButton()->isVisible());
+        QCOMPARE(x.page->freshButton()->text(), text);
+        const qsizetype reads = x.reads().size();
+        QTest::mouseClick(x.page->freshButton(), Qt::LeftButton);
+        QTRY_COMPARE(x.reads().size(), reads + 1);
+        QVERIFY(!x.reads().last().query.hasQueryItem(QStringLiteral("before")));
+        QTRY_VERIFY(!x.page->freshButton()->isVisible());
+    }
+
+    void olderPostsWaitForTheLoadUnderWay()
+    {
+        PageFixture x({post(1, QStringLiteral("t1")), post(2, QStringLiteral("t1")), post(3, QStringLiteral("t1"))}, {}, 2);
+        QVERIFY(x.page->olderButton()->isVisible());
+        QVERIFY(x.page->olderButton()->isEnabled());
+        x.store.server.route(QStringLiteral("GET"), kPath, DoubleReply::json(QJsonObject{{QStringLiteral("items"), QJsonArray{}}}).held(),
+                             QUrlQuery(QStringLiteral("before=2")));
+        QTest::mouseClick(x.page->olderButton(), Qt::LeftButton);
+        QTRY_COMPARE(x.store.server.heldCount(), 1);
+        QVERIFY(x.page->olderButton()->isVisible());
+        QVERIFY(!x.page->olderButton()->isEnabled());
+        x.store.server.releaseAll();
+        QTRY_VERIFY(!x.page->olderButton()->isVisible()); // that page had no cursor
+    }
+
+    void withoutAMemberThePageOnlyAsksToSignIn()
+    {
+        StoreFixture store;
+        addFeedRoutes(store.server, FeedRoutes{});
+        KelvaroFeedPage page(store.store.get());
+        page.show();
+        auto *text = page.findChild<QLabel *>(QStringLiteral("feed-sign-in"));
+        QVERIFY(text && text->isVisible());
+        QCOMPARE(text->text(), QStringLiteral("Sign in with your approved Dez membership."));
+        QVERIFY(!page.head());
+        QCOMPARE(store.server.requests(kPath).size(), 0);
+    }
+
+    void liveCountsAndNewPostsArriveThroughTheChatLobby()
+    {
+        ChatViewFixture chat;
+        FeedRoutes routes;
+        routes.memberId = QStringLiteral("m1");
+        routes.memberName = QStringLiteral("Mara");
+        routes.posts = {post(1, QStringLiteral("t1"))};
+        addFeedRoutes(chat.f.server, routes);
+        ChatScope::install(&chat.window, chat.chat.get());
+        auto *page = new KelvaroFeedPage(chat.f.store.get(), &chat.window);
+        page->resize(800, 900);
+        chat.window.resize(800, 900);
+        chat.window.show();
+        QTRY_VERIFY(page->card(idOf(1)));
+        QCOMPARE(page->chat(), chat.chat.get());
+        QTRY_VERIFY(page->timeline()->live());
+        sendLobbyFrame(chat.f.server, QJsonObject{{QStringLiteral("t"), QStringLiteral("feed")}, {QStringLiteral("kind"), QStringLiteral("likes")},
+                                                  {QStringLiteral("post"), idOf(1)}, {QStringLiteral("likeCount"), 12}});
+        QTRY_COMPARE(page->card(idOf(1))->post().value(u"likeCount").toInt(), 12);
+        sendLobbyFrame(chat.f.server, QJsonObject{{QStringLiteral("t"), QStringLiteral("feed")}, {QStringLiteral("kind"), QStringLiteral("post")},
+                                                  {QStringLiteral("post"), idOf(2)}});
+        QTRY_VERIFY(page->freshButton()->isVisible());
+        QCOMPARE(page->freshButton()->text(), QStringLiteral("1 new post"));
+    }
+
+    void unblockingATraderReloadsTheTimelineOnce()
+    {
+        PageFixture x({post(1, QStringLiteral("t1"))});
+        x.feed->blocked = {QStringLiteral("t9")};
+        x.feed->members.insert(QStringLiteral("t9"), QJsonObject{{QStringLiteral("name"), QStringLiteral("Noisy Trader")}});
+        // On narrow windows the hero carries the blocked traders' button.
+        QTest::mouseClick(x.button(QStringLiteral("feed-blocked-traders")), Qt::LeftButton);
+        QTRY_VERIFY(x.page->window()->findChild<QAbstractButton *>(QStringLiteral("feed-unblock-block-t9")));
+        auto *dialog = x.page->window()->findChild<FeedBlocksDialog *>();
+        QVERIFY(shownTexts(dialog).contains(QStringLiteral("Noisy Trader")));
+        const qsizetype reads = x.reads().size();
+        QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("feed-unblock-block-t9")), Qt::LeftButton);
+        QTRY_VERIFY(!x.page->window()->findChild<FeedBlocksDialog *>());
+        QTRY_COMPARE(x.reads().size(), reads + 1);
+        QVERIFY(x.feed->blocked.isEmpty());
+        QVERIFY(!x.reads().last().query.hasQueryItem(QStringLiteral("blocks")));
+        QTRY_VERIFY(!x.page->timeline()->loading());
+        QCOMPARE(x.reads().size(), reads + 1);
+
+        // Nobody blocked: the dialog says so, and Done closes it without a reload.
+        QTest::mouseClick(x.button(QStringLiteral("feed-blocked-traders")), Qt::LeftButton);
+        QTRY_VERIFY(x.page->window()->findChild<QLabel *>(QStringLiteral("feed-blocks-none")));
+        QTest::mouseClick(x.page->window()->findChild<QAbstractButton *>(QStringLiteral("feed-blocks-done")), Qt::LeftButton);
+        QTRY_VERIFY(!x.page->window()->findChild<FeedBlocksDialog *>());
+        QCOMPARE(x.reads().size(), reads + 2); // the blocks read only
+    }
+};
+
+DEZ_TEST_MAIN(KelvaroFeedPageTest)
+#include "kelvaro_feed_page_test.moc"
