@@ -245,7 +245,7 @@ void AccountPage::rebuild()
     body->setObjectName(QStringLiteral("account-body"));
     body->setWidgetResizable(true);
     body->setFrameShape(QFrame::NoFrame);
-    body->setAttribute(Qt::WA_TranslucentBackground);
+    body->setAutoFillBackground(false);
     body->viewport()->setAutoFillBackground(false);
     auto *content = new QWidget;
     content->setMaximumWidth(1320);
@@ -271,8 +271,11 @@ void AccountPage::rebuild()
     across->addStretch();
     across->addWidget(content, 100);
     across->addStretch();
-    centre->setAttribute(Qt::WA_TranslucentBackground);
     body->setWidget(centre);
+    // setWidget turns the content's background on, which marks it opaque: a see-through content
+    // (translucent, so it never paints) then left the previous page's pixels between the cards and
+    // in every scrolled copy. Off, the ground beneath paints through.
+    centre->setAutoFillBackground(false);
 
     const DezAccountRef selected = accounts->selectedAccount();
     DezWorkspaceScaffold::Fields fields;

@@ -136,8 +136,9 @@ TressanePage::TressanePage(const DezTressaneControlApi &controlApi, std::shared_
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
     auto *centre = new QWidget;
-    centre->setAttribute(Qt::WA_TranslucentBackground);
     auto *across = new QHBoxLayout(centre);
     across->addStretch();
     auto *holder = new QWidget(centre);
@@ -147,6 +148,9 @@ TressanePage::TressanePage(const DezTressaneControlApi &controlApi, std::shared_
     across->addWidget(holder, 100);
     across->addStretch();
     scroll->setWidget(centre);
+    // setWidget turns the content's background on, which marks it opaque; a content that never paints
+    // its ground then leaves the previous page's pixels showing. Off, the ground beneath paints through.
+    centre->setAutoFillBackground(false);
 
     m_refreshAction = button(QString(), kRefreshGlyph, QStringLiteral("tressane-refresh-action"), nullptr);
     m_refreshAction->setToolTip(QStringLiteral("Refresh saved settings"));

@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/core/base/time_source.h"
 #include "kelvaro_workspace/core/bots/bot_settings_submit.h"
 #include "testing/routes/account_routes.h"
+#include "testing/routes/bot_preset_routes.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -437,6 +438,7 @@ void addBotsDemo(ServerDouble &server, AccountRoutes &accounts, const QHash<QStr
                                      {QStringLiteral("ownBook"), 1}});
     }
     routes->exitReview = QStringLiteral("These exits apply to the Bot's open trade at once. Review them before they are sent.");
+    addBotPresetsDemo(server);
 }
 
 } // namespace dez::testing

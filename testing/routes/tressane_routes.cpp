@@ -21,6 +21,17 @@ DoubleReply failure(const QString &sentence, const QString &code, int status)
 }
 } // namespace
 
+namespace {
+// The workspace store names its account in a header, the automation clients in the query.
+QString tressaneAccountOf(const LoggedRequest &request)
+{
+    QString id = request.query.queryItemValue(QStringLiteral("accountId"));
+    if (id.isEmpty())
+        id = QString::fromUtf8(request.header("x-dez-account-id"));
+    return id;
+}
+} // namespace
+
 TressaneRoutes::TressaneRoutes(ServerDouble &server, AccountRoutes &accounts, DocumentRoutes &documents)
     : m_accounts(&accounts)
     , m_documents(&documents)
@@ -152,7 +163,7 @@ DoubleReply TressaneRoutes::post(const LoggedRequest &request)
         return configure(request);
     if (!m_accounts->sessionCookie.isEmpty() && request.header("cookie") != m_accounts->sessionCookie)
         return failure(QStringLiteral("Sign in again."), QStringLiteral("UNAUTHORIZED"), 401);
-    const QString id = request.query.queryItemValue(QStringLiteral("accountId"));
+    const QString id = tressaneAccountOf(request);
     if (!m_accounts->tressane.contains(id))
         return failure(QStringLiteral("Account not found"), QStringLiteral("NOT_FOUND"), 404);
     actions.append(body);
@@ -335,10 +346,7 @@ DoubleReply TressaneRoutes::read(const LoggedRequest &request) const
 {
     if (!m_accounts->sessionCookie.isEmpty() && request.header("cookie") != m_accounts->sessionCookie)
         return failure(QStringLiteral("Sign in again."), QStringLiteral("UNAUTHORIZED"), 401);
-    // The workspace store names its account in a header, the automation clients in the query.
-    QString id = request.query.queryItemValue(QStringLiteral("accountId"));
-    if (id.isEmpty())
-        id = QString::fromUtf8(request.header("x-dez-account-id"));
+    const QString id = tressaneAccountOf(request);
     if (!m_accounts->tressane.contains(id))
         return failure(QStringLiteral("Account not found"), QStringLiteral("NOT_FOUND"), 404);
     return current(id);
@@ -348,7 +356,7 @@ DoubleReply TressaneRoutes::configure(const LoggedRequest &request)
 {
     if (!m_accounts->sessionCookie.isEmpty() && request.header("cookie") != m_accounts->sessionCookie)
         return failure(QStringLiteral("Sign in again."), QStringLiteral("UNAUTHORIZED"), 401);
-    const QString id = request.query.queryItemValue(QStringLiteral("accountId"));
+    const QString id = tressaneAccountOf(request);
     const QJsonObject body = request.json();
     if (!m_accounts->tressane.contains(id))
         return failure(QStringLiteral("Account not found"), QStringLiteral("NOT_FOUND"), 404);

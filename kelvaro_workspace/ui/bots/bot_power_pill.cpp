@@ -1,5 +1,8 @@
 #include "kelvaro_workspace/ui/bots/bot_power_pill.h"
 
+#include "kelvaro_workspace/ui/bots/tressane_power_pill.h"
+#include "kelvaro_workspace/ui/tools/workspace_router.h"
+
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
 #include "kelvaro_workspace/core/bots/bot_settings_submit.h"
@@ -276,10 +279,8 @@ void BotPowerPill::changed()
         if (self)
             startDetached(self->press());
     };
-    if (text(shownSuite.value(u"selected")) == u"tressane") {
-        m_switch->setState(false, false, QStringLiteral("Tressane"), botTitle(QStringLiteral("tressane")), {});
+    if (showTressane(shown, shownSuite))
         return;
-    }
     if (shown.isEmpty()) {
         m_switch->setState(false, false, QStringLiteral("Select Bot"),
                            QStringLiteral("Choose a Bot for this account."), m_store && !m_store->preview() ? std::function<void()>(pressIt) : std::function<void()>());
@@ -306,6 +307,69 @@ void BotPowerPill::changed()
                                 : title + QStringLiteral(" is paused. Press to review and start it.");
     m_switch->setState(on, busy, on ? QStringLiteral("Pause") : QStringLiteral("Start"), tip,
                        canPress ? std::function<void()>(pressIt) : std::function<void()>());
+}
+
+TressanePowerPill *BotPowerPill::tressanePill() const
+{
+    return m_tressane;
+}
+
+bool BotPowerPill::showTressane(const QJsonObject &shown, const QJsonObject &shownSuite)
+{
+    const QString account = m_store ? m_store->accountId() : QString();
+    bool hasLicence = false;
+    for (const QJsonObject &l : objects(bots().value(u"licenses")))
+        hasLicence = hasLicence || text(l.value(u"accountId")) == account;
+    const bool suiteRunsIt = text(shownSuite.value(u"selected")) == u"tressane";
+    const bool chosenAlone = !suiteRunsIt && !hasLicence && m_store && m_store->selectedBot() == u"tressane";
+    if (!suiteRunsIt && !chosenAlone) {
+        if (m_tressane) {
+            m_tressane->hide();
+            m_tressane->deleteLater();
+            m_tressane = nullptr;
+        }
+        m_switch->show();
+        return false;
+    }
+    const QString displayed = shown.isEmpty() ? (m_store ? m_store->shownBot() : QString()) : text(shown.value(u"botId"));
+    const bool selected = chosenAlone || displayed == u"tressane";
+    // One pill per account and selection: another account starts afresh.
+    const QString key = account + u'|' + (selected ? u'1' : u'0') + u'|' + (suiteRunsIt ? u'1' : u'0');
+    if (!m_tressane || m_tressaneKey != key) {
+        if (m_tressane) {
+            m_tressane->hide();
+            m_tressane->deleteLater();
+        }
+        QPointer self(this);
+        std::function<void()> open;
+        if (suiteRunsIt)
+            open = [self, displayed] {
+                if (self)
+                    self->openDisplayedBot(displayed);
+            };
+        m_tressane = new TressanePowerPill(m_store, selected, std::move(open), this);
+        m_tressaneKey = key;
+        layout()->addWidget(m_tressane);
+    }
+    m_switch->hide();
+    m_tressane->show();
+    return true;
+}
+
+void BotPowerPill::openDisplayedBot(const QString &botId)
+{
+    if (m_onOpen) {
+        m_onOpen();
+        return;
+    }
+    if (!m_store || botId.isEmpty())
+        return;
+    QPointer<QWidget> context(this);
+    QPointer<DezStore> store = m_store;
+    startDetached([](QPointer<QWidget> from, QPointer<DezStore> into, QString id) -> QCoro::Task<> {
+        if (from && into)
+            co_await openWorkspace(from, into, botTitle(id), QStringLiteral("/app/bots?bot=") + id);
+    }(context, store, botId));
 }
 
 } // namespace dez

@@ -12,6 +12,7 @@
 namespace dez {
 
 class BotPowerSwitch;
+class TressanePowerPill;
 class DezStore;
 
 // The compact power control of a hosted Bot: a BotPowerSwitch over the licence's running state,
@@ -33,6 +34,8 @@ public:
     void setOnOpen(std::function<void()> onOpen) { m_onOpen = std::move(onOpen); }
 
     BotPowerSwitch *powerSwitch() const { return m_switch; }
+    // Shown in place of the switch while the account's suite runs Tressane; none otherwise.
+    TressanePowerPill *tressanePill() const;
     // The licence shown: the store's current copy of the given one, else the selected Bot's.
     QJsonObject license() const;
     QJsonObject suite() const;
@@ -47,11 +50,16 @@ public:
 private:
     void changed();
     QJsonObject bots() const;
+    // Shows the Tressane pill for the account, or drops it; true while it is shown.
+    bool showTressane(const QJsonObject &shown, const QJsonObject &shownSuite);
+    void openDisplayedBot(const QString &botId);
 
     QPointer<DezStore> m_store;
     QJsonObject m_license;
     bool m_stoppingOnly;
     BotPowerSwitch *m_switch;
+    QPointer<TressanePowerPill> m_tressane;
+    QString m_tressaneKey;
     QTimer m_pollTimer;
     bool m_busy = false;
     bool m_resumed = true;

@@ -11,7 +11,7 @@
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
 #include "kelvaro_workspace/ui/bots/bot_power_pill.h"
-#include "kelvaro_workspace/ui/bots/bot_settings_form.h"
+#include "kelvaro_workspace/ui/bots/inline_bot_settings.h"
 #include "kelvaro_workspace/ui/bots/bot_sheet.h"
 #include "kelvaro_workspace/ui/kit/dez_expansion_tile.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
@@ -175,13 +175,14 @@ BotWorkspace::BotWorkspace(DezStore *store, QString botId, Options options, QWid
                           caption == u"Timeframe" ? 0 : 1);
     }
 
-    m_form = new BotSettingsForm(
+    m_form = new InlineBotSettings(
+        store,
         [self](QJsonObject settings, qint64 baseRevision) -> QCoro::Task<bool> {
             if (!self)
                 return []() -> QCoro::Task<bool> { co_return false; }();
             return self->apply(std::move(settings), baseRevision);
         },
-        contractRow, body);
+        contractRow, InlineBotSettings::Inputs{}, body);
     column->addWidget(m_form);
     column->addStretch(1);
     scroll->setWidget(body);
@@ -1019,13 +1020,33 @@ void BotWorkspace::refresh()
     m_timeframeList->setVisible(!engine);
 
     m_form->setVisible(!engine);
-    if (!engine)
-        m_form->setValues(m.settingsValues(), m.settingsSchema(), m.revision());
-    m_form->setLocked(m_busy || !m.allowed() || m.preview);
+    showSettings(m);
     rebuildStatus();
     showSuiteCard(m);
     m_refreshing = false;
     Q_EMIT stateChanged();
+}
+
+void BotWorkspace::showSettings(const BotWorkspaceModel &m)
+{
+    InlineBotSettings::Inputs in;
+    in.settings = m.settingsValues();
+    in.defaults = object(m.presentation.value(m_botId == u"tavio-semi-auto" ? u"semi" : u"tavio"));
+    in.schema = objects(m.settingsSchema());
+    in.revision = m.revision();
+    in.allowed = m.allowed() && !m.preview;
+    in.applying = m_busy;
+    in.configurationPending = m.revision() < 1 || m.unsavedContract(m_symbol, m_timeframe);
+    in.disasterStopReady = m.suite().value(u"disasterStopReady") == QJsonValue(true);
+    in.botId = m_botId;
+    in.timeframe = m_timeframe;
+    in.symbol = m_symbol;
+    QPointer self(this);
+    in.onTimeframe = [self](const QString &timeframe) {
+        if (self)
+            self->chooseTimeframe(timeframe);
+    };
+    m_form->setInputs(std::move(in));
 }
 
 namespace {

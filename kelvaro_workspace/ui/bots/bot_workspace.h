@@ -21,7 +21,7 @@ namespace dez {
 
 class BotPowerPill;
 class BotSuiteCard;
-class BotSettingsForm;
+class InlineBotSettings;
 class DezStore;
 class DezText;
 
@@ -65,7 +65,7 @@ public:
     BotWorkspaceModel model() const;
     QString title() const;
     std::optional<QString> displayedMessage() const;
-    BotSettingsForm *settingsForm() const { return m_form; }
+    InlineBotSettings *settingsForm() const { return m_form; }
     // The screen still shows that account for that member.
     bool shownFor(const QString &accountId, const QString &owner) const;
 
@@ -106,6 +106,8 @@ private:
     QPushButton *commandButton(const QString &label, const QString &key, const QString &kind, const QString &action,
                                QWidget *box);
     QString accountLine(const QJsonObject &account) const;
+    // What the settings form shows of the screen's state.
+    void showSettings(const BotWorkspaceModel &m);
     bool underFlowActions() const;
 
     QPointer<DezStore> m_store;
@@ -143,7 +145,7 @@ private:
     QPointer<BotSuiteCard> m_suiteCard;
     QString m_suiteCardAccount;
     QWidget *m_status = nullptr;
-    BotSettingsForm *m_form = nullptr;
+    InlineBotSettings *m_form = nullptr;
     bool m_refreshing = false;
 };
 

@@ -1,7 +1,7 @@
 #include "kelvaro_workspace/ui/bots/bot_workspace.h"
 
 #include "kelvaro_workspace/core/bots/bot_settings_submit.h"
-#include "kelvaro_workspace/ui/bots/bot_settings_form.h"
+#include "kelvaro_workspace/ui/bots/inline_bot_settings.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/tools/original_flow_actions.h"
 #include "testing/routes/account_routes.h"
@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QJsonArray>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QtTest>
@@ -82,6 +83,17 @@ struct Screen {
         });
     }
     QString message() const { return screen->message().value_or(QString()); }
+    // Types into a setting's input as the member would, also inside a closed section.
+    void type(const QString &name, const QString &text) const
+    {
+        auto *edit = window->findChild<QLineEdit *>(u"bot-setting:"_s + name);
+        QVERIFY(edit);
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        // The inputs of the form's earlier build go once its rebuild is done.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void pressApply() const { window->findChild<QPushButton *>(u"inline-bot-apply"_s)->click(); }
 };
 
 bool uuid(const QJsonValue &value)
@@ -269,9 +281,9 @@ void BotWorkspaceTest::changeoverWithoutSavedSettingsDoesNothing()
 void BotWorkspaceTest::plainSave()
 {
     Screen x({}, false);
-    BotSettingsForm *form = x.screen->settingsForm();
-    form->edit(u"LotSize"_s, 0.02);
-    x.window->findChild<QPushButton *>(u"bot-settings-save"_s)->click();
+    InlineBotSettings *form = x.screen->settingsForm();
+    x.type(u"LotSize"_s, u"0.02"_s);
+    x.pressApply();
     x.settle();
     QCOMPARE(x.bots.saves.size(), 1);
     const QJsonObject sent = x.bots.saves.first();
@@ -290,7 +302,8 @@ void BotWorkspaceTest::plainSave()
 void BotWorkspaceTest::liveApplyWaitsForTheFlatConfirmation()
 {
     Screen x;
-    x.window->findChild<QPushButton *>(u"bot-settings-save"_s)->click();
+    x.type(u"TP_Value"_s, u"16"_s);
+    x.pressApply();
     QTRY_VERIFY_WITH_TIMEOUT(x.dialog(u"bot-flat-dialog"_s), 5000);
     QDialog *flat = x.dialog(u"bot-flat-dialog"_s);
     QVERIFY(!flat->findChild<QPushButton *>(u"bot-flat-apply"_s)->isEnabled());
@@ -299,7 +312,7 @@ void BotWorkspaceTest::liveApplyWaitsForTheFlatConfirmation()
     QVERIFY(x.bots.saves.isEmpty());
     QVERIFY(!x.screen->message());
 
-    x.window->findChild<QPushButton *>(u"bot-settings-save"_s)->click();
+    x.pressApply();
     QTRY_VERIFY_WITH_TIMEOUT(x.dialog(u"bot-flat-dialog"_s), 5000);
     x.dialog(u"bot-flat-dialog"_s)->findChild<QCheckBox *>(u"bot-flat-box"_s)->setChecked(true);
     x.answer(u"bot-flat-dialog"_s, u"bot-flat-apply"_s);
