@@ -88,8 +88,9 @@ private Q_SLOTS:
 
     void csvQuotesEveryCellAndKeepsRawValues()
     {
-        const QJsonObject trade = parsed(R"({"time":1709647800,"bull":true,"signal":"Block \"A\"","entry":2345.123456789,
+        QJsonObject trade = parsed(R"({"time":1709647800,"bull":true,"entry":2345.123456789,
             "ambiguous":false,"pnl":-12.5,"r":2.0,"stopSource":null,"extra":"not a column"})");
+        trade.insert(QStringLiteral("signal"), QStringLiteral("Block \"A\""));
         const QString csv = researchCsv({trade, QJsonObject()});
         const QStringList lines = csv.split(u'\n');
         QCOMPARE(lines.size(), 3);
