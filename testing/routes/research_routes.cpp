@@ -288,6 +288,47 @@ QJsonObject demoResearchResult(const QJsonObject &request)
     };
 }
 
+QJsonObject demoResearchReview(const QJsonObject &request)
+{
+    const QJsonObject trade = object(request.value(QStringLiteral("trade")));
+    const QString frame = textValue(request.value(QStringLiteral("timeframe")), QStringLiteral("M5"));
+    const qint64 step = frameMinutes(frame) * 60;
+    const qint64 entry = qint64(number(trade.value(QStringLiteral("time"))).value_or(0)) / step * step;
+    const qint64 exit = qint64(number(trade.value(QStringLiteral("exitTime"))).value_or(double(entry + 20 * step))) / step * step;
+    const double entryPrice = number(trade.value(QStringLiteral("entryFill"))).value_or(basePrice(textValue(request.value(u"instrument"), QString())));
+    const double stop = number(trade.value(QStringLiteral("stop"))).value_or(entryPrice * 0.998);
+    const double target = number(trade.value(QStringLiteral("target"))).value_or(entryPrice * 1.004);
+    const double exitPrice = number(trade.value(QStringLiteral("exitFill"))).value_or(entryPrice);
+    const qint64 first = entry - 60 * step;
+    const qint64 last = std::max(exit, entry + step) + 30 * step;
+    const double swing = std::max(std::fabs(target - stop), entryPrice * 0.0005);
+    QJsonArray candles;
+    double close = entryPrice - swing * 0.3;
+    Dice dice(QJsonDocument(trade).toJson(QJsonDocument::Compact));
+    for (qint64 time = first; time <= last; time += step) {
+        // The walk heads for the entry, then for the exit, so the setup reads on the chart.
+        const double goal = time < entry ? entryPrice : time <= exit ? exitPrice : exitPrice + (dice.next() - 0.5) * swing;
+        const double open = close;
+        close = open + (goal - open) * 0.12 + (dice.next() - 0.5) * swing * 0.12;
+        candles.append(QJsonObject{{QStringLiteral("time"), double(time)},
+                                   {QStringLiteral("open"), open},
+                                   {QStringLiteral("high"), std::max(open, close) + dice.next() * swing * 0.05},
+                                   {QStringLiteral("low"), std::min(open, close) - dice.next() * swing * 0.05},
+                                   {QStringLiteral("close"), close},
+                                   {QStringLiteral("volume"), std::round(100 + dice.next() * 900)}});
+    }
+    return QJsonObject{
+        {QStringLiteral("candles"), candles},
+        {QStringLiteral("timeframe"), frame},
+        {QStringLiteral("instrument"), request.value(QStringLiteral("instrument"))},
+        {QStringLiteral("focus"), QJsonObject{{QStringLiteral("from"), double(entry - 12 * step)},
+                                              {QStringLiteral("to"), double(exit + 6 * step)},
+                                              {QStringLiteral("low"), std::min({stop, target, entryPrice})},
+                                              {QStringLiteral("high"), std::max({stop, target, entryPrice})}}},
+        {QStringLiteral("trade"), trade},
+    };
+}
+
 ResearchRoutes::ResearchRoutes(ApiServerDouble &server, int stepMs)
 {
     m_state->stepMs = stepMs;
@@ -303,6 +344,17 @@ ResearchRoutes::ResearchRoutes(ApiServerDouble &server, int stepMs)
             return refused;
         }
         const QJsonObject body = request.json();
+        if (body.value(QStringLiteral("action")) == QJsonValue(QStringLiteral("review"))) {
+            StreamReply answer;
+            answer.headers.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")});
+            QJsonObject json = demoResearchReview(body);
+            if (state->reviewStatus) {
+                answer.status = state->reviewStatus;
+                json = QJsonObject{{QStringLiteral("error"), state->reviewError}};
+            }
+            answer.pieces.append(StreamPiece{state->reviewDelayMs, QJsonDocument(json).toJson(QJsonDocument::Compact)});
+            return answer;
+        }
         QList<StreamPiece> pieces;
         const QDate start = QDate::fromString(body.value(QStringLiteral("start")).toString(), Qt::ISODate);
         const QDate end = QDate::fromString(body.value(QStringLiteral("end")).toString(), Qt::ISODate);

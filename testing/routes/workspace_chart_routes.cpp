@@ -182,6 +182,8 @@ DocumentRoutes &addWorkspaceChartDemo(ServerDouble &server, TerminalRoutes &term
     routes->candles = [&terminal](const QJsonObject &request) { return terminal.chartAnswer(request); };
     // The demo's snapshot walks up from 6 below the bid: its older history meets it there.
     routes->price.insert(QStringLiteral("XAU_USD"), terminal.bid - 6);
+    // The demo server takes advanced strategy rules, so the research page can save them.
+    routes->studyDefaults.insert(QStringLiteral("advancedRulesVersion"), 1);
     std::weak_ptr<WorkspaceChartRoutes> chart = routes;
     addChartPriceDemo(server, [chart](const QString &instrument) {
         const auto held = chart.lock();
@@ -197,7 +199,18 @@ DocumentRoutes &addWorkspaceChartDemo(ServerDouble &server, TerminalRoutes &term
                                {QStringLiteral("kelvaroEnabled"), true},
                                {QStringLiteral("kelvaroOnChart"), true},
                                {QStringLiteral("oscillatorEnabled"), true},
-                               {QStringLiteral("oscillatorOnChart"), true}});
+                               {QStringLiteral("oscillatorOnChart"), true},
+                               // The Darevid strategy's research rules and indicator targets (Tressane's are its demo's).
+                               {QStringLiteral("darevidStrategy"),
+                                QJsonObject{{QStringLiteral("balance"), 10000}, {QStringLiteral("riskMode"), QStringLiteral("percent")},
+                                            {QStringLiteral("riskPercent"), 1}, {QStringLiteral("rr"), 3},
+                                            {QStringLiteral("partialEnabled"), true},
+                                            {QStringLiteral("partialLevels"),
+                                             QJsonArray{QJsonObject{{QStringLiteral("rr"), 1}, {QStringLiteral("percent"), 33}},
+                                                        QJsonObject{{QStringLiteral("rr"), 2}, {QStringLiteral("percent"), 33}}}},
+                                            {QStringLiteral("breakevenEnabled"), false}, {QStringLiteral("breakevenRR"), 1}}},
+                               {QStringLiteral("darevid"),
+                                QJsonObject{{QStringLiteral("tp1"), 1}, {QStringLiteral("tp2"), 2}, {QStringLiteral("tp3"), 3}}}});
     // The gold price alert sits at the live price, which the newest candle always reaches (the
     // demo's candles end at the bid and the bid moves by cents), so it fires on the first chart
     // answer and again with each new candle; the momentum alert is one the server holds back.

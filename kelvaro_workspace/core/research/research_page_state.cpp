@@ -19,6 +19,11 @@ const QString ResearchPageState::kNotSaved = QStringLiteral("Results are availab
 const QString ResearchPageState::kRestored =
     QStringLiteral("Saved report restored on this device. Run again for updated market data.");
 const QString ResearchPageState::kNotRestored = QStringLiteral("Saved report could not be restored. You can run research again.");
+const QString ResearchPageState::kRulesConflict = QStringLiteral(
+    "Your rules changed in another session. The latest rules are loaded; open the editor again to change them.");
+const QString ResearchPageState::kAdvancedRulesOff =
+    QStringLiteral("This server has not enabled advanced rules yet. Your draft stays open; no strategy was changed.");
+const QString ResearchPageState::kSignInChanged = QStringLiteral("Your sign-in changed. Reopen the workspace.");
 
 namespace {
 
@@ -335,6 +340,134 @@ void ResearchPageState::dispose()
     ++m_runGeneration;
     if (m_cancelSignal)
         m_cancelSignal->trigger();
+}
+
+void ResearchPageState::setTradeFilter(const QString &filter)
+{
+    if (m_disposed)
+        return;
+    m_tradeFilter = filter;
+    m_tradePage = 0;
+    notify();
+    _saveView();
+}
+
+void ResearchPageState::setTradePage(int page)
+{
+    if (m_disposed)
+        return;
+    m_tradePage = std::max(0, page);
+    notify();
+}
+
+void ResearchPageState::setCalendarMonth(const QDate &month)
+{
+    if (m_disposed)
+        return;
+    // The month buttons do not save the view; the next save takes the month along.
+    m_calendarMonth = firstOfMonth(month);
+    notify();
+}
+
+void ResearchPageState::setOpeningTrade(std::optional<QJsonObject> trade)
+{
+    if (m_disposed)
+        return;
+    m_openingTrade = std::move(trade);
+    notify();
+}
+
+void ResearchPageState::setError(std::optional<QString> sentence)
+{
+    if (m_disposed)
+        return;
+    m_error = std::move(sentence);
+    notify();
+}
+
+qint64 ResearchPageState::preferencesRevision() const
+{
+    if (!m_store)
+        return 0;
+    const std::optional<QJsonObject> &data = m_store->resource(QStringLiteral("doc:preferences"))->data();
+    const std::optional<double> revision = data ? number(data->value(QStringLiteral("revision"))) : std::nullopt;
+    return revision ? qint64(std::trunc(*revision)) : 0;
+}
+
+QCoro::Task<> ResearchPageState::saveRuleEntry(QString key, QJsonObject entry, qint64 revision)
+{
+    QPointer<ResearchPageState> self(this);
+    QPointer<DezStore> store = m_store;
+    if (!store || m_disposed)
+        co_return;
+    QJsonObject doc = store->document(kPreferences);
+    doc.insert(key, entry);
+    std::optional<QString> failure;
+    bool conflict = false;
+    try {
+        // Sent against the revision the editor opened on, so a save of another session is not
+        // overwritten unseen.
+        auto saving = store->saveDocument(kPreferences, doc, revision);
+        co_await std::move(saving);
+    } catch (const DezApiError &error) {
+        conflict = error.status() == 409;
+        failure = conflict ? kRulesConflict : error.sentence();
+    } catch (const Failure &other) {
+        failure = other.sentence();
+    }
+    if (conflict && store) {
+        auto reloading = store->loadDocument(kPreferences, true);
+        co_await std::move(reloading); // a failed load ends in the resource's error
+    }
+    if (!self || !self->shown() || !store)
+        co_return;
+    if (failure) {
+        m_error = failure;
+        if (conflict)
+            m_inputs.preferences = store->document(kPreferences);
+        notify();
+        co_return;
+    }
+    const QJsonObject saved = store->document(kPreferences);
+    _changed([saved](ResearchInputs &inputs) { inputs.preferences = saved; });
+}
+
+QCoro::Task<> ResearchPageState::saveAdvancedRules(QJsonObject doc, qint64 revision, QString owner, QJsonObject strategy,
+                                                   QJsonObject rules)
+{
+    QPointer<ResearchPageState> self(this);
+    QPointer<DezStore> store = m_store;
+    if (!store)
+        throw DezApiError(kSignInChanged, 0);
+    if (!store->preview()) {
+        auto asking = store->api()->get(QStringLiteral("/api/mobile/chart"));
+        const QJsonObject chart = co_await std::move(asking);
+        if (number(chart.value(QStringLiteral("advancedRulesVersion"))) != std::optional<double>(1))
+            throw DezApiError(kAdvancedRulesOff, 0);
+    }
+    if (!self || !store || store->owner() != owner)
+        throw DezApiError(kSignInChanged, 0);
+    doc.insert(QStringLiteral("timeframe"), m_inputs.timeframe);
+    doc.insert(QStringLiteral("instrument"), m_inputs.instrument);
+    strategy.insert(QStringLiteral("advancedRules"), rules);
+    doc.insert(QStringLiteral("strategy"), strategy);
+    std::optional<DezApiError> conflict;
+    try {
+        auto saving = store->saveDocument(kPreferences, doc, revision);
+        co_await std::move(saving);
+    } catch (const DezApiError &error) {
+        if (error.status() != 409)
+            throw;
+        conflict = error;
+    }
+    if (conflict) {
+        // The editor keeps the draft; the store takes the newer rules for the next try.
+        if (store) {
+            auto reloading = store->loadDocument(kPreferences, true);
+            co_await std::move(reloading);
+        }
+        throw *conflict;
+    }
 }
 
 QString ResearchPageState::_price(const QJsonValue &value) const

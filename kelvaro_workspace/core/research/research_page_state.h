@@ -40,6 +40,9 @@ public:
     static const QString kNotSaved;          // "Results are available, but could not be saved on this device."
     static const QString kRestored;          // "Saved report restored on this device. Run again for updated market data."
     static const QString kNotRestored;       // "Saved report could not be restored. You can run research again."
+    static const QString kRulesConflict;     // a rules save refused because another session saved first
+    static const QString kAdvancedRulesOff;  // "This server has not enabled advanced rules yet. ..."
+    static const QString kSignInChanged;     // "Your sign-in changed. Reopen the workspace."
 
     ResearchPageState(DezStore *store, QString companyStrategy, QObject *parent = nullptr);
     ~ResearchPageState() override;
@@ -77,6 +80,9 @@ public:
     qint64 runGeneration() const { return m_runGeneration; }
     const QString &tradeFilter() const { return m_tradeFilter; }
     const std::optional<QDate> &calendarMonth() const { return m_calendarMonth; }
+    // The trade whose setup the desktop table is opening; one at a time.
+    const std::optional<QJsonObject> &openingTrade() const { return m_openingTrade; }
+    void setOpeningTrade(std::optional<QJsonObject> trade);
     bool disposed() const { return m_disposed; }
     // The report of the result shown, empty without one.
     QJsonObject report() const;
@@ -93,6 +99,22 @@ public:
     void _saveView();
     QCoro::Task<> _restoreReport();
     void dispose();
+
+    // The table and its view fields of the trades and calendar sections.
+    void setTradeFilter(const QString &filter);
+    void setTradePage(int page);
+    void setCalendarMonth(const QDate &month);
+    void setError(std::optional<QString> sentence);
+
+    // The revision of the member's rules document as the store holds it; 0 when none.
+    qint64 preferencesRevision() const;
+    // Sets the entry `key` of the member's rules and saves them against `revision`, the one the
+    // editor opened on. A conflict loads the rules afresh; a failure shows in the run card.
+    QCoro::Task<> saveRuleEntry(QString key, QJsonObject entry, qint64 revision);
+    // The advanced rules' save: the server must take rules of version 1 and the member must be the
+    // one who opened the editor; the rules go with the page's market and timeframe. Throws the
+    // failure for the editor to show.
+    QCoro::Task<> saveAdvancedRules(QJsonObject doc, qint64 revision, QString owner, QJsonObject strategy, QJsonObject rules);
 
     // Formats of the views, on the market chosen here.
     QString _price(const QJsonValue &value) const;
@@ -120,6 +142,7 @@ private:
     qint64 m_runGeneration = 0;
     QString m_tradeFilter = QStringLiteral("All");
     std::optional<QDate> m_calendarMonth;
+    std::optional<QJsonObject> m_openingTrade;
     std::shared_ptr<AbortTrigger> m_cancelSignal;
     bool m_disposed = false;
 };

@@ -4,15 +4,25 @@
 #include "kelvaro_workspace/core/base/json_readers.h"
 #include "kelvaro_workspace/core/research/research_page_state.h"
 #include "kelvaro_workspace/core/research/research_report.h"
+#include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/studio_layout.h"
+#include "kelvaro_workspace/ui/kit/brief_notice.h"
+#include "kelvaro_workspace/ui/kit/dez_expansion_tile.h"
+#include "kelvaro_workspace/ui/kit/workspace_routes.h"
+#include "kelvaro_workspace/ui/research/research_calendar_view.h"
 #include "kelvaro_workspace/ui/research/research_overview.h"
+#include "kelvaro_workspace/ui/research/research_rule_settings.h"
+#include "kelvaro_workspace/ui/research/research_trades_view.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
+#include <QCryptographicHash>
+#include <QJsonDocument>
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QProgressBar>
@@ -32,14 +42,56 @@ const QStringList kMarkets{QStringLiteral("XAU_USD"), QStringLiteral("EUR_USD"),
 const QStringList kFrames{QStringLiteral("M1"), QStringLiteral("M3"), QStringLiteral("M5"),  QStringLiteral("M10"), QStringLiteral("M15"),
                           QStringLiteral("M30"), QStringLiteral("H1"), QStringLiteral("H4"), QStringLiteral("D")};
 
-QString frameLabel(const QString &id)
-{
-    if (id == u"D")
-        return QStringLiteral("1D");
-    if (id.startsWith(u'H'))
-        return id.mid(1) + u'h';
-    return id.mid(1) + u'm';
-}
+const QStringList kSections{QStringLiteral("Overview"), QStringLiteral("P&L Calendar"), QStringLiteral("Trades"),
+                            QStringLiteral("Rule Settings")};
+const QDate kFirstHistoryDay(2006, 1, 1);
+
+// The desktop run card's six controls in rows of 6, 3 or 2 equal columns, 12 px apart and rows
+// 14 px apart.
+class ControlWrap : public QWidget {
+public:
+    explicit ControlWrap(QList<QWidget *> controls)
+        : m_controls(std::move(controls))
+    {
+        setObjectName(QStringLiteral("research-controls"));
+        for (QWidget *control : m_controls)
+            control->setParent(this);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    int columns() const { return researchControlColumns(width()); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const int columns = researchControlColumns(width);
+        const int rows = int((m_controls.size() + columns - 1) / columns);
+        return rows * rowHeight() + std::max(0, rows - 1) * 14;
+    }
+    QSize sizeHint() const override { return QSize(600, heightForWidth(600)); }
+
+protected:
+    void resizeEvent(QResizeEvent *) override
+    {
+        const int columns = researchControlColumns(width());
+        const double each = (width() - 12.0 * (columns - 1)) / columns;
+        for (int i = 0; i < m_controls.size(); ++i) {
+            const int row = i / columns, col = i % columns;
+            const int x = int(std::round(col * (each + 12)));
+            m_controls.at(i)->setGeometry(x, row * (rowHeight() + 14), int(std::round(col * (each + 12) + each)) - x, rowHeight());
+        }
+    }
+
+private:
+    int rowHeight() const
+    {
+        int height = 0;
+        for (QWidget *control : m_controls)
+            height = std::max(height, control->sizeHint().height());
+        return height;
+    }
+    QList<QWidget *> m_controls;
+};
 
 DezText *line(const QString &value, double size, const QString &name, bool muted = true)
 {
@@ -70,6 +122,82 @@ void retire(QWidget *old)
 
 } // namespace
 
+QString timeframeLabel(const QString &id)
+{
+    if (id == u"D")
+        return QStringLiteral("1D");
+    if (id.startsWith(u'H'))
+        return id.mid(1) + u'h';
+    return id.mid(1) + u'm';
+}
+
+const QList<int> &researchPeriodPresets()
+{
+    static const QList<int> presets{1, 3, 6, 12, 24, 60, 120, 240};
+    return presets;
+}
+
+QString researchPeriodLabel(int months)
+{
+    if (months < 12)
+        return QString::number(months) + (months == 1 ? QStringLiteral(" month") : QStringLiteral(" months"));
+    return QString::number(months / 12) + (months == 12 ? QStringLiteral(" year") : QStringLiteral(" years"));
+}
+
+std::optional<int> researchPeriodPreset(const QDate &start, const QDate &end, const QDate &today)
+{
+    if (researchDay(end) != researchDay(today))
+        return std::nullopt;
+    for (int months : researchPeriodPresets()) {
+        if (researchDay(start) == researchDay(researchMonthsAgo(today, months)))
+            return months;
+    }
+    return std::nullopt;
+}
+
+int researchControlColumns(double width)
+{
+    return width >= 1000 ? 6 : width >= 740 ? 3 : 2;
+}
+
+QCoro::Task<std::optional<QDate>> researchPickDate(QWidget *context, QDate initial, QDate first, QDate last)
+{
+    PanelBuilder builder = [initial, first, last]() -> QWidget * {
+        auto *box = new QWidget;
+        box->setObjectName(QStringLiteral("research-date-picker"));
+        auto *column = new QVBoxLayout(box);
+        column->setContentsMargins(18, 18, 18, 18);
+        auto *calendar = new QCalendarWidget;
+        calendar->setObjectName(QStringLiteral("research-date-calendar"));
+        calendar->setFirstDayOfWeek(Qt::Sunday);
+        calendar->setDateRange(first, last);
+        // A start before the first day opens on the first day; nothing changes until a pick.
+        calendar->setSelectedDate(std::clamp(initial, first, last));
+        column->addWidget(calendar);
+        auto *buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        auto *cancel = new QPushButton(QStringLiteral("Cancel"));
+        cancel->setObjectName(QStringLiteral("research-date-cancel"));
+        auto *ok = new QPushButton(QStringLiteral("OK"));
+        ok->setObjectName(QStringLiteral("research-date-ok"));
+        QObject::connect(cancel, &QPushButton::clicked, box, [box] { closeDezPanel(box, QVariant()); });
+        QObject::connect(ok, &QPushButton::clicked, box, [box, calendar] { closeDezPanel(box, calendar->selectedDate()); });
+        QObject::connect(calendar, &QCalendarWidget::activated, box, [box](QDate day) { closeDezPanel(box, day); });
+        buttons->addWidget(cancel);
+        buttons->addWidget(ok);
+        column->addLayout(buttons);
+        return box;
+    };
+    auto showing = showDezPanel(std::move(builder), context);
+    const std::optional<QVariant> picked = co_await std::move(showing);
+    if (!picked || !picked->canConvert<QDate>())
+        co_return std::nullopt;
+    const QDate day = picked->toDate();
+    if (!day.isValid() || day < first || day > last)
+        co_return std::nullopt;
+    co_return day;
+}
+
 QString researchSummaryLine(const QJsonObject &result, bool desktop)
 {
     const QLocale locale(QLocale::English, QLocale::UnitedStates);
@@ -95,14 +223,51 @@ ResearchPage::ResearchPage(DezStore *store, QString companyStrategy, QWidget *pa
     m_column = new QVBoxLayout(m_content);
     m_column->setContentsMargins(6, 8, 6, 28);
     m_column->setSpacing(18);
+
+    auto *exportButton = new QPushButton(QStringLiteral("Export trades"));
+    exportButton->setObjectName(QStringLiteral("research-export"));
+    QPointer<ResearchPage> self(this);
+    connect(exportButton, &QPushButton::clicked, this, [self] {
+        if (self)
+            startDetached(researchCopyTrades(self)); // a failed clipboard write shows nothing
+    });
+    m_export = exportButton;
     m_column->addWidget(new StudioHero(m_state->strategyName(),
                                        QStringLiteral("A complete research workspace. Refine your rules, test your edge and inspect every setup."),
-                                       QStringLiteral("KELVARO DEZ / SYSTEMATIC RESEARCH")));
+                                       QStringLiteral("KELVARO DEZ / SYSTEMATIC RESEARCH"), exportButton));
+    QPointer<ResearchPageState> held(m_state);
+    m_tabs = new StudioTabs(kSections, m_state->section(), [held](int index) {
+        if (held)
+            held->setSection(index);
+    });
+    m_tabs->setObjectName(QStringLiteral("research-sections"));
+    m_column->addWidget(m_tabs);
+    auto *methodText = new DezText(
+        QStringLiteral("Historical simulation starts flat, uses completed candles and configured transaction costs. Warm-up data "
+                       "establishes indicators. Ambiguous candle paths use conservative fills. Results do not submit orders and do "
+                       "not establish future performance. Broker margin, commission, financing and currency conversion are not "
+                       "modeled."),
+        TextStyle{12, 400, 0, 1.6, true});
+    auto *methodTitle = new DezText(QStringLiteral("Research methodology & limitations"), TextStyle{12, 600});
+    DezExpansionTile::Options methodOptions;
+    auto *method = new DezExpansionTile(methodTitle, nullptr, {methodText}, methodOptions);
+    method->setObjectName(QStringLiteral("desktop-research-methodology"));
+    auto *methodCard = new GlassCard(method);
+    methodCard->setObjectName(QStringLiteral("research-methodology"));
+    m_column->addWidget(methodCard);
     m_column->addStretch(1);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(transparentScrollArea(m_content));
+    m_snack = new BriefNotice(this);
+    m_snack->setObjectName(QStringLiteral("research-snack"));
     connect(m_state, &ResearchPageState::changed, this, &ResearchPage::refresh);
+    // The rule settings read the store's rules document, which other screens change too.
+    if (store)
+        connect(store, &DezStore::changed, this, [self] {
+            if (self && self->m_state->section() == 3)
+                self->refresh();
+        });
     refresh();
     // The rules and the saved report load once the page has been drawn.
     QPointer<ResearchPageState> state(m_state);
@@ -117,8 +282,62 @@ ResearchPage::~ResearchPage()
     m_state->dispose();
 }
 
+void ResearchPage::showSnack(const QString &text, int ms)
+{
+    m_snack->showNotice(QStringLiteral("research"), text, ms);
+}
+
+QCoro::Task<> ResearchPage::pickDate(bool start)
+{
+    QPointer<ResearchPage> self(this);
+    const QDate today = researchToday();
+    auto picking = researchPickDate(this, start ? m_state->start() : m_state->end(), kFirstHistoryDay, today);
+    const std::optional<QDate> day = co_await std::move(picking);
+    if (!day || !self || self->m_state->disposed())
+        co_return;
+    const QDate picked = *day;
+    self->m_state->_changed([picked, start](ResearchInputs &inputs) {
+        if (start)
+            inputs.start = picked;
+        else
+            inputs.end = picked;
+    });
+}
+
+QString ResearchPage::sectionKey()
+{
+    QStringList key{QString::number(nativeDesktop()), QString::number(m_state->section()),
+                    QString::number(m_state->result().has_value()), QString::number(m_state->resultSerial())};
+    switch (m_state->section()) {
+    case 1:
+        key << researchDay(m_state->calendarMonth().value_or(m_state->start())) << researchDay(m_state->start())
+            << researchDay(m_state->end());
+        break;
+    case 2:
+        key << m_state->tradeFilter() << QString::number(m_state->tradePage())
+            << (m_state->openingTrade() ? researchRaw(m_state->openingTrade()->value(QStringLiteral("time"))) : QString());
+        break;
+    case 3: {
+        // The section is built from the rules the store holds now.
+        QJsonObject rules{{QStringLiteral("a"), m_state->mergedSettings(m_state->strategyKey())},
+                          {QStringLiteral("b"), m_state->mergedSettings(QStringLiteral("darevid"))}};
+        key << QString::number(m_state->running())
+            << QString::fromLatin1(QCryptographicHash::hash(QJsonDocument(rules).toJson(QJsonDocument::Compact),
+                                                            QCryptographicHash::Sha1).toHex());
+        break;
+    }
+    default:
+        break;
+    }
+    return key.join(u'|');
+}
+
 void ResearchPage::refresh()
 {
+    if (m_state->disposed())
+        return;
+    m_export->setEnabled(m_state->result().has_value());
+    m_tabs->setSelectedIndex(m_state->section());
     QWidget *card = runCard();
     if (m_runCard) {
         m_column->replaceWidget(m_runCard, card);
@@ -130,21 +349,18 @@ void ResearchPage::refresh()
     }
     m_runCard = card;
 
-    const bool desktop = nativeDesktop();
-    const bool hasResult = m_state->result().has_value();
-    if (m_report && m_shownSerial == m_state->resultSerial() && m_shownDesktop == desktop && m_shownResult == hasResult)
+    const QString key = sectionKey();
+    if (m_section && key == m_shownKey)
         return;
-    QWidget *report = reportArea();
-    if (m_report) {
-        m_column->replaceWidget(m_report, report);
-        retire(m_report);
+    QWidget *section = sectionArea();
+    if (m_section) {
+        m_column->replaceWidget(m_section, section);
+        retire(m_section);
     } else {
-        m_column->insertWidget(2, report);
+        m_column->insertWidget(3, section);
     }
-    m_report = report;
-    m_shownSerial = m_state->resultSerial();
-    m_shownDesktop = desktop;
-    m_shownResult = hasResult;
+    m_section = section;
+    m_shownKey = key;
 }
 
 QWidget *ResearchPage::runCard()
@@ -166,12 +382,10 @@ QWidget *ResearchPage::runCard()
     QComboBox *market = choices(QStringLiteral("research-market:") + state->instrument(), kMarkets, marketLabels, state->instrument());
     QStringList frameLabels;
     for (const QString &frame : kFrames)
-        frameLabels << frameLabel(frame);
+        frameLabels << timeframeLabel(frame);
     QComboBox *frame = choices(QStringLiteral("research-frame:") + state->timeframe(), kFrames, frameLabels, state->timeframe());
     if (frame->count() > kFrames.size())
-        frame->setItemText(frame->count() - 1, frameLabel(state->timeframe()));
-    market->setEnabled(!state->running());
-    frame->setEnabled(!state->running());
+        frame->setItemText(frame->count() - 1, timeframeLabel(state->timeframe()));
     QPointer<ResearchPageState> held(state);
     connect(market, &QComboBox::activated, market, [held, market](int index) {
         const QString chosen = market->itemData(index).toString();
@@ -183,6 +397,45 @@ QWidget *ResearchPage::runCard()
         if (held && chosen != held->timeframe())
             held->_changed([chosen](ResearchInputs &inputs) { inputs.timeframe = chosen; });
     });
+
+    const QDate today = researchToday();
+    auto *period = new QComboBox;
+    period->setObjectName(QStringLiteral("period-") + researchDay(state->start()) + u'-' + researchDay(state->end()));
+    for (int months : researchPeriodPresets())
+        period->addItem(researchPeriodLabel(months), months);
+    period->addItem(QStringLiteral("Custom dates"), 0);
+    const std::optional<int> preset = researchPeriodPreset(state->start(), state->end(), today);
+    period->setCurrentIndex(period->findData(preset.value_or(0)));
+    QPointer<ResearchPage> self(this);
+    connect(period, &QComboBox::activated, period, [self, held, period](int index) {
+        const int months = period->itemData(index).toInt();
+        if (!held || !self)
+            return;
+        if (months == 0) {
+            startDetached(self->pickDate(true)); // dismissing the picker changes nothing
+            return;
+        }
+        const QDate today = researchToday();
+        held->_changed([months, today](ResearchInputs &inputs) {
+            inputs.start = researchMonthsAgo(today, months);
+            inputs.end = today;
+        });
+    });
+    auto *from = new QPushButton(QStringLiteral("From ") + researchDay(state->start()));
+    from->setObjectName(QStringLiteral("research-from"));
+    auto *through = new QPushButton(QStringLiteral("Through ") + researchDay(state->end()));
+    through->setObjectName(QStringLiteral("research-through"));
+    connect(from, &QPushButton::clicked, from, [self] {
+        if (self)
+            startDetached(self->pickDate(true)); // dismissing the picker changes nothing
+    });
+    connect(through, &QPushButton::clicked, through, [self] {
+        if (self)
+            startDetached(self->pickDate(false)); // dismissing the picker changes nothing
+    });
+    for (QWidget *control : std::initializer_list<QWidget *>{market, frame, period, from, through})
+        control->setEnabled(!state->running());
+
     auto *run = new QPushButton(state->running() ? QStringLiteral("Cancel research") : QStringLiteral("Run backtest"));
     run->setObjectName(QStringLiteral("research-run"));
     connect(run, &QPushButton::clicked, run, [held] {
@@ -193,15 +446,7 @@ QWidget *ResearchPage::runCard()
         else
             startDetached(held->_run()); // the run shows its own failure in the card
     });
-    auto *controls = new QHBoxLayout;
-    controls->setSpacing(12);
-    controls->addWidget(market, 1);
-    controls->addWidget(frame, 1);
-    controls->addWidget(run, 1);
-    column->addLayout(controls);
-    column->addWidget(line(QStringLiteral("From ") + researchDay(state->start()) + QStringLiteral(" \u00B7 Through ")
-                               + researchDay(state->end()),
-                           11, QStringLiteral("research-period")));
+    column->addWidget(new ControlWrap({market, frame, from, through, period, run}));
 
     QString status;
     if (state->running())
@@ -236,9 +481,12 @@ QWidget *ResearchPage::runCard()
     return card;
 }
 
-QWidget *ResearchPage::reportArea()
+QWidget *ResearchPage::sectionArea()
 {
     const bool desktop = nativeDesktop();
+    const int section = m_state->section();
+    if (section == 3)
+        return researchSettingsPane(this);
     if (!m_state->result()) {
         auto *title = new DezText(QStringLiteral("Build your evidence"), TextStyle{desktop ? 21.0 : 18.0, 700});
         auto *body = new QWidget;
@@ -260,7 +508,12 @@ QWidget *ResearchPage::reportArea()
     column->setSpacing(12);
     column->addWidget(line(researchSummaryLine(result, desktop), 11, QStringLiteral("research-summary")));
     const QJsonObject report = m_state->report();
-    column->addWidget(desktop ? researchDesktopOverview(report, result) : researchOverview(report));
+    if (section == 1)
+        column->addWidget(researchCalendar(this));
+    else if (section == 2)
+        column->addWidget(researchTrades(this));
+    else
+        column->addWidget(desktop ? researchDesktopOverview(report, result) : researchOverview(report));
     return area;
 }
 

@@ -21,6 +21,8 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QCalendarWidget>
+#include <QComboBox>
 #include <QPushButton>
 #include <QtTest>
 
@@ -177,6 +179,74 @@ private Q_SLOTS:
                  QStringLiteral("123,456 candles \u00B7 500 warm-up \u00B7 1 Jan 1970 \u00B7 07:00 \u2192 \u2014"));
         QCOMPARE(researchSummaryLine(result, false),
                  QStringLiteral("123,456 completed candles \u00B7 500 warm-up \u00B7 1 Jan 1970 \u00B7 07:00 \u2192 \u2014"));
+    }
+
+
+    void controlColumns_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("739") << 739 << 2;
+        QTest::newRow("740") << 740 << 3;
+        QTest::newRow("999") << 999 << 3;
+        QTest::newRow("1000") << 1000 << 6;
+    }
+    void controlColumns()
+    {
+        QFETCH(int, width);
+        QTEST(researchControlColumns(width), "columns");
+    }
+
+    void periodPresetsAndTimeframes()
+    {
+        QStringList labels;
+        for (int months : researchPeriodPresets())
+            labels << researchPeriodLabel(months);
+        QCOMPARE(labels, (QStringList{"1 month", "3 months", "6 months", "1 year", "2 years", "5 years", "10 years", "20 years"}));
+        const QDate today(2025, 12, 13);
+        QCOMPARE(researchPeriodPreset(QDate(2005, 12, 13), today, today), std::optional<int>(240));
+        QCOMPARE(researchPeriodPreset(QDate(2025, 6, 13), today, today), std::optional<int>(6));
+        // Once the day has moved on past the end, the same dates are custom.
+        QCOMPARE(researchPeriodPreset(QDate(2025, 6, 13), today, today.addDays(1)), std::nullopt);
+        QCOMPARE(researchPeriodPreset(QDate(2025, 6, 12), today, today), std::nullopt);
+        QCOMPARE(timeframeLabel(QStringLiteral("H2")), QStringLiteral("2h"));
+        QCOMPARE(timeframeLabel(QStringLiteral("D")), QStringLiteral("1D"));
+        QCOMPARE(timeframeLabel(QStringLiteral("M15")), QStringLiteral("15m"));
+    }
+
+    // A preset sets the period up to today; a date picked with "From" makes it custom. The
+    // picker offers no day before 2006 or after today.
+    void aPresetThenAPickedStartIsCustom()
+    {
+        PageFixture x;
+        QVERIFY(x.started);
+        ResearchPage page(x.store.get(), QStringLiteral("tressane"));
+        page.resize(1200, 900);
+        page.show();
+        QTRY_VERIFY(!page.state()->preferences().isEmpty());
+        const auto period = [&page] {
+            for (QComboBox *box : page.content()->findChildren<QComboBox *>())
+                if (box->objectName().startsWith(QStringLiteral("period-")))
+                    return box;
+            return static_cast<QComboBox *>(nullptr);
+        };
+        QCOMPARE(period()->currentText(), QStringLiteral("1 year"));
+        period()->setCurrentIndex(period()->findData(6));
+        Q_EMIT period()->activated(period()->currentIndex());
+        QCOMPARE(page.state()->start(), QDate(2026, 6, 16));
+        QCOMPARE(period()->currentText(), QStringLiteral("6 months"));
+        QCOMPARE(period()->objectName(), QStringLiteral("period-2026-06-16-2026-12-16"));
+
+        page.content()->findChild<QPushButton *>(QStringLiteral("research-from"))->click();
+        QCalendarWidget *calendar = nullptr;
+        QTRY_VERIFY((calendar = page.window()->findChild<QCalendarWidget *>(QStringLiteral("research-date-calendar"))));
+        QCOMPARE(calendar->minimumDate(), QDate(2006, 1, 1));
+        QCOMPARE(calendar->maximumDate(), QDate(2026, 12, 16));
+        calendar->setSelectedDate(QDate(2026, 5, 2));
+        page.window()->findChild<QPushButton *>(QStringLiteral("research-date-ok"))->click();
+        QTRY_COMPARE(page.state()->start(), QDate(2026, 5, 2));
+        QCOMPARE(period()->currentText(), QStringLiteral("Custom dates"));
+        QCOMPARE(page.content()->findChild<QPushButton *>(QStringLiteral("research-from"))->text(), QStringLiteral("From 2026-05-02"));
     }
 
     // The member runs a test from the page and reads the report the server double streamed.

@@ -24,7 +24,7 @@
 #include "kelvaro_workspace/ui/shell/shell_refresh.h"
 #include "kelvaro_workspace/ui/pages/kelvaro_originals.h"
 #include "kelvaro_workspace/ui/pages/native_page.h"
-#include "kelvaro_workspace/ui/research/research_page.h"
+#include "kelvaro_workspace/ui/research/company_strategy_library.h"
 #include "kelvaro_workspace/ui/tools/workspace_router.h"
 #include "kelvaro_workspace/ui/terminal/workspace_terminal_page.h"
 
@@ -505,7 +505,7 @@ QWidget *OriginalDezShell::tabView(QWidget *context, int tab, bool active)
         if (page == DezPage::bots)
             return new DesktopBotStudio(m_config.store, active);
         if (page == DezPage::strategy)
-            return new ResearchPage(m_config.store, QStringLiteral("tressane"));
+            return new CompanyStrategyLibrary(m_config.store);
     }
     return dezShellPlainPage(dezShellTabTitle(tab));
 }

@@ -1,9 +1,11 @@
 #include "kelvaro_workspace/ui/shell/dez_shell.h"
+#include "kelvaro_workspace/ui/research/company_strategy_library.h"
 #include "kelvaro_workspace/ui/research/research_page.h"
 
 #include "kelvaro_workspace/ui/academy/academy_page.h"
 
 #include "kelvaro_workspace/core/base/detached.h"
+#include "kelvaro_workspace/core/research/research_page_state.h"
 #include "kelvaro_workspace/core/social/member_activity.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/ui/calendar/desktop_calendar.h"
@@ -85,7 +87,7 @@ private Q_SLOTS:
     void aTabOffScreenIsToldOnceAndLeftAlone();
     void anotherAccountBuildsEveryHeldTabAfresh();
     void navigationOpensReviewPagesAsExtraPages();
-    void theStrategyTabIsTheResearchPage();
+    void theStrategyTabIsTheStrategyLibrary();
     void setupAndAutomationGoToTheRouteOpener();
     void pagesInsideOpenPathsThroughTheShell();
     void anExtraPageNeverSurvivesBeingLeft();
@@ -275,7 +277,7 @@ void DezShellTest::navigationOpensReviewPagesAsExtraPages()
     QVERIFY(!x.shell->extraPath());
 }
 
-void DezShellTest::theStrategyTabIsTheResearchPage()
+void DezShellTest::theStrategyTabIsTheStrategyLibrary()
 {
     StoreFixture fixture;
     fixture.signIn(QStringLiteral("acc-1"));
@@ -286,7 +288,12 @@ void DezShellTest::theStrategyTabIsTheResearchPage()
     shell.resize(1200, 800);
     QCOMPARE(shell.tab(), 6);
     QVERIFY(shell.heldPage(6));
-    QTRY_VERIFY(qobject_cast<ResearchPage *>(shell.heldPage(6)->view()));
+    QTRY_VERIFY(qobject_cast<CompanyStrategyLibrary *>(shell.heldPage(6)->view()));
+    // Each card opens its strategy's research page in place.
+    auto *library = qobject_cast<CompanyStrategyLibrary *>(shell.heldPage(6)->view());
+    library->findChild<QPushButton *>(QStringLiteral("strategy-open:kelvaro-premium"))->click();
+    QVERIFY(library->researchPage());
+    QCOMPARE(library->researchPage()->state()->companyStrategy(), QStringLiteral("kelvaro-premium"));
 }
 
 void DezShellTest::setupAndAutomationGoToTheRouteOpener()

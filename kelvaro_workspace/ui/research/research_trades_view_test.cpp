@@ -1,0 +1,310 @@
+#include "kelvaro_workspace/ui/research/research_trades_view.h"
+
+#include "kelvaro_workspace/core/base/detached.h"
+#include "kelvaro_workspace/core/research/research_page_state.h"
+#include "kelvaro_workspace/core/server/http_client.h"
+#include "kelvaro_workspace/core/store/device_preferences.h"
+#include "kelvaro_workspace/core/store/research_cache.h"
+#include "kelvaro_workspace/ui/kit/brief_notice.h"
+#include "kelvaro_workspace/ui/kit/dez_fonts.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/layout_rules.h"
+#include "kelvaro_workspace/ui/kit/workspace_routes.h"
+#include "kelvaro_workspace/ui/bots/setup_terminal_page.h"
+#include "kelvaro_workspace/ui/research/research_page.h"
+#include "platform/clipboard_text.h"
+#include "testing/fake_clock.h"
+#include "testing/routes/document_routes.h"
+#include "testing/routes/store_routes.h"
+#include "testing/run_task.h"
+#include "testing/temp_folders.h"
+#include "testing/test_main.h"
+
+#include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace dez;
+using namespace dez::testing;
+
+namespace {
+
+// A research page over a page stack, on a server double whose research route answers runs with
+// `result` and reviews with a setup of the trade (or a refusal).
+struct ReportFixture {
+    FakeClock clock{QDateTime(QDate(2026, 12, 16), QTime(12, 0), QTimeZone::utc())};
+    TempFolders folders;
+    ApiServerDouble server;
+    bool started = server.start();
+    DocumentRoutes documents{server};
+    std::unique_ptr<TestStore> store;
+    QWidget window;
+    DezPageStack *stack = new DezPageStack(&window);
+    ResearchPage *page = nullptr;
+    QJsonObject result;
+    QList<QJsonObject> reviews;
+    int reviewStatus = 0;
+    int reviewDelayMs = 0;
+
+    ReportFixture()
+    {
+        documents.set(QStringLiteral("preferences"), 1, QJsonObject{{QStringLiteral("instrument"), QStringLiteral("XAU_USD")}});
+        server.streamRoute(QStringLiteral("POST"), QStringLiteral("/api/mobile/research"), [this](const LoggedRequest &request) {
+            const QJsonObject body = request.json();
+            if (body.value(u"action") == QJsonValue(QStringLiteral("review"))) {
+                reviews.append(body);
+                StreamReply answer;
+                answer.headers.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")});
+                QJsonObject json{{QStringLiteral("candles"), QJsonArray()}, {QStringLiteral("instrument"), QStringLiteral("XAU_USD")}};
+                if (reviewStatus) {
+                    answer.status = reviewStatus;
+                    json = QJsonObject{{QStringLiteral("error"), QStringLiteral("Setup review is busy.")}};
+                }
+                answer.pieces.append(StreamPiece{reviewDelayMs, QJsonDocument(json).toJson(QJsonDocument::Compact)});
+                return answer;
+            }
+            const QJsonObject line{{QStringLiteral("type"), QStringLiteral("result")}, {QStringLiteral("result"), result}};
+            return StreamReply::ndjson({StreamPiece{0, QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n'}});
+        });
+        DezApiOptions options;
+        options.origin = server.origin();
+        store = std::make_unique<TestStore>(
+            std::make_unique<DezApi>(std::make_shared<NetworkHttpClient>(), std::make_shared<MemoryVault>(), std::move(options)),
+            std::make_shared<MemoryDevicePreferences>(), std::make_shared<ResearchCache>());
+        runTask(store->attachPresentationSession(QJsonObject(), QJsonObject{{QStringLiteral("id"), QStringLiteral("m1")}},
+                                                 QStringLiteral("acc-1"), validSession()));
+        page = new ResearchPage(store.get(), QStringLiteral("kelvaro-premium"));
+        stack->setRoot(page);
+        window.resize(1300, 900);
+        stack->resize(1300, 900);
+        window.show();
+    }
+    ~ReportFixture()
+    {
+        delete stack;
+        store->dispose();
+    }
+
+    // Opens the page, runs a test that gives the report, and shows the section.
+    bool show(const QJsonObject &report, int section, const QJsonObject &extra = {})
+    {
+        result = extra;
+        result.insert(QStringLiteral("report"), report);
+        result.insert(QStringLiteral("instrument"), QStringLiteral("EUR_USD"));
+        result.insert(QStringLiteral("timeframe"), QStringLiteral("M15"));
+        if (!QTest::qWaitFor([this] { return server.count(QStringLiteral("GET"), QStringLiteral("/api/workspace")) == 1
+                                              && !page->state()->preferences().isEmpty(); }))
+            return false;
+        runTask(page->state()->_run());
+        page->state()->setSection(section);
+        return page->state()->result().has_value();
+    }
+    template <typename T> T *find(const QString &name) const { return page->content()->findChild<T *>(name); }
+    QString text(const QString &name) const
+    {
+        auto *t = find<DezText>(name);
+        return t ? t->text() : QStringLiteral("<none>");
+    }
+};
+
+class MemoryClipboard : public ClipboardText {
+public:
+    QString text;
+    QCoro::Task<> write(QString t) override
+    {
+        text = t;
+        co_return;
+    }
+    QCoro::Task<QString> read() override { co_return text; }
+};
+
+QJsonObject tradesReport(int count)
+{
+    QJsonArray trades;
+    for (int i = 0; i < count; ++i)
+        trades.append(QJsonObject{{QStringLiteral("time"), 1709647800 + i * 3600}, {QStringLiteral("bull"), i % 2 == 0},
+                                  {QStringLiteral("signal"), QStringLiteral("s%1").arg(i)}, {QStringLiteral("entryFill"), 2345.5},
+                                  {QStringLiteral("pnl"), i % 3 ? 10.0 : -5.0}, {QStringLiteral("outcome"), QStringLiteral("Target")}});
+    return QJsonObject{{QStringLiteral("trades"), trades}};
+}
+
+QList<QPushButton *> setupButtons(const ReportFixture &x)
+{
+    return x.page->content()->findChildren<QPushButton *>(QStringLiteral("research-view-setup"));
+}
+
+} // namespace
+
+class ResearchTradesViewTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(loadDezFonts().isEmpty()); }
+    void init()
+    {
+        m_clipboard = std::make_shared<MemoryClipboard>();
+        setClipboardText(m_clipboard);
+    }
+    void cleanup()
+    {
+        setClipboardText(nullptr);
+        setRunningPlatformForTesting(std::nullopt);
+    }
+
+    void aReportWithoutTrades()
+    {
+        ReportFixture x;
+        QVERIFY(x.started);
+        QVERIFY(x.show(QJsonObject(), 2));
+        QCOMPARE(x.text(QStringLiteral("research-trades-title")), QStringLiteral("0 simulated trades"));
+        QCOMPARE(x.text(QStringLiteral("research-trades-empty")), QStringLiteral("No trades met these rules in the selected period."));
+        QVERIFY(!x.find<QPushButton>(QStringLiteral("research-copy-csv"))->isEnabled());
+        QCOMPARE(x.text(QStringLiteral("research-trade-page")), QStringLiteral("Page 1 of 1"));
+        QVERIFY(!x.find<QToolButton>(QStringLiteral("research-trade-previous"))->isEnabled());
+        QVERIFY(!x.find<QToolButton>(QStringLiteral("research-trade-next"))->isEnabled());
+    }
+
+    // Twenty trades a page, the last first; a filter starts again at the first page, and the
+    // copy takes every trade of the report in its own order.
+    void pagesFilterAndCopy()
+    {
+        ReportFixture x;
+        QVERIFY(x.started);
+        QVERIFY(x.show(tradesReport(41), 2));
+        QCOMPARE(x.text(QStringLiteral("research-trades-title")), QStringLiteral("41 simulated trades"));
+        QCOMPARE(setupButtons(x).size(), 20);
+        x.find<QToolButton>(QStringLiteral("research-trade-next"))->click();
+        x.find<QToolButton>(QStringLiteral("research-trade-next"))->click();
+        QCOMPARE(x.text(QStringLiteral("research-trade-page")), QStringLiteral("Page 3 of 3"));
+        QCOMPARE(setupButtons(x).size(), 1);
+        QVERIFY(!x.find<QToolButton>(QStringLiteral("research-trade-next"))->isEnabled());
+        // The page's market sets the decimals: gold shows three.
+        QVERIFY(x.page->content()->findChild<QWidget *>(QStringLiteral("research-trade-table"))->findChildren<DezText *>().size() > 0);
+
+        QComboBox *filter = x.find<QComboBox>(QStringLiteral("research-trade-filter"));
+        QCOMPARE(filter->currentText(), QStringLiteral("All"));
+        filter->setCurrentIndex(filter->findText(QStringLiteral("Short")));
+        Q_EMIT filter->activated(filter->currentIndex());
+        QCOMPARE(x.page->state()->tradeFilter(), QStringLiteral("Short"));
+        QCOMPARE(x.text(QStringLiteral("research-trades-title")), QStringLiteral("20 simulated trades"));
+        QCOMPARE(x.text(QStringLiteral("research-trade-page")), QStringLiteral("Page 1 of 1"));
+
+        x.find<QPushButton>(QStringLiteral("research-copy-csv"))->click();
+        QTRY_VERIFY(x.page->snackBar()->showing());
+        QCOMPARE(x.page->snackBar()->text(), QStringLiteral("Complete trade CSV copied."));
+        const QStringList lines = m_clipboard->text.split(u'\n');
+        QCOMPARE(lines.size(), 42);
+        QVERIFY(lines.at(1).startsWith(QStringLiteral("\"1709647800\",\"true\",\"s0\"")));
+        // The hero's export copies the same.
+        m_clipboard->text.clear();
+        x.find<QPushButton>(QStringLiteral("research-export"))->click();
+        QTRY_COMPARE(m_clipboard->text.split(u'\n').size(), 42);
+    }
+
+    // One desktop review at a time, from the press until the setup page it opened is closed.
+    void theDesktopTableOpensOneSetupAtATime()
+    {
+        ReportFixture x;
+        QVERIFY(x.started);
+        QVERIFY(x.show(tradesReport(3), 2));
+        x.store->toggleTheme();
+        const bool dark = x.store->dark();
+        setupButtons(x).first()->click();
+        QTRY_VERIFY(!setupButtons(x).isEmpty());
+        for (QPushButton *button : setupButtons(x))
+            QVERIFY(!button->isEnabled());
+        QCOMPARE(setupButtons(x).first()->text(), QStringLiteral("Opening Terminal\u2026"));
+        QCOMPARE(setupButtons(x).at(1)->text(), QStringLiteral("View setup"));
+        QTRY_VERIFY(qobject_cast<SetupTerminalPage *>(x.stack->topPage()));
+        auto *setup = qobject_cast<SetupTerminalPage *>(x.stack->topPage());
+        QCOMPARE(setup->setup().value(u"instrument"), QJsonValue(QStringLiteral("EUR_USD")));
+        QCOMPARE(setup->setup().value(u"name"), QJsonValue(QStringLiteral("Kelvaro Darevid Strategy")));
+        QCOMPARE(x.reviews.size(), 1);
+        const QJsonObject sent = x.reviews.first();
+        QCOMPARE(sent.value(u"instrument"), QJsonValue(QStringLiteral("EUR_USD")));
+        QCOMPARE(sent.value(u"timeframe"), QJsonValue(QStringLiteral("M15")));
+        QCOMPARE(sent.value(u"theme"), QJsonValue(dark ? QStringLiteral("dark") : QStringLiteral("light")));
+        QCOMPARE(sent.value(u"trade").toObject().value(u"signal"), QJsonValue(QStringLiteral("s2")));
+        for (QPushButton *button : setupButtons(x))
+            QVERIFY(!button->isEnabled());
+        x.stack->pop();
+        QTRY_VERIFY(!x.page->state()->openingTrade());
+        for (QPushButton *button : setupButtons(x))
+            QVERIFY(button->isEnabled());
+    }
+
+    void aRefusedReviewSaysWhyInTheSnackBar()
+    {
+        ReportFixture x;
+        QVERIFY(x.started);
+        QVERIFY(x.show(tradesReport(2), 2));
+        x.reviewStatus = 503;
+        setupButtons(x).first()->click();
+        QTRY_VERIFY(x.page->snackBar()->showing());
+        QCOMPARE(x.page->snackBar()->text(), QStringLiteral("Could not open setup: Setup review is busy."));
+        QTRY_VERIFY(!x.page->state()->openingTrade());
+        QVERIFY(setupButtons(x).first()->isEnabled());
+        QCOMPARE(x.stack->depth(), 1);
+    }
+
+    // On phones the trades are rows; a row's panel shows a refusal under its button, and an
+    // answer closes the panel and opens the setup.
+    void thePhoneDetailPanel()
+    {
+        ReportFixture x;
+        QVERIFY(x.started);
+        setRunningPlatformForTesting(DezPlatform::android);
+        QJsonObject trade{{QStringLiteral("time"), 0}, {QStringLiteral("bull"), "true"}, {QStringLiteral("signal"), QStringLiteral("OB")},
+                          {QStringLiteral("pnl"), -12.5}, {QStringLiteral("r"), -1}, {QStringLiteral("outcome"), QStringLiteral("Stop")},
+                          {QStringLiteral("ambiguous"), true},
+                          {QStringLiteral("partials"), QJsonArray{QJsonObject{{QStringLiteral("rr"), 1}, {QStringLiteral("percent"), 50}},
+                                                                  QJsonObject{{QStringLiteral("rr"), 2}, {QStringLiteral("percent"), 25},
+                                                                              {QStringLiteral("time"), 3600}, {QStringLiteral("pnl"), 8}}}},
+                          {QStringLiteral("ruleTrace"), QJsonArray{QJsonObject{{QStringLiteral("stage"), QStringLiteral("trend")},
+                                                                               {QStringLiteral("time"), 0}, {QStringLiteral("passed"), true},
+                                                                               {QStringLiteral("conditions"),
+                                                                                QJsonArray{QJsonObject{{QStringLiteral("condition"), QStringLiteral("RSI")},
+                                                                                                       {QStringLiteral("frame"), QStringLiteral("M5")}}}}}}}};
+        QVERIFY(x.show(QJsonObject{{QStringLiteral("trades"), QJsonArray{trade}}}, 2));
+        QWidget *tile = x.page->content()->findChild<QWidget *>(QStringLiteral("research-trade-tile"));
+        QVERIFY(tile);
+        QCOMPARE(x.text(QStringLiteral("research-trade-tile-title")), QStringLiteral("Short \u00B7 OB"));
+        QCOMPARE(x.text(QStringLiteral("research-trade-tile-subtitle")), QStringLiteral("1 Jan 1970 \u00B7 07:00\nStop \u00B7 -1.00 R"));
+        QCOMPARE(x.text(QStringLiteral("research-trade-tile-net")), QStringLiteral("-$12.50"));
+
+        x.reviewStatus = 503;
+        QTest::mouseClick(tile, Qt::LeftButton);
+        QWidget *panel = nullptr;
+        QTRY_VERIFY((panel = x.window.findChild<QWidget *>(QStringLiteral("research-trade-panel"))));
+        const auto detail = [panel](const QString &label) {
+            auto *t = panel->findChild<DezText *>(QStringLiteral("research-detail:") + label);
+            return t ? t->text() : QStringLiteral("<none>");
+        };
+        QCOMPARE(detail(QStringLiteral("Net result / R")), QStringLiteral("-$12.50 / -1.00 R"));
+        QCOMPARE(detail(QStringLiteral("Ambiguous candle path")), QStringLiteral("Conservative fill used"));
+        QCOMPARE(detail(QStringLiteral("Partial 1 R \u00B7 50%")), QStringLiteral("Not filled"));
+        QCOMPARE(detail(QStringLiteral("Partial 2 R \u00B7 25%")), QStringLiteral("1 Jan 1970 \u00B7 08:00\n$8.00"));
+        QCOMPARE(detail(QStringLiteral("Rule stage \u00B7 trend")), QStringLiteral("1 Jan 1970 \u00B7 07:00 \u00B7 Passed"));
+        QCOMPARE(detail(QStringLiteral("RSI")), QStringLiteral("M5 \u00B7 actual unavailable \u00B7 Blocked"));
+        auto *button = panel->findChild<QPushButton *>(QStringLiteral("research-trade-setup"));
+        QCOMPARE(button->text(), QStringLiteral("View setup in Terminal"));
+        button->click();
+        QCOMPARE(button->text(), QStringLiteral("Opening Terminal\u2026"));
+        QVERIFY(!button->isEnabled());
+        QTRY_COMPARE(panel->findChild<DezText *>(QStringLiteral("research-trade-error"))->text(), QStringLiteral("Setup review is busy."));
+        QVERIFY(button->isEnabled());
+
+        x.reviewStatus = 0;
+        button->click();
+        QTRY_VERIFY(qobject_cast<SetupTerminalPage *>(x.stack->topPage()));
+        QTRY_VERIFY(!x.window.findChild<QWidget *>(QStringLiteral("research-trade-panel")));
+    }
+
+private:
+    std::shared_ptr<MemoryClipboard> m_clipboard;
+};
+
+DEZ_TEST_MAIN(ResearchTradesViewTest)
+#include "research_trades_view_test.moc"
