@@ -266,11 +266,14 @@ QCoro::Task<bool> TerminalPageState::runGoToNativeChartTime(QPointer<TerminalPag
         co_return false;
     const qint64 generation = self->m_loadGeneration;
     std::shared_ptr<ChartArchive> archive = self->m_archive;
-    const std::optional<QJsonObject> page = co_await archive->at(time);
+    const double length = double(nativeChartIntervalSeconds(self->m_timeframe).value_or(0));
+    std::optional<QJsonObject> page = co_await archive->at(time);
+    // The archive knows its pages by candle start: a time inside a page's last candle belongs to it.
+    if (!page && self && length > 0)
+        page = co_await archive->at(std::max(time - length + 1, 0.0));
     if (!page || !self || self->m_closed || self->m_loadGeneration != generation || self->nativeIdentity() != identity)
         co_return false;
     const QList<Bar> candles = chartBars(*page);
-    const double length = double(nativeChartIntervalSeconds(self->m_timeframe).value_or(0));
     if (candles.isEmpty() || time < candles.first().time || time >= candles.last().time + length)
         co_return false;
     Bar anchor = candles.first();

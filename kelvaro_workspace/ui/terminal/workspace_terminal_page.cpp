@@ -1367,9 +1367,13 @@ void TerminalPage::showHeader(const QList<Bar> &candles)
     in.compactHeight = height() < 500;
     in.instrument = m_state->instrument();
     in.timeframe = m_state->timeframe();
-    // The page keeps no anchor candle of history browsing yet: browsing shows no price.
-    if (!m_state->browsingHistory() && !candles.isEmpty())
+    // While browsing history the header shows the close of the candle jumped to.
+    if (m_state->browsingHistory()) {
+        if (const std::optional<Bar> &anchor = m_state->historyAnchor())
+            in.price = anchor->close;
+    } else if (!candles.isEmpty()) {
         in.price = candles.last().close;
+    }
     in.browsingHistory = m_state->browsingHistory();
     in.tradeDockVisible = m_state->tradeDockVisible();
     const QList<QJsonObject> rules = objects(store->document(QStringLiteral("workspace")).value(u"rules"));

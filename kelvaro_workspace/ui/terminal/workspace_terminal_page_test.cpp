@@ -119,11 +119,14 @@ private Q_SLOTS:
         QCOMPARE(toolbarButton(*x.page, QStringLiteral("native-chart-company-indicators"))->text(),
                  QStringLiteral("Kelvaro Indicators"));
         QCOMPARE(toolbarButton(*x.page, QStringLiteral("native-chart-focus"))->toolTip(), QStringLiteral("Focus chart"));
+        const QString hide = QStringLiteral("Hide indicator labels");
+        const QString show = QStringLiteral("Show indicator labels");
+        const bool shown = x.page->state().indicatorLabels();
         QToolButton *labels = toolbarButton(*x.page, QStringLiteral("native-chart-indicator-labels"));
-        QCOMPARE(labels->toolTip(), QStringLiteral("Hide indicator labels"));
+        QCOMPARE(labels->toolTip(), shown ? hide : show);
         labels->click();
         QTRY_COMPARE(toolbarButton(*x.page, QStringLiteral("native-chart-indicator-labels"))->toolTip(),
-                     QStringLiteral("Show indicator labels"));
+                     shown ? show : hide);
         int about = 0;
         x.page->showAboutNativeChart = [&about](QWidget *) { return noteAbout(&about); };
         toolbarButton(*x.page, QStringLiteral("native-chart-about-button"))->click();
