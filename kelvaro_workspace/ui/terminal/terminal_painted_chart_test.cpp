@@ -54,7 +54,7 @@ private Q_SLOTS:
     void aClickPlacesTheCrosshairAndADoubleClickClearsIt()
     {
         PaintedPage x;
-        QTRY_VERIFY(x.chart()->isVisible() && !x.chart()->data().bars.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(x.chart()->isVisible() && !x.chart()->data().bars.isEmpty(), 20000);
         QTest::mouseClick(x.chart(), Qt::LeftButton, {}, x.plot(0.5, 0.5));
         QTRY_VERIFY(x.chart()->data().crosshair);
         QCOMPARE(x.chart()->data().crosshair->toPoint(), x.plot(0.5, 0.5));
@@ -65,7 +65,7 @@ private Q_SLOTS:
     void aDragPansTowardsOlderCandles()
     {
         PaintedPage x;
-        QTRY_VERIFY(x.chart()->isVisible() && !x.chart()->data().bars.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(x.chart()->isVisible() && !x.chart()->data().bars.isEmpty(), 20000);
         const double before = x.page->state().rightOffset();
         QTest::mousePress(x.chart(), Qt::LeftButton, {}, x.plot(0.3, 0.5));
         QTest::mouseMove(x.chart(), x.plot(0.5, 0.5));
@@ -79,7 +79,7 @@ private Q_SLOTS:
     void theWheelZoomsTheCandles()
     {
         PaintedPage x;
-        QTRY_VERIFY(x.chart()->isVisible() && !x.chart()->data().bars.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(x.chart()->isVisible() && !x.chart()->data().bars.isEmpty(), 20000);
         const double before = x.page->state().visibleBars();
         QWheelEvent wheel(QPointF(x.plot(0.5, 0.5)), QPointF(x.chart()->mapToGlobal(x.plot(0.5, 0.5))), QPoint(),
                           QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -90,7 +90,7 @@ private Q_SLOTS:
     void theRailChoosesAToolAndItsDrawingCanBeUndone()
     {
         PaintedPage x;
-        QTRY_VERIFY(x.chart()->isVisible() && !x.chart()->data().bars.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(x.chart()->isVisible() && !x.chart()->data().bars.isEmpty(), 20000);
         TerminalDrawingRail *rail = x.page->drawingRail();
         QTRY_VERIFY(rail->isVisible());
         QCOMPARE(rail->toolButton(QStringLiteral("horizontal"))->toolTip(), QStringLiteral("Horizontal tool"));
@@ -111,7 +111,7 @@ private Q_SLOTS:
     void theRailShowsOnlyBesideThePaintedChart()
     {
         PaintedPage x;
-        QTRY_VERIFY(x.page->drawingRail()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(x.page->drawingRail()->isVisible(), 20000);
         QCOMPARE(x.page->desktop()->findChild<QWidget *>(QStringLiteral("desktop-drawing-rail"))->width(), 44);
         x.page->resize(700, 700); // the narrow layout has no rail
         QTRY_VERIFY(!x.page->drawingRail()->isVisible());

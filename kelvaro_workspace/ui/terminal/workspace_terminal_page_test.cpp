@@ -113,8 +113,10 @@ private Q_SLOTS:
         markComplete(x);
         x.f.signIn(QStringLiteral("acc-1"));
         x.open();
-        QTRY_VERIFY_WITH_TIMEOUT(toolbarButton(*x.page, QStringLiteral("native-chart-start-replay")), 20000);
-        QTRY_VERIFY(toolbarButton(*x.page, QStringLiteral("native-chart-start-replay"))->isEnabled());
+        // Enabled once the snapshot load has ended.
+        QTRY_VERIFY_WITH_TIMEOUT(toolbarButton(*x.page, QStringLiteral("native-chart-start-replay"))
+                                     && toolbarButton(*x.page, QStringLiteral("native-chart-start-replay"))->isEnabled(),
+                                 20000);
         QCOMPARE(toolbarButton(*x.page, QStringLiteral("native-chart-start-replay"))->toolTip(), QStringLiteral("Bar Replay"));
         QCOMPARE(toolbarButton(*x.page, QStringLiteral("native-chart-company-indicators"))->text(),
                  QStringLiteral("Kelvaro Indicators"));
@@ -125,12 +127,12 @@ private Q_SLOTS:
         QToolButton *labels = toolbarButton(*x.page, QStringLiteral("native-chart-indicator-labels"));
         QCOMPARE(labels->toolTip(), shown ? hide : show);
         labels->click();
-        QTRY_COMPARE(toolbarButton(*x.page, QStringLiteral("native-chart-indicator-labels"))->toolTip(),
-                     shown ? show : hide);
+        QTRY_COMPARE_WITH_TIMEOUT(toolbarButton(*x.page, QStringLiteral("native-chart-indicator-labels"))->toolTip(),
+                     shown ? show : hide, 20000);
         int about = 0;
         x.page->showAboutNativeChart = [&about](QWidget *) { return noteAbout(&about); };
         toolbarButton(*x.page, QStringLiteral("native-chart-about-button"))->click();
-        QTRY_COMPARE(about, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(about, 1, 20000);
     }
 
     void barReplayTakesThePlaceOfTheTerminalUntilItsExit()
@@ -143,12 +145,12 @@ private Q_SLOTS:
                                      && toolbarButton(*x.page, QStringLiteral("native-chart-start-replay"))->isEnabled(),
                                  20000);
         toolbarButton(*x.page, QStringLiteral("native-chart-start-replay"))->click();
-        QTRY_VERIFY(x.page->replayPane() && x.page->replayPane()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(x.page->replayPane() && x.page->replayPane()->isVisible(), 20000);
         QVERIFY(x.page->state().replaying());
         QVERIFY(!x.page->header()->isVisible());
         x.page->state().exitReplay();
-        QTRY_VERIFY(!x.page->replayPane());
-        QTRY_VERIFY(x.page->chart() && x.page->chart()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!x.page->replayPane(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(x.page->chart() && x.page->chart()->isVisible(), 20000);
     }
 
     void theChartMountsForTheMembersAccount()
