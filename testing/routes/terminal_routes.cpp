@@ -142,10 +142,17 @@ QJsonObject TerminalRoutes::chartAnswer(const QJsonObject &request) const
 {
     const QString timeframe = request.value(u"timeframe").toString();
     const qint64 step = timeframeSeconds(timeframe);
-    const qint64 last = deviceNowMillis() / 1000 / step * step;
+    qint64 last = deviceNowMillis() / 1000 / step * step;
+    // A history page ends before the time it was asked for, as the server's do.
+    const qint64 oldest = last - 2000 * step; // the history the demo holds
+    const bool historical = request.value(u"historical").toBool();
+    if (historical && request.value(u"before").isDouble())
+        last = std::min(last, (request.value(u"before").toInteger() - 1) / step * step);
     QJsonArray candles;
     double close = bid - 6;
     for (int i = 119; i >= 0; --i) {
+        if (last - i * step < oldest)
+            continue;
         const double open = close;
         close = open + ((i * 7) % 5 - 2) * 0.35;
         candles.append(QJsonObject{{QStringLiteral("time"), double(last - i * step)},
@@ -154,7 +161,7 @@ QJsonObject TerminalRoutes::chartAnswer(const QJsonObject &request) const
                                    {QStringLiteral("low"), std::min(open, close) - 0.4},
                                    {QStringLiteral("close"), close},
                                    {QStringLiteral("volume"), 100 + i},
-                                   {QStringLiteral("complete"), i > 0}});
+                                   {QStringLiteral("complete"), i > 0 || historical}});
     }
     QJsonObject answer{{QStringLiteral("instrument"), request.value(u"instrument")},
                        {QStringLiteral("timeframe"), timeframe},

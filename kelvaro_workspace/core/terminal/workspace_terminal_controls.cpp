@@ -250,6 +250,8 @@ void TerminalPageState::resetChart()
     m_priceRange.reset();
     m_rightOffset = 0;
     m_visibleBars = 100;
+    m_crosshair.reset();
+    m_crosshairValue.reset();
     redraw();
     TerminalLoadFlags flags;
     flags.changed = true;

@@ -109,7 +109,9 @@ QCoro::Task<> TerminalPageState::runPrepare(QPointer<TerminalPageState> self)
     if (!store->preview()) {
         s.m_layoutOwner = store->owner();
         s.m_layoutAccount = store->accountId();
-        s.restoreAdvancedLayout(s.m_advancedLayoutGeneration);
+        // The read's failures give no layout.
+        startDetached(s.restoreAdvancedLayout(s.m_layoutOwner, s.m_layoutAccount, store->chartSessionGeneration(),
+                                              s.m_advancedLayoutGeneration));
     }
     QJsonObject manual = object(object(s.m_prefs.value(u"manualAccounts")).value(store->accountId()));
     if (manual.isEmpty()) {
@@ -411,6 +413,9 @@ QCoro::Task<> TerminalPageState::runLoad(QPointer<TerminalPageState> self, Termi
         if (snapshot)
             s->rememberChart(key, snapshot->view);
         s->m_rightOffset = 0;
+        s->m_priceRange.reset();
+        s->m_crosshair.reset();
+        s->m_crosshairValue.reset();
     }
     s->redraw();
     if (fresh) {

@@ -5,7 +5,9 @@
 #include "kelvaro_workspace/core/chart_data/chart_layout_cache.h"
 #include "kelvaro_workspace/core/chart_data/chart_live_price.h"
 #include "kelvaro_workspace/core/native_chart/candidate/native_chart_candidate_params.h"
+#include "kelvaro_workspace/core/native_chart/model/chart_replay.h"
 #include "kelvaro_workspace/core/native_chart/model/layout_repository.h"
+#include "kelvaro_workspace/core/native_chart/studies/native_study_configuration.h"
 #include "kelvaro_workspace/core/native_chart/view/chart_geometry.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/core/store/lifecycle_gates.h"
@@ -13,7 +15,10 @@
 #include "kelvaro_workspace/core/terminal/terminal_chart_keys.h"
 
 #include <QCoroTask>
+#include <QDate>
 #include <QDateTime>
+#include <QPointF>
+#include <QSizeF>
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
@@ -30,7 +35,25 @@
 namespace dez {
 
 class ChartPriceWatch;
+struct ChartAnnotation;
 struct ChartPriceTick;
+class NativeCompanyChartData;
+
+// A position line of the painted chart under a point: the position, its level and the line's price.
+struct PaintedTradeHit {
+    QJsonObject position;
+    QString level; // "openPrice", "stopLoss" or "takeProfit"
+    double price = 0;
+    friend bool operator==(const PaintedTradeHit &, const PaintedTradeHit &) = default;
+};
+
+// The bar replay the page shows instead of the terminal, fixed when it starts.
+struct TerminalReplay {
+    std::optional<NativeChartAppearance> appearance;
+    NativeChartIdentity identity;
+    std::shared_ptr<NativeChartReplay> replay; // also the replay's identity
+    QList<chart::NativeStudyConfiguration> studies;
+};
 
 
 // How a chart load treats the view.
@@ -200,8 +223,9 @@ public:
     void setCovered(bool covered) { m_covered = covered; }
     bool covered() const { return m_covered; }
     // A replay that starts ends any pending position change.
-    void setReplay(std::optional<QJsonObject> replay);
+    void setReplay(std::optional<TerminalReplay> replay);
     bool replaying() const { return m_replay.has_value(); }
+    const std::optional<TerminalReplay> &replay() const { return m_replay; }
     void setBrowsingHistory(bool browsing) { m_browsingHistory = browsing; }
     void setHistoryRequestActive(bool active) { m_historyRequestActive = active; }
     bool browsingHistory() const { return m_browsingHistory; }
@@ -302,6 +326,63 @@ public:
     // The full-chart page closed: the page reads its preferences again and loads.
     void uncover();
 
+    // --- Painted chart ---
+    static const QString kDrawingColour; // "#0a84ff"
+    // The position line within 14 pixels of the point; stop and target lines only with protectionOnly.
+    std::optional<PaintedTradeHit> tradeHit(const ChartGeometry &geometry, QPointF point, bool protectionOnly = false);
+    void pointerDown(QPointF point) { m_lastPointer = point; }
+    // A tap on a position line reviews it; elsewhere the active tool acts. `labels` are those the
+    // painter places for this geometry.
+    void tapChart(const ChartGeometry &geometry, QPointF point, const QList<ChartAnnotation> &labels);
+    // Back to the automatic price range, without crosshair.
+    void doubleTapChart();
+    void scaleStart(const ChartGeometry &geometry, QPointF focal, int pointers);
+    void scaleUpdate(const ChartGeometry &geometry, QPointF focal, double scale);
+    void scaleEnd(const ChartGeometry &geometry);
+    // The tool row's reset: 48 candles, the newest in view, the live chart loaded afresh.
+    void resetPaintedView();
+    void chartTool(const QString &tool);
+    void setChartSize(QSizeF size) { m_chartSize = size; }
+    QSizeF chartSize() const { return m_chartSize; }
+    void setVisibleBars(double bars) { m_visibleBars = bars; }
+    const QString &activeTool() const { return m_activeTool; }
+    const std::optional<QJsonObject> &drawingDraft() const { return m_drawingDraft; }
+    const std::optional<QPointF> &crosshair() const { return m_crosshair; }
+    const std::optional<QString> &crosshairValue() const { return m_crosshairValue; }
+    const std::optional<PaintedTradeHit> &lineDrag() const { return m_lineDrag; }
+
+    // --- Bar replay ---
+    static const QString kReplayNeedsCandles; // "Bar Replay needs two loaded, completed candles."
+    static const QString kReplayNotice;       // the key of its notice
+    bool canStartReplay();
+    // The screen writes the chart's pending edits meanwhile.
+    void setFinishingEdit(bool finishing) { m_finishingEdit = finishing; }
+    // The chart's appearance and studies as they stand, and the flush of its edits; the screen sets them.
+    std::function<std::optional<NativeChartAppearance>()> replayAppearance;
+    std::function<QList<chart::NativeStudyConfiguration>()> replayStudies;
+    QCoro::Task<> startReplay();
+    void exitReplay();
+    // The maker's indicator values as known before `before`; none when the answer reaches past the
+    // last of `bars`, fails or comes too late.
+    QCoro::Task<std::shared_ptr<const NativeCompanyChartData>> replayIndicators(qint64 before, QList<Bar> bars);
+
+    // --- History browsing ---
+    static const QString kNoCandlesOnDate; // "No downloaded candles on this date."
+    // Asks for a day among the archived ones (none when dismissed); the screen sets it.
+    std::function<QCoro::Task<std::optional<QDate>>(QDate first, QDate last)> chooseHistoryDate;
+    QCoro::Task<> browseHistory();
+    // The native chart's go-to-time: true when an archive page covering the time is now shown.
+    QCoro::Task<bool> goToNativeChartTime(double time);
+    const std::optional<Bar> &historyAnchor() const { return m_historyAnchor; }
+
+    // --- Layouts ---
+    // The whole terminal setup the saved-layouts sheet stores.
+    QJsonObject layoutSnapshot();
+    void restoreLayout(const QJsonObject &layout);
+    qint64 advancedLayoutGeneration() const { return m_advancedLayoutGeneration; }
+    // Carries an advanced layout cached on this device into the preferences, once per prepare.
+    QCoro::Task<> restoreAdvancedLayout(QString owner, QString accountId, QString generation, qint64 layoutGeneration);
+
 Q_SIGNALS:
     // The screen redraws.
     void changed();
@@ -311,10 +392,6 @@ Q_SIGNALS:
     void liveBarsChanged();
     // A short notice for the member (the history downloading, paused or full).
     void notice(const QString &key, const QString &text);
-
-protected:
-    // Where the saved advanced layout of the page attaches.
-    virtual void restoreAdvancedLayout(qint64 /*generation*/) {}
 
 private:
     struct Captured {
@@ -349,6 +426,15 @@ private:
                                            PositionActionOptions options);
     // The first open position with that ticket, read for the identity; none when missing.
     std::optional<NativeBrokerPosition> livePosition(const QString &ticket, const NativeChartIdentity &identity) const;
+    static QCoro::Task<> runRestoreAdvancedLayout(QPointer<TerminalPageState> self, QString owner, QString accountId,
+                                                  QString generation, qint64 layoutGeneration);
+    static QCoro::Task<> runStartReplay(QPointer<TerminalPageState> self);
+    static QCoro::Task<std::shared_ptr<const NativeCompanyChartData>> runReplayIndicators(
+        QPointer<TerminalPageState> self, qint64 before, QList<Bar> bars);
+    static QCoro::Task<> runBrowseHistory(QPointer<TerminalPageState> self);
+    static QCoro::Task<bool> runGoToNativeChartTime(QPointer<TerminalPageState> self, double time);
+    // Shows an archive page at an anchor candle, as history browsing.
+    void showHistoryPage(QJsonObject page, const Bar &anchor, std::optional<double> rightOffset);
     static QCoro::Task<> runSelectInstrument(QPointer<TerminalPageState> self, QString instrument);
     static QCoro::Task<> runFrame(QPointer<TerminalPageState> self, QString code);
     static QCoro::Task<> runApplyFamilySettings(QPointer<TerminalPageState> self, QString family, QJsonObject settings);
@@ -381,7 +467,7 @@ private:
     QJsonObject m_prefs;
     QJsonObject m_chart;
     qint64 m_chartRevision = 0;
-    std::optional<QJsonObject> m_replay;
+    std::optional<TerminalReplay> m_replay;
     bool m_showingCachedView = false;
     bool m_chartAccessDenied = false;
     QJsonObject m_chartInputs;
@@ -440,6 +526,25 @@ private:
     QTimer m_savePrefsTimer;
     std::optional<PriceRange> m_priceRange;
     bool m_chartExpanded = false;
+
+    bool m_finishingEdit = false;
+    QSizeF m_chartSize;
+    std::optional<QPointF> m_lastPointer;
+    double m_gestureStartBars = 0;
+    double m_gestureStartOffset = 0;
+    double m_gestureStartX = 0;
+    double m_gestureStartY = 0;
+    double m_gestureStartStep = 1;
+    double m_gestureHeight = 1;
+    PriceRange m_gestureStartRange;
+    bool m_gestureOnPriceAxis = false;
+    bool m_gestureHadRange = false;
+    std::optional<PaintedTradeHit> m_lineDrag;
+    std::optional<QPointF> m_crosshair;
+    std::optional<QString> m_crosshairValue;
+    QString m_activeTool = QStringLiteral("crosshair");
+    std::optional<QJsonObject> m_drawingDraft;
+    std::optional<Bar> m_historyAnchor;
 };
 
 } // namespace dez

@@ -30,7 +30,7 @@ bool positiveTick(const NativeBrokerPosition &position)
 
 } // namespace
 
-void TerminalPageState::setReplay(std::optional<QJsonObject> replay)
+void TerminalPageState::setReplay(std::optional<TerminalReplay> replay)
 {
     if (replay)
         closePositionDraft();

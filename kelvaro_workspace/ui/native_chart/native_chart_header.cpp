@@ -134,6 +134,20 @@ QWidget *NativeChartHeader::headerRow(bool dark)
     auto [scroll, row] = scrollingRow(box);
     line->addWidget(scroll, 1);
 
+    for (const NativeChartLeadingAction &action : params.leadingActions) {
+        QToolButton *button = nullptr;
+        std::function<void()> run = action.enabled ? action.run : std::function<void()>();
+        if (action.label.isEmpty()) {
+            button = nativeDrawingIconButton(action.glyph, run, action.tooltip, ink, action.iconSize, box);
+        } else {
+            button = textButton(action.glyph, action.label, run, ink, box);
+            button->setIconSize(QSize(action.iconSize, action.iconSize));
+            button->setToolTip(action.tooltip.isEmpty() ? action.label : action.tooltip);
+        }
+        button->setObjectName(action.key);
+        button->setEnabled(bool(run));
+        row->addWidget(button);
+    }
     if (params.showTitle) {
         auto *title = new QLabel(nativeChartTitle(params.instrument, params.timeframe));
         title->setObjectName(QStringLiteral("native-chart-title"));

@@ -5,12 +5,16 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QPointer>
 #include <QRectF>
 #include <QWidget>
 
 #include <optional>
 
 namespace dez {
+
+struct ChartAnnotation;
+class TerminalPageState;
 
 // What the painted chart draws in one redraw of the terminal page.
 struct TerminalPaintedChartData {
@@ -26,23 +30,43 @@ struct TerminalPaintedChartData {
     double visibleBars = 100;
     double rightOffset = 0;
     std::optional<PriceRange> prices; // none: the automatic price scale
+    std::optional<QPointF> crosshair;
+    std::optional<QString> crosshairValue; // the label under the crosshair, in place of the candle readout
 };
 
 // The terminal's chart where no chart identity exists (the sample workspace, no chart session yet):
-// the overlay-map painter of the chart snapshot over the whole area.
+// the overlay-map painter of the chart snapshot over the whole area. A drag pans (on the price axis
+// it scales the prices; on a stop or target line it moves the line), the wheel zooms about the
+// pointer, a click taps and a double click goes back to the automatic price range; the page state
+// decides what each does.
 class TerminalPaintedChart : public QWidget {
     Q_OBJECT
 public:
     explicit TerminalPaintedChart(QWidget *parent = nullptr);
 
+    // The state the input goes to; without one the chart only paints.
+    void setState(TerminalPageState *state) { m_state = state; }
     void setData(TerminalPaintedChartData data);
     const TerminalPaintedChartData &data() const { return m_data; }
+    // The geometry of the view as the state holds it now.
+    ChartGeometry geometry() const;
+    // The labels the painter places for that geometry.
+    QList<ChartAnnotation> labels(const ChartGeometry &geometry) const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
+    QPointer<TerminalPageState> m_state;
     TerminalPaintedChartData m_data;
+    std::optional<QPointF> m_pressAt;
+    bool m_dragging = false;
 };
 
 } // namespace dez

@@ -10,7 +10,10 @@
 #include "kelvaro_workspace/ui/terminal/movable_trade_panel.h"
 #include "kelvaro_workspace/ui/terminal/terminal_header.h"
 #include "kelvaro_workspace/ui/terminal/terminal_indicator_controls.h"
+#include "kelvaro_workspace/ui/terminal/terminal_drawing_rail.h"
 #include "kelvaro_workspace/ui/terminal/terminal_painted_chart.h"
+#include "kelvaro_workspace/ui/native_chart/chart_layout_sheet.h"
+#include "kelvaro_workspace/ui/native_chart/native_chart_replay_pane.h"
 
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
@@ -43,7 +46,10 @@
 #include "kelvaro_workspace/ui/shell/desktop_workspace.h"
 #include "kelvaro_workspace/ui/shell/workspace_host.h"
 
+#include <QCalendarWidget>
 #include <QCoroSignal>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QMessageBox>
@@ -120,6 +126,49 @@ QCoro::Task<bool> askContinueWithoutSaving(QWidget *parent)
     co_return box.clickedButton() == leave;
 }
 
+// A calendar over the archived days; the chosen day, none when dismissed.
+QCoro::Task<std::optional<QDate>> askChartDate(QWidget *context, QDate first, QDate last)
+{
+    QDialog box(context ? context->window() : nullptr);
+    box.setObjectName(QStringLiteral("terminal-history-date"));
+    box.setWindowTitle(QStringLiteral("Go to chart date"));
+    auto *column = new QVBoxLayout(&box);
+    auto *calendar = new QCalendarWidget(&box);
+    calendar->setDateRange(first, last);
+    calendar->setSelectedDate(last);
+    column->addWidget(calendar);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &box);
+    column->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
+    QObject::connect(calendar, &QCalendarWidget::activated, &box, &QDialog::accept);
+    box.setWindowModality(Qt::WindowModal);
+    box.open();
+    const int result = co_await qCoro(&box, &QDialog::finished);
+    if (result != QDialog::Accepted)
+        co_return std::nullopt;
+    co_return calendar->selectedDate();
+}
+
+QCoro::Task<std::optional<QDate>> pickHistoryDate(QPointer<TerminalPage> self, QDate first, QDate last)
+{
+    if (!self || !self->askHistoryDate)
+        co_return std::nullopt;
+    co_return co_await self->askHistoryDate(self, first, last);
+}
+
+QCoro::Task<> aboutChartDialog(QWidget *context)
+{
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Native chart"),
+                    QStringLiteral("Drawings are saved to this chart. Position changes require confirmation on the chart."),
+                    QMessageBox::NoButton, context ? context->window() : nullptr);
+    box.setObjectName(QStringLiteral("native-chart-about"));
+    box.addButton(QStringLiteral("Close"), QMessageBox::RejectRole);
+    box.setWindowModality(Qt::WindowModal);
+    box.open();
+    co_await qCoro(&box, &QDialog::finished);
+}
+
 QCoro::Task<std::optional<QString>> askMinutes(QWidget *context)
 {
     return promptText(context, QStringLiteral("Custom timeframe"), QStringLiteral("Minutes \u00B7 1 to 1440"),
@@ -163,6 +212,21 @@ QCoro::Task<> reviewLineOnChart(QPointer<TerminalPage> page, NativeProtectionRev
     if (page)
         page->state().reviewNativeProtection(review);
     co_return;
+}
+
+QCoro::Task<bool> goToChartTime(QPointer<TerminalPage> page, qint64 time)
+{
+    if (!page)
+        co_return false;
+    co_return co_await page->state().goToNativeChartTime(double(time));
+}
+
+QCoro::Task<std::shared_ptr<const NativeCompanyChartData>> replayIndicatorsOf(QPointer<TerminalPage> page, qint64 before,
+                                                                              QList<Bar> bars)
+{
+    if (!page)
+        co_return std::shared_ptr<const NativeCompanyChartData>();
+    co_return co_await page->state().replayIndicators(before, std::move(bars));
 }
 
 QCoro::Task<> alertAtPrice(QPointer<TerminalPage> page, double price)
@@ -233,6 +297,8 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
 
     askLeaveUnsaved = askContinueWithoutSaving;
     askCustomTimeframe = askMinutes;
+    askHistoryDate = askChartDate;
+    showAboutNativeChart = aboutChartDialog;
     {
         QPointer<TerminalPage> self(this);
         m_state->finishEditing = [self] { return runFinish(self); };
@@ -371,6 +437,7 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
     chartColumn->setSpacing(0);
     m_area->addWidget(m_chartPage);
     m_painted = new TerminalPaintedChart(area);
+    m_painted->setState(m_state.get());
     m_area->addWidget(m_painted);
     m_chartArea = area;
     area->installEventFilter(this);
@@ -469,6 +536,42 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
             },
             this);
         outer->addWidget(m_desktop);
+        TerminalDrawingRailActions rail;
+        rail.chooseTool = [self](const QString &tool) {
+            if (self)
+                self->m_state->chartTool(tool);
+        };
+        rail.undo = [self] {
+            if (self)
+                self->m_state->undoDrawing();
+        };
+        rail.reset = [self] {
+            if (self)
+                self->m_state->resetChart();
+        };
+        rail.indicators = [self] {
+            if (self)
+                startDetached(self->customLibrary()); // the sheet shows its own failures
+        };
+        rail.goToDate = [self] {
+            if (self)
+                startDetached(self->m_state->browseHistory()); // the archive read gives no page on failure
+        };
+        rail.layouts = [self] {
+            if (self)
+                startDetached(self->layouts()); // the sheet shows its own failures
+        };
+        m_rail = new TerminalDrawingRail(std::move(rail), this);
+        m_desktop->setDrawingRail(m_rail);
+        m_state->chooseHistoryDate = [self](QDate first, QDate last) -> QCoro::Task<std::optional<QDate>> {
+            return pickHistoryDate(self, first, last);
+        };
+        m_state->replayAppearance = [self]() -> std::optional<NativeChartAppearance> {
+            return self && self->m_controller ? self->m_controller->appearance() : std::nullopt;
+        };
+        m_state->replayStudies = [self]() -> QList<chart::NativeStudyConfiguration> {
+            return self && self->m_controller ? self->m_controller->studies() : QList<chart::NativeStudyConfiguration>();
+        };
         m_state->openPositionSheet = [self](QJsonObject position, QString action) {
             return openPositionSheet(self, std::move(position), std::move(action));
         };
@@ -599,9 +702,14 @@ void TerminalPage::redraw()
         showDesktop(false, false);
         return;
     }
+    if (showReplay()) {
+        showDesktop(false, false);
+        return;
+    }
     showTradeDock();
     const std::optional<NativeChartIdentity> identity = m_state->nativeIdentity();
     showDesktop(true, identity.has_value());
+    m_rail->setInputs(m_state->activeTool(), !m_state->nativeDrawings().isEmpty(), store->dark());
     // Sign-out or another account: the mounted chart goes at once, writing what it holds on its way
     // out, rather than lingering with edits its session can no longer save.
     if (m_chart) {
@@ -701,6 +809,7 @@ void TerminalPage::showPaintedChart(const QJsonObject &chartData, const QList<Ba
     const QJsonObject manual = object(m_state->prefs().value(u"manual"));
     if (manual.value(u"showPositions") != QJsonValue(false)) {
         painted.positions = m_state->openPositions();
+        const std::optional<PaintedTradeHit> &drag = m_state->lineDrag();
         // The pending change shows its levels on the position's lines.
         if (const std::optional<QJsonObject> &draft = m_state->positionDraft()) {
             const QJsonValue ticket = object(draft->value(u"position")).value(u"ticket");
@@ -711,6 +820,13 @@ void TerminalPage::showPaintedChart(const QJsonObject &chartData, const QList<Ba
                     position.insert(QStringLiteral("stopLoss"), *stop);
                 if (const std::optional<double> target = number(draft->value(u"target")))
                     position.insert(QStringLiteral("takeProfit"), *target);
+            }
+        }
+        // The dragged line follows the pointer until it is let go.
+        if (drag) {
+            for (QJsonObject &position : painted.positions) {
+                if (position.value(u"ticket") == drag->position.value(u"ticket"))
+                    position.insert(drag->level, drag->price);
             }
         }
     }
@@ -727,6 +843,8 @@ void TerminalPage::showPaintedChart(const QJsonObject &chartData, const QList<Ba
     if (m_tradePanel->isVisible() && !m_tradePanelBounds.isEmpty())
         painted.labelExclusions.append(m_tradePanelBounds);
     painted.prices = m_state->priceRange();
+    painted.crosshair = m_state->crosshair();
+    painted.crosshairValue = m_state->crosshairValue();
     m_painted->setData(std::move(painted));
     m_area->setCurrentWidget(m_painted);
     m_cachedNote->setVisible(m_state->showingCachedView());
@@ -820,7 +938,9 @@ NativeChartCandidateParams TerminalPage::nativeTerminalChart(const NativeChartId
     p.precision = instrument == u"XAU_USD" || instrument == u"USD_JPY" ? 3 : 5;
     p.companyData = candles.isEmpty() ? nullptr : m_companyData;
     // In focus the page hides its own header, so the chart shows its title.
-    p.showTitle = false;
+    DesktopWorkspaceScope *shell = scope();
+    p.showTitle = m_state->chartExpanded() || (shell && shell->focused());
+    p.leadingActions = leadingActions(candles.size());
     QStringList studyNames;
     for (const chart::NativeStudyDefinition &definition : chart::NativeStudyCatalogue::definitions())
         studyNames.append(definition.name);
@@ -872,6 +992,7 @@ NativeChartCandidateParams TerminalPage::nativeTerminalChart(const NativeChartId
         return alertAtPrice(self, price);
     };
     // The oldest loaded candle came into view: the next older page follows.
+    p.onGoToTime = [self](qint64 time) -> QCoro::Task<bool> { return goToChartTime(self, time); };
     p.onVisibleRangeChanged = [self](const NativeChartTimeRange &range) {
         if (!self || !self->m_active || !self->m_chart)
             return;
@@ -944,6 +1065,7 @@ QCoro::Task<bool> TerminalPage::runFinish(QPointer<TerminalPage> self)
             && self->m_state->instrument() == instrument && self->m_state->timeframe() == timeframe;
     };
     self->m_finishingEdit = true;
+    self->m_state->setFinishingEdit(true);
     self->m_finishingBar->show();
     std::exception_ptr failure;
     bool result = false;
@@ -957,6 +1079,7 @@ QCoro::Task<bool> TerminalPage::runFinish(QPointer<TerminalPage> self)
                 result = current();
             } else {
                 self->m_finishingEdit = false;
+                self->m_state->setFinishingEdit(false);
                 self->m_finishingBar->hide();
                 const bool leave = co_await self->askLeaveUnsaved(self);
                 result = leave && self && current();
@@ -967,6 +1090,7 @@ QCoro::Task<bool> TerminalPage::runFinish(QPointer<TerminalPage> self)
     }
     if (self) {
         self->m_finishingEdit = false;
+        self->m_state->setFinishingEdit(false);
         self->m_finishingBar->hide();
     }
     if (failure)
@@ -1243,9 +1367,13 @@ void TerminalPage::showHeader(const QList<Bar> &candles)
     in.compactHeight = height() < 500;
     in.instrument = m_state->instrument();
     in.timeframe = m_state->timeframe();
-    // The page keeps no anchor candle of history browsing yet: browsing shows no price.
-    if (!m_state->browsingHistory() && !candles.isEmpty())
+    // While browsing history the header shows the close of the candle jumped to.
+    if (m_state->browsingHistory()) {
+        if (const std::optional<Bar> &anchor = m_state->historyAnchor())
+            in.price = anchor->close;
+    } else if (!candles.isEmpty()) {
         in.price = candles.last().close;
+    }
     in.browsingHistory = m_state->browsingHistory();
     in.tradeDockVisible = m_state->tradeDockVisible();
     const QList<QJsonObject> rules = objects(store->document(QStringLiteral("workspace")).value(u"rules"));
@@ -1306,9 +1434,10 @@ QCoro::Task<> TerminalPage::selectTerminalOption(QString value)
         state.flipManual(QStringLiteral("showPositions"));
     } else if (value == u"trades") {
         state.flipManual(QStringLiteral("showHistory"));
-    } else if (value == u"history-date" || value == u"layouts") {
-        // Going to a chart date and the saved layouts are not part of this terminal yet.
-        m_notice->showNotice(QStringLiteral("terminal-option"), kNoChart, ChartAlertAnnouncer::kNoticeMs);
+    } else if (value == u"history-date") {
+        co_await state.browseHistory();
+    } else if (value == u"layouts") {
+        co_await layouts();
     } else if (value == u"alerts") {
         co_await chartAlerts();
     } else if (value == u"fullscreen") {
@@ -1429,6 +1558,143 @@ QCoro::Task<> TerminalPage::runSettings(QPointer<TerminalPage> self, QString fam
     if (!self || !edited || self->m_state->isClosed())
         co_return;
     co_await self->m_state->applyFamilySettings(family, *edited);
+}
+
+bool TerminalPage::showReplay()
+{
+    TerminalPageState &state = *m_state;
+    const std::optional<TerminalReplay> &replay = state.replay();
+    // A replay whose chart is no longer the page's ends after the frame that noticed it.
+    if (replay && (state.nativeIdentity() != replay->identity || !m_active || state.chartAccessDenied())) {
+        QTimer::singleShot(0, m_state.get(), [state = m_state.get()] { state->exitReplay(); });
+    }
+    if (!replay) {
+        if (m_replayPane) {
+            delete m_replayPane;
+            m_replayPane = nullptr;
+            m_replayShown.reset();
+        }
+        return false;
+    }
+    if (m_replayShown != replay->replay) {
+        delete m_replayPane;
+        m_replayPane = nullptr;
+        QPointer<TerminalPage> self(this);
+        NativeChartReplayPane::Inputs in(replay->replay, replay->identity);
+        in.dark = state.store() && state.store()->dark();
+        in.appearance = replay->appearance;
+        in.studies = replay->studies;
+        in.exit = [self] {
+            if (self)
+                self->m_state->exitReplay();
+        };
+        in.indicators = [self](qint64 before, QList<Bar> bars) { return replayIndicatorsOf(self, before, std::move(bars)); };
+        try {
+            m_replayPane = new NativeChartReplayPane(std::move(in), m_chartArea);
+        } catch (const std::exception &failure) {
+            showSentence(QString::fromUtf8(failure.what()), false);
+            return true;
+        }
+        m_replayShown = replay->replay;
+        m_area->addWidget(m_replayPane);
+    }
+    m_header->hide();
+    m_indicators->hide();
+    m_tradePanel->hide();
+    m_area->setCurrentWidget(m_replayPane);
+    m_cachedNote->hide();
+    m_needsExisting->hide();
+    m_warnings->hide();
+    if (!m_studyPane->panes().isEmpty())
+        m_studyPane->setPanes({});
+    return true;
+}
+
+QList<NativeChartLeadingAction> TerminalPage::leadingActions(qsizetype candles)
+{
+    QPointer<TerminalPage> self(this);
+    QList<NativeChartLeadingAction> actions;
+    NativeChartLeadingAction replay;
+    replay.key = QStringLiteral("native-chart-start-replay");
+    replay.tooltip = QStringLiteral("Bar Replay");
+    replay.glyph = 0xE020; // fast_rewind
+    replay.iconSize = 18;
+    replay.enabled = candles >= 2 && m_state->canStartReplay();
+    replay.run = [self] {
+        if (self)
+            startDetached(self->m_state->startReplay()); // a refused start changes nothing
+    };
+    actions.append(replay);
+
+    NativeChartLeadingAction indicators;
+    indicators.key = QStringLiteral("native-chart-company-indicators");
+    indicators.tooltip = QStringLiteral("Kelvaro Indicators");
+    indicators.glyph = 0xE6E1; // show_chart
+    if (window()->width() >= 600) {
+        indicators.label = QStringLiteral("Kelvaro Indicators");
+        indicators.iconSize = 16;
+    } else {
+        indicators.iconSize = 18;
+    }
+    indicators.run = [self] {
+        if (self)
+            startDetached(self->customLibrary()); // the sheet shows its own failures
+    };
+    actions.append(indicators);
+
+    NativeChartLeadingAction labels;
+    labels.key = QStringLiteral("native-chart-indicator-labels");
+    const bool shown = m_state->indicatorLabels();
+    labels.tooltip = shown ? QStringLiteral("Hide indicator labels") : QStringLiteral("Show indicator labels");
+    labels.glyph = shown ? 0xE892 /* label */ : 0xE893 /* label_off-like */;
+    labels.iconSize = 16;
+    labels.run = [self] {
+        if (self)
+            self->m_state->toggleIndicatorLabels();
+    };
+    actions.append(labels);
+
+    NativeChartLeadingAction focus;
+    focus.key = QStringLiteral("native-chart-focus");
+    DesktopWorkspaceScope *shell = scope();
+    const bool focused = m_state->chartExpanded() || (shell && shell->focused());
+    focus.tooltip = focused ? QStringLiteral("Exit chart focus") : QStringLiteral("Focus chart");
+    focus.glyph = focused ? 0xE5D1 /* fullscreen_exit */ : 0xE5D0 /* fullscreen */;
+    focus.iconSize = 17;
+    focus.run = [self] {
+        if (self)
+            startDetached(self->fullChart()); // the full chart shows its own failures
+    };
+    actions.append(focus);
+
+    NativeChartLeadingAction about;
+    about.key = QStringLiteral("native-chart-about-button");
+    about.tooltip = QStringLiteral("About the chart");
+    about.glyph = 0xE88E; // info
+    about.iconSize = 16;
+    about.run = [self] {
+        if (self)
+            startDetached(self->aboutNativeChart());
+    };
+    actions.append(about);
+    return actions;
+}
+
+QCoro::Task<> TerminalPage::aboutNativeChart()
+{
+    if (showAboutNativeChart)
+        co_await showAboutNativeChart(this);
+}
+
+QCoro::Task<> TerminalPage::layouts()
+{
+    if (!m_state->store() || m_state->isClosed())
+        co_return;
+    QPointer<TerminalPage> self(this);
+    co_await layoutSheet(this, m_state->store(), m_state->layoutSnapshot(), [self](const QJsonObject &layout) {
+        if (self)
+            self->m_state->restoreLayout(layout);
+    });
 }
 
 void TerminalPage::resizeEvent(QResizeEvent *event)

@@ -8,6 +8,7 @@
 #include "kelvaro_workspace/core/trading/order_following.h"
 #include "kelvaro_workspace/ui/terminal/terminal_indicator_controls.h"
 
+#include <QDate>
 #include <QJsonObject>
 #include <QList>
 #include <QPointer>
@@ -41,6 +42,8 @@ class NativeMarketDrawingsRepository;
 class ProtectedStudyPane;
 class ReadViewSkeleton;
 class TerminalPaintedChart;
+class TerminalDrawingRail;
+class NativeChartReplayPane;
 
 // The workspace terminal of one account's store: the interactive chart of the page state's
 // snapshot with the maker's indicator data on it and the protected study pane under it. It redraws
@@ -63,6 +66,20 @@ public:
     NativeChartCandidate *chart() const { return m_chart; }
     // The painted chart, shown where the page has no chart identity.
     TerminalPaintedChart *paintedChart() const { return m_painted; }
+    // The painted chart's tools beside it in the wide layout.
+    TerminalDrawingRail *drawingRail() const { return m_rail; }
+    // The bar replay shown in place of the terminal while one runs.
+    NativeChartReplayPane *replayPane() const { return m_replayPane; }
+    // The saved-layouts sheet over this page's snapshot; completes when it closes.
+    QCoro::Task<> layouts();
+    // The short "Native chart" dialog of the chart's toolbar.
+    QCoro::Task<> aboutNativeChart();
+    // The controls the page puts first in the native chart's toolbar.
+    QList<NativeChartLeadingAction> leadingActions(qsizetype candles);
+    // The date picker of "Go to chart date", replaceable in tests: the chosen day, none when dismissed.
+    std::function<QCoro::Task<std::optional<QDate>>(QWidget *, QDate first, QDate last)> askHistoryDate;
+    // The "Native chart" dialog, replaceable in tests.
+    std::function<QCoro::Task<>(QWidget *)> showAboutNativeChart;
     // The orange line of custom indicator failures ("" while none failed).
     QString customStudiesError() const;
     bool finishingEdit() const { return m_finishingEdit; }
@@ -134,6 +151,8 @@ private:
     void showSentence(const QString &text, bool retry);
     void showChart(const NativeChartIdentity &identity, const QList<Bar> &candles);
     void showPaintedChart(const QJsonObject &chartData, const QList<Bar> &candles);
+    // Shows, keeps or removes the replay pane; true while it is shown.
+    bool showReplay();
     void showCustomStudiesError();
     // Makes, feeds and places the one trade dock of the page.
     void showTradeDock();
@@ -204,6 +223,9 @@ private:
     QWidget *m_chartPage = nullptr;
     NativeChartCandidate *m_chart = nullptr;
     TerminalPaintedChart *m_painted = nullptr;
+    TerminalDrawingRail *m_rail = nullptr;
+    NativeChartReplayPane *m_replayPane = nullptr;
+    std::shared_ptr<NativeChartReplay> m_replayShown;
     DezText *m_customError = nullptr;
     QWidget *m_finishingBar = nullptr;
     bool m_finishingEdit = false;

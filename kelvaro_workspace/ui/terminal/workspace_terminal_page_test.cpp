@@ -9,6 +9,8 @@
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
 #include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/native_chart/native_chart_candidate.h"
+#include "kelvaro_workspace/ui/native_chart/native_chart_replay_pane.h"
+#include "kelvaro_workspace/ui/terminal/terminal_header.h"
 #include "kelvaro_workspace/ui/research/custom_dez_pane.h"
 #include "kelvaro_workspace/ui/shell/workspace_host.h"
 
@@ -71,10 +73,85 @@ struct Page {
 
 } // namespace
 
+// Every candle but the newest is complete, as the server marks them.
+void markComplete(Page &x)
+{
+    auto candles = x.chart.candles;
+    x.chart.candles = [candles](const QJsonObject &request) {
+        QJsonObject answer = candles(request);
+        QJsonArray marked;
+        const QJsonArray all = answer.value(u"candles").toArray();
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            QJsonObject candle = all.at(i).toObject();
+            candle.insert(QStringLiteral("complete"), i + 1 < all.size());
+            marked.append(candle);
+        }
+        answer.insert(QStringLiteral("candles"), marked);
+        return answer;
+    };
+}
+
+QToolButton *toolbarButton(TerminalPage &page, const QString &key)
+{
+    return page.chart() ? page.chart()->findChild<QToolButton *>(key) : nullptr;
+}
+
+QCoro::Task<> noteAbout(int *shown)
+{
+    ++*shown;
+    co_return;
+}
+
 class TerminalPageTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void cleanup() { AppLifecycle::instance().reset(); }
+
+    void theChartsToolbarLeadsWithTheTerminalsControls()
+    {
+        Page x;
+        markComplete(x);
+        x.f.signIn(QStringLiteral("acc-1"));
+        x.open();
+        // Enabled once the snapshot load has ended.
+        QTRY_VERIFY_WITH_TIMEOUT(toolbarButton(*x.page, QStringLiteral("native-chart-start-replay"))
+                                     && toolbarButton(*x.page, QStringLiteral("native-chart-start-replay"))->isEnabled(),
+                                 20000);
+        QCOMPARE(toolbarButton(*x.page, QStringLiteral("native-chart-start-replay"))->toolTip(), QStringLiteral("Bar Replay"));
+        QCOMPARE(toolbarButton(*x.page, QStringLiteral("native-chart-company-indicators"))->text(),
+                 QStringLiteral("Kelvaro Indicators"));
+        QCOMPARE(toolbarButton(*x.page, QStringLiteral("native-chart-focus"))->toolTip(), QStringLiteral("Focus chart"));
+        const QString hide = QStringLiteral("Hide indicator labels");
+        const QString show = QStringLiteral("Show indicator labels");
+        const bool shown = x.page->state().indicatorLabels();
+        QToolButton *labels = toolbarButton(*x.page, QStringLiteral("native-chart-indicator-labels"));
+        QCOMPARE(labels->toolTip(), shown ? hide : show);
+        labels->click();
+        QTRY_COMPARE_WITH_TIMEOUT(toolbarButton(*x.page, QStringLiteral("native-chart-indicator-labels"))->toolTip(),
+                     shown ? show : hide, 20000);
+        int about = 0;
+        x.page->showAboutNativeChart = [&about](QWidget *) { return noteAbout(&about); };
+        toolbarButton(*x.page, QStringLiteral("native-chart-about-button"))->click();
+        QTRY_COMPARE_WITH_TIMEOUT(about, 1, 20000);
+    }
+
+    void barReplayTakesThePlaceOfTheTerminalUntilItsExit()
+    {
+        Page x;
+        markComplete(x);
+        x.f.signIn(QStringLiteral("acc-1"));
+        x.open();
+        QTRY_VERIFY_WITH_TIMEOUT(toolbarButton(*x.page, QStringLiteral("native-chart-start-replay"))
+                                     && toolbarButton(*x.page, QStringLiteral("native-chart-start-replay"))->isEnabled(),
+                                 20000);
+        toolbarButton(*x.page, QStringLiteral("native-chart-start-replay"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(x.page->replayPane() && x.page->replayPane()->isVisible(), 20000);
+        QVERIFY(x.page->state().replaying());
+        QVERIFY(!x.page->header()->isVisible());
+        x.page->state().exitReplay();
+        QTRY_VERIFY_WITH_TIMEOUT(!x.page->replayPane(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(x.page->chart() && x.page->chart()->isVisible(), 20000);
+    }
 
     void theChartMountsForTheMembersAccount()
     {

@@ -39,6 +39,17 @@ struct NativeProtectionReview {
     double price = 0;
 };
 
+// A control the host puts first in the chart's toolbar, rebuilt with every new set of inputs.
+struct NativeChartLeadingAction {
+    QString key;        // the control's element key
+    QString label;      // a text button's label; empty for an icon button
+    QString tooltip;
+    char32_t glyph = 0; // a Material icon
+    int iconSize = 18;
+    bool enabled = true;
+    std::function<void()> run;
+};
+
 // Everything a host screen hands its interactive chart: the chart identity, the bars, what is
 // drawn over them, where layouts and drawings are kept, and the callbacks through which the chart
 // asks the host for work. A host changes them by handing the chart a new set.
@@ -63,6 +74,7 @@ struct NativeChartCandidateParams {
     std::optional<QString> symbolName;
     bool showTitle = true;
     bool showLabels = true;
+    QList<NativeChartLeadingAction> leadingActions;
     std::optional<NativeChartAppearance> initialAppearance;
     QList<chart::NativeStudyConfiguration> initialStudyConfigurations;
     std::optional<QStringList> availableStudyNames; // none offers the whole catalogue

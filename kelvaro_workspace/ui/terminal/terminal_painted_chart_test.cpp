@@ -1,0 +1,122 @@
+#include "kelvaro_workspace/ui/terminal/terminal_painted_chart.h"
+
+#include "kelvaro_workspace/core/trading/app_lifecycle.h"
+#include "kelvaro_workspace/ui/terminal/desktop_terminal.h"
+#include "kelvaro_workspace/ui/terminal/terminal_drawing_rail.h"
+#include "kelvaro_workspace/ui/terminal/workspace_terminal_page.h"
+
+#include "testing/routes/document_routes.h"
+#include "testing/routes/store_routes.h"
+#include "testing/routes/workspace_chart_routes.h"
+#include "testing/run_task.h"
+#include "testing/temp_folders.h"
+#include "testing/test_main.h"
+
+#include <QToolButton>
+#include <QtTest>
+
+using namespace dez;
+using namespace dez::testing;
+
+namespace {
+
+// The sample workspace's terminal in a wide window: the painted chart with the drawing rail.
+struct PaintedPage {
+    PaintedPage()
+    {
+        AppLifecycle::instance().reset();
+        f.store->startPreview();
+        page = std::make_unique<TerminalPage>(f.store.get(), std::nullopt, true);
+        page->resize(1200, 700);
+        page->show();
+    }
+    TerminalPaintedChart *chart() const { return page->paintedChart(); }
+    QPoint plot(double fx, double fy) const
+    {
+        const QSize size = chart()->size();
+        return QPoint(int((size.width() - 64) * fx), int((size.height() - 28) * fy));
+    }
+
+    TempFolders folders;
+    StoreFixture f;
+    WorkspaceChartRoutes chart_{f.server};
+    DocumentRoutes documents{f.server};
+    std::unique_ptr<TerminalPage> page;
+};
+
+} // namespace
+
+class TerminalPaintedChartTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup() { AppLifecycle::instance().reset(); }
+
+    void aClickPlacesTheCrosshairAndADoubleClickClearsIt()
+    {
+        PaintedPage x;
+        QTRY_VERIFY_WITH_TIMEOUT(x.chart()->isVisible() && !x.chart()->data().bars.isEmpty(), 20000);
+        QTest::mouseClick(x.chart(), Qt::LeftButton, {}, x.plot(0.5, 0.5));
+        QTRY_VERIFY(x.chart()->data().crosshair);
+        QCOMPARE(x.chart()->data().crosshair->toPoint(), x.plot(0.5, 0.5));
+        QTest::mouseDClick(x.chart(), Qt::LeftButton, {}, x.plot(0.5, 0.5));
+        QTRY_VERIFY(!x.chart()->data().crosshair);
+    }
+
+    void aDragPansTowardsOlderCandles()
+    {
+        PaintedPage x;
+        QTRY_VERIFY_WITH_TIMEOUT(x.chart()->isVisible() && !x.chart()->data().bars.isEmpty(), 20000);
+        const double before = x.page->state().rightOffset();
+        QTest::mousePress(x.chart(), Qt::LeftButton, {}, x.plot(0.3, 0.5));
+        QTest::mouseMove(x.chart(), x.plot(0.5, 0.5));
+        QTest::mouseMove(x.chart(), x.plot(0.7, 0.5));
+        QTest::mouseRelease(x.chart(), Qt::LeftButton, {}, x.plot(0.7, 0.5));
+        QVERIFY(x.page->state().rightOffset() > before);
+        QTRY_COMPARE(x.chart()->data().rightOffset, x.page->state().rightOffset());
+        QVERIFY(!x.page->state().priceRange()); // a level pan keeps the automatic scale
+    }
+
+    void theWheelZoomsTheCandles()
+    {
+        PaintedPage x;
+        QTRY_VERIFY_WITH_TIMEOUT(x.chart()->isVisible() && !x.chart()->data().bars.isEmpty(), 20000);
+        const double before = x.page->state().visibleBars();
+        QWheelEvent wheel(QPointF(x.plot(0.5, 0.5)), QPointF(x.chart()->mapToGlobal(x.plot(0.5, 0.5))), QPoint(),
+                          QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(x.chart(), &wheel);
+        QVERIFY(x.page->state().visibleBars() < before);
+    }
+
+    void theRailChoosesAToolAndItsDrawingCanBeUndone()
+    {
+        PaintedPage x;
+        QTRY_VERIFY_WITH_TIMEOUT(x.chart()->isVisible() && !x.chart()->data().bars.isEmpty(), 20000);
+        TerminalDrawingRail *rail = x.page->drawingRail();
+        QTRY_VERIFY(rail->isVisible());
+        QCOMPARE(rail->toolButton(QStringLiteral("horizontal"))->toolTip(), QStringLiteral("Horizontal tool"));
+        QToolButton *undo = rail->button(QStringLiteral("Undo drawing"));
+        QVERIFY(!undo->isEnabled());
+        rail->toolButton(QStringLiteral("horizontal"))->click();
+        QCOMPARE(x.page->state().activeTool(), QStringLiteral("horizontal"));
+        QTest::mouseClick(x.chart(), Qt::LeftButton, {}, x.plot(0.4, 0.4));
+        QCOMPARE(x.page->state().nativeDrawings().size(), 1);
+        QCOMPARE(x.page->state().activeTool(), QStringLiteral("crosshair"));
+        QTRY_COMPARE(x.chart()->data().drawings.size(), 1);
+        QTRY_VERIFY(undo->isEnabled());
+        undo->click();
+        QVERIFY(x.page->state().nativeDrawings().isEmpty());
+        QTRY_VERIFY(!undo->isEnabled());
+    }
+
+    void theRailShowsOnlyBesideThePaintedChart()
+    {
+        PaintedPage x;
+        QTRY_VERIFY_WITH_TIMEOUT(x.page->drawingRail()->isVisible(), 20000);
+        QCOMPARE(x.page->desktop()->findChild<QWidget *>(QStringLiteral("desktop-drawing-rail"))->width(), 44);
+        x.page->resize(700, 700); // the narrow layout has no rail
+        QTRY_VERIFY(!x.page->drawingRail()->isVisible());
+    }
+};
+
+DEZ_TEST_MAIN(TerminalPaintedChartTest)
+#include "terminal_painted_chart_test.moc"
