@@ -15,12 +15,6 @@
 namespace dez::flow {
 
 namespace {
-QColor alphaOf(QColor colour, double alpha)
-{
-    colour.setAlphaF(std::clamp(alpha, 0.0, 1.0));
-    return colour;
-}
-
 bool sameReal(double a, double b)
 {
     return !std::isnan(a) && !std::isnan(b) && a == b;
@@ -231,7 +225,7 @@ void FlowPainter::paint(QPainter &canvas, QSizeF size)
         const double y = layout.y(*last->close);
         canvas.setRenderHint(QPainter::Antialiasing, true);
         if (y >= plot.top() && y <= plot.bottom())
-            dashed(canvas, QPointF(plot.left(), y), QPointF(plot.right(), y), QPen(alphaOf(colour, 0.7), 0.8), 2, 3);
+            dashed(canvas, QPointF(plot.left(), y), QPointF(plot.right(), y), QPen(flowAlpha(colour, 0.7), 0.8), 2, 3);
         QPainterPath box;
         box.addRoundedRect(QRectF(QPointF(plot.right() + 1, *lastY - 9), QPointF(plot.right() + 63, *lastY + 9)), 2, 2);
         canvas.fillPath(box, colour);
@@ -246,7 +240,7 @@ void FlowPainter::grid(QPainter &canvas)
     const FlowLayout &layout = m_in.layout;
     const FlowViewport &v = layout.viewport;
     const QRectF plot = layout.plot;
-    const QPen pen(alphaOf(muted(), m_in.dark ? 0.12 : 0.16), 0.6);
+    const QPen pen(flowAlpha(muted(), m_in.dark ? 0.12 : 0.16), 0.6);
     canvas.setRenderHint(QPainter::Antialiasing, true);
 
     const double raw = std::max((layout.high - layout.low) / 8, 1e-9);
@@ -299,7 +293,7 @@ void FlowPainter::missing(QPainter &canvas)
     const FlowLayout &layout = m_in.layout;
     const FlowViewport &v = layout.viewport;
     const QRectF plot = layout.plot;
-    const QColor shade = alphaOf(muted(), 0.07);
+    const QColor shade = flowAlpha(muted(), 0.07);
     std::optional<double> start;
     const auto finish = [&](double x) {
         if (!start)
@@ -365,7 +359,7 @@ void FlowPainter::heatLegend(QPainter &canvas)
     QPainterPath box;
     box.addRoundedRect(QRectF(QPointF(plot.left() + 6, top), QPointF(plot.left() + 6 + inner + 14, plot.bottom() - 6)), 3, 3);
     canvas.setRenderHint(QPainter::Antialiasing, true);
-    canvas.fillPath(box, alphaOf(bg(), 0.9));
+    canvas.fillPath(box, flowAlpha(bg(), 0.9));
     text(canvas, title, QPointF(plot.left() + 13, top + 5), muted(), 8);
     text(canvas, lowText, QPointF(plot.left() + 13, top + 18), muted(), 9);
     const double stripLeft = plot.left() + 13 + lowWidth + 6;
@@ -412,8 +406,8 @@ void FlowPainter::quotes(QPainter &canvas)
     if (!previous)
         return;
     canvas.setRenderHint(QPainter::Antialiasing, true);
-    canvas.strokePath(bids, QPen(alphaOf(buy(), 0.8), 1.0));
-    canvas.strokePath(asks, QPen(alphaOf(sell(), 0.8), 1.0));
+    canvas.strokePath(bids, QPen(flowAlpha(buy(), 0.8), 1.0));
+    canvas.strokePath(asks, QPen(flowAlpha(sell(), 0.8), 1.0));
 }
 
 void FlowPainter::candle(QPainter &canvas, const FlowBar &bar, QColor colour, double x, double width, double alpha)
@@ -421,10 +415,10 @@ void FlowPainter::candle(QPainter &canvas, const FlowBar &bar, QColor colour, do
     const FlowLayout &layout = m_in.layout;
     const double yTop = layout.y(std::max(*bar.open, *bar.close));
     const double yBottom = layout.y(std::min(*bar.open, *bar.close));
-    canvas.setPen(QPen(alphaOf(colour, 0.9 * alpha), std::clamp(width / 6, 1.0, 1.4)));
+    canvas.setPen(QPen(flowAlpha(colour, 0.9 * alpha), std::clamp(width / 6, 1.0, 1.4)));
     canvas.drawLine(QPointF(x, layout.y(*bar.high)), QPointF(x, layout.y(*bar.low)));
     canvas.fillRect(QRectF(QPointF(x - width / 2, yTop), QPointF(x + width / 2, std::max(yTop + 1, yBottom))),
-                    alphaOf(colour, alpha * (bar.kind == u"summary" ? 0.75 : 0.9)));
+                    flowAlpha(colour, alpha * (bar.kind == u"summary" ? 0.75 : 0.9)));
 }
 
 void FlowPainter::bar(QPainter &canvas, const FlowBar &bar, double rowSize, bool heat)
@@ -463,21 +457,21 @@ void FlowPainter::bar(QPainter &canvas, const FlowBar &bar, double rowSize, bool
             const double length = m > 0 ? (row.bid + row.ask) * (right - left) / m : 0;
             const bool poc = bar.poc && row.price == *bar.poc;
             canvas.fillRect(QRectF(QPointF(left, yt + 0.5), QPointF(left + length, bottom)),
-                            alphaOf(row.ask >= row.bid ? buy() : sell(), poc ? 0.9 : 0.5));
+                            flowAlpha(row.ask >= row.bid ? buy() : sell(), poc ? 0.9 : 0.5));
             continue;
         }
         const QRectF rect(QPointF(left, yt + 0.5), QPointF(right, bottom));
         const double s = m > 0 ? std::abs(row.ask - row.bid) / m : 0;
         if (heat)
-            canvas.fillRect(rect, alphaOf(bg(), 0.78));
-        canvas.fillRect(rect, alphaOf(row.ask - row.bid >= 0 ? buy() : sell(), 0.06 + 0.3 * s));
+            canvas.fillRect(rect, flowAlpha(bg(), 0.78));
+        canvas.fillRect(rect, flowAlpha(row.ask - row.bid >= 0 ? buy() : sell(), 0.06 + 0.3 * s));
         if (row.flags & (FlowRow::BuyStack | FlowRow::SellStack))
-            canvas.fillRect(rect, alphaOf(row.flags & FlowRow::BuyStack ? buy() : sell(), 0.18));
+            canvas.fillRect(rect, flowAlpha(row.flags & FlowRow::BuyStack ? buy() : sell(), 0.18));
         const double ty = (yt + yb) / 2 - fontSize / 2;
         auto &labels = FlowLabels::shared();
         if (m_in.settings.numbers == u"bidAsk") {
             const bool sellImbalance = row.flags & FlowRow::SellImbalance;
-            const QColor bidColour = sellImbalance ? sell() : m_in.dark ? alphaOf(ink(), 0.78) : muted();
+            const QColor bidColour = sellImbalance ? sell() : m_in.dark ? flowAlpha(ink(), 0.78) : muted();
             const int bidWeight = sellImbalance ? 700 : 400;
             const auto bid = labels.get(flowCell(row.bid, step), bidColour, fontSize, bidWeight);
             if (bid->width() <= centre - left - 2)
@@ -503,7 +497,7 @@ void FlowPainter::bar(QPainter &canvas, const FlowBar &bar, double rowSize, bool
         }
     }
     if (cells) {
-        canvas.setPen(QPen(alphaOf(direction, 0.55), 0.8));
+        canvas.setPen(QPen(flowAlpha(direction, 0.55), 0.8));
         canvas.setBrush(Qt::NoBrush);
         canvas.drawRect(QRectF(QPointF(left, layout.y(*bar.high + rowSize)), QPointF(right, layout.y(*bar.low))));
     }
@@ -538,7 +532,7 @@ void FlowPainter::footer(QPainter &canvas, const QList<FlowBar> &visible)
     const double step = this->step();
     const auto side = [this](double value) { return value >= 0 ? buy() : sell(); };
     canvas.setRenderHint(QPainter::Antialiasing, true);
-    canvas.setPen(QPen(alphaOf(muted(), 0.18), 1));
+    canvas.setPen(QPen(flowAlpha(muted(), 0.18), 1));
     canvas.drawLine(QPointF(f.left(), f.top()), QPointF(f.right() + 64, f.top()));
     if (h >= 50) {
         const QStringList captions{QStringLiteral("VOL"), QStringLiteral("Δ"), QStringLiteral("Δ%"), QStringLiteral("CVD")};
@@ -579,7 +573,7 @@ void FlowPainter::footer(QPainter &canvas, const QList<FlowBar> &visible)
         const double e = mid - d / m * (h / 2 - 3);
         const double x = v.x(bar.at);
         canvas.fillRect(QRectF(QPointF(x + 0.5, std::min(mid, e)), QPointF(x + v.barWidth - 0.5, std::max(mid, e))),
-                        alphaOf(side(d), 0.75));
+                        flowAlpha(side(d), 0.75));
     }
     text(canvas, QStringLiteral("Δ"), QPointF(f.right() + 6, mid - 5), muted(), 9);
 }

@@ -4,6 +4,7 @@
 #include "kelvaro_workspace/core/order_flow/flow_lasting_walls.h"
 #include "kelvaro_workspace/core/order_flow/flow_layout.h"
 #include "kelvaro_workspace/core/order_flow/flow_signals.h"
+#include "kelvaro_workspace/core/order_flow/flow_formats.h"
 #include "kelvaro_workspace/core/order_flow/flow_walls.h"
 
 #include <QColor>
@@ -11,6 +12,7 @@
 #include <QJsonObject>
 #include <QPen>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -20,6 +22,17 @@ class QPainter;
 namespace dez::flow {
 
 struct FlowLabel;
+
+// A colour at an opacity clamped to 0..1, and the studio's gold: what every layer of the painter uses.
+inline QColor flowAlpha(QColor colour, double alpha)
+{
+    colour.setAlphaF(std::clamp(alpha, 0.0, 1.0));
+    return colour;
+}
+inline QColor flowGold()
+{
+    return QColor::fromRgba(FlowPalette::kGold);
+}
 
 // The heat-map image of a window and the time and price box it covers.
 struct FlowHeatImage {

@@ -16,17 +16,6 @@
 namespace dez::flow {
 
 namespace {
-QColor levelAlpha(QColor colour, double alpha)
-{
-    colour.setAlphaF(std::clamp(alpha, 0.0, 1.0));
-    return colour;
-}
-
-QColor levelGold()
-{
-    return QColor::fromRgba(FlowPalette::kGold);
-}
-
 std::optional<double> profileNumber(const QJsonObject &profile, QStringView key)
 {
     const QJsonValue value = profile.value(key);
@@ -69,8 +58,8 @@ QList<FlowPainter::Level> FlowPainter::sessionValues() const
     }
     const QJsonObject &current = sessions.last();
     values.append({QStringLiteral("Open"), number(current, u"open"), muted()});
-    values.append({QStringLiteral("High"), number(current, u"high"), levelAlpha(buy(), 0.8)});
-    values.append({QStringLiteral("Low"), number(current, u"low"), levelAlpha(sell(), 0.8)});
+    values.append({QStringLiteral("High"), number(current, u"high"), flowAlpha(buy(), 0.8)});
+    values.append({QStringLiteral("Low"), number(current, u"low"), flowAlpha(sell(), 0.8)});
     return values;
 }
 
@@ -129,14 +118,14 @@ void FlowPainter::volumeProfile(QPainter &canvas, bool overHeat)
         const QRectF rect(QPointF(plot.left(), top + (m - thickness) / 2),
                           QSizeF(length, thickness));
         if (overHeat)
-            canvas.fillRect(rect, levelAlpha(bg(), 0.5));
+            canvas.fillRect(rect, flowAlpha(bg(), 0.5));
         QColor fill;
         if (poc && row.lower == *poc)
-            fill = levelAlpha(levelGold(), 0.9);
+            fill = flowAlpha(flowGold(), 0.9);
         else if (vah && val && *val <= row.lower && row.lower <= *vah)
-            fill = levelAlpha(grey, 0.42);
+            fill = flowAlpha(grey, 0.42);
         else
-            fill = levelAlpha(grey, 0.2);
+            fill = flowAlpha(grey, 0.2);
         canvas.fillRect(rect, fill);
     }
 }
@@ -151,10 +140,10 @@ void FlowPainter::profileLines(QPainter &canvas)
         if (y < plot.top() || y > plot.bottom())
             continue;
         if (label == u"POC") {
-            canvas.setPen(QPen(levelAlpha(levelGold(), 0.75), 1.1));
+            canvas.setPen(QPen(flowAlpha(flowGold(), 0.75), 1.1));
             canvas.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
         } else {
-            dashed(canvas, QPointF(plot.left(), y), QPointF(plot.right(), y), QPen(levelAlpha(levelGold(), 0.4), 0.8), 2,
+            dashed(canvas, QPointF(plot.left(), y), QPointF(plot.right(), y), QPen(flowAlpha(flowGold(), 0.4), 0.8), 2,
                    4);
         }
     }
@@ -167,7 +156,7 @@ void FlowPainter::profileTags()
     for (const auto &[label, price] : profileValues()) {
         const double y = layout.y(price);
         if (y >= plot.top() + 7 && y <= plot.bottom() - 7)
-            m_tags.append({y, label, levelAlpha(levelGold(), 0.9), label == u"POC" ? 2 : 4});
+            m_tags.append({y, label, flowAlpha(flowGold(), 0.9), label == u"POC" ? 2 : 4});
     }
 }
 
@@ -180,7 +169,7 @@ void FlowPainter::sessionLevels(QPainter &canvas)
         const double y = layout.y(level.price);
         if (y < plot.top() || y > plot.bottom())
             continue;
-        dashed(canvas, QPointF(plot.left(), y), QPointF(plot.right(), y), QPen(levelAlpha(level.colour, 0.55), 0.8), 6, 4);
+        dashed(canvas, QPointF(plot.left(), y), QPointF(plot.right(), y), QPen(flowAlpha(level.colour, 0.55), 0.8), 6, 4);
     }
 }
 
@@ -191,7 +180,7 @@ void FlowPainter::sessionTags()
     for (const Level &level : sessionValues()) {
         const double y = layout.y(level.price);
         if (y >= plot.top() + 7 && y <= plot.bottom() - 7)
-            m_tags.append({y, level.label, levelAlpha(level.colour, 0.85), 6});
+            m_tags.append({y, level.label, flowAlpha(level.colour, 0.85), 6});
     }
 }
 
@@ -239,11 +228,11 @@ void FlowPainter::vwap(QPainter &canvas)
     closeBand();
     const QColor violet = QColor::fromRgba(FlowPalette::kViolet);
     canvas.setRenderHint(QPainter::Antialiasing, true);
-    canvas.fillPath(band, levelAlpha(violet, 0.035));
-    canvas.strokePath(lines[1], QPen(levelAlpha(violet, 0.45), 0.8));
-    canvas.strokePath(lines[2], QPen(levelAlpha(violet, 0.45), 0.8));
-    canvas.strokePath(lines[3], QPen(levelAlpha(violet, 0.28), 0.8));
-    canvas.strokePath(lines[4], QPen(levelAlpha(violet, 0.28), 0.8));
+    canvas.fillPath(band, flowAlpha(violet, 0.035));
+    canvas.strokePath(lines[1], QPen(flowAlpha(violet, 0.45), 0.8));
+    canvas.strokePath(lines[2], QPen(flowAlpha(violet, 0.45), 0.8));
+    canvas.strokePath(lines[3], QPen(flowAlpha(violet, 0.28), 0.8));
+    canvas.strokePath(lines[4], QPen(flowAlpha(violet, 0.28), 0.8));
     canvas.strokePath(lines[0], QPen(violet, 1.5));
 }
 
@@ -254,7 +243,7 @@ void FlowPainter::nakedPocs(QPainter &canvas)
     const QRectF plot = layout.plot;
     const QList<FlowBar> bars = m_in.series->range(v.leftAt() - 300 * v.timeframe, v.rightAt + v.timeframe);
     const double half = double(std::max<qint64>(m_in.series->group(), 1)) / 2;
-    const QPen pen(levelAlpha(levelGold(), 0.7), 0.9);
+    const QPen pen(flowAlpha(flowGold(), 0.7), 0.9);
     canvas.setRenderHint(QPainter::Antialiasing, true);
     int drawn = 0;
     for (qsizetype i = bars.size() - 2; i >= 0 && drawn < 30; --i) {

@@ -16,17 +16,6 @@
 namespace dez::flow {
 
 namespace {
-QColor zoneAlpha(QColor colour, double alpha)
-{
-    colour.setAlphaF(std::clamp(alpha, 0.0, 1.0));
-    return colour;
-}
-
-QColor zoneGold()
-{
-    return QColor::fromRgba(FlowPalette::kGold);
-}
-
 QColor zoneMix(QRgb from, QRgb to, double k)
 {
     const QColor a = QColor::fromRgba(from);
@@ -103,9 +92,9 @@ void FlowPainter::zones(QPainter &canvas)
         const double x0 = v.x(zone.at);
         const double yTop = layout.y(double(zone.high));
         const double yBottom = layout.y(double(zone.low));
-        canvas.fillRect(QRectF(QPointF(x0, yTop), QPointF(plot.right(), yBottom)), zoneAlpha(colour, 0.1));
+        canvas.fillRect(QRectF(QPointF(x0, yTop), QPointF(plot.right(), yBottom)), flowAlpha(colour, 0.1));
         const double yLine = zone.buy ? yBottom : yTop;
-        canvas.setPen(QPen(zoneAlpha(colour, 0.6), 0.8));
+        canvas.setPen(QPen(flowAlpha(colour, 0.6), 0.8));
         canvas.drawLine(QPointF(x0, yLine), QPointF(plot.right(), yLine));
     }
 }
@@ -127,8 +116,8 @@ void FlowPainter::strongLevels(QPainter &canvas)
             continue;
         const QColor colour = level.bull ? buy() : sell();
         const QRectF box(QPointF(x0, yTop), QPointF(plot.right(), yBottom));
-        canvas.fillRect(box, zoneAlpha(colour, 0.05));
-        canvas.setPen(QPen(zoneAlpha(colour, 0.5), 0.8));
+        canvas.fillRect(box, flowAlpha(colour, 0.05));
+        canvas.setPen(QPen(flowAlpha(colour, 0.5), 0.8));
         canvas.setBrush(Qt::NoBrush);
         canvas.drawRect(box);
         const double yl = std::clamp(yTop + 3, plot.top() + 22, plot.bottom() - 14);
@@ -145,7 +134,7 @@ void FlowPainter::strongLevels(QPainter &canvas)
         x = std::min(x, plot.right() - layout.depthWidth - label->width() - 12);
         QPainterPath back;
         back.addRoundedRect(QRectF(QPointF(x - 4, yl - 2), QPointF(x + label->width() + 4, yl + label->height() + 2)), 2, 2);
-        canvas.fillPath(back, zoneAlpha(bg(), 0.8));
+        canvas.fillPath(back, flowAlpha(bg(), 0.8));
         draw(canvas, *label, QPointF(x, yl));
     }
 }
@@ -208,17 +197,17 @@ void FlowPainter::stopZones(QPainter &canvas)
                                           : QRectF(QPointF(x0, yL), QPointF(right, yL + full));
             canvas.save();
             canvas.setClipRect(band, Qt::IntersectClip);
-            canvas.fillRect(band, zoneAlpha(zoneGold(), 0.07));
-            canvas.setPen(QPen(zoneAlpha(zoneGold(), 0.34), 1));
+            canvas.fillRect(band, flowAlpha(flowGold(), 0.07));
+            canvas.setPen(QPen(flowAlpha(flowGold(), 0.34), 1));
             const double h = band.height();
             for (double c = x0 - h; c < right; c += 7)
                 canvas.drawLine(QPointF(c, band.bottom()), QPointF(c + h, band.top()));
             canvas.restore();
             const QRectF darker = zone.high ? QRectF(QPointF(x0, yL - half), QPointF(right, yL))
                                             : QRectF(QPointF(x0, yL), QPointF(right, yL + half));
-            canvas.fillRect(darker, zoneAlpha(zoneGold(), 0.16));
-            dashed(canvas, QPointF(x0, yL + 0.5), QPointF(right, yL + 0.5), QPen(zoneGold(), 1), 5, 3);
-            touches(canvas, zone, zoneGold());
+            canvas.fillRect(darker, flowAlpha(flowGold(), 0.16));
+            dashed(canvas, QPointF(x0, yL + 0.5), QPointF(right, yL + 0.5), QPen(flowGold(), 1), 5, 3);
+            touches(canvas, zone, flowGold());
         }
     }
     QList<FlowStopZone> done = hunt.completed;
@@ -234,9 +223,9 @@ void FlowPainter::stopZones(QPainter &canvas)
         if (x1 <= x0 || yL < plot.top() || yL > plot.bottom())
             continue;
         const bool broken = zone.state == u"broken";
-        const QColor line = broken ? zoneAlpha(muted(), 0.5) : zoneAlpha(zoneGold(), 0.8);
+        const QColor line = broken ? flowAlpha(muted(), 0.5) : flowAlpha(flowGold(), 0.8);
         dashed(canvas, QPointF(x0, yL + 0.5), QPointF(x1, yL + 0.5), QPen(line, 1), 5, 3);
-        touches(canvas, zone, broken ? muted() : zoneGold());
+        touches(canvas, zone, broken ? muted() : flowGold());
     }
 }
 
@@ -264,12 +253,12 @@ void FlowPainter::setupBoxes(QPainter &canvas)
         const double yStop = layout.y(setup.stop);
         const double yTarget = layout.y(setup.targets[0]);
         canvas.fillRect(QRectF(QPointF(x0, std::min(yEntry, yStop)), QPointF(x1, std::max(yEntry, yStop))),
-                        zoneAlpha(sell(), 0.16 * a));
+                        flowAlpha(sell(), 0.16 * a));
         canvas.fillRect(QRectF(QPointF(x0, std::min(yEntry, yTarget)), QPointF(x1, std::max(yEntry, yTarget))),
-                        zoneAlpha(buy(), 0.15 * a));
+                        flowAlpha(buy(), 0.15 * a));
         for (const auto &[y, colour] : {std::pair{yEntry, ink()}, std::pair{yStop, sell()}, std::pair{yTarget, buy()}}) {
             const double at = std::round(y) + 0.5;
-            canvas.setPen(QPen(zoneAlpha(colour, a), 1));
+            canvas.setPen(QPen(flowAlpha(colour, a), 1));
             canvas.drawLine(QPointF(x0, at), QPointF(x1, at));
         }
         const double ySecond = layout.y(setup.targets[1]);
@@ -301,7 +290,7 @@ void FlowPainter::lastingWalls(QPainter &canvas)
             x1 = std::min(x1, v.x(wall.end));
         if (x1 <= x0)
             continue;
-        const QColor colour = zoneAlpha(zoneMix(rampFrom, rampTo, k), 0.5 + 0.45 * k);
+        const QColor colour = flowAlpha(zoneMix(rampFrom, rampTo, k), 0.5 + 0.45 * k);
         const double h = 2 + 3.5 * k;
         const double top = yr - h / 2;
         if (wall.active || wall.touched) {
@@ -312,7 +301,7 @@ void FlowPainter::lastingWalls(QPainter &canvas)
             canvas.fillRect(QRectF(QPointF(x0, top), QPointF(x1 - fade, top + h)), colour);
             QLinearGradient gradient(QPointF(x1 - fade, yr), QPointF(x1, yr));
             gradient.setColorAt(0, colour);
-            gradient.setColorAt(1, zoneAlpha(colour, 0));
+            gradient.setColorAt(1, flowAlpha(colour, 0));
             canvas.fillRect(QRectF(QPointF(x1 - fade, top), QPointF(x1, top + h)), QBrush(gradient));
         }
         if (wall.touched)
@@ -327,8 +316,8 @@ void FlowPainter::depthBars(QPainter &canvas)
     const double b = layout.depthWidth;
     const double left = plot.right() - b;
     canvas.setRenderHint(QPainter::Antialiasing, false);
-    canvas.fillRect(QRectF(QPointF(left, plot.top()), QPointF(plot.right(), plot.bottom())), zoneAlpha(bg(), 0.8));
-    canvas.setPen(QPen(zoneAlpha(muted(), 0.28), 0.7));
+    canvas.fillRect(QRectF(QPointF(left, plot.top()), QPointF(plot.right(), plot.bottom())), flowAlpha(bg(), 0.8));
+    canvas.setPen(QPen(flowAlpha(muted(), 0.28), 0.7));
     canvas.drawLine(QPointF(left, plot.top()), QPointF(left, plot.bottom()));
     if (!m_in.small)
         text(canvas, QStringLiteral("BOOK"), QPointF(left + 5, plot.top() + 22), muted(), 8);
@@ -371,7 +360,7 @@ void FlowPainter::depthBars(QPainter &canvas)
             return double(wall.low) <= price && price < double(wall.high);
         });
         canvas.fillRect(QRectF(QPointF(plot.right() - length, top), QPointF(plot.right(), top + m)),
-                        zoneAlpha(bid ? buy() : sell(), inWall ? 1 : 0.5));
+                        flowAlpha(bid ? buy() : sell(), inWall ? 1 : 0.5));
     }
 }
 
@@ -394,7 +383,7 @@ void FlowPainter::wallLines(QPainter &canvas)
         const double xs = std::max(std::min(v.x(wall.since), xr - 60), plot.left());
         const double yHigh = layout.y(double(wall.high));
         const double yLow = std::max(layout.y(double(wall.low)), yHigh + 1);
-        canvas.fillRect(QRectF(QPointF(xs, yHigh), QPointF(xr, yLow)), zoneAlpha(colour, 0.14));
+        canvas.fillRect(QRectF(QPointF(xs, yHigh), QPointF(xr, yLow)), flowAlpha(colour, 0.14));
         canvas.setPen(QPen(colour, 1.6));
         canvas.drawLine(QPointF(xs, yc), QPointF(xr, yc));
         canvas.setPen(Qt::NoPen);
@@ -416,8 +405,8 @@ void FlowPainter::wallLines(QPainter &canvas)
             continue;
         QPainterPath box;
         box.addRoundedRect(QRectF(QPointF(xb, yc - 8), QPointF(xb + label->width() + 10, yc + 8)), 3, 3);
-        canvas.fillPath(box, zoneAlpha(bg(), 0.94));
-        canvas.strokePath(box, QPen(zoneAlpha(colour, 0.9), 1));
+        canvas.fillPath(box, flowAlpha(bg(), 0.94));
+        canvas.strokePath(box, QPen(flowAlpha(colour, 0.9), 1));
         draw(canvas, *label, QPointF(xb + 5, yc - label->height() / 2));
     }
 }

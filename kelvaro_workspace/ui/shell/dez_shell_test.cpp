@@ -465,8 +465,8 @@ void DezShellTest::anExtraPageNeverSurvivesBeingLeft()
     QCOMPARE(asked, 2);
     x.shell->openDesktop(QStringLiteral("Academy"), QStringLiteral("/app/academy"));
     QVERIFY(qobject_cast<AcademyPage *>(x.shell->extraView()));
-    // A page nobody builds yet says so.
-    x.shell->openDesktop(QStringLiteral("Affiliates"), QStringLiteral("/app/affiliates"));
+    // A page nobody builds says so.
+    x.shell->openDesktop(QStringLiteral("Find traders"), QStringLiteral("/app/traders"));
     auto *sentence = x.shell->extraView()->findChild<DezText *>(QStringLiteral("pending-sentence"));
     QVERIFY(sentence);
     QCOMPARE(sentence->text(), QStringLiteral("This part of Kelvaro Dez is not available yet."));
