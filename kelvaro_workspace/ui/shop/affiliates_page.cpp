@@ -51,8 +51,8 @@ BankQrChooser &chooserSlot()
 
 QCoro::Task<QString> dialogChooser(QWidget *context)
 {
-    const QStringList chosen = co_await chooseFiles(QStringLiteral("Choose bank QR"), QStringLiteral("Bank QR image"),
-                                                    {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg")},
+    const QStringList kinds{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg")};
+    const QStringList chosen = co_await chooseFiles(QStringLiteral("Choose bank QR"), QStringLiteral("Bank QR image"), kinds,
                                                     false, context);
     co_return chosen.isEmpty() ? QString() : chosen.constFirst();
 }
@@ -167,10 +167,12 @@ QCoro::Task<> AffiliatesPage::run(QPointer<AffiliatesPage> self, QString action)
     try {
         if (!api)
             throw Failure(QStringLiteral("Please sign in to Kelvaro Dez."));
-        if (action.isEmpty())
+        if (action.isEmpty()) {
             answer = co_await api->get(kPath);
-        else
-            answer = co_await api->post(kPath, QJsonObject{{QStringLiteral("action"), action}});
+        } else {
+            const QJsonObject body{{QStringLiteral("action"), action}};
+            answer = co_await api->post(kPath, body);
+        }
     } catch (const std::exception &error) {
         failure = affiliateFailure(error);
     }

@@ -954,8 +954,8 @@ QCoro::Task<QJsonObject> FeedShopDialog::runCheck(QPointer<FeedShopDialog> self,
     QPointer<DezStore> store = self->m_store;
     if (!store)
         throw StateError(kWindowClosed);
-    QJsonObject answer = co_await store->api()->post(
-        kPath, QJsonObject{{QStringLiteral("action"), QStringLiteral("check")}, {QStringLiteral("id"), invoiceId}});
+    const QJsonObject body{{QStringLiteral("action"), QStringLiteral("check")}, {QStringLiteral("id"), invoiceId}};
+    QJsonObject answer = co_await store->api()->post(kPath, body);
     co_return answer;
 }
 
