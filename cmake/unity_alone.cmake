@@ -59,6 +59,7 @@ set(DEZ_UNITY_ALONE
     kelvaro_workspace/ui/feed/feed_composer.cpp
     kelvaro_workspace/ui/feed/feed_mentions.cpp
     kelvaro_workspace/ui/feed/feed_pickers.cpp
+    kelvaro_workspace/ui/native_chart/native_chart_planning_review.cpp
     kelvaro_workspace/ui/pages/desktop_trade_history.cpp
     kelvaro_workspace/ui/pages/native_page_history.cpp
     kelvaro_workspace/ui/pages/scale_up_equity_chart.cpp
