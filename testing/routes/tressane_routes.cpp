@@ -429,7 +429,7 @@ void addTressaneDemo(ServerDouble &server, AccountRoutes &accounts, DocumentRout
         routes->addSettings(id, approved);
         if (approved) {
             // What the hosted Tressane page shows of a paused engine: its strategy, last signal
-            // check and engine inputs.
+            // check and execution timing.
             QJsonObject answer = accounts.tressane.value(id);
             answer.insert(QStringLiteral("strategy"), QJsonObject{{QStringLiteral("name"), QStringLiteral("Tressane For Life")},
                                                                   {QStringLiteral("version"), QStringLiteral("1.4")}});
@@ -438,12 +438,6 @@ void addTressaneDemo(ServerDouble &server, AccountRoutes &accounts, DocumentRout
             status.insert(QStringLiteral("code"), QStringLiteral("PAUSED"));
             status.insert(QStringLiteral("executionTiming"), QJsonObject{{QStringLiteral("connectorMs"), 42}});
             answer.insert(QStringLiteral("status"), status);
-            QJsonObject configuration = answer.value(u"configuration").toObject();
-            configuration.insert(QStringLiteral("customDez"),
-                                 QJsonObject{{QStringLiteral("engineVersion"), 2},
-                                             {QStringLiteral("sourceTimeframes"), QJsonArray{QStringLiteral("M5"), QStringLiteral("H1")}},
-                                             {QStringLiteral("riskBasis"), QStringLiteral("balance")}});
-            answer.insert(QStringLiteral("configuration"), configuration);
             accounts.tressane.insert(id, answer);
         }
         // The ready accounts run the manual connector, flat, so Tressane can be selected and started.

@@ -46,7 +46,7 @@ constexpr int kWorkspaceFastPolls = 20;
 constexpr QRgb kWorkspaceGreen = 0xFF087D74;
 constexpr QRgb kWorkspaceBlue = 0xFF2864ED;
 constexpr QRgb kWorkspaceRed = 0xFFC3465B;
-constexpr char32_t kTsBotGlyph = 0xE99A; // material "smart_toy"
+constexpr char32_t kTsBotGlyph = 0xF06C; // material "smart_toy"
 
 const QString kTsMismatch = QStringLiteral("The account result could not be confirmed. Refresh its status.");
 const QString kTsRefusedBody = QStringLiteral("Review this account’s Tressane settings first.");
@@ -156,7 +156,10 @@ TressaneWorkspace::TressaneWorkspace(DezStore *store, Options options, QWidget *
     auto *centre = new QWidget;
     auto *across = new QHBoxLayout(centre);
     across->setContentsMargins(0, 0, 0, 0);
-    across->addWidget(body, 1, Qt::AlignHCenter);
+    // Stretches rather than an alignment, so the column's height still follows its width.
+    across->addStretch(0);
+    across->addWidget(body, 1);
+    across->addStretch(0);
     m_scroll->setWidget(centre);
 
     if (m_store) {
@@ -238,6 +241,7 @@ void TressaneWorkspace::resetForAccount()
     m_filled = false;
     m_busy = false;
     m_pendingPauseRevision.reset();
+    m_pauseLost = false;
     m_fastPolls = 0;
     m_error.reset();
     m_pauseNotice.reset();
@@ -278,6 +282,12 @@ void TressaneWorkspace::acknowledgePause()
 void TressaneWorkspace::schedule()
 {
     m_timer.stop();
+    if (m_pendingPauseRevision && m_pauseLost && m_fastPolls >= kWorkspaceFastPolls) {
+        // Twenty reads never showed the pause whose answer was lost: the member may send it again.
+        m_pendingPauseRevision.reset();
+        m_pauseLost = false;
+        refresh();
+    }
     if (!reads())
         return;
     int wait = kWorkspaceSlowPollMs;
@@ -383,6 +393,7 @@ QCoro::Task<> TressaneWorkspace::act(QString action, std::optional<QJsonObject> 
     m_savedNotice.reset();
     if (action == u"pause") {
         m_pendingPauseRevision = tsPauseTarget(remembered);
+        m_pauseLost = false;
         m_fastPolls = 0;
         m_pauseNotice = QStringLiteral("Requesting pause… Existing positions remain managed.");
     }
@@ -417,6 +428,8 @@ QCoro::Task<> TressaneWorkspace::act(QString action, std::optional<QJsonObject> 
                 // A refusal changed nothing; any other failure may still have paused.
                 if (refused && refused->status() >= 400 && refused->status() <= 499)
                     self->m_pendingPauseRevision.reset();
+                else
+                    self->m_pauseLost = true;
                 self->m_pauseNotice = QStringLiteral("Pause is not confirmed. Refresh status; no automatic retry was sent.");
             }
         }
@@ -670,7 +683,7 @@ void TressaneWorkspace::refreshStatusCard()
         label = m_pendingPauseRevision ? QStringLiteral("Pausing new entries…") : QStringLiteral("Updating…");
     else
         label = enabled ? QStringLiteral("Pause new entries") : QStringLiteral("Review & start");
-    m_main->setText(label);
+    m_main->setText(QString(label).replace(u'&', QStringLiteral("&&"))); // a plain "&", not a shortcut
     bool usable = !m_busy && !m_pendingPauseRevision && !(v.pending() && !enabled);
     if (!enabled)
         usable = usable && v.startable();

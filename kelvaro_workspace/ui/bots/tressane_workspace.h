@@ -106,6 +106,7 @@ private:
     bool m_busy = false;
     std::optional<qint64> m_pendingPauseRevision;
     int m_fastPolls = 0;
+    bool m_pauseLost = false; // the last pause failed without a refusal
     QTimer m_timer;
     TressaneEvents *m_events = nullptr;
     std::optional<QString> m_error;

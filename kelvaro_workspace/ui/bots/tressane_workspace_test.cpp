@@ -15,6 +15,8 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 #include <functional>
@@ -80,6 +82,12 @@ struct Page {
     void save() const { page->findChild<QPushButton *>(u"tressane-save-settings"_s)->click(); }
 };
 
+// A button's label as it reads on screen ("&&" draws one "&").
+QString shown(const QPushButton *button)
+{
+    return QString(button->text()).replace(u"&&"_s, u"&"_s);
+}
+
 void enabled(QJsonObject &a)
 {
     a.insert(u"enabled"_s, true);
@@ -131,7 +139,7 @@ private Q_SLOTS:
         Page x(enabled);
         x.open();
         x.read();
-        QCOMPARE(x.page->mainButton()->text(), u"Pause new entries"_s);
+        QCOMPARE(shown(x.page->mainButton()), u"Pause new entries"_s);
         x.f.server.routeOnce(u"POST"_s, kPath, DoubleReply::json(QJsonObject{{u"error"_s, u"Service unavailable"_s}}, 503).date(deviceNow()));
         x.page->mainButton()->click();
         QTRY_VERIFY(!x.page->busy() && x.page->error().has_value());
@@ -148,9 +156,29 @@ private Q_SLOTS:
         });
         QTRY_COMPARE(x.page->pauseNotice(), u"New entries paused. Existing positions remain managed."_s);
         QVERIFY(!x.page->pendingPauseRevision());
-        QCOMPARE(x.page->mainButton()->text(), u"Review & start"_s);
+        QCOMPARE(shown(x.page->mainButton()), u"Review & start"_s);
         QVERIFY(x.page->mainButton()->isEnabled());
         QCOMPARE(x.tressane.actions.size(), 0); // the double never saw the failed pause; nothing was resent
+    }
+
+    void aLostPauseCanBeSentAgainOnceTheFastReadsEnd()
+    {
+        Page x(enabled);
+        x.open();
+        x.read();
+        x.f.server.routeOnce(u"POST"_s, kPath, DoubleReply::json(QJsonObject{{u"error"_s, u"Service unavailable"_s}}, 503).date(deviceNow()));
+        x.page->mainButton()->click();
+        QTRY_VERIFY(!x.page->busy() && x.page->pendingPauseRevision().has_value());
+        QVERIFY(!x.page->mainButton()->isEnabled());
+        // Twenty reads a second apart never show the pause.
+        QTRY_VERIFY_WITH_TIMEOUT(!x.page->pendingPauseRevision(), 90000);
+        QCOMPARE(x.page->pollInterval(), std::optional<int>(30000));
+        QVERIFY(x.reads() >= 21);
+        QCOMPARE(shown(x.page->mainButton()), u"Pause new entries"_s);
+        QVERIFY(x.page->mainButton()->isEnabled());
+        QVERIFY(x.tressane.actions.isEmpty()); // nothing was sent again by itself
+        x.page->mainButton()->click();
+        QTRY_COMPARE(x.tressane.actions.size(), 1);
     }
 
     void aRefusedPauseCanBeSentAgain()
@@ -164,7 +192,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!x.page->busy() && x.page->error().has_value());
         QVERIFY(!x.page->pendingPauseRevision());
         QVERIFY(x.page->mainButton()->isEnabled());
-        QCOMPARE(x.page->mainButton()->text(), u"Pause new entries"_s);
+        QCOMPARE(shown(x.page->mainButton()), u"Pause new entries"_s);
         const QJsonObject sent = x.tressane.actions.first();
         QCOMPARE(sent.keys(), (QStringList{u"action"_s, u"login"_s, u"revision"_s, u"server"_s}));
     }
@@ -199,7 +227,7 @@ private Q_SLOTS:
         OriginalFlowActions::install(&x.host, {{}, [&reviews] { return countedReview(&reviews); }, {}});
         x.open();
         x.read();
-        QCOMPARE(x.page->mainButton()->text(), u"Review & start"_s);
+        QCOMPARE(shown(x.page->mainButton()), u"Review & start"_s);
         QVERIFY(x.page->mainButton()->isEnabled());
         const int before = x.reads();
         x.page->mainButton()->click();
@@ -269,6 +297,18 @@ private Q_SLOTS:
         QVERIFY(!x.page->savedNotice());
         runTask(x.page->load());
         QCOMPARE(x.field(u"tressane-daily"_s)->text(), u"3"_s);
+    }
+
+    void editSettingsBringsTheFormIntoView()
+    {
+        Page x;
+        x.open();
+        x.host.resize(700, 500);
+        x.read();
+        auto *scroll = x.page->findChild<QScrollArea *>();
+        QCOMPARE(scroll->verticalScrollBar()->value(), 0);
+        x.page->findChild<QPushButton *>(u"tressane-edit-settings"_s)->click();
+        QTRY_VERIFY(scroll->verticalScrollBar()->value() > 0);
     }
 
     void anEnabledAccountShowsItsSettingsLocked()
