@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/core/base/time_source.h"
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
+#include "kelvaro_workspace/core/tressane/tressane_events.h"
 #include "kelvaro_workspace/ui/bots/settings_fields.h"
 #include "kelvaro_workspace/ui/kit/dez_expansion_tile.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
@@ -117,6 +118,20 @@ private Q_SLOTS:
         QCOMPARE(x.page->pollInterval(), std::optional<int>(30000));
         QCOMPARE(x.page->stateLine()->text(), u"Paused"_s);
         QCOMPARE(x.f.store->resource(u"tressane:acc-1"_s)->data()->value(u"login"_s), QJsonValue(u"5001"_s));
+    }
+
+    void theSampleWorkspaceNeitherReadsNorSends()
+    {
+        Page x(enabled);
+        x.f.store->startPreview();
+        x.open();
+        runTask(x.page->load());
+        runTask(x.page->act(u"pause"_s));
+        QCOMPARE(x.reads(), 0);
+        QCOMPARE(x.page->pollInterval(), std::nullopt);
+        QVERIFY(!x.page->events()->subscribed());
+        QVERIFY(x.tressane.actions.isEmpty());
+        QCOMPARE(x.page->stateLine()->text(), u"Checking strategy status…"_s);
     }
 
     void readsAskedForDuringOneInFlightFoldIntoOne()
