@@ -19,10 +19,10 @@
 namespace dez::flow {
 
 namespace {
-constexpr char32_t kPauseGlyph = 0xE034;     // pause
-constexpr char32_t kPlayGlyph = 0xE037;      // play_arrow
-constexpr char32_t kBellOnGlyph = 0xE7F7;    // notifications_active
-constexpr char32_t kBellOffGlyph = 0xE7F6;   // notifications_off
+constexpr char32_t kTapePauseGlyph = 0xE034;     // pause
+constexpr char32_t kTapePlayGlyph = 0xE037;      // play_arrow
+constexpr char32_t kTapeBellOnGlyph = 0xE7F7;    // notifications_active
+constexpr char32_t kTapeBellOffGlyph = 0xE7F6;   // notifications_off
 
 const QList<double> kTapeMinimums{0, 0.1, 1, 5};
 const QList<double> kAlertSizes{0, 1, 2, 5, 10, 20, 50};
@@ -36,7 +36,7 @@ QToolButton *tapeButton(const QString &key)
     return button;
 }
 
-QLabel *smallText(const QString &text)
+QLabel *tapeText(const QString &text)
 {
     auto *label = new QLabel(text);
     label->setStyleSheet(QStringLiteral("font-size:10px;"));
@@ -60,7 +60,7 @@ FlowTape::FlowTape(OrderFlowController *controller, QWidget *parent) : QWidget(p
 
     auto *minimumRow = new QHBoxLayout;
     minimumRow->setContentsMargins(10, 0, 10, 0);
-    minimumRow->addWidget(smallText(QStringLiteral("Min XAU ")));
+    minimumRow->addWidget(tapeText(QStringLiteral("Min XAU ")));
     const double minimum = controller ? controller->settings().tapeMinimum : 0;
     m_minimum = flowValueBox(QStringLiteral("flow-tape-minimum"), kTapeMinimums, minimum, flowDecimal,
                              [this](double value) {
@@ -81,7 +81,7 @@ FlowTape::FlowTape(OrderFlowController *controller, QWidget *parent) : QWidget(p
 
     auto *alertRow = new QHBoxLayout;
     alertRow->setContentsMargins(10, 0, 4, 0);
-    alertRow->addWidget(smallText(QStringLiteral("Alert XAU ")));
+    alertRow->addWidget(tapeText(QStringLiteral("Alert XAU ")));
     const auto alertTextOf = [](double value) {
         return value == 0 ? QStringLiteral("off") : QStringLiteral("≥ ") + flowDecimal(value);
     };
@@ -134,7 +134,7 @@ void FlowTape::refresh()
         m_marked.insert(trade.ids.cbegin(), trade.ids.cend());
 
     const bool paused = c.tapePaused();
-    m_pause->setIcon(glyphIcon(paused ? kPlayGlyph : kPauseGlyph, 18, theme.textColour(), IconFont::material));
+    m_pause->setIcon(glyphIcon(paused ? kTapePlayGlyph : kTapePauseGlyph, 18, theme.textColour(), IconFont::material));
     m_pause->setIconSize(QSize(18, 18));
     m_pause->setToolTip(paused ? QStringLiteral("Resume tape") : QStringLiteral("Pause scrolling"));
     m_paused->setText(paused ? QStringLiteral("PAUSED") : QString());
@@ -143,7 +143,7 @@ void FlowTape::refresh()
         return value == 0 ? QStringLiteral("off") : QStringLiteral("≥ ") + flowDecimal(value);
     });
     const bool sound = settings.largeTradeSound;
-    m_sound->setIcon(glyphIcon(sound ? kBellOnGlyph : kBellOffGlyph, 16, theme.textColour(), IconFont::material));
+    m_sound->setIcon(glyphIcon(sound ? kTapeBellOnGlyph : kTapeBellOffGlyph, 16, theme.textColour(), IconFont::material));
     m_sound->setIconSize(QSize(16, 16));
     m_sound->setToolTip(sound ? QStringLiteral("Large-trade sound is on") : QStringLiteral("Large-trade sound is off"));
     m_sound->setEnabled(settings.largeTrade > 0);

@@ -2,6 +2,8 @@
 
 #include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/order_flow/order_flow_controller.h"
+#include "kelvaro_workspace/ui/order_flow/flow_chart.h"
+#include "kelvaro_workspace/ui/order_flow/flow_list_panels.h"
 #include "kelvaro_workspace/ui/order_flow/flow_panel_kit.h"
 #include "kelvaro_workspace/ui/order_flow/flow_strips.h"
 #include "kelvaro_workspace/ui/order_flow/flow_tabs.h"
@@ -244,7 +246,12 @@ private Q_SLOTS:
         auto *side = page.findChild<FlowSidePanel *>();
         QVERIFY(side);
         QTRY_VERIFY(side->isVisible());
-        QVERIFY(side->tape()->isVisible());
+        // The hunt panel opens first and has the column to itself; the others share it with the tape.
+        QCOMPARE(side->tabs(), (QStringList{"Hunt", "Key levels", "Big trades", "Profile"}));
+        QCOMPARE(side->chosen(), QStringLiteral("Hunt"));
+        QVERIFY(!side->tape()->isVisible());
+        QTest::mouseClick(side->tabRow(), Qt::LeftButton, {}, side->tabRow()->tabRect(1).center().toPoint());
+        QTRY_VERIFY(side->tape()->isVisible());
         auto *cvd = page.findChild<FlowCvd *>();
         QVERIFY(cvd);
         QTRY_VERIFY(cvd->isVisible()); // the cumulative delta is on by default
@@ -252,6 +259,27 @@ private Q_SLOTS:
         QTRY_VERIFY(cvd->painter());
         QVERIFY(!page.findChild<FlowImbalance *>()->isVisible());
         QCOMPARE(page.findChildren<FlowTape *>().size(), 2); // the side column's and the phone tab's
+    }
+
+    void phonePanelTapShowsTheChart()
+    {
+        DemoStudio phone(600);
+        OrderFlowStudioPage &page = *phone.page;
+        auto *tabs = page.findChild<FlowTabs *>(QStringLiteral("flow-tabs"));
+        QTRY_VERIFY(tabs->isVisible());
+        const int levelsTab = int(tabs->labels().indexOf(QStringLiteral("Levels")));
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(levelsTab).center().toPoint());
+        auto *levels = qobject_cast<FlowKeyLevelsPanel *>(page.panel(QStringLiteral("Levels")));
+        QVERIFY(levels);
+        QTRY_VERIFY(levels->isVisible() && levels->levels().size() >= 2);
+        QTRY_VERIFY(levels->list()->viewport()->height() > 0);
+        const int row = levels->list()->rowAt(QPointF(40, 12));
+        QVERIFY(row >= 0);
+        const double price = levels->tapPrice(row);
+        QTest::mouseClick(levels->list()->viewport(), Qt::LeftButton, {}, QPoint(40, 12));
+        QCOMPARE(page.phoneTab(), 0);
+        QCOMPARE(page.controller()->shownPrice(), std::optional<double>(price));
+        QTRY_VERIFY(page.chart()->isVisible());
     }
 };
 

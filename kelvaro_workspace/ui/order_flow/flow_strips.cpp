@@ -20,7 +20,7 @@
 namespace dez::flow {
 
 namespace {
-constexpr qint64 kDay = 86400000;
+constexpr qint64 kStripDay = 86400000;
 
 void stripLabel(QPainter &canvas, const QString &text, QPointF at, QColor colour, int weight = 600)
 {
@@ -99,8 +99,8 @@ void CvdPainter::paint(QPainter &canvas, QSizeF size, std::optional<double> curs
     }
     const QPen faint(flowAlpha(m_in.text, 0.25), 0.7);
     canvas.setPen(faint);
-    const qint64 firstDay = flowFloorDiv(leftAt, kDay) * kDay;
-    for (qint64 t = firstDay + kDay; t < v.rightAt; t += kDay)
+    const qint64 firstDay = flowFloorDiv(leftAt, kStripDay) * kStripDay;
+    for (qint64 t = firstDay + kStripDay; t < v.rightAt; t += kStripDay)
         canvas.drawLine(QPointF(v.x(t), 18), QPointF(v.x(t), h - 5));
     if (cursor && *cursor >= double(leftAt) && *cursor < double(v.rightAt)) {
         const qint64 start = flowFloorDiv(qint64(std::floor(*cursor)), v.timeframe) * v.timeframe;

@@ -432,6 +432,14 @@ void OrderFlowStudioPage::tapPhoneTab(int index)
     layOut();
 }
 
+void OrderFlowStudioPage::showChart()
+{
+    if (m_phoneTab == 0)
+        return;
+    m_phoneTab = 0;
+    layOut();
+}
+
 void OrderFlowStudioPage::placeLatestButton()
 {
     // Over the chart, 72 px from its right edge and 26 px from its bottom edge.

@@ -51,6 +51,8 @@ public:
     bool embedded() const { return m_embedded; }
     bool phone() const { return width() < kBreakpoint; }
     int phoneTab() const { return m_phoneTab; }
+    // Back to the phone's "Chart" tab, so that a price or trade picked in a panel shows.
+    void showChart();
 
     // The panels placed around the chart, by name: "ladder", "side", "cvd" and "imbalance" on the
     // desktop, "cvd", "imbalance" and the phone tabs "Hunt", "Levels", "Trades", "Depth",

@@ -1,0 +1,281 @@
+#include "kelvaro_workspace/ui/order_flow/flow_hunt_panel.h"
+
+#include "kelvaro_workspace/ui/order_flow/flow_painter.h"
+
+#include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/order_flow/order_flow_controller.h"
+#include "testing/routes/order_flow_routes.h"
+#include "testing/test_main.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QtTest>
+
+#include <memory>
+
+using namespace dez;
+using namespace dez::flow;
+using namespace dez::testing;
+
+namespace {
+QCoro::Task<bool> huntGranted()
+{
+    co_return true;
+}
+
+QCoro::Task<std::unique_ptr<QWebSocket>> huntNoSocket()
+{
+    throw OrderFlowServerError(QStringLiteral("no socket in this test"));
+    co_return std::unique_ptr<QWebSocket>();
+}
+
+// A controller with a snapshot of bars of the given length, and a study of 20 such bars made by hand.
+struct HuntRig {
+    OrderFlowController controller{[] { return huntGranted(); }, [] { return huntNoSocket(); },
+                                   std::make_shared<MemoryFlowPreferences>(), [] { return true; },
+                                   std::make_shared<ManualFlowTime>()};
+    FlowHuntStudy study;
+    QList<double> taps;
+    std::unique_ptr<FlowHuntPanel> panel;
+    explicit HuntRig(qint64 timeframe = 60000)
+    {
+        controller.settings().timezone = QStringLiteral("UTC");
+        QJsonObject doc = flowDocument(20 * timeframe);
+        doc.insert(QStringLiteral("timeframe"), timeframe);
+        controller.accept(QJsonDocument::fromJson(flowFrame(QStringLiteral("snapshot"), 2, 1, doc).toUtf8()).object());
+        for (int i = 0; i < 20; ++i)
+            study.bars.append(FlowBar{.at = 3600000 + qint64(i) * timeframe, .open = 250, .high = 260, .low = 240, .close = 250});
+        study.rules = FlowHuntRules::forTimeframe(timeframe);
+        study.farDepth = 130;
+        panel = std::make_unique<FlowHuntPanel>(&controller, [this](double price) { taps.append(price); });
+    }
+    QWidget *build(bool wide = true)
+    {
+        owned.reset(panel->build(study, wide));
+        return column = owned.get();
+    }
+    QString textOf(const QString &key) const
+    {
+        auto *label = column->findChild<QLabel *>(key);
+        return label ? label->text() : QString();
+    }
+    QStringList texts(const QString &under) const
+    {
+        QWidget *holder = column->findChild<QWidget *>(under);
+        QStringList all;
+        for (QLabel *label : holder ? holder->findChildren<QLabel *>() : QList<QLabel *>())
+            all << label->text();
+        return all;
+    }
+    std::unique_ptr<QWidget> owned;
+    QWidget *column = nullptr;
+};
+
+FlowStopZone huntedHigh(const QString &state, int huntedAt = 10)
+{
+    FlowStopZone zone;
+    zone.high = true;
+    zone.price = 25000;
+    zone.state = state;
+    zone.huntedAt = huntedAt;
+    zone.beyond = 35;
+    zone.burst = 2.44;
+    return zone;
+}
+} // namespace
+
+class FlowHuntPanelTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void headline_data()
+    {
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<bool>("recent");
+        QTest::addColumn<bool>("completed");
+        QTest::addColumn<QString>("headline");
+        QTest::addColumn<QString>("sub");
+        QTest::newRow("both a hunt and a recent one") << true << true << true << "Hunt in progress"
+                                                      << "Buy stops above 250.00 are being taken";
+        QTest::newRow("recent only") << false << true << true << "Hunt complete" << "Buy stops above 250.00 · 01:10";
+        QTest::newRow("an older hunt") << false << false << true << "No hunt right now"
+                                       << "Last one: buy stops above 250.00, 01:04";
+        QTest::newRow("nothing taken") << false << false << false << "No hunt right now" << "Price is between the stop zones.";
+    }
+    void headline()
+    {
+        QFETCH(bool, active);
+        QFETCH(bool, recent);
+        QFETCH(bool, completed);
+        QFETCH(QString, headline);
+        QFETCH(QString, sub);
+        HuntRig rig;
+        if (active)
+            rig.study.current = huntedHigh(QStringLiteral("hunting"));
+        if (recent)
+            rig.study.recent = huntedHigh(QStringLiteral("complete"));
+        if (completed)
+            rig.study.completed = {huntedHigh(QStringLiteral("complete"), 4)};
+        rig.build();
+        QCOMPARE(rig.textOf(QStringLiteral("flow-hunt-state")), headline);
+        QCOMPARE(rig.textOf(QStringLiteral("flow-hunt-sub")), sub);
+    }
+
+    void clockShowsSecondsOnShortBars_data()
+    {
+        QTest::addColumn<qint64>("timeframe");
+        QTest::addColumn<QString>("sub");
+        QTest::newRow("30 s bars") << qint64(30000) << "Buy stops above 250.00 · 01:05:00";
+        QTest::newRow("1 min bars") << qint64(60000) << "Buy stops above 250.00 · 01:10";
+    }
+    void clockShowsSecondsOnShortBars()
+    {
+        QFETCH(qint64, timeframe);
+        QFETCH(QString, sub);
+        HuntRig rig(timeframe);
+        rig.study.recent = huntedHigh(QStringLiteral("complete"));
+        rig.build();
+        QCOMPARE(rig.textOf(QStringLiteral("flow-hunt-sub")), sub);
+    }
+
+    void stepsFollowTheHunt_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<double>("burst");
+        QTest::addColumn<QStringList>("values");
+        QTest::addColumn<bool>("burstDone");
+        QTest::newRow("still beyond") << "hunting" << 1.5 << QStringList{"Taken", "+0.35", "Burst", "1.5× usual", "Back in", "waiting",
+                                                                     "Held", "waiting", "In zone", "no"}
+                                      << true;
+        QTest::newRow("back inside, holding") << "rejected" << 1.49
+                                              << QStringList{"Taken", "+0.35", "Burst", "1.5× usual", "Back in", "in 3 min",
+                                                             "Held", "(the hold)", "In zone", "no"}
+                                              << false;
+    }
+    void stepsFollowTheHunt()
+    {
+        QFETCH(QString, state);
+        QFETCH(double, burst);
+        QFETCH(QStringList, values);
+        QFETCH(bool, burstDone);
+        HuntRig rig;
+        FlowStopZone zone = huntedHigh(state);
+        zone.burst = burst;
+        if (state == u"rejected")
+            zone.rejectedAt = 12;
+        rig.study.current = zone;
+        rig.build();
+        QStringList seen = rig.texts(QStringLiteral("flow-hunt-steps"));
+        if (state == u"rejected") {
+            // The hold counts the bars since the close back inside against the rules' hold.
+            values[7] = QStringLiteral("7 min of ") + FlowPainter::lasted(rig.study.rules.holdBars, 60000);
+        }
+        QCOMPARE(seen, values);
+        QCOMPARE(rig.column->findChild<QWidget *>(QStringLiteral("flow-hunt-step-Burst"))->property("done").toBool(), burstDone);
+        QCOMPARE(rig.column->findChild<QWidget *>(QStringLiteral("flow-hunt-step-Held"))->property("done").toBool(), false);
+    }
+
+    void zoneTableByWidth_data()
+    {
+        QTest::addColumn<bool>("wide");
+        QTest::addColumn<QString>("heading");
+        QTest::addColumn<QString>("level");
+        QTest::newRow("269 px") << false << "LEVEL" << "250.00";
+        QTest::newRow("270 px") << true << "STOPS SIT" << "250.00–51.30";
+    }
+    void zoneTableByWidth()
+    {
+        QFETCH(bool, wide);
+        QFETCH(QString, heading);
+        QFETCH(QString, level);
+        HuntRig rig;
+        FlowStopZone resting;
+        resting.high = true;
+        resting.price = 25000;
+        rig.study.above = {resting};
+        rig.build(wide);
+        QVERIFY(rig.texts(QStringLiteral("flow-hunt-zone-headings")).contains(heading));
+        QVERIFY(rig.texts(QStringLiteral("flow-stop-zone-above-25000")).contains(level));
+        // Nothing at the levels still gives both sides of the balance a share.
+        const QList<QWidget *> parts = rig.column->findChild<QWidget *>(QStringLiteral("flow-hunt-balance"))->findChildren<QWidget *>();
+        QCOMPARE(parts.size(), 2);
+        QCOMPARE(parts.at(0)->property("share").toInt(), 1);
+        QCOMPARE(parts.at(1)->property("share").toInt(), 1);
+    }
+
+    void nearestStopsHandOverTheirLevel()
+    {
+        HuntRig rig;
+        FlowStopZone below;
+        below.price = 24000;
+        rig.study.below = {below};
+        rig.build();
+        rig.column->resize(320, 1200);
+        rig.column->show();
+        QVERIFY(rig.texts(QStringLiteral("flow-hunt-nearest-above")).contains(QStringLiteral("—")));
+        QTest::mouseClick(rig.column->findChild<QWidget *>(QStringLiteral("flow-hunt-nearest-above")), Qt::LeftButton);
+        QVERIFY(rig.taps.isEmpty());
+        QTest::mouseClick(rig.column->findChild<QWidget *>(QStringLiteral("flow-hunt-nearest-below")), Qt::LeftButton);
+        QCOMPARE(rig.taps, QList<double>{24000});
+    }
+
+    void logKeepsTheEightNewest()
+    {
+        HuntRig rig;
+        for (int i = 0; i < 10; ++i)
+            rig.study.completed.append(huntedHigh(QStringLiteral("complete"), i));
+        rig.build();
+        QVERIFY(rig.column->findChild<QWidget *>(QStringLiteral("flow-hunt-log-7")));
+        QVERIFY(!rig.column->findChild<QWidget *>(QStringLiteral("flow-hunt-log-8")));
+        QVERIFY(rig.texts(QStringLiteral("flow-hunt-log-0")).contains(QStringLiteral("01:09")));
+    }
+
+    void setupSectionFollowsTheSwitch_data()
+    {
+        QTest::addColumn<bool>("setups");
+        QTest::newRow("on") << true;
+        QTest::newRow("off") << false;
+    }
+    void setupSectionFollowsTheSwitch()
+    {
+        QFETCH(bool, setups);
+        HuntRig rig;
+        rig.controller.settings().setups = setups;
+        FlowSetup setup;
+        setup.zone = huntedHigh(QStringLiteral("complete"));
+        setup.area = FlowZoneArea{.top = 23465, .bottom = 23410, .bull = false, .timeframeSeconds = 3600};
+        setup.sell = true;
+        setup.enteredAt = 12;
+        setup.entry = 24980;
+        setup.stop = 25100;
+        setup.targets = {24860, 24740};
+        setup.trigger = FlowBubble{.at = 0, .price = 24990, .quantity = 35000, .buy = false};
+        setup.outcome = QStringLiteral("open");
+        rig.study.setups = {setup};
+        rig.study.setup = setup;
+        rig.build();
+        QCOMPARE(bool(rig.column->findChild<QWidget *>(QStringLiteral("flow-hunt-setup"))), setups);
+        if (!setups)
+            return;
+        QCOMPARE(rig.textOf(QStringLiteral("flow-hunt-setup")), QStringLiteral("SELL"));
+        QVERIFY(rig.texts(QStringLiteral("flow-hunt-line-Stop")).contains(QStringLiteral("−1.20")));
+        QVERIFY(rig.texts(QStringLiteral("flow-hunt-line-Target 1")).contains(QStringLiteral("+1.20 · 1.0R")));
+        const QString why = rig.textOf(QStringLiteral("flow-hunt-why"));
+        QVERIFY2(why.contains(QStringLiteral("Why: buy stops at 250.00 were taken inside the ") + setup.area.name() +
+                              QStringLiteral(" zone (234.10 to 234.65), burst 2.4× usual, and price closed back under the level. "
+                                             "A sell of 35 XAU followed. Target 1 is as far as the stop; the stop then moves to the entry.")),
+                 qPrintable(why));
+        QVERIFY(why.contains(QStringLiteral("No earlier setup on this chart.")));
+    }
+
+    void tooFewBarsShowTheHint()
+    {
+        HuntRig rig;
+        rig.study.bars.clear();
+        rig.build();
+        QCOMPARE(rig.textOf(QStringLiteral("flow-hunt-hint")), QStringLiteral("Stop zones appear when the chart has enough bars."));
+    }
+};
+
+DEZ_TEST_MAIN(FlowHuntPanelTest)
+#include "flow_hunt_panel_test.moc"

@@ -1,0 +1,179 @@
+#include "kelvaro_workspace/ui/order_flow/flow_list_panels.h"
+
+#include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/order_flow/order_flow_controller.h"
+#include "kelvaro_workspace/ui/order_flow/flow_panel_kit.h"
+#include "testing/routes/order_flow_routes.h"
+#include "testing/test_main.h"
+
+#include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QtTest>
+
+using namespace dez;
+using namespace dez::flow;
+using namespace dez::testing;
+
+namespace {
+QCoro::Task<bool> listGranted()
+{
+    co_return true;
+}
+
+QCoro::Task<std::unique_ptr<QWebSocket>> listNoSocket()
+{
+    throw OrderFlowServerError(QStringLiteral("no socket in this test"));
+    co_return std::unique_ptr<QWebSocket>();
+}
+
+struct ListRig {
+    OrderFlowController controller{[] { return listGranted(); }, [] { return listNoSocket(); },
+                                   std::make_shared<MemoryFlowPreferences>(), [] { return true; },
+                                   std::make_shared<ManualFlowTime>()};
+    void snapshot(const QJsonArray &bars)
+    {
+        controller.accept(
+            QJsonDocument::fromJson(flowFrame(QStringLiteral("snapshot"), 2, 1, flowDocument(bars.isEmpty() ? 60000 : 90000000, bars))
+                                        .toUtf8())
+                .object());
+    }
+};
+
+// A bar with bubbles of [offset ms, price ticks, quantity units, side].
+QJsonObject tradedBar(qint64 at, std::initializer_list<QJsonValue> list)
+{
+    // Appended one by one: a braced list of a single array would copy that array instead.
+    QJsonArray bubbles;
+    for (const QJsonValue &bubble : list)
+        bubbles.append(bubble);
+    return QJsonObject{{QStringLiteral("at"), at},         {QStringLiteral("open"), 265000}, {QStringLiteral("high"), 265010},
+                       {QStringLiteral("low"), 264990},    {QStringLiteral("close"), 265005},
+                       {QStringLiteral("rows"), QJsonArray()}, {QStringLiteral("bubbles"), bubbles}};
+}
+
+QStringList rowsOf(const FlowBigTradesPanel &panel)
+{
+    QStringList rows;
+    for (int i = 0; i < panel.trades().size(); ++i)
+        rows << panel.cells(i).join(u'|');
+    return rows;
+}
+
+const QJsonObject kTicks{{QStringLiteral("instrument"), QJsonObject{{QStringLiteral("tickSize"), 0.01}}}};
+} // namespace
+
+class FlowListPanelsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void bigTradesBySize()
+    {
+        ListRig rig;
+        rig.controller.settings().timezone = QStringLiteral("UTC");
+        // The day before holds one large sell; the newest day a large buy and a small one.
+        rig.snapshot({tradedBar(86399000 - 86400000 + 86400000 - 1000, {QJsonArray{0, 265000, 8000, 0}}),
+                      tradedBar(86400000 + 3600000, {QJsonArray{500, 265004, 6000, 1}, QJsonArray{800, 265002, 60, 1}})});
+        rig.controller.setBubbleLarge(5);
+        FlowBigTradesPanel panel(&rig.controller, {});
+        QCOMPARE(rowsOf(panel), (QStringList{QStringLiteral("01:00:00|2650.04|↑6.00"), QStringLiteral("1 Jan 23:59|2650.00|↓8.00")}));
+        QVERIFY(!panel.autoSize()->isVisibleTo(&panel));
+        // The largest trade's bar spans the row; every other keeps at least 2% of it.
+        QCOMPARE(panel.barLength(1, 200), 200.0);
+        QCOMPARE(panel.barLength(0, 200), 150.0);
+    }
+
+    void sizeSelectorListsTheValueInForce()
+    {
+        ListRig rig;
+        rig.controller.settings().bubbleLarge = 2.5;
+        rig.snapshot({});
+        FlowBigTradesPanel panel(&rig.controller, {});
+        auto *box = panel.findChild<QComboBox *>(QStringLiteral("flow-big-trade-size"));
+        QStringList items;
+        for (int i = 0; i < box->count(); ++i)
+            items << box->itemText(i);
+        QCOMPARE(items, (QStringList{"Auto", "1 XAU", "2 XAU", "5 XAU", "10 XAU", "20 XAU", "50 XAU", "100 XAU", "2.5 XAU"}));
+        QCOMPARE(box->currentIndex(), 8);
+        Q_EMIT box->activated(3);
+        QCOMPARE(rig.controller.settings().bubbleLarge, 5.0);
+    }
+
+    void emptyListSaysWhy_data()
+    {
+        QTest::addColumn<bool>("bubbles");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("bubbles on") << true << "No large trades in the bars on the chart yet.";
+        QTest::newRow("bubbles off") << false << "Switch on trade bubbles under Overlays to list large trades.";
+    }
+    void emptyListSaysWhy()
+    {
+        QFETCH(bool, bubbles);
+        QFETCH(QString, text);
+        ListRig rig;
+        rig.controller.settings().bubbles = bubbles;
+        rig.snapshot({});
+        FlowBigTradesPanel panel(&rig.controller, {});
+        QVERIFY(panel.trades().isEmpty());
+        QCOMPARE(panel.emptyText(), text);
+    }
+
+    void tappedTradeIsFramed()
+    {
+        ListRig rig;
+        rig.snapshot({tradedBar(90000000 - 5000, {QJsonArray{500, 265004, 6000, 1}, QJsonArray{900, 265001, 7000, 0}})});
+        rig.controller.setBubbleLarge(5);
+        std::optional<FlowBigTrade> tapped;
+        FlowBigTradesPanel panel(&rig.controller, [&](const FlowBigTrade &t) {
+            tapped = t;
+            rig.controller.showTrade(t);
+        });
+        panel.resize(300, 300);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QTest::mouseClick(panel.list()->viewport(), Qt::LeftButton, {}, QPoint(50, 25 + 12));
+        QVERIFY(tapped);
+        QCOMPARE(*tapped, panel.trades().at(1));
+        QVERIFY(panel.chosen(1));
+        QVERIFY(!panel.chosen(0));
+    }
+
+    void keyLevelCells_data()
+    {
+        QTest::addColumn<double>("last");
+        QTest::addColumn<QStringList>("cells");
+        QTest::newRow("inside the zone") << 545.0 << QStringList{"Demand M5", "5.45", "", "inside"};
+        QTest::newRow("over the zone") << 560.0 << QStringList{"Demand M5", "5.50", "", "−0.10"};
+        QTest::newRow("under the zone") << 530.0 << QStringList{"Demand M5", "5.40", "", "+0.10"};
+    }
+    void keyLevelCells()
+    {
+        QFETCH(double, last);
+        QFETCH(QStringList, cells);
+        const FlowKeyLevel zone{QStringLiteral("demand"), QStringLiteral("Demand"), 540, 550, std::nullopt, QStringLiteral("M5")};
+        QCOMPARE(flowKeyLevelCells(zone, last, kTicks), cells);
+        QCOMPARE(flowKeyLevelTap(zone), 545.0);
+    }
+
+    void nearLevelsAndTheLastPrice()
+    {
+        const FlowKeyLevel wall{QStringLiteral("bid-wall"), QStringLiteral("Bid wall"), 544.6, std::nullopt, 12.5, std::nullopt};
+        QCOMPARE(flowKeyLevelCells(wall, 545.0, kTicks), (QStringList{"Bid wall", "5.45", "12.5", "0.00"}));
+        const FlowKeyLevel price{QStringLiteral("price"), QStringLiteral("Last price"), 545, std::nullopt, std::nullopt, std::nullopt};
+        QCOMPARE(flowKeyLevelCells(price, 545.0, kTicks), (QStringList{"Last price", "5.45", "", ""}));
+    }
+
+    void fewLevelsShowTheHint()
+    {
+        ListRig rig;
+        rig.snapshot({tradedBar(90000000 - 5000, {})});
+        FlowKeyLevelsPanel panel(&rig.controller, {});
+        QVERIFY(panel.levels().size() < 2);
+        auto *hint = panel.findChild<QLabel *>();
+        QVERIFY(hint);
+        QCOMPARE(hint->text(), QStringLiteral("Key levels appear when the chart has data."));
+    }
+};
+
+DEZ_TEST_MAIN(FlowListPanelsTest)
+#include "flow_list_panels_test.moc"
