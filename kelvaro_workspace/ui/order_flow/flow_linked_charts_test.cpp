@@ -105,6 +105,9 @@ private Q_SLOTS:
         QTRY_VERIFY(!x.linked().creating());
         QVERIFY(x.linked().ready());
         QCOMPARE(x.timeframes(), (QList<qint64>{upper, lower}));
+        // Each stream brings the bars of its own timeframe.
+        QTRY_COMPARE(x.linked().controllers().at(0)->series().timeframe(), upper);
+        QTRY_COMPARE(x.linked().controllers().at(1)->series().timeframe(), lower);
         // Both charts beside the main one, each with its own stream and snapshot.
         QTRY_VERIFY(x.linked().column()->isVisible());
         for (FlowSmallChart *chart : x.linked().charts())
