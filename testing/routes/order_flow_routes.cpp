@@ -333,6 +333,12 @@ QJsonObject demoDocument(qint64 nowMs, qint64 timeframe)
                                                                        {QStringLiteral("val"), val}}},
                                {QStringLiteral("sessions"), sessions},
                                {QStringLiteral("strongLevels"), strongLevels},
+                               // How far back the record reaches: the window's trades and heat, and
+                               // two more days of candles.
+                               {QStringLiteral("coverage"),
+                                QJsonObject{{QStringLiteral("tradesFrom"), last - 119 * kTimeframe},
+                                            {QStringLiteral("candlesFrom"), last - 119 * kTimeframe - 2 * 86400000LL},
+                                            {QStringLiteral("heatFrom"), last - 119 * kTimeframe}}},
                                {QStringLiteral("at"), nowMs},
                                {QStringLiteral("tradeState"), QStringLiteral("live")},
                                {QStringLiteral("bookReady"), true},

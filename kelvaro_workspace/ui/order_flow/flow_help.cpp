@@ -4,6 +4,7 @@
 #include "kelvaro_workspace/core/order_flow/flow_heat_image.h"
 #include "kelvaro_workspace/core/order_flow/order_flow_controller.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 
 #include <QHBoxLayout>
@@ -276,9 +277,11 @@ FlowHelp::FlowHelp(const FlowSettings &settings, bool touch, bool dark, QWidget 
     column->setSpacing(0);
     column->addWidget(new DezText(QStringLiteral("How to read this chart"), TextRole::titleLarge));
     column->addSpacing(4);
-    column->addWidget(new DezText(QStringLiteral("Gold order flow: where orders are waiting, and where trades went "
-                                                 "through. Sizes are in XAU, prices in USD."),
-                                  TextRole::bodyMedium));
+    auto *intro = new DezText(QStringLiteral("Gold order flow: where orders are waiting, and where trades went "
+                                             "through. Sizes are in XAU, prices in USD."),
+                              TextRole::bodyMedium);
+    m_wrapped.append({intro, 0});
+    column->addWidget(intro);
     column->addSpacing(16);
     const FlowSamplePainter base{QString(), dark, QColor::fromRgba(flowSideColor(settings.buyColor, dark)),
                                  QColor::fromRgba(flowSideColor(settings.sellColor, dark)),
@@ -294,17 +297,31 @@ FlowHelp::FlowHelp(const FlowSettings &settings, bool touch, bool dark, QWidget 
         auto *title = new DezText(section.title, TextRole::titleSmall);
         title->setObjectName(QStringLiteral("flow-help-title"));
         texts->addWidget(title);
-        texts->addWidget(new DezText(section.text, TextRole::bodyMedium));
+        auto *text = new DezText(section.text, TextRole::bodyMedium);
+        m_wrapped.append({text, 64 + 14});
+        texts->addWidget(text);
         row->addLayout(texts, 1);
         column->addLayout(row);
         column->addSpacing(14);
     }
-    column->addWidget(new DezText(QStringLiteral("Four views set the chart up in one step: Hunt (stop zones, hunts, big "
-                                                 "trades and large resting orders), Simple (heatmap, walls and large "
-                                                 "trades only), Scalper (adds levels, depth and the tape) and Full "
-                                                 "(footprint numbers over the heatmap). Everything here is analysis "
-                                                 "only; nothing places an order."),
-                                  TextRole::bodySmall));
+    auto *views = new DezText(QStringLiteral("Four views set the chart up in one step: Hunt (stop zones, hunts, big "
+                                             "trades and large resting orders), Simple (heatmap, walls and large "
+                                             "trades only), Scalper (adds levels, depth and the tape) and Full "
+                                             "(footprint numbers over the heatmap). Everything here is analysis "
+                                             "only; nothing places an order."),
+                              TextRole::bodySmall);
+    m_wrapped.append({views, 0});
+    column->addWidget(views);
+}
+
+void FlowHelp::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    for (const auto &[text, beside] : std::as_const(m_wrapped)) {
+        const int height = text->heightForWidth(std::max(width() - beside, 40));
+        if (height > 0 && text->minimumHeight() != height)
+            text->setMinimumHeight(height);
+    }
 }
 
 QCoro::Task<> flowHelpSheet(QWidget *context, OrderFlowController *controller)
@@ -320,17 +337,14 @@ QCoro::Task<> flowHelpSheet(QWidget *context, OrderFlowController *controller)
         sheet->setObjectName(QStringLiteral("flow-help-sheet"));
         auto *outer = new QVBoxLayout(sheet);
         outer->setContentsMargins(0, 0, 0, 0);
-        auto *scroll = new QScrollArea;
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        outer->addWidget(scroll);
         auto *inner = new QWidget;
         auto *column = new QVBoxLayout(inner);
         column->setContentsMargins(20, 4, 20, 16);
         column->setSpacing(0);
         auto *help = new FlowHelp(settings, flowTouchDevice(), dark);
+        // At most 640 px wide; the texts wrap within it.
         help->setMaximumWidth(640);
-        column->addWidget(help, 0, Qt::AlignHCenter);
+        column->addWidget(help);
         if (history) {
             column->addSpacing(12);
             auto *line = new DezText(*history, TextRole::bodySmall);
@@ -344,7 +358,7 @@ QCoro::Task<> flowHelpSheet(QWidget *context, OrderFlowController *controller)
         QObject::connect(back, &QPushButton::clicked, back, [back] { closeDezPanel(back, true); });
         column->addWidget(back);
         column->addStretch(1);
-        scroll->setWidget(inner);
+        outer->addWidget(transparentScrollArea(inner));
         if (where)
             sheet->setMaximumHeight(int(where->window()->height() * 0.88));
         return sheet;

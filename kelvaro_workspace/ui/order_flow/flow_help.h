@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QCoroTask>
 #include <QList>
+#include <QPair>
 #include <QSizeF>
 #include <QString>
 #include <QWidget>
@@ -47,6 +48,14 @@ class FlowHelp : public QWidget {
     Q_OBJECT
 public:
     FlowHelp(const FlowSettings &settings, bool touch, bool dark, QWidget *parent = nullptr);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    // Wrapped texts and the width the rest of their row takes; a scroll area sizes its content by
+    // the size hint, so each keeps the height its wrapping needs.
+    QList<QPair<QWidget *, int>> m_wrapped;
 };
 
 // Opens the help over the context; returns when it is closed.

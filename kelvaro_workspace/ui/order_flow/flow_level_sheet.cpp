@@ -6,6 +6,7 @@
 #include "kelvaro_workspace/core/order_flow/order_flow_controller.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
+#include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 
 #include <QFrame>
@@ -21,7 +22,7 @@ namespace dez::flow {
 
 namespace {
 constexpr char32_t kCloseGlyph = 0xE5CD;     // close
-constexpr char32_t kFitGlyph = 0xE3FA;       // fit_screen
+constexpr char32_t kFitGlyph = 0xE56B;       // zoom_out_map
 constexpr char32_t kCentreGlyph = 0xE3B4;    // center_focus_strong
 constexpr char32_t kUpGlyph = 0xE5D8;        // arrow_upward
 constexpr char32_t kDownGlyph = 0xE5DB;      // arrow_downward
@@ -38,6 +39,10 @@ QPushButton *chip(const QString &text, bool selected)
     button->setCheckable(true);
     button->setChecked(selected);
     button->setObjectName(QStringLiteral("flow-level-chip"));
+    button->setStyleSheet(QStringLiteral("QPushButton{border:1px solid rgba(128,128,128,0.5);border-radius:8px;"
+                                         "padding:3px 10px;background:transparent;}"
+                                         "QPushButton:checked{background:rgba(129,87,200,0.18);"
+                                         "border-color:#8157C8;}"));
     return button;
 }
 
@@ -89,14 +94,10 @@ FlowLevelSheet::FlowLevelSheet(OrderFlowController *controller, QWidget *parent)
     connect(close, &QToolButton::clicked, this, [this] { closeDezPanel(this, true); });
     header->addWidget(close);
     outer->addLayout(header);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     auto *inner = new QWidget;
     m_holder = new QVBoxLayout(inner);
     m_holder->setContentsMargins(0, 0, 0, 0);
-    scroll->setWidget(inner);
-    outer->addWidget(scroll, 1);
+    outer->addWidget(transparentScrollArea(inner), 1);
     if (m_controller)
         connect(m_controller, &OrderFlowController::updated, this, [this] { rebuild(); });
     rebuild();
@@ -252,7 +253,13 @@ QCoro::Task<> flowLevelDetails(QWidget *context, OrderFlowController *controller
         return sheet;
     };
     const DezPanelOptions options{true, false, true};
-    co_await showDezPanel(std::move(builder), context, options);
+    auto showing = showDezPanel(std::move(builder), context, options);
+    // The sheet's header has its own close button; the panel's would be a second one.
+    if (DezPanelOverlay *overlay = where ? openDezPanel(where->window()) : nullptr) {
+        if (auto *close = overlay->panel()->findChild<QWidget *>(QStringLiteral("close-panel")))
+            close->hide();
+    }
+    co_await std::move(showing);
 }
 
 } // namespace dez::flow

@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/core/order_flow/order_flow_controller.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
+#include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 
 #include <QCheckBox>
@@ -86,15 +87,11 @@ FlowSettingsSheet::FlowSettingsSheet(OrderFlowController *controller, QWidget *p
     setObjectName(QStringLiteral("flow-settings-sheet"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
     auto *inner = new QWidget;
     m_rows = new QVBoxLayout(inner);
     m_rows->setContentsMargins(20, 4, 20, 16);
     m_rows->setSpacing(4);
-    scroll->setWidget(inner);
+    outer->addWidget(transparentScrollArea(inner));
 
     m_rows->addWidget(new DezText(QStringLiteral("Workspace settings"), TextRole::titleLarge));
     auto *line = new DezText(QStringLiteral("Saved privately on this device for this Dez member."), TextRole::bodySmall);
