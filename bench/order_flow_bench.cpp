@@ -3,7 +3,8 @@
 // second. The controller's own frame reader is measured beside Qt's reader, which it replaced, on
 // the same texts; it is held to 2.5 ms for the 2 MB snapshot and 15 us for an update. The studies,
 // measured beside one plain pass over the same heat bytes or bars, are held to the 8 ms of UI work
-// a frame may take; so is a fresh run of the stop-hunt study over the 600 bars it looks at.
+// a frame may take; so is a fresh run of the stop-hunt study over the 600 bars it looks at, and one
+// update on each of the three streams that Multi-chart opens, beside the same work on one stream.
 #include "kelvaro_workspace/core/order_flow/flow_lasting_walls.h"
 #include "kelvaro_workspace/core/order_flow/flow_preferences.h"
 #include "kelvaro_workspace/core/order_flow/flow_signals.h"
@@ -527,6 +528,52 @@ static void BM_HuntStudy600Bars(benchmark::State &state)
 BENCHMARK(BM_HuntStudy600Bars)->Unit(benchmark::kMillisecond);
 
 namespace {
+// Multi-chart runs three streams on the UI thread: each update is taken in, then the chart of that
+// stream reads the walls and the hunt study, which are worked out again for the new data.
+void streamRound(benchmark::State &state, int streams)
+{
+    constexpr int kRing = 512;
+    QRandomGenerator random(23);
+    QList<QString> updates;
+    for (int k = 0; k < kRing; ++k)
+        updates.append(updateText(random, k + 1, k == 0 ? kRing : k));
+    QJsonObject snapshot = decode(bigSnapshot());
+    snapshot.insert(QStringLiteral("sequence"), kRing);
+    const QString first = frameText(snapshot);
+    std::vector<std::unique_ptr<OrderFlowController>> controllers;
+    for (int i = 0; i < streams; ++i) {
+        controllers.push_back(controller());
+        controllers.back()->acceptText(first);
+    }
+    int next = 0;
+    for (auto _ : state) {
+        for (auto &c : controllers) {
+            c->acceptText(updates.at(next));
+            benchmark::DoNotOptimize(c->walls().size());
+            benchmark::DoNotOptimize(c->hunt().bars.size());
+        }
+        next = (next + 1) % kRing;
+    }
+    for (auto &c : controllers) {
+        if (c->state() != u"ready")
+            state.SkipWithError("an update was not accepted");
+    }
+}
+} // namespace
+
+static void BM_OneStreamRound(benchmark::State &state)
+{
+    streamRound(state, 1);
+}
+BENCHMARK(BM_OneStreamRound)->Unit(benchmark::kMicrosecond);
+
+static void BM_ThreeStreamsRound(benchmark::State &state)
+{
+    streamRound(state, 3);
+}
+BENCHMARK(BM_ThreeStreamsRound)->Unit(benchmark::kMicrosecond);
+
+namespace {
 struct Budget {
     const char *baseline;
     const char *own;
@@ -540,6 +587,8 @@ const Budget kBudgets[] = {
     {"BM_PlainPassOverTheHeat", "BM_LastingWalls5000Columns", 8e-3, "lasting walls"},
     {"BM_PlainPassOverTheBubbles", "BM_BigTrades5000Bars", 8e-3, "big trades"},
     {"BM_PlainPassOverTheHuntedBars", "BM_HuntStudy600Bars", 8e-3, "hunt study"},
+    // One update on each of the three streams of Multi-chart within the UI work of one frame.
+    {"BM_OneStreamRound", "BM_ThreeStreamsRound", 8e-3, "three streams"},
 };
 
 // Keeps the best time of each benchmark and prints it beside its baseline (Qt's reader for the frame

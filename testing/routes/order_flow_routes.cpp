@@ -166,12 +166,14 @@ QJsonObject flowDocument(qint64 at, const QJsonArray &bars, const QJsonArray &ta
                        {QStringLiteral("tape"), tape}};
 }
 
-void addOrderFlowDemo(ServerDouble &server, qint64 nowMs)
+namespace {
+// The demo's snapshot of the last 120 bars of a timeframe up to now; the book is sampled at most
+// five times a bar, so long bars stay a small document.
+QJsonObject demoDocument(qint64 nowMs, qint64 timeframe)
 {
-    routeFlowAccess(server, flowAccessAnswer({{QStringLiteral("effectiveAccessUntil"), nowMs + 86400000}}));
-    constexpr qint64 kTimeframe = 5000;
+    const qint64 kTimeframe = timeframe;
     const qint64 last = nowMs / kTimeframe * kTimeframe;
-    constexpr qint64 kHeatSpan = 1000;
+    const qint64 kHeatSpan = std::max<qint64>(1000, kTimeframe / 5);
     constexpr qint64 kHeatGroup = 2;
     QJsonArray bars;
     QJsonArray columns;
@@ -375,6 +377,12 @@ void addOrderFlowDemo(ServerDouble &server, qint64 nowMs)
                                                                        {QStringLiteral("val"), val}}},
                                {QStringLiteral("sessions"), sessions},
                                {QStringLiteral("strongLevels"), strongLevels},
+                               // How far back the record reaches: the window's trades and heat, and
+                               // two more days of candles.
+                               {QStringLiteral("coverage"),
+                                QJsonObject{{QStringLiteral("tradesFrom"), last - 119 * kTimeframe},
+                                            {QStringLiteral("candlesFrom"), last - 119 * kTimeframe - 2 * 86400000LL},
+                                            {QStringLiteral("heatFrom"), last - 119 * kTimeframe}}},
                                {QStringLiteral("at"), nowMs},
                                {QStringLiteral("tradeState"), QStringLiteral("live")},
                                {QStringLiteral("bookReady"), true},
@@ -388,8 +396,32 @@ void addOrderFlowDemo(ServerDouble &server, qint64 nowMs)
                                                                     {QStringLiteral("columns"), columns},
                                                                     {QStringLiteral("quotes"), quotes}}},
                                {QStringLiteral("tape"), tape}};
+    return document;
+}
+} // namespace
+
+void addOrderFlowDemo(ServerDouble &server, qint64 nowMs)
+{
+    routeFlowAccess(server, flowAccessAnswer({{QStringLiteral("effectiveAccessUntil"), nowMs + 86400000}}));
+    constexpr qint64 kDemoTimeframe = 5000;
     SocketScript script;
-    script.framesOnOpen = {flowFrame(QStringLiteral("snapshot"), 2, 1, document, {}, QStringLiteral("simulated"))};
+    script.framesOnOpen = {flowFrame(QStringLiteral("snapshot"), 2, 1, demoDocument(nowMs, kDemoTimeframe), {},
+                                     QStringLiteral("simulated"))};
+    // A view of another timeframe (a linked small chart's) gets a snapshot of that timeframe.
+    script.onMessage = [nowMs](DoubleSocket *socket, const QString &text) {
+        const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
+        if (message.value(u"type").toString() != u"view")
+            return;
+        const qint64 timeframe = message.value(u"options").toObject().value(u"timeframe").toInteger(kDemoTimeframe);
+        const qint64 shown = socket->property("demoTimeframe").toLongLong();
+        if (timeframe <= 0 || timeframe == (shown ? shown : kDemoTimeframe))
+            return;
+        const qint64 sequence = std::max<qint64>(socket->property("demoSequence").toLongLong(), 1) + 1;
+        socket->setProperty("demoTimeframe", timeframe);
+        socket->setProperty("demoSequence", sequence);
+        socket->send(flowFrame(QStringLiteral("snapshot"), 2, sequence, demoDocument(nowMs, timeframe), {},
+                               QStringLiteral("simulated")));
+    };
     server.socketRoute(DoubleOrderFlowServer::kStreamPath, script);
 }
 

@@ -80,6 +80,20 @@ FlowChart::FlowChart(OrderFlowController *controller, FlowCursor *cursor, bool c
 
 FlowChart::~FlowChart() = default;
 
+void FlowChart::setView(FlowCursor *cursor, std::optional<QString> mode, std::optional<std::pair<double, double>> range)
+{
+    if (cursor != m_cursor) {
+        if (m_cursor)
+            disconnect(m_cursor, nullptr, this, nullptr);
+        m_cursor = cursor;
+        if (m_cursor)
+            connect(m_cursor, &FlowCursor::changed, this, qOverload<>(&QWidget::update));
+    }
+    m_mode = std::move(mode);
+    m_range = std::move(range);
+    rebuild();
+}
+
 QString FlowChart::mode() const
 {
     return m_mode.value_or(m_controller ? m_controller->settings().mode : QStringLiteral("heatmap"));

@@ -40,6 +40,8 @@ public:
     // The layout of the last build, none before the first snapshot.
     const std::optional<FlowLayout> &layout() const { return m_layout; }
     void rebuild();
+    // A linked small chart follows the page: the cursor it shares, the main mode, the linked range.
+    void setView(FlowCursor *cursor, std::optional<QString> mode, std::optional<std::pair<double, double>> range);
 
     // The chart's own mode when given, else the settings' mode.
     QString mode() const;

@@ -169,8 +169,8 @@ private Q_SLOTS:
         QCOMPARE(x.bars()->viewMenu()->parentWidget()->objectName(), viewIn);
         QCOMPARE(x.bars()->overlaysMenu()->parentWidget()->objectName(), overlaysIn);
         QCOMPARE(x.bars()->liveButton()->isVisible(), live);
-        // Before any sheet is given its button is left out, and the embedded page has no "Back".
-        QVERIFY(!x.control(QStringLiteral("flow-help"))->isVisible());
+        // The page gives its own sheets, so help shows in both layouts; the embedded page has no "Back".
+        QVERIFY(x.control(QStringLiteral("flow-help"))->isVisible());
         QVERIFY(!x.control(QStringLiteral("flow-back"))->isVisible());
         QVERIFY(x.page->findChild<QWidget *>(QStringLiteral("flow-title-glyph"))->isVisible());
     }
@@ -282,7 +282,7 @@ private Q_SLOTS:
         QCOMPARE(help, 1);
         x.control<QPushButton>(QStringLiteral("flow-strong-levels"))->click();
         QCOMPARE(levels, 1);
-        QVERIFY(!x.control(QStringLiteral("flow-settings"))->isVisible());
+        QVERIFY(x.control(QStringLiteral("flow-settings"))->isVisible()); // the page gives its own sheet
 
         // Multi-chart flips the setting, then the page makes or drops the charts.
         QVERIFY(!x.entry(x.bars()->panelsMenu(), QStringLiteral("Link time and cursor")));

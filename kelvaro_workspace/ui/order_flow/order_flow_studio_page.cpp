@@ -14,6 +14,10 @@
 #include "kelvaro_workspace/ui/order_flow/flow_cursor.h"
 #include "kelvaro_workspace/ui/order_flow/flow_divider.h"
 #include "kelvaro_workspace/ui/order_flow/flow_panels.h"
+#include "kelvaro_workspace/ui/order_flow/flow_linked_charts.h"
+#include "kelvaro_workspace/ui/order_flow/flow_help.h"
+#include "kelvaro_workspace/ui/order_flow/flow_level_sheet.h"
+#include "kelvaro_workspace/ui/order_flow/flow_settings_sheet.h"
 #include "kelvaro_workspace/ui/order_flow/flow_studio_bars.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/order_flow/flow_tabs.h"
@@ -232,6 +236,24 @@ OrderFlowStudioPage::OrderFlowStudioPage(DezStore *store, bool embedded, std::fu
     statusRow->addWidget(m_statusText, 1);
     m_status->hide();
     column->addWidget(m_status);
+
+    // The sheets the bars open, over this page.
+    setSheet(QStringLiteral("settings"), [this] {
+        if (m_controller)
+            startDetached(flowSettingsSheet(this, m_controller.get())); // a sheet has no failure to show
+    });
+    setSheet(QStringLiteral("levels"), [this] {
+        if (m_controller)
+            startDetached(flowLevelDetails(this, m_controller.get()));
+    });
+    setSheet(QStringLiteral("help"), [this] {
+        if (m_controller)
+            startDetached(flowHelpSheet(this, m_controller.get()));
+    });
+    setSheet(QStringLiteral("multi"), [this] {
+        if (m_linkedCharts)
+            startDetached(m_linkedCharts->switched()); // a small chart that fails shows its own state
+    });
 }
 
 OrderFlowStudioPage::~OrderFlowStudioPage()
@@ -240,6 +262,8 @@ OrderFlowStudioPage::~OrderFlowStudioPage()
         disconnect(m_controller.get(), nullptr, this, nullptr);
         m_controller->dispose();
     }
+    // The small charts go after the main controller, then the cursors.
+    delete m_linkedCharts;
     m_cursor->set(std::nullopt);
 }
 
@@ -316,7 +340,14 @@ void OrderFlowStudioPage::start()
     };
     m_controller = OrderFlowController::member(std::move(server), std::move(present), store->owner());
     m_chart = new FlowChart(m_controller.get(), m_cursor);
-    m_chartArea->layout()->addWidget(m_chart);
+    m_linkedCharts = new FlowLinkedCharts(m_controller.get(), m_cursor, this);
+    connect(m_linkedCharts, &FlowLinkedCharts::made, this, [this] { rebuild(); });
+    // The main chart takes two thirds of the width beside the small charts.
+    auto *charts = new QHBoxLayout;
+    charts->setSpacing(1);
+    charts->addWidget(m_chart, 2);
+    charts->addWidget(m_linkedCharts->column(), 1);
+    static_cast<QVBoxLayout *>(m_chartArea->layout())->addLayout(charts);
     m_latest->raise();
     installFlowPanels(*this);
     connect(m_controller.get(), &OrderFlowController::updated, this, [this] { linked(); });
@@ -350,13 +381,27 @@ void OrderFlowStudioPage::linked()
         if (m_controller->settings().largeTradeSound && m_controller->takeAlertSound())
             playDezSound(DezSound::alert, true);
     }
+    if (m_controller->state() == u"restricted")
+        m_linkedCharts->restrictAll(m_controller->message());
+    else
+        m_linkedCharts->follow();
     rebuild();
 }
 
 void OrderFlowStudioPage::refreshAccess()
 {
     if (m_controller)
-        startDetached(m_controller->refreshAccess()); // a refused access shows on the access screen
+        startDetached(refreshAll(this)); // a refused access shows on the access screen
+}
+
+QCoro::Task<> OrderFlowStudioPage::refreshAll(QPointer<OrderFlowStudioPage> self)
+{
+    auto refreshing = self->m_controller->refreshAccess();
+    co_await std::move(refreshing);
+    if (!self || !self->m_controller || self->m_controller->state() == u"restricted")
+        co_return;
+    auto small = self->m_linkedCharts->refreshRestricted();
+    co_await std::move(small);
 }
 
 std::optional<OrderFlowStudioPage::StatusLine> OrderFlowStudioPage::statusFor(const QString &dataState)
@@ -469,6 +514,7 @@ void OrderFlowStudioPage::layOut()
         const int index = std::clamp(m_phoneTab, 0, int(tabs.size()) - 1);
         m_tabs->set(tabs, index);
         m_tabs->setVisible(tabs.size() > 1);
+        m_linkedCharts->column()->hide();
         m_ladderSlot->hide();
         m_leftDivider->hide();
         m_rightDivider->hide();
@@ -495,6 +541,11 @@ void OrderFlowStudioPage::layOut()
         m_sideSlot->setVisible(side);
         m_rightDivider->setVisible(side);
         m_sideSlot->setFixedWidth(int(std::lround(settings.rightWidth)));
+        // With only one small chart made so far the main chart stays alone.
+        const bool multi = settings.triptych && m_linkedCharts->ready();
+        if (multi)
+            m_linkedCharts->place();
+        m_linkedCharts->column()->setVisible(multi);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QHash>
 #include <QPointer>
 #include <QString>
@@ -27,6 +28,7 @@ class OrderFlowServer;
 class FlowChart;
 class FlowCursor;
 class FlowDivider;
+class FlowLinkedCharts;
 class FlowTabs;
 class FlowStudioBars;
 struct FlowSettings;
@@ -65,6 +67,8 @@ public:
     // is not shown.
     void setSheet(const QString &name, std::function<void()> open);
     FlowStudioBars *bars() const { return m_bars; }
+    // The linked small charts of Multi-chart; made with the controller at start.
+    FlowLinkedCharts *linkedCharts() const { return m_linkedCharts; }
 
     // The line for a data state and its colour; no text for "live".
     struct StatusLine {
@@ -96,6 +100,7 @@ private:
     void rebuild();
     void layOut();
     void refreshAccess();
+    static QCoro::Task<> refreshAll(QPointer<OrderFlowStudioPage> self);
     void tapPhoneTab(int index);
     void placeLatestButton();
     QStringList builtPhoneTabs() const;
@@ -136,6 +141,7 @@ private:
     QHash<QString, std::function<void()>> m_sheets;
     FlowStudioBars *m_bars = nullptr;
     FlowChart *m_chart = nullptr;
+    FlowLinkedCharts *m_linkedCharts = nullptr;
 
     QLabel *m_notice = nullptr;
     QWidget *m_status = nullptr;
