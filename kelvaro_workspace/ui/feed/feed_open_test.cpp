@@ -161,7 +161,7 @@ private Q_SLOTS:
         x.store.server.routeOnce(QStringLiteral("PUT"), QStringLiteral("/api/workspace"),
                                  DoubleReply::json(QJsonObject{{QStringLiteral("message"), QStringLiteral("Try later.")}}, 500));
         runTask(openFeedChart(&window, x.store.store.get(), QStringLiteral("EURUSD")));
-        auto *notice = window.findChild<BriefNotice *>(QStringLiteral("feed-snack"));
+        auto *notice = window.findChild<BriefNotice *>();
         QVERIFY(notice && notice->showing());
         QCOMPARE(notice->text(), QStringLiteral("The chart could not be opened. Try again."));
         QCOMPARE(documents.value(QStringLiteral("preferences")).toObject().value(u"instrument").toString(), QStringLiteral("XAU_USD"));

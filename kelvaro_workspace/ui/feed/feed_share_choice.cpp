@@ -69,10 +69,14 @@ void feedSay(QWidget *context, const QString &text)
     if (!context || text.isEmpty())
         return;
     QWidget *screen = context->window();
-    auto *notice = screen->findChild<BriefNotice *>(QStringLiteral("feed-snack"), Qt::FindDirectChildrenOnly);
+    BriefNotice *notice = nullptr;
+    for (BriefNotice *shown : screen->findChildren<BriefNotice *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (shown->property("feedSnack").toBool())
+            notice = shown;
+    }
     if (!notice) {
-        notice = new BriefNotice(screen);
-        notice->setObjectName(QStringLiteral("feed-snack"));
+        notice = new BriefNotice(screen); // keeps the notice's own name, which its style needs
+        notice->setProperty("feedSnack", true);
     }
     notice->showNotice(QStringLiteral("feed"), text, 4000);
 }
@@ -187,15 +191,19 @@ QCoro::Task<QString> DeviceFeedPictureSharer::share(QWidget *context, QByteArray
 {
     QPointer<QFileDialog> dialog = new QFileDialog(context ? context->window() : nullptr, QString(), name,
                                                    QStringLiteral("PNG picture (*.png)"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setDefaultSuffix(QStringLiteral("png"));
     dialog->selectFile(name);
     dialog->open();
     const int result = co_await qCoro(dialog.data(), &QFileDialog::finished);
-    if (!dialog || result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+    if (!dialog)
         co_return QString();
-    const QString path = dialog->selectedFiles().constFirst();
+    // Read before the dialog goes: it is deleted only once its answer is taken.
+    const QStringList chosen = dialog->selectedFiles();
+    dialog->deleteLater();
+    if (result != QDialog::Accepted || chosen.isEmpty())
+        co_return QString();
+    const QString path = chosen.constFirst();
     if (const std::optional<QString> failure = replaceFile(path, path + QStringLiteral(".part"), png))
         throw StateError(*failure);
     co_return QStringLiteral("Picture saved");

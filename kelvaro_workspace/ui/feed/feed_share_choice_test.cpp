@@ -49,7 +49,7 @@ QJsonObject sharedPost(bool mine)
 
 QString said(const QWidget &window)
 {
-    auto *notice = window.findChild<BriefNotice *>(QStringLiteral("feed-snack"));
+    auto *notice = window.findChild<BriefNotice *>();
     return notice && notice->showing() ? notice->text() : QString();
 }
 

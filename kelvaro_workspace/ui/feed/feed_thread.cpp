@@ -172,7 +172,7 @@ FeedThreadView::FeedThreadView(FeedThreadInputs inputs, QWidget *body, QWidget *
     m_field->setObjectName(QStringLiteral("feed-reply-field"));
     m_field->setPlaceholderText(QStringLiteral("Add a reply"));
     m_field->setTabChangesFocus(true);
-    m_field->setFixedHeight(m_field->fontMetrics().lineSpacing() + 14);
+    m_field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_mentioner = new FeedMentioner(m_in.store, m_field, m_in.mentions, this);
     m_attach = new FeedReplyAttach(m_in.store, this);
     m_send = new QPushButton(QStringLiteral("Reply"));
@@ -186,8 +186,7 @@ FeedThreadView::FeedThreadView(FeedThreadInputs inputs, QWidget *body, QWidget *
             m_field->setPlainText(text.left(kThreadMostChars));
             m_field->moveCursor(QTextCursor::End);
         }
-        const int lines = std::clamp(int(m_field->document()->size().height()), 1, 4);
-        m_field->setFixedHeight(lines * m_field->fontMetrics().lineSpacing() + 14);
+        fitField();
         rebuildBar();
     });
     connect(m_attach, &FeedReplyAttach::changed, this, [this] { rebuildBar(); });
@@ -219,9 +218,20 @@ FeedThreadView::FeedThreadView(FeedThreadInputs inputs, QWidget *body, QWidget *
     if (m_in.events)
         connect(m_in.events.data(), &ChatController::feedEvent, this, &FeedThreadView::heard);
     rebuildCard();
+    fitField();
     rebuildBar();
     refresh();
     load();
+}
+
+void FeedThreadView::fitField()
+{
+    // One to four lines high; past four the field scrolls.
+    const int lines = std::clamp(int(m_field->document()->size().height()), 1, 4);
+    // The filled field's padding and border take about 24 pixels around the text.
+    const int height = lines * m_field->fontMetrics().lineSpacing() + int(2 * m_field->document()->documentMargin()) + 24;
+    m_field->setFixedHeight(height);
+    m_field->setVerticalScrollBarPolicy(lines < 4 ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
 }
 
 FeedThreadView::~FeedThreadView()

@@ -90,6 +90,7 @@ private:
     void refresh();
     void rebuildReplies();
     void rebuildBar();
+    void fitField();
     bool canSend() const;
     QWidget *replyRow(const QJsonObject &reply);
     QWidget *authorLine(const QJsonObject &reply);
