@@ -340,6 +340,9 @@ void FeedPostSliver::refresh()
         part->deleteLater();
     }
     m_parts.clear();
+    // The kept cards leave the column for now; they come back in the order of the posts.
+    for (const KeptCard &kept : std::as_const(m_kept))
+        m_column->removeWidget(kept.box);
     m_older = nullptr;
     FeedPostBook *book = m_in.book;
     auto add = [this](QWidget *part, int top = 0, int bottom = 0, int sides = 0) {
@@ -364,6 +367,43 @@ void FeedPostSliver::refresh()
         line->addStretch(1);
         return centre;
     };
+    const QList<QJsonObject> posts = book && book->loaded() ? shown() : QList<QJsonObject>{};
+    // Cards are kept by post id, so a card keeps its own state while the list around it changes.
+    QHash<QString, KeptCard> kept;
+    const FeedBookCards cards{m_in.book, m_in.profileId, m_in.openMember, m_in.onBlocked};
+    for (qsizetype i = 0; i < posts.size(); ++i) {
+        const QJsonObject &post = posts.at(i);
+        const QString id = feedText(post, QStringLiteral("id"));
+        KeptCard card = m_kept.take(id);
+        if (!card.box) {
+            card.card = cards.card(this, post, m_in.flat);
+            card.box = new QWidget;
+            auto *inside = new QVBoxLayout(card.box);
+            inside->setSpacing(0);
+            inside->addWidget(card.card);
+            if (m_in.flat) {
+                auto *divider = new QWidget;
+                divider->setFixedHeight(1);
+                divider->setAttribute(Qt::WA_StyledBackground);
+                divider->setStyleSheet(QStringLiteral("background: %1;").arg(feedColour(this, FeedTone::line).name(QColor::HexArgb)));
+                inside->addWidget(divider);
+            }
+        } else if (card.card->post() != post) {
+            card.card->setPost(post);
+        }
+        if (m_in.flat)
+            card.box->layout()->setContentsMargins(0, 0, 0, 0);
+        else
+            card.box->layout()->setContentsMargins(16, i == 0 ? 14 : 10, 16, 0);
+        m_column->addWidget(card.box);
+        card.box->show();
+        kept.insert(id, card);
+    }
+    for (const KeptCard &gone : std::as_const(m_kept)) {
+        gone.box->hide();
+        gone.box->deleteLater();
+    }
+    m_kept = kept;
     if (!book)
         return;
     if (!book->loaded()) {
@@ -373,31 +413,8 @@ void FeedPostSliver::refresh()
             add(ring(22), 28, 28);
         return;
     }
-    const QList<QJsonObject> posts = shown();
-    if (posts.isEmpty()) {
-        if (m_in.empty)
-            add(m_in.empty());
-    } else {
-        const FeedBookCards cards{m_in.book, m_in.profileId, m_in.openMember, m_in.onBlocked};
-        for (qsizetype i = 0; i < posts.size(); ++i) {
-            FeedPostCard *card = cards.card(this, posts.at(i), m_in.flat);
-            if (m_in.flat) {
-                auto *framed = new QWidget;
-                auto *inside = new QVBoxLayout(framed);
-                inside->setContentsMargins(0, 0, 0, 0);
-                inside->setSpacing(0);
-                inside->addWidget(card);
-                auto *divider = new QWidget;
-                divider->setFixedHeight(1);
-                divider->setAttribute(Qt::WA_StyledBackground);
-                divider->setStyleSheet(QStringLiteral("background: %1;").arg(feedColour(this, FeedTone::line).name(QColor::HexArgb)));
-                inside->addWidget(divider);
-                add(framed);
-            } else {
-                add(card, i == 0 ? 14 : 10, 0, 16);
-            }
-        }
-    }
+    if (posts.isEmpty() && m_in.empty)
+        add(m_in.empty());
     // The footer.
     if (book->loading()) {
         add(ring(20), 18, 18);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QPointer>
@@ -77,8 +78,14 @@ private:
     void scrolled();
     QWidget *note(const QString &text);
 
+    struct KeptCard {
+        QWidget *box = nullptr;
+        FeedPostCard *card = nullptr;
+    };
+
     Inputs m_in;
     QVBoxLayout *m_column;
+    QHash<QString, KeptCard> m_kept;
     QList<QWidget *> m_parts;
     QPushButton *m_older = nullptr;
     QPointer<QScrollBar> m_bar;

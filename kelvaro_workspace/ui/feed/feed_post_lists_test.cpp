@@ -110,6 +110,24 @@ private Q_SLOTS:
         QVERIFY(!list.findChild<QLabel *>(QStringLiteral("list-empty")) || !list.findChild<QLabel *>(QStringLiteral("list-empty"))->isVisibleTo(&list));
     }
 
+    void aCardOutlivesAChangeOfItsList()
+    {
+        ListFixture x(3);
+        FeedPostBook book(x.store.store.get(), DezQuery{{QStringLiteral("symbol"), QStringLiteral("XAU_USD")}});
+        FeedPostSliver list(listInputs(&book));
+        runTask(book.load());
+        FeedPostCard *card = list.card(QStringLiteral("p1"));
+        QVERIFY(card);
+        card->toggleExpanded();
+        book.patch(QStringLiteral("p1"), QJsonObject{{QStringLiteral("likeCount"), 5}});
+        QCOMPARE(list.card(QStringLiteral("p1")), card);
+        QVERIFY(card->expanded());
+        QCOMPARE(card->post().value(u"likeCount").toInt(), 5);
+        book.remove(QStringLiteral("p2"));
+        QVERIFY(!list.card(QStringLiteral("p2")) || !list.card(QStringLiteral("p2"))->isVisibleTo(&list));
+        QCOMPARE(list.card(QStringLiteral("p1")), card);
+    }
+
     void scrollingAsksForEachPageOnce()
     {
         ListFixture x(30, 10);
