@@ -16,6 +16,8 @@
 #include "kelvaro_workspace/ui/academy/academy_page.h"
 #include "kelvaro_workspace/ui/bots/bot_workspace.h"
 #include "kelvaro_workspace/ui/calendar/smart_calendar_page.h"
+#include "kelvaro_workspace/ui/chat/chat_scope.h"
+#include "kelvaro_workspace/ui/fund/private_fund_page.h"
 #include "kelvaro_workspace/ui/order_flow/order_flow_studio_page.h"
 #include "kelvaro_workspace/ui/pages/kelvaro_originals.h"
 #include "kelvaro_workspace/ui/pages/native_page.h"
@@ -132,6 +134,12 @@ void installWorkspaceScreens()
         if (!request.store)
             return nullptr;
         return new AffiliatesPage(request.store->api());
+    });
+    // Pushed over the workspace: the chat of the caller's workspace, when it has one, and the router's app bar.
+    setWorkspaceScreenBuilder(WorkspaceScreen::privateFund, [](const WorkspaceScreenRequest &request) -> QWidget * {
+        if (!request.store)
+            return nullptr;
+        return new PrivateFundPage(request.store, ChatScope::read(request.context));
     });
     setWorkspaceScreenBuilder(WorkspaceScreen::appUpdates, [](const WorkspaceScreenRequest &) -> QWidget * {
         return new AppUpdatesPage(false);
