@@ -19,7 +19,7 @@ namespace {
 constexpr quint32 kToolRowAccent = 0xFF2864ED;
 constexpr char32_t kToolsGlyph = 0xE3C9;   // edit
 constexpr char32_t kUndoGlyph = 0xE166;    // undo
-constexpr char32_t kFocusGlyph = 0xE3B4;   // center_focus_strong
+constexpr char32_t kTradesFocusGlyph = 0xE3B4;   // center_focus_strong
 constexpr char32_t kResetGlyph = 0xE5D5;   // refresh
 constexpr char32_t kHistoryGlyph = 0xE889; // history
 
@@ -129,7 +129,7 @@ void TerminalToolRow::repaintIcons()
     const QColor plain = dezThemeOf(this).textColour();
     const QColor accent = dezTone(m_in.dark, QColor::fromRgba(kToolRowAccent));
     m_tools->setIcon(glyphIcon(kToolsGlyph, 20, m_in.activeTool != u"crosshair" ? accent : plain, IconFont::material));
-    static const QList<char32_t> glyphs{kUndoGlyph, kFocusGlyph, kResetGlyph, kHistoryGlyph};
+    static const QList<char32_t> glyphs{kUndoGlyph, kTradesFocusGlyph, kResetGlyph, kHistoryGlyph};
     for (qsizetype i = 0; i < m_commands.size(); ++i) {
         QColor colour = plain;
         if (!m_commands.at(i)->isEnabled())
