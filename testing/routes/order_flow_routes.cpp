@@ -184,11 +184,27 @@ void addOrderFlowDemo(ServerDouble &server, qint64 nowMs)
     std::map<qint64, std::pair<double, double>> profile;
     double sessionHigh = close;
     double sessionLow = close;
+    // The cumulative delta runs on from bar to bar.
+    double cvd = 0;
+    QList<double> highs;
     for (int i = 119; i >= 0; --i) {
         const double open = close;
         // A slow swing with a wobble, so the range moves like a quiet session.
         close = open + std::round(std::sin(double(i) / 9.0) * 40 + std::cos(double(i) * 1.7) * 25);
-        const double high = std::max(open, close) + 15;
+        double high = std::max(open, close) + 15;
+        // The fourth bar from the end runs the stops over the highs on a burst of buying and closes
+        // back under them; the last three hold there, so the chart ends on a finished hunt.
+        double buyVolume = 1200 + (i * 37) % 900;
+        if (i <= 3) {
+            const double recentHigh = *std::max_element(highs.cbegin(), highs.cend());
+            close = std::min(close, recentHigh - 20);
+            high = std::min(std::max(open, close) + 15, recentHigh - 5);
+            if (i == 3) {
+                high = recentHigh + 25;
+                buyVolume = 7000;
+            }
+        }
+        highs.append(high);
         const double low = std::min(open, close) - 15;
         const qint64 at = last - qint64(i) * kTimeframe;
         // Footprint rows of ten ticks, heavier near the close.
@@ -219,7 +235,20 @@ void addOrderFlowDemo(ServerDouble &server, qint64 nowMs)
         const double deviation = std::sqrt(std::max(squareVolume / volumeSum - vwap * vwap, 0.0));
         sessionHigh = std::max(sessionHigh, high);
         sessionLow = std::min(sessionLow, low);
+        // Trades that went through as bubbles: mostly small, a large one every few bars.
+        QJsonArray bubbles;
+        for (int b = 0; b < 5; ++b) {
+            const double size = (i + b) % 7 == 0 ? 18000 + (i * 311) % 20000 : 400 + ((i * 13 + b * 29) % 30) * 150;
+            const qint64 price = qint64(std::round(low + (high - low) * double((b * 37 + i * 11) % 100) / 100));
+            bubbles.append(QJsonArray{(b * 977 + i * 131) % kTimeframe, price, size, (i + b) % 3 == 0 ? 0 : 1});
+        }
+        const double sellVolume = 1100 + (i * 53) % 900;
+        const double cvdOpen = cvd;
+        cvd += buyVolume - sellVolume;
         bars.append(QJsonObject{{QStringLiteral("at"), at},
+                                {QStringLiteral("bubbles"), bubbles},
+                                {QStringLiteral("cvdOpen"), cvdOpen},
+                                {QStringLiteral("cvd"), cvd},
                                 {QStringLiteral("vwap"), std::round(vwap * 10) / 10},
                                 {QStringLiteral("vwapSd"), std::round(deviation * 10) / 10},
                                 {QStringLiteral("poc"), poc},
@@ -227,8 +256,8 @@ void addOrderFlowDemo(ServerDouble &server, qint64 nowMs)
                                 {QStringLiteral("high"), high},
                                 {QStringLiteral("low"), low},
                                 {QStringLiteral("close"), close},
-                                {QStringLiteral("buy"), 1200 + (i * 37) % 900},
-                                {QStringLiteral("sell"), 1100 + (i * 53) % 900},
+                                {QStringLiteral("buy"), buyVolume},
+                                {QStringLiteral("sell"), sellVolume},
                                 {QStringLiteral("rows"), rows}});
         // The book of each second: resting size fading away from the price, with a bid and an
         // ask wall that stand for a while.
@@ -324,7 +353,22 @@ void addOrderFlowDemo(ServerDouble &server, qint64 nowMs)
          QJsonArray{strongLevel(QStringLiteral("demo-demand"), true, sessionLow - 40, sessionLow + 10, 300),
                     strongLevel(QStringLiteral("demo-supply"), false, sessionHigh - 10, sessionHigh + 45, 900)}},
     };
+    // The time and sales of the last minute, newest first, with a few large prints; and the book
+    // around the last price.
+    QJsonArray tape;
+    for (int k = 0; k < 80; ++k) {
+        const double quantity = k % 9 == 4 ? 24000 + k * 100 : double(((k * 37) % 40 + 1) * 100);
+        tape.append(QJsonArray{100000 - k, nowMs - k * 700, qint64(close) + (k * 7) % 11 - 5, quantity, (k * 5) % 3 == 0 ? 0 : 1});
+    }
+    QJsonArray bids;
+    QJsonArray asks;
+    for (int k = 0; k < 40; ++k) {
+        const double size = 2000 + ((k * 53) % 17) * 900 + (k % 10 == 6 ? 60000 : 0);
+        bids.append(QJsonArray{qint64(close) - 1 - k, size});
+        asks.append(QJsonArray{qint64(close) + 1 + k, size + ((k * 31) % 7) * 700});
+    }
     const QJsonObject document{{QStringLiteral("instrument"), flowInstrument()},
+                               {QStringLiteral("book"), QJsonObject{{QStringLiteral("bids"), bids}, {QStringLiteral("asks"), asks}}},
                                {QStringLiteral("profile"), QJsonObject{{QStringLiteral("rows"), profileRows},
                                                                        {QStringLiteral("poc"), profilePoc},
                                                                        {QStringLiteral("vah"), vah},
@@ -343,7 +387,7 @@ void addOrderFlowDemo(ServerDouble &server, qint64 nowMs)
                                                                     {QStringLiteral("group"), kHeatGroup},
                                                                     {QStringLiteral("columns"), columns},
                                                                     {QStringLiteral("quotes"), quotes}}},
-                               {QStringLiteral("tape"), QJsonArray()}};
+                               {QStringLiteral("tape"), tape}};
     SocketScript script;
     script.framesOnOpen = {flowFrame(QStringLiteral("snapshot"), 2, 1, document, {}, QStringLiteral("simulated"))};
     server.socketRoute(DoubleOrderFlowServer::kStreamPath, script);

@@ -172,6 +172,17 @@ void FlowPainter::paint(QPainter &canvas, QSizeF size)
         depthBars(canvas);
     if (!m_in.walls.isEmpty())
         wallLines(canvas);
+    QList<QPointF> centres;
+    if (m_in.settings.bubbles && m_in.mode != u"footprint")
+        bubbles(canvas, visible, centres);
+    if (!m_in.hunt)
+        largeTradeMarks(canvas, centres);
+    if (m_in.shownTrade)
+        shown(canvas, *m_in.shownTrade);
+    if (m_in.hunt) {
+        huntLabels(canvas);
+        huntLegend(canvas);
+    }
     canvas.restore();
     if (heatDrawn() && !m_in.small)
         heatLegend(canvas);

@@ -33,6 +33,11 @@ inline QColor flowGold()
 {
     return QColor::fromRgba(FlowPalette::kGold);
 }
+// A clamp that stays defined when the room is too small: the lower bound wins.
+inline double flowClamp(double value, double low, double high)
+{
+    return std::max(low, std::min(value, high));
+}
 
 // The heat-map image of a window and the time and price box it covers.
 struct FlowHeatImage {
@@ -97,6 +102,11 @@ public:
     static void draw(QPainter &canvas, const FlowLabel &label, QPointF at);
     static void dashed(QPainter &canvas, QPointF from, QPointF to, const QPen &pen, double dash, double gap);
 
+    // A multiple as the hunt texts write it: "12×", "2.4×".
+    static QString times(double multiple);
+    // How long a number of bars lasted: "85 s", "2 min".
+    static QString lasted(double bars, qint64 timeframe);
+
     struct Tag {
         double y = 0;
         QString text;
@@ -134,6 +144,19 @@ private:
     void lastingWalls(QPainter &canvas);
     void depthBars(QPainter &canvas);
     void wallLines(QPainter &canvas);
+    // Hunt flags, the featured hunt, set-up chips and resting-zone labels; then the key.
+    void huntLabels(QPainter &canvas);
+    void huntLegend(QPainter &canvas);
+    double chip(QPainter &canvas, const QString &text, QColor colour, double x, double y, bool right = false,
+                bool solid = false);
+    double centre(int index) const;
+    int furthest(const FlowStopZone &zone) const;
+    QString distance(double ticks) const;
+    QColor huntGold() const;
+    // Trade bubbles (appending the large ones' centres), large-trade marks and the picked trade.
+    void bubbles(QPainter &canvas, const QList<FlowBar> &visible, QList<QPointF> &centres);
+    void largeTradeMarks(QPainter &canvas, const QList<QPointF> &centres);
+    void shown(QPainter &canvas, const FlowBigTrade &trade);
     void grid(QPainter &canvas);
     void missing(QPainter &canvas);
     void heatImage(QPainter &canvas);
@@ -147,6 +170,8 @@ private:
 
     FlowPainterInputs m_in;
     QList<Tag> m_tags;
+    // Rows taken by hunt labels in this frame.
+    QList<double> m_labelSlots;
 };
 
 } // namespace dez::flow

@@ -13,6 +13,7 @@
 #include "kelvaro_workspace/ui/order_flow/flow_chart.h"
 #include "kelvaro_workspace/ui/order_flow/flow_cursor.h"
 #include "kelvaro_workspace/ui/order_flow/flow_divider.h"
+#include "kelvaro_workspace/ui/order_flow/flow_panels.h"
 #include "kelvaro_workspace/ui/order_flow/flow_studio_bars.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/order_flow/flow_tabs.h"
@@ -317,6 +318,7 @@ void OrderFlowStudioPage::start()
     m_chart = new FlowChart(m_controller.get(), m_cursor);
     m_chartArea->layout()->addWidget(m_chart);
     m_latest->raise();
+    installFlowPanels(*this);
     connect(m_controller.get(), &OrderFlowController::updated, this, [this] { linked(); });
     startDetached(m_controller->start()); // start reports its failures in the controller's state
     rebuild();

@@ -57,6 +57,7 @@ public:
     // "Profile" and "Tape" on the phone. The page owns what it is given; a panel not given is not
     // shown.
     void setPanel(const QString &name, QWidget *panel);
+    QWidget *panel(const QString &name) const { return m_panels.value(name); }
     // What the bars open: "help", "settings" and "levels" (the sheets), and "multi" (the linked
     // small charts, after the page has flipped the setting). A control whose opener is not given
     // is not shown.
