@@ -352,9 +352,15 @@ QWidget *PrivateFundPage::buildScreen()
         return addPaymentScreen(*view);
     case FundStep::apply:
         return stepScreen(QStringLiteral("apply"), [this]() -> FundStepView * { return new FundApplyStep(this); }, toMain);
-    case FundStep::addMoney:
-    case FundStep::takeOut:
     case FundStep::bank: {
+        const FundStep after = m_state->bankReturn();
+        return stepScreen(QStringLiteral("bank"), [this]() -> FundStepView * { return new FundBankStep(this); }, [self, after] {
+            if (self)
+                self->m_state->go(after);
+        });
+    }
+    case FundStep::addMoney:
+    case FundStep::takeOut: {
         FundFrameOptions options;
         options.back = toMain;
         return frame(notices(), kFundTitle, options);

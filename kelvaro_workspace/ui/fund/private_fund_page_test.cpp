@@ -360,6 +360,31 @@ private Q_SLOTS:
         }
     }
 
+    void bankQrIsSavedAndTheStepReturns()
+    {
+        setFundPicturePicker([] { return fundPagePicture(); });
+        FundPageFixture x(QStringLiteral("deposit"));
+        x.page->state()->openBank(FundStep::main);
+        x.settle();
+        QCOMPARE(x.title(), QStringLiteral("Add your bank QR"));
+        auto *name = x.find<QLineEdit>(QStringLiteral("fund-bank-name"));
+        QTest::keyClicks(name, QStringLiteral("S"));
+        QVERIFY(qobject_cast<FundField *>(name->parentWidget())->helpIsError());
+        QTest::keyClicks(name, QStringLiteral("OK DARA"));
+        QVERIFY(!x.find<FundButton>(QStringLiteral("fund-bank-save"))->reacts()); // no picture yet
+        x.tap(QStringLiteral("fund-bank-pick"));
+        QTRY_VERIFY_WITH_TIMEOUT(x.find(QStringLiteral("fund-bank-picked")), 30000);
+        x.settle();
+        setFundPicturePicker({});
+        QCOMPARE(x.find<FundButton>(QStringLiteral("fund-bank-pick"))->text(), QStringLiteral("Choose another picture"));
+        x.tap(QStringLiteral("fund-bank-save"));
+        QTRY_COMPARE(x.routes->state().posts.size(), 1);
+        QCOMPARE(x.routes->state().posts.constFirst().value(u"name").toString(), QStringLiteral("SOK DARA"));
+        x.settle();
+        QTRY_COMPARE(x.page->state()->step(), FundStep::main);
+        QVERIFY(x.page->state()->view()->contract->bank);
+    }
+
     void signedOutStoreShowsTheFundClosed()
     {
         StoreFixture f;

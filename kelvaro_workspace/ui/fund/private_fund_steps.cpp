@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPixmap>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
@@ -326,6 +327,126 @@ void FundTermsStep::rebuildBody()
 void FundTermsStep::refresh()
 {
     rebuildBody();
+}
+
+namespace {
+
+bool fundBankNameValid(const QString &text)
+{
+    const qsizetype length = text.trimmed().size();
+    return length >= 2 && length <= 60;
+}
+
+QCoro::Task<> fundSaveBank(QPointer<PrivateFundPage> page, QJsonObject body)
+{
+    if (!page)
+        co_return;
+    auto acting = page->state()->act(body, page->state()->bankReturn());
+    co_await std::move(acting);
+}
+
+} // namespace
+
+QCoro::Task<> fundPickBank(QPointer<FundBankStep> step, QPointer<PrivateFundPage> page)
+{
+    if (!page)
+        co_return;
+    auto picking = page->state()->pickPrepared();
+    std::optional<FundPicture> picture = co_await std::move(picking);
+    if (!picture || !step)
+        co_return; // the page says why, and the earlier choice stays
+    step->m_picked = std::move(picture);
+    step->refresh();
+}
+
+FundBankStep::FundBankStep(PrivateFundPage *page)
+    : FundStepView(page)
+{
+    const QPointer self(this);
+    FundFieldOptions name;
+    const auto &contract = view().contract;
+    name.text = contract && contract->bank ? contract->bank->name : QString();
+    name.hint = QStringLiteral("As your bank shows it");
+    name.capitalization = FundCapitalization::characters;
+    name.onChanged = [self](const QString &) {
+        if (self)
+            self->refresh();
+    };
+    m_name = new FundField(QStringLiteral("fund-bank-name"), QStringLiteral("Name on your bank QR"), name);
+    m_name->input()->setMaxLength(60);
+    auto *label = new DezText(QStringLiteral("Your QR picture"), TextStyle{13, 700});
+    auto *slot = new QWidget;
+    m_pictureSlot = new QVBoxLayout(slot);
+    m_pictureSlot->setContentsMargins(0, 0, 0, 0);
+    column()->addWidget(new FundCard(stepColumn({m_name, label, slot}, 12)));
+    column()->addWidget(new FundNote(fund_glyph::info, QStringLiteral("Every payout goes to this QR. Use the QR of your own "
+                                                                      "bank account, saved from your bank app.")));
+    refresh();
+}
+
+QString FundBankStep::title() const
+{
+    const auto &contract = view().contract;
+    return contract && contract->bank ? QStringLiteral("Your bank QR") : QStringLiteral("Add your bank QR");
+}
+
+bool FundBankStep::ready() const
+{
+    return fundBankNameValid(m_name->text()) && m_picked && !page()->state()->busy();
+}
+
+void FundBankStep::refresh()
+{
+    const QString trimmed = m_name->text().trimmed();
+    m_name->setHelp(!trimmed.isEmpty() && !fundBankNameValid(trimmed) ? QStringLiteral("Enter the name shown on your bank QR.")
+                                                                       : QString(),
+                    true);
+    if (m_pictureRow) {
+        m_pictureRow->hide();
+        m_pictureRow->deleteLater();
+    }
+    m_pictureRow = new QWidget;
+    auto *row = new QHBoxLayout(m_pictureRow);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    if (m_picked) {
+        auto *preview = new QLabel;
+        preview->setObjectName(QStringLiteral("fund-bank-picked"));
+        preview->setFixedSize(84, 84);
+        preview->setAlignment(Qt::AlignCenter);
+        preview->setStyleSheet(QStringLiteral("QLabel{background:white;border-radius:8px;}"));
+        const QImage image = QImage::fromData(m_picked->bytes);
+        if (image.isNull()) {
+            preview->setFont(lucideFont(24));
+            preview->setText(glyphText(0xE1C0)); // image-off
+        } else {
+            preview->setPixmap(QPixmap::fromImage(image.scaled(80, 80, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        }
+        row->addWidget(preview);
+    }
+    const QPointer self(this);
+    const QPointer<PrivateFundPage> held(page());
+    FundButtonOptions options;
+    options.icon = fund_glyph::qr;
+    options.compact = true;
+    if (!page()->state()->busy())
+        options.onTap = [self, held] { startDetached(fundPickBank(self, held)); }; // the page says why nothing came
+    auto *pick = new FundButton(m_picked ? QStringLiteral("Choose another picture") : QStringLiteral("Choose QR picture"),
+                                FundButtonKind::ghost, options);
+    pick->setObjectName(QStringLiteral("fund-bank-pick"));
+    pick->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    row->addWidget(pick, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    m_pictureSlot->addWidget(m_pictureRow);
+    placeButton(stepButton(QStringLiteral("Save bank QR"), QStringLiteral("fund-bank-save"), ready(), page()->state()->busy(),
+                           [self, held] {
+                               if (!self || !self->ready() || !held)
+                                   return;
+                               const QJsonObject body{{QStringLiteral("action"), QStringLiteral("bank")},
+                                                      {QStringLiteral("name"), self->m_name->text().trimmed()},
+                                                      {QStringLiteral("picture"), self->m_picked->base64()}};
+                               startDetached(fundSaveBank(held, body)); // the page shows a failure
+                           }));
 }
 
 } // namespace dez

@@ -80,6 +80,23 @@ private:
 // The terms text: numbered, headed and loss-limit paragraphs.
 QWidget *fundTermsText(const FundTerms &terms);
 
+// The member's own bank QR: a name and a newly chosen picture, sent as "bank".
+class FundBankStep : public FundStepView {
+    Q_OBJECT
+public:
+    explicit FundBankStep(PrivateFundPage *page);
+    void refresh() override;
+    QString title() const override;
+    bool ready() const;
+
+private:
+    FundField *m_name;
+    QWidget *m_pictureRow = nullptr;
+    QVBoxLayout *m_pictureSlot;
+    std::optional<FundPicture> m_picked;
+    friend QCoro::Task<> fundPickBank(QPointer<FundBankStep> step, QPointer<PrivateFundPage> page);
+};
+
 // The amount written back into the add-money field: "7", "7.05", empty under a cent.
 QString fundTyped(qint64 cents);
 
