@@ -266,7 +266,7 @@ FundState fundViewIn(const QString &state, const QString &today, qint64 nowMilli
 
 FundState demoFund(qint64 nowMillis)
 {
-    FundState fund = fundViewIn(QStringLiteral("deposit"), fundTodayOf(nowMillis), nowMillis);
+    FundState fund = fundViewIn(QStringLiteral("terms"), fundTodayOf(nowMillis), nowMillis);
     fund.now = 0; // new records carry the moment they are made
     return fund;
 }

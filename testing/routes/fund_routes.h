@@ -45,7 +45,7 @@ QByteArray fundQrPicture(int side = 232, quint32 seed = 7);
 // A view of the fund in `state` with the rules, the Founder, where to pay (with its QR) and, for
 // the states that need one, a contract. `today` is a yyyy-mm-dd day.
 FundState fundViewIn(const QString &state, const QString &today, qint64 nowMillis);
-// The demo member's fund: approved and agreed, the first transfer of $25,000 due.
+// The demo member's fund: approved, the terms to agree to, then the first transfer of $25,000.
 FundState demoFund(qint64 nowMillis);
 FundRoutes &addFundRoutes(ServerDouble &server, FundState state);
 

@@ -75,11 +75,10 @@ FundField::FundField(const QString &fieldKey, const QString &label, FundFieldOpt
         }
         column->addWidget(m_input);
     }
-    if (!m_options.help.isEmpty()) {
-        m_help = new DezText(m_options.help, TextStyle{12.5, 400}, this);
-        m_help->setObjectName(fieldKey + QStringLiteral("-help"));
-        column->addWidget(m_help);
-    }
+    m_help = new DezText(m_options.help, TextStyle{12.5, 400}, this);
+    m_help->setObjectName(fieldKey + QStringLiteral("-help"));
+    m_help->setVisible(!m_options.help.isEmpty());
+    column->addWidget(m_help);
     connect(m_input, &QLineEdit::textChanged, this, [this](const QString &text) {
         if (m_options.onChanged)
             m_options.onChanged(text);
@@ -102,6 +101,25 @@ void FundField::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
         recolour();
+}
+
+void FundField::setHelp(const QString &help, bool error)
+{
+    m_options.help = help;
+    m_options.helpIsError = error;
+    m_help->setText(help);
+    m_help->setVisible(!help.isEmpty());
+    recolour();
+}
+
+DezText *FundField::helpText() const
+{
+    return m_help->isHidden() ? nullptr : m_help;
+}
+
+bool FundField::helpIsError() const
+{
+    return m_options.helpIsError && !m_options.help.isEmpty();
 }
 
 void FundField::recolour()

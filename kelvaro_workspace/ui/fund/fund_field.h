@@ -41,7 +41,10 @@ public:
     QString text() const;
     // The money field's amount; none when the text is no amount.
     std::optional<qint64> cents() const;
-    DezText *helpText() const { return m_help; }
+    // The help line under the input; none when it is empty. The steps follow every keystroke.
+    DezText *helpText() const;
+    void setHelp(const QString &help, bool error);
+    bool helpIsError() const;
 
 protected:
     void changeEvent(QEvent *event) override;

@@ -12,6 +12,7 @@
 #include "kelvaro_workspace/ui/fund/fund_payment.h"
 #include "kelvaro_workspace/ui/fund/fund_picture_view.h"
 #include "kelvaro_workspace/ui/fund/fund_sections.h"
+#include "kelvaro_workspace/ui/fund/private_fund_steps.h"
 #include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
@@ -297,7 +298,14 @@ void PrivateFundPage::scheduleRebuild()
 void PrivateFundPage::rebuild()
 {
     m_rebuildPending = false;
+    const QPointer<FundStepView> before = m_stepView;
     QWidget *next = buildScreen();
+    if (before && before == m_stepView && !next->isAncestorOf(before)) {
+        // The step went: what was typed goes with it.
+        before->hide();
+        before->deleteLater();
+        m_stepKey.clear();
+    }
     if (m_screen) {
         m_screen->hide();
         m_screen->deleteLater();
@@ -343,15 +351,24 @@ QWidget *PrivateFundPage::buildScreen()
     case FundStep::addPayment:
         return addPaymentScreen(*view);
     case FundStep::apply:
-    case FundStep::addMoney:
-    case FundStep::takeOut:
+        return stepScreen(QStringLiteral("apply"), [this]() -> FundStepView * { return new FundApplyStep(this); }, toMain);
     case FundStep::bank: {
+        const FundStep after = m_state->bankReturn();
+        return stepScreen(QStringLiteral("bank"), [this]() -> FundStepView * { return new FundBankStep(this); }, [self, after] {
+            if (self)
+                self->m_state->go(after);
+        });
+    }
+    case FundStep::addMoney:
+    case FundStep::takeOut: {
         FundFrameOptions options;
         options.back = toMain;
         return frame(notices(), kFundTitle, options);
     }
     }
     const QString &state = view->state;
+    if (state == u"terms")
+        return stepScreen(QStringLiteral("terms"), [this]() -> FundStepView * { return new FundTermsStep(this); }, {});
     if (state == u"locked")
         return lockedScreen(*view);
     if (state == u"applied")
@@ -364,6 +381,33 @@ QWidget *PrivateFundPage::buildScreen()
         return frame({calm(kNotOpen)}, kFundTitle, options);
     options.chat = true;
     return frame(notices(), kFundTitle, options);
+}
+
+FundStepView *PrivateFundPage::stepView(const QString &key, const std::function<FundStepView *()> &make)
+{
+    if (m_stepView && m_stepKey == key) {
+        m_stepView->refresh();
+        return m_stepView;
+    }
+    if (m_stepView) {
+        m_stepView->hide();
+        m_stepView->deleteLater();
+    }
+    m_stepView = make();
+    m_stepKey = key;
+    return m_stepView;
+}
+
+QWidget *PrivateFundPage::stepScreen(const QString &key, const std::function<FundStepView *()> &make, std::function<void()> back)
+{
+    FundStepView *step = stepView(key, make);
+    QList<QWidget *> children = notices();
+    children.append(step);
+    FundFrameOptions options;
+    options.back = std::move(back);
+    options.path = step->path();
+    options.chat = !options.back;
+    return frame(children, step->title(), options);
 }
 
 QList<QWidget *> PrivateFundPage::notices()

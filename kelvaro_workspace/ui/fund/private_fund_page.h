@@ -17,6 +17,7 @@ class BriefNotice;
 class ChatController;
 class DezStore;
 class FundButton;
+class FundStepView;
 
 // Builds the shell's floating navigation bar for a phone screen that docks it.
 using FundBottomBar = std::function<QWidget *()>;
@@ -86,6 +87,9 @@ private:
     QWidget *appliedScreen(const FundView &view);
     QWidget *depositScreen(const FundView &view);
     QWidget *addPaymentScreen(const FundView &view);
+    // The step view of that key, kept with what was typed while the key stays; a new one otherwise.
+    FundStepView *stepView(const QString &key, const std::function<FundStepView *()> &make);
+    QWidget *stepScreen(const QString &key, const std::function<FundStepView *()> &make, std::function<void()> back);
     QWidget *desktopFrame(const QList<QWidget *> &children, const QString &title, const FundFrameOptions &options);
     QWidget *phoneFrame(const QList<QWidget *> &children, const QString &title, const FundFrameOptions &options);
     QWidget *progressStrip();
@@ -96,6 +100,8 @@ private:
     QPointer<ChatController> m_scopeChat;
     QPointer<ChatController> m_heardChat;
     FundBottomBar m_bottomBar;
+    QPointer<FundStepView> m_stepView;
+    QString m_stepKey;
     QWidget *m_screen = nullptr;
     BriefNotice *m_notice;
     bool m_rebuildPending = false;

@@ -1,6 +1,8 @@
 #include "kelvaro_workspace/ui/fund/private_fund_page.h"
 
 #include "kelvaro_workspace/ui/fund/fund_boxes.h"
+#include "kelvaro_workspace/ui/fund/fund_field.h"
+#include "kelvaro_workspace/ui/fund/private_fund_steps.h"
 #include "kelvaro_workspace/ui/fund/fund_kit.h"
 #include "kelvaro_workspace/ui/fund/fund_thumb.h"
 #include "kelvaro_workspace/ui/kit/dez_fonts.h"
@@ -15,6 +17,8 @@
 #include <QDialog>
 #include <QImage>
 #include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -259,6 +263,126 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(page.state()->loadError() && !page.rebuildPending(), 30000);
         QVERIFY(page.screen()->findChild<QWidget *>(QStringLiteral("fund-retry")));
         QCOMPARE(page.screen()->findChild<DezText *>(QStringLiteral("fund-line"))->text(), PrivateFundState::kUnreadable);
+    }
+
+    void applicationFollowsEachKeystroke()
+    {
+        FundPageFixture x(QStringLiteral("locked"));
+        x.page->state()->go(FundStep::apply);
+        x.settle();
+        QCOMPARE(x.title(), QStringLiteral("Apply"));
+        auto *phone = x.find<QLineEdit>(QStringLiteral("fund-apply-phone"));
+        auto *telegram = x.find<QLineEdit>(QStringLiteral("fund-apply-telegram"));
+        auto *amount = x.find<QLineEdit>(QStringLiteral("fund-apply-amount"));
+        QVERIFY(phone && telegram && amount);
+        QVERIFY(!x.find<FundButton>(QStringLiteral("fund-apply-send"))->reacts());
+        QTest::keyClicks(phone, QStringLiteral("1"));
+        auto *phoneField = qobject_cast<FundField *>(phone->parentWidget());
+        QVERIFY(phoneField->helpIsError());
+        QTest::keyClicks(phone, QStringLiteral("2 345 678"));
+        QVERIFY(!phoneField->helpText());
+        QTest::keyClicks(telegram, QStringLiteral("@sokdara"));
+        QTest::keyClicks(amount, QStringLiteral("4,999.99"));
+        auto *amountField = qobject_cast<FundField *>(amount->parentWidget());
+        QVERIFY(amountField->helpIsError());
+        QCOMPARE(amountField->helpText()->text(), QStringLiteral("From $5,000. You can add more later."));
+        amount->clear();
+        QTest::keyClicks(amount, QStringLiteral("5,000"));
+        QVERIFY(!amountField->helpIsError());
+        // A rebuild of the page keeps what was typed.
+        runTask(x.page->state()->load());
+        x.settle();
+        QCOMPARE(x.find<QLineEdit>(QStringLiteral("fund-apply-phone"))->text(), QStringLiteral("12 345 678"));
+        x.tap(QStringLiteral("fund-apply-send"));
+        QTRY_COMPARE(x.routes->state().posts.size(), 1);
+        const QJsonObject body = x.routes->state().posts.constFirst();
+        QCOMPARE(body.value(u"phone").toString(), QStringLiteral("12 345 678"));
+        QCOMPARE(body.value(u"amountCents").toInteger(), 500000);
+        x.settle();
+        QTRY_VERIFY(x.find(QStringLiteral("fund-withdraw-application")));
+        QTRY_COMPARE(x.page->notice()->text(), QStringLiteral("Application sent. It is in your chat with the Founder."));
+    }
+
+    void termsAreAgreedWithTheTick()
+    {
+        FundPageFixture x(QStringLiteral("terms"));
+        QCOMPARE(x.title(), QStringLiteral("Terms"));
+        QVERIFY(x.find(QStringLiteral("fund-terms-loss-limit")));
+        QVERIFY(!x.find<FundButton>(QStringLiteral("fund-terms-agree"))->reacts());
+        x.tap(QStringLiteral("fund-terms-tick"));
+        QTRY_VERIFY(x.find<FundButton>(QStringLiteral("fund-terms-agree")) && x.find<FundButton>(QStringLiteral("fund-terms-agree"))->reacts());
+        x.tap(QStringLiteral("fund-terms-agree"));
+        QTRY_COMPARE(x.routes->state().posts.size(), 1);
+        QCOMPARE(x.routes->state().posts.constFirst().value(u"version").toInteger(), 3);
+        x.settle();
+        QTRY_COMPARE(x.title(), QStringLiteral("Payment"));
+    }
+
+    void unpublishedTermsOfferNoAgreement()
+    {
+        FundPageFixture x(QStringLiteral("terms"), [](QJsonObject &view) {
+            view.insert(QStringLiteral("terms"), QJsonObject{{QStringLiteral("version"), 4}, {QStringLiteral("body"), QStringLiteral("\n \n")}});
+        });
+        QVERIFY(x.find(QStringLiteral("fund-terms-missing")));
+        QVERIFY(!x.find(QStringLiteral("fund-terms-tick")));
+        QVERIFY(!x.find(QStringLiteral("fund-terms-agree")));
+    }
+
+    void termsParagraphsAreNumberedAndHeaded_data()
+    {
+        QTest::addColumn<QString>("paragraph");
+        QTest::addColumn<bool>("alert");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("number and heading") << QStringLiteral("2. Fees: 20% of each night's profit.") << false
+                                            << QStringLiteral("<b>Fees.</b> 20% of each night's profit.");
+        // Not numbered: the short first sentence becomes the heading.
+        QTest::newRow("three digits are no number") << QStringLiteral("123. Fees: none") << false
+                                                    << QStringLiteral("<b>123.</b> Fees: none");
+        QTest::newRow("loss limit in any case") << QStringLiteral("4) LOSS LIMIT: the contract ends.") << true
+                                                << QStringLiteral("4 · LOSS LIMIT");
+    }
+
+    void termsParagraphsAreNumberedAndHeaded()
+    {
+        QFETCH(QString, paragraph);
+        QFETCH(bool, alert);
+        QFETCH(QString, shown);
+        std::unique_ptr<QWidget> text(fundTermsText(FundTerms{1, paragraph}));
+        if (alert) {
+            auto *box = text->findChild<FundAlert *>(QStringLiteral("fund-terms-loss-limit"));
+            QVERIFY(box);
+            QVERIFY(box->findChild<FundEyebrow *>());
+            QCOMPARE(box->findChild<FundEyebrow *>()->label()->text().toUpper(), shown.toUpper());
+        } else {
+            auto *label = text->findChild<QLabel *>(QStringLiteral("fund-terms-paragraph"));
+            QVERIFY(label);
+            QCOMPARE(label->text(), shown);
+        }
+    }
+
+    void bankQrIsSavedAndTheStepReturns()
+    {
+        setFundPicturePicker([] { return fundPagePicture(); });
+        FundPageFixture x(QStringLiteral("deposit"));
+        x.page->state()->openBank(FundStep::main);
+        x.settle();
+        QCOMPARE(x.title(), QStringLiteral("Add your bank QR"));
+        auto *name = x.find<QLineEdit>(QStringLiteral("fund-bank-name"));
+        QTest::keyClicks(name, QStringLiteral("S"));
+        QVERIFY(qobject_cast<FundField *>(name->parentWidget())->helpIsError());
+        QTest::keyClicks(name, QStringLiteral("OK DARA"));
+        QVERIFY(!x.find<FundButton>(QStringLiteral("fund-bank-save"))->reacts()); // no picture yet
+        x.tap(QStringLiteral("fund-bank-pick"));
+        QTRY_VERIFY_WITH_TIMEOUT(x.find(QStringLiteral("fund-bank-picked")), 30000);
+        x.settle();
+        setFundPicturePicker({});
+        QCOMPARE(x.find<FundButton>(QStringLiteral("fund-bank-pick"))->text(), QStringLiteral("Choose another picture"));
+        x.tap(QStringLiteral("fund-bank-save"));
+        QTRY_COMPARE(x.routes->state().posts.size(), 1);
+        QCOMPARE(x.routes->state().posts.constFirst().value(u"name").toString(), QStringLiteral("SOK DARA"));
+        x.settle();
+        QTRY_COMPARE(x.page->state()->step(), FundStep::main);
+        QVERIFY(x.page->state()->view()->contract->bank);
     }
 
     void signedOutStoreShowsTheFundClosed()
