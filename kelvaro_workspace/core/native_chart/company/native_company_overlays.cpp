@@ -266,6 +266,7 @@ void prepareSteps(NativeCompanyPaintMemo &memo)
             accelerators.insert(key);
     }
     memo.steps.clear();
+    memo.steps.reserve(memo.overlays.size());
     for (qsizetype i = 0; i < memo.overlays.size(); ++i) {
         const QJsonObject &overlay = memo.overlays[i];
         const QString key = text(overlay.value(u"key"));
