@@ -30,6 +30,7 @@ double g_fullPaintMs = std::numeric_limits<double>::infinity();
 double g_repaintMs = std::numeric_limits<double>::infinity();
 double g_keptLabelsMs = std::numeric_limits<double>::infinity();
 double g_afreshMs = std::numeric_limits<double>::infinity();
+double g_newWordsMs = std::numeric_limits<double>::infinity();
 
 
 constexpr int kBars = 5000;
@@ -42,30 +43,36 @@ const QList<dez::Bar> &bars()
     return list;
 }
 
+// round > 0 gives every label words of its own round, never laid out before.
+QList<QJsonObject> makeOverlays(int round)
+{
+    QList<QJsonObject> out;
+    const QStringList types{QStringLiteral("text"), QStringLiteral("arrow_up"), QStringLiteral("arrow_down")};
+    for (int i = 0; i < kLabels; ++i) {
+        const int bar = kBars - 1 - (i * 37) % 110;
+        const double price = bars()[bar].close + ((i * 13) % 21 - 10) * 0.2;
+        const bool accelerator = i % 50 == 0;
+        const QString type = accelerator ? QStringLiteral("arrow_up") : types[i % types.size()];
+        const QString key = accelerator ? QStringLiteral("velmoraBullAx:") + QString::number(i)
+                                        : (i % 3 == 0 ? QStringLiteral("levels:") : QStringLiteral("swing:"))
+                                              + QString::number(i);
+        out.append(QJsonObject{
+            {QStringLiteral("key"), key},
+            {QStringLiteral("type"), type},
+            {QStringLiteral("points"), QJsonArray{QJsonObject{{QStringLiteral("time"), bars()[bar].time},
+                                                              {QStringLiteral("price"), price}}}},
+            {QStringLiteral("text"), accelerator ? QStringLiteral("BuAx+\nD:+1.2K\nR:2.5x D:1.1x")
+                                                 : QStringLiteral("Level ") + QString::number(i)
+                                                       + (round > 0 ? QStringLiteral(" r") + QString::number(round)
+                                                                    : QString())},
+            {QStringLiteral("properties"), QJsonObject{{QStringLiteral("color"), QStringLiteral("#14856c")}}}});
+    }
+    return out;
+}
+
 const QList<QJsonObject> &overlays()
 {
-    static const QList<QJsonObject> list = [] {
-        QList<QJsonObject> out;
-        const QStringList types{QStringLiteral("text"), QStringLiteral("arrow_up"), QStringLiteral("arrow_down")};
-        for (int i = 0; i < kLabels; ++i) {
-            const int bar = kBars - 1 - (i * 37) % 110;
-            const double price = bars()[bar].close + ((i * 13) % 21 - 10) * 0.2;
-            const bool accelerator = i % 50 == 0;
-            const QString type = accelerator ? QStringLiteral("arrow_up") : types[i % types.size()];
-            const QString key = accelerator ? QStringLiteral("velmoraBullAx:") + QString::number(i)
-                                            : (i % 3 == 0 ? QStringLiteral("levels:") : QStringLiteral("swing:"))
-                                                  + QString::number(i);
-            out.append(QJsonObject{
-                {QStringLiteral("key"), key},
-                {QStringLiteral("type"), type},
-                {QStringLiteral("points"), QJsonArray{QJsonObject{{QStringLiteral("time"), bars()[bar].time},
-                                                                  {QStringLiteral("price"), price}}}},
-                {QStringLiteral("text"), accelerator ? QStringLiteral("BuAx+\nD:+1.2K\nR:2.5x D:1.1x")
-                                                     : QStringLiteral("Level ") + QString::number(i)},
-                {QStringLiteral("properties"), QJsonObject{{QStringLiteral("color"), QStringLiteral("#14856c")}}}});
-        }
-        return out;
-    }();
+    static const QList<QJsonObject> list = makeOverlays(0);
     return list;
 }
 
@@ -134,51 +141,71 @@ dez::NativeCompanyGeometry companyGeometry()
         g->visibleCount(), g->height(), g->max(), g->min(), g->width());
 }
 
-const dez::NativeCompanyChartData &companyData()
+// A chart answer as the frame parser makes it (each read is a new answer).
+dez::NativeCompanyChartData readCompanyData(const QList<QJsonObject> &from)
 {
-    static const dez::NativeCompanyChartData data = [] {
-        QJsonArray list;
-        for (const QJsonObject &o : overlays())
-            list.append(o);
-        return dez::NativeCompanyChartData::read(QJsonObject{{QStringLiteral("overlays"), list}}, bars());
-    }();
-    return data;
+    QJsonArray list;
+    for (const QJsonObject &o : from)
+        list.append(o);
+    return dez::NativeCompanyChartData::read(QJsonObject{{QStringLiteral("overlays"), list}}, bars());
 }
 
-void paintCompany(const dez::NativeCompanyGeometry &g, QImage &image, dez::ChartAnnotationCache *labels)
+void paintCompany(const dez::NativeCompanyChartData &data, const dez::NativeCompanyGeometry &g, QImage &image,
+                  dez::ChartAnnotationCache *labels)
 {
     QPainter canvas(&image);
     QList<QRectF> placed;
-    dez::paintNativeCompanyData(canvas, companyData(), g, true, std::nullopt, placed, true, dez::NativeCompanyVisibility(),
-                                labels, dez::NativeViewLayoutKey{});
+    dez::paintNativeCompanyData(canvas, data, g, true, std::nullopt, placed, true, dez::NativeCompanyVisibility(), labels,
+                                dez::NativeViewLayoutKey{});
 }
 
 // The previous implementation: every paint placed every label.
 void paintCompanyPlacingEveryTime(benchmark::State &state)
 {
     QImage image(kCanvas.toSize(), QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state)
-        paintCompany(companyGeometry(), image, nullptr);
+    for (auto _ : state) {
+        state.PauseTiming();
+        const dez::NativeCompanyChartData data = readCompanyData(overlays());
+        state.ResumeTiming();
+        paintCompany(data, companyGeometry(), image, nullptr);
+    }
 }
 BENCHMARK(paintCompanyPlacingEveryTime)->Unit(benchmark::kMillisecond);
 
+// The first paint of a new answer whose labels carry the words of the last one, as a live chart's
+// answers mostly do.
 void paintCompanyNewChart(benchmark::State &state)
 {
     QImage image(kCanvas.toSize(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
+        const dez::NativeCompanyChartData data = readCompanyData(overlays());
         dez::ChartAnnotationCache labels;
-        timeQuickest(g_fullPaintMs, [&] { paintCompany(companyGeometry(), image, &labels); });
+        timeQuickest(g_fullPaintMs, [&] { paintCompany(data, companyGeometry(), image, &labels); });
     }
 }
 BENCHMARK(paintCompanyNewChart)->Unit(benchmark::kMillisecond);
 
+// The same with every label's words new.
+void paintCompanyNewWords(benchmark::State &state)
+{
+    QImage image(kCanvas.toSize(), QImage::Format_ARGB32_Premultiplied);
+    int round = 0;
+    for (auto _ : state) {
+        const dez::NativeCompanyChartData data = readCompanyData(makeOverlays(++round));
+        dez::ChartAnnotationCache labels;
+        timeQuickest(g_newWordsMs, [&] { paintCompany(data, companyGeometry(), image, &labels); });
+    }
+}
+BENCHMARK(paintCompanyNewWords)->Unit(benchmark::kMillisecond);
+
 void repaintCompanyChart(benchmark::State &state)
 {
     QImage image(kCanvas.toSize(), QImage::Format_ARGB32_Premultiplied);
+    const dez::NativeCompanyChartData data = readCompanyData(overlays());
     dez::ChartAnnotationCache labels;
-    paintCompany(companyGeometry(), image, &labels);
+    paintCompany(data, companyGeometry(), image, &labels);
     for (auto _ : state)
-        timeQuickest(g_repaintMs, [&] { paintCompany(companyGeometry(), image, &labels); });
+        timeQuickest(g_repaintMs, [&] { paintCompany(data, companyGeometry(), image, &labels); });
     state.counters["placements"] = labels.placements();
 }
 BENCHMARK(repaintCompanyChart)->Unit(benchmark::kMillisecond);
@@ -189,7 +216,8 @@ int main(int argc, char **argv)
 {
     runOffscreenBenchmarks(argc, argv);
     std::printf("overlay map at the limits, quickest of the runs: labels placed afresh %.1f ms, kept %.3f ms (budget %.0f "
-                "ms); company layer full paint %.1f ms (budget %.0f ms), repaint of the same chart %.1f ms\n",
-                g_afreshMs, g_keptLabelsMs, kKeptBudgetMs, g_fullPaintMs, kFullPaintBudgetMs, g_repaintMs);
+                "ms); company layer full paint %.1f ms (budget %.0f ms; %.1f ms when every label's words are new), "
+                "repaint of the same chart %.1f ms\n",
+                g_afreshMs, g_keptLabelsMs, kKeptBudgetMs, g_fullPaintMs, kFullPaintBudgetMs, g_newWordsMs, g_repaintMs);
     return g_keptLabelsMs > kKeptBudgetMs || g_fullPaintMs > kFullPaintBudgetMs ? 1 : 0;
 }

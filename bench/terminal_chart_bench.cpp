@@ -26,6 +26,7 @@ constexpr double kCrosshairBudgetMs = 1;
 double g_fullPaintMs = std::numeric_limits<double>::infinity();
 double g_crosshairMs = std::numeric_limits<double>::infinity();
 double g_previousMs = std::numeric_limits<double>::infinity();
+double g_newWordsMs = std::numeric_limits<double>::infinity();
 
 constexpr int kBars = 5000;
 constexpr int kOverlays = 15000;
@@ -47,37 +48,42 @@ QJsonObject point(int bar, double price)
     return QJsonObject{{QStringLiteral("time"), bars()[bar].time}, {QStringLiteral("price"), price}};
 }
 
-// Lines, zones, polylines, icons and labels spread over the newest bars, where the view looks.
+// Lines, zones, polylines, icons and labels spread over the newest bars, where the view looks;
+// round > 0 gives every label words of its own round, never laid out before.
+QList<QJsonObject> makeOverlays(int round)
+{
+    QList<QJsonObject> out;
+    const QStringList types{QStringLiteral("trend_line"), QStringLiteral("rectangle"), QStringLiteral("polyline"),
+                            QStringLiteral("icon"), QStringLiteral("text")};
+    for (int i = 0; i < kOverlays; ++i) {
+        const int bar = kBars - 1 - (i * 37) % 180;
+        const double price = bars()[bar].close + ((i * 13) % 21 - 10) * 0.2;
+        const QString type = types[i % types.size()];
+        const QString key = (i % 3 == 0 ? QStringLiteral("levels:") : QStringLiteral("swing:")) + QString::number(i);
+        out.append(QJsonObject{
+            {QStringLiteral("key"), key},
+            {QStringLiteral("type"), type},
+            {QStringLiteral("points"), QJsonArray{point(bar, price), point(std::min(bar + 5, kBars - 1), price + 0.5)}},
+            {QStringLiteral("text"), QString(QStringLiteral("Level ") + QString::number(i)
+                                             + (round > 0 ? QStringLiteral(" r") + QString::number(round) : QString()))},
+            {QStringLiteral("properties"), QJsonObject{{QStringLiteral("color"), QStringLiteral("#37bda0")},
+                                                       {QStringLiteral("linecolor"), QStringLiteral("#ed7c86")}}}});
+    }
+    return out;
+}
+
 const QList<QJsonObject> &overlays()
 {
-    static const QList<QJsonObject> list = [] {
-        QList<QJsonObject> out;
-        const QStringList types{QStringLiteral("trend_line"), QStringLiteral("rectangle"), QStringLiteral("polyline"),
-                                QStringLiteral("icon"), QStringLiteral("text")};
-        for (int i = 0; i < kOverlays; ++i) {
-            const int bar = kBars - 1 - (i * 37) % 180;
-            const double price = bars()[bar].close + ((i * 13) % 21 - 10) * 0.2;
-            const QString type = types[i % types.size()];
-            const QString key = (i % 3 == 0 ? QStringLiteral("levels:") : QStringLiteral("swing:")) + QString::number(i);
-            out.append(QJsonObject{
-                {QStringLiteral("key"), key},
-                {QStringLiteral("type"), type},
-                {QStringLiteral("points"), QJsonArray{point(bar, price), point(std::min(bar + 5, kBars - 1), price + 0.5)}},
-                {QStringLiteral("text"), QString(QStringLiteral("Level ") + QString::number(i))},
-                {QStringLiteral("properties"), QJsonObject{{QStringLiteral("color"), QStringLiteral("#37bda0")},
-                                                           {QStringLiteral("linecolor"), QStringLiteral("#ed7c86")}}}});
-        }
-        return out;
-    }();
+    static const QList<QJsonObject> list = makeOverlays(0);
     return list;
 }
 
 dez::terminal::ChartGeometry geometry() { return dez::terminal::ChartGeometry(bars(), kCanvas, 120, 0); }
 
-QJsonObject chart()
+QJsonObject chart(const QList<QJsonObject> &from = overlays())
 {
     QJsonArray list;
-    for (const QJsonObject &o : overlays())
+    for (const QJsonObject &o : from)
         list.append(o);
     return QJsonObject{{QStringLiteral("overlays"), list}, {QStringLiteral("receivedAt"), 1}};
 }
@@ -116,6 +122,23 @@ void paintNewFrame(benchmark::State &state)
     }
 }
 BENCHMARK(paintNewFrame)->Unit(benchmark::kMillisecond);
+
+// The same with every label's words new.
+void paintNewWords(benchmark::State &state)
+{
+    QImage image(kCanvas.toSize(), QImage::Format_ARGB32_Premultiplied);
+    int round = 0;
+    for (auto _ : state) {
+        const QJsonObject data = chart(makeOverlays(++round));
+        dez::terminal::ChartPaintCache cache;
+        timeQuickest(g_newWordsMs, [&] {
+            const dez::terminal::NativeChartPainter painter(geometry(), data, kStudies, QPointF(300, 200), 3, {});
+            QPainter canvas(&image);
+            cache.paint(canvas, painter, kCanvas);
+        });
+    }
+}
+BENCHMARK(paintNewWords)->Unit(benchmark::kMillisecond);
 
 // The pointer moves over the same frame: a new painter with a new crosshair, as the view makes it.
 void moveCrosshair(benchmark::State &state)
@@ -163,8 +186,9 @@ BENCHMARK(placeLabelsKept)->Unit(benchmark::kMicrosecond);
 int main(int argc, char **argv)
 {
     runOffscreenBenchmarks(argc, argv);
-    std::printf("compact chart at the limits, quickest of the runs: full paint %.1f ms (budget %.0f ms), crosshair move "
-                "%.2f ms (budget %.0f ms); the previous implementation painted %.1f ms every time\n",
-                g_fullPaintMs, kFullPaintBudgetMs, g_crosshairMs, kCrosshairBudgetMs, g_previousMs);
+    std::printf("compact chart at the limits, quickest of the runs: full paint %.1f ms (budget %.0f ms; %.1f ms when "
+                "every label's words are new), crosshair move %.2f ms (budget %.0f ms); the previous implementation "
+                "painted %.1f ms every time\n",
+                g_fullPaintMs, kFullPaintBudgetMs, g_newWordsMs, g_crosshairMs, kCrosshairBudgetMs, g_previousMs);
     return g_fullPaintMs > kFullPaintBudgetMs || g_crosshairMs > kCrosshairBudgetMs ? 1 : 0;
 }

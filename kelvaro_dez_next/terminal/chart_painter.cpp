@@ -87,7 +87,8 @@ void NativeChartPainter::paint(QPainter &canvas, QSizeF size, dez::ChartAnnotati
     paintAboveCrosshair(canvas);
 }
 
-void NativeChartPainter::paintBelowCrosshair(QPainter &canvas, QSizeF size, dez::ChartAnnotationCache *labels) const
+void NativeChartPainter::paintBelowCrosshair(QPainter &canvas, QSizeF size, dez::ChartAnnotationCache *labels,
+                                             dez::OverlayShapeCache *shapes) const
 {
     const ChartGeometry &g = m_geometry;
     QLinearGradient background(QPointF(0, 0), QPointF(0, size.height()));
@@ -100,24 +101,31 @@ void NativeChartPainter::paintBelowCrosshair(QPainter &canvas, QSizeF size, dez:
 
     canvas.save();
     canvas.setClipRect(QRectF(0, 0, g.width(), g.height()));
-    QList<QJsonObject> overlays = objects(m_chart.value(u"overlays"));
-    overlays.append(positionLines(g, m_positions));
-    for (const QJsonObject &line : overlays) {
-        const QString type = textValue(line.value(u"type"), QString());
-        if (type == u"rectangle" || type == u"trend_line" || type == u"horizontal_line" || type == u"polyline")
-            overlay(canvas, line);
-    }
-    if (overlays.isEmpty())
+    const QList<QJsonObject> frame = objects(m_chart.value(u"overlays"));
+    const QList<QJsonObject> marks = positionLines(g, m_positions);
+    // The frame's shapes are read once per frame; the position lines follow the view.
+    dez::OverlayShapeCache read;
+    const QList<dez::OverlayShape> &frameShapes = (shapes ? *shapes : read).shapes(frame, false, false);
+    QList<dez::OverlayShape> markShapes;
+    for (const QJsonObject &mark : marks)
+        markShapes.append(dez::prepareOverlay(mark, false, false));
+    const auto paintKinds = [&](bool icons) {
+        for (const QList<dez::OverlayShape> *list : {&frameShapes, &std::as_const(markShapes)}) {
+            for (const dez::OverlayShape &shape : *list) {
+                if ((shape.kind == dez::OverlayShape::Kind::icon) == icons)
+                    dez::paintOverlayShape(canvas, g.frame(), shape);
+            }
+        }
+    };
+    paintKinds(false);
+    if (frame.isEmpty() && marks.isEmpty())
         paintShapes(canvas, g, objects(m_chart.value(u"shapes")));
     paintCandles(canvas);
     paintAverage(canvas);
     paintPositionTags(canvas, g, m_positions, m_precision);
-    for (const QJsonObject &icon : overlays) {
-        if (textValue(icon.value(u"type"), QString()) == u"icon")
-            overlay(canvas, icon);
-    }
+    paintKinds(true);
     dez::ChartAnnotationCache once;
-    paintAnnotations(canvas, chartAnnotations(g, overlays, labels ? *labels : once));
+    paintAnnotations(canvas, chartAnnotations(g, frame + marks, labels ? *labels : once));
     canvas.restore();
 }
 
@@ -176,7 +184,7 @@ void ChartPaintCache::paint(QPainter &canvas, const NativeChartPainter &painter,
         picture.setRenderHints(canvas.renderHints());
         if (canvas.hasClipping())
             picture.setClipPath(canvas.clipPath()); // the canvas's rounded corners
-        painter.paintBelowCrosshair(picture, size, &m_labels);
+        painter.paintBelowCrosshair(picture, size, &m_labels, &m_shapes);
         m_drawn = painter;
         ++m_pictures;
     }

@@ -3,6 +3,7 @@
 #include "kelvaro_dez_next/terminal/chart_geometry.h"
 
 #include "kelvaro_workspace/core/native_chart/overlay_map/chart_annotations.h"
+#include "kelvaro_workspace/core/native_chart/overlay_map/overlay_drawing.h"
 
 #include <QColor>
 #include <QImage>
@@ -33,7 +34,8 @@ public:
     void paint(QPainter &canvas, QSizeF size, dez::ChartAnnotationCache *labels = nullptr) const;
     // The two halves of paint: all that lies beneath the crosshair, then the crosshair, the
     // watermark and the last price.
-    void paintBelowCrosshair(QPainter &canvas, QSizeF size, dez::ChartAnnotationCache *labels = nullptr) const;
+    void paintBelowCrosshair(QPainter &canvas, QSizeF size, dez::ChartAnnotationCache *labels = nullptr,
+                             dez::OverlayShapeCache *shapes = nullptr) const;
     void paintAboveCrosshair(QPainter &canvas) const;
     // True when the picture may differ from the one the old painter drew.
     bool shouldRepaint(const NativeChartPainter &old) const;
@@ -81,6 +83,7 @@ public:
 
 private:
     dez::ChartAnnotationCache m_labels;
+    dez::OverlayShapeCache m_shapes;
     std::optional<NativeChartPainter> m_drawn;
     QImage m_picture;
     int m_pictures = 0;

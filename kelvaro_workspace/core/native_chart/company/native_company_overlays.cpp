@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 
 namespace dez {
@@ -232,6 +233,123 @@ std::optional<QDateTime> nativeCompanyCountdownClock(bool realtimeAnalysis)
     return DezTime::now();
 }
 
+// An answer's overlays as the chart draws them, for one visibility and theme: shown and not in the
+// background, the countdowns' texts as of their last paint, and what each overlay draws, read out of
+// its map once. Reading thousands of maps on every paint cost more than drawing them.
+struct NativeCompanyPaintMemo {
+    struct Step {
+        enum class Action { shape, accelerator, dashed };
+        Action action = Action::shape;
+        qsizetype index = 0; // into overlays
+        OverlayShape shape;
+        std::optional<OverlayShape> arrowIcon; // an arrow without its own triangle
+    };
+    QList<QJsonObject> source; // the answer's overlays, kept so that their list is not reused
+    NativeCompanyVisibility visibility;
+    bool dark = false;
+    QList<QJsonObject> overlays;
+    QList<std::pair<qsizetype, double>> countdowns; // index into overlays, countdownAt
+    bool countdownChangesSteps = false;              // a countdown may read as an accelerator
+    QList<Step> steps;
+};
+
+namespace {
+
+void prepareSteps(NativeCompanyPaintMemo &memo)
+{
+    QSet<QString> keys;
+    QSet<QString> accelerators;
+    for (const QJsonObject &overlay : std::as_const(memo.overlays)) {
+        const QString key = text(overlay.value(u"key"));
+        keys.insert(key);
+        if (NativeAcceleratorCaption::read(overlay))
+            accelerators.insert(key);
+    }
+    memo.steps.clear();
+    memo.steps.reserve(memo.overlays.size());
+    for (qsizetype i = 0; i < memo.overlays.size(); ++i) {
+        const QJsonObject &overlay = memo.overlays[i];
+        const QString key = text(overlay.value(u"key"));
+        const QString type = text(overlay.value(u"type"));
+        if (type == u"icon" && key.endsWith(u"triangle") && accelerators.contains(key.chopped(8)))
+            continue;
+        using Action = NativeCompanyPaintMemo::Step::Action;
+        if (accelerators.contains(key)) {
+            memo.steps.append({Action::accelerator, i, {}, std::nullopt});
+            continue;
+        }
+        const bool dashed = (type == u"trend_line" || type == u"horizontal_line")
+            && number(object(overlay.value(u"properties")).value(u"linestyle")) == 2.0
+            && !objects(overlay.value(u"points")).isEmpty();
+        NativeCompanyPaintMemo::Step step{dashed ? Action::dashed : Action::shape, i, {}, std::nullopt};
+        if (!dashed)
+            step.shape = prepareOverlay(overlay, memo.dark);
+        if ((type == u"arrow_up" || type == u"arrow_down") && !keys.contains(key + u"triangle"))
+            step.arrowIcon = prepareOverlay(
+                QJsonObject{{QStringLiteral("type"), QStringLiteral("icon")},
+                            {QStringLiteral("icon"), type == u"arrow_up" ? NativeCompanyChartData::kIconUp
+                                                                        : NativeCompanyChartData::kIconDown},
+                            {QStringLiteral("points"), overlay.value(u"points")},
+                            {QStringLiteral("properties"), overlay.value(u"properties")}},
+                memo.dark);
+        if (step.action == Action::dashed || step.shape.kind != OverlayShape::Kind::none || step.arrowIcon)
+            memo.steps.append(std::move(step));
+    }
+}
+
+const NativeCompanyPaintMemo &paintMemo(const NativeCompanyChartData &data, const NativeCompanyVisibility &visibility,
+                                        bool dark, const std::optional<QDateTime> &now)
+{
+    // A few answers are painted at a time (the chart, a replay): each is known by its overlay list,
+    // which the memo holds, so the same list is the same answer.
+    thread_local QList<NativeCompanyPaintMemo> memos;
+    const auto sameAnswer = [&data](const NativeCompanyPaintMemo &m) {
+        return m.source.constData() == data.overlays().constData() && m.source.size() == data.overlays().size();
+    };
+    const auto found = std::find_if(memos.begin(), memos.end(), sameAnswer);
+    if (found != memos.end() && found != memos.begin())
+        std::rotate(memos.begin(), found, found + 1); // the most recent first
+    else if (found == memos.end()) {
+        if (memos.size() >= 4)
+            memos.removeLast();
+        memos.prepend(NativeCompanyPaintMemo());
+    }
+    NativeCompanyPaintMemo &memo = memos.first();
+    if (!sameAnswer(memo) || memo.visibility != visibility || memo.dark != dark) {
+        memo = NativeCompanyPaintMemo();
+        memo.source = data.overlays();
+        memo.visibility = visibility;
+        memo.dark = dark;
+        for (QJsonObject overlay : visibleNativeCompanyOverlays(data.overlays(), visibility)) {
+            if (isBackground(overlay))
+                continue;
+            const auto at = number(object(overlay.value(u"properties")).value(u"countdownAt"));
+            if (at) {
+                overlay.insert(QStringLiteral("text"), nativeCompanyCountdown(*at, now));
+                memo.countdowns.append({memo.overlays.size(), *at});
+                memo.countdownChangesSteps = memo.countdownChangesSteps || text(overlay.value(u"key")).startsWith(u"velmora");
+            }
+            memo.overlays.append(overlay);
+        }
+        prepareSteps(memo);
+        return memo;
+    }
+    // Only the countdowns move with the clock.
+    bool changed = false;
+    for (const auto &[index, at] : std::as_const(memo.countdowns)) {
+        const QString shown = nativeCompanyCountdown(at, now);
+        if (memo.overlays[index].value(u"text") != QJsonValue(shown)) {
+            memo.overlays[index].insert(QStringLiteral("text"), shown);
+            changed = true;
+        }
+    }
+    if (changed && memo.countdownChangesSteps)
+        prepareSteps(memo);
+    return memo;
+}
+
+} // namespace
+
 void paintNativeCompanyData(QPainter &canvas, const NativeCompanyChartData &data, const NativeCompanyGeometry &geometry,
                             bool dark, const std::optional<QDateTime> &now, QList<QRectF> &placed, bool showLabels,
                             const NativeCompanyVisibility &visibility, ChartAnnotationCache *labels,
@@ -239,50 +357,24 @@ void paintNativeCompanyData(QPainter &canvas, const NativeCompanyChartData &data
 {
     paintAverage(canvas, data, geometry, dark);
 
-    QList<QJsonObject> overlays;
-    for (QJsonObject overlay : visibleNativeCompanyOverlays(data.overlays(), visibility)) {
-        if (isBackground(overlay))
-            continue;
-        const auto at = number(object(overlay.value(u"properties")).value(u"countdownAt"));
-        if (at)
-            overlay.insert(QStringLiteral("text"), nativeCompanyCountdown(*at, now));
-        overlays.append(overlay);
-    }
-    QSet<QString> keys;
-    QSet<QString> accelerators;
-    for (const QJsonObject &overlay : std::as_const(overlays)) {
-        const QString key = text(overlay.value(u"key"));
-        keys.insert(key);
-        if (NativeAcceleratorCaption::read(overlay))
-            accelerators.insert(key);
-    }
-
+    const NativeCompanyPaintMemo &memo = paintMemo(data, visibility, dark, now);
+    const QList<QJsonObject> &overlays = memo.overlays;
     // The overlay map's own drawing, on this geometry's mappings (a painter copy of the geometry
     // would lose them).
-    for (const QJsonObject &overlay : std::as_const(overlays)) {
-        const QString key = text(overlay.value(u"key"));
-        const QString type = text(overlay.value(u"type"));
-        if (type == u"icon" && key.endsWith(u"triangle") && accelerators.contains(key.chopped(8)))
+    for (const NativeCompanyPaintMemo::Step &step : memo.steps) {
+        switch (step.action) {
+        case NativeCompanyPaintMemo::Step::Action::accelerator:
+            paintChartAcceleratorMarker(canvas, geometry, overlays[step.index], dark);
             continue;
-        if (accelerators.contains(key)) {
-            paintChartAcceleratorMarker(canvas, geometry, overlay, dark);
-            continue;
+        case NativeCompanyPaintMemo::Step::Action::dashed:
+            paintDashedOverlay(canvas, geometry, overlays[step.index], dark);
+            break;
+        case NativeCompanyPaintMemo::Step::Action::shape:
+            paintOverlayShape(canvas, geometry, step.shape);
+            break;
         }
-        const bool dashed = (type == u"trend_line" || type == u"horizontal_line")
-            && number(object(overlay.value(u"properties")).value(u"linestyle")) == 2.0
-            && !objects(overlay.value(u"points")).isEmpty();
-        if (dashed)
-            paintDashedOverlay(canvas, geometry, overlay, dark);
-        else
-            paintOverlay(canvas, geometry, overlay, dark);
-        if ((type == u"arrow_up" || type == u"arrow_down") && !keys.contains(key + u"triangle"))
-            paintOverlay(canvas, geometry,
-                         QJsonObject{{QStringLiteral("type"), QStringLiteral("icon")},
-                                     {QStringLiteral("icon"), type == u"arrow_up" ? NativeCompanyChartData::kIconUp
-                                                                                 : NativeCompanyChartData::kIconDown},
-                                     {QStringLiteral("points"), overlay.value(u"points")},
-                                     {QStringLiteral("properties"), overlay.value(u"properties")}},
-                         dark);
+        if (step.arrowIcon)
+            paintOverlayShape(canvas, geometry, *step.arrowIcon);
     }
 
     if (showLabels) {

@@ -241,6 +241,38 @@ private Q_SLOTS:
         QCOMPARE(labels.placements(), 2);
     }
 
+    // The chart keeps what it read of an answer between paints: the same answer painted under
+    // other switches or another theme shows what those show.
+    void oneAnswerFollowsItsSwitchesAndThemeFromPaintToPaint()
+    {
+        const NativeCompanyChartData company = data(
+            {overlay(QStringLiteral("levels:pdh"), QStringLiteral("text"), {point(300, 2)}, {}, QStringLiteral("PDH")),
+             overlay(QStringLiteral("swing:a"), QStringLiteral("trend_line"), {point(100, 1), point(200, 1)},
+                     {{QStringLiteral("linecolor"), QStringLiteral("#37bda0")}})});
+        const auto paintWith = [&company](bool priorDay, bool dark) {
+            NativeCompanyVisibility visibility;
+            visibility.priorDay = priorDay;
+            RecordingPaintDevice device(kCanvas);
+            QList<QRectF> placed;
+            {
+                QPainter canvas(&device);
+                paintNativeCompanyData(canvas, company, geometry(), dark, std::nullopt, placed, true, visibility);
+            }
+            return device.calls();
+        };
+        const auto lineInks = [](const QList<RecordedPaint> &calls) {
+            QStringList inks;
+            for (const RecordedPaint &line : recordedOfKind(calls, RecordedPaint::Line))
+                inks.append(line.pen.color().name());
+            return inks;
+        };
+        QVERIFY(recordedTexts(paintWith(true, true)).contains(QStringLiteral("Previous Day High")));
+        QVERIFY(!recordedTexts(paintWith(false, true)).contains(QStringLiteral("Previous Day High")));
+        QVERIFY(recordedTexts(paintWith(true, true)).contains(QStringLiteral("Previous Day High")));
+        QCOMPARE(lineInks(paintWith(true, true)), QStringList{QStringLiteral("#37bda0")});
+        QCOMPARE(lineInks(paintWith(true, false)), QStringList{QStringLiteral("#14856c")});
+    }
+
     void backgroundsAreBandsOfTwoPointsInsideThePlot_data()
     {
         QTest::addColumn<QJsonArray>("points");

@@ -110,26 +110,33 @@ std::optional<QRectF> LabelBoxes::place(double x, double y, double w, double h, 
     return std::nullopt;
 }
 
+namespace {
+// The order zone of one overlay whose key and type are read already, into zones.
+void addOrderZone(QHash<QString, QRectF> &zones, const ChartGeometry &geometry, const QJsonObject &overlay,
+                  const QString &key, const QString &type)
+{
+    if (type != u"rectangle" || !key.startsWith(u"orders:") || key.endsWith(u"buy") || key.endsWith(u"sell"))
+        return;
+    const QList<QJsonObject> points = objects(overlay.value(u"points"));
+    if (points.size() != 2)
+        return;
+    const auto t0 = number(points[0].value(u"time"));
+    const auto p0 = number(points[0].value(u"price"));
+    const auto t1 = number(points[1].value(u"time"));
+    const auto p1 = number(points[1].value(u"price"));
+    if (!t0 || !p0 || !t1 || !p1)
+        return;
+    zones.insert(key,
+                 QRectF(QPointF(geometry.x(*t0), geometry.y(*p0)), QPointF(geometry.x(*t1), geometry.y(*p1))).normalized());
+}
+} // namespace
+
 QHash<QString, QRectF> orderZoneBoxes(const ChartGeometry &geometry, const QList<QJsonObject> &overlays)
 {
     QHash<QString, QRectF> zones;
-    for (const QJsonObject &overlay : overlays) {
-        const QString key = textValue(overlay.value(u"key"), QString());
-        if (textValue(overlay.value(u"type"), QString()) != u"rectangle" || !key.startsWith(u"orders:")
-            || key.endsWith(u"buy") || key.endsWith(u"sell"))
-            continue;
-        const QList<QJsonObject> points = objects(overlay.value(u"points"));
-        if (points.size() != 2)
-            continue;
-        const auto t0 = number(points[0].value(u"time"));
-        const auto p0 = number(points[0].value(u"price"));
-        const auto t1 = number(points[1].value(u"time"));
-        const auto p1 = number(points[1].value(u"price"));
-        if (!t0 || !p0 || !t1 || !p1)
-            continue;
-        zones.insert(key, QRectF(QPointF(geometry.x(*t0), geometry.y(*p0)), QPointF(geometry.x(*t1), geometry.y(*p1)))
-                              .normalized());
-    }
+    for (const QJsonObject &overlay : overlays)
+        addOrderZone(zones, geometry, overlay, textValue(overlay.value(u"key"), QString()),
+                     textValue(overlay.value(u"type"), QString()));
     return zones;
 }
 
@@ -183,21 +190,27 @@ QList<ChartAnnotation> chartAnnotations(const ChartGeometry &geometry, const QLi
     const double canvasWidth = geometry.size().width();
     const double newest = bars.last().time;
     const bool showsNewest = geometry.end() >= bars.size();
-    const QHash<QString, QRectF> zones = orderZoneBoxes(geometry, overlays);
+    QHash<QString, QRectF> zones;
 
     struct Candidate {
         int priority;
         double time;
         const QJsonObject *overlay;
         std::optional<NativeAcceleratorCaption> caption;
+        QString key;
+        bool arrow = false;
     };
+    // Each overlay's key and type are read once here (a frame holds thousands): the order zones
+    // and the arrows' own triangles are gathered on the way.
     QHash<QString, const QJsonObject *> firstOfKey;
     QList<Candidate> candidates;
     for (const QJsonObject &overlay : overlays) {
         const QString key = textValue(overlay.value(u"key"), QString());
-        if (!firstOfKey.contains(key))
+        if (key.endsWith(u"triangle") && !firstOfKey.contains(key))
             firstOfKey.insert(key, &overlay);
-        if (!labelType(textValue(overlay.value(u"type"), QString())))
+        const QString type = textValue(overlay.value(u"type"), QString());
+        addOrderZone(zones, geometry, overlay, key, type);
+        if (!labelType(type))
             continue;
         const double time = firstTime(overlay).value_or(0);
         auto caption = rules.accelerators ? NativeAcceleratorCaption::read(overlay) : std::nullopt;
@@ -208,7 +221,7 @@ QList<ChartAnnotation> chartAnnotations(const ChartGeometry &geometry, const QLi
             priority = 0;
         else if (key.startsWith(u"levels:") || (rules.toolkitAhead && key.startsWith(u"toolkit:") && time > newest))
             priority = 1;
-        candidates.append(Candidate{priority, time, &overlay, std::move(caption)});
+        candidates.append(Candidate{priority, time, &overlay, std::move(caption), key, arrowType(type)});
     }
     std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate &a, const Candidate &b) {
         if (a.priority != b.priority)
@@ -229,8 +242,8 @@ QList<ChartAnnotation> chartAnnotations(const ChartGeometry &geometry, const QLi
         const bool future = *time > newest;
         if (future && !showsNewest)
             continue;
-        const QString key = textValue(label.value(u"key"), QString());
-        const bool arrow = arrowType(textValue(label.value(u"type"), QString()));
+        const QString &key = candidate.key;
+        const bool arrow = candidate.arrow;
         const auto &caption = candidate.caption;
 
         double anchorTime = *time;

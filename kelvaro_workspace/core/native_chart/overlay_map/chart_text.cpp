@@ -1,6 +1,7 @@
 #include "kelvaro_workspace/core/native_chart/overlay_map/chart_text.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QTextLayout>
 
@@ -18,12 +19,63 @@ QFont ChartText::font(double size, int weight, const QString &family)
     return f;
 }
 
+namespace {
+// A chart lays out the same few thousand labels again for every new frame and view: each text
+// and style is laid out once per thread and kept until the cache fills, when it starts again.
+struct KeptLayout {
+    QStringList lines;
+    QSizeF size;
+    double lineSpacing = 0;
+};
+constexpr qsizetype kMostKeptLayouts = 8192;
+
+// The font itself is part of the key: a changed application font lays the texts out again.
+struct LayoutKey {
+    QString text;
+    QFont font;
+    double size = 0;
+    double lineHeight = 0;
+    double wrapWidth = 0;
+    int maxLines = 0;
+    bool ellipsis = false;
+    bool operator==(const LayoutKey &) const = default;
+};
+
+size_t qHash(const LayoutKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.text, key.font, key.size, key.lineHeight, key.wrapWidth, key.maxLines, key.ellipsis);
+}
+
+QHash<LayoutKey, KeptLayout> &keptLayouts()
+{
+    thread_local QHash<LayoutKey, KeptLayout> kept;
+    return kept;
+}
+} // namespace
+
 ChartText::ChartText(QString text, const QColor &colour, Style style, double wrapWidth)
     : m_text(std::move(text))
     , m_colour(colour)
     , m_style(style)
     , m_font(font(style.size, style.weight, style.family))
 {
+    QHash<LayoutKey, KeptLayout> &kept = keptLayouts();
+    const LayoutKey key{m_text, m_font, m_style.size, m_style.lineHeight, wrapWidth, m_style.maxLines, m_style.ellipsis};
+    if (const auto found = kept.constFind(key); found != kept.cend()) {
+        m_lines = found->lines;
+        m_size = found->size;
+        m_lineSpacing = found->lineSpacing;
+        return;
+    }
+    layOut(wrapWidth);
+    if (kept.size() >= kMostKeptLayouts)
+        kept.clear();
+    kept.insert(key, KeptLayout{m_lines, m_size, m_lineSpacing});
+}
+
+void ChartText::layOut(double wrapWidth)
+{
+    const Style &style = m_style;
     const QFontMetricsF metrics(m_font);
     m_lineSpacing = style.lineHeight > 0 ? style.lineHeight * style.size : metrics.lineSpacing();
     const double limit = wrapWidth > 0 ? wrapWidth : 1e9;

@@ -44,6 +44,8 @@ public:
     static QFont font(double size, int weight = 400, const QString &family = QString());
 
 private:
+    void layOut(double wrapWidth);
+
     QString m_text;
     QColor m_colour;
     Style m_style;

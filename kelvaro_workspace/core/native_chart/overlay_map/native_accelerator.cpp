@@ -17,6 +17,9 @@ std::optional<NativeAcceleratorCaption> NativeAcceleratorCaption::read(const QJs
     static const QRegularExpression ratio(QRegularExpression::anchoredPattern(
         QStringLiteral("R:(\\d+(?:\\.\\d+)?)x(?: D:(\\d+(?:\\.\\d+)?)x)?")));
     const QString key = textValue(overlay.value(u"key"), QString());
+    // Every overlay of a frame is asked on every paint: most are turned away before the patterns.
+    if (!key.startsWith(u"velmora"))
+        return std::nullopt;
     const QString type = textValue(overlay.value(u"type"), QString());
     if (!keyPattern.match(key).hasMatch() || (type != u"arrow_up" && type != u"arrow_down"))
         return std::nullopt;

@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace dez {
@@ -18,20 +19,71 @@ constexpr quint32 kFallback = 0xFF0A84FF;
 const QString kDefaultColour = QStringLiteral("#0a84ff");
 constexpr qsizetype kMostShapes = 4000;
 
-// A hexadecimal number of at most 64 bits, nothing else.
+int hexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
+}
+
+// A hexadecimal number of at most 64 bits, nothing else, read from the text with its first "#"
+// standing for "ff" (read in place: every overlay's colour is read on every paint).
 std::optional<quint64> hexNumber(QStringView text)
 {
-    if (text.isEmpty() || text.size() > 16)
+    const qsizetype hash = text.indexOf(u'#');
+    const qsizetype length = hash >= 0 ? text.size() + 1 : text.size();
+    if (length == 0 || length > 16)
         return std::nullopt;
     quint64 value = 0;
-    for (QChar c : text) {
-        const qsizetype digit = QStringView(u"0123456789abcdef").indexOf(c.toLower());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (i == hash) {
+            value = value * 256 + 0xFF;
+            continue;
+        }
+        const int digit = hexDigit(text[i]);
         if (digit < 0)
             return std::nullopt;
         value = value * 16 + quint64(digit);
     }
     return value;
 }
+
+// "#" and six hexadecimal digits, nothing else.
+bool sixDigitColour(QStringView text)
+{
+    if (text.size() != 7 || text[0] != u'#')
+        return false;
+    return std::all_of(text.begin() + 1, text.end(), [](QChar c) { return hexDigit(c) >= 0; });
+}
+
+// Puts the pen and brush back as they were: all an overlay changes, and far cheaper than a whole
+// saved painter state for each of thousands of overlays.
+class KeptPenAndBrush {
+public:
+    explicit KeptPenAndBrush(QPainter &canvas)
+        : m_canvas(canvas)
+        , m_pen(canvas.pen())
+        , m_brush(canvas.brush())
+    {
+    }
+    ~KeptPenAndBrush()
+    {
+        m_canvas.setPen(m_pen);
+        m_canvas.setBrush(m_brush);
+    }
+    KeptPenAndBrush(const KeptPenAndBrush &) = delete;
+    KeptPenAndBrush &operator=(const KeptPenAndBrush &) = delete;
+
+private:
+    QPainter &m_canvas;
+    QPen m_pen;
+    QBrush m_brush;
+};
 
 QColor withOpacity(QColor colour, double opacity)
 {
@@ -43,7 +95,7 @@ QColor withOpacity(QColor colour, double opacity)
 QColor overlayColor(const QString &text)
 {
     static const QRegularExpression functional(QStringLiteral("rgba?\\(([^)]+)\\)"));
-    const QRegularExpressionMatch match = functional.match(text);
+    const QRegularExpressionMatch match = text.contains(u"rgb") ? functional.match(text) : QRegularExpressionMatch();
     if (match.hasMatch()) {
         QList<double> numbers;
         for (const QString &piece : match.captured(1).split(u',')) {
@@ -57,11 +109,7 @@ QColor overlayColor(const QString &text)
             return withOpacity(colour, numbers.size() > 3 ? numbers[3] : 1.0);
         }
     }
-    QString hex = text;
-    const qsizetype hash = hex.indexOf(u'#');
-    if (hash >= 0)
-        hex.replace(hash, 1, QStringLiteral("ff"));
-    if (const auto value = hexNumber(hex))
+    if (const auto value = hexNumber(text))
         return QColor::fromRgba(QRgb(*value & 0xFFFFFFFFu));
     return QColor::fromRgba(kFallback);
 }
@@ -92,29 +140,74 @@ void paintDashedSegment(QPainter &canvas, QPointF from, QPointF to)
         canvas.drawLine(from + unit * s, from + unit * std::min(s + 4, length));
 }
 
-void paintOverlay(QPainter &canvas, const ChartGeometry &geometry, const QJsonObject &overlay, bool dark, bool outlines)
+OverlayShape prepareOverlay(const QJsonObject &overlay, bool dark, bool outlines)
 {
-    const QList<QJsonObject> points = objects(overlay.value(u"points"));
-    if (points.isEmpty())
-        return;
-    const auto firstTime = number(points.first().value(u"time"));
-    const auto firstPrice = number(points.first().value(u"price"));
-    if (!firstTime || !firstPrice)
-        return;
-    const double lastTime = number(points.last().value(u"time")).value_or(*firstTime);
-    const double lastPrice = number(points.last().value(u"price")).value_or(*firstPrice);
+    OverlayShape shape;
+    // Charts hand every overlay of a frame here, words included: those are turned away first.
     const QString type = textValue(overlay.value(u"type"), QString());
-    const QString key = textValue(overlay.value(u"key"), QString());
+    if (type == u"rectangle")
+        shape.kind = OverlayShape::Kind::rectangle;
+    else if (type == u"trend_line")
+        shape.kind = OverlayShape::Kind::trendLine;
+    else if (type == u"horizontal_line")
+        shape.kind = OverlayShape::Kind::horizontalLine;
+    else if (type == u"polyline")
+        shape.kind = OverlayShape::Kind::polyline;
+    else if (type == u"icon")
+        shape.kind = OverlayShape::Kind::icon;
+    else
+        return shape;
+    const QList<QJsonObject> points = objects(overlay.value(u"points"));
+    const auto firstTime = points.isEmpty() ? std::nullopt : number(points.first().value(u"time"));
+    const auto firstPrice = points.isEmpty() ? std::nullopt : number(points.first().value(u"price"));
+    if (!firstTime || !firstPrice) {
+        shape.kind = OverlayShape::Kind::none;
+        return shape;
+    }
+    shape.points.append(QPointF(*firstTime, *firstPrice));
+    if (shape.kind == OverlayShape::Kind::polyline) {
+        for (qsizetype i = 1; i < points.size(); ++i)
+            shape.points.append(QPointF(number(points[i].value(u"time")).value_or(0),
+                                        number(points[i].value(u"price")).value_or(*firstPrice)));
+        shape.last = QPointF(number(points.last().value(u"time")).value_or(*firstTime),
+                             number(points.last().value(u"price")).value_or(*firstPrice));
+    } else {
+        shape.last = QPointF(number(points.last().value(u"time")).value_or(*firstTime),
+                             number(points.last().value(u"price")).value_or(*firstPrice));
+    }
+    shape.profile = textValue(overlay.value(u"key"), QString()).startsWith(u"profile:");
     const QJsonObject properties = object(overlay.value(u"properties"));
-    const double lineWidth = number(properties.value(u"linewidth")).value_or(1);
+    shape.lineWidth = number(properties.value(u"linewidth")).value_or(1);
+    if (shape.kind == OverlayShape::Kind::rectangle) {
+        const double transparency = number(properties.value(u"transparency")).value_or(87);
+        shape.fill = withOpacity(overlayColor(textValue(properties.value(u"backgroundColor"), kDefaultColour)),
+                                 1 - transparency / 100);
+        const QJsonValue outline = properties.value(u"color");
+        if (outlines && outline.isString() && sixDigitColour(outline.toString()))
+            shape.outline = overlayInk(outline.toString(), dark);
+        return shape;
+    }
+    const QJsonValue colourValue =
+        properties.contains(u"linecolor") ? properties.value(u"linecolor") : properties.value(u"color");
+    shape.ink = overlayInk(textValue(colourValue, kDefaultColour), dark);
+    shape.dashed = number(properties.value(u"linestyle")) == 2.0;
+    shape.up = number(overlay.value(u"icon")) == 61656.0;
+    return shape;
+}
 
-    QPointF a(geometry.x(*firstTime), geometry.y(*firstPrice));
-    QPointF b(geometry.x(lastTime), geometry.y(lastPrice));
-    if (type == u"horizontal_line") {
-        a = QPointF(0, geometry.y(*firstPrice));
+void paintOverlayShape(QPainter &canvas, const ChartGeometry &geometry, const OverlayShape &shape)
+{
+    if (shape.kind == OverlayShape::Kind::none || shape.points.isEmpty())
+        return;
+    const QPointF first = shape.points.first();
+    const double lineWidth = shape.lineWidth;
+    QPointF a(geometry.x(first.x()), geometry.y(first.y()));
+    QPointF b(geometry.x(shape.last.x()), geometry.y(shape.last.y()));
+    if (shape.kind == OverlayShape::Kind::horizontalLine) {
+        a = QPointF(0, geometry.y(first.y()));
         b = QPointF(geometry.width(), a.y());
     }
-    if (key.startsWith(u"profile:")) {
+    if (shape.profile) {
         // A profile row belongs to the newest bars: it hangs from the price axis only while they show.
         if (geometry.end() != geometry.bars().size())
             return;
@@ -127,37 +220,27 @@ void paintOverlay(QPainter &canvas, const ChartGeometry &geometry, const QJsonOb
     if ((a.x() < 0 && b.x() < 0) || (a.x() > geometry.width() && b.x() > geometry.width()))
         return;
 
-    if (type == u"rectangle") {
-        const double transparency = number(properties.value(u"transparency")).value_or(87);
-        const QColor fill = withOpacity(overlayColor(textValue(properties.value(u"backgroundColor"), kDefaultColour)),
-                                        1 - transparency / 100);
-        canvas.fillRect(QRectF(a, b).normalized(), fill);
-        static const QRegularExpression sixDigits(QRegularExpression::anchoredPattern(QStringLiteral("#[0-9a-fA-F]{6}")));
-        const QJsonValue outline = properties.value(u"color");
-        if (outlines && outline.isString() && sixDigits.match(outline.toString()).hasMatch()) {
-            canvas.save();
-            canvas.setPen(QPen(overlayInk(outline.toString(), dark), std::max(lineWidth, 0.0)));
+    if (shape.kind == OverlayShape::Kind::rectangle) {
+        canvas.fillRect(QRectF(a, b).normalized(), shape.fill);
+        if (shape.outline) {
+            const KeptPenAndBrush kept(canvas);
+            canvas.setPen(QPen(*shape.outline, std::max(lineWidth, 0.0)));
             canvas.setBrush(Qt::NoBrush);
             canvas.drawRect(QRectF(a, b).normalized());
-            canvas.restore();
         }
         return;
     }
-    const QJsonValue colourValue =
-        properties.contains(u"linecolor") ? properties.value(u"linecolor") : properties.value(u"color");
-    const QColor ink = overlayInk(textValue(colourValue, kDefaultColour), dark);
-    canvas.save();
-    canvas.setPen(QPen(ink, std::max(lineWidth, 0.0), Qt::SolidLine, Qt::FlatCap));
-    if (type == u"trend_line" || type == u"horizontal_line") {
-        if (number(properties.value(u"linestyle")) == 2.0)
+    const KeptPenAndBrush kept(canvas);
+    canvas.setPen(QPen(shape.ink, std::max(lineWidth, 0.0), Qt::SolidLine, Qt::FlatCap));
+    if (shape.kind == OverlayShape::Kind::trendLine || shape.kind == OverlayShape::Kind::horizontalLine) {
+        if (shape.dashed)
             paintDashedSegment(canvas, a, b);
         else
             canvas.drawLine(a, b);
-    } else if (type == u"polyline") {
+    } else if (shape.kind == OverlayShape::Kind::polyline) {
         QPainterPath path;
-        for (qsizetype i = 0; i < points.size(); ++i) {
-            const QPointF p(geometry.x(number(points[i].value(u"time")).value_or(0)),
-                            geometry.y(number(points[i].value(u"price")).value_or(*firstPrice)));
+        for (qsizetype i = 0; i < shape.points.size(); ++i) {
+            const QPointF p(geometry.x(shape.points[i].x()), geometry.y(shape.points[i].y()));
             if (i == 0)
                 path.moveTo(p);
             else
@@ -165,16 +248,35 @@ void paintOverlay(QPainter &canvas, const ChartGeometry &geometry, const QJsonOb
         }
         canvas.setBrush(Qt::NoBrush);
         canvas.drawPath(path);
-    } else if (type == u"icon") {
-        const bool up = number(overlay.value(u"icon")) == 61656.0;
-        const double d = up ? 1 : -1;
+    } else if (shape.kind == OverlayShape::Kind::icon) {
+        const double d = shape.up ? 1 : -1;
         const QPolygonF triangle{QPointF(a.x(), a.y() - 5 * d), QPointF(a.x() - 5, a.y() + 4 * d),
                                  QPointF(a.x() + 5, a.y() + 4 * d)};
         canvas.setPen(Qt::NoPen);
-        canvas.setBrush(ink);
+        canvas.setBrush(shape.ink);
         canvas.drawPolygon(triangle);
     }
-    canvas.restore();
+}
+
+void paintOverlay(QPainter &canvas, const ChartGeometry &geometry, const QJsonObject &overlay, bool dark, bool outlines)
+{
+    paintOverlayShape(canvas, geometry, prepareOverlay(overlay, dark, outlines));
+}
+
+const QList<OverlayShape> &OverlayShapeCache::shapes(const QList<QJsonObject> &overlays, bool dark, bool outlines)
+{
+    if (!m_prepared || m_overlays != overlays || m_dark != dark || m_outlines != outlines) {
+        QList<OverlayShape> shapes;
+        shapes.reserve(overlays.size());
+        for (const QJsonObject &overlay : overlays)
+            shapes.append(prepareOverlay(overlay, dark, outlines));
+        m_shapes = std::move(shapes);
+        m_overlays = overlays;
+        m_dark = dark;
+        m_outlines = outlines;
+        m_prepared = true;
+    }
+    return m_shapes;
 }
 
 void paintChartLabel(QPainter &canvas, const QString &text, QPointF position, const QColor &colour, double font,
