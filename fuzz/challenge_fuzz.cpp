@@ -12,9 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > fuzz::kMaxInput)
         return 0;
-    const QByteArray text = fuzz::bytes(data, size);
-    const auto fromText = challengeToken(QJsonValue(QString::fromUtf8(text)));
-    const QJsonDocument document = QJsonDocument::fromJson(text);
+    // The web view hands the message over as text, so bytes that are no UTF-8 arrive replaced.
+    const QString text = QString::fromUtf8(fuzz::bytes(data, size));
+    const auto fromText = challengeToken(QJsonValue(text));
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
     if (!document.isObject()) {
         fuzz::expect(!fromText, "a token taken from a message that is no JSON object");
         return 0;

@@ -105,8 +105,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     MemorySecureStore secure;
     const QJsonValue selection = input.value(QStringLiteral("selection"));
-    if (selection.isString() && !member.isEmpty())
-        testing::runTask(secure.write(SecureAccountSelectionStore::key(member), selection.toString()));
+    if (selection.isString())
+        tolerant([&] { // a member id the store refuses has no entry
+            testing::runTask(secure.write(SecureAccountSelectionStore::key(member), selection.toString()));
+        });
     tolerant([&] {
         const auto saved = testing::runTask(SecureAccountSelectionStore(secure).read(member));
         fuzz::expect(!saved || (saved->id.size() <= SecureAccountSelectionStore::kMaxFieldLength
