@@ -207,18 +207,59 @@ void MemberActivity::refreshSoon()
 
 bool MemberActivity::switchedOff(const QJsonObject &item) const
 {
-    const QString category = item.value(QLatin1StringView("category")).toString();
-    return m_preferences.contains(category) && !m_preferences.value(category);
+    return ActivityPage::switchedOff(m_preferences, item);
 }
 
 QHash<QString, bool> MemberActivity::preferencesFrom(const QJsonObject &answer) const
 {
+    return ActivityPage::switches(answer);
+}
+
+bool ActivityPage::switchedOff(const QHash<QString, bool> &switches, const QJsonObject &item)
+{
+    const QString category = item.value(QLatin1StringView("category")).toString();
+    return switches.contains(category) && !switches.value(category);
+}
+
+QHash<QString, bool> ActivityPage::switches(const QJsonObject &listed)
+{
     QHash<QString, bool> built;
     for (const ActivityCategory &category : activityCategories()) {
-        const QJsonValue value = answer.value(category.key);
+        const QJsonValue value = listed.value(category.key);
         built.insert(category.key, value.isBool() ? value.toBool() : category.onByDefault);
     }
     return built;
+}
+
+ActivityPage ActivityPage::read(const QJsonObject &answer, const QHash<QString, bool> &current)
+{
+    ActivityPage page;
+    const QJsonValue preferences = answer.value(QLatin1StringView("preferences"));
+    if (preferences.isObject()) {
+        const QJsonObject listed = preferences.toObject();
+        const QStringList keys = listed.keys();
+        page.offered = QSet<QString>(keys.cbegin(), keys.cend());
+        page.preferences = switches(listed);
+    }
+    const QHash<QString, bool> &inForce = page.preferences ? *page.preferences : current;
+    for (const QJsonObject &item : objects(answer.value(QLatin1StringView("items"))))
+        if (!switchedOff(inForce, item))
+            page.items.append(item);
+    const QJsonValue cursor = answer.value(QLatin1StringView("nextBefore"));
+    page.nextBefore = cursor.isString() ? std::optional<QString>(cursor.toString()) : std::nullopt;
+    page.unread = wholeNumber<int>(answer.value(QLatin1StringView("unread"))).value_or(0);
+    page.enabled = answer.value(QLatin1StringView("enabled")) != QJsonValue(false);
+    return page;
+}
+
+bool ActivityPage::working(qint64 sinceMs) const
+{
+    for (const QJsonObject &item : items) {
+        const std::optional<double> updated = number(item.value(QLatin1StringView("updated_at")));
+        if (item.value(QLatin1StringView("state")).toString() == u"working" && updated && *updated > sinceMs)
+            return true;
+    }
+    return false;
 }
 
 QCoro::Task<> MemberActivity::refresh(bool older)
@@ -236,20 +277,14 @@ QCoro::Task<> MemberActivity::refresh(bool older)
             query = DezQuery{{QStringLiteral("before"), *m_nextBefore}};
         const QJsonObject answer = co_await m_store->api()->get(kActivity, query);
         if (self && !self->m_disposed && self->m_owner == owner && self->m_generation == generation) {
-            const QJsonValue preferences = answer.value(QLatin1StringView("preferences"));
-            if (preferences.isObject()) {
-                const QJsonObject listed = preferences.toObject();
-                const QStringList keys = listed.keys();
-                m_offered = QSet<QString>(keys.cbegin(), keys.cend());
-                const QHash<QString, bool> built = preferencesFrom(listed);
-                if (built != m_preferences)
+            ActivityPage read = ActivityPage::read(answer, m_preferences);
+            if (read.preferences) {
+                m_offered = read.offered;
+                if (*read.preferences != m_preferences)
                     m_loadedOnce = false; // changed switches: this read plays no sound
-                m_preferences = built;
+                m_preferences = *read.preferences;
             }
-            QList<QJsonObject> page;
-            for (const QJsonObject &item : objects(answer.value(QLatin1StringView("items"))))
-                if (!switchedOff(item))
-                    page.append(item);
+            const QList<QJsonObject> &page = read.items;
             if (!older && m_loadedOnce) {
                 QList<QJsonObject> fresh;
                 for (const QJsonObject &item : page) {
@@ -275,21 +310,13 @@ QCoro::Task<> MemberActivity::refresh(bool older)
                 m_items += page;
             else
                 m_items = page;
-            const QJsonValue cursor = answer.value(QLatin1StringView("nextBefore"));
-            m_nextBefore = cursor.isString() ? std::optional<QString>(cursor.toString()) : std::nullopt;
-            m_unread = wholeNumber<int>(answer.value(QLatin1StringView("unread"))).value_or(0);
-            m_enabled = answer.value(QLatin1StringView("enabled")) != QJsonValue(false);
+            m_nextBefore = read.nextBefore;
+            m_unread = read.unread;
+            m_enabled = read.enabled;
             m_loadedOnce = true;
             m_error.reset();
             // updated_at is the server's time, so it is compared with the server-corrected clock.
-            const qint64 recent = DezTime::nowMillis() - kWorkingWindowMs;
-            bool working = false;
-            for (const QJsonObject &item : page) {
-                const std::optional<double> updated = number(item.value(QLatin1StringView("updated_at")));
-                if (item.value(QLatin1StringView("state")).toString() == u"working" && updated && *updated > recent)
-                    working = true;
-            }
-            m_pollSeconds = working ? 3 : 15;
+            m_pollSeconds = read.working(DezTime::nowMillis() - kWorkingWindowMs) ? 3 : 15;
         }
     } catch (...) {
         failure = std::current_exception();

@@ -30,6 +30,27 @@ struct ActivityCategory {
 // The eleven categories, in the order the switches show them.
 const QList<ActivityCategory> &activityCategories();
 
+// One page of the inbox as an answer gives it: the category switches it lists (none when it lists
+// none) and their keys, its items without those the switches in force turn off, the cursor of the
+// next older page, the unread count and whether the inbox is on.
+struct ActivityPage {
+    std::optional<QHash<QString, bool>> preferences;
+    QSet<QString> offered;
+    QList<QJsonObject> items;
+    std::optional<QString> nextBefore;
+    int unread = 0;
+    bool enabled = true;
+
+    // Whether an item is still being worked on: updated (server time) after `sinceMs`.
+    bool working(qint64 sinceMs) const;
+
+    // `current` are the switches in force when the answer lists none.
+    static ActivityPage read(const QJsonObject &answer, const QHash<QString, bool> &current);
+    // The switches an answer's "preferences" map gives: every category, listed or by default.
+    static QHash<QString, bool> switches(const QJsonObject &listed);
+    static bool switchedOff(const QHash<QString, bool> &switches, const QJsonObject &item);
+};
+
 // The signed-in member's activity inbox inside one hosted workspace: the page of items with the
 // unread count, the notification categories kept on the server, the sound and toast of fresh
 // results, and the polling that keeps it current (every 15 s, 3 s while a result is being worked

@@ -1,0 +1,86 @@
+// The set-up and accounts answers of one member: the account summary ("summary", for the session
+// of "member"), the account picked from it ("accountId", else the first), the four answers its
+// readiness is verified from ("bots", "mt5", "tressane", "setup"), a set-up status ("progress")
+// and an automation replay report ("replay"). A catalog that is accepted holds unique ids and
+// login|server pairs within its limit, a readiness names the catalog's own account, and a report
+// or status that is accepted keeps its own promises.
+#include "fuzz/fuzz_input.h"
+#include "kelvaro_dez_next/accounts/account_readiness.h"
+#include "kelvaro_dez_next/accounts/dez_account.h"
+#include "kelvaro_dez_next/accounts/tressane_readiness.h"
+#include "kelvaro_dez_next/auth/auth_session.h"
+#include "kelvaro_dez_next/setup/dez_native_setup_api.h"
+#include "kelvaro_dez_next/setup/native_setup_progress.h"
+#include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/base/time_source.h"
+
+#include <QSet>
+
+using namespace dez;
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    // One fixed clock, so the seeds' time stamps stay recent.
+    setTimeSource([] { return QDateTime::fromMSecsSinceEpoch(1773014700000, Qt::UTC); });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const auto parsed = fuzz::jsonInput(data, size);
+    if (!parsed)
+        return 0;
+    const QJsonObject &input = *parsed;
+    const QJsonObject tressane = object(input.value(QStringLiteral("tressane")));
+    try {
+        (void)TressaneReadiness::parse(tressane);
+    } catch (const FormatError &) {
+    }
+
+    const AuthSession session{SessionCredential{},
+                              AuthIdentity{input.value(QStringLiteral("member")).toString(), QString(), QString()}, {}};
+    AccountCatalog catalog;
+    try {
+        catalog = AccountCatalog::parse(object(input.value(QStringLiteral("summary"))), session);
+    } catch (const FormatError &) {
+        return 0;
+    }
+    fuzz::expect(catalog.accounts.size() <= AccountCatalog::kMaxAccounts, "a catalog beyond its limit");
+    QSet<QString> ids;
+    QSet<QString> pairs;
+    for (const DezAccountRef &account : catalog.accounts) {
+        ids.insert(account->id);
+        pairs.insert(account->login + u'|' + account->server);
+    }
+    fuzz::expect(ids.size() == catalog.accounts.size() && pairs.size() == catalog.accounts.size(),
+                 "a catalog with a repeated account");
+    if (catalog.accounts.isEmpty())
+        return 0;
+    DezAccountRef account = catalog.account(input.value(QStringLiteral("accountId")).toString());
+    if (!account)
+        account = catalog.accounts.first();
+    fuzz::expect(catalog.holds(account), "a catalog does not hold its own account");
+
+    try {
+        const Readiness readiness = Readiness::parse(account, object(input.value(QStringLiteral("bots"))), catalog,
+                                                     object(input.value(QStringLiteral("mt5"))), tressane,
+                                                     object(input.value(QStringLiteral("setup"))));
+        fuzz::expect(readiness.account == account, "a readiness of another account");
+        fuzz::expect(!readiness.passed() || readiness.checksPassed, "a readiness passed without its checks");
+        (void)readiness.pilotVerified();
+    } catch (const FormatError &) {
+    }
+    try {
+        const NativeSetupProgress progress = NativeSetupProgress::read(account, object(input.value(QStringLiteral("progress"))));
+        fuzz::expect(progress.account == account, "a set-up status of another account");
+        (void)progress.following();
+        (void)progress.fresh();
+    } catch (const FormatError &) {
+    }
+    try {
+        const TressaneReplayReport report = TressaneReplayReport::read(*account, object(input.value(QStringLiteral("replay"))));
+        (void)report.signals.size();
+    } catch (const FormatError &) {
+    }
+    return 0;
+}
