@@ -7,6 +7,11 @@
 # neighbour in the batch includes makes one of their names ambiguous. Paths from the top of the tree.
 set(DEZ_TEST_BATCH_ALONE
     kelvaro_dez_next/terminal/chart_models_test.cpp
+    kelvaro_workspace/ui/feed/feed_open_test.cpp
+    kelvaro_workspace/ui/feed/feed_post_lists_test.cpp
+    kelvaro_workspace/ui/feed/feed_share_choice_test.cpp
+    kelvaro_workspace/ui/feed/feed_thread_test.cpp
+    kelvaro_workspace/ui/feed/kelvaro_feed_reply_media_test.cpp
 )
 set(DEZ_TEST_BATCH_SIZE 8 CACHE STRING "Test files in one batch of a unity test build")
 

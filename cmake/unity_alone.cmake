@@ -59,6 +59,11 @@ set(DEZ_UNITY_ALONE
     kelvaro_workspace/ui/feed/feed_composer.cpp
     kelvaro_workspace/ui/feed/feed_mentions.cpp
     kelvaro_workspace/ui/feed/feed_pickers.cpp
+    kelvaro_workspace/ui/feed/feed_open.cpp
+    kelvaro_workspace/ui/feed/feed_post_lists.cpp
+    kelvaro_workspace/ui/feed/feed_share_choice.cpp
+    kelvaro_workspace/ui/feed/feed_thread.cpp
+    kelvaro_workspace/ui/feed/kelvaro_feed_reply_media.cpp
     kelvaro_workspace/ui/native_chart/native_chart_planning_review.cpp
     kelvaro_workspace/ui/pages/desktop_trade_history.cpp
     kelvaro_workspace/ui/pages/native_page_history.cpp
@@ -71,6 +76,7 @@ set(DEZ_UNITY_ALONE
     kelvaro_workspace/ui/research/strategy_rule_editor.cpp
     kelvaro_workspace/ui/terminal/terminal_page_state.cpp
     platform/single_instance.cpp
+    testing/routes/feed_comment_routes.cpp
     testing/routes/feed_compose_routes.cpp
     testing/routes/scale_up_routes.cpp
     testing/routes/setup_routes.cpp
