@@ -434,7 +434,7 @@ FeedRoutes demoFeed(const QString &origin, const QString &memberId, const QStrin
     feed.members.insert(memberId, QJsonObject{{QStringLiteral("name"), memberName}, {QStringLiteral("avatar"), QStringLiteral("blue")}});
     // What a profile shows beyond the member map: the founder's card is published.
     const qint64 day = 24LL * 60 * 60 * 1000;
-    const QString month = QDateTime::fromMSecsSinceEpoch(nowMillis, QTimeZone(7 * 3600)).toString(QStringLiteral("yyyy-MM"));
+    const QString cardMonth = QDateTime::fromMSecsSinceEpoch(nowMillis, QTimeZone(7 * 3600)).toString(QStringLiteral("yyyy-MM"));
     feed.profiles.insert(QStringLiteral("demo-sokha"),
                          QJsonObject{{QStringLiteral("bio"), QStringLiteral("Founder of Kelvaro. Gold and indices, London and New York sessions.")},
                                      {QStringLiteral("links"), QJsonArray{QStringLiteral("https://kelvaro.com")}},
@@ -443,7 +443,7 @@ FeedRoutes demoFeed(const QString &origin, const QString &memberId, const QStrin
                                                                           {QStringLiteral("losses"), 15}, {QStringLiteral("open"), 2},
                                                                           {QStringLiteral("symbols"), QJsonArray{QStringLiteral("XAU_USD"), QStringLiteral("USD_JPY"), QStringLiteral("NAS100"), QStringLiteral("EUR_USD")}}}},
                                      {QStringLiteral("published"), true},
-                                     {QStringLiteral("card"), QJsonObject{{QStringLiteral("month"), month}, {QStringLiteral("trades"), 22},
+                                     {QStringLiteral("card"), QJsonObject{{QStringLiteral("month"), cardMonth}, {QStringLiteral("trades"), 22},
                                                                          {QStringLiteral("wins"), 15}, {QStringLiteral("losses"), 7},
                                                                          {QStringLiteral("markets"), QJsonArray{QJsonObject{{QStringLiteral("symbol"), QStringLiteral("XAUUSD")}, {QStringLiteral("trades"), 14}},
                                                                                                                QJsonObject{{QStringLiteral("symbol"), QStringLiteral("USDJPY")}, {QStringLiteral("trades"), 8}}}},
