@@ -15,6 +15,7 @@
 #include "testing/routes/story_routes.h"
 #include "testing/routes/company_chart_routes.h"
 #include "testing/routes/document_routes.h"
+#include "testing/routes/feed_comment_routes.h"
 #include "testing/routes/feed_compose_routes.h"
 #include "testing/routes/feed_routes.h"
 #include "testing/routes/gif_routes.h"
@@ -125,6 +126,11 @@ void addDemoRoutes(ServerDouble &server)
     addFeedLiveDemo(server, feed, 10000);
     addFeedComposeRoutes(server, demoFeedCompose(&feed, &uploaded, frontDoor->accounts.accounts,
                                                  QDateTime::currentMSecsSinceEpoch()));
+    // After the feed's: the posts' comment threads, with replies under the first post.
+    FeedCommentRoutes comments;
+    comments.feed = &feed;
+    comments.media = &media;
+    addDemoFeedComments(addFeedCommentRoutes(server, std::move(comments)), QDateTime::currentMSecsSinceEpoch());
     // After the feed's: the trader card settings of the member's accounts.
     addCardSettingsRoutes(server, demoCardSettings(frontDoor->accounts.accounts));
     // After the terminal's: its chart answer and the workspace documents are the later routes.

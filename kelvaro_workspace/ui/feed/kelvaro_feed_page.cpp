@@ -22,7 +22,10 @@
 #include "kelvaro_workspace/ui/feed/feed_rail.h"
 #include "kelvaro_workspace/ui/feed/feed_roles.h"
 #include "kelvaro_workspace/ui/feed/feed_rows.h"
+#include "kelvaro_workspace/ui/feed/feed_open.h"
+#include "kelvaro_workspace/ui/feed/feed_share_choice.h"
 #include "kelvaro_workspace/ui/feed/feed_share_views.h"
+#include "kelvaro_workspace/ui/feed/feed_thread.h"
 #include "kelvaro_workspace/ui/feed/feed_story_composer.h"
 #include "kelvaro_workspace/ui/feed/feed_story_tray.h"
 #include "kelvaro_workspace/ui/feed/feed_story_viewer.h"
@@ -839,6 +842,14 @@ FeedPostCard *KelvaroFeedPage::makeCard(const QJsonObject &post)
         if (const auto p = current())
             startDetached(options(self, *p));
     };
+    in.onOpenPost = [self](const QString &postId) {
+        if (self)
+            startDetached(openFeedPost(self, self->m_store, postId));
+    };
+    in.onReply = [self, current] {
+        if (const auto p = current())
+            startDetached(thread(self, *p));
+    };
     in.onMarket = [self](const QString &symbol) {
         if (!self)
             return;
@@ -876,15 +887,19 @@ QCoro::Task<> KelvaroFeedPage::reposted(QPointer<KelvaroFeedPage> self, QJsonObj
 
 void KelvaroFeedPage::choose(const QJsonObject &post, const QString &key)
 {
-    if (key == u"chat") {
-        if (const FeedShareToChat hook = feedShareToChat())
-            hook(this, post);
-    } else if (key == u"repost") {
+    // Reposts and quotes go through the timeline, which places their answers; the rest is shared.
+    if (key == u"repost") {
         startDetached(reposted(QPointer(this), post));
     } else if (key == u"quote") {
         startDetached(composed(QPointer(this), post, QString()));
-    } else if (key == u"link") {
-        QGuiApplication::clipboard()->setText(feedPostLink(feedText(post, QStringLiteral("id"))));
+    } else {
+        QJsonObject features;
+        for (const char *name : {"votes", "trades", "badges", "pnl", "decorations"})
+            features.insert(QLatin1String(name), m_timeline->can(QLatin1String(name)));
+        startDetached([](QPointer<KelvaroFeedPage> self, QJsonObject post, QString key, QJsonObject features) -> QCoro::Task<> {
+            auto sharing = feedShareChosen(self, self->m_store, post, key, features);
+            co_await std::move(sharing);
+        }(QPointer(this), post, key, features));
     }
 }
 
@@ -917,6 +932,49 @@ QCoro::Task<> KelvaroFeedPage::options(QPointer<KelvaroFeedPage> self, QJsonObje
         co_await self->m_timeline->load(); // the blocked author's posts leave the list
     else if (self && pageHolds(post, "mine"))
         self->m_timeline->remove(feedText(post, QStringLiteral("id")));
+}
+
+QCoro::Task<> KelvaroFeedPage::thread(QPointer<KelvaroFeedPage> self, QJsonObject post)
+{
+    if (!self || !self->m_timeline->current())
+        co_return;
+    const QString id = feedText(post, QStringLiteral("id"));
+    FeedSelf *me = FeedSelf::of(self->m_store);
+    FeedThreadInputs in;
+    in.store = self->m_store;
+    in.owner = self->m_store->owner();
+    in.post = post;
+    in.card = [self, id](std::function<void()> focusReply) -> QWidget * {
+        if (!self)
+            return nullptr;
+        for (const QJsonObject &p : self->m_timeline->posts()) {
+            if (feedText(p, QStringLiteral("id")) != id)
+                continue;
+            FeedPostCard *card = self->makeCard(p);
+            FeedPostCard::Inputs inputs = card->inputs();
+            inputs.full = true;
+            inputs.onReply = std::move(focusReply);
+            card->setInputs(std::move(inputs));
+            return card;
+        }
+        return nullptr;
+    };
+    in.cardSource = self->m_timeline;
+    in.mentions = me->mentionsOn();
+    in.viewerId = me->authorId();
+    in.decorations = self->m_timeline->can(QStringLiteral("decorations"));
+    in.badges = self->m_timeline->can(QStringLiteral("badges"));
+    in.media = self->m_timeline->can(QStringLiteral("media"));
+    in.onCount = [self, id](qint64 count) {
+        if (self)
+            self->m_timeline->update(id, QJsonObject{{QStringLiteral("commentCount"), count}});
+    };
+    in.onBlocked = [self] {
+        if (self)
+            startDetached(self->m_timeline->load());
+    };
+    in.events = self->m_chat;
+    co_await showFeedThread(self, std::move(in));
 }
 
 QCoro::Task<> KelvaroFeedPage::blocked(QPointer<KelvaroFeedPage> self)

@@ -16,6 +16,7 @@
 #include "kelvaro_workspace/ui/chat/chat_pages.h"
 #include "kelvaro_workspace/ui/chat/chat_scope.h"
 #include "kelvaro_workspace/ui/chat/share_to_chat.h"
+#include "kelvaro_workspace/ui/feed/feed_open.h"
 #include "kelvaro_workspace/ui/feed/kelvaro_feed_page.h"
 #include "kelvaro_workspace/ui/feed/feed_share_views.h"
 #include "kelvaro_workspace/ui/chat/chat_thread_view.h"
@@ -290,6 +291,15 @@ QCoro::Task<> RaduvideWorkspace::open(QPointer<RaduvideWorkspace> self, int gene
     activity->onOpenInbox = [host] {
         if (host && host->m_in.onOpenRoute)
             host->m_in.onOpenRoute(QStringLiteral("/app/notifications"));
+    };
+    // A social notice opens what it names in the feed: its post, else its chat. The notifications
+    // page hands the whole notice, a push its data alone.
+    activity->onOpenNotice = [host](const QJsonObject &notice) {
+        auto *navigator = host ? host->findChild<DezPageStack *>(QStringLiteral("host-navigator")) : nullptr;
+        if (!navigator)
+            return false;
+        const QJsonObject whole = notice.value(u"data").isObject() ? notice : QJsonObject{{QStringLiteral("data"), notice}};
+        return openFeedNotice(navigator, host->m_store.get(), whole);
     };
     self->m_activity = activity;
     auto *chat = new ChatController(store.get(), self);
