@@ -18,6 +18,8 @@
 #include "kelvaro_workspace/ui/chat/chat_pages.h"
 #include "kelvaro_workspace/ui/feed/feed_decor_motion.h"
 #include "kelvaro_workspace/ui/feed/feed_face.h"
+#include "kelvaro_workspace/ui/feed/feed_open.h"
+#include "kelvaro_workspace/ui/feed/feed_post_lists.h"
 #include "kelvaro_workspace/ui/feed/feed_roles.h"
 #include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
@@ -32,6 +34,7 @@
 #include "kelvaro_workspace/ui/social/trader_social.h"
 #include "kelvaro_workspace/ui/tools/workspace_router.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -164,6 +167,24 @@ TraderLinks TraderLinks::from(const TraderLinks &links, const QWidget *context)
     return found;
 }
 
+std::function<void(QWidget *, const QString &)> traderProfileOpener(DezStore *store, TraderLinks links)
+{
+    const QPointer<DezStore> kept(store);
+    return [kept, links](QWidget *context, const QString &memberId) {
+        if (kept) // the profile shows itself; nothing waits here
+            startDetached(openTraderProfileWith(context, kept, memberId, links));
+    };
+}
+
+std::function<void(QWidget *, const QString &)> traderProfileOpener(DezStore *store)
+{
+    const QPointer<DezStore> kept(store);
+    return [kept](QWidget *context, const QString &memberId) {
+        if (kept) // the profile shows itself; nothing waits here
+            startDetached(openTraderProfile(context, kept, memberId));
+    };
+}
+
 QCoro::Task<> openTraderProfile(QWidget *context, DezStore *store, QString traderId)
 {
     TraderLinks links;
@@ -176,6 +197,8 @@ QCoro::Task<> openTraderProfileWith(QWidget *context, DezStore *store, QString t
 {
     if (traderId.isEmpty() || !profileOpensFor(store))
         co_return;
+    if (!context) // a list that knows no place of its own opens over the window in front
+        context = QApplication::activeWindow();
     links = TraderLinks::from(links, context);
     if (traderId == store->owner()) {
         co_await openOwnProfile(context, store, std::move(links));
@@ -277,15 +300,8 @@ TraderProfilePage::TraderProfilePage(DezStore *store, QString traderId, TraderLi
         auto *snack = new BriefNotice(this);
         snack->setObjectName(QLatin1String(kSnackBarName));
     }
+    // The post lists follow their books themselves.
     connect(m_all, &FeedPostBook::changed, this, &TraderProfilePage::learned);
-    connect(m_all, &FeedPostBook::changed, this, [this] {
-        if (part() != Part::ideas && part() != Part::card)
-            rebuild();
-    });
-    connect(m_ideas, &FeedPostBook::changed, this, [this] {
-        if (part() == Part::ideas)
-            rebuild();
-    });
     if (m_follows)
         connect(m_follows, &TraderFollows::changed, this, [this] {
             if (auto *relation = findChild<TraderRelation *>(QStringLiteral("trader-relation")); relation && m_trader)
@@ -778,6 +794,11 @@ QWidget *TraderProfilePage::buildNumbers(const QJsonObject &trader)
         const QPointer<TraderProfilePage> self(this);
         for (const QString &symbol : symbols) {
             std::function<void()> tap;
+            if (m_shares)
+                tap = [self, symbol] {
+                    if (self)
+                        self->openSymbol(symbol);
+                };
             auto *pill = new FeedPill(kProfileMarketGlyph, symbol, std::nullopt, tap);
             pill->setObjectName(QStringLiteral("profile-symbol-") + symbol);
             row.append(pill);
@@ -835,42 +856,37 @@ QWidget *TraderProfilePage::buildPosts(Part shown)
         title = QStringLiteral("No verified trades yet");
         text = QStringLiteral("A post shows a trade here once Dez has read it from the broker.");
     }
-    const int index = int(parts().indexOf(shown));
+    const char32_t glyph = shown == Part::trades ? kProfileTradesGlyph : kProfilePostsGlyph;
+    const QPointer<TraderProfilePage> self(this);
+    FeedPostSliver::Inputs in;
+    in.book = book();
+    in.profileId = m_traderId;
+    in.empty = [glyph, title, text]() -> QWidget * { return new TraderListNote(glyph, title, text, QString(), {}); };
+    if (shown == Part::trades)
+        in.keep = [](const QJsonObject &post) {
+            return FeedTrade::of(post.value(u"trade")).has_value() && !post.value(u"repostedBy").isObject();
+        };
+    in.flat = !m_window;
+    in.openMember = traderProfileOpener(m_store, m_links);
+    // Blocking a post's author from its menu closes the profile.
+    in.onBlocked = [self] {
+        if (self)
+            self->close();
+    };
     auto *box = new QWidget;
-    box->setObjectName(QStringLiteral("profile-posts-") + QString::number(index));
     auto *column = new QVBoxLayout(box);
-    const int side = m_window ? 0 : int(inset());
+    const int side = m_window ? int(inset()) : 0;
     column->setContentsMargins(side, 8, side, 0);
-    column->setSpacing(10);
-    FeedPostBook *posts = book();
-    QList<QJsonObject> kept;
-    for (const QJsonObject &post : posts->posts()) {
-        if (shown != Part::trades || (FeedTrade::of(post.value(u"trade")) && !post.value(u"repostedBy").isObject()))
-            kept.append(post);
-    }
-    if (!posts->loaded() && posts->error().isEmpty()) {
-        auto *ring = new QProgressBar(box);
-        ring->setRange(0, 0);
-        ring->setTextVisible(false);
-        ring->setFixedSize(24, 24);
-        column->addWidget(ring, 0, Qt::AlignHCenter);
-    } else if (!posts->error().isEmpty() && posts->posts().isEmpty()) {
-        const QPointer<FeedPostBook> held(posts);
-        column->addWidget(new TraderListNote(kProfileRefreshGlyph, QStringLiteral("The posts could not be read"), posts->error(),
-                                             QStringLiteral("Try again"),
-                                             [held] {
-                                                 if (held) // the book keeps its failure
-                                                     startDetached(held->load());
-                                             },
-                                             box));
-    } else if (kept.isEmpty()) {
-        column->addWidget(new TraderListNote(shown == Part::trades ? kProfileTradesGlyph : kProfilePostsGlyph, title, text, QString(),
-                                             {}, box));
-    } else {
-        for (const QJsonObject &post : std::as_const(kept))
-            column->addWidget(new TraderPostCard(post, box));
-    }
+    auto *sliver = new FeedPostSliver(std::move(in), box);
+    sliver->setObjectName(QStringLiteral("profile-posts-") + QString::number(parts().indexOf(shown)));
+    column->addWidget(sliver);
     return box;
+}
+
+void TraderProfilePage::openSymbol(const QString &symbol)
+{
+    if (m_store) // the market's page shows itself; nothing waits here
+        startDetached(openFeedSymbol(this, m_store, symbol, traderProfileOpener(m_store, m_links)));
 }
 
 QWidget *TraderProfilePage::buildShown(const QJsonObject &trader)

@@ -31,6 +31,11 @@ struct TraderLinks {
     static TraderLinks from(const TraderLinks &links, const QWidget *context);
 };
 
+// Opens a member's profile from a post or a list, carrying the links; the profile shows itself.
+std::function<void(QWidget *context, const QString &memberId)> traderProfileOpener(DezStore *store, TraderLinks links);
+// Opens a member's profile with the workspace's messaging, as openTraderProfile does.
+std::function<void(QWidget *context, const QString &memberId)> traderProfileOpener(DezStore *store);
+
 // Each completes when the window or page it opened is closed, or at once when it opens nothing.
 // Messaging is offered while the workspace's chat opener is installed.
 QCoro::Task<> openTraderProfile(QWidget *context, DezStore *store, QString traderId);
@@ -114,6 +119,7 @@ private:
     FeedPostBook *book() const;
     double inset() const { return m_window ? 24 : 16; }
     void say(const QString &text);
+    void openSymbol(const QString &symbol);
 
     QPointer<DezStore> m_store;
     QString m_traderId;

@@ -10,6 +10,7 @@
 #include "kelvaro_workspace/core/base/json_readers.h"
 #include "kelvaro_workspace/core/server/dez_api.h"
 #include "kelvaro_workspace/ui/chat/chat_dialog_end.h"
+#include "kelvaro_workspace/ui/feed/feed_open.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
@@ -508,8 +509,13 @@ QWidget *TraderSearch::buildResults()
             }
             if (!m_symbols.isEmpty())
                 column->addWidget(searchSection(QStringLiteral("Symbols"), body));
-            for (const Symbol &symbol : std::as_const(m_symbols))
-                column->addWidget(new SearchSymbolRow(symbol, {}, body));
+            for (const Symbol &symbol : std::as_const(m_symbols)) {
+                const QString market = symbol.symbol;
+                column->addWidget(new SearchSymbolRow(symbol, [self, market] {
+                    if (self && self->m_store) // the market's page shows itself; nothing waits here
+                        startDetached(openFeedSymbol(self, self->m_store, market, traderProfileOpener(self->m_store, self->m_links)));
+                }, body));
+            }
             column->addSpacing(6);
         }
     } else {
