@@ -445,6 +445,7 @@ FeedRoutes demoFeed(const QString &origin, const QString &memberId, const QStrin
                                      {QStringLiteral("published"), true},
                                      {QStringLiteral("card"), QJsonObject{{QStringLiteral("month"), cardMonth}, {QStringLiteral("trades"), 22},
                                                                          {QStringLiteral("wins"), 15}, {QStringLiteral("losses"), 7},
+                                                                         {QStringLiteral("winRate"), 68.2}, {QStringLiteral("profitFactor"), 1.8},
                                                                          {QStringLiteral("markets"), QJsonArray{QJsonObject{{QStringLiteral("symbol"), QStringLiteral("XAUUSD")}, {QStringLiteral("trades"), 14}},
                                                                                                                QJsonObject{{QStringLiteral("symbol"), QStringLiteral("USDJPY")}, {QStringLiteral("trades"), 8}}}},
                                                                          {QStringLiteral("broker"), QStringLiteral("IC Markets")}}}});

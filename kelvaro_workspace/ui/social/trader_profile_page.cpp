@@ -577,6 +577,8 @@ void TraderProfilePage::rebuild()
         connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &TraderProfilePage::placeTop);
         connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, &TraderProfilePage::placeTop);
     }
+    if (m_top)
+        m_top->show(); // made after the page was shown
     placeTop();
     if (auto *snack = findChild<BriefNotice *>(QLatin1String(kSnackBarName), Qt::FindDirectChildrenOnly))
         snack->raise();
