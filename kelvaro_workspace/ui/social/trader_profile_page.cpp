@@ -47,6 +47,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -127,11 +128,56 @@ QDialog *profileDialog(QWidget *context, TraderProfilePage *page)
     return dialog;
 }
 
+// A post, thread or market page opened from inside the window goes on the workspace's own page
+// stack, under the window: the window steps aside while such a page is up and comes back after.
+class ProfileStepAside : public QObject {
+public:
+    ProfileStepAside(QDialog *dialog, DezPageStack *stack)
+        : QObject(dialog)
+        , m_dialog(dialog)
+        , m_stack(stack)
+        , m_depth(stack->depth())
+    {
+        stack->installEventFilter(this);
+        connect(stack, &DezPageStack::routePopped, this, [this] { QTimer::singleShot(0, this, [this] { follow(); }); });
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_stack && event->type() == QEvent::ChildAdded)
+            QTimer::singleShot(0, this, [this] { follow(); });
+        return false;
+    }
+
+private:
+    void follow()
+    {
+        if (!m_dialog || !m_stack)
+            return;
+        const bool covered = m_stack->depth() > m_depth;
+        if (covered && m_dialog->isVisible()) {
+            m_aside = true;
+            m_dialog->hide();
+        } else if (!covered && m_aside) {
+            m_aside = false;
+            m_dialog->open();
+        }
+    }
+
+    QPointer<QDialog> m_dialog;
+    QPointer<DezPageStack> m_stack;
+    int m_depth;
+    bool m_aside = false;
+};
+
 QCoro::Task<> showProfile(QWidget *context, DezStore *store, QString traderId, TraderLinks links, bool preview)
 {
     if (nativeDesktop() || !DezPageStack::of(context)) {
         auto *page = new TraderProfilePage(store, traderId, links, true, preview);
         QDialog *dialog = profileDialog(context, page);
+        if (DezPageStack *root = context ? DezPageStack::rootOf(context) : nullptr)
+            new ProfileStepAside(dialog, root);
         dialog->open();
         co_await chatDialogClosed(dialog);
         co_return;

@@ -5,6 +5,7 @@
 #include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/workspace_navigation.h"
+#include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/social/trader_list.h"
 #include "kelvaro_workspace/ui/social/trader_profile_head.h"
 #include "kelvaro_workspace/ui/social/trader_social.h"
@@ -339,6 +340,27 @@ private Q_SLOTS:
         QVERIFY(message);
         message->click();
         QCOMPARE(messaged, QStringList{QStringLiteral("t-ana")});
+    }
+
+    void aMarketOpensItsPostsOverTheWorkspace()
+    {
+        ProfileFixture f;
+        f.feed.profiles.insert(QStringLiteral("t-ana"),
+                               QJsonObject{{QStringLiteral("stats"), QJsonObject{{QStringLiteral("symbols"), QJsonArray{QStringLiteral("XAU_USD")}}}}});
+        DezPageStack stack;
+        auto *root = new QWidget;
+        stack.setRoot(root);
+        stack.resize(800, 900);
+        stack.show();
+        auto *page = new TraderProfilePage(f.s(), QStringLiteral("t-ana"), {}, true, false, root);
+        page->resize(760, 880);
+        page->show();
+        QTRY_VERIFY(page->trader().has_value());
+        QTRY_VERIFY(page->shares());
+        QWidget *pill = nullptr;
+        QTRY_VERIFY((pill = page->findChild<QWidget *>(QStringLiteral("profile-symbol-XAU_USD"))));
+        QTest::mouseClick(pill, Qt::LeftButton);
+        QTRY_COMPARE(stack.depth(), 2);
     }
 };
 
