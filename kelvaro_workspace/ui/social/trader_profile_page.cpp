@@ -610,6 +610,10 @@ void TraderProfilePage::rebuild()
 {
     const int kept = m_scroll ? m_scroll->verticalScrollBar()->value() : 0;
     QWidget *old = m_body;
+    if (m_top) {
+        m_top->hide();
+        m_top->deleteLater(); // its buttons may be the tap that asked for this
+    }
     m_top = nullptr;
     m_scroll = nullptr;
     m_body = m_trader ? buildShown(*m_trader) : buildWaiting();
