@@ -35,6 +35,7 @@
 #include "kelvaro_workspace/ui/shop/feed_shop_dialog.h"
 #include "kelvaro_workspace/core/social/trader_follows.h"
 #include "kelvaro_workspace/ui/social/trader_list.h"
+#include "kelvaro_workspace/ui/social/trader_profile_page.h"
 #include "kelvaro_workspace/ui/social/trader_social.h"
 
 #include <QClipboard>
@@ -361,6 +362,19 @@ QCoro::Task<> KelvaroFeedPage::messageMember(QPointer<KelvaroFeedPage> self, QPo
         self->say(*opened.refused);
 }
 
+namespace {
+// The story viewer names no member for the member's own stories: that is the own profile.
+QCoro::Task<> storyProfile(QWidget *context, QPointer<DezStore> store, QString memberId)
+{
+    if (!store)
+        co_return;
+    if (memberId.isEmpty())
+        co_await openOwnProfile(context, store, TraderLinks());
+    else
+        co_await openTraderProfile(context, store, std::move(memberId));
+}
+} // namespace
+
 QCoro::Task<> KelvaroFeedPage::watchStories(std::shared_ptr<FeedStoryGroup> group)
 {
     FeedSelf *self = m_store ? FeedSelf::of(m_store) : nullptr;
@@ -375,8 +389,11 @@ QCoro::Task<> KelvaroFeedPage::watchStories(std::shared_ptr<FeedStoryGroup> grou
         else
             onMessage = [me, chat](QWidget *, QString memberId) { startDetached(messageMember(me, chat, std::move(memberId))); };
     }
-    // Profiles have no opener in the workspace yet, so the viewer offers none.
-    return openFeedStories(this, m_store, stories(), {}, std::move(onMessage), std::move(group));
+    const QPointer<DezStore> profiles(m_store);
+    FeedStoryViewer::ProfileOpener onProfile = [profiles](QWidget *context, QString memberId) -> QCoro::Task<> {
+        return storyProfile(context, profiles, std::move(memberId));
+    };
+    return openFeedStories(this, m_store, stories(), std::move(onProfile), std::move(onMessage), std::move(group));
 }
 
 QCoro::Task<> KelvaroFeedPage::decorate(QString author, bool founder, QString photo)
@@ -532,7 +549,10 @@ void KelvaroFeedPage::buildHead()
         head->addWidget(new FeedScopeTabs(t->following(), [me](bool on) {
             if (me)
                 me->showFollowing(on);
-        }, {}, m_wide));
+        }, [me] {
+            if (me) // the search shows itself; nothing waits here
+                startDetached(openTraderSearch(me, me->m_store));
+        }, m_wide));
     }
     head->addSpacing(12);
     head->addWidget(buildChips());
@@ -689,10 +709,13 @@ void KelvaroFeedPage::buildEmpty()
             }
             title = QStringLiteral("No ") + kind + QStringLiteral(" from traders you follow yet");
         }
-        // The trader search is not in the workspace yet; the note's action stays inactive.
+        const QPointer<KelvaroFeedPage> me(this);
         m_emptyView = new TraderListNote(kPageFollowGlyph, title,
                                          QStringLiteral("Follow traders and what they post shows up here, newest first."),
-                                         QStringLiteral("Find traders"), {});
+                                         QStringLiteral("Find traders"), [me] {
+                                             if (me) // the search shows itself; nothing waits here
+                                                 startDetached(openTraderSearch(me, me->m_store));
+                                         });
     } else {
         QString line;
         if (!t->resultFilter().isEmpty()) {
@@ -847,7 +870,24 @@ FeedPostCard *KelvaroFeedPage::makeCard(const QJsonObject &post)
     };
     in.onOpenPost = [self](const QString &postId) {
         if (self)
-            startDetached(openFeedPost(self, self->m_store, postId));
+            startDetached(openFeedPost(self, self->m_store, postId, traderProfileOpener(self->m_store)));
+    };
+    // Authors, reposters and mentions open their trader profiles.
+    const QString authorOf = feedText(post, QStringLiteral("authorId"));
+    const QString reposterOf = feedText(post.value(u"repostedBy").toObject(), QStringLiteral("id"));
+    if (!authorOf.isEmpty())
+        in.onAuthor = [self, authorOf] {
+            if (self)
+                traderProfileOpener(self->m_store)(self, authorOf);
+        };
+    if (!reposterOf.isEmpty())
+        in.onReposter = [self, reposterOf] {
+            if (self)
+                traderProfileOpener(self->m_store)(self, reposterOf);
+        };
+    in.onOpenMember = [self](const QString &memberId) {
+        if (self && !memberId.isEmpty())
+            traderProfileOpener(self->m_store)(self, memberId);
     };
     in.onReply = [self, current] {
         if (const auto p = current())
@@ -977,6 +1017,12 @@ QCoro::Task<> KelvaroFeedPage::thread(QPointer<KelvaroFeedPage> self, QJsonObjec
             startDetached(self->m_timeline->load());
     };
     in.events = self->m_chat;
+    const QPointer<DezStore> profiles(self->m_store);
+    in.onAuthor = [self, profiles](const QJsonObject &reply) {
+        const QString author = feedText(reply, QStringLiteral("authorId"));
+        if (self && profiles && !author.isEmpty())
+            traderProfileOpener(profiles)(self, author);
+    };
     co_await showFeedThread(self, std::move(in));
 }
 

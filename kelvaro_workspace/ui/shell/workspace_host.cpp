@@ -10,6 +10,7 @@
 #include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
 #include "kelvaro_workspace/core/social/member_activity.h"
+#include "kelvaro_workspace/ui/social/trader_profile_page.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/core/feed/feed_text.h"
 #include "kelvaro_workspace/ui/chat/chat_desktop_layer.h"
@@ -300,11 +301,17 @@ QCoro::Task<> RaduvideWorkspace::open(QPointer<RaduvideWorkspace> self, int gene
         if (!navigator)
             return false;
         const QJsonObject whole = notice.value(u"data").isObject() ? notice : QJsonObject{{QStringLiteral("data"), notice}};
-        return openFeedNotice(navigator, host->m_store.get(), whole);
+        return openFeedNotice(navigator, host->m_store.get(), whole, traderProfileOpener(host->m_store.get()));
     };
     self->m_activity = activity;
     auto *chat = new ChatController(store.get(), self);
     self->m_chat = chat;
+    // "View profile" in a conversation and the chat list opens the member's trader profile.
+    const QPointer<DezStore> profiles(store.get());
+    chat->openProfile = [profiles](QObject *context, const QString &memberId) {
+        if (profiles) // the profile shows itself; nothing waits here
+            startDetached(openTraderProfile(qobject_cast<QWidget *>(context), profiles, memberId));
+    };
     // The phone push state of the member's settings: the token first, then whether it is on.
     const QPointer<ChatController> followed(chat);
     auto followPush = [activity, followed] {
