@@ -127,13 +127,13 @@ int main(int argc, char **argv)
     if (args.contains(QStringLiteral("--serve")))
         return serveFlood(seconds);
 
-    QProcess double_;
-    double_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    double_.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--serve"), QStringLiteral("--seconds"), QString::number(seconds),
+    QProcess serverDouble;
+    serverDouble.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    serverDouble.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--serve"), QStringLiteral("--seconds"), QString::number(seconds),
                                                              QStringLiteral("--rate"), QString::number(kFramesPerSecond)});
     QString origin;
-    while (origin.isEmpty() && double_.waitForReadyRead(10000)) {
-        const QString line = QString::fromUtf8(double_.readLine()).trimmed();
+    while (origin.isEmpty() && serverDouble.waitForReadyRead(10000)) {
+        const QString line = QString::fromUtf8(serverDouble.readLine()).trimmed();
         if (line.startsWith(u"origin "))
             origin = line.mid(7);
     }
@@ -161,7 +161,7 @@ int main(int argc, char **argv)
     auto watch = tradingQuotes(api.get())->watch(kTradingInstrument, kTradingLogin, kTradingServer, kTradingSymbol);
     QObject::connect(watch.get(), &QuoteWatch::frame, watch.get(), [&](const QJsonObject &map) {
         if (map.value(u"type") == QJsonValue(QStringLiteral("stream"))) {
-            // A socket kept and then lost again: the stream reopened under the flood.
+            // Live and then not again: the quotes shown went stale, or the socket was lost.
             const bool connected = map.value(u"connected").toBool();
             if (!connected && wasConnected)
                 ++losses;
@@ -186,7 +186,7 @@ int main(int argc, char **argv)
     QTimer probe;
     probe.setTimerType(Qt::PreciseTimer);
     QObject::connect(&probe, &QTimer::timeout, &probe, [&] {
-        if (!wasConnected && applied == 0 && !since.isValid() && losses == 0 && !opened)
+        if (!opened)
             return;
         if (since.isValid())
             late.push_back(std::max(0.0, double(since.nsecsElapsed()) / 1e6 - 1.0));
@@ -197,9 +197,9 @@ int main(int argc, char **argv)
     double memoryAt5 = 0;
     QTimer::singleShot(5000, &app, [&] { memoryAt5 = residentMegabytes(); });
     qint64 sent = -1;
-    QObject::connect(&double_, &QProcess::readyReadStandardOutput, &app, [&] {
-        while (double_.canReadLine()) {
-            const QString line = QString::fromUtf8(double_.readLine()).trimmed();
+    QObject::connect(&serverDouble, &QProcess::readyReadStandardOutput, &app, [&] {
+        while (serverDouble.canReadLine()) {
+            const QString line = QString::fromUtf8(serverDouble.readLine()).trimmed();
             if (line.startsWith(u"sent ")) {
                 const QStringList parts = line.split(u' ');
                 sent = parts.value(1).toLongLong();
@@ -223,15 +223,15 @@ int main(int argc, char **argv)
     probe.stop();
     const double memoryAtEnd = residentMegabytes();
     watch.reset();
-    double_.kill();
-    double_.waitForFinished();
+    serverDouble.kill();
+    serverDouble.waitForFinished();
 
     std::vector<double> sorted = late;
     std::sort(sorted.begin(), sorted.end());
     const double longest = sorted.empty() ? 0 : sorted.back();
     const double p99 = sorted.empty() ? 0 : sorted.at(std::min(sorted.size() - 1, size_t(double(sorted.size()) * 0.99)));
     std::printf("quote flood, %d s at %d frames/s with %d positions: frames sent %lld, applied %lld, coalesced %lld, "
-                "out of order %lld, newest %lld (bid %.2f, %lld positions), sockets opened %lld, streams lost %lld; UI thread longest stall %.2f ms, 99th "
+                "out of order %lld, newest %lld (bid %.2f, %lld positions), sockets opened %lld, stale or lost %lld; UI thread longest stall %.2f ms, 99th "
                 "percentile %.2f ms; resident memory at 5 s %.1f MB, at the end %.1f MB\n",
                 seconds, kFramesPerSecond, kPositions, static_cast<long long>(sent), static_cast<long long>(applied),
                 static_cast<long long>(std::max<qint64>(0, sent - applied)), static_cast<long long>(outOfOrder),
