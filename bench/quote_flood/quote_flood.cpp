@@ -68,6 +68,7 @@ int serveFlood(int seconds)
     std::fflush(stdout);
 
     qint64 sent = 0;
+    QList<QString> positionTexts(300);
     QElapsedTimer clock;
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
@@ -83,7 +84,9 @@ int serveFlood(int seconds)
         // Catches up when a tick comes late, so the rate holds.
         const qint64 total = qint64(seconds) * kFramesPerSecond;
         const qint64 due = std::min<qint64>(clock.elapsed() * kFramesPerSecond / 1000, total);
-        while (sent < due) {
+        // At most a tick's worth of catching up at once: the socket only writes once the loop is back.
+        const qint64 limit = sent + std::max<qint64>(kFramesPerSecond / 20, 1);
+        while (sent < due && sent < limit) {
             QJsonObject frame = quoteFrame(++sent, QDateTime::currentMSecsSinceEpoch());
             if (!open)
                 continue;
@@ -92,9 +95,15 @@ int serveFlood(int seconds)
             quote.insert(QStringLiteral("bid"), 2900.0 + double(sent % 1000) / 100.0);
             quote.insert(QStringLiteral("ask"), 2900.3 + double(sent % 1000) / 100.0);
             market.insert(QStringLiteral("quote"), quote);
-            market.insert(QStringLiteral("positions"), floodPositions(sent));
+            // The positions repeat every 300 frames; writing them once keeps the double ahead of the rate.
+            market.insert(QStringLiteral("positions"), QStringLiteral("@positions@"));
             frame.insert(QStringLiteral("market"), market);
-            open->send(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
+            QString &positions = positionTexts[int(sent % 300)];
+            if (positions.isEmpty())
+                positions = QString::fromUtf8(QJsonDocument(floodPositions(sent)).toJson(QJsonDocument::Compact));
+            QString text = QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact));
+            text.replace(QLatin1String("\"@positions@\""), positions);
+            open->send(text);
         }
         if (sent >= total) {
             tick.stop();
@@ -180,6 +189,8 @@ int main(int argc, char **argv)
     });
 
     // How late each 1 ms tick of the UI thread fires, once the stream has opened.
+    double memoryAt5 = 0; // 5 s into the stream, not into the program
+    QElapsedTimer streaming;
     std::vector<double> late;
     late.reserve(size_t(seconds + 15) * 1000);
     QElapsedTimer since;
@@ -188,14 +199,16 @@ int main(int argc, char **argv)
     QObject::connect(&probe, &QTimer::timeout, &probe, [&] {
         if (!opened)
             return;
+        if (!streaming.isValid())
+            streaming.start();
+        else if (memoryAt5 == 0 && streaming.elapsed() >= 5000)
+            memoryAt5 = residentMegabytes();
         if (since.isValid())
             late.push_back(std::max(0.0, double(since.nsecsElapsed()) / 1e6 - 1.0));
         since.start();
     });
     probe.start(1);
 
-    double memoryAt5 = 0;
-    QTimer::singleShot(5000, &app, [&] { memoryAt5 = residentMegabytes(); });
     qint64 sent = -1;
     QObject::connect(&serverDouble, &QProcess::readyReadStandardOutput, &app, [&] {
         while (serverDouble.canReadLine()) {
