@@ -119,6 +119,12 @@ DecodedTradingFrame decodeFrame(const QString &text, bool convertPositions)
     return decoded;
 }
 
+// Read from the text alone, without decoding it; anything naming an execution is never taken for a quote.
+bool surelyQuoteText(const QString &text)
+{
+    return text.contains(QLatin1String(R"("type":"quote")")) && !text.contains(QLatin1String("execution"));
+}
+
 std::optional<TradingStreamFrame> checkFrame(const QJsonObject &map, const QuoteStreamKey &key, qint64 lastSequence)
 {
     TradingStreamFrame frame;
@@ -261,7 +267,15 @@ void QuotePipe::receive(const QString &text, qint64 epoch)
         handleDecoded(decodeFrame(text, false));
         return;
     }
-    m_inbox.append(Inbound{text, epoch});
+    // Only the newest quote counts: a long quote still waiting is worth nothing once a newer quote
+    // is behind it, and decoding each one in turn lets a flood fall further and further behind.
+    // Executions and anything not surely a quote keep their place; the later ack covers the skipped.
+    const bool quote = surelyQuoteText(text);
+    if (quote)
+        m_inbox.removeIf([this](const Inbound &waiting) {
+            return waiting.quote && waiting.text.size() > m_timing.inlineDecodeChars;
+        });
+    m_inbox.append(Inbound{text, epoch, quote});
     if (!m_draining)
         startDetached(drain()); // drain handles every failure itself
 }

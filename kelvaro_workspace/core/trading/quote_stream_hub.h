@@ -141,6 +141,7 @@ private:
     struct Inbound {
         QString text;
         qint64 epoch = 0;
+        bool quote = false; // surely a quote, so a newer quote may take its place
     };
     void receive(const QString &text, qint64 epoch);
     QCoro::Task<> drain();
@@ -159,7 +160,7 @@ private:
     qint64 m_sequence = 0;
     std::optional<QDateTime> m_renewalDue;
     bool m_renewing = false;
-    QList<Inbound> m_inbox; // frames waiting for their turn to be decoded
+    QList<Inbound> m_inbox; // frames waiting for their turn to be decoded; at most one long quote
     bool m_draining = false;
     QuoteConnectionHandle m_connection;
     QuoteConnectionHandle m_opened; // open, not yet kept

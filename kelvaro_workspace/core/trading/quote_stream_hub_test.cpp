@@ -261,6 +261,67 @@ private Q_SLOTS:
         QCOMPARE(first->value(QStringLiteral("market")).toObject().value(QStringLiteral("positions")).toArray(), positions);
     }
 
+    void aFloodKeepsTheExecutionAndTheNewestQuote_data()
+    {
+        QTest::addColumn<int>("executionAfter"); // quotes sent before the execution
+        QTest::newRow("execution amid the flood") << 150;
+        QTest::newRow("execution first") << 0;
+        QTest::newRow("execution last") << 300;
+    }
+
+    void aFloodKeepsTheExecutionAndTheNewestQuote()
+    {
+        QFETCH(int, executionAfter);
+        FakeClock clock;
+        TradingFixture f;
+        QVERIFY(f.started);
+        TradingQuoteHub hub(tradingStreamOpener(f.api.get(), false), tradingStreamGrants(f.api.get(), false), quick());
+        auto screen = watchDefault(hub);
+        QVERIFY(spinUntil([&] { return connected(hub) && openSocket(f.server); }));
+        DoubleSocket *socket = openSocket(f.server);
+        const int quotes = 300;
+        const auto longQuote = [&](qint64 sequence) {
+            QJsonArray positions;
+            for (int i = 0; i < 300; ++i)
+                positions.append(QJsonObject{{QStringLiteral("ticket"), sequence * 1000 + i}, {QStringLiteral("side"), QStringLiteral("buy")}});
+            QJsonObject frame = quoteFrame(sequence, clock.nowMillis());
+            QJsonObject market = frame.value(QStringLiteral("market")).toObject();
+            market.insert(QStringLiteral("positions"), positions);
+            frame.insert(QStringLiteral("market"), market);
+            return frame;
+        };
+        const QJsonArray filled{orderRecord(QStringLiteral("r-1"), QStringLiteral("filled"))};
+        const qint64 executionSequence = executionAfter + 1;
+        qint64 sequence = 0;
+        for (int sent = 0; sent <= quotes; ++sent) {
+            if (sent == executionAfter)
+                socket->sendJson(streamExecutionFrame(++sequence, filled));
+            if (sent < quotes)
+                socket->sendJson(longQuote(++sequence));
+        }
+        const qint64 newestQuote = executionAfter == quotes ? sequence - 1 : sequence;
+        QVERIFY(frameText(longQuote(newestQuote)).size() > QuoteStreamTiming().inlineDecodeChars);
+        QVERIFY(spinUntil([&] { return !acks(socket).isEmpty() && acks(socket).last() == sequence; }));
+        const QList<qint64> given = screen->sequences();
+        QVERIFY(std::is_sorted(given.cbegin(), given.cend(), std::less_equal<qint64>()));
+        QVERIFY(std::ranges::adjacent_find(given) == given.cend());
+        QVERIFY(given.contains(executionSequence));
+        QVERIFY(given.contains(newestQuote));
+        const QList<qint64> acknowledged = acks(socket);
+        QVERIFY(std::is_sorted(acknowledged.cbegin(), acknowledged.cend()));
+        QVERIFY(acknowledged.contains(executionSequence));
+        const auto newest = std::find_if(screen->maps.cbegin(), screen->maps.cend(), [&](const QJsonObject &m) {
+            return m.value(QStringLiteral("type")) == QJsonValue(QStringLiteral("quote")) &&
+                   m.value(QStringLiteral("sequence")).toInteger() == newestQuote;
+        });
+        QVERIFY(newest != screen->maps.cend());
+        QCOMPARE(newest->value(QStringLiteral("market")).toObject().value(QStringLiteral("positions")),
+                 longQuote(newestQuote).value(QStringLiteral("market")).toObject().value(QStringLiteral("positions")));
+        const auto latest = hub.latestExecution(kTradingLogin, kTradingServer, kTradingInstrument, kTradingSymbol);
+        QVERIFY(latest);
+        QCOMPARE(latest->value(QStringLiteral("sequence")).toInteger(), executionSequence);
+    }
+
     void silenceAndStaleQuotesShowAsNotLive()
     {
         FakeClock clock;
