@@ -5,11 +5,14 @@
 // measured beside one plain pass over the same heat bytes or bars, are held to the 8 ms of UI work
 // a frame may take; so is a fresh run of the stop-hunt study over the 600 bars it looks at, and one
 // update on each of the three streams that Multi-chart opens, beside the same work on one stream.
+#include "kelvaro_workspace/core/chart_data/bar.h"
+#include "kelvaro_workspace/core/chart_data/chart_history.h"
 #include "kelvaro_workspace/core/order_flow/flow_lasting_walls.h"
 #include "kelvaro_workspace/core/order_flow/flow_preferences.h"
 #include "kelvaro_workspace/core/order_flow/flow_signals.h"
 #include "kelvaro_workspace/core/order_flow/flow_walls.h"
 #include "kelvaro_workspace/core/order_flow/order_flow_controller.h"
+#include "kelvaro_workspace/core/server/dez_api_decode.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -18,11 +21,13 @@
 #include <QWebSocket>
 
 #include <benchmark/benchmark.h>
+#include <simdjson.h>
 
 #include <cstdio>
 #include <map>
 #include <string>
 
+using namespace dez;
 using namespace dez::flow;
 
 namespace {
@@ -574,6 +579,77 @@ static void BM_ThreeStreamsRound(benchmark::State &state)
 BENCHMARK(BM_ThreeStreamsRound)->Unit(benchmark::kMicrosecond);
 
 namespace {
+// A chart history page of 5000 candles, as the server answers an older page.
+const QByteArray &historyPage()
+{
+    static const QByteArray text = [] {
+        QRandomGenerator random(29);
+        QJsonArray candles;
+        double close = 2650;
+        for (int i = 0; i < 5000; ++i) {
+            const double open = close;
+            close = open + (random.bounded(200) - 100) / 100.0;
+            candles.append(Bar{1773014400.0 + i * 60, open, std::max(open, close) + 0.35, std::min(open, close) - 0.4,
+                               close, double(random.bounded(5000))}
+                               .json());
+        }
+        return QJsonDocument(QJsonObject{{QStringLiteral("candles"), candles}}).toJson(QJsonDocument::Compact);
+    }();
+    return text;
+}
+} // namespace
+
+static void BM_HistoryPageQtReader(benchmark::State &state)
+{
+    // What the chart does with an older page today: Qt's reader, then the candles out of the document.
+    const QByteArray &text = historyPage();
+    for (auto _ : state) {
+        const auto decoded = api::decodeJson(text);
+        benchmark::DoNotOptimize(chartBars(decoded ? decoded->toObject() : QJsonObject()).size());
+    }
+    state.counters["bytes"] = double(text.size());
+}
+BENCHMARK(BM_HistoryPageQtReader)->Unit(benchmark::kMicrosecond);
+
+static void BM_HistoryPageSimdjson(benchmark::State &state)
+{
+    // The least an On-Demand reader could spend: every candle's six numbers straight into bars, with
+    // none of the tolerant readers' cases (numeric texts) and none of the document the merge keeps.
+    const QByteArray &text = historyPage();
+    simdjson::padded_string padded(text.constData(), size_t(text.size()));
+    simdjson::ondemand::parser parser;
+    for (auto _ : state) {
+        std::vector<Bar> bars;
+        bars.reserve(5000);
+        auto document = parser.iterate(padded);
+        for (auto candle : document.find_field("candles").get_array()) {
+            auto object = candle.get_object();
+            Bar bar;
+            bar.time = double(object.find_field_unordered("time"));
+            bar.open = double(object.find_field_unordered("open"));
+            bar.high = double(object.find_field_unordered("high"));
+            bar.low = double(object.find_field_unordered("low"));
+            bar.close = double(object.find_field_unordered("close"));
+            bar.volume = double(object.find_field_unordered("volume"));
+            bars.push_back(bar);
+        }
+        benchmark::DoNotOptimize(bars.size());
+    }
+}
+BENCHMARK(BM_HistoryPageSimdjson)->Unit(benchmark::kMicrosecond);
+
+namespace {
+// Another large answer moves to simdjson only when it gains at least this much over Qt's reader.
+constexpr double kMoveGain = 3;
+struct Comparison {
+    const char *qt;
+    const char *simdjson;
+    const char *what;
+};
+const Comparison kComparisons[] = {
+    {"BM_HistoryPageQtReader", "BM_HistoryPageSimdjson", "history page"},
+};
+
 struct Budget {
     const char *baseline;
     const char *own;
@@ -622,6 +698,17 @@ public:
             const double qtTime = qt == m_best.end() ? 0 : qt->second;
             std::printf("%-14s %14.1f %14.1f %10.1f %8.2f %s\n", b.what, qtTime * 1e6, own->second * 1e6,
                         b.seconds * 1e6, qtTime > 0 ? own->second / qtTime : 0.0, met ? "met" : "MISSED");
+        }
+        // Readers of other large answers stay on Qt's reader unless simdjson gains the move's factor.
+        std::printf("\n%-14s %14s %14s %8s %s\n", "answer", "Qt us", "simdjson us", "gain", "reader");
+        for (const Comparison &c : kComparisons) {
+            const auto qt = m_best.find(c.qt);
+            const auto fast = m_best.find(c.simdjson);
+            if (qt == m_best.end() || fast == m_best.end() || fast->second <= 0)
+                continue;
+            const double gain = qt->second / fast->second;
+            std::printf("%-14s %14.1f %14.1f %8.2f %s\n", c.what, qt->second * 1e6, fast->second * 1e6, gain,
+                        gain >= kMoveGain ? "worth moving" : "stays on Qt");
         }
         std::fflush(stdout);
     }
