@@ -1,8 +1,10 @@
 // The feed page's view of 1,000 loaded posts: the posts narrowed by a market, the results present,
-// the live trades, the pulse, the trending markets and the market votes, worked out once per change
-// of the timeline (every later read in the same rebuild takes the kept view). Beside it, the
-// baseline: a bare pass that reads every post's id. Budget: one derive at most 8 ms of UI-thread
-// work (half a 60 Hz frame).
+// the live trades, the pulse, the trending markets, the market votes and the most liked posts,
+// worked out once per change of the timeline (every later read in the same rebuild takes the kept
+// view). Measured: a derive from nothing (a new page of posts), and the derive after a live like
+// changed one post, where the kept facts of the other 999 are reused. Beside them, the baseline: a
+// bare pass that reads every post's id. Budget: one derive at most 8 ms of UI-thread work (half a
+// 60 Hz frame).
 #include "bench/bench_quickest.h"
 #include "kelvaro_workspace/core/feed/feed_timeline.h"
 
@@ -18,6 +20,7 @@ namespace {
 constexpr double kDeriveBudgetMs = 8;
 constexpr int kPosts = 1000;
 double g_deriveMs = std::numeric_limits<double>::infinity();
+double g_likeMs = std::numeric_limits<double>::infinity();
 double g_readMs = std::numeric_limits<double>::infinity();
 
 const QList<QJsonObject> &posts()
@@ -69,6 +72,27 @@ void deriveView(benchmark::State &state)
 }
 BENCHMARK(deriveView)->Unit(benchmark::kMillisecond);
 
+void deriveAfterALike(benchmark::State &state)
+{
+    QList<QJsonObject> list = posts();
+    dez::FeedFactsMemo memo;
+    memo.read(list);
+    int at = 0;
+    for (auto _ : state) {
+        // As the book patches a post: a new object for that post, the others untouched.
+        QJsonObject post = list.at(at);
+        post.insert(QStringLiteral("likeCount"), post.value(u"likeCount").toInt() + 1);
+        list[at] = post;
+        at = (at + 37) % kPosts;
+        timeQuickest(g_likeMs, [&] {
+            const dez::FeedTimelineView view =
+                dez::feedTimelineView(memo.read(list), QStringLiteral("XAU_USD"), QString(), {}, true, kFeatures);
+            benchmark::DoNotOptimize(view.freshCount);
+        });
+    }
+}
+BENCHMARK(deriveAfterALike)->Unit(benchmark::kMillisecond);
+
 void readIds(benchmark::State &state)
 {
     for (auto _ : state) {
@@ -89,8 +113,8 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("feed view of %d posts, one derive, quickest of the runs: %.2f ms (budget %.0f ms); reading every "
-                "post's id %.2f ms\n",
-                kPosts, g_deriveMs, kDeriveBudgetMs, g_readMs);
-    return g_deriveMs > kDeriveBudgetMs ? 1 : 0;
+    std::printf("feed view of %d posts, quickest of the runs: a derive from nothing %.2f ms, after one like %.2f ms "
+                "(budget %.0f ms each); reading every post's id %.2f ms\n",
+                kPosts, g_deriveMs, g_likeMs, kDeriveBudgetMs, g_readMs);
+    return g_deriveMs > kDeriveBudgetMs || g_likeMs > kDeriveBudgetMs ? 1 : 0;
 }

@@ -64,6 +64,7 @@ set(DEZ_UNITY_ALONE
     kelvaro_workspace/ui/feed/feed_share_choice.cpp
     kelvaro_workspace/ui/feed/feed_thread.cpp
     kelvaro_workspace/ui/feed/kelvaro_feed_reply_media.cpp
+    kelvaro_workspace/ui/native_chart/native_chart_planning_review.cpp
     kelvaro_workspace/ui/pages/desktop_trade_history.cpp
     kelvaro_workspace/ui/pages/native_page_history.cpp
     kelvaro_workspace/ui/pages/scale_up_equity_chart.cpp

@@ -1,6 +1,7 @@
 #include "kelvaro_dez_next/app/dez_native_app.h"
 
 #include "kelvaro_dez_next/app/dez_app_theme.h"
+#include "kelvaro_dez_next/app/sample_workspace.h"
 #include "kelvaro_dez_next/accounts/dez_account_api.h"
 #include "kelvaro_dez_next/bots/dez_bot_suite_api.h"
 #include "kelvaro_dez_next/home/account_workspace.h"
@@ -58,6 +59,11 @@ DezRun::DezRun(DezRunOptions options, QObject *parent)
     , m_activation(FileTressaneJournal::kActivationFile)
     , m_signalTest(FileTressaneJournal::kSignalTestFile)
 {
+    // The sign-in page's "Explore sample" opens the offline sample workspace.
+    if (!m_options.pageOptions.sample)
+        m_options.pageOptions.sample = [](QJsonObject settings, std::function<void()> exit) -> QWidget * {
+            return new SampleWorkspace(std::move(settings), std::move(exit));
+        };
     HttpClient *http = m_options.http;
     if (!http) {
         m_ownHttp = std::make_unique<NetworkHttpClient>();

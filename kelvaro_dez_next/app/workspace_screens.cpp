@@ -15,7 +15,11 @@
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/ui/academy/academy_page.h"
 #include "kelvaro_workspace/ui/bots/bot_workspace.h"
+#include "kelvaro_workspace/ui/bots/tressane_power_pill.h"
+#include "kelvaro_workspace/ui/bots/tressane_workspace.h"
 #include "kelvaro_workspace/ui/calendar/smart_calendar_page.h"
+#include "kelvaro_workspace/ui/chat/chat_scope.h"
+#include "kelvaro_workspace/ui/fund/private_fund_page.h"
 #include "kelvaro_workspace/ui/order_flow/order_flow_studio_page.h"
 #include "kelvaro_workspace/ui/pages/kelvaro_originals.h"
 #include "kelvaro_workspace/ui/pages/native_page.h"
@@ -77,6 +81,11 @@ void installWorkspaceScreens()
     setBotProgressCardBuilder([](const QJsonObject &progress) -> QWidget * {
         return new BotSetupProgressCard(progress.toVariantMap());
     });
+    setWorkspaceScreenBuilder(WorkspaceScreen::tressaneWorkspace, [](const WorkspaceScreenRequest &request) -> QWidget * {
+        return request.store ? new TressaneWorkspace(request.store) : nullptr;
+    });
+    // The page a paused Tressane pill opens.
+    setTressanePageBuilder([](DezStore *store) -> QWidget * { return new TressaneWorkspace(store); });
     setWorkspaceScreenBuilder(WorkspaceScreen::botWorkspace, [](const WorkspaceScreenRequest &request) -> QWidget * {
         const QString bot = request.target.bot.isEmpty() && request.store ? request.store->shownBot() : request.target.bot;
         return new BotWorkspace(request.store, bot, BotWorkspace::Options{});
@@ -132,6 +141,12 @@ void installWorkspaceScreens()
         if (!request.store)
             return nullptr;
         return new AffiliatesPage(request.store->api());
+    });
+    // Pushed over the workspace: the chat of the caller's workspace, when it has one, and the router's app bar.
+    setWorkspaceScreenBuilder(WorkspaceScreen::privateFund, [](const WorkspaceScreenRequest &request) -> QWidget * {
+        if (!request.store)
+            return nullptr;
+        return new PrivateFundPage(request.store, ChatScope::read(request.context));
     });
     setWorkspaceScreenBuilder(WorkspaceScreen::appUpdates, [](const WorkspaceScreenRequest &) -> QWidget * {
         return new AppUpdatesPage(false);

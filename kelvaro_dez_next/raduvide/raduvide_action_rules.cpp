@@ -698,8 +698,14 @@ bool fundRule(const RequestView &view)
 {
     if (!post(view, "/api/fund") || view.hasQuery)
         return false;
-    const QJsonObject &b = view.body;
+    QJsonObject b = view.body;
     const QString action = actionOf(b);
+    // A money action carries the client's request id, so a resend is known for the same request.
+    if ((action == u"deposit" || action == u"take-out") && b.contains(QStringLiteral("requestId"))) {
+        if (!uuid(b.value(QStringLiteral("requestId"))))
+            return false;
+        b.remove(QStringLiteral("requestId"));
+    }
     if (action == u"apply")
         return exactly(b, {"phone", "telegram", "amountCents"}) && isText(at(b, "phone")) && isText(at(b, "telegram"))
             && fundCents(at(b, "amountCents"));

@@ -309,6 +309,13 @@ void RaduvideActionRulesTest::rules_data()
                                                  << "" << false;
     QTest::newRow("fund take out everything") << P << "/api/fund" << R"({"action":"take-out","everything":true})" << ""
                                               << true;
+    QTest::newRow("fund take out with its request id")
+        << P << "/api/fund" << R"({"action":"take-out","everything":true,"requestId":"$U"})" << "" << true;
+    QTest::newRow("fund take out with a request id of another form")
+        << P << "/api/fund" << R"({"action":"take-out","everything":true,"requestId":"r-1"})" << "" << false;
+    QTest::newRow("fund apply with a request id")
+        << P << "/api/fund" << R"({"action":"apply","phone":"1","telegram":"t","amountCents":100,"requestId":"$U"})" << ""
+        << false;
     QTest::newRow("fund take out everything and an amount")
         << P << "/api/fund" << R"({"action":"take-out","everything":true,"amountCents":5})" << "" << false;
     const QString add = QStringLiteral(R"({"action":"deposit","kind":"add","amountCents":%1,"picture":"%2","restart":true})");

@@ -19,6 +19,7 @@
 #include "testing/routes/feed_routes.h"
 #include "testing/routes/gif_routes.h"
 #include "testing/routes/front_door_routes.h"
+#include "testing/routes/fund_routes.h"
 #include "testing/routes/journal_routes.h"
 #include "testing/routes/billing_routes.h"
 #include "testing/routes/khqr_routes.h"
@@ -147,6 +148,8 @@ void addDemoRoutes(ServerDouble &server)
         addResearchDemo(*streaming);
     addScaleUpRoutes(server, ScaleUpRoutes{demoScaleUpPlan(), 1});
     addAffiliateRoutes(server, demoAffiliates(QDateTime::currentMSecsSinceEpoch()));
+    // After the chat's application cards, which its view passes on to.
+    addFundRoutes(server, demoFund(QDateTime::currentMSecsSinceEpoch()));
 }
 
 } // namespace dez::testing

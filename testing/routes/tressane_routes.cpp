@@ -174,6 +174,8 @@ DoubleReply TressaneRoutes::post(const LoggedRequest &request)
         return failure(QStringLiteral("The saved settings changed."), QStringLiteral("REVISION_CHANGED"), 409);
     if (action == u"start" || action == u"pause")
         return switchEntries(id, action == u"start");
+    if (action == u"retry-confirmation")
+        return retryConfirmation(id);
     if (action == u"test-prepare")
         return prepareTest(id, body);
     if (action == u"test-send")
@@ -192,6 +194,15 @@ DoubleReply TressaneRoutes::switchEntries(const QString &id, bool enabled)
                                                         {QStringLiteral("entriesEnabled"), enabled},
                                                         {QStringLiteral("code"), enabled ? QStringLiteral("WAITING_SETUP")
                                                                                          : QStringLiteral("PAUSED")}});
+    m_accounts->tressane.insert(id, answer);
+    return current(id);
+}
+
+DoubleReply TressaneRoutes::retryConfirmation(const QString &id)
+{
+    // The engine is asked to confirm again and does so at once.
+    QJsonObject answer = m_accounts->tressane.value(id);
+    answer.remove(QStringLiteral("connectionState"));
     m_accounts->tressane.insert(id, answer);
     return current(id);
 }
@@ -395,7 +406,8 @@ DoubleReply TressaneRoutes::configure(const LoggedRequest &request)
     answer.insert(QStringLiteral("enabled"), enabled);
     answer.insert(QStringLiteral("status"), QJsonObject{{QStringLiteral("revision"), next}, {QStringLiteral("entriesEnabled"), enabled}});
     m_accounts->tressane.insert(id, answer);
-    return DoubleReply::json(QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("revision"), next}}).date(deviceNow());
+    // The hosted workspace reads the saved status from the answer itself.
+    return current(id);
 }
 
 void addTressaneDemo(ServerDouble &server, AccountRoutes &accounts, DocumentRoutes &documents)
@@ -415,6 +427,19 @@ void addTressaneDemo(ServerDouble &server, AccountRoutes &accounts, DocumentRout
         const QString id = account.value(u"id").toString();
         const bool approved = account.value(u"status") == QJsonValue(QStringLiteral("approved"));
         routes->addSettings(id, approved);
+        if (approved) {
+            // What the hosted Tressane page shows of a paused engine: its strategy, last signal
+            // check and execution timing.
+            QJsonObject answer = accounts.tressane.value(id);
+            answer.insert(QStringLiteral("strategy"), QJsonObject{{QStringLiteral("name"), QStringLiteral("Tressane For Life")},
+                                                                  {QStringLiteral("version"), QStringLiteral("1.4")}});
+            answer.insert(QStringLiteral("signalCheckedAt"), accounts.serverNow() - 60000);
+            QJsonObject status = answer.value(u"status").toObject();
+            status.insert(QStringLiteral("code"), QStringLiteral("PAUSED"));
+            status.insert(QStringLiteral("executionTiming"), QJsonObject{{QStringLiteral("connectorMs"), 42}});
+            answer.insert(QStringLiteral("status"), status);
+            accounts.tressane.insert(id, answer);
+        }
         // The ready accounts run the manual connector, flat, so Tressane can be selected and started.
         if (approved && account.value(u"slotActive") == QJsonValue(true))
             routes->addBook(id, false);

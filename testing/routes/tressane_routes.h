@@ -16,7 +16,8 @@ class DocumentRoutes;
 // the "preferences" document of a DocumentRoutes: GET "/api/tressane" answers the stored snapshot
 // with the document's revision as its strategyRevision; POST "configure" saves a paused
 // configuration at the next revision, "start" and "pause" switch entries at the next revision
-// (the engine confirms at once), "test-prepare" makes a checked 0.01-lot signal test that expires
+// (the engine confirms at once), "retry-confirmation" asks the engine to confirm again,
+// "test-prepare" makes a checked 0.01-lot signal test that expires
 // in 120 s and "test-send" settles it; a stale revision gets 409. An account given a book also
 // gets its "/api/trading" answer for the saved symbol, flat and fresh at every read.
 class TressaneRoutes {
@@ -68,6 +69,7 @@ private:
     DoubleReply post(const LoggedRequest &request);
     DoubleReply configure(const LoggedRequest &request);
     DoubleReply switchEntries(const QString &id, bool enabled);
+    DoubleReply retryConfirmation(const QString &id);
     DoubleReply prepareTest(const QString &id, const QJsonObject &body);
     DoubleReply sendTest(const QString &id, const QJsonObject &body);
     DoubleReply book(const LoggedRequest &request) const;

@@ -8,8 +8,11 @@
 #include "kelvaro_workspace/core/social/trader_follows.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
 
+#include <QJsonValue>
 #include <QRandomGenerator>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace dez {
 
@@ -22,28 +25,91 @@ bool timelineFlag(const QJsonObject &map, const QString &key)
 }
 
 // "live" for an open trade, else the trade's result; empty without a readable trade.
-QString tradeResult(const QJsonObject &post)
+QString timelineResult(const FeedPostFacts &facts)
 {
-    const std::optional<FeedTrade> trade = FeedTrade::of(post.value(u"trade"));
-    if (!trade)
+    if (!facts.trade)
         return {};
-    return trade->isOpen ? QStringLiteral("live") : trade->result;
+    return facts.trade->isOpen ? QStringLiteral("live") : facts.trade->result;
 }
 
-} // namespace
-
-bool feedPostPasses(const QJsonObject &post, const QString &symbolFilter, const QString &resultFilter)
+bool timelinePasses(const FeedPostFacts &facts, const QString &result, const QString &symbolFilter,
+                    const QString &resultFilter)
 {
-    if (!symbolFilter.isEmpty() && feedText(post, QStringLiteral("symbol")) != symbolFilter)
+    if (!symbolFilter.isEmpty() && facts.symbol != symbolFilter)
         return false;
     if (resultFilter.isEmpty())
         return true;
     if (resultFilter == u"pnl")
-        return FeedPnl::of(post.value(u"pnl")).has_value();
-    return tradeResult(post) == resultFilter;
+        return facts.pnl;
+    return result == resultFilter;
+}
+
+// Most first, ties by symbol as written (UTF-16 code units), as the rail and the pills list them.
+template <typename Entry, typename Weight>
+void timelineRank(QList<Entry> &list, Weight weight)
+{
+    std::stable_sort(list.begin(), list.end(), [&weight](const Entry &a, const Entry &b) {
+        const qint64 wa = weight(a);
+        const qint64 wb = weight(b);
+        if (wa != wb)
+            return wa > wb;
+        return a.first < b.first;
+    });
+}
+
+} // namespace
+
+FeedPostFactsRef feedPostFacts(const QJsonObject &post)
+{
+    auto facts = std::make_shared<FeedPostFacts>();
+    facts->post = post;
+    facts->id = feedText(post, QStringLiteral("id"));
+    facts->symbol = feedText(post, QStringLiteral("symbol"));
+    facts->idea = feedText(post, QStringLiteral("topic")) == u"idea";
+    if (const QJsonValue trade = post.value(u"trade"); trade.isObject())
+        facts->trade = FeedTrade::of(trade);
+    if (const QJsonValue pnl = post.value(u"pnl"); pnl.isObject())
+        facts->pnl = FeedPnl::of(pnl).has_value();
+    facts->likes = feedCount(post, QStringLiteral("likeCount"));
+    facts->replies = feedCount(post, QStringLiteral("commentCount"));
+    facts->bulls = feedCount(post, QStringLiteral("bullCount"));
+    facts->bears = feedCount(post, QStringLiteral("bearCount"));
+    return facts;
+}
+
+QList<FeedPostFactsRef> FeedFactsMemo::read(const QList<QJsonObject> &posts)
+{
+    QList<FeedPostFactsRef> list;
+    list.reserve(posts.size());
+    QHash<QString, FeedPostFactsRef> kept;
+    kept.reserve(posts.size());
+    for (const QJsonObject &post : posts) {
+        const QString id = feedText(post, QStringLiteral("id"));
+        FeedPostFactsRef facts = m_known.value(id);
+        // An unchanged post shares its data with the one read before, so this is a pointer compare.
+        if (!facts || facts->post != post)
+            facts = feedPostFacts(post);
+        list.append(facts);
+        kept.insert(id, facts);
+    }
+    m_known = std::move(kept);
+    return list;
 }
 
 FeedTimelineView feedTimelineView(const QList<QJsonObject> &posts, const QString &symbolFilter,
+                                  const QString &resultFilter, const QSet<QString> &freshIds, bool more,
+                                  const QJsonObject &features)
+{
+    QList<FeedPostFactsRef> facts;
+    facts.reserve(posts.size());
+    for (const QJsonObject &post : posts)
+        facts.append(feedPostFacts(post));
+    return feedTimelineView(facts, symbolFilter, resultFilter, freshIds, more, features);
+}
+
+// One pass over the facts; the tallies agree with FeedPulse, feedLiveTrades, feedTrending and
+// feedSentiment, which read the JSON again each.
+FeedTimelineView feedTimelineView(const QList<FeedPostFactsRef> &posts, const QString &symbolFilter,
                                   const QString &resultFilter, const QSet<QString> &freshIds, bool more,
                                   const QJsonObject &features)
 {
@@ -51,26 +117,74 @@ FeedTimelineView feedTimelineView(const QList<QJsonObject> &posts, const QString
     const bool pnl = timelineFlag(features, QStringLiteral("pnl"));
     const bool votes = timelineFlag(features, QStringLiteral("votes"));
     FeedTimelineView view;
+    FeedPulse &pulse = view.pulse;
+    pulse.posts = posts.size();
+    pulse.more = more;
     QSet<QString> ids;
-    ids.reserve(posts.size());
-    const bool narrowed = !symbolFilter.isEmpty() || !resultFilter.isEmpty();
-    for (const QJsonObject &post : posts) {
-        ids.insert(feedText(post, QStringLiteral("id")));
-        if (!narrowed || feedPostPasses(post, symbolFilter, resultFilter))
-            view.shown.append(post);
-        if (trades) {
-            if (const QString result = tradeResult(post); !result.isEmpty())
-                view.results.insert(result);
-        }
-        if (pnl && !view.results.contains(QStringLiteral("pnl")) && FeedPnl::of(post.value(u"pnl")))
+    if (!freshIds.isEmpty())
+        ids.reserve(posts.size());
+    QList<std::pair<QString, qint64>> trending;
+    QHash<QString, qsizetype> trendingAt;
+    QList<std::pair<QString, std::pair<qint64, qint64>>> sentiment;
+    QHash<QString, qsizetype> sentimentAt;
+    QList<const FeedPostFacts *> liked;
+    for (const FeedPostFactsRef &ref : posts) {
+        const FeedPostFacts &post = *ref;
+        if (!freshIds.isEmpty())
+            ids.insert(post.id);
+        const QString result = timelineResult(post);
+        if (timelinePasses(post, result, symbolFilter, resultFilter))
+            view.shown.append(post.post);
+        if (trades && !result.isEmpty())
+            view.results.insert(result);
+        if (pnl && post.pnl)
             view.results.insert(QStringLiteral("pnl"));
+
+        pulse.likes += post.likes;
+        pulse.replies += post.replies;
+        if (trades && post.trade) {
+            if (post.trade->isOpen) {
+                ++pulse.live;
+                view.live.append({post.post, *post.trade});
+            } else if (post.trade->result == u"win") {
+                ++pulse.wins;
+            } else if (post.trade->result == u"loss") {
+                ++pulse.losses;
+            } else if (post.trade->result == u"even") {
+                ++pulse.evens;
+            }
+        } else if (pnl && post.pnl) {
+            ++pulse.shared;
+        }
+
+        if (!post.symbol.isEmpty()) {
+            if (const auto found = trendingAt.constFind(post.symbol); found != trendingAt.constEnd()) {
+                ++trending[*found].second;
+            } else {
+                trendingAt.insert(post.symbol, trending.size());
+                trending.append({post.symbol, 1});
+            }
+            if (votes && post.idea && post.bulls + post.bears > 0) {
+                if (const auto found = sentimentAt.constFind(post.symbol); found != sentimentAt.constEnd()) {
+                    sentiment[*found].second.first += post.bulls;
+                    sentiment[*found].second.second += post.bears;
+                } else {
+                    sentimentAt.insert(post.symbol, sentiment.size());
+                    sentiment.append({post.symbol, {post.bulls, post.bears}});
+                }
+            }
+        }
+        if (post.likes > 0)
+            liked.append(&post);
     }
-    if (trades)
-        view.live = feedLiveTrades(posts);
-    view.pulse = FeedPulse(posts, more, pnl, trades);
-    view.trending = feedTrending(posts);
-    if (votes)
-        view.sentiment = feedSentiment(posts, 50);
+    timelineRank(trending, [](const auto &entry) { return entry.second; });
+    view.trending = trending.mid(0, 5);
+    timelineRank(sentiment, [](const auto &entry) { return entry.second.first + entry.second.second; });
+    for (qsizetype i = 0; i < std::min<qsizetype>(sentiment.size(), 50); ++i)
+        view.sentiment.append({sentiment[i].first, sentiment[i].second.first, sentiment[i].second.second});
+    std::stable_sort(liked.begin(), liked.end(), [](const FeedPostFacts *a, const FeedPostFacts *b) { return a->likes > b->likes; });
+    for (qsizetype i = 0; i < std::min<qsizetype>(liked.size(), 3); ++i)
+        view.liked.append(liked[i]->post);
     for (const QString &id : freshIds) {
         if (!ids.contains(id))
             ++view.freshCount;
@@ -152,8 +266,8 @@ bool FeedTimeline::can(const QString &feature) const
 const FeedTimelineView &FeedTimeline::view() const
 {
     if (!m_view)
-        m_view = feedTimelineView(posts(), m_symbolFilter, m_resultFilter, m_freshIds, !cursor().isEmpty(),
-                                  m_book->features());
+        m_view = feedTimelineView(m_facts.read(posts()), m_symbolFilter, m_resultFilter, m_freshIds,
+                                  !cursor().isEmpty(), m_book->features());
     return *m_view;
 }
 

@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/core/feed/feed_pulse.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -11,6 +12,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QTimer;
@@ -28,15 +30,44 @@ struct FeedTimelineView {
     FeedPulse pulse;
     QList<std::pair<QString, qint64>> trending;
     QList<FeedMarketVotes> sentiment; // idea votes per market (votes on), at most 50
+    QList<QJsonObject> liked;     // the most liked posts (likes above 0), most first, at most 3
     int freshCount = 0;           // announced posts not among the loaded ones
+};
+
+// What the view needs of one post, read from its JSON once.
+struct FeedPostFacts {
+    QJsonObject post;
+    QString id;
+    QString symbol;
+    bool idea = false;
+    std::optional<FeedTrade> trade;
+    bool pnl = false; // a readable shared P&L
+    qint64 likes = 0;
+    qint64 replies = 0;
+    qint64 bulls = 0;
+    qint64 bears = 0;
+};
+using FeedPostFactsRef = std::shared_ptr<const FeedPostFacts>;
+FeedPostFactsRef feedPostFacts(const QJsonObject &post);
+
+// Keeps each post's facts until the post itself changes, so the view after a live count re-reads
+// one post, not the page.
+class FeedFactsMemo {
+public:
+    QList<FeedPostFactsRef> read(const QList<QJsonObject> &posts);
+    void clear() { m_known.clear(); }
+
+private:
+    QHash<QString, FeedPostFactsRef> m_known;
 };
 
 // Works the view out over all posts; the timeline keeps the last one until something changes.
 FeedTimelineView feedTimelineView(const QList<QJsonObject> &posts, const QString &symbolFilter,
                                   const QString &resultFilter, const QSet<QString> &freshIds, bool more,
                                   const QJsonObject &features);
-// Whether the post passes the market and result filters ("live" is an open trade).
-bool feedPostPasses(const QJsonObject &post, const QString &symbolFilter, const QString &resultFilter);
+FeedTimelineView feedTimelineView(const QList<FeedPostFactsRef> &posts, const QString &symbolFilter,
+                                  const QString &resultFilter, const QSet<QString> &freshIds, bool more,
+                                  const QJsonObject &features);
 
 // The feed page's timeline: one scope of the feed (everyone or followed traders, a topic, the
 // member's own posts) loaded a page at a time, the filters that narrow what is shown, the
@@ -137,6 +168,7 @@ private:
     QTimer *m_storiesTimer = nullptr;
     std::function<int()> m_delay;
     mutable std::optional<FeedTimelineView> m_view;
+    mutable FeedFactsMemo m_facts;
 };
 
 } // namespace dez

@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/feed/feed_post_book.h"
+#include "kelvaro_workspace/core/feed/feed_text.h"
 #include "kelvaro_workspace/core/server/dez_api.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "testing/routes/feed_routes.h"
@@ -255,6 +256,7 @@ private Q_SLOTS:
     void countEventsChangeShownPostsInPlace()
     {
         TimelineFixture x;
+        QCOMPARE(x.timeline->view().pulse.replies, 0); // the facts of every post are kept from here
         const int revision = x.timeline->revision();
         x.timeline->heard(feedEvent(QStringLiteral("comments"), timelineId(2), {{QStringLiteral("commentCount"), 4.9}}));
         x.timeline->heard(feedEvent(QStringLiteral("votes"), timelineId(2), {{QStringLiteral("bullCount"), 3}, {QStringLiteral("bearCount"), 1}}));
@@ -281,6 +283,79 @@ private Q_SLOTS:
         x.timeline->heard(feedEvent(QStringLiteral("likes"), timelineId(2), {{QStringLiteral("likeCount"), 6}}));
         QCOMPARE(x.timeline->posts().at(1).value(u"likeCount").toInteger(), 6);
         QCOMPARE(x.timeline->posts().at(1).value(u"liked"), QJsonValue(true));
+        // The changed post is read again, the kept facts of the others are not stale.
+        const FeedTimelineView &view = x.timeline->view();
+        QCOMPARE(view.pulse.replies, 4);
+        QCOMPARE(view.pulse.likes, 1 + 6 + 1);
+        QCOMPARE(timelineIds(view.liked), (QStringList{timelineId(2), timelineId(1), timelineId(3)}));
+    }
+
+    // The view works every figure out in one pass; each must agree with the reader that defines it.
+    void theViewAgreesWithEachFiguresOwnReader_data()
+    {
+        QTest::addColumn<bool>("trades");
+        QTest::addColumn<bool>("pnl");
+        QTest::addColumn<bool>("votes");
+        QTest::newRow("all on") << true << true << true;
+        QTest::newRow("trades off") << false << true << true;
+        QTest::newRow("P&L and votes off") << true << false << false;
+    }
+    void theViewAgreesWithEachFiguresOwnReader()
+    {
+        QFETCH(bool, trades);
+        QFETCH(bool, pnl);
+        QFETCH(bool, votes);
+        const auto trade = [](const char *state, const char *result) {
+            return QJsonObject{{QStringLiteral("state"), QLatin1String(state)}, {QStringLiteral("side"), QStringLiteral("buy")},
+                               {QStringLiteral("open"), 10.0}, {QStringLiteral("result"), QLatin1String(result)}};
+        };
+        const QJsonObject shared{{QStringLiteral("period"), QStringLiteral("day")}, {QStringLiteral("net"), -4.0}};
+        QList<QJsonObject> posts;
+        for (int i = 0; i < 24; ++i) {
+            // Ties between markets, ideas and questions, a few counts below zero.
+            QJsonObject post = timelinePost(i, QStringLiteral("t1"), i % 3 ? QStringLiteral("idea") : QStringLiteral("question"));
+            static const char *const symbols[] = {"XAU_USD", "EUR_USD", "", "BTC_USD", "EUR_USD", "XAU_USD"};
+            post.insert(QStringLiteral("symbol"), QLatin1String(symbols[i % 6]));
+            post.insert(QStringLiteral("likeCount"), (i * 7) % 5 - 1);
+            post.insert(QStringLiteral("commentCount"), i % 4);
+            post.insert(QStringLiteral("bullCount"), i % 5 == 0 ? -1 : i % 3);
+            post.insert(QStringLiteral("bearCount"), i % 2);
+            if (i % 4 == 1)
+                post.insert(QStringLiteral("trade"), trade(i % 8 == 1 ? "open" : "closed", i % 3 ? "win" : "even"));
+            if (i % 6 == 2)
+                post.insert(QStringLiteral("trade"), QJsonObject{{QStringLiteral("state"), QStringLiteral("open")}}); // unreadable
+            if (i % 5 == 1 || i % 5 == 3)
+                post.insert(QStringLiteral("pnl"), shared); // with a trade on some
+            posts.append(post);
+        }
+        const QJsonObject features{{QStringLiteral("trades"), trades}, {QStringLiteral("pnl"), pnl}, {QStringLiteral("votes"), votes}};
+        const FeedTimelineView view = feedTimelineView(posts, QString(), QString(), {}, true, features);
+
+        const FeedPulse pulse(posts, true, pnl, trades);
+        QCOMPARE(view.pulse.posts, pulse.posts);
+        QCOMPARE(view.pulse.live, pulse.live);
+        QCOMPARE(view.pulse.wins, pulse.wins);
+        QCOMPARE(view.pulse.evens, pulse.evens);
+        QCOMPARE(view.pulse.shared, pulse.shared);
+        QCOMPARE(view.pulse.likes, pulse.likes);
+        QCOMPARE(view.pulse.replies, pulse.replies);
+        QCOMPARE(view.pulse.counters(false), pulse.counters(false));
+        QCOMPARE(view.trending, feedTrending(posts));
+        QCOMPARE(view.sentiment, votes ? feedSentiment(posts, 50) : QList<FeedMarketVotes>{});
+        const QList<FeedLiveTrade> live = trades ? feedLiveTrades(posts) : QList<FeedLiveTrade>{};
+        QCOMPARE(view.live.size(), live.size());
+        for (qsizetype i = 0; i < live.size(); ++i) {
+            QCOMPARE(view.live.at(i).post, live.at(i).post);
+            QCOMPARE(view.live.at(i).trade, live.at(i).trade);
+        }
+        QList<QJsonObject> liked;
+        for (const QJsonObject &post : std::as_const(posts))
+            if (feedCount(post, QStringLiteral("likeCount")) > 0)
+                liked.append(post);
+        std::stable_sort(liked.begin(), liked.end(), [](const QJsonObject &a, const QJsonObject &b) {
+            return feedCount(a, QStringLiteral("likeCount")) > feedCount(b, QStringLiteral("likeCount"));
+        });
+        QCOMPARE(timelineIds(view.liked), timelineIds(liked.mid(0, 3)));
     }
 
     void changedEventsReloadOnceAfterAPause()

@@ -75,7 +75,7 @@ QCoro::Task<> TerminalPageState::runSavePrefs(QPointer<TerminalPageState> self)
         }
     }
     if (failure && self && !self->m_closed)
-        Q_EMIT self->notice(kPreferencesNotice, *failure);
+        Q_EMIT self->notice(kPreferencesNotice, *failure, ChartAlertAnnouncer::kNoticeMs);
 }
 
 void TerminalPageState::manualChanged(QJsonObject manual)

@@ -172,7 +172,7 @@ void TerminalPageState::historyFailed(qint64 generation, const Failure &failure)
     if (dynamic_cast<const ChartArchiveFull *>(&failure)) {
         m_historyStopped = true;
         redraw();
-        Q_EMIT notice(kHistoryNotice, failure.sentence());
+        Q_EMIT notice(kHistoryNotice, failure.sentence(), ChartAlertAnnouncer::kNoticeMs);
         return;
     }
     if (const auto *api = dynamic_cast<const DezApiError *>(&failure); api && historyDenied(api->status())) {
@@ -183,7 +183,8 @@ void TerminalPageState::historyFailed(qint64 generation, const Failure &failure)
     ++m_historyFailures;
     m_historyRetryAt = deviceNow().addSecs(seconds);
     Q_EMIT notice(kHistoryNotice, QStringLiteral("History paused \u00B7 retrying in ") + QString::number(seconds)
-                                      + QStringLiteral(" seconds. ") + failure.sentence());
+                                      + QStringLiteral(" seconds. ") + failure.sentence(),
+                  ChartAlertAnnouncer::kNoticeMs);
 }
 
 QCoro::Task<> TerminalPageState::runSyncHistory(QPointer<TerminalPageState> self)
@@ -302,7 +303,7 @@ QCoro::Task<> TerminalPageState::runOlder(QPointer<TerminalPageState> self)
             co_return;
         if (!page) {
             if (self->m_historyRequestActive) {
-                Q_EMIT self->notice(kHistoryNotice, kPageDownloading);
+                Q_EMIT self->notice(kHistoryNotice, kPageDownloading, ChartAlertAnnouncer::kNoticeMs);
             } else if (firstRaw <= 1) {
                 self->m_olderExhausted = true;
                 self->redraw();

@@ -354,6 +354,7 @@ public:
     // --- Bar replay ---
     static const QString kReplayNeedsCandles; // "Bar Replay needs two loaded, completed candles."
     static const QString kReplayNotice;       // the key of its notice
+    static constexpr int kReplayNoticeMs = 4000;
     bool canStartReplay();
     // The screen writes the chart's pending edits meanwhile.
     void setFinishingEdit(bool finishing) { m_finishingEdit = finishing; }
@@ -390,8 +391,8 @@ Q_SIGNALS:
     void alertStatusChanged();
     // A live price moved the last candle: only the chart needs drawing again.
     void liveBarsChanged();
-    // A short notice for the member (the history downloading, paused or full).
-    void notice(const QString &key, const QString &text);
+    // A short notice for the member (the history downloading, paused or full), shown for `ms`.
+    void notice(const QString &key, const QString &text, int ms);
 
 private:
     struct Captured {

@@ -74,7 +74,7 @@ QCoro::Task<> TerminalPageState::runStartReplay(QPointer<TerminalPageState> self
         co_return;
     NativeReplayCandles candles = nativeReplayCandles(self->m_chart);
     if (candles.bars.size() < 2) {
-        Q_EMIT self->notice(kReplayNotice, kReplayNeedsCandles);
+        Q_EMIT self->notice(kReplayNotice, kReplayNeedsCandles, kReplayNoticeMs);
         co_return;
     }
     self->m_refreshTimer.stop();
@@ -237,7 +237,7 @@ QCoro::Task<> TerminalPageState::runBrowseHistory(QPointer<TerminalPageState> se
         }
     }
     if (day.isEmpty()) {
-        Q_EMIT self->notice(kHistoryNotice, kNoCandlesOnDate);
+        Q_EMIT self->notice(kHistoryNotice, kNoCandlesOnDate, ChartAlertAnnouncer::kNoticeMs);
         co_return;
     }
     Bar anchor = day.last();

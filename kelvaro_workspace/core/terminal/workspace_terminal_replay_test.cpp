@@ -75,6 +75,7 @@ private Q_SLOTS:
         QVERIFY(!x.state->replaying());
         QCOMPARE(notices.size(), 1);
         QCOMPARE(notices.first().at(1).toString(), QStringLiteral("Bar Replay needs two loaded, completed candles."));
+        QCOMPARE(notices.first().at(2).toInt(), 4000); // not the terminal's 12 s of its other notices
     }
 
     void aSnapshotOfAnotherTimeframeBlocksTheStart()

@@ -1,9 +1,8 @@
 #include "kelvaro_workspace/ui/bots/hosted_bot_page.h"
 
-#include "kelvaro_workspace/core/bots/bot_settings_submit.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/ui/bots/bot_workspace.h"
-#include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/bots/tressane_workspace.h"
 
 #include <QVBoxLayout>
 
@@ -32,6 +31,8 @@ void HostedBotPage::setActive(bool active)
     m_active = active;
     if (auto *bot = qobject_cast<BotWorkspace *>(m_screen.data()))
         bot->setActive(active);
+    else if (auto *tressane = qobject_cast<TressaneWorkspace *>(m_screen.data()))
+        tressane->setActive(active);
 }
 
 void HostedBotPage::follow()
@@ -49,13 +50,7 @@ void HostedBotPage::follow()
         m_screen->deleteLater();
     }
     if (shown == u"tressane") {
-        // The Tressane workspace has a screen of its own; until it opens here the page names it.
-        auto *note = new QWidget(this);
-        auto *column = new QVBoxLayout(note);
-        column->setContentsMargins(28, 24, 28, 24);
-        column->addWidget(new DezText(botTitle(shown), TextRole::headlineSmall, note));
-        column->addStretch(1);
-        m_screen = note;
+        m_screen = new TressaneWorkspace(m_store, TressaneWorkspace::Options{m_active, true}, this);
     } else {
         BotWorkspace::Options options;
         options.embedded = true;

@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/ui/bots/bot_power_switch.h"
 #include "kelvaro_workspace/ui/bots/bot_workspace.h"
+#include "kelvaro_workspace/ui/bots/tressane_workspace.h"
 #include "kelvaro_workspace/ui/shell/dez_shell.h"
 #include "testing/routes/account_routes.h"
 #include "testing/routes/bot_routes.h"
@@ -56,6 +57,11 @@ void HostedBotPageTest::theShellsBotsTabShowsTheShownBotsScreen()
     // Off screen the page stops polling.
     shell.select(0);
     QTRY_COMPARE_WITH_TIMEOUT(qobject_cast<BotWorkspace *>(page->screen())->pollInterval(), std::nullopt, 5000);
+
+    // Tressane opens its own page there, which does not poll off screen either.
+    f.store->selectBot(u"tressane"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<TressaneWorkspace *>(page->screen()), 5000);
+    QCOMPARE(qobject_cast<TressaneWorkspace *>(page->screen())->pollInterval(), std::nullopt);
 }
 
 DEZ_TEST_MAIN(HostedBotPageTest)

@@ -1,5 +1,6 @@
 #include "kelvaro_workspace/ui/bots/tressane_power_pill.h"
 
+#include "kelvaro_workspace/core/base/time_source.h"
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
 #include "kelvaro_workspace/ui/bots/bot_power_switch.h"
 #include "testing/routes/account_routes.h"
@@ -129,6 +130,23 @@ private Q_SLOTS:
         QVERIFY(!x.pill->pendingPauseRevision());
         QCOMPARE(x.control()->label(), u"Stop"_s);
         QVERIFY(x.control()->isEnabled());
+    }
+
+    void aLostPauseLetsStopBePressedAgainOnceTheFastReadsEnd()
+    {
+        Pill x(enabled);
+        x.open(true);
+        x.read();
+        x.f.server.routeOnce(u"POST"_s, u"/api/tressane"_s,
+                             DoubleReply::json(QJsonObject{{u"error"_s, u"Service unavailable"_s}}, 503).date(deviceNow()));
+        x.control()->click();
+        QTRY_VERIFY(!x.pill->busy() && !x.pill->message().isEmpty());
+        QVERIFY(x.pill->pendingPauseRevision().has_value());
+        QCOMPARE(x.control()->label(), u"Confirming"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(!x.pill->pendingPauseRevision(), 90000);
+        QCOMPARE(x.control()->label(), u"Stop"_s);
+        QVERIFY(x.control()->isEnabled());
+        QVERIFY(x.tressane.actions.isEmpty()); // nothing was sent again by itself
     }
 
     void aPausedPillNotSelectedOpensTheDisplayedBot()

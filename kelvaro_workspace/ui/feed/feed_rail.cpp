@@ -144,6 +144,13 @@ std::function<void()> railBind(const std::function<void(const QString &)> &actio
 } // namespace
 
 FeedRail::FeedRail(Inputs in, QWidget *parent)
+    : FeedRail(in, feedTimelineView(in.posts, {}, {}, {}, false,
+                                    QJsonObject{{QStringLiteral("trades"), in.trades}, {QStringLiteral("votes"), in.votes}}),
+               parent)
+{
+}
+
+FeedRail::FeedRail(Inputs in, const FeedTimelineView &figures, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("feed-rail"));
@@ -154,7 +161,7 @@ FeedRail::FeedRail(Inputs in, QWidget *parent)
     const QColor loss = argb(tone::lossRed);
 
     if (in.trades) {
-        const QList<FeedLiveTrade> live = feedLiveTrades(in.posts);
+        const QList<FeedLiveTrade> &live = figures.live;
         if (!live.isEmpty()) {
             QList<QWidget *> rows;
             for (qsizetype i = 0; i < std::min<qsizetype>(live.size(), kRailLiveRows); ++i) {
@@ -184,7 +191,7 @@ FeedRail::FeedRail(Inputs in, QWidget *parent)
     }
 
     if (in.votes) {
-        const QList<FeedMarketVotes> sentiment = feedSentiment(in.posts);
+        const QList<FeedMarketVotes> sentiment = figures.sentiment.mid(0, 4);
         if (!sentiment.isEmpty()) {
             QList<QWidget *> rows;
             for (const FeedMarketVotes &market : sentiment) {
@@ -213,7 +220,7 @@ FeedRail::FeedRail(Inputs in, QWidget *parent)
         }
     }
 
-    const QList<std::pair<QString, qint64>> trending = feedTrending(in.posts);
+    const QList<std::pair<QString, qint64>> &trending = figures.trending;
     if (!trending.isEmpty()) {
         QList<QWidget *> rows;
         const double most = double(trending.first().second);
@@ -238,15 +245,7 @@ FeedRail::FeedRail(Inputs in, QWidget *parent)
         addCard(kRailTrendingGlyph, argb(tone::orange), QStringLiteral("Trending markets"), railColumn(rows, 2));
     }
 
-    QList<QJsonObject> liked;
-    for (const QJsonObject &post : std::as_const(in.posts)) {
-        if (feedCount(post, QStringLiteral("likeCount")) > 0)
-            liked.append(post);
-    }
-    if (!liked.isEmpty()) {
-        std::stable_sort(liked.begin(), liked.end(), [](const QJsonObject &a, const QJsonObject &b) {
-            return feedCount(a, QStringLiteral("likeCount")) > feedCount(b, QStringLiteral("likeCount"));
-        });
+    if (const QList<QJsonObject> &liked = figures.liked; !liked.isEmpty()) {
         QList<QWidget *> rows;
         for (const QJsonObject &post : liked.mid(0, kRailLikedRows)) {
             auto *row = new FeedTapArea(Qt::Horizontal, railBind(in.onThread, post), 8);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kelvaro_workspace/core/feed/feed_timeline.h"
 #include "kelvaro_workspace/ui/feed/feed_home_strip.h"
 
 #include <QJsonObject>
@@ -28,7 +29,10 @@ public:
         std::function<void()> onBlocked;
         std::function<void()> onSupport;
     };
+    // Works its figures out from the posts.
     explicit FeedRail(Inputs inputs, QWidget *parent = nullptr);
+    // Takes the figures of a view the page has already worked out; the posts are not read.
+    FeedRail(Inputs inputs, const FeedTimelineView &figures, QWidget *parent = nullptr);
 
     // The titles of the cards shown, top to bottom.
     QStringList titles() const { return m_titles; }

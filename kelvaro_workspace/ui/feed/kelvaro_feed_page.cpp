@@ -171,6 +171,9 @@ KelvaroFeedPage::KelvaroFeedPage(DezStore *store, QWidget *parent)
     column->addSpacing(12);
     column->addWidget(m_older, 0, Qt::AlignHCenter);
     column->addStretch(1);
+    // The centred column takes the width its content asks for: a short list (one narrow card under
+    // a filter) must not narrow it, or the head's fixed-height parts are squeezed over each other.
+    column->addSpacerItem(new QSpacerItem(kColumnWidth, 0, QSizePolicy::Preferred, QSizePolicy::Fixed));
     auto *scroll = centredScrollArea(content, kColumnWidth);
     scroll->setObjectName(QStringLiteral("feed-post-column-scroll"));
     m_listScroll = scroll;
@@ -732,7 +735,6 @@ void KelvaroFeedPage::buildRail()
     FeedSelf *self = m_store ? FeedSelf::of(m_store) : nullptr;
     const QPointer<KelvaroFeedPage> me(this);
     FeedRail::Inputs rail;
-    rail.posts = m_timeline->posts();
     rail.social = self && !self->authorId().isEmpty();
     rail.trades = m_timeline->can(QStringLiteral("trades"));
     rail.votes = m_timeline->can(QStringLiteral("votes"));
@@ -747,7 +749,8 @@ void KelvaroFeedPage::buildRail()
             startDetached(blocked(me));
     };
     rail.onSupport = [me] { startDetached(showFeedSupport(me)); };
-    m_railView = new FeedRail(std::move(rail));
+    // The kept view: a rebuild does not go over the posts again.
+    m_railView = new FeedRail(std::move(rail), m_timeline->view());
     m_railSlot->addWidget(m_railView);
     showAdopted(m_railView);
 }

@@ -234,6 +234,63 @@ private Q_SLOTS:
         QTRY_COMPARE(storyReads(), 2);
     }
 
+    // A filter that leaves one short card must not narrow the column: the head's fixed-height
+    // parts (the story tray above all) would be squeezed under the post bar.
+    void aFilterLeavingOneCardKeepsTheColumnAndItsHeadApart()
+    {
+        StoreFixture store;
+        StoryRoutes stories;
+        stories.memberId = QStringLiteral("m1");
+        stories.memberName = QStringLiteral("Mara");
+        addStoryRoutes(store.server, stories);
+        FeedRoutes routes;
+        routes.memberId = QStringLiteral("m1");
+        routes.memberName = QStringLiteral("Mara");
+        routes.features = QJsonObject{{QStringLiteral("stories"), true}, {QStringLiteral("trades"), true}};
+        QJsonObject won = post(1, QStringLiteral("t1"));
+        won.insert(QStringLiteral("body"), QStringLiteral("Won"));
+        won.insert(QStringLiteral("trade"), QJsonObject{{QStringLiteral("state"), QStringLiteral("closed")},
+                                                        {QStringLiteral("side"), QStringLiteral("buy")},
+                                                        {QStringLiteral("open"), 2300.0},
+                                                        {QStringLiteral("result"), QStringLiteral("win")}});
+        routes.posts = {won};
+        for (int i = 2; i <= 8; ++i) {
+            QJsonObject long_ = post(i, QStringLiteral("t2"));
+            long_.insert(QStringLiteral("body"), QStringLiteral("Gold keeps to its range while the dollar waits for the numbers. ").repeated(6));
+            routes.posts.append(long_);
+        }
+        addFeedRoutes(store.server, routes);
+        store.signIn();
+        KelvaroFeedPage page(store.store.get());
+        page.resize(1600, 1000);
+        page.show();
+        QTRY_VERIFY(page.card(idOf(8)));
+        QTRY_VERIFY(page.head()->findChild<FeedStoryTray *>());
+        QWidget *column = page.head()->parentWidget();
+        QTRY_COMPARE(column->width(), 720);
+
+        const auto apart = [&page] {
+            QList<QWidget *> parts = page.head()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+            parts.removeIf([](QWidget *w) { return !w->isVisible(); });
+            std::sort(parts.begin(), parts.end(), [](QWidget *a, QWidget *b) { return a->y() < b->y(); });
+            for (qsizetype i = 1; i < parts.size(); ++i) {
+                if (parts.at(i)->y() < parts.at(i - 1)->geometry().bottom())
+                    return false;
+            }
+            return parts.size() > 2;
+        };
+        QVERIFY(apart());
+        QTest::mouseClick(page.head()->findChild<QAbstractButton *>(QStringLiteral("feed-result-win")), Qt::LeftButton);
+        QTRY_VERIFY(!page.card(idOf(8)));
+        QVERIFY(page.card(idOf(1)));
+        QTRY_VERIFY(page.head()->findChild<FeedStoryTray *>() && page.head()->findChild<FeedStoryTray *>()->isVisible());
+        QTRY_COMPARE(column->findChildren<FeedPostCard *>().size(), 1); // the other cards are gone
+        // The centred scroll area gives the column the width it asks for at the next layout.
+        QVERIFY(column->sizeHint().width() >= 720);
+        QCOMPARE(column->width(), 720);
+        QVERIFY(apart());
+    }
+
     void theHeadSumsUpThePageAndTheTabsSwitchToFollowedTraders()
     {
         StoreFixture store;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kelvaro_workspace/core/base/shared_task.h"
+#include "kelvaro_workspace/core/fund/fund_picture.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -19,17 +19,6 @@ namespace dez {
 class BriefNotice;
 class FundButton;
 
-// A stored fund picture as the server gives it: the bytes and "image/png" or "image/jpeg".
-struct FundStoredPicture {
-    QByteArray bytes;
-    QString mime;
-
-    bool png() const { return mime == u"image/png"; }
-};
-
-// The pending read of a stored picture, shared by every view that shows it; none when it could
-// not be read.
-using FundPictureRead = SharedTask<std::optional<FundStoredPicture>>;
 
 // Saves fund pictures to the device. Completes with a sentence for the member, empty for none;
 // throws when the picture could not be saved.

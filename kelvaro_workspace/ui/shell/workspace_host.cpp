@@ -17,6 +17,7 @@
 #include "kelvaro_workspace/ui/chat/chat_scope.h"
 #include "kelvaro_workspace/ui/chat/share_to_chat.h"
 #include "kelvaro_workspace/ui/feed/kelvaro_feed_page.h"
+#include "kelvaro_workspace/ui/fund/private_fund_page.h"
 #include "kelvaro_workspace/ui/feed/feed_share_views.h"
 #include "kelvaro_workspace/ui/chat/chat_thread_view.h"
 #include "kelvaro_workspace/ui/kit/brief_notice.h"
@@ -468,6 +469,9 @@ DezShellConfig RaduvideWorkspace::shellConfig()
             return new flow::OrderFlowStudioPage(self->m_store.get(), true);
         if (QUrl(path).path() == u"/app/feed" && self->m_store)
             return new KelvaroFeedPage(self->m_store.get());
+        // The store only: the page finds the workspace's chat through its scope.
+        if (QUrl(path).path() == u"/app/fund" && self->m_store)
+            return new PrivateFundPage(self->m_store.get());
         const bool tools = workspaceTarget(path, title, self->m_store ? self->m_store->selectedBot() : QString(),
                                            nativeDesktop()).screen == WorkspaceScreen::tools;
         if (tools && self->m_in.toolsPage && self->m_store)

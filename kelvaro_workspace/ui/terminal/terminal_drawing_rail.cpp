@@ -54,8 +54,10 @@ TerminalDrawingRail::TerminalDrawingRail(TerminalDrawingRailActions actions, QWi
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+    // The rail paints its own ground: a see-through rail left old frames on screen under X.
+    setAutoFillBackground(true);
+    scroll->viewport()->setAutoFillBackground(false);
     auto *content = new QWidget(scroll);
-    content->setAttribute(Qt::WA_TranslucentBackground);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(4, 8, 4, 8);
     column->setSpacing(2);
@@ -120,6 +122,9 @@ void TerminalDrawingRail::setInputs(const QString &activeTool, bool hasDrawings,
 
 void TerminalDrawingRail::repaintIcons()
 {
+    QPalette ground = palette();
+    ground.setColor(QPalette::Window, dezThemeOf(this).surface());
+    setPalette(ground);
     const QColor plain = dezThemeOf(this).textColour();
     const QColor accent = dezTone(m_dark, QColor::fromRgba(kRailAccent));
     for (qsizetype i = 0; i < m_tools.size(); ++i) {

@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
 #include "kelvaro_workspace/ui/terminal/desktop_terminal.h"
 #include "kelvaro_workspace/ui/terminal/terminal_drawing_rail.h"
+#include "kelvaro_workspace/ui/terminal/terminal_tool_row.h"
 #include "kelvaro_workspace/ui/terminal/workspace_terminal_page.h"
 
 #include "testing/routes/document_routes.h"
@@ -12,6 +13,7 @@
 #include "testing/temp_folders.h"
 #include "testing/test_main.h"
 
+#include <QMenu>
 #include <QToolButton>
 #include <QtTest>
 
@@ -115,6 +117,41 @@ private Q_SLOTS:
         QCOMPARE(x.page->desktop()->findChild<QWidget *>(QStringLiteral("desktop-drawing-rail"))->width(), 44);
         x.page->resize(700, 700); // the narrow layout has no rail
         QTRY_VERIFY(!x.page->drawingRail()->isVisible());
+    }
+
+    void theNarrowToolRowDrivesThePaintedChart()
+    {
+        PaintedPage x;
+        QTRY_VERIFY_WITH_TIMEOUT(x.chart()->isVisible() && !x.chart()->data().bars.isEmpty(), 20000);
+        TerminalToolRow *row = x.page->toolRow();
+        QVERIFY(!row->isVisible()); // the wide layout has the rail instead
+        x.page->resize(700, 700);
+        QTRY_VERIFY(row->isVisible());
+        QVERIFY(!row->button(QStringLiteral("Undo drawing"))->isEnabled());
+        QVERIFY(!row->button(QStringLiteral("Focus open trades"))->isEnabled());
+        QToolButton *older = row->button(QStringLiteral("Load older candles"));
+        QCOMPARE(older->toolTip(), QStringLiteral("Load older candles"));
+        QVERIFY(!older->isEnabled()); // the sample has no older history
+
+        QAction *box = nullptr;
+        for (QAction *entry : row->toolsMenu()->actions()) {
+            if (entry->data().toString() == u"box")
+                box = entry;
+        }
+        QVERIFY(box);
+        QCOMPARE(box->text(), QStringLiteral("Box"));
+        box->trigger();
+        QCOMPARE(x.page->state().activeTool(), QStringLiteral("box"));
+        QTRY_COMPARE(row->inputs().activeTool, QStringLiteral("box"));
+
+        // A zoom, then the row's reset: the painted chart's own 48 bars, not the menu's 100.
+        QWheelEvent wheel(QPointF(x.plot(0.5, 0.5)), QPointF(x.chart()->mapToGlobal(x.plot(0.5, 0.5))), QPoint(),
+                          QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(x.chart(), &wheel);
+        QVERIFY(x.page->state().visibleBars() != 48);
+        row->button(QStringLiteral("Reset chart view"))->click();
+        QCOMPARE(x.page->state().visibleBars(), 48.0);
+        QCOMPARE(x.page->state().rightOffset(), 0.0);
     }
 };
 

@@ -11,6 +11,7 @@
 #include "kelvaro_workspace/ui/terminal/terminal_header.h"
 #include "kelvaro_workspace/ui/terminal/terminal_indicator_controls.h"
 #include "kelvaro_workspace/ui/terminal/terminal_drawing_rail.h"
+#include "kelvaro_workspace/ui/terminal/terminal_tool_row.h"
 #include "kelvaro_workspace/ui/terminal/terminal_painted_chart.h"
 #include "kelvaro_workspace/ui/native_chart/chart_layout_sheet.h"
 #include "kelvaro_workspace/ui/native_chart/native_chart_replay_pane.h"
@@ -50,6 +51,8 @@
 #include <QCoroSignal>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFrame>
+#include <QResizeEvent>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QMessageBox>
@@ -515,6 +518,41 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
     m_warnings->hide();
     column->addWidget(m_warnings);
 
+    // The narrow layout's painted-chart tools sit under the chart.
+    auto *narrowDivider = new QFrame(this);
+    narrowDivider->setFrameShape(QFrame::HLine);
+    narrowDivider->setFrameShadow(QFrame::Plain);
+    narrowDivider->hide();
+    m_narrowDivider = narrowDivider;
+    column->addWidget(m_narrowDivider);
+    {
+        QPointer<TerminalPage> self(this);
+        TerminalToolRowActions tools;
+        tools.chooseTool = [self](const QString &tool) {
+            if (self)
+                self->m_state->chartTool(tool);
+        };
+        tools.undo = [self] {
+            if (self)
+                self->m_state->undoDrawing();
+        };
+        tools.focusTrades = [self] {
+            if (self)
+                self->m_state->focusTrades();
+        };
+        tools.reset = [self] {
+            if (self)
+                self->m_state->resetPaintedView();
+        };
+        tools.older = [self] {
+            if (self)
+                startDetached(self->m_state->older()); // the history keeps its failures in the state
+        };
+        m_toolRow = new TerminalToolRow(std::move(tools), this);
+        m_toolRow->hide();
+        column->addWidget(m_toolRow);
+    }
+
     // Outside a hosted workspace a chart alert shows at the bottom of the page itself.
     m_notice = new BriefNotice(this);
     QPointer<BriefNotice> notice(m_notice);
@@ -579,9 +617,9 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
 
     connect(m_state.get(), &TerminalPageState::changed, this, &TerminalPage::scheduleRedraw);
     connect(m_state.get(), &TerminalPageState::liveBarsChanged, this, &TerminalPage::showLiveBars);
-    connect(m_state.get(), &TerminalPageState::notice, this, [notice](const QString &key, const QString &text) {
+    connect(m_state.get(), &TerminalPageState::notice, this, [notice](const QString &key, const QString &text, int ms) {
         if (notice)
-            notice->showNotice(key, text, ChartAlertAnnouncer::kNoticeMs);
+            notice->showNotice(key, text, ms);
     });
     connect(m_state.get(), &TerminalPageState::alertStatusChanged, this, &TerminalPage::showHeldAlerts);
     // The header's bell shows whether rules are held.
@@ -693,6 +731,7 @@ void TerminalPage::redraw()
         }
         m_area->setCurrentWidget(m_setupCanvas);
         showDesktop(false, false);
+        showToolRow(false);
         return;
     }
     if (!store || m_state->setup()) {
@@ -700,16 +739,19 @@ void TerminalPage::redraw()
         m_indicators->hide();
         showSentence(kNoChart, false);
         showDesktop(false, false);
+        showToolRow(false);
         return;
     }
     if (showReplay()) {
         showDesktop(false, false);
+        showToolRow(false);
         return;
     }
     showTradeDock();
     const std::optional<NativeChartIdentity> identity = m_state->nativeIdentity();
     showDesktop(true, identity.has_value());
     m_rail->setInputs(m_state->activeTool(), !m_state->nativeDrawings().isEmpty(), store->dark());
+    showToolRow(!identity);
     // Sign-out or another account: the mounted chart goes at once, writing what it holds on its way
     // out, rather than lingering with edits its session can no longer save.
     if (m_chart) {
@@ -1240,6 +1282,25 @@ void TerminalPage::showDesktop(bool terminal, bool identity)
     m_desktop->setInputs(std::move(in));
 }
 
+void TerminalPage::showToolRow(bool painted)
+{
+    const bool narrow = width() < kWideLayout;
+    m_narrowDivider->setVisible(narrow && (painted || m_state->nativeIdentity()));
+    m_toolRow->setVisible(narrow && painted);
+    if (!m_toolRow->isVisible())
+        return;
+    const TerminalPageState &state = *m_state;
+    TerminalToolRowInputs in;
+    in.activeTool = state.activeTool();
+    in.hasDrawings = !state.nativeDrawings().isEmpty();
+    in.hasOpenPositions = !state.openPositions().isEmpty();
+    in.olderLoading = state.olderLoading();
+    in.olderExhausted = state.olderExhausted();
+    in.sample = state.store() && state.store()->preview();
+    in.dark = state.store() && state.store()->dark();
+    m_toolRow->setInputs(in);
+}
+
 void TerminalPage::showPositionConfirm(bool identity)
 {
     TerminalPageState &state = *m_state;
@@ -1700,7 +1761,8 @@ QCoro::Task<> TerminalPage::layouts()
 void TerminalPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (m_dock)
+    // Crossing the wide layout's width moves the tools between the rail and the row.
+    if (m_dock || (event->oldSize().width() < kWideLayout) != (width() < kWideLayout))
         scheduleRedraw();
 }
 

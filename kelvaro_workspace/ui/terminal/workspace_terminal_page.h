@@ -43,6 +43,7 @@ class ProtectedStudyPane;
 class ReadViewSkeleton;
 class TerminalPaintedChart;
 class TerminalDrawingRail;
+class TerminalToolRow;
 class NativeChartReplayPane;
 
 // The workspace terminal of one account's store: the interactive chart of the page state's
@@ -68,6 +69,7 @@ public:
     TerminalPaintedChart *paintedChart() const { return m_painted; }
     // The painted chart's tools beside it in the wide layout.
     TerminalDrawingRail *drawingRail() const { return m_rail; }
+    TerminalToolRow *toolRow() const { return m_toolRow; }
     // The bar replay shown in place of the terminal while one runs.
     NativeChartReplayPane *replayPane() const { return m_replayPane; }
     // The saved-layouts sheet over this page's snapshot; completes when it closes.
@@ -158,6 +160,7 @@ private:
     void showTradeDock();
     void placeTradeDock();
     void showDesktop(bool terminal, bool identity);
+    void showToolRow(bool painted);
     // Shows, feeds or removes the position confirmation over the chart.
     void showPositionConfirm(bool identity);
     void placePositionConfirm();
@@ -224,6 +227,8 @@ private:
     NativeChartCandidate *m_chart = nullptr;
     TerminalPaintedChart *m_painted = nullptr;
     TerminalDrawingRail *m_rail = nullptr;
+    TerminalToolRow *m_toolRow = nullptr;
+    QWidget *m_narrowDivider = nullptr;
     NativeChartReplayPane *m_replayPane = nullptr;
     std::shared_ptr<NativeChartReplay> m_replayShown;
     DezText *m_customError = nullptr;

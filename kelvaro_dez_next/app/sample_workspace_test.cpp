@@ -1,0 +1,167 @@
+#include "kelvaro_dez_next/app/sample_workspace.h"
+
+#include "kelvaro_workspace/core/server/dez_api.h"
+#include "kelvaro_workspace/core/server/dez_api_error.h"
+#include "kelvaro_workspace/core/store/dez_store.h"
+#include "kelvaro_workspace/core/trading/app_lifecycle.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/dez_workspace_scaffold.h"
+#include "kelvaro_workspace/ui/kit/workspace_routes.h"
+#include "kelvaro_workspace/ui/native_chart/native_chart_candidate.h"
+#include "kelvaro_workspace/ui/native_chart/native_chart_planning_review.h"
+#include "kelvaro_workspace/ui/shell/dez_shell.h"
+#include "kelvaro_workspace/ui/terminal/terminal_painted_chart.h"
+#include "kelvaro_workspace/ui/terminal/workspace_terminal_page.h"
+#include "testing/run_task.h"
+#include "testing/temp_folders.h"
+#include "testing/test_main.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
+#include <QPushButton>
+#include <QToolButton>
+#include <QUrl>
+#include <QtTest>
+
+using namespace dez;
+using namespace dez::testing;
+
+namespace {
+
+struct OpenSample {
+    explicit OpenSample(QJsonObject settings = {})
+    {
+        AppLifecycle::instance().reset();
+        sample = std::make_unique<SampleWorkspace>(std::move(settings), [this] { ++exits; });
+        sample->resize(1280, 800);
+        sample->show();
+    }
+    QToolButton *bannerButton(const char *key) const
+    {
+        return sample->findChild<QToolButton *>(QLatin1String(key));
+    }
+
+    TempFolders folders;
+    int exits = 0;
+    std::unique_ptr<SampleWorkspace> sample;
+};
+
+} // namespace
+
+class SampleWorkspaceTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup() { AppLifecycle::instance().reset(); }
+
+    void theSampleOpensThePaintedTerminalOverAPreviewStore()
+    {
+        OpenSample x(QJsonObject{{QStringLiteral("brand"), QStringLiteral("sample")}});
+        DezStore *store = x.sample->store();
+        QVERIFY(store->preview());
+        QVERIFY(!store->signedIn());
+        QCOMPARE(store->owner(), QStringLiteral("preview"));
+        QCOMPARE(store->presentationConfig().value(u"brand").toString(), QStringLiteral("sample"));
+        QCOMPARE(x.sample->shell()->pathOnShow(), QStringLiteral("/app/terminal"));
+        auto *terminal = x.sample->findChild<TerminalPage *>();
+        QVERIFY(terminal);
+        QTRY_VERIFY_WITH_TIMEOUT(terminal->paintedChart()->isVisible() && !terminal->paintedChart()->data().bars.isEmpty(),
+                                 20000);
+        QVERIFY(!terminal->state().nativeIdentity()); // the painted chart, not the native one
+    }
+
+    void everyRequestIsRefusedOnTheDevice()
+    {
+        SampleNetworkBlocked network;
+        try {
+            HttpRequest request;
+            request.url = QUrl(QStringLiteral("https://example.invalid/api/account"));
+            runTask(network.send(request));
+            QFAIL("a sample request reached an answer");
+        } catch (const DezApiError &error) {
+            QCOMPARE(error.sentence(), QStringLiteral("Sample workspace: network access is disabled."));
+            QCOMPARE(error.status(), 0);
+            QVERIFY(!error.setupNotAccepted());
+        }
+        QCOMPARE(network.attempts(), 1);
+
+        // The sample's own client has no session and no rights: nothing leaves the device.
+        OpenSample x;
+        QVERIFY_THROWS_EXCEPTION(DezApiError, runTask(x.sample->store()->api()->get(QStringLiteral("/api/account"))));
+        QVERIFY(!x.sample->store()->api()->actionsAllowed());
+        QCOMPARE(x.sample->network().attempts(), 0);
+    }
+
+    void theSampleKeepsAndRemovesNothingOnTheDevice()
+    {
+        OpenSample x;
+        // A member's research report already on this device survives the sample's session clear.
+        QDir(x.folders.support()).mkpath(QStringLiteral("dez-research-v1"));
+        const QString report = QDir(x.folders.support()).filePath(QStringLiteral("dez-research-v1/member.json"));
+        QFile file(report);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{}");
+        file.close();
+        const std::shared_ptr<ResearchCache> research = x.sample->store()->researchCache();
+        runTask(research->write(QStringLiteral("preview"), QStringLiteral("XAU_USD"), QStringLiteral("M5"),
+                                QJsonObject(), QJsonObject{{QStringLiteral("count"), 1}, {QStringLiteral("report"), QJsonObject()}}));
+        QVERIFY(!runTask(research->read(QStringLiteral("preview"), QStringLiteral("XAU_USD"), QStringLiteral("M5"))));
+        runTask(research->clear());
+        QVERIFY(QFile::exists(report));
+        QCOMPARE(QDir(x.folders.support()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
+
+        const std::shared_ptr<SessionVault> vault = x.sample->store()->api()->vault();
+        runTask(vault->write(QStringLiteral("held")));
+        QCOMPARE(runTask(vault->read()), std::optional<QString>(QStringLiteral("held")));
+        runTask(vault->clear());
+        QVERIFY(!runTask(vault->read()));
+    }
+
+    void theBannerOffersTheCoverageAndTheWayOut()
+    {
+        OpenSample x;
+        QToolButton *coverage = x.bannerButton("sample-coverage");
+        QCOMPARE(coverage->accessibleName(), QStringLiteral("Sample coverage"));
+        coverage->click();
+        QTRY_VERIFY(x.sample->routes()->topPage() && x.sample->routes()->topPage()->findChild<SampleCoveragePage *>());
+        x.sample->routes()->topPage()->findChild<QToolButton *>(QStringLiteral("sample-page-back"))->click();
+        QTRY_COMPARE(x.sample->routes()->depth(), 1);
+
+        // The chart page shows the planning review over the sample's own bars, the same each time.
+        for (int round = 0; round < 2; ++round) {
+            x.sample->findChild<QPushButton *>(QStringLiteral("sample-native-chart"))->click();
+            QTRY_VERIFY(x.sample->routes()->topPage()
+                        && x.sample->routes()->topPage()->findChild<NativeChartPlanningReview *>());
+            auto *review = x.sample->routes()->topPage()->findChild<NativeChartPlanningReview *>();
+            QTRY_COMPARE(review->chart()->state().params().bars.size(), 90);
+            QCOMPARE(review->chart()->state().params().bars.first().time, x.sample->chartData().chartBars.first().time);
+            QCOMPARE(review->chart()->state().params().bars.last().close, x.sample->chartData().chartBars.last().close);
+            QCOMPARE(x.sample->routes()->topPage()->findChild<DezText *>(QStringLiteral("sample-page-title"))->text(),
+                     QStringLiteral("Native chart · fictional data"));
+            x.sample->routes()->topPage()->findChild<QToolButton *>(QStringLiteral("sample-page-back"))->click();
+            QTRY_COMPARE(x.sample->routes()->depth(), 1);
+        }
+
+        QToolButton *exit = x.bannerButton("exit-sample");
+        QCOMPARE(exit->accessibleName(), QStringLiteral("Exit sample"));
+        exit->click();
+        QCOMPARE(x.exits, 1);
+    }
+
+    void aNewSampleStartsFromNothing()
+    {
+        bool wasDark = false;
+        {
+            OpenSample first;
+            first.sample->store()->toggleTheme();
+            wasDark = first.sample->store()->dark();
+        }
+        QVERIFY(wasDark);
+        OpenSample second;
+        QVERIFY(!second.sample->store()->dark());
+        QVERIFY(second.sample->store()->preview());
+    }
+};
+
+DEZ_TEST_MAIN(SampleWorkspaceTest)
+#include "sample_workspace_test.moc"

@@ -1,0 +1,267 @@
+#include "kelvaro_workspace/core/tressane/tressane_workspace_model.h"
+
+#include "testing/test_main.h"
+
+#include <QJsonArray>
+#include <QtTest>
+
+using namespace dez;
+using namespace Qt::StringLiterals;
+
+namespace {
+QJsonObject savedRules(const QJsonObject &strategy)
+{
+    return QJsonObject{{u"instrument"_s, u"XAU_USD"_s}, {u"timeframe"_s, u"M5"_s}, {u"strategy"_s, strategy}};
+}
+
+using Advanced = TressaneSettingsForm::Advanced;
+} // namespace
+
+Q_DECLARE_METATYPE(Advanced)
+
+class TressaneWorkspaceModelTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void aFormWithoutSavedConfigurationStartsFromTheAccountsCurrency()
+    {
+        TressaneSettingsForm usd;
+        usd.fill(QJsonObject{{u"currency"_s, u"USD"_s},
+                             {u"savedStrategy"_s, savedRules({{u"riskMode"_s, u"amount"_s}, {u"riskAmount"_s, 50}})}});
+        QCOMPARE(usd.riskMode, u"amount"_s);
+        QCOMPARE(usd.risk, u"50"_s);
+        QCOMPARE(usd.dailyLossMode, u"amount"_s);
+        QCOMPARE(usd.dailyLoss, u"30"_s);
+        QCOMPARE(usd.symbol, u"XAUUSD"_s);
+
+        TressaneSettingsForm bare;
+        bare.fill(QJsonObject{{u"currency"_s, u"USD"_s}});
+        QCOMPARE(bare.riskMode, u"percent"_s);
+        QCOMPARE(bare.risk, u"1"_s);
+
+        TressaneSettingsForm usc;
+        usc.fill(QJsonObject{{u"currency"_s, u"USC"_s},
+                             {u"savedStrategy"_s, savedRules({{u"riskMode"_s, u"amount"_s}, {u"riskAmount"_s, 50}})}});
+        QCOMPARE(usc.riskMode, u"percent"_s);
+        QCOMPARE(usc.dailyLossMode, u"percent"_s);
+        QCOMPARE(usc.dailyLoss, u"5"_s);
+    }
+
+    void aSavedConfigurationFillsEveryField()
+    {
+        TressaneSettingsForm form;
+        form.fill(QJsonObject{
+            {u"currency"_s, u"USD"_s},
+            {u"configuration"_s,
+             QJsonObject{{u"symbol"_s, u"GOLD#"_s},
+                         {u"dailyLossMode"_s, u"percent"_s},
+                         {u"dailyLoss"_s, 2.5},
+                         {u"maxSpreadPoints"_s, 300},
+                         {u"deviationPoints"_s, 15},
+                         {u"maxDriftR"_s, 0.3},
+                         {u"commissionPerLot"_s, QJsonValue::Null},
+                         {u"preferences"_s, savedRules({{u"riskMode"_s, u"percent"_s}, {u"riskPercent"_s, 0.5}})}}}});
+        QCOMPARE(form.risk, u"0.5"_s);
+        QCOMPARE(form.symbol, u"GOLD#"_s);
+        QCOMPARE(form.dailyLossMode, u"percent"_s);
+        QCOMPARE(form.dailyLoss, u"2.5"_s);
+        QCOMPARE(form.maxSpread, u"300"_s);
+        QCOMPARE(form.deviation, u"15"_s);
+        QCOMPARE(form.maxDrift, u"0.3"_s);
+        QCOMPARE(form.commission, u"0"_s); // null keeps the default
+    }
+
+    void theMainFieldsKeepToTheServersRanges_data()
+    {
+        QTest::addColumn<QString>("riskMode");
+        QTest::addColumn<QString>("risk");
+        QTest::addColumn<QString>("dailyMode");
+        QTest::addColumn<QString>("daily");
+        QTest::addColumn<bool>("riskOk");
+        QTest::addColumn<bool>("dailyOk");
+        QTest::newRow("10 % and 100 %") << "percent" << "10" << "percent" << "100" << true << true;
+        QTest::newRow("10.5 % and 100.01 %") << "percent" << "10.5" << "percent" << "100.01" << false << false;
+        QTest::newRow("500 as an amount") << "amount" << "500" << "amount" << "500" << true << true;
+        QTest::newRow("below a cent") << "amount" << "0.005" << "amount" << "0.005" << false << false;
+        QTest::newRow("above 100,000,000") << "amount" << "100000000.5" << "amount" << "1e9" << false << false;
+        QTest::newRow("not a number") << "percent" << "one" << "percent" << "" << false << false;
+    }
+    void theMainFieldsKeepToTheServersRanges()
+    {
+        QFETCH(QString, riskMode);
+        QFETCH(QString, risk);
+        QFETCH(QString, dailyMode);
+        QFETCH(QString, daily);
+        QFETCH(bool, riskOk);
+        QFETCH(bool, dailyOk);
+        TressaneSettingsForm form;
+        form.riskMode = riskMode;
+        form.risk = risk;
+        form.dailyLossMode = dailyMode;
+        form.dailyLoss = daily;
+        const std::optional<QString> riskError = form.riskError(u"USC"_s);
+        QCOMPARE(!riskError, riskOk);
+        if (riskError)
+            QCOMPARE(*riskError, u"Enter 0.01–10% or a positive USC amount"_s);
+        QCOMPARE(!form.dailyError(), dailyOk);
+    }
+
+    void theAdvancedFieldsKeepToTheServersRanges_data()
+    {
+        QTest::addColumn<Advanced>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("symbol with a suffix") << Advanced::symbol << " XAUUSD.m " << true;
+        QTest::newRow("symbol of one letter") << Advanced::symbol << "X" << false;
+        QTest::newRow("symbol with a blank") << Advanced::symbol << "XAU USD" << false;
+        QTest::newRow("empty spread") << Advanced::maxSpread << "  " << false;
+        QTest::newRow("spread below a point") << Advanced::maxSpread << "0.5" << false;
+        QTest::newRow("deviation 0") << Advanced::deviation << "0" << true;
+        QTest::newRow("deviation 1000") << Advanced::deviation << "1000" << true;
+        QTest::newRow("deviation in part points") << Advanced::deviation << "20.5" << false;
+        QTest::newRow("deviation 1001") << Advanced::deviation << "1001" << false;
+        QTest::newRow("drift 0") << Advanced::maxDrift << "0" << false;
+        QTest::newRow("drift 1") << Advanced::maxDrift << "1" << true;
+        QTest::newRow("commission 0") << Advanced::commission << "0" << true;
+        QTest::newRow("commission 1000.5") << Advanced::commission << "1000.5" << false;
+    }
+    void theAdvancedFieldsKeepToTheServersRanges()
+    {
+        QFETCH(Advanced, field);
+        QFETCH(QString, typed);
+        QFETCH(bool, ok);
+        TressaneSettingsForm form;
+        form.symbol = u"XAUUSD"_s;
+        switch (field) {
+        case Advanced::symbol: form.symbol = typed; break;
+        case Advanced::maxSpread: form.maxSpread = typed; break;
+        case Advanced::deviation: form.deviation = typed; break;
+        case Advanced::maxDrift: form.maxDrift = typed; break;
+        case Advanced::commission: form.commission = typed; break;
+        }
+        const std::optional<QString> error = form.advancedError(field);
+        QCOMPARE(!error, ok);
+        if (error)
+            QCOMPARE(*error, u"Enter a valid value"_s);
+    }
+
+    void thePayloadCarriesNumbersAndWholeDeviationPoints()
+    {
+        TressaneSettingsForm form;
+        form.symbol = u" XAUUSD "_s;
+        form.risk = u"0.75"_s;
+        form.deviation = u"25"_s;
+        const QJsonObject payload
+            = form.payload(QJsonObject{{u"login"_s, u"5001"_s}, {u"server"_s, u"Kel-Live"_s}}, u"USD"_s);
+        QCOMPARE(payload.value(u"symbol"_s), QJsonValue(u"XAUUSD"_s));
+        QCOMPARE(payload.value(u"liveRiskValue"_s), QJsonValue(0.75));
+        QCOMPARE(payload.value(u"dailyLoss"_s), QJsonValue(30));
+        QVERIFY(payload.value(u"deviationPoints"_s).toVariant().typeId() == QMetaType::LongLong);
+        QCOMPARE(payload.value(u"deviationPoints"_s).toInteger(), 25);
+    }
+
+    void latestRulesTakeTheRulesRiskOnlyForUsd()
+    {
+        const QJsonObject configuration{{u"login"_s, u"5001"_s}, {u"server"_s, u"Kel-Live"_s}, {u"dailyLoss"_s, 2}};
+        const QJsonObject saved = savedRules({{u"riskMode"_s, u"percent"_s}, {u"riskPercent"_s, 1.5}});
+        TressaneSettingsForm form;
+        form.riskMode = u"amount"_s;
+        form.risk = u"40"_s;
+        const QJsonObject usd = *latestTressaneConfiguration(configuration, saved, u"USD"_s, form);
+        QCOMPARE(usd.value(u"liveRiskMode"_s), QJsonValue(u"percent"_s));
+        QCOMPARE(usd.value(u"liveRiskValue"_s), QJsonValue(1.5));
+        QCOMPARE(usd.value(u"accountCurrency"_s), QJsonValue(u"USD"_s));
+        QCOMPARE(usd.value(u"dailyLossMode"_s), QJsonValue(u"amount"_s));
+        QVERIFY(usd.value(u"symbol"_s).isNull());
+        const QJsonObject usc = *latestTressaneConfiguration(configuration, saved, u"USC"_s, form);
+        QCOMPARE(usc.value(u"liveRiskMode"_s), QJsonValue(u"amount"_s));
+        QCOMPARE(usc.value(u"liveRiskValue"_s), QJsonValue(40));
+        form.risk = u"forty"_s;
+        QVERIFY(!latestTressaneConfiguration(configuration, saved, u"USC"_s, form));
+    }
+
+    void actionBodiesAndWhatTheClientRefuses()
+    {
+        const QJsonObject status{{u"login"_s, u"5001"_s}, {u"server"_s, u"Kel-Live"_s}, {u"revision"_s, 7}, {u"strategyRevision"_s, 4}};
+        const QJsonObject pause = tressaneActionBody(u"pause"_s, status);
+        QCOMPARE(pause.keys(), (QStringList{u"action"_s, u"login"_s, u"revision"_s, u"server"_s}));
+        QVERIFY(tressaneActionBodyAllowed(pause));
+        const QJsonObject start = tressaneActionBody(u"start"_s, status);
+        QCOMPARE(start.value(u"confirm"_s), QJsonValue(true));
+        QCOMPARE(start.value(u"strategyRevision"_s), QJsonValue(4));
+        QVERIFY(tressaneActionBodyAllowed(start));
+        QVERIFY(tressaneActionBodyAllowed(tressaneActionBody(u"retry-confirmation"_s, status)));
+        QVERIFY(!tressaneActionBodyAllowed(tressaneActionBody(u"retry-confirmation"_s, status, QJsonObject{})));
+        QVERIFY(!tressaneActionBodyAllowed(tressaneActionBody(u"remove"_s, status)));
+        QJsonObject first = status;
+        first.insert(u"revision"_s, 0);
+        QVERIFY(!tressaneActionBodyAllowed(tressaneActionBody(u"retry-confirmation"_s, first)));
+        QJsonObject partial = status;
+        partial.insert(u"revision"_s, 7.5);
+        QVERIFY(!tressaneActionBodyAllowed(tressaneActionBody(u"pause"_s, partial)));
+        QJsonObject numbered = status;
+        numbered.insert(u"login"_s, 5001);
+        QVERIFY(!tressaneActionBodyAllowed(tressaneActionBody(u"pause"_s, numbered)));
+    }
+
+    void theStatusCardsReadings_data()
+    {
+        QTest::addColumn<QJsonObject>("status");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("connection");
+        QTest::newRow("reconnect") << QJsonObject{{u"connectionState"_s, u"reconnect"_s}, {u"enabled"_s, true}}
+                                   << "Connection needed" << "Reconnect Bot";
+        QTest::newRow("starting") << QJsonObject{{u"pending"_s, true}, {u"enabled"_s, true}} << "Starting…"
+                                  << "Awaiting Bot confirmation";
+        QTest::newRow("pausing") << QJsonObject{{u"pending"_s, true}} << "Pausing…" << "Awaiting Bot confirmation";
+        QTest::newRow("paused without setup") << QJsonObject{{u"engineInstalled"_s, true}} << "Paused" << "Save settings";
+        QTest::newRow("on") << QJsonObject{{u"enabled"_s, true}, {u"ready"_s, true}} << "Auto trading on" << "Ready";
+        QTest::newRow("waiting") << QJsonObject{{u"enabled"_s, true}, {u"blocked"_s, true}} << "Waiting for connection"
+                                 << "Needs review";
+        QTest::newRow("no engine") << QJsonObject{{u"enabled"_s, false}} << "Paused" << "Install Trade Engine";
+    }
+    void theStatusCardsReadings()
+    {
+        QFETCH(QJsonObject, status);
+        QFETCH(QString, state);
+        QFETCH(QString, connection);
+        const TressaneWorkspaceView view(status);
+        QCOMPARE(view.stateLine(), state);
+        QCOMPARE(view.botConnection(), connection);
+    }
+
+    void anEmptySignalErrorCountsAsNone()
+    {
+        QJsonObject status{{u"signalError"_s, u""_s}, {u"status"_s, QJsonObject{{u"code"_s, u"PAUSED"_s}}}};
+        QVERIFY(TressaneWorkspaceView(status).signalLine() != u"Signal history is unavailable. New entries wait automatically."_s);
+        status.insert(u"signalError"_s, u"timeout"_s);
+        QCOMPARE(TressaneWorkspaceView(status).signalLine(), u"Signal history is unavailable. New entries wait automatically."_s);
+    }
+
+    void theRulesRowsReadTheSavedConfiguration()
+    {
+        const QJsonObject status{
+            {u"currency"_s, u"USD"_s},
+            {u"configuration"_s,
+             QJsonObject{{u"dailyLoss"_s, 2},
+                         {u"dailyLossMode"_s, u"percent"_s},
+                         {u"preferences"_s,
+                          savedRules({{u"riskMode"_s, u"percent"_s},
+                                      {u"riskPercent"_s, 0.5},
+                                      {u"rr"_s, 3},
+                                      {u"nearATR"_s, 0.5},
+                                      {u"partialEnabled"_s, true},
+                                      {u"partialLevels"_s, QJsonArray{QJsonObject{{u"percent"_s, 50}, {u"rr"_s, 1.5}}}}})}}}};
+        const TressaneWorkspaceView view(status);
+        QCOMPARE(view.rulesHeading(), u"Saved rules for this account"_s);
+        const QList<QPair<QString, QString>> rows = view.ruleRows();
+        QCOMPARE(rows.at(0).second, u"XAU_USD · M5"_s);
+        QCOMPARE(rows.at(2).second, u"0.5% of live balance"_s);
+        QCOMPARE(rows.at(4).second, u"50% at 1.5R"_s);
+        QCOMPARE(rows.at(5).second, u"2% of day-start balance"_s);
+        QCOMPARE(rows.at(6).second, u"Off"_s);
+        QVERIFY(view.startMessage().contains(u"Daily loss limit 2% of UTC+7 day-start balance."_s));
+    }
+};
+
+DEZ_TEST_MAIN(TressaneWorkspaceModelTest)
+#include "tressane_workspace_model_test.moc"

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "kelvaro_workspace/core/fund/private_fund.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace dez {
+
+class BriefNotice;
+class ChatController;
+class DezStore;
+class FundButton;
+
+// Builds the shell's floating navigation bar for a phone screen that docks it.
+using FundBottomBar = std::function<QWidget *()>;
+
+struct FundFrameOptions {
+    std::function<void()> back;  // a step that leaves to somewhere inside the page
+    QList<QWidget *> bottom;     // the phone's fixed bottom area; after the content on the desktop
+    bool chat = false;           // offer the chat with the Founder in the header
+    bool dock = false;           // phones: the shell's bar under the content when there is no bottom
+    int path = 0;                // 1 to 4: the step line of the joining steps
+    QWidget *wide = nullptr;     // desktop: a full-width view in place of the column
+};
+
+// Chooses a fund picture on the device: the open-file dialog unless a test put another in place.
+void setFundPicturePicker(FundPicker picker);
+// The bytes of a chosen picture file, or none when the member cancelled. Throws when the file
+// cannot be read.
+QCoro::Task<std::optional<QByteArray>> pickFundPicture(QWidget *context);
+
+// The private fund: the one screen that shows what the member's fund state calls for, moves
+// between its steps and sends every fund action through its state.
+class PrivateFundPage : public QWidget {
+    Q_OBJECT
+public:
+    PrivateFundPage(DezStore *store, ChatController *chat = nullptr, FundBottomBar bottomBar = {}, QWidget *parent = nullptr);
+    ~PrivateFundPage() override;
+
+    PrivateFundState *state() const { return m_state; }
+    // The controller given, else the one of the nearest chat scope.
+    ChatController *chat() const;
+    bool canChat() const;
+    void openChat();
+    // "Open chat with the Founder" while chat is possible, else none.
+    FundButton *chatButton(bool primary = false);
+
+    QWidget *frame(const QList<QWidget *> &children, const QString &title, FundFrameOptions options = {});
+    QList<QWidget *> flatActions(bool chat = true);
+    QWidget *calm(const QString &text);
+
+    void leave();
+    void readTerms();
+    QCoro::Task<> withdrawApplication(FundApplication application);
+    QCoro::Task<> cancelTakeOut(FundWithdrawal withdrawal);
+
+    void openPayQr(const FundPay &pay, qint64 amountCents);
+    QCoro::Task<> savePayQr(FundPay pay);
+    void openPayout(const FundPayout &payout);
+    void openDeposit(const FundDeposit &deposit);
+
+    // The screen on show.
+    QWidget *screen() const { return m_screen; }
+    BriefNotice *notice() const { return m_notice; }
+    // A screen is rebuilt after the event that changed the state, never inside it.
+    bool rebuildPending() const { return m_rebuildPending; }
+
+protected:
+    void changeEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    void scheduleRebuild();
+    void rebuild();
+    void followChat();
+    QWidget *buildScreen();
+    QList<QWidget *> notices();
+    QWidget *lockedScreen(const FundView &view);
+    QWidget *appliedScreen(const FundView &view);
+    QWidget *depositScreen(const FundView &view);
+    QWidget *addPaymentScreen(const FundView &view);
+    QWidget *desktopFrame(const QList<QWidget *> &children, const QString &title, const FundFrameOptions &options);
+    QWidget *phoneFrame(const QList<QWidget *> &children, const QString &title, const FundFrameOptions &options);
+    QWidget *progressStrip();
+    QWidget *actionAlert();
+
+    PrivateFundState *m_state;
+    QPointer<ChatController> m_chat;
+    QPointer<ChatController> m_scopeChat;
+    QPointer<ChatController> m_heardChat;
+    FundBottomBar m_bottomBar;
+    QWidget *m_screen = nullptr;
+    BriefNotice *m_notice;
+    bool m_rebuildPending = false;
+};
+
+} // namespace dez
