@@ -1,6 +1,7 @@
 #include "kelvaro_workspace/ui/research/company_strategy_library.h"
 
 #include "kelvaro_workspace/core/research/research_report.h"
+#include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
@@ -14,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
