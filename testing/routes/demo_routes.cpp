@@ -8,6 +8,7 @@
 #include "testing/routes/bot_routes.h"
 #include "testing/routes/card_settings_routes.h"
 #include "testing/routes/chat_routes.h"
+#include "testing/routes/creator_profile_routes.h"
 #include "testing/routes/feed_upload_routes.h"
 #include "testing/routes/media_routes.h"
 #include "testing/routes/order_flow_routes.h"
@@ -126,6 +127,19 @@ void addDemoRoutes(ServerDouble &server)
     addFeedLiveDemo(server, feed, 10000);
     addFeedComposeRoutes(server, demoFeedCompose(&feed, &uploaded, frontDoor->accounts.accounts,
                                                  QDateTime::currentMSecsSinceEpoch()));
+    // After the feed's: the member's creator profile, with the feed's follower counts.
+    {
+        FeedRoutes *held = &feed;
+        addCreatorProfileDemo(server, frontDoor->accounts.member.value(u"id").toString(),
+                              frontDoor->accounts.member.value(u"name").toString(), [held] {
+                                  qint64 following = 0;
+                                  for (auto it = held->followersOf.cbegin(); it != held->followersOf.cend(); ++it)
+                                      following += it.value().contains(held->memberId) ? 1 : 0;
+                                  return QJsonObject{{QStringLiteral("followers"), qint64(held->followersOf.value(held->memberId).size())},
+                                                     {QStringLiteral("following"), following},
+                                                     {QStringLiteral("published"), true}};
+                              });
+    }
     // After the feed's: the trader card settings of the member's accounts.
     addCardSettingsRoutes(server, demoCardSettings(frontDoor->accounts.accounts));
     // After the terminal's: its chart answer and the workspace documents are the later routes.
