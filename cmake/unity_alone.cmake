@@ -75,6 +75,7 @@ set(DEZ_UNITY_ALONE
     kelvaro_workspace/ui/pages/native_page.cpp
     kelvaro_workspace/ui/research/strategy_rule_editor.cpp
     kelvaro_workspace/ui/terminal/terminal_page_state.cpp
+    kelvaro_workspace/ui/terminal/terminal_tool_row.cpp
     platform/single_instance.cpp
     testing/routes/feed_comment_routes.cpp
     testing/routes/feed_compose_routes.cpp

@@ -16,6 +16,7 @@
 #include "testing/routes/story_routes.h"
 #include "testing/routes/company_chart_routes.h"
 #include "testing/routes/document_routes.h"
+#include "testing/routes/feed_comment_routes.h"
 #include "testing/routes/feed_compose_routes.h"
 #include "testing/routes/feed_routes.h"
 #include "testing/routes/gif_routes.h"
@@ -127,6 +128,11 @@ void addDemoRoutes(ServerDouble &server)
     addFeedLiveDemo(server, feed, 10000);
     addFeedComposeRoutes(server, demoFeedCompose(&feed, &uploaded, frontDoor->accounts.accounts,
                                                  QDateTime::currentMSecsSinceEpoch()));
+    // After the feed's: the posts' comment threads, with replies under the first post.
+    FeedCommentRoutes comments;
+    comments.feed = &feed;
+    comments.media = &media;
+    addDemoFeedComments(addFeedCommentRoutes(server, std::move(comments)), QDateTime::currentMSecsSinceEpoch());
     // After the feed's: the member's creator profile, with the feed's follower counts.
     {
         FeedRoutes *held = &feed;

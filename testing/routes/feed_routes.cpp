@@ -4,10 +4,14 @@
 #include "testing/server_double.h"
 
 #include <QDateTime>
+#include <QTimeZone>
 #include <QTimer>
 #include <QUuid>
 
 #include <QJsonArray>
+#include <QMap>
+
+#include <algorithm>
 
 #include <memory>
 
@@ -70,10 +74,76 @@ QJsonObject memberSeen(const FeedRoutes &feed, const QString &id)
     return member;
 }
 
+QJsonObject profileOf(const FeedRoutes &feed, const QString &id)
+{
+    if (id.isEmpty() || (!feed.members.contains(id) && id != feed.memberId))
+        return {};
+    QJsonObject trader = memberSeen(feed, id);
+    trader.insert(QStringLiteral("isFollowing"), trader.value(u"following"));
+    trader.remove(QStringLiteral("following"));
+    qint64 following = 0;
+    for (auto it = feed.followersOf.constBegin(); it != feed.followersOf.constEnd(); ++it)
+        following += it.value().contains(id) ? 1 : 0;
+    qint64 posts = 0;
+    for (const QJsonObject &post : feed.posts)
+        posts += textOf(post, "authorId") == id ? 1 : 0;
+    trader.insert(QStringLiteral("followers"), feed.followersOf.value(id).size());
+    trader.insert(QStringLiteral("following"), following);
+    trader.insert(QStringLiteral("posts"), posts);
+    const QJsonObject extra = feed.profiles.value(id);
+    for (auto it = extra.constBegin(); it != extra.constEnd(); ++it)
+        trader.insert(it.key(), it.value());
+    return trader;
+}
+
+// Names and handles match from the start of a word; a leading "@" asks for a handle.
+bool matches(const QJsonObject &member, QString text)
+{
+    if (text.startsWith(u'@'))
+        text = text.mid(1);
+    if (text.isEmpty())
+        return false;
+    if (textOf(member, "handle").startsWith(text, Qt::CaseInsensitive))
+        return true;
+    const QStringList words = textOf(member, "name").split(u' ', Qt::SkipEmptyParts);
+    return std::any_of(words.cbegin(), words.cend(), [&text](const QString &w) { return w.startsWith(text, Qt::CaseInsensitive); });
+}
+
+QJsonObject searched(const FeedRoutes &feed, const QString &text)
+{
+    QStringList ids = feed.members.keys();
+    ids.sort();
+    QJsonArray traders;
+    for (const QString &id : std::as_const(ids)) {
+        if (!feed.blocked.contains(id) && matches(memberSeen(feed, id), text))
+            traders.append(memberSeen(feed, id));
+    }
+    QJsonObject answer{{QStringLiteral("traders"), traders}};
+    if (feed.searchSymbols) {
+        QString plain = text;
+        plain.remove(u'/');
+        QMap<QString, int> counts;
+        for (const QJsonObject &post : feed.posts) {
+            const QString symbol = textOf(post, "symbol");
+            if (!symbol.isEmpty() && QString(symbol).remove(u'_').startsWith(plain, Qt::CaseInsensitive))
+                counts[symbol] += 1;
+        }
+        QJsonArray symbols;
+        for (auto it = counts.constBegin(); it != counts.constEnd(); ++it)
+            symbols.append(QJsonObject{{QStringLiteral("symbol"), it.key()}, {QStringLiteral("posts"), it.value()}});
+        answer.insert(QStringLiteral("symbols"), symbols);
+    }
+    return answer;
+}
+
 DoubleReply read(const FeedRoutes &feed, const QUrlQuery &query)
 {
     auto value = [&query](const char *key) { return query.queryItemValue(QLatin1String(key), QUrl::FullyDecoded); };
     const QString before = value("before");
+    if (query.hasQueryItem(QStringLiteral("trader")))
+        return DoubleReply::json(withSelf(feed, QJsonObject{{QStringLiteral("trader"), profileOf(feed, value("trader"))}}));
+    if (query.hasQueryItem(QStringLiteral("search")))
+        return DoubleReply::json(searched(feed, value("search").trimmed()));
     if (query.hasQueryItem(QStringLiteral("followers")) || query.hasQueryItem(QStringLiteral("follows"))) {
         const bool followers = query.hasQueryItem(QStringLiteral("followers"));
         const QString trader = followers ? value("followers") : value("follows");
@@ -221,6 +291,19 @@ DoubleReply act(FeedRoutes &feed, const QJsonObject &body)
 DoubleReply judge(FeedRoutes &feed, const QString &action, const QJsonObject &body)
 {
     const QString postId = textOf(body, "postId");
+    if (action == u"block" && postId.isEmpty() && body.contains(u"traderId")) {
+        const QString trader = textOf(body, "traderId");
+        if (trader == feed.memberId)
+            return DoubleReply::json(QJsonObject{{QStringLiteral("message"), QStringLiteral("You cannot block yourself.")}},
+                                     400);
+        if (!feed.members.contains(trader))
+            return DoubleReply::json(QJsonObject{{QStringLiteral("message"), QStringLiteral("This trader is not on Dez.")}},
+                                     404);
+        if (!feed.blocked.contains(trader))
+            feed.blocked.append(trader);
+        feed.followersOf[trader].removeAll(feed.memberId);
+        return DoubleReply::json(QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("blocked"), true}});
+    }
     const QString commentId = textOf(body, "commentId");
     qsizetype at = -1;
     for (qsizetype i = 0; i < feed.posts.size(); ++i) {
@@ -266,7 +349,7 @@ bool ours(const QUrlQuery &query)
 {
     if (query.hasQueryItem(QStringLiteral("mediaPass")))
         return false;
-    for (const char *key : {"one", "symbol", "author", "followers", "follows"}) {
+    for (const char *key : {"one", "symbol", "author", "followers", "follows", "trader", "search"}) {
         if (query.hasQueryItem(QLatin1String(key)))
             return true;
     }
@@ -349,6 +432,35 @@ FeedRoutes demoFeed(const QString &origin, const QString &memberId, const QStrin
                                         {QStringLiteral("badge"), QLatin1String(p.badge)}});
     }
     feed.members.insert(memberId, QJsonObject{{QStringLiteral("name"), memberName}, {QStringLiteral("avatar"), QStringLiteral("blue")}});
+    // What a profile shows beyond the member map: the founder's card is published.
+    const qint64 day = 24LL * 60 * 60 * 1000;
+    const QString cardMonth = QDateTime::fromMSecsSinceEpoch(nowMillis, QTimeZone(7 * 3600)).toString(QStringLiteral("yyyy-MM"));
+    feed.profiles.insert(QStringLiteral("demo-sokha"),
+                         QJsonObject{{QStringLiteral("bio"), QStringLiteral("Founder of Kelvaro. Gold and indices, London and New York sessions.")},
+                                     {QStringLiteral("links"), QJsonArray{QStringLiteral("https://kelvaro.com")}},
+                                     {QStringLiteral("joinedAt"), nowMillis - 640 * day},
+                                     {QStringLiteral("stats"), QJsonObject{{QStringLiteral("verifiedTrades"), 48}, {QStringLiteral("wins"), 31},
+                                                                          {QStringLiteral("losses"), 15}, {QStringLiteral("open"), 2},
+                                                                          {QStringLiteral("symbols"), QJsonArray{QStringLiteral("XAU_USD"), QStringLiteral("USD_JPY"), QStringLiteral("NAS100"), QStringLiteral("EUR_USD")}}}},
+                                     {QStringLiteral("published"), true},
+                                     {QStringLiteral("card"), QJsonObject{{QStringLiteral("month"), cardMonth}, {QStringLiteral("trades"), 22},
+                                                                         {QStringLiteral("wins"), 15}, {QStringLiteral("losses"), 7},
+                                                                         {QStringLiteral("winRate"), 68.2}, {QStringLiteral("profitFactor"), 1.8},
+                                                                         {QStringLiteral("markets"), QJsonArray{QJsonObject{{QStringLiteral("symbol"), QStringLiteral("XAUUSD")}, {QStringLiteral("trades"), 14}},
+                                                                                                               QJsonObject{{QStringLiteral("symbol"), QStringLiteral("USDJPY")}, {QStringLiteral("trades"), 8}}}},
+                                                                         {QStringLiteral("broker"), QStringLiteral("IC Markets")}}}});
+    feed.profiles.insert(QStringLiteral("demo-ana"),
+                         QJsonObject{{QStringLiteral("bio"), QStringLiteral("Swing trades on gold. I post every closed trade.")},
+                                     {QStringLiteral("joinedAt"), nowMillis - 90 * day},
+                                     {QStringLiteral("stats"), QJsonObject{{QStringLiteral("verifiedTrades"), 1}, {QStringLiteral("wins"), 1},
+                                                                          {QStringLiteral("losses"), 0}, {QStringLiteral("open"), 0},
+                                                                          {QStringLiteral("symbols"), QJsonArray{QStringLiteral("XAU_USD")}}}}});
+    feed.profiles.insert(QStringLiteral("demo-dara"),
+                         QJsonObject{{QStringLiteral("bio"), QStringLiteral("Asia session, yen pairs.")},
+                                     {QStringLiteral("joinedAt"), nowMillis - 200 * day},
+                                     {QStringLiteral("stats"), QJsonObject{{QStringLiteral("verifiedTrades"), 6}, {QStringLiteral("wins"), 2},
+                                                                          {QStringLiteral("losses"), 1}, {QStringLiteral("open"), 1},
+                                                                          {QStringLiteral("symbols"), QJsonArray{QStringLiteral("USD_JPY"), QStringLiteral("XAU_USD")}}}}});
     // Seven follow the member, eight with the member's own follows: a second page in the list.
     for (const Member &p : people)
         feed.followersOf[memberId].append(QLatin1String(p.id));

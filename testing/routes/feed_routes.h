@@ -22,6 +22,10 @@ class ServerDouble;
 // no key but "before" answers every post of authors not blocked; with "following" set to "1" as
 // well, only those of the authors the member follows. Every other request (the media
 // pass, stories, the feed page's scopes) is passed on to the routes installed before.
+// GET with "trader" answers {"trader"}: the member map with its `profiles` entry, the follow
+// flags and counts (an unknown id answers an empty map); with "search" {"traders"} whose name
+// words or handle start with the text, and, with `searchSymbols`, {"symbols"} of the posts whose
+// market starts with it. POST "block" with a "traderId" and no "postId" blocks that member.
 struct FeedRoutes {
     QString memberId;
     QString memberName;
@@ -32,6 +36,8 @@ struct FeedRoutes {
     QJsonObject features;
     QList<QJsonObject> reports;              // the report bodies taken
     QStringList blocked;                     // the authors the member blocked
+    QHash<QString, QJsonObject> profiles;    // profile entries by member id (bio, stats, card, ...)
+    bool searchSymbols = true;
 };
 
 // Installs the routes; the data they answer from stays changeable through the reference.

@@ -88,7 +88,9 @@ GifRoutes demoGifs()
     routes.key = demoGifKey();
     const QStringList gifs{QStringLiteral("To the moon"), QStringLiteral("Bull run"), QStringLiteral("Bear market"),
                            QStringLiteral("Stop loss hit"), QStringLiteral("Take profit"), QStringLiteral("Diamond hands"),
-                           QStringLiteral("Gold rally"), QStringLiteral("Coffee and charts")};
+                           QStringLiteral("Gold rally"), QStringLiteral("Coffee and charts"),
+                           // The window opens on "meme": these answer its first search.
+                           QStringLiteral("Trading meme"), QStringLiteral("Stonks meme"), QStringLiteral("Crypto meme")};
     for (qsizetype i = 0; i < gifs.size(); ++i)
         routes.gifs.append(gifItem(QStringLiteral("gif-%1").arg(i + 1), gifs.at(i)));
     // The service puts an advert among its results; the client skips it.

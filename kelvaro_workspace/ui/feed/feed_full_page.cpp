@@ -116,7 +116,9 @@ bool FeedFullPage::leave()
     if (m_busy)
         return false;
     DezPageStack *stack = DezPageStack::of(this);
-    if (!stack || stack->topPage() != this)
+    // The page may be the body of the route's own page (a post page showing its thread).
+    QWidget *top = stack ? stack->topPage() : nullptr;
+    if (!top || (top != this && !top->isAncestorOf(this)))
         return false;
     return stack->pop();
 }

@@ -22,7 +22,10 @@
 #include "kelvaro_workspace/ui/feed/feed_rail.h"
 #include "kelvaro_workspace/ui/feed/feed_roles.h"
 #include "kelvaro_workspace/ui/feed/feed_rows.h"
+#include "kelvaro_workspace/ui/feed/feed_open.h"
+#include "kelvaro_workspace/ui/feed/feed_share_choice.h"
 #include "kelvaro_workspace/ui/feed/feed_share_views.h"
+#include "kelvaro_workspace/ui/feed/feed_thread.h"
 #include "kelvaro_workspace/ui/feed/feed_story_composer.h"
 #include "kelvaro_workspace/ui/feed/feed_story_tray.h"
 #include "kelvaro_workspace/ui/feed/feed_story_viewer.h"
@@ -32,6 +35,7 @@
 #include "kelvaro_workspace/ui/shop/feed_shop_dialog.h"
 #include "kelvaro_workspace/core/social/trader_follows.h"
 #include "kelvaro_workspace/ui/social/trader_list.h"
+#include "kelvaro_workspace/ui/social/trader_profile_page.h"
 #include "kelvaro_workspace/ui/social/trader_social.h"
 
 #include <QClipboard>
@@ -358,6 +362,19 @@ QCoro::Task<> KelvaroFeedPage::messageMember(QPointer<KelvaroFeedPage> self, QPo
         self->say(*opened.refused);
 }
 
+namespace {
+// The story viewer names no member for the member's own stories: that is the own profile.
+QCoro::Task<> storyProfile(QWidget *context, QPointer<DezStore> store, QString memberId)
+{
+    if (!store)
+        co_return;
+    if (memberId.isEmpty())
+        co_await openOwnProfile(context, store, TraderLinks());
+    else
+        co_await openTraderProfile(context, store, std::move(memberId));
+}
+} // namespace
+
 QCoro::Task<> KelvaroFeedPage::watchStories(std::shared_ptr<FeedStoryGroup> group)
 {
     FeedSelf *self = m_store ? FeedSelf::of(m_store) : nullptr;
@@ -372,8 +389,11 @@ QCoro::Task<> KelvaroFeedPage::watchStories(std::shared_ptr<FeedStoryGroup> grou
         else
             onMessage = [me, chat](QWidget *, QString memberId) { startDetached(messageMember(me, chat, std::move(memberId))); };
     }
-    // Profiles have no opener in the workspace yet, so the viewer offers none.
-    return openFeedStories(this, m_store, stories(), {}, std::move(onMessage), std::move(group));
+    const QPointer<DezStore> profiles(m_store);
+    FeedStoryViewer::ProfileOpener onProfile = [profiles](QWidget *context, QString memberId) -> QCoro::Task<> {
+        return storyProfile(context, profiles, std::move(memberId));
+    };
+    return openFeedStories(this, m_store, stories(), std::move(onProfile), std::move(onMessage), std::move(group));
 }
 
 QCoro::Task<> KelvaroFeedPage::decorate(QString author, bool founder, QString photo)
@@ -529,7 +549,10 @@ void KelvaroFeedPage::buildHead()
         head->addWidget(new FeedScopeTabs(t->following(), [me](bool on) {
             if (me)
                 me->showFollowing(on);
-        }, {}, m_wide));
+        }, [me] {
+            if (me) // the search shows itself; nothing waits here
+                startDetached(openTraderSearch(me, me->m_store));
+        }, m_wide));
     }
     head->addSpacing(12);
     head->addWidget(buildChips());
@@ -686,10 +709,13 @@ void KelvaroFeedPage::buildEmpty()
             }
             title = QStringLiteral("No ") + kind + QStringLiteral(" from traders you follow yet");
         }
-        // The trader search is not in the workspace yet; the note's action stays inactive.
+        const QPointer<KelvaroFeedPage> me(this);
         m_emptyView = new TraderListNote(kPageFollowGlyph, title,
                                          QStringLiteral("Follow traders and what they post shows up here, newest first."),
-                                         QStringLiteral("Find traders"), {});
+                                         QStringLiteral("Find traders"), [me] {
+                                             if (me) // the search shows itself; nothing waits here
+                                                 startDetached(openTraderSearch(me, me->m_store));
+                                         });
     } else {
         QString line;
         if (!t->resultFilter().isEmpty()) {
@@ -842,6 +868,31 @@ FeedPostCard *KelvaroFeedPage::makeCard(const QJsonObject &post)
         if (const auto p = current())
             startDetached(options(self, *p));
     };
+    in.onOpenPost = [self](const QString &postId) {
+        if (self)
+            startDetached(openFeedPost(self, self->m_store, postId, traderProfileOpener(self->m_store)));
+    };
+    // Authors, reposters and mentions open their trader profiles.
+    const QString authorOf = feedText(post, QStringLiteral("authorId"));
+    const QString reposterOf = feedText(post.value(u"repostedBy").toObject(), QStringLiteral("id"));
+    if (!authorOf.isEmpty())
+        in.onAuthor = [self, authorOf] {
+            if (self)
+                traderProfileOpener(self->m_store)(self, authorOf);
+        };
+    if (!reposterOf.isEmpty())
+        in.onReposter = [self, reposterOf] {
+            if (self)
+                traderProfileOpener(self->m_store)(self, reposterOf);
+        };
+    in.onOpenMember = [self](const QString &memberId) {
+        if (self && !memberId.isEmpty())
+            traderProfileOpener(self->m_store)(self, memberId);
+    };
+    in.onReply = [self, current] {
+        if (const auto p = current())
+            startDetached(thread(self, *p));
+    };
     in.onMarket = [self](const QString &symbol) {
         if (!self)
             return;
@@ -879,15 +930,19 @@ QCoro::Task<> KelvaroFeedPage::reposted(QPointer<KelvaroFeedPage> self, QJsonObj
 
 void KelvaroFeedPage::choose(const QJsonObject &post, const QString &key)
 {
-    if (key == u"chat") {
-        if (const FeedShareToChat hook = feedShareToChat())
-            hook(this, post);
-    } else if (key == u"repost") {
+    // Reposts and quotes go through the timeline, which places their answers; the rest is shared.
+    if (key == u"repost") {
         startDetached(reposted(QPointer(this), post));
     } else if (key == u"quote") {
         startDetached(composed(QPointer(this), post, QString()));
-    } else if (key == u"link") {
-        QGuiApplication::clipboard()->setText(feedPostLink(feedText(post, QStringLiteral("id"))));
+    } else {
+        QJsonObject features;
+        for (const char *name : {"votes", "trades", "badges", "pnl", "decorations"})
+            features.insert(QLatin1String(name), m_timeline->can(QLatin1String(name)));
+        startDetached([](QPointer<KelvaroFeedPage> self, QJsonObject post, QString key, QJsonObject features) -> QCoro::Task<> {
+            auto sharing = feedShareChosen(self, self->m_store, post, key, features);
+            co_await std::move(sharing);
+        }(QPointer(this), post, key, features));
     }
 }
 
@@ -920,6 +975,55 @@ QCoro::Task<> KelvaroFeedPage::options(QPointer<KelvaroFeedPage> self, QJsonObje
         co_await self->m_timeline->load(); // the blocked author's posts leave the list
     else if (self && pageHolds(post, "mine"))
         self->m_timeline->remove(feedText(post, QStringLiteral("id")));
+}
+
+QCoro::Task<> KelvaroFeedPage::thread(QPointer<KelvaroFeedPage> self, QJsonObject post)
+{
+    if (!self || !self->m_timeline->current())
+        co_return;
+    const QString id = feedText(post, QStringLiteral("id"));
+    FeedSelf *me = FeedSelf::of(self->m_store);
+    FeedThreadInputs in;
+    in.store = self->m_store;
+    in.owner = self->m_store->owner();
+    in.post = post;
+    in.card = [self, id](std::function<void()> focusReply) -> QWidget * {
+        if (!self)
+            return nullptr;
+        for (const QJsonObject &p : self->m_timeline->posts()) {
+            if (feedText(p, QStringLiteral("id")) != id)
+                continue;
+            FeedPostCard *card = self->makeCard(p);
+            FeedPostCard::Inputs inputs = card->inputs();
+            inputs.full = true;
+            inputs.onReply = std::move(focusReply);
+            card->setInputs(std::move(inputs));
+            return card;
+        }
+        return nullptr;
+    };
+    in.cardSource = self->m_timeline;
+    in.mentions = me->mentionsOn();
+    in.viewerId = me->authorId();
+    in.decorations = self->m_timeline->can(QStringLiteral("decorations"));
+    in.badges = self->m_timeline->can(QStringLiteral("badges"));
+    in.media = self->m_timeline->can(QStringLiteral("media"));
+    in.onCount = [self, id](qint64 count) {
+        if (self)
+            self->m_timeline->update(id, QJsonObject{{QStringLiteral("commentCount"), count}});
+    };
+    in.onBlocked = [self] {
+        if (self)
+            startDetached(self->m_timeline->load());
+    };
+    in.events = self->m_chat;
+    const QPointer<DezStore> profiles(self->m_store);
+    in.onAuthor = [self, profiles](const QJsonObject &reply) {
+        const QString author = feedText(reply, QStringLiteral("authorId"));
+        if (self && profiles && !author.isEmpty())
+            traderProfileOpener(profiles)(self, author);
+    };
+    co_await showFeedThread(self, std::move(in));
 }
 
 QCoro::Task<> KelvaroFeedPage::blocked(QPointer<KelvaroFeedPage> self)

@@ -82,6 +82,8 @@ private:
     static QCoro::Task<> reposted(QPointer<KelvaroFeedPage> self, QJsonObject post);
     static QCoro::Task<> options(QPointer<KelvaroFeedPage> self, QJsonObject post);
     static QCoro::Task<> blocked(QPointer<KelvaroFeedPage> self);
+    // The post's comment thread as a full page, its card drawn from the timeline.
+    static QCoro::Task<> thread(QPointer<KelvaroFeedPage> self, QJsonObject post);
     // Opens the composer, quoting the post when one is given, and takes what was published.
     static QCoro::Task<> composed(QPointer<KelvaroFeedPage> self, std::optional<QJsonObject> quoted,
                                   QString kind = QStringLiteral("idea"), QString attach = QString(),

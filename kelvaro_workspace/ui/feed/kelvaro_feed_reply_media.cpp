@@ -95,14 +95,18 @@ QCoro::Task<std::optional<QString>> DeviceFeedGifPicker::gif(QWidget *context)
 {
     QPointer<QFileDialog> dialog = new QFileDialog(context ? context->window() : QApplication::activeWindow(), QString(),
                                                    QString(), QStringLiteral("GIF (*.gif)"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setMimeTypeFilters({QStringLiteral("image/gif")});
     dialog->open();
     const int result = co_await qCoro(dialog.data(), &QFileDialog::finished);
-    if (!dialog || result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+    if (!dialog)
         co_return std::nullopt;
-    co_return dialog->selectedFiles().constFirst();
+    // Read before the dialog goes: it is deleted only once its answer is taken.
+    const QStringList chosen = dialog->selectedFiles();
+    dialog->deleteLater();
+    if (result != QDialog::Accepted || chosen.isEmpty())
+        co_return std::nullopt;
+    co_return chosen.constFirst();
 }
 
 FeedGifFilePicker &feedGifFilePicker()

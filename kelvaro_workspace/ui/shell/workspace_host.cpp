@@ -10,12 +10,14 @@
 #include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
 #include "kelvaro_workspace/core/social/member_activity.h"
+#include "kelvaro_workspace/ui/social/trader_profile_page.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/core/feed/feed_text.h"
 #include "kelvaro_workspace/ui/chat/chat_desktop_layer.h"
 #include "kelvaro_workspace/ui/chat/chat_pages.h"
 #include "kelvaro_workspace/ui/chat/chat_scope.h"
 #include "kelvaro_workspace/ui/chat/share_to_chat.h"
+#include "kelvaro_workspace/ui/feed/feed_open.h"
 #include "kelvaro_workspace/ui/feed/kelvaro_feed_page.h"
 #include "kelvaro_workspace/ui/fund/private_fund_page.h"
 #include "kelvaro_workspace/ui/feed/feed_share_views.h"
@@ -292,9 +294,24 @@ QCoro::Task<> RaduvideWorkspace::open(QPointer<RaduvideWorkspace> self, int gene
         if (host && host->m_in.onOpenRoute)
             host->m_in.onOpenRoute(QStringLiteral("/app/notifications"));
     };
+    // A social notice opens what it names in the feed: its post, else its chat. The notifications
+    // page hands the whole notice, a push its data alone.
+    activity->onOpenNotice = [host](const QJsonObject &notice) {
+        auto *navigator = host ? host->findChild<DezPageStack *>(QStringLiteral("host-navigator")) : nullptr;
+        if (!navigator)
+            return false;
+        const QJsonObject whole = notice.value(u"data").isObject() ? notice : QJsonObject{{QStringLiteral("data"), notice}};
+        return openFeedNotice(navigator, host->m_store.get(), whole, traderProfileOpener(host->m_store.get()));
+    };
     self->m_activity = activity;
     auto *chat = new ChatController(store.get(), self);
     self->m_chat = chat;
+    // "View profile" in a conversation and the chat list opens the member's trader profile.
+    const QPointer<DezStore> profiles(store.get());
+    chat->openProfile = [profiles](QObject *context, const QString &memberId) {
+        if (profiles) // the profile shows itself; nothing waits here
+            startDetached(openTraderProfile(qobject_cast<QWidget *>(context), profiles, memberId));
+    };
     // The phone push state of the member's settings: the token first, then whether it is on.
     const QPointer<ChatController> followed(chat);
     auto followPush = [activity, followed] {

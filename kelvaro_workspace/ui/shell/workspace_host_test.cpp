@@ -15,6 +15,8 @@
 #include "kelvaro_workspace/ui/chat/chat_header_button.h"
 #include "kelvaro_workspace/ui/chat/chat_list_view.h"
 #include "kelvaro_workspace/ui/chat/chat_pages.h"
+#include "kelvaro_workspace/core/feed/feed_post_book.h"
+#include "kelvaro_workspace/ui/feed/feed_open.h"
 #include "kelvaro_workspace/ui/feed/feed_share_views.h"
 #include "kelvaro_workspace/ui/chat/chat_scope.h"
 #include "kelvaro_workspace/ui/chat/chat_thread_view.h"
@@ -158,6 +160,7 @@ private Q_SLOTS:
     void theSmartCalendarOpensInTheShellWithTheMembersAlertSwitches();
     void pathsWithoutAScreenOfTheirOwnAreToolsPages();
     void theFeedOpensInTheShellAsLiveCards();
+    void aSocialNoticeOpensItsPostOverTheShell();
     void theReplacementReviewRunsOnItsOwnStoreAndReleasesIt();
     void theReplacementReviewRefusesAnotherAccountOrMember();
     void aTressaneReviewThatCannotReadSaysSo();
@@ -606,6 +609,28 @@ void WorkspaceHostTest::theFeedOpensInTheShellAsLiveCards()
     // The feed opens under its hero and compose bar.
     QVERIFY(column->head()->findChild<QWidget *>(QStringLiteral("feed-hero")));
     QVERIFY(column->head()->findChild<QWidget *>(QStringLiteral("feed-compose-bar")));
+}
+
+void WorkspaceHostTest::aSocialNoticeOpensItsPostOverTheShell()
+{
+    Host x;
+    FeedRoutes routes;
+    routes.memberId = QStringLiteral("m1");
+    routes.memberName = QStringLiteral("Mara");
+    const QString id = QStringLiteral("3f6c2a1e-8b4d-4c7a-9e21-5d0b7f3a9c11");
+    routes.posts = {QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("author"), QStringLiteral("Ana Reyes")},
+                                {QStringLiteral("authorId"), QStringLiteral("t1")}, {QStringLiteral("body"), QStringLiteral("Gold holds.")}}};
+    addFeedRoutes(x.fixture.server, routes);
+    auto *host = x.open();
+    host->show();
+    QTRY_COMPARE(host->shown(), RaduvideWorkspace::Shown::shell);
+    // A push about a reply to the member's post opens that post with its replies.
+    QVERIFY(host->activity()->onOpenNotice);
+    QVERIFY(host->activity()->onOpenNotice(QJsonObject{{QStringLiteral("social"), QStringLiteral("reply")}, {QStringLiteral("post"), id}}));
+    FeedPostPage *page = nullptr;
+    QTRY_VERIFY((page = host->findChild<FeedPostPage *>()));
+    QTRY_VERIFY(page->shown() && page->shown()->objectName() == u"feed-thread");
+    QCOMPARE(page->book()->posts().constFirst().value(u"id").toString(), id);
 }
 
 void WorkspaceHostTest::theReplacementReviewRunsOnItsOwnStoreAndReleasesIt()

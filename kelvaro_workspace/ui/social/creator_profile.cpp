@@ -18,6 +18,7 @@
 #include "kelvaro_workspace/ui/social/trader_card_sharing.h"
 #include "kelvaro_workspace/ui/social/trader_list.h"
 #include "kelvaro_workspace/ui/social/trader_profile.h"
+#include "kelvaro_workspace/ui/social/trader_profile_page.h"
 #include "platform/image_picker.h"
 
 #include <QCheckBox>
@@ -555,10 +556,13 @@ void NativeCreatorProfile::refresh()
         in.readTrader = [store](QString id) {
             return creatorFeedRead(store, DezQuery{{QStringLiteral("trader"), id}});
         };
-        in.cardTop = [store](QJsonObject trader, std::function<void()> reread) -> QWidget * {
+        in.cardTop = [self, store](QJsonObject trader, std::function<void()> reread) -> QWidget * {
             if (!store)
                 return nullptr;
-            return new TraderCardSharing(store, std::move(trader), std::move(reread), {});
+            return new TraderCardSharing(store, std::move(trader), std::move(reread), [self, store] {
+                if (self && store)
+                    startDetached(openTraderProfilePreview(self, store)); // the preview tells its own failures
+            });
         };
         in.openShop = [self, store](QString alias, bool owner, QString photo, std::function<void(std::optional<FeedWear>)> onWear) {
             startDetached(creatorShop(QPointer<QWidget>(self.data()), store, alias, owner, photo, std::move(onWear))); // the shop tells its own failures

@@ -9,6 +9,7 @@
 #include "kelvaro_workspace/ui/feed/feed_roles.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/social/trader_social.h"
+#include "kelvaro_workspace/ui/social/trader_profile_page.h"
 
 #include "kelvaro_workspace/ui/kit/brief_notice.h"
 
@@ -259,7 +260,15 @@ void TraderListView::rebuild()
             if (own)
                 text = QStringLiteral("Follow traders to see their posts in your Following tab.");
         }
-        column->addWidget(new TraderListNote(m_followers ? kPeopleIcon : kFollowingIcon, title, text, QString(), {}, body));
+        const QPointer<TraderListView> self(this);
+        const bool find = own && !m_followers;
+        column->addWidget(new TraderListNote(m_followers ? kPeopleIcon : kFollowingIcon, title, text,
+                                             find ? QStringLiteral("Find traders") : QString(),
+                                             [self] {
+                                                 if (self) // the search shows itself; nothing waits here
+                                                     startDetached(openTraderSearch(self, self->m_store));
+                                             },
+                                             body));
     } else {
         const QPointer<TraderListView> self(this);
         for (const TraderBrief &brief : std::as_const(m_items)) {
@@ -358,6 +367,11 @@ QDialog *openTraderList(QWidget *context, DezStore *store, const QString &trader
     dialog->setWindowTitle(title);
     dialog->setModal(true);
     auto *list = new TraderListView(store, traderId, followers);
+    if (!openTrader) {
+        const QPointer<QDialog> over(dialog);
+        auto opener = traderProfileOpener(store);
+        openTrader = [over, opener](const QString &id) { opener(over, id); };
+    }
     list->onOpenTrader = std::move(openTrader);
     auto *frame = new SocialWindow(title, list, 460, 620, nullptr, dialog);
     auto *column = new QVBoxLayout(dialog);

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "kelvaro_workspace/core/social/trader_follows.h"
+#include "kelvaro_workspace/ui/social/trader_profile_page.h"
+
 #include <QCoroTask>
+#include <QList>
+#include <QTimer>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPointer>
@@ -9,6 +14,10 @@
 
 #include <functional>
 #include <optional>
+
+class QLineEdit;
+class QProgressBar;
+class QScrollArea;
 
 namespace dez {
 
@@ -64,5 +73,65 @@ public:
     TraderRelation(bool following, bool followsYou, QWidget *parent = nullptr);
     void setRelation(bool following, bool followsYou);
 };
+
+// The search for members by name or handle and, where the server offers it, for the markets
+// members post about. It asks once the member stops typing, and only the latest search's
+// answer counts; a text below two letters drops any answer still on its way.
+class TraderSearch : public QWidget {
+    Q_OBJECT
+public:
+    struct Symbol {
+        qint64 posts = 0;
+        QString symbol;
+        friend bool operator==(const Symbol &, const Symbol &) = default;
+    };
+    static constexpr int kWaitMs = 350;
+    static constexpr int kMaxLength = 32;
+
+    TraderSearch(DezStore *store, TraderLinks links, bool window, QWidget *parent = nullptr);
+
+    QLineEdit *field() const { return m_field; }
+    // The field's text without the white space around it.
+    QString text() const;
+    const QList<TraderBrief> &traders() const { return m_traders; }
+    const QList<Symbol> &symbols() const { return m_symbols; }
+    const QString &query() const { return m_query; }
+    const QString &error() const { return m_error; }
+    bool loading() const { return m_loading; }
+    bool markets() const { return m_markets; }
+    bool waiting() const { return m_debounce.isActive(); }
+    bool current() const;
+
+    void typed();
+    void submit();
+    void clear();
+    QCoro::Task<> search(QString query);
+
+private:
+    static QCoro::Task<> searchFrom(QPointer<TraderSearch> self, QString query);
+    void rebuild();
+    QWidget *buildResults();
+    QString hint() const;
+
+    QPointer<DezStore> m_store;
+    TraderLinks m_links;
+    bool m_window;
+    QString m_owner;
+    bool m_markets = false;
+    QLineEdit *m_field;
+    QList<TraderBrief> m_traders;
+    QList<Symbol> m_symbols;
+    QTimer m_debounce;
+    quint64 m_serial = 0;
+    QString m_query;
+    QString m_error;
+    bool m_loading = false;
+    QProgressBar *m_progress;
+    QScrollArea *m_results;
+};
+
+// Opens the trader search as a window on the desktop, else as a page; nothing signed out or in
+// the sample workspace. Completes when it closes.
+QCoro::Task<> openTraderSearch(QWidget *context, DezStore *store, TraderLinks links = TraderLinks());
 
 } // namespace dez

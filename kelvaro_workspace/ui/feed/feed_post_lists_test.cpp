@@ -1,0 +1,197 @@
+#include "kelvaro_workspace/ui/feed/feed_post_lists.h"
+
+#include "kelvaro_workspace/core/feed/feed_post_book.h"
+#include "kelvaro_workspace/ui/feed/feed_post_card.h"
+#include "testing/routes/feed_routes.h"
+#include "testing/routes/store_routes.h"
+#include "testing/run_task.h"
+#include "testing/test_main.h"
+
+#include <QJsonArray>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QtTest>
+
+using namespace dez;
+using namespace dez::testing;
+
+namespace {
+
+const QString kListPath = QStringLiteral("/api/kelvaro-feed");
+
+QJsonObject listedPost(int i, bool mine = false)
+{
+    return QJsonObject{{QStringLiteral("id"), QStringLiteral("p%1").arg(i)},
+                       {QStringLiteral("author"), mine ? QStringLiteral("Member One") : QStringLiteral("Ana Reyes")},
+                       {QStringLiteral("authorId"), mine ? QStringLiteral("m1") : QStringLiteral("ana")},
+                       {QStringLiteral("mine"), mine},
+                       {QStringLiteral("symbol"), QStringLiteral("XAU_USD")},
+                       {QStringLiteral("body"), QStringLiteral("Post number %1 about gold.").arg(i)},
+                       {QStringLiteral("likeCount"), 0},
+                       {QStringLiteral("repostCount"), 0}};
+}
+
+struct ListFixture {
+    explicit ListFixture(int posts, int pageSize = 10)
+    {
+        FeedRoutes routes;
+        routes.memberId = QStringLiteral("m1");
+        routes.memberName = QStringLiteral("Member One");
+        routes.pageSize = pageSize;
+        for (int i = 0; i < posts; ++i)
+            routes.posts.append(listedPost(i, i % 3 == 0));
+        feed = &addFeedRoutes(store.server, routes);
+        store.signIn();
+    }
+    int reads() const { return store.server.count(QStringLiteral("GET"), kListPath); }
+    int likes() const
+    {
+        int n = 0;
+        for (const LoggedRequest &request : store.server.requests(kListPath))
+            n += request.method == u"POST" && request.json().value(u"action").toString() == u"like";
+        return n;
+    }
+
+    StoreFixture store;
+    FeedRoutes *feed = nullptr;
+};
+
+FeedPostSliver::Inputs listInputs(FeedPostBook *book)
+{
+    FeedPostSliver::Inputs in;
+    in.book = book;
+    in.empty = [] {
+        auto *empty = new QLabel(QStringLiteral("Nothing here"));
+        empty->setObjectName(QStringLiteral("list-empty"));
+        return empty;
+    };
+    return in;
+}
+
+} // namespace
+
+class FeedPostListsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void anEmptyAnswerShowsTheEmptyNoteAndItsFooter_data()
+    {
+        QTest::addColumn<QString>("cursor");
+        QTest::newRow("a cursor came back") << QStringLiteral("10");
+        QTest::newRow("the end") << QString();
+    }
+    void anEmptyAnswerShowsTheEmptyNoteAndItsFooter()
+    {
+        QFETCH(QString, cursor);
+        ListFixture x(0);
+        FeedPostBook book(x.store.store.get(), DezQuery{{QStringLiteral("symbol"), QStringLiteral("XAU_USD")}},
+                          QJsonObject{{QStringLiteral("items"), QJsonArray()}, {QStringLiteral("nextCursor"), cursor}});
+        FeedPostSliver list(listInputs(&book));
+        QVERIFY(list.findChild<QLabel *>(QStringLiteral("list-empty")));
+        QCOMPARE(bool(list.olderButton()), !cursor.isEmpty());
+    }
+
+    void keptPostsOnlyAndTheButtonStillPages()
+    {
+        ListFixture x(6, 3);
+        FeedPostBook book(x.store.store.get(), DezQuery{{QStringLiteral("symbol"), QStringLiteral("XAU_USD")}});
+        FeedPostSliver::Inputs in = listInputs(&book);
+        in.keep = [](const QJsonObject &post) { return post.value(u"body").toString().contains(u"number 9"); };
+        FeedPostSliver list(std::move(in));
+        x.feed->posts = {listedPost(1), listedPost(2), listedPost(3), listedPost(4), listedPost(5), listedPost(9)};
+        runTask(book.load());
+        QCOMPARE(book.posts().size(), 3);
+        QVERIFY(list.findChild<QLabel *>(QStringLiteral("list-empty")));
+        QVERIFY(list.olderButton());
+        QTest::mouseClick(list.olderButton(), Qt::LeftButton);
+        QTRY_COMPARE(book.posts().size(), 6);
+        QTRY_VERIFY(list.card(QStringLiteral("p9")));
+        QVERIFY(!list.findChild<QLabel *>(QStringLiteral("list-empty")) || !list.findChild<QLabel *>(QStringLiteral("list-empty"))->isVisibleTo(&list));
+    }
+
+    void aCardOutlivesAChangeOfItsList()
+    {
+        ListFixture x(3);
+        FeedPostBook book(x.store.store.get(), DezQuery{{QStringLiteral("symbol"), QStringLiteral("XAU_USD")}});
+        FeedPostSliver list(listInputs(&book));
+        runTask(book.load());
+        FeedPostCard *card = list.card(QStringLiteral("p1"));
+        QVERIFY(card);
+        card->toggleExpanded();
+        book.patch(QStringLiteral("p1"), QJsonObject{{QStringLiteral("likeCount"), 5}});
+        QCOMPARE(list.card(QStringLiteral("p1")), card);
+        QVERIFY(card->expanded());
+        QCOMPARE(card->post().value(u"likeCount").toInt(), 5);
+        book.remove(QStringLiteral("p2"));
+        QVERIFY(!list.card(QStringLiteral("p2")) || !list.card(QStringLiteral("p2"))->isVisibleTo(&list));
+        QCOMPARE(list.card(QStringLiteral("p1")), card);
+    }
+
+    void scrollingAsksForEachPageOnce()
+    {
+        ListFixture x(30, 10);
+        FeedPostBook book(x.store.store.get(), DezQuery{{QStringLiteral("symbol"), QStringLiteral("XAU_USD")}});
+        QScrollArea area;
+        area.setWidgetResizable(true);
+        area.resize(500, 400);
+        auto *list = new FeedPostSliver(listInputs(&book));
+        area.setWidget(list);
+        area.show();
+        runTask(book.load());
+        QScrollBar *bar = area.verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 1000);
+        const int before = x.reads();
+        bar->setValue(bar->maximum());
+        QTRY_COMPARE(book.posts().size(), 20);
+        QTRY_VERIFY(!book.loading());
+        QCOMPARE(x.reads(), before + 1);
+        const double asked = list->lastAsked();
+        // Back up and down again to no further than before: no second request for it.
+        bar->setValue(0);
+        bar->setValue(int(asked));
+        QCoreApplication::processEvents();
+        QCOMPARE(x.reads(), before + 1);
+        QTRY_VERIFY(bar->maximum() > asked + FeedPostSliver::kPageAhead);
+        bar->setValue(bar->maximum());
+        QTRY_COMPARE(book.posts().size(), 30);
+        QCOMPARE(x.reads(), before + 2);
+    }
+
+    void ownPostsCannotBeRepostedAndALikeInFlightIsNotSentTwice()
+    {
+        ListFixture x(3);
+        FeedPostBook book(x.store.store.get(), DezQuery{{QStringLiteral("symbol"), QStringLiteral("XAU_USD")}});
+        runTask(book.load());
+        const FeedBookCards cards{&book, QString(), {}, {}};
+        std::unique_ptr<FeedPostCard> own(cards.card(nullptr, book.posts().at(0)));
+        std::unique_ptr<FeedPostCard> other(cards.card(nullptr, book.posts().at(1)));
+        QVERIFY(!own->inputs().onRepost);
+        QVERIFY(other->inputs().onRepost);
+        other->inputs().onLike();
+        other->inputs().onLike();
+        QTRY_VERIFY(!book.liking(QStringLiteral("p1")));
+        QCOMPARE(x.likes(), 1);
+    }
+
+    void ownPostsReportTheirChangesNotTheirSeeding()
+    {
+        ListFixture x(4, 2);
+        const QJsonObject first{{QStringLiteral("items"), QJsonArray{listedPost(0, true), listedPost(1)}},
+                                {QStringLiteral("nextCursor"), QStringLiteral("2")}};
+        QList<std::pair<int, bool>> told;
+        FeedOwnPostsSliver list(x.store.store.get(), first, [&told](const QList<QJsonObject> &posts, bool more) {
+            told.append({int(posts.size()), more});
+        });
+        QVERIFY(list.ownBook()->loaded());
+        QVERIFY(told.isEmpty());
+        QVERIFY(list.card(QStringLiteral("p0")));
+        QVERIFY(!list.card(QStringLiteral("p1"))); // not the member's own
+        QTest::mouseClick(list.olderButton(), Qt::LeftButton);
+        QTRY_VERIFY(!told.isEmpty() && !list.ownBook()->loading());
+        QCOMPARE(told.constLast(), (std::pair<int, bool>{1, false}));
+    }
+};
+
+DEZ_TEST_MAIN(FeedPostListsTest)
+#include "feed_post_lists_test.moc"
