@@ -32,8 +32,8 @@ struct CreatorProfileRoutes {
 
 CreatorProfileRoutes &addCreatorProfileRoutes(ServerDouble &server, CreatorProfileRoutes routes);
 
-// The demo member's profile: a name, handle, bio, two links and the teal avatar, with counts
-// from the demo feed.
+// The demo member's profile: a name, handle, bio, two links and the teal avatar; `trader`, when
+// set, answers the member's counts.
 void addCreatorProfileDemo(ServerDouble &server, const QString &memberId, const QString &name,
                            std::function<QJsonObject()> trader);
 

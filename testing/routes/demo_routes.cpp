@@ -133,19 +133,9 @@ void addDemoRoutes(ServerDouble &server)
     comments.feed = &feed;
     comments.media = &media;
     addDemoFeedComments(addFeedCommentRoutes(server, std::move(comments)), QDateTime::currentMSecsSinceEpoch());
-    // After the feed's: the member's creator profile, with the feed's follower counts.
-    {
-        FeedRoutes *held = &feed;
-        addCreatorProfileDemo(server, frontDoor->accounts.member.value(u"id").toString(),
-                              frontDoor->accounts.member.value(u"name").toString(), [held] {
-                                  qint64 following = 0;
-                                  for (auto it = held->followersOf.cbegin(); it != held->followersOf.cend(); ++it)
-                                      following += it.value().contains(held->memberId) ? 1 : 0;
-                                  return QJsonObject{{QStringLiteral("followers"), qint64(held->followersOf.value(held->memberId).size())},
-                                                     {QStringLiteral("following"), following},
-                                                     {QStringLiteral("published"), true}};
-                              });
-    }
+    // After the feed's: the member's creator profile; the feed answers the member's counts.
+    addCreatorProfileDemo(server, frontDoor->accounts.member.value(u"id").toString(),
+                          frontDoor->accounts.member.value(u"name").toString(), {});
     // After the feed's: the trader card settings of the member's accounts.
     addCardSettingsRoutes(server, demoCardSettings(frontDoor->accounts.accounts));
     // After the terminal's: its chart answer and the workspace documents are the later routes.
