@@ -136,6 +136,7 @@ void addDemoRoutes(ServerDouble &server)
     // After the feed's: the member's creator profile; the feed answers the member's counts.
     addCreatorProfileDemo(server, frontDoor->accounts.member.value(u"id").toString(),
                           frontDoor->accounts.member.value(u"name").toString(), {});
+    feed.profiles[feed.memberId].insert(QStringLiteral("published"), true); // the member's card is public
     // After the feed's: the trader card settings of the member's accounts.
     addCardSettingsRoutes(server, demoCardSettings(frontDoor->accounts.accounts));
     // After the terminal's: its chart answer and the workspace documents are the later routes.
