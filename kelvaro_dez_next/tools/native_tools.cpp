@@ -22,6 +22,7 @@
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/pages/kelvaro_originals.h"
 #include "kelvaro_workspace/ui/tools/own_account_view.h"
+#include "kelvaro_workspace/ui/social/creator_profile.h"
 #include "kelvaro_workspace/ui/tools/workspace_router.h"
 
 #include <QApplication>

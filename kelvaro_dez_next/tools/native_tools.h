@@ -27,7 +27,7 @@ class DezStore;
 struct MembershipPayment;
 class DezText;
 class Mt5ServerPicker;
-class OwnAccountView;
+class NativeCreatorProfile;
 class StoreResource;
 class WindowLifecycle;
 
@@ -224,7 +224,7 @@ private:
     QLineEdit *m_note;
     QLineEdit *m_serverChoice; // the chosen server of the correction
     Mt5ServerPicker *m_serverPicker;
-    QPointer<OwnAccountView> m_ownView;
+    QPointer<NativeCreatorProfile> m_ownView;
 
     QVBoxLayout *m_list = nullptr;
     QPointer<QWidget> m_body;

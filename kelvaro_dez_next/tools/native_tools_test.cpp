@@ -140,7 +140,7 @@ private Q_SLOTS:
         QTest::newRow("a pending member's account with a query") << u"/app/account?from=journey"_s << u"pending"_s
                                                                   << u"/api/account"_s << u"tools-account"_s << 15000;
         QTest::newRow("an approved member's account") << u"/app/account"_s << u"approved"_s << u"/api/account"_s
-                                                      << u"own-account"_s << 60000;
+                                                      << u"creator-profile"_s << 60000;
         QTest::newRow("an unknown path") << u"/app/notifications"_s << u"rejected"_s << u"/api/account"_s
                                          << u"tools-account"_s << 60000;
     }

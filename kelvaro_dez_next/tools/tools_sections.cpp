@@ -27,6 +27,7 @@
 #include "kelvaro_workspace/ui/social/privacy_policy_page.h"
 #include "kelvaro_workspace/ui/tools/confirm_action.h"
 #include "kelvaro_workspace/ui/tools/own_account_view.h"
+#include "kelvaro_workspace/ui/social/creator_profile.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -103,7 +104,7 @@ QWidget *NativeTools::profileSection(const QJsonObject &data)
     const QJsonObject member = object(data.value(u"member"));
     if (text(member, u"status") != u"approved" || m_options.registration)
         return privateProfile(data);
-    // The member's own profile comes with the social area; until then the own account stands for it.
+    // The member's own creator profile, with the account settings card in its account tab.
     QPointer self(this);
     if (!m_ownView) {
         auto settings = [self]() {
@@ -129,7 +130,7 @@ QWidget *NativeTools::profileSection(const QJsonObject &data)
                 fields.onSaveName = nullptr;
             return fields;
         };
-        m_ownView = new OwnAccountView(m_store, settings, [self](const QString &path) {
+        m_ownView = new NativeCreatorProfile(m_store, settings, [self](const QString &path) {
             if (self)
                 self->openFromAccount(path);
         });

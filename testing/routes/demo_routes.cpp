@@ -8,6 +8,7 @@
 #include "testing/routes/bot_routes.h"
 #include "testing/routes/card_settings_routes.h"
 #include "testing/routes/chat_routes.h"
+#include "testing/routes/creator_profile_routes.h"
 #include "testing/routes/feed_upload_routes.h"
 #include "testing/routes/media_routes.h"
 #include "testing/routes/order_flow_routes.h"
@@ -132,6 +133,10 @@ void addDemoRoutes(ServerDouble &server)
     comments.feed = &feed;
     comments.media = &media;
     addDemoFeedComments(addFeedCommentRoutes(server, std::move(comments)), QDateTime::currentMSecsSinceEpoch());
+    // After the feed's: the member's creator profile; the feed answers the member's counts.
+    addCreatorProfileDemo(server, frontDoor->accounts.member.value(u"id").toString(),
+                          frontDoor->accounts.member.value(u"name").toString(), {});
+    feed.profiles[feed.memberId].insert(QStringLiteral("published"), true); // the member's card is public
     // After the feed's: the trader card settings of the member's accounts.
     addCardSettingsRoutes(server, demoCardSettings(frontDoor->accounts.accounts));
     // After the terminal's: its chart answer and the workspace documents are the later routes.

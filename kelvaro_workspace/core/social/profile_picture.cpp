@@ -102,7 +102,7 @@ QImage sized(const QImage &image, int width, int height)
     return image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-ProfilePicture prepare(const QByteArray &bytes, const QString &kind)
+PreparedProfilePicture prepare(const QByteArray &bytes, const QString &kind)
 {
     const Rules rules = rulesFor(kind);
     QImage picture = decoded(bytes);
@@ -141,7 +141,7 @@ ProfilePicture prepare(const QByteArray &bytes, const QString &kind)
         for (int quality : kQualities) {
             const auto jpeg = encoded(picture, quality);
             if (jpeg && jpeg->size() <= kMostBytes)
-                return ProfilePicture{*jpeg};
+                return PreparedProfilePicture{*jpeg};
         }
         const int nextW = std::max(int(std::lround(kShrink * w)), rules.smallestWidth);
         const int nextH = rules.cover ? std::max(int(std::lround(kShrink * h)), 16) : nextW;
@@ -160,7 +160,7 @@ namespace {
 // Exceptions do not cross QtConcurrent unless they are QExceptions, so the worker hands back its
 // failure's sentence as a value.
 struct Prepared {
-    std::optional<ProfilePicture> picture;
+    std::optional<PreparedProfilePicture> picture;
     QString failure;
 };
 
@@ -175,7 +175,7 @@ Prepared prepareInWorker(QByteArray bytes, QString kind)
 
 } // namespace
 
-QCoro::Task<ProfilePicture> prepareProfilePicture(QByteArray bytes, QString kind)
+QCoro::Task<PreparedProfilePicture> prepareProfilePicture(QByteArray bytes, QString kind)
 {
     QFuture<Prepared> future = QtConcurrent::run(prepareInWorker, std::move(bytes), std::move(kind));
     co_await future;

@@ -51,7 +51,7 @@ QImage noise(int width, int height)
     return image;
 }
 
-QImage result(const ProfilePicture &picture)
+QImage result(const PreparedProfilePicture &picture)
 {
     return QImage::fromData(picture.bytes, "JPEG");
 }
@@ -107,7 +107,7 @@ private Q_SLOTS:
             crop = QSize(input.width(), std::max(input.width() / 2, 1));
         QPainter(&image).fillRect(QRect(QPoint((input.width() - crop.width()) / 2, (input.height() - crop.height()) / 2), crop),
                                   Qt::white);
-        const ProfilePicture picture = profile_picture::prepare(encode(image, "png"), kind);
+        const PreparedProfilePicture picture = profile_picture::prepare(encode(image, "png"), kind);
         const QImage out = result(picture);
         QTEST(out.size(), "output");
         QVERIFY(picture.bytes.size() <= 320000);
@@ -142,7 +142,7 @@ private Q_SLOTS:
         // Stored 40 x 20, red left and blue right; shown turned, red is on top.
         QImage stored = filled(40, 20, Qt::blue);
         QPainter(&stored).fillRect(QRect(0, 0, 20, 20), Qt::red);
-        const ProfilePicture picture = profile_picture::prepare(turnedJpeg(stored), QStringLiteral("photo"));
+        const PreparedProfilePicture picture = profile_picture::prepare(turnedJpeg(stored), QStringLiteral("photo"));
         const QImage out = result(picture);
         QCOMPARE(out.size(), QSize(20, 20));
         QVERIFY(near(out.pixelColor(10, 2), Qt::red));
@@ -152,7 +152,7 @@ private Q_SLOTS:
         QImage tagged = filled(50, 50);
         tagged.setText(QStringLiteral("Comment"), QStringLiteral("taken at home"));
         tagged.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
-        const ProfilePicture clean = profile_picture::prepare(encode(tagged, "png"), QStringLiteral("photo"));
+        const PreparedProfilePicture clean = profile_picture::prepare(encode(tagged, "png"), QStringLiteral("photo"));
         QVERIFY(!clean.bytes.contains("ICC_PROFILE"));
         QVERIFY(!clean.bytes.contains("taken at home"));
         QBuffer buffer(const_cast<QByteArray *>(&clean.bytes));
@@ -173,7 +173,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, kind);
         QFETCH(QSize, input);
-        const ProfilePicture picture = profile_picture::prepare(encode(noise(input.width(), input.height()), "bmp"), kind);
+        const PreparedProfilePicture picture = profile_picture::prepare(encode(noise(input.width(), input.height()), "bmp"), kind);
         QVERIFY(picture.bytes.size() <= 320000);
         const QImage out = result(picture);
         QVERIFY(!out.isNull());
@@ -200,7 +200,7 @@ private Q_SLOTS:
 
     void preparesInTheBackground()
     {
-        const ProfilePicture picture = runTask(prepareProfilePicture(encode(filled(300, 150), "png"), QStringLiteral("cover")));
+        const PreparedProfilePicture picture = runTask(prepareProfilePicture(encode(filled(300, 150), "png"), QStringLiteral("cover")));
         QCOMPARE(result(picture).size(), QSize(300, 150));
         QString sentence;
         try {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kelvaro_workspace/core/order_flow/flow_series.h"
+#include "kelvaro_workspace/core/order_flow/order_flow_controller.h"
 
 #include <QColor>
 #include <QJsonObject>

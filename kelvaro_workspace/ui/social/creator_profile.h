@@ -1,0 +1,150 @@
+#pragma once
+
+#include "kelvaro_workspace/ui/accounts/account_settings_card.h"
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+class QCheckBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QVBoxLayout;
+
+namespace dez {
+
+class AccountOverview;
+class DezStore;
+class DezText;
+
+// A profile picture path of the Dez server's creators' folder, none for anything else.
+QString creatorPicturePath(const QJsonValue &value);
+// The public links of the links field: its non-blank lines, trimmed, in order. A line that is
+// not an https address with a host, or a fifth link, gives the sentence that says so instead.
+struct CreatorLinks {
+    QStringList links;
+    QString problem;
+    static CreatorLinks read(const QString &typed);
+};
+
+class NativeCreatorProfile;
+
+// The editor of the member's public profile: texts, avatar colour, photo and cover.
+class CreatorProfileEditor : public QWidget {
+    Q_OBJECT
+public:
+    static const QStringList &avatarNames();
+
+    CreatorProfileEditor(NativeCreatorProfile *owner, const QJsonObject &profile, const QString &memberName,
+                         QWidget *parent = nullptr);
+
+    QLineEdit *nameField() const { return m_name; }
+    QLineEdit *handleField() const { return m_handle; }
+    QPlainTextEdit *bioField() const { return m_bio; }
+    QPlainTextEdit *linksField() const { return m_links; }
+    QCheckBox *consent() const { return m_consent; }
+    QPushButton *saveButton() const { return m_save; }
+    QPushButton *pictureButton(const QString &kind) const;
+    QString avatar() const { return m_avatar; }
+    QString error() const { return m_error; }
+    bool saving() const { return m_saving; }
+    QString preparing() const { return m_preparing; }
+    QStringList pictureKinds() const;
+
+    void chooseAvatar(const QString &name);
+    // Opens the file dialog for the kind and prepares what is chosen.
+    void choosePicture(const QString &kind);
+    // Prepares the bytes of a chosen file for the kind.
+    void takePicture(QByteArray bytes, const QString &kind);
+    void save();
+
+private:
+    static QCoro::Task<> pick(QPointer<CreatorProfileEditor> self, QString kind);
+    static QCoro::Task<> prepare(QPointer<CreatorProfileEditor> self, QByteArray bytes, QString kind);
+    static QCoro::Task<> send(QPointer<CreatorProfileEditor> self, QPointer<NativeCreatorProfile> owner,
+                              QPointer<DezStore> store, QJsonObject texts,
+                              QList<std::pair<QString, QString>> pictures);
+    void setError(const QString &error);
+    void refresh();
+
+    QPointer<NativeCreatorProfile> m_owner;
+    QLineEdit *m_name;
+    QLineEdit *m_handle;
+    QPlainTextEdit *m_bio;
+    QPlainTextEdit *m_links;
+    QCheckBox *m_consent;
+    QPushButton *m_save;
+    QPushButton *m_close;
+    QList<QPushButton *> m_colours;
+    QList<QPushButton *> m_pictureButtons;
+    class CreatorAvatarDot *m_dot;
+    DezText *m_errorText;
+    QString m_avatar;
+    QString m_error;
+    QString m_preparing;
+    bool m_saving = false;
+    QList<std::pair<QString, QString>> m_pictures; // kind -> base64, in the order first prepared
+};
+
+// The member's own creator profile in the hosted workspace, shown through the account overview
+// with the account settings card; or, given a handle, that creator's public page.
+class NativeCreatorProfile : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString kSavedNotice = QStringLiteral("Public profile saved. Account details remain private.");
+
+    // The own profile: `settings` gives the settings card's fields afresh on every change.
+    NativeCreatorProfile(DezStore *store, std::function<AccountSettingsFields()> settings,
+                         std::function<void(const QString &path)> openPath, QWidget *parent = nullptr);
+    // The public page of a handle.
+    NativeCreatorProfile(DezStore *store, const QString &handle, QWidget *parent = nullptr);
+
+    DezStore *store() const { return m_store; }
+    AccountSettingsCard *settings() const { return m_settings; }
+    AccountOverview *overview() const { return m_overview; }
+    const QJsonObject &profile() const { return m_profile; }
+    bool profileRead() const { return m_read; }
+    QString error() const { return m_error; }
+    QString saved() const { return m_saved; }
+    void setNotice(const QString &notice);
+    CreatorProfileEditor *editor() const { return m_editor; }
+
+    // Follows the store's account view, slots and month.
+    void refresh();
+    QCoro::Task<> load();
+    void edit();
+    void openPublicProfile();
+
+private:
+    friend class CreatorProfileEditor;
+    static QCoro::Task<> openEditor(QPointer<NativeCreatorProfile> self);
+    void afterSave();
+    void rebuildPublic();
+    QString memberName() const;
+
+    QPointer<DezStore> m_store;
+    QString m_handle;
+    std::function<AccountSettingsFields()> m_fields;
+    std::function<void(const QString &path)> m_openPath;
+    AccountSettingsCard *m_settings = nullptr;
+    AccountOverview *m_overview = nullptr;
+    QVBoxLayout *m_column;
+    QPointer<QWidget> m_public;
+    QPointer<CreatorProfileEditor> m_editor;
+    QJsonObject m_profile;
+    bool m_read = false;
+    QString m_error;
+    QString m_saved;
+    QString m_notice;
+};
+
+} // namespace dez

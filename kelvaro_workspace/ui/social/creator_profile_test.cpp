@@ -1,0 +1,235 @@
+#include "kelvaro_workspace/ui/social/creator_profile.h"
+
+#include "kelvaro_workspace/ui/accounts/account_overview.h"
+#include "kelvaro_workspace/ui/kit/dez_fonts.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "testing/routes/creator_profile_routes.h"
+#include "testing/routes/store_routes.h"
+#include "testing/test_main.h"
+
+#include <QBuffer>
+#include <QCheckBox>
+#include <QImage>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using namespace dez;
+using namespace dez::testing;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kProfilePath = u"/api/custom-dez"_s;
+
+QByteArray pngBytes()
+{
+    QImage image(120, 90, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+struct CreatorFixture {
+    CreatorFixture()
+    {
+        store.signIn(u"acc-1"_s);
+        host.resize(1000, 900);
+        column = new QVBoxLayout(&host);
+        host.show();
+    }
+    NativeCreatorProfile *open()
+    {
+        auto *profile = new NativeCreatorProfile(store.store.get(), [] { return AccountSettingsFields(); }, {}, &host);
+        column->addWidget(profile);
+        return profile;
+    }
+    CreatorProfileEditor *editor(NativeCreatorProfile *profile)
+    {
+        [&] { QTRY_VERIFY(profile->profileRead()); }();
+        profile->edit();
+        [&] { QTRY_VERIFY(profile->editor()); }();
+        return profile->editor();
+    }
+    QList<QJsonObject> posts() const
+    {
+        QList<QJsonObject> bodies;
+        for (const LoggedRequest &r : store.server.requests(kProfilePath))
+            if (r.method == u"POST")
+                bodies.append(r.json());
+        return bodies;
+    }
+
+    StoreFixture store;
+    CreatorProfileRoutes &routes = addCreatorProfileRoutes(store.server, [] {
+        CreatorProfileRoutes r;
+        r.memberId = u"m1"_s;
+        r.profile = QJsonObject{{u"name"_s, u"Ana"_s}, {u"handle"_s, u"ana"_s}, {u"bio"_s, QString()},
+                                {u"avatar"_s, u"violet"_s}, {u"links"_s, QJsonArray{u"https://ana.example"_s, 4}}};
+        return r;
+    }());
+    QWidget host;
+    QVBoxLayout *column;
+};
+
+} // namespace
+
+class CreatorProfileTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(loadDezFonts().isEmpty()); }
+
+    void onlyPathsOfTheCreatorsFolderArePictures_data()
+    {
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("a media path") << QJsonValue(u"/api/creators/media/m1-photo.jpg"_s) << u"/api/creators/media/m1-photo.jpg"_s;
+        QTest::newRow("another origin") << QJsonValue(u"https://elsewhere.example/a.jpg"_s) << QString();
+        QTest::newRow("climbing out") << QJsonValue(u"/api/creators/media/../account"_s) << QString();
+        QTest::newRow("not text") << QJsonValue(7) << QString();
+    }
+    void onlyPathsOfTheCreatorsFolderArePictures()
+    {
+        QFETCH(QJsonValue, value);
+        QFETCH(QString, path);
+        QCOMPARE(creatorPicturePath(value), path);
+    }
+
+    // The texts go out as typed but for the handle's case; links are https only, at most four.
+    void savingSendsTheTexts_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("handle");
+        QTest::addColumn<QString>("links");
+        QTest::addColumn<QStringList>("sent");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("as typed") << u"  Ana de Souza"_s << u"Ana-Trades"_s << u"https://a.example\n\nhttps://b.example/x\n"_s
+                                  << QStringList{u"https://a.example"_s, u"https://b.example/x"_s} << QString();
+        QTest::newRow("an http link") << u"Ana"_s << u"ana"_s << u"https://a.example\nhttp://b.example"_s << QStringList()
+                                      << u"Public links must be https addresses, one per line."_s;
+        QTest::newRow("a mail link") << u"Ana"_s << u"ana"_s << u"mailto:ana@example.com"_s << QStringList()
+                                     << u"Public links must be https addresses, one per line."_s;
+        QTest::newRow("five links") << u"Ana"_s << u"ana"_s
+                                    << u"https://a.example\nhttps://b.example\nhttps://c.example\nhttps://d.example\nhttps://e.example"_s
+                                    << QStringList() << u"Add at most four public links."_s;
+    }
+    void savingSendsTheTexts()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, handle);
+        QFETCH(QString, links);
+        QFETCH(QStringList, sent);
+        QFETCH(QString, error);
+        CreatorFixture f;
+        NativeCreatorProfile *profile = f.open();
+        CreatorProfileEditor *editor = f.editor(profile);
+        QCOMPARE(editor->linksField()->toPlainText(), u"https://ana.example"_s); // the number is no link
+        QCOMPARE(editor->avatar(), u"violet"_s);
+        editor->nameField()->setText(name);
+        editor->handleField()->setText(handle);
+        editor->linksField()->setPlainText(links);
+        editor->chooseAvatar(u"teal"_s);
+        editor->saveButton()->click();
+        if (!error.isEmpty()) {
+            QCOMPARE(editor->error(), error);
+            QVERIFY(f.posts().isEmpty());
+            return;
+        }
+        QTRY_COMPARE(profile->saved(), NativeCreatorProfile::kSavedNotice);
+        QTRY_VERIFY(!profile->editor());
+        const QJsonObject body = f.posts().constFirst();
+        QCOMPARE(body.value(u"action"), u"profile"_s);
+        QCOMPARE(body.value(u"name").toString(), name);
+        QCOMPARE(body.value(u"handle").toString(), handle.toLower());
+        QCOMPARE(body.value(u"avatar"), u"teal"_s);
+        QCOMPARE(body.value(u"links").toVariant().toStringList(), sent);
+        QCOMPARE(profile->profile().value(u"handle").toString(), handle.toLower()); // read again
+        QTRY_VERIFY(profile->findChild<DezText *>(u"account-overview-notice"_s));
+    }
+
+    // Pictures wait for the consent and go out in the order first prepared, after the texts.
+    void picturesNeedConsentAndKeepTheirOrder()
+    {
+        CreatorFixture f;
+        NativeCreatorProfile *profile = f.open();
+        CreatorProfileEditor *editor = f.editor(profile);
+        QVERIFY(!editor->consent()->isVisibleTo(editor));
+        for (const QString &kind : {u"cover"_s, u"photo"_s, u"cover"_s}) {
+            editor->takePicture(pngBytes(), kind);
+            QTRY_VERIFY(editor->preparing().isEmpty());
+        }
+        QCOMPARE(editor->pictureKinds(), (QStringList{u"cover"_s, u"photo"_s}));
+        QCOMPARE(editor->pictureButton(u"photo"_s)->text(), u"New photo ready"_s);
+        QVERIFY(editor->consent()->isVisibleTo(editor));
+        QVERIFY(!editor->saveButton()->isEnabled());
+        editor->consent()->setChecked(true);
+        QVERIFY(editor->saveButton()->isEnabled());
+        editor->saveButton()->click();
+        QTRY_COMPARE(profile->saved(), NativeCreatorProfile::kSavedNotice);
+        const QList<QJsonObject> bodies = f.posts();
+        QCOMPARE(bodies.size(), 3);
+        QCOMPARE(bodies[0].value(u"action"), u"profile"_s);
+        QCOMPARE(bodies[1].value(u"kind"), u"cover"_s);
+        QCOMPARE(bodies[2].value(u"kind"), u"photo"_s);
+        for (int i = 1; i < 3; ++i) {
+            QCOMPARE(bodies[i].value(u"publicConsent"), QJsonValue(true));
+            QVERIFY(QImage::fromData(QByteArray::fromBase64(bodies[i].value(u"data").toString().toLatin1()), "JPEG").width() > 0);
+        }
+        QVERIFY(creatorPicturePath(profile->profile().value(u"photo")).startsWith(u"/api/creators/media/"));
+    }
+
+    // A refused picture after saved texts: the editor stays open, says why, and says the texts were saved.
+    void aRefusedPictureSaysTheTextsWereSaved()
+    {
+        CreatorFixture f;
+        f.routes.imageStatus = 500;
+        NativeCreatorProfile *profile = f.open();
+        CreatorProfileEditor *editor = f.editor(profile);
+        editor->bioField()->setPlainText(u"Swing trades on gold."_s);
+        editor->takePicture(pngBytes(), u"photo"_s);
+        QTRY_VERIFY(editor->preparing().isEmpty());
+        editor->consent()->setChecked(true);
+        editor->saveButton()->click();
+        QTRY_VERIFY(!editor->saving());
+        QCOMPARE(editor->error(), u"The picture could not be stored. Your profile texts were saved."_s);
+        QCOMPARE(f.routes.profile.value(u"bio"), u"Swing trades on gold."_s);
+        QVERIFY(profile->editor());
+        QVERIFY(profile->saved().isEmpty());
+        QVERIFY(editor->saveButton()->isEnabled()); // typed and prepared, ready to try again
+    }
+
+    void anUnreadablePictureIsTold()
+    {
+        CreatorFixture f;
+        NativeCreatorProfile *profile = f.open();
+        CreatorProfileEditor *editor = f.editor(profile);
+        editor->takePicture(QByteArrayLiteral("not a picture"), u"cover"_s);
+        QTRY_VERIFY(editor->preparing().isEmpty());
+        QCOMPARE(editor->error(), u"This picture could not be read. Choose another one."_s);
+        QVERIFY(editor->pictureKinds().isEmpty());
+    }
+
+    // Before a first successful read nothing can be edited; the failure shows with its retry.
+    void aFailedFirstReadKeepsEditingOff()
+    {
+        CreatorFixture f;
+        f.store.server.route(u"GET"_s, kProfilePath,
+                             DoubleReply::json(QJsonObject{{u"error"_s, u"Profiles are resting."_s}}, 503));
+        NativeCreatorProfile *profile = f.open();
+        QTRY_COMPARE(profile->error(), u"Profiles are resting."_s);
+        QVERIFY(!profile->profileRead());
+        QVERIFY(!profile->overview()->inputs().onEdit);
+        profile->edit();
+        QVERIFY(!profile->editor());
+        QTRY_VERIFY(profile->findChild<QPushButton *>(u"account-overview-retry"_s));
+    }
+};
+
+DEZ_TEST_MAIN(CreatorProfileTest)
+#include "creator_profile_test.moc"
