@@ -412,7 +412,10 @@ void BotWorkspaceTest::pollWait()
             l.insert(u"installation"_s, QJsonObject{{u"phase"_s, phase}});
         });
     });
-    QTEST(x.screen->pollInterval().value_or(-1), "wait");
+    QFETCH(int, wait);
+    // A 1 s wait may already have run out on a loaded machine: a read is then under way, and the
+    // answer sets the same wait again.
+    QTRY_COMPARE(x.screen->pollInterval().value_or(-1), wait);
     x.screen->setActive(false);
     QCOMPARE(x.screen->pollInterval(), std::nullopt);
 }
