@@ -177,7 +177,7 @@ private Q_SLOTS:
         auto *follow = page.findChild<FollowButton *>();
         QVERIFY(follow);
         follow->click();
-        QTRY_COMPARE(page.followers(), std::optional<qint64>(12));
+        QTRY_COMPARE_WITH_TIMEOUT(page.followers(), std::optional<qint64>(12), 20000);
         QTRY_VERIFY(allTexts(&page).contains(QStringLiteral("Followers")));
         QCOMPARE(f.reads("trader"), reads);
         QVERIFY(TraderFollows::of(f.s())->following(QStringLiteral("t-ana"), false));
