@@ -141,8 +141,19 @@ function(dez_add_tests group)
         get_filename_component(name ${source} NAME_WE)
         add_test(NAME ${name} COMMAND ${target} ${name})
         set_tests_properties(${name} PROPERTIES TIMEOUT ${DEZ_TEST_TIMEOUT} ENVIRONMENT "${DEZ_TEST_ENVIRONMENT}")
+        # A cold build has no timings of earlier runs: the longest classes start first, so the run
+        # does not end waiting on one that was started last.
+        if(name IN_LIST DEZ_LONG_TESTS)
+            set_tests_properties(${name} PROPERTIES COST 1000)
+        endif()
     endforeach()
 endfunction()
+
+set(DEZ_LONG_TESTS
+    video_convert_test workspace_terminal_page_test native_tools_test trader_profile_page_test front_door_test
+    native_setup_page_test workspace_terminal_controls_test terminal_page_test flow_linked_charts_test
+    kelvaro_feed_page_test tools_billing_test account_workspace_test feed_shop_dialog_test
+    chat_thread_view_test flow_studio_bars_test)
 
 # dez_folder_library(name LIBS ...): the library of one folder and its area folders. Every .cpp of
 # the folder and of its subfolders is a source, except in a subfolder with a CMakeLists.txt of its own
