@@ -8,7 +8,6 @@
 #include "kelvaro_dez_next/bots/bot_settings_schema.h"
 #include "kelvaro_dez_next/bots/bot_suite_state.h"
 #include "kelvaro_workspace/core/base/failure.h"
-#include "kelvaro_workspace/core/base/time_source.h"
 
 #include <QFile>
 
@@ -20,8 +19,7 @@ std::optional<BotSettingsSchema> g_schema;
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    // One fixed clock, so the seeds' time stamps stay recent.
-    setTimeSource([] { return QDateTime::fromMSecsSinceEpoch(1773014700000, Qt::UTC); });
+    fuzz::fixClockAtSeedTime();
     QFile packaged(QStringLiteral(DEZ_SOURCE_DIR "/assets/bot-settings.json"));
     if (packaged.open(QIODevice::ReadOnly))
         g_schema = BotSettingsSchema::fromJson(packaged.readAll());

@@ -3,11 +3,14 @@
 // What every fuzz entry shares: the input as Qt bytes, and a loud stop when a reader breaks one of
 // its own promises (a crash the sanitizers would not see).
 
+#include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
+#include "kelvaro_workspace/core/base/time_source.h"
 #include "kelvaro_workspace/core/server/dez_api_decode.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QJsonObject>
 #include <QList>
@@ -30,6 +33,25 @@ inline QByteArray bytes(const uint8_t *data, size_t size)
 inline void startApplication(int *argc, char ***argv)
 {
     static QCoreApplication app(*argc, *argv);
+}
+
+// The moment the seeds were made at: entries whose readers judge freshness fix the clock there, so
+// the seeds' time stamps stay recent.
+inline constexpr qint64 kSeedTimeMs = 1773014700000;
+
+inline void fixClockAtSeedTime()
+{
+    setTimeSource([] { return QDateTime::fromMSecsSinceEpoch(kSeedTimeMs, Qt::UTC); });
+}
+
+// Runs one read whose refusal is one of its answers.
+template<typename Refusal = Failure, typename Read>
+void tolerant(Read read)
+{
+    try {
+        read();
+    } catch (const Refusal &) {
+    }
 }
 
 // Inputs past this many bytes are skipped: the readers' own limits are far below, and long inputs

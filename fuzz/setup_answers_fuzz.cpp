@@ -12,7 +12,6 @@
 #include "kelvaro_dez_next/setup/dez_native_setup_api.h"
 #include "kelvaro_dez_next/setup/native_setup_progress.h"
 #include "kelvaro_workspace/core/base/failure.h"
-#include "kelvaro_workspace/core/base/time_source.h"
 
 #include <QSet>
 
@@ -20,8 +19,7 @@ using namespace dez;
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    // One fixed clock, so the seeds' time stamps stay recent.
-    setTimeSource([] { return QDateTime::fromMSecsSinceEpoch(1773014700000, Qt::UTC); });
+    fuzz::fixClockAtSeedTime();
     return 0;
 }
 

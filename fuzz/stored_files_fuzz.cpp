@@ -5,7 +5,6 @@
 // selection ("selection"). A text is laid as its UTF-8 bytes, any other value as JSON. Each reader
 // gives what it found, none, or its own failure; a damaged journal is set aside, never read half.
 #include "fuzz/fuzz_input.h"
-#include "kelvaro_workspace/core/base/time_source.h"
 #include "kelvaro_dez_next/accounts/account_selection_store.h"
 #include "kelvaro_dez_next/terminal/trade_journal.h"
 #include "kelvaro_dez_next/tressane/file_tressane_journal.h"
@@ -28,15 +27,6 @@ using dez::terminal::FileTradeJournal;
 
 namespace {
 
-template <typename Read>
-void tolerant(Read read)
-{
-    try {
-        read();
-    } catch (const Failure &) {
-    }
-}
-
 QString layoutFile(const QString &owner, const QString &account)
 {
     const QByteArray name = QJsonDocument(QJsonArray{owner, account}).toJson(QJsonDocument::Compact);
@@ -49,8 +39,7 @@ QString layoutFile(const QString &owner, const QString &account)
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     fuzz::startApplication(argc, argv);
-    // One fixed clock, so the seeds' time stamps stay recent.
-    setTimeSource([] { return QDateTime::fromMSecsSinceEpoch(1773014700000, Qt::UTC); });
+    fuzz::fixClockAtSeedTime();
     return 0;
 }
 
@@ -66,14 +55,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     fuzz::writeFile(FileTradeJournal::file(), input.value(QStringLiteral("tradeJournal")));
     FileTradeJournal trades;
-    tolerant([&] {
+    fuzz::tolerant([&] {
         const auto entry = testing::runTask(trades.read(member, account));
         fuzz::expect(!entry || FileTradeJournal::validEntry(*entry), "the trade journal gave an entry it would refuse");
     });
 
     FileTressaneJournal automation(FileTressaneJournal::kActivationFile);
     fuzz::writeFile(automation.path(), input.value(QStringLiteral("tressaneJournal")));
-    tolerant([&] { (void)testing::runTask(automation.pending(member, account)); });
+    fuzz::tolerant([&] { (void)testing::runTask(automation.pending(member, account)); });
 
     const QString market = input.value(QStringLiteral("market")).toString();
     const QString frame = input.value(QStringLiteral("frame")).toString();
@@ -83,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fuzz::writeFile(QDir(research.folder()).filePath(ResearchCache::key(member, market, frame) + QStringLiteral(".json")),
                         input.value(QStringLiteral("research")));
     }
-    tolerant([&] { (void)testing::runTask(research.read(member, market, frame)); });
+    fuzz::tolerant([&] { (void)testing::runTask(research.read(member, market, frame)); });
 
     if (!member.isEmpty() && !account.isEmpty()) {
         QDir().mkpath(AppFolders::support() + QStringLiteral("/chart-layouts"));
@@ -106,10 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     MemorySecureStore secure;
     const QJsonValue selection = input.value(QStringLiteral("selection"));
     if (selection.isString())
-        tolerant([&] { // a member id the store refuses has no entry
+        fuzz::tolerant([&] { // a member id the store refuses has no entry
             testing::runTask(secure.write(SecureAccountSelectionStore::key(member), selection.toString()));
         });
-    tolerant([&] {
+    fuzz::tolerant([&] {
         const auto saved = testing::runTask(SecureAccountSelectionStore(secure).read(member));
         fuzz::expect(!saved || (saved->id.size() <= SecureAccountSelectionStore::kMaxFieldLength
                                 && saved->login.size() <= SecureAccountSelectionStore::kMaxFieldLength

@@ -6,7 +6,6 @@
 // or "uncertain") and keeps nothing pending after it is disposed; the quote pipe hands on only
 // frames of its own key with rising sequence numbers, the ones its reader accepts.
 #include "fuzz/fuzz_input.h"
-#include "kelvaro_workspace/core/base/time_source.h"
 #include "kelvaro_workspace/core/chart_data/live_chart_price_stream.h"
 #include "kelvaro_workspace/core/trading/quote_stream_hub.h"
 #include "kelvaro_workspace/core/trading/trading_command_hub.h"
@@ -176,8 +175,7 @@ void priceFrames(const QJsonObject &input)
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     fuzz::startApplication(argc, argv);
-    // One fixed clock, so the seeds' time stamps stay recent.
-    setTimeSource([] { return QDateTime::fromMSecsSinceEpoch(1773014700000, Qt::UTC); });
+    fuzz::fixClockAtSeedTime();
     return 0;
 }
 

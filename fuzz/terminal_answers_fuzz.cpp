@@ -9,35 +9,25 @@
 #include "kelvaro_dez_next/terminal/chart_models.h"
 #include "kelvaro_dez_next/terminal/terminal_records.h"
 #include "kelvaro_workspace/core/base/failure.h"
-#include "kelvaro_workspace/core/base/time_source.h"
 
 using namespace dez;
 using namespace dez::terminal;
 
 namespace {
 
-template <typename Read>
-void tolerant(Read read)
-{
-    try {
-        read();
-    } catch (const FormatError &) {
-    }
-}
-
 void readState(const TerminalState &state)
 {
-    tolerant([&] { (void)state.generation(); });
-    tolerant([&] { (void)state.manual(); });
-    tolerant([&] { (void)state.totals(); });
-    tolerant([&] { (void)state.quote(); });
-    tolerant([&] { (void)state.spec(); });
-    tolerant([&] { (void)state.remote(); });
-    tolerant([&] { (void)state.suite(); });
-    tolerant([&] { (void)state.oneActive(); });
-    tolerant([&] { (void)state.fresh(); });
-    tolerant([&] { (void)state.freshQuote(); });
-    tolerant([&] {
+    fuzz::tolerant<FormatError>([&] { (void)state.generation(); });
+    fuzz::tolerant<FormatError>([&] { (void)state.manual(); });
+    fuzz::tolerant<FormatError>([&] { (void)state.totals(); });
+    fuzz::tolerant<FormatError>([&] { (void)state.quote(); });
+    fuzz::tolerant<FormatError>([&] { (void)state.spec(); });
+    fuzz::tolerant<FormatError>([&] { (void)state.remote(); });
+    fuzz::tolerant<FormatError>([&] { (void)state.suite(); });
+    fuzz::tolerant<FormatError>([&] { (void)state.oneActive(); });
+    fuzz::tolerant<FormatError>([&] { (void)state.fresh(); });
+    fuzz::tolerant<FormatError>([&] { (void)state.freshQuote(); });
+    fuzz::tolerant<FormatError>([&] {
         const auto blocker = state.blocker();
         fuzz::expect(!blocker || !blocker->isEmpty(), "a snapshot blocked without a sentence");
     });
@@ -45,17 +35,17 @@ void readState(const TerminalState &state)
 
 void readIntent(const TradeIntent &intent)
 {
-    tolerant([&] { (void)intent.id(); });
-    tolerant([&] { (void)intent.status(); });
-    tolerant([&] { (void)intent.generation(); });
-    tolerant([&] { (void)intent.expiresAt(); });
-    tolerant([&] { (void)intent.expired(); });
-    tolerant([&] { (void)intent.terminal(); });
-    tolerant([&] { (void)intent.reviewed(); });
-    tolerant([&] { (void)intent.input(); });
-    tolerant([&] { (void)intent.plan(); });
-    tolerant([&] { (void)intent.message(); });
-    tolerant([&] { (void)intent.signature(); });
+    fuzz::tolerant<FormatError>([&] { (void)intent.id(); });
+    fuzz::tolerant<FormatError>([&] { (void)intent.status(); });
+    fuzz::tolerant<FormatError>([&] { (void)intent.generation(); });
+    fuzz::tolerant<FormatError>([&] { (void)intent.expiresAt(); });
+    fuzz::tolerant<FormatError>([&] { (void)intent.expired(); });
+    fuzz::tolerant<FormatError>([&] { (void)intent.terminal(); });
+    fuzz::tolerant<FormatError>([&] { (void)intent.reviewed(); });
+    fuzz::tolerant<FormatError>([&] { (void)intent.input(); });
+    fuzz::tolerant<FormatError>([&] { (void)intent.plan(); });
+    fuzz::tolerant<FormatError>([&] { (void)intent.message(); });
+    fuzz::tolerant<FormatError>([&] { (void)intent.signature(); });
 }
 
 TradeDraft draftOf(const QJsonObject &map)
@@ -92,8 +82,7 @@ void readChart(const QJsonObject &answer, const QString &timeframe)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    // One fixed clock, so the seeds' time stamps stay recent.
-    setTimeSource([] { return QDateTime::fromMSecsSinceEpoch(1773014700000, Qt::UTC); });
+    fuzz::fixClockAtSeedTime();
     return 0;
 }
 

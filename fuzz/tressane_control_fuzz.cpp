@@ -10,15 +10,13 @@
 #include "kelvaro_dez_next/tressane/signal_test_api.h"
 #include "kelvaro_dez_next/tressane/tressane_controls.h"
 #include "kelvaro_workspace/core/base/failure.h"
-#include "kelvaro_workspace/core/base/time_source.h"
 #include "kelvaro_workspace/core/tressane/tressane_progress.h"
 
 using namespace dez;
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    // One fixed clock, so the seeds' time stamps stay recent.
-    setTimeSource([] { return QDateTime::fromMSecsSinceEpoch(1773014700000, Qt::UTC); });
+    fuzz::fixClockAtSeedTime();
     return 0;
 }
 

@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         cursors.insert(it.key(), it.value().toObject());
     const ChartAlertReading reading = readChartAlerts(input.value(QStringLiteral("alerts")).toArray(), cursors,
                                                       input.value(QStringLiteral("instrument")).toString(),
-                                                      1773014700000);
+                                                      fuzz::kSeedTimeMs);
     const QJsonObject workspace = workspaceAfterAlerts(object(input.value(QStringLiteral("workspace"))), reading.events);
     fuzz::expect(workspace.value(QStringLiteral("history")).toArray().size() <= 50, "the alert history grew past its limit");
     (void)chartAlertBanner(reading.events);
@@ -74,6 +74,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzz::expect(inForce.size() == activityCategories().size(), "inbox switches without every category");
     for (const QJsonObject &item : page.items)
         fuzz::expect(!ActivityPage::switchedOff(inForce, item), "an inbox item its switches turn off");
-    (void)page.working(1773014700000 - 300000);
+    (void)page.working(fuzz::kSeedTimeMs - 300000);
     return 0;
 }
