@@ -1,6 +1,7 @@
 #include "kelvaro_workspace/core/chat/chat_photo.h"
 
 #include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/pictures/jpeg_writer.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -8,11 +9,7 @@
 #include <QImageReader>
 #include <QtConcurrent>
 
-#include <csetjmp>
-#include <cstdio>
-#include <cstdlib>
 
-#include <jpeglib.h>
 
 namespace dez {
 
@@ -51,61 +48,16 @@ Decoded decode(const QByteArray &bytes)
     return decoded;
 }
 
-struct JpegErrors {
-    jpeg_error_mgr manager;
-    std::jmp_buf jump;
-};
-
-// libjpeg ends the process on an error unless its handler jumps out; only plain values live in
-// this frame, so the jump skips no destructor.
-bool compress(const QImage &rgb, int quality, unsigned char **buffer, unsigned long *size)
-{
-    jpeg_compress_struct info{};
-    JpegErrors errors{};
-    info.err = jpeg_std_error(&errors.manager);
-    errors.manager.error_exit = [](j_common_ptr common) {
-        std::longjmp(reinterpret_cast<JpegErrors *>(common->err)->jump, 1);
-    };
-    if (setjmp(errors.jump)) {
-        jpeg_destroy_compress(&info);
-        return false;
-    }
-    jpeg_create_compress(&info);
-    jpeg_mem_dest(&info, buffer, size);
-    info.image_width = JDIMENSION(rgb.width());
-    info.image_height = JDIMENSION(rgb.height());
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, quality, TRUE);
-    for (int c = 0; c < info.num_components; ++c) {
-        info.comp_info[c].h_samp_factor = 1; // full-resolution colour
-        info.comp_info[c].v_samp_factor = 1;
-    }
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(rgb.constScanLine(int(info.next_scanline)));
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    return true;
-}
-
 // A baseline JPEG with 4:4:4 colour and no marker beyond the JFIF header, so no metadata rides along.
 QByteArray jpeg(const QImage &image, int quality)
 {
     const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
     if (rgb.isNull())
         throw FormatError(kNotAPicture);
-    unsigned char *buffer = nullptr;
-    unsigned long size = 0;
-    const bool done = compress(rgb, quality, &buffer, &size);
-    QByteArray out = done ? QByteArray(reinterpret_cast<const char *>(buffer), qsizetype(size)) : QByteArray();
-    std::free(buffer);
-    if (!done)
+    const auto out = writeJpeg(rgb, quality, true);
+    if (!out)
         throw FormatError(kNotAPicture);
-    return out;
+    return *out;
 }
 
 QString jpegName(const QString &name)

@@ -1,6 +1,7 @@
 #include "kelvaro_workspace/core/fund/fund_picture.h"
 
 #include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/pictures/jpeg_writer.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -11,12 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <csetjmp>
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 
-#include <jpeglib.h>
 
 namespace dez {
 
@@ -72,59 +69,9 @@ QImage fundSized(const QImage &image, int width, int height)
     return QImage(scaled.constBits(), scaled.width(), scaled.height(), scaled.bytesPerLine(), scaled.format()).copy();
 }
 
-struct FundJpegErrors {
-    jpeg_error_mgr manager;
-    std::jmp_buf jump;
-};
-
-// Qt's writer cannot choose the chroma sampling, so the JPEG is written with libjpeg. Nothing with
-// a destructor lives in this frame, so the jump skips none.
-bool fundCompress(const QImage &rgb, int quality, unsigned char **buffer, unsigned long *size)
-{
-    jpeg_compress_struct info{};
-    FundJpegErrors errors{};
-    info.err = jpeg_std_error(&errors.manager);
-    errors.manager.error_exit = [](j_common_ptr common) {
-        std::longjmp(reinterpret_cast<FundJpegErrors *>(common->err)->jump, 1);
-    };
-    if (setjmp(errors.jump)) {
-        jpeg_destroy_compress(&info);
-        return false;
-    }
-    jpeg_create_compress(&info);
-    jpeg_mem_dest(&info, buffer, size);
-    info.image_width = JDIMENSION(rgb.width());
-    info.image_height = JDIMENSION(rgb.height());
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info); // 4:2:0
-    jpeg_set_quality(&info, quality, TRUE);
-    if (quality >= 84) {
-        for (int c = 0; c < info.num_components; ++c) {
-            info.comp_info[c].h_samp_factor = 1;
-            info.comp_info[c].v_samp_factor = 1;
-        }
-    }
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(rgb.constScanLine(int(info.next_scanline)));
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    return true;
-}
-
 std::optional<QByteArray> fundJpeg(const QImage &rgb, int quality)
 {
-    unsigned char *buffer = nullptr;
-    unsigned long size = 0;
-    const bool done = fundCompress(rgb, quality, &buffer, &size);
-    std::optional<QByteArray> out;
-    if (done)
-        out = QByteArray(reinterpret_cast<const char *>(buffer), qsizetype(size));
-    std::free(buffer);
-    return out;
+    return writeJpeg(rgb, quality, quality >= 84);
 }
 
 int fundSide(double side)
