@@ -165,8 +165,16 @@ private Q_SLOTS:
         QCOMPARE(page.part(), TraderProfilePage::Part::posts);
     }
 
+    void aFollowAnswerChangesTheCountWithoutARead_data()
+    {
+        QTest::addColumn<bool>("rebuiltMeanwhile");
+        QTest::newRow("as shown") << false;
+        // Choosing another part rebuilds the page, and the pressed button with it, before the answer.
+        QTest::newRow("rebuilt while sending") << true;
+    }
     void aFollowAnswerChangesTheCountWithoutARead()
     {
+        QFETCH(bool, rebuiltMeanwhile);
         ProfileFixture f;
         TraderProfilePage page(f.s(), QStringLiteral("t-ana"), {}, true, false);
         page.resize(700, 800);
@@ -177,6 +185,11 @@ private Q_SLOTS:
         auto *follow = page.findChild<FollowButton *>();
         QVERIFY(follow);
         follow->click();
+        if (rebuiltMeanwhile) {
+            QPointer<FollowButton> pressed(follow);
+            page.select(1);
+            QTRY_VERIFY(!pressed);
+        }
         QTRY_COMPARE_WITH_TIMEOUT(page.followers(), std::optional<qint64>(12), 20000);
         QTRY_VERIFY(allTexts(&page).contains(QStringLiteral("Followers")));
         QCOMPARE(f.reads("trader"), reads);

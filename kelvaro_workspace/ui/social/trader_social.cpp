@@ -172,10 +172,13 @@ QCoro::Task<> FollowButton::change(QPointer<FollowButton> self, bool follow)
     const QPointer<DezStore> store = self->m_store;
     if (!store)
         co_return;
+    // The owner may rebuild and drop this button while the answer is on its way; its handler still
+    // gets the answer (it guards its own owner), or the new follower count would be lost.
+    const auto onChanged = self->onChanged;
     auto setting = setTraderFollowing(self, store, self->m_traderId, follow);
     const std::optional<QJsonObject> answer = co_await std::move(setting);
-    if (self && answer && self->onChanged)
-        self->onChanged(*answer);
+    if (answer && onChanged)
+        onChanged(*answer);
 }
 
 TraderRelation::TraderRelation(bool following, bool followsYou, QWidget *parent)
