@@ -46,6 +46,8 @@ QJsonObject fundContract(const QString &today)
                        {QStringLiteral("lockUntil"), QDate::fromString(today, Qt::ISODate).addMonths(3).toString(Qt::ISODate)}};
 }
 
+void fundPlay(FundState &state);
+
 // Answers a request that asks for a picture; passes on the other views (a chat's application).
 DoubleReply fundGet(FundState &state, const LoggedRequest &request)
 {

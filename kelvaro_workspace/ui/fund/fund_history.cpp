@@ -238,10 +238,8 @@ void FundNights::rebuild()
         body = m_table ? tableOf(nights) : listOf(nights);
     if (m_table)
         body->setContentsMargins(0, 4, 0, 8);
-    if (m_section) {
-        m_section->hide();
-        m_section->deleteLater();
-    }
+    // Not from inside the section: the chooser's tap only opens the menu, which is this view's own.
+    delete m_section;
     m_section = new FundSection(QStringLiteral("Nightly reports"), body, chooser());
     m_layout->addWidget(m_section);
 }
@@ -359,7 +357,9 @@ void FundPayouts::rebuild()
         items.append(more);
     }
     if (m_section) {
+        // Pressed from inside it: out of the tree now, gone after this event.
         m_section->hide();
+        m_section->setParent(nullptr);
         m_section->deleteLater();
     }
     m_section = new FundSection(m_title, fundColumn(items, 0));

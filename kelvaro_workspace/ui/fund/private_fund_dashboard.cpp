@@ -648,6 +648,8 @@ FundWidthSwitch::FundWidthSwitch(int threshold, Arrange arrange, QWidget *parent
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The width given decides the arrangement, so the wide one's own minimum must not hold it wide.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     place(false);
 }
 

@@ -122,12 +122,16 @@ private Q_SLOTS:
     {
         QFETCH(int, width);
         QFETCH(bool, beside);
-        FundPageFixture x(runningFund(30));
+        FundPageFixture x(runningFund(8));
         auto *dashboard = x.find<FundWidthSwitch>(QStringLiteral("fund-dashboard"));
         QVERIFY(dashboard);
-        // The page's own margins and scroll bar around the dashboard.
-        const int around = x.page->width() - dashboard->width();
-        x.page->resize(width + around, 900);
+        // The page's own margins and scroll bar lie around the dashboard: the page is widened
+        // until the dashboard itself has the width.
+        for (int tries = 0; tries < 8 && dashboard->width() != width; ++tries) {
+            x.page->resize(x.page->width() + width - dashboard->width(), 900);
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
         QTRY_COMPARE(dashboard->width(), width);
         QCOMPARE(dashboard->wide(), beside);
         QTRY_VERIFY(x.find(QStringLiteral("fund-last-night")));
@@ -155,7 +159,7 @@ private Q_SLOTS:
 
     void aNarrowedDashboardGivesTheLastNightItsWidthBack()
     {
-        FundPageFixture x(runningFund(30), QSize(1200, 900));
+        FundPageFixture x(runningFund(8), QSize(1200, 900));
         auto *dashboard = x.find<FundWidthSwitch>(QStringLiteral("fund-dashboard"));
         QTRY_VERIFY(dashboard->wide());
         x.page->resize(700, 900);

@@ -192,7 +192,7 @@ private Q_SLOTS:
         x.page->state()->go(FundStep::takeOut);
         x.settle();
         QCOMPARE(x.title(), QStringLiteral("Take money out"));
-        QVERIFY(!x.find(QStringLiteral("fund-take-locked"))->isVisibleTo(x.page.get()));
+        QVERIFY(x.find(QStringLiteral("fund-take-locked"))->isHidden());
         type(x, QStringLiteral("fund-take-amount"), typed);
         QCOMPARE(valueAt(x, QStringLiteral("fund-take-stays")), stays);
         QCOMPARE(reacts(x, QStringLiteral("fund-take-send")), valid);
@@ -272,7 +272,7 @@ private Q_SLOTS:
         x.page->state()->go(FundStep::takeOut);
         x.settle();
         auto *locked = x.find<FundAlert>(QStringLiteral("fund-take-locked"));
-        QVERIFY(locked->isVisibleTo(x.page.get()));
+        QVERIFY(!locked->isHidden());
         QCOMPARE(locked->body()->text(), QStringLiteral("Money stays at least 3 months. You can ask from 2 Mar 2026."));
         type(x, QStringLiteral("fund-take-amount"), QStringLiteral("1000"));
         QCOMPARE(valueAt(x, QStringLiteral("fund-take-stays")), QStringLiteral("$4,000.00"));

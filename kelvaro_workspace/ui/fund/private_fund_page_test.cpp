@@ -6,6 +6,7 @@
 #include "kelvaro_workspace/ui/fund/fund_kit.h"
 #include "kelvaro_workspace/ui/fund/fund_page_fixture.h"
 #include "kelvaro_workspace/ui/fund/fund_thumb.h"
+#include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/kit/dez_fonts.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "testing/routes/fund_routes.h"

@@ -99,7 +99,9 @@ const FundView &FundStepView::view() const
 void FundStepView::placeButton(FundButton *button)
 {
     if (m_button) {
+        // Out of the tree at once, so that nothing finds the old button; gone after this event.
         m_button->hide();
+        m_button->setParent(nullptr);
         m_button->deleteLater();
     }
     m_button = button;
@@ -690,10 +692,7 @@ void FundTakeOutStep::refresh()
     if (contract.bank)
         rows.append(new FundKv(QStringLiteral("To your bank QR"), contract.bank->name,
                                FundKvOptions{{}, nullptr, {}, QStringLiteral("fund-take-bank")}));
-    if (m_rowsBody) {
-        m_rowsBody->hide();
-        m_rowsBody->deleteLater();
-    }
+    delete m_rowsBody;
     m_rowsBody = new FundRows(rows);
     m_rows->addWidget(m_rowsBody);
     QList<QWidget *> after;
@@ -704,10 +703,7 @@ void FundTakeOutStep::refresh()
                               notice + (m_all ? QStringLiteral("You are paid your whole balance as it stands after that night's "
                                                                "report, and the contract ends.")
                                               : QStringLiteral("Until it is paid, this money still takes part in each night's result."))));
-    if (m_afterBody) {
-        m_afterBody->hide();
-        m_afterBody->deleteLater();
-    }
+    delete m_afterBody;
     m_afterBody = stepColumn(after, 14);
     m_after->addWidget(m_afterBody);
     const QPointer<PrivateFundPage> held(page());
