@@ -3,12 +3,15 @@
 #include "testing/server_double.h"
 
 #include <QBuffer>
+#include <QDate>
 #include <QDateTime>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPainter>
 #include <QTimeZone>
+
+#include <algorithm>
 
 namespace dez::testing {
 
@@ -43,12 +46,16 @@ QJsonObject fundContract(const QString &today)
                        {QStringLiteral("lockUntil"), QDate::fromString(today, Qt::ISODate).addMonths(3).toString(Qt::ISODate)}};
 }
 
+void fundPlay(FundState &state);
+
 // Answers a request that asks for a picture; passes on the other views (a chat's application).
 DoubleReply fundGet(FundState &state, const LoggedRequest &request)
 {
     const QString view = request.query.queryItemValue(QStringLiteral("view"));
-    if (view.isEmpty())
+    if (view.isEmpty()) {
+        fundPlay(state);
         return DoubleReply::json(state.view);
+    }
     if (view != u"picture")
         return DoubleReply::passedOn();
     const QString id = request.query.queryItemValue(QStringLiteral("id"));
@@ -72,6 +79,129 @@ std::optional<QString> fundStorePicture(FundState &state, const QJsonValue &valu
 qint64 fundNow(const FundState &state)
 {
     return state.now ? state.now : QDateTime::currentMSecsSinceEpoch();
+}
+
+qint64 fundCents(const QJsonObject &object, QStringView key)
+{
+    return qint64(object.value(key).toDouble());
+}
+
+qint64 fundStays(qint64 takeOut, qint64 balance, qint64 invested)
+{
+    if (balance >= invested)
+        return std::max<qint64>(0, invested - takeOut);
+    return balance > 0 ? invested - invested * takeOut / balance : 0;
+}
+
+QJsonArray fundPrepend(QJsonArray list, const QJsonObject &item)
+{
+    list.prepend(item);
+    return list;
+}
+
+// The moment of a service day at a time of day, UTC+7.
+qint64 fundMomentOf(const QDate &day, int hour)
+{
+    return QDateTime(day, QTime(hour, 0), QTimeZone(7 * 3600)).toMSecsSinceEpoch();
+}
+
+// Kelvaro confirms a reported transfer.
+void fundConfirm(FundState &state, const QJsonObject &deposit)
+{
+    QJsonArray deposits = state.view.value(u"deposits").toArray();
+    for (qsizetype i = 0; i < deposits.size(); ++i) {
+        QJsonObject item = deposits[i].toObject();
+        if (item.value(u"id") == deposit.value(u"id")) {
+            item.insert(QStringLiteral("status"), QStringLiteral("confirmed"));
+            deposits[i] = item;
+        }
+    }
+    state.view.insert(QStringLiteral("deposits"), deposits);
+    state.view.remove(QStringLiteral("deposit"));
+    if (state.view.value(u"state").toString() == u"deposit") {
+        state.view.insert(QStringLiteral("state"), QStringLiteral("active"));
+        fundRunHistory(state, 70);
+        return;
+    }
+    const QString today = state.view.value(u"today").toString();
+    const qint64 amount = fundCents(deposit, u"amountCents");
+    QJsonObject contract = state.view.value(u"contract").toObject();
+    const qint64 balance = fundCents(contract, u"balanceCents") + amount;
+    contract.insert(QStringLiteral("investedCents"), double(fundCents(contract, u"investedCents") + amount));
+    contract.insert(QStringLiteral("balanceCents"), double(balance));
+    contract.insert(QStringLiteral("waitingCents"), double(fundCents(contract, u"waitingCents") + amount));
+    const qint64 invested = fundCents(contract, u"investedCents");
+    contract.insert(QStringLiteral("endsUnderCents"), double(invested - invested * fundCents(contract, u"lossLimitBps") / 10000));
+    // Added money starts the lock again.
+    contract.insert(QStringLiteral("lockUntil"),
+                    QDate::fromString(today, Qt::ISODate).addMonths(contract.value(u"lockMonths").toInt(3)).toString(Qt::ISODate));
+    contract.insert(QStringLiteral("canTakeOut"), false);
+    state.view.insert(QStringLiteral("contract"), contract);
+    state.view.insert(QStringLiteral("entries"),
+                      fundPrepend(state.view.value(u"entries").toArray(),
+                                  QJsonObject{{QStringLiteral("kind"), QStringLiteral("deposit")},
+                                              {QStringLiteral("amountCents"), double(amount)},
+                                              {QStringLiteral("balanceAfterCents"), double(balance)},
+                                              {QStringLiteral("at"), double(fundNow(state))},
+                                              {QStringLiteral("date"), today}}));
+}
+
+// Kelvaro pays a take-out request; taking everything ends the contract.
+void fundPayOut(FundState &state, const QJsonObject &withdrawal)
+{
+    const QString today = state.view.value(u"today").toString();
+    QJsonObject contract = state.view.value(u"contract").toObject();
+    const qint64 balance = fundCents(contract, u"balanceCents");
+    const qint64 invested = fundCents(contract, u"investedCents");
+    const bool everything = withdrawal.value(u"everything").toBool();
+    const qint64 amount = everything ? balance : fundCents(withdrawal, u"amountCents");
+    state.view.insert(QStringLiteral("payouts"),
+                      fundPrepend(state.view.value(u"payouts").toArray(),
+                                  QJsonObject{{QStringLiteral("id"), fundRecordId(state.next++)},
+                                              {QStringLiteral("kind"), QStringLiteral("withdrawal")},
+                                              {QStringLiteral("status"), QStringLiteral("paid")},
+                                              {QStringLiteral("amountCents"), double(amount)},
+                                              {QStringLiteral("reportDate"), today},
+                                              {QStringLiteral("picture"), fundRecordId(901)},
+                                              {QStringLiteral("paidAt"), double(fundNow(state))}}));
+    state.view.insert(QStringLiteral("entries"),
+                      fundPrepend(state.view.value(u"entries").toArray(),
+                                  QJsonObject{{QStringLiteral("kind"), QStringLiteral("withdrawal")},
+                                              {QStringLiteral("note"), everything ? QStringLiteral("The whole balance")
+                                                                                  : QStringLiteral("Part of the balance")},
+                                              {QStringLiteral("amountCents"), double(-amount)},
+                                              {QStringLiteral("balanceAfterCents"), double(balance - amount)},
+                                              {QStringLiteral("at"), double(fundNow(state))},
+                                              {QStringLiteral("date"), today}}));
+    state.view.remove(QStringLiteral("withdrawal"));
+    if (everything) {
+        contract.insert(QStringLiteral("endedOn"), today);
+        contract.insert(QStringLiteral("endReason"), QStringLiteral("exit"));
+        contract.insert(QStringLiteral("endedInvestedCents"), double(invested));
+        contract.insert(QStringLiteral("endedBalanceCents"), double(balance));
+        contract.insert(QStringLiteral("balanceCents"), 0);
+        contract.insert(QStringLiteral("canTakeOut"), false);
+        state.view.insert(QStringLiteral("state"), QStringLiteral("ended"));
+    } else {
+        contract.insert(QStringLiteral("balanceCents"), double(balance - amount));
+        contract.insert(QStringLiteral("investedCents"), double(fundStays(amount, balance, invested)));
+    }
+    state.view.insert(QStringLiteral("contract"), contract);
+}
+
+// What the service has done by itself since the last read.
+void fundPlay(FundState &state)
+{
+    if (!state.plays)
+        return;
+    const qint64 now = fundNow(state);
+    const QJsonObject deposit = state.view.value(u"deposit").toObject();
+    if (!deposit.isEmpty() && now - fundCents(deposit, u"createdAt") >= state.confirmAfterMs)
+        fundConfirm(state, deposit);
+    const QJsonObject withdrawal = state.view.value(u"withdrawal").toObject();
+    if (!withdrawal.isEmpty() && state.view.value(u"state").toString() == u"active"
+        && now - fundCents(withdrawal, u"createdAt") >= state.payAfterMs)
+        fundPayOut(state, withdrawal);
 }
 
 DoubleReply fundPost(FundState &state, const QJsonObject &body)
@@ -133,9 +263,16 @@ DoubleReply fundPost(FundState &state, const QJsonObject &body)
         deposits.prepend(deposit);
         state.view.insert(QStringLiteral("deposits"), deposits);
     } else if (action == u"take-out") {
-        if (fundState != u"active" || !contract.value(u"canTakeOut").toBool() || !contract.value(u"bank").isObject())
+        if (fundState != u"active" || !contract.value(u"canTakeOut").toBool() || !contract.value(u"bank").isObject()
+            || state.view.value(u"withdrawal").isObject())
             return fundRefusal(QStringLiteral("Money cannot be taken out now."), 409);
         const bool everything = body.value(u"everything").toBool();
+        const qint64 cents = fundCents(body, u"amountCents");
+        const qint64 balance = fundCents(contract, u"balanceCents");
+        if (!everything
+            && (cents < 1 || cents >= balance
+                || fundStays(cents, balance, fundCents(contract, u"investedCents")) < fundCents(contract, u"minimumCents")))
+            return fundRefusal(QStringLiteral("This amount cannot be taken out. Choose All to take everything."), 400);
         QJsonObject withdrawal{{QStringLiteral("id"), fundRecordId(state.next++)},
                                {QStringLiteral("dueOn"), fundDayAfter(today, contract.value(u"noticeDays").toInt(3))},
                                {QStringLiteral("everything"), everything},
@@ -264,10 +401,148 @@ FundState fundViewIn(const QString &state, const QString &today, qint64 nowMilli
     return fund;
 }
 
+namespace {
+
+// A bank's transfer slip: a white page with a header band and a few grey lines.
+QByteArray fundProofPicture()
+{
+    QImage image(360, 480, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.fillRect(QRect(0, 0, 360, 72), QColor(0x14, 0x29, 0x6B));
+    painter.fillRect(QRect(120, 110, 120, 120), QColor(0x08, 0x7D, 0x74));
+    for (int i = 0; i < 6; ++i)
+        painter.fillRect(QRect(32, 270 + i * 30, i % 2 ? 200 : 296, 12), QColor(0xDD, 0xE0, 0xE6));
+    painter.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+} // namespace
+
+void fundRunHistory(FundState &fund, int count)
+{
+    QJsonObject &view = fund.view;
+    const QDate today = QDate::fromString(view.value(u"today").toString(), Qt::ISODate);
+    QJsonObject contract = view.value(u"contract").toObject();
+    const qint64 invested = fundCents(contract, u"plannedCents");
+    const qint64 feeBps = contract.value(u"feeBps").toInt(2000);
+    const qint64 lossBps = contract.value(u"lossLimitBps").toInt(1000);
+    fund.pictures.insert(fundRecordId(901), {QStringLiteral("image/png"), fundProofPicture()});
+    QList<QDate> days;
+    for (QDate day = today.addDays(-1); days.size() < count; day = day.addDays(-1))
+        if (day.dayOfWeek() <= 5)
+            days.prepend(day);
+    quint32 bits = 11;
+    qint64 balance = invested, deficit = 0, fees = 0, results = 0, paid = 0, owed = 0;
+    QJsonArray nights, payouts, entries;
+    entries.prepend(QJsonObject{{QStringLiteral("kind"), QStringLiteral("deposit")},
+                                {QStringLiteral("amountCents"), double(invested)},
+                                {QStringLiteral("balanceAfterCents"), double(invested)},
+                                {QStringLiteral("at"), double(fundMomentOf(days.constFirst().addDays(-1), 15))}});
+    for (qsizetype i = 0; i < days.size(); ++i) {
+        bits = bits * 1103515245u + 12345u;
+        const qint64 bps = qint64((bits >> 16) % 181) - 60;
+        const qint64 result = balance * bps / 10000;
+        qint64 fee = 0, payout = 0;
+        QString note;
+        if (result < 0) {
+            deficit -= result;
+            balance += result;
+        } else {
+            const qint64 refill = std::min(result, deficit);
+            deficit -= refill;
+            const qint64 rest = result - refill;
+            fee = rest * feeBps / 10000;
+            payout = rest - fee;
+            balance += refill;
+            if (rest == 0 && result > 0)
+                note = QStringLiteral("Refills the earlier loss");
+        }
+        results += result;
+        fees += fee;
+        const QString date = days[i].toString(Qt::ISODate);
+        nights.prepend(QJsonObject{{QStringLiteral("date"), date},
+                                   {QStringLiteral("note"), note},
+                                   {QStringLiteral("bps"), double(bps)},
+                                   {QStringLiteral("resultCents"), double(result)},
+                                   {QStringLiteral("feeCents"), double(fee)},
+                                   {QStringLiteral("payoutCents"), double(payout)},
+                                   {QStringLiteral("balanceAfterCents"), double(balance)}});
+        if (payout > 0) {
+            // The newest two nights' profit is still on its way.
+            const bool done = i < days.size() - 2;
+            QJsonObject item{{QStringLiteral("id"), fundRecordId(1000 + int(i))},
+                             {QStringLiteral("kind"), QStringLiteral("profit")},
+                             {QStringLiteral("status"), done ? QStringLiteral("paid") : QStringLiteral("due")},
+                             {QStringLiteral("amountCents"), double(payout)},
+                             {QStringLiteral("reportDate"), date}};
+            if (done) {
+                item.insert(QStringLiteral("picture"), fundRecordId(901));
+                item.insert(QStringLiteral("paidAt"), double(fundMomentOf(days[i].addDays(1), 10)));
+                paid += payout;
+            } else {
+                owed += payout;
+            }
+            payouts.prepend(item);
+        }
+        if (i == days.size() / 2) {
+            balance += 1240;
+            entries.prepend(QJsonObject{{QStringLiteral("kind"), QStringLiteral("correction")},
+                                        {QStringLiteral("note"), QStringLiteral("Bank fee refunded")},
+                                        {QStringLiteral("amountCents"), 1240},
+                                        {QStringLiteral("balanceAfterCents"), double(balance)},
+                                        {QStringLiteral("at"), double(fundMomentOf(days[i], 16))},
+                                        {QStringLiteral("date"), date}});
+        }
+    }
+    const QString started = days.constFirst().toString(Qt::ISODate);
+    const QString lockUntil = days.constFirst().addMonths(contract.value(u"lockMonths").toInt(3)).toString(Qt::ISODate);
+    contract.insert(QStringLiteral("investedCents"), double(invested));
+    contract.insert(QStringLiteral("balanceCents"), double(balance));
+    contract.insert(QStringLiteral("paidCents"), double(paid));
+    contract.insert(QStringLiteral("owedCents"), double(owed));
+    contract.insert(QStringLiteral("feeCents"), double(fees));
+    contract.insert(QStringLiteral("profitCents"), double(results - fees));
+    contract.insert(QStringLiteral("startedOn"), started);
+    contract.insert(QStringLiteral("lockUntil"), lockUntil);
+    contract.insert(QStringLiteral("canTakeOut"), lockUntil <= today.toString(Qt::ISODate));
+    contract.insert(QStringLiteral("endsUnderCents"), double(invested - invested * lossBps / 10000));
+    if (!contract.value(u"termsAgreedAt").isDouble())
+        contract.insert(QStringLiteral("termsAgreedAt"), double(fundMomentOf(days.constFirst().addDays(-3), 11)));
+    if (!contract.value(u"bank").isObject()) {
+        fund.pictures.insert(fundRecordId(902), {QStringLiteral("image/png"), fundQrPicture(232, 31)});
+        contract.insert(QStringLiteral("bank"), QJsonObject{{QStringLiteral("name"), QStringLiteral("SOK DARA")},
+                                                            {QStringLiteral("picture"), fundRecordId(902)}});
+    }
+    view.insert(QStringLiteral("contract"), contract);
+    view.insert(QStringLiteral("nights"), nights);
+    view.insert(QStringLiteral("payouts"), payouts);
+    view.insert(QStringLiteral("entries"), entries);
+    QJsonArray deposits = view.value(u"deposits").toArray();
+    if (deposits.isEmpty()) {
+        fund.pictures.insert(fundRecordId(903), {QStringLiteral("image/png"), fundProofPicture()});
+        deposits.append(QJsonObject{{QStringLiteral("id"), fundRecordId(903)},
+                                    {QStringLiteral("status"), QStringLiteral("confirmed")},
+                                    {QStringLiteral("picture"), fundRecordId(903)},
+                                    {QStringLiteral("amountCents"), double(invested)},
+                                    {QStringLiteral("createdAt"), double(fundMomentOf(days.constFirst().addDays(-1), 15))},
+                                    {QStringLiteral("countsFrom"), started}});
+    }
+    view.insert(QStringLiteral("deposits"), deposits);
+    view.remove(QStringLiteral("application"));
+}
+
 FundState demoFund(qint64 nowMillis)
 {
     FundState fund = fundViewIn(QStringLiteral("terms"), fundTodayOf(nowMillis), nowMillis);
     fund.now = 0; // new records carry the moment they are made
+    // Kelvaro's side moves on as the member waits: the first transfer is confirmed and the running
+    // contract, with its history, is shown from then on.
+    fund.plays = true;
     return fund;
 }
 

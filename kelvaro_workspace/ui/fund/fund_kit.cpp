@@ -24,6 +24,27 @@ QFont boldFont(double size, int weight = 700)
 
 } // namespace
 
+QWidget *fundColumn(const QList<QWidget *> &items, int spacing, Qt::Alignment alignment)
+{
+    auto *holder = new QWidget;
+    auto *column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(spacing);
+    for (QWidget *item : items)
+        column->addWidget(item, 0, alignment);
+    return holder;
+}
+
+DezText *fundWords(const QString &text, const TextStyle &style, bool muted, const QString &key)
+{
+    auto *words = new DezText(text, style);
+    words->setFit(DezText::Fit::wrap);
+    words->setMuted(muted);
+    if (!key.isEmpty())
+        words->setObjectName(key);
+    return words;
+}
+
 bool fundDark(const QWidget *context) { return dezThemeOf(context).dark; }
 
 QString fundMoney(qint64 cents, bool signedText)
@@ -145,6 +166,35 @@ void FundPill::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(colors(this, m_tone).first);
+    const double r = height() / 2.0;
+    painter.drawRoundedRect(rect(), r, r);
+}
+
+FundTag::FundTag(const QString &text, QColor ink, QColor ground, char32_t icon, QWidget *parent)
+    : QWidget(parent)
+    , m_ground(ground)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 4, 10, 4);
+    row->setSpacing(6);
+    if (icon) {
+        auto *mark = new DezIcon(icon, 14);
+        mark->setColour(ink);
+        row->addWidget(mark, 0, Qt::AlignVCenter);
+    }
+    m_text = new DezText(text, TextStyle{12, 700});
+    m_text->setFit(DezText::Fit::shrink);
+    m_text->setColour(ink);
+    row->addWidget(m_text, 1, Qt::AlignVCenter);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+}
+
+void FundTag::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_ground);
     const double r = height() / 2.0;
     painter.drawRoundedRect(rect(), r, r);
 }

@@ -17,6 +17,7 @@ class QVBoxLayout;
 namespace dez {
 
 class DezText;
+struct TextStyle;
 
 // The fund's screens are built from these small views. Sizes differ between the desktop look
 // (nativeDesktop) and the denser-to-roomier phone look.
@@ -31,6 +32,10 @@ QString fundMoney(qint64 cents, bool signedText = false);
 QString fundRoundMoney(qint64 cents);
 QString fundPaidLabel(const FundPayout &payout);
 QColor fundResultColor(const QWidget *context, qint64 cents);
+// The items one under the other, `spacing` apart, without margins.
+QWidget *fundColumn(const QList<QWidget *> &items, int spacing, Qt::Alignment alignment = {});
+// A wrapping text in a fixed style, muted when asked, keyed when a key is given.
+DezText *fundWords(const QString &text, const TextStyle &style, bool muted = false, const QString &key = {});
 // The rounded box every fund surface is drawn as: a fill with a 1 px edge set half a pixel inside.
 void paintFundBox(QWidget *widget, QColor fill, QColor edge, double radius);
 // Runs a row's tap action for a left-button release inside it; false when there is none to run.
@@ -66,6 +71,22 @@ private:
     void recolour();
     FundTone m_tone;
     class DezIcon *m_icon = nullptr;
+    DezText *m_text;
+};
+
+// A fully rounded tag in fixed colours, for the dark hero ("Active", the last night's chip).
+class FundTag : public QWidget {
+    Q_OBJECT
+public:
+    FundTag(const QString &text, QColor ink, QColor ground, char32_t icon = 0, QWidget *parent = nullptr);
+    DezText *label() const { return m_text; }
+    QColor ground() const { return m_ground; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QColor m_ground;
     DezText *m_text;
 };
 

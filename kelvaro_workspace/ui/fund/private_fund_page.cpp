@@ -8,10 +8,12 @@
 #include "kelvaro_workspace/ui/chat/chat_scope.h"
 #include "kelvaro_workspace/ui/fund/fund_boxes.h"
 #include "kelvaro_workspace/ui/fund/fund_field.h"
+#include "kelvaro_workspace/ui/fund/fund_history.h"
 #include "kelvaro_workspace/ui/fund/fund_kit.h"
 #include "kelvaro_workspace/ui/fund/fund_payment.h"
 #include "kelvaro_workspace/ui/fund/fund_picture_view.h"
 #include "kelvaro_workspace/ui/fund/fund_sections.h"
+#include "kelvaro_workspace/ui/fund/private_fund_dashboard.h"
 #include "kelvaro_workspace/ui/fund/private_fund_steps.h"
 #include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
@@ -47,27 +49,6 @@ FundPicker &fundPickerSlot()
 {
     static FundPicker picker;
     return picker;
-}
-
-QWidget *fundColumn(const QList<QWidget *> &items, int spacing, Qt::Alignment alignment = {})
-{
-    auto *holder = new QWidget;
-    auto *column = new QVBoxLayout(holder);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(spacing);
-    for (QWidget *item : items)
-        column->addWidget(item, 0, alignment);
-    return holder;
-}
-
-DezText *fundWords(const QString &text, TextStyle style, bool muted = false, const QString &key = {})
-{
-    auto *words = new DezText(text, style);
-    words->setFit(DezText::Fit::wrap);
-    words->setMuted(muted);
-    if (!key.isEmpty())
-        words->setObjectName(key);
-    return words;
 }
 
 QToolButton *fundIconButton(char32_t icon, double size, const QString &tooltip, const QString &key, QWidget *owner)
@@ -298,6 +279,12 @@ void PrivateFundPage::scheduleRebuild()
 void PrivateFundPage::rebuild()
 {
     m_rebuildPending = false;
+    const auto &view = m_state->view();
+    const QString screenKind = QString::number(int(m_state->step())) + u' ' + (view ? view->state : QString());
+    if (screenKind != m_memoScreen) {
+        m_memo.clear();
+        m_memoScreen = screenKind;
+    }
     const QPointer<FundStepView> before = m_stepView;
     QWidget *next = buildScreen();
     if (before && before == m_stepView && !next->isAncestorOf(before)) {
@@ -360,11 +347,9 @@ QWidget *PrivateFundPage::buildScreen()
         });
     }
     case FundStep::addMoney:
-    case FundStep::takeOut: {
-        FundFrameOptions options;
-        options.back = toMain;
-        return frame(notices(), kFundTitle, options);
-    }
+        return stepScreen(QStringLiteral("add"), [this]() -> FundStepView * { return new FundAddMoneyStep(this); }, toMain);
+    case FundStep::takeOut:
+        return stepScreen(QStringLiteral("take-out"), [this]() -> FundStepView * { return new FundTakeOutStep(this); }, toMain);
     }
     const QString &state = view->state;
     if (state == u"terms")
@@ -379,8 +364,9 @@ QWidget *PrivateFundPage::buildScreen()
     options.dock = true;
     if (state == u"off")
         return frame({calm(kNotOpen)}, kFundTitle, options);
-    options.chat = true;
-    return frame(notices(), kFundTitle, options);
+    if (state == u"ended")
+        return fundEndedScreen(this, *view, notices());
+    return fundDashboard(this, *view, notices());
 }
 
 FundStepView *PrivateFundPage::stepView(const QString &key, const std::function<FundStepView *()> &make)

@@ -5,7 +5,9 @@
 #include <QCoroTask>
 #include <QList>
 #include <QPointer>
+#include <QHash>
 #include <QString>
+#include <QVariant>
 #include <QWidget>
 
 #include <functional>
@@ -67,6 +69,11 @@ public:
     void openPayout(const FundPayout &payout);
     void openDeposit(const FundDeposit &deposit);
 
+    // What a part of the screen keeps across the page's rebuilds (the chosen month, the payouts
+    // shown in full); forgotten when the step or the fund state changes.
+    QVariant memo(const QString &key) const { return m_memo.value(key); }
+    void setMemo(const QString &key, const QVariant &value) { m_memo.insert(key, value); }
+
     // The screen on show.
     QWidget *screen() const { return m_screen; }
     BriefNotice *notice() const { return m_notice; }
@@ -105,6 +112,8 @@ private:
     QWidget *m_screen = nullptr;
     BriefNotice *m_notice;
     bool m_rebuildPending = false;
+    QHash<QString, QVariant> m_memo;
+    QString m_memoScreen;
 };
 
 } // namespace dez

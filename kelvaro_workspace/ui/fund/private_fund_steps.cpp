@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QPainter>
 #include <QPixmap>
 #include <QRegularExpression>
@@ -98,7 +99,9 @@ const FundView &FundStepView::view() const
 void FundStepView::placeButton(FundButton *button)
 {
     if (m_button) {
+        // Out of the tree at once, so that nothing finds the old button; gone after this event.
         m_button->hide();
+        m_button->setParent(nullptr);
         m_button->deleteLater();
     }
     m_button = button;
@@ -447,6 +450,269 @@ void FundBankStep::refresh()
                                                       {QStringLiteral("picture"), self->m_picked->base64()}};
                                startDetached(fundSaveBank(held, body)); // the page shows a failure
                            }));
+}
+
+FundAddMoneyStep::FundAddMoneyStep(PrivateFundPage *page)
+    : FundStepView(page)
+{
+    const QPointer self(this);
+    FundFieldOptions amount;
+    amount.isMoney = true;
+    amount.capitalization = FundCapitalization::none;
+    // Coming back from the payment step, the amount is typed back.
+    amount.text = fundTyped(page->state()->addCents());
+    amount.onChanged = [self](const QString &) {
+        if (self)
+            self->refresh();
+    };
+    m_amount = new FundField(QStringLiteral("fund-add-amount"), QStringLiteral("Amount to add"), amount);
+    const FundContract &contract = *view().contract;
+    m_after = new FundKv(QStringLiteral("Invested after"), QString(), FundKvOptions{{}, nullptr, {}, QStringLiteral("fund-add-after")});
+    m_limit = new FundKv(QStringLiteral("Loss limit after: ends under"), QString(),
+                         FundKvOptions{{}, nullptr, {}, QStringLiteral("fund-add-limit")});
+    column()->addWidget(new FundCard(stepColumn(
+        {m_amount, new FundRows({new FundKv(QStringLiteral("Invested today"), fundMoney(contract.investedCents)), m_after, m_limit})},
+        12)));
+    m_dates = new FundWarn(fund_glyph::warning, QString());
+    m_dates->setObjectName(QStringLiteral("fund-add-dates"));
+    column()->addWidget(m_dates);
+    m_tick = new FundTick(false, QStringLiteral("I understand the new date."), [self](bool value) {
+        if (self)
+            self->toggle(value);
+    });
+    m_tick->setObjectName(QStringLiteral("fund-add-tick"));
+    column()->addWidget(m_tick);
+    buttonSlot()->addWidget(new FundSmallPrint(QStringLiteral("Then the same steps: transfer, upload the screenshot, Kelvaro confirms.")));
+    refresh();
+}
+
+std::optional<qint64> FundAddMoneyStep::amount() const
+{
+    const auto cents = m_amount->cents();
+    if (!cents || *cents < 100)
+        return std::nullopt;
+    // Held apart from the sum so that a huge amount cannot overflow it.
+    const qint64 invested = view().contract->investedCents;
+    if (*cents > view().rules.maximumCents - invested)
+        return std::nullopt;
+    return cents;
+}
+
+bool FundAddMoneyStep::ready() const
+{
+    return amount() && m_understood && !page()->state()->busy();
+}
+
+void FundAddMoneyStep::toggle(bool value)
+{
+    // Also while the page is busy: the tick sends nothing.
+    m_understood = value;
+    refresh();
+}
+
+void FundAddMoneyStep::refresh()
+{
+    const FundContract &contract = *view().contract;
+    const auto cents = amount();
+    const bool wrong = !m_amount->text().trimmed().isEmpty() && !cents;
+    m_amount->setHelp(wrong ? QStringLiteral("Enter the amount you are adding.") : QString(), true);
+    const qint64 after = contract.investedCents + cents.value_or(0);
+    m_after->valueText()->setText(cents ? fundMoney(after) : QStringLiteral("—"));
+    m_limit->valueText()->setText(cents ? fundMoney(fundEndsUnder(after, contract.lossLimitBps)) : QStringLiteral("—"));
+    QString dates = QStringLiteral("<b>The ") + QString::number(contract.lockMonths) + QStringLiteral(" months start again.</b> ");
+    if (!contract.lockUntil)
+        dates += QStringLiteral("After adding, your money can be taken out from ");
+    else
+        dates += QStringLiteral("Today your money can be taken out from ") + fundLongDay(*contract.lockUntil).toHtmlEscaped()
+            + QStringLiteral(". After adding, from ");
+    dates += QStringLiteral("<b>") + fundLongDay(fundAddMonths(view().today, contract.lockMonths)).toHtmlEscaped()
+        + QStringLiteral("</b>.");
+    m_dates->body()->setText(dates);
+    m_tick->setChecked(m_understood);
+    const QPointer self(this);
+    const QPointer<PrivateFundPage> held(page());
+    // No spinner: nothing is sent from here.
+    placeButton(stepButton(QStringLiteral("Continue to payment"), QStringLiteral("fund-add-continue"), ready(), false, [self, held] {
+        if (!self || !held || !self->ready())
+            return;
+        held->state()->setAddCents(*self->amount());
+        held->state()->go(FundStep::addPayment);
+    }));
+}
+
+namespace {
+
+QPushButton *takeChoice(const QString &label, const QString &key)
+{
+    auto *button = new QPushButton(label);
+    button->setObjectName(key);
+    button->setCheckable(true);
+    button->setAutoDefault(false);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    return button;
+}
+
+// The tinted frame of the Part / All switch.
+class TakeSwitch : public QWidget {
+public:
+    TakeSwitch(QPushButton *part, QPushButton *all)
+    {
+        setObjectName(QStringLiteral("fund-take-switch"));
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(3, 3, 3, 3);
+        row->setSpacing(3);
+        row->addWidget(part, 1);
+        row->addWidget(all, 1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const DezTheme &theme = dezThemeOf(this);
+        paintFundBox(this, withOpacity(theme.textColour(), 0.05), theme.outlineColour(), nativeDesktop() ? 8 : 14);
+    }
+};
+
+void styleChoice(QPushButton *button, bool chosen)
+{
+    const DezTheme &theme = dezThemeOf(button);
+    button->setChecked(chosen);
+    button->setStyleSheet(QStringLiteral("QPushButton{%1min-height:32px;border-radius:6px;font-weight:700;background:%2;color:%3;border:%4;}")
+                              .arg(QString(), chosen ? theme.surface().name() : QStringLiteral("transparent"),
+                                   (chosen ? theme.textColour() : theme.mutedColour()).name(),
+                                   chosen ? QStringLiteral("1px solid ") + theme.outlineColour().name() : QStringLiteral("none")));
+}
+
+QCoro::Task<> sendTakeOut(QPointer<PrivateFundPage> page, QJsonObject body)
+{
+    if (!page)
+        co_return;
+    auto acting = page->state()->act(body, FundStep::main);
+    co_await std::move(acting);
+}
+
+} // namespace
+
+FundTakeOutStep::FundTakeOutStep(PrivateFundPage *page)
+    : FundStepView(page)
+{
+    const QPointer self(this);
+    const FundContract &contract = *view().contract;
+    m_locked = new FundAlert(QStringLiteral("Money stays at least ") + QString::number(contract.lockMonths)
+                             + QStringLiteral(" months. You can ask from ") + fundLongDay(contract.lockUntil.value_or(QString()))
+                             + u'.');
+    m_locked->setObjectName(QStringLiteral("fund-take-locked"));
+    column()->addWidget(m_locked);
+    m_part = takeChoice(QStringLiteral("Part"), QStringLiteral("fund-take-part"));
+    m_whole = takeChoice(QStringLiteral("All"), QStringLiteral("fund-take-all"));
+    connect(m_part, &QPushButton::clicked, this, [self] {
+        if (self)
+            self->choose(false);
+    });
+    connect(m_whole, &QPushButton::clicked, this, [self] {
+        if (self)
+            self->choose(true);
+    });
+    column()->addWidget(new TakeSwitch(m_part, m_whole));
+    FundFieldOptions amount;
+    amount.isMoney = true;
+    amount.capitalization = FundCapitalization::none;
+    amount.onChanged = [self](const QString &) {
+        if (self)
+            self->refresh();
+    };
+    m_amount = new FundField(QStringLiteral("fund-take-amount"), QStringLiteral("Amount to take out"), amount);
+    auto *rowsHolder = new QWidget;
+    m_rows = new QVBoxLayout(rowsHolder);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    column()->addWidget(new FundCard(stepColumn({m_amount, rowsHolder}, 12)));
+    auto *afterHolder = new QWidget;
+    m_after = new QVBoxLayout(afterHolder);
+    m_after->setContentsMargins(0, 0, 0, 0);
+    m_after->setSpacing(14);
+    column()->addWidget(afterHolder);
+    refresh();
+}
+
+void FundTakeOutStep::choose(bool all)
+{
+    // The typed text stays for when Part is chosen again.
+    m_all = all;
+    refresh();
+}
+
+std::optional<qint64> FundTakeOutStep::amount() const
+{
+    const FundContract &contract = *view().contract;
+    const auto cents = m_amount->cents();
+    if (!cents || *cents < 1 || *cents >= contract.balanceCents)
+        return std::nullopt;
+    if (fundStaysInvested(*cents, contract.balanceCents, contract.investedCents) < contract.minimumCents)
+        return std::nullopt;
+    return cents;
+}
+
+qint64 FundTakeOutStep::staysInvested() const
+{
+    const FundContract &contract = *view().contract;
+    const auto cents = m_amount->cents();
+    if (m_all || !cents)
+        return 0;
+    return fundStaysInvested(*cents, contract.balanceCents, contract.investedCents);
+}
+
+bool FundTakeOutStep::ready() const
+{
+    const FundContract &contract = *view().contract;
+    return (m_all || amount()) && contract.bank && contract.canTakeOut && !page()->state()->busy();
+}
+
+void FundTakeOutStep::refresh()
+{
+    const FundContract &contract = *view().contract;
+    const QString today = view().today;
+    m_locked->setVisible(!contract.canTakeOut);
+    styleChoice(m_part, !m_all);
+    styleChoice(m_whole, m_all);
+    m_amount->setVisible(!m_all);
+    const auto cents = amount();
+    m_amount->setHelp(QStringLiteral("At least ") + fundRoundMoney(contract.minimumCents)
+                          + QStringLiteral(" must stay invested, or choose All."),
+                      !m_amount->text().trimmed().isEmpty() && !cents);
+    QList<QWidget *> rows{new FundKv(QStringLiteral("Invested today"), fundMoney(contract.investedCents))};
+    if (m_all)
+        rows.append(new FundKv(QStringLiteral("Balance today"), fundMoney(contract.balanceCents)));
+    rows.append(new FundKv(QStringLiteral("Stays invested"),
+                           m_all ? fundMoney(0) : cents ? fundMoney(staysInvested()) : QStringLiteral("—"),
+                           FundKvOptions{{}, nullptr, {}, QStringLiteral("fund-take-stays")}));
+    rows.append(new FundKv(QStringLiteral("Asked on"), fundDay(today, true, true)));
+    rows.append(new FundKv(QStringLiteral("Paid after the report of"), fundDay(fundAddDays(today, contract.noticeDays), true, true),
+                           FundKvOptions{{}, nullptr, {}, QStringLiteral("fund-take-due")}));
+    if (contract.bank)
+        rows.append(new FundKv(QStringLiteral("To your bank QR"), contract.bank->name,
+                               FundKvOptions{{}, nullptr, {}, QStringLiteral("fund-take-bank")}));
+    delete m_rowsBody;
+    m_rowsBody = new FundRows(rows);
+    m_rows->addWidget(m_rowsBody);
+    QList<QWidget *> after;
+    if (!contract.bank)
+        after.append(fundBankPrompt(page(), FundStep::takeOut));
+    const QString notice = QStringLiteral("Requests are made ") + QString::number(contract.noticeDays) + QStringLiteral(" days ahead. ");
+    after.append(new FundNote(fund_glyph::info,
+                              notice + (m_all ? QStringLiteral("You are paid your whole balance as it stands after that night's "
+                                                               "report, and the contract ends.")
+                                              : QStringLiteral("Until it is paid, this money still takes part in each night's result."))));
+    delete m_afterBody;
+    m_afterBody = stepColumn(after, 14);
+    m_after->addWidget(m_afterBody);
+    const QPointer<PrivateFundPage> held(page());
+    // The amount of the last rebuild is the one sent.
+    QJsonObject body{{QStringLiteral("action"), QStringLiteral("take-out")}, {QStringLiteral("everything"), m_all}};
+    if (!m_all && cents)
+        body.insert(QStringLiteral("amountCents"), double(*cents));
+    placeButton(stepButton(QStringLiteral("Send request"), QStringLiteral("fund-take-send"), ready(), page()->state()->busy(),
+                           [held, body] { startDetached(sendTakeOut(held, body)); })); // the page shows a failure
 }
 
 } // namespace dez

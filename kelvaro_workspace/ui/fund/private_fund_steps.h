@@ -8,6 +8,7 @@
 
 #include <optional>
 
+class QPushButton;
 class QVBoxLayout;
 
 namespace dez {
@@ -34,6 +35,8 @@ protected:
     // Replaces the button under the step (its busy spinner and enabled state follow the page).
     void placeButton(FundButton *button);
     QVBoxLayout *column() const { return m_column; }
+    // Under the step's button.
+    QVBoxLayout *buttonSlot() const { return m_buttonSlot; }
 
 private:
     QPointer<PrivateFundPage> m_page;
@@ -95,6 +98,54 @@ private:
     QVBoxLayout *m_pictureSlot;
     std::optional<FundPicture> m_picked;
     friend QCoro::Task<> fundPickBank(QPointer<FundBankStep> step, QPointer<PrivateFundPage> page);
+};
+
+// Money added to a running contract: the amount and what it changes, before anything is paid.
+class FundAddMoneyStep : public FundStepView {
+    Q_OBJECT
+public:
+    explicit FundAddMoneyStep(PrivateFundPage *page);
+    void refresh() override;
+    QString title() const override { return QStringLiteral("Add money"); }
+    // The typed amount when it may be added.
+    std::optional<qint64> amount() const;
+    bool ready() const;
+
+private:
+    void toggle(bool value);
+    FundField *m_amount;
+    class FundKv *m_after;
+    class FundKv *m_limit;
+    class FundWarn *m_dates;
+    FundTick *m_tick;
+    bool m_understood = false;
+};
+
+// A request to take part of the money out, or all of it.
+class FundTakeOutStep : public FundStepView {
+    Q_OBJECT
+public:
+    explicit FundTakeOutStep(PrivateFundPage *page);
+    void refresh() override;
+    QString title() const override { return QStringLiteral("Take money out"); }
+    bool everything() const { return m_all; }
+    // The typed amount when it may be taken out.
+    std::optional<qint64> amount() const;
+    // What stays invested after the amount typed: 0 for All or no amount.
+    qint64 staysInvested() const;
+    bool ready() const;
+
+private:
+    void choose(bool all);
+    FundField *m_amount;
+    QWidget *m_locked;
+    QPushButton *m_part;
+    QPushButton *m_whole;
+    QVBoxLayout *m_rows;
+    QWidget *m_rowsBody = nullptr;
+    QVBoxLayout *m_after;
+    QWidget *m_afterBody = nullptr;
+    bool m_all = false;
 };
 
 // The amount written back into the add-money field: "7", "7.05", empty under a cent.
