@@ -27,6 +27,7 @@
 #include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QEvent>
+#include <QShowEvent>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -598,6 +599,12 @@ void NativeCreatorProfile::fillPage()
     } else {
         setMinimumHeight(0);
     }
+}
+
+void NativeCreatorProfile::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    fillPage(); // the page that holds the view is known once it is shown there
 }
 
 bool NativeCreatorProfile::eventFilter(QObject *watched, QEvent *event)

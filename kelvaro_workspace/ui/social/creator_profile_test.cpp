@@ -305,14 +305,14 @@ private Q_SLOTS:
         QVERIFY(shownEdit->isEnabled());
         QVERIFY(!section->isVisibleTo(page));
         page->showSettings(true);
-        QVERIFY(section->isVisibleTo(page));
-        profile->setNotice(u"anything"_s);
+        QTRY_VERIFY(section->isVisibleTo(page));
+        f.routes.profile.insert(u"bio"_s, u"Gold, mostly."_s);
         runTask(profile->load());
-        QVERIFY(section->isVisibleTo(page));
+        QTRY_VERIFY(section->isVisibleTo(page));
         auto *next = new QWidget;
         const QPointer<QWidget> old(section);
         profile->setPrivateSections({next});
-        QVERIFY(next->isVisibleTo(page));
+        QTRY_VERIFY(next->isVisibleTo(page));
         QTRY_VERIFY(!old);
     }
 };

@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/core/feed/feed_post_book.h"
 #include "kelvaro_workspace/core/social/trader_follows.h"
+#include "kelvaro_workspace/ui/feed/feed_open.h"
 #include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
@@ -412,7 +413,7 @@ private Q_SLOTS:
         QTRY_VERIFY((pill = page->findChild<QWidget *>(QStringLiteral("profile-symbol-XAU_USD"))));
         QTest::mouseClick(pill, Qt::LeftButton);
         QTRY_COMPARE(stack->depth(), 2);
-        QVERIFY(stack->topPage()->findChild<QWidget *>(QStringLiteral("feed-symbol-page")));
+        QVERIFY(qobject_cast<FeedSymbolPage *>(stack->topPage()));
         QTRY_VERIFY(!dialog->isVisible());
 
         QVERIFY(stack->pop());
