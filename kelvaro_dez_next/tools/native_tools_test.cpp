@@ -3,6 +3,8 @@
 #include "kelvaro_dez_next/app/workspace_screens.h"
 #include "kelvaro_dez_next/setup/mt5_server_picker.h"
 #include "kelvaro_workspace/ui/kit/dez_fonts.h"
+#include "kelvaro_workspace/ui/kit/layout_rules.h"
+#include "kelvaro_workspace/ui/social/creator_profile.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/workspace_navigation.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
@@ -20,6 +22,7 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -163,6 +166,40 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(t.page->statusTimer().isActive(), kWait);
         QCOMPARE(t.page->statusTimer().interval(), interval);
         QVERIFY(!t.find<QWidget>(u"tools-app-bar"_s)); // embedded without a back action
+    }
+
+    // Only on phones does the approved member's account fill the page with the overview's full
+    // page; while enrolling, an approved member's account is the own creator page without the
+    // settings card.
+    void theOwnProfilePageIsThePhones_data()
+    {
+        QTest::addColumn<bool>("phone");
+        QTest::addColumn<bool>("registration");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("desktop") << false << false << u"account-overview"_s;
+        QTest::newRow("phone") << true << false << u"own-profile-scroll"_s;
+        QTest::newRow("enrolling") << false << true << u"creator-own-page"_s;
+    }
+    void theOwnProfilePageIsThePhones()
+    {
+        QFETCH(bool, phone);
+        QFETCH(bool, registration);
+        QFETCH(QString, shown);
+        if (phone)
+            setRunningPlatformForTesting(DezPlatform::android);
+        const auto restore = qScopeGuard([] { setRunningPlatformForTesting(std::nullopt); });
+        ToolsFixture t;
+        t.accounts.member = QJsonObject{{u"name"_s, u"Dara"_s}, {u"status"_s, u"approved"_s}};
+        NativeTools::Options options;
+        options.embedded = true;
+        options.registration = registration;
+        t.open(u"/app/account"_s, options);
+        QTRY_VERIFY_WITH_TIMEOUT(t.find<QWidget>(shown), kWait);
+        auto *profile = t.page->findChild<NativeCreatorProfile *>();
+        QVERIFY(profile);
+        QCOMPARE(profile->fullPage(), phone);
+        QCOMPARE(t.find<QWidget>(u"own-profile-scroll"_s) != nullptr, phone);
+        QCOMPARE(profile->ownPage() != nullptr, registration);
     }
 
     // The originals pages stand in for the whole page: nothing is read and nothing polls.

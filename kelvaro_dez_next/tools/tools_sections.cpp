@@ -19,6 +19,8 @@
 #include "kelvaro_workspace/ui/kit/glass_card.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
+#include "kelvaro_workspace/ui/kit/workspace_navigation.h"
+#include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/kit/number_texts.h"
 #include "kelvaro_workspace/ui/shell/desktop_feature_directory.h"
 #include "kelvaro_workspace/ui/shell/membership_cards.h"
@@ -73,6 +75,20 @@ QWidget *labelled(const QString &label, QWidget *field)
     return column({line(label, TextRole::labelSmall, "field-label"), field}, 4);
 }
 
+// The own profile page's pull: the page's view read again, then the account slots, both forced.
+QCoro::Task<> ownPageRefresh(std::optional<QCoro::Task<>> view, QPointer<DezStore> store)
+{
+    if (!view)
+        co_return;
+    co_await std::move(*view);
+    if (!store)
+        co_return;
+    DezLoadOptions options;
+    options.force = true;
+    auto slots = store->load(QStringLiteral("account-slots"), QStringLiteral("/api/accounts/summary"), options);
+    co_await std::move(slots);
+}
+
 } // namespace
 
 QWidget *NativeTools::setupCard()
@@ -102,10 +118,31 @@ QWidget *NativeTools::setupCard()
 QWidget *NativeTools::profileSection(const QJsonObject &data)
 {
     const QJsonObject member = object(data.value(u"member"));
-    if (text(member, u"status") != u"approved" || m_options.registration)
+    if (text(member, u"status") != u"approved")
         return privateProfile(data);
-    // The member's own creator profile, with the account settings card in its account tab.
     QPointer self(this);
+    // The kept view in this build's holder.
+    const auto holdOwnView = [this] {
+        auto *holder = new QWidget;
+        auto *v = new QVBoxLayout(holder);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->addWidget(m_ownView);
+        m_ownView->show();
+        return holder;
+    };
+    if (m_options.registration) {
+        // Approved while enrolling: the own creator page, with the private section as its settings.
+        QWidget *section = privateProfile(data);
+        if (!m_ownView)
+            m_ownView = new NativeCreatorProfile(m_store, QList<QWidget *>{section}, [self](const QString &path) {
+                if (self)
+                    self->openFromAccount(path);
+            });
+        else
+            m_ownView->setPrivateSections({section});
+        return holdOwnView();
+    }
+    // The member's own creator profile, with the account settings card in its account tab.
     if (!m_ownView) {
         auto settings = [self]() {
             if (!self || !self->m_store)
@@ -135,13 +172,31 @@ QWidget *NativeTools::profileSection(const QJsonObject &data)
                 self->openFromAccount(path);
         });
     }
+    // The phone's own profile page: the overview fills the page with its own Back and refresh.
+    const bool ownPage = ownProfilePage();
+    std::function<void()> back;
+    if (ownPage) {
+        DezPageStack *stack = DezPageStack::of(this);
+        if (QPointer<WorkspacePageBack> shell = WorkspacePageBack::maybeOf(this))
+            back = [shell] {
+                if (shell)
+                    shell->back();
+            };
+        else if (stack && stack->depth() > 1 && stack->topPage() && stack->topPage()->isAncestorOf(this))
+            back = [held = QPointer<DezPageStack>(stack)] {
+                if (held)
+                    held->pop();
+            };
+    }
+    m_ownView->setPage(ownPage, back, [self]() -> QCoro::Task<> {
+        std::optional<QCoro::Task<>> view;
+        if (self)
+            view.emplace(self->reloadView());
+        return ownPageRefresh(std::move(view), self ? self->m_store : nullptr);
+    });
+    m_ownView->setNotice(!ownPage ? QString() : m_store->preview() ? QStringLiteral("Preview · Sample data") : notice());
     m_ownView->refresh();
-    auto *holder = new QWidget;
-    auto *v = new QVBoxLayout(holder);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->addWidget(m_ownView);
-    m_ownView->show();
-    return holder;
+    return holdOwnView();
 }
 
 QWidget *NativeTools::privateProfile(const QJsonObject &data)

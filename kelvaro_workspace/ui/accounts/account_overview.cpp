@@ -6,15 +6,22 @@
 #include "kelvaro_workspace/core/base/json_readers.h"
 #include "kelvaro_workspace/core/base/performance.h"
 #include "kelvaro_workspace/core/feed/feed_text.h"
+#include "kelvaro_workspace/core/social/profile_head_rules.h"
 #include "kelvaro_workspace/ui/accounts/account_tab.h"
+#include "kelvaro_workspace/ui/feed/feed_decor_motion.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
+#include "kelvaro_workspace/ui/kit/pull_refresh.h"
+#include "kelvaro_workspace/ui/social/trader_profile_head.h"
 #include "kelvaro_workspace/ui/social/trader_card_view.h"
 #include "kelvaro_workspace/ui/social/trader_profile.h"
 
 #include <QHBoxLayout>
+#include <QLocale>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -28,6 +35,12 @@ namespace {
 constexpr quint32 kOverviewBlue = 0xFF2864ED;
 constexpr quint32 kOverviewGreen = 0xFF087D74;
 constexpr quint32 kOverviewError = 0xFFC3465B;
+constexpr char32_t kOverviewBackGlyph = 0xE5C4;    // arrow_back
+constexpr char32_t kOverviewCardGlyph = 0xEA67;    // badge
+constexpr char32_t kOverviewPostsGlyph = 0xEF42;   // article
+constexpr char32_t kOverviewAccountGlyph = 0xE853; // account_circle
+constexpr char32_t kOverviewPublicGlyph = 0xE80B;  // public
+constexpr char32_t kOverviewPrivateGlyph = 0xE897; // lock
 
 QWidget *overviewCard(QWidget *content, const QString &key)
 {
@@ -51,12 +64,17 @@ AccountOverview::AccountOverview(Inputs inputs, QWidget *settings, QWidget *pare
     setObjectName(QStringLiteral("account-overview"));
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(14);
+    m_column->setSpacing(0);
+    m_part = new QWidget(this);
+    m_partColumn = new QVBoxLayout(m_part);
+    m_partColumn->setContentsMargins(0, 0, 0, 0);
+    m_partColumn->setSpacing(14);
+    m_column->addWidget(m_part);
     m_tabs = new QStackedWidget(this);
     m_accountTab = new AccountTab({m_in.slots, m_in.member, m_in.openPath}, settings);
     m_tabs->addWidget(m_accountTab);
-    m_column->addWidget(m_tabs);
-    m_column->addStretch(1);
+    m_partColumn->addWidget(m_tabs);
+    m_partColumn->addStretch(1);
     remakeCard();
     rebuild();
     QPointer self(this);
@@ -224,44 +242,67 @@ QCoro::Task<> AccountOverview::countsRead(QPointer<AccountOverview> self,
 
 void AccountOverview::rebuild()
 {
+    if (m_in.fullPage) {
+        rebuildWhole();
+        return;
+    }
+    if (m_scroll) {
+        // Back from the full page: the tabs return to the column, the page goes.
+        m_partColumn->insertWidget(0, m_tabs);
+        m_tabs->show();
+        m_scroll->hide();
+        m_scroll->deleteLater();
+        m_scroll = nullptr;
+        m_pull = nullptr;
+        m_wholeColumn = nullptr;
+        m_topRoom = nullptr;
+        if (m_wholeTop) {
+            m_wholeTop->hide();
+            m_wholeTop->deleteLater();
+        }
+        m_postsFrom.reset();
+        m_part->show();
+    }
+    rebuildPart();
+}
+
+QWidget *AccountOverview::errorCard(QWidget *parent)
+{
     QPointer self(this);
-    // Later, not now: a button of the old rows may be the one whose click led here.
-    if (m_top) {
-        m_top->hide();
-        m_top->deleteLater();
-    }
-    m_top = new QWidget(this);
-    m_top->setObjectName(QStringLiteral("account-overview-top"));
-    auto *top = new QVBoxLayout(m_top);
-    top->setContentsMargins(0, 0, 0, 0);
-    top->setSpacing(14);
+    auto *content = new QWidget;
+    auto *row = new QVBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *sentence = new DezText(m_in.error, TextRole::bodyMedium, content);
+    sentence->setObjectName(QStringLiteral("account-overview-error"));
+    sentence->setColour(QColor::fromRgba(kOverviewError), true);
+    row->addWidget(sentence);
+    auto *retry = new QPushButton(QStringLiteral("Retry profile"), content);
+    retry->setObjectName(QStringLiteral("account-overview-retry"));
+    retry->setProperty("dezButton", QStringLiteral("outlined"));
+    retry->setAutoDefault(false);
+    connect(retry, &QPushButton::clicked, this, [self] {
+        if (self && self->m_in.onRetryProfile)
+            self->m_in.onRetryProfile();
+    });
+    row->addWidget(retry, 0, Qt::AlignLeft);
+    QWidget *card = overviewCard(content, QStringLiteral("account-overview-error-card"));
+    card->setParent(parent);
+    return card;
+}
 
-    if (!m_in.error.isEmpty()) {
-        auto *content = new QWidget;
-        auto *row = new QVBoxLayout(content);
-        row->setContentsMargins(0, 0, 0, 0);
-        auto *sentence = new DezText(m_in.error, TextRole::bodyMedium, content);
-        sentence->setObjectName(QStringLiteral("account-overview-error"));
-        sentence->setColour(QColor::fromRgba(kOverviewError), true);
-        row->addWidget(sentence);
-        auto *retry = new QPushButton(QStringLiteral("Retry profile"), content);
-        retry->setObjectName(QStringLiteral("account-overview-retry"));
-        retry->setProperty("dezButton", QStringLiteral("outlined"));
-        retry->setAutoDefault(false);
-        connect(retry, &QPushButton::clicked, this, [self] {
-            if (self && self->m_in.onRetryProfile)
-                self->m_in.onRetryProfile();
-        });
-        row->addWidget(retry, 0, Qt::AlignLeft);
-        top->addWidget(overviewCard(content, QStringLiteral("account-overview-error-card")));
-    }
-    if (!m_in.notice.isEmpty()) {
-        auto *notice = new DezText(m_in.notice, TextRole::bodyMedium);
-        notice->setObjectName(QStringLiteral("account-overview-notice"));
-        notice->setColour(QColor::fromRgba(kOverviewGreen), true);
-        top->addWidget(overviewCard(notice, QStringLiteral("account-overview-notice-card")));
-    }
+QWidget *AccountOverview::noticeCard(QWidget *parent)
+{
+    auto *notice = new DezText(m_in.notice, TextRole::bodyMedium);
+    notice->setObjectName(QStringLiteral("account-overview-notice"));
+    notice->setColour(QColor::fromRgba(kOverviewGreen), true);
+    QWidget *card = overviewCard(notice, QStringLiteral("account-overview-notice-card"));
+    card->setParent(parent);
+    return card;
+}
 
+TraderProfileHeader::Inputs AccountOverview::headInputs()
+{
+    QPointer self(this);
     TraderProfileHeader::Inputs head;
     head.followers = m_state.followers;
     head.following = m_state.following;
@@ -293,6 +334,27 @@ void AccountOverview::rebuild()
     head.morePosts = m_state.hasMore;
     head.onEdit = m_in.onEdit;
     head.onPublicProfile = m_in.onPublicProfile;
+    return head;
+}
+
+void AccountOverview::rebuildPart()
+{
+    QPointer self(this);
+    // Later, not now: a button of the old rows may be the one whose click led here.
+    if (m_top) {
+        m_top->hide();
+        m_top->deleteLater();
+    }
+    m_top = new QWidget(m_part);
+    m_top->setObjectName(QStringLiteral("account-overview-top"));
+    auto *top = new QVBoxLayout(m_top);
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(14);
+    if (!m_in.error.isEmpty())
+        top->addWidget(errorCard(m_top));
+    if (!m_in.notice.isEmpty())
+        top->addWidget(noticeCard(m_top));
+    TraderProfileHeader::Inputs head = headInputs();
     auto *header = new TraderProfileHeader(std::move(head), m_top);
     header->setObjectName(QStringLiteral("account-overview-header"));
     top->addWidget(header);
@@ -322,18 +384,28 @@ void AccountOverview::rebuild()
     tabsRow->addStretch(1);
     top->addWidget(strip);
     top->addWidget(new Hairline(m_top));
-    m_column->insertWidget(0, m_top);
+    m_partColumn->insertWidget(0, m_top);
 
+    remakeTabPages();
+}
+
+void AccountOverview::remakeTabPages()
+{
+    QPointer self(this);
     // Tab content: the card and the posts are made again; the account tab keeps its card.
     if (m_cardPage) {
         m_tabs->removeWidget(m_cardPage);
         m_cardPage->hide();
         m_cardPage->deleteLater();
     }
-    if (m_postsPage) {
+    // The full page's own-posts list keeps its own book: it is made again only for another answer.
+    const bool ownList = m_in.fullPage && m_state.page && m_in.ownPosts;
+    const bool keepPosts = ownList && m_postsPage && m_postsFrom && *m_postsFrom == *m_state.page;
+    if (m_postsPage && !keepPosts) {
         m_tabs->removeWidget(m_postsPage);
         m_postsPage->hide();
         m_postsPage->deleteLater();
+        m_postsFrom.reset();
     }
     TraderCardView::Inputs card;
     card.card = m_card;
@@ -349,20 +421,340 @@ void AccountOverview::rebuild()
     card.published = false;
     m_cardPage = new TraderCardView(std::move(card));
     m_cardPage->setObjectName(QStringLiteral("account-overview-card"));
-    m_postsPage = new TraderPostsView(
-        m_state.posts, m_state.hasMore,
-        [self] {
-            if (self && self->m_in.openPath)
-                self->m_in.openPath(QStringLiteral("/app/feed"));
-        },
-        !m_state.authorId.isEmpty(), m_state.postsError,
-        [self] {
-            if (self)
-                self->readPosts();
-        });
+    const auto openFeed = [self] {
+        if (self && self->m_in.openPath)
+            self->m_in.openPath(QStringLiteral("/app/feed"));
+    };
+    if (ownList && !keepPosts) {
+        auto *posts = new QWidget;
+        posts->setObjectName(QStringLiteral("own-profile-posts"));
+        auto *column = new QVBoxLayout(posts);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        column->addWidget(new TraderPostsNote(openFeed, !m_state.authorId.isEmpty(), posts));
+        column->addWidget(new Hairline(posts));
+        if (QWidget *list = m_in.ownPosts(*m_state.page, [self](const QList<QJsonObject> &mine, bool more) {
+                if (self)
+                    self->heardPosts(mine, more);
+            }))
+            column->addWidget(list);
+        m_postsPage = posts;
+        m_postsFrom = m_state.page;
+    } else if (!keepPosts) {
+        m_postsPage = new TraderPostsView(m_state.posts, m_state.hasMore, openFeed, !m_state.authorId.isEmpty(),
+                                          m_state.postsError, [self] {
+                                              if (self)
+                                                  self->readPosts();
+                                          });
+    }
     m_tabs->insertWidget(0, m_cardPage);
-    m_tabs->insertWidget(1, m_postsPage);
+    if (!keepPosts)
+        m_tabs->insertWidget(1, m_postsPage);
     m_tabs->setCurrentIndex(m_state.tab);
+    // In the full page's scrolling column the tabs are as tall as the one shown.
+    for (int i = 0; i < m_tabs->count(); ++i) {
+        const bool sized = !m_in.fullPage || i == m_state.tab;
+        m_tabs->widget(i)->setSizePolicy(sized ? QSizePolicy::Preferred : QSizePolicy::Ignored,
+                                         sized ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    }
+}
+
+void AccountOverview::heardPosts(const QList<QJsonObject> &posts, bool hasMore)
+{
+    m_state.posts = posts;
+    m_state.hasMore = hasMore;
+    rebuild();
+}
+
+QCoro::Task<> AccountOverview::refresh()
+{
+    co_await refreshFrom(QPointer<AccountOverview>(this));
+}
+
+QCoro::Task<> AccountOverview::refreshFrom(QPointer<AccountOverview> self)
+{
+    if (!self)
+        co_return;
+    // Both start now; the refresh ends when both have.
+    std::optional<QCoro::Task<>> posts;
+    if (self->m_in.readPosts) {
+        self->m_state.postsError.clear();
+        self->rebuild();
+        posts.emplace(postsRead(self, self->m_in.readPosts));
+    } else {
+        self->readPosts();
+    }
+    if (self && self->m_in.onRefresh) {
+        std::function<QCoro::Task<>()> outer = self->m_in.onRefresh;
+        try {
+            auto refreshing = outer();
+            co_await std::move(refreshing);
+        } catch (const Failure &) {
+            // A failed re-read comes back through the inputs (the profile's error, the views).
+        }
+    }
+    if (posts)
+        co_await std::move(*posts);
+}
+
+QString AccountOverview::displayName() const
+{
+    const QString name = textValue(m_in.profile.value(u"name"), QString());
+    if (!name.isEmpty())
+        return name;
+    const QString member = textValue(m_in.member.value(u"name"), QString());
+    return member.isEmpty() ? QStringLiteral("Your profile") : member;
+}
+
+QString AccountOverview::handleLine() const
+{
+    const QString handle = textValue(m_in.profile.value(u"handle"), QString());
+    QString line = !handle.isEmpty() ? u'@' + handle
+                   : m_in.profileLoaded ? QStringLiteral("No public handle yet")
+                                        : QStringLiteral("Reading the profile\u2026");
+    const std::optional<double> created = number(m_in.member.value(u"created_at"));
+    if (created && *created > 0)
+        line += QStringLiteral(" \u00B7 Joined ") + QLocale(QLocale::English, QLocale::UnitedStates).toString(cambodiaFromMillis(*created), QStringLiteral("MMM yyyy"));
+    return line;
+}
+
+void AccountOverview::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeTop();
+}
+
+void AccountOverview::placeTop()
+{
+    if (!m_wholeTop || !m_scroll)
+        return;
+    m_wholeTop->setOffset(m_scroll->verticalScrollBar()->value());
+    m_wholeTop->setGeometry(0, 0, m_scroll->viewport()->width(), m_wholeTop->height());
+    m_wholeTop->raise();
+}
+
+void AccountOverview::rebuildWhole()
+{
+    QPointer self(this);
+    if (!m_scroll) {
+        m_part->hide();
+        if (m_top) {
+            m_top->hide();
+            m_top->deleteLater();
+        }
+        m_scroll = new QScrollArea(this);
+        m_scroll->setObjectName(QStringLiteral("own-profile-scroll"));
+        m_scroll->setWidgetResizable(true);
+        m_scroll->setFrameShape(QFrame::NoFrame);
+        m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto *content = new FeedDecorMotion;
+        content->setObjectName(QStringLiteral("own-profile-content"));
+        content->setAutoFillBackground(true);
+        m_wholeColumn = new QVBoxLayout(content);
+        m_wholeColumn->setContentsMargins(0, 0, 0, 0);
+        m_wholeColumn->setSpacing(0);
+        m_topRoom = new QWidget(content);
+        m_wholeColumn->addWidget(m_topRoom);
+        m_wholeColumn->addWidget(m_tabs);
+        m_tabs->show();
+        m_wholeColumn->addSpacing(28);
+        m_wholeColumn->addStretch(1);
+        m_scroll->setWidget(content);
+        m_column->addWidget(m_scroll);
+        connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &AccountOverview::placeTop);
+        connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, &AccountOverview::placeTop);
+        m_pull = new PullRefresh(m_scroll, [self]() -> QCoro::Task<> { return refreshFrom(self); });
+    }
+    if (m_wholeTop) {
+        m_wholeTop->hide();
+        m_wholeTop->deleteLater(); // its buttons may be the tap that asked for this
+    }
+    const QString name = displayName();
+    const QString handle = textValue(m_in.profile.value(u"handle"), QString());
+    const QColor colour = argb(profileAvatarColour(m_in.profile));
+    const bool owner = m_state.authorBadge == u"owner";
+    const std::optional<FeedLook> frame = m_state.wear ? m_state.wear->frame : std::nullopt;
+    auto *mark = new ProfilePictureMark(owner);
+    mark->setObjectName(owner ? QStringLiteral("profile-owner-mark") : QStringLiteral("profile-approved-mark"));
+    ProfileTop::Inputs top;
+    top.cover = new TraderCover(colour, name + u'@' + handle, profileMediaPath(m_in.profile, QStringLiteral("cover")));
+    top.picture = new ProfilePicture(name, profileMediaPath(m_in.profile, QStringLiteral("photo")), colour, 84, frame, mark,
+                                     profileInitials(name));
+    top.pictureSize = 84;
+    top.framed = frame.has_value();
+    top.background = palette().window().color();
+    top.title = name;
+    auto *edit = new QPushButton(QStringLiteral("Edit profile"));
+    edit->setObjectName(QStringLiteral("own-profile-edit"));
+    edit->setProperty("dezButton", QStringLiteral("outlined"));
+    edit->setAutoDefault(false);
+    edit->setEnabled(bool(m_in.onEdit));
+    connect(edit, &QPushButton::clicked, this, [self] {
+        if (self && self->m_in.onEdit)
+            self->m_in.onEdit();
+    });
+    top.action = edit;
+    if (m_in.onBack) {
+        auto *back = new ProfileOverButton(kOverviewBackGlyph, QStringLiteral("Back"), [self] {
+            if (self && self->m_in.onBack)
+                self->m_in.onBack();
+        });
+        back->setObjectName(QStringLiteral("own-profile-back"));
+        top.leading = back;
+    }
+    QList<std::pair<QString, QString>> entries{{QStringLiteral("public"), QStringLiteral("Public profile")}};
+    if (canDecorate())
+        entries.append({QStringLiteral("decorations"), QStringLiteral("Decorations")});
+    auto *more = new ProfileOverMenu(entries, [self](const QString &value) {
+        if (!self)
+            return;
+        if (value == u"public") {
+            if (self->m_in.onPublicProfile)
+                self->m_in.onPublicProfile();
+        } else {
+            self->decorate();
+        }
+    });
+    more->setObjectName(QStringLiteral("own-profile-more"));
+    if (!m_in.onPublicProfile)
+        more->setDisabled({QStringLiteral("public")});
+    top.trailing.append(more);
+    m_wholeTop = new ProfileTop(std::move(top), this);
+    m_topRoom->setFixedHeight(int(std::ceil(m_wholeTop->maxExtent())));
+
+    if (m_wholeBody) {
+        m_wholeBody->hide();
+        m_wholeBody->deleteLater();
+    }
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("own-profile-body"));
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildIdentity(body));
+    QList<std::pair<char32_t, QString>> tabs;
+    const char32_t glyphs[] = {kOverviewCardGlyph, kOverviewPostsGlyph, kOverviewAccountGlyph};
+    for (int i = 0; i < tabLabels().size(); ++i)
+        tabs.append({glyphs[i], tabLabels().at(i)});
+    auto *strip = new ProfileTabs({tabs, m_state.tab, [self](int index) {
+                                       if (self)
+                                           self->selectTab(index);
+                                   },
+                                   palette().window().color(), true, 16},
+                                  body);
+    strip->setObjectName(QStringLiteral("own-profile-tabs"));
+    column->addWidget(strip);
+    auto *cards = new QVBoxLayout;
+    cards->setContentsMargins(16, 0, 16, 0);
+    cards->setSpacing(12);
+    if (!m_in.error.isEmpty())
+        cards->addWidget(errorCard(body));
+    if (!m_in.notice.isEmpty())
+        cards->addWidget(noticeCard(body));
+    if (cards->count() > 0) {
+        column->addSpacing(12);
+        column->addLayout(cards);
+    }
+    column->addSpacing(12);
+    m_wholeBody = body;
+    m_wholeColumn->insertWidget(1, body);
+    remakeTabPages();
+    m_wholeTop->show(); // made after the page was shown
+    placeTop();
+}
+
+QWidget *AccountOverview::buildIdentity(QWidget *parent)
+{
+    QPointer self(this);
+    auto *box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("own-profile-identity"));
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(16, 8, 16, 12);
+    column->setSpacing(8);
+    const bool owner = m_state.authorBadge == u"owner";
+    column->addWidget(new ProfileNameLine(displayName(), m_state.wear ? m_state.wear->tags : QList<FeedLook>{}, owner, false, false, box));
+    auto *handle = new DezText(handleLine(), TextStyle{13, 400, 0, 0, true}, box);
+    handle->setObjectName(QStringLiteral("own-profile-handle"));
+    column->addWidget(handle);
+    const QString bio = textValue(m_in.profile.value(u"bio"), QString());
+    if (!bio.isEmpty()) {
+        auto *text = new DezText(bio, TextStyle{14, 400, 0, 1.4}, box);
+        text->setObjectName(QStringLiteral("own-profile-bio"));
+        text->setFit(DezText::Fit::wrap);
+        column->addWidget(text);
+    } else if (m_in.profileLoaded) {
+        auto *prompt = new ProfileTapText(QStringLiteral("Add a short bio: how you trade and what you share."), TextStyle{14, 400},
+                                          [self] {
+                                              if (self && self->m_in.onEdit)
+                                                  self->m_in.onEdit();
+                                          },
+                                          box);
+        prompt->setObjectName(QStringLiteral("own-profile-bio-prompt"));
+        prompt->setColour(QColor::fromRgba(kOverviewBlue), true);
+        column->addWidget(prompt);
+    }
+    const QList<QWidget *> chips = TraderProfileHeader::chipsFor(headInputs(), box);
+    if (!chips.isEmpty()) {
+        QWidget *row = profileWrap(chips, 8, 8, box);
+        row->setObjectName(QStringLiteral("profile-chips"));
+        column->addWidget(row);
+    }
+
+    // Posts and likes once read, then the follows once counted.
+    QList<QWidget *> counts;
+    const bool read = m_state.posts.has_value();
+    const qint64 posts = read ? m_state.posts->size() : 0;
+    qint64 likes = 0;
+    if (read) {
+        for (const QJsonObject &post : *m_state.posts)
+            likes += qint64(std::trunc(number(post.value(u"likeCount")).value_or(0)));
+    }
+    const QString dash = QStringLiteral("\u2014");
+    counts.append(new ProfileCount(read ? QString::number(posts) + (m_state.hasMore ? QStringLiteral("+") : QString()) : dash,
+                                   posts == 1 && !m_state.hasMore ? QStringLiteral("Post") : QStringLiteral("Posts")));
+    counts.append(new ProfileCount(read ? QString::number(likes) : dash, read && likes == 1 ? QStringLiteral("Like") : QStringLiteral("Likes")));
+    const auto openList = [self](bool followers) {
+        if (self && self->m_in.openFollows && !self->m_state.authorId.isEmpty())
+            self->m_in.openFollows(self->m_state.authorId, followers);
+    };
+    if (m_state.followers) {
+        auto *followers = new ProfileCount(profileCount(*m_state.followers),
+                                           *m_state.followers == 1 ? QStringLiteral("Follower") : QStringLiteral("Followers"),
+                                           [openList] { openList(true); });
+        followers->setObjectName(QStringLiteral("profile-followers"));
+        counts.append(followers);
+    }
+    if (m_state.following) {
+        auto *following = new ProfileCount(profileCount(*m_state.following), QStringLiteral("Following"), [openList] { openList(false); });
+        following->setObjectName(QStringLiteral("profile-following"));
+        counts.append(following);
+    }
+    QWidget *countRow = profileWrap(counts, 18, 6, box);
+    countRow->setObjectName(QStringLiteral("profile-counts"));
+    column->addWidget(countRow);
+
+    // This month's three figures, and who sees them.
+    const TraderCard *card = m_card ? &*m_card : nullptr;
+    auto *numbers = new ProfileNumbers({{card ? QString::number(card->trades()) : dash, QStringLiteral("Trades")},
+                                        {card ? profilePercent(card->winRate()) : dash, QStringLiteral("Win rate")},
+                                        {card ? QString::number(card->tradingDays()) : dash, QStringLiteral("Days")}},
+                                       box);
+    numbers->setObjectName(QStringLiteral("own-profile-numbers"));
+    column->addWidget(numbers);
+    const bool published = m_state.trader && m_state.trader->value(u"published") == QJsonValue(true);
+    auto *noteRow = new QHBoxLayout;
+    noteRow->setSpacing(6);
+    auto *icon = new DezIcon(published ? kOverviewPublicGlyph : kOverviewPrivateGlyph, 14, IconFont::material, box);
+    icon->setMuted(true);
+    noteRow->addWidget(icon, 0, Qt::AlignTop);
+    auto *note = new DezText(published ? QStringLiteral("This month, on the trading account you have open. Your published trader card shows these three.")
+                                       : QStringLiteral("This month, on the trading account you have open. Only you see these three."),
+                             TextStyle{12, 400, 0, 1.4, true}, box);
+    note->setObjectName(QStringLiteral("own-profile-numbers-note"));
+    note->setFit(DezText::Fit::wrap);
+    noteRow->addWidget(note, 1);
+    column->addLayout(noteRow);
+    return box;
 }
 
 } // namespace dez

@@ -2,11 +2,14 @@
 
 #include "kelvaro_workspace/core/shop/feed_look.h"
 #include "kelvaro_workspace/core/social/trader_card.h"
+#include "kelvaro_workspace/ui/social/trader_profile.h"
+#include "kelvaro_workspace/ui/social/trader_profile_head.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QList>
 #include <QPointer>
+#include <QScrollArea>
 #include <QString>
 #include <QWidget>
 
@@ -19,6 +22,7 @@ class QVBoxLayout;
 namespace dez {
 
 class AccountTab;
+class PullRefresh;
 
 // The member's own page in the hosted workspace: the public face, this month's trader card, the
 // own posts and the account state. It sends nothing itself; every read comes through its inputs.
@@ -26,6 +30,12 @@ class AccountOverview : public QWidget {
     Q_OBJECT
 public:
     struct Inputs {
+        // The page of its own with the collapsing top, else the part of a page.
+        bool fullPage = false;
+        std::function<void()> onBack; // none: no Back on the full page
+        std::function<QCoro::Task<>()> onRefresh;
+        // The own-posts list of the full page, seeded with a posts answer; it tells its posts back.
+        std::function<QWidget *(QJsonObject page, std::function<void(const QList<QJsonObject> &, bool)> report)> ownPosts;
         std::function<QCoro::Task<QJsonObject>(QString authorId)> readTrader; // none: no counts
         std::function<QWidget *(QJsonObject trader, std::function<void()> reread)> cardTop;
         std::function<void(const QString &authorId, bool followers)> openFollows;
@@ -81,15 +91,37 @@ public:
 
     void readPosts();
     void readCounts();
+    // What the full page's own-posts list holds now.
+    void heardPosts(const QList<QJsonObject> &posts, bool hasMore);
+    // Pull to refresh: the inputs' refresh and the posts read at once; ends when both have.
+    QCoro::Task<> refresh();
+
+    // The texts of the full page's identity block.
+    QString displayName() const;
+    QString handleLine() const;
+    ProfileTop *top() const { return m_wholeTop; }
+    QScrollArea *scroll() const { return m_scroll; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     static QCoro::Task<> postsRead(QPointer<AccountOverview> self, std::function<QCoro::Task<QJsonObject>()> read);
     static QCoro::Task<> countsRead(QPointer<AccountOverview> self,
                                     std::function<QCoro::Task<QJsonObject>(QString)> read, QString authorId);
+    static QCoro::Task<> refreshFrom(QPointer<AccountOverview> self);
     void takePage(const QJsonObject &page);
     void remakeCard();
     void decorate();
     void rebuild();
+    void rebuildPart();
+    void rebuildWhole();
+    void remakeTabPages();
+    void placeTop();
+    QWidget *buildIdentity(QWidget *parent);
+    QWidget *errorCard(QWidget *parent);
+    QWidget *noticeCard(QWidget *parent);
+    TraderProfileHeader::Inputs headInputs();
     QDate month() const;
 
     Inputs m_in;
@@ -97,7 +129,17 @@ private:
     std::optional<TraderCard> m_card;
     std::optional<QJsonObject> m_cardFrom;
     QVBoxLayout *m_column;
+    QWidget *m_part;
+    QVBoxLayout *m_partColumn;
     QPointer<QWidget> m_top;
+    QPointer<QScrollArea> m_scroll;
+    QVBoxLayout *m_wholeColumn = nullptr;
+    QWidget *m_topRoom = nullptr;
+    QPointer<QWidget> m_wholeBody;
+    QPointer<ProfileTop> m_wholeTop;
+    PullRefresh *m_pull = nullptr;
+    // The full page's own posts, kept while the posts answer they were seeded with stays.
+    std::optional<QJsonObject> m_postsFrom;
     QStackedWidget *m_tabs;
     QPointer<QWidget> m_cardPage;
     QPointer<QWidget> m_postsPage;

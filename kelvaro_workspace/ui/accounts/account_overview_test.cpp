@@ -1,9 +1,11 @@
 #include "kelvaro_workspace/ui/accounts/account_overview.h"
 
+#include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/server/dez_api_error.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_fonts.h"
 #include "kelvaro_workspace/ui/social/trader_profile.h"
+#include "kelvaro_workspace/ui/social/trader_profile_head.h"
 #include "testing/test_main.h"
 
 #include <QCoroSignal>
@@ -40,6 +42,18 @@ QCoro::Task<QJsonObject> answerNow(QJsonObject answer)
     co_return answer;
 }
 
+QCoro::Task<> waitThen(PageGate *gate, bool *done)
+{
+    co_await qCoro(gate, &PageGate::open);
+    *done = true;
+}
+
+QCoro::Task<> endsInto(QCoro::Task<> task, bool *ended)
+{
+    co_await std::move(task);
+    *ended = true;
+}
+
 QCoro::Task<QJsonObject> failNow()
 {
     throw DezApiError(QStringLiteral("The feed is resting."));
@@ -62,6 +76,29 @@ QString counter(const AccountOverview &overview, const QString &label)
     for (const auto &[l, value] : header->counters())
         if (l == label)
             return value;
+    return QStringLiteral("(none)");
+}
+
+// The full page's counts as "value label", in order.
+QStringList wholeCounts(const AccountOverview &overview)
+{
+    QStringList found;
+    for (auto *row : overview.findChildren<QWidget *>(u"profile-counts"_s)) {
+        if (!row->isVisibleTo(&overview))
+            continue;
+        const auto values = row->findChildren<DezText *>(u"profile-count-value"_s);
+        const auto labels = row->findChildren<DezText *>(u"profile-count-label"_s);
+        for (qsizetype i = 0; i < values.size() && i < labels.size(); ++i)
+            found.append(values.at(i)->text() + u' ' + labels.at(i)->text());
+    }
+    return found;
+}
+
+QString shownText(const AccountOverview &overview, const QString &name)
+{
+    for (auto *text : overview.findChildren<DezText *>(name))
+        if (text->isVisibleTo(&overview))
+            return text->text();
     return QStringLiteral("(none)");
 }
 
@@ -224,6 +261,135 @@ private Q_SLOTS:
         QCOMPARE(overview.state().tab, 2);
         QVERIFY(settings->isVisibleTo(&overview));
         QVERIFY(overview.findChild<QPushButton *>(u"account-overview-retry"_s));
+    }
+
+    // The full page's identity block follows the profile, the member and the counts.
+    void theFullPageTellsWhoAndHowMany_data()
+    {
+        QTest::addColumn<QByteArray>("profile");
+        QTest::addColumn<bool>("loaded");
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<QByteArray>("trader");
+        QTest::addColumn<QString>("handle");
+        QTest::addColumn<QStringList>("counts");
+        QTest::addColumn<bool>("published");
+        // 1 March 2025 00:30 at UTC+7 is still February in UTC.
+        QTest::newRow("handle, one post, one like")
+            << QByteArray(R"({"name":"Ana","handle":"ana"})") << true
+            << QByteArray(R"({"items":[{"id":"p1","mine":true,"likeCount":1}],"authorId":"a1"})")
+            << QByteArray(R"({"trader":{"followers":1,"following":12000,"published":true}})") << u"@ana \u00B7 Joined Mar 2025"_s
+            << QStringList{u"1 Post"_s, u"1 Like"_s, u"1 Follower"_s, u"12K Following"_s} << true;
+        QTest::newRow("no handle yet, older posts")
+            << QByteArray(R"({"name":"Ana"})") << true
+            << QByteArray(R"({"items":[{"id":"p1","mine":true,"likeCount":2}],"nextCursor":"20"})") << QByteArray("{}")
+            << u"No public handle yet \u00B7 Joined Mar 2025"_s << QStringList{u"1+ Posts"_s, u"2 Likes"_s} << false;
+        QTest::newRow("profile unread") << QByteArray("{}") << false << QByteArray(R"({"items":[]})") << QByteArray("{}")
+                                        << u"Reading the profile\u2026 \u00B7 Joined Mar 2025"_s
+                                        << QStringList{u"0 Posts"_s, u"0 Likes"_s} << false;
+    }
+    void theFullPageTellsWhoAndHowMany()
+    {
+        QFETCH(QByteArray, profile);
+        QFETCH(bool, loaded);
+        QFETCH(QByteArray, page);
+        QFETCH(QByteArray, trader);
+        QFETCH(QString, handle);
+        QFETCH(QStringList, counts);
+        QFETCH(bool, published);
+        AccountOverview::Inputs in;
+        in.fullPage = true;
+        in.profile = overviewJson(profile);
+        in.profileLoaded = loaded;
+        in.member = QJsonObject{{u"name"_s, u"Member"_s}, {u"created_at"_s, 1740763800000.0}};
+        const QJsonObject answer = overviewJson(page);
+        const QJsonObject counted = overviewJson(trader);
+        in.readPosts = [answer] { return answerNow(answer); };
+        in.readTrader = [counted](QString) { return answerNow(counted); };
+        AccountOverview overview(in, new QWidget);
+        overview.resize(420, 860);
+        overview.show();
+        QTRY_VERIFY(overview.state().page.has_value());
+        QTRY_COMPARE(wholeCounts(overview), counts);
+        QCOMPARE(shownText(overview, u"own-profile-handle"_s), handle);
+        QCOMPARE(shownText(overview, u"own-profile-numbers-note"_s).contains(u"Your published trader card"_s), published);
+        QVERIFY(overview.findChild<QWidget *>(u"own-profile-scroll"_s));
+        QVERIFY(!shownHeader(overview));
+    }
+
+    // The full page's own-posts list is built once per posts answer and tells the counts; its
+    // Back, its menu and the account tab follow the inputs.
+    void theOwnPostsListIsKeptAndTellsTheCounts()
+    {
+        AccountOverview::Inputs in;
+        in.fullPage = true;
+        QJsonObject page = overviewJson(R"({"items":[{"id":"p1","mine":true}],"nextCursor":"x"})");
+        in.readPosts = [&page] { return answerNow(page); };
+        int built = 0;
+        std::function<void(const QList<QJsonObject> &, bool)> report;
+        in.ownPosts = [&built, &report](QJsonObject, std::function<void(const QList<QJsonObject> &, bool)> tell) -> QWidget * {
+            ++built;
+            report = std::move(tell);
+            return new QWidget;
+        };
+        int backs = 0;
+        in.onBack = [&backs] { ++backs; };
+        auto *settings = new QWidget;
+        AccountOverview overview(in, settings);
+        overview.resize(420, 860);
+        overview.show();
+        QTRY_VERIFY(overview.state().page.has_value());
+        overview.selectTab(1);
+        QCOMPARE(built, 1);
+        QVERIFY(overview.findChild<QWidget *>(u"own-profile-posts"_s)->isVisibleTo(&overview));
+        report({overviewJson(R"({"id":"p1","mine":true})"), overviewJson(R"({"id":"p0","mine":true,"likeCount":4})")}, false);
+        QTRY_COMPARE(wholeCounts(overview), (QStringList{u"2 Posts"_s, u"4 Likes"_s}));
+        QCOMPARE(built, 1);
+        page = overviewJson(R"({"items":[]})");
+        overview.readPosts();
+        QTRY_COMPARE(built, 2);
+
+        auto *back = overview.top()->findChild<QWidget *>(u"own-profile-back"_s);
+        QVERIFY(back);
+        QTest::mouseClick(back, Qt::LeftButton);
+        QCOMPARE(backs, 1);
+        auto *more = overview.top()->findChild<ProfileOverMenu *>(u"own-profile-more"_s);
+        QVERIFY(more && !more->offers(u"public"_s));
+        overview.selectTab(2);
+        QVERIFY(settings->isVisibleTo(&overview));
+        in.onBack = nullptr;
+        in.onPublicProfile = [] {};
+        overview.setInputs(in);
+        QVERIFY(!overview.top()->findChild<QWidget *>(u"own-profile-back"_s));
+        QVERIFY(overview.top()->findChild<ProfileOverMenu *>(u"own-profile-more"_s)->offers(u"public"_s));
+        QVERIFY(settings->isVisibleTo(&overview));
+    }
+
+    // A pull runs the page's refresh and the posts read at once and ends when both have.
+    void aPullRunsBothReadsAtOnce()
+    {
+        PageGate posts;
+        PageGate outer;
+        AccountOverview::Inputs in;
+        in.fullPage = true;
+        int reads = 0;
+        in.readPosts = [&posts, &reads] {
+            ++reads;
+            return reads == 1 ? answerNow(overviewJson(R"({"items":[]})")) : answerWhenOpen(&posts, overviewJson(R"({"items":[]})"));
+        };
+        bool refreshed = false;
+        in.onRefresh = [&outer, &refreshed]() -> QCoro::Task<> { return waitThen(&outer, &refreshed); };
+        AccountOverview overview(in, new QWidget);
+        overview.show();
+        QTRY_VERIFY(overview.state().posts.has_value());
+        bool ended = false;
+        startDetached(endsInto(overview.refresh(), &ended));
+        QCOMPARE(reads, 2); // the posts read started beside the page's refresh
+        Q_EMIT outer.open();
+        QTRY_VERIFY(refreshed);
+        QCoreApplication::processEvents();
+        QVERIFY(!ended);
+        Q_EMIT posts.open();
+        QTRY_VERIFY(ended);
     }
 };
 

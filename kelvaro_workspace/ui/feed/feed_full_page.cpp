@@ -6,11 +6,16 @@
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace dez {
 
@@ -49,6 +54,58 @@ protected:
         QPainter p(this);
         p.fillRect(rect(), dezThemeOf(this).outlineColour());
     }
+};
+
+// Keeps a window over the workspace out of the way of pages pushed above the place it was
+// opened from: hidden while the stack is deeper than it was then, open again once it is not.
+class FeedWindowAside : public QObject {
+    Q_OBJECT
+public:
+    FeedWindowAside(QDialog *dialog, DezPageStack *stack)
+        : QObject(dialog)
+        , m_dialog(dialog)
+        , m_stack(stack)
+        , m_depth(stack->depth())
+    {
+        setObjectName(QStringLiteral("feed-window-aside"));
+        stack->installEventFilter(this);
+        connect(stack, &DezPageStack::routePopped, this, [this] { QTimer::singleShot(0, this, [this] { follow(); }); });
+    }
+    void dismiss()
+    {
+        m_aside = false;
+        if (m_dialog)
+            m_dialog->reject();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // A pushed page's frame is a new child of the stack.
+        if (watched == m_stack && event->type() == QEvent::ChildAdded)
+            QTimer::singleShot(0, this, [this] { follow(); });
+        return false;
+    }
+
+private:
+    void follow()
+    {
+        if (!m_dialog || !m_stack)
+            return;
+        const bool covered = m_stack->depth() > m_depth;
+        if (covered && m_dialog->isVisible()) {
+            m_aside = true;
+            m_dialog->hide();
+        } else if (!covered && m_aside) {
+            m_aside = false;
+            m_dialog->open();
+        }
+    }
+
+    QPointer<QDialog> m_dialog;
+    QPointer<DezPageStack> m_stack;
+    int m_depth;
+    bool m_aside = false;
 };
 
 } // namespace
@@ -154,6 +211,41 @@ QCoro::Task<QVariant> openFeedFull(QWidget *context, std::function<QWidget *()> 
     co_return co_await stack->push(std::move(route));
 }
 
+QDialog *feedWorkspaceWindow(QWidget *context)
+{
+    DezPageStack *root = context ? DezPageStack::rootOf(context) : nullptr;
+    QWidget *host = context ? context->window() : nullptr;
+    // The page of the stack that holds the context: a page is the child of a frame of the stack.
+    // A window is never a child of a frame, so a context inside an earlier window finds the page
+    // under that window.
+    for (QWidget *at = root ? context : nullptr; at && at != root; at = at->parentWidget()) {
+        QWidget *above = at->parentWidget();
+        if (above && above->parentWidget() == root) {
+            host = at;
+            break;
+        }
+    }
+    auto *dialog = new QDialog(host);
+    dialog->setModal(true);
+    if (root)
+        new FeedWindowAside(dialog, root);
+    return dialog;
+}
+
+void closeFeedWorkspaceWindows(DezPageStack *stack)
+{
+    if (!stack)
+        return;
+    // Latest first, so a window never comes back over one that is going.
+    QList<FeedWindowAside *> asides = stack->findChildren<FeedWindowAside *>();
+    std::reverse(asides.begin(), asides.end());
+    for (const QPointer<FeedWindowAside> &aside : QList<QPointer<FeedWindowAside>>(asides.begin(), asides.end())) {
+        if (aside)
+            aside->dismiss();
+    }
+}
+
 } // namespace dez
 
+#include "feed_full_page.moc"
 #include "moc_feed_full_page.cpp"

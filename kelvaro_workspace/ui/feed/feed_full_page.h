@@ -7,10 +7,12 @@
 
 #include <functional>
 
+class QDialog;
 class QScrollArea;
 
 namespace dez {
 
+class DezPageStack;
 class FeedGlyphButton;
 
 // The frame of the feed's full-screen views: a top bar with Close, the title and an optional
@@ -56,5 +58,14 @@ private:
 // Pushes a full page over the whole workspace, keeping the opener's theme; completes with the
 // route's result once the page is closed.
 QCoro::Task<QVariant> openFeedFull(QWidget *context, std::function<QWidget *()> builder);
+
+// A modal window over the workspace that holds the context. It lies in the workspace's own tree
+// (on the page that holds the context), so what a view finds by looking up from inside it (the
+// page stack, the workspace navigation, the chat, the theme) is what the opener found. While a
+// page pushed later on the outermost stack lies over the window, the window steps aside, and it
+// comes back when that page closes.
+QDialog *feedWorkspaceWindow(QWidget *context);
+// Closes the windows of feedWorkspaceWindow over the stack's workspace, shown or stepped aside.
+void closeFeedWorkspaceWindows(DezPageStack *stack);
 
 } // namespace dez

@@ -14,6 +14,7 @@
 #include "kelvaro_workspace/ui/feed/feed_share_choice.h"
 #include "kelvaro_workspace/ui/feed/feed_thread.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/workspace_navigation.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/tools/workspace_router.h"
 
@@ -107,15 +108,21 @@ QCoro::Task<> openFeedSymbol(QWidget *context, DezStore *store, QString symbol, 
     if (!openable(store, symbol))
         co_return;
     const QPointer<DezStore> held(store);
-    auto opening = openFeedFull(context, [held, symbol, openMember] { return new FeedSymbolPage(held, symbol, openMember); });
+    const QPointer<WorkspaceNavigation> navigation(WorkspaceNavigation::maybeOf(context));
+    auto opening = openFeedFull(context, [held, symbol, openMember, navigation] {
+        auto *page = new FeedSymbolPage(held, symbol, openMember);
+        page->setNavigation(navigation);
+        return page;
+    });
     co_await std::move(opening);
 }
 
-QCoro::Task<> openFeedChart(QWidget *context, DezStore *store, QString symbol)
+QCoro::Task<> openFeedChart(QWidget *context, DezStore *store, QString symbol, WorkspaceNavigation *navigation)
 {
     if (!store)
         co_return;
     const QPointer<QWidget> where(context);
+    const QPointer<WorkspaceNavigation> hook(navigation ? navigation : WorkspaceNavigation::maybeOf(context));
     const QPointer<DezStore> held(store);
     const QString timeframe = openText(store->document(QStringLiteral("preferences")), "timeframe");
     const std::optional<FeedChartTarget> target = feedChartTarget(symbol, timeframe);
@@ -148,12 +155,19 @@ QCoro::Task<> openFeedChart(QWidget *context, DezStore *store, QString symbol)
         feedSay(where, QStringLiteral("The chart could not be opened. Try again."));
         co_return;
     }
-    // Back to the workspace itself, then its terminal.
-    if (DezPageStack *stack = DezPageStack::rootOf(where)) {
-        while (stack->depth() > 1 && stack->pop()) {
+    if (!hook) {
+        co_await openWorkspace(where, held, QStringLiteral("Terminal"), QStringLiteral("/app/terminal"));
+        co_return;
+    }
+    // Back to the workspace itself, then its terminal: no window comes back over the chart.
+    const QPointer<DezPageStack> stack = DezPageStack::rootOf(where);
+    closeFeedWorkspaceWindows(stack);
+    if (stack) {
+        while (stack->pop()) {
         }
     }
-    co_await openWorkspace(where, held, QStringLiteral("Terminal"), QStringLiteral("/app/terminal"));
+    if (hook)
+        hook->openPage(QStringLiteral("Terminal"), QStringLiteral("/app/terminal"));
 }
 
 bool openFeedNotice(QWidget *context, DezStore *store, const QJsonObject &notice, FeedMemberOpener openMember)
@@ -278,7 +292,9 @@ FeedSymbolPage::FeedSymbolPage(DezStore *store, QString symbol, FeedMemberOpener
         chart->setObjectName(QStringLiteral("feed-symbol-chart"));
         chart->setFlat(true);
         const QPointer<DezStore> held(store);
-        connect(chart, &QPushButton::clicked, this, [this, held, symbol] { startDetached(openFeedChart(this, held, symbol)); });
+        connect(chart, &QPushButton::clicked, this, [this, held, symbol] {
+            startDetached(openFeedChart(this, held, symbol, m_navigation)); // a failure is said on the page
+        });
         titleLine->addWidget(chart);
     }
 

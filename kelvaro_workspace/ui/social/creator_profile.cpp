@@ -10,10 +10,13 @@
 #include "kelvaro_workspace/core/social/profile_picture.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/ui/accounts/account_overview.h"
+#include "kelvaro_workspace/ui/feed/feed_post_lists.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/shop/feed_shop_dialog.h"
+#include "kelvaro_workspace/ui/pages/kelvaro_originals.h"
+#include "kelvaro_workspace/ui/social/creator_own_page.h"
 #include "kelvaro_workspace/ui/social/privacy_policy_page.h"
 #include "kelvaro_workspace/ui/social/trader_card_sharing.h"
 #include "kelvaro_workspace/ui/social/trader_list.h"
@@ -21,7 +24,10 @@
 #include "kelvaro_workspace/ui/social/trader_profile_page.h"
 #include "platform/image_picker.h"
 
+#include <QAbstractScrollArea>
 #include <QCheckBox>
+#include <QEvent>
+#include <QShowEvent>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -498,6 +504,23 @@ NativeCreatorProfile::NativeCreatorProfile(DezStore *store, std::function<Accoun
     startDetached(load()); // a failed read shows as the profile's error
 }
 
+NativeCreatorProfile::NativeCreatorProfile(DezStore *store, QList<QWidget *> privateSections,
+                                           std::function<void(const QString &path)> openPath, QWidget *parent)
+    : QWidget(parent)
+    , m_store(store)
+    , m_openPath(std::move(openPath))
+{
+    setObjectName(QStringLiteral("creator-profile"));
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_own = new CreatorOwnPage(std::move(privateSections), this);
+    m_column->addWidget(m_own);
+    if (store)
+        connect(store, &DezStore::changed, this, &NativeCreatorProfile::refresh);
+    refresh();
+    startDetached(load()); // a failed read shows on the page with its retry
+}
+
 NativeCreatorProfile::NativeCreatorProfile(DezStore *store, const QString &handle, QWidget *parent)
     : QWidget(parent)
     , m_store(store)
@@ -516,6 +539,81 @@ void NativeCreatorProfile::setNotice(const QString &notice)
     refresh();
 }
 
+void NativeCreatorProfile::setPrivateSections(QList<QWidget *> sections)
+{
+    if (m_own)
+        m_own->setSections(std::move(sections));
+}
+
+void NativeCreatorProfile::setPage(bool fullPage, std::function<void()> onBack, std::function<QCoro::Task<>()> onRefresh)
+{
+    const bool changed = fullPage != m_fullPage || bool(onBack) != bool(m_onBack);
+    m_fullPage = fullPage;
+    m_onBack = std::move(onBack);
+    m_onRefresh = std::move(onRefresh);
+    if (changed)
+        setProperty("creatorSignature", QVariant());
+    refresh();
+    fillPage();
+}
+
+QCoro::Task<> NativeCreatorProfile::pullRefresh()
+{
+    co_await pullFrom(QPointer<NativeCreatorProfile>(this));
+}
+
+QCoro::Task<> NativeCreatorProfile::pullFrom(QPointer<NativeCreatorProfile> self)
+{
+    if (!self)
+        co_return;
+    // Both start now; the pull ends when both have.
+    auto reading = self->load();
+    std::function<QCoro::Task<>()> outer = self->m_onRefresh;
+    if (outer) {
+        try {
+            auto refreshing = outer();
+            co_await std::move(refreshing);
+        } catch (const Failure &) {
+            // The page's own views keep their failures.
+        }
+    }
+    co_await std::move(reading);
+}
+
+void NativeCreatorProfile::fillPage()
+{
+    // The full page scrolls by itself: it takes the whole height of the scrolling page it sits in.
+    QWidget *viewport = nullptr;
+    for (QWidget *at = parentWidget(); at && m_fullPage; at = at->parentWidget()) {
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(at)) {
+            viewport = area->viewport();
+            break;
+        }
+    }
+    if (m_filled && m_filled != viewport)
+        m_filled->removeEventFilter(this);
+    m_filled = viewport;
+    if (viewport) {
+        viewport->installEventFilter(this);
+        setMinimumHeight(viewport->height());
+    } else {
+        setMinimumHeight(0);
+    }
+}
+
+void NativeCreatorProfile::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    fillPage(); // the page that holds the view is known once it is shown there
+}
+
+bool NativeCreatorProfile::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_filled && event->type() == QEvent::Resize)
+        setMinimumHeight(m_filled->height());
+    return QWidget::eventFilter(watched, event);
+}
+
 QString NativeCreatorProfile::memberName() const
 {
     if (!m_store || !m_store->member())
@@ -525,6 +623,10 @@ QString NativeCreatorProfile::memberName() const
 
 void NativeCreatorProfile::refresh()
 {
+    if (m_own) {
+        refreshOwn();
+        return;
+    }
     if (!m_overview) {
         rebuildPublic();
         return;
@@ -589,6 +691,17 @@ void NativeCreatorProfile::refresh()
     in.openPath = m_openPath ? m_openPath : [](const QString &) {};
     in.notice = m_saved.isEmpty() ? m_notice : m_saved;
     in.error = m_error;
+    in.fullPage = m_fullPage;
+    in.onBack = m_onBack;
+    in.onRefresh = [self]() -> QCoro::Task<> { return pullFrom(self); };
+    if (!preview)
+        in.ownPosts = [store](QJsonObject page, std::function<void(const QList<QJsonObject> &, bool)> report) -> QWidget * {
+            if (!store)
+                return nullptr;
+            auto *list = new FeedOwnPostsSliver(store, std::move(page), std::move(report));
+            list->setObjectName(QStringLiteral("own-posts"));
+            return list;
+        };
     // The store changes often (quotes, other views): the overview is rebuilt only for its own inputs.
     const QJsonObject signature{{QStringLiteral("member"), in.member},
                                 {QStringLiteral("profile"), in.profile},
@@ -598,11 +711,52 @@ void NativeCreatorProfile::refresh()
                                 {QStringLiteral("monthError"), in.monthError},
                                 {QStringLiteral("notice"), in.notice},
                                 {QStringLiteral("error"), in.error},
-                                {QStringLiteral("preview"), preview}};
+                                {QStringLiteral("preview"), preview},
+                                {QStringLiteral("fullPage"), m_fullPage},
+                                {QStringLiteral("back"), bool(m_onBack)}};
     if (property("creatorSignature").toJsonObject() == signature)
         return;
     setProperty("creatorSignature", signature);
     m_overview->setInputs(std::move(in));
+}
+
+void NativeCreatorProfile::refreshOwn()
+{
+    QPointer self(this);
+    CreatorOwnPage::Inputs in;
+    in.profile = shownProfile(m_profile);
+    in.read = m_read;
+    in.error = m_error;
+    in.saved = m_saved;
+    in.memberName = memberName();
+    in.memberRole = m_store && m_store->member() ? textValue(m_store->member()->value(u"role"), QString()) : QString();
+    if (m_read)
+        in.onEdit = [self] {
+            if (self)
+                self->edit();
+        };
+    if (!textValue(m_profile.value(u"handle"), QString()).isEmpty())
+        in.onPublicProfile = [self] {
+            if (self)
+                self->openPublicProfile();
+        };
+    in.onRetry = [self] {
+        if (self)
+            startDetached(self->load()); // the failure shows on the page
+    };
+    QPointer<DezStore> store = m_store;
+    in.onToolkit = [self, store] {
+        if (self && store)
+            openWorkspacePage(self, [store]() -> QWidget * { return new CustomDezPage(store, false, false); });
+    };
+    // Quotes and other views change the store often: the page is built again only for its own inputs.
+    const QJsonObject signature{{QStringLiteral("profile"), in.profile}, {QStringLiteral("read"), in.read},
+                                {QStringLiteral("error"), in.error},     {QStringLiteral("saved"), in.saved},
+                                {QStringLiteral("name"), in.memberName}, {QStringLiteral("role"), in.memberRole}};
+    if (property("creatorSignature").toJsonObject() == signature)
+        return;
+    setProperty("creatorSignature", signature);
+    m_own->setInputs(std::move(in));
 }
 
 QCoro::Task<> NativeCreatorProfile::load()

@@ -105,17 +105,30 @@ public:
     // The own profile: `settings` gives the settings card's fields afresh on every change.
     NativeCreatorProfile(DezStore *store, std::function<AccountSettingsFields()> settings,
                          std::function<void(const QString &path)> openPath, QWidget *parent = nullptr);
+    // The own profile as its own page, without the settings card: the private sections of the
+    // caller under "Account settings".
+    NativeCreatorProfile(DezStore *store, QList<QWidget *> privateSections, std::function<void(const QString &path)> openPath,
+                         QWidget *parent = nullptr);
     // The public page of a handle.
     NativeCreatorProfile(DezStore *store, const QString &handle, QWidget *parent = nullptr);
 
     DezStore *store() const { return m_store; }
     AccountSettingsCard *settings() const { return m_settings; }
     AccountOverview *overview() const { return m_overview; }
+    class CreatorOwnPage *ownPage() const { return m_own; }
     const QJsonObject &profile() const { return m_profile; }
     bool profileRead() const { return m_read; }
     QString error() const { return m_error; }
     QString saved() const { return m_saved; }
     void setNotice(const QString &notice);
+    // The caller's private sections, built again; the earlier ones go.
+    void setPrivateSections(QList<QWidget *> sections);
+    // The own profile as a page of its own (the overview's full page, filling the height of the
+    // page that holds it), with its Back and the extra work of a pull to refresh.
+    void setPage(bool fullPage, std::function<void()> onBack, std::function<QCoro::Task<>()> onRefresh);
+    bool fullPage() const { return m_fullPage; }
+    // Pull to refresh: the profile read again and the page's own refresh, at once.
+    QCoro::Task<> pullRefresh();
     CreatorProfileEditor *editor() const { return m_editor; }
 
     // Follows the store's account view, slots and month.
@@ -124,10 +137,17 @@ public:
     void edit();
     void openPublicProfile();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
 private:
     friend class CreatorProfileEditor;
+    static QCoro::Task<> pullFrom(QPointer<NativeCreatorProfile> self);
+    void fillPage();
     static QCoro::Task<> openEditor(QPointer<NativeCreatorProfile> self);
     void afterSave();
+    void refreshOwn();
     void rebuildPublic();
     QString memberName() const;
 
@@ -137,6 +157,7 @@ private:
     std::function<void(const QString &path)> m_openPath;
     AccountSettingsCard *m_settings = nullptr;
     AccountOverview *m_overview = nullptr;
+    class CreatorOwnPage *m_own = nullptr;
     QVBoxLayout *m_column;
     QPointer<QWidget> m_public;
     QPointer<CreatorProfileEditor> m_editor;
@@ -145,6 +166,10 @@ private:
     QString m_error;
     QString m_saved;
     QString m_notice;
+    bool m_fullPage = false;
+    std::function<void()> m_onBack;
+    std::function<QCoro::Task<>()> m_onRefresh;
+    QPointer<QWidget> m_filled; // the scrolling page whose height the full page fills
 };
 
 } // namespace dez

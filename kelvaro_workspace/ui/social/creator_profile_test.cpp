@@ -1,10 +1,12 @@
 #include "kelvaro_workspace/ui/social/creator_profile.h"
 
 #include "kelvaro_workspace/ui/accounts/account_overview.h"
+#include "kelvaro_workspace/ui/social/creator_own_page.h"
 #include "kelvaro_workspace/ui/kit/dez_fonts.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "testing/routes/creator_profile_routes.h"
 #include "testing/routes/store_routes.h"
+#include "testing/run_task.h"
 #include "testing/test_main.h"
 
 #include <QBuffer>
@@ -13,6 +15,7 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -77,6 +80,12 @@ struct CreatorFixture {
     QWidget host;
     QVBoxLayout *column;
 };
+
+QCoro::Task<> countOne(int *count)
+{
+    ++*count;
+    co_return;
+}
 
 } // namespace
 
@@ -228,6 +237,83 @@ private Q_SLOTS:
         profile->edit();
         QVERIFY(!profile->editor());
         QTRY_VERIFY(profile->findChild<QPushButton *>(u"account-overview-retry"_s));
+    }
+
+    // As the phone's own page the profile hands the overview its full page, Back and pull: a
+    // pull reads the profile again beside the page's own refresh.
+    void theOwnPageIsTheFullPage()
+    {
+        CreatorFixture f;
+        NativeCreatorProfile *profile = f.open();
+        QTRY_VERIFY(profile->profileRead());
+        QVERIFY(!profile->overview()->inputs().fullPage);
+        int backs = 0;
+        int refreshes = 0;
+        profile->setPage(true, [&backs] { ++backs; }, [&refreshes]() -> QCoro::Task<> { return countOne(&refreshes); });
+        const AccountOverview::Inputs &in = profile->overview()->inputs();
+        QVERIFY(in.fullPage);
+        QVERIFY(in.onBack && in.ownPosts && in.onRefresh);
+        in.onBack();
+        QCOMPARE(backs, 1);
+        const int reads = f.store.server.count(u"GET"_s, kProfilePath);
+        runTask(profile->overview()->refresh());
+        QCOMPARE(refreshes, 1);
+        QCOMPARE(f.store.server.count(u"GET"_s, kProfilePath), reads + 1);
+        QVERIFY(profile->findChild<QWidget *>(u"own-profile-scroll"_s));
+        profile->setPage(false, {}, {});
+        QVERIFY(!profile->overview()->inputs().fullPage);
+        QTRY_VERIFY(!profile->findChild<QWidget *>(u"own-profile-scroll"_s));
+    }
+
+    // Without the settings card the profile is its own page: the private sections sit under
+    // "Account settings" and stay the caller's views across every build.
+    void theOwnPageHoldsThePrivateSections_data()
+    {
+        QTest::addColumn<QString>("handle");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("with a handle") << u"ana"_s << u"@ana"_s;
+        QTest::newRow("no handle yet") << QString() << u"Trader \u00B7 Create your creator identity"_s;
+    }
+    void theOwnPageHoldsThePrivateSections()
+    {
+        QFETCH(QString, handle);
+        QFETCH(QString, line);
+        CreatorFixture f;
+        f.routes.profile.insert(u"handle"_s, handle);
+        auto *section = new QWidget;
+        section->setObjectName(u"private-section"_s);
+        auto *profile = new NativeCreatorProfile(f.store.store.get(), QList<QWidget *>{section}, {}, &f.host);
+        f.column->addWidget(profile);
+        QTRY_VERIFY(profile->profileRead());
+        CreatorOwnPage *page = profile->ownPage();
+        QVERIFY(page && !profile->overview());
+        QTRY_COMPARE(page->handleLine(), line);
+        QPushButton *shownPublic = nullptr;
+        QPushButton *shownEdit = nullptr;
+        const auto findShown = [&] {
+            shownPublic = shownEdit = nullptr;
+            for (auto *b : page->findChildren<QPushButton *>(u"creator-own-public"_s))
+                if (b->isVisibleTo(page))
+                    shownPublic = b;
+            for (auto *b : page->findChildren<QPushButton *>(u"creator-own-edit"_s))
+                if (b->isVisibleTo(page))
+                    shownEdit = b;
+            return shownPublic && shownEdit;
+        };
+        QTRY_VERIFY(findShown());
+        QCOMPARE(shownPublic->isEnabled(), !handle.isEmpty());
+        QVERIFY(shownEdit->isEnabled());
+        QVERIFY(!section->isVisibleTo(page));
+        page->showSettings(true);
+        QTRY_VERIFY(section->isVisibleTo(page));
+        f.routes.profile.insert(u"bio"_s, u"Gold, mostly."_s);
+        runTask(profile->load());
+        QTRY_VERIFY(section->isVisibleTo(page));
+        auto *next = new QWidget;
+        const QPointer<QWidget> old(section);
+        profile->setPrivateSections({next});
+        QTRY_VERIFY(next->isVisibleTo(page));
+        QTRY_VERIFY(!old);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "kelvaro_workspace/core/server/dez_api.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/ui/feed/feed_face.h"
+#include "kelvaro_workspace/ui/feed/feed_full_page.h"
 #include "kelvaro_workspace/ui/feed/feed_owner_marks.h"
 #include "kelvaro_workspace/ui/feed/feed_roles.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
@@ -361,11 +362,10 @@ QDialog *openTraderList(QWidget *context, DezStore *store, const QString &trader
     if (traderId.isEmpty() || !store)
         return nullptr;
     const QString title = followers ? QStringLiteral("Followers") : QStringLiteral("Following");
-    auto *dialog = new QDialog(context ? context->window() : nullptr);
+    QDialog *dialog = feedWorkspaceWindow(context);
     dialog->setObjectName(QStringLiteral("trader-list-dialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(title);
-    dialog->setModal(true);
     auto *list = new TraderListView(store, traderId, followers);
     if (!openTrader) {
         const QPointer<QDialog> over(dialog);

@@ -333,41 +333,47 @@ void TraderProfileHeader::placePicture()
     m_picture->raise();
 }
 
-QWidget *TraderProfileHeader::buildChips(QWidget *parent)
+QList<QWidget *> TraderProfileHeader::chipsFor(const Inputs &in, const QWidget *context)
 {
-    m_chips.clear();
-    for (const QJsonValue &link : m_in.profile.value(u"links").toArray()) {
+    QList<QWidget *> chips;
+    for (const QJsonValue &link : in.profile.value(u"links").toArray()) {
         if (link.isString())
-            m_chips.append(new ProfileLinkTag(link.toString()));
+            chips.append(new ProfileLinkTag(link.toString()));
     }
-    const bool owner = m_in.authorBadge == u"owner";
-    if (m_in.own) {
+    const bool owner = in.authorBadge == u"owner";
+    if (in.own) {
         if (owner)
-            m_chips.append(new ProfileTag(kFounderGlyph, QStringLiteral("Founder"), feedSealTone(dezThemeOf(parent).dark)));
-        else if (m_in.account.value(u"role") == QJsonValue(QStringLiteral("admin")))
-            m_chips.append(new ProfileTag(kAdminGlyph, QStringLiteral("Administrator")));
+            chips.append(new ProfileTag(kFounderGlyph, QStringLiteral("Founder"), feedSealTone(dezThemeOf(context).dark)));
+        else if (in.account.value(u"role") == QJsonValue(QStringLiteral("admin")))
+            chips.append(new ProfileTag(kAdminGlyph, QStringLiteral("Administrator")));
         else
-            m_chips.append(new ProfileTag(kMemberGlyph, QStringLiteral("Dez member")));
+            chips.append(new ProfileTag(kMemberGlyph, QStringLiteral("Dez member")));
     }
-    if (m_in.own && m_in.card && m_in.card->trades() > 0) {
-        const TraderCard &card = *m_in.card;
-        const QColor colour = argb(profileAvatarColour(m_in.profile));
+    if (in.own && in.card && in.card->trades() > 0) {
+        const TraderCard &card = *in.card;
+        const QColor colour = argb(profileAvatarColour(in.profile));
         if (!card.markets().isEmpty()) {
             const TraderMarket &first = card.markets().first();
-            m_chips.append(new ProfileTag(kMarketGlyph, (first.share >= 0.5 ? QStringLiteral("Mostly ") : QStringLiteral("Trades ")) + first.symbol, colour));
+            chips.append(new ProfileTag(kMarketGlyph, (first.share >= 0.5 ? QStringLiteral("Mostly ") : QStringLiteral("Trades ")) + first.symbol, colour));
         }
         if (const auto style = card.style())
-            m_chips.append(new ProfileTag(*style == u"Manual trader" ? kManualGlyph : kBotGlyph, *style, colour));
+            chips.append(new ProfileTag(*style == u"Manual trader" ? kManualGlyph : kBotGlyph, *style, colour));
         if (card.currentStreak() >= 2)
-            m_chips.append(new ProfileTag(kStreakGlyph, QString::number(card.currentStreak()) + QStringLiteral(" winning days running"),
-                                          argb(kStreakTone)));
+            chips.append(new ProfileTag(kStreakGlyph, QString::number(card.currentStreak()) + QStringLiteral(" winning days running"),
+                                        argb(kStreakTone)));
     }
-    if (m_in.own && m_in.onDecorate) {
-        auto *decorate = new ProfileTag(kDecorGlyph, QStringLiteral("Decorations"), argb(tone::violet), m_in.onDecorate);
+    if (in.own && in.onDecorate) {
+        auto *decorate = new ProfileTag(kDecorGlyph, QStringLiteral("Decorations"), argb(tone::violet), in.onDecorate);
         decorate->setObjectName(QStringLiteral("profile-decorations"));
         decorate->setToolTip(QStringLiteral("Change how you look in the Feed"));
-        m_chips.append(decorate);
+        chips.append(decorate);
     }
+    return chips;
+}
+
+QWidget *TraderProfileHeader::buildChips(QWidget *parent)
+{
+    m_chips = chipsFor(m_in, parent);
     if (m_chips.isEmpty())
         return nullptr;
     QWidget *row = profileWrap(m_chips, 8, 8, parent);

@@ -104,6 +104,9 @@ public:
     static constexpr int kWideFrom = 720;
 
     explicit TraderProfileHeader(Inputs inputs, QWidget *parent = nullptr);
+    // The chips of a profile in order: its links, then for the own profile the role, the trader
+    // tags of the month and the decorations.
+    static QList<QWidget *> chipsFor(const Inputs &in, const QWidget *context);
 
     const Inputs &inputs() const { return m_in; }
     bool wide() const { return m_wide; }

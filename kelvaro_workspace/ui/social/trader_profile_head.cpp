@@ -471,6 +471,7 @@ void ProfileOverMenu::open()
     for (const auto &item : m_items) {
         QAction *action = menu->addAction(item.second);
         action->setData(item.first);
+        action->setEnabled(offers(item.first));
     }
     connect(menu, &QMenu::triggered, this, [this](QAction *action) {
         if (m_onSelected)

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QImage>
 #include <QList>
+#include <QStringList>
 #include <QPointer>
 #include <QUrl>
 #include <QWidget>
@@ -168,11 +169,15 @@ public:
     ProfileOverMenu(QList<std::pair<QString, QString>> items, std::function<void(const QString &)> onSelected,
                     QWidget *parent = nullptr);
     const QList<std::pair<QString, QString>> &items() const { return m_items; }
+    // Entries shown but not offered.
+    void setDisabled(QStringList values) { m_disabled = std::move(values); }
+    bool offers(const QString &value) const { return !m_disabled.contains(value); }
     // Opens the menu under the button; what the member picks goes to the callback.
     void open();
 
 private:
     QList<std::pair<QString, QString>> m_items;
+    QStringList m_disabled;
     std::function<void(const QString &)> m_onSelected;
 };
 

@@ -18,6 +18,7 @@
 #include "kelvaro_workspace/ui/chat/chat_pages.h"
 #include "kelvaro_workspace/ui/feed/feed_decor_motion.h"
 #include "kelvaro_workspace/ui/feed/feed_face.h"
+#include "kelvaro_workspace/ui/feed/feed_full_page.h"
 #include "kelvaro_workspace/ui/feed/feed_open.h"
 #include "kelvaro_workspace/ui/feed/feed_post_lists.h"
 #include "kelvaro_workspace/ui/feed/feed_roles.h"
@@ -47,7 +48,6 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -112,72 +112,26 @@ QPushButton *profileOutlined(const QString &text, const QString &key, QSize leas
 // The dialog of a profile window; the page asks it to close.
 QDialog *profileDialog(QWidget *context, TraderProfilePage *page)
 {
-    QWidget *window = context ? context->window() : nullptr;
-    auto *dialog = new QDialog(window);
+    QDialog *dialog = feedWorkspaceWindow(context);
     dialog->setObjectName(QStringLiteral("trader-profile-dialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(QStringLiteral("Trader profile"));
-    dialog->setModal(true);
     auto *frame = new ProfileWindow(page, dialog);
     auto *column = new QVBoxLayout(dialog);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(frame);
+    const QWidget *window = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
     const QScreen *screen = window && window->screen() ? window->screen() : nullptr;
     dialog->resize(ProfileWindow::boxFor(screen ? screen->availableSize() : QSize(1280, 800)));
     QObject::connect(page, &TraderProfilePage::closeRequested, dialog, &QDialog::reject);
     return dialog;
 }
 
-// A post, thread or market page opened from inside the window goes on the workspace's own page
-// stack, under the window: the window steps aside while such a page is up and comes back after.
-class ProfileStepAside : public QObject {
-public:
-    ProfileStepAside(QDialog *dialog, DezPageStack *stack)
-        : QObject(dialog)
-        , m_dialog(dialog)
-        , m_stack(stack)
-        , m_depth(stack->depth())
-    {
-        stack->installEventFilter(this);
-        connect(stack, &DezPageStack::routePopped, this, [this] { QTimer::singleShot(0, this, [this] { follow(); }); });
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == m_stack && event->type() == QEvent::ChildAdded)
-            QTimer::singleShot(0, this, [this] { follow(); });
-        return false;
-    }
-
-private:
-    void follow()
-    {
-        if (!m_dialog || !m_stack)
-            return;
-        const bool covered = m_stack->depth() > m_depth;
-        if (covered && m_dialog->isVisible()) {
-            m_aside = true;
-            m_dialog->hide();
-        } else if (!covered && m_aside) {
-            m_aside = false;
-            m_dialog->open();
-        }
-    }
-
-    QPointer<QDialog> m_dialog;
-    QPointer<DezPageStack> m_stack;
-    int m_depth;
-    bool m_aside = false;
-};
-
 QCoro::Task<> showProfile(QWidget *context, DezStore *store, QString traderId, TraderLinks links, bool preview)
 {
     if (nativeDesktop() || !DezPageStack::of(context)) {
         auto *page = new TraderProfilePage(store, traderId, links, true, preview);
         QDialog *dialog = profileDialog(context, page);
-        if (DezPageStack *root = context ? DezPageStack::rootOf(context) : nullptr)
-            new ProfileStepAside(dialog, root);
         dialog->open();
         co_await chatDialogClosed(dialog);
         co_return;
@@ -258,13 +212,16 @@ QCoro::Task<> openOwnProfile(QWidget *context, DezStore *store, TraderLinks link
     const TraderLinks found = TraderLinks::from(links, context);
     if (nativeDesktop() && found.openPage) {
         // Every window and page over the workspace goes first, so the account page is in view.
-        QWidget *window = context ? context->window() : nullptr;
-        QWidget *host = window;
-        while (auto *dialog = qobject_cast<QDialog *>(host)) {
-            host = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+        // The context may sit in one of those windows and go with it.
+        const QPointer<DezPageStack> stack = context ? DezPageStack::rootOf(context) : nullptr;
+        QPointer<QWidget> window = context ? context->window() : nullptr;
+        closeFeedWorkspaceWindows(stack);
+        // Windows opened over the main window itself, outside the workspace's tree, go as well.
+        while (auto *dialog = qobject_cast<QDialog *>(window.data())) {
+            window = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
             dialog->reject();
         }
-        if (DezPageStack *stack = host ? DezPageStack::rootOf(host) : nullptr) {
+        if (stack) {
             while (stack->pop()) {
             }
         }

@@ -2,13 +2,16 @@
 
 #include "kelvaro_workspace/core/feed/feed_post_book.h"
 #include "kelvaro_workspace/core/social/trader_follows.h"
+#include "kelvaro_workspace/ui/feed/feed_open.h"
 #include "kelvaro_workspace/ui/kit/brief_notice.h"
+#include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/workspace_navigation.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/social/trader_list.h"
 #include "kelvaro_workspace/ui/social/trader_profile_head.h"
 #include "kelvaro_workspace/ui/social/trader_social.h"
+#include "testing/routes/document_routes.h"
 #include "testing/routes/feed_routes.h"
 #include "testing/routes/store_routes.h"
 #include "testing/run_task.h"
@@ -16,7 +19,9 @@
 
 #include <QDialog>
 #include <QJsonArray>
+#include <QPointer>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace dez;
@@ -374,6 +379,56 @@ private Q_SLOTS:
         QTRY_VERIFY((pill = page->findChild<QWidget *>(QStringLiteral("profile-symbol-XAU_USD"))));
         QTest::mouseClick(pill, Qt::LeftButton);
         QTRY_COMPARE(stack.depth(), 2);
+    }
+
+    // The desktop's profile is a window of its own over the workspace: its market opens the
+    // market's page on the workspace's stack while the window steps aside, Back brings the window
+    // again, and "Open chart" goes to the workspace's terminal with no window left over it.
+    void aMarketFromTheWindowOpensOverTheWorkspaceAndItsChart()
+    {
+        ProfileFixture f;
+        DocumentRoutes documents(f.store.server);
+        documents.set(QStringLiteral("preferences"), 2, QJsonObject{{QStringLiteral("timeframe"), QStringLiteral("H1")}});
+        f.feed.profiles.insert(QStringLiteral("t-ana"),
+                               QJsonObject{{QStringLiteral("stats"), QJsonObject{{QStringLiteral("symbols"), QJsonArray{QStringLiteral("XAU_USD")}}}}});
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        auto *stack = new DezPageStack;
+        column->addWidget(stack);
+        auto *shell = new QWidget;
+        QStringList opened;
+        WorkspaceNavigation::install(shell, [&opened](const QString &title, const QString &path) { opened.append(title + u' ' + path); });
+        auto *card = new QWidget(shell);
+        stack->setRoot(shell);
+        window.resize(1000, 900);
+        window.show();
+        startDetached(openTraderProfile(card, f.s(), QStringLiteral("t-ana")));
+        QDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = window.findChild<QDialog *>(QStringLiteral("trader-profile-dialog"))));
+        const QPointer<QDialog> held(dialog);
+        QTRY_VERIFY(dialog->isVisible());
+        auto *page = dialog->findChild<TraderProfilePage *>();
+        QTRY_VERIFY(page->shares());
+        QWidget *pill = nullptr;
+        QTRY_VERIFY((pill = page->findChild<QWidget *>(QStringLiteral("profile-symbol-XAU_USD"))));
+        QTest::mouseClick(pill, Qt::LeftButton);
+        QTRY_COMPARE(stack->depth(), 2);
+        QVERIFY(qobject_cast<FeedSymbolPage *>(stack->topPage()));
+        QTRY_VERIFY(!dialog->isVisible());
+
+        QVERIFY(stack->pop());
+        QTRY_VERIFY(held && held->isVisible());
+
+        QTest::mouseClick(page->findChild<QWidget *>(QStringLiteral("profile-symbol-XAU_USD")), Qt::LeftButton);
+        QTRY_COMPARE(stack->depth(), 2);
+        QTRY_VERIFY(!held->isVisible());
+        QPushButton *chart = nullptr;
+        QTRY_VERIFY((chart = stack->topPage()->findChild<QPushButton *>(QStringLiteral("feed-symbol-chart"))));
+        chart->click();
+        QTRY_COMPARE(opened, QStringList{QStringLiteral("Terminal /app/terminal")});
+        QCOMPARE(stack->depth(), 1);
+        QTRY_VERIFY(!held);
+        QCOMPARE(documents.value(QStringLiteral("preferences")).toObject().value(u"instrument").toString(), QStringLiteral("XAU_USD"));
     }
 };
 

@@ -10,6 +10,8 @@
 #include "kelvaro_workspace/core/base/json_readers.h"
 #include "kelvaro_workspace/core/server/dez_api.h"
 #include "kelvaro_workspace/ui/chat/chat_dialog_end.h"
+#include "kelvaro_workspace/core/feed/feed_post_book.h"
+#include "kelvaro_workspace/ui/feed/feed_full_page.h"
 #include "kelvaro_workspace/ui/feed/feed_open.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
@@ -543,12 +545,11 @@ QCoro::Task<> openTraderSearch(QWidget *context, DezStore *store, TraderLinks li
         co_return;
     links = TraderLinks::from(links, context);
     if (nativeDesktop() || !DezPageStack::of(context)) {
-        QWidget *window = context ? context->window() : nullptr;
-        auto *dialog = new QDialog(window);
+        QDialog *dialog = feedWorkspaceWindow(context);
+        const QWidget *window = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
         dialog->setObjectName(QStringLiteral("trader-search-dialog"));
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setWindowTitle(QStringLiteral("Find traders"));
-        dialog->setModal(true);
         auto *column = new QVBoxLayout(dialog);
         column->setContentsMargins(0, 0, 0, 0);
         auto *search = new TraderSearch(store, links, true, dialog);
