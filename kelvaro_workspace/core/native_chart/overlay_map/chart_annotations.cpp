@@ -17,7 +17,6 @@ constexpr double kCell = 64;
 constexpr double kCardHeight = 44;
 
 bool arrowType(const QString &type) { return type == u"arrow_up" || type == u"arrow_down"; }
-bool labelType(const QString &type) { return type == u"text" || arrowType(type); }
 
 ChartText plain(const QString &text, const QColor &colour, double size, const QString &family, double wrap)
 {
