@@ -169,17 +169,24 @@ QList<ChartOverlay> visibleCompanyOverlays(const QList<ChartOverlay> &overlays, 
     const CompanyVisibility rule(
         overlays, visibility, [](const ChartOverlay &o) -> const QString & { return o.key; },
         [](const ChartOverlay &o) -> const QString & { return o.text; });
+    const auto spelled = [](const ChartOverlay &overlay) {
+        return overlay.map.value(u"text").isString() ? CompanyVisibility::spelled(overlay.key, overlay.text) : overlay.text;
+    };
+    // Mostly every overlay shows as it came: the answer's own list is then shared, not copied.
+    const bool asCame = std::all_of(overlays.begin(), overlays.end(), [&](const ChartOverlay &overlay) {
+        return rule.shows(overlay.key) && spelled(overlay) == overlay.text;
+    });
+    if (asCame)
+        return overlays;
     QList<ChartOverlay> shown;
     shown.reserve(overlays.size());
     for (const ChartOverlay &overlay : overlays) {
         if (!rule.shows(overlay.key))
             continue;
         shown.append(overlay);
-        if (overlay.map.value(u"text").isString()) {
-            const QString spelled = CompanyVisibility::spelled(overlay.key, overlay.text);
-            if (spelled != overlay.text)
-                shown.last().setText(spelled);
-        }
+        const QString words = spelled(overlay);
+        if (words != overlay.text)
+            shown.last().setText(words);
     }
     return shown;
 }
@@ -336,15 +343,24 @@ const NativeCompanyPaintMemo &paintMemo(const NativeCompanyChartData &data, cons
         memo.source = data.overlays();
         memo.visibility = visibility;
         memo.dark = dark;
-        for (ChartOverlay &overlay : visibleCompanyOverlays(data.chartOverlays(), visibility)) {
-            if (overlay.background)
-                continue;
-            if (overlay.countdownAt) {
-                overlay.setText(nativeCompanyCountdown(*overlay.countdownAt, now));
-                memo.countdowns.append({memo.overlays.size(), *overlay.countdownAt});
-                memo.countdownChangesSteps = memo.countdownChangesSteps || overlay.key.startsWith(u"velmora");
+        QList<ChartOverlay> shown = visibleCompanyOverlays(data.chartOverlays(), visibility);
+        const bool asShown = std::none_of(shown.cbegin(), shown.cend(), [](const ChartOverlay &overlay) {
+            return overlay.background || overlay.countdownAt;
+        });
+        if (asShown) {
+            memo.overlays = std::move(shown); // shared with the answer where nothing was hidden
+        } else {
+            memo.overlays.reserve(shown.size());
+            for (const ChartOverlay &overlay : std::as_const(shown)) {
+                if (overlay.background)
+                    continue;
+                memo.overlays.append(overlay);
+                if (overlay.countdownAt) {
+                    memo.overlays.last().setText(nativeCompanyCountdown(*overlay.countdownAt, now));
+                    memo.countdowns.append({memo.overlays.size() - 1, *overlay.countdownAt});
+                    memo.countdownChangesSteps = memo.countdownChangesSteps || overlay.key.startsWith(u"velmora");
+                }
             }
-            memo.overlays.append(std::move(overlay));
         }
         prepareSteps(memo);
         return memo;
