@@ -207,7 +207,8 @@ void paintCompanyNewChart(benchmark::State &state)
         timeQuickest(g_fullPaintMs, [&] { paintCompany(data, companyGeometry(), image, &labels); });
     }
 }
-BENCHMARK(paintCompanyNewChart)->Unit(benchmark::kMillisecond);
+// Each round reads a new answer first: enough rounds that the quickest paint is not one slowed by the machine.
+BENCHMARK(paintCompanyNewChart)->Unit(benchmark::kMillisecond)->MinTime(5);
 
 // The same with every label's words new.
 void paintCompanyNewWords(benchmark::State &state)

@@ -139,7 +139,8 @@ void paintNewFrame(benchmark::State &state)
         });
     }
 }
-BENCHMARK(paintNewFrame)->Unit(benchmark::kMillisecond);
+// Enough rounds that the quickest paint is not one slowed by the machine.
+BENCHMARK(paintNewFrame)->Unit(benchmark::kMillisecond)->MinTime(5);
 
 // The same with every label's words new.
 void paintNewWords(benchmark::State &state)
