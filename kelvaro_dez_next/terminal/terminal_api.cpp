@@ -333,7 +333,8 @@ QCoro::Task<ChartFrame> DezTerminalApi::chart(SessionRef session, AccountCatalog
     co_await future;
     if (!self)
         throw AuthFailure(kSignIn);
-    ReadChart read = future.result();
+    // A pool that ran nothing (the program ending) leaves the read to this thread.
+    ReadChart read = future.isValid() && future.resultCount() > 0 ? future.result() : readChart(response.data);
     if (!read.frame)
         throw FormatError(read.refusal);
     check(session, catalog, account);
