@@ -118,10 +118,14 @@ private Q_SLOTS:
         runner.answer(QStringLiteral("frame"), MethodResult::success(true));
         runner.answer(QStringLiteral("isMaximized"), MethodResult::success(false));
         int readsWhenShown = -1;
-        engine.runAfterNextFrame([&] { readsWhenShown = store->reads; });
+        std::optional<AuthStage> stageWhenShown;
+        engine.runAfterNextFrame([&] {
+            readsWhenShown = store->reads;
+            stageWhenShown = engine.run()->controller().stage();
+        });
         QVERIFY(spinUntil([&] { return readsWhenShown >= 0; }));
         QCOMPARE(readsWhenShown, 0);
-        QCOMPARE(engine.run()->controller().stage(), AuthStage::restoring);
+        QCOMPARE(stageWhenShown, std::optional(AuthStage::restoring)); // the splash
         QVERIFY(spinUntil([&] { return engine.run()->controller().stage() == AuthStage::signedOut; }));
         QVERIFY(store->reads > 0);
     }
