@@ -117,6 +117,8 @@ void AppEngine::build()
         auto callbacks = std::exchange(m_afterFrame, {});
         for (auto &callback : callbacks)
             callback();
+        // The window is shown by now: the saved session is read from here on.
+        QTimer::singleShot(0, m_run, &DezRun::markFirstFrameShown);
     });
 }
 

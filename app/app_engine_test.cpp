@@ -1,5 +1,6 @@
 #include "app/app_engine.h"
 
+#include "kelvaro_dez_next/auth/sign_in_controller.h"
 #include "kelvaro_dez_next/window/window_frame.h"
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/base/write_chain.h"
@@ -19,6 +20,17 @@
 #include "platform/secure_store.h"
 
 namespace {
+// A memory store that counts its reads.
+class CountingStore : public dez::MemorySecureStore {
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) override
+    {
+        ++reads;
+        return dez::MemorySecureStore::read(std::move(key));
+    }
+    int reads = 0;
+};
+
 // The run on a memory store: the tests measure the frame, not the keyring of the machine.
 dez::DezRunOptions memoryRun()
 {
@@ -92,6 +104,30 @@ private Q_SLOTS:
         QVERIFY2(clock.elapsed() < longWaitMs / 2, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(engine.frame()->titleBar()->isVisibleTo(engine.view()));
         QCOMPARE(runner.calls(), (QStringList{"frame", "isMaximized"}));
+    }
+
+    // The desktop keychain's first read holds the UI thread for a long while: the window shows
+    // first, with the splash, and the sign-in page follows the read.
+    void theSavedSessionIsReadOnceTheWindowShows()
+    {
+        auto store = std::make_shared<CountingStore>();
+        DezRunOptions options;
+        options.secureStore = store;
+        AppEngine engine({QStringLiteral("/nonexistent"), {}}, AppEngine::kChannelWaitMs, options);
+        FakeWindowRunner runner(engine.messenger());
+        runner.answer(QStringLiteral("frame"), MethodResult::success(true));
+        runner.answer(QStringLiteral("isMaximized"), MethodResult::success(false));
+        int readsWhenShown = -1;
+        std::optional<AuthStage> stageWhenShown;
+        engine.runAfterNextFrame([&] {
+            readsWhenShown = store->reads;
+            stageWhenShown = engine.run()->controller().stage();
+        });
+        QVERIFY(spinUntil([&] { return readsWhenShown >= 0; }));
+        QCOMPARE(readsWhenShown, 0);
+        QCOMPARE(stageWhenShown, std::optional(AuthStage::restoring)); // the splash
+        QVERIFY(spinUntil([&] { return engine.run()->controller().stage() == AuthStage::signedOut; }));
+        QVERIFY(store->reads > 0);
     }
 
     void quittingWaitsForQueuedWrites()

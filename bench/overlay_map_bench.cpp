@@ -4,6 +4,8 @@
 // company layer as its view paints it: a full paint and a repaint of the same chart (a clock tick,
 // a crosshair move), beside the baseline of the previous implementation, which placed every label
 // on every paint.
+// The overlays are read into plain values once, with their answer (timed apart); placement and
+// the company layer's paints read no JSON.
 // Budgets: a full paint at most 16 ms, a repaint of the same chart at most 1 ms of label work.
 #include "bench/bench_bars.h"
 #include "bench/bench_quickest.h"
@@ -31,6 +33,8 @@ double g_repaintMs = std::numeric_limits<double>::infinity();
 double g_keptLabelsMs = std::numeric_limits<double>::infinity();
 double g_afreshMs = std::numeric_limits<double>::infinity();
 double g_newWordsMs = std::numeric_limits<double>::infinity();
+double g_readLabelsMs = std::numeric_limits<double>::infinity();
+double g_readAnswerMs = std::numeric_limits<double>::infinity();
 
 
 constexpr int kBars = 5000;
@@ -76,13 +80,27 @@ const QList<QJsonObject> &overlays()
     return list;
 }
 
+const QList<dez::ChartOverlay> &typed()
+{
+    static const QList<dez::ChartOverlay> list = dez::readChartOverlays(overlays());
+    return list;
+}
+
 dez::ChartGeometry geometry() { return dez::ChartGeometry(bars(), kCanvas, 120, 0); }
+
+// What the labels' arrival costs: 4,000 overlay maps read into plain values.
+void readLabels(benchmark::State &state)
+{
+    for (auto _ : state)
+        timeQuickest(g_readLabelsMs, [&] { benchmark::DoNotOptimize(dez::readChartOverlays(overlays())); });
+}
+BENCHMARK(readLabels)->Unit(benchmark::kMillisecond);
 
 void placeLabelsAfresh(benchmark::State &state)
 {
     const dez::ChartGeometry g = geometry();
     for (auto _ : state)
-        timeQuickest(g_afreshMs, [&] { benchmark::DoNotOptimize(dez::chartAnnotations(g, overlays(), true)); });
+        timeQuickest(g_afreshMs, [&] { benchmark::DoNotOptimize(dez::chartAnnotations(g, typed(), true)); });
 }
 BENCHMARK(placeLabelsAfresh)->Unit(benchmark::kMillisecond);
 
@@ -92,7 +110,7 @@ void placeLabelsKept(benchmark::State &state)
     dez::ChartAnnotationCache cache;
     for (auto _ : state) {
         const dez::ChartGeometry g = geometry();
-        timeQuickest(g_keptLabelsMs, [&] { benchmark::DoNotOptimize(cache.annotations(g, overlays(), true).size()); });
+        timeQuickest(g_keptLabelsMs, [&] { benchmark::DoNotOptimize(cache.annotations(g, typed(), true).size()); });
     }
     state.counters["placements"] = cache.placements();
 }
@@ -142,12 +160,18 @@ dez::NativeCompanyGeometry companyGeometry()
 }
 
 // A chart answer as the frame parser makes it (each read is a new answer).
-dez::NativeCompanyChartData readCompanyData(const QList<QJsonObject> &from)
+dez::NativeCompanyChartData readCompanyData(const QList<QJsonObject> &from, bool timed = false)
 {
     QJsonArray list;
     for (const QJsonObject &o : from)
         list.append(o);
-    return dez::NativeCompanyChartData::read(QJsonObject{{QStringLiteral("overlays"), list}}, bars());
+    const QJsonObject answer{{QStringLiteral("overlays"), list}};
+    dez::NativeCompanyChartData data;
+    if (timed)
+        timeQuickest(g_readAnswerMs, [&] { data = dez::NativeCompanyChartData::read(answer, bars()); });
+    else
+        data = dez::NativeCompanyChartData::read(answer, bars());
+    return data;
 }
 
 void paintCompany(const dez::NativeCompanyChartData &data, const dez::NativeCompanyGeometry &g, QImage &image,
@@ -178,12 +202,13 @@ void paintCompanyNewChart(benchmark::State &state)
 {
     QImage image(kCanvas.toSize(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
-        const dez::NativeCompanyChartData data = readCompanyData(overlays());
+        const dez::NativeCompanyChartData data = readCompanyData(overlays(), true);
         dez::ChartAnnotationCache labels;
         timeQuickest(g_fullPaintMs, [&] { paintCompany(data, companyGeometry(), image, &labels); });
     }
 }
-BENCHMARK(paintCompanyNewChart)->Unit(benchmark::kMillisecond);
+// Each round reads a new answer first: enough rounds that the quickest paint is not one slowed by the machine.
+BENCHMARK(paintCompanyNewChart)->Unit(benchmark::kMillisecond)->MinTime(5);
 
 // The same with every label's words new.
 void paintCompanyNewWords(benchmark::State &state)
@@ -215,9 +240,11 @@ BENCHMARK(repaintCompanyChart)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv)
 {
     runOffscreenBenchmarks(argc, argv);
-    std::printf("overlay map at the limits, quickest of the runs: labels placed afresh %.1f ms, kept %.3f ms (budget %.0f "
-                "ms); company layer full paint %.1f ms (budget %.0f ms; %.1f ms when every label's words are new), "
-                "repaint of the same chart %.1f ms\n",
-                g_afreshMs, g_keptLabelsMs, kKeptBudgetMs, g_fullPaintMs, kFullPaintBudgetMs, g_newWordsMs, g_repaintMs);
+    std::printf("overlay map at the limits, quickest of the runs: labels placed afresh %.1f ms (their maps read once "
+                "before, %.1f ms), kept %.3f ms (budget %.0f ms); company layer full paint %.1f ms (budget %.0f ms; %.1f "
+                "ms when every label's words are new), repaint of the same chart %.1f ms; the answer's reader %.1f ms, "
+                "with its arrival\n",
+                g_afreshMs, g_readLabelsMs, g_keptLabelsMs, kKeptBudgetMs, g_fullPaintMs, kFullPaintBudgetMs, g_newWordsMs,
+                g_repaintMs, g_readAnswerMs);
     return g_keptLabelsMs > kKeptBudgetMs || g_fullPaintMs > kFullPaintBudgetMs ? 1 : 0;
 }

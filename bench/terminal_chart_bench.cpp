@@ -3,6 +3,8 @@
 // of a frame and a crosshair move over the picture the view keeps, beside the baseline of the
 // previous implementation, which painted everything and placed every label on every paint; and
 // the label placement afresh and as kept.
+// The frame's overlays are read into plain values when it arrives, on a worker (timed apart); the
+// paints read no JSON.
 // Budgets: a full paint at most 16 ms, a crosshair move at most 1 ms.
 #include "bench/bench_bars.h"
 #include "bench/bench_quickest.h"
@@ -27,6 +29,7 @@ double g_fullPaintMs = std::numeric_limits<double>::infinity();
 double g_crosshairMs = std::numeric_limits<double>::infinity();
 double g_previousMs = std::numeric_limits<double>::infinity();
 double g_newWordsMs = std::numeric_limits<double>::infinity();
+double g_readMs = std::numeric_limits<double>::infinity();
 
 constexpr int kBars = 5000;
 constexpr int kOverlays = 15000;
@@ -88,6 +91,13 @@ QJsonObject chart(const QList<QJsonObject> &from = overlays())
     return QJsonObject{{QStringLiteral("overlays"), list}, {QStringLiteral("receivedAt"), 1}};
 }
 
+// The overlays as the frame reader reads them when the frame arrives (the compact chart outlines none).
+const QList<dez::ChartOverlay> &typed()
+{
+    static const QList<dez::ChartOverlay> list = dez::readChartOverlays(overlays(), false);
+    return list;
+}
+
 const QJsonObject kStudies{{QStringLiteral("kelvaro"), QJsonObject{{QStringLiteral("ema"), true}}},
                            {QStringLiteral("kelvaroEnabled"), true}};
 
@@ -107,6 +117,14 @@ void paintEverythingEveryTime(benchmark::State &state)
 }
 BENCHMARK(paintEverythingEveryTime)->Unit(benchmark::kMillisecond);
 
+// What the frame's arrival costs its worker: 15,000 overlay maps read into plain values.
+void readFrameOverlays(benchmark::State &state)
+{
+    for (auto _ : state)
+        timeQuickest(g_readMs, [&] { benchmark::DoNotOptimize(dez::readChartOverlays(overlays(), false)); });
+}
+BENCHMARK(readFrameOverlays)->Unit(benchmark::kMillisecond);
+
 // A new frame's first paint through the view's cache: everything drawn, every label placed.
 void paintNewFrame(benchmark::State &state)
 {
@@ -115,13 +133,14 @@ void paintNewFrame(benchmark::State &state)
     for (auto _ : state) {
         dez::terminal::ChartPaintCache cache;
         timeQuickest(g_fullPaintMs, [&] {
-            const dez::terminal::NativeChartPainter painter(geometry(), data, kStudies, QPointF(300, 200), 3, {});
+            const dez::terminal::NativeChartPainter painter(geometry(), data, typed(), kStudies, QPointF(300, 200), 3, {});
             QPainter canvas(&image);
             cache.paint(canvas, painter, kCanvas);
         });
     }
 }
-BENCHMARK(paintNewFrame)->Unit(benchmark::kMillisecond);
+// Enough rounds that the quickest paint is not one slowed by the machine.
+BENCHMARK(paintNewFrame)->Unit(benchmark::kMillisecond)->MinTime(5);
 
 // The same with every label's words new.
 void paintNewWords(benchmark::State &state)
@@ -129,10 +148,12 @@ void paintNewWords(benchmark::State &state)
     QImage image(kCanvas.toSize(), QImage::Format_ARGB32_Premultiplied);
     int round = 0;
     for (auto _ : state) {
-        const QJsonObject data = chart(makeOverlays(++round));
+        const QList<QJsonObject> fresh = makeOverlays(++round);
+        const QJsonObject data = chart(fresh);
+        const QList<dez::ChartOverlay> read = dez::readChartOverlays(fresh, false);
         dez::terminal::ChartPaintCache cache;
         timeQuickest(g_newWordsMs, [&] {
-            const dez::terminal::NativeChartPainter painter(geometry(), data, kStudies, QPointF(300, 200), 3, {});
+            const dez::terminal::NativeChartPainter painter(geometry(), data, read, kStudies, QPointF(300, 200), 3, {});
             QPainter canvas(&image);
             cache.paint(canvas, painter, kCanvas);
         });
@@ -148,14 +169,15 @@ void moveCrosshair(benchmark::State &state)
     dez::terminal::ChartPaintCache cache;
     {
         QPainter canvas(&image);
-        cache.paint(canvas, dez::terminal::NativeChartPainter(geometry(), data, kStudies, QPointF(300, 200), 3, {}), kCanvas);
+        cache.paint(canvas, dez::terminal::NativeChartPainter(geometry(), data, typed(), kStudies, QPointF(300, 200), 3, {}),
+                    kCanvas);
     }
     int step = 0;
     for (auto _ : state) {
         const QPointF at(100 + step % 900, 100 + step % 400);
         ++step;
         timeQuickest(g_crosshairMs, [&] {
-            const dez::terminal::NativeChartPainter painter(geometry(), data, kStudies, at, 3, {});
+            const dez::terminal::NativeChartPainter painter(geometry(), data, typed(), kStudies, at, 3, {});
             QPainter canvas(&image);
             cache.paint(canvas, painter, kCanvas);
         });
@@ -168,7 +190,7 @@ void placeLabels(benchmark::State &state)
 {
     const dez::terminal::ChartGeometry g = geometry();
     for (auto _ : state)
-        benchmark::DoNotOptimize(dez::terminal::chartAnnotations(g, overlays()));
+        benchmark::DoNotOptimize(dez::terminal::chartAnnotations(g, typed()));
 }
 BENCHMARK(placeLabels)->Unit(benchmark::kMillisecond);
 
@@ -176,7 +198,7 @@ void placeLabelsKept(benchmark::State &state)
 {
     dez::ChartAnnotationCache cache;
     for (auto _ : state)
-        benchmark::DoNotOptimize(dez::terminal::chartAnnotations(geometry(), overlays(), cache).size());
+        benchmark::DoNotOptimize(dez::terminal::chartAnnotations(geometry(), typed(), cache).size());
     state.counters["placements"] = cache.placements();
 }
 BENCHMARK(placeLabelsKept)->Unit(benchmark::kMicrosecond);
@@ -187,8 +209,9 @@ int main(int argc, char **argv)
 {
     runOffscreenBenchmarks(argc, argv);
     std::printf("compact chart at the limits, quickest of the runs: full paint %.1f ms (budget %.0f ms; %.1f ms when "
-                "every label's words are new), crosshair move %.2f ms (budget %.0f ms); the previous implementation "
-                "painted %.1f ms every time\n",
-                g_fullPaintMs, kFullPaintBudgetMs, g_newWordsMs, g_crosshairMs, kCrosshairBudgetMs, g_previousMs);
+                "every label's words are new), crosshair move %.2f ms (budget %.0f ms); reading the frame's overlays "
+                "when it arrives %.1f ms, on a worker; the previous implementation read and painted everything in "
+                "%.1f ms every time\n",
+                g_fullPaintMs, kFullPaintBudgetMs, g_newWordsMs, g_crosshairMs, kCrosshairBudgetMs, g_readMs, g_previousMs);
     return g_fullPaintMs > kFullPaintBudgetMs || g_crosshairMs > kCrosshairBudgetMs ? 1 : 0;
 }

@@ -26,6 +26,7 @@
 #include "platform/secure_store.h"
 #include "kelvaro_dez_next/app/workspace_screens.h"
 
+#include <QCoroSignal>
 #include <QVBoxLayout>
 
 namespace dez {
@@ -51,6 +52,46 @@ QCoro::Task<> endedHook(QPointer<EarlyReads> reads, std::optional<AuthSession> s
         co_await endPhoneNotifications(std::make_shared<const AuthSession>(*session));
 }
 
+// The run's secure store, held until the first frame is on screen: the desktop keychain's first
+// read keeps the UI thread for a long while (measured 150-390 ms on a loaded machine: the secret
+// service's library loads and its bus calls run on the UI thread), and the first window must not
+// wait for it. The splash shows meanwhile.
+class FirstFrameSecureStore : public SecureStore {
+public:
+    FirstFrameSecureStore(std::shared_ptr<SecureStore> store, DezRun *run)
+        : m_store(std::move(store))
+        , m_run(run)
+    {
+    }
+
+    QCoro::Task<std::optional<QString>> read(QString key) override
+    {
+        co_await shown();
+        co_return co_await m_store->read(std::move(key));
+    }
+    QCoro::Task<> write(QString key, QString text) override
+    {
+        co_await shown();
+        co_await m_store->write(std::move(key), std::move(text));
+    }
+    QCoro::Task<> remove(QString key) override
+    {
+        co_await shown();
+        co_await m_store->remove(std::move(key));
+    }
+
+private:
+    QCoro::Task<> shown()
+    {
+        const QPointer<DezRun> run = m_run;
+        if (run && !run->firstFrameShown())
+            co_await qCoro(run.data(), &DezRun::firstFrameShownChanged);
+    }
+
+    std::shared_ptr<SecureStore> m_store;
+    QPointer<DezRun> m_run;
+};
+
 } // namespace
 
 DezRun::DezRun(DezRunOptions options, QObject *parent)
@@ -69,7 +110,8 @@ DezRun::DezRun(DezRunOptions options, QObject *parent)
         m_ownHttp = std::make_unique<NetworkHttpClient>();
         http = m_ownHttp.get();
     }
-    m_secureStore = m_options.secureStore ? m_options.secureStore : std::make_shared<KeychainSecureStore>();
+    m_secureStore = std::make_shared<FirstFrameSecureStore>(
+        m_options.secureStore ? m_options.secureStore : std::make_shared<KeychainSecureStore>(), this);
     m_reads = std::make_unique<EarlyReads>(*http);
     m_transport = std::make_unique<DezTransport>(*m_reads, 20000);
     m_api = std::make_unique<DezAuthApi>(*m_transport);
@@ -94,6 +136,14 @@ DezRun::DezRun(DezRunOptions options, QObject *parent)
 }
 
 DezRun::~DezRun() = default;
+
+void DezRun::markFirstFrameShown()
+{
+    if (m_firstFrameShown)
+        return;
+    m_firstFrameShown = true;
+    Q_EMIT firstFrameShownChanged();
+}
 
 bool DezRun::isCurrent(const std::shared_ptr<const AuthSession> &session) const
 {

@@ -54,6 +54,13 @@ public:
     // The root view: the distribution services around the application.
     QWidget *buildRoot();
 
+    // The secure store answers from the first frame on (its reads wait until then).
+    void markFirstFrameShown();
+    bool firstFrameShown() const { return m_firstFrameShown; }
+
+Q_SIGNALS:
+    void firstFrameShownChanged();
+
 private:
     DezRunOptions m_options;
     std::unique_ptr<HttpClient> m_ownHttp;
@@ -64,6 +71,7 @@ private:
     std::unique_ptr<AuthController> m_controller;
     FileTressaneJournal m_activation;
     FileTressaneJournal m_signalTest;
+    bool m_firstFrameShown = false;
 };
 
 // The root view: owns the run's updater, started with the view, forced to check on every resume.

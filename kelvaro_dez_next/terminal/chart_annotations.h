@@ -28,8 +28,12 @@ struct ChartAnnotation {
 // no two overlap: order-zone notes first, then level names, then the rest; a label that finds no
 // free place is left out. Draws nothing.
 QList<ChartAnnotation> chartAnnotations(const ChartGeometry &geometry, const QList<QJsonObject> &overlays);
+QList<ChartAnnotation> chartAnnotations(const ChartGeometry &geometry, const QList<dez::ChartOverlay> &overlays);
 // The same placement, kept in the view's cache until the overlays or the view change.
 const QList<dez::ChartAnnotation> &chartAnnotations(const ChartGeometry &geometry, const QList<QJsonObject> &overlays,
+                                                    dez::ChartAnnotationCache &cache);
+const QList<dez::ChartAnnotation> &chartAnnotations(const ChartGeometry &geometry,
+                                                    const QList<dez::ChartOverlay> &overlays,
                                                     dez::ChartAnnotationCache &cache);
 // Each label with, where it moved away from its point, a faint leader line back to it.
 void paintAnnotations(QPainter &canvas, const QList<dez::ChartAnnotation> &annotations);

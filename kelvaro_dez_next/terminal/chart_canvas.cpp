@@ -53,12 +53,28 @@ bool visibleLayer(const TerminalPageState &state, QStringView name)
 QJsonObject shownLayers(const TerminalPageState &state)
 {
     QJsonObject chart = state.chart()->data();
-    chart.insert(QStringLiteral("overlays"), layers(state, chart.value(u"overlays"), u"key"));
+    chart.remove(QStringLiteral("overlays"));
     chart.insert(QStringLiteral("shapes"), layers(state, chart.value(u"shapes"), u"group"));
     return chart;
 }
 
-NativeChartPainter chartPainter(const TerminalPageState &state, QSizeF size, QJsonObject shown)
+QList<dez::ChartOverlay> shownOverlays(const TerminalPageState &state)
+{
+    const QList<dez::ChartOverlay> &all = state.chart()->overlays();
+    const bool kelvaro = state.kelvaroVisible() && state.kelvaroEnabled();
+    const bool velmora = state.velmoraVisible() && state.velmoraEnabled();
+    QList<dez::ChartOverlay> shown;
+    shown.reserve(all.size());
+    for (const dez::ChartOverlay &overlay : all) {
+        if (visibleLayer(overlay.key, kelvaro, velmora))
+            shown.append(overlay);
+    }
+    // Every layer shown: the frame's own list, shared.
+    return shown.size() == all.size() ? all : shown;
+}
+
+NativeChartPainter chartPainter(const TerminalPageState &state, QSizeF size, QJsonObject shown,
+                                QList<dez::ChartOverlay> overlays)
 {
     const ChartFrame &frame = *state.chart();
     QJsonObject studies;
@@ -75,7 +91,8 @@ NativeChartPainter chartPainter(const TerminalPageState &state, QSizeF size, QJs
         }
     }
     return NativeChartPainter(ChartGeometry(frame.bars(), size, state.visibleBars(), state.rightOffset()),
-                              std::move(shown), std::move(studies), state.crosshair(), threeDecimals ? 3 : 5,
+                              std::move(shown), std::move(overlays), std::move(studies), state.crosshair(),
+                              threeDecimals ? 3 : 5,
                               std::move(positions));
 }
 
@@ -123,8 +140,9 @@ void ChartCanvas::rebuild()
         || key.velmora != m_shown.velmora) {
         m_shown = key;
         m_shown.chart = shownLayers(*m_state);
+        m_shown.overlays = shownOverlays(*m_state);
     }
-    NativeChartPainter next = chartPainter(*m_state, QSizeF(size()), m_shown.chart);
+    NativeChartPainter next = chartPainter(*m_state, QSizeF(size()), m_shown.chart, m_shown.overlays);
     const bool differs = !m_painter || next.shouldRepaint(*m_painter);
     m_painter = std::move(next);
     if (differs) {

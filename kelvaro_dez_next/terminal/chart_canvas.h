@@ -23,11 +23,15 @@ class TerminalPageState;
 // A study counts as shown while it is both shown and on the chart.
 bool visibleLayer(QStringView name, bool kelvaroShown, bool velmoraShown);
 bool visibleLayer(const TerminalPageState &state, QStringView name);
-// The frame's data with only the overlays (by "key") and shapes (by "group") that are drawn.
+// The frame's data with only the shapes (by "group") that are drawn, and without its overlays,
+// which the painter takes as they were read when the frame arrived.
 QJsonObject shownLayers(const TerminalPageState &state);
+// The frame's overlays that are drawn (by "key").
+QList<dez::ChartOverlay> shownOverlays(const TerminalPageState &state);
 // What the painter gets of the page: the shown layers, the study switches, the positions in the
 // terminal's symbol and the market's decimals.
-NativeChartPainter chartPainter(const TerminalPageState &state, QSizeF size, QJsonObject shown);
+NativeChartPainter chartPainter(const TerminalPageState &state, QSizeF size, QJsonObject shown,
+                                QList<dez::ChartOverlay> overlays);
 
 // The chart view of the terminal page: paints the current frame through a new painter on every
 // layout (a crosshair move over the picture it kept) and answers the member's gestures (wheel and
@@ -81,6 +85,7 @@ private:
         bool kelvaro = false;
         bool velmora = false;
         QJsonObject chart;
+        QList<dez::ChartOverlay> overlays;
     };
     Shown m_shown;
     ChartPaintCache m_paintCache;

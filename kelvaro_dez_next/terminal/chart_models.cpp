@@ -35,9 +35,19 @@ std::optional<Bar> Bar::read(const QJsonObject &map)
 
 ChartFrame ChartFrame::parse(const QJsonObject &answer, const QString &timeframe)
 {
+    checkCurrent(answer, timeframe);
+    return read(answer);
+}
+
+void ChartFrame::checkCurrent(const QJsonObject &answer, const QString &timeframe)
+{
     const QJsonValue answered = answer.value(u"timeframe");
     if (!answered.isString() || answered.toString() != timeframe || !recent(answer.value(u"receivedAt"), 120000))
         throw FormatError(QStringLiteral("Chart history is stale."));
+}
+
+ChartFrame ChartFrame::read(const QJsonObject &answer)
+{
     const QList<QJsonObject> candles = strict::objects(answer.value(u"candles"), kMaxCandles);
     if (candles.isEmpty())
         throw FormatError(QStringLiteral("No candle history is available."));
@@ -50,7 +60,8 @@ ChartFrame ChartFrame::parse(const QJsonObject &answer, const QString &timeframe
             throw FormatError(QStringLiteral("Invalid candle history."));
         bars.append(*bar);
     }
-    for (const QJsonObject &overlay : strict::objects(answer.value(u"overlays"), kMaxOverlays)) {
+    const QList<QJsonObject> overlays = strict::objects(answer.value(u"overlays"), kMaxOverlays);
+    for (const QJsonObject &overlay : overlays) {
         layerName(overlay.value(u"key"), 500);
         layerName(overlay.value(u"type"), 40);
         for (const QJsonObject &point : strict::objects(overlay.value(u"points"), 5000)) {
@@ -68,6 +79,8 @@ ChartFrame ChartFrame::parse(const QJsonObject &answer, const QString &timeframe
     ChartFrame frame;
     frame.m_data = answer;
     frame.m_bars = std::move(bars);
+    // The compact chart outlines no rectangle.
+    frame.m_overlays = dez::readChartOverlays(overlays, false);
     return frame;
 }
 

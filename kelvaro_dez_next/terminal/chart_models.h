@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kelvaro_workspace/core/native_chart/overlay_map/overlay_drawing.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -30,13 +32,20 @@ public:
 
     // Throws FormatError with a sentence or an empty message.
     static ChartFrame parse(const QJsonObject &answer, const QString &timeframe);
+    // The two steps of parse: the answer is of the timeframe asked and recent (against the
+    // corrected clock); then the rest of it, which touches nothing shared and may run on a worker.
+    static void checkCurrent(const QJsonObject &answer, const QString &timeframe);
+    static ChartFrame read(const QJsonObject &answer);
 
     const QJsonObject &data() const { return m_data; }
     const QList<Bar> &bars() const { return m_bars; }
+    // The frame's overlays read once, in their order: a paint reads none of their maps.
+    const QList<dez::ChartOverlay> &overlays() const { return m_overlays; }
 
 private:
     QJsonObject m_data;
     QList<Bar> m_bars;
+    QList<dez::ChartOverlay> m_overlays;
 };
 
 } // namespace dez::terminal

@@ -43,6 +43,21 @@ NativeChartPainter::NativeChartPainter(ChartGeometry geometry, QJsonObject chart
     , m_precision(precision)
     , m_positions(std::move(positions))
 {
+    // The compact chart outlines no rectangle.
+    m_overlays = dez::readChartOverlays(objects(m_chart.value(u"overlays")), false);
+}
+
+NativeChartPainter::NativeChartPainter(ChartGeometry geometry, QJsonObject chart, QList<dez::ChartOverlay> overlays,
+                                       QJsonObject studies, std::optional<QPointF> crosshair, int precision,
+                                       QList<QJsonObject> positions)
+    : m_geometry(std::move(geometry))
+    , m_chart(std::move(chart))
+    , m_overlays(std::move(overlays))
+    , m_studies(std::move(studies))
+    , m_crosshair(crosshair)
+    , m_precision(precision)
+    , m_positions(std::move(positions))
+{
 }
 
 QString NativeChartPainter::watermark()
@@ -87,8 +102,7 @@ void NativeChartPainter::paint(QPainter &canvas, QSizeF size, dez::ChartAnnotati
     paintAboveCrosshair(canvas);
 }
 
-void NativeChartPainter::paintBelowCrosshair(QPainter &canvas, QSizeF size, dez::ChartAnnotationCache *labels,
-                                             dez::OverlayShapeCache *shapes) const
+void NativeChartPainter::paintBelowCrosshair(QPainter &canvas, QSizeF size, dez::ChartAnnotationCache *labels) const
 {
     const ChartGeometry &g = m_geometry;
     QLinearGradient background(QPointF(0, 0), QPointF(0, size.height()));
@@ -101,31 +115,27 @@ void NativeChartPainter::paintBelowCrosshair(QPainter &canvas, QSizeF size, dez:
 
     canvas.save();
     canvas.setClipRect(QRectF(0, 0, g.width(), g.height()));
-    const QList<QJsonObject> frame = objects(m_chart.value(u"overlays"));
-    const QList<QJsonObject> marks = positionLines(g, m_positions);
-    // The frame's shapes are read once per frame; the position lines follow the view.
-    dez::OverlayShapeCache read;
-    const QList<dez::OverlayShape> &frameShapes = (shapes ? *shapes : read).shapes(frame, false, false);
-    QList<dez::OverlayShape> markShapes;
-    for (const QJsonObject &mark : marks)
-        markShapes.append(dez::prepareOverlay(mark, false, false));
+    // The frame's overlays were read when it arrived; the position lines follow the view.
+    const QList<dez::ChartOverlay> marks = dez::readChartOverlays(positionLines(g, m_positions), false);
     const auto paintKinds = [&](bool icons) {
-        for (const QList<dez::OverlayShape> *list : {&frameShapes, &std::as_const(markShapes)}) {
-            for (const dez::OverlayShape &shape : *list) {
-                if ((shape.kind == dez::OverlayShape::Kind::icon) == icons)
+        for (const QList<dez::ChartOverlay> *list : {&m_overlays, &marks}) {
+            for (const dez::ChartOverlay &overlay : *list) {
+                const dez::OverlayShape &shape = overlay.lightShape;
+                if (shape.kind != dez::OverlayShape::Kind::none && (shape.kind == dez::OverlayShape::Kind::icon) == icons)
                     dez::paintOverlayShape(canvas, g.frame(), shape);
             }
         }
     };
     paintKinds(false);
-    if (frame.isEmpty() && marks.isEmpty())
+    if (m_overlays.isEmpty() && marks.isEmpty())
         paintShapes(canvas, g, objects(m_chart.value(u"shapes")));
     paintCandles(canvas);
     paintAverage(canvas);
     paintPositionTags(canvas, g, m_positions, m_precision);
     paintKinds(true);
     dez::ChartAnnotationCache once;
-    paintAnnotations(canvas, chartAnnotations(g, frame + marks, labels ? *labels : once));
+    // Without position lines the frame's own list goes to the labels, which then compare it in one step.
+    paintAnnotations(canvas, chartAnnotations(g, marks.isEmpty() ? m_overlays : m_overlays + marks, labels ? *labels : once));
     canvas.restore();
 }
 
@@ -162,6 +172,8 @@ bool NativeChartPainter::shouldRepaintBelowCrosshair(const NativeChartPainter &o
         return true;
     if (m_precision != old.m_precision || m_chart.value(u"receivedAt") != old.m_chart.value(u"receivedAt"))
         return true;
+    if (m_overlays.constData() != old.m_overlays.constData() && m_overlays != old.m_overlays)
+        return true;
     for (QStringView flag : {u"kelvaroEnabled", u"velmoraEnabled"}) {
         if (m_studies.value(flag) != old.m_studies.value(flag))
             return true;
@@ -184,7 +196,7 @@ void ChartPaintCache::paint(QPainter &canvas, const NativeChartPainter &painter,
         picture.setRenderHints(canvas.renderHints());
         if (canvas.hasClipping())
             picture.setClipPath(canvas.clipPath()); // the canvas's rounded corners
-        painter.paintBelowCrosshair(picture, size, &m_labels, &m_shapes);
+        painter.paintBelowCrosshair(picture, size, &m_labels);
         m_drawn = painter;
         ++m_pictures;
     }

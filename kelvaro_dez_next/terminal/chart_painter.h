@@ -27,15 +27,18 @@ class NativeChartPainter {
 public:
     // chart: the frame's data as the page prepared it (only switched-on layers); studies: the
     // "kelvaro" and "velmora" settings and the two on-chart switches; positions in the chart's symbol.
+    // The chart's overlays are read here.
     NativeChartPainter(ChartGeometry geometry, QJsonObject chart, QJsonObject studies, std::optional<QPointF> crosshair,
                        int precision, QList<QJsonObject> positions);
+    // The same with the overlays read when the frame arrived (the chart's own "overlays" are not read).
+    NativeChartPainter(ChartGeometry geometry, QJsonObject chart, QList<dez::ChartOverlay> overlays, QJsonObject studies,
+                       std::optional<QPointF> crosshair, int precision, QList<QJsonObject> positions);
 
     // size equals the geometry's canvas size. Labels are placed afresh without a cache.
     void paint(QPainter &canvas, QSizeF size, dez::ChartAnnotationCache *labels = nullptr) const;
     // The two halves of paint: all that lies beneath the crosshair, then the crosshair, the
     // watermark and the last price.
-    void paintBelowCrosshair(QPainter &canvas, QSizeF size, dez::ChartAnnotationCache *labels = nullptr,
-                             dez::OverlayShapeCache *shapes = nullptr) const;
+    void paintBelowCrosshair(QPainter &canvas, QSizeF size, dez::ChartAnnotationCache *labels = nullptr) const;
     void paintAboveCrosshair(QPainter &canvas) const;
     // True when the picture may differ from the one the old painter drew.
     bool shouldRepaint(const NativeChartPainter &old) const;
@@ -51,6 +54,7 @@ public:
 
     const ChartGeometry &geometry() const { return m_geometry; }
     const QJsonObject &chart() const { return m_chart; }
+    const QList<dez::ChartOverlay> &overlays() const { return m_overlays; }
     const QJsonObject &studies() const { return m_studies; }
     const std::optional<QPointF> &crosshair() const { return m_crosshair; }
     int precision() const { return m_precision; }
@@ -64,6 +68,7 @@ private:
 
     ChartGeometry m_geometry;
     QJsonObject m_chart;
+    QList<dez::ChartOverlay> m_overlays;
     QJsonObject m_studies;
     std::optional<QPointF> m_crosshair;
     int m_precision;
@@ -83,7 +88,6 @@ public:
 
 private:
     dez::ChartAnnotationCache m_labels;
-    dez::OverlayShapeCache m_shapes;
     std::optional<NativeChartPainter> m_drawn;
     QImage m_picture;
     int m_pictures = 0;

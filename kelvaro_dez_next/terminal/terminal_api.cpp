@@ -11,7 +11,11 @@
 #include "kelvaro_workspace/core/server/dez_socket_opener.h"
 #include "kelvaro_workspace/core/server/trading_command_channel.h"
 
+#include <QCoroFuture>
+#include <QFuture>
+#include <QThreadPool>
 #include <QWebSocket>
+#include <QtConcurrent>
 
 #include <chrono>
 #include <exception>
@@ -290,6 +294,22 @@ QCoro::Task<TerminalSeed> DezTerminalApi::seed(SessionRef session, AccountCatalo
     co_return TerminalSeed{defaults, value.isUndefined() ? QJsonObject() : strict::object(value)};
 }
 
+namespace {
+struct ReadChart {
+    std::optional<ChartFrame> frame;
+    QString refusal;
+};
+
+ReadChart readChart(const QJsonObject &answer)
+{
+    try {
+        return ReadChart{ChartFrame::read(answer), QString()};
+    } catch (const FormatError &refused) {
+        return ReadChart{std::nullopt, refused.sentence()};
+    }
+}
+} // namespace
+
 QCoro::Task<ChartFrame> DezTerminalApi::chart(SessionRef session, AccountCatalog catalog, DezAccount account,
                                               OrderedJson request)
 {
@@ -304,7 +324,21 @@ QCoro::Task<ChartFrame> DezTerminalApi::chart(SessionRef session, AccountCatalog
     if (!self)
         throw AuthFailure(kSignIn);
     check(session, catalog, account);
-    co_return ChartFrame::parse(response.data, timeframe);
+    ChartFrame::checkCurrent(response.data, timeframe);
+    // Up to 5,000 candles and 15,000 overlays are read off the UI thread; the frame comes back as
+    // plain values.
+    if (QThreadPool::globalInstance()->maxThreadCount() <= 0)
+        co_return ChartFrame::read(response.data);
+    QFuture<ReadChart> future = QtConcurrent::run(readChart, response.data);
+    co_await future;
+    if (!self)
+        throw AuthFailure(kSignIn);
+    // A pool that ran nothing (the program ending) leaves the read to this thread.
+    ReadChart read = future.isValid() && future.resultCount() > 0 ? future.result() : readChart(response.data);
+    if (!read.frame)
+        throw FormatError(read.refusal);
+    check(session, catalog, account);
+    co_return std::move(*read.frame);
 }
 
 // --- live view

@@ -791,8 +791,8 @@ private Q_SLOTS:
         openPage();
         const auto keys = [this] {
             QStringList out;
-            for (const QJsonValue &o : canvas()->painter()->chart().value(u"overlays").toArray())
-                out.append(o.toObject().value(u"key").toString());
+            for (const dez::ChartOverlay &o : canvas()->painter()->overlays())
+                out.append(o.key);
             return out;
         };
         QCOMPARE(keys(), (QStringList{QStringLiteral("velmora:b"), QStringLiteral("strategy:c"), QStringLiteral("levels:d")}));

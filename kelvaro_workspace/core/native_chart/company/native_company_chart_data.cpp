@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <map>
 #include <tuple>
 
@@ -234,6 +235,29 @@ QList<QJsonObject> readTables(const QJsonObject &answer)
     return tables;
 }
 
+QList<NativeCompanyBackground> readBackgrounds(const QList<ChartOverlay> &overlays)
+{
+    QList<NativeCompanyBackground> bands;
+    for (const ChartOverlay &overlay : overlays) {
+        if (!overlay.background)
+            continue;
+        const QList<QJsonObject> points = objects(overlay.map.value(u"points"));
+        if (points.size() != 2)
+            continue;
+        const QJsonObject properties = object(overlay.map.value(u"properties"));
+        const double transparency = number(properties.value(u"transparency")).value_or(90);
+        const QString colour = textValue(properties.value(u"backgroundColor"), QStringLiteral("#787b86"));
+        const auto band = [transparency](QColor ink) {
+            ink.setAlphaF(float(std::clamp(1 - transparency / 100, 0.0, 1.0)));
+            return ink;
+        };
+        bands.append(NativeCompanyBackground{number(points.first().value(u"time")).value_or(0),
+                                       number(points.last().value(u"time")).value_or(0),
+                                       band(overlayInk(colour, false)), band(overlayInk(colour, true))});
+    }
+    return bands;
+}
+
 } // namespace
 
 NativeCompanyChartData NativeCompanyChartData::read(const QJsonObject &answer, const QList<Bar> &bars)
@@ -252,6 +276,8 @@ NativeCompanyChartData NativeCompanyChartData::read(const QJsonObject &answer, c
     bool flag = false;
     data.m_overlays = readOverlays(overlays.toArray(), flag);
     data.m_orderBlocks = readOrderBlocks(answer, data.m_overlays, bars, flag);
+    data.m_chartOverlays = readChartOverlays(data.m_overlays);
+    data.m_backgrounds = readBackgrounds(data.m_chartOverlays);
     data.m_emaValues = readAverage(answer, bars.size(), flag);
     data.m_tables = readTables(answer);
     data.m_needsExistingChart = flag;

@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/core/chart_data/bar.h"
 #include "kelvaro_workspace/core/native_chart/company/native_company_pane.h"
+#include "kelvaro_workspace/core/native_chart/overlay_map/overlay_drawing.h"
 #include "kelvaro_workspace/core/native_chart/painters/native_order_block.h"
 
 #include <QColor>
@@ -12,6 +13,14 @@
 #include <optional>
 
 namespace dez {
+
+// A background overlay's full-height band between two times, in either theme's colour.
+struct NativeCompanyBackground {
+    double from = 0;
+    double to = 0;
+    QColor light;
+    QColor dark;
+};
 
 // The maker's indicator output of one chart answer, read against the chart's bars: overlays (as
 // normalised overlay maps), order-block zones, the moving average, tables, sub-panes and bar
@@ -35,6 +44,9 @@ public:
     static NativeCompanyChartData read(const QJsonObject &answer, const QList<Bar> &bars);
 
     const QList<QJsonObject> &overlays() const { return m_overlays; }
+    // The same overlays read once with the answer, in their order: a paint reads none of their maps.
+    const QList<ChartOverlay> &chartOverlays() const { return m_chartOverlays; }
+    const QList<NativeCompanyBackground> &backgrounds() const { return m_backgrounds; }
     const QList<NativeOrderBlock> &orderBlocks() const { return m_orderBlocks; }
     bool needsExistingChart() const { return m_needsExistingChart; }
     // One entry per bar, or empty.
@@ -45,6 +57,8 @@ public:
 
 private:
     QList<QJsonObject> m_overlays;
+    QList<ChartOverlay> m_chartOverlays;
+    QList<NativeCompanyBackground> m_backgrounds;
     QList<NativeOrderBlock> m_orderBlocks;
     bool m_needsExistingChart = false;
     QList<std::optional<double>> m_emaValues;

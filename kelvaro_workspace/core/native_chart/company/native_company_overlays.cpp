@@ -40,12 +40,6 @@ QColor withAlpha(QColor colour, double alpha)
     return colour;
 }
 
-bool isBackground(const QJsonObject &overlay)
-{
-    const QJsonValue properties = overlay.value(u"properties");
-    return properties.isObject() && properties.toObject().value(u"background") == QJsonValue(true);
-}
-
 void paintAverage(QPainter &canvas, const NativeCompanyChartData &data, const NativeCompanyGeometry &geometry, bool dark)
 {
     const QList<std::optional<double>> &ema = data.emaValues();
@@ -73,24 +67,18 @@ void paintAverage(QPainter &canvas, const NativeCompanyChartData &data, const Na
     canvas.restore();
 }
 
-void paintDashedOverlay(QPainter &canvas, const NativeCompanyGeometry &geometry, const QJsonObject &overlay, bool dark)
+void paintDashedOverlay(QPainter &canvas, const NativeCompanyGeometry &geometry, const ChartOverlay &overlay, bool dark)
 {
-    const QJsonArray points = overlay.value(u"points").toArray();
-    const QJsonObject first = points.first().toObject();
-    const QJsonObject last = points.last().toObject();
-    const bool horizontal = overlay.value(u"type").toString() == u"horizontal_line";
-    const QPointF start(horizontal ? 0 : geometry.x(first.value(u"time").toDouble()),
-                        geometry.y(first.value(u"price").toDouble()));
-    const QPointF end(horizontal ? geometry.width() : geometry.x(last.value(u"time").toDouble()),
-                      geometry.y(last.value(u"price").toDouble()));
+    const OverlayShape &shape = overlay.shape(dark);
+    const QPointF first = shape.points.first();
+    const bool horizontal = shape.kind == OverlayShape::Kind::horizontalLine;
+    const QPointF start(horizontal ? 0 : geometry.x(first.x()), geometry.y(first.y()));
+    const QPointF end(horizontal ? geometry.width() : geometry.x(shape.last.x()), geometry.y(shape.last.y()));
     const auto clipped = clipNativeCompanySegment(start, end, QRectF(0, 0, geometry.width(), geometry.height()));
     if (!clipped)
         return;
-    const QJsonObject properties = overlay.value(u"properties").toObject();
-    const QJsonValue colour = properties.contains(u"linecolor") ? properties.value(u"linecolor") : properties.value(u"color");
     canvas.save();
-    canvas.setPen(QPen(overlayInk(text(colour, QStringLiteral("#0a84ff")), dark),
-                       number(properties.value(u"linewidth")).value_or(1), Qt::SolidLine, Qt::FlatCap));
+    canvas.setPen(QPen(shape.ink, shape.lineWidth, Qt::SolidLine, Qt::FlatCap));
     paintDashedSegment(canvas, clipped->first, clipped->second);
     canvas.restore();
 }
@@ -98,7 +86,7 @@ void paintDashedOverlay(QPainter &canvas, const NativeCompanyGeometry &geometry,
 // Labels of levels and toolkit marks that had to move away from their point keep a faint line to it.
 void paintLeader(QPainter &canvas, const ChartAnnotation &annotation)
 {
-    const QString key = text(annotation.overlay.value(u"key"));
+    const QString &key = annotation.key;
     if (!key.startsWith(u"toolkit:") && !key.startsWith(u"levels:"))
         return;
     const QRectF &box = annotation.bounds;
@@ -118,59 +106,107 @@ void paintLeader(QPainter &canvas, const ChartAnnotation &annotation)
 void paintNativeCompanyBackgrounds(QPainter &canvas, const NativeCompanyChartData &data, bool dark,
                                    const std::function<double(double)> &x, double plotHeight, double plotWidth)
 {
-    for (const QJsonObject &overlay : data.overlays()) {
-        if (!isBackground(overlay))
-            continue; // before its points are read: this runs on every paint
-        const QList<QJsonObject> points = objects(overlay.value(u"points"));
-        if (points.size() != 2)
-            continue;
-        double x1 = x(number(points.first().value(u"time")).value_or(0));
-        double x2 = x(number(points.last().value(u"time")).value_or(0));
+    for (const NativeCompanyBackground &band : data.backgrounds()) {
+        double x1 = x(band.from);
+        double x2 = x(band.to);
         if (x2 < 0 || x1 > plotWidth)
             continue;
-        const QJsonObject properties = overlay.value(u"properties").toObject();
-        const double transparency = number(properties.value(u"transparency")).value_or(90);
         x1 = std::clamp(x1, 0.0, plotWidth);
         x2 = std::clamp(x2, 0.0, plotWidth);
-        const QColor fill = withAlpha(overlayInk(text(properties.value(u"backgroundColor"), QStringLiteral("#787b86")), dark),
-                                      1 - transparency / 100);
-        canvas.fillRect(QRectF(QPointF(x1, 0), QPointF(x2, plotHeight)).normalized(), fill);
+        canvas.fillRect(QRectF(QPointF(x1, 0), QPointF(x2, plotHeight)).normalized(), dark ? band.dark : band.light);
     }
 }
+
+namespace {
+// Which overlays the switches let through, by key and words, and the words "levels:" texts show.
+class CompanyVisibility {
+public:
+    template <typename Overlays, typename KeyOf, typename TextOf>
+    CompanyVisibility(const Overlays &overlays, const NativeCompanyVisibility &visibility, KeyOf keyOf, TextOf textOf)
+        : m_visibility(visibility)
+    {
+        static const QRegularExpression eventHorizon(QStringLiteral("^event\\s+horizon\\b"),
+                                                     QRegularExpression::CaseInsensitiveOption);
+        for (const auto &overlay : overlays) {
+            const QString &key = keyOf(overlay);
+            if (key.startsWith(u"gaps:") && eventHorizon.match(textOf(overlay).trimmed()).hasMatch())
+                m_horizons.insert(baseKey(key));
+        }
+    }
+
+    bool shows(const QString &key) const
+    {
+        if (key.startsWith(u"structure:"))
+            return m_visibility.structure;
+        if (key.startsWith(u"sessions:"))
+            return m_visibility.sessions;
+        if (key.startsWith(u"levels:"))
+            return m_visibility.priorDay;
+        if (key.startsWith(u"gaps:"))
+            return m_horizons.contains(baseKey(key)) ? m_visibility.eventHorizon : m_visibility.openingGaps;
+        return true;
+    }
+
+    // "PDH" and "PDL" spelled out; the words unchanged for other keys.
+    static QString spelled(const QString &key, QString words)
+    {
+        static const QRegularExpression high(QStringLiteral("^PDH\\b"));
+        static const QRegularExpression low(QStringLiteral("^PDL\\b"));
+        if (!key.startsWith(u"levels:"))
+            return words;
+        words.replace(high, QStringLiteral("Previous Day High"));
+        words.replace(low, QStringLiteral("Previous Day Low"));
+        return words;
+    }
+
+private:
+    NativeCompanyVisibility m_visibility;
+    QSet<QString> m_horizons;
+};
+
+QList<ChartOverlay> visibleCompanyOverlays(const QList<ChartOverlay> &overlays, const NativeCompanyVisibility &visibility)
+{
+    const CompanyVisibility rule(
+        overlays, visibility, [](const ChartOverlay &o) -> const QString & { return o.key; },
+        [](const ChartOverlay &o) -> const QString & { return o.text; });
+    const auto spelled = [](const ChartOverlay &overlay) {
+        return overlay.map.value(u"text").isString() ? CompanyVisibility::spelled(overlay.key, overlay.text) : overlay.text;
+    };
+    // Mostly every overlay shows as it came: the answer's own list is then shared, not copied.
+    const bool asCame = std::all_of(overlays.begin(), overlays.end(), [&](const ChartOverlay &overlay) {
+        return rule.shows(overlay.key) && spelled(overlay) == overlay.text;
+    });
+    if (asCame)
+        return overlays;
+    QList<ChartOverlay> shown;
+    shown.reserve(overlays.size());
+    for (const ChartOverlay &overlay : overlays) {
+        if (!rule.shows(overlay.key))
+            continue;
+        shown.append(overlay);
+        const QString words = spelled(overlay);
+        if (words != overlay.text)
+            shown.last().setText(words);
+    }
+    return shown;
+}
+} // namespace
 
 QList<QJsonObject> visibleNativeCompanyOverlays(const QList<QJsonObject> &overlays,
                                                 const NativeCompanyVisibility &visibility)
 {
-    static const QRegularExpression eventHorizon(QStringLiteral("^event\\s+horizon\\b"),
-                                                 QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression high(QStringLiteral("^PDH\\b"));
-    static const QRegularExpression low(QStringLiteral("^PDL\\b"));
-    QSet<QString> horizons;
-    for (const QJsonObject &overlay : overlays) {
-        const QString key = text(overlay.value(u"key"));
-        if (key.startsWith(u"gaps:") && eventHorizon.match(text(overlay.value(u"text")).trimmed()).hasMatch())
-            horizons.insert(baseKey(key));
-    }
+    const CompanyVisibility rule(
+        overlays, visibility, [](const QJsonObject &o) { return text(o.value(u"key")); },
+        [](const QJsonObject &o) { return text(o.value(u"text")); });
     QList<QJsonObject> shown;
     shown.reserve(overlays.size());
     for (const QJsonObject &overlay : overlays) {
         const QString key = text(overlay.value(u"key"));
-        bool show = true;
-        if (key.startsWith(u"structure:"))
-            show = visibility.structure;
-        else if (key.startsWith(u"sessions:"))
-            show = visibility.sessions;
-        else if (key.startsWith(u"levels:"))
-            show = visibility.priorDay;
-        else if (key.startsWith(u"gaps:"))
-            show = horizons.contains(baseKey(key)) ? visibility.eventHorizon : visibility.openingGaps;
-        if (!show)
+        if (!rule.shows(key))
             continue;
         const QJsonValue words = overlay.value(u"text");
-        if (key.startsWith(u"levels:") && words.isString()) {
-            QString spelled = words.toString();
-            spelled.replace(high, QStringLiteral("Previous Day High"));
-            spelled.replace(low, QStringLiteral("Previous Day Low"));
+        if (words.isString()) {
+            const QString spelled = CompanyVisibility::spelled(key, words.toString());
             if (spelled != words.toString()) {
                 QJsonObject copy = overlay;
                 copy.insert(QStringLiteral("text"), spelled);
@@ -234,20 +270,19 @@ std::optional<QDateTime> nativeCompanyCountdownClock(bool realtimeAnalysis)
 }
 
 // An answer's overlays as the chart draws them, for one visibility and theme: shown and not in the
-// background, the countdowns' texts as of their last paint, and what each overlay draws, read out of
-// its map once. Reading thousands of maps on every paint cost more than drawing them.
+// background, the countdowns' texts as of their last paint, and the drawing steps, taken from the
+// overlays the answer's reader read once.
 struct NativeCompanyPaintMemo {
     struct Step {
         enum class Action { shape, accelerator, dashed };
         Action action = Action::shape;
-        qsizetype index = 0; // into overlays
-        OverlayShape shape;
-        std::optional<OverlayShape> arrowIcon; // an arrow without its own triangle
+        qsizetype index = 0;       // into overlays
+        bool arrowIcon = false;    // an arrow without its own triangle
     };
     QList<QJsonObject> source; // the answer's overlays, kept so that their list is not reused
     NativeCompanyVisibility visibility;
     bool dark = false;
-    QList<QJsonObject> overlays;
+    QList<ChartOverlay> overlays;
     QList<std::pair<qsizetype, double>> countdowns; // index into overlays, countdownAt
     bool countdownChangesSteps = false;              // a countdown may read as an accelerator
     QList<Step> steps;
@@ -259,41 +294,29 @@ void prepareSteps(NativeCompanyPaintMemo &memo)
 {
     QSet<QString> keys;
     QSet<QString> accelerators;
-    for (const QJsonObject &overlay : std::as_const(memo.overlays)) {
-        const QString key = text(overlay.value(u"key"));
-        keys.insert(key);
-        if (NativeAcceleratorCaption::read(overlay))
-            accelerators.insert(key);
+    for (const ChartOverlay &overlay : std::as_const(memo.overlays)) {
+        keys.insert(overlay.key);
+        if (overlay.caption)
+            accelerators.insert(overlay.key);
     }
     memo.steps.clear();
     memo.steps.reserve(memo.overlays.size());
     for (qsizetype i = 0; i < memo.overlays.size(); ++i) {
-        const QJsonObject &overlay = memo.overlays[i];
-        const QString key = text(overlay.value(u"key"));
-        const QString type = text(overlay.value(u"type"));
-        if (type == u"icon" && key.endsWith(u"triangle") && accelerators.contains(key.chopped(8)))
+        const ChartOverlay &overlay = memo.overlays[i];
+        const QString &key = overlay.key;
+        if (overlay.type == u"icon" && key.endsWith(u"triangle") && accelerators.contains(key.chopped(8)))
             continue;
         using Action = NativeCompanyPaintMemo::Step::Action;
         if (accelerators.contains(key)) {
-            memo.steps.append({Action::accelerator, i, {}, std::nullopt});
+            memo.steps.append({Action::accelerator, i, false});
             continue;
         }
-        const bool dashed = (type == u"trend_line" || type == u"horizontal_line")
-            && number(object(overlay.value(u"properties")).value(u"linestyle")) == 2.0
-            && !objects(overlay.value(u"points")).isEmpty();
-        NativeCompanyPaintMemo::Step step{dashed ? Action::dashed : Action::shape, i, {}, std::nullopt};
-        if (!dashed)
-            step.shape = prepareOverlay(overlay, memo.dark);
-        if ((type == u"arrow_up" || type == u"arrow_down") && !keys.contains(key + u"triangle"))
-            step.arrowIcon = prepareOverlay(
-                QJsonObject{{QStringLiteral("type"), QStringLiteral("icon")},
-                            {QStringLiteral("icon"), type == u"arrow_up" ? NativeCompanyChartData::kIconUp
-                                                                        : NativeCompanyChartData::kIconDown},
-                            {QStringLiteral("points"), overlay.value(u"points")},
-                            {QStringLiteral("properties"), overlay.value(u"properties")}},
-                memo.dark);
-        if (step.action == Action::dashed || step.shape.kind != OverlayShape::Kind::none || step.arrowIcon)
-            memo.steps.append(std::move(step));
+        const OverlayShape &shape = overlay.shape(memo.dark);
+        const bool dashed = shape.dashed
+            && (shape.kind == OverlayShape::Kind::trendLine || shape.kind == OverlayShape::Kind::horizontalLine);
+        const bool arrowIcon = overlay.arrow() && !keys.contains(key + u"triangle");
+        if (dashed || shape.kind != OverlayShape::Kind::none || arrowIcon)
+            memo.steps.append({dashed ? Action::dashed : Action::shape, i, arrowIcon});
     }
 }
 
@@ -320,16 +343,24 @@ const NativeCompanyPaintMemo &paintMemo(const NativeCompanyChartData &data, cons
         memo.source = data.overlays();
         memo.visibility = visibility;
         memo.dark = dark;
-        for (QJsonObject overlay : visibleNativeCompanyOverlays(data.overlays(), visibility)) {
-            if (isBackground(overlay))
-                continue;
-            const auto at = number(object(overlay.value(u"properties")).value(u"countdownAt"));
-            if (at) {
-                overlay.insert(QStringLiteral("text"), nativeCompanyCountdown(*at, now));
-                memo.countdowns.append({memo.overlays.size(), *at});
-                memo.countdownChangesSteps = memo.countdownChangesSteps || text(overlay.value(u"key")).startsWith(u"velmora");
+        QList<ChartOverlay> shown = visibleCompanyOverlays(data.chartOverlays(), visibility);
+        const bool asShown = std::none_of(shown.cbegin(), shown.cend(), [](const ChartOverlay &overlay) {
+            return overlay.background || overlay.countdownAt;
+        });
+        if (asShown) {
+            memo.overlays = std::move(shown); // shared with the answer where nothing was hidden
+        } else {
+            memo.overlays.reserve(shown.size());
+            for (const ChartOverlay &overlay : std::as_const(shown)) {
+                if (overlay.background)
+                    continue;
+                memo.overlays.append(overlay);
+                if (overlay.countdownAt) {
+                    memo.overlays.last().setText(nativeCompanyCountdown(*overlay.countdownAt, now));
+                    memo.countdowns.append({memo.overlays.size() - 1, *overlay.countdownAt});
+                    memo.countdownChangesSteps = memo.countdownChangesSteps || overlay.key.startsWith(u"velmora");
+                }
             }
-            memo.overlays.append(overlay);
         }
         prepareSteps(memo);
         return memo;
@@ -338,8 +369,8 @@ const NativeCompanyPaintMemo &paintMemo(const NativeCompanyChartData &data, cons
     bool changed = false;
     for (const auto &[index, at] : std::as_const(memo.countdowns)) {
         const QString shown = nativeCompanyCountdown(at, now);
-        if (memo.overlays[index].value(u"text") != QJsonValue(shown)) {
-            memo.overlays[index].insert(QStringLiteral("text"), shown);
+        if (memo.overlays[index].text != shown) {
+            memo.overlays[index].setText(shown);
             changed = true;
         }
     }
@@ -358,23 +389,24 @@ void paintNativeCompanyData(QPainter &canvas, const NativeCompanyChartData &data
     paintAverage(canvas, data, geometry, dark);
 
     const NativeCompanyPaintMemo &memo = paintMemo(data, visibility, dark, now);
-    const QList<QJsonObject> &overlays = memo.overlays;
+    const QList<ChartOverlay> &overlays = memo.overlays;
     // The overlay map's own drawing, on this geometry's mappings (a painter copy of the geometry
     // would lose them).
     for (const NativeCompanyPaintMemo::Step &step : memo.steps) {
+        const ChartOverlay &overlay = overlays[step.index];
         switch (step.action) {
         case NativeCompanyPaintMemo::Step::Action::accelerator:
-            paintChartAcceleratorMarker(canvas, geometry, overlays[step.index], dark);
+            paintChartAcceleratorMarker(canvas, geometry, overlay, dark);
             continue;
         case NativeCompanyPaintMemo::Step::Action::dashed:
-            paintDashedOverlay(canvas, geometry, overlays[step.index], dark);
+            paintDashedOverlay(canvas, geometry, overlay, dark);
             break;
         case NativeCompanyPaintMemo::Step::Action::shape:
-            paintOverlayShape(canvas, geometry, step.shape);
+            paintOverlayShape(canvas, geometry, overlay.shape(dark));
             break;
         }
         if (step.arrowIcon)
-            paintOverlayShape(canvas, geometry, *step.arrowIcon);
+            paintOverlayShape(canvas, geometry, overlay.arrowShape(dark));
     }
 
     if (showLabels) {

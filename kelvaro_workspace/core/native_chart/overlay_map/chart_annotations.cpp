@@ -17,13 +17,6 @@ constexpr double kCell = 64;
 constexpr double kCardHeight = 44;
 
 bool arrowType(const QString &type) { return type == u"arrow_up" || type == u"arrow_down"; }
-bool labelType(const QString &type) { return type == u"text" || arrowType(type); }
-
-std::optional<double> firstTime(const QJsonObject &overlay)
-{
-    const QList<QJsonObject> points = objects(overlay.value(u"points"));
-    return points.isEmpty() ? std::nullopt : number(points.first().value(u"time"));
-}
 
 ChartText plain(const QString &text, const QColor &colour, double size, const QString &family, double wrap)
 {
@@ -110,41 +103,23 @@ std::optional<QRectF> LabelBoxes::place(double x, double y, double w, double h, 
     return std::nullopt;
 }
 
-namespace {
-// The order zone of one overlay whose key and type are read already, into zones.
-void addOrderZone(QHash<QString, QRectF> &zones, const ChartGeometry &geometry, const QJsonObject &overlay,
-                  const QString &key, const QString &type)
-{
-    if (type != u"rectangle" || !key.startsWith(u"orders:") || key.endsWith(u"buy") || key.endsWith(u"sell"))
-        return;
-    const QList<QJsonObject> points = objects(overlay.value(u"points"));
-    if (points.size() != 2)
-        return;
-    const auto t0 = number(points[0].value(u"time"));
-    const auto p0 = number(points[0].value(u"price"));
-    const auto t1 = number(points[1].value(u"time"));
-    const auto p1 = number(points[1].value(u"price"));
-    if (!t0 || !p0 || !t1 || !p1)
-        return;
-    zones.insert(key,
-                 QRectF(QPointF(geometry.x(*t0), geometry.y(*p0)), QPointF(geometry.x(*t1), geometry.y(*p1))).normalized());
-}
-} // namespace
-
-QHash<QString, QRectF> orderZoneBoxes(const ChartGeometry &geometry, const QList<QJsonObject> &overlays)
-{
-    QHash<QString, QRectF> zones;
-    for (const QJsonObject &overlay : overlays)
-        addOrderZone(zones, geometry, overlay, textValue(overlay.value(u"key"), QString()),
-                     textValue(overlay.value(u"type"), QString()));
-    return zones;
-}
-
 void paintAnnotationLeader(QPainter &canvas, const QJsonObject &overlay, QPointF anchor, const QRectF &bounds,
                            const QColor &color)
 {
-    if (textValue(overlay.value(u"key"), QString()).startsWith(u"orders:")
-        || arrowType(textValue(overlay.value(u"type"), QString())))
+    paintAnnotationLeader(canvas, textValue(overlay.value(u"key"), QString()),
+                          arrowType(textValue(overlay.value(u"type"), QString())), anchor, bounds, color);
+}
+
+void paintAnnotationLeader(QPainter &canvas, const ChartAnnotation &annotation)
+{
+    paintAnnotationLeader(canvas, annotation.key, annotation.arrow, annotation.anchor, annotation.bounds,
+                          annotation.color);
+}
+
+void paintAnnotationLeader(QPainter &canvas, const QString &key, bool arrow, QPointF anchor, const QRectF &bounds,
+                           const QColor &color)
+{
+    if (key.startsWith(u"orders:") || arrow)
         return;
     const QPointF nearest(std::clamp(anchor.x(), bounds.left(), bounds.right()),
                           std::clamp(anchor.y(), bounds.top(), bounds.bottom()));
@@ -181,6 +156,13 @@ QList<ChartAnnotation> chartAnnotations(const ChartGeometry &geometry, const QLi
                                         const QList<QRectF> &exclusions, const QString &fontFamily,
                                         ChartLabelRules rules)
 {
+    return chartAnnotations(geometry, readChartOverlays(overlays), dark, exclusions, fontFamily, rules);
+}
+
+QList<ChartAnnotation> chartAnnotations(const ChartGeometry &geometry, const QList<ChartOverlay> &overlays, bool dark,
+                                        const QList<QRectF> &exclusions, const QString &fontFamily,
+                                        ChartLabelRules rules)
+{
     QList<ChartAnnotation> placed;
     const QList<Bar> &bars = geometry.bars();
     if (bars.isEmpty())
@@ -195,25 +177,24 @@ QList<ChartAnnotation> chartAnnotations(const ChartGeometry &geometry, const QLi
     struct Candidate {
         int priority;
         double time;
-        const QJsonObject *overlay;
-        std::optional<NativeAcceleratorCaption> caption;
-        QString key;
-        bool arrow = false;
+        const ChartOverlay *overlay;
+        bool caption;
     };
-    // Each overlay's key and type are read once here (a frame holds thousands): the order zones
-    // and the arrows' own triangles are gathered on the way.
-    QHash<QString, const QJsonObject *> firstOfKey;
+    // The order zones and the arrows' own triangles are gathered on the way.
+    QHash<QString, const ChartOverlay *> firstOfKey;
     QList<Candidate> candidates;
-    for (const QJsonObject &overlay : overlays) {
-        const QString key = textValue(overlay.value(u"key"), QString());
+    for (const ChartOverlay &overlay : overlays) {
+        const QString &key = overlay.key;
         if (key.endsWith(u"triangle") && !firstOfKey.contains(key))
             firstOfKey.insert(key, &overlay);
-        const QString type = textValue(overlay.value(u"type"), QString());
-        addOrderZone(zones, geometry, overlay, key, type);
-        if (!labelType(type))
+        if (overlay.zone)
+            zones.insert(key, QRectF(QPointF(geometry.x(overlay.zone->first.x()), geometry.y(overlay.zone->first.y())),
+                                     QPointF(geometry.x(overlay.zone->second.x()), geometry.y(overlay.zone->second.y())))
+                                  .normalized());
+        if (!overlay.words())
             continue;
-        const double time = firstTime(overlay).value_or(0);
-        auto caption = rules.accelerators ? NativeAcceleratorCaption::read(overlay) : std::nullopt;
+        const double time = overlay.firstTime.value_or(0);
+        const bool caption = rules.accelerators && overlay.caption;
         int priority = 2;
         if (caption)
             priority = -1;
@@ -221,7 +202,7 @@ QList<ChartAnnotation> chartAnnotations(const ChartGeometry &geometry, const QLi
             priority = 0;
         else if (key.startsWith(u"levels:") || (rules.toolkitAhead && key.startsWith(u"toolkit:") && time > newest))
             priority = 1;
-        candidates.append(Candidate{priority, time, &overlay, std::move(caption), key, arrowType(type)});
+        candidates.append(Candidate{priority, time, &overlay, caption});
     }
     std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate &a, const Candidate &b) {
         if (a.priority != b.priority)
@@ -231,39 +212,34 @@ QList<ChartAnnotation> chartAnnotations(const ChartGeometry &geometry, const QLi
 
     LabelBoxes boxes(exclusions);
     for (const Candidate &candidate : candidates) {
-        const QJsonObject &label = *candidate.overlay;
-        const QList<QJsonObject> points = objects(label.value(u"points"));
-        if (points.isEmpty())
+        const ChartOverlay &label = *candidate.overlay;
+        if (!label.firstTime || !label.firstPrice)
             continue;
-        const auto time = number(points.first().value(u"time"));
-        const auto price = number(points.first().value(u"price"));
-        if (!time || !price)
-            continue;
-        const bool future = *time > newest;
+        const double time = *label.firstTime;
+        const double price = *label.firstPrice;
+        const bool future = time > newest;
         if (future && !showsNewest)
             continue;
-        const QString &key = candidate.key;
-        const bool arrow = candidate.arrow;
-        const auto &caption = candidate.caption;
+        const QString &key = label.key;
+        const bool arrow = label.arrow();
+        const std::optional<NativeAcceleratorCaption> caption =
+            candidate.caption ? label.caption : std::optional<NativeAcceleratorCaption>();
 
-        double anchorTime = *time;
-        double anchorPrice = *price;
+        double anchorTime = time;
+        double anchorPrice = price;
         if (arrow && !caption) {
-            if (const QJsonObject *companion = firstOfKey.value(key + QStringLiteral("triangle"))) {
-                const QList<QJsonObject> own = objects(companion->value(u"points"));
-                if (!own.isEmpty()) {
-                    anchorTime = number(own.first().value(u"time")).value_or(anchorTime);
-                    anchorPrice = number(own.first().value(u"price")).value_or(anchorPrice);
-                }
+            if (const ChartOverlay *companion = firstOfKey.value(key + QStringLiteral("triangle"))) {
+                anchorTime = companion->firstTime.value_or(anchorTime);
+                anchorPrice = companion->firstPrice.value_or(anchorPrice);
             }
         }
         QPointF anchor(geometry.x(anchorTime), geometry.y(anchorPrice));
         if (!(arrow && !caption) && future)
-            anchor.setX(std::min(geometry.x(*time), width - 4));
+            anchor.setX(std::min(geometry.x(time), width - 4));
         if (!(anchor.x() >= 0 && anchor.x() <= width && anchor.y() >= 0 && anchor.y() <= height))
             continue;
 
-        QString text = textValue(label.value(u"text"), QString());
+        QString text = label.text;
         if (text.isEmpty())
             continue;
         if (key.startsWith(u"orders:")) {
@@ -271,13 +247,12 @@ QList<ChartAnnotation> chartAnnotations(const ChartGeometry &geometry, const QLi
             text.replace(QStringLiteral("Sellers:"), QStringLiteral("Sell"));
             text.replace(QStringLiteral(" | "), QStringLiteral(" \u00b7 "));
         }
-        const QJsonObject properties = object(label.value(u"properties"));
-        const QColor colour = overlayInk(textValue(properties.value(u"color"), QStringLiteral("#0a84ff")), dark);
+        const QColor &colour = label.ink(dark);
         double size = 0;
         if (rules.headingSizes && (key.startsWith(u"levels:") || key.startsWith(u"toolkit:")))
             size = canvasWidth >= 600 ? 12 : 11;
         else
-            size = std::min(number(properties.value(u"fontsize")).value_or(10), canvasWidth >= 600 ? 10.0 : 9.0);
+            size = std::min(label.fontSize.value_or(10), canvasWidth >= 600 ? 10.0 : 9.0);
 
         const QString zoneKey = key.endsWith(u"label") ? key.chopped(5) : key;
         const auto zone = zones.constFind(zoneKey);
@@ -291,7 +266,7 @@ QList<ChartAnnotation> chartAnnotations(const ChartGeometry &geometry, const QLi
             size = std::min(size, (clipped.height() - 2) / 2.3);
         }
 
-        ChartAnnotation annotation{label, {}, std::nullopt, anchor, {}, colour, caption, 1, dark};
+        ChartAnnotation annotation{label.map, {}, std::nullopt, anchor, {}, colour, caption, 1, dark, key, arrow};
         double w = 0;
         double h = 0;
         double x = 0;
@@ -301,7 +276,7 @@ QList<ChartAnnotation> chartAnnotations(const ChartGeometry &geometry, const QLi
             NativeAcceleratorText laid = layOutAcceleratorText(*caption, palette, fontFamily);
             if (laid.width() > width - 12)
                 laid = layOutAcceleratorText(*caption, palette, fontFamily, width - 12);
-            const int s = screenSign(geometry, *price);
+            const int s = screenSign(geometry, price);
             annotation.direction = caption->bullish ? s : -s;
             w = std::max(laid.width() + 20, 136.0);
             h = kCardHeight;
@@ -353,21 +328,19 @@ QList<ChartAnnotation> chartAnnotations(const ChartGeometry &geometry, const QLi
 
 void paintChartAcceleratorMarker(QPainter &canvas, const ChartGeometry &geometry, const QJsonObject &overlay, bool dark)
 {
-    const auto caption = NativeAcceleratorCaption::read(overlay);
-    if (!caption)
+    paintChartAcceleratorMarker(canvas, geometry, ChartOverlay::read(overlay), dark);
+}
+
+void paintChartAcceleratorMarker(QPainter &canvas, const ChartGeometry &geometry, const ChartOverlay &overlay, bool dark)
+{
+    const auto &caption = overlay.caption;
+    if (!caption || !overlay.firstTime || !overlay.firstPrice)
         return;
-    const QList<QJsonObject> points = objects(overlay.value(u"points"));
-    if (points.isEmpty())
-        return;
-    const auto time = number(points.first().value(u"time"));
-    const auto price = number(points.first().value(u"price"));
-    if (!time || !price)
-        return;
-    const QPointF point(geometry.x(*time), geometry.y(*price));
+    const QPointF point(geometry.x(*overlay.firstTime), geometry.y(*overlay.firstPrice));
     if (!std::isfinite(point.x()) || !std::isfinite(point.y()) || point.x() < 4 || point.x() > geometry.width() - 4
         || point.y() < 4 || point.y() > geometry.height() - 4)
         return;
-    const int s = screenSign(geometry, *price);
+    const int s = screenSign(geometry, *overlay.firstPrice);
     paintAcceleratorMarker(canvas, point, caption->bullish ? s : -s, NativeAcceleratorPalette(caption->bullish, dark));
 }
 
@@ -377,24 +350,39 @@ const QList<ChartAnnotation> &ChartAnnotationCache::annotations(const ChartGeome
                                                                 const QString &fontFamily, ChartLabelRules rules,
                                                                 const std::optional<NativeViewLayoutKey> &mapping)
 {
-    Key key{geometry.size(),
-            geometry.visibleCount(),
-            geometry.rightOffset(),
-            geometry.min(),
-            geometry.max(),
-            dark,
-            rules,
-            mapping,
-            fontFamily,
-            exclusions,
-            geometry.bars(),
-            overlays};
+    Key key = keyOf(geometry, dark, exclusions, fontFamily, rules, mapping);
+    key.maps = overlays;
     if (m_key != key) {
         m_annotations = chartAnnotations(geometry, overlays, dark, exclusions, fontFamily, rules);
         m_key = std::move(key);
         ++m_placements;
     }
     return m_annotations;
+}
+
+const QList<ChartAnnotation> &ChartAnnotationCache::annotations(const ChartGeometry &geometry,
+                                                                const QList<ChartOverlay> &overlays, bool dark,
+                                                                const QList<QRectF> &exclusions,
+                                                                const QString &fontFamily, ChartLabelRules rules,
+                                                                const std::optional<NativeViewLayoutKey> &mapping)
+{
+    Key key = keyOf(geometry, dark, exclusions, fontFamily, rules, mapping);
+    key.overlays = overlays;
+    if (m_key != key) {
+        m_annotations = chartAnnotations(geometry, overlays, dark, exclusions, fontFamily, rules);
+        m_key = std::move(key);
+        ++m_placements;
+    }
+    return m_annotations;
+}
+
+ChartAnnotationCache::Key ChartAnnotationCache::keyOf(const ChartGeometry &geometry, bool dark,
+                                                      const QList<QRectF> &exclusions, const QString &fontFamily,
+                                                      ChartLabelRules rules,
+                                                      const std::optional<NativeViewLayoutKey> &mapping)
+{
+    return Key{geometry.size(), geometry.visibleCount(), geometry.rightOffset(), geometry.min(), geometry.max(), dark,
+               rules, mapping, fontFamily, exclusions, geometry.bars(), {}, {}};
 }
 
 } // namespace dez

@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/core/chart_data/bar.h"
 #include "kelvaro_workspace/core/native_chart/overlay_map/chart_text.h"
 #include "kelvaro_workspace/core/native_chart/overlay_map/native_accelerator.h"
+#include "kelvaro_workspace/core/native_chart/overlay_map/overlay_drawing.h"
 #include "kelvaro_workspace/core/native_chart/view/native_view_geometry.h"
 
 #include <QColor>
@@ -53,6 +54,8 @@ struct ChartAnnotation {
     std::optional<NativeAcceleratorCaption> caption;
     int direction = 1; // +1: a card below its anchor, -1 above
     bool dark = false;
+    QString key;
+    bool arrow = false;
 
     void paint(QPainter &canvas) const;
 };
@@ -66,13 +69,13 @@ struct ChartLabelRules {
     friend bool operator==(const ChartLabelRules &, const ChartLabelRules &) = default;
 };
 
-// The order-zone rectangles ("orders:" keys not ending in buy or sell, two points) by key, on screen.
-QHash<QString, QRectF> orderZoneBoxes(const ChartGeometry &geometry, const QList<QJsonObject> &overlays);
-
 // The faint leader line from a label's point to its box when the label moved more than 7 pixels
 // away; order-zone notes and arrows have none.
 void paintAnnotationLeader(QPainter &canvas, const QJsonObject &overlay, QPointF anchor, const QRectF &bounds,
                            const QColor &color);
+void paintAnnotationLeader(QPainter &canvas, const QString &key, bool arrow, QPointF anchor, const QRectF &bounds,
+                           const QColor &color);
+void paintAnnotationLeader(QPainter &canvas, const ChartAnnotation &annotation);
 
 // Places the word-carrying overlays ("text", "arrow_up", "arrow_down"): accelerator cards first,
 // then order-zone notes, levels and future toolkit labels, then the rest; none covers another or an
@@ -80,9 +83,14 @@ void paintAnnotationLeader(QPainter &canvas, const QJsonObject &overlay, QPointF
 QList<ChartAnnotation> chartAnnotations(const ChartGeometry &geometry, const QList<QJsonObject> &overlays, bool dark,
                                         const QList<QRectF> &exclusions = {}, const QString &fontFamily = QString(),
                                         ChartLabelRules rules = {});
+// The same from overlays read when their frame arrived: reads no JSON.
+QList<ChartAnnotation> chartAnnotations(const ChartGeometry &geometry, const QList<ChartOverlay> &overlays, bool dark,
+                                        const QList<QRectF> &exclusions = {}, const QString &fontFamily = QString(),
+                                        ChartLabelRules rules = {});
 
 // The triangle of one accelerator overlay at its signal; nothing for any other overlay.
 void paintChartAcceleratorMarker(QPainter &canvas, const ChartGeometry &geometry, const QJsonObject &overlay, bool dark);
+void paintChartAcceleratorMarker(QPainter &canvas, const ChartGeometry &geometry, const ChartOverlay &overlay, bool dark);
 
 // The placed labels of the last paint, kept for the next: placing thousands of labels is redone
 // only when the overlays, the view, the theme, the exclusions, the font or the rules change, so a
@@ -93,6 +101,12 @@ public:
     // `mapping` is the key of a geometry whose x and y come from elsewhere (the interactive chart's
     // pane); none for the overlay-map geometry itself.
     const QList<ChartAnnotation> &annotations(const ChartGeometry &geometry, const QList<QJsonObject> &overlays, bool dark,
+                                              const QList<QRectF> &exclusions = {}, const QString &fontFamily = QString(),
+                                              ChartLabelRules rules = {},
+                                              const std::optional<NativeViewLayoutKey> &mapping = std::nullopt);
+    // The same from overlays read when their frame arrived; a list handed on from paint to paint
+    // compares in one step.
+    const QList<ChartAnnotation> &annotations(const ChartGeometry &geometry, const QList<ChartOverlay> &overlays, bool dark,
                                               const QList<QRectF> &exclusions = {}, const QString &fontFamily = QString(),
                                               ChartLabelRules rules = {},
                                               const std::optional<NativeViewLayoutKey> &mapping = std::nullopt);
@@ -112,9 +126,13 @@ private:
         QString family;
         QList<QRectF> exclusions;
         QList<Bar> bars;
-        QList<QJsonObject> overlays; // last: the longest to compare
+        QList<QJsonObject> maps; // last: the longest to compare
+        QList<ChartOverlay> overlays;
         bool operator==(const Key &) const = default;
     };
+    static Key keyOf(const ChartGeometry &geometry, bool dark, const QList<QRectF> &exclusions,
+                     const QString &fontFamily, ChartLabelRules rules,
+                     const std::optional<NativeViewLayoutKey> &mapping);
     std::optional<Key> m_key;
     QList<ChartAnnotation> m_annotations;
     int m_placements = 0;

@@ -10,21 +10,29 @@ namespace dez {
 
 std::optional<NativeAcceleratorCaption> NativeAcceleratorCaption::read(const QJsonObject &overlay)
 {
+    const QString key = textValue(overlay.value(u"key"), QString());
+    // Most overlays are turned away before the rest of their map is read.
+    if (!key.startsWith(u"velmora"))
+        return std::nullopt;
+    return read(key, textValue(overlay.value(u"type"), QString()), textValue(overlay.value(u"text"), QString()));
+}
+
+std::optional<NativeAcceleratorCaption> NativeAcceleratorCaption::read(const QString &key, const QString &type,
+                                                                       const QString &text)
+{
     static const QRegularExpression keyPattern(QStringLiteral("^velmora(Bull|Bear)Ax:"));
     static const QRegularExpression head(QRegularExpression::anchoredPattern(QStringLiteral("(BuAx|BeAx)([+-])")));
     static const QRegularExpression delta(
         QRegularExpression::anchoredPattern(QStringLiteral("(?:D:|\u0394\\s*)([+-]?\\d+(?:\\.\\d+)?[KM]?)")));
     static const QRegularExpression ratio(QRegularExpression::anchoredPattern(
         QStringLiteral("R:(\\d+(?:\\.\\d+)?)x(?: D:(\\d+(?:\\.\\d+)?)x)?")));
-    const QString key = textValue(overlay.value(u"key"), QString());
-    // Every overlay of a frame is asked on every paint: most are turned away before the patterns.
+    // Every overlay of a frame is asked: most are turned away before the patterns.
     if (!key.startsWith(u"velmora"))
         return std::nullopt;
-    const QString type = textValue(overlay.value(u"type"), QString());
     if (!keyPattern.match(key).hasMatch() || (type != u"arrow_up" && type != u"arrow_down"))
         return std::nullopt;
     const bool bullish = type == u"arrow_up";
-    const QStringList lines = textValue(overlay.value(u"text"), QString()).split(u'\n');
+    const QStringList lines = text.split(u'\n');
     if (lines.size() < 2 || lines.size() > 3)
         return std::nullopt;
     const QRegularExpressionMatch first = head.match(lines[0]);

@@ -23,6 +23,8 @@ struct NativeAcceleratorCaption {
 
     // None for any other overlay, or one whose text breaks the grammar.
     static std::optional<NativeAcceleratorCaption> read(const QJsonObject &overlay);
+    // The same from an overlay's key, type and words.
+    static std::optional<NativeAcceleratorCaption> read(const QString &key, const QString &type, const QString &text);
 };
 
 struct NativeAcceleratorPalette {

@@ -140,59 +140,119 @@ void paintDashedSegment(QPainter &canvas, QPointF from, QPointF to)
         canvas.drawLine(from + unit * s, from + unit * std::min(s + 4, length));
 }
 
-OverlayShape prepareOverlay(const QJsonObject &overlay, bool dark, bool outlines)
+ChartOverlay ChartOverlay::read(const QJsonObject &map, bool outlines)
 {
-    OverlayShape shape;
-    // Charts hand every overlay of a frame here, words included: those are turned away first.
-    const QString type = textValue(overlay.value(u"type"), QString());
-    if (type == u"rectangle")
-        shape.kind = OverlayShape::Kind::rectangle;
-    else if (type == u"trend_line")
-        shape.kind = OverlayShape::Kind::trendLine;
-    else if (type == u"horizontal_line")
-        shape.kind = OverlayShape::Kind::horizontalLine;
-    else if (type == u"polyline")
-        shape.kind = OverlayShape::Kind::polyline;
-    else if (type == u"icon")
-        shape.kind = OverlayShape::Kind::icon;
-    else
-        return shape;
-    const QList<QJsonObject> points = objects(overlay.value(u"points"));
-    const auto firstTime = points.isEmpty() ? std::nullopt : number(points.first().value(u"time"));
-    const auto firstPrice = points.isEmpty() ? std::nullopt : number(points.first().value(u"price"));
-    if (!firstTime || !firstPrice) {
-        shape.kind = OverlayShape::Kind::none;
-        return shape;
+    using Kind = OverlayShape::Kind;
+    ChartOverlay o;
+    o.map = map;
+    o.key = textValue(map.value(u"key"), QString());
+    o.type = textValue(map.value(u"type"), QString());
+    const QList<QJsonObject> points = objects(map.value(u"points"));
+    if (!points.isEmpty()) {
+        o.firstTime = number(points.first().value(u"time"));
+        o.firstPrice = number(points.first().value(u"price"));
     }
-    shape.points.append(QPointF(*firstTime, *firstPrice));
-    if (shape.kind == OverlayShape::Kind::polyline) {
+    const QJsonObject properties = object(map.value(u"properties"));
+    o.text = textValue(map.value(u"text"), QString());
+    o.background = properties.value(u"background") == QJsonValue(true);
+    o.countdownAt = number(properties.value(u"countdownAt"));
+    if (o.words()) {
+        const QString colour = textValue(properties.value(u"color"), kDefaultColour);
+        o.lightInk = overlayInk(colour, false);
+        o.darkInk = overlayInk(colour, true);
+        o.fontSize = number(properties.value(u"fontsize"));
+        o.caption = NativeAcceleratorCaption::read(o.key, o.type, o.text);
+    }
+    if (o.type == u"rectangle" && points.size() == 2 && o.key.startsWith(u"orders:") && !o.key.endsWith(u"buy")
+        && !o.key.endsWith(u"sell")) {
+        const auto t1 = number(points[1].value(u"time"));
+        const auto p1 = number(points[1].value(u"price"));
+        if (o.firstTime && o.firstPrice && t1 && p1)
+            o.zone = std::pair{QPointF(*o.firstTime, *o.firstPrice), QPointF(*t1, *p1)};
+    }
+
+    Kind kind = Kind::none;
+    if (o.type == u"rectangle")
+        kind = Kind::rectangle;
+    else if (o.type == u"trend_line")
+        kind = Kind::trendLine;
+    else if (o.type == u"horizontal_line")
+        kind = Kind::horizontalLine;
+    else if (o.type == u"polyline")
+        kind = Kind::polyline;
+    else if (o.type == u"icon")
+        kind = Kind::icon;
+    // Words draw no shape of their own; arrows may draw their triangle.
+    if ((kind == Kind::none && !o.arrow()) || !o.firstTime || !o.firstPrice)
+        return o;
+
+    OverlayShape shape;
+    shape.points.append(QPointF(*o.firstTime, *o.firstPrice));
+    if (kind == Kind::polyline) {
         for (qsizetype i = 1; i < points.size(); ++i)
             shape.points.append(QPointF(number(points[i].value(u"time")).value_or(0),
-                                        number(points[i].value(u"price")).value_or(*firstPrice)));
-        shape.last = QPointF(number(points.last().value(u"time")).value_or(*firstTime),
-                             number(points.last().value(u"price")).value_or(*firstPrice));
-    } else {
-        shape.last = QPointF(number(points.last().value(u"time")).value_or(*firstTime),
-                             number(points.last().value(u"price")).value_or(*firstPrice));
+                                        number(points[i].value(u"price")).value_or(*o.firstPrice)));
     }
-    shape.profile = textValue(overlay.value(u"key"), QString()).startsWith(u"profile:");
-    const QJsonObject properties = object(overlay.value(u"properties"));
+    shape.last = QPointF(number(points.last().value(u"time")).value_or(*o.firstTime),
+                         number(points.last().value(u"price")).value_or(*o.firstPrice));
     shape.lineWidth = number(properties.value(u"linewidth")).value_or(1);
-    if (shape.kind == OverlayShape::Kind::rectangle) {
+    if (kind == Kind::rectangle) {
+        shape.kind = kind;
+        shape.profile = o.key.startsWith(u"profile:");
         const double transparency = number(properties.value(u"transparency")).value_or(87);
         shape.fill = withOpacity(overlayColor(textValue(properties.value(u"backgroundColor"), kDefaultColour)),
                                  1 - transparency / 100);
+        o.lightShape = shape;
+        o.darkShape = shape;
         const QJsonValue outline = properties.value(u"color");
-        if (outlines && outline.isString() && sixDigitColour(outline.toString()))
-            shape.outline = overlayInk(outline.toString(), dark);
-        return shape;
+        if (outlines && outline.isString() && sixDigitColour(outline.toString())) {
+            o.lightShape.outline = overlayInk(outline.toString(), false);
+            o.darkShape.outline = overlayInk(outline.toString(), true);
+        }
+        return o;
     }
     const QJsonValue colourValue =
         properties.contains(u"linecolor") ? properties.value(u"linecolor") : properties.value(u"color");
-    shape.ink = overlayInk(textValue(colourValue, kDefaultColour), dark);
+    const QString ink = textValue(colourValue, kDefaultColour);
     shape.dashed = number(properties.value(u"linestyle")) == 2.0;
-    shape.up = number(overlay.value(u"icon")) == 61656.0;
-    return shape;
+    const auto themed = [&ink](OverlayShape &light, OverlayShape &dark, const OverlayShape &from) {
+        light = from;
+        light.ink = overlayInk(ink, false);
+        dark = from;
+        dark.ink = overlayInk(ink, true);
+    };
+    if (kind == Kind::none) {
+        // An arrow's triangle: an icon on the arrow's points, pointing its way.
+        shape.kind = Kind::icon;
+        shape.up = o.type == u"arrow_up";
+        themed(o.lightArrow, o.darkArrow, shape);
+        return o;
+    }
+    shape.kind = kind;
+    shape.profile = o.key.startsWith(u"profile:");
+    shape.up = number(map.value(u"icon")) == 61656.0;
+    themed(o.lightShape, o.darkShape, shape);
+    return o;
+}
+
+void ChartOverlay::setText(const QString &words)
+{
+    text = words;
+    caption = NativeAcceleratorCaption::read(key, type, text);
+}
+
+QList<ChartOverlay> readChartOverlays(const QList<QJsonObject> &maps, bool outlines)
+{
+    QList<ChartOverlay> read;
+    read.reserve(maps.size());
+    for (const QJsonObject &map : maps)
+        read.append(ChartOverlay::read(map, outlines));
+    return read;
+}
+
+OverlayShape prepareOverlay(const QJsonObject &overlay, bool dark, bool outlines)
+{
+    return ChartOverlay::read(overlay, outlines).shape(dark);
 }
 
 void paintOverlayShape(QPainter &canvas, const ChartGeometry &geometry, const OverlayShape &shape)
@@ -261,22 +321,6 @@ void paintOverlayShape(QPainter &canvas, const ChartGeometry &geometry, const Ov
 void paintOverlay(QPainter &canvas, const ChartGeometry &geometry, const QJsonObject &overlay, bool dark, bool outlines)
 {
     paintOverlayShape(canvas, geometry, prepareOverlay(overlay, dark, outlines));
-}
-
-const QList<OverlayShape> &OverlayShapeCache::shapes(const QList<QJsonObject> &overlays, bool dark, bool outlines)
-{
-    if (!m_prepared || m_overlays != overlays || m_dark != dark || m_outlines != outlines) {
-        QList<OverlayShape> shapes;
-        shapes.reserve(overlays.size());
-        for (const QJsonObject &overlay : overlays)
-            shapes.append(prepareOverlay(overlay, dark, outlines));
-        m_shapes = std::move(shapes);
-        m_overlays = overlays;
-        m_dark = dark;
-        m_outlines = outlines;
-        m_prepared = true;
-    }
-    return m_shapes;
 }
 
 void paintChartLabel(QPainter &canvas, const QString &text, QPointF position, const QColor &colour, double font,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kelvaro_workspace/core/native_chart/overlay_map/native_accelerator.h"
+
 #include <QColor>
 #include <QJsonObject>
 #include <QList>
@@ -7,6 +9,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 class QPainter;
 
@@ -41,22 +44,53 @@ struct OverlayShape {
     bool up = false; // icons: the upward triangle
 };
 
+// One overlay map of a chart answer read into plain values once, when its frame arrives (on a
+// worker where the frame is read there): what it draws in either theme and what its label needs.
+// A chart paints thousands of these on every new view, and reading their maps then cost more than
+// drawing them; a paint reads none.
+struct ChartOverlay {
+    QJsonObject map; // the overlay as it came
+    QString key;
+    QString type;
+    std::optional<double> firstTime; // the first point's values, where they are numbers
+    std::optional<double> firstPrice;
+    OverlayShape lightShape; // what it draws (kind none for words and unusable overlays)
+    OverlayShape darkShape;
+    // Its words (a number as its text; empty when none); for "text", "arrow_up" and "arrow_down"
+    // the label's ink in either theme and the font size the overlay asks for.
+    QString text;
+    QColor lightInk;
+    QColor darkInk;
+    std::optional<double> fontSize;
+    std::optional<NativeAcceleratorCaption> caption;
+    // An arrow's own triangle where the chart has none for it.
+    OverlayShape lightArrow;
+    OverlayShape darkArrow;
+    // An order zone ("orders:" rectangle, not a buy or sell row, two usable points): its corners as
+    // (time, price).
+    std::optional<std::pair<QPointF, QPointF>> zone;
+    bool background = false;              // "background": true among its properties
+    std::optional<double> countdownAt;    // a countdown's end (epoch seconds) among its properties
+
+    // outlines: a rectangle whose "color" is "#" and six hexadecimal digits is outlined in it.
+    static ChartOverlay read(const QJsonObject &map, bool outlines = true);
+
+    const OverlayShape &shape(bool dark) const { return dark ? darkShape : lightShape; }
+    const OverlayShape &arrowShape(bool dark) const { return dark ? darkArrow : lightArrow; }
+    const QColor &ink(bool dark) const { return dark ? darkInk : lightInk; }
+    bool arrow() const { return type == u"arrow_up" || type == u"arrow_down"; }
+    bool words() const { return type == u"text" || arrow(); }
+    // New words for the same overlay (a countdown's), with the caption they read as.
+    void setText(const QString &words);
+
+    // Everything else is read from the map, or follows the words.
+    friend bool operator==(const ChartOverlay &a, const ChartOverlay &b) { return a.map == b.map && a.text == b.text; }
+};
+
+QList<ChartOverlay> readChartOverlays(const QList<QJsonObject> &maps, bool outlines = true);
+
 OverlayShape prepareOverlay(const QJsonObject &overlay, bool dark, bool outlines = true);
 void paintOverlayShape(QPainter &canvas, const ChartGeometry &geometry, const OverlayShape &shape);
-
-// The shapes of a chart's overlays, read again only when the overlays (by value: lists of one chart
-// answer share their maps and compare by pointer), the theme or the outline rule change.
-class OverlayShapeCache {
-public:
-    const QList<OverlayShape> &shapes(const QList<QJsonObject> &overlays, bool dark, bool outlines = true);
-
-private:
-    QList<QJsonObject> m_overlays;
-    QList<OverlayShape> m_shapes;
-    bool m_dark = false;
-    bool m_outlines = true;
-    bool m_prepared = false;
-};
 
 // One overlay map of the types "rectangle", "trend_line", "horizontal_line", "polyline" or "icon";
 // other types and overlays without a usable first point draw nothing. A rectangle whose "color" is

@@ -104,6 +104,39 @@ private Q_SLOTS:
         if (outlined)
             QCOMPARE(rects[1].pen.color().rgb(), QColor::fromRgb(0x37BDA0).rgb()); // through the dark ink
     }
+
+    // An overlay is read once, when its frame arrives, for either theme; words read again (a
+    // countdown's) change the caption they show.
+    void oneReadServesBothThemesAndNewWords()
+    {
+        const QJsonArray points{point(kT0 + 600, 150), point(kT0 + 1200, 155)};
+        const ChartOverlay line = ChartOverlay::read(QJsonObject{
+            {QStringLiteral("key"), QStringLiteral("swing:1")},
+            {QStringLiteral("type"), QStringLiteral("trend_line")},
+            {QStringLiteral("points"), points},
+            {QStringLiteral("properties"), QJsonObject{{QStringLiteral("linecolor"), QStringLiteral("#14856c")},
+                                                       {QStringLiteral("linestyle"), 2}}}});
+        QCOMPARE(line.shape(false).kind, OverlayShape::Kind::trendLine);
+        QCOMPARE(line.shape(false).ink.rgba(), QRgb(0xFF14856C));
+        QCOMPARE(line.shape(true).ink.rgba(), QRgb(0xFF37BDA0));
+        QVERIFY(line.shape(true).dashed);
+        QCOMPARE(line.shape(true).last, QPointF(kT0 + 1200, 155));
+
+        ChartOverlay arrow = ChartOverlay::read(QJsonObject{
+            {QStringLiteral("key"), QStringLiteral("velmoraBullAx:1")},
+            {QStringLiteral("type"), QStringLiteral("arrow_up")},
+            {QStringLiteral("points"), points},
+            {QStringLiteral("text"), QStringLiteral("00:04:59")},
+            {QStringLiteral("properties"), QJsonObject{{QStringLiteral("color"), QStringLiteral("#37bda0")}}}});
+        QCOMPARE(arrow.shape(true).kind, OverlayShape::Kind::none);
+        QCOMPARE(arrow.arrowShape(true).kind, OverlayShape::Kind::icon);
+        QVERIFY(arrow.arrowShape(true).up);
+        QCOMPARE(arrow.ink(false).rgba(), QRgb(0xFF14856C));
+        QVERIFY(!arrow.caption);
+        arrow.setText(QStringLiteral("BuAx+\nD:+1.2K"));
+        QVERIFY(arrow.caption);
+        QCOMPARE(arrow.caption->detail, QStringLiteral("\u0394 +1.2K"));
+    }
 };
 
 DEZ_TEST_MAIN(OverlayDrawingTest)
