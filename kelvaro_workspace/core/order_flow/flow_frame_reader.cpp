@@ -49,31 +49,38 @@ bool underflows(std::string_view token)
     return false;
 }
 
-// A number as Qt's reader holds it: a whole number that fits 64 bits as an integer, else a real.
-QJsonValue number(od::value value)
+// A number as Qt's reader holds it, read as a real: a whole number that fits 64 bits is held as an
+// integer, so it reads back as that integer (-0.0 as 0).
+double real(od::value value)
 {
+    int64_t whole = 0;
+    if (value.get_int64().get(whole) == simdjson::SUCCESS)
+        return double(whole); // the common case, parsed once
     const std::string_view token = value.raw_json_token();
     double real = 0;
     od::number parsed;
     if (value.get_number().get(parsed) == simdjson::SUCCESS) {
-        switch (parsed.get_number_type()) {
-        case od::number_type::signed_integer:
-            return QJsonValue(qint64(parsed.get_int64()));
-        case od::number_type::unsigned_integer:
-            real = double(parsed.get_uint64());
-            break;
-        default:
-            real = parsed.get_double();
-            break;
-        }
+        real = parsed.get_number_type() == od::number_type::unsigned_integer ? double(parsed.get_uint64())
+                                                                             : parsed.get_double();
     } else {
         real = value.get_double(); // a whole number past 64 bits; anything else is no number
     }
     if (real == 0 && underflows(token))
         throw LeaveToQt();
     if (std::trunc(real) == real && real >= -9223372036854775808.0 && real < 9223372036854775808.0)
-        return QJsonValue(qint64(real));
-    return QJsonValue(real);
+        return double(qint64(real));
+    return real;
+}
+
+QJsonValue number(od::value value)
+{
+    int64_t whole = 0;
+    if (value.get_int64().get(whole) == simdjson::SUCCESS)
+        return QJsonValue(qint64(whole));
+    const double r = real(value);
+    if (std::trunc(r) == r && r >= -9223372036854775808.0 && r < 9223372036854775808.0)
+        return QJsonValue(qint64(r));
+    return QJsonValue(r);
 }
 
 // Keys are nearly always ASCII, which Qt keeps without a converted copy.
@@ -155,14 +162,23 @@ bool requiredList(od::value value)
     throw LeaveToQt();
 }
 
-// The first cells of a list and how many it holds.
+// A cell of a list the order-flow readers take as a number (flowNum): a JSON number straight, any
+// other value through its Qt form.
+double cellNumber(od::value value)
+{
+    if (od::json_type(value.type()) == od::json_type::number)
+        return real(value);
+    return flowNum(scalar(value));
+}
+
+// The first cells of a list, as numbers, and how many it holds.
 template<size_t N>
-size_t cells(od::array list, std::array<QJsonValue, N> &out)
+size_t cells(od::array list, std::array<double, N> &out)
 {
     size_t count = 0;
     for (auto element : list) {
         if (count < N)
-            out[count] = scalar(element.value());
+            out[count] = cellNumber(element.value());
         else
             (void)scalar(element.value());
         ++count;
@@ -200,7 +216,7 @@ void eachCells(od::value list, Take take)
             (void)scalar(item);
             continue;
         }
-        std::array<QJsonValue, N> cell;
+        std::array<double, N> cell{};
         if (cells(item.get_array(), cell) >= N)
             take(cell);
     }
@@ -212,16 +228,17 @@ std::optional<FlowHeatColumn> column(od::value value)
         (void)scalar(value);
         return std::nullopt;
     }
-    QJsonValue at, base;
+    double at = 0;
+    double base = 0;
     std::optional<QByteArray> levels;
     bool isText = false;
     size_t count = 0;
     for (auto element : value.get_array()) {
         od::value cell = element.value();
         if (count == 0)
-            at = scalar(cell);
+            at = cellNumber(cell);
         else if (count == 1)
-            base = scalar(cell);
+            base = cellNumber(cell);
         else if (count == 2 && od::json_type(cell.type()) == od::json_type::string) {
             isText = true;
             levels = base64(cell);
@@ -231,7 +248,7 @@ std::optional<FlowHeatColumn> column(od::value value)
     }
     if (count < 3 || !isText || !levels)
         return std::nullopt;
-    return FlowHeatColumn{flowInt(at), flowInt(base), std::move(*levels)};
+    return FlowHeatColumn{flowTruncate(at), flowTruncate(base), std::move(*levels)};
 }
 
 std::optional<FlowHeatV2> heat(od::value value)
@@ -262,7 +279,7 @@ std::optional<FlowHeatV2> heat(od::value value)
         } else if (key == "quotes") {
             out.quotes.clear();
             eachCells<3>(v, [&out](const auto &cell) {
-                out.quotes.emplace_back(flowInt(cell[0]), FlowQuote{flowInt(cell[1]), flowInt(cell[2])});
+                out.quotes.emplace_back(flowTruncate(cell[0]), FlowQuote{flowTruncate(cell[1]), flowTruncate(cell[2])});
             });
         } else if (key == "live") {
             out.live = column(v);
@@ -277,11 +294,11 @@ std::optional<FlowHeatV2> heat(od::value value)
     return out;
 }
 
-FlowBar readBar(od::object object, std::string_view raw)
+FlowBar readBar(od::object object)
 {
-    QJsonObject fields;
+    FlowBarV2Values fields;
     QList<FlowRow> rows;
-    std::vector<std::array<QJsonValue, 4>> bubbles;
+    std::vector<std::array<double, 4>> bubbles;
     for (auto field : object) {
         const std::string_view key = field.unescaped_key();
         od::value v = field.value();
@@ -292,7 +309,11 @@ FlowBar readBar(od::object object, std::string_view raw)
             bubbles.clear();
             eachCells<4>(v, [&bubbles](const auto &cell) { bubbles.push_back(cell); });
         } else {
-            insert(fields, key, scalar(v));
+            // Every other value is still read through, so that a frame Qt would refuse is left to it.
+            QJsonValue value = scalar(v);
+            const auto k = FlowBarV2Values::key(QLatin1StringView(key.data(), qsizetype(key.size())));
+            if (k != FlowBarV2Values::Keys)
+                fields.values[size_t(k)] = std::move(value); // a repeated key keeps its last value
         }
     }
     FlowBar out = flowBarV2Fields(fields);
@@ -300,7 +321,6 @@ FlowBar readBar(od::object object, std::string_view raw)
     out.bubbles.reserve(qsizetype(bubbles.size()));
     for (const auto &cell : bubbles)
         out.bubbles.append(flowBubbleV2(out.at, cell[0], cell[1], cell[2], cell[3]));
-    out.raw = FlowBarSource::fromText(QByteArray(raw.data(), qsizetype(raw.size())));
     return out;
 }
 } // namespace textread
@@ -308,11 +328,9 @@ FlowBar readBar(od::object object, std::string_view raw)
 
 struct FlowFrameReader::Parsers {
     od::parser frame;
-    // Each bar is read a second time from its own text, which it keeps as its source.
-    od::parser bar;
     QByteArray buffer;
 
-    std::vector<FlowBar> bars(od::value value, const char *end)
+    static std::vector<FlowBar> bars(od::value value)
     {
         using namespace textread;
         std::vector<FlowBar> out;
@@ -327,16 +345,20 @@ struct FlowFrameReader::Parsers {
                 out.push_back(flowBarV2(QJsonObject()));
                 continue;
             }
-            od::object whole = item.get_object();
-            const std::string_view raw = whole.raw_json();
-            // The text lies inside the frame's buffer, whose padding follows it.
-            od::document doc = bar.iterate(raw.data(), raw.size(), size_t(end - raw.data()));
-            out.push_back(readBar(doc.get_object(), raw));
+            // The bar keeps its own text as its source: from its opening brace to the token after
+            // its closing one, read once.
+            const char *const start = item.raw_json_token().data();
+            FlowBar bar = readBar(item.get_object());
+            std::string_view raw(start, size_t(item.current_location().value() - start));
+            while (!raw.empty() && raw.back() != '}')
+                raw.remove_suffix(1);
+            bar.raw = FlowBarSource::fromText(QByteArray(raw.data(), qsizetype(raw.size())));
+            out.push_back(std::move(bar));
         }
         return out;
     }
 
-    void data(od::value value, FlowFrame &out, const char *end)
+    static void data(od::value value, FlowFrame &out)
     {
         using namespace textread;
         if (od::json_type(value.type()) != od::json_type::object)
@@ -347,7 +369,7 @@ struct FlowFrameReader::Parsers {
         for (auto field : value.get_object()) {
             const std::string_view key = field.unescaped_key();
             if (key == "bars")
-                out.bars = bars(field.value(), end);
+                out.bars = bars(field.value());
             else if (key == "heat")
                 out.heat = heat(field.value());
             else
@@ -375,17 +397,9 @@ std::optional<FlowFrame> FlowFrameReader::read(QStringView input)
     char *const start = buffer.data();
     const char *const written = encoder.appendToBuffer(start, input);
     const size_t length = size_t(written - start);
-    const char *const end = start + buffer.size();
     using namespace textread;
     try {
         od::document doc = m_parsers->frame.iterate(start, length, size_t(buffer.size()));
-        // One object and nothing after it but white space.
-        const std::string_view whole = od::object(doc.get_object()).raw_json();
-        for (const char *after = whole.data() + whole.size(); after < start + length; ++after) {
-            if (*after != ' ' && *after != '\t' && *after != '\n' && *after != '\r')
-                return std::nullopt;
-        }
-        doc.rewind();
         od::object root = doc.get_object();
         // A protocol-1 frame goes to Qt's reader at once (a repeated key may still change it: the
         // last one decides below).
@@ -399,11 +413,14 @@ std::optional<FlowFrame> FlowFrameReader::read(QStringView input)
         for (auto field : root) {
             const std::string_view key = field.unescaped_key();
             if (key == "data") {
-                m_parsers->data(field.value(), out, end);
+                Parsers::data(field.value(), out);
                 data = true;
             } else
                 insert(out.frame, key, convert(field.value(), 1));
         }
+        // One object and nothing after it but white space: no token is left.
+        if (doc.current_location().error() != simdjson::OUT_OF_BOUNDS)
+            return std::nullopt;
         if (flowJsonNumber(out.frame.value(u"protocol")) != 2.0 || !data)
             return std::nullopt;
         // Whatever would fail once the frame is half applied is left to Qt's reader, which fails
