@@ -49,38 +49,43 @@ bool underflows(std::string_view token)
     return false;
 }
 
-// A number as Qt's reader holds it, read as a real: a whole number that fits 64 bits is held as an
-// integer, so it reads back as that integer (-0.0 as 0).
-double real(od::value value)
+// A number as Qt's reader holds it: true with `whole` for a whole number that fits 64 bits, which
+// Qt keeps as an integer, else false with `real`. Parsed once.
+bool numberOf(od::value value, qint64 &whole, double &real)
 {
-    int64_t whole = 0;
-    if (value.get_int64().get(whole) == simdjson::SUCCESS)
-        return double(whole); // the common case, parsed once
-    const std::string_view token = value.raw_json_token();
-    double real = 0;
     od::number parsed;
     if (value.get_number().get(parsed) == simdjson::SUCCESS) {
+        if (parsed.get_number_type() == od::number_type::signed_integer) {
+            whole = parsed.get_int64();
+            return true;
+        }
         real = parsed.get_number_type() == od::number_type::unsigned_integer ? double(parsed.get_uint64())
                                                                              : parsed.get_double();
     } else {
         real = value.get_double(); // a whole number past 64 bits; anything else is no number
     }
-    if (real == 0 && underflows(token))
+    if (real == 0 && underflows(value.raw_json_token()))
         throw LeaveToQt();
-    if (std::trunc(real) == real && real >= -9223372036854775808.0 && real < 9223372036854775808.0)
-        return double(qint64(real));
-    return real;
+    if (std::trunc(real) == real && real >= -9223372036854775808.0 && real < 9223372036854775808.0) {
+        whole = qint64(real);
+        return true;
+    }
+    return false;
 }
 
 QJsonValue number(od::value value)
 {
-    int64_t whole = 0;
-    if (value.get_int64().get(whole) == simdjson::SUCCESS)
-        return QJsonValue(qint64(whole));
-    const double r = real(value);
-    if (std::trunc(r) == r && r >= -9223372036854775808.0 && r < 9223372036854775808.0)
-        return QJsonValue(qint64(r));
-    return QJsonValue(r);
+    qint64 whole = 0;
+    double real = 0;
+    return numberOf(value, whole, real) ? QJsonValue(whole) : QJsonValue(real);
+}
+
+// The same number as flowNum reads it from its Qt form.
+double real(od::value value)
+{
+    qint64 whole = 0;
+    double real = 0;
+    return numberOf(value, whole, real) ? double(whole) : real;
 }
 
 // Keys are nearly always ASCII, which Qt keeps without a converted copy.

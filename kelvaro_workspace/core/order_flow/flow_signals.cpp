@@ -112,22 +112,21 @@ QList<FlowLargeTrade> flowLargeTrades(QList<FlowTapePrint> prints, double minimu
         std::stable_sort(prints.begin(), prints.end(), newerFirst);
     for (qsizetype i = 0; i < prints.size();) {
         const qsizetype first = i;
-        const qint64 at = prints.at(i).at;
-        const QString side = prints.at(i).side;
-        FlowLargeTrade trade{prints.at(i).id, at, 0, 0, side, {}};
+        // Read in place: most groups are small prints that never become a trade.
+        const FlowTapePrint &head = prints.at(i);
+        double quantity = 0;
         double notional = 0;
         for (; i < prints.size(); ++i) {
             const FlowTapePrint &print = prints.at(i);
-            if (print.at != at || print.side != side)
+            if (print.at != head.at || print.side != head.side)
                 break;
-            trade.quantity += print.quantity;
+            quantity += print.quantity;
             notional += print.quantity * print.price;
         }
-        if (trade.quantity > 0 && trade.quantity / units >= minimum && (side == u"buy" || side == u"sell")) {
-            // Only a group that counts collects its ids: most of the tape is small prints.
+        if (quantity > 0 && quantity / units >= minimum && (head.side == u"buy" || head.side == u"sell")) {
+            FlowLargeTrade trade{head.id, head.at, notional / quantity, quantity, head.side, {}};
             for (qsizetype k = first; k < i; ++k)
                 trade.ids.insert(prints.at(k).id);
-            trade.price = notional / trade.quantity;
             trades.append(std::move(trade));
         }
     }
