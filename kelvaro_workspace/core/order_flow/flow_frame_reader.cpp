@@ -299,17 +299,18 @@ std::optional<FlowHeatV2> heat(od::value value)
     return out;
 }
 
-FlowBar readBar(od::object object)
+// `rows` is room kept from bar to bar, so that a bar's rows are allocated once, at their size.
+FlowBar readBar(od::object object, std::vector<FlowRow> &rows)
 {
     FlowBarV2Values fields;
-    QList<FlowRow> rows;
+    rows.clear();
     std::vector<std::array<double, 4>> bubbles;
     for (auto field : object) {
         const std::string_view key = field.unescaped_key();
         od::value v = field.value();
         if (key == "rows") {
             rows.clear();
-            eachCells<4>(v, [&rows](const auto &cell) { rows.append(flowRowV2(cell[0], cell[1], cell[2], cell[3])); });
+            eachCells<4>(v, [&rows](const auto &cell) { rows.push_back(flowRowV2(cell[0], cell[1], cell[2], cell[3])); });
         } else if (key == "bubbles") {
             bubbles.clear();
             eachCells<4>(v, [&bubbles](const auto &cell) { bubbles.push_back(cell); });
@@ -322,7 +323,7 @@ FlowBar readBar(od::object object)
         }
     }
     FlowBar out = flowBarV2Fields(fields);
-    out.rows = std::move(rows);
+    out.rows = QList<FlowRow>(rows.begin(), rows.end());
     out.bubbles.reserve(qsizetype(bubbles.size()));
     for (const auto &cell : bubbles)
         out.bubbles.append(flowBubbleV2(out.at, cell[0], cell[1], cell[2], cell[3]));
@@ -339,6 +340,7 @@ struct FlowFrameReader::Parsers {
     {
         using namespace textread;
         std::vector<FlowBar> out;
+        std::vector<FlowRow> rows;
         if (od::json_type(value.type()) != od::json_type::array) {
             (void)scalar(value);
             return out; // not a list of bars: none
@@ -353,7 +355,7 @@ struct FlowFrameReader::Parsers {
             // The bar keeps its own text as its source: from its opening brace to the token after
             // its closing one, read once.
             const char *const start = item.raw_json_token().data();
-            FlowBar bar = readBar(item.get_object());
+            FlowBar bar = readBar(item.get_object(), rows);
             std::string_view raw(start, size_t(item.current_location().value() - start));
             while (!raw.empty() && raw.back() != '}')
                 raw.remove_suffix(1);
