@@ -613,8 +613,51 @@ BENCHMARK(BM_HistoryPageQtReader)->Unit(benchmark::kMicrosecond);
 
 static void BM_HistoryPageSimdjson(benchmark::State &state)
 {
-    // The least an On-Demand reader could spend: every candle's six numbers straight into bars, with
-    // none of the tolerant readers' cases (numeric texts) and none of the document the merge keeps.
+    // The least an On-Demand reader of the page could spend in the chart's place: every candle's
+    // numbers straight into bars, and the page document that the merge and the archive keep, with
+    // each candle's map as Qt's reader would give it. None of the tolerant readers' cases (numeric
+    // texts, other keys, the studies' series) are read, so this is a floor for the move.
+    const QByteArray &text = historyPage();
+    simdjson::padded_string padded(text.constData(), size_t(text.size()));
+    simdjson::ondemand::parser parser;
+    const QLatin1StringView names[] = {QLatin1StringView("time"), QLatin1StringView("open"),
+                                       QLatin1StringView("high"), QLatin1StringView("low"),
+                                       QLatin1StringView("close"), QLatin1StringView("volume")};
+    for (auto _ : state) {
+        std::vector<Bar> bars;
+        bars.reserve(5000);
+        QJsonArray candles;
+        auto document = parser.iterate(padded);
+        for (auto candle : document.find_field("candles").get_array()) {
+            QJsonObject map;
+            double values[6] = {};
+            for (auto field : candle.get_object()) {
+                const std::string_view key = field.unescaped_key();
+                const QLatin1StringView name(key.data(), qsizetype(key.size()));
+                if (name == QLatin1StringView("complete")) {
+                    map.insert(name, bool(field.value().get_bool()));
+                    continue;
+                }
+                const double value = double(field.value());
+                for (int k = 0; k < 6; ++k) {
+                    if (name == names[k])
+                        values[k] = value;
+                }
+                map.insert(name, value);
+            }
+            candles.append(map);
+            bars.push_back(Bar{values[0], values[1], values[2], values[3], values[4], values[5]});
+        }
+        const QJsonObject page{{QStringLiteral("candles"), candles}};
+        benchmark::DoNotOptimize(bars.size());
+        benchmark::DoNotOptimize(page.size());
+    }
+}
+BENCHMARK(BM_HistoryPageSimdjson)->Unit(benchmark::kMicrosecond);
+
+static void BM_HistoryPageSimdjsonBarsAlone(benchmark::State &state)
+{
+    // The bars alone, without the page document: what a reader would spend if nothing kept the page.
     const QByteArray &text = historyPage();
     simdjson::padded_string padded(text.constData(), size_t(text.size()));
     simdjson::ondemand::parser parser;
@@ -636,7 +679,7 @@ static void BM_HistoryPageSimdjson(benchmark::State &state)
         benchmark::DoNotOptimize(bars.size());
     }
 }
-BENCHMARK(BM_HistoryPageSimdjson)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HistoryPageSimdjsonBarsAlone)->Unit(benchmark::kMicrosecond);
 
 namespace {
 // Another large answer moves to simdjson only when it gains at least this much over Qt's reader.
@@ -645,9 +688,13 @@ struct Comparison {
     const char *qt;
     const char *simdjson;
     const char *what;
+    // False for a figure shown beside the others that cannot stand for the move.
+    bool decides = true;
 };
 const Comparison kComparisons[] = {
     {"BM_HistoryPageQtReader", "BM_HistoryPageSimdjson", "history page"},
+    // The chart keeps the page's document, so bars alone are no reader it could move to.
+    {"BM_HistoryPageQtReader", "BM_HistoryPageSimdjsonBarsAlone", "bars alone", false},
 };
 
 struct Budget {
@@ -708,7 +755,7 @@ public:
                 continue;
             const double gain = qt->second / fast->second;
             std::printf("%-14s %14.1f %14.1f %8.2f %s\n", c.what, qt->second * 1e6, fast->second * 1e6, gain,
-                        gain >= kMoveGain ? "worth moving" : "stays on Qt");
+                        !c.decides ? "-" : gain >= kMoveGain ? "worth moving" : "stays on Qt");
         }
         std::fflush(stdout);
     }

@@ -49,31 +49,43 @@ bool underflows(std::string_view token)
     return false;
 }
 
-// A number as Qt's reader holds it: a whole number that fits 64 bits as an integer, else a real.
-QJsonValue number(od::value value)
+// A number as Qt's reader holds it: true with `whole` for a whole number that fits 64 bits, which
+// Qt keeps as an integer, else false with `real`. Parsed once.
+bool numberOf(od::value value, qint64 &whole, double &real)
 {
-    const std::string_view token = value.raw_json_token();
-    double real = 0;
     od::number parsed;
     if (value.get_number().get(parsed) == simdjson::SUCCESS) {
-        switch (parsed.get_number_type()) {
-        case od::number_type::signed_integer:
-            return QJsonValue(qint64(parsed.get_int64()));
-        case od::number_type::unsigned_integer:
-            real = double(parsed.get_uint64());
-            break;
-        default:
-            real = parsed.get_double();
-            break;
+        if (parsed.get_number_type() == od::number_type::signed_integer) {
+            whole = parsed.get_int64();
+            return true;
         }
+        real = parsed.get_number_type() == od::number_type::unsigned_integer ? double(parsed.get_uint64())
+                                                                             : parsed.get_double();
     } else {
         real = value.get_double(); // a whole number past 64 bits; anything else is no number
     }
-    if (real == 0 && underflows(token))
+    if (real == 0 && underflows(value.raw_json_token()))
         throw LeaveToQt();
-    if (std::trunc(real) == real && real >= -9223372036854775808.0 && real < 9223372036854775808.0)
-        return QJsonValue(qint64(real));
-    return QJsonValue(real);
+    if (std::trunc(real) == real && real >= -9223372036854775808.0 && real < 9223372036854775808.0) {
+        whole = qint64(real);
+        return true;
+    }
+    return false;
+}
+
+QJsonValue number(od::value value)
+{
+    qint64 whole = 0;
+    double real = 0;
+    return numberOf(value, whole, real) ? QJsonValue(whole) : QJsonValue(real);
+}
+
+// The same number as flowNum reads it from its Qt form.
+double real(od::value value)
+{
+    qint64 whole = 0;
+    double real = 0;
+    return numberOf(value, whole, real) ? double(whole) : real;
 }
 
 // Keys are nearly always ASCII, which Qt keeps without a converted copy.
@@ -155,14 +167,23 @@ bool requiredList(od::value value)
     throw LeaveToQt();
 }
 
-// The first cells of a list and how many it holds.
+// A cell of a list the order-flow readers take as a number (flowNum): a JSON number straight, any
+// other value through its Qt form.
+double cellNumber(od::value value)
+{
+    if (od::json_type(value.type()) == od::json_type::number)
+        return real(value);
+    return flowNum(scalar(value));
+}
+
+// The first cells of a list, as numbers, and how many it holds.
 template<size_t N>
-size_t cells(od::array list, std::array<QJsonValue, N> &out)
+size_t cells(od::array list, std::array<double, N> &out)
 {
     size_t count = 0;
     for (auto element : list) {
         if (count < N)
-            out[count] = scalar(element.value());
+            out[count] = cellNumber(element.value());
         else
             (void)scalar(element.value());
         ++count;
@@ -200,7 +221,7 @@ void eachCells(od::value list, Take take)
             (void)scalar(item);
             continue;
         }
-        std::array<QJsonValue, N> cell;
+        std::array<double, N> cell{};
         if (cells(item.get_array(), cell) >= N)
             take(cell);
     }
@@ -212,16 +233,17 @@ std::optional<FlowHeatColumn> column(od::value value)
         (void)scalar(value);
         return std::nullopt;
     }
-    QJsonValue at, base;
+    double at = 0;
+    double base = 0;
     std::optional<QByteArray> levels;
     bool isText = false;
     size_t count = 0;
     for (auto element : value.get_array()) {
         od::value cell = element.value();
         if (count == 0)
-            at = scalar(cell);
+            at = cellNumber(cell);
         else if (count == 1)
-            base = scalar(cell);
+            base = cellNumber(cell);
         else if (count == 2 && od::json_type(cell.type()) == od::json_type::string) {
             isText = true;
             levels = base64(cell);
@@ -231,7 +253,7 @@ std::optional<FlowHeatColumn> column(od::value value)
     }
     if (count < 3 || !isText || !levels)
         return std::nullopt;
-    return FlowHeatColumn{flowInt(at), flowInt(base), std::move(*levels)};
+    return FlowHeatColumn{flowTruncate(at), flowTruncate(base), std::move(*levels)};
 }
 
 std::optional<FlowHeatV2> heat(od::value value)
@@ -262,7 +284,7 @@ std::optional<FlowHeatV2> heat(od::value value)
         } else if (key == "quotes") {
             out.quotes.clear();
             eachCells<3>(v, [&out](const auto &cell) {
-                out.quotes.emplace_back(flowInt(cell[0]), FlowQuote{flowInt(cell[1]), flowInt(cell[2])});
+                out.quotes.emplace_back(flowTruncate(cell[0]), FlowQuote{flowTruncate(cell[1]), flowTruncate(cell[2])});
             });
         } else if (key == "live") {
             out.live = column(v);
@@ -277,30 +299,34 @@ std::optional<FlowHeatV2> heat(od::value value)
     return out;
 }
 
-FlowBar readBar(od::object object, std::string_view raw)
+// `rows` is room kept from bar to bar, so that a bar's rows are allocated once, at their size.
+FlowBar readBar(od::object object, std::vector<FlowRow> &rows)
 {
-    QJsonObject fields;
-    QList<FlowRow> rows;
-    std::vector<std::array<QJsonValue, 4>> bubbles;
+    FlowBarV2Values fields;
+    rows.clear();
+    std::vector<std::array<double, 4>> bubbles;
     for (auto field : object) {
         const std::string_view key = field.unescaped_key();
         od::value v = field.value();
         if (key == "rows") {
             rows.clear();
-            eachCells<4>(v, [&rows](const auto &cell) { rows.append(flowRowV2(cell[0], cell[1], cell[2], cell[3])); });
+            eachCells<4>(v, [&rows](const auto &cell) { rows.push_back(flowRowV2(cell[0], cell[1], cell[2], cell[3])); });
         } else if (key == "bubbles") {
             bubbles.clear();
             eachCells<4>(v, [&bubbles](const auto &cell) { bubbles.push_back(cell); });
         } else {
-            insert(fields, key, scalar(v));
+            // Every other value is still read through, so that a frame Qt would refuse is left to it.
+            QJsonValue value = scalar(v);
+            const auto k = FlowBarV2Values::key(QLatin1StringView(key.data(), qsizetype(key.size())));
+            if (k != FlowBarV2Values::Keys)
+                fields.values[size_t(k)] = std::move(value); // a repeated key keeps its last value
         }
     }
     FlowBar out = flowBarV2Fields(fields);
-    out.rows = std::move(rows);
+    out.rows = QList<FlowRow>(rows.begin(), rows.end());
     out.bubbles.reserve(qsizetype(bubbles.size()));
     for (const auto &cell : bubbles)
         out.bubbles.append(flowBubbleV2(out.at, cell[0], cell[1], cell[2], cell[3]));
-    out.raw = FlowBarSource::fromText(QByteArray(raw.data(), qsizetype(raw.size())));
     return out;
 }
 } // namespace textread
@@ -308,14 +334,13 @@ FlowBar readBar(od::object object, std::string_view raw)
 
 struct FlowFrameReader::Parsers {
     od::parser frame;
-    // Each bar is read a second time from its own text, which it keeps as its source.
-    od::parser bar;
     QByteArray buffer;
 
-    std::vector<FlowBar> bars(od::value value, const char *end)
+    static std::vector<FlowBar> bars(od::value value)
     {
         using namespace textread;
         std::vector<FlowBar> out;
+        std::vector<FlowRow> rows;
         if (od::json_type(value.type()) != od::json_type::array) {
             (void)scalar(value);
             return out; // not a list of bars: none
@@ -327,16 +352,20 @@ struct FlowFrameReader::Parsers {
                 out.push_back(flowBarV2(QJsonObject()));
                 continue;
             }
-            od::object whole = item.get_object();
-            const std::string_view raw = whole.raw_json();
-            // The text lies inside the frame's buffer, whose padding follows it.
-            od::document doc = bar.iterate(raw.data(), raw.size(), size_t(end - raw.data()));
-            out.push_back(readBar(doc.get_object(), raw));
+            // The bar keeps its own text as its source: from its opening brace to the token after
+            // its closing one, read once.
+            const char *const start = item.raw_json_token().data();
+            FlowBar bar = readBar(item.get_object(), rows);
+            std::string_view raw(start, size_t(item.current_location().value() - start));
+            while (!raw.empty() && raw.back() != '}')
+                raw.remove_suffix(1);
+            bar.raw = FlowBarSource::fromText(QByteArray(raw.data(), qsizetype(raw.size())));
+            out.push_back(std::move(bar));
         }
         return out;
     }
 
-    void data(od::value value, FlowFrame &out, const char *end)
+    static void data(od::value value, FlowFrame &out)
     {
         using namespace textread;
         if (od::json_type(value.type()) != od::json_type::object)
@@ -347,7 +376,7 @@ struct FlowFrameReader::Parsers {
         for (auto field : value.get_object()) {
             const std::string_view key = field.unescaped_key();
             if (key == "bars")
-                out.bars = bars(field.value(), end);
+                out.bars = bars(field.value());
             else if (key == "heat")
                 out.heat = heat(field.value());
             else
@@ -375,17 +404,9 @@ std::optional<FlowFrame> FlowFrameReader::read(QStringView input)
     char *const start = buffer.data();
     const char *const written = encoder.appendToBuffer(start, input);
     const size_t length = size_t(written - start);
-    const char *const end = start + buffer.size();
     using namespace textread;
     try {
         od::document doc = m_parsers->frame.iterate(start, length, size_t(buffer.size()));
-        // One object and nothing after it but white space.
-        const std::string_view whole = od::object(doc.get_object()).raw_json();
-        for (const char *after = whole.data() + whole.size(); after < start + length; ++after) {
-            if (*after != ' ' && *after != '\t' && *after != '\n' && *after != '\r')
-                return std::nullopt;
-        }
-        doc.rewind();
         od::object root = doc.get_object();
         // A protocol-1 frame goes to Qt's reader at once (a repeated key may still change it: the
         // last one decides below).
@@ -399,11 +420,14 @@ std::optional<FlowFrame> FlowFrameReader::read(QStringView input)
         for (auto field : root) {
             const std::string_view key = field.unescaped_key();
             if (key == "data") {
-                m_parsers->data(field.value(), out, end);
+                Parsers::data(field.value(), out);
                 data = true;
             } else
                 insert(out.frame, key, convert(field.value(), 1));
         }
+        // One object and nothing after it but white space: no token is left.
+        if (doc.current_location().error() != simdjson::OUT_OF_BOUNDS)
+            return std::nullopt;
         if (flowJsonNumber(out.frame.value(u"protocol")) != 2.0 || !data)
             return std::nullopt;
         // Whatever would fail once the frame is half applied is left to Qt's reader, which fails

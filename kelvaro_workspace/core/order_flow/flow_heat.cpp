@@ -296,12 +296,16 @@ void FlowSeries::applyHeatV2(const QJsonObject &heat)
 void FlowSeries::applyHeatV2(FlowHeatV2 heat)
 {
     takeHeatShape(heat.span, heat.group);
-    for (FlowHeatColumn &column : heat.columns) {
-        const qint64 at = column.at;
-        m_columns.insert_or_assign(at, std::move(column));
+    // The columns and quotes come in time order, so each lands at, or just before, the place after
+    // the one before it: a hint there spares a search of the whole map.
+    auto column = m_columns.end();
+    for (FlowHeatColumn &c : heat.columns) {
+        const qint64 at = c.at;
+        column = std::next(m_columns.insert_or_assign(column, at, std::move(c)));
     }
-    for (const auto &[at, quote] : heat.quotes)
-        m_quotes.insert_or_assign(at, quote);
+    auto quote = m_quotes.end();
+    for (const auto &[at, q] : heat.quotes)
+        quote = std::next(m_quotes.insert_or_assign(quote, at, q));
     m_live = std::move(heat.live);
     endHeatV2();
 }

@@ -145,39 +145,78 @@ QJsonObject FlowBarSource::object() const
     return m_text->object;
 }
 
+namespace {
+// The payload names of FlowBarV2Values, in the order of its keys.
+constexpr std::array<QLatin1StringView, FlowBarV2Values::Keys> kBarV2Names{
+    QLatin1StringView("kind"),     QLatin1StringView("at"),       QLatin1StringView("open"),
+    QLatin1StringView("high"),     QLatin1StringView("low"),      QLatin1StringView("close"),
+    QLatin1StringView("vwap"),     QLatin1StringView("vwapSd"),   QLatin1StringView("maxDelta"),
+    QLatin1StringView("minDelta"), QLatin1StringView("buy"),      QLatin1StringView("sell"),
+    QLatin1StringView("cvd"),      QLatin1StringView("cvdOpen"),  QLatin1StringView("poc"),
+    QLatin1StringView("final")};
+} // namespace
+
+FlowBarV2Values::Key FlowBarV2Values::key(QLatin1StringView name)
+{
+    for (size_t k = 0; k < kBarV2Names.size(); ++k) {
+        if (kBarV2Names[k] == name)
+            return Key(k);
+    }
+    return Keys;
+}
+
 FlowBar flowBarV2Fields(const QJsonObject &object)
 {
+    FlowBarV2Values values;
+    for (size_t k = 0; k < kBarV2Names.size(); ++k)
+        values.values[k] = object.value(kBarV2Names[k]);
+    return flowBarV2Fields(values);
+}
+
+FlowBar flowBarV2Fields(const FlowBarV2Values &v)
+{
+    using K = FlowBarV2Values;
     FlowBar bar;
-    if (const QJsonValue kind = object.value(u"kind"); !kind.isUndefined() && !kind.isNull())
+    if (const QJsonValue &kind = v[K::Kind]; !kind.isUndefined() && !kind.isNull())
         bar.kind = flowText(kind);
-    bar.at = flowInt(object.value(u"at"));
-    bar.open = flowJsonNumber(object.value(u"open"));
-    bar.high = flowJsonNumber(object.value(u"high"));
-    bar.low = flowJsonNumber(object.value(u"low"));
-    bar.close = flowJsonNumber(object.value(u"close"));
-    bar.vwap = flowJsonNumber(object.value(u"vwap"));
-    bar.vwapSd = flowJsonNumber(object.value(u"vwapSd"));
-    bar.maxDelta = flowJsonNumber(object.value(u"maxDelta"));
-    bar.minDelta = flowJsonNumber(object.value(u"minDelta"));
-    bar.buy = flowJsonNumber(object.value(u"buy")).value_or(0);
-    bar.sell = flowJsonNumber(object.value(u"sell")).value_or(0);
-    bar.cvd = flowJsonNumber(object.value(u"cvd")).value_or(0);
-    bar.cvdOpen = flowJsonNumber(object.value(u"cvdOpen")).value_or(bar.cvd);
-    if (const auto poc = flowJsonNumber(object.value(u"poc")))
+    bar.at = flowInt(v[K::At]);
+    bar.open = flowJsonNumber(v[K::Open]);
+    bar.high = flowJsonNumber(v[K::High]);
+    bar.low = flowJsonNumber(v[K::Low]);
+    bar.close = flowJsonNumber(v[K::Close]);
+    bar.vwap = flowJsonNumber(v[K::Vwap]);
+    bar.vwapSd = flowJsonNumber(v[K::VwapSd]);
+    bar.maxDelta = flowJsonNumber(v[K::MaxDelta]);
+    bar.minDelta = flowJsonNumber(v[K::MinDelta]);
+    bar.buy = flowJsonNumber(v[K::Buy]).value_or(0);
+    bar.sell = flowJsonNumber(v[K::Sell]).value_or(0);
+    bar.cvd = flowJsonNumber(v[K::Cvd]).value_or(0);
+    bar.cvdOpen = flowJsonNumber(v[K::CvdOpen]).value_or(bar.cvd);
+    if (const auto poc = flowJsonNumber(v[K::Poc]))
         bar.poc = flowTruncate(*poc);
-    bar.isFinal = isTrue(object.value(u"final"));
+    bar.isFinal = isTrue(v[K::Final]);
     return bar;
 }
 
 FlowRow flowRowV2(const QJsonValue &price, const QJsonValue &bid, const QJsonValue &ask, const QJsonValue &flags)
 {
-    return FlowRow{flowInt(price), flowNum(bid), flowNum(ask), int(flowInt(flags))};
+    return flowRowV2(flowNum(price), flowNum(bid), flowNum(ask), flowNum(flags));
+}
+
+FlowRow flowRowV2(double price, double bid, double ask, double flags)
+{
+    return FlowRow{flowTruncate(price), bid, ask, int(flowTruncate(flags))};
 }
 
 FlowBubble flowBubbleV2(qint64 barAt, const QJsonValue &offset, const QJsonValue &price, const QJsonValue &quantity,
                         const QJsonValue &side)
 {
-    return FlowBubble{saturatedAdd(barAt, flowInt(offset)), flowInt(price), flowNum(quantity), flowNum(side) > 0};
+    return flowBubbleV2(barAt, flowNum(offset), flowNum(price), flowNum(quantity), flowNum(side));
+}
+
+FlowBubble flowBubbleV2(qint64 barAt, double offset, double price, double quantity, double side)
+{
+    return FlowBubble{saturatedAdd(barAt, flowTruncate(offset)), flowTruncate(price), quantity, side > 0};
 }
 
 FlowBar flowBarV2(const QJsonObject &object)

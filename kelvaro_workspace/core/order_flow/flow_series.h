@@ -7,6 +7,7 @@
 #include <QPair>
 #include <QString>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -115,12 +116,26 @@ std::optional<QByteArray> flowBase64(QByteArrayView text);
 
 FlowBar flowBarV1(const QJsonObject &object, QList<FlowBubble> bubbles);
 FlowBar flowBarV2(const QJsonObject &object);
+// The values a protocol-2 bar is built from besides its rows and bubbles; absent ones stay undefined.
+struct FlowBarV2Values {
+    enum Key { Kind, At, Open, High, Low, Close, Vwap, VwapSd, MaxDelta, MinDelta, Buy, Sell, Cvd, CvdOpen, Poc, Final, Keys };
+    // The key a payload name stands for, or Keys for a name the bar does not read.
+    static Key key(QLatin1StringView name);
+    std::array<QJsonValue, Keys> values;
+
+    FlowBarV2Values() { values.fill(QJsonValue(QJsonValue::Undefined)); }
+    const QJsonValue &operator[](Key k) const { return values[size_t(k)]; }
+};
 // The fields of a protocol-2 bar but its rows, bubbles and source.
 FlowBar flowBarV2Fields(const QJsonObject &object);
+FlowBar flowBarV2Fields(const FlowBarV2Values &values);
 // One footprint row and one bubble of a protocol-2 bar from the first four cells of their lists.
 FlowRow flowRowV2(const QJsonValue &price, const QJsonValue &bid, const QJsonValue &ask, const QJsonValue &flags);
 FlowBubble flowBubbleV2(qint64 barAt, const QJsonValue &offset, const QJsonValue &price, const QJsonValue &quantity,
                         const QJsonValue &side);
+// The same from the cells already read as numbers (flowNum).
+FlowRow flowRowV2(double price, double bid, double ask, double flags);
+FlowBubble flowBubbleV2(qint64 barAt, double offset, double price, double quantity, double side);
 // The tape rows of a payload, as objects with id, at, price, quantity, side (and receivedAt).
 QJsonArray flowTapeRows(const QJsonValue &value);
 

@@ -106,23 +106,27 @@ QList<FlowLargeTrade> flowLargeTrades(QList<FlowTapePrint> prints, double minimu
     QList<FlowLargeTrade> trades;
     if (!(minimum > 0))
         return trades;
-    std::stable_sort(prints.begin(), prints.end(),
-                     [](const FlowTapePrint &a, const FlowTapePrint &b) { return a.order > b.order; });
+    const auto newerFirst = [](const FlowTapePrint &a, const FlowTapePrint &b) { return a.order > b.order; };
+    // The tape comes newest first already; sorting would copy it for nothing.
+    if (!std::is_sorted(prints.cbegin(), prints.cend(), newerFirst))
+        std::stable_sort(prints.begin(), prints.end(), newerFirst);
     for (qsizetype i = 0; i < prints.size();) {
-        const qint64 at = prints.at(i).at;
-        const QString side = prints.at(i).side;
-        FlowLargeTrade trade{prints.at(i).id, at, 0, 0, side, {}};
+        const qsizetype first = i;
+        // Read in place: most groups are small prints that never become a trade.
+        const FlowTapePrint &head = prints.at(i);
+        double quantity = 0;
         double notional = 0;
         for (; i < prints.size(); ++i) {
             const FlowTapePrint &print = prints.at(i);
-            if (print.at != at || print.side != side)
+            if (print.at != head.at || print.side != head.side)
                 break;
-            trade.quantity += print.quantity;
+            quantity += print.quantity;
             notional += print.quantity * print.price;
-            trade.ids.insert(print.id);
         }
-        if (trade.quantity > 0 && trade.quantity / units >= minimum && (side == u"buy" || side == u"sell")) {
-            trade.price = notional / trade.quantity;
+        if (quantity > 0 && quantity / units >= minimum && (head.side == u"buy" || head.side == u"sell")) {
+            FlowLargeTrade trade{head.id, head.at, notional / quantity, quantity, head.side, {}};
+            for (qsizetype k = first; k < i; ++k)
+                trade.ids.insert(prints.at(k).id);
             trades.append(std::move(trade));
         }
     }
@@ -162,11 +166,15 @@ double flowLargeBubble(FlowSeries::BarIterator first, FlowSeries::BarIterator en
     }
     if (quantities.size() < 2)
         return std::numeric_limits<double>::infinity();
-    std::sort(quantities.begin(), quantities.end());
     const qsizetype count = qsizetype(quantities.size());
     const qsizetype n = std::clamp<qsizetype>(qsizetype(std::ceil(double(count) * 0.015)), 6, 20);
-    const double nth = quantities[size_t(std::max<qsizetype>(count - n, 0))];
-    const double median = quantities[size_t(count / 2)];
+    // Two places of the sorted order, each found without sorting the rest.
+    const auto at = [&quantities](qsizetype index) {
+        std::nth_element(quantities.begin(), quantities.begin() + index, quantities.end());
+        return quantities[size_t(index)];
+    };
+    const double nth = at(std::max<qsizetype>(count - n, 0));
+    const double median = at(count / 2);
     return std::max(nth, 4 * median);
 }
 

@@ -1,6 +1,7 @@
 #include "kelvaro_workspace/core/order_flow/order_flow_controller.h"
 
 #include "kelvaro_workspace/core/base/detached.h"
+#include "kelvaro_workspace/core/base/json_readers.h"
 #include "kelvaro_workspace/core/order_flow/flow_signals.h"
 #include "kelvaro_workspace/core/order_flow/flow_socket.h"
 #include "kelvaro_workspace/core/order_flow/flow_strong_levels.h"
@@ -799,19 +800,27 @@ const QList<FlowWall> &OrderFlowController::walls() const
     return m_walls;
 }
 
+double OrderFlowController::quantityUnits() const
+{
+    const QJsonValue instrument = m_snapshot ? m_snapshot->value(u"instrument") : QJsonValue(QJsonValue::Undefined);
+    if (!m_units || !sameJson(m_units->first, instrument))
+        m_units = std::pair(instrument, flowQuantityUnits(m_snapshot));
+    return m_units->second;
+}
+
 void OrderFlowController::scanLargeTrades(bool silent)
 {
     if (!m_snapshot)
         return;
     if (!m_tapePrints)
         m_tapePrints = tapePrints(m_snapshot->value(u"tape").toArray());
-    m_largeTrades.scan(*m_tapePrints, m_settings.largeTrade, flowQuantityUnits(m_snapshot), silent);
+    m_largeTrades.scan(*m_tapePrints, m_settings.largeTrade, quantityUnits(), silent);
 }
 
 void OrderFlowController::takeLargeBubble()
 {
     const auto [first, end] = m_series.windowBars();
-    m_largeBubble = flowLargeBubble(first, end, m_settings.bubbleLarge, flowQuantityUnits(m_snapshot));
+    m_largeBubble = flowLargeBubble(first, end, m_settings.bubbleLarge, quantityUnits());
 }
 
 const FlowHuntStudy &OrderFlowController::hunt() const

@@ -175,6 +175,8 @@ private:
     void takeWaitingFrames();
     void dropAside();
     void accepted(qint64 sequence, const QJsonObject &frame);
+    // Quantity steps per XAU of the present snapshot, read again only when its instrument changed.
+    double quantityUnits() const;
     void scanLargeTrades(bool silent);
     void takeLargeBubble();
     // The chart must move: to the live edge, or to the pin.
@@ -233,6 +235,7 @@ private:
     FlowLargeTradeWatch m_largeTrades;
     // The prints of the snapshot's tape, read once; none when they must be read again.
     std::optional<QList<FlowTapePrint>> m_tapePrints;
+    mutable std::optional<std::pair<QJsonValue, double>> m_units;
     FlowZoneMemory m_zoneMemory;
 
     bool m_disposed = false;
