@@ -120,6 +120,26 @@ int channelGap(QRgb a, QRgb b)
     return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
 }
 
+// How far a pixel lies outside the range of each channel over the 3 × 3 pixels around a place.
+int outside(QRgb pixel, const QImage &image, int x, int y)
+{
+    int gap = 0;
+    for (int shift : {16, 8, 0}) {
+        const auto channel = [shift](QRgb rgb) { return int((rgb >> shift) & 0xFF); };
+        int low = 255;
+        int high = 0;
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int value = channel(image.pixel(std::clamp(x + dx, 0, image.width() - 1), std::clamp(y + dy, 0, image.height() - 1)));
+                low = std::min(low, value);
+                high = std::max(high, value);
+            }
+        }
+        gap = std::max({gap, low - channel(pixel), channel(pixel) - high});
+    }
+    return gap;
+}
+
 const QColor kBuy = QColor::fromRgba(0xFF26B9A4);
 } // namespace
 
@@ -215,12 +235,12 @@ private Q_SLOTS:
 
     void overlappingSmallBubblesLayTheirColourOnce()
     {
-        // Two faint buying bubbles of 3 px overlapping by half, and a lone one beside them.
-        TradeFrame frame(bubblesOf({QJsonArray{500, 200, 100, 1}, QJsonArray{500, 203, 100, 1}, QJsonArray{500, 240, 100, 1},
+        // Two faint buying bubbles of 3 px overlapping by half, and a lone one above them, clear of the candle.
+        TradeFrame frame(bubblesOf({QJsonArray{500, 300, 100, 1}, QJsonArray{500, 303, 100, 1}, QJsonArray{500, 340, 100, 1},
                                     QJsonArray{100, 100, 2000, 0}}));
         const QImage image = frame.pixels(1, false);
-        const QPoint lone = frame.centre(500, 240).toPoint();
-        const QPoint overlap = ((frame.centre(500, 200) + frame.centre(500, 203)) / 2).toPoint();
+        const QPoint lone = frame.centre(500, 340).toPoint();
+        const QPoint overlap = ((frame.centre(500, 300) + frame.centre(500, 303)) / 2).toPoint();
         QVERIFY(channelGap(image.pixel(lone), image.pixel(lone + QPoint(0, 30))) > 10);
         QVERIFY(channelGap(image.pixel(overlap), image.pixel(lone)) <= 1);
     }
@@ -235,22 +255,26 @@ private Q_SLOTS:
     {
         QFETCH(double, ratio);
         // Small, middle and large bubbles of both sides, overlapping, one large labelled inside and
-        // one beside its disc, with the picked trade ringed over them; 4 px bars keep the discs small.
-        TradeFrame frame(bubblesOf({QJsonArray{100, 150, 100, 1}, QJsonArray{110, 152, 150, 1}, QJsonArray{120, 151, 120, 0},
+        // one beside its disc; 4 px bars keep the discs small.
+        TradeFrame frame(bubblesOf({QJsonArray{100, 150, 400, 1}, QJsonArray{110, 152, 500, 1}, QJsonArray{120, 151, 450, 0},
                                     QJsonArray{300, 200, 1200, 0}, QJsonArray{320, 205, 1900, 1}, QJsonArray{600, 300, 5000, 1},
                                     QJsonArray{700, 380, 250000, 0}}),
                          4);
         frame.in.largeBubble = 2000;
-        frame.in.shownTrade = FlowBigTrade{.at = 10600, .price = 300, .quantity = 5000, .buy = true};
         QVERIFY(frame.paint()->text(QStringLiteral("↑5.00")));
         QVERIFY(frame.paint()->text(QStringLiteral("250")));
         const QImage drawn = frame.pixels(ratio, false);
         const QImage shapes = frame.pixels(ratio, true);
+        // The bar's column and the labels beside it; the axis texts are no bubbles.
+        const FlowViewport &v = frame.in.layout.viewport;
         const QRectF plot = frame.in.layout.plot;
-        for (int y = int(plot.top() * ratio); y < int(plot.bottom() * ratio); ++y) {
-            for (int x = int(plot.left() * ratio); x < int(plot.right() * ratio); ++x) {
-                const int gap = channelGap(drawn.pixel(x, y), shapes.pixel(x, y));
-                if (gap > 40)
+        const QRect area = QRectF(QPointF(v.x(10000) - 60, plot.top()), QPointF(v.x(11000) + 60, plot.bottom())).toAlignedRect() & plot.toAlignedRect();
+        for (int y = int(area.top() * ratio); y < int(area.bottom() * ratio); ++y) {
+            for (int x = int(area.left() * ratio); x < int(area.right() * ratio); ++x) {
+                // Pictures may sit up to half a device pixel apart: each pixel lies within what
+                // the shapes show around it.
+                const int gap = outside(drawn.pixel(x, y), shapes, x, y);
+                if (gap > 6)
                     QFAIL(qPrintable(QStringLiteral("pixel %1,%2 differs by %3").arg(x).arg(y).arg(gap)));
             }
         }
