@@ -3,6 +3,7 @@
 
 #include "kelvaro_workspace/core/order_flow/flow_formats.h"
 #include "kelvaro_workspace/ui/order_flow/flow_labels.h"
+#include "kelvaro_workspace/ui/order_flow/flow_sprites.h"
 
 #include <QHash>
 #include <QPainter>
@@ -45,6 +46,64 @@ struct ClassedBubble {
     double size = 0;
     bool buy = false;
 };
+
+// One bubble's discs: an optional halo under it, the filled disc and an optional ring on its edge.
+struct Disc {
+    double radius = 0;
+    QColor fill;
+    QColor halo; // invalid: none
+    double haloRadius = 0;
+    QColor ring; // invalid: none
+    double ringWidth = 0;
+
+    // Sprites keep radii in quarter pixels; the halo and the ring follow the disc.
+    Disc rounded() const
+    {
+        Disc d = *this;
+        const double r = std::round(radius * 4) / 4;
+        d.haloRadius += r - radius;
+        d.radius = r;
+        return d;
+    }
+    double outer() const { return std::max(halo.isValid() ? haloRadius : radius, radius + ringWidth / 2); }
+    FlowSpriteKey key(int kind) const
+    {
+        FlowSpriteKey k;
+        k.values = {kind,
+                    qint64(fill.rgba()),
+                    halo.isValid() ? qint64(halo.rgba()) : -1,
+                    ring.isValid() ? qint64(ring.rgba()) : -1,
+                    std::llround(radius * 4),
+                    std::llround((haloRadius - radius) * 100) * 1000 + std::llround(ringWidth * 100)};
+        return k;
+    }
+    void paint(QPainter &canvas, QPointF c) const
+    {
+        canvas.setRenderHint(QPainter::Antialiasing, true);
+        canvas.setPen(Qt::NoPen);
+        if (halo.isValid()) {
+            canvas.setBrush(halo);
+            canvas.drawEllipse(c, haloRadius, haloRadius);
+        }
+        canvas.setBrush(fill);
+        canvas.drawEllipse(c, radius, radius);
+        if (ring.isValid()) {
+            canvas.setBrush(Qt::NoBrush);
+            canvas.setPen(QPen(ring, ringWidth));
+            canvas.drawEllipse(c, radius, radius);
+        }
+    }
+};
+
+// What one size writes, looked up once a frame however many bubbles share it.
+struct SizeTexts {
+    QString text;
+    std::shared_ptr<const FlowLabel> inner;
+    std::shared_ptr<const FlowLabel> up;
+    std::shared_ptr<const FlowLabel> down;
+};
+
+enum SpriteKind { kMiddleSprite = 1, kLargeSprite, kLabelSprite };
 } // namespace
 
 void FlowPainter::bubbles(QPainter &canvas, const QList<FlowBar> &visible, QList<QPointF> &centres)
@@ -70,9 +129,12 @@ void FlowPainter::bubbles(QPainter &canvas, const QList<FlowBar> &visible, QList
     const double base = std::clamp(0.45 * v.barWidth + 5, 7.0, 14.0);
     const double rowHeight = plot.height() * double(std::max<qint64>(m_in.series->group(), 1)) / (layout.high - layout.low);
     const bool dense = m_in.mode == u"combined" && v.barWidth >= 56 && rowHeight >= m_in.settings.fontSize + 1;
+    // A disc this far left or right of the plot shows nothing: the largest is 1.9 bases, with its halo
+    // and its label's gap.
+    const double reach = 1.9 * base + 4;
 
-    QPainterPath smallBuys;
-    QPainterPath smallSells;
+    QList<FlowCircle> smallBuys;
+    QList<FlowCircle> smallSells;
     QList<ClassedBubble> middle;
     QList<ClassedBubble> larges;
     for (const FlowBar &bar : visible) {
@@ -86,70 +148,123 @@ void FlowPainter::bubbles(QPainter &canvas, const QList<FlowBar> &visible, QList
                 larges.append({c, 0, bubble.quantity, bubble.buy});
                 continue;
             }
-            if (largeOnly || dense)
+            if (largeOnly || dense || c.x() < plot.left() - reach || c.x() > plot.right() + reach)
                 continue;
             const double r = std::sqrt(bubble.quantity / reference) * base;
             if (r < 2)
                 continue;
             if (r < 4.5)
-                (bubble.buy ? smallBuys : smallSells).addEllipse(c, r, r);
+                (bubble.buy ? smallBuys : smallSells).append({c, r});
             else
                 middle.append({c, r, bubble.quantity, bubble.buy});
         }
     }
     canvas.setRenderHint(QPainter::Antialiasing, true);
-    canvas.fillPath(smallBuys, flowAlpha(buy(), 0.24));
-    canvas.fillPath(smallSells, flowAlpha(sell(), 0.24));
-    canvas.setBrush(Qt::NoBrush);
+    FlowBlitter blitter(canvas);
+    if (blitter.active()) {
+        blitter.unions(smallBuys, flowAlpha(buy(), 0.24), smallSells, flowAlpha(sell(), 0.24), plot);
+    } else {
+        // Winding, so that where two circles of a side overlap the shape stays filled.
+        for (const auto &[circles, colour] : {std::pair(&smallBuys, buy()), std::pair(&smallSells, sell())}) {
+            QPainterPath shape;
+            shape.setFillRule(Qt::WindingFill);
+            for (const FlowCircle &circle : *circles)
+                shape.addEllipse(circle.centre, circle.radius, circle.radius);
+            canvas.fillPath(shape, flowAlpha(colour, 0.24));
+        }
+    }
     for (const ClassedBubble &b : std::as_const(middle)) {
         const QColor side = b.buy ? buy() : sell();
         const double share = b.size / reference;
-        canvas.setPen(Qt::NoPen);
-        canvas.setBrush(flowAlpha(side, 0.16 + 0.28 * share));
-        canvas.drawEllipse(b.centre, b.radius, b.radius);
+        Disc disc{.radius = b.radius, .fill = flowAlpha(side, 0.16 + 0.28 * share)};
         if (share >= 0.5) {
-            canvas.setBrush(Qt::NoBrush);
-            canvas.setPen(QPen(flowAlpha(side, 0.35 + 0.4 * share), 0.8));
-            canvas.drawEllipse(b.centre, b.radius, b.radius);
+            disc.ring = flowAlpha(side, 0.35 + 0.4 * share);
+            disc.ringWidth = 0.8;
         }
+        if (!blitter.active()) {
+            disc.paint(canvas, b.centre);
+            continue;
+        }
+        const Disc sprite = disc.rounded();
+        const double o = sprite.outer();
+        blitter.stamp(b.centre, sprite.key(kMiddleSprite), QRectF(-o, -o, 2 * o, 2 * o), [&](QPainter &p) { sprite.paint(p, QPointF()); });
     }
     std::stable_sort(larges.begin(), larges.end(), [](const ClassedBubble &a, const ClassedBubble &b) { return a.size > b.size; });
     const QColor ring = QColor::fromRgba(m_in.dark ? 0xFFF4F6FB : 0xFF10151F);
     const double labelRight = plot.right() - layout.depthWidth - 2;
     auto &labels = FlowLabels::shared();
+    const QColor background = bg();
+    const QColor labelBack = flowAlpha(background, 0.88);
+    QHash<double, SizeTexts> texts;
     PlacedBoxes placed;
     for (const ClassedBubble &b : std::as_const(larges)) {
         const QColor side = b.buy ? buy() : sell();
         const double r = std::clamp(std::sqrt(b.size / large), 1.0, 1.9) * base;
         centres.append(b.centre);
-        canvas.setPen(Qt::NoPen);
-        canvas.setBrush(flowAlpha(bg(), 0.7));
-        canvas.drawEllipse(b.centre, r + 2.4, r + 2.4);
-        canvas.setBrush(flowAlpha(side, dense ? 0.3 : 0.92));
-        canvas.drawEllipse(b.centre, r, r);
-        canvas.setBrush(Qt::NoBrush);
-        canvas.setPen(QPen(ring, 1.5));
-        canvas.drawEllipse(b.centre, r, r);
-        if (m_in.small)
-            continue;
-        const QString size = flowCell(b.size, step);
-        const auto inner = labels.get(size, bg(), 10, 700);
-        if (!dense && inner->width() <= 2 * r - 5) {
-            draw(canvas, *inner, b.centre - QPointF(inner->width() / 2, inner->height() / 2));
-            continue;
+        // A disc beside the plot is not drawn; its label still takes its place, as it would have.
+        const bool seen = b.centre.x() >= plot.left() - reach && b.centre.x() <= plot.right() + reach;
+        const Disc disc{.radius = r,
+                        .fill = flowAlpha(side, dense ? 0.3 : 0.92),
+                        .halo = flowAlpha(background, 0.7),
+                        .haloRadius = r + 2.4,
+                        .ring = ring,
+                        .ringWidth = 1.5};
+        SizeTexts *sized = nullptr;
+        bool inside = false;
+        if (!m_in.small) {
+            sized = &texts[b.size];
+            if (!sized->inner) {
+                sized->text = flowCell(b.size, step);
+                sized->inner = labels.get(sized->text, background, 10, 700);
+            }
+            inside = !dense && sized->inner->width() <= 2 * r - 5;
         }
-        const auto label = labels.get((b.buy ? QStringLiteral("↑") : QStringLiteral("↓")) + size, side, 10, 700);
-        const double w = label->width() + 6;
+        // The size written inside the disc goes with it, in the same picture.
+        const auto paintLarge = [&](QPainter &p, const Disc &d, QPointF c) {
+            d.paint(p, c);
+            if (inside)
+                draw(p, *sized->inner, c - QPointF(sized->inner->width() / 2, sized->inner->height() / 2));
+        };
+        if (seen && blitter.active()) {
+            const Disc sprite = disc.rounded();
+            FlowSpriteKey key = sprite.key(kLargeSprite);
+            if (inside)
+                key.text = sized->text;
+            const double o = sprite.outer();
+            blitter.stamp(b.centre, key, QRectF(-o, -o, 2 * o, 2 * o), [&](QPainter &p) { paintLarge(p, sprite, QPointF()); });
+        } else if (seen) {
+            paintLarge(canvas, disc, b.centre);
+        }
+        if (m_in.small || inside)
+            continue;
+        auto &arrowed = b.buy ? sized->up : sized->down;
+        if (!arrowed)
+            arrowed = labels.get((b.buy ? QStringLiteral("↑") : QStringLiteral("↓")) + sized->text, side, 10, 700);
+        const FlowLabel &label = *arrowed;
+        const double w = label.width() + 6;
         QRectF box(b.centre.x() + r + 4, b.centre.y() - 8, w, 16);
         if (box.right() > labelRight || placed.overlaps(box))
-            box.moveLeft(b.centre.x() - r - 4 - label->width() - 6);
+            box.moveLeft(b.centre.x() - r - 4 - label.width() - 6);
         if (placed.overlaps(box) || box.left() < plot.left())
             continue;
         placed.add(box);
-        QPainterPath back;
-        back.addRoundedRect(box, 3, 3);
-        canvas.fillPath(back, flowAlpha(bg(), 0.88));
-        draw(canvas, *label, QPointF(box.left() + 3, b.centre.y() - label->height() / 2));
+        if (!box.intersects(plot))
+            continue;
+        const auto paintLabel = [&](QPainter &p, QPointF topLeft) {
+            p.setRenderHint(QPainter::Antialiasing, true);
+            QPainterPath back;
+            back.addRoundedRect(QRectF(topLeft, box.size()), 3, 3);
+            p.fillPath(back, labelBack);
+            draw(p, label, topLeft + QPointF(3, 8 - label.height() / 2));
+        };
+        if (blitter.active()) {
+            FlowSpriteKey key;
+            key.text = label.text.text();
+            key.values = {kLabelSprite, qint64(label.color.rgba()), qint64(labelBack.rgba())};
+            blitter.stamp(box.topLeft(), key, QRectF(QPointF(), box.size()), [&](QPainter &p) { paintLabel(p, QPointF()); });
+        } else {
+            paintLabel(canvas, box.topLeft());
+        }
     }
     canvas.setBrush(Qt::NoBrush);
 }

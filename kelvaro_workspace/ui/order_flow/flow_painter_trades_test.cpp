@@ -4,7 +4,9 @@
 #include "testing/test_main.h"
 
 #include <QJsonArray>
+#include <QImage>
 #include <QPainter>
+#include <QPicture>
 #include <QtTest>
 
 #include <cmath>
@@ -67,6 +69,26 @@ struct TradeFrame {
         const FlowViewport &v = in.layout.viewport;
         return QPointF(v.x(10000 + offset) + 62.5 / 1000 * v.barWidth, in.layout.plot.bottom() - (price + 0.5));
     }
+    // The frame on a raster image of the device pixel ratio, drawn directly, or drawn as shapes
+    // (recorded as a picture first) and then played onto the image.
+    QImage pixels(double ratio, bool asShapes)
+    {
+        QImage image(QSize(1064, 500) * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::black);
+        QPainter canvas(&image);
+        if (!asShapes) {
+            FlowPainter(in).paint(canvas, QSizeF(1064, 500));
+            return image;
+        }
+        QPicture shapes;
+        {
+            QPainter recorder(&shapes);
+            FlowPainter(in).paint(recorder, QSizeF(1064, 500));
+        }
+        canvas.drawPicture(0, 0, shapes);
+        return image;
+    }
     std::unique_ptr<RecordingPaintDevice> paint()
     {
         auto device = std::make_unique<RecordingPaintDevice>(QSize(1064, 500));
@@ -90,6 +112,32 @@ bool startsWith(const RecordingPaintDevice &device, const QString &start)
 {
     const QStringList texts = device.texts();
     return std::any_of(texts.cbegin(), texts.cend(), [&](const QString &t) { return t.startsWith(start); });
+}
+
+// The largest difference of one channel between two pixels.
+int channelGap(QRgb a, QRgb b)
+{
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+}
+
+// How far a pixel lies outside the range of each channel over the 3 × 3 pixels around a place.
+int outside(QRgb pixel, const QImage &image, int x, int y)
+{
+    int gap = 0;
+    for (int shift : {16, 8, 0}) {
+        const auto channel = [shift](QRgb rgb) { return int((rgb >> shift) & 0xFF); };
+        int low = 255;
+        int high = 0;
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int value = channel(image.pixel(std::clamp(x + dx, 0, image.width() - 1), std::clamp(y + dy, 0, image.height() - 1)));
+                low = std::min(low, value);
+                high = std::max(high, value);
+            }
+        }
+        gap = std::max({gap, low - channel(pixel), channel(pixel) - high});
+    }
+    return gap;
 }
 
 const QColor kBuy = QColor::fromRgba(0xFF26B9A4);
@@ -183,6 +231,53 @@ private Q_SLOTS:
         QCOMPARE(ellipses(*device, frame.centre(500, 250)).size(), 3);
         QVERIFY(!device->text(QStringLiteral("5.00")));
         QVERIFY(!startsWith(*device, QStringLiteral("↓")));
+    }
+
+    void overlappingSmallBubblesLayTheirColourOnce()
+    {
+        // Two faint buying bubbles of 3 px overlapping by half, and a lone one above them, clear of the candle.
+        TradeFrame frame(bubblesOf({QJsonArray{500, 300, 100, 1}, QJsonArray{500, 303, 100, 1}, QJsonArray{500, 340, 100, 1},
+                                    QJsonArray{100, 100, 2000, 0}}));
+        const QImage image = frame.pixels(1, false);
+        const QPoint lone = frame.centre(500, 340).toPoint();
+        const QPoint overlap = ((frame.centre(500, 300) + frame.centre(500, 303)) / 2).toPoint();
+        QVERIFY(channelGap(image.pixel(lone), image.pixel(lone + QPoint(0, 30))) > 10);
+        QVERIFY(channelGap(image.pixel(overlap), image.pixel(lone)) <= 1);
+    }
+
+    void spritesDrawWhatTheShapesDraw_data()
+    {
+        QTest::addColumn<double>("ratio");
+        QTest::newRow("one device pixel a pixel") << 1.0;
+        QTest::newRow("two device pixels a pixel") << 2.0;
+    }
+    void spritesDrawWhatTheShapesDraw()
+    {
+        QFETCH(double, ratio);
+        // Small, middle and large bubbles of both sides, overlapping, one large labelled inside and
+        // one beside its disc; 4 px bars keep the discs small.
+        TradeFrame frame(bubblesOf({QJsonArray{100, 150, 400, 1}, QJsonArray{110, 152, 500, 1}, QJsonArray{120, 151, 450, 0},
+                                    QJsonArray{300, 200, 1200, 0}, QJsonArray{320, 205, 1900, 1}, QJsonArray{600, 300, 5000, 1},
+                                    QJsonArray{700, 380, 250000, 0}}),
+                         4);
+        frame.in.largeBubble = 2000;
+        QVERIFY(frame.paint()->text(QStringLiteral("↑5.00")));
+        QVERIFY(frame.paint()->text(QStringLiteral("250")));
+        const QImage drawn = frame.pixels(ratio, false);
+        const QImage shapes = frame.pixels(ratio, true);
+        // The bar's column and the labels beside it; the axis texts are no bubbles.
+        const FlowViewport &v = frame.in.layout.viewport;
+        const QRectF plot = frame.in.layout.plot;
+        const QRect area = QRectF(QPointF(v.x(10000) - 60, plot.top()), QPointF(v.x(11000) + 60, plot.bottom())).toAlignedRect() & plot.toAlignedRect();
+        for (int y = int(area.top() * ratio); y < int(area.bottom() * ratio); ++y) {
+            for (int x = int(area.left() * ratio); x < int(area.right() * ratio); ++x) {
+                // Pictures may sit up to half a device pixel apart: each pixel lies within what
+                // the shapes show around it.
+                const int gap = outside(drawn.pixel(x, y), shapes, x, y);
+                if (gap > 6)
+                    QFAIL(qPrintable(QStringLiteral("pixel %1,%2 differs by %3").arg(x).arg(y).arg(gap)));
+            }
+        }
     }
 
     void shownTrade_data()
