@@ -9,9 +9,7 @@
 
 namespace dez {
 
-namespace {
-
-int hexDigit(QChar c)
+int hexDigitValue(QChar c)
 {
     const char16_t u = c.unicode();
     if (u >= u'0' && u <= u'9')
@@ -23,12 +21,14 @@ int hexDigit(QChar c)
     return -1;
 }
 
+namespace {
+
 bool hexText(QStringView text)
 {
     if ((text.size() != 7 && text.size() != 9) || text[0] != u'#')
         return false;
     for (qsizetype i = 1; i < text.size(); ++i) {
-        if (hexDigit(text[i]) < 0)
+        if (hexDigitValue(text[i]) < 0)
             return false;
     }
     return true;
@@ -56,7 +56,7 @@ NativeChartColor::NativeChartColor(QStringView text)
 {
     if (!hexText(text))
         throw FormatError(QStringLiteral("Use #RRGGBB or #RRGGBBAA."));
-    auto pair = [&](int at) { return hexDigit(text[at]) * 16 + hexDigit(text[at + 1]); };
+    auto pair = [&](int at) { return hexDigitValue(text[at]) * 16 + hexDigitValue(text[at + 1]); };
     m_red = pair(1);
     m_green = pair(3);
     m_blue = pair(5);

@@ -5,6 +5,9 @@
 
 namespace dez {
 
+// The value of one hexadecimal digit, or -1 for any other character.
+int hexDigitValue(QChar c);
+
 // A colour the chart engine keeps, stored as "#RRGGBB" or "#RRGGBBAA".
 class NativeChartColor {
 public:

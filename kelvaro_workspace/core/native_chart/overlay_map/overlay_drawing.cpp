@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/core/native_chart/overlay_map/overlay_drawing.h"
 
+#include "kelvaro_workspace/core/native_chart/model/chart_color.h"
+
 #include "kelvaro_workspace/core/native_chart/overlay_map/chart_text.h"
 #include "kelvaro_workspace/core/native_chart/view/chart_geometry.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
@@ -19,18 +21,6 @@ constexpr quint32 kFallback = 0xFF0A84FF;
 const QString kDefaultColour = QStringLiteral("#0a84ff");
 constexpr qsizetype kMostShapes = 4000;
 
-int hexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
-}
-
 // A hexadecimal number of at most 64 bits, nothing else, read from the text with its first "#"
 // standing for "ff" (read in place: every overlay's colour is read on every paint).
 std::optional<quint64> hexNumber(QStringView text)
@@ -45,7 +35,7 @@ std::optional<quint64> hexNumber(QStringView text)
             value = value * 256 + 0xFF;
             continue;
         }
-        const int digit = hexDigit(text[i]);
+        const int digit = hexDigitValue(text[i]);
         if (digit < 0)
             return std::nullopt;
         value = value * 16 + quint64(digit);
@@ -58,7 +48,7 @@ bool sixDigitColour(QStringView text)
 {
     if (text.size() != 7 || text[0] != u'#')
         return false;
-    return std::all_of(text.begin() + 1, text.end(), [](QChar c) { return hexDigit(c) >= 0; });
+    return std::all_of(text.begin() + 1, text.end(), [](QChar c) { return hexDigitValue(c) >= 0; });
 }
 
 // Puts the pen and brush back as they were: all an overlay changes, and far cheaper than a whole
