@@ -3,10 +3,12 @@
 #include "kelvaro_workspace/core/base/failure.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QCoroFuture>
 #include <QCoroSignal>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
@@ -74,9 +76,12 @@ QCoro::Task<QStringList> chooseFiles(QString title, QString group, QStringList e
     QStringList patterns;
     for (const QString &extension : extensions)
         patterns.append(QStringLiteral("*.") + extension);
+    // A missing Pictures folder would land in the name field as a file name to open.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!QFileInfo(folder).isDir())
+        folder = QDir::homePath();
     QPointer<QFileDialog> dialog =
-        new QFileDialog(context ? context->window() : nullptr, title,
-                        QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
+        new QFileDialog(context ? context->window() : nullptr, title, folder,
                         patterns.isEmpty() ? QString() : group + QStringLiteral(" (") + patterns.join(u' ') + u')');
     dialog->setFileMode(several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);

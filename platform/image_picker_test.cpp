@@ -6,10 +6,12 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
 #include <QImageReader>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -149,6 +151,38 @@ private Q_SLOTS:
         QBuffer read;
         read.setData(*bytes);
         QCOMPARE(QImageReader(&read).size(), QSize(800, 800));
+    }
+
+    // The dialog opens in the Pictures folder, or at home when there is none (Qt would
+    // otherwise put the missing folder's name in the file name field).
+    void theDialogOpensWhereTheresAFolder_data()
+    {
+        QTest::addColumn<bool>("pictures");
+        QTest::newRow("a Pictures folder") << true;
+        QTest::newRow("no Pictures folder") << false;
+    }
+    void theDialogOpensWhereTheresAFolder()
+    {
+        QFETCH(bool, pictures);
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        if (pictures)
+            QVERIFY(QDir(home.path()).mkpath(QStringLiteral("Pictures")));
+        const QByteArray oldHome = qgetenv("HOME");
+        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
+        auto picking = imagePicker().pickImage(ImagePickOptions{}, nullptr);
+        qputenv("HOME", oldHome);
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+        QTRY_VERIFY(openDialog());
+        const QString expected = pictures ? home.filePath(QStringLiteral("Pictures")) : home.path();
+        QCOMPARE(QDir(openDialog()->directory()).canonicalPath(), QDir(expected).canonicalPath());
+        const auto *name = openDialog()->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        QCOMPARE(name->text(), QString());
+        openDialog()->reject();
+        QCOMPARE(testing::runTask(std::move(picking)), std::nullopt);
     }
 
     void cancellingGivesNone()
