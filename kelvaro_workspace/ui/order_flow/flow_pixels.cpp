@@ -130,22 +130,33 @@ void FlowPixels::blend(int x, int y, const quint32 *source, int count) const
 
 void FlowPixels::blend(int x, int y, int count, quint32 colour, int coverage) const
 {
-    const quint32 c = coverage == 255 ? colour : byteMul(colour, quint32(coverage));
-    quint32 *d = row(y) + x;
-    if (c >> 24 == 255) {
-        std::fill_n(d, count, c);
+    blendRect(QRect(x, y, count, 1), colour, coverage);
+}
+
+void FlowPixels::blendRect(QRect area, quint32 colour, int coverage) const
+{
+    area &= m_clip;
+    if (area.isEmpty())
         return;
-    }
-    int i = 0;
+    const quint32 c = coverage == 255 ? colour : byteMul(colour, quint32(coverage));
+    const int count = area.width();
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        quint32 *d = row(y) + area.left();
+        if (c >> 24 == 255) {
+            std::fill_n(d, count, c);
+            continue;
+        }
+        int i = 0;
 #if defined(__SSE2__)
-    const __m128i s = _mm_set1_epi32(int(c));
-    for (; i + 4 <= count; i += 4) {
-        auto *at = reinterpret_cast<__m128i *>(d + i);
-        _mm_storeu_si128(at, over4(s, _mm_loadu_si128(at)));
-    }
+        const __m128i s = _mm_set1_epi32(int(c));
+        for (; i + 4 <= count; i += 4) {
+            auto *at = reinterpret_cast<__m128i *>(d + i);
+            _mm_storeu_si128(at, over4(s, _mm_loadu_si128(at)));
+        }
 #endif
-    for (; i < count; ++i)
-        d[i] = over(c, d[i]);
+        for (; i < count; ++i)
+            d[i] = over(c, d[i]);
+    }
 }
 
 void FlowPixels::line(const QLineF &line, const QPen &pen) const
@@ -231,25 +242,25 @@ bool FlowPixels::thinLine(const QLineF &line, int opacity, bool caps, const QCol
     const quint32 plain = wide.toArgb32();
     const auto faded = [&](quint16 channel) { return quint16((quint32(channel) * quint32(opacity)) >> 8); };
     const quint32 dimmed = QRgba64::fromRgba64(faded(wide.red()), faded(wide.green()), faded(wide.blue()), faded(wide.alpha())).toArgb32();
-    const auto pixel = [&](int along, int side, int coverage) {
-        const int x = vertical ? side : along;
-        const int y = vertical ? along : side;
-        if (x < m_clip.left() || x > m_clip.right() || y < m_clip.top() || y > m_clip.bottom())
-            return;
+    // Steps from along to along + count - 1, one pixel across each.
+    const auto pixels = [&](int along, int count, int side, int coverage) {
+        const QRect area = vertical ? QRect(side, along, 1, count) : QRect(along, side, count, 1);
         if (m_clipped)
-            blend(x, y, 1, dimmed, coverage);
+            blendRect(area, dimmed, coverage);
         else
-            blend(x, y, 1, plain, coverage * opacity >> 8);
+            blendRect(area, plain, coverage * opacity >> 8);
     };
-    const auto pair = [&](int along, int near, int far) {
-        pixel(along, first, near);
-        pixel(along, first + 1, far);
+    const auto pairs = [&](int along, int count, int near, int far) {
+        pixels(along, count, first, near);
+        pixels(along, count, first + 1, far);
     };
-    pair(step, (255 - alpha) * alphaStart >> 6, alpha * alphaStart >> 6);
-    for (++step; step < last; ++step)
-        pair(step, 255 - alpha, alpha);
+    pairs(step, 1, (255 - alpha) * alphaStart >> 6, alpha * alphaStart >> 6);
+    ++step;
+    if (step < last)
+        pairs(step, last - step, 255 - alpha, alpha);
+    step = std::max(step, last);
     if (alphaEnd)
-        pair(step, (255 - alpha) * alphaEnd >> 6, alpha * alphaEnd >> 6);
+        pairs(step, 1, (255 - alpha) * alphaEnd >> 6, alpha * alphaEnd >> 6);
     return true;
 }
 
@@ -362,16 +373,24 @@ bool FlowPixels::axisShape(QPointF a, QPointF b, double width, bool squareCap, q
     const qint64 bottom = qint64(int(pb.y())) * kOne;
     const qint64 yPa = toFixed(pa.y());
     const qint64 yPb = toFixed(pb.y());
-    for (qint64 yFixed = top; yFixed <= bottom; yFixed += kOne) {
+    // Rows of one coverage are laid together: the rows between the first and the last are whole.
+    const auto coverageAt = [&](qint64 yFixed, int i) {
         const qint64 rowHeight = std::min(yFixed + kOne, yPb) - std::max(yFixed, yPa);
-        const int y = int(yFixed >> 16);
-        if (y > clip.bottom())
-            break;
-        for (int i = 0; i < runs; ++i) {
-            const int c = int(((rowHeight * coverage[i]) >> 16) >> 16);
+        return int(((rowHeight * coverage[i]) >> 16) >> 16);
+    };
+    const int lastRow = std::min(int(bottom >> 16), clip.bottom());
+    for (int i = 0; i < runs; ++i) {
+        if (!length[i])
+            continue;
+        for (qint64 yFixed = top; (yFixed >> 16) <= lastRow;) {
+            const int c = coverageAt(yFixed, i);
+            qint64 next = yFixed + kOne;
+            while ((next >> 16) <= lastRow && coverageAt(next, i) == c)
+                next += kOne;
             // A run's coverage is kept in one byte, as the rasterizer keeps it.
-            if (c && length[i])
-                blend(x[i], y, length[i], colour, c & 0xFF);
+            if (c)
+                blendRect(QRect(x[i], int(yFixed >> 16), length[i], int((next - yFixed) >> 16)), colour, c & 0xFF);
+            yFixed = next;
         }
     }
     return true;

@@ -41,6 +41,8 @@ public:
     void fill(const QRectF &rect, const QColor &colour) const;
 
 private:
+    // Lays the colour at a coverage over every pixel of the area the clip keeps.
+    void blendRect(QRect area, quint32 colour, int coverage) const;
     // Writes the straight shape Qt's rasterizer makes of a line from a to b with a width given as a
     // share of its length; false when the shape does not lie along a device axis.
     bool axisShape(QPointF a, QPointF b, double width, bool squareCap, quint32 colour) const;
