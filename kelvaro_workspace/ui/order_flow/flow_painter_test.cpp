@@ -148,6 +148,7 @@ private Q_SLOTS:
         QTest::newRow("heat-map candles, two device pixels a pixel") << "heatmap" << 20.0 << 2.0;
         QTest::newRow("footprint candles") << "footprint" << 30.3 << 1.0;
         QTest::newRow("footprint candles, two device pixels a pixel") << "footprint" << 30.3 << 2.0;
+        QTest::newRow("heat-map candles, one and a half device pixels a pixel") << "heatmap" << 20.0 << 1.5;
     }
     void barsAndGridOnAnImageMatchTheirShapes()
     {

@@ -139,6 +139,7 @@ private Q_SLOTS:
         QTest::newRow("one device pixel a pixel, clipped") << 1.0 << true;
         QTest::newRow("two device pixels a pixel") << 2.0 << false;
         QTest::newRow("two device pixels a pixel, clipped") << 2.0 << true;
+        QTest::newRow("one and a half device pixels a pixel") << 1.5 << false;
     }
     void straightShapesLandAsThePainterDrawsThem()
     {
