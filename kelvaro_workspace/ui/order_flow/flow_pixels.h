@@ -13,11 +13,12 @@ class QPen;
 namespace dez::flow {
 
 // The pixels of the image a painter draws on, written straight. Qt 6.4's raster engine hands every
-// blend of more than about a hundred rows to its thread pool and waits; on a busy machine the
-// waits cost more than the drawing. Only a premultiplied ARGB image, painted over at full
-// opacity, moved and scaled evenly and cut by a whole-pixel rectangle at most, is written here
-// (active()); the lines and rectangles below then land exactly as the painter would draw them.
-// On any other canvas they are handed to the painter.
+// blend of more than about a hundred runs (a tall shape has one or more a row) to its thread pool
+// and waits; on a busy machine the waits cost more than the drawing. Only a premultiplied ARGB
+// image, painted over at full opacity, moved and scaled evenly and cut by a whole-pixel rectangle
+// at most, is written here (active()); the lines and rectangles below then land as the painter
+// would draw them (a shape cut by the clip may round its last row one step apart). On any other
+// canvas they are handed to the painter.
 class FlowPixels {
 public:
     explicit FlowPixels(QPainter &canvas);
@@ -29,10 +30,11 @@ public:
     const QRect &clip() const { return m_clip; }
 
     quint32 *row(int y) const { return reinterpret_cast<quint32 *>(m_bits + qsizetype(y) * m_stride); }
-    // Lays count premultiplied pixels over a row from x on, as the painter lays an image.
+    // Lays count premultiplied pixels over a row from x on, as the painter lays an image; they
+    // must lie inside clip().
     void blend(int x, int y, const quint32 *source, int count) const;
     // Lays a premultiplied colour over count pixels of a row at coverage 0..255, as the painter
-    // lays a solid run.
+    // lays a solid run; what lies outside clip() is left.
     void blend(int x, int y, int count, quint32 colour, int coverage) const;
 
     // A line of a solid pen and a filled rectangle, antialiased when the painter is; along a device
