@@ -435,8 +435,11 @@ void FlowChart::paintEvent(QPaintEvent *)
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
     if (!m_painted || m_picture.size() != pixels || m_picture.devicePixelRatio() != ratio ||
         m_painter->shouldRepaint(*m_painted)) {
-        m_picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        m_picture.setDevicePixelRatio(ratio);
+        // The picture is kept while its size holds: every paint first covers it with the opaque background.
+        if (m_picture.size() != pixels || m_picture.devicePixelRatio() != ratio) {
+            m_picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            m_picture.setDevicePixelRatio(ratio);
+        }
         QPainter layer(&m_picture);
         m_painter->paint(layer, QSizeF(size()));
         ++m_chartPaints;

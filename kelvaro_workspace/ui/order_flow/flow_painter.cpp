@@ -4,6 +4,7 @@
 #include "kelvaro_workspace/core/order_flow/flow_heat_image.h"
 #include "kelvaro_workspace/core/order_flow/flow_readers.h"
 #include "kelvaro_workspace/ui/order_flow/flow_labels.h"
+#include "kelvaro_workspace/ui/order_flow/flow_pixels.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -96,9 +97,9 @@ void FlowPainter::dashed(QPainter &canvas, QPointF from, QPointF to, const QPen 
     if (!(length > 0))
         return;
     const QPointF unit = (to - from) / length;
-    canvas.setPen(pen);
+    const FlowPixels pixels(canvas);
     for (double s = 0; s < length; s += dash + gap)
-        canvas.drawLine(from + unit * s, from + unit * std::min(s + dash, length));
+        pixels.line(QLineF(from + unit * s, from + unit * std::min(s + dash, length)), pen);
 }
 
 bool FlowPainter::heatDrawn() const
@@ -166,8 +167,11 @@ void FlowPainter::paint(QPainter &canvas, QSizeF size)
     if (m_in.mode == u"heatmap" && v.barWidth >= 24)
         quotes(canvas);
     const double rowSize = double(std::max<qint64>(m_in.series->group(), 1));
-    for (const FlowBar &b : std::as_const(visible))
-        bar(canvas, b, rowSize, heatDrawn());
+    {
+        const FlowPixels pixels(canvas);
+        for (const FlowBar &b : std::as_const(visible))
+            bar(pixels, b, rowSize, heatDrawn());
+    }
     if (layout.depthWidth > 0)
         depthBars(canvas);
     if (!m_in.walls.isEmpty())
@@ -265,14 +269,13 @@ void FlowPainter::grid(QPainter &canvas)
     }
     const double tick = tickSize();
     const int decimals = tick >= 0.1 ? 1 : 2;
+    const FlowPixels pixels(canvas);
     for (double p = std::ceil(layout.low / priceStep) * priceStep; p <= layout.high; p += priceStep) {
         const double y = layout.y(p);
-        canvas.setPen(pen);
-        canvas.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+        pixels.line(QLineF(QPointF(plot.left(), y), QPointF(plot.right(), y)), pen);
         text(canvas, QString::number(p * tick, 'f', decimals), QPointF(plot.right() + 6, y - 5), muted(), 9);
     }
-    canvas.setPen(pen);
-    canvas.drawLine(QPointF(plot.right(), plot.top()), QPointF(plot.right(), plot.bottom() + FlowLayout::kTimeStrip));
+    pixels.line(QLineF(QPointF(plot.right(), plot.top()), QPointF(plot.right(), plot.bottom() + FlowLayout::kTimeStrip)), pen);
 
     const double target = 90 / v.barWidth * double(v.timeframe);
     qint64 timeStep = kTimeSteps.back();
@@ -289,8 +292,7 @@ void FlowPainter::grid(QPainter &canvas)
         const double x = v.x(t);
         if (x < plot.left() || x > plot.right())
             continue;
-        canvas.setPen(pen);
-        canvas.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+        pixels.line(QLineF(QPointF(x, plot.top()), QPointF(x, plot.bottom())), pen);
         const QPointF at(x + 3, plot.bottom() + 4);
         if ((t + offset) % 86400000 == 0)
             text(canvas, flowDay(double(t), zone), at, ink(), 9, std::nullopt, false, 600);
@@ -305,11 +307,12 @@ void FlowPainter::missing(QPainter &canvas)
     const FlowViewport &v = layout.viewport;
     const QRectF plot = layout.plot;
     const QColor shade = flowAlpha(muted(), 0.07);
+    const FlowPixels pixels(canvas);
     std::optional<double> start;
     const auto finish = [&](double x) {
         if (!start)
             return;
-        canvas.fillRect(QRectF(QPointF(*start, plot.top()), QPointF(x, plot.bottom())), shade);
+        pixels.fill(QRectF(QPointF(*start, plot.top()), QPointF(x, plot.bottom())), shade);
         if (x - *start > 120)
             text(canvas, QStringLiteral("No recorded data"), QPointF(*start + 8, plot.top() + 26), muted(), 10);
         start.reset();
@@ -331,7 +334,7 @@ void FlowPainter::missing(QPainter &canvas)
     const qint64 first = bars.begin()->first;
     const double xf = v.x(first);
     if (v.leftAt() + v.timeframe < first && xf > plot.left() + 40) {
-        canvas.fillRect(QRectF(QPointF(plot.left(), plot.top()), QPointF(xf, plot.bottom())), shade);
+        pixels.fill(QRectF(QPointF(plot.left(), plot.top()), QPointF(xf, plot.bottom())), shade);
         text(canvas, QStringLiteral("Loading earlier history…"), QPointF(plot.left() + 8, plot.top() + 26), muted(), 10,
              xf - plot.left() - 10);
     }
@@ -421,19 +424,20 @@ void FlowPainter::quotes(QPainter &canvas)
     canvas.strokePath(asks, QPen(flowAlpha(sell(), 0.8), 1.0));
 }
 
-void FlowPainter::candle(QPainter &canvas, const FlowBar &bar, QColor colour, double x, double width, double alpha)
+void FlowPainter::candle(const FlowPixels &pixels, const FlowBar &bar, QColor colour, double x, double width, double alpha)
 {
     const FlowLayout &layout = m_in.layout;
     const double yTop = layout.y(std::max(*bar.open, *bar.close));
     const double yBottom = layout.y(std::min(*bar.open, *bar.close));
-    canvas.setPen(QPen(flowAlpha(colour, 0.9 * alpha), std::clamp(width / 6, 1.0, 1.4)));
-    canvas.drawLine(QPointF(x, layout.y(*bar.high)), QPointF(x, layout.y(*bar.low)));
-    canvas.fillRect(QRectF(QPointF(x - width / 2, yTop), QPointF(x + width / 2, std::max(yTop + 1, yBottom))),
-                    flowAlpha(colour, alpha * (bar.kind == u"summary" ? 0.75 : 0.9)));
+    pixels.line(QLineF(QPointF(x, layout.y(*bar.high)), QPointF(x, layout.y(*bar.low))),
+                QPen(flowAlpha(colour, 0.9 * alpha), std::clamp(width / 6, 1.0, 1.4)));
+    pixels.fill(QRectF(QPointF(x - width / 2, yTop), QPointF(x + width / 2, std::max(yTop + 1, yBottom))),
+                flowAlpha(colour, alpha * (bar.kind == u"summary" ? 0.75 : 0.9)));
 }
 
-void FlowPainter::bar(QPainter &canvas, const FlowBar &bar, double rowSize, bool heat)
+void FlowPainter::bar(const FlowPixels &pixels, const FlowBar &bar, double rowSize, bool heat)
 {
+    QPainter &canvas = pixels.canvas();
     if (!bar.hasPrice() || !bar.close || bar.kind == u"unavailable" || bar.kind == u"empty")
         return;
     const FlowLayout &layout = m_in.layout;
@@ -444,10 +448,10 @@ void FlowPainter::bar(QPainter &canvas, const FlowBar &bar, double rowSize, bool
     canvas.setRenderHint(QPainter::Antialiasing, true);
     if (bar.rows.isEmpty() || w < 14 || m_in.mode == u"heatmap") {
         const double width = m_in.mode == u"heatmap" ? std::clamp(w * 0.62, 1.5, 11.0) : w * 0.7;
-        candle(canvas, bar, direction, x0 + w / 2, width, 1);
+        candle(pixels, bar, direction, x0 + w / 2, width, 1);
         return;
     }
-    candle(canvas, bar, direction, x0 + 3, 3, 0.9);
+    candle(pixels, bar, direction, x0 + 3, 3, 0.9);
     double m = 0;
     for (const FlowRow &row : bar.rows)
         m = std::max(m, row.bid + row.ask);

@@ -22,6 +22,7 @@ class QPainter;
 namespace dez::flow {
 
 struct FlowLabel;
+class FlowPixels;
 
 // A colour at an opacity clamped to 0..1, and the studio's gold: what every layer of the painter uses.
 inline QColor flowAlpha(QColor colour, double alpha)
@@ -162,8 +163,9 @@ private:
     void heatImage(QPainter &canvas);
     void heatLegend(QPainter &canvas);
     void quotes(QPainter &canvas);
-    void bar(QPainter &canvas, const FlowBar &bar, double rowSize, bool heat);
-    void candle(QPainter &canvas, const FlowBar &bar, QColor colour, double x, double width, double alpha);
+    // The bars draw their tall lines and bodies straight onto the image when the canvas allows it.
+    void bar(const FlowPixels &pixels, const FlowBar &bar, double rowSize, bool heat);
+    void candle(const FlowPixels &pixels, const FlowBar &bar, QColor colour, double x, double width, double alpha);
     void drawTags(QPainter &canvas, QList<double> occupied);
     void footer(QPainter &canvas, const QList<FlowBar> &visible);
     double tickSize() const;

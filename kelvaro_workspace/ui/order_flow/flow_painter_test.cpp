@@ -5,8 +5,10 @@
 #include "testing/recording_painter.h"
 #include "testing/test_main.h"
 
+#include <QImage>
 #include <QJsonArray>
 #include <QPainter>
+#include <QPixmap>
 #include <QtTest>
 
 #include <memory>
@@ -133,6 +135,66 @@ private Q_SLOTS:
         const double width = slots == 5 ? 20.0 : 20.2;
         Frame frame(seriesOf(1000, bars), width, 20000);
         QCOMPARE(frame.paint()->texts().contains(QStringLiteral("No recorded data")), named);
+    }
+
+    void barsAndGridOnAnImageMatchTheirShapes_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<double>("barWidth");
+        QTest::addColumn<double>("ratio");
+        QTest::newRow("hairline wicks") << "heatmap" << 2.0 << 1.0;
+        QTest::newRow("hairline wicks, two device pixels a pixel") << "heatmap" << 2.0 << 2.0;
+        QTest::newRow("heat-map candles") << "heatmap" << 20.0 << 1.0;
+        QTest::newRow("heat-map candles, two device pixels a pixel") << "heatmap" << 20.0 << 2.0;
+        QTest::newRow("footprint candles") << "footprint" << 30.3 << 1.0;
+        QTest::newRow("footprint candles, two device pixels a pixel") << "footprint" << 30.3 << 2.0;
+        QTest::newRow("heat-map candles, one and a half device pixels a pixel") << "heatmap" << 20.0 << 1.5;
+    }
+    void barsAndGridOnAnImageMatchTheirShapes()
+    {
+        QFETCH(QString, mode);
+        QFETCH(double, barWidth);
+        QFETCH(double, ratio);
+        // Candles tall and flat beside five missing slots, over the grid; the plot holds no text.
+        QJsonArray bars{bar(0, 1010, 1020, 1000, 1015), bar(6000, 1015, 1016, 990, 1001), bar(7000, 1001, 1001, 1001, 1001),
+                        bar(9000, 1003, 1040, 995, 1030)};
+        for (int i = 1; i <= 5; ++i)
+            bars.append(QJsonObject{{QStringLiteral("at"), i * 1000}, {QStringLiteral("kind"), QStringLiteral("unavailable")}});
+        Frame frame(seriesOf(1000, bars), barWidth, qint64(std::floor(1000 / barWidth)) * 1000);
+        frame.in.layout.low = 985;
+        frame.in.layout.high = 1045.5;
+        // The same raster engine paints a pixmap, whose pixels the painter does not write itself.
+        const auto onImage = [&](bool pixmap) {
+            if (pixmap) {
+                QPixmap picture(QSize(1064, 500) * ratio);
+                picture.setDevicePixelRatio(ratio);
+                picture.fill(Qt::black);
+                {
+                    QPainter canvas(&picture);
+                    FlowPainter(frame.in).paint(canvas, QSizeF(1064, 500));
+                }
+                return picture.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            }
+            QImage image(QSize(1064, 500) * ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::black);
+            QPainter canvas(&image);
+            FlowPainter(frame.in).paint(canvas, QSizeF(1064, 500));
+            return image;
+        };
+        const QImage drawn = onImage(false);
+        const QImage shapes = onImage(true);
+        const QRect plot = QRectF(frame.in.layout.plot.topLeft() * ratio, frame.in.layout.plot.size() * ratio).toAlignedRect();
+        for (int y = plot.top(); y <= plot.bottom(); ++y) {
+            for (int x = plot.left(); x <= plot.right(); ++x) {
+                const QRgb a = drawn.pixel(x, y);
+                const QRgb b = shapes.pixel(x, y);
+                const int gap = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+                // A shape cut by the plot's edge may round its last row one step apart.
+                if (gap > 1)
+                    QFAIL(qPrintable(QStringLiteral("pixel %1,%2 differs by %3").arg(x).arg(y).arg(gap)));
+            }
+        }
     }
 
     void tagsKeepThirteenPixelsApart_data()

@@ -1,6 +1,5 @@
 #include "kelvaro_workspace/ui/order_flow/flow_sprites.h"
 
-#include <QPaintEngine>
 
 #include <algorithm>
 #include <cmath>
@@ -56,36 +55,20 @@ std::shared_ptr<const FlowSprite> FlowSprites::get(const FlowSpriteKey &key, con
     return sprite;
 }
 
-FlowBlitter::FlowBlitter(QPainter &canvas) : m_canvas(canvas)
-{
-    const QPaintEngine *engine = canvas.paintEngine();
-    m_device = canvas.deviceTransform();
-    m_scale = m_device.m11();
-    const bool even = m_device.type() <= QTransform::TxScale && m_scale > 0 && qFuzzyCompare(m_scale, m_device.m22());
-    m_active = engine && engine->type() == QPaintEngine::Raster && even &&
-               canvas.compositionMode() == QPainter::CompositionMode_SourceOver;
-    if (m_active)
-        m_logical = m_device.inverted();
-}
-
-void FlowBlitter::blit(const QImage &image, QPoint devicePixel, const QRect &source)
-{
-    const QPointF at = m_logical.map(QPointF(devicePixel));
-    m_canvas.drawImage(QRectF(at, QSizeF(source.size()) / m_scale), image, QRectF(source));
-}
+FlowBlitter::FlowBlitter(QPainter &canvas) : m_pixels(canvas) {}
 
 void FlowBlitter::stamp(QPointF anchor, FlowSpriteKey key, const QRectF &bounds, const std::function<void(QPainter &)> &paint)
 {
-    const QPointF d = m_device.map(anchor);
+    const QPointF d = m_pixels.device().map(anchor);
     const qint64 hx = floorHalf(d.x());
     const qint64 hy = floorHalf(d.y());
     const qint64 px = floorDiv2(hx);
     const qint64 py = floorDiv2(hy);
     const int phaseX = int(hx - 2 * px);
     const int phaseY = int(hy - 2 * py);
+    const double scale = m_pixels.scale();
     key.values[6] = phaseX + 2 * phaseY;
-    key.values[7] = std::llround(m_scale * 1000);
-    const double scale = m_scale;
+    key.values[7] = std::llround(scale * 1000);
     const auto sprite = FlowSprites::shared().get(key, [&] {
         const QPoint from(int(std::floor(bounds.left() * scale)) - 1, int(std::floor(bounds.top() * scale)) - 1);
         const QPoint to(int(std::ceil(bounds.right() * scale)) + 2, int(std::ceil(bounds.bottom() * scale)) + 2);
@@ -99,18 +82,42 @@ void FlowBlitter::stamp(QPointF anchor, FlowSpriteKey key, const QRectF &bounds,
             p.scale(scale, scale);
             paint(p);
         }
-        made.image.setDevicePixelRatio(scale);
+        made.rows.reserve(size_t(made.image.height()));
+        for (int y = 0; y < made.image.height(); ++y) {
+            const auto *row = reinterpret_cast<const quint32 *>(made.image.constScanLine(y));
+            int left = 0;
+            int right = made.image.width() - 1;
+            while (left <= right && row[left] == 0)
+                ++left;
+            while (right >= left && row[right] == 0)
+                --right;
+            made.rows.emplace_back(left, right);
+        }
         return made;
     });
-    blit(sprite->image, QPoint(int(px), int(py)) + sprite->origin, sprite->image.rect());
+    if (!active())
+        return;
+    const QPoint at = QPoint(int(px), int(py)) + sprite->origin;
+    const QRect target = QRect(at, sprite->image.size()) & m_pixels.clip();
+    for (int y = target.top(); y <= target.bottom(); ++y) {
+        const auto [shownLeft, shownRight] = sprite->rows[size_t(y - at.y())];
+        const int left = std::max(shownLeft, target.left() - at.x());
+        const int right = std::min(shownRight, target.right() - at.x());
+        if (left > right)
+            continue;
+        const auto *row = reinterpret_cast<const quint32 *>(sprite->image.constScanLine(y - at.y()));
+        m_pixels.blend(at.x() + left, y, row + left, right - left + 1);
+    }
 }
 
 void FlowBlitter::unions(const QList<FlowCircle> &first, QColor firstColour, const QList<FlowCircle> &second,
                          QColor secondColour, const QRectF &clip)
 {
-    if (first.isEmpty() && second.isEmpty())
+    if (!active() || (first.isEmpty() && second.isEmpty()))
         return;
-    QRect area = m_device.mapRect(clip).toAlignedRect();
+    const QTransform &device = m_pixels.device();
+    const double scale = m_pixels.scale();
+    QRect area = device.mapRect(clip).toAlignedRect() & m_pixels.clip();
     area.setWidth(std::min(area.width(), kMaxLayerWidth));
     if (area.isEmpty())
         return;
@@ -122,8 +129,8 @@ void FlowBlitter::unions(const QList<FlowCircle> &first, QColor firstColour, con
     std::vector<std::vector<Disc>> byStrip(static_cast<size_t>(strips));
     const auto place = [&](const QList<FlowCircle> &circles, int lane) {
         for (const FlowCircle &circle : circles) {
-            const QPointF c = m_device.map(circle.centre);
-            const Disc disc{c.x() - area.left(), c.y() - area.top(), circle.radius * m_scale, lane};
+            const QPointF c = device.map(circle.centre);
+            const Disc disc{c.x() - area.left(), c.y() - area.top(), circle.radius * scale, lane};
             if (disc.x + disc.r + 1 < 0 || disc.x - disc.r - 1 > area.width())
                 continue;
             const int top = std::max(0, int(std::floor(disc.y - disc.r - 1)) / kStripRows);
@@ -147,17 +154,18 @@ void FlowBlitter::unions(const QList<FlowCircle> &first, QColor firstColour, con
     const float fr = float(firstColour.red()), fg = float(firstColour.green()), fb = float(firstColour.blue());
     const float sr = float(secondColour.red()), sg = float(secondColour.green()), sb = float(secondColour.blue());
 
-    // Two bytes of each layer pixel hold the cover of each side until the strip is coloured.
+    // Two bytes of each layer pixel hold the cover of each side until its pixels are coloured and
+    // laid on the image; only the discs' own boxes are visited, and each pixel is laid once.
     const int width = area.width();
     std::vector<quint32> layer(size_t(width) * kStripRows, 0);
+    std::vector<QRect> boxes;
     for (int s = 0; s < strips; ++s) {
         const std::vector<Disc> &discs = byStrip[size_t(s)];
         if (discs.empty())
             continue;
         const int stripTop = s * kStripRows;
         const int rows = std::min(kStripRows, area.height() - stripTop);
-        int left = width;
-        int right = -1;
+        boxes.clear();
         for (const Disc &disc : discs) {
             const int y0 = std::max(stripTop, int(std::floor(disc.y - disc.r - 0.5)));
             const int y1 = std::min(stripTop + rows - 1, int(std::ceil(disc.y + disc.r + 0.5)));
@@ -165,47 +173,57 @@ void FlowBlitter::unions(const QList<FlowCircle> &first, QColor firstColour, con
             const int x1 = std::min(width - 1, int(std::ceil(disc.x + disc.r + 0.5)));
             if (x0 > x1 || y0 > y1)
                 continue;
-            left = std::min(left, x0);
-            right = std::max(right, x1);
+            boxes.emplace_back(QPoint(x0, y0 - stripTop), QPoint(x1, y1 - stripTop));
             const int shift = 8 * disc.lane;
+            // Pixels surely inside or outside the edge skip the root; the margins keep the
+            // tests on the safe side of rounding.
+            const double inner = disc.r >= 0.5 ? (disc.r - 0.5) * (disc.r - 0.5) * (1 - 1e-9) - 1e-9 : -1;
+            const double outer = (disc.r + 0.5) * (disc.r + 0.5) * (1 + 1e-9) + 1e-9;
             for (int y = y0; y <= y1; ++y) {
                 const double dy = y + 0.5 - disc.y;
                 quint32 *row = layer.data() + size_t(y - stripTop) * size_t(width);
                 for (int x = x0; x <= x1; ++x) {
                     const double dx = x + 0.5 - disc.x;
-                    // A pixel is covered by the part of it inside the edge, the edge taken as straight.
-                    const double cover = disc.r + 0.5 - std::sqrt(dx * dx + dy * dy);
-                    if (cover <= 0)
+                    const double squared = dx * dx + dy * dy;
+                    if (squared > outer)
                         continue;
-                    const quint32 c = cover >= 1 ? 255u : quint32(cover * 255 + 0.5);
+                    quint32 c = 255;
+                    if (!(squared < inner)) {
+                        // A pixel is covered by the part of it inside the edge, the edge taken as straight.
+                        const double cover = disc.r + 0.5 - std::sqrt(squared);
+                        if (cover <= 0)
+                            continue;
+                        c = cover >= 1 ? 255u : quint32(cover * 255 + 0.5);
+                    }
                     if (c > ((row[x] >> shift) & 0xFF))
                         row[x] = (row[x] & ~(0xFFu << shift)) | (c << shift);
                 }
             }
         }
-        if (right < left)
-            continue;
-        for (int y = 0; y < rows; ++y) {
-            quint32 *row = layer.data() + size_t(y) * size_t(width);
-            for (int x = left; x <= right; ++x) {
-                const quint32 v = row[x];
-                if (v == 0)
+        for (const QRect &box : std::as_const(boxes)) {
+            for (int y = box.top(); y <= box.bottom(); ++y) {
+                quint32 *row = layer.data() + size_t(y) * size_t(width);
+                bool any = false;
+                for (int x = box.left(); x <= box.right(); ++x) {
+                    const quint32 v = row[x];
+                    if (v == 0)
+                        continue;
+                    any = true;
+                    const float a1 = firstAlpha[v & 0xFF];
+                    const float a2 = secondAlpha[(v >> 8) & 0xFF];
+                    // The second side over the first, premultiplied.
+                    const float under = a1 * (1 - a2);
+                    const float alpha = a2 + under;
+                    const auto channel = [](float value) { return quint32(std::clamp(value + 0.5f, 0.0f, 255.0f)); };
+                    row[x] = channel(alpha * 255) << 24 | channel(sr * a2 + fr * under) << 16 | channel(sg * a2 + fg * under) << 8 |
+                             channel(sb * a2 + fb * under);
+                }
+                if (!any)
                     continue;
-                const float a1 = firstAlpha[v & 0xFF];
-                const float a2 = secondAlpha[(v >> 8) & 0xFF];
-                // The second side over the first, premultiplied.
-                const float under = a1 * (1 - a2);
-                const float alpha = a2 + under;
-                const auto channel = [](float value) { return quint32(std::clamp(value + 0.5f, 0.0f, 255.0f)); };
-                row[x] = channel(alpha * 255) << 24 | channel(sr * a2 + fr * under) << 16 | channel(sg * a2 + fg * under) << 8 |
-                         channel(sb * a2 + fb * under);
+                m_pixels.blend(area.left() + box.left(), area.top() + stripTop + y, row + box.left(), box.width());
+                std::fill_n(row + box.left(), box.width(), 0u);
             }
         }
-        QImage strip(reinterpret_cast<uchar *>(layer.data()), width, rows, width * 4, QImage::Format_ARGB32_Premultiplied);
-        strip.setDevicePixelRatio(m_scale);
-        blit(strip, QPoint(area.left() + left, area.top() + stripTop), QRect(left, 0, right - left + 1, rows));
-        for (int y = 0; y < rows; ++y)
-            std::fill_n(layer.data() + size_t(y) * size_t(width) + left, right - left + 1, 0u);
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kelvaro_workspace/ui/order_flow/flow_pixels.h"
+
 #include <QImage>
 #include <QList>
 #include <QPainter>
@@ -14,6 +16,8 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace dez::flow {
 
@@ -29,10 +33,12 @@ struct FlowSpriteKeyHash {
     size_t operator()(const FlowSpriteKey &key) const noexcept;
 };
 
-// A picture drawn in device pixels; origin is the device offset of its anchor's whole pixel.
+// A picture drawn in device pixels; origin is the device offset of its anchor's whole pixel. Each
+// row keeps the first and last column that show anything, so the transparent corners are skipped.
 struct FlowSprite {
     QImage image;
     QPoint origin;
+    std::vector<std::pair<int, int>> rows;
 };
 
 // The process-wide cache of pre-drawn pictures, least recently used first.
@@ -60,13 +66,13 @@ struct FlowCircle {
     double radius = 0;
 };
 
-// Draws many small pictures on a canvas as copies of pre-drawn ones. Only a raster canvas whose
-// device transform moves and scales evenly lets a picture land pixel for pixel; on any other
-// canvas (a recording, a printer, a turned view) active() is false and callers draw their shapes.
+// Draws many small pictures on a canvas as copies of pre-drawn ones, written straight onto its
+// image (FlowPixels). Only there does a picture land pixel for pixel; on any other canvas (a
+// recording, a printer, a turned view) active() is false and callers draw their shapes.
 class FlowBlitter {
 public:
     explicit FlowBlitter(QPainter &canvas);
-    bool active() const { return m_active; }
+    bool active() const { return m_pixels.active(); }
 
     // Draws the picture paint makes around the logical anchor: paint gets a painter in logical
     // units with the anchor at (0, 0); bounds is the logical extent of what it draws around the
@@ -80,13 +86,7 @@ public:
                 QColor secondColour, const QRectF &clip);
 
 private:
-    void blit(const QImage &image, QPoint devicePixel, const QRect &source);
-
-    QPainter &m_canvas;
-    QTransform m_device;
-    QTransform m_logical;
-    double m_scale = 1;
-    bool m_active = false;
+    FlowPixels m_pixels;
 };
 
 } // namespace dez::flow
