@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <string_view>
 
 namespace dez::flow {
@@ -49,9 +50,74 @@ bool underflows(std::string_view token)
     return false;
 }
 
-// A number as Qt's reader holds it: true with `whole` for a whole number that fits 64 bits, which
-// Qt keeps as an integer, else false with `real`. Parsed once.
-bool numberOf(od::value value, qint64 &whole, double &real)
+enum class Plain { Whole, Real, Other };
+
+// The common number written plainly (at most 19 digits, no exponent, a fraction of at most 22 digits
+// on at most 53 bits) read from its token alone: both operands of the one division are exact, so
+// the real is the correctly rounded one that both readers give. Everything else is Other, for the
+// general path, which also refuses what is no number.
+inline Plain plainNumber(std::string_view token, qint64 &whole, double &real)
+{
+    const char *p = token.data();
+    const char *const end = p + token.size();
+    const auto digit = [&p, end] { return p != end && unsigned(*p - '0') < 10; };
+    const bool negative = p != end && *p == '-';
+    if (negative)
+        ++p;
+    if (!digit())
+        return Plain::Other;
+    quint64 mantissa = 0;
+    int digits = 0;
+    if (*p == '0') {
+        ++p;
+        if (digit())
+            return Plain::Other; // a leading zero
+    } else {
+        for (; digit() && digits < 20; ++p, ++digits)
+            mantissa = mantissa * 10 + quint64(*p - '0');
+    }
+    int fraction = 0;
+    if (p != end && *p == '.') {
+        ++p;
+        for (; digit() && digits < 20; ++p, ++digits, ++fraction)
+            mantissa = mantissa * 10 + quint64(*p - '0');
+        if (fraction == 0)
+            return Plain::Other;
+    }
+    while (p != end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t'))
+        ++p;
+    if (p != end || digits > 19)
+        return Plain::Other; // an exponent, more digits, or no number at all
+    if (fraction == 0) {
+        if (mantissa <= quint64(std::numeric_limits<qint64>::max())) {
+            whole = negative ? -qint64(mantissa) : qint64(mantissa);
+            return Plain::Whole;
+        }
+        real = negative ? -double(mantissa) : double(mantissa);
+        return Plain::Real;
+    }
+    static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (mantissa > (quint64(1) << 53) || fraction > 22)
+        return Plain::Other;
+    real = double(mantissa) / kTens[fraction];
+    if (negative)
+        real = -real;
+    return Plain::Real;
+}
+
+// A whole real that fits 64 bits is held as an integer, as Qt's reader does.
+inline bool wholeOf(double real, qint64 &whole)
+{
+    if (std::trunc(real) == real && real >= -9223372036854775808.0 && real < 9223372036854775808.0) {
+        whole = qint64(real);
+        return true;
+    }
+    return false;
+}
+
+// A number the plain way cannot read: simdjson's own parse, with Qt's refusal of an underflow.
+[[gnu::noinline]] bool generalNumberOf(od::value value, qint64 &whole, double &real)
 {
     od::number parsed;
     if (value.get_number().get(parsed) == simdjson::SUCCESS) {
@@ -66,11 +132,22 @@ bool numberOf(od::value value, qint64 &whole, double &real)
     }
     if (real == 0 && underflows(value.raw_json_token()))
         throw LeaveToQt();
-    if (std::trunc(real) == real && real >= -9223372036854775808.0 && real < 9223372036854775808.0) {
-        whole = qint64(real);
+    return wholeOf(real, whole);
+}
+
+// A number as Qt's reader holds it: true with `whole` for a whole number that fits 64 bits, which
+// Qt keeps as an integer, else false with `real`. Parsed once.
+inline bool numberOf(od::value value, qint64 &whole, double &real)
+{
+    switch (plainNumber(value.raw_json_token(), whole, real)) {
+    case Plain::Whole:
         return true;
+    case Plain::Real:
+        return wholeOf(real, whole);
+    case Plain::Other:
+        break;
     }
-    return false;
+    return generalNumberOf(value, whole, real);
 }
 
 QJsonValue number(od::value value)
@@ -167,13 +244,34 @@ bool requiredList(od::value value)
     throw LeaveToQt();
 }
 
-// A cell of a list the order-flow readers take as a number (flowNum): a JSON number straight, any
-// other value through its Qt form.
-double cellNumber(od::value value)
+[[gnu::noinline]] double otherCellNumber(od::value value)
 {
     if (od::json_type(value.type()) == od::json_type::number)
         return real(value);
     return flowNum(scalar(value));
+}
+
+// A cell of a list the order-flow readers take as a number (flowNum): a JSON number straight, any
+// other value through its Qt form.
+inline double cellNumber(od::value value)
+{
+    qint64 whole = 0;
+    double real = 0;
+    switch (plainNumber(value.raw_json_token(), whole, real)) {
+    case Plain::Whole:
+        return double(whole);
+    case Plain::Real:
+        return real == 0 ? 0.0 : real; // a negative zero is held as the whole 0
+    case Plain::Other:
+        break;
+    }
+    return otherCellNumber(value);
+}
+
+// flowTruncate, with its check of the range inline.
+inline qint64 truncated(double value)
+{
+    return value >= -9223372036854775808.0 && value < 9223372036854775808.0 ? qint64(value) : flowTruncate(value);
 }
 
 // The first cells of a list, as numbers, and how many it holds.
@@ -253,7 +351,7 @@ std::optional<FlowHeatColumn> column(od::value value)
     }
     if (count < 3 || !isText || !levels)
         return std::nullopt;
-    return FlowHeatColumn{flowTruncate(at), flowTruncate(base), std::move(*levels)};
+    return FlowHeatColumn{truncated(at), truncated(base), std::move(*levels)};
 }
 
 std::optional<FlowHeatV2> heat(od::value value)
@@ -284,7 +382,7 @@ std::optional<FlowHeatV2> heat(od::value value)
         } else if (key == "quotes") {
             out.quotes.clear();
             eachCells<3>(v, [&out](const auto &cell) {
-                out.quotes.emplace_back(flowTruncate(cell[0]), FlowQuote{flowTruncate(cell[1]), flowTruncate(cell[2])});
+                out.quotes.emplace_back(truncated(cell[0]), FlowQuote{truncated(cell[1]), truncated(cell[2])});
             });
         } else if (key == "live") {
             out.live = column(v);

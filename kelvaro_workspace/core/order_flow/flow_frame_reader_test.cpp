@@ -126,6 +126,40 @@ private Q_SLOTS:
         QCOMPARE(testing::flowDifference(fast.controller, qt.controller), QString());
     }
 
+    // Numbers written plainly are read from their text alone; each stands in every place a number
+    // is read (a bar's field, a footprint row, a bubble, a heat column and quote, the tape), and the
+    // controller ends as with Qt's reader, which also decides every number that is not plain.
+    void numbersReadAsQtReadsThem_data()
+    {
+        QTest::addColumn<QString>("number");
+        for (const char *number : {"0", "-0", "-0.0", "0.1", "-2.5", "0.30000000000000004", "123.456000", "0.000123",
+                                   "1234567890123456789", "9223372036854775807", "9223372036854775808",
+                                   "-9223372036854775808", "-9223372036854775809", "18446744073709551615",
+                                   "12345678901234567890", "9007199254740993", "9007199254740993.5", "4503599627370497.5", "4503599627370497.499",
+                                   "1.0000000000000000000001", "0.12345678901234567890123", "7.0", "1e3", "2.5E-3",
+                                   "01", "1.", "-", ".5", "1.5x", "+1", "1 "})
+            QTest::newRow(number) << QString::fromLatin1(number);
+    }
+
+    void numbersReadAsQtReadsThem()
+    {
+        QFETCH(QString, number);
+        const QString n = number;
+        const QString text = snapshot(
+            QStringLiteral(R"(,"bars":[{"at":1000,"buy":%1,"close":%1,"poc":%1,"kind":%1,"rows":[[%1,%1,%1,1],[9,%1,1,%1]],)"
+                           R"("bubbles":[[%1,11,%1,%1]]}],"heat":{"span":1000,"group":2,"columns":[[%1,100,"AQID"],[2000,%1,"AQID"]],)"
+                           R"("quotes":[[%1,101,103],[3000,%1,%1]],"live":[3500,%1,"BAUG"]},"tape":[[7,%1,101,%1,%1,%1]],"note":%1)")
+                .arg(n));
+        Controller fast;
+        Controller qt;
+        if (testing::takeFlowTextBothWays(fast.controller, qt.controller, text)) {
+            QCOMPARE(fast.controller.state(), QStringLiteral("error"));
+            QCOMPARE(testing::flowDifference(fast.controller, qt.controller, false), QString());
+            return;
+        }
+        QCOMPARE(testing::flowDifference(fast.controller, qt.controller), QString());
+    }
+
     void readBarsKeepTheirPayloadObject()
     {
         Controller c;
