@@ -160,6 +160,42 @@ private Q_SLOTS:
         QCOMPARE(testing::flowDifference(fast.controller, qt.controller), QString());
     }
 
+    // A payload written before the frame's protocol is read as protocol 2 in the same pass; what only
+    // protocol 1 sends leaves the frame to Qt's reader as soon as it shows.
+    void aPayloadBeforeItsProtocol_data()
+    {
+        QTest::addColumn<QString>("frame");
+        QTest::addColumn<bool>("taken");
+        const QString v1 = QStringLiteral(R"({"type":"snapshot","sequence":1,"data":{"instrument":{"id":"wx_6t9319q4"},)"
+                                          R"("timeframe":1000,"group":10,"at":2000,%1}%2})");
+        const QString rows = QStringLiteral(R"("bars":[{"at":1000,"open":10,"rows":[{"price":10,"bid":1,"ask":2}]}])");
+        const QString heat = QStringLiteral(R"("heat":[{"at":1000,"levels":[[10,5,"bid"],[12,4,"ask"]]}])");
+        QTest::newRow("protocol 1 after footprint maps") << v1.arg(rows, QStringLiteral(R"(,"protocol":1)")) << false;
+        QTest::newRow("protocol 1 after a heat list") << v1.arg(heat, QStringLiteral(R"(,"protocol":1)")) << false;
+        QTest::newRow("no protocol") << v1.arg(rows + u',' + heat, QString()) << false;
+        QTest::newRow("protocol 1 after a plain payload")
+            << v1.arg(QStringLiteral(R"("bars":[{"at":1000,"open":10}])"), QStringLiteral(R"(,"protocol":1)")) << false;
+        QTest::newRow("protocol 2 after the payload")
+            << v1.arg(QStringLiteral(R"("bars":[{"at":1000,"rows":[[10,1,2,0]]}],"heat":{"span":1000,"group":2,)"
+                                     R"("columns":[[1000,100,"AQID"]]},"tape":[[7,1900,10,5,1]])"),
+                      QStringLiteral(R"(,"protocol":2)"))
+            << true;
+        QTest::newRow("protocol 2 after footprint maps") << v1.arg(rows, QStringLiteral(R"(,"protocol":2)")) << false;
+    }
+
+    void aPayloadBeforeItsProtocol()
+    {
+        QFETCH(QString, frame);
+        QFETCH(bool, taken);
+        FlowFrameReader reader;
+        QCOMPARE(reader.read(frame).has_value(), taken);
+        Controller fast;
+        Controller qt;
+        QVERIFY(!testing::takeFlowTextBothWays(fast.controller, qt.controller, frame));
+        QCOMPARE(fast.controller.state(), QStringLiteral("ready"));
+        QCOMPARE(testing::flowDifference(fast.controller, qt.controller), QString());
+    }
+
     void readBarsKeepTheirPayloadObject()
     {
         Controller c;
