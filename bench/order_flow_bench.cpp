@@ -772,6 +772,11 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    // The structural pass runs on the kernel chosen at run time; the On-Demand walk, the frame
+    // reader's own code, on the one the headers chose for these compiler flags.
+    std::printf("simdjson %d.%d.%d: structural pass %s, On-Demand walk %s\n", int(simdjson::SIMDJSON_VERSION_MAJOR),
+                int(simdjson::SIMDJSON_VERSION_MINOR), int(simdjson::SIMDJSON_VERSION_REVISION),
+                simdjson::get_active_implementation()->name().c_str(), SIMDJSON_STRINGIFY(SIMDJSON_BUILTIN_IMPLEMENTATION));
     BudgetReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

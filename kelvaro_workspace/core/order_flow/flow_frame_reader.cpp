@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <string_view>
 
 namespace dez::flow {
@@ -49,9 +50,74 @@ bool underflows(std::string_view token)
     return false;
 }
 
-// A number as Qt's reader holds it: true with `whole` for a whole number that fits 64 bits, which
-// Qt keeps as an integer, else false with `real`. Parsed once.
-bool numberOf(od::value value, qint64 &whole, double &real)
+enum class Plain { Whole, Real, Other };
+
+// The common number written plainly (at most 19 digits, no exponent, a fraction of at most 22 digits
+// on at most 53 bits) read from its token alone: both operands of the one division are exact, so
+// the real is the correctly rounded one that both readers give. Everything else is Other, for the
+// general path, which also refuses what is no number.
+inline Plain plainNumber(std::string_view token, qint64 &whole, double &real)
+{
+    const char *p = token.data();
+    const char *const end = p + token.size();
+    const auto digit = [&p, end] { return p != end && unsigned(*p - '0') < 10; };
+    const bool negative = p != end && *p == '-';
+    if (negative)
+        ++p;
+    if (!digit())
+        return Plain::Other;
+    quint64 mantissa = 0;
+    int digits = 0;
+    if (*p == '0') {
+        ++p;
+        if (digit())
+            return Plain::Other; // a leading zero
+    } else {
+        for (; digit() && digits < 20; ++p, ++digits)
+            mantissa = mantissa * 10 + quint64(*p - '0');
+    }
+    int fraction = 0;
+    if (p != end && *p == '.') {
+        ++p;
+        for (; digit() && digits < 20; ++p, ++digits, ++fraction)
+            mantissa = mantissa * 10 + quint64(*p - '0');
+        if (fraction == 0)
+            return Plain::Other;
+    }
+    while (p != end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t'))
+        ++p;
+    if (p != end || digits > 19)
+        return Plain::Other; // an exponent, more digits, or no number at all
+    if (fraction == 0) {
+        if (mantissa <= quint64(std::numeric_limits<qint64>::max())) {
+            whole = negative ? -qint64(mantissa) : qint64(mantissa);
+            return Plain::Whole;
+        }
+        real = negative ? -double(mantissa) : double(mantissa);
+        return Plain::Real;
+    }
+    static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (mantissa > (quint64(1) << 53) || fraction > 22)
+        return Plain::Other;
+    real = double(mantissa) / kTens[fraction];
+    if (negative)
+        real = -real;
+    return Plain::Real;
+}
+
+// A whole real that fits 64 bits is held as an integer, as Qt's reader does.
+inline bool wholeOf(double real, qint64 &whole)
+{
+    if (std::trunc(real) == real && real >= -9223372036854775808.0 && real < 9223372036854775808.0) {
+        whole = qint64(real);
+        return true;
+    }
+    return false;
+}
+
+// A number the plain way cannot read: simdjson's own parse, with Qt's refusal of an underflow.
+[[gnu::noinline]] bool generalNumberOf(od::value value, qint64 &whole, double &real)
 {
     od::number parsed;
     if (value.get_number().get(parsed) == simdjson::SUCCESS) {
@@ -66,11 +132,22 @@ bool numberOf(od::value value, qint64 &whole, double &real)
     }
     if (real == 0 && underflows(value.raw_json_token()))
         throw LeaveToQt();
-    if (std::trunc(real) == real && real >= -9223372036854775808.0 && real < 9223372036854775808.0) {
-        whole = qint64(real);
+    return wholeOf(real, whole);
+}
+
+// A number as Qt's reader holds it: true with `whole` for a whole number that fits 64 bits, which
+// Qt keeps as an integer, else false with `real`. Parsed once.
+inline bool numberOf(od::value value, qint64 &whole, double &real)
+{
+    switch (plainNumber(value.raw_json_token(), whole, real)) {
+    case Plain::Whole:
         return true;
+    case Plain::Real:
+        return wholeOf(real, whole);
+    case Plain::Other:
+        break;
     }
-    return false;
+    return generalNumberOf(value, whole, real);
 }
 
 QJsonValue number(od::value value)
@@ -167,13 +244,34 @@ bool requiredList(od::value value)
     throw LeaveToQt();
 }
 
-// A cell of a list the order-flow readers take as a number (flowNum): a JSON number straight, any
-// other value through its Qt form.
-double cellNumber(od::value value)
+[[gnu::noinline]] double otherCellNumber(od::value value)
 {
     if (od::json_type(value.type()) == od::json_type::number)
         return real(value);
     return flowNum(scalar(value));
+}
+
+// A cell of a list the order-flow readers take as a number (flowNum): a JSON number straight, any
+// other value through its Qt form.
+inline double cellNumber(od::value value)
+{
+    qint64 whole = 0;
+    double real = 0;
+    switch (plainNumber(value.raw_json_token(), whole, real)) {
+    case Plain::Whole:
+        return double(whole);
+    case Plain::Real:
+        return real == 0 ? 0.0 : real; // a negative zero is held as the whole 0
+    case Plain::Other:
+        break;
+    }
+    return otherCellNumber(value);
+}
+
+// flowTruncate, with its check of the range inline.
+inline qint64 truncated(double value)
+{
+    return value >= -9223372036854775808.0 && value < 9223372036854775808.0 ? qint64(value) : flowTruncate(value);
 }
 
 // The first cells of a list, as numbers, and how many it holds.
@@ -209,15 +307,17 @@ std::optional<QByteArray> base64(od::value cell)
 }
 
 // Gives the first N cells of every element of a required list that is itself a list with at least
-// N cells; the other elements are checked and skipped.
+// N cells; the other elements are checked and skipped, unless `noMaps` leaves a map to Qt's reader.
 template<size_t N, typename Take>
-void eachCells(od::value list, Take take)
+void eachCells(od::value list, Take take, bool noMaps = false)
 {
     if (!requiredList(list))
         return;
     for (auto element : list.get_array()) {
         od::value item = element.value();
-        if (od::json_type(item.type()) != od::json_type::array) {
+        if (const od::json_type type = item.type(); type != od::json_type::array) {
+            if (noMaps && type == od::json_type::object)
+                throw LeaveToQt();
             (void)scalar(item);
             continue;
         }
@@ -253,7 +353,7 @@ std::optional<FlowHeatColumn> column(od::value value)
     }
     if (count < 3 || !isText || !levels)
         return std::nullopt;
-    return FlowHeatColumn{flowTruncate(at), flowTruncate(base), std::move(*levels)};
+    return FlowHeatColumn{truncated(at), truncated(base), std::move(*levels)};
 }
 
 std::optional<FlowHeatV2> heat(od::value value)
@@ -284,7 +384,7 @@ std::optional<FlowHeatV2> heat(od::value value)
         } else if (key == "quotes") {
             out.quotes.clear();
             eachCells<3>(v, [&out](const auto &cell) {
-                out.quotes.emplace_back(flowTruncate(cell[0]), FlowQuote{flowTruncate(cell[1]), flowTruncate(cell[2])});
+                out.quotes.emplace_back(truncated(cell[0]), FlowQuote{truncated(cell[1]), truncated(cell[2])});
             });
         } else if (key == "live") {
             out.live = column(v);
@@ -299,18 +399,57 @@ std::optional<FlowHeatV2> heat(od::value value)
     return out;
 }
 
-// `rows` is room kept from bar to bar, so that a bar's rows are allocated once, at their size.
-FlowBar readBar(od::object object, std::vector<FlowRow> &rows)
+// A tape that is a list, read into its rows; none for any other value, which is left in the payload.
+std::optional<FlowTapeRead> tapeRows(od::value value)
+{
+    if (od::json_type(value.type()) != od::json_type::array)
+        return std::nullopt;
+    FlowTapeRead out;
+    for (auto element : value.get_array()) {
+        od::value item = element.value();
+        switch (od::json_type(item.type())) {
+        case od::json_type::object: {
+            const QJsonValue row = convert(item, 3);
+            out.rows.append(row);
+            out.prints.append(flowTapePrint(row.toObject()));
+            break;
+        }
+        case od::json_type::array: {
+            std::array<double, 6> cell{};
+            const size_t count = cells(item.get_array(), cell);
+            if (count < 5)
+                break;
+            const qint64 id = truncated(cell[0]);
+            const qint64 at = truncated(cell[1]);
+            const qint64 price = truncated(cell[2]);
+            const bool buy = cell[4] > 0;
+            out.rows.append(flowTapeRow(id, at, price, cell[3], buy,
+                                        count > 5 ? std::optional(truncated(cell[5])) : std::nullopt));
+            out.prints.append(flowTapePrint(id, at, price, cell[3], buy));
+            break;
+        }
+        default:
+            (void)scalar(item);
+        }
+    }
+    return out;
+}
+
+// `rows` and `bubbles` are room kept from bar to bar, so that a bar's rows are allocated once, at
+// their size. `unsure`: see Parsers::unsure.
+FlowBar readBar(od::object object, std::vector<FlowRow> &rows, std::vector<std::array<double, 4>> &bubbles,
+                bool unsure)
 {
     FlowBarV2Values fields;
     rows.clear();
-    std::vector<std::array<double, 4>> bubbles;
+    bubbles.clear();
     for (auto field : object) {
         const std::string_view key = field.unescaped_key();
         od::value v = field.value();
         if (key == "rows") {
             rows.clear();
-            eachCells<4>(v, [&rows](const auto &cell) { rows.push_back(flowRowV2(cell[0], cell[1], cell[2], cell[3])); });
+            eachCells<4>(
+                v, [&rows](const auto &cell) { rows.push_back(flowRowV2(cell[0], cell[1], cell[2], cell[3])); }, unsure);
         } else if (key == "bubbles") {
             bubbles.clear();
             eachCells<4>(v, [&bubbles](const auto &cell) { bubbles.push_back(cell); });
@@ -335,12 +474,17 @@ FlowBar readBar(od::object object, std::vector<FlowRow> &rows)
 struct FlowFrameReader::Parsers {
     od::parser frame;
     QByteArray buffer;
+    // Room for a bar's rows and bubbles, kept from frame to frame.
+    std::vector<FlowRow> rows;
+    std::vector<std::array<double, 4>> bubbles;
+    // The payload is read before any protocol was given: it is read as protocol 2, but what only
+    // protocol 1 sends (footprint rows as maps, a heat list) leaves the frame to Qt's reader at once.
+    bool unsure = false;
 
-    static std::vector<FlowBar> bars(od::value value)
+    std::vector<FlowBar> bars(od::value value)
     {
         using namespace textread;
         std::vector<FlowBar> out;
-        std::vector<FlowRow> rows;
         if (od::json_type(value.type()) != od::json_type::array) {
             (void)scalar(value);
             return out; // not a list of bars: none
@@ -355,7 +499,7 @@ struct FlowFrameReader::Parsers {
             // The bar keeps its own text as its source: from its opening brace to the token after
             // its closing one, read once.
             const char *const start = item.raw_json_token().data();
-            FlowBar bar = readBar(item.get_object(), rows);
+            FlowBar bar = readBar(item.get_object(), rows, bubbles, unsure);
             std::string_view raw(start, size_t(item.current_location().value() - start));
             while (!raw.empty() && raw.back() != '}')
                 raw.remove_suffix(1);
@@ -365,7 +509,7 @@ struct FlowFrameReader::Parsers {
         return out;
     }
 
-    static void data(od::value value, FlowFrame &out)
+    void data(od::value value, FlowFrame &out)
     {
         using namespace textread;
         if (od::json_type(value.type()) != od::json_type::object)
@@ -373,17 +517,35 @@ struct FlowFrameReader::Parsers {
         out.data = QJsonObject();
         out.bars.clear();
         out.heat.reset();
+        out.tape.reset();
         for (auto field : value.get_object()) {
             const std::string_view key = field.unescaped_key();
-            if (key == "bars")
+            if (key == "bars") {
                 out.bars = bars(field.value());
-            else if (key == "heat")
-                out.heat = heat(field.value());
-            else
+            } else if (key == "heat") {
+                od::value heatValue = field.value();
+                if (unsure && heatValue.type() == od::json_type::array)
+                    throw LeaveToQt();
+                out.heat = heat(heatValue);
+            } else if (key == "tape") {
+                // A repeated key keeps its last value, whichever form that takes.
+                out.data.remove(QLatin1StringView("tape"));
+                od::value tape = field.value();
+                out.tape = tapeRows(tape);
+                if (!out.tape)
+                    insert(out.data, key, convert(tape, 2));
+            } else {
                 insert(out.data, key, convert(field.value(), 2));
+            }
         }
     }
 };
+
+FlowFrameHead FlowFrameHead::of(const QJsonObject &frame)
+{
+    return FlowFrameHead{frame.value(u"type"), frame.value(u"protocol"), frame.value(u"sequence"), frame.value(u"base"),
+                         frame.value(u"mode")};
+}
 
 FlowFrameReader::FlowFrameReader()
     : m_parsers(std::make_unique<Parsers>())
@@ -408,27 +570,43 @@ std::optional<FlowFrame> FlowFrameReader::read(QStringView input)
     try {
         od::document doc = m_parsers->frame.iterate(start, length, size_t(buffer.size()));
         od::object root = doc.get_object();
-        // A protocol-1 frame goes to Qt's reader at once (a repeated key may still change it: the
-        // last one decides below).
-        od::value protocol;
-        if (root.find_field_unordered("protocol").get(protocol) != simdjson::SUCCESS
-            || flowJsonNumber(scalar(protocol)) != 2.0)
-            return std::nullopt;
-        (void)root.reset();
+        // The fields in their order, in one pass: no search for the protocol first, which would walk
+        // a payload written before it twice.
         FlowFrame out;
         bool data = false;
+        bool protocol = false;
         for (auto field : root) {
             const std::string_view key = field.unescaped_key();
             if (key == "data") {
-                Parsers::data(field.value(), out);
+                m_parsers->unsure = !protocol;
+                m_parsers->data(field.value(), out);
                 data = true;
-            } else
-                insert(out.frame, key, convert(field.value(), 1));
+                continue;
+            }
+            // Every other field is read through, so that a frame Qt would refuse is left to it; a
+            // repeated key keeps its last value.
+            QJsonValue value = convert(field.value(), 1);
+            if (key == "type")
+                out.head.type = std::move(value);
+            else if (key == "protocol") {
+                // A protocol-1 frame goes to Qt's reader at once (a repeated key may still change
+                // it: the last one decides below).
+                if (!protocol && flowJsonNumber(value) != 2.0)
+                    return std::nullopt;
+                protocol = true;
+                out.head.protocol = std::move(value);
+            }
+            else if (key == "sequence")
+                out.head.sequence = std::move(value);
+            else if (key == "base")
+                out.head.base = std::move(value);
+            else if (key == "mode")
+                out.head.mode = std::move(value);
         }
         // One object and nothing after it but white space: no token is left.
         if (doc.current_location().error() != simdjson::OUT_OF_BOUNDS)
             return std::nullopt;
-        if (flowJsonNumber(out.frame.value(u"protocol")) != 2.0 || !data)
+        if (flowJsonNumber(out.head.protocol) != 2.0 || !data)
             return std::nullopt;
         // Whatever would fail once the frame is half applied is left to Qt's reader, which fails
         // at the same step.
@@ -436,7 +614,7 @@ std::optional<FlowFrame> FlowFrameReader::read(QStringView input)
             (void)flowInt(out.data.value(QStringView(key)));
         if (const QJsonValue count = out.data.value(u"barCount"); !count.isUndefined() && !count.isNull())
             (void)flowInt(count);
-        (void)flowInt(out.frame.value(u"sequence"));
+        (void)flowInt(out.head.sequence);
         return out;
     } catch (const simdjson::simdjson_error &) {
         return std::nullopt;

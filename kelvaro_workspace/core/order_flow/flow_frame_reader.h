@@ -1,7 +1,9 @@
 #pragma once
 
 #include "kelvaro_workspace/core/order_flow/flow_series.h"
+#include "kelvaro_workspace/core/order_flow/flow_signals.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QStringView>
 
@@ -11,15 +13,34 @@
 
 namespace dez::flow {
 
-// A protocol-2 frame of the order-flow socket read straight from its text: the bars and the heat
-// object go into the series' own structures, everything else into small JSON values.
+// The fields of a frame besides its payload that the controller reads, as Qt's reader holds them
+// (undefined when absent).
+struct FlowFrameHead {
+    QJsonValue type{QJsonValue::Undefined};
+    QJsonValue protocol{QJsonValue::Undefined};
+    QJsonValue sequence{QJsonValue::Undefined};
+    QJsonValue base{QJsonValue::Undefined};
+    QJsonValue mode{QJsonValue::Undefined};
+
+    static FlowFrameHead of(const QJsonObject &frame);
+};
+
+// A tape read from a frame's text: its rows as flowTapeRows gives them, and their prints.
+struct FlowTapeRead {
+    QJsonArray rows;
+    QList<FlowTapePrint> prints;
+};
+
+// A protocol-2 frame of the order-flow socket read straight from its text: the bars, the heat
+// object and the tape go into the engine's own structures, everything else into small JSON values.
 struct FlowFrame {
-    // Every field of the frame but "data".
-    QJsonObject frame;
-    // Every field of the payload but "bars" and "heat".
+    FlowFrameHead head;
+    // Every field of the payload but "bars", "heat" and a "tape" that is a list.
     QJsonObject data;
     std::vector<FlowBar> bars;
     std::optional<FlowHeatV2> heat;
+    // That tape.
+    std::optional<FlowTapeRead> tape;
 };
 
 // Reads order-flow frames at memory speed. It gives a frame only when it can take the whole text

@@ -126,6 +126,76 @@ private Q_SLOTS:
         QCOMPARE(testing::flowDifference(fast.controller, qt.controller), QString());
     }
 
+    // Numbers written plainly are read from their text alone; each stands in every place a number
+    // is read (a bar's field, a footprint row, a bubble, a heat column and quote, the tape), and the
+    // controller ends as with Qt's reader, which also decides every number that is not plain.
+    void numbersReadAsQtReadsThem_data()
+    {
+        QTest::addColumn<QString>("number");
+        for (const char *number : {"0", "-0", "-0.0", "0.1", "-2.5", "0.30000000000000004", "123.456000", "0.000123",
+                                   "1234567890123456789", "9223372036854775807", "9223372036854775808",
+                                   "-9223372036854775808", "-9223372036854775809", "18446744073709551615",
+                                   "12345678901234567890", "9007199254740993", "9007199254740993.5", "4503599627370497.5", "4503599627370497.499",
+                                   "1.0000000000000000000001", "0.12345678901234567890123", "7.0", "1e3", "2.5E-3",
+                                   "01", "1.", "-", ".5", "1.5x", "+1", "1 "})
+            QTest::newRow(number) << QString::fromLatin1(number);
+    }
+
+    void numbersReadAsQtReadsThem()
+    {
+        QFETCH(QString, number);
+        const QString n = number;
+        const QString text = snapshot(
+            QStringLiteral(R"(,"bars":[{"at":1000,"buy":%1,"close":%1,"poc":%1,"kind":%1,"rows":[[%1,%1,%1,1],[9,%1,1,%1]],)"
+                           R"("bubbles":[[%1,11,%1,%1]]}],"heat":{"span":1000,"group":2,"columns":[[%1,100,"AQID"],[2000,%1,"AQID"]],)"
+                           R"("quotes":[[%1,101,103],[3000,%1,%1]],"live":[3500,%1,"BAUG"]},"tape":[[7,%1,101,%1,%1,%1]],"note":%1)")
+                .arg(n));
+        Controller fast;
+        Controller qt;
+        if (testing::takeFlowTextBothWays(fast.controller, qt.controller, text)) {
+            QCOMPARE(fast.controller.state(), QStringLiteral("error"));
+            QCOMPARE(testing::flowDifference(fast.controller, qt.controller, false), QString());
+            return;
+        }
+        QCOMPARE(testing::flowDifference(fast.controller, qt.controller), QString());
+    }
+
+    // A payload written before the frame's protocol is read as protocol 2 in the same pass; what only
+    // protocol 1 sends leaves the frame to Qt's reader as soon as it shows.
+    void aPayloadBeforeItsProtocol_data()
+    {
+        QTest::addColumn<QString>("frame");
+        QTest::addColumn<bool>("taken");
+        const QString v1 = QStringLiteral(R"({"type":"snapshot","sequence":1,"data":{"instrument":{"id":"wx_6t9319q4"},)"
+                                          R"("timeframe":1000,"group":10,"at":2000,%1}%2})");
+        const QString rows = QStringLiteral(R"("bars":[{"at":1000,"open":10,"rows":[{"price":10,"bid":1,"ask":2}]}])");
+        const QString heat = QStringLiteral(R"("heat":[{"at":1000,"levels":[[10,5,"bid"],[12,4,"ask"]]}])");
+        QTest::newRow("protocol 1 after footprint maps") << v1.arg(rows, QStringLiteral(R"(,"protocol":1)")) << false;
+        QTest::newRow("protocol 1 after a heat list") << v1.arg(heat, QStringLiteral(R"(,"protocol":1)")) << false;
+        QTest::newRow("no protocol") << v1.arg(rows + u',' + heat, QString()) << false;
+        QTest::newRow("protocol 1 after a plain payload")
+            << v1.arg(QStringLiteral(R"("bars":[{"at":1000,"open":10}])"), QStringLiteral(R"(,"protocol":1)")) << false;
+        QTest::newRow("protocol 2 after the payload")
+            << v1.arg(QStringLiteral(R"("bars":[{"at":1000,"rows":[[10,1,2,0]]}],"heat":{"span":1000,"group":2,)"
+                                     R"("columns":[[1000,100,"AQID"]]},"tape":[[7,1900,10,5,1]])"),
+                      QStringLiteral(R"(,"protocol":2)"))
+            << true;
+        QTest::newRow("protocol 2 after footprint maps") << v1.arg(rows, QStringLiteral(R"(,"protocol":2)")) << false;
+    }
+
+    void aPayloadBeforeItsProtocol()
+    {
+        QFETCH(QString, frame);
+        QFETCH(bool, taken);
+        FlowFrameReader reader;
+        QCOMPARE(reader.read(frame).has_value(), taken);
+        Controller fast;
+        Controller qt;
+        QVERIFY(!testing::takeFlowTextBothWays(fast.controller, qt.controller, frame));
+        QCOMPARE(fast.controller.state(), QStringLiteral("ready"));
+        QCOMPARE(testing::flowDifference(fast.controller, qt.controller), QString());
+    }
+
     void readBarsKeepTheirPayloadObject()
     {
         Controller c;

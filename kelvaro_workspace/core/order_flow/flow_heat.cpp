@@ -11,6 +11,10 @@
 #include <optional>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace dez::flow {
 
 namespace {
@@ -78,6 +82,50 @@ const Base64Tables &base64Tables()
     return tables;
 }
 
+#if defined(__x86_64__)
+// 32 characters at a time into 24 bytes (the method of Mula and Lemire): two nibble tables mark any
+// byte that is no base64 character, a third gives what to add to each character for its six bits,
+// and two multiply-adds pack the bits. Stops at the first block holding anything else, which the
+// plain loop then reads (and refuses). Writes 32 bytes per block, so the room after `out` is checked.
+__attribute__((target("avx2"))) qsizetype decodeBase64Blocks(const char *in, qsizetype size, char *out,
+                                                              qsizetype room)
+{
+    const __m256i lowTable = _mm256_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x1A,
+                                              0x1B, 0x1B, 0x1B, 0x1A, 0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
+                                              0x11, 0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A);
+    const __m256i highTable = _mm256_setr_epi8(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10, 0x10,
+                                               0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08,
+                                               0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10);
+    const __m256i shifts = _mm256_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16, 19, 4, -65,
+                                            -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m256i slash = _mm256_set1_epi8(0x2F);
+    const __m256i order = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1, 2, 1, 0, 6, 5, 4,
+                                           10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    qsizetype i = 0;
+    for (; i + 32 <= size && i / 4 * 3 + 32 <= room; i += 32) {
+        const __m256i chars = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + i));
+        const __m256i high = _mm256_and_si256(_mm256_srli_epi32(chars, 4), slash);
+        const __m256i low = _mm256_and_si256(chars, slash);
+        if (!_mm256_testz_si256(_mm256_shuffle_epi8(lowTable, low), _mm256_shuffle_epi8(highTable, high)))
+            break;
+        const __m256i isSlash = _mm256_cmpeq_epi8(chars, slash);
+        const __m256i sixBits = _mm256_add_epi8(chars, _mm256_shuffle_epi8(shifts, _mm256_add_epi8(isSlash, high)));
+        const __m256i pairs = _mm256_maddubs_epi16(sixBits, _mm256_set1_epi32(0x01400140));
+        const __m256i groups = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00011000));
+        const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(groups, order),
+                                                           _mm256_setr_epi32(0, 1, 2, 4, 5, 6, -1, -1));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i / 4 * 3), packed);
+    }
+    return i;
+}
+
+bool hasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
 // Works on code units, so UTF-16 and UTF-8 texts read alike: any character outside ASCII is no
 // base64 in either.
 template<typename Char>
@@ -102,6 +150,14 @@ std::optional<QByteArray> decodeBase64(const Char *in, qsizetype size)
     QByteArray out(n / 4 * 3 + (n % 4 ? n % 4 - 1 : 0), Qt::Uninitialized);
     char *o = out.data();
     qsizetype i = 0;
+#if defined(__x86_64__)
+    if constexpr (sizeof(Char) == 1) {
+        if (hasAvx2()) {
+            i = decodeBase64Blocks(in, n, o, out.size());
+            o += i / 4 * 3;
+        }
+    }
+#endif
     for (; i + 4 <= n; i += 4) {
         const quint32 v = t[0][index(in[i])] | t[1][index(in[i + 1])] | t[2][index(in[i + 2])] | t[3][index(in[i + 3])];
         if (v & 0x80000000u)

@@ -206,6 +206,31 @@ private Q_SLOTS:
             QCOMPARE(series.columns().at(1000).levels, levels);
     }
 
+    // A frame's own text (UTF-8) is read 32 characters at a time where the processor allows, a
+    // UTF-16 text one group at a time: every character at every place is read alike by both.
+    void longLevelsReadAlikeInEitherForm()
+    {
+        QByteArray bytes(150, Qt::Uninitialized);
+        for (int i = 0; i < bytes.size(); ++i)
+            bytes[i] = char(i * 37 + 11);
+        for (const int size : {24, 71, 150}) {
+            const QByteArray text = bytes.left(size).toBase64();
+            const std::optional<QByteArray> whole = flowBase64(QByteArrayView(text));
+            QVERIFY(whole);
+            QCOMPARE(*whole, bytes.left(size));
+            for (qsizetype at = 0; at < text.size(); ++at) {
+                QByteArray changed = text;
+                for (int c = 0; c < 256; ++c) {
+                    changed[at] = char(c);
+                    const std::optional<QByteArray> utf8 = flowBase64(QByteArrayView(changed));
+                    const std::optional<QByteArray> utf16 = flowBase64(QStringView(QString::fromLatin1(changed)));
+                    if (utf8.has_value() != utf16.has_value() || (utf8 && *utf8 != *utf16))
+                        QFAIL(qPrintable(QStringLiteral("%1 characters, %2 at %3").arg(text.size()).arg(c).arg(at)));
+                }
+            }
+        }
+    }
+
     void protocolTwoKeepsTheNewestColumns()
     {
         FlowSeries series;

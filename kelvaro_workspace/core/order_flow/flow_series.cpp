@@ -246,6 +246,35 @@ FlowBar flowBarV2(const QJsonObject &object)
     return bar;
 }
 
+QJsonObject flowTapeRow(qint64 id, qint64 at, qint64 price, double quantity, bool buy, std::optional<qint64> receivedAt)
+{
+    // A map of these keys built afresh grows once per key; a copy of a finished one is allocated
+    // once, and its values are then replaced in place, in the order of its sorted keys.
+    static const std::array<QJsonObject, 4> kinds = [] {
+        std::array<QJsonObject, 4> out;
+        for (int k = 0; k < 4; ++k) {
+            QJsonObject row{{QStringLiteral("id"), 0},
+                            {QStringLiteral("at"), 0},
+                            {QStringLiteral("price"), 0},
+                            {QStringLiteral("quantity"), 0.0},
+                            {QStringLiteral("side"), k % 2 ? QStringLiteral("buy") : QStringLiteral("sell")}};
+            if (k >= 2)
+                row.insert(QStringLiteral("receivedAt"), 0);
+            out[size_t(k)] = row;
+        }
+        return out;
+    }();
+    QJsonObject row = kinds[size_t((receivedAt ? 2 : 0) + (buy ? 1 : 0))];
+    auto it = row.begin();
+    *it++ = at;
+    *it++ = id;
+    *it++ = price;
+    *it++ = quantity;
+    if (receivedAt)
+        *it = *receivedAt;
+    return row;
+}
+
 QJsonArray flowTapeRows(const QJsonValue &value)
 {
     const QJsonArray list = requiredList(value, "tape");
@@ -260,16 +289,13 @@ QJsonArray flowTapeRows(const QJsonValue &value)
         const QJsonArray cell = element.toArray();
         if (cell.size() < 5)
             continue;
-        QJsonObject row{
-            {QStringLiteral("id"), flowInt(cell.at(0))},
-            {QStringLiteral("at"), flowInt(cell.at(1))},
-            {QStringLiteral("price"), flowInt(cell.at(2))},
-            {QStringLiteral("quantity"), flowNum(cell.at(3))},
-            {QStringLiteral("side"), flowNum(cell.at(4)) > 0 ? QStringLiteral("buy") : QStringLiteral("sell")},
-        };
-        if (cell.size() > 5)
-            row.insert(QStringLiteral("receivedAt"), flowInt(cell.at(5)));
-        rows.append(row);
+        const qint64 id = flowInt(cell.at(0));
+        const qint64 at = flowInt(cell.at(1));
+        const qint64 price = flowInt(cell.at(2));
+        const double quantity = flowNum(cell.at(3));
+        const bool buy = flowNum(cell.at(4)) > 0;
+        rows.append(flowTapeRow(id, at, price, quantity, buy,
+                                cell.size() > 5 ? std::optional(flowInt(cell.at(5))) : std::nullopt));
     }
     return rows;
 }

@@ -138,6 +138,8 @@ FlowRow flowRowV2(double price, double bid, double ask, double flags);
 FlowBubble flowBubbleV2(qint64 barAt, double offset, double price, double quantity, double side);
 // The tape rows of a payload, as objects with id, at, price, quantity, side (and receivedAt).
 QJsonArray flowTapeRows(const QJsonValue &value);
+// One of those rows from its list form's cells.
+QJsonObject flowTapeRow(qint64 id, qint64 at, qint64 price, double quantity, bool buy, std::optional<qint64> receivedAt);
 
 // The heat columns and best quotes of a protocol-1 payload, read but not yet applied.
 struct FlowHeatV1 {

@@ -3,6 +3,7 @@
 #include "testing/test_main.h"
 
 #include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/base/json_readers.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -193,6 +194,21 @@ private Q_SLOTS:
         QCOMPARE(rows.at(2).toObject(), parse(R"({"id":9,"side":"buy"})"));
         QVERIFY(flowTapeRows(QJsonValue()).isEmpty());
         QVERIFY_THROWS_EXCEPTION(FormatError, flowTapeRows(QJsonValue(3)));
+    }
+
+    // Rows are built from finished maps whose values are replaced in place: every key of either
+    // form holds its own value, the whole ones as integers.
+    void tapeRowsHoldTheirOwnValues()
+    {
+        const QJsonArray rows = flowTapeRows(parse(R"({"t":[[8,1001,251,2,0,999],[9,1002,252,3,1]]})").value(u"t"));
+        QCOMPARE(rows.at(0).toObject(),
+                 parse(R"({"id":8,"at":1001,"price":251,"quantity":2,"side":"sell","receivedAt":999})"));
+        QCOMPARE(rows.at(1).toObject(), parse(R"({"id":9,"at":1002,"price":252,"quantity":3,"side":"buy"})"));
+        for (const QJsonValue &row : rows) {
+            const QJsonObject map = row.toObject();
+            for (const char16_t *key : {u"id", u"at", u"price"})
+                QVERIFY(isJsonInteger(map.value(QStringView(key))));
+        }
     }
 
     void viewport()

@@ -90,6 +90,12 @@ FlowTapePrint flowTapePrint(const QJsonObject &row)
                          flowNum(row.value(u"price")), flowNum(row.value(u"quantity")), flowText(row.value(u"side"))};
 }
 
+FlowTapePrint flowTapePrint(qint64 id, qint64 at, qint64 price, double quantity, bool buy)
+{
+    return FlowTapePrint{double(id), flowTruncateOrZero(double(id)), flowTruncateOrZero(double(at)), double(price),
+                         quantity, buy ? QStringLiteral("buy") : QStringLiteral("sell")};
+}
+
 QList<FlowLargeTrade> flowLargeTrades(const QList<QJsonObject> &rows, double minimum, double units)
 {
     if (!(minimum > 0))

@@ -46,6 +46,8 @@ struct FlowTapePrint {
     QString side;
 };
 FlowTapePrint flowTapePrint(const QJsonObject &row);
+// The same of the row flowTapeRow builds from these values.
+FlowTapePrint flowTapePrint(qint64 id, qint64 at, qint64 price, double quantity, bool buy);
 
 // Quantity steps per XAU of the snapshot's instrument; 1000 without a usable step.
 double flowQuantityUnits(const std::optional<QJsonObject> &snapshot);

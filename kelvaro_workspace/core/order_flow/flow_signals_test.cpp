@@ -43,6 +43,38 @@ class FlowSignalsTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // A print made from a tape row's cells is the one its row map reads as.
+    void printOfCellsIsThePrintOfItsRow_data()
+    {
+        QTest::addColumn<qint64>("id");
+        QTest::addColumn<qint64>("at");
+        QTest::addColumn<qint64>("price");
+        QTest::addColumn<double>("quantity");
+        QTest::addColumn<bool>("buy");
+        QTest::newRow("plain") << qint64(7) << qint64(1000) << qint64(265100) << 2.5 << true;
+        QTest::newRow("negative, nothing bought") << qint64(-3) << qint64(-1) << qint64(-5) << 0.0 << false;
+        QTest::newRow("past what a time holds") << qint64(9000000000000000000) << qint64(9100000000000000000)
+                                                << qint64(9223372036854775807) << 1e300 << true;
+        QTest::newRow("past 2^53") << qint64(9007199254740993) << qint64(-9007199254740993) << qint64(1) << 1.0 << false;
+    }
+
+    void printOfCellsIsThePrintOfItsRow()
+    {
+        QFETCH(qint64, id);
+        QFETCH(qint64, at);
+        QFETCH(qint64, price);
+        QFETCH(double, quantity);
+        QFETCH(bool, buy);
+        const FlowTapePrint cells = flowTapePrint(id, at, price, quantity, buy);
+        const FlowTapePrint row = flowTapePrint(flowTapeRow(id, at, price, quantity, buy, std::nullopt));
+        QCOMPARE(cells.order, row.order);
+        QCOMPARE(cells.id, row.id);
+        QCOMPARE(cells.at, row.at);
+        QCOMPARE(cells.price, row.price);
+        QCOMPARE(cells.quantity, row.quantity);
+        QCOMPARE(cells.side, row.side);
+    }
+
     void quantityUnits_data()
     {
         QTest::addColumn<QJsonValue>("step");

@@ -359,6 +359,7 @@ void OrderFlowController::restrict(std::optional<QString> message)
     m_viewTimer.stop();
     m_snapshot.reset();
     m_tapePrints.reset();
+    m_unitsCurrent = false;
     dropAside();
     m_state = kRestricted;
     m_message = message ? *message : accessMessage();
@@ -572,10 +573,10 @@ void OrderFlowController::acceptRead(FlowFrame read)
 {
     if (m_disposed || m_state == kRestricted || !admitted())
         return;
-    const QString type = read.frame.value(u"type").toString();
+    const QString type = read.head.type.toString();
     if (type == u"pong")
         return;
-    takeV2(type, read.frame, read.data, false, [this, &read](bool snapshot) {
+    takeV2(type, read.head, read.data, read.tape ? &*read.tape : nullptr, false, [this, &read](bool snapshot) {
         m_series.applyV2(read.data, std::move(read.bars), std::move(read.heat), snapshot);
     });
 }
@@ -601,6 +602,7 @@ void OrderFlowController::acceptV1(const QString &type, const QJsonObject &frame
         return;
     }
     m_tapePrints.reset();
+    m_unitsCurrent = false;
     if (type == u"snapshot") {
         m_snapshot = data;
         m_snapshotBarsDue = false;
@@ -648,7 +650,7 @@ void OrderFlowController::acceptV1(const QString &type, const QJsonObject &frame
         return;
     }
     m_series.applyV1(*m_snapshot, m_settings.heatGroup);
-    accepted(flowInt(frame.value(u"sequence")), frame);
+    accepted(flowInt(frame.value(u"sequence")), frame.value(u"mode"));
 }
 
 QCoro::Task<> OrderFlowController::applyV1Aside(QPointer<OrderFlowController> self, QJsonObject data,
@@ -668,7 +670,7 @@ QCoro::Task<> OrderFlowController::applyV1Aside(QPointer<OrderFlowController> se
         co_return;
     }
     self->m_series.applyV1(data, heatGroup, std::move(*heat));
-    self->accepted(flowInt(frame.value(u"sequence")), frame);
+    self->accepted(flowInt(frame.value(u"sequence")), frame.value(u"mode"));
     self->takeWaitingFrames();
 }
 
@@ -696,16 +698,17 @@ void OrderFlowController::dropAside()
 void OrderFlowController::acceptV2(const QString &type, const QJsonObject &frame)
 {
     const QJsonObject data = flowObject(frame.value(u"data"));
-    takeV2(type, frame, data, true, [this, &data](bool snapshot) { m_series.applyV2(data, snapshot); });
+    takeV2(type, FlowFrameHead::of(frame), data, nullptr, true,
+           [this, &data](bool snapshot) { m_series.applyV2(data, snapshot); });
 }
 
 template<typename Apply>
-void OrderFlowController::takeV2(const QString &type, const QJsonObject &frame, const QJsonObject &data,
-                                 bool mayFail, Apply apply)
+void OrderFlowController::takeV2(const QString &type, const FlowFrameHead &frame, const QJsonObject &data,
+                                 const FlowTapeRead *tapeRead, bool mayFail, Apply apply)
 {
     const bool update = type == u"update";
     if (update
-        && !(m_snapshot && flowNum(frame.value(u"base")) == double(m_lastSequence) && m_series.protocol() == 2)) {
+        && !(m_snapshot && flowNum(frame.base) == double(m_lastSequence) && m_series.protocol() == 2)) {
         send(QStringLiteral(R"({"type":"resync"})"));
         return;
     }
@@ -714,22 +717,27 @@ void OrderFlowController::takeV2(const QString &type, const QJsonObject &frame, 
     // A frame that may fail half-way leaves the snapshot as it was merged, with the bar list it had.
     if (update && mayFail && !data.contains(u"bars"))
         (void)snapshot();
-    QJsonObject document = update ? *m_snapshot : QJsonObject();
+    // Newest rows first; an update's rows go on top of the kept ones (which are all maps, since
+    // this controller wrote them). Read first: nothing has changed if they fail.
+    const QJsonArray fresh = tapeRead ? tapeRead->rows : flowTapeRows(data.value(u"tape"));
+    // The snapshot and its tape are taken over, not copied, for the few fields and rows an update
+    // brings; nothing below fails before the new snapshot takes their place.
+    QJsonObject document = update ? std::move(*m_snapshot) : QJsonObject();
+    QJsonArray tape = update ? document.take(u"tape").toArray() : QJsonArray();
     for (auto it = data.begin(); it != data.end(); ++it)
         document.insert(it.key(), it.value());
-    // Newest rows first; an update's rows go on top of the kept ones (which are all maps, since
-    // this controller wrote them).
-    const QJsonArray fresh = flowTapeRows(data.value(u"tape"));
-    QJsonArray tape;
-    // The prints of the kept rows stay read, so that the large-trade scan reads only the new ones.
-    QList<FlowTapePrint> prints = tapePrints(fresh);
+    QList<FlowTapePrint> prints;
     if (update && fresh.size() < kKeptTape) {
-        tape = m_snapshot->value(u"tape").toArray();
-        for (qsizetype i = fresh.size() - 1; i >= 0; --i)
+        // The prints of the kept rows stay read, so that the large-trade scan reads only the new ones.
+        prints = m_tapePrints ? std::move(*m_tapePrints) : tapePrints(tape);
+        const QList<FlowTapePrint> freshPrints = tapeRead ? tapeRead->prints : tapePrints(fresh);
+        for (qsizetype i = fresh.size() - 1; i >= 0; --i) {
             tape.prepend(fresh.at(i));
-        prints.append(m_tapePrints ? *m_tapePrints : tapePrints(m_snapshot->value(u"tape").toArray()));
+            prints.prepend(freshPrints.at(i));
+        }
     } else {
         tape = fresh;
+        prints = tapeRead ? tapeRead->prints : tapePrints(fresh);
     }
     while (tape.size() > kKeptTape)
         tape.removeLast();
@@ -739,13 +747,15 @@ void OrderFlowController::takeV2(const QString &type, const QJsonObject &frame, 
     document.remove(QStringLiteral("heat"));
     m_snapshot = std::move(document);
     m_tapePrints = std::move(prints);
+    // An update without an instrument keeps the one whose quantity step was read.
+    m_unitsCurrent = m_unitsCurrent && update && !data.contains(u"instrument");
     if (mayFail)
         m_snapshotBarsDue = false;
     if (instrumentRefused())
         return;
     apply(!update);
     m_snapshotBarsDue = true;
-    accepted(flowInt(frame.value(u"sequence")), frame);
+    accepted(flowInt(frame.sequence), frame.mode);
 }
 
 bool OrderFlowController::instrumentRefused()
@@ -754,6 +764,7 @@ bool OrderFlowController::instrumentRefused()
         return false;
     m_snapshot.reset();
     m_tapePrints.reset();
+    m_unitsCurrent = false;
     m_state = kError;
     m_message = kUnavailable;
     notify();
@@ -763,12 +774,12 @@ bool OrderFlowController::instrumentRefused()
     return true;
 }
 
-void OrderFlowController::accepted(qint64 sequence, const QJsonObject &frame)
+void OrderFlowController::accepted(qint64 sequence, const QJsonValue &mode)
 {
     m_frameClock.restart();
     m_lastSequence = sequence;
     m_attempts = 0;
-    m_dataMode = frame.value(u"mode").toString() == kSimulated ? kSimulated : QStringLiteral("live");
+    m_dataMode = mode.toString() == kSimulated ? kSimulated : QStringLiteral("live");
     m_state = kReady;
     m_message.reset();
     // The document's bar list is not needed here, so a protocol-2 snapshot is read as it stands; a
@@ -802,9 +813,12 @@ const QList<FlowWall> &OrderFlowController::walls() const
 
 double OrderFlowController::quantityUnits() const
 {
+    if (m_unitsCurrent && m_units)
+        return m_units->second;
     const QJsonValue instrument = m_snapshot ? m_snapshot->value(u"instrument") : QJsonValue(QJsonValue::Undefined);
     if (!m_units || !sameJson(m_units->first, instrument))
         m_units = std::pair(instrument, flowQuantityUnits(m_snapshot));
+    m_unitsCurrent = true;
     return m_units->second;
 }
 

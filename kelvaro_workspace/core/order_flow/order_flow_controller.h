@@ -168,13 +168,14 @@ private:
     void acceptV2(const QString &type, const QJsonObject &frame);
     void acceptRead(FlowFrame frame);
     template<typename Apply>
-    void takeV2(const QString &type, const QJsonObject &frame, const QJsonObject &data, bool mayFail, Apply apply);
+    void takeV2(const QString &type, const FlowFrameHead &frame, const QJsonObject &data, const FlowTapeRead *tape,
+                bool mayFail, Apply apply);
     bool instrumentRefused();
     static QCoro::Task<> applyV1Aside(QPointer<OrderFlowController> self, QJsonObject data, qint64 heatGroup,
                                       QJsonObject frame, quint64 generation);
     void takeWaitingFrames();
     void dropAside();
-    void accepted(qint64 sequence, const QJsonObject &frame);
+    void accepted(qint64 sequence, const QJsonValue &mode);
     // Quantity steps per XAU of the present snapshot, read again only when its instrument changed.
     double quantityUnits() const;
     void scanLargeTrades(bool silent);
@@ -236,6 +237,8 @@ private:
     // The prints of the snapshot's tape, read once; none when they must be read again.
     std::optional<QList<FlowTapePrint>> m_tapePrints;
     mutable std::optional<std::pair<QJsonValue, double>> m_units;
+    // Whether m_units holds the snapshot's instrument as it stands, without comparing the two.
+    mutable bool m_unitsCurrent = false;
     FlowZoneMemory m_zoneMemory;
 
     bool m_disposed = false;
