@@ -95,7 +95,11 @@ private Q_SLOTS:
         const QString requestId = t.view->requestId();
         t.find<QPushButton>(u"removal-submit"_s)->click();
         QTRY_COMPARE_WITH_TIMEOUT(t.routes.removalPosts, 1, kWait);
-        const QJsonObject body = t.f.server.requests(u"/api/accounts/removal"_s).constLast().json();
+        // The view reads the job at once after the post, so the post need not be the last request.
+        QJsonObject body;
+        for (const LoggedRequest &r : t.f.server.requests(u"/api/accounts/removal"_s))
+            if (r.method == u"POST"_s)
+                body = r.json();
         QCOMPARE(body, (QJsonObject{{u"ownerId"_s, u"m1"_s}, {u"accountId"_s, kId}, {u"requestId"_s, requestId},
                                     {u"confirm"_s, true}, {u"review"_s, QString(u"review-"_s + kId)}}));
         QTRY_VERIFY_WITH_TIMEOUT(!t.view->job().isEmpty(), kWait);
