@@ -130,6 +130,23 @@ private Q_SLOTS:
         QVERIFY(store->reads > 0);
     }
 
+    // The update check (the saved feed's verification, the TLS library with the system's
+    // certificates, the first request) waits for the first frame, so it never delays the window.
+    void theUpdateCheckStartsOnceTheWindowShows()
+    {
+        AppEngine engine({QStringLiteral("/nonexistent"), {}}, 0, memoryRun());
+        std::optional<UpdateStatus> statusWhenShown;
+        engine.runAfterNextFrame([&] {
+            if (auto *services = qobject_cast<NativeDistributionServices *>(engine.root()))
+                statusWhenShown = services->updater()->status();
+        });
+        QVERIFY(spinUntil([&] { return statusWhenShown.has_value(); }));
+        QCOMPARE(*statusWhenShown, UpdateStatus::idle);
+        auto *services = qobject_cast<NativeDistributionServices *>(engine.root());
+        QVERIFY(services);
+        QVERIFY(spinUntil([&] { return services->updater()->status() != UpdateStatus::idle; }));
+    }
+
     void quittingWaitsForQueuedWrites()
     {
         AppEngine engine({QStringLiteral("/nonexistent"), {}}, 0, memoryRun());
