@@ -397,7 +397,8 @@ void paintNativeCompanyData(QPainter &canvas, const NativeCompanyChartData &data
     const NativeCompanyPaintMemo &memo = paintMemo(data, visibility, dark, now);
     const QList<ChartOverlay> &overlays = memo.overlays;
     // The overlay map's own drawing, on this geometry's mappings (a painter copy of the geometry
-    // would lose them).
+    // would lose them), in one saved state: each shape sets its own pen and brush.
+    canvas.save();
     for (const NativeCompanyPaintMemo::Step &step : memo.steps) {
         const ChartOverlay &overlay = overlays[step.index];
         switch (step.action) {
@@ -408,12 +409,13 @@ void paintNativeCompanyData(QPainter &canvas, const NativeCompanyChartData &data
             paintDashedOverlay(canvas, geometry, overlay, dark);
             break;
         case NativeCompanyPaintMemo::Step::Action::shape:
-            paintOverlayShape(canvas, geometry, overlay.shape(dark));
+            paintOverlayShape(canvas, geometry, overlay.shape(dark), false);
             break;
         }
         if (step.arrowIcon)
-            paintOverlayShape(canvas, geometry, overlay.arrowShape(dark));
+            paintOverlayShape(canvas, geometry, overlay.arrowShape(dark), false);
     }
+    canvas.restore();
 
     if (showLabels) {
         const QList<ChartAnnotation> annotations = labels
