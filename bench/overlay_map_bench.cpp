@@ -11,13 +11,12 @@
 // Budgets: a full paint at most 16 ms, a repaint of the same chart at most 1 ms of label work, a
 // crosshair move at most 1 ms.
 #include "bench/bench_bars.h"
+#include "bench/bench_crosshair.h"
 #include "bench/bench_quickest.h"
 #include "kelvaro_workspace/core/native_chart/company/native_company_chart_data.h"
 #include "kelvaro_workspace/core/native_chart/company/native_company_overlays.h"
 #include "kelvaro_workspace/core/native_chart/overlay_map/chart_annotations.h"
 #include "kelvaro_workspace/core/native_chart/overlay_map/native_chart_painter.h"
-#include "kelvaro_workspace/core/native_chart/painters/native_pane_painters.h"
-#include "kelvaro_workspace/core/native_chart/painters/native_scene.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -275,24 +274,8 @@ void moveCrosshairOverCompanyChart(benchmark::State &state)
 {
     CompanyChart chart;
     const dez::NativeScene scene = chart.scene();
-    QImage base(kCanvas.toSize(), QImage::Format_ARGB32_Premultiplied);
-    {
-        QPainter p(&base);
-        scene.paint(p, kCanvas, dez::NativeScene::Layer::base);
-    }
     const dez::NativeCrosshair crosshair(&chart.hover, true, scene.inputs().appearance, bars(), &chart.camera, 2);
-    QImage screen(kCanvas.toSize(), QImage::Format_ARGB32_Premultiplied);
-    int step = 0;
-    for (auto _ : state) {
-        chart.hover = QPointF(100 + (step * 7) % 900, 100 + (step * 3) % 400);
-        ++step;
-        timeQuickest(g_crosshairMs, [&] {
-            QPainter p(&screen);
-            p.drawImage(QPoint(0, 0), base);
-            scene.paint(p, kCanvas, dez::NativeScene::Layer::legend);
-            crosshair.paint(p, kCanvas);
-        });
-    }
+    timeCrosshairMoves(state, g_crosshairMs, scene, chart.hover, crosshair, kCanvas.toSize());
 }
 BENCHMARK(moveCrosshairOverCompanyChart)->Unit(benchmark::kMillisecond);
 
