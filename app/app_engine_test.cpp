@@ -6,6 +6,7 @@
 #include "kelvaro_workspace/core/base/write_chain.h"
 #include "kelvaro_workspace/core/updates/app_updater.h"
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "platform/deep_links.h"
 #include "testing/fake_window_runner.h"
 #include "testing/run_task.h"
@@ -13,6 +14,7 @@
 
 #include <QCoroTimer>
 #include <QElapsedTimer>
+#include <QFontDatabase>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -145,6 +147,23 @@ private Q_SLOTS:
         auto *services = qobject_cast<NativeDistributionServices *>(engine.root());
         QVERIFY(services);
         QVERIFY(spinUntil([&] { return services->updater()->status() != UpdateStatus::idle; }));
+    }
+
+    // The splash of the first frame draws text only: the icon fonts load after it, before the
+    // saved session is read (the sign-in page and the home that follow it draw icons).
+    void theIconFontsLoadAfterTheFirstFrame()
+    {
+        QFontDatabase::removeAllApplicationFonts();
+        AppEngine engine({QStringLiteral("/nonexistent"), {}}, 0, memoryRun());
+        std::optional<bool> iconsWhenShown;
+        engine.runAfterNextFrame([&] { iconsWhenShown = QFontDatabase::families().contains(lucideFamily()); });
+        QVERIFY(spinUntil([&] { return iconsWhenShown.has_value(); }));
+        QCOMPARE(*iconsWhenShown, false);
+        QVERIFY(QFontDatabase::families().contains(QStringLiteral("Roboto")));
+        QVERIFY(spinUntil([&] { return engine.run()->firstFrameShown(); }));
+        const QStringList families = QFontDatabase::families();
+        QVERIFY(families.contains(lucideFamily()));
+        QVERIFY(families.contains(materialIconsFamily()));
     }
 
     void quittingWaitsForQueuedWrites()
