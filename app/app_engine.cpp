@@ -34,6 +34,12 @@ QPalette captionPalette()
     return palette;
 }
 
+void loadFonts(DezFontSet set)
+{
+    for (const QString &missing : loadDezFonts(set))
+        qWarning("Font not loaded: %s", qPrintable(missing));
+}
+
 QCoro::Task<> startWindowChannel(QPointer<AppEngine> engine)
 {
     co_await DezWindow::start();
@@ -64,8 +70,8 @@ AppEngine::AppEngine(EngineProject project, int channelWaitMs, DezRunOptions run
         setChallengeViewModule(QDir(m_project.dataFolder).filePath(QStringLiteral("challenge_view.so")));
         setAudioOutputModule(QDir(m_project.dataFolder).filePath(QStringLiteral("audio_output.so")));
     }
-    for (const QString &missing : loadDezFonts())
-        qWarning("Font not loaded: %s", qPrintable(missing));
+    // The splash of the first frame draws text only; the icon fonts follow it.
+    loadFonts(DezFontSet::text);
     setWindowLogoFile(dezAssetPath(QStringLiteral("assets/kelvaro-dez-logo.png")));
     if (QCoreApplication::applicationVersion().isEmpty())
         QCoreApplication::setApplicationVersion(QStringLiteral(DEZ_APP_VERSION "+" DEZ_BUILD_NUMBER));
@@ -117,8 +123,12 @@ void AppEngine::build()
         auto callbacks = std::exchange(m_afterFrame, {});
         for (auto &callback : callbacks)
             callback();
-        // The window is shown by now: the saved session is read from here on.
-        QTimer::singleShot(0, m_run, &DezRun::markFirstFrameShown);
+        // The window is shown by now: the icon fonts come before any page that draws icons, and
+        // the saved session (the sign-in page or the home follow it) is read from here on.
+        QTimer::singleShot(0, m_run, [run = m_run] {
+            loadFonts(DezFontSet::icons);
+            run->markFirstFrameShown();
+        });
     });
 }
 

@@ -6,6 +6,7 @@
 #include "kelvaro_workspace/core/base/write_chain.h"
 #include "kelvaro_workspace/core/updates/app_updater.h"
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "platform/deep_links.h"
 #include "testing/fake_window_runner.h"
 #include "testing/run_task.h"
@@ -13,6 +14,7 @@
 
 #include <QCoroTimer>
 #include <QElapsedTimer>
+#include <QFontDatabase>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -128,6 +130,40 @@ private Q_SLOTS:
         QCOMPARE(stageWhenShown, std::optional(AuthStage::restoring)); // the splash
         QVERIFY(spinUntil([&] { return engine.run()->controller().stage() == AuthStage::signedOut; }));
         QVERIFY(store->reads > 0);
+    }
+
+    // The update check (the saved feed's verification, the TLS library with the system's
+    // certificates, the first request) waits for the first frame, so it never delays the window.
+    void theUpdateCheckStartsOnceTheWindowShows()
+    {
+        AppEngine engine({QStringLiteral("/nonexistent"), {}}, 0, memoryRun());
+        std::optional<UpdateStatus> statusWhenShown;
+        engine.runAfterNextFrame([&] {
+            if (auto *services = qobject_cast<NativeDistributionServices *>(engine.root()))
+                statusWhenShown = services->updater()->status();
+        });
+        QVERIFY(spinUntil([&] { return statusWhenShown.has_value(); }));
+        QCOMPARE(*statusWhenShown, UpdateStatus::idle);
+        auto *services = qobject_cast<NativeDistributionServices *>(engine.root());
+        QVERIFY(services);
+        QVERIFY(spinUntil([&] { return services->updater()->status() != UpdateStatus::idle; }));
+    }
+
+    // The splash of the first frame draws text only: the icon fonts load after it, before the
+    // saved session is read (the sign-in page and the home that follow it draw icons).
+    void theIconFontsLoadAfterTheFirstFrame()
+    {
+        QFontDatabase::removeAllApplicationFonts();
+        AppEngine engine({QStringLiteral("/nonexistent"), {}}, 0, memoryRun());
+        std::optional<bool> iconsWhenShown;
+        engine.runAfterNextFrame([&] { iconsWhenShown = QFontDatabase::families().contains(lucideFamily()); });
+        QVERIFY(spinUntil([&] { return iconsWhenShown.has_value(); }));
+        QCOMPARE(*iconsWhenShown, false);
+        QVERIFY(QFontDatabase::families().contains(QStringLiteral("Roboto")));
+        QVERIFY(spinUntil([&] { return engine.run()->firstFrameShown(); }));
+        const QStringList families = QFontDatabase::families();
+        QVERIFY(families.contains(lucideFamily()));
+        QVERIFY(families.contains(materialIconsFamily()));
     }
 
     void quittingWaitsForQueuedWrites()

@@ -4,6 +4,7 @@
 // Budgets: a full frame at most 8 ms, a crosshair move at most 1 ms; both printed beside a plain
 // raster fill of the same size.
 
+#include "bench/bench_crosshair.h"
 #include "bench/bench_quickest.h"
 
 #include "kelvaro_workspace/core/native_chart/painters/native_pane_painters.h"
@@ -151,24 +152,8 @@ void crosshairMove(benchmark::State &state)
 {
     Chart chart;
     const dez::NativeScene scene = chart.scene();
-    QImage base(kPane, QImage::Format_ARGB32_Premultiplied);
-    {
-        QPainter p(&base);
-        scene.paint(p, QSizeF(kPane), dez::NativeScene::Layer::base);
-    }
     const dez::NativeCrosshair crosshair(&chart.hover, true, scene.inputs().appearance, bars(), &chart.camera, 3);
-    QImage screen(kPane, QImage::Format_ARGB32_Premultiplied);
-    int step = 0;
-    for (auto _ : state) {
-        chart.hover = QPointF(100 + (step * 7) % 1200, 100 + (step * 3) % 600);
-        ++step;
-        timeQuickest(g_moveMs, [&] {
-            QPainter p(&screen);
-            p.drawImage(QPoint(0, 0), base);
-            scene.paint(p, QSizeF(kPane), dez::NativeScene::Layer::legend);
-            crosshair.paint(p, QSizeF(kPane));
-        });
-    }
+    timeCrosshairMoves(state, g_moveMs, scene, chart.hover, crosshair, kPane);
 }
 BENCHMARK(crosshairMove)->Unit(benchmark::kMillisecond);
 

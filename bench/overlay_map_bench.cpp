@@ -6,8 +6,12 @@
 // on every paint.
 // The overlays are read into plain values once, with their answer (timed apart); placement and
 // the company layer's paints read no JSON.
-// Budgets: a full paint at most 16 ms, a repaint of the same chart at most 1 ms of label work.
+// The crosshair moving over the interactive chart with the company layer, as its view paints it:
+// the kept picture, the legend and the crosshair over it.
+// Budgets: a full paint at most 16 ms, a repaint of the same chart at most 1 ms of label work, a
+// crosshair move at most 1 ms.
 #include "bench/bench_bars.h"
+#include "bench/bench_crosshair.h"
 #include "bench/bench_quickest.h"
 #include "kelvaro_workspace/core/native_chart/company/native_company_chart_data.h"
 #include "kelvaro_workspace/core/native_chart/company/native_company_overlays.h"
@@ -28,6 +32,8 @@
 namespace {
 constexpr double kFullPaintBudgetMs = 16;
 constexpr double kKeptBudgetMs = 1;
+constexpr double kCrosshairBudgetMs = 1;
+double g_crosshairMs = std::numeric_limits<double>::infinity();
 double g_fullPaintMs = std::numeric_limits<double>::infinity();
 double g_repaintMs = std::numeric_limits<double>::infinity();
 double g_keptLabelsMs = std::numeric_limits<double>::infinity();
@@ -235,6 +241,44 @@ void repaintCompanyChart(benchmark::State &state)
 }
 BENCHMARK(repaintCompanyChart)->Unit(benchmark::kMillisecond);
 
+// The interactive chart's price pane with the company answer, as the chart view builds it.
+struct CompanyChart {
+    dez::NativeView camera;
+    QDateTime clock = QDateTime::fromSecsSinceEpoch(qint64(bars().last().time) + 30, Qt::UTC);
+    std::optional<QPointF> hover;
+    std::shared_ptr<const dez::NativeCompanyChartData> data =
+        std::make_shared<const dez::NativeCompanyChartData>(readCompanyData(overlays()));
+    dez::ChartAnnotationCache labels;
+
+    CompanyChart() { camera.update(kBars, 120, 0, true); }
+
+    dez::NativeScene scene()
+    {
+        dez::NativeSceneInputs in;
+        in.bars = bars();
+        in.camera = &camera;
+        in.size = kCanvas;
+        in.dark = true;
+        in.companyData = data;
+        in.appearance = dez::NativeChartAppearance().forRendering(true);
+        in.clock = &clock;
+        in.hover = &hover;
+        in.timeframe = QStringLiteral("M1");
+        in.instrument = QStringLiteral("XAU_USD");
+        in.labels = &labels;
+        return dez::NativeScene(std::move(in));
+    }
+};
+
+void moveCrosshairOverCompanyChart(benchmark::State &state)
+{
+    CompanyChart chart;
+    const dez::NativeScene scene = chart.scene();
+    const dez::NativeCrosshair crosshair(&chart.hover, true, scene.inputs().appearance, bars(), &chart.camera, 2);
+    timeCrosshairMoves(state, g_crosshairMs, scene, chart.hover, crosshair, kCanvas.toSize());
+}
+BENCHMARK(moveCrosshairOverCompanyChart)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -243,8 +287,10 @@ int main(int argc, char **argv)
     std::printf("overlay map at the limits, quickest of the runs: labels placed afresh %.1f ms (their maps read once "
                 "before, %.1f ms), kept %.3f ms (budget %.0f ms); company layer full paint %.1f ms (budget %.0f ms; %.1f "
                 "ms when every label's words are new), repaint of the same chart %.1f ms; the answer's reader %.1f ms, "
-                "with its arrival\n",
+                "with its arrival; crosshair move over the chart %.2f ms (budget %.0f ms)\n",
                 g_afreshMs, g_readLabelsMs, g_keptLabelsMs, kKeptBudgetMs, g_fullPaintMs, kFullPaintBudgetMs, g_newWordsMs,
-                g_repaintMs, g_readAnswerMs);
-    return g_keptLabelsMs > kKeptBudgetMs || g_fullPaintMs > kFullPaintBudgetMs ? 1 : 0;
+                g_repaintMs, g_readAnswerMs, g_crosshairMs, kCrosshairBudgetMs);
+    return g_keptLabelsMs > kKeptBudgetMs || g_fullPaintMs > kFullPaintBudgetMs || g_crosshairMs > kCrosshairBudgetMs
+        ? 1
+        : 0;
 }

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -190,17 +191,22 @@ std::optional<Sample> runOnce(const QString &program, const QString &display, co
     QTemporaryDir home;
     if (!home.isValid())
         return std::nullopt;
+    // On a desktop the runtime folder is a memory file system (/run/user/UID), where the program's
+    // single-instance lock file is synced at no cost; on this disk the sync waits for the disk.
+    std::optional<QTemporaryDir> memory;
+    if (QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+        memory.emplace(QStringLiteral("/dev/shm/dez-start-up-XXXXXX"));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     const QString path = home.path();
     for (const char *folder : {"config", "data", "cache", "runtime"})
         QDir(path).mkdir(QString::fromLatin1(folder));
-    QFile::setPermissions(path + QStringLiteral("/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                                 | QFileDevice::ExeOwner);
+    const QString runtime = memory && memory->isValid() ? memory->path() : path + QStringLiteral("/runtime");
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     environment.insert(QStringLiteral("HOME"), path);
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path + QStringLiteral("/config"));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), path + QStringLiteral("/data"));
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), path + QStringLiteral("/cache"));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path + QStringLiteral("/runtime"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     environment.insert(QStringLiteral("DISPLAY"), display);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));

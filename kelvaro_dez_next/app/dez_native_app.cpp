@@ -187,10 +187,11 @@ QWidget *DezRun::buildHome(AuthController &controller)
 
 QWidget *DezRun::buildRoot()
 {
-    return new NativeDistributionServices(new DezNativeApp(*this), m_options.updaterOptions);
+    return new NativeDistributionServices(new DezNativeApp(*this), m_options.updaterOptions, this);
 }
 
-NativeDistributionServices::NativeDistributionServices(QWidget *child, AppUpdaterOptions options, QWidget *parent)
+NativeDistributionServices::NativeDistributionServices(QWidget *child, AppUpdaterOptions options, DezRun *run,
+                                                       QWidget *parent)
     : QWidget(parent)
     , m_updater(new AppUpdater(std::move(options), this))
     , m_child(child)
@@ -199,8 +200,17 @@ NativeDistributionServices::NativeDistributionServices(QWidget *child, AppUpdate
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(new AppUpdateScope(m_updater, child, this));
-    startDetached(m_updater->start());
     QPointer<AppUpdater> updater(m_updater);
+    // The saved feed's check and the first request (which loads the TLS library and the system's
+    // certificates) wait for the first frame: the update gate never delays start-up.
+    const auto start = [updater] {
+        if (updater)
+            startDetached(updater->start());
+    };
+    if (run && !run->firstFrameShown())
+        connect(run, &DezRun::firstFrameShownChanged, this, start, Qt::SingleShotConnection);
+    else
+        start();
     connect(&AppLifecycle::instance(), &AppLifecycle::changed, this, [updater](AppLifecycleState state) {
         if (updater && state == AppLifecycleState::resumed)
             startDetached(updater->check(true));

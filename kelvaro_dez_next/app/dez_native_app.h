@@ -74,11 +74,13 @@ private:
     bool m_firstFrameShown = false;
 };
 
-// The root view: owns the run's updater, started with the view, forced to check on every resume.
+// The root view: owns the run's updater, started once the run's first frame is shown (at once
+// without a run), forced to check on every resume.
 class NativeDistributionServices : public QWidget {
     Q_OBJECT
 public:
-    NativeDistributionServices(QWidget *child, AppUpdaterOptions options, QWidget *parent = nullptr);
+    NativeDistributionServices(QWidget *child, AppUpdaterOptions options, DezRun *run = nullptr,
+                               QWidget *parent = nullptr);
     ~NativeDistributionServices() override;
 
     AppUpdater *updater() const { return m_updater; }

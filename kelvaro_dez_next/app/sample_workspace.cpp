@@ -171,6 +171,11 @@ SampleWorkspace::SampleWorkspace(QJsonObject settings, std::function<void()> exi
     connect(m_store.get(), &DezStore::changed, this, &SampleWorkspace::followTheme);
 }
 
+OriginalDezShell *SampleWorkspace::shell() const
+{
+    return m_shell;
+}
+
 SampleWorkspace::~SampleWorkspace()
 {
     // The pages go first: they still read the store while they close.

@@ -63,7 +63,7 @@ public:
     DezStore *store() const { return m_store.get(); }
     const SampleNetworkBlocked &network() const { return *m_network; }
     DezPageStack *routes() const { return m_routes; }
-    OriginalDezShell *shell() const { return m_shell; }
+    OriginalDezShell *shell() const;
     // Made once, when the sample opens: every chart page shows the same bars.
     const NativeChartReviewData &chartData() const { return m_chartData; }
 

@@ -7,6 +7,7 @@
 #include "platform/system_appearance.h"
 
 #include <QAccessible>
+#include <QImageReader>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -83,7 +84,11 @@ DezStartupSplash::DezStartupSplash(const QString &status, QWidget *parent)
     setObjectName(QStringLiteral("dez-startup-splash"));
     setAutoFillBackground(false);
 
-    const QPixmap logo(dezAssetPath(QStringLiteral("assets/kelvaro-dez-logo.png")));
+    // The logo is a PNG, read as one: asking every image plugin first would load each of them
+    // before the first frame.
+    QImageReader logoFile(dezAssetPath(QStringLiteral("assets/kelvaro-dez-logo.png")), "png");
+    logoFile.setAutoDetectImageFormat(false);
+    const QPixmap logo = QPixmap::fromImageReader(&logoFile);
     m_logo->setFixedSize(44, 44);
     m_logo->setScaledContents(true);
     m_logo->setPixmap(logo);

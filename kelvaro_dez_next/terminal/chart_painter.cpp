@@ -118,13 +118,16 @@ void NativeChartPainter::paintBelowCrosshair(QPainter &canvas, QSizeF size, dez:
     // The frame's overlays were read when it arrived; the position lines follow the view.
     const QList<dez::ChartOverlay> marks = dez::readChartOverlays(positionLines(g, m_positions), false);
     const auto paintKinds = [&](bool icons) {
+        // One saved state for all the shapes, each of which sets its own pen and brush.
+        canvas.save();
         for (const QList<dez::ChartOverlay> *list : {&m_overlays, &marks}) {
             for (const dez::ChartOverlay &overlay : *list) {
                 const dez::OverlayShape &shape = overlay.lightShape;
                 if (shape.kind != dez::OverlayShape::Kind::none && (shape.kind == dez::OverlayShape::Kind::icon) == icons)
-                    dez::paintOverlayShape(canvas, g.frame(), shape);
+                    dez::paintOverlayShape(canvas, g.frame(), shape, false);
             }
         }
+        canvas.restore();
     };
     paintKinds(false);
     if (m_overlays.isEmpty() && marks.isEmpty())

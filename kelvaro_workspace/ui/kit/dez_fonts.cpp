@@ -6,15 +6,22 @@
 
 namespace dez {
 
-QStringList loadDezFonts()
+QStringList loadDezFonts(DezFontSet set)
 {
-    static const char *const files[] = {
-        "fonts/Roboto-Regular.ttf", "fonts/Roboto-Medium.ttf", "fonts/Roboto-Bold.ttf",
-        "fonts/lucide.ttf", "fonts/material-icons.woff2",
+    struct File {
+        const char *path;
+        DezFontSet set;
+    };
+    static const File files[] = {
+        {"fonts/Roboto-Regular.ttf", DezFontSet::text}, {"fonts/Roboto-Medium.ttf", DezFontSet::text},
+        {"fonts/Roboto-Bold.ttf", DezFontSet::text},    {"fonts/lucide.ttf", DezFontSet::icons},
+        {"fonts/material-icons.woff2", DezFontSet::icons},
     };
     QStringList failed;
-    for (const char *file : files) {
-        const QString path = dezAssetPath(QString::fromLatin1(file));
+    for (const File &file : files) {
+        if (set != DezFontSet::all && file.set != set)
+            continue;
+        const QString path = dezAssetPath(QString::fromLatin1(file.path));
         if (QFontDatabase::addApplicationFont(path) < 0)
             failed << path;
     }

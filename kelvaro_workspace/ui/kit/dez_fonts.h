@@ -4,7 +4,10 @@
 
 namespace dez {
 
-// Loads the text font and the two icon fonts into the application; gives the files that failed.
-QStringList loadDezFonts();
+enum class DezFontSet { text, icons, all };
+
+// Loads the text font (Roboto), the two icon fonts (Lucide, Material Icons) or all of them into
+// the application; gives the files that failed.
+QStringList loadDezFonts(DezFontSet set = DezFontSet::all);
 
 } // namespace dez

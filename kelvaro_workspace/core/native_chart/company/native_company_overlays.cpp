@@ -14,6 +14,7 @@
 #include <QPainterPath>
 #include <QRegularExpression>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -152,7 +153,8 @@ public:
     {
         static const QRegularExpression high(QStringLiteral("^PDH\\b"));
         static const QRegularExpression low(QStringLiteral("^PDL\\b"));
-        if (!key.startsWith(u"levels:"))
+        // Thousands of level texts arrive with each answer: only those that start so are matched.
+        if (!key.startsWith(u"levels:") || !words.startsWith(u"PD"))
             return words;
         words.replace(high, QStringLiteral("Previous Day High"));
         words.replace(low, QStringLiteral("Previous Day Low"));
@@ -292,10 +294,11 @@ namespace {
 
 void prepareSteps(NativeCompanyPaintMemo &memo)
 {
-    QSet<QString> keys;
+    QSet<QString> triangles; // only keys ending so are asked for below
     QSet<QString> accelerators;
     for (const ChartOverlay &overlay : std::as_const(memo.overlays)) {
-        keys.insert(overlay.key);
+        if (overlay.key.endsWith(u"triangle"))
+            triangles.insert(overlay.key);
         if (overlay.caption)
             accelerators.insert(overlay.key);
     }
@@ -314,7 +317,7 @@ void prepareSteps(NativeCompanyPaintMemo &memo)
         const OverlayShape &shape = overlay.shape(memo.dark);
         const bool dashed = shape.dashed
             && (shape.kind == OverlayShape::Kind::trendLine || shape.kind == OverlayShape::Kind::horizontalLine);
-        const bool arrowIcon = overlay.arrow() && !keys.contains(key + u"triangle");
+        const bool arrowIcon = overlay.arrow() && !triangles.contains(key + u"triangle");
         if (dashed || shape.kind != OverlayShape::Kind::none || arrowIcon)
             memo.steps.append({dashed ? Action::dashed : Action::shape, i, arrowIcon});
     }
@@ -333,8 +336,11 @@ const NativeCompanyPaintMemo &paintMemo(const NativeCompanyChartData &data, cons
     if (found != memos.end() && found != memos.begin())
         std::rotate(memos.begin(), found, found + 1); // the most recent first
     else if (found == memos.end()) {
-        if (memos.size() >= 4)
-            memos.removeLast();
+        if (memos.size() >= 4) {
+            // The oldest answer's thousands of overlays mostly die with its memo: they are freed on
+            // a worker, not in the paint of the new answer.
+            (void)QtConcurrent::run([retired = memos.takeLast()] {});
+        }
         memos.prepend(NativeCompanyPaintMemo());
     }
     NativeCompanyPaintMemo &memo = memos.first();
@@ -391,7 +397,8 @@ void paintNativeCompanyData(QPainter &canvas, const NativeCompanyChartData &data
     const NativeCompanyPaintMemo &memo = paintMemo(data, visibility, dark, now);
     const QList<ChartOverlay> &overlays = memo.overlays;
     // The overlay map's own drawing, on this geometry's mappings (a painter copy of the geometry
-    // would lose them).
+    // would lose them), in one saved state: each shape sets its own pen and brush.
+    canvas.save();
     for (const NativeCompanyPaintMemo::Step &step : memo.steps) {
         const ChartOverlay &overlay = overlays[step.index];
         switch (step.action) {
@@ -402,12 +409,13 @@ void paintNativeCompanyData(QPainter &canvas, const NativeCompanyChartData &data
             paintDashedOverlay(canvas, geometry, overlay, dark);
             break;
         case NativeCompanyPaintMemo::Step::Action::shape:
-            paintOverlayShape(canvas, geometry, overlay.shape(dark));
+            paintOverlayShape(canvas, geometry, overlay.shape(dark), false);
             break;
         }
         if (step.arrowIcon)
-            paintOverlayShape(canvas, geometry, overlay.arrowShape(dark));
+            paintOverlayShape(canvas, geometry, overlay.arrowShape(dark), false);
     }
+    canvas.restore();
 
     if (showLabels) {
         const QList<ChartAnnotation> annotations = labels

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace dez {
 
@@ -245,7 +246,7 @@ OverlayShape prepareOverlay(const QJsonObject &overlay, bool dark, bool outlines
     return ChartOverlay::read(overlay, outlines).shape(dark);
 }
 
-void paintOverlayShape(QPainter &canvas, const ChartGeometry &geometry, const OverlayShape &shape)
+void paintOverlayShape(QPainter &canvas, const ChartGeometry &geometry, const OverlayShape &shape, bool restorePen)
 {
     if (shape.kind == OverlayShape::Kind::none || shape.points.isEmpty())
         return;
@@ -273,14 +274,18 @@ void paintOverlayShape(QPainter &canvas, const ChartGeometry &geometry, const Ov
     if (shape.kind == OverlayShape::Kind::rectangle) {
         canvas.fillRect(QRectF(a, b).normalized(), shape.fill);
         if (shape.outline) {
-            const KeptPenAndBrush kept(canvas);
+            std::optional<KeptPenAndBrush> kept;
+            if (restorePen)
+                kept.emplace(canvas);
             canvas.setPen(QPen(*shape.outline, std::max(lineWidth, 0.0)));
             canvas.setBrush(Qt::NoBrush);
             canvas.drawRect(QRectF(a, b).normalized());
         }
         return;
     }
-    const KeptPenAndBrush kept(canvas);
+    std::optional<KeptPenAndBrush> kept;
+    if (restorePen)
+        kept.emplace(canvas);
     canvas.setPen(QPen(shape.ink, std::max(lineWidth, 0.0), Qt::SolidLine, Qt::FlatCap));
     if (shape.kind == OverlayShape::Kind::trendLine || shape.kind == OverlayShape::Kind::horizontalLine) {
         if (shape.dashed)

@@ -90,7 +90,11 @@ struct ChartOverlay {
 QList<ChartOverlay> readChartOverlays(const QList<QJsonObject> &maps, bool outlines = true);
 
 OverlayShape prepareOverlay(const QJsonObject &overlay, bool dark, bool outlines = true);
-void paintOverlayShape(QPainter &canvas, const ChartGeometry &geometry, const OverlayShape &shape);
+// Each shape sets the pen and brush it draws with; restorePen false leaves them set, for a caller
+// that draws thousands in a row inside one saved state (putting them back after each would make
+// the painter take a new pen for every shape).
+void paintOverlayShape(QPainter &canvas, const ChartGeometry &geometry, const OverlayShape &shape,
+                       bool restorePen = true);
 
 // One overlay map of the types "rectangle", "trend_line", "horizontal_line", "polyline" or "icon";
 // other types and overlays without a usable first point draw nothing. A rectangle whose "color" is
