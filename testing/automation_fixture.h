@@ -23,7 +23,9 @@
 #include "testing/server_double.h"
 #include "testing/temp_folders.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
+#include <QNetworkReply>
 
 #include <functional>
 #include <memory>
@@ -74,7 +76,15 @@ struct AutomationFixture {
         catalog = runTask(DezAccountApi(transport).accounts(session));
         server.clearLog();
     }
-    ~AutomationFixture() { DezClock::reset(); }
+    ~AutomationFixture()
+    {
+        // A page's read can still be in flight; ending it here, while the clients it runs on
+        // still live, keeps it from resuming inside a client already gone.
+        for (QNetworkReply *reply : net.findChildren<QNetworkReply *>())
+            reply->abort();
+        QCoreApplication::sendPostedEvents(); // the reply's end reaches its reader by a posted call
+        DezClock::reset();
+    }
 
     SessionCurrency currency()
     {
