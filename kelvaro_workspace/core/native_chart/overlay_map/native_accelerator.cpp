@@ -7,6 +7,8 @@
 #include <QPainterPath>
 #include <QRegularExpression>
 
+#include <array>
+
 namespace dez {
 
 std::optional<NativeAcceleratorCaption> NativeAcceleratorCaption::read(const QJsonObject &overlay)
@@ -82,16 +84,15 @@ void paintAcceleratorCard(QPainter &canvas, const QRectF &bounds, QPointF anchor
     canvas.setRenderHint(QPainter::Antialiasing);
     QPainterPath card;
     card.addRoundedRect(bounds, 6, 6);
+    // A soft shadow two pixels down: layered widening boxes stand in for the blur.
+    std::array<QPainterPath, 3> shades;
+    for (int i = 3; i >= 1; --i)
+        shades[std::size_t(3 - i)].addRoundedRect(bounds.translated(0, 2).adjusted(-i, -i, i, i), 6 + i, 6 + i);
     // A card's outline alone is blended on the engine's thread pool when drawn whole.
     const flow::FlowPixels pixels(canvas);
     pixels.inBands(bounds.adjusted(-4, -4, 4, 6), [&] {
-        // A soft shadow two pixels down: layered widening boxes stand in for the blur.
-        canvas.setPen(Qt::NoPen);
-        for (int i = 3; i >= 1; --i) {
-            QPainterPath shade;
-            shade.addRoundedRect(bounds.translated(0, 2).adjusted(-i, -i, i, i), 6 + i, 6 + i);
+        for (const QPainterPath &shade : shades)
             canvas.fillPath(shade, QColor(0, 0, 0, 0x12 / 3));
-        }
         canvas.fillPath(card, palette.fill);
         canvas.setPen(QPen(palette.border, 1));
         canvas.setBrush(Qt::NoBrush);
