@@ -47,7 +47,8 @@ public:
     // Runs draw once for each band of at most bandRows device rows that bounds crosses, the painter
     // cut to that band. The engine rasterizes a shape alike under every clip and keeps the band's
     // runs, few enough that it blends them itself instead of on its thread pool: the pixels are
-    // those of one whole drawing. On any other canvas draw runs once.
+    // those of one whole drawing. What draw lays must lie inside bounds. On any other canvas draw
+    // runs once.
     void inBands(const QRectF &bounds, const std::function<void()> &draw) const;
     static constexpr int bandRows = 32;
 
