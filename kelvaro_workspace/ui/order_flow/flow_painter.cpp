@@ -4,7 +4,7 @@
 #include "kelvaro_workspace/core/order_flow/flow_heat_image.h"
 #include "kelvaro_workspace/core/order_flow/flow_readers.h"
 #include "kelvaro_workspace/ui/order_flow/flow_labels.h"
-#include "kelvaro_workspace/ui/order_flow/flow_pixels.h"
+#include "kelvaro_workspace/core/native_chart/painters/flow_pixels.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kelvaro_workspace/ui/order_flow/flow_pixels.h"
+#include "kelvaro_workspace/core/native_chart/painters/flow_pixels.h"
 
 #include <QImage>
 #include <QList>

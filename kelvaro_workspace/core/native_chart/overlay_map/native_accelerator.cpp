@@ -1,10 +1,13 @@
 #include "kelvaro_workspace/core/native_chart/overlay_map/native_accelerator.h"
 
 #include "kelvaro_workspace/core/base/json_readers.h"
+#include "kelvaro_workspace/core/native_chart/painters/flow_pixels.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
+
+#include <array>
 
 namespace dez {
 
@@ -79,20 +82,24 @@ void paintAcceleratorCard(QPainter &canvas, const QRectF &bounds, QPointF anchor
 {
     canvas.save();
     canvas.setRenderHint(QPainter::Antialiasing);
-    // A soft shadow two pixels down: layered widening boxes stand in for the blur.
-    canvas.setPen(Qt::NoPen);
-    for (int i = 3; i >= 1; --i) {
-        QPainterPath shade;
-        shade.addRoundedRect(bounds.translated(0, 2).adjusted(-i, -i, i, i), 6 + i, 6 + i);
-        canvas.fillPath(shade, QColor(0, 0, 0, 0x12 / 3));
-    }
     QPainterPath card;
     card.addRoundedRect(bounds, 6, 6);
-    canvas.fillPath(card, palette.fill);
-    canvas.setPen(QPen(palette.border, 1));
-    canvas.setBrush(Qt::NoBrush);
-    canvas.drawPath(card);
+    // A soft shadow two pixels down: layered widening boxes stand in for the blur.
+    std::array<QPainterPath, 3> shades;
+    for (int i = 3; i >= 1; --i)
+        shades[std::size_t(3 - i)].addRoundedRect(bounds.translated(0, 2).adjusted(-i, -i, i, i), 6 + i, 6 + i);
+    // A card's outline alone is blended on the engine's thread pool when drawn whole.
+    const flow::FlowPixels pixels(canvas);
+    pixels.inBands(bounds.adjusted(-4, -4, 4, 6), [&] {
+        for (const QPainterPath &shade : shades)
+            canvas.fillPath(shade, QColor(0, 0, 0, 0x12 / 3));
+        canvas.fillPath(card, palette.fill);
+        canvas.setPen(QPen(palette.border, 1));
+        canvas.setBrush(Qt::NoBrush);
+        canvas.drawPath(card);
+    });
     const double edge = direction > 0 ? bounds.top() : bounds.bottom();
+    canvas.setPen(QPen(palette.border, 1));
     canvas.drawLine(QPointF(anchor.x(), anchor.y() + 9 * direction), QPointF(anchor.x(), edge));
     canvas.restore();
 

@@ -5,6 +5,8 @@
 #include <QRectF>
 #include <QTransform>
 
+#include <functional>
+
 class QColor;
 class QImage;
 class QPainter;
@@ -41,6 +43,14 @@ public:
     // axis they are written here, else drawn by the painter.
     void line(const QLineF &line, const QPen &pen) const;
     void fill(const QRectF &rect, const QColor &colour) const;
+
+    // Runs draw once for each band of at most bandRows device rows that bounds crosses, the painter
+    // cut to that band. The engine rasterizes a shape alike under every clip and keeps the band's
+    // runs, few enough that it blends them itself instead of on its thread pool: the pixels are
+    // those of one whole drawing. What draw lays must lie inside bounds. On any other canvas draw
+    // runs once.
+    void inBands(const QRectF &bounds, const std::function<void()> &draw) const;
+    static constexpr int bandRows = 32;
 
 private:
     // Lays the colour at a coverage over every pixel of the area the clip keeps.

@@ -1,9 +1,10 @@
-#include "kelvaro_workspace/ui/order_flow/flow_pixels.h"
+#include "kelvaro_workspace/core/native_chart/painters/flow_pixels.h"
 
 #include "testing/test_main.h"
 
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPen>
 #include <QRandomGenerator>
 #include <QtTest>
@@ -182,6 +183,62 @@ private Q_SLOTS:
             if (gap > 1)
                 QFAIL(qPrintable(QStringLiteral("shape %1 differs by %2 at %3,%4").arg(k).arg(gap).arg(where.x()).arg(where.y())));
         }
+    }
+
+    void shapesDrawnInBandsLandAsOneWholeDrawing_data()
+    {
+        QTest::addColumn<double>("ratio");
+        QTest::addColumn<bool>("clipped");
+        QTest::newRow("one device pixel a pixel") << 1.0 << false;
+        QTest::newRow("one device pixel a pixel, clipped") << 1.0 << true;
+        QTest::newRow("two device pixels a pixel") << 2.0 << false;
+        QTest::newRow("one and a half device pixels a pixel") << 1.5 << false;
+        QTest::newRow("one and a half device pixels a pixel, clipped") << 1.5 << true;
+    }
+    void shapesDrawnInBandsLandAsOneWholeDrawing()
+    {
+        QFETCH(double, ratio);
+        QFETCH(bool, clipped);
+        // Cards as the chart's captions draw them: shadows, a rounded fill and its outline, taller
+        // and shorter than a band, anywhere in or across the image and its clip.
+        QRandomGenerator random(7);
+        const std::optional<QRectF> clip = clipped ? std::optional(QRectF(10, 12, 90, 100)) : std::nullopt;
+        int mostBands = 0;
+        for (int k = 0; k < 60; ++k) {
+            const QRectF card(QPointF(random.bounded(1300) / 10.0 - 20, random.bounded(1500) / 10.0 - 20),
+                              QSizeF(random.bounded(900) / 10.0 + 4, random.bounded(1100) / 10.0 + 4));
+            const QColor fill = QColor::fromRgba(random.generate());
+            const QColor border = QColor::fromRgba(random.generate());
+            const auto shapes = [&](QPainter &canvas) {
+                canvas.setPen(Qt::NoPen);
+                for (int i = 3; i >= 1; --i) {
+                    QPainterPath shade;
+                    shade.addRoundedRect(card.translated(0, 2).adjusted(-i, -i, i, i), 6 + i, 6 + i);
+                    canvas.fillPath(shade, QColor(0, 0, 0, 6));
+                }
+                QPainterPath path;
+                path.addRoundedRect(card, 6, 6);
+                canvas.fillPath(path, fill);
+                canvas.setPen(QPen(border, 1));
+                canvas.drawPath(path);
+            };
+            const Pair pair = drawBoth(ratio, clip, [&](const FlowPixels &pixels, bool straight) {
+                int bands = 0;
+                if (straight)
+                    pixels.inBands(card.adjusted(-4, -4, 4, 6), [&] {
+                        ++bands;
+                        shapes(pixels.canvas());
+                    });
+                else
+                    shapes(pixels.canvas());
+                mostBands = std::max(mostBands, bands);
+            });
+            QPoint where;
+            const int gap = largestGap(pair.straight, pair.painted, &where);
+            if (gap > 0)
+                QFAIL(qPrintable(QStringLiteral("card %1 differs by %2 at %3,%4").arg(k).arg(gap).arg(where.x()).arg(where.y())));
+        }
+        QVERIFY(mostBands > 2);
     }
 };
 

@@ -1,4 +1,4 @@
-#include "kelvaro_workspace/ui/order_flow/flow_pixels.h"
+#include "kelvaro_workspace/core/native_chart/painters/flow_pixels.h"
 
 #include <QColor>
 #include <QImage>
@@ -194,6 +194,26 @@ void FlowPixels::fill(const QRectF &rect, const QColor &colour) const
             return;
     }
     m_canvas.fillRect(rect, colour);
+}
+
+void FlowPixels::inBands(const QRectF &bounds, const std::function<void()> &draw) const
+{
+    const QRectF device = m_device.mapRect(bounds);
+    const int top = std::max(int(std::floor(device.top())), m_clip.top());
+    const int bottom = std::min(int(std::ceil(device.bottom())), m_clip.bottom() + 1);
+    if (!m_bits || !(bottom - top > bandRows)) {
+        draw();
+        return;
+    }
+    // Adjacent bands share an edge mapped alike, so they tile the rows whatever the rounding.
+    const QTransform back = m_device.inverted();
+    for (int y = top; y < bottom; y += bandRows) {
+        const QRectF band = back.mapRect(QRectF(m_clip.left(), y, m_clip.width(), std::min(bandRows, bottom - y)));
+        m_canvas.save();
+        m_canvas.setClipRect(band, Qt::IntersectClip);
+        draw();
+        m_canvas.restore();
+    }
 }
 
 bool FlowPixels::thinLine(const QLineF &line, int opacity, bool caps, const QColor &colour) const
