@@ -218,10 +218,10 @@ struct StreamTrack {
     }
 };
 
-qint64 coalescedBy(const TradingQuoteHub *hub)
+QuotePipe::ReadCounts readCountsOf(const TradingQuoteHub *hub)
 {
     const QuotePipe *pipe = hub ? hub->pipe(kTradingInstrument, kTradingLogin, kTradingServer, kTradingSymbol) : nullptr;
-    return pipe ? pipe->readCounts().coalesced : 0;
+    return pipe ? pipe->readCounts() : QuotePipe::ReadCounts{};
 }
 
 } // namespace
@@ -396,7 +396,10 @@ int main(int argc, char **argv)
     const double memoryAtEnd = residentMegabytes();
     const bool workspaceShown = dockShowsNewest();
     const bool compactShown = compactShowsNewest();
-    const qint64 coalesced = coalescedBy(tradingQuotes(store.api())) + coalescedBy(compactHub);
+    const QuotePipe::ReadCounts workspaceReads = readCountsOf(tradingQuotes(store.api()));
+    const QuotePipe::ReadCounts compactReads = readCountsOf(compactHub);
+    const qint64 coalesced = workspaceReads.coalesced + compactReads.coalesced;
+    const double mostWaiting = double(std::max(workspaceReads.mostWaitingChars, compactReads.mostWaitingChars)) * 2 / (1024.0 * 1024.0);
     serverDouble.kill();
     serverDouble.waitForFinished();
 
@@ -411,10 +414,10 @@ int main(int argc, char **argv)
                     static_cast<long long>(track.outOfOrder), static_cast<long long>(track.last), track.lastBid,
                     static_cast<long long>(track.lastPositions), shown ? "yes" : "no");
     };
-    std::printf("quote flood, %d s at %d frames/s with %d positions: frames sent %lld to %lld sockets, passed over by the readers %lld; "
+    std::printf("quote flood, %d s at %d frames/s with %d positions: frames sent %lld to %lld sockets, passed over by the readers %lld, most text waiting for a reader %.1f MB; "
                 "UI thread longest stall %.2f ms, 99th percentile %.2f ms; resident memory at 5 s %.1f MB, at the end %.1f MB\n",
                 seconds, kFramesPerSecond, kPositions, static_cast<long long>(sent), static_cast<long long>(sockets),
-                static_cast<long long>(coalesced), longest, p99, memoryAt5, memoryAtEnd);
+                static_cast<long long>(coalesced), mostWaiting, longest, p99, memoryAt5, memoryAtEnd);
     report("Terminal tab", workspaceStream, workspaceShown);
     report("compact terminal", compactStream, compactShown);
     bool ok = workspaceStream.newest(sent) && compactStream.newest(sent) && workspaceShown && compactShown;
