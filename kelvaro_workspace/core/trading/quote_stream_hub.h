@@ -91,7 +91,7 @@ struct QuoteStreamTiming {
     int reopenMs = 100;        // after an open that ended without a connection and without a loss
     int inlineDecodeChars = 4096; // longer frames are decoded on a worker
     int handOverMs = 16;          // the worker's frames reach the watchers at most this often
-    qint64 waitingCharsLimit = 8 * 1024 * 1024; // more text waiting for the worker counts as a lost socket
+    qint64 waitingCharsLimit = 16 * 1024 * 1024; // more text waiting for the worker counts as a lost socket
     double waitScale = 1.0;    // multiplies every back-off wait
     std::function<int(int bound)> random; // a whole number from 0 to bound - 1; the system's when empty
 };
