@@ -118,6 +118,25 @@ QString padded(QJsonObject frame, int length)
     frame.insert(QStringLiteral("pad"), QString(length - base, u'x'));
     return frameText(frame);
 }
+// A quote hub over the double with one watcher; open() waits for its socket.
+struct OpenHub {
+    explicit OpenHub(QuoteStreamTiming timing = quick())
+        : hub(tradingStreamOpener(f.api.get(), false), tradingStreamGrants(f.api.get(), false), std::move(timing))
+        , screen(watchDefault(hub))
+    {
+    }
+    bool open()
+    {
+        return f.started && spinUntil([&] { return connected(hub) && (socket = openSocket(f.server)); });
+    }
+
+    FakeClock clock;
+    TradingFixture f;
+    TradingQuoteHub hub;
+    std::unique_ptr<Recorder> screen;
+    DoubleSocket *socket = nullptr;
+};
+
 } // namespace
 
 class QuoteStreamHubTest : public QObject {
@@ -243,30 +262,25 @@ private Q_SLOTS:
 
     void longFramesKeepTheirOrder()
     {
-        FakeClock clock;
-        TradingFixture f;
-        QVERIFY(f.started);
-        TradingQuoteHub hub(tradingStreamOpener(f.api.get(), false), tradingStreamGrants(f.api.get(), false), quick());
-        auto screen = watchDefault(hub);
-        QVERIFY(spinUntil([&] { return connected(hub) && openSocket(f.server); }));
-        DoubleSocket *socket = openSocket(f.server);
-        const QJsonObject large = withPositions(quoteFrame(1, clock.nowMillis()), 300);
-        const QJsonObject newest = withPositions(quoteFrame(4, clock.nowMillis()), 300);
+        OpenHub x;
+        QVERIFY(x.open());
+        const QJsonObject large = withPositions(quoteFrame(1, x.clock.nowMillis()), 300);
+        const QJsonObject newest = withPositions(quoteFrame(4, x.clock.nowMillis()), 300);
         QVERIFY(frameText(large).size() > QuoteStreamTiming().inlineDecodeChars);
-        socket->sendJson(large);
-        socket->sendJson(quoteFrame(2, clock.nowMillis()));
-        socket->sendJson(large); // a repeat: dropped
-        socket->sendJson(quoteFrame(3, clock.nowMillis()));
-        socket->sendJson(newest);
-        QVERIFY(spinUntil([&] { return !screen->sequences().isEmpty() && screen->sequences().last() == 4; }));
+        x.socket->sendJson(large);
+        x.socket->sendJson(quoteFrame(2, x.clock.nowMillis()));
+        x.socket->sendJson(large); // a repeat: dropped
+        x.socket->sendJson(quoteFrame(3, x.clock.nowMillis()));
+        x.socket->sendJson(newest);
+        QVERIFY(spinUntil([&] { return !x.screen->sequences().isEmpty() && x.screen->sequences().last() == 4; }));
         // Quotes read together may stand for one another, but never out of their order.
-        const QList<qint64> given = screen->sequences();
+        const QList<qint64> given = x.screen->sequences();
         QVERIFY(std::is_sorted(given.cbegin(), given.cend()));
         QVERIFY(std::ranges::adjacent_find(given) == given.cend());
-        QVERIFY(spinUntil([&] { return !acks(socket).isEmpty() && acks(socket).last() == 4; }));
-        const QList<qint64> acknowledged = acks(socket);
+        QVERIFY(spinUntil([&] { return !acks(x.socket).isEmpty() && acks(x.socket).last() == 4; }));
+        const QList<qint64> acknowledged = acks(x.socket);
         QVERIFY(std::ranges::adjacent_find(acknowledged, std::greater_equal<qint64>()) == acknowledged.cend());
-        QCOMPARE(screen->maps.last().value(QStringLiteral("market")).toObject().value(QStringLiteral("positions")),
+        QCOMPARE(x.screen->maps.last().value(QStringLiteral("market")).toObject().value(QStringLiteral("positions")),
                  newest.value(QStringLiteral("market")).toObject().value(QStringLiteral("positions")));
     }
 
@@ -293,35 +307,30 @@ private Q_SLOTS:
     {
         QFETCH(QList<qint64>, sent);
         QFETCH(qint64, shownLast);
-        FakeClock clock;
-        TradingFixture f;
-        QVERIFY(f.started);
-        TradingQuoteHub hub(tradingStreamOpener(f.api.get(), false), tradingStreamGrants(f.api.get(), false), quick());
-        auto screen = watchDefault(hub);
-        QVERIFY(spinUntil([&] { return connected(hub) && openSocket(f.server); }));
-        DoubleSocket *socket = openSocket(f.server);
+        OpenHub x;
+        QVERIFY(x.open());
         QList<qint64> refused;
         for (const qint64 sequence : std::as_const(sent)) {
             const QString symbol = sequence < 0 ? QStringLiteral("XAUUSD.m") : kTradingSymbol;
             if (sequence < 0)
                 refused.append(-sequence);
-            socket->sendJson(withPositions(quoteFrame(std::abs(sequence), clock.nowMillis(), symbol), 200));
+            x.socket->sendJson(withPositions(quoteFrame(std::abs(sequence), x.clock.nowMillis(), symbol), 200));
         }
-        QVERIFY(frameText(withPositions(quoteFrame(1, clock.nowMillis()), 200)).size() > QuoteStreamTiming().inlineDecodeChars);
-        QVERIFY(spinUntil([&] { return !acks(socket).isEmpty() && acks(socket).last() == shownLast; }));
+        QVERIFY(frameText(withPositions(quoteFrame(1, x.clock.nowMillis()), 200)).size() > QuoteStreamTiming().inlineDecodeChars);
+        QVERIFY(spinUntil([&] { return !acks(x.socket).isEmpty() && acks(x.socket).last() == shownLast; }));
         // A frame after the burst, read on its own: nothing of the burst may come after it.
-        socket->sendJson(quoteFrame(1000, clock.nowMillis()));
-        QVERIFY(spinUntil([&] { return !screen->sequences().isEmpty() && screen->sequences().last() == 1000; }));
-        QList<qint64> given = screen->sequences();
+        x.socket->sendJson(quoteFrame(1000, x.clock.nowMillis()));
+        QVERIFY(spinUntil([&] { return !x.screen->sequences().isEmpty() && x.screen->sequences().last() == 1000; }));
+        QList<qint64> given = x.screen->sequences();
         given.removeLast();
         QVERIFY(!given.isEmpty());
         QCOMPARE(given.last(), shownLast);
         QVERIFY(std::ranges::adjacent_find(given, std::greater_equal<qint64>()) == given.cend());
         for (const qint64 sequence : std::as_const(refused))
             QVERIFY(!given.contains(sequence));
-        const QList<qint64> acknowledged = acks(socket);
+        const QList<qint64> acknowledged = acks(x.socket);
         QVERIFY(std::ranges::adjacent_find(acknowledged, std::greater_equal<qint64>()) == acknowledged.cend());
-        const QJsonObject shown = *std::find_if(screen->maps.crbegin(), screen->maps.crend(), [&](const QJsonObject &m) {
+        const QJsonObject shown = *std::find_if(x.screen->maps.crbegin(), x.screen->maps.crend(), [&](const QJsonObject &m) {
             return m.value(QStringLiteral("sequence")).toInteger() == shownLast;
         });
         QCOMPARE(shown.value(QStringLiteral("market")).toObject().value(QStringLiteral("positions")).toArray().first().toObject()
@@ -333,28 +342,23 @@ private Q_SLOTS:
     // again, and the newest quote of the fresh socket shows.
     void theTextWaitingForTheReaderStaysWithinItsLimit()
     {
-        FakeClock clock;
-        TradingFixture f;
-        QVERIFY(f.started);
         QuoteStreamTiming timing = quick();
         timing.waitingCharsLimit = 60000;
-        TradingQuoteHub hub(tradingStreamOpener(f.api.get(), false), tradingStreamGrants(f.api.get(), false), timing);
-        auto screen = watchDefault(hub);
-        QVERIFY(spinUntil([&] { return connected(hub) && openSocket(f.server); }));
-        DoubleSocket *socket = openSocket(f.server);
-        const int longest = int(frameText(withPositions(quoteFrame(1000, clock.nowMillis()), 200)).size());
+        OpenHub x(timing);
+        QVERIFY(x.open());
+        const int longest = int(frameText(withPositions(quoteFrame(1000, x.clock.nowMillis()), 200)).size());
         for (qint64 sequence = 1; sequence <= 1000; ++sequence)
-            socket->sendJson(withPositions(quoteFrame(sequence, clock.nowMillis()), 200));
-        QVERIFY(spinUntil([&] { return (!acks(socket).isEmpty() && acks(socket).last() == 1000) || !socket->isOpen(); }));
-        QVERIFY(defaultPipe(hub)->readCounts().mostWaitingChars <= timing.waitingCharsLimit + longest);
-        QVERIFY(spinUntil([&] { return connected(hub) && openSocket(f.server); }));
+            x.socket->sendJson(withPositions(quoteFrame(sequence, x.clock.nowMillis()), 200));
+        QVERIFY(spinUntil([&] { return (!acks(x.socket).isEmpty() && acks(x.socket).last() == 1000) || !x.socket->isOpen(); }));
+        QVERIFY(defaultPipe(x.hub)->readCounts().mostWaitingChars <= timing.waitingCharsLimit + longest);
+        QVERIFY(spinUntil([&] { return connected(x.hub) && openSocket(x.f.server); }));
         const qint64 next = 2000;
         QVERIFY(spinUntil([&] {
-            if (DoubleSocket *open = openSocket(f.server))
-                open->sendJson(withPositions(quoteFrame(next, clock.nowMillis()), 200));
-            return !screen->sequences().isEmpty() && screen->sequences().last() == next;
+            if (DoubleSocket *open = openSocket(x.f.server))
+                open->sendJson(withPositions(quoteFrame(next, x.clock.nowMillis()), 200));
+            return !x.screen->sequences().isEmpty() && x.screen->sequences().last() == next;
         }));
-        const QList<qint64> given = screen->sequences();
+        const QList<qint64> given = x.screen->sequences();
         QVERIFY(std::ranges::adjacent_find(given, std::greater_equal<qint64>()) == given.cend());
     }
 
