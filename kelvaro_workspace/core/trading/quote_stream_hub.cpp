@@ -227,9 +227,18 @@ struct QuoteReader {
 
 namespace {
 // The readers have threads of their own, so a busy pool of chart work never holds the quotes back.
+// Two threads that never expire: each new thread may take a malloc arena of its own, so a pool
+// of one thread per core that comes and goes keeps the memory of a flood growing.
 QThreadPool &readerThreads()
 {
-    static QThreadPool pool;
+    struct HeldPool : QThreadPool {
+        HeldPool()
+        {
+            setMaxThreadCount(2);
+            setExpiryTimeout(-1);
+        }
+    };
+    static HeldPool pool;
     return pool;
 }
 
