@@ -11,13 +11,13 @@
 #include "kelvaro_workspace/core/base/time_source.h"
 #include "kelvaro_workspace/core/trading/trading_state_merge.h"
 
-#include <QCoroFuture>
 #include <QCoroSignal>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMutex>
 #include <QRandomGenerator>
+#include <QThreadPool>
 #include <QWebSocket>
-#include <QtConcurrent>
 
 #include <algorithm>
 #include <chrono>
@@ -102,21 +102,57 @@ struct DecodedTradingFrame {
 };
 
 namespace {
-DecodedTradingFrame decodeFrame(const QString &text, bool convertPositions)
+// The positions of a quote in the form the trading state keeps.
+void convertPositions(DecodedTradingFrame &decoded)
+{
+    if (decoded.map.value(u"type") != QJsonValue(QStringLiteral("quote")))
+        return;
+    const QJsonValue positions = object(decoded.map.value(u"market")).value(u"positions");
+    if (positions.isArray()) {
+        decoded.positions = positions.toArray();
+        decoded.converted = tradingPositions(decoded.positions);
+    }
+}
+
+DecodedTradingFrame decodeFrame(const QString &text, bool withPositions)
 {
     DecodedTradingFrame decoded;
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
     if (!doc.isObject())
         return decoded;
     decoded.map = doc.object();
-    if (convertPositions && decoded.map.value(u"type") == QJsonValue(QStringLiteral("quote"))) {
-        const QJsonValue positions = object(decoded.map.value(u"market")).value(u"positions");
-        if (positions.isArray()) {
-            decoded.positions = positions.toArray();
-            decoded.converted = tradingPositions(decoded.positions);
-        }
-    }
+    if (withPositions)
+        convertPositions(decoded);
     return decoded;
+}
+
+// False only when the text surely carries no "sequence" of `sequence` or more, read from the text
+// alone; anything it cannot rule out (an escaped name, a number it cannot read) counts as true.
+bool mayReachSequence(const QString &text, qint64 sequence)
+{
+    if (text.contains(QLatin1String("\\u")))
+        return true;
+    const QLatin1String name("\"sequence\"");
+    const auto space = [&text](qsizetype at) {
+        while (at < text.size() && text.at(at).isSpace())
+            ++at;
+        return at;
+    };
+    for (qsizetype at = text.indexOf(name); at >= 0; at = text.indexOf(name, at)) {
+        at = space(at + name.size());
+        if (at >= text.size() || text.at(at) != u':')
+            continue; // a text value, not a name
+        const qsizetype start = space(at + 1);
+        qsizetype end = start;
+        while (end < text.size() && QStringView(u"0123456789+-.eE").contains(text.at(end)))
+            ++end;
+        bool ok = false;
+        const double value = QStringView(text).mid(start, end - start).toDouble(&ok);
+        if (!ok || value >= double(sequence))
+            return true;
+        at = end;
+    }
+    return false;
 }
 
 // Read from the text alone, without decoding it; anything naming an execution is never taken for a quote.
@@ -153,6 +189,143 @@ std::optional<TradingStreamFrame> checkFrame(const QJsonObject &map, const Quote
 }
 } // namespace
 
+// Long frames read off the UI thread. The socket's texts wait here in their order; one worker at
+// a time reads what waits, checks each frame against the key and the last accepted sequence, and
+// leaves what it accepted for the UI thread. Of a run of quotes only the newest accepted one is
+// kept: an older quote is passed over only once a newer one has been read and accepted, so a
+// refused frame never hides the one before it. Executions and anything else keep their place.
+struct QuoteReader {
+    struct Waiting {
+        QString text;
+        qint64 epoch = 0;
+    };
+    struct Read {
+        DecodedTradingFrame decoded;
+        bool quote = false;
+    };
+
+    QMutex mutex;
+    QuoteStreamKey key;
+    qint64 epoch = 0;
+    qint64 sequence = 0; // the last accepted of this epoch, by the worker or the UI thread
+    QList<Waiting> waiting;
+    qint64 waitingChars = 0;
+    bool reading = false;
+    QList<Read> ready; // at most one quote between two other frames
+    QuotePipe::ReadCounts counts;
+
+    bool idle() const { return !reading && waiting.isEmpty() && ready.isEmpty(); }
+    void reset(qint64 nextEpoch)
+    {
+        epoch = nextEpoch;
+        sequence = 0;
+        waiting.clear();
+        waitingChars = 0;
+        ready.clear();
+    }
+};
+
+namespace {
+// The readers have threads of their own, so a busy pool of chart work never holds the quotes back.
+// Two threads that never expire: each new thread may take a malloc arena of its own, so a pool
+// of one thread per core that comes and goes keeps the memory of a flood growing.
+QThreadPool &readerThreads()
+{
+    struct HeldPool : QThreadPool {
+        HeldPool()
+        {
+            setMaxThreadCount(2);
+            setExpiryTimeout(-1);
+        }
+    };
+    static HeldPool pool;
+    return pool;
+}
+
+// Reads the longest run of quotes of one epoch from `from`. What stands for the run is what
+// reading each in turn would have shown last: the accepted quote of the highest sequence, the
+// first of that sequence. Read from the newest back, so in a flood the rest is only looked over.
+qsizetype readQuoteRun(const QList<QuoteReader::Waiting> &batch, qsizetype from, const QuoteStreamKey &key,
+                       qint64 &sequence, QList<QuoteReader::Read> &read, qint64 &passed)
+{
+    qsizetype end = from;
+    while (end < batch.size() && batch.at(end).epoch == batch.at(from).epoch && surelyQuoteText(batch.at(end).text))
+        ++end;
+    std::optional<DecodedTradingFrame> best;
+    qint64 bestSequence = 0;
+    for (qsizetype at = end - 1; at >= from; --at) {
+        if (best && !mayReachSequence(batch.at(at).text, bestSequence))
+            continue;
+        DecodedTradingFrame decoded = decodeFrame(batch.at(at).text, false);
+        const std::optional<TradingStreamFrame> accepted = checkFrame(decoded.map, key, sequence);
+        if (decoded.map.isEmpty() || !accepted || (best && accepted->sequence < bestSequence))
+            continue;
+        bestSequence = accepted->sequence;
+        best = std::move(decoded);
+    }
+    passed += end - from - (best ? 1 : 0);
+    if (best) {
+        sequence = bestSequence;
+        convertPositions(*best);
+        read.append(QuoteReader::Read{std::move(*best), true});
+    }
+    return end;
+}
+
+void readWaiting(const std::shared_ptr<QuoteReader> &reader)
+{
+    for (;;) {
+        QList<QuoteReader::Waiting> batch;
+        qint64 epoch = 0;
+        qint64 sequence = 0;
+        QuoteStreamKey key;
+        {
+            QMutexLocker lock(&reader->mutex);
+            if (reader->waiting.isEmpty()) {
+                reader->reading = false;
+                return;
+            }
+            batch.swap(reader->waiting);
+            reader->waitingChars = 0;
+            epoch = reader->epoch;
+            sequence = reader->sequence;
+            key = reader->key;
+        }
+        QList<QuoteReader::Read> read;
+        qint64 passed = 0;
+        for (qsizetype at = 0; at < batch.size();) {
+            if (batch.at(at).epoch != epoch) {
+                ++at; // a frame of an earlier connection
+            } else if (surelyQuoteText(batch.at(at).text)) {
+                at = readQuoteRun(batch, at, key, sequence, read, passed);
+            } else {
+                DecodedTradingFrame decoded = decodeFrame(batch.at(at).text, true);
+                const std::optional<TradingStreamFrame> accepted = checkFrame(decoded.map, key, sequence);
+                if (!decoded.map.isEmpty() && accepted) {
+                    sequence = accepted->sequence;
+                    read.append(QuoteReader::Read{std::move(decoded), !accepted->execution});
+                }
+                ++at;
+            }
+        }
+        QMutexLocker lock(&reader->mutex);
+        if (epoch != reader->epoch)
+            continue; // the connection changed meanwhile: what was read belongs to none
+        reader->sequence = sequence;
+        reader->counts.coalesced += passed;
+        for (QuoteReader::Read &next : read) {
+            // A quote the UI thread has not yet taken is worth nothing once a newer one is read.
+            if (next.quote && !reader->ready.isEmpty() && reader->ready.last().quote) {
+                reader->ready.last() = std::move(next);
+                ++reader->counts.coalesced;
+            } else {
+                reader->ready.append(std::move(next));
+            }
+        }
+    }
+}
+} // namespace
+
 std::optional<TradingStreamFrame> readTradingStreamFrame(const QString &text, const QuoteStreamKey &key,
                                                          qint64 lastSequence)
 {
@@ -172,9 +345,19 @@ QuotePipe::QuotePipe(Opener opener, GrantReader grantReader, QuoteStreamKey key,
     , m_key(std::move(key))
     , m_timing(std::move(timing))
     , m_kind(kind)
+    , m_reader(std::make_shared<QuoteReader>())
 {
+    m_reader->key = m_key;
     m_ping.setInterval(m_timing.pingMs);
     connect(&m_ping, &QTimer::timeout, this, &QuotePipe::pingTick);
+    m_handOver.setInterval(m_timing.handOverMs);
+    connect(&m_handOver, &QTimer::timeout, this, &QuotePipe::handOver);
+}
+
+QuotePipe::ReadCounts QuotePipe::readCounts() const
+{
+    QMutexLocker lock(&m_reader->mutex);
+    return m_reader->counts;
 }
 
 QuotePipe::~QuotePipe()
@@ -234,6 +417,10 @@ void QuotePipe::keepConnection()
 {
     m_connection = std::move(m_opened);
     m_sequence = 0;
+    {
+        QMutexLocker lock(&m_reader->mutex);
+        m_reader->reset(generation());
+    }
     m_renewalDue = deviceNow().addMSecs(m_timing.renewEveryMs);
     m_live = false;
     m_lastQuoteMs.reset();
@@ -261,43 +448,50 @@ void QuotePipe::receive(const QString &text, qint64 epoch)
 {
     if (disposed() || text.size() > kLongestTradingFrame)
         return;
-    // Short frames are decoded at once; long ones on a worker, so that a frame with hundreds of
-    // positions costs the UI thread only its checks. Frames keep their order either way.
-    if (m_inbox.isEmpty() && !m_draining && text.size() <= m_timing.inlineDecodeChars) {
+    QMutexLocker lock(&m_reader->mutex);
+    // Short frames are read at once while nothing waits before them; long ones (a quote with
+    // hundreds of positions) on the reader's worker, so the UI thread only copies them there.
+    if (m_reader->idle() && text.size() <= m_timing.inlineDecodeChars) {
+        lock.unlock();
         handleDecoded(decodeFrame(text, false));
         return;
     }
-    // Only the newest quote counts: a long quote still waiting is worth nothing once a newer quote
-    // is behind it, and decoding each one in turn lets a flood fall further and further behind.
-    // Executions and anything not surely a quote keep their place; the later ack covers the skipped.
-    const bool quote = surelyQuoteText(text);
-    if (quote)
-        m_inbox.removeIf([this](const Inbound &waiting) {
-            return waiting.quote && waiting.text.size() > m_timing.inlineDecodeChars;
-        });
-    m_inbox.append(Inbound{text, epoch, quote});
-    if (!m_draining)
-        startDetached(drain()); // drain handles every failure itself
+    m_reader->waiting.append(QuoteReader::Waiting{text, epoch});
+    m_reader->waitingChars += text.size();
+    m_reader->counts.mostWaitingChars = std::max(m_reader->counts.mostWaitingChars, m_reader->waitingChars);
+    if (m_reader->waitingChars > m_timing.waitingCharsLimit) {
+        // The worker cannot keep up: a fresh socket starts from the newest state instead of the
+        // text piling up here.
+        lock.unlock();
+        qWarning("Trading stream: the quote reader fell behind; the socket is opened again");
+        lost();
+        return;
+    }
+    if (!m_reader->reading) {
+        m_reader->reading = true;
+        readerThreads().start([reader = m_reader] { readWaiting(reader); });
+    }
+    lock.unlock();
+    if (!m_handOver.isActive())
+        m_handOver.start();
 }
 
-QCoro::Task<> QuotePipe::drain()
+void QuotePipe::handOver()
 {
-    m_draining = true;
-    QPointer<QuotePipe> self(this);
-    while (!m_inbox.isEmpty()) {
-        const Inbound next = m_inbox.takeFirst();
-        if (next.epoch != generation())
-            continue; // a frame of an earlier connection
-        QFuture<DecodedTradingFrame> decoding = QtConcurrent::run(decodeFrame, next.text, true);
-        co_await decoding;
-        if (!self)
-            co_return;
-        if (next.epoch == generation() && !disposed())
-            handleDecoded(decoding.result());
-        if (!self)
-            co_return;
+    QList<QuoteReader::Read> ready;
+    {
+        QMutexLocker lock(&m_reader->mutex);
+        ready.swap(m_reader->ready);
+        if (m_reader->idle())
+            m_handOver.stop();
     }
-    m_draining = false;
+    const qint64 epoch = generation();
+    QPointer<QuotePipe> self(this);
+    for (const QuoteReader::Read &next : ready) {
+        handleDecoded(next.decoded);
+        if (!self || epoch != generation() || disposed())
+            return; // a watcher stopped the pipe
+    }
 }
 
 void QuotePipe::handleDecoded(const DecodedTradingFrame &decoded)
@@ -309,6 +503,10 @@ void QuotePipe::handleDecoded(const DecodedTradingFrame &decoded)
         return;
     const qint64 epoch = generation();
     m_sequence = accepted->sequence;
+    {
+        QMutexLocker lock(&m_reader->mutex);
+        m_reader->sequence = std::max(m_reader->sequence, m_sequence);
+    }
     m_connection->send(ackText(accepted->sequence)); // a failed send shows as the end of the socket
     resetAttempts();
     if (accepted->execution) {
@@ -382,7 +580,11 @@ QCoro::Task<> QuotePipe::renew(qint64 epoch)
 
 void QuotePipe::dropConnection()
 {
-    m_inbox.clear();
+    {
+        QMutexLocker lock(&m_reader->mutex);
+        m_reader->reset(generation());
+    }
+    m_handOver.stop();
     m_ping.stop();
     closeWithoutWaiting(std::move(m_connection));
     if (!disposed())

@@ -21,6 +21,7 @@ namespace dez {
 
 class DezApi;
 struct DecodedTradingFrame;
+struct QuoteReader;
 
 // One open socket of the trading stream as a pipe sees it.
 class QuoteConnection : public QObject {
@@ -89,6 +90,8 @@ struct QuoteStreamTiming {
     int grantLimitMs = 10000;
     int reopenMs = 100;        // after an open that ended without a connection and without a loss
     int inlineDecodeChars = 4096; // longer frames are decoded on a worker
+    int handOverMs = 16;          // the worker's frames reach the watchers at most this often
+    qint64 waitingCharsLimit = 16 * 1024 * 1024; // more text waiting for the worker counts as a lost socket
     double waitScale = 1.0;    // multiplies every back-off wait
     std::function<int(int bound)> random; // a whole number from 0 to bound - 1; the system's when empty
 };
@@ -120,6 +123,13 @@ public:
     qint64 sequence() const { return m_sequence; }
     const std::optional<QJsonObject> &lastExecution() const { return m_lastExecution; }
     const std::optional<QDateTime> &renewalDue() const { return m_renewalDue; }
+    // What the worker has read so far: frames passed over for a newer accepted quote of the same
+    // run, and the most text that waited for it at once.
+    struct ReadCounts {
+        qint64 coalesced = 0;
+        qint64 mostWaitingChars = 0;
+    };
+    ReadCounts readCounts() const;
 
     // The pipe's one lifecycle observer operation.
     void lifecycleChanged(AppLifecycleState state);
@@ -138,13 +148,8 @@ private:
     void started() override;
     void disposing() override;
 
-    struct Inbound {
-        QString text;
-        qint64 epoch = 0;
-        bool quote = false; // surely a quote, so a newer quote may take its place
-    };
     void receive(const QString &text, qint64 epoch);
-    QCoro::Task<> drain();
+    void handOver();
     void handleDecoded(const DecodedTradingFrame &decoded);
     void pingTick();
     QCoro::Task<> renew(qint64 epoch);
@@ -160,8 +165,9 @@ private:
     qint64 m_sequence = 0;
     std::optional<QDateTime> m_renewalDue;
     bool m_renewing = false;
-    QList<Inbound> m_inbox; // frames waiting for their turn to be decoded; at most one long quote
-    bool m_draining = false;
+    // Long frames are read on a worker; the screens get what it read once per frame of the screen.
+    std::shared_ptr<QuoteReader> m_reader;
+    QTimer m_handOver;
     QuoteConnectionHandle m_connection;
     QuoteConnectionHandle m_opened; // open, not yet kept
     QTimer m_ping;

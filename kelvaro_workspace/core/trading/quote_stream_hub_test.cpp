@@ -98,6 +98,19 @@ DoubleSocket *openSocket(const ServerDouble &server)
     return nullptr;
 }
 
+// A quote carrying `count` positions, long enough to be read on the worker.
+QJsonObject withPositions(QJsonObject frame, int count)
+{
+    QJsonArray positions;
+    const qint64 sequence = frame.value(QStringLiteral("sequence")).toInteger();
+    for (int i = 0; i < count; ++i)
+        positions.append(QJsonObject{{QStringLiteral("ticket"), sequence * 1000 + i}, {QStringLiteral("side"), QStringLiteral("buy")}});
+    QJsonObject market = frame.value(QStringLiteral("market")).toObject();
+    market.insert(QStringLiteral("positions"), positions);
+    frame.insert(QStringLiteral("market"), market);
+    return frame;
+}
+
 QString padded(QJsonObject frame, int length)
 {
     frame.insert(QStringLiteral("pad"), QString());
@@ -105,6 +118,25 @@ QString padded(QJsonObject frame, int length)
     frame.insert(QStringLiteral("pad"), QString(length - base, u'x'));
     return frameText(frame);
 }
+// A quote hub over the double with one watcher; open() waits for its socket.
+struct OpenHub {
+    explicit OpenHub(QuoteStreamTiming timing = quick())
+        : hub(tradingStreamOpener(f.api.get(), false), tradingStreamGrants(f.api.get(), false), std::move(timing))
+        , screen(watchDefault(hub))
+    {
+    }
+    bool open()
+    {
+        return f.started && spinUntil([&] { return connected(hub) && (socket = openSocket(f.server)); });
+    }
+
+    FakeClock clock;
+    TradingFixture f;
+    TradingQuoteHub hub;
+    std::unique_ptr<Recorder> screen;
+    DoubleSocket *socket = nullptr;
+};
+
 } // namespace
 
 class QuoteStreamHubTest : public QObject {
@@ -230,35 +262,104 @@ private Q_SLOTS:
 
     void longFramesKeepTheirOrder()
     {
-        FakeClock clock;
-        TradingFixture f;
-        QVERIFY(f.started);
-        TradingQuoteHub hub(tradingStreamOpener(f.api.get(), false), tradingStreamGrants(f.api.get(), false), quick());
-        auto screen = watchDefault(hub);
-        QVERIFY(spinUntil([&] { return connected(hub) && openSocket(f.server); }));
-        DoubleSocket *socket = openSocket(f.server);
-        QJsonArray positions;
-        for (int i = 0; i < 300; ++i)
-            positions.append(QJsonObject{{QStringLiteral("ticket"), 1000 + i}, {QStringLiteral("side"), QStringLiteral("buy")}});
-        QJsonObject large = quoteFrame(1, clock.nowMillis());
-        QJsonObject market = large.value(QStringLiteral("market")).toObject();
-        market.insert(QStringLiteral("positions"), positions);
-        large.insert(QStringLiteral("market"), market);
+        OpenHub x;
+        QVERIFY(x.open());
+        const QJsonObject large = withPositions(quoteFrame(1, x.clock.nowMillis()), 300);
+        const QJsonObject newest = withPositions(quoteFrame(4, x.clock.nowMillis()), 300);
         QVERIFY(frameText(large).size() > QuoteStreamTiming().inlineDecodeChars);
-        socket->sendJson(large);
-        socket->sendJson(quoteFrame(2, clock.nowMillis()));
-        socket->sendJson(large); // a repeat: dropped
-        socket->sendJson(quoteFrame(3, clock.nowMillis()));
-        QVERIFY(spinUntil([&] { return screen->sequences().size() == 3; }));
-        QCOMPARE(screen->sequences(), (QList<qint64>{1, 2, 3}));
-        QCOMPARE(acks(socket), (QList<qint64>{1, 2, 3}));
-        // State maps come between frames as the ping finds them, so the large frame is found by its sequence.
-        const auto first = std::find_if(screen->maps.cbegin(), screen->maps.cend(), [](const QJsonObject &m) {
-            return m.value(QStringLiteral("type")) != QJsonValue(QStringLiteral("stream")) &&
-                   m.value(QStringLiteral("sequence")).toInteger() == 1;
+        x.socket->sendJson(large);
+        x.socket->sendJson(quoteFrame(2, x.clock.nowMillis()));
+        x.socket->sendJson(large); // a repeat: dropped
+        x.socket->sendJson(quoteFrame(3, x.clock.nowMillis()));
+        x.socket->sendJson(newest);
+        QVERIFY(spinUntil([&] { return !x.screen->sequences().isEmpty() && x.screen->sequences().last() == 4; }));
+        // Quotes read together may stand for one another, but never out of their order.
+        const QList<qint64> given = x.screen->sequences();
+        QVERIFY(std::is_sorted(given.cbegin(), given.cend()));
+        QVERIFY(std::ranges::adjacent_find(given) == given.cend());
+        QVERIFY(spinUntil([&] { return !acks(x.socket).isEmpty() && acks(x.socket).last() == 4; }));
+        const QList<qint64> acknowledged = acks(x.socket);
+        QVERIFY(std::ranges::adjacent_find(acknowledged, std::greater_equal<qint64>()) == acknowledged.cend());
+        QCOMPARE(x.screen->maps.last().value(QStringLiteral("market")).toObject().value(QStringLiteral("positions")),
+                 newest.value(QStringLiteral("market")).toObject().value(QStringLiteral("positions")));
+    }
+
+    // Long quotes sent back to back, as the sequences of the row; a negative one is a quote of
+    // another symbol, which the pipe refuses.
+    void aBurstShowsWhatReadingInTurnWouldShowLast_data()
+    {
+        QTest::addColumn<QList<qint64>>("sent");
+        QTest::addColumn<qint64>("shownLast");
+        QTest::newRow("an older frame after a newer") << QList<qint64>{5, 3} << 5LL;
+        QTest::newRow("a refused newer frame after an older") << QList<qint64>{4, -6} << 4LL;
+        QTest::newRow("a refused frame amid the burst") << QList<qint64>{4, -6, 5} << 5LL;
+        QTest::newRow("a refused frame after two") << QList<qint64>{1, 2, -3} << 2LL;
+        QTest::newRow("the newest first") << QList<qint64>{9, 2, 3, 4, 5} << 9LL;
+        QList<qint64> flood;
+        for (qint64 sequence = 1; sequence <= 400; ++sequence)
+            flood.append(sequence);
+        QTest::newRow("400 in a row") << flood << 400LL;
+        flood.append(-401);
+        QTest::newRow("400 in a row and a refused one") << flood << 400LL;
+    }
+
+    void aBurstShowsWhatReadingInTurnWouldShowLast()
+    {
+        QFETCH(QList<qint64>, sent);
+        QFETCH(qint64, shownLast);
+        OpenHub x;
+        QVERIFY(x.open());
+        QList<qint64> refused;
+        for (const qint64 sequence : std::as_const(sent)) {
+            const QString symbol = sequence < 0 ? QStringLiteral("XAUUSD.m") : kTradingSymbol;
+            if (sequence < 0)
+                refused.append(-sequence);
+            x.socket->sendJson(withPositions(quoteFrame(std::abs(sequence), x.clock.nowMillis(), symbol), 200));
+        }
+        QVERIFY(frameText(withPositions(quoteFrame(1, x.clock.nowMillis()), 200)).size() > QuoteStreamTiming().inlineDecodeChars);
+        QVERIFY(spinUntil([&] { return !acks(x.socket).isEmpty() && acks(x.socket).last() == shownLast; }));
+        // A frame after the burst, read on its own: nothing of the burst may come after it.
+        x.socket->sendJson(quoteFrame(1000, x.clock.nowMillis()));
+        QVERIFY(spinUntil([&] { return !x.screen->sequences().isEmpty() && x.screen->sequences().last() == 1000; }));
+        QList<qint64> given = x.screen->sequences();
+        given.removeLast();
+        QVERIFY(!given.isEmpty());
+        QCOMPARE(given.last(), shownLast);
+        QVERIFY(std::ranges::adjacent_find(given, std::greater_equal<qint64>()) == given.cend());
+        for (const qint64 sequence : std::as_const(refused))
+            QVERIFY(!given.contains(sequence));
+        const QList<qint64> acknowledged = acks(x.socket);
+        QVERIFY(std::ranges::adjacent_find(acknowledged, std::greater_equal<qint64>()) == acknowledged.cend());
+        const QJsonObject shown = *std::find_if(x.screen->maps.crbegin(), x.screen->maps.crend(), [&](const QJsonObject &m) {
+            return m.value(QStringLiteral("sequence")).toInteger() == shownLast;
         });
-        QVERIFY(first != screen->maps.cend());
-        QCOMPARE(first->value(QStringLiteral("market")).toObject().value(QStringLiteral("positions")).toArray(), positions);
+        QCOMPARE(shown.value(QStringLiteral("market")).toObject().value(QStringLiteral("positions")).toArray().first().toObject()
+                     .value(QStringLiteral("ticket")).toInteger(),
+                 shownLast * 1000);
+    }
+
+    // More text waiting for the worker than its limit never piles up: the socket is opened
+    // again, and the newest quote of the fresh socket shows.
+    void theTextWaitingForTheReaderStaysWithinItsLimit()
+    {
+        QuoteStreamTiming timing = quick();
+        timing.waitingCharsLimit = 60000;
+        OpenHub x(timing);
+        QVERIFY(x.open());
+        const int longest = int(frameText(withPositions(quoteFrame(1000, x.clock.nowMillis()), 200)).size());
+        for (qint64 sequence = 1; sequence <= 1000; ++sequence)
+            x.socket->sendJson(withPositions(quoteFrame(sequence, x.clock.nowMillis()), 200));
+        QVERIFY(spinUntil([&] { return (!acks(x.socket).isEmpty() && acks(x.socket).last() == 1000) || !x.socket->isOpen(); }));
+        QVERIFY(defaultPipe(x.hub)->readCounts().mostWaitingChars <= timing.waitingCharsLimit + longest);
+        QVERIFY(spinUntil([&] { return connected(x.hub) && openSocket(x.f.server); }));
+        const qint64 next = 2000;
+        QVERIFY(spinUntil([&] {
+            if (DoubleSocket *open = openSocket(x.f.server))
+                open->sendJson(withPositions(quoteFrame(next, x.clock.nowMillis()), 200));
+            return !x.screen->sequences().isEmpty() && x.screen->sequences().last() == next;
+        }));
+        const QList<qint64> given = x.screen->sequences();
+        QVERIFY(std::ranges::adjacent_find(given, std::greater_equal<qint64>()) == given.cend());
     }
 
     void aFloodKeepsTheExecutionAndTheNewestQuote_data()

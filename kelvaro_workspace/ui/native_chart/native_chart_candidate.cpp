@@ -190,6 +190,22 @@ void NativeChartCandidate::setParams(NativeChartCandidateParams params)
     scheduleLayout();
 }
 
+void NativeChartCandidate::setLiveBars(QList<Bar> bars)
+{
+    NativeChartCandidateParams params = m_state->params();
+    const bool sameCount = bars.size() == params.bars.size();
+    params.bars = std::move(bars);
+    const bool headerStale = m_headerStale;
+    // Its rebuild asks for a whole layout; of the bars the header only follows their number
+    // (the studies' values follow the data revision, which a live price keeps).
+    m_state->update(std::move(params));
+    m_headerStale = headerStale || !sameCount;
+    m_rebuild = true;
+    update();
+    // The pane's controls still follow the price axis, which the new price may widen.
+    scheduleLayout(m_headerStale);
+}
+
 void NativeChartCandidate::frameRequested()
 {
     // A hidden chart draws no frame; its report goes after this turn of the event loop instead.

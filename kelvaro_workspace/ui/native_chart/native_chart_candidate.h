@@ -32,6 +32,9 @@ public:
     ~NativeChartCandidate() override;
 
     void setParams(NativeChartCandidateParams params);
+    // The same parameters with these bars: a live price moving the newest candle. While the
+    // number of bars stays, the header (which shows none of their prices) is not built again.
+    void setLiveBars(QList<Bar> bars);
     NativeChartCandidateState &state() { return *m_state; }
     const ChartAnnotationCache &labels() const { return m_labels; }
 
@@ -94,7 +97,8 @@ private:
     QPointF canvasPoint(QPointF viewPoint) const { return viewPoint - paneLayout().main.topLeft(); }
     void pressPointer(QMouseEvent *event);
     void startLongPress();
-    void scheduleLayout();
+    // After this turn; `header` false when nothing the header shows has changed.
+    void scheduleLayout(bool header = true);
     void layoutChrome();
     void layoutPaneControls(const PaneLayout &layout);
     void placeScaleBadges();
@@ -142,6 +146,7 @@ private:
     QWidget *m_timeAxis = nullptr;
     QList<QWidget *> m_paneButtons;
     bool m_layoutPending = false;
+    bool m_headerStale = true;
 
     // The left button's gesture as the platform's recognisers would see it: a press becomes a
     // tap, a drag (a one-pointer scale) once it moves past the drag distance, or a long press.

@@ -7,6 +7,7 @@
 #include "testing/test_main.h"
 
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 #include <QToolButton>
 
@@ -170,6 +171,42 @@ private Q_SLOTS:
         QTRY_VERIFY(!chart.paneLayout().main.isEmpty());
         QTest::mouseClick(shown(&chart, QStringLiteral("study-pane-remove")), Qt::LeftButton);
         QTRY_VERIFY(chart.paneLayout().studies.isEmpty());
+    }
+
+    // A live price that moves the newest candle keeps the header's rows; a new candle, whose
+    // number of bars the zoom buttons hold, builds them again.
+    void aLiveCandleRebuildsTheHeaderOnlyForANewCandle_data()
+    {
+        QTest::addColumn<bool>("newCandle");
+        QTest::newRow("price only") << false;
+        QTest::newRow("new candle") << true;
+    }
+    void aLiveCandleRebuildsTheHeaderOnlyForANewCandle()
+    {
+        QFETCH(bool, newCandle);
+        NativeChartCandidate chart(chartParams(80));
+        chart.resize(900, 600);
+        chart.show();
+        QTRY_VERIFY(shown<QWidget>(&chart, QStringLiteral("native-chart-header-row")));
+        QTest::qWait(50); // the layouts of showing it
+        QPointer<QWidget> row = shown<QWidget>(&chart, QStringLiteral("native-chart-header-row"));
+
+        QList<Bar> bars = chart.state().params().bars;
+        if (newCandle) {
+            Bar next = bars.last();
+            next.time += 300;
+            bars.append(next);
+        } else {
+            bars.last().close = bars.last().high = bars.last().close + 40;
+        }
+        chart.setLiveBars(bars);
+        QCOMPARE(chart.state().params().bars.size(), bars.size());
+        QCOMPARE(chart.state().params().bars.last().close, bars.last().close);
+        if (newCandle)
+            QTRY_VERIFY(row.isNull() || !row->isVisibleTo(&chart));
+        QTest::qWait(50);
+        QCOMPARE(row.isNull() || !row->isVisibleTo(&chart), newCandle);
+        QVERIFY(shown<QWidget>(&chart, QStringLiteral("native-chart-header-row")));
     }
 };
 

@@ -52,20 +52,24 @@ double NativeChartCandidate::chromeHeight() const
     return m_header ? m_header->rowsHeight() : 0;
 }
 
-void NativeChartCandidate::scheduleLayout()
+void NativeChartCandidate::scheduleLayout(bool header)
 {
+    m_headerStale = m_headerStale || header;
     if (m_layoutPending)
         return;
     m_layoutPending = true;
     QTimer::singleShot(0, this, [this] {
-        if (m_layoutPending)
-            layoutNow();
+        if (!m_layoutPending)
+            return;
+        m_layoutPending = false;
+        layoutChrome();
     });
 }
 
 void NativeChartCandidate::layoutNow()
 {
     m_layoutPending = false;
+    m_headerStale = true;
     layoutChrome();
 }
 
@@ -80,7 +84,11 @@ void NativeChartCandidate::layoutChrome()
             colours.setColor(QPalette::Window, dark ? QColor(0x11, 0x18, 0x20) : QColor(Qt::white));
             m_header->setPalette(colours);
             m_header->setFixedWidth(width());
-            m_header->refresh();
+            // Building the header's rows again is most of a layout's cost.
+            if (m_headerStale) {
+                m_header->refresh();
+                m_headerStale = false;
+            }
             m_header->setGeometry(0, 0, width(), m_header->rowsHeight());
             m_header->show();
         }

@@ -817,15 +817,14 @@ void TerminalPage::showLiveBars()
     // A redraw on its way takes the tick as well; the chart gets it now all the same.
     if (!m_chart || !m_built)
         return;
-    NativeChartCandidateParams params = m_chart->state().params();
-    params.bars = m_state->withLivePrice(m_builtBars);
+    QList<Bar> bars = m_state->withLivePrice(m_builtBars);
     // The header's price follows the live candle too; only its text changes.
-    if (m_header->isVisible() && !m_state->browsingHistory() && !params.bars.isEmpty()) {
+    if (m_header->isVisible() && !m_state->browsingHistory() && !bars.isEmpty()) {
         TerminalHeaderInputs in = m_header->inputs();
-        in.price = params.bars.last().close;
+        in.price = bars.last().close;
         m_header->setInputs(in);
     }
-    m_chart->setParams(std::move(params));
+    m_chart->setLiveBars(std::move(bars));
 }
 
 QString TerminalPage::customStudiesError() const
