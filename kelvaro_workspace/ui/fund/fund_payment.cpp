@@ -13,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QResizeEvent>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -30,17 +29,6 @@ DezText *paymentText(const QString &text, const QString &key = {}, bool muted = 
     if (!key.isEmpty())
         words->setObjectName(key);
     return words;
-}
-
-QWidget *paymentColumn(const QList<QWidget *> &items, int spacing, Qt::Alignment alignment = {})
-{
-    auto *holder = new QWidget;
-    auto *column = new QVBoxLayout(holder);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(spacing);
-    for (QWidget *item : items)
-        column->addWidget(item, 0, alignment);
-    return holder;
 }
 
 // The QR thumbnail takes 42% of the card's inner width, held between 84 and 132 px.
@@ -77,7 +65,7 @@ QList<QWidget *> fundPaymentParts(PrivateFundPage *page, qint64 amountCents, boo
     auto *amount = new DezText(fundMoney(amountCents), TextStyle{nativeDesktop() ? 30.0 : 34.0, 800});
     amount->setObjectName(QStringLiteral("fund-pay-amount"));
     amount->setFit(DezText::Fit::shrink);
-    QWidget *amountBlock = paymentColumn({new FundEyebrow(QStringLiteral("Amount to transfer"), 11), amount}, 4);
+    QWidget *amountBlock = fundColumn({new FundEyebrow(QStringLiteral("Amount to transfer"), 11), amount}, 4);
     if (approved)
         amountBlock = new FundEnds(amountBlock, new FundPill(QStringLiteral("Approved"), FundTone::ok, fund_glyph::check), 0.4, 10);
     parts.append(new FundCard(amountBlock));
@@ -116,8 +104,8 @@ QList<QWidget *> fundPaymentParts(PrivateFundPage *page, qint64 amountCents, boo
     saveButton->setObjectName(QStringLiteral("fund-save-qr"));
     saveButton->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     details.append(saveButton);
-    parts.append(new FundCard(new FundQrRow(thumb, paymentColumn(details, 6, Qt::Alignment()))));
-    parts.append(new FundCard(paymentColumn({new FundNumbered(1, QStringLiteral("Transfer exactly ") + fundMoney(amountCents),
+    parts.append(new FundCard(new FundQrRow(thumb, fundColumn(details, 6, Qt::Alignment()))));
+    parts.append(new FundCard(fundColumn({new FundNumbered(1, QStringLiteral("Transfer exactly ") + fundMoney(amountCents),
                                                               QStringLiteral("From your own bank account.")),
                                              new FundNumbered(2, QStringLiteral("Upload the transfer screenshot"),
                                                               QStringLiteral("Your balance appears when Kelvaro confirms it."))},
@@ -149,7 +137,7 @@ QWidget *fundSentScreenshot(PrivateFundPage *page, const FundDeposit &deposit)
                                  + fundMoney(deposit.amountCents) + u'.',
                              QStringLiteral("fund-sent-line"), true);
     line->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    return new FundCard(paymentColumn({thumb, new FundPill(QStringLiteral("Waiting for Kelvaro to confirm"), FundTone::wait,
+    return new FundCard(fundColumn({thumb, new FundPill(QStringLiteral("Waiting for Kelvaro to confirm"), FundTone::wait,
                                                            fund_glyph::waiting),
                                        title, line},
                                       12, Qt::AlignHCenter));
@@ -182,7 +170,7 @@ QWidget *fundBankPrompt(PrivateFundPage *page, FundStep after)
     auto *button = new FundButton(QStringLiteral("Add bank QR"), FundButtonKind::ghost, options);
     button->setObjectName(QStringLiteral("fund-bank-change"));
     button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    auto *prompt = paymentColumn({warn, button}, 10, Qt::Alignment());
+    auto *prompt = fundColumn({warn, button}, 10, Qt::Alignment());
     prompt->setObjectName(QStringLiteral("fund-bank-missing"));
     return prompt;
 }
