@@ -111,9 +111,15 @@ struct Fixture {
             begun += request.method == u"POST" && request.json().value(u"action").toString() == u"begin";
         return begun;
     }
-    static QPushButton *button(QWidget *in, const char *name)
+    // A rebuilt row hides its old buttons and deletes them later; a new one is not shown until the
+    // next turn of the loop, so the live one is the one nobody hid.
+    template <typename T = QPushButton>
+    static T *button(QWidget *in, const char *name)
     {
-        return in->findChild<QPushButton *>(QLatin1String(name));
+        for (T *b : in->findChildren<T *>(QLatin1String(name)))
+            if (!(b->isHidden() && b->testAttribute(Qt::WA_WState_ExplicitShowHide)))
+                return b;
+        return nullptr;
     }
 
     StoreFixture store;
@@ -214,7 +220,7 @@ private Q_SLOTS:
         QVERIFY(!photo->isEnabled());
         QVERIFY(!Fixture::button(composer, "feed-attach-video")->isEnabled());
         // Removing one tile makes room again.
-        QAbstractButton *remove = composer->findChild<QAbstractButton *>(QStringLiteral("feed-picked-remove-1"));
+        QAbstractButton *remove = Fixture::button<QAbstractButton>(composer, "feed-picked-remove-1");
         QVERIFY(remove);
         QTest::mouseClick(remove, Qt::LeftButton);
         QTRY_COMPARE(composer->attachments().size(), 3);

@@ -188,6 +188,9 @@ private Q_SLOTS:
         chart.resize(900, 600);
         chart.show();
         QTRY_VERIFY(shown<QWidget>(&chart, QStringLiteral("native-chart-header-row")));
+        // Hovering builds the rows again; the window system's own enter can come late, so the
+        // pointer goes in first.
+        QTest::mouseMove(&chart, QPoint(450, 300));
         QTest::qWait(50); // the layouts of showing it
         QPointer<QWidget> row = shown<QWidget>(&chart, QStringLiteral("native-chart-header-row"));
 

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -110,6 +111,13 @@ double labelWidth(const QString &text, double size, int weight)
     return FlowLabels::shared().get(text, Qt::black, size, weight)->width();
 }
 
+// A text run is placed on the paint engine's 1/64 px grid, so a start worked out from a label's width
+// lands within a step of it.
+bool onTextGrid(double drawn, double expected)
+{
+    return std::abs(drawn - expected) <= 1.0 / 64;
+}
+
 const QColor kInk = QColor::fromRgba(FlowPalette::of(true).ink);
 } // namespace
 
@@ -198,7 +206,8 @@ private Q_SLOTS:
         QCOMPARE(flags.size(), 1);
         // Centred over the furthest bar (the later of two equal highs), just above its high.
         const double w = labelWidth(QStringLiteral("Hunt complete"), 10, 600) + 12;
-        QCOMPARE(flags.first().baseline.x(), frame.x(16) + 50 - w / 2 + 6);
+        QVERIFY2(onTextGrid(flags.first().baseline.x(), frame.x(16) + 50 - w / 2 + 6),
+                 qPrintable(QString::number(flags.first().baseline.x(), 'f', 6)));
     }
 
     void narrowPlotShowsLess_data()
@@ -268,7 +277,8 @@ private Q_SLOTS:
         const QString entry = QStringLiteral("BUY 2.00");
         const QList<RecordedPaint> calls = textCalls(*device, entry);
         QCOMPARE(calls.size(), 1);
-        QCOMPARE(calls.first().baseline.x(), anchor - labelWidth(entry, 10, 600) - 6);
+        QVERIFY2(onTextGrid(calls.first().baseline.x(), anchor - labelWidth(entry, 10, 600) - 6),
+                 qPrintable(QString::number(calls.first().baseline.x(), 'f', 6)));
         QVERIFY(device->text(QStringLiteral("Stop 1.80")));
         QVERIFY(device->text(QStringLiteral("Target 1 · 2.20 · 1.0R")));
         QVERIFY(!device->text(QStringLiteral("Open")));
