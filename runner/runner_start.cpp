@@ -7,6 +7,7 @@
 #include <QStringDecoder>
 
 #include <cstdio>
+#include <system_error>
 #include <vector>
 
 #include <dlfcn.h>
@@ -40,11 +41,15 @@ QString dataFolderOf(const QString &programPath)
 ApplicationPreload::ApplicationPreload(const QString &dataFolder)
 {
     QByteArray path = QFile::encodeName(QDir(dataFolder).filePath(QStringLiteral("app.so")));
-    m_thread = std::thread([path = std::move(path)] {
-        // QLibrary's own flags, so that its load is this one; it reports a failure itself. The
-        // handle stays open: the library is never unloaded.
-        ::dlopen(path.constData(), RTLD_LAZY | RTLD_LOCAL);
-    });
+    try {
+        m_thread = std::thread([path = std::move(path)] {
+            // QLibrary's own flags, so that its load is this one; it reports a failure itself.
+            // The handle stays open: the library is never unloaded.
+            ::dlopen(path.constData(), RTLD_LAZY | RTLD_LOCAL);
+        });
+    } catch (const std::system_error &) {
+        // No thread: loadApplication() loads it.
+    }
 }
 
 ApplicationPreload::~ApplicationPreload()
