@@ -4,12 +4,12 @@
 
 namespace dez {
 
-QPixmap paintedBrandMark(int size, qreal devicePixelRatio, qreal cornerShare)
+QImage paintedBrandMarkImage(int size, qreal devicePixelRatio, qreal cornerShare)
 {
-    QPixmap pixmap(QSize(size, size) * devicePixelRatio);
-    pixmap.setDevicePixelRatio(devicePixelRatio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
+    QImage image(QSize(size, size) * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(devicePixelRatio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor::fromRgba(0xFF2864ED));
@@ -20,7 +20,12 @@ QPixmap paintedBrandMark(int size, qreal devicePixelRatio, qreal cornerShare)
     painter.setFont(font);
     painter.setPen(Qt::white);
     painter.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, QStringLiteral("K"));
-    return pixmap;
+    return image;
+}
+
+QPixmap paintedBrandMark(int size, qreal devicePixelRatio, qreal cornerShare)
+{
+    return QPixmap::fromImage(paintedBrandMarkImage(size, devicePixelRatio, cornerShare));
 }
 
 } // namespace dez

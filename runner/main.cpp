@@ -1,5 +1,6 @@
 #include "platform/single_instance.h"
 #include "runner/dez_window_host.h"
+#include "runner/runner_icon.h"
 #include "runner/runner_start.h"
 
 #include <QApplication>
@@ -24,8 +25,13 @@ int main(int argc, char **argv)
     if (program.isEmpty())
         return 1;
     dez::EngineProject project{dez::dataFolderOf(program), texts};
+    // The application library loads while the window's icon is painted (and with it the font
+    // database filled) on another thread; the window waits for both only where it needs them.
+    dez::RunnerIconAhead icon;
+    dez::ApplicationPreload preload(project.dataFolder);
 
-    dez::DezWindowHost host(project, [&arguments](const dez::EngineProject &project) {
+    dez::DezWindowHost host(project, [&arguments, &preload](const dez::EngineProject &project) {
+        preload.wait();
         return dez::loadApplication(project, arguments);
     });
     if (!host.createWindow(QStringLiteral("Kelvaro Dez"), QPoint(10, 10), QSize(1440, 900)))

@@ -1,12 +1,16 @@
 #include "runner/runner_start.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
 #include <QStringDecoder>
 
 #include <cstdio>
+#include <system_error>
 #include <vector>
+
+#include <dlfcn.h>
 
 namespace dez {
 
@@ -32,6 +36,31 @@ QString dataFolderOf(const QString &programPath)
     if (folder.isEmpty())
         folder = QStringLiteral(".");
     return folder.endsWith(u'/') ? folder + QStringLiteral("data") : folder + QStringLiteral("/data");
+}
+
+ApplicationPreload::ApplicationPreload(const QString &dataFolder)
+{
+    QByteArray path = QFile::encodeName(QDir(dataFolder).filePath(QStringLiteral("app.so")));
+    try {
+        m_thread = std::thread([path = std::move(path)] {
+            // QLibrary's own flags, so that its load is this one; it reports a failure itself.
+            // The handle stays open: the library is never unloaded.
+            ::dlopen(path.constData(), RTLD_LAZY | RTLD_LOCAL);
+        });
+    } catch (const std::system_error &) {
+        // No thread: loadApplication() loads it.
+    }
+}
+
+ApplicationPreload::~ApplicationPreload()
+{
+    wait();
+}
+
+void ApplicationPreload::wait()
+{
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 std::unique_ptr<DezEngine> loadApplication(const EngineProject &project, const QByteArrayList &arguments)

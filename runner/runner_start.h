@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <thread>
 
 namespace dez {
 
@@ -15,6 +16,22 @@ QByteArrayList commandLineArguments(int argc, const char *const *argv);
 
 // The "data" folder beside the program whose path is given: the path's parent joined with "data".
 QString dataFolderOf(const QString &programPath);
+
+// Loads "app.so" from the data folder on a thread of its own, so that the libraries it needs, its
+// relocations and its static constructors run while the runner prepares its window; the load in
+// loadApplication() then finds it loaded. Waits for that thread when it ends (or in wait()).
+class ApplicationPreload {
+public:
+    explicit ApplicationPreload(const QString &dataFolder);
+    ~ApplicationPreload();
+    ApplicationPreload(const ApplicationPreload &) = delete;
+    ApplicationPreload &operator=(const ApplicationPreload &) = delete;
+
+    void wait();
+
+private:
+    std::thread m_thread;
+};
 
 // Loads "app.so" from the project's data folder and starts the application with the project's
 // arguments; none (and a line on standard error) when it cannot be loaded or refuses to start.

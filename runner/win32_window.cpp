@@ -42,6 +42,17 @@ public:
     }
     void detach() { m_owner = nullptr; }
 
+    void setVisible(bool visible) override
+    {
+        // Before its first showing, so that the window has the icon when it maps; as late as
+        // that, so that the icon painted ahead has had the longest time.
+        if (visible && !g_iconSet) {
+            QApplication::setWindowIcon(runnerIcon());
+            g_iconSet = true;
+        }
+        QWidget::setVisible(visible);
+    }
+
 protected:
     bool event(QEvent *event) override
     {
@@ -73,10 +84,6 @@ int Win32Window::liveCount()
 bool Win32Window::createWindow(const QString &title, QPoint origin, QSize size)
 {
     tearDown();
-    if (!g_iconSet) {
-        QApplication::setWindowIcon(runnerIcon());
-        g_iconSet = true;
-    }
     QScreen *screen = QGuiApplication::screenAt(origin);
     if (!screen)
         screen = QGuiApplication::primaryScreen();

@@ -1,8 +1,11 @@
+#include "runner/runner_icon.h"
 #include "runner/runner_start.h"
 #include "runner/win32_window.h"
 #include "testing/test_main.h"
 
 #include <QtTest>
+
+#include <dlfcn.h>
 
 using namespace dez;
 
@@ -62,6 +65,8 @@ private Q_SLOTS:
             // The smallest size wins over a work area smaller than it.
             QVERIFY(window.windowHandle()->width() >= 900 && window.windowHandle()->height() >= 640);
             QVERIFY(!window.show());
+            // The window has the program's icon from its first showing on.
+            QCOMPARE(QApplication::windowIcon().availableSizes().size(), 6);
             QVERIFY(window.show());
         }
         QCOMPARE(Win32Window::liveCount(), 0);
@@ -91,6 +96,29 @@ private Q_SLOTS:
         QCOMPARE(content->geometry(), window.clientRect());
     }
 
+    void iconPaintedAheadIsTheIconPaintedHere()
+    {
+        const QIcon here = runnerIcon();
+        QIcon ahead;
+        {
+            RunnerIconAhead painting;
+            ahead = runnerIcon();
+        }
+        const QList<QSize> sizes = here.availableSizes();
+        QCOMPARE(sizes, (QList<QSize>{{16, 16}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}}));
+        QCOMPARE(ahead.availableSizes(), sizes);
+        for (const QSize &size : sizes)
+            QCOMPARE(ahead.pixmap(size).toImage(), here.pixmap(size).toImage());
+        // The initial is there, not just the square.
+        const QImage large = here.pixmap(QSize(256, 256)).toImage().convertToFormat(QImage::Format_ARGB32);
+        int white = 0;
+        for (int y = 0; y < large.height(); ++y) {
+            for (int x = 0; x < large.width(); ++x)
+                white += large.pixel(x, y) == 0xFFFFFFFF;
+        }
+        QVERIFY2(white > 2000, qPrintable(QString::number(white)));
+    }
+
     void arguments()
     {
         const char *none[] = {"kelvaro_dez"};
@@ -118,7 +146,22 @@ private Q_SLOTS:
 
     void missingApplication()
     {
+        ApplicationPreload preload(QStringLiteral("/nonexistent/data"));
+        preload.wait();
         QVERIFY(!loadApplication(EngineProject{QStringLiteral("/nonexistent/data"), {}}, {}));
+    }
+
+    void preloadLeavesTheApplicationLoaded()
+    {
+        const QString folder = QStringLiteral(DEZ_APPLICATION_FOLDER);
+        const QByteArray path = QFile::encodeName(QDir(folder).filePath(QStringLiteral("app.so")));
+        QVERIFY2(QFile::exists(QFile::decodeName(path)), path.constData());
+        QVERIFY(!::dlopen(path.constData(), RTLD_LAZY | RTLD_NOLOAD));
+        ApplicationPreload preload(folder);
+        preload.wait();
+        void *loaded = ::dlopen(path.constData(), RTLD_LAZY | RTLD_NOLOAD);
+        QVERIFY(loaded);
+        ::dlclose(loaded);
     }
 };
 
