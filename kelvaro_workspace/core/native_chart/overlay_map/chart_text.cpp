@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QHash>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QTextLayout>
 #include <QThread>
@@ -13,11 +14,35 @@ namespace dez {
 
 QFont ChartText::font(double size, int weight, const QString &family)
 {
+    // Thousands of labels ask for the same few fonts on every frame: each is made once per thread
+    // (and shares its data with the kept layouts' keys, which then compare at once), until the
+    // application's font changes.
+    struct Made {
+        int pixels = 0;
+        int weight = 0;
+        QString family;
+        QFont font;
+    };
+    thread_local QFont application;
+    thread_local QList<Made> made;
+    const QFont current;
+    if (!(current == application)) {
+        made.clear();
+        application = current;
+    }
+    const int pixels = std::max(1, int(std::lround(size)));
+    for (const Made &m : std::as_const(made)) {
+        if (m.pixels == pixels && m.weight == weight && m.family == family)
+            return m.font;
+    }
     QFont f;
     if (!family.isEmpty())
         f.setFamily(family);
-    f.setPixelSize(std::max(1, int(std::lround(size))));
+    f.setPixelSize(pixels);
     f.setWeight(QFont::Weight(weight));
+    if (made.size() >= 64)
+        made.clear();
+    made.append(Made{pixels, weight, family, f});
     return f;
 }
 
@@ -133,7 +158,9 @@ void ChartText::layOut(double wrapWidth)
 
 bool ChartText::drawsKeptGlyphs(const QPainter &canvas) const
 {
-    return m_glyphs && m_glyphs->thread == QThread::currentThread()
+    // Other engines (a picture, a printer, a recording) are given the words.
+    const QPaintEngine *engine = canvas.paintEngine();
+    return m_glyphs && m_glyphs->thread == QThread::currentThread() && engine && engine->type() == QPaintEngine::Raster
         && canvas.deviceTransform().type() <= QTransform::TxTranslate
         && (!m_glyphs->made || m_glyphs->direction == canvas.layoutDirection());
 }
