@@ -117,14 +117,7 @@ private Q_SLOTS:
                 QCOMPARE(text->drawsKeptGlyphs(canvas), kept);
                 text->paint(canvas, origin);
             }
-            for (int y = 0; y < image.height(); ++y) {
-                const auto *a = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-                const auto *b = reinterpret_cast<const QRgb *>(expected.constScanLine(y));
-                for (int x = 0; x < image.width(); ++x) {
-                    if (a[x] != b[x])
-                        QFAIL(qPrintable(QStringLiteral("%1 against %2 at %3,%4").arg(a[x], 8, 16).arg(b[x], 8, 16).arg(x).arg(y)));
-                }
-            }
+            QCOMPARE(image, expected);
         }
     }
 
