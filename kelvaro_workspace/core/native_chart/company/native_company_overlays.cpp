@@ -324,7 +324,8 @@ void prepareSteps(NativeCompanyPaintMemo &memo)
         const OverlayShape &shape = overlay.shape(memo.dark);
         const bool dashed = shape.dashed
             && (shape.kind == OverlayShape::Kind::trendLine || shape.kind == OverlayShape::Kind::horizontalLine);
-        const bool arrowIcon = overlay.arrow() && !triangles.contains(key + u"triangle");
+        // Most answers draw no triangles of their own: their arrows need no name made to look for one.
+        const bool arrowIcon = overlay.arrow() && (triangles.isEmpty() || !triangles.contains(key + u"triangle"));
         if (dashed || shape.kind != OverlayShape::Kind::none || arrowIcon)
             memo.steps.append({dashed ? Action::dashed : Action::shape, i, arrowIcon});
     }
