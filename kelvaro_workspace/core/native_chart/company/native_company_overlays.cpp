@@ -148,13 +148,18 @@ public:
         return true;
     }
 
+    // Thousands of level texts arrive with each answer: only those that start so are matched.
+    static bool mayRespell(const QString &key, const QString &words)
+    {
+        return key.startsWith(u"levels:") && words.startsWith(u"PD");
+    }
+
     // "PDH" and "PDL" spelled out; the words unchanged for other keys.
     static QString spelled(const QString &key, QString words)
     {
         static const QRegularExpression high(QStringLiteral("^PDH\\b"));
         static const QRegularExpression low(QStringLiteral("^PDL\\b"));
-        // Thousands of level texts arrive with each answer: only those that start so are matched.
-        if (!key.startsWith(u"levels:") || !words.startsWith(u"PD"))
+        if (!mayRespell(key, words))
             return words;
         words.replace(high, QStringLiteral("Previous Day High"));
         words.replace(low, QStringLiteral("Previous Day Low"));
@@ -171,12 +176,14 @@ QList<ChartOverlay> visibleCompanyOverlays(const QList<ChartOverlay> &overlays, 
     const CompanyVisibility rule(
         overlays, visibility, [](const ChartOverlay &o) -> const QString & { return o.key; },
         [](const ChartOverlay &o) -> const QString & { return o.text; });
-    const auto spelled = [](const ChartOverlay &overlay) {
-        return overlay.map.value(u"text").isString() ? CompanyVisibility::spelled(overlay.key, overlay.text) : overlay.text;
+    // Only the few texts that may be spelled out have their map read.
+    const auto respelled = [](const ChartOverlay &overlay) {
+        return CompanyVisibility::mayRespell(overlay.key, overlay.text) && overlay.map.value(u"text").isString()
+            && CompanyVisibility::spelled(overlay.key, overlay.text) != overlay.text;
     };
     // Mostly every overlay shows as it came: the answer's own list is then shared, not copied.
     const bool asCame = std::all_of(overlays.begin(), overlays.end(), [&](const ChartOverlay &overlay) {
-        return rule.shows(overlay.key) && spelled(overlay) == overlay.text;
+        return rule.shows(overlay.key) && !respelled(overlay);
     });
     if (asCame)
         return overlays;
@@ -186,9 +193,8 @@ QList<ChartOverlay> visibleCompanyOverlays(const QList<ChartOverlay> &overlays, 
         if (!rule.shows(overlay.key))
             continue;
         shown.append(overlay);
-        const QString words = spelled(overlay);
-        if (words != overlay.text)
-            shown.last().setText(words);
+        if (respelled(overlay))
+            shown.last().setText(CompanyVisibility::spelled(overlay.key, overlay.text));
     }
     return shown;
 }
@@ -305,7 +311,8 @@ void prepareSteps(NativeCompanyPaintMemo &memo)
     memo.steps.clear();
     memo.steps.reserve(memo.overlays.size());
     for (qsizetype i = 0; i < memo.overlays.size(); ++i) {
-        const ChartOverlay &overlay = memo.overlays[i];
+        // Read-only: the list is mostly the answer's own, and a writing access would copy it whole.
+        const ChartOverlay &overlay = std::as_const(memo.overlays)[i];
         const QString &key = overlay.key;
         if (overlay.type == u"icon" && key.endsWith(u"triangle") && accelerators.contains(key.chopped(8)))
             continue;
@@ -317,7 +324,8 @@ void prepareSteps(NativeCompanyPaintMemo &memo)
         const OverlayShape &shape = overlay.shape(memo.dark);
         const bool dashed = shape.dashed
             && (shape.kind == OverlayShape::Kind::trendLine || shape.kind == OverlayShape::Kind::horizontalLine);
-        const bool arrowIcon = overlay.arrow() && !triangles.contains(key + u"triangle");
+        // Most answers draw no triangles of their own: their arrows need no name made to look for one.
+        const bool arrowIcon = overlay.arrow() && (triangles.isEmpty() || !triangles.contains(key + u"triangle"));
         if (dashed || shape.kind != OverlayShape::Kind::none || arrowIcon)
             memo.steps.append({dashed ? Action::dashed : Action::shape, i, arrowIcon});
     }

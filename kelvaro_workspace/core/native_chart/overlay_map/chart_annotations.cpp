@@ -227,7 +227,7 @@ QList<ChartAnnotation> chartAnnotations(const ChartGeometry &geometry, const QLi
 
         double anchorTime = time;
         double anchorPrice = price;
-        if (arrow && !caption) {
+        if (arrow && !caption && !firstOfKey.isEmpty()) {
             if (const ChartOverlay *companion = firstOfKey.value(key + QStringLiteral("triangle"))) {
                 anchorTime = companion->firstTime.value_or(anchorTime);
                 anchorPrice = companion->firstPrice.value_or(anchorPrice);

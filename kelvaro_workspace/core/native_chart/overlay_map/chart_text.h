@@ -7,9 +7,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class QPainter;
 
 namespace dez {
+
+struct ChartTextGlyphs;
 
 // A chart text laid out once, left to right, in the given family (the default typeface when none) at a size in
 // logical pixels that the system's text size does not scale. Its size is known before it is drawn,
@@ -40,6 +44,8 @@ public:
     double height() const { return m_size.height(); }
 
     void paint(QPainter &canvas, QPointF topLeft) const;
+    // Whether a paint on this canvas draws the glyphs kept for these words instead of shaping them.
+    bool drawsKeptGlyphs(const QPainter &canvas) const;
 
     static QFont font(double size, int weight = 400, const QString &family = QString());
 
@@ -53,6 +59,11 @@ private:
     QStringList m_lines;
     QSizeF m_size;
     double m_lineSpacing = 0;
+    double m_ascent = 0;
+    double m_fontHeight = 0;
+    // The lines' glyphs as the painter shapes them, made at the first paint and shared by every
+    // copy of this layout.
+    std::shared_ptr<ChartTextGlyphs> m_glyphs;
 };
 
 } // namespace dez

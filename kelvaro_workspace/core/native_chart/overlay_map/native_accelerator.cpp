@@ -88,16 +88,17 @@ void paintAcceleratorCard(QPainter &canvas, const QRectF &bounds, QPointF anchor
     std::array<QPainterPath, 3> shades;
     for (int i = 3; i >= 1; --i)
         shades[std::size_t(3 - i)].addRoundedRect(bounds.translated(0, 2).adjusted(-i, -i, i, i), 6 + i, 6 + i);
-    // A card's outline alone is blended on the engine's thread pool when drawn whole.
+    // The shades are translucent: the engine blends them on its thread pool when drawn whole. The
+    // opaque fill and the outline it blends itself, so they are drawn once.
     const flow::FlowPixels pixels(canvas);
     pixels.inBands(bounds.adjusted(-4, -4, 4, 6), [&] {
         for (const QPainterPath &shade : shades)
             canvas.fillPath(shade, QColor(0, 0, 0, 0x12 / 3));
-        canvas.fillPath(card, palette.fill);
-        canvas.setPen(QPen(palette.border, 1));
-        canvas.setBrush(Qt::NoBrush);
-        canvas.drawPath(card);
     });
+    canvas.fillPath(card, palette.fill);
+    canvas.setPen(QPen(palette.border, 1));
+    canvas.setBrush(Qt::NoBrush);
+    canvas.drawPath(card);
     const double edge = direction > 0 ? bounds.top() : bounds.bottom();
     canvas.setPen(QPen(palette.border, 1));
     canvas.drawLine(QPointF(anchor.x(), anchor.y() + 9 * direction), QPointF(anchor.x(), edge));

@@ -50,7 +50,8 @@ public:
     // those of one whole drawing. What draw lays must lie inside bounds. On any other canvas draw
     // runs once.
     void inBands(const QRectF &bounds, const std::function<void()> &draw) const;
-    static constexpr int bandRows = 32;
+    // A translucent rounded fill of this many rows stays under the hundred runs.
+    static constexpr int bandRows = 16;
 
 private:
     // Lays the colour at a coverage over every pixel of the area the clip keeps.
