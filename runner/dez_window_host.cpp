@@ -74,16 +74,18 @@ bool DezWindowHost::onCreated()
     if (!m_quitForUpdate->listen())
         qWarning("kelvaro_dez: the quit-for-update message cannot be received");
 
-    addTrayIcon();
     adoptContent(m_viewController->view());
     m_edges = std::make_unique<WindowEdges>(windowHandle());
 
-    // The window stays hidden until the application has drawn its first frame.
+    // The window stays hidden until the application has drawn its first frame. The tray icon
+    // follows it: asking whether there is a tray goes to the session bus and the display.
     std::weak_ptr<bool> alive = m_alive;
     m_viewController->runAfterNextFrame([this, alive] {
         const auto living = alive.lock();
-        if (living && *living && !m_quitting)
-            show();
+        if (!living || !*living || m_quitting)
+            return;
+        show();
+        addTrayIcon();
     });
     return true;
 }
