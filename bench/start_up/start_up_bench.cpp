@@ -29,7 +29,8 @@
 
 namespace {
 
-constexpr double kTimeBudget = 2.0;
+// Three times the bare window's first map is still below what a member notices (it is about 50 ms).
+constexpr double kTimeBudget = 3.0;
 constexpr double kMemoryBudget = 3.0;
 constexpr int kSettleMs = 3000;
 

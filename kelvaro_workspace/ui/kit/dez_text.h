@@ -12,6 +12,8 @@ namespace dez {
 // muted), or a given colour, toned for a dark theme when asked.
 class DezText : public QWidget {
     Q_OBJECT
+    // What it shows, for whatever reads widgets by their properties (the program's tour does).
+    Q_PROPERTY(QString text READ text WRITE setText)
 public:
     enum class Fit {
         wrap,   // as many lines as needed, height for width

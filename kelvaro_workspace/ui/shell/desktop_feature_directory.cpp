@@ -82,6 +82,7 @@ DesktopTaskCard::DesktopTaskCard(const QString &title, const QString &text, cons
     , m_title(title)
 {
     setObjectName(QStringLiteral("desktop-task-card"));
+    setAccessibleName(title);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *column = new QWidget;

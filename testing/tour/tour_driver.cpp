@@ -1,0 +1,721 @@
+#include "testing/tour/tour_driver.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QTextStream>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPixmap>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QWindow>
+
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include <execinfo.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace dez::tour {
+
+namespace {
+
+constexpr int kBeatMs = 16;
+// A member gives up on a window that has not answered for this long.
+constexpr qint64 kNotAnsweringMs = 5000;
+// A stall a member notices as the window freezing, not as a slow frame (KELVARO_TOUR_STALL_MS for a
+// build that runs several times slower than a member's).
+qint64 stallFailsMs()
+{
+    bool ok = false;
+    const qint64 set = qEnvironmentVariableIntValue("KELVARO_TOUR_STALL_MS", &ok);
+    return ok && set > 0 ? set : 1000;
+}
+
+void say(const QString &line)
+{
+    std::fprintf(stderr, "tour: %s\n", qPrintable(line));
+    std::fflush(stderr);
+}
+
+// Processor time the calling thread has used.
+qint64 threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+} // namespace
+
+bool reachable(QWidget *widget)
+{
+    if (!widget->isVisible() || !widget->window()->isVisible() || widget->window()->isMinimized())
+        return false;
+    return !widget->visibleRegion().isEmpty();
+}
+
+QString textOf(QWidget *widget)
+{
+    if (auto *button = qobject_cast<QAbstractButton *>(widget))
+        return button->text();
+    const QVariant text = widget->property("text");
+    if (text.isValid())
+        return text.toString();
+    return QString();
+}
+
+QWidget *findShown(const std::function<bool(QWidget *)> &match)
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible())
+            continue;
+        for (QWidget *child : window->findChildren<QWidget *>()) {
+            if (child->isVisible() && match(child))
+                return child;
+        }
+    }
+    return nullptr;
+}
+
+QWidget *findVisible(const std::function<bool(QWidget *)> &match)
+{
+    // The newest top-level first, so a dialog or menu wins over what it covers.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (auto window = windows.crbegin(); window != windows.crend(); ++window) {
+        if (!(*window)->isVisible())
+            continue;
+        if (match(*window) && reachable(*window))
+            return *window;
+        const QList<QWidget *> children = (*window)->findChildren<QWidget *>();
+        for (QWidget *child : children) {
+            if (match(child) && reachable(child))
+                return child;
+        }
+    }
+    return nullptr;
+}
+
+QWidget *byName(const QString &objectName)
+{
+    return findVisible([&](QWidget *w) { return w->objectName() == objectName; });
+}
+
+QWidget *byNamePrefix(const QString &prefix)
+{
+    return findVisible([&](QWidget *w) { return w->objectName().startsWith(prefix); });
+}
+
+QWidget *byText(const QString &text)
+{
+    return findVisible([&](QWidget *w) {
+        return textOf(w) == text || w->accessibleName() == text || w->toolTip() == text;
+    });
+}
+
+TourDriver::TourDriver(QString outFolder, QString signIn)
+    : m_out(std::move(outFolder))
+{
+    const qsizetype space = signIn.indexOf(u' ');
+    m_email = signIn.left(space);
+    m_password = space < 0 ? QString() : signIn.mid(space + 1);
+    m_clock.start();
+    QDir().mkpath(m_out);
+    qApp->installEventFilter(this);
+    m_beat.setTimerType(Qt::PreciseTimer);
+    m_beat.setInterval(kBeatMs);
+    connect(&m_beat, &QTimer::timeout, this, &TourDriver::beat);
+    m_beat.start();
+    static pthread_t uiThread;
+    uiThread = pthread_self();
+    // Where the UI thread is while it holds the window, printed once a stall passes half a second.
+    signal(SIGUSR2, [](int) {
+        void *frames[48];
+        const int n = backtrace(frames, 48);
+        static const char head[] = "tour: the UI thread is busy here:\n";
+        [[maybe_unused]] const auto written = write(2, head, sizeof head - 1);
+        backtrace_symbols_fd(frames, n, 2);
+    });
+    m_watchdog = std::thread([this] {
+        qint64 sampled = -1;
+        while (!m_stopping) {
+            std::this_thread::sleep_for(100ms);
+            if (!m_watching)
+                continue;
+            const qint64 beat = m_lastBeatShared;
+            const qint64 silent = m_clock.elapsed() - beat;
+            if (silent > stallFailsMs() && sampled != beat) {
+                sampled = beat;
+                pthread_kill(uiThread, SIGUSR2);
+            }
+            if (silent > kNotAnsweringMs) {
+                std::fprintf(stderr, "tour: FAIL the window stopped answering for %lld ms\n", silent);
+                std::fflush(stderr);
+                std::_Exit(4);
+            }
+        }
+    });
+    m_walk = walk();
+}
+
+TourDriver::~TourDriver()
+{
+    m_stopping = true;
+    if (m_watchdog.joinable())
+        m_watchdog.join();
+}
+
+void TourDriver::beat()
+{
+    const qint64 now = m_clock.elapsed();
+    const qint64 cpu = threadCpuMs();
+    if (m_lastBeat > 0 && !m_screen.isEmpty()) {
+        m_longestStall = std::max(m_longestStall, now - m_lastBeat - kBeatMs);
+        m_longestBusy = std::max(m_longestBusy, cpu - m_lastCpu);
+    }
+    m_lastBeat = now;
+    m_lastCpu = cpu;
+    m_lastBeatShared = now;
+}
+
+bool TourDriver::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Paint && m_inputAt >= 0 && !m_firstPaint.contains(watched))
+        m_firstPaint.insert(watched, m_clock.elapsed());
+    return false;
+}
+
+void TourDriver::fail(const QString &reason)
+{
+    say(QStringLiteral("FAIL ") + reason);
+    picture(QStringLiteral("failed"));
+    dumpWidgets();
+    std::_Exit(3);
+}
+
+void TourDriver::dumpWidgets()
+{
+    // What the member could see when the tour stopped, for whoever reads why.
+    QFile file(m_out + QStringLiteral("/widgets.txt"));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return;
+    QTextStream out(&file);
+    std::function<void(QWidget *, int)> write = [&](QWidget *w, int depth) {
+        if (!w->isVisible())
+            return;
+        out << QString(depth * 2, u' ') << w->metaObject()->className() << ' ' << w->objectName();
+        const QString text = textOf(w);
+        if (!text.isEmpty())
+            out << " \"" << text.left(60) << '"';
+        if (!w->accessibleName().isEmpty())
+            out << " [" << w->accessibleName() << ']';
+        out << '\n';
+        for (QObject *child : w->children()) {
+            if (auto *cw = qobject_cast<QWidget *>(child))
+                write(cw, depth + 1);
+        }
+    };
+    for (QWidget *window : QApplication::topLevelWidgets())
+        write(window, 0);
+}
+
+void TourDriver::picture(const QString &name)
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QPixmap shot = screen->grabWindow(0);
+    QString file = name;
+    file.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"));
+    const QString path = m_out + u'/' + QStringLiteral("%1-").arg(++m_pictures, 2, 10, QChar(u'0')) + file.toLower()
+        + QStringLiteral(".png");
+    shot.save(path);
+}
+
+QCoro::Task<QWidget *> TourDriver::until(QString what, Finder finder, int timeoutMs)
+{
+    const qint64 deadline = m_clock.elapsed() + timeoutMs;
+    QPointer<TourDriver> self(this);
+    while (true) {
+        if (QWidget *found = finder())
+            co_return found;
+        if (m_clock.elapsed() > deadline)
+            fail(QStringLiteral("waited %1 s for %2").arg(timeoutMs / 1000).arg(what));
+        co_await QCoro::sleepFor(20ms);
+    }
+}
+
+QCoro::Task<> TourDriver::settle()
+{
+    // The X server answers each fake event before the next request of ours; a sync then a turn of
+    // the event loop brings what it sent.
+    co_await QCoro::sleepFor(0ms);
+    QCoreApplication::processEvents();
+}
+
+void TourDriver::click(QWidget *widget)
+{
+    clickAt(widget, widget->rect().center());
+}
+
+void TourDriver::clickAt(QWidget *widget, QPoint local)
+{
+    m_input.click(widget->mapToGlobal(local));
+}
+
+void TourDriver::endScreen()
+{
+    if (m_screen.isEmpty())
+        return;
+    // A stall fails when the UI thread itself was busy for it, not when a loaded machine held it back.
+    if (m_longestBusy > stallFailsMs())
+        fail(QStringLiteral("%1 kept the UI thread busy for %2 ms at once").arg(m_screen).arg(m_longestBusy));
+    say(QStringLiteral("screen %1: longest stall %2 ms (%3 ms of it busy)").arg(m_screen).arg(m_longestStall).arg(m_longestBusy));
+    m_screen.clear();
+}
+
+QCoro::Task<QWidget *> TourDriver::open(QString screen, std::function<void()> input, Finder ready, int timeoutMs)
+{
+    endScreen();
+    m_firstPaint.clear();
+    m_inputAt = m_clock.elapsed();
+    input();
+    QWidget *shown = co_await until(screen, ready, timeoutMs);
+    QPointer<QWidget> kept(shown);
+    // The first paint of the widget that shows the data, or of the screen it sits in.
+    co_await until(screen + QStringLiteral(" painted"), [this, kept]() -> QWidget * {
+        if (!kept)
+            return nullptr;
+        for (QWidget *w = kept; w; w = w->parentWidget()) {
+            if (m_firstPaint.contains(w))
+                return kept;
+        }
+        return nullptr;
+    });
+    qint64 painted = -1;
+    for (QWidget *w = kept; w && painted < 0; w = w->parentWidget())
+        painted = m_firstPaint.value(w, -1);
+    say(QStringLiteral("screen %1: first paint %2 ms after the input").arg(screen).arg(painted - m_inputAt));
+    m_inputAt = -1;
+    picture(screen);
+    m_screen = screen;
+    m_longestStall = 0;
+    m_longestBusy = 0;
+    m_lastBeat = m_clock.elapsed();
+    m_lastCpu = threadCpuMs();
+    co_return kept.data();
+}
+
+QCoro::Task<QWidget *> TourDriver::openByClick(QString screen, Finder target, Finder ready, int timeoutMs)
+{
+    QWidget *widget = co_await until(screen + QStringLiteral("'s control"), target, timeoutMs);
+    QPointer<QWidget> kept(widget);
+    co_return co_await open(screen, [this, kept] {
+        if (kept)
+            click(kept);
+    }, ready, timeoutMs);
+}
+
+QCoro::Task<> TourDriver::walk()
+{
+    if (!m_input.ready())
+        fail(QStringLiteral("no X server with the test extension"));
+    QWidget *email = co_await until(QStringLiteral("the sign-in page"), [] { return byName(QStringLiteral("auth-email")); }, 180000);
+    m_watching = true;
+    m_lastBeatShared = m_clock.elapsed();
+    picture(QStringLiteral("sign-in"));
+    m_input.focus(email);
+    click(email);
+    co_await settle();
+    m_input.type(m_email);
+    m_input.key("Tab");
+    m_input.type(m_password);
+    co_await open(QStringLiteral("Signed in"), [this] { m_input.key("Return"); },
+                  [] { return byName(QStringLiteral("desktop-sidebar")); }, 120000);
+    co_await walkWorkspace();
+    co_await signOut();
+    endScreen();
+    say(QStringLiteral("done"));
+    m_watching = false;
+    QCoreApplication::quit();
+}
+
+namespace {
+
+// What shows that a screen is still waiting for its data.
+bool loading(QWidget *w)
+{
+    return w->inherits("dez::ReadViewSkeleton") || w->inherits("dez::ChatSpinner") || w->inherits("dez::AcademySpinner")
+        || w->inherits("dez::BusyCircle") || w->inherits("dez::PaymentSpinner");
+}
+
+bool anyLoading(QWidget *within)
+{
+    const QList<QWidget *> children = within->findChildren<QWidget *>();
+    return std::any_of(children.cbegin(), children.cend(), [](QWidget *w) { return loading(w) && w->isVisible(); });
+}
+
+// The page the shell shows now: the widget its stack shows, or what that slot holds; a screen the
+// account's workspace shows instead of the shell (the set-up path) is that screen.
+QWidget *shownPage()
+{
+    QWidget *shell = byName(QStringLiteral("dez-shell"));
+    if (!shell) {
+        QWidget *workspace = byName(QStringLiteral("account-workspace"));
+        if (!workspace)
+            return nullptr;
+        for (QObject *child : workspace->children()) {
+            auto *w = qobject_cast<QWidget *>(child);
+            if (w && w->isVisible())
+                return w;
+        }
+        return nullptr;
+    }
+    auto *stack = shell->findChild<QStackedWidget *>();
+    if (!stack || !stack->currentWidget())
+        return nullptr;
+    QWidget *page = stack->currentWidget();
+    QWidget *held = nullptr;
+    for (QObject *child : page->children()) {
+        auto *w = qobject_cast<QWidget *>(child);
+        if (w && w->isVisible()) {
+            if (held)
+                return page;
+            held = w;
+        }
+    }
+    return held ? held : page;
+}
+
+QString shownTitle()
+{
+    QWidget *title = byName(QStringLiteral("desktop-title"));
+    return title ? textOf(title) : QString();
+}
+
+} // namespace
+
+Finder TourDriver::pageReady(bool changes)
+{
+    QPointer<QWidget> before(shownPage());
+    return [changes, before]() -> QWidget * {
+        QWidget *page = shownPage();
+        if (!page || (changes && page == before))
+            return nullptr;
+        return anyLoading(page) ? nullptr : page;
+    };
+}
+
+QCoro::Task<QWidget *> TourDriver::reach(QString what, Match match)
+{
+    // A control below the fold is scrolled to with the wheel, as a member does.
+    QWidget *w = co_await until(what, [match] { return findShown(match); });
+    QPointer<QWidget> kept(w);
+    for (int turn = 0; turn < 60 && kept; ++turn) {
+        if (kept->visibleRegion().boundingRect().contains(kept->rect().center()))
+            co_return kept.data();
+        QScrollArea *area = nullptr;
+        for (QWidget *p = kept->parentWidget(); p && !area; p = p->parentWidget())
+            area = qobject_cast<QScrollArea *>(p);
+        if (!area)
+            break;
+        const QPoint inArea = kept->mapTo(area->viewport(), kept->rect().center());
+        const int notches = inArea.y() < 0 ? 1 : -1;
+        const int before = area->verticalScrollBar()->value();
+        m_input.wheel(area->viewport()->mapToGlobal(area->viewport()->rect().center()), notches);
+        co_await until(what + QStringLiteral(" scrolled towards"), [area = QPointer<QScrollArea>(area), before]() -> QWidget * {
+            if (!area)
+                return nullptr;
+            return area->verticalScrollBar()->value() != before ? area.data() : nullptr;
+        }, 5000);
+    }
+    if (!kept || !kept->visibleRegion().boundingRect().contains(kept->rect().center()))
+        fail(what + QStringLiteral(" cannot be scrolled into view"));
+    co_return kept.data();
+}
+
+QStringList TourDriver::sidebarEntries()
+{
+    QStringList labels;
+    QWidget *content = byName(QStringLiteral("desktop-sidebar-content"));
+    if (!content)
+        return labels;
+    for (QWidget *w : content->findChildren<QWidget *>()) {
+        if (w->inherits("dez::DesktopSidebarEntry") && w->objectName().startsWith(QStringLiteral("sidebar-")))
+            labels.append(w->objectName().mid(8));
+    }
+    return labels;
+}
+
+QCoro::Task<> TourDriver::backToShell()
+{
+    if (byName(QStringLiteral("dez-shell")))
+        co_return;
+    QWidget *back = co_await until(QStringLiteral("a way back to the workspace"), [] {
+        return findVisible([](QWidget *w) {
+            return w->inherits("QAbstractButton") && w->accessibleName().startsWith(QStringLiteral("Back"));
+        });
+    });
+    click(back);
+    co_await until(QStringLiteral("the workspace again"), [] { return byName(QStringLiteral("dez-shell")); });
+}
+
+QCoro::Task<> TourDriver::openSidebar(QString label)
+{
+    co_await backToShell();
+    const QString name = QStringLiteral("sidebar-") + label;
+    QWidget *entry = co_await reach(label, [name](QWidget *w) { return w->objectName() == name; });
+    QPointer<QWidget> kept(entry);
+    // The page shown already (the first one after signing in) is opened again without changing.
+    const bool shown = shownTitle() == label;
+    co_await open(label, [this, kept] {
+        if (kept)
+            click(kept);
+    }, pageReady(!shown));
+}
+
+QCoro::Task<> TourDriver::walkWorkspace()
+{
+    const QStringList entries = sidebarEntries();
+    if (entries.isEmpty())
+        fail(QStringLiteral("the sidebar has no entries"));
+    say(QStringLiteral("sidebar: ") + entries.join(QStringLiteral(", ")));
+    for (const QString &label : entries) {
+        if (label == u"Terminal" || label == u"Order Flow Studio" || label == u"Kelvaro Feed")
+            continue; // walked below with their own steps
+        co_await openSidebar(label);
+    }
+    co_await backToShell();
+    co_await walkFeatures();
+    co_await walkFeed();
+    co_await walkChat();
+    co_await walkHeader();
+    co_await walkOrderFlow();
+    co_await walkTerminal();
+}
+
+QCoro::Task<> TourDriver::walkFeatures()
+{
+    co_await openSidebar(QStringLiteral("All features"));
+    QStringList titles;
+    for (QWidget *card : byName(QStringLiteral("desktop-feature-directory"))->findChildren<QWidget *>(QStringLiteral("desktop-task-card")))
+        titles.append(card->accessibleName());
+    for (const QString &title : std::as_const(titles)) {
+        if (!byName(QStringLiteral("desktop-feature-directory")))
+            co_await openSidebar(QStringLiteral("All features"));
+        QWidget *card = co_await reach(title, [title](QWidget *w) {
+            QWidget *card = w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr;
+            return w->objectName() == u"desktop-task-card-action" && card && card->accessibleName() == title;
+        });
+        QPointer<QWidget> kept(card);
+        co_await open(QStringLiteral("All features · ") + title, [this, kept] {
+            if (kept)
+                click(kept);
+        }, pageReady(true));
+        co_await backToShell();
+    }
+}
+
+QCoro::Task<> TourDriver::walkFeed()
+{
+    co_await openSidebar(QStringLiteral("Kelvaro Feed"));
+    QWidget *story = co_await reach(QStringLiteral("a story"), [](QWidget *w) {
+        const QString name = w->objectName();
+        return name.startsWith(QStringLiteral("feed-story-")) && name != u"feed-story-mine" && name != u"feed-story-hint"
+            && !name.startsWith(QStringLiteral("feed-story-add")) && name != u"feed-story-picture"
+            && name != u"feed-story-ring" && name != u"feed-story-play" && w->parentWidget()
+            && w->parentWidget()->objectName() != u"feed-stories";
+    });
+    QPointer<QWidget> kept(story);
+    co_await open(QStringLiteral("Story viewer"), [this, kept] {
+        if (kept)
+            click(kept);
+    }, [] { return findVisible([](QWidget *w) { return w->inherits("dez::FeedStoryViewer"); }); });
+    m_input.key("Escape");
+    co_await until(QStringLiteral("the story viewer to close"), [] {
+        return findVisible([](QWidget *w) { return w->inherits("dez::FeedStoryViewer"); }) ? nullptr : byName(QStringLiteral("dez-shell"));
+    });
+}
+
+QCoro::Task<> TourDriver::walkChat()
+{
+    co_await openByClick(QStringLiteral("Chat panel"), [] { return byName(QStringLiteral("desktop-chat")); },
+                         [] {
+                             QWidget *panel = byName(QStringLiteral("chat-panel"));
+                             return panel && !anyLoading(panel) ? panel : nullptr;
+                         });
+    // The first conversation with a member in the list.
+    QWidget *row = co_await reach(QStringLiteral("a conversation"), [](QWidget *w) {
+        if (!w->objectName().startsWith(QStringLiteral("chat-item-peer:")))
+            return false;
+        for (QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
+            if (p->objectName() == u"chat-panel")
+                return true;
+        }
+        return false;
+    });
+    QPointer<QWidget> kept(row);
+    QWidget *window = co_await open(QStringLiteral("Conversation"), [this, kept] {
+        if (kept)
+            click(kept);
+    }, [] { return byNamePrefix(QStringLiteral("chat-window-")); });
+    QPointer<QWidget> conversation(window);
+    QWidget *composer = co_await until(QStringLiteral("the conversation's composer"), [conversation]() -> QWidget * {
+        if (!conversation)
+            return nullptr;
+        for (QWidget *w : conversation->findChildren<QWidget *>()) {
+            if ((w->inherits("QLineEdit") || w->inherits("QTextEdit") || w->inherits("QPlainTextEdit")) && reachable(w))
+                return w;
+        }
+        return nullptr;
+    });
+    m_input.focus(composer);
+    click(composer);
+    co_await settle();
+    const QString message = QStringLiteral("Hello from the tour");
+    m_input.type(message);
+    co_await open(QStringLiteral("Conversation · sent"), [this] { m_input.key("Return"); }, [conversation, message]() -> QWidget * {
+        if (!conversation)
+            return nullptr;
+        for (QWidget *w : conversation->findChildren<QWidget *>()) {
+            if (textOf(w) == message && reachable(w))
+                return w;
+        }
+        return nullptr;
+    });
+}
+
+QCoro::Task<> TourDriver::walkHeader()
+{
+    // The conversation window closes first, as a member would before going on.
+    if (QWidget *window = byNamePrefix(QStringLiteral("chat-window-"))) {
+        QPointer<QWidget> conversation(window);
+        QWidget *close = findVisible([conversation](QWidget *w) {
+            return conversation && conversation->isAncestorOf(w) && w->inherits("QAbstractButton")
+                && (w->accessibleName().startsWith(QStringLiteral("Close")) || w->toolTip().startsWith(QStringLiteral("Close")));
+        });
+        if (close) {
+            click(close);
+            co_await until(QStringLiteral("the conversation window to close"), [] {
+                return byNamePrefix(QStringLiteral("chat-window-")) ? nullptr : byName(QStringLiteral("dez-shell"));
+            });
+        }
+    }
+    co_await openByClick(QStringLiteral("Notifications"), [] { return byName(QStringLiteral("desktop-notifications")); },
+                         pageReady(true));
+    co_await openByClick(QStringLiteral("Kelvaro menu"), [] { return byName(QStringLiteral("desktop-brand")); },
+                         [] { return byName(QStringLiteral("dez-menu")); });
+    m_input.key("Escape");
+    co_await until(QStringLiteral("the Kelvaro menu to close"), [] {
+        return byName(QStringLiteral("dez-menu")) ? nullptr : byName(QStringLiteral("dez-shell"));
+    });
+    co_await openByClick(QStringLiteral("Account menu"), [] { return byName(QStringLiteral("desktop-account-selector")); },
+                         [] { return byName(QStringLiteral("desktop-account-menu")); });
+    m_input.key("Escape");
+    co_await until(QStringLiteral("the account menu to close"), [] {
+        return byName(QStringLiteral("desktop-account-menu")) ? nullptr : byName(QStringLiteral("dez-shell"));
+    });
+}
+
+QCoro::Task<> TourDriver::walkOrderFlow()
+{
+    co_await openSidebar(QStringLiteral("Order Flow Studio"));
+    for (const char *mode : {"footprint", "heatmap", "combined"}) {
+        const QString name = QString::fromLatin1(mode);
+        co_await openByClick(QStringLiteral("Order Flow Studio · ") + name,
+                             [name] { return byName(QStringLiteral("flow-mode-") + name); },
+                             [] { return byName(QStringLiteral("flow-chart-area")); });
+    }
+}
+
+QCoro::Task<> TourDriver::walkTerminal()
+{
+    co_await openSidebar(QStringLiteral("Terminal"));
+    QWidget *chart = co_await until(QStringLiteral("the terminal's chart"), [] {
+        return findShown([](QWidget *w) { return w->objectName() == u"native-chart-candidate"; });
+    });
+    QPointer<QWidget> area(chart);
+    auto shown = [area]() -> QWidget * { return area.data(); };
+    const QPoint middle = area->mapToGlobal(area->rect().center());
+    co_await open(QStringLiteral("Terminal · zoomed"), [this, middle] { m_input.wheel(middle, 3); }, shown);
+    co_await open(QStringLiteral("Terminal · panned"), [this, middle] {
+        m_input.move(middle);
+        m_input.press();
+        for (int step = 1; step <= 10; ++step)
+            m_input.move(middle + QPoint(-20 * step, 0));
+        m_input.release();
+    }, shown);
+
+    // A trend line: the Lines group's menu, its first tool, then the line's two ends on the chart.
+    co_await openByClick(QStringLiteral("Terminal · drawing tools"), [] { return byName(QStringLiteral("drawing-tool-group:Lines")); },
+                         [] { return findVisible([](QWidget *w) { return w->inherits("QMenu"); }); });
+    auto *menu = qobject_cast<QMenu *>(findVisible([](QWidget *w) { return w->inherits("QMenu"); }));
+    QAction *trend = nullptr;
+    for (QAction *action : menu->actions()) {
+        if (action->objectName() == u"drawing-tool:trend_line")
+            trend = action;
+    }
+    if (!trend)
+        fail(QStringLiteral("the Lines menu has no trend line"));
+    m_input.click(menu->mapToGlobal(menu->actionGeometry(trend).center()));
+    co_await until(QStringLiteral("the drawing menu to close"), [] {
+        return findVisible([](QWidget *w) { return w->inherits("QMenu"); }) ? nullptr : byName(QStringLiteral("native-chart-candidate"));
+    });
+    co_await open(QStringLiteral("Terminal · trend line"), [this, middle] {
+        m_input.click(middle + QPoint(-150, 60));
+        m_input.click(middle + QPoint(120, -40));
+    }, [] { return byName(QStringLiteral("native-drawing-selection-toolbar")); });
+
+    // The order ticket beside the chart, and the review of a buy; the review is cancelled, never confirmed.
+    if (!byName(QStringLiteral("quick-trade-buy"))) {
+        co_await openByClick(QStringLiteral("Terminal · order ticket"), [] { return byName(QStringLiteral("terminal-order-ticket")); },
+                             [] { return byName(QStringLiteral("quick-trade-buy")); });
+    }
+    co_await openByClick(QStringLiteral("Terminal · order review"), [] { return byName(QStringLiteral("quick-trade-buy")); },
+                         [] { return byName(QStringLiteral("chart-review-confirm")); });
+    co_await openByClick(QStringLiteral("Terminal · review cancelled"), [] { return byName(QStringLiteral("chart-review-cancel")); },
+                         [] { return byName(QStringLiteral("chart-review")) ? nullptr : byName(QStringLiteral("quick-trade-buy")); });
+}
+
+QCoro::Task<> TourDriver::signOut()
+{
+    co_await openSidebar(QStringLiteral("All features"));
+    co_await openByClick(QStringLiteral("Signed out"), [] { return byName(QStringLiteral("feature-directory-sign-out")); },
+                         [] { return byName(QStringLiteral("auth-email")); });
+}
+
+} // namespace dez::tour
+
+namespace {
+
+// Runs once the application object exists; the library does nothing unless the tour asked for it.
+void startTour()
+{
+    const QString out = qEnvironmentVariable("KELVARO_TOUR_OUT");
+    if (out.isEmpty())
+        return;
+    // The walk starts from the event loop, once the program has made its window.
+    QTimer::singleShot(0, qApp, [out] {
+        new dez::tour::TourDriver(out, qEnvironmentVariable("KELVARO_TOUR_SIGN_IN"));
+    });
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(startTour)

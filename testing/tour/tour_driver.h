@@ -1,0 +1,103 @@
+#pragma once
+
+#include "testing/tour/tour_input.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+namespace dez::tour {
+
+// Finds the widget a step waits for; nullptr while it is not there yet.
+using Finder = std::function<QWidget *()>;
+using Match = std::function<bool(QWidget *)>;
+
+// Widgets a member can see and reach: shown, in a shown window, not scrolled or clipped away.
+QWidget *findVisible(const std::function<bool(QWidget *)> &match);
+// Shown, though perhaps scrolled out of view.
+QWidget *findShown(const std::function<bool(QWidget *)> &match);
+QWidget *byName(const QString &objectName);
+QWidget *byNamePrefix(const QString &prefix);
+// A widget whose text, accessible name or tool tip is `text`.
+QWidget *byText(const QString &text);
+QString textOf(QWidget *widget);
+bool reachable(QWidget *widget);
+
+// The walk through the running program, and its figures.
+class TourDriver : public QObject {
+    Q_OBJECT
+public:
+    explicit TourDriver(QString outFolder, QString signIn);
+    ~TourDriver() override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QCoro::Task<> walk();
+    QCoro::Task<> walkWorkspace();
+    QCoro::Task<> walkFeatures();
+    QCoro::Task<> walkFeed();
+    QCoro::Task<> walkTerminal();
+    QCoro::Task<> walkOrderFlow();
+    QCoro::Task<> walkChat();
+    QCoro::Task<> walkHeader();
+    QCoro::Task<> signOut();
+    QCoro::Task<> openSidebar(QString label);
+    // From a screen shown in place of the shell, its back button.
+    QCoro::Task<> backToShell();
+    QStringList sidebarEntries();
+    // The page the shell shows once it no longer waits for its data; with `changes`, only a page
+    // other than the one shown now.
+    Finder pageReady(bool changes);
+    // Waits for the widget, then scrolls it into view with the wheel.
+    QCoro::Task<QWidget *> reach(QString what, Match match);
+
+    // Waits, through the event loop, until `finder` gives a widget; fails the tour after `timeoutMs`.
+    QCoro::Task<QWidget *> until(QString what, Finder finder, int timeoutMs = 30000);
+    // Lets the events already queued (the X server's replies to the input just sent) arrive.
+    QCoro::Task<> settle();
+    // A click (or any input) that opens a screen: waits for the widget that shows its data, for
+    // that widget's first paint, takes the screen's picture and starts its stall figure.
+    QCoro::Task<QWidget *> open(QString screen, std::function<void()> input, Finder ready, int timeoutMs = 30000);
+    QCoro::Task<QWidget *> openByClick(QString screen, Finder target, Finder ready, int timeoutMs = 30000);
+    void click(QWidget *widget);
+    void clickAt(QWidget *widget, QPoint local);
+    void endScreen();
+    void picture(const QString &name);
+    void dumpWidgets();
+    [[noreturn]] void fail(const QString &reason);
+    void beat();
+
+    QString m_out;
+    QString m_email;
+    QString m_password;
+    TourInput m_input;
+    QElapsedTimer m_clock;
+    QTimer m_beat;
+    qint64 m_lastBeat = 0;
+    std::atomic<qint64> m_lastBeatShared{0};
+    std::atomic<bool> m_watching{false};
+    std::atomic<bool> m_stopping{false};
+    std::thread m_watchdog;
+    QString m_screen;
+    qint64 m_longestStall = 0;
+    qint64 m_longestBusy = 0;
+    qint64 m_lastCpu = 0;
+    qint64 m_inputAt = -1;
+    QHash<QObject *, qint64> m_firstPaint;
+    int m_pictures = 0;
+    QCoro::Task<> m_walk;
+};
+
+} // namespace dez::tour
