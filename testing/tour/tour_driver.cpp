@@ -9,6 +9,7 @@
 #include <QTextStream>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QLocalSocket>
 #include <QMenu>
 #include <QPixmap>
 #include <QRegularExpression>
@@ -353,7 +354,7 @@ QCoro::Task<> TourDriver::walk()
     endScreen();
     say(QStringLiteral("done"));
     m_watching = false;
-    QCoreApplication::quit();
+    quitAsAnInstallerDoes();
 }
 
 namespace {
@@ -488,6 +489,20 @@ QCoro::Task<> TourDriver::openSidebar(QString label)
         if (kept)
             click(kept);
     }, pageReady(!shown));
+}
+
+void TourDriver::quitAsAnInstallerDoes()
+{
+    // The program's own way to end from outside: the quit-for-update message on this user's socket.
+    const QString name = QStringLiteral("ZuzovizIze.QuitForUpdate.v1");
+    const QString path = qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/kelvaro-dez-")
+        + QString::number(::getuid()) + u'/' + name;
+    auto *socket = new QLocalSocket(this);
+    socket->connectToServer(path);
+    if (!socket->waitForConnected(5000))
+        fail(QStringLiteral("the program's quit message has no listener at ") + path);
+    socket->write(name.toUtf8() + '\n');
+    socket->flush();
 }
 
 QCoro::Task<> TourDriver::walkWorkspace()

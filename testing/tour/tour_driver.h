@@ -53,6 +53,7 @@ private:
     QCoro::Task<> walkChat();
     QCoro::Task<> walkHeader();
     QCoro::Task<> signOut();
+    void quitAsAnInstallerDoes();
     QCoro::Task<> openSidebar(QString label);
     // From a screen shown in place of the shell, its back button.
     QCoro::Task<> backToShell();
