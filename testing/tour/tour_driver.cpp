@@ -241,9 +241,18 @@ void TourDriver::picture(const QString &name)
     QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    const QPixmap shot = screen->grabWindow(0);
+    // What the member sees: the screen where the program's main window lies (its menus included).
+    QRect area;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && !window->inherits("QMenu") && window->frameGeometry().width() > area.width())
+            area = window->frameGeometry();
+    }
+    const QPixmap shot = area.isEmpty() ? screen->grabWindow(0)
+                                        : screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
     QString file = name;
     file.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"));
+    while (file.endsWith(u'-'))
+        file.chop(1);
     const QString path = m_out + u'/' + QStringLiteral("%1-").arg(++m_pictures, 2, 10, QChar(u'0')) + file.toLower()
         + QStringLiteral(".png");
     shot.save(path);
