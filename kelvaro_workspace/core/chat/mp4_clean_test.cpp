@@ -295,7 +295,9 @@ private Q_SLOTS:
         // Tables that claim more entries than their box holds, also where nothing is cut.
         for (const qint64 maxMs : {qint64(20000), qint64(6500)}) {
             const QByteArray cut = maxMs < 10000 ? " (cut)" : " (whole)";
-            const auto row = [&cut](const char *name) -> QTestData & { return QTest::newRow(QByteArray(QByteArray(name) + cut).constData()); };
+            const auto row = [&cut](const char *name) -> QTestData & {
+                return QTest::newRow(QByteArray(QByteArray(name) + cut).constData());
+            };
             row("chunk offsets past their box") << overstated(soundFile(true), "stco", 1, 0x10000) << maxMs;
             row("chunk offsets past their box, movie last")
                 << overstated(soundFile(false), "stco", 1, 0x10000) << maxMs;
