@@ -119,7 +119,8 @@ public:
     QCoro::Task<> cancelVoice();
     QCoro::Task<> sendVoice();
     // What a click on an attachment does: the photo viewer, the system's video player, the shared
-    // voice player, or the system's program for a downloaded file.
+    // voice player, or for a downloaded file the system's program when it is a document or media
+    // file whose bytes agree with its name, else "Save as…" to a place the member picks.
     void viewPicture(ChatAttachment attachment);
     QCoro::Task<> playVideo(ChatAttachment attachment);
     QCoro::Task<> playVoice(ChatAttachment attachment);
