@@ -56,6 +56,10 @@ set(DEZ_UNITY_ALONE
     kelvaro_workspace/ui/calendar/calendar_alert_settings.cpp
     kelvaro_workspace/ui/calendar/day_review_dialog.cpp
     kelvaro_workspace/ui/calendar/journal_editor.cpp
+    kelvaro_workspace/ui/chat/chat_thread_composer.cpp
+    kelvaro_workspace/ui/chat/chat_thread_list.cpp
+    kelvaro_workspace/ui/chat/chat_thread_media.cpp
+    kelvaro_workspace/ui/chat/chat_thread_menus.cpp
     kelvaro_workspace/ui/feed/feed_composer.cpp
     kelvaro_workspace/ui/feed/feed_mentions.cpp
     kelvaro_workspace/ui/feed/feed_pickers.cpp

@@ -97,6 +97,26 @@ QCoro::Task<QStringList> chooseFiles(QString title, QString group, QStringList e
     co_return chosen;
 }
 
+QCoro::Task<QString> chooseSaveFile(QString title, QString suggestedName, QWidget *context)
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (!QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    QPointer<QFileDialog> dialog =
+        new QFileDialog(context ? context->window() : nullptr, title, QDir(folder).filePath(suggestedName));
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->open();
+    const int result = co_await qCoro(dialog.data(), &QFileDialog::finished);
+    if (!dialog) // its window went first
+        co_return QString();
+    const QStringList chosen = dialog->selectedFiles();
+    dialog->deleteLater();
+    if (result != QDialog::Accepted || chosen.isEmpty())
+        co_return QString();
+    co_return chosen.constFirst();
+}
+
 ImagePicker &imagePicker()
 {
     return g_picker ? *g_picker : dialogPicker();

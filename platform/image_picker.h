@@ -38,6 +38,11 @@ public:
 QCoro::Task<QStringList> chooseFiles(QString title, QString group, QStringList extensions, bool several,
                                      QWidget *context = nullptr);
 
+// The desktop's save-file dialog, opened in the member's Downloads folder (else the home folder)
+// with a suggested name; it asks before it replaces a file. The chosen path, or empty when it is
+// closed.
+QCoro::Task<QString> chooseSaveFile(QString title, QString suggestedName, QWidget *context = nullptr);
+
 // The picker of this run: an open-file dialog, unless a test put another in its place.
 ImagePicker &imagePicker();
 // Replaces the run's picker; none gives the dialog back. The caller keeps ownership.

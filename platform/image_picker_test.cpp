@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QLineEdit>
@@ -183,6 +184,47 @@ private Q_SLOTS:
         QCOMPARE(name->text(), QString());
         openDialog()->reject();
         QCOMPARE(testing::runTask(std::move(picking)), std::nullopt);
+    }
+
+    // A received file is saved where the member says: the dialog opens in Downloads (or at home)
+    // with the file's name filled in.
+    void theSaveDialogOffersTheNameInDownloads_data()
+    {
+        QTest::addColumn<bool>("downloads");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("a Downloads folder, saved") << true << true;
+        QTest::newRow("no Downloads folder, cancelled") << false << false;
+    }
+    void theSaveDialogOffersTheNameInDownloads()
+    {
+        QFETCH(bool, downloads);
+        QFETCH(bool, accepted);
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        if (downloads)
+            QVERIFY(QDir(home.path()).mkpath(QStringLiteral("Downloads")));
+        const QByteArray oldHome = qgetenv("HOME");
+        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
+        auto saving = chooseSaveFile(QStringLiteral("Save as…"), QStringLiteral("setup.exe"));
+        qputenv("HOME", oldHome);
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+        QTRY_VERIFY(openDialog());
+        const QString folder = downloads ? home.filePath(QStringLiteral("Downloads")) : home.path();
+        QCOMPARE(QDir(openDialog()->directory()).canonicalPath(), QDir(folder).canonicalPath());
+        QCOMPARE(openDialog()->windowTitle(), QStringLiteral("Save as…"));
+        const auto *name = openDialog()->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        QCOMPARE(name->text(), QStringLiteral("setup.exe"));
+        if (!accepted) {
+            openDialog()->reject();
+            QCOMPARE(testing::runTask(std::move(saving)), QString());
+            return;
+        }
+        static_cast<QDialog *>(openDialog())->accept();
+        QCOMPARE(QFileInfo(testing::runTask(std::move(saving))).absoluteFilePath(),
+                 QFileInfo(QDir(folder).filePath(QStringLiteral("setup.exe"))).absoluteFilePath());
     }
 
     void cancellingGivesNone()

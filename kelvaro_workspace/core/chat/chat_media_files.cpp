@@ -106,13 +106,31 @@ void removeQuietly(const QString &path)
     QFile::remove(path); // a file already gone is what we want
 }
 
+// The member's kept files: the downloads, and the copies made to open them outside, which lie in
+// "open-" folders beside them and count against the same age and cap.
+QFileInfoList keptFiles(const QString &folder)
+{
+    const QDir dir(folder);
+    QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo &copies : dir.entryInfoList({QStringLiteral("open-*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+        files += QDir(copies.filePath()).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    return files;
+}
+
+void dropEmptyCopyFolders(const QString &folder)
+{
+    const QDir dir(folder);
+    for (const QFileInfo &copies : dir.entryInfoList({QStringLiteral("open-*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+        dir.rmdir(copies.fileName()); // one that still holds a copy stays
+}
+
 void prune(const QString &folder, qint64 maxAgeMs)
 {
     const QDateTime before = QDateTime::currentDateTimeUtc().addMSecs(-maxAgeMs);
-    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QFileInfo &entry : entries)
+    for (const QFileInfo &entry : keptFiles(folder))
         if (entry.lastModified().toUTC() < before)
             removeQuietly(entry.filePath()); // an entry that cannot go stays; the walk goes on
+    dropEmptyCopyFolders(folder);
 }
 
 } // namespace
@@ -264,7 +282,10 @@ QCoro::Task<QString> TemporaryChatMediaFiles::saved(TemporaryChatMediaFiles *sel
 
 void TemporaryChatMediaFiles::trim(const QString &folder, const QString &keep) const
 {
-    QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Time | QDir::Reversed);
+    QFileInfoList files = keptFiles(folder);
+    std::stable_sort(files.begin(), files.end(), [](const QFileInfo &a, const QFileInfo &b) {
+        return a.lastModified() < b.lastModified(); // the oldest go first
+    });
     qint64 total = 0;
     for (const QFileInfo &file : std::as_const(files))
         total += file.size();
@@ -276,6 +297,7 @@ void TemporaryChatMediaFiles::trim(const QString &folder, const QString &keep) c
         if (QFile::remove(file.filePath()))
             total -= file.size();
     }
+    dropEmptyCopyFolders(folder);
 }
 
 void TemporaryChatMediaFiles::clear(std::optional<QString> owner)

@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/core/chat/chat_media_files.h"
 
+#include "kelvaro_workspace/core/chat/chat_outside.h"
+
 #include "kelvaro_workspace/core/feed/feed_media.h"
 #include "kelvaro_workspace/core/server/http_client.h"
 #include "testing/run_task.h"
@@ -8,6 +10,7 @@
 #include "testing/test_main.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QtTest>
@@ -204,6 +207,40 @@ private Q_SLOTS:
         QCOMPARE(f.kept(), QStringList({QStringLiteral("b.m4a")})); // two would pass the cap
         // A file larger than the whole cap is never kept.
         QCOMPARE(f.failure(voice(QStringLiteral("media/big"), 200)), QStringLiteral("This attachment is too large to keep."));
+    }
+
+    void copiesMadeToOpenOutsideGoWithThePruneAndTheCap()
+    {
+        ChatMediaLimits limits;
+        limits.folderBytes = 100;
+        Fixture f(limits);
+        f.server.route(QStringLiteral("GET"), kPath, DoubleReply::text(QByteArray(40, 't')));
+        const QString plan = f.fetch(voice(QStringLiteral("media/plan"), 40, QStringLiteral("text/plain")));
+        const QString copy = chatOpenableCopy(plan, QStringLiteral("Weekly plan.txt"));
+        QVERIFY(!copy.isEmpty());
+        const auto keptBytes = [] {
+            qint64 total = 0;
+            QDirIterator walk(TemporaryChatMediaFiles::folderOf(QStringLiteral("m1")), QDir::Files | QDir::Hidden,
+                              QDirIterator::Subdirectories);
+            while (walk.hasNext()) {
+                walk.next();
+                total += walk.fileInfo().size();
+            }
+            return total;
+        };
+        QCOMPARE(keptBytes(), 80);
+        f.fetch(voice(QStringLiteral("media/next"), 40, QStringLiteral("text/plain")));
+        QVERIFY(keptBytes() <= 100); // three files of 40 would pass the cap
+        // A day-old copy goes with its folder.
+        const QString again = chatOpenableCopy(f.fetch(voice(QStringLiteral("media/next"), 40, QStringLiteral("text/plain"))),
+                                               QStringLiteral("notes.txt"));
+        QFile file(again);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-25 * 3600), QFileDevice::FileModificationTime));
+        file.close();
+        f.fetch(voice(QStringLiteral("media/last"), 40, QStringLiteral("text/plain")));
+        QVERIFY(!QFileInfo::exists(again));
+        QVERIFY(!QFileInfo::exists(QFileInfo(again).absolutePath()));
     }
 
     void signOutClearsTheMembersFiles()

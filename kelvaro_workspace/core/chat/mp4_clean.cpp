@@ -11,6 +11,9 @@ namespace mp4 {
 namespace {
 
 constexpr qint64 kMaxMovieBytes = 8 * 1024 * 1024;
+// moov > trak > mdia > minf > stbl is the deepest nesting of the boxes read: anything deeper is
+// not a movie, and reading it would only spend the stack.
+constexpr int kMaxMovieDepth = 6;
 
 quint32 u32(const QByteArray &bytes, qint64 at)
 {
@@ -117,16 +120,16 @@ bool holdsBoxes(const QByteArray &type)
     return type == "moov" || type == "trak" || type == "mdia" || type == "minf" || type == "stbl" || type == "edts";
 }
 
-std::optional<Atom> readAtom(const QByteArray &bytes, const Box &box);
+std::optional<Atom> readAtom(const QByteArray &bytes, const Box &box, int depth);
 
-std::optional<QList<Atom>> readAtoms(const QByteArray &bytes, qint64 from, qint64 to)
+std::optional<QList<Atom>> readAtoms(const QByteArray &bytes, qint64 from, qint64 to, int depth)
 {
     const auto found = boxes(bytes, from, to);
     if (!found)
         return std::nullopt;
     QList<Atom> atoms;
     for (const Box &box : *found) {
-        auto atom = readAtom(bytes, box);
+        auto atom = readAtom(bytes, box, depth);
         if (!atom)
             return std::nullopt;
         atoms.append(std::move(*atom));
@@ -134,14 +137,16 @@ std::optional<QList<Atom>> readAtoms(const QByteArray &bytes, qint64 from, qint6
     return atoms;
 }
 
-std::optional<Atom> readAtom(const QByteArray &bytes, const Box &box)
+std::optional<Atom> readAtom(const QByteArray &bytes, const Box &box, int depth)
 {
     Atom atom{box.type, {}, {}, holdsBoxes(box.type)};
     if (!atom.container) {
         atom.body = bytes.mid(box.body, box.end - box.body);
         return atom;
     }
-    auto kids = readAtoms(bytes, box.body, box.end);
+    if (depth >= kMaxMovieDepth)
+        return std::nullopt;
+    auto kids = readAtoms(bytes, box.body, box.end, depth + 1);
     if (!kids)
         return std::nullopt;
     atom.kids = std::move(*kids);
@@ -265,6 +270,12 @@ bool keepNumbers(Atom *table, quint64 kept)
     return true;
 }
 
+// Whether a table of entries of `width` bytes, counted at `at`, lies inside its box.
+bool tableFits(const QByteArray &body, qint64 at, qint64 width)
+{
+    return body.size() >= at + 4 && qint64(u32(body, at)) <= (body.size() - at - 4) / width;
+}
+
 // Cuts one track to the samples that end by limitMs and gives its new duration in the movie's
 // time scale; none for a track it cannot cut.
 std::optional<quint64> cutTrack(Atom &trak, quint32 movieScale, qint64 maxMs)
@@ -292,6 +303,14 @@ std::optional<quint64> cutTrack(Atom &trak, quint32 movieScale, qint64 maxMs)
         return std::nullopt;
     const auto runs = readRuns(times->body, 4);
     if (!runs)
+        return std::nullopt;
+    // Every table is checked against its box before anything is read from it or cut, also when
+    // the track stays whole: the chunk offsets are moved later in any case.
+    QByteArray &offsetBody = offsets ? offsets->body : wideOffsets->body;
+    const qint64 width = offsets ? 4 : 8;
+    if (!tableFits(offsetBody, 4, width) || !tableFits(chunks->body, 4, 12) || sizes->body.size() < 12)
+        return std::nullopt;
+    if (u32(sizes->body, 4) == 0 && !tableFits(sizes->body, 8, 4))
         return std::nullopt;
 
     // The samples that end within the limit.
@@ -329,14 +348,8 @@ std::optional<quint64> cutTrack(Atom &trak, quint32 movieScale, qint64 maxMs)
     put32(sizeBody, 8, quint32(kept));
 
     // Chunks: the one that holds the last kept sample is the last one, perhaps with fewer samples.
-    QByteArray &offsetBody = offsets ? offsets->body : wideOffsets->body;
-    const qint64 width = offsets ? 4 : 8;
-    if (offsetBody.size() < 8 || qint64(u32(offsetBody, 4)) > (offsetBody.size() - 8) / width)
-        return std::nullopt;
     const quint64 chunkCount = u32(offsetBody, 4);
     const QByteArray &chunkBody = chunks->body;
-    if (chunkBody.size() < 8 || qint64(u32(chunkBody, 4)) > (chunkBody.size() - 8) / 12)
-        return std::nullopt;
     const quint32 entries = u32(chunkBody, 4);
     QByteArray chunkOut = chunkBody.left(4);
     quint32 chunkEntries = 0;
@@ -447,6 +460,10 @@ void shiftOffsets(Atom &movie, qint64 from, qint64 delta, bool &fits)
                 continue;
             const bool wide = offsets->type == "co64";
             QByteArray &body = offsets->body;
+            if (!tableFits(body, 4, wide ? 8 : 4)) {
+                fits = false;
+                return;
+            }
             for (quint32 i = 0; i < u32(body, 4); ++i) {
                 const qint64 at = 8 + (wide ? 8 : 4) * qint64(i);
                 const qint64 offset = wide ? qint64(u64(body, at)) : qint64(u32(body, at));
@@ -515,7 +532,7 @@ bool trimMp4(QByteArray &bytes, qint64 maxMs)
     if (!found || found->end - found->start > kMaxMovieBytes)
         return false;
     const Box moov = *found;
-    auto movie = readAtom(bytes, moov);
+    auto movie = readAtom(bytes, moov, 0);
     if (!movie)
         return false;
     Atom *header = kid(&*movie, "mvhd");

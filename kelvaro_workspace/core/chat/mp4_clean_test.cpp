@@ -104,6 +104,37 @@ QList<quint32> table(const QByteArray &bytes, const char *type, int skip = 0)
     return values;
 }
 
+// The file with the entry count of its first `type` table (the word after `skip` words of its
+// body) set to `count`, more than the box holds.
+QByteArray overstated(QByteArray bytes, const char *type, int skip, quint32 count)
+{
+    const qsizetype at = bytes.indexOf(type) + 4 + 4 * skip;
+    bytes.replace(at, 4, be32(count));
+    return bytes;
+}
+
+// The movie's chunk offset table cut to its version and flags, the box sizes above it kept whole.
+QByteArray truncatedOffsets(const QByteArray &bytes)
+{
+    const qsizetype at = bytes.indexOf("stco") - 4;
+    const quint32 size = quint32(quint8(bytes[at])) << 24 | quint32(quint8(bytes[at + 1])) << 16
+        | quint32(quint8(bytes[at + 2])) << 8 | quint32(quint8(bytes[at + 3]));
+    // Same length: the cut words become a free box of their own after it.
+    return bytes.left(at) + be32(12) + "stco" + be32(0) + be32(size - 12) + "free" + QByteArray(size - 20, '\0')
+        + bytes.mid(at + size);
+}
+
+// A movie box holding a movie box, `depth` times over, the innermost holding a movie header.
+QByteArray nestedMovies(int depth)
+{
+    const QByteArray inner = mvhd(1000, 10000);
+    QByteArray bytes = box("ftyp", "isom");
+    bytes.reserve(bytes.size() + 8 * depth + inner.size());
+    for (int level = 0; level < depth; ++level)
+        bytes += be32(quint32(8 * (depth - level) + inner.size())) + "moov";
+    return bytes + inner;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(std::optional<qint64>)
@@ -261,6 +292,21 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<qint64>("maxMs");
         QTest::newRow("nothing would be left") << soundFile(true) << qint64(999);
+        // Tables that claim more entries than their box holds, also where nothing is cut.
+        for (const qint64 maxMs : {qint64(20000), qint64(6500)}) {
+            const QByteArray cut = maxMs < 10000 ? " (cut)" : " (whole)";
+            const auto row = [&cut](const char *name) -> QTestData & {
+                return QTest::newRow(QByteArray(QByteArray(name) + cut).constData());
+            };
+            row("chunk offsets past their box") << overstated(soundFile(true), "stco", 1, 0x10000) << maxMs;
+            row("chunk offsets past their box, movie last")
+                << overstated(soundFile(false), "stco", 1, 0x10000) << maxMs;
+            row("chunk map past its box") << overstated(soundFile(true), "stsc", 1, 0x10000) << maxMs;
+            row("sample sizes past their box") << overstated(soundFile(true), "stsz", 2, 0x10000) << maxMs;
+            row("sample times past their box") << overstated(soundFile(true), "stts", 1, 0x10000) << maxMs;
+        }
+        QTest::newRow("a chunk offset table without its count") << truncatedOffsets(soundFile(true)) << qint64(20000);
+        QTest::newRow("movie boxes nested 200,000 deep") << nestedMovies(200000) << qint64(6000);
         QTest::newRow("fragments") << soundFile(true) + box("moof", "x") << qint64(6000);
         QTest::newRow("no sample table") << file(mvhd(1000, 10000) + trak(tkhd(0, 0))) << qint64(6000);
         QTest::newRow("no movie header") << file(trak(tkhd(0, 0))) << qint64(6000);

@@ -1,6 +1,7 @@
 #include "kelvaro_workspace/core/store/dez_store.h"
 
 #include "kelvaro_workspace/core/store/device_preferences.h"
+#include "kelvaro_workspace/core/store/journal_photos.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
 #include "kelvaro_workspace/core/chart_data/live_chart_price_stream.h"
 #include "kelvaro_workspace/core/store/preview_data.h"
@@ -480,6 +481,7 @@ void DezStore::dispose()
     m_terminalViews.clear();
     stopReadViewSaves();
     m_disposed = true;
+    JournalPhotos::clear();
     ++m_sessionGeneration;
     ++m_accountGeneration;
     resetTradingQuotes(m_api.get());

@@ -259,6 +259,11 @@ private Q_SLOTS:
         QCOMPARE(JournalPhotos::generation(), ++photos);
         runTask(f.store->attachPresentationSession({}, QJsonObject{{QStringLiteral("id"), QStringLiteral("m1")}}, QString(), validSession()));
         QCOMPARE(JournalPhotos::generation(), photos);
+        // A store that goes leaves no pictures for the next one's member.
+        f.store->dispose();
+        QCOMPARE(JournalPhotos::generation(), ++photos);
+        f.store->dispose();
+        QCOMPARE(JournalPhotos::generation(), photos);
     }
 
     void signOutEndsTheDeviceSessionFirst_data()

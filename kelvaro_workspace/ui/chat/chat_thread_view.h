@@ -5,6 +5,7 @@
 #include "kelvaro_workspace/core/fund/fund_records.h"
 
 #include <QCoroTask>
+#include <QDate>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
@@ -16,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QLabel;
 class QPlainTextEdit;
@@ -59,6 +61,10 @@ QString chatReportReasonLabel(const QString &code);
 using ChatFileChooser = std::function<QCoro::Task<std::optional<QString>>(QWidget *context, QString kind)>;
 // Puts another chooser in place of the open-file dialog (tests); none gives the dialog back.
 void setChatFileChooser(ChatFileChooser chooser);
+// Asks the member where to save a received file, offering its name: the chosen path, or empty.
+using ChatSaveChooser = std::function<QCoro::Task<QString>(QWidget *context, QString suggestedName)>;
+// Puts another chooser in place of the save-file dialog (tests); none gives the dialog back.
+void setChatSaveChooser(ChatSaveChooser chooser);
 
 // The conversation screen of one chat thread: the messages, growing upwards from the composer,
 // with day labels, sender lines, quotes, reactions, shared posts, fund applications and the
@@ -113,7 +119,8 @@ public:
     QCoro::Task<> cancelVoice();
     QCoro::Task<> sendVoice();
     // What a click on an attachment does: the photo viewer, the system's video player, the shared
-    // voice player, or the system's program for a downloaded file.
+    // voice player, or for a downloaded file the system's program when it is a document or media
+    // file whose bytes agree with its name, else "Save as…" to a place the member picks.
     void viewPicture(ChatAttachment attachment);
     QCoro::Task<> playVideo(ChatAttachment attachment);
     QCoro::Task<> playVoice(ChatAttachment attachment);
@@ -141,10 +148,27 @@ protected:
 
 private:
     struct FundRead;
+    struct RowLook;
+    // One row of the list as it is on screen.
+    struct ListRow {
+        QString id; // "m" and the message's seq, or "p" and the pending send's id
+        QWidget *widget = nullptr;
+        std::shared_ptr<const RowLook> look;
+    };
 
     void threadChanged();
     void rebuild();
-    void rebuildList();
+    // Brings the list in line with the thread: rows whose look changed are made again, the others
+    // stay as they are.
+    void updateList();
+    void placeRows();
+    void clearRows();
+    // Sizes the list to its rows at the viewport's width, laid out at once.
+    void fitList();
+    // Runs a change of the list and keeps the newest message in view when the member was there,
+    // else the first row in sight where it was.
+    void keepPlace(const std::function<void()> &change);
+    QDate localDay(qint64 atMillis);
     void rebuildBottom();
     void composerChanged();
     void nameTyped();
@@ -158,17 +182,17 @@ private:
     void sendPrepared(const ChatOutgoing &outgoing);
     void follow(ChatThread *thread);
 
-    QWidget *messageRow(const ChatMessage &message, const ChatMessage *older, const ChatMessage *newer, bool mine,
-                        QWidget *parent);
+    QWidget *messageRow(const RowLook &look, QWidget *parent);
     QWidget *pendingRow(const ChatPending &pending, QWidget *parent);
     QWidget *bubble(const QString &body, bool mine, const QList<ChatMention> &mentions, const std::optional<ChatReply> &quote,
                     bool removed, QWidget *parent);
     QWidget *words(const QString &body, const QList<ChatMention> &mentions, bool removed, QWidget *parent);
     QWidget *quoteView(const ChatReply &reply, int lines, std::function<void()> onTap, QWidget *parent);
     QWidget *quoteOver(const ChatReply &reply, bool mine, QWidget *parent);
-    QWidget *attachmentView(const ChatMessage &message, bool mine, QWidget *parent);
+    QWidget *attachmentView(const RowLook &look, QWidget *parent);
     QWidget *outgoingView(const ChatPending &pending, QWidget *parent);
     QString mediaOwner() const;
+    QCoro::Task<> saveOutside(QString cached, QString name);
     static QCoro::Task<> showPicture(QPointer<QWidget> viewer, QString owner, QUrl address, ChatAttachment attachment);
     QWidget *emptyView(QWidget *parent);
     QWidget *closedBar(QWidget *parent);
@@ -209,7 +233,11 @@ private:
     QScrollArea *m_names = nullptr;
     QHash<QString, std::optional<double>> m_openingVideos; // by key, with the download's progress once known
     bool m_building = false;
+    bool m_fitting = false;
     int m_fromNewest = 0; // the list's distance from its newest end
+    std::vector<ListRow> m_rows;      // oldest first, the pending sends last
+    QHash<qint64, QDate> m_days;      // the local day of each message time, worked out once
+    QWidget *m_olderSlot = nullptr;   // the far end: a spinner while older messages exist
     QString m_myId;       // the member the list was built for
 
     QVBoxLayout *m_column = nullptr;

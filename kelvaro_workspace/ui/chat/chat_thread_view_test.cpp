@@ -32,6 +32,10 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QPointer>
+#include <QDateTime>
 #include <QtTest>
 
 using namespace dez;
@@ -72,6 +76,13 @@ struct PlayerInPlace {
     explicit PlayerInPlace(ChatVoicePlayer *player) { setChatVoicePlayer(player); }
     ~PlayerInPlace() { setChatVoicePlayer(nullptr); }
 };
+
+// Lets the layout passes that are already asked for run.
+void settle()
+{
+    for (int i = 0; i < 4; ++i)
+        QCoreApplication::processEvents();
+}
 
 // Keeps what it was asked to open and opens nothing.
 class RecordingLauncher : public UrlLauncher {
@@ -652,6 +663,121 @@ private Q_SLOTS:
         QCOMPARE(sender(22), QStringLiteral("Member"));
     }
 
+    // A change of the thread redraws only the rows it changed: a typing frame none, a read
+    // receipt the row that carries it, a new message its own row and the one it follows.
+    void threadChangesRedrawOnlyTheRowsTheyChange()
+    {
+        ViewFixture x;
+        QJsonArray lines;
+        for (qint64 seq = 1; seq <= 30; ++seq)
+            lines.append(line(seq, 1000000 + seq, seq % 3 ? QStringLiteral("ana-lopez") : QStringLiteral("m1"),
+                              QStringLiteral("line %1").arg(seq)));
+        x.setPage(kAna, lines, QJsonObject{{QStringLiteral("seenSeq"), 29}});
+        x.show(kAna);
+        QTRY_VERIFY(x.find(QStringLiteral("chat-message-30")));
+        const auto rows = [&x] {
+            QHash<qint64, QPointer<QWidget>> out;
+            for (qint64 seq = 1; seq <= 31; ++seq)
+                out.insert(seq, x.find(QStringLiteral("chat-message-%1").arg(seq)));
+            return out;
+        };
+        const auto kept = [](const QHash<qint64, QPointer<QWidget>> &before, const QHash<qint64, QPointer<QWidget>> &after) {
+            QList<qint64> same;
+            for (qint64 seq = 1; seq <= 30; ++seq)
+                if (before.value(seq) && before.value(seq) == after.value(seq) && !before.value(seq)->objectName().isEmpty())
+                    same.append(seq);
+            return same;
+        };
+        QList<qint64> all;
+        for (qint64 seq = 1; seq <= 30; ++seq)
+            all.append(seq);
+        const auto before = rows();
+        ChatThread *thread = x.view->thread();
+        thread->hear(QJsonObject{{QStringLiteral("t"), QStringLiteral("typing")}});
+        QTRY_VERIFY(x.shown(QStringLiteral("chat-typing")));
+        QCoreApplication::processEvents();
+        QCOMPARE(kept(before, rows()), all);
+
+        thread->hear(QJsonObject{{QStringLiteral("t"), QStringLiteral("seen")}, {QStringLiteral("seq"), 30},
+                                 {QStringLiteral("member"), QStringLiteral("ana-lopez")}});
+        const auto time = [&x](qint64 seq) {
+            auto *t = x.find(QStringLiteral("chat-message-%1").arg(seq))->findChild<DezText *>(QStringLiteral("chat-time"));
+            return t ? t->text() : QString();
+        };
+        QTRY_VERIFY(time(30).startsWith(QStringLiteral("Seen · ")));
+        QCoreApplication::processEvents();
+        QCOMPARE(kept(before, rows()), all.mid(0, 29));
+
+        const auto seenRows = rows();
+        thread->hear(QJsonObject{{QStringLiteral("t"), QStringLiteral("message")},
+                                 {QStringLiteral("message"), line(31, 2000000, QStringLiteral("ana-lopez"), QStringLiteral("new"))}});
+        QTRY_VERIFY(x.find(QStringLiteral("chat-message-31")));
+        QCoreApplication::processEvents();
+        QCOMPARE(kept(seenRows, rows()), all.mid(0, 29));
+        // The rows stand in the thread's order.
+        QWidget *list = x.find(QStringLiteral("chat-message-list"));
+        QVERIFY(x.find(QStringLiteral("chat-message-30"))->y() < x.find(QStringLiteral("chat-message-31"))->y());
+        QVERIFY(x.find(QStringLiteral("chat-message-1"))->y() < x.find(QStringLiteral("chat-message-2"))->y());
+        QVERIFY(list);
+    }
+
+    // After a send the newest message stays in view; a member reading older messages keeps the
+    // place when a new one arrives.
+    void theThreadStaysAtTheNewestMessageOrTheReadingPlace()
+    {
+        ViewFixture x;
+        addDemoChatCards(x.f.server, *x.home, QStringLiteral("m1"), QStringLiteral("Me"), QDateTime::currentMSecsSinceEpoch());
+        addDemoChatMedia(*x.home, addMediaRoutes(x.f.server, MediaRoutes{}), QStringLiteral("m1"), QDateTime::currentMSecsSinceEpoch());
+        QJsonObject page = x.home->pages.value(kAna);
+        QJsonArray lines;
+        for (qint64 seq = 1; seq <= 4; ++seq)
+            lines.append(line(seq, QDateTime::currentMSecsSinceEpoch() - 3600000 + seq, QStringLiteral("ana-lopez"),
+                              QStringLiteral("an older line %1").arg(seq)));
+        for (const QJsonValue &m : page.value(u"messages").toArray())
+            lines.append(m);
+        x.setPage(kAna, lines);
+        x.show(kAna);
+        QScrollArea *list = x.find<QScrollArea>(QStringLiteral("chat-messages"));
+        QVERIFY(list);
+        const auto inView = [list](QWidget *row) {
+            if (!row)
+                return false;
+            const QRect at(row->mapTo(list->viewport(), QPoint(0, 0)), row->size());
+            return at.bottom() >= 0 && at.top() < list->viewport()->height() && at.bottom() <= list->viewport()->height() + 1;
+        };
+        const auto newest = [&x]() -> QWidget * {
+            const QList<ChatMessage> &messages = x.view->thread()->messages();
+            return messages.isEmpty() ? nullptr : x.find(QStringLiteral("chat-message-%1").arg(messages.constLast().seq));
+        };
+        QTRY_VERIFY(x.find(QStringLiteral("chat-message-10")));
+        QTRY_VERIFY(list->verticalScrollBar()->maximum() > 0);
+        QTRY_VERIFY(inView(newest()));
+        for (int i = 0; i < 2; ++i) {
+            x.view->composer()->setPlainText(QStringLiteral("sent %1").arg(i));
+            QTest::mouseClick(x.find(QStringLiteral("chat-send")), Qt::LeftButton);
+            QTRY_VERIFY(x.view->thread()->pending().isEmpty()
+                        && x.view->thread()->messages().constLast().body == QStringLiteral("sent %1").arg(i));
+            QTRY_VERIFY(inView(newest()));
+            settle(); // later layout passes must not move it either
+            QVERIFY(inView(newest()));
+            QCOMPARE(x.view->offsetFromNewest(), 0);
+        }
+        // Reading further up: a new message below keeps the rows where they are.
+        QScrollBar *bar = list->verticalScrollBar();
+        bar->setValue(bar->maximum() / 2);
+        QWidget *read = x.find(QStringLiteral("chat-message-3"));
+        QVERIFY(read);
+        QCoreApplication::processEvents();
+        const int place = read->mapTo(list->viewport(), QPoint(0, 0)).y();
+        x.view->thread()->hear(QJsonObject{{QStringLiteral("t"), QStringLiteral("message")},
+                                           {QStringLiteral("message"), line(5000, QDateTime::currentMSecsSinceEpoch(),
+                                                                            QStringLiteral("ana-lopez"), QStringLiteral("below"))}});
+        QTRY_VERIFY(x.find(QStringLiteral("chat-message-5000")));
+        settle();
+        QCOMPARE(x.find(QStringLiteral("chat-message-3"))->mapTo(list->viewport(), QPoint(0, 0)).y(), place);
+        QVERIFY(x.view->offsetFromNewest() > 0);
+    }
+
     void typingLineNamesThePeerOrSomeone()
     {
         ViewFixture x;
@@ -912,6 +1038,75 @@ private Q_SLOTS:
         }
         QVERIFY(launcher->addresses.isEmpty());
         setUrlLauncher(nullptr);
+    }
+
+    void aReceivedFileOpensOnlyAsADocumentOrMedia_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("opensAs"); // empty: offered to be saved
+        const QByteArray pdf("%PDF-1.4\n1 0 obj\n");
+        const QByteArray program("MZ\x90\x00\x03\x00\x00\x00 program", 16);
+        QTest::newRow("x.exe") << "x.exe" << program << "";
+        QTest::newRow("x.pdf.exe") << "x.pdf.exe" << program << "";
+        QTest::newRow("x.PDF") << "x.PDF" << pdf << "x.pdf";
+        QTest::newRow("x.desktop") << "x.desktop" << QByteArray("[Desktop Entry]\nExec=sh\n") << "";
+        QTest::newRow("no extension") << "x" << pdf << "";
+        QTest::newRow("a .pdf whose bytes are not a PDF") << "x.pdf" << program << "";
+    }
+    void aReceivedFileOpensOnlyAsADocumentOrMedia()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, opensAs);
+        TempFolders folders;
+        QTemporaryDir chosenFolder;
+        auto launcher = std::make_shared<RecordingLauncher>();
+        setUrlLauncher(launcher);
+        QStringList offered;
+        setChatSaveChooser([&offered, &chosenFolder](QWidget *, QString suggested) -> QCoro::Task<QString> {
+            offered.append(suggested);
+            return [](QString chosen) -> QCoro::Task<QString> { co_return chosen; }(chosenFolder.filePath(suggested));
+        });
+        ViewFixture x;
+        MediaRoutes &media = addMediaRoutes(x.f.server, MediaRoutes{});
+        addDemoChatMedia(*x.home, media, QStringLiteral("m1"), 1000000000);
+        media.chatFiles.insert(QStringLiteral("file-ana-2"), StoredMedia{bytes, "application/octet-stream"});
+        QJsonObject page = x.home->pages.value(kAna);
+        QJsonArray lines = page.value(u"messages").toArray();
+        QJsonObject sent = line(11, 1000000000, QStringLiteral("ana-lopez"), QString());
+        sent.insert(QStringLiteral("kind"), QStringLiteral("file"));
+        sent.insert(QStringLiteral("media"), QJsonObject{{QStringLiteral("key"), QStringLiteral("file-ana-2")},
+                                                         {QStringLiteral("name"), name},
+                                                         {QStringLiteral("mime"), QStringLiteral("application/pdf")},
+                                                         {QStringLiteral("bytes"), double(bytes.size())}});
+        lines.append(sent);
+        page.insert(QStringLiteral("messages"), lines);
+        x.home->pages.insert(kAna, page);
+        x.show(kAna);
+        QTRY_VERIFY(x.find(QStringLiteral("chat-message-11")));
+        auto *file = x.find(QStringLiteral("chat-message-11"))->findChild<ChatFileRow *>(QStringLiteral("chat-file"));
+        QVERIFY(file);
+        QTest::mouseClick(file, Qt::LeftButton);
+        if (!opensAs.isEmpty()) {
+            QTRY_COMPARE(launcher->files.size(), 1);
+            QCOMPARE(QFileInfo(launcher->files.constFirst()).fileName(), opensAs);
+            QVERIFY(offered.isEmpty());
+        } else {
+            // Never handed to the system: the member is asked where to keep it, and it is kept there.
+            QTRY_COMPARE(offered, QStringList{name});
+            const QString saved = chosenFolder.filePath(name);
+            QTRY_VERIFY(QFileInfo::exists(saved));
+            QFile copy(saved);
+            QVERIFY(copy.open(QIODevice::ReadOnly));
+            QCOMPARE(copy.readAll(), bytes);
+            QVERIFY(!(copy.permissions() & (QFileDevice::ExeOwner | QFileDevice::ExeUser)));
+            QTRY_COMPARE(x.notice(), QStringLiteral("The file was saved."));
+            QVERIFY(launcher->files.isEmpty());
+        }
+        QVERIFY(launcher->addresses.isEmpty());
+        setUrlLauncher(nullptr);
+        setChatSaveChooser({});
     }
 
     void aVoiceNoteIsFetchedOnceAndMediaAreDrawnByKind()
