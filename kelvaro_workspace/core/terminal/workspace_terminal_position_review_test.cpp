@@ -264,6 +264,31 @@ private Q_SLOTS:
         QVERIFY(!x.state->positionDraftIdentity());
     }
 
+    void pickingAnotherPositionDropsThePendingChange_data()
+    {
+        QTest::addColumn<bool>("same");
+        QTest::addColumn<bool>("busy");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("another position") << false << false << false;
+        QTest::newRow("the same position") << true << false << true;
+        QTest::newRow("another, while sending") << false << true << true;
+    }
+    void pickingAnotherPositionDropsThePendingChange()
+    {
+        QFETCH(bool, same);
+        QFETCH(bool, busy);
+        QFETCH(bool, kept);
+        ReviewDesk x;
+        const QJsonObject held = x.position();
+        x.state->setOpenPositions({held});
+        x.drag(held, NativeProtectionLevel::stopLoss, 1980);
+        QVERIFY(x.state->positionDraft());
+        x.state->setPositionBusy(busy);
+        x.state->nativePositionSelected(same ? QStringLiteral("880101") : QStringLiteral("880102"));
+        QCOMPARE(x.state->positionDraft().has_value(), kept);
+        QCOMPARE(x.state->positionDraftIdentity().has_value(), kept);
+    }
+
     void hiddenPositionsHideTheChartsDraftButNotTheTables()
     {
         ReviewDesk x;
