@@ -7,7 +7,6 @@
 #include "kelvaro_workspace/core/server/dez_api_error.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
-#include "kelvaro_workspace/ui/tools/workspace_router.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/feature_icons.h"
@@ -135,11 +134,11 @@ QCoro::Task<QJsonObject> readWithStore(QPointer<DezStore> store)
 }
 } // namespace
 
-QCoro::Task<> showChangeServerPage(const QWidget *context, DezStore *store, bool refused)
+QCoro::Task<bool> showChangeServerPage(const QWidget *context, DezStore *store, bool refused)
 {
     DezPageStack *stack = DezPageStack::of(context);
     if (!stack || !store)
-        co_return;
+        co_return false;
     const QPointer<DezStore> held(store);
     const QPointer<DezPageStack> heldStack(stack);
     auto leftForAccounts = std::make_shared<bool>(false);
@@ -161,9 +160,8 @@ QCoro::Task<> showChangeServerPage(const QWidget *context, DezStore *store, bool
     DezRoute route = workspacePageRoute(context, std::move(builder));
     auto pushed = stack->push(std::move(route));
     co_await std::move(pushed);
-    // The Trading accounts page lives on its own; this task ends with the server change page.
-    if (*leftForAccounts && heldStack && held)
-        startDetached(openWorkspace(heldStack->topPage(), held, QStringLiteral("Trading accounts"), QStringLiteral("/app/accounts")));
+    // The caller opens Trading accounts over its own page, so that it reads again once that closes.
+    co_return *leftForAccounts && heldStack && held;
 }
 
 double changeServerRadius()

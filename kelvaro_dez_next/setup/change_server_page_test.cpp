@@ -75,6 +75,13 @@ struct PageFixture {
 
 } // namespace
 
+namespace {
+QCoro::Task<> noteAnswer(QCoro::Task<bool> task, std::shared_ptr<std::optional<bool>> answer)
+{
+    *answer = co_await std::move(task);
+}
+} // namespace
+
 class ChangeServerPageTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -234,7 +241,8 @@ private Q_SLOTS:
         window.resize(600, 800);
         stack->resize(600, 800);
         window.show();
-        RunningTask shown(showChangeServerPage(root, s.store.get(), false));
+        auto forAccounts = std::make_shared<std::optional<bool>>();
+        RunningTask shown(noteAnswer(showChangeServerPage(root, s.store.get(), false), forAccounts));
         QCOMPARE(stack->depth(), 2);
         auto *page = stack->topPage()->findChild<ChangeServerPage *>();
         if (!page)
@@ -246,7 +254,9 @@ private Q_SLOTS:
                 if (b->isVisibleTo(page))
                     QTest::mouseClick(b, Qt::LeftButton);
             QVERIFY(shown.finish());
-            QCOMPARE(opened, QStringList{QStringLiteral("/app/accounts")});
+            // The set-up path that opened the page opens Trading accounts over itself.
+            QCOMPARE(*forAccounts, std::optional<bool>(true));
+            QVERIFY(opened.isEmpty());
             QCOMPARE(s.sent(QStringLiteral("/api/accounts/summary")), 0);
             while (stack->pop())
                 QTest::qWait(1);
@@ -262,7 +272,8 @@ private Q_SLOTS:
                 QTest::mouseClick(b, Qt::LeftButton);
         QVERIFY(shown.finish());
         QCOMPARE(stack->depth(), 1);
-        QVERIFY(opened.isEmpty()); // back to the setup, not to Trading accounts
+        QCOMPARE(*forAccounts, std::optional<bool>(false)); // back to the setup, not to Trading accounts
+        QVERIFY(opened.isEmpty());
         setWorkspaceScreenBuilder(WorkspaceScreen::tools, {});
     }
 };

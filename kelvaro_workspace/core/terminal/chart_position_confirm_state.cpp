@@ -234,9 +234,9 @@ QCoro::Task<> ChartPositionConfirmState::runSend(QPointer<ChartPositionConfirmSt
     if (self->m_args.onBusy)
         self->m_args.onBusy(true);
     Q_EMIT self->changedState();
-    auto stillCurrent = [self, generation] {
-        return self && !self->m_closed && self->current() && self->m_generation == generation;
-    };
+    // The same card for the same draft: its answer is kept even while the chart is not shown.
+    auto sameCard = [self, generation] { return self && !self->m_closed && self->m_generation == generation; };
+    auto stillCurrent = [self, sameCard] { return sameCard() && self->current(); };
     std::optional<ExecutionClock> clock;
     clock.emplace();
 
@@ -272,14 +272,19 @@ QCoro::Task<> ChartPositionConfirmState::runSend(QPointer<ChartPositionConfirmSt
                 throw StateError(kAccountChanged);
             order = checkedPositionOrder(order, answer);
         }
-        if (!stillCurrent())
-            co_return;
-        self->m_order = order;
-        auto following = followTradingOrder(stillCurrent, api, self->m_closedSignal, clock, instrument, login, order,
-                                            server, symbol, {}, self->m_follow);
-        const QJsonObject result = co_await std::move(following);
-        if (stillCurrent()) {
-            self->m_order = result;
+        if (sameCard()) {
+            self->m_order = order;
+            // Off the chart the order is not followed; back on it, the card offers its status check.
+            if (stillCurrent()) {
+                auto following = followTradingOrder(stillCurrent, api, self->m_closedSignal, clock, instrument, login,
+                                                    order, server, symbol, {}, self->m_follow);
+                const QJsonObject result = co_await std::move(following);
+                if (sameCard())
+                    self->m_order = result;
+            }
+        }
+        if (sameCard()) {
+            const QJsonObject &result = *self->m_order;
             const QString status = result.value(u"status").toString();
             if (status == u"applied" || status == u"filled") {
                 self->m_message = close ? QStringLiteral("Position closed by the broker.")
@@ -291,19 +296,20 @@ QCoro::Task<> ChartPositionConfirmState::runSend(QPointer<ChartPositionConfirmSt
                 self->m_message = said.isEmpty() ? kAdvice : said;
             }
             // Its failures are ignored: the dock's next read brings the book all the same.
-            startDetached(refreshBook(self, held, generation));
+            if (stillCurrent())
+                startDetached(refreshBook(self, held, generation));
         }
     } catch (const std::exception &) {
         failure = std::current_exception();
     }
-    if (failure && stillCurrent()) {
+    if (failure && sameCard()) {
         if (!self->m_order)
             self->m_order = QJsonObject{{QStringLiteral("id"), draft.value(u"id")},
                                         {QStringLiteral("status"), QStringLiteral("unknown")}};
         self->m_message = failureSentence(failure) + u'\n' + kAdvice;
     }
     // Busy ends even when the chart moved on, so the terminal takes gestures again.
-    if (self && !self->m_closed && self->m_generation == generation) {
+    if (sameCard()) {
         self->m_busy = false;
         Q_EMIT self->changedState();
         if (self->m_args.onBusy)

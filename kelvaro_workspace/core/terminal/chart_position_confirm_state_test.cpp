@@ -290,6 +290,33 @@ private Q_SLOTS:
         QCOMPARE(s.allowance(), 100);
     }
 
+    void aSendHeldWhileTheChartMovesOnEndsAndKeepsItsResult()
+    {
+        bool current = true;
+        ConfirmDesk x;
+        ChartPositionConfirmState &s = x.open(x.draft(QStringLiteral("close")));
+        ChartPositionConfirmArgs args = s.args();
+        args.contextCurrent = [&current] { return current; };
+        s.setArgs(args);
+        const QJsonObject order{{"id", s.args().draft.value(u"id")},
+                                {"status", "filled"},
+                                {"result", QJsonObject{{"message", "Done."}}}};
+        x.f.server.routeOnce(QStringLiteral("POST"), QStringLiteral("/api/trading"),
+                             DoubleReply::json(QJsonObject{{"order", order}}).held());
+        QCoro::Task<> sending = s.send(false);
+        QVERIFY(spinUntil([&] { return x.f.server.heldCount() == 1; }));
+        // The member switches tab while the broker's answer is on its way.
+        current = false;
+        x.f.server.releaseAll();
+        QVERIFY(spinUntil([&] { return !s.busy(); }));
+        QCOMPARE(x.busyCalls, (QList<bool>{true, false}));
+        // Back on the chart, the card shows what the broker did and offers nothing more to send.
+        current = true;
+        QCOMPARE(s.message(), QStringLiteral("Position closed by the broker."));
+        QVERIFY(!s.canSubmit());
+        QCOMPARE(x.confirms().size(), 1);
+    }
+
     void nothingIsSentWhileTheChartMovedOn()
     {
         ConfirmDesk x;

@@ -220,10 +220,10 @@ void ChartTradeDockState::report(const QList<QJsonObject> &positions) const
 
 QCoro::Task<> ChartTradeDockState::load()
 {
-    return runLoad(QPointer<ChartTradeDockState>(this));
+    return runLoad(QPointer<ChartTradeDockState>(this), false);
 }
 
-QCoro::Task<> ChartTradeDockState::runLoad(QPointer<ChartTradeDockState> self)
+QCoro::Task<> ChartTradeDockState::runLoad(QPointer<ChartTradeDockState> self, bool force)
 {
     if (!self || !self->shown() || !self->m_args.active || self->m_loading || !self->m_store || self->sample())
         co_return;
@@ -236,12 +236,13 @@ QCoro::Task<> ChartTradeDockState::runLoad(QPointer<ChartTradeDockState> self)
         co_await std::move(billing);
         co_return;
     }
-    if (self->m_connected && self->m_loadedAt && self->m_loadedAt->secsTo(deviceNow()) < 15)
+    if (!force && self->m_connected && self->m_loadedAt && self->m_loadedAt->secsTo(deviceNow()) < 15)
         co_return;
     DezApi *api = self->m_store->api();
     if (!api)
         co_return;
     self->m_loading = true;
+    const qint64 read = self->m_outcome.readStarted();
     const QString instrument = self->m_args.instrument;
     DezQuery query{{QStringLiteral("instrument"), instrument}};
     if (!self->m_symbol.isEmpty())
@@ -292,6 +293,10 @@ QCoro::Task<> ChartTradeDockState::runLoad(QPointer<ChartTradeDockState> self)
     answer.insert(QStringLiteral("chartBookObservedAt"), book ? DezTime::nowMillis() : 0);
     self->m_trading = answer;
     self->m_status.clear();
+    const bool wasOpen = self->m_outcome.open();
+    if (!self->m_outcome.readBack(read, answer.value(u"history")) && wasOpen
+        && self->m_message == SendOutcomeLock::kNeedsVerification)
+        self->m_message.clear();
     if (self->m_symbol.isEmpty()) {
         if (offered.contains(preferred))
             self->m_symbol = preferred;
@@ -455,7 +460,7 @@ double ChartTradeDockState::stopDistance() const
 bool ChartTradeDockState::ready() const
 {
     const QJsonObject manual = object(m_trading.value(u"manual"));
-    if (m_busy || pendingResult() || !switchOn(manual, QStringLiteral("ready")) || !switchOn(manual, QStringLiteral("enabled"))
+    if (m_busy || m_outcome.open() || pendingResult() || !switchOn(manual, QStringLiteral("ready")) || !switchOn(manual, QStringLiteral("enabled"))
         || !freshQuote() || size() <= 0)
         return false;
     return lots() || (size() <= 5 && stopDistance() > 0);
@@ -484,6 +489,8 @@ QString ChartTradeDockState::statusLine() const
         return QStringLiteral("Sample mode · Sign in to trade");
     if (!m_message.isEmpty())
         return m_message;
+    if (m_outcome.open())
+        return SendOutcomeLock::kNeedsVerification;
     if (!m_status.isEmpty())
         return m_status;
     if (!freshQuote())
@@ -551,8 +558,9 @@ QCoro::Task<> ChartTradeDockState::trade(QString side)
 
 QCoro::Task<> ChartTradeDockState::runTrade(QPointer<ChartTradeDockState> self, QString side)
 {
-    if (!self || self->m_busy || self->chartOnly() || self->sample() || !self->shown() || !self->m_store
-        || !self->m_store->api())
+    // An earlier send whose outcome is open may have reached the broker: nothing goes out meanwhile.
+    if (!self || self->m_busy || self->m_outcome.open() || self->chartOnly() || self->sample() || !self->shown()
+        || !self->m_store || !self->m_store->api())
         co_return;
     const bool forSide = !side.isEmpty();
     if (forSide && self->lots()) {
@@ -579,6 +587,10 @@ QCoro::Task<> ChartTradeDockState::runTrade(QPointer<ChartTradeDockState> self, 
     auto current = [self, generation] { return self && self->shown() && self->m_generation == generation; };
 
     std::exception_ptr failure;
+    // A one-tap order or a confirmation may reach the broker; a preview does not.
+    bool sends = false;
+    bool answered = false;
+    QString sendId;
     try {
         QJsonObject body;
         if (!forSide) {
@@ -623,8 +635,16 @@ QCoro::Task<> ChartTradeDockState::runTrade(QPointer<ChartTradeDockState> self, 
         }
         std::optional<ExecutionClock> clock;
         clock.emplace();
+        sends = body.value(u"confirm") == QJsonValue(true);
+        sendId = textValue(body.value(u"id"), QString());
+        if (sends)
+            self->m_outcome.sending(sendId, forSide ? SendOutcomeLock::Send::oneTap : SendOutcomeLock::Send::confirmation);
         auto sending = api->post(kDockTradingPath, body);
         const QJsonObject answer = co_await std::move(sending);
+        if (!self)
+            co_return;
+        answered = true;
+        self->m_outcome.answered(sendId);
         if (!current())
             co_return;
         auto onExecution = [self, generation](const QJsonObject &frame) {
@@ -637,10 +657,16 @@ QCoro::Task<> ChartTradeDockState::runTrade(QPointer<ChartTradeDockState> self, 
                                             object(answer.value(u"order")), server, symbol, onExecution,
                                             self->m_timing.follow);
         const QJsonObject order = co_await std::move(following);
+        if (!self)
+            co_return;
+        if (sends)
+            self->m_outcome.followed(sendId, order);
         if (current()) {
             if (order.value(u"status").toString() == u"preview") {
                 self->m_review = order;
                 self->m_message.clear();
+            } else if (self->m_outcome.open() && SendOutcomeLock::unknownOutcome(order)) {
+                self->m_message = SendOutcomeLock::kNeedsVerification; // an answer without an order
             } else {
                 self->m_message =
                     textValue(object(order.value(u"result")).value(u"message"), QStringLiteral("Check broker result"));
@@ -649,12 +675,37 @@ QCoro::Task<> ChartTradeDockState::runTrade(QPointer<ChartTradeDockState> self, 
     } catch (const std::exception &) {
         failure = std::current_exception();
     }
+    if (!self)
+        co_return;
+    if (failure && sends)
+        self->m_outcome.failed(sendId, failure);
     if (!current())
         co_return;
-    if (failure)
-        self->m_message = failureSentence(failure);
+    if (failure) {
+        // A send that failed on its way may have been placed all the same.
+        self->m_message = !answered && self->m_outcome.open() ? SendOutcomeLock::kNeedsVerification
+                                                              : failureSentence(failure);
+    }
     self->m_busy = false;
     Q_EMIT self->changed();
+}
+
+QCoro::Task<> ChartTradeDockState::dismissOutcome()
+{
+    if (!canDismissOutcome())
+        co_return;
+    QPointer<ChartTradeDockState> self(this);
+    auto dismissing = m_outcome.dismiss(
+        [self] { return runLoad(self, true); }, m_confirm,
+        OutcomeDismissal{QStringLiteral("Unlock Buy and Sell?"), QStringLiteral("Unlock Buy and Sell"),
+                         textValue(m_trading.value(u"login"), QString())},
+        [this] { return shown() && !m_busy && !m_loading; });
+    const bool ended = co_await std::move(dismissing);
+    if (!self || !ended)
+        co_return;
+    if (m_message == SendOutcomeLock::kNeedsVerification)
+        m_message.clear();
+    Q_EMIT changed();
 }
 
 } // namespace dez

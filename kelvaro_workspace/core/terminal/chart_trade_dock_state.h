@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kelvaro_workspace/core/terminal/send_outcome_lock.h"
 #include "kelvaro_workspace/core/trading/order_following.h"
 
 #include <QCoroTask>
@@ -91,6 +92,15 @@ public:
     // distance cannot be priced (no quote price, no contract point).
     std::optional<double> stopPrice(const QString &side) const;
 
+    // A one-tap order or a confirmation whose outcome is not known keeps Buy, Sell and Confirm
+    // locked, as the trade ticket does (SendOutcomeLock). The member may end the lock after a
+    // read since the send came back without its result: the dismissal reads once more and asks.
+    void setConfirm(OutcomeConfirm confirm) { m_confirm = std::move(confirm); }
+    bool outcomeOpen() const { return m_outcome.open(); }
+    bool outcomeChecked() const { return m_outcome.checked(); }
+    bool canDismissOutcome() const { return m_outcome.checked() && m_confirm && !m_busy && !m_loading && shown(); }
+    QCoro::Task<> dismissOutcome();
+
     // --- State ---
     const QString &symbol() const { return m_symbol; }
     const QString &status() const { return m_status; }
@@ -123,7 +133,8 @@ Q_SIGNALS:
     void changed();
 
 private:
-    static QCoro::Task<> runLoad(QPointer<ChartTradeDockState> self);
+    // `force` reads even while the stream is up and the last read is recent.
+    static QCoro::Task<> runLoad(QPointer<ChartTradeDockState> self, bool force);
     static QCoro::Task<> runTrade(QPointer<ChartTradeDockState> self, QString side);
     void leaveChartOnly();
     void resetForInstrument();
@@ -136,6 +147,8 @@ private:
     ChartTradeDockArgs m_args;
     QPointer<DezStore> m_store;
     ChartTradeDockTiming m_timing;
+    OutcomeConfirm m_confirm;
+    SendOutcomeLock m_outcome;
 
     QString m_riskValue;
     QString m_stopDistance;

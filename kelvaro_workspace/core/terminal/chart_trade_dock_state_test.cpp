@@ -177,6 +177,10 @@ private Q_SLOTS:
     {
         DockFixture f;
         auto *d = f.open();
+        // Without a held review nothing is sent.
+        runTask(d->trade());
+        QVERIFY(f.posted().isEmpty());
+        QCOMPARE(d->message(), QStringLiteral("Review expired"));
         runTask(d->trade(QStringLiteral("buy")));
         const QString id = d->review().value(u"id").toString();
         QVERIFY(!id.isEmpty());
@@ -197,10 +201,11 @@ private Q_SLOTS:
         QVERIFY(!submit.contains(QStringLiteral("input")));
         QVERIFY(d->review().isEmpty());
         QCOMPARE(d->message(), QStringLiteral("Check broker result"));
-        // Without a held review nothing is sent.
-        runTask(d->trade());
+        // The broker has not settled it: nothing else goes out meanwhile.
+        QVERIFY(d->outcomeOpen());
+        QVERIFY(!d->ready());
+        runTask(d->trade(QStringLiteral("buy")));
         QCOMPARE(f.posted().size(), 2);
-        QCOMPARE(d->message(), QStringLiteral("Review expired"));
     }
 
     void oneTapSendsQuickConfirmed()
@@ -216,6 +221,92 @@ private Q_SLOTS:
         // The following adds the time this device measured to the broker's sentence.
         QVERIFY(d->message().startsWith(QStringLiteral("Order filled. · Broker result received in ")));
         QVERIFY(d->review().isEmpty());
+    }
+
+    // With the command channel off (as in demo mode) nothing but the dock refuses a second tap.
+    void aOneTapSendWithoutAKnownOutcomeLocksBuyAndSell_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<bool>("placed"); // the order reached the broker all the same
+        QTest::newRow("gateway failed before the desk") << "gateway" << false;
+        QTest::newRow("answer lost after the fill") << "lost" << true;
+        QTest::newRow("answer without an order") << "no order" << false;
+    }
+    void aOneTapSendWithoutAKnownOutcomeLocksBuyAndSell()
+    {
+        QFETCH(QString, failure);
+        QFETCH(bool, placed);
+        DockFixture f;
+        f.routes.accounts[kAccount].manual.insert(QStringLiteral("instantEnabled"), true);
+        auto *d = f.open();
+        QVERIFY(d->ready());
+        if (failure == u"gateway")
+            f.store.server.routeOnce(QStringLiteral("POST"), kTrading, DoubleReply::json(QJsonObject{}, 502));
+        else if (failure == u"lost")
+            f.routes.lostSendAnswers = 1;
+        else
+            f.store.server.routeOnce(QStringLiteral("POST"), kTrading,
+                                     DoubleReply::json(QJsonObject{{QStringLiteral("ok"), true}}));
+        runTask(d->trade(QStringLiteral("buy")));
+        QVERIFY(!d->busy());
+        QVERIFY(!d->ready());
+        QCOMPARE(d->statusLine(), QStringLiteral("Outcome needs verification. Check MT5 before another order."));
+        runTask(d->trade(QStringLiteral("buy")));
+        runTask(d->trade(QStringLiteral("sell")));
+        QCOMPARE(f.posted().size(), 1);
+        // A read that shows the order settles it; one that does not leaves Buy and Sell locked.
+        runTask(d->load());
+        QCOMPARE(d->ready(), placed);
+        QCOMPARE(d->outcomeChecked(), !placed);
+        runTask(d->trade(QStringLiteral("sell")));
+        QCOMPARE(f.posted().size(), placed ? 2 : 1);
+    }
+
+    void theLockEndsByTheMemberOnlyAfterAFreshRead()
+    {
+        DockFixture f;
+        f.routes.accounts[kAccount].manual.insert(QStringLiteral("instantEnabled"), true);
+        auto *d = f.open();
+        QList<QString> asked;
+        bool confirm = false;
+        d->setConfirm([&asked, &confirm](QString title, QString, QString button) -> QCoro::Task<bool> {
+            asked.append(title + u'|' + button);
+            co_return confirm;
+        });
+        f.store.server.routeOnce(QStringLiteral("POST"), kTrading, DoubleReply::json(QJsonObject{}, 502));
+        runTask(d->trade(QStringLiteral("buy")));
+        QVERIFY(d->outcomeOpen());
+        QVERIFY(!d->canDismissOutcome()); // nothing was read since the send
+        runTask(d->dismissOutcome());
+        QVERIFY(asked.isEmpty());
+        runTask(d->load());
+        QVERIFY(d->canDismissOutcome());
+        // The stream is up and the last read is recent: the dismissal still reads once more first.
+        QVERIFY(f.sendQuote(2001));
+        const int reads = f.reads();
+        runTask(d->dismissOutcome());
+        QCOMPARE(f.reads(), reads + 1);
+        QCOMPARE(asked, QList<QString>{QStringLiteral("Unlock Buy and Sell?|Unlock Buy and Sell")});
+        QVERIFY(d->outcomeOpen());
+        confirm = true;
+        runTask(d->dismissOutcome());
+        QVERIFY(!d->outcomeOpen());
+        QVERIFY(d->ready());
+        QCOMPARE(d->statusLine(), kTradingSymbol + QStringLiteral(" · live · one-tap on"));
+        runTask(d->trade(QStringLiteral("buy")));
+        QCOMPARE(f.posted().size(), 2);
+    }
+
+    void aOneTapOrderRefusedByTheServerLeavesBuyAndSellOpen()
+    {
+        DockFixture f;
+        f.routes.accounts[kAccount].manual.insert(QStringLiteral("instantEnabled"), true);
+        auto *d = f.open();
+        f.store.server.routeOnce(QStringLiteral("POST"), kTrading,
+                                 DoubleReply::json(QJsonObject{{QStringLiteral("error"), QStringLiteral("Market closed")}}, 422));
+        runTask(d->trade(QStringLiteral("buy")));
+        QCOMPARE(d->message(), QStringLiteral("Market closed"));
+        QVERIFY(!d->outcomeOpen());
     }
 
     void refusalShowsItsSentence()

@@ -51,12 +51,10 @@ bool openStatus(const QJsonValue &status)
     return text == u"submitted" || text == u"checking" || text == u"unknown";
 }
 
-// The sentence of a failure the ticket shows, whether it was a refused session, and whether the
-// server refused a send outright (so nothing reached the broker).
+// The sentence of a failure the ticket shows, and whether it was a refused session.
 struct Caught {
     QString text;
     bool signedOut = false;
-    bool sendRefused = false;
 };
 
 Caught caught(std::exception_ptr failure)
@@ -64,7 +62,7 @@ Caught caught(std::exception_ptr failure)
     try {
         std::rethrow_exception(failure);
     } catch (const DezApiError &error) {
-        return Caught{error.sentence(), error.status() == 401, tradingSendRefused(error)};
+        return Caught{error.sentence(), error.status() == 401};
     } catch (const Failure &known) {
         return Caught{known.sentence()};
     } catch (const std::exception &) {
@@ -77,8 +75,6 @@ const QString NativeTradeTicketState::kAccountChanged =
     QStringLiteral("The selected account changed. Close this trade sheet and reopen it from the correct account.");
 const QString NativeTradeTicketState::kNoStop = QStringLiteral("Enter a positive stop distance and refresh the broker quote.");
 const QString NativeTradeTicketState::kReviewExpired = QStringLiteral("The review expired. No order was submitted.");
-const QString NativeTradeTicketState::kNeedsVerification =
-    QStringLiteral("Outcome needs verification. Check MT5 before another order.");
 const QString NativeTradeTicketState::kQuoteNotFresh =
     QStringLiteral("The broker quote is no longer fresh. No order was submitted; refresh and review again.");
 const QString NativeTradeTicketState::kBookUnavailable = QStringLiteral("Broker positions unavailable");
@@ -311,7 +307,7 @@ QCoro::Task<> NativeTradeTicketState::load(bool background)
     if (!background)
         api()->forgetTradingDenial();
     const QString symbolBefore = m_symbol;
-    const qint64 read = ++m_reads;
+    const qint64 read = m_outcome.readStarted();
     m_loading = true;
     if (!background) {
         m_busy = true;
@@ -376,7 +372,6 @@ void NativeTradeTicketState::startPositionAction()
 
 void NativeTradeTicketState::apply(const QJsonObject &answer, qint64 read)
 {
-    ++m_applied;
     const QString previousLogin = login();
     const bool sameAccount = !previousLogin.isEmpty() && previousLogin == plainText(answer.value(u"login"))
         && server() == plainText(answer.value(u"server"));
@@ -411,22 +406,9 @@ void NativeTradeTicketState::apply(const QJsonObject &answer, qint64 read)
     }
     m_receivedAt = deviceNow();
     m_error.reset();
-    if (m_openSend) {
-        bool settled = false;
-        for (const QJsonObject &entry : objects(answer.value(u"history"))) {
-            if (plainText(entry.value(u"id")) == *m_openSend)
-                settled = finalTradingStatus(entry.value(u"status"));
-        }
-        if (settled) {
-            m_openSend.reset();
-            m_openSendChecked = false;
-        } else {
-            if (read > m_openSendRead)
-                m_openSendChecked = true;
-            m_error = kNeedsVerification;
-        }
-    }
-    m_unresolved = m_openSend || historyOpen();
+    if (m_outcome.readBack(read, answer.value(u"history")))
+        m_error = SendOutcomeLock::kNeedsVerification;
+    m_unresolved = m_outcome.open() || historyOpen();
 }
 
 bool NativeTradeTicketState::historyOpen() const
@@ -436,14 +418,6 @@ bool NativeTradeTicketState::historyOpen() const
             return true;
     }
     return false;
-}
-
-void NativeTradeTicketState::lockOutcome(const QString &id)
-{
-    m_openSend = id;
-    m_openSendRead = m_reads;
-    m_openSendChecked = false;
-    m_unresolved = true;
 }
 
 void NativeTradeTicketState::watchQuotes()
@@ -693,16 +667,21 @@ QCoro::Task<> NativeTradeTicketState::review(QString chosenSide)
         request.insert(QStringLiteral("confirm"), true);
     request.insert(QStringLiteral("input"), input);
 
+    if (instant) {
+        m_outcome.sending(requestId, SendOutcomeLock::Send::oneTap);
+        m_unresolved = true;
+    }
     QPointer<NativeTradeTicketState> self(this);
     std::exception_ptr failure;
+    bool answered = false;
     try {
         auto sending = postTrading(request);
         const QJsonObject answer = co_await std::move(sending);
         if (!self)
             co_return;
+        answered = true;
         if (instant) {
-            if (shown())
-                lockOutcome(requestId);
+            m_outcome.answered(requestId);
             auto following = followExecution(object(answer.value(u"order")), generation);
             co_await std::move(following);
         } else {
@@ -727,14 +706,13 @@ QCoro::Task<> NativeTradeTicketState::review(QString chosenSide)
             if (!self)
                 co_return;
         }
+        if (instant)
+            m_outcome.failed(requestId, failure);
         if (shown()) {
-            m_error = why.text;
-            // A one-tap order that failed on its way may have been placed; only a refusal of the
-            // server says it was not.
-            if (instant && !m_openSend && !why.sendRefused) {
-                lockOutcome(requestId);
-                m_error = kNeedsVerification;
-            }
+            // A one-tap order that failed on its way may have been placed all the same.
+            m_error = instant && !answered && m_outcome.open() ? SendOutcomeLock::kNeedsVerification : why.text;
+            if (instant)
+                m_unresolved = m_outcome.open() || historyOpen();
         }
     }
     if (shown()) {
@@ -794,7 +772,7 @@ QCoro::Task<> NativeTradeTicketState::followExecution(QJsonObject order, qint64 
     if (order.isEmpty()) {
         if (shown()) {
             m_unresolved = true;
-            m_error = kNeedsVerification;
+            m_error = SendOutcomeLock::kNeedsVerification;
             Q_EMIT changed();
         }
         co_return;
@@ -804,14 +782,14 @@ QCoro::Task<> NativeTradeTicketState::followExecution(QJsonObject order, qint64 
     if (!self || !shown())
         co_return;
     m_error = textValue(object(last.value(u"result")).value(u"message"));
+    if (const std::optional<QString> open = m_outcome.id())
+        m_outcome.followed(*open, last);
     if (finalTradingStatus(last.value(u"status"))) {
-        m_openSend.reset();
-        m_openSendChecked = false;
-        m_unresolved = false;
+        m_unresolved = m_outcome.open();
     } else {
         m_unresolved = true;
-        if (!openStatus(last.value(u"status")))
-            m_error = kNeedsVerification;
+        if (SendOutcomeLock::unknownOutcome(last))
+            m_error = SendOutcomeLock::kNeedsVerification;
     }
     Q_EMIT changed();
 }
@@ -864,7 +842,8 @@ QCoro::Task<> NativeTradeTicketState::submit(QJsonObject plan)
         co_return;
     }
     m_busy = true;
-    lockOutcome(id);
+    m_outcome.sending(id, SendOutcomeLock::Send::confirmation);
+    m_unresolved = true;
     Q_EMIT changed();
     m_clock.emplace();
     std::exception_ptr failure;
@@ -877,6 +856,7 @@ QCoro::Task<> NativeTradeTicketState::submit(QJsonObject plan)
         const QJsonObject answer = co_await std::move(sending);
         if (!self)
             co_return;
+        m_outcome.answered(id);
         auto following = followExecution(object(answer.value(u"order")), m_generation);
         co_await std::move(following);
         if (self && shown())
@@ -893,11 +873,10 @@ QCoro::Task<> NativeTradeTicketState::submit(QJsonObject plan)
             if (!self)
                 co_return;
         }
+        m_outcome.failed(id, failure);
         if (shown()) {
-            if (!m_openSend)
-                lockOutcome(id);
             m_unresolved = true;
-            m_error = kNeedsVerification;
+            m_error = SendOutcomeLock::kNeedsVerification;
             m_reviewed = QJsonObject();
         }
     }
@@ -909,25 +888,13 @@ QCoro::Task<> NativeTradeTicketState::submit(QJsonObject plan)
 
 QCoro::Task<> NativeTradeTicketState::dismissOutcome()
 {
-    if (!canDismissOutcome())
-        co_return;
-    const QString id = *m_openSend;
     QPointer<NativeTradeTicketState> self(this);
-    const qint64 appliedBefore = m_applied;
-    auto reading = load();
-    co_await std::move(reading);
-    // Read back meanwhile, or the read failed and its sentence is shown.
-    if (!self || !shown() || m_openSend != id || m_applied == appliedBefore)
+    auto dismissing = m_outcome.dismiss([this] { return load(); }, m_confirm,
+                                        OutcomeDismissal{QStringLiteral("Unlock this ticket?"), QStringLiteral("Unlock ticket"), login()},
+                                        [this] { return shown() && !m_busy && !m_loading; });
+    const bool ended = co_await std::move(dismissing);
+    if (!self || !ended)
         co_return;
-    auto asking = m_confirm(QStringLiteral("Unlock this ticket?"),
-                            QStringLiteral("Dez has not read back the result of your last order on account #") + login()
-                                + QStringLiteral(". Check MT5 for that order or position first: sending again may open a second one."),
-                            QStringLiteral("Unlock ticket"));
-    const bool confirmed = co_await std::move(asking);
-    if (!self || !confirmed || !shown() || m_openSend != id || m_busy)
-        co_return;
-    m_openSend.reset();
-    m_openSendChecked = false;
     m_unresolved = historyOpen();
     m_error.reset();
     Q_EMIT changed();

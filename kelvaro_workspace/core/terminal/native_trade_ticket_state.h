@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kelvaro_workspace/core/store/lifecycle_gates.h"
+#include "kelvaro_workspace/core/terminal/send_outcome_lock.h"
 #include "kelvaro_workspace/core/trading/order_following.h"
 
 #include <QCoroTask>
@@ -41,9 +42,8 @@ struct NativeTradeTicketArgs {
     QString server;
 };
 
-// Asks the member to confirm: the title, the text and the label of the confirming button; true
-// only when that button was chosen.
-using TicketConfirm = std::function<QCoro::Task<bool>(QString title, QString text, QString button)>;
+// Asks the member to confirm.
+using TicketConfirm = OutcomeConfirm;
 
 // What the member chose in the dialog of a position change: stop and target as typed (none for a
 // text that is no number), the close share in percent and the execution allowance in points.
@@ -88,7 +88,6 @@ public:
     static const QString kAccountChanged;  // an answer for another account than the ticket's
     static const QString kNoStop;          // no usable stop for a review
     static const QString kReviewExpired;   // a pending preview that did not become one, or a lapsed review
-    static const QString kNeedsVerification; // a send whose outcome has not been read back
     static const QString kQuoteNotFresh;   // the quote went stale while the confirmation was open
     static const QString kBookUnavailable; // the book is not ready and the answer says not why
 
@@ -174,12 +173,12 @@ public:
     QCoro::Task<QJsonObject> observeOrder(QJsonObject order, qint64 generation);
     QCoro::Task<> followExecution(QJsonObject order, qint64 generation);
     QCoro::Task<> submit(QJsonObject plan);
-    // A send whose outcome is not known keeps the ticket locked until a read shows its result. The
-    // member may end the lock only after a read since the send came back without that result:
-    // the dismissal reads once more and asks for confirmation first.
-    bool outcomeOpen() const { return m_openSend.has_value(); }
-    bool outcomeChecked() const { return m_openSend && m_openSendChecked; }
-    bool canDismissOutcome() const { return m_openSend && m_openSendChecked && !m_busy && !m_loading; }
+    // A send whose outcome is not known keeps the ticket locked (SendOutcomeLock). The member may
+    // end the lock only after a read since the send came back without that result: the dismissal
+    // reads once more and asks for confirmation first.
+    bool outcomeOpen() const { return m_outcome.open(); }
+    bool outcomeChecked() const { return m_outcome.checked(); }
+    bool canDismissOutcome() const { return m_outcome.checked() && !m_busy && !m_loading; }
     QCoro::Task<> dismissOutcome();
     QCoro::Task<> oneTap();
     QCoro::Task<> access();
@@ -200,7 +199,6 @@ private:
     void fieldChanged();
     void markAccountChange();
     void apply(const QJsonObject &answer, qint64 read);
-    void lockOutcome(const QString &id);
     bool historyOpen() const;
     void quoteEvent(const QString &key, const QJsonObject &event);
     void displayTick();
@@ -232,11 +230,7 @@ private:
     bool m_busy = false;
     bool m_loading = false;
     bool m_unresolved = false;
-    std::optional<QString> m_openSend; // the id of the send whose outcome is not known
-    qint64 m_openSendRead = 0;         // reads started before the lock say nothing of it
-    bool m_openSendChecked = false;    // a later read came back without its result
-    qint64 m_reads = 0;
-    qint64 m_applied = 0;
+    SendOutcomeLock m_outcome;
     bool m_protectionOpen = false;
     QHash<QString, QString> m_amountBySizing;
     std::optional<QString> m_error;

@@ -495,7 +495,7 @@ private Q_SLOTS:
             f.store.server.routeOnce(kPost, kTrading, DoubleReply::json(QJsonObject{{QStringLiteral("ok"), true}}));
         const QJsonObject plan = t->reviewed().value(u"plan").toObject();
         runTask(oneTap ? t->review(QStringLiteral("buy")) : t->submit(plan));
-        QCOMPARE(t->error(), NativeTradeTicketState::kNeedsVerification);
+        QCOMPARE(t->error(), SendOutcomeLock::kNeedsVerification);
         QVERIFY(t->unresolved());
         QVERIFY(!t->busy());
         // The demo desk has no command channel to refuse a second send: the ticket itself holds it.

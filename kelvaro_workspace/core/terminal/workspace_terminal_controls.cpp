@@ -101,12 +101,15 @@ QCoro::Task<> TerminalPageState::selectInstrument(QString instrument)
 
 QCoro::Task<> TerminalPageState::runSelectInstrument(QPointer<TerminalPageState> self, QString instrument)
 {
-    // The page has no position action of its own that could be running.
-    if (!self || self->m_closed || instrument == self->m_instrument)
+    // A position change being sent or followed keeps its chart until it is done.
+    if (!self || self->m_closed || self->m_positionBusy || instrument == self->m_instrument)
         co_return;
     if (!co_await mayLeaveChart(self))
         co_return;
+    if (self->m_positionBusy)
+        co_return;
     self->m_instrument = instrument;
+    self->dropPositionDraft();
     self->redraw();
     TerminalLoadFlags flags;
     flags.changed = true;
@@ -122,13 +125,16 @@ QCoro::Task<> TerminalPageState::frame(QString code)
 
 QCoro::Task<> TerminalPageState::runFrame(QPointer<TerminalPageState> self, QString code)
 {
-    if (!self || self->m_closed || code == self->m_timeframe)
+    if (!self || self->m_closed || self->m_positionBusy || code == self->m_timeframe)
         co_return;
     if (!co_await mayLeaveChart(self))
+        co_return;
+    if (self->m_positionBusy)
         co_return;
     // The native chart keeps showing the old candles until the new snapshot arrives.
     self->m_frameSwitching = self->useNativeChart() && !chartBars(self->m_chart).isEmpty();
     self->m_timeframe = code;
+    self->dropPositionDraft();
     self->redraw();
     TerminalLoadFlags flags;
     flags.changed = true;

@@ -16,6 +16,8 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QThreadPool>
+#include <QUuid>
 
 #include <algorithm>
 #include <chrono>
@@ -97,12 +99,35 @@ std::optional<double> TerminalPageState::historyTarget() const
     return m_archive->oldest();
 }
 
+namespace {
+// The name prefix of archive folders set aside for removal.
+const QString kArchiveTrash = QStringLiteral(".removing-");
+} // namespace
+
+QThreadPool *TerminalPageState::archiveCleaner()
+{
+    static QThreadPool *pool = [] {
+        auto *made = new QThreadPool; // lives as long as the process, so no removal is cut short
+        made->setMaxThreadCount(1);
+        return made;
+    }();
+    return pool;
+}
+
 void TerminalPageState::cleanArchives(const QString &keep)
 {
     QDir root(ChartArchive::rootFolder());
     // Links are neither listed nor followed: only real directories of the archive folder go.
     QFileInfoList others = root.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Hidden);
     others.removeIf([&keep](const QFileInfo &info) { return info.fileName() == keep; });
+    QStringList doomed;
+    // Folders set aside by an earlier clean-up that did not end (the program quit meanwhile).
+    others.removeIf([&doomed](const QFileInfo &info) {
+        if (!info.fileName().startsWith(kArchiveTrash))
+            return false;
+        doomed.append(info.absoluteFilePath());
+        return true;
+    });
     std::sort(others.begin(), others.end(),
               [](const QFileInfo &a, const QFileInfo &b) { return a.lastModified() > b.lastModified(); });
     for (qsizetype i = 1; i < others.size(); ++i) {
@@ -110,9 +135,20 @@ void TerminalPageState::cleanArchives(const QString &keep)
         // Another page shows this chart: its archive stays until that page lets it go.
         if (ChartArchive::inUse(path))
             continue;
+        // Renamed aside at once, so no page opens it again while the worker removes it; a folder
+        // that cannot be renamed stays for the next clean-up.
+        const QString aside = root.filePath(kArchiveTrash + QUuid::createUuid().toString(QUuid::WithoutBraces));
         ChartArchive::forget(path);
-        QDir(path).removeRecursively();
+        if (root.rename(path, aside))
+            doomed.append(aside);
     }
+    if (doomed.isEmpty())
+        return;
+    // Removing reads and deletes every page of the folder, up to 512 MiB: never on the UI thread.
+    archiveCleaner()->start([doomed] {
+        for (const QString &path : doomed)
+            QDir(path).removeRecursively(); // removes links inside, never what they point to
+    });
 }
 
 QCoro::Task<> TerminalPageState::prepareArchive(QJsonObject chart)

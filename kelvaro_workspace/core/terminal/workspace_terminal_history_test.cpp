@@ -16,6 +16,10 @@
 #include "testing/test_main.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QFile>
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -23,6 +27,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 
 using namespace dez;
 using namespace dez::testing;
@@ -139,6 +144,61 @@ private Q_SLOTS:
         QCOMPARE(TerminalPageState::historyRetrySeconds(failuresBefore), seconds);
     }
 
+    // A full archive or a refused member ends the sync: it is not tried again later.
+    void failuresThatEndTheSync_data()
+    {
+        QTest::addColumn<int>("status"); // 0: the page does not fit the archive
+        QTest::addColumn<bool>("denied");
+        QTest::newRow("full archive") << 0 << false;
+        QTest::newRow("401") << 401 << true;
+        QTest::newRow("402") << 402 << true;
+        QTest::newRow("403") << 403 << true;
+    }
+    void failuresThatEndTheSync()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, denied);
+        // The chart's archive key, as a page that has read its preferences gives it.
+        QString key;
+        if (status == 0) {
+            HistoryPage probe(0);
+            probe.open();
+            key = probe.state->archiveKey();
+        }
+        // The snapshot of 60 candles fits the small archive; a history page of 5,000 does not.
+        HistoryPage x(status == 0 ? 5000 : 90, status == 0 ? 5000 : 50);
+        std::shared_ptr<ChartArchive> small;
+        if (status == 0) {
+            small = runTask(ChartArchive::acquire(QDir(ChartArchive::rootFolder()).filePath(key), 200000));
+        } else {
+            x.f.server.route("POST", kChartPath, [status](const LoggedRequest &request) {
+                if (request.json().value(u"historical").toBool())
+                    return DoubleReply::json(QJsonObject{{"error", "Refused."}}, status);
+                return DoubleReply::passedOn();
+            });
+        }
+        QSignalSpy notices(x.state.get(), &TerminalPageState::notice);
+        x.open();
+        QTRY_VERIFY(x.state->historyStopped());
+        QTRY_VERIFY(!x.state->historySyncing());
+        QCOMPARE(x.state->chartAccessDenied(), denied);
+        QCOMPARE(x.state->historyFailures(), 0);
+        QVERIFY(!x.state->historyRetryAt());
+        if (!denied) {
+            QCOMPARE(x.state->archiveKey(), key);
+            QCOMPARE(x.state->archive(), small);
+            QCOMPARE(notices.size(), 1);
+            QCOMPARE(notices.first().at(1).toString(), ChartArchiveFull::kSentence);
+        }
+        const qsizetype asked = x.historyBodies().size();
+        QCOMPARE(asked, 1);
+        x.clock.advance(400000);
+        runTask(x.state->load());
+        QCOMPARE(x.historyBodies().size(), asked);
+        if (small)
+            ChartArchive::forget(small->directory());
+    }
+
     void aFailedPageTellsTheMemberAndWaitsBeforeTheNextTry()
     {
         HistoryPage x;
@@ -200,6 +260,44 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(root.filePath(QStringLiteral("linked"))).isSymLink());
         QVERIFY(QFile::exists(kept.fileName()));
         ChartArchive::forget(root.filePath(QStringLiteral("held")));
+    }
+
+    void oldArchivesAreRemovedOffTheUiThread()
+    {
+        HistoryPage x(0);
+        QDir root(ChartArchive::rootFolder());
+        for (const QString &name : {QStringLiteral("oldest"), QStringLiteral("previous")}) {
+            QVERIFY(root.mkpath(name));
+            QFile page(root.filePath(name + QStringLiteral("/left-over.json")));
+            QVERIFY(page.open(QIODevice::WriteOnly));
+            page.write("{}");
+        }
+        std::filesystem::last_write_time(root.filePath(QStringLiteral("oldest")).toStdString(),
+                                         std::filesystem::file_time_type::clock::now() - std::chrono::hours(48));
+        auto pagesOnDisk = [&root] {
+            int pages = 0;
+            QDirIterator it(root.path(), {QStringLiteral("left-over.json")}, QDir::Files | QDir::Hidden,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                it.next();
+                ++pages;
+            }
+            return pages;
+        };
+        // The worker is busy: the page opens its chart all the same, and the old folder waits.
+        auto release = std::make_shared<QSemaphore>();
+        const auto unblock = qScopeGuard([release] { release->release(); });
+        QThreadPool *cleaner = TerminalPageState::archiveCleaner();
+        cleaner->start([release] { release->acquire(); });
+        x.open();
+        QTRY_VERIFY(x.state->archive());
+        QVERIFY(!root.exists(QStringLiteral("oldest")));
+        QVERIFY(root.exists(QStringLiteral("previous")));
+        QCOMPARE(pagesOnDisk(), 2);
+        release->release();
+        QTRY_COMPARE(pagesOnDisk(), 1);
+        QVERIFY(cleaner->waitForDone(30000));
+        QCOMPARE(root.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden).size(), 2); // the chart's and "previous"
     }
 
     void aNewArchiveKeyFollowsTheStudiesAndTheTheme()

@@ -32,6 +32,8 @@
 #include <memory>
 #include <optional>
 
+class QThreadPool;
+
 namespace dez {
 
 class ChartPriceWatch;
@@ -102,6 +104,9 @@ public:
     static const QString kNeedsAccess;  // "Active membership access is required for this chart."
     static const QString kPageDownloading; // "This history page is downloading. Try again in a moment."
     static const QString kHistoryNotice;   // the key of the history notices
+
+    // The worker that removes the archives of charts no longer kept (folders of up to 512 MiB).
+    static QThreadPool *archiveCleaner();
 
     TerminalPageState(DezStore *store, std::optional<QJsonObject> setup = std::nullopt, bool active = false,
                       QObject *parent = nullptr);
@@ -272,6 +277,8 @@ public:
     void setPositionBusy(bool busy);
     void confirmedPositions(QList<QJsonObject> positions);
     void closePositionDraft();
+    // The native chart's position menu picked a position: a pending change of another one goes.
+    void nativePositionSelected(const QString &ticket);
 
     // --- Preferences, instrument and timeframe ---
     static constexpr int kSavePrefsDelayMs = 500;
@@ -440,6 +447,8 @@ private:
     static QCoro::Task<> runFrame(QPointer<TerminalPageState> self, QString code);
     static QCoro::Task<> runApplyFamilySettings(QPointer<TerminalPageState> self, QString family, QJsonObject settings);
     static QCoro::Task<bool> mayLeaveChart(QPointer<TerminalPageState> self);
+    // Forgets the position draft and its busy flag without a redraw.
+    void dropPositionDraft();
     static QCoro::Task<> runPrepareArchive(QPointer<TerminalPageState> self, QJsonObject chart);
     static QCoro::Task<> runSyncHistory(QPointer<TerminalPageState> self);
     static QCoro::Task<> runOlder(QPointer<TerminalPageState> self);

@@ -252,12 +252,27 @@ void TerminalPageState::closePositionDraft()
     if (m_closed)
         return;
     const bool had = m_positionDraft || m_positionDraftIdentity || m_positionBusy;
+    dropPositionDraft();
+    if (had)
+        redraw();
+}
+
+void TerminalPageState::nativePositionSelected(const QString &ticket)
+{
+    if (m_closed || m_positionBusy || !m_positionDraft)
+        return;
+    // Selecting the position whose change is pending keeps that change.
+    if (textValue(object(m_positionDraft->value(u"position")).value(u"ticket"), QString()) == ticket)
+        return;
+    closePositionDraft();
+}
+
+void TerminalPageState::dropPositionDraft()
+{
     m_positionDraft.reset();
     m_positionDraftIdentity.reset();
     m_positionDraftOnChart = false;
     m_positionBusy = false;
-    if (had)
-        redraw();
 }
 
 } // namespace dez

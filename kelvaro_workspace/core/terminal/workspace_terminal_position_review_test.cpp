@@ -231,6 +231,64 @@ private Q_SLOTS:
         QVERIFY(!x.state->positionDraft() && !x.state->positionBusy() && !x.state->positionDraftIdentity());
     }
 
+    void switchesWaitForARunningPositionActionAndDropTheDraft_data()
+    {
+        QTest::addColumn<bool>("timeframe");
+        QTest::newRow("market") << false;
+        QTest::newRow("timeframe") << true;
+    }
+    void switchesWaitForARunningPositionActionAndDropTheDraft()
+    {
+        QFETCH(bool, timeframe);
+        ReviewDesk x;
+        const QJsonObject held = x.position();
+        x.state->setOpenPositions({held});
+        x.tableAction(held, QStringLiteral("close"));
+        QVERIFY(x.state->positionDraft());
+        auto switchChart = [&] {
+            runTask(timeframe ? x.state->frame(QStringLiteral("H1")) : x.state->selectInstrument(QStringLiteral("EUR_USD")));
+        };
+        auto switched = [&] {
+            return timeframe ? x.state->timeframe() == u"H1" : x.state->instrument() == u"EUR_USD";
+        };
+        // The confirmation card is sending: the chart stays where it is, with the card's draft.
+        x.state->setPositionBusy(true);
+        switchChart();
+        QVERIFY(!switched());
+        QVERIFY(x.state->positionDraft());
+        // Once it is done, the switch drops the draft of the chart it leaves.
+        x.state->setPositionBusy(false);
+        switchChart();
+        QVERIFY(switched());
+        QVERIFY(!x.state->positionDraft());
+        QVERIFY(!x.state->positionDraftIdentity());
+    }
+
+    void pickingAnotherPositionDropsThePendingChange_data()
+    {
+        QTest::addColumn<bool>("same");
+        QTest::addColumn<bool>("busy");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("another position") << false << false << false;
+        QTest::newRow("the same position") << true << false << true;
+        QTest::newRow("another, while sending") << false << true << true;
+    }
+    void pickingAnotherPositionDropsThePendingChange()
+    {
+        QFETCH(bool, same);
+        QFETCH(bool, busy);
+        QFETCH(bool, kept);
+        ReviewDesk x;
+        const QJsonObject held = x.position();
+        x.state->setOpenPositions({held});
+        x.drag(held, NativeProtectionLevel::stopLoss, 1980);
+        QVERIFY(x.state->positionDraft());
+        x.state->setPositionBusy(busy);
+        x.state->nativePositionSelected(same ? QStringLiteral("880101") : QStringLiteral("880102"));
+        QCOMPARE(x.state->positionDraft().has_value(), kept);
+        QCOMPARE(x.state->positionDraftIdentity().has_value(), kept);
+    }
+
     void hiddenPositionsHideTheChartsDraftButNotTheTables()
     {
         ReviewDesk x;

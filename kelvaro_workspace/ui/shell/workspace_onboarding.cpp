@@ -255,11 +255,16 @@ QCoro::Task<> WorkspaceOnboarding::changeServerTask(QPointer<WorkspaceOnboarding
         co_return;
     self->m_covered = true;
     auto changing = self->m_in.changeServer(self, self->m_in.store, refused);
-    co_await std::move(changing);
+    const bool forAccounts = co_await std::move(changing);
     if (!self)
         co_return;
     self->m_covered = false;
-    if (self->isVisible())
+    if (!self->isVisible())
+        co_return;
+    // Trading accounts opens over the set-up path like its other pages, which reads again once it closes.
+    if (forAccounts)
+        self->open(QStringLiteral("/app/accounts"));
+    else
         startDetached(self->refresh()); // a failed read shows in the screen
 }
 

@@ -54,8 +54,9 @@ public:
         QList<SetupPathPage> pages;
         std::function<void()> onHelp;
         std::function<void()> onSignOut;
-        // The server change page over the set-up path; ends when it closes.
-        std::function<QCoro::Task<>(const QWidget *context, DezStore *store, bool refused)> changeServer;
+        // The server change page over the set-up path; ends when it closes, true when the member
+        // asked for the trading accounts there.
+        std::function<QCoro::Task<bool>(const QWidget *context, DezStore *store, bool refused)> changeServer;
     };
 
     explicit WorkspaceOnboarding(Inputs inputs, QWidget *parent = nullptr);

@@ -2,11 +2,14 @@
 
 #include "kelvaro_workspace/ui/kit/dez_fonts.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/workspace_routes.h"
+#include "kelvaro_workspace/ui/tools/workspace_router.h"
 #include "testing/routes/store_routes.h"
 #include "testing/test_main.h"
 
 #include <QJsonArray>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace dez;
@@ -31,6 +34,12 @@ QStringList labels(const QList<SetupPathPage> &pages)
     for (const SetupPathPage &p : pages)
         out << p.label;
     return out;
+}
+
+// The member chose "Open Trading accounts" on the server change page.
+QCoro::Task<bool> leftForAccounts()
+{
+    co_return true;
 }
 
 } // namespace
@@ -108,6 +117,45 @@ private Q_SLOTS:
 
     // A refused read with nothing read before offers the trading accounts; a journey path
     // without a page of its own leaves for the shell.
+    void tradingAccountsFromTheServerChangeOpenOverTheSetupPath()
+    {
+        StoreFixture f;
+        f.signIn(u"a1"_s);
+        const QJsonArray atSignIn{QJsonObject{{u"id"_s, u"referral"_s}, {u"state"_s, u"complete"_s}},
+                                  QJsonObject{{u"id"_s, u"membership"_s}, {u"state"_s, u"complete"_s}},
+                                  QJsonObject{{u"id"_s, u"slot"_s}, {u"state"_s, u"complete"_s}}};
+        f.server.route(u"GET"_s, u"/api/accounts/setup"_s,
+                       DoubleReply::json(QJsonObject{{u"steps"_s, atSignIn}, {u"state"_s, u"action_required"_s}}));
+        QStringList opened;
+        setWorkspaceScreenBuilder(WorkspaceScreen::tools, [&opened](const WorkspaceScreenRequest &r) -> QWidget * {
+            opened.append(r.target.path);
+            return new QWidget;
+        });
+        const auto unset = qScopeGuard([] { setWorkspaceScreenBuilder(WorkspaceScreen::tools, {}); });
+        WorkspaceOnboarding::Inputs in;
+        in.store = f.store.get();
+        in.changeServer = [](const QWidget *, DezStore *, bool) { return leftForAccounts(); };
+        QWidget window;
+        auto *stack = new DezPageStack(&window);
+        auto *view = new WorkspaceOnboarding(in);
+        stack->setRoot(view);
+        window.resize(900, 700);
+        stack->resize(900, 700);
+        window.show();
+        QPushButton *change = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((change = view->findChild<QPushButton *>(u"journey-secondary"_s)) && change->isVisible(), kWait);
+        QCOMPARE(change->text(), u"Wrong server? Change it"_s);
+        QTest::mouseClick(change, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(opened, QStringList{u"/app/accounts"_s}, kWait);
+        // Covered while Trading accounts is open: the set-up status is read again once it closes.
+        QVERIFY(view->covered());
+        QCOMPARE(stack->depth(), 2);
+        const int reads = f.server.count(u"GET"_s, u"/api/accounts/setup"_s);
+        stack->pop();
+        QTRY_VERIFY_WITH_TIMEOUT(!view->covered(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(f.server.count(u"GET"_s, u"/api/accounts/setup"_s) > reads, kWait);
+    }
+
     void aRefusalOffersTheTradingAccounts()
     {
         StoreFixture f;

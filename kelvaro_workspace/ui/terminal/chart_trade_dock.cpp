@@ -12,6 +12,7 @@
 #include "kelvaro_workspace/ui/terminal/execution_timing_panel.h"
 #include "kelvaro_workspace/ui/terminal/trade_sheets.h"
 #include "kelvaro_workspace/ui/terminal/trading_panels.h"
+#include "kelvaro_workspace/ui/tools/confirm_action.h"
 
 #include <QCheckBox>
 #include <cmath>
@@ -137,6 +138,10 @@ NativeChartTradeDock::NativeChartTradeDock(ChartTradeDockArgs args, ChartTradeDo
     , m_place(std::move(place))
 {
     setObjectName(QStringLiteral("chart-trade-dock"));
+    QPointer<NativeChartTradeDock> self(this);
+    m_state->setConfirm([self](QString title, QString body, QString button) -> QCoro::Task<bool> {
+        return confirmAction(self, std::move(title), std::move(body), std::move(button));
+    });
     build();
     connect(m_state.get(), &ChartTradeDockState::changed, this, &NativeChartTradeDock::refresh);
     refresh();
@@ -322,6 +327,10 @@ void NativeChartTradeDock::build()
     trade->addSpacing(4);
     m_status = dockLine(QString(), TextRole::bodySmall, QStringLiteral("quick-trade-status"));
     trade->addWidget(m_status);
+    // Offered once a read since an unsettled send came back without its result.
+    m_unlock = textButton(QStringLiteral("I checked MT5"), QStringLiteral("quick-trade-unlock"));
+    connect(m_unlock, &QPushButton::clicked, this, [this] { startDetached(m_state->dismissOutcome()); });
+    trade->addWidget(m_unlock, 0, Qt::AlignLeft);
     m_access = textButton(QStringLiteral("Set up trading access"), QStringLiteral("quick-trade-access"));
     connect(m_access, &QPushButton::clicked, this, [this] {
         startDetached(tradeSheet(this, m_state->args().store, m_state->args().instrument));
@@ -452,7 +461,6 @@ void NativeChartTradeDock::refresh()
                              .arg(fresh ? QStringLiteral("#18A987") : dezThemeOf(this).outlineColour().name()));
     m_title->setText(collapsed || s.symbol().isEmpty() ? QStringLiteral("Quick trade") : s.symbol());
     m_settings->setVisible(!collapsed && !chartOnly);
-    m_collapse->setVisible(!m_place.docked);
     m_collapse->setToolTip(collapsed ? QStringLiteral("Show Quick Trade panel") : QStringLiteral("Hide Quick Trade panel"));
     m_collapse->setIcon(glyphIcon(collapsed ? kExpandGlyph : kCollapseGlyph, 16, dezThemeOf(this).textColour(),
                                   IconFont::material));
@@ -507,6 +515,8 @@ void NativeChartTradeDock::refresh()
     refreshTargets();
 
     m_status->setText(s.statusLine());
+    m_unlock->setVisible(s.outcomeChecked());
+    m_unlock->setEnabled(s.canDismissOutcome());
     m_access->setVisible(switchOn(manual, QStringLiteral("ready")) && !switchOn(manual, QStringLiteral("enabled")));
     m_access->setEnabled(!busy);
     refreshPositions();
@@ -538,7 +548,7 @@ void NativeChartTradeDock::refreshTargets()
     const QJsonObject manual = object(s.trading().value(u"manual"));
     QStringList problems;
     if (s.review().isEmpty() && !s.busy() && s.freshQuote() && switchOn(manual, QStringLiteral("ready"))
-        && switchOn(manual, QStringLiteral("enabled")) && !s.pendingResult()) {
+        && switchOn(manual, QStringLiteral("enabled")) && !s.pendingResult() && !s.outcomeOpen()) {
         for (const QString &side : {QStringLiteral("sell"), QStringLiteral("buy")}) {
             const QString error = s.targetError(side);
             if (!error.isEmpty())
@@ -557,7 +567,7 @@ void NativeChartTradeDock::refreshTargets()
     for (const QString &problem : problems) {
         const QString side = problem.section(u'\n', 0, 0) == u"buy" ? QStringLiteral("Buy") : QStringLiteral("Sell");
         DezText *line = dockLine(side + QStringLiteral(": ") + problem.section(u'\n', 1));
-        line->setColour(QColor::fromRgba(0xFFC3465B));
+        line->setColour(argb(dezThemeOf(this).scheme.error));
         m_targetLines->addWidget(line);
         QPushButton *edit = textButton(QStringLiteral("Edit ") + side + QStringLiteral(" protection"),
                                        QStringLiteral("quick-trade-edit-") + side.toLower());
@@ -573,7 +583,7 @@ void NativeChartTradeDock::refreshPositions()
 {
     const ChartTradeDockState &s = *m_state;
     const QList<QJsonObject> positions = objects(s.trading().value(u"positions")).mid(0, 5);
-    const bool blocked = s.busy() || s.pendingResult();
+    const bool blocked = s.busy() || s.pendingResult() || s.outcomeOpen();
     QStringList rows;
     for (const QJsonObject &p : positions)
         rows << textValue(p.value(u"symbol")) + QStringLiteral(" · ") + textValue(p.value(u"side")) + QStringLiteral(" · ")

@@ -111,6 +111,7 @@ private:
     QVBoxLayout *m_targetLines = nullptr;
     QString m_targetsShown;
     DezText *m_status = nullptr;
+    QPushButton *m_unlock = nullptr;
     QPushButton *m_access = nullptr;
     QWidget *m_positions = nullptr;
     QVBoxLayout *m_positionRows = nullptr;

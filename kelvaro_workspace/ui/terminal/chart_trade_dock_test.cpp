@@ -3,6 +3,8 @@
 #include "kelvaro_workspace/core/base/dez_time.h"
 #include "kelvaro_workspace/core/terminal/execution_timing.h"
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/terminal/execution_timing_panel.h"
 #include "kelvaro_workspace/ui/terminal/workspace_terminal_page.h"
 #include "testing/routes/document_routes.h"
@@ -14,6 +16,7 @@
 #include "testing/temp_folders.h"
 #include "testing/test_main.h"
 
+#include <QDialog>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPushButton>
@@ -42,6 +45,7 @@ struct DockView {
         args.store = f.store.get();
         args.instrument = kTradingInstrument;
         args.active = true;
+        args.manual = manual;
         args.onPositions = [this](const QList<QJsonObject> &positions) { reported = positions; };
         ChartTradeDockTiming timing;
         timing.pollMs = 3600000;
@@ -55,6 +59,7 @@ struct DockView {
     StoreFixture f;
     TicketRoutes routes{f.server};
     QList<QJsonObject> reported;
+    QJsonObject manual;
     std::unique_ptr<NativeChartTradeDock> dock;
 };
 } // namespace
@@ -105,6 +110,32 @@ private Q_SLOTS:
             submits += r.method == u"POST" && r.json().value(u"action").toString() == u"submit" ? 1 : 0;
         QCOMPARE(submits, 1);
         QVERIFY(d->statusText().startsWith(QStringLiteral("Order filled.")));
+    }
+
+    void anUnsettledOneTapOrderLocksBuyAndSellUntilTheMemberChecked()
+    {
+        DockView v;
+        v.routes.accounts[kAccount].manual.insert(QStringLiteral("instantEnabled"), true);
+        auto *d = v.open();
+        QPushButton *buy = d->button(QStringLiteral("quick-trade-buy"));
+        QPushButton *sell = d->button(QStringLiteral("quick-trade-sell"));
+        QVERIFY(buy->isEnabled());
+        v.f.server.routeOnce(QStringLiteral("POST"), QStringLiteral("/api/trading"), DoubleReply::json(QJsonObject{}, 502));
+        QTest::mouseClick(buy, Qt::LeftButton);
+        QTRY_VERIFY(d->state()->outcomeOpen() && !d->state()->busy());
+        QVERIFY(!buy->isEnabled() && !sell->isEnabled());
+        QCOMPARE(d->statusText(), QStringLiteral("Outcome needs verification. Check MT5 before another order."));
+        QPushButton *unlock = d->button(QStringLiteral("quick-trade-unlock"));
+        QVERIFY(!unlock->isVisibleTo(d)); // offered only after a read
+        runTask(d->state()->load());
+        QTRY_VERIFY(unlock->isVisibleTo(d) && unlock->isEnabled());
+        QVERIFY(!buy->isEnabled());
+        QTest::mouseClick(unlock, Qt::LeftButton);
+        QDialog *asked = nullptr;
+        QTRY_VERIFY((asked = d->findChild<QDialog *>(QStringLiteral("confirmAction"))) && asked->isVisible());
+        asked->findChild<QPushButton *>(QStringLiteral("confirmButton"))->click();
+        QTRY_VERIFY(!d->state()->outcomeOpen() && buy->isEnabled());
+        QVERIFY(!unlock->isVisibleTo(d));
     }
 
     void collapsedShowsOnlyTheTitleRow()
@@ -186,13 +217,30 @@ private Q_SLOTS:
         QVERIFY(page.tradeDock()->isVisible());
         // The dock's positions reach the page.
         QVERIFY(spinUntil([&] { return page.state().openPositions().size() == 1; }));
+        // The collapse button, floating or docked, hides the dock and keeps that choice on the device.
+        auto *collapse = page.tradeDock()->findChild<QToolButton *>(QStringLiteral("quick-trade-collapse"));
+        QVERIFY(collapse->isVisible());
+        QCOMPARE(collapse->toolTip(), QStringLiteral("Hide Quick Trade panel"));
+        QTest::mouseClick(collapse, Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return !v.f.store->desktopOrderDockVisible(); }));
         if (docked)
             return;
-        // The floating dock's collapse button hides it and keeps that choice on the device.
-        QTest::mouseClick(page.tradeDock()->findChild<QToolButton *>(QStringLiteral("quick-trade-collapse")), Qt::LeftButton);
         QVERIFY(spinUntil([&] { return page.tradeDock()->place().collapsed; }));
-        QVERIFY(!v.f.store->desktopOrderDockVisible());
         QCOMPARE(page.tradeDock()->title(), QStringLiteral("Quick trade"));
+    }
+
+    void targetProblemsShowInTheThemesErrorColour()
+    {
+        DockView v;
+        v.manual = QJsonObject{{QStringLiteral("buyTargetPrice"), 1000.0}}; // a Buy TP below the bid
+        auto *d = v.open();
+        DezText *line = nullptr;
+        for (DezText *t : d->findChildren<DezText *>()) {
+            if (t->isVisibleTo(d) && t->text().startsWith(QStringLiteral("Buy: ")))
+                line = t;
+        }
+        QVERIFY(line);
+        QCOMPARE(line->resolvedColour(), argb(dezThemeOf(d).scheme.error));
     }
 };
 

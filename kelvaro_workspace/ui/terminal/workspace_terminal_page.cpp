@@ -1021,6 +1021,11 @@ NativeChartCandidateParams TerminalPage::nativeTerminalChart(const NativeChartId
         return reviewOnChart(self, std::move(position), QStringLiteral("modify"));
     };
     p.onReviewProtection = [self](NativeProtectionReview review) { return reviewLineOnChart(self, std::move(review)); };
+    // Another position picked in the layer's menu leaves the first one's pending change behind.
+    p.onPositionSelected = [self](const NativeBrokerPosition &position) {
+        if (self)
+            self->m_state->nativePositionSelected(position.ticket());
+    };
     p.onCompanyIndicators = [self] {
         if (self)
             startDetached(self->customLibrary()); // the sheet shows its own failures
@@ -1049,8 +1054,10 @@ NativeChartCandidateParams TerminalPage::nativeTerminalChart(const NativeChartId
 
 void TerminalPage::prepareNativeCompanyData(const QJsonObject &chartData, const QList<Bar> &candles)
 {
-    // The page keeps no trade history yet: no book overlays join the maker's.
-    const QList<QJsonObject> book = nativeBookOverlays(candles, {}, {});
+    // The closed trades the dock reports; open positions are drawn by the chart's position layer.
+    const bool showHistory = object(m_state->prefs().value(u"manual")).value(u"showHistory") != QJsonValue(false);
+    const QList<QJsonObject> book =
+        nativeBookOverlays(candles, {}, showHistory ? m_state->positionHistory() : QList<QJsonObject>());
     QJsonArray bookJson;
     for (const QJsonObject &overlay : book)
         bookJson.append(overlay);

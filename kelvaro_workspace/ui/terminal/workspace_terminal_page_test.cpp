@@ -199,6 +199,37 @@ private Q_SLOTS:
         QCOMPARE(x.page->chart(), chart);
     }
 
+    void closedTradesAndPositionPicksReachTheChart()
+    {
+        Page x;
+        x.f.signIn(QStringLiteral("acc-1"));
+        x.open();
+        QTRY_VERIFY_WITH_TIMEOUT(x.page->chart() && x.page->companyData(), 20000);
+        auto closedOverlays = [&x] {
+            int count = 0;
+            for (const QJsonObject &overlay : x.page->companyData()->overlays())
+                count += overlay.value(u"key").toString().startsWith(u"broker-history:") ? 1 : 0;
+            return count;
+        };
+        QCOMPARE(closedOverlays(), 0);
+        // The dock reports a closed trade within the chart's candles.
+        const QList<Bar> &bars = x.page->chart()->state().params().bars;
+        const auto at = [](double seconds) {
+            return QDateTime::fromSecsSinceEpoch(qint64(seconds), Qt::UTC).toString(Qt::ISODate);
+        };
+        const QJsonObject trade{{"ticket", 880201}, {"side", "buy"}, {"openAt", at(bars.at(bars.size() - 10).time)},
+                                {"closedAt", at(bars.at(bars.size() - 5).time)}, {"open", bars.at(bars.size() - 10).close},
+                                {"close", bars.at(bars.size() - 5).close}};
+        x.page->state().setPositionHistory({trade});
+        QTRY_COMPARE(closedOverlays(), 2); // its line and its label
+        QTRY_COMPARE(x.page->chart()->state().params().companyData.get(), x.page->companyData().get());
+        // The member hides trade history on the chart.
+        x.page->state().flipManual(QStringLiteral("showHistory"));
+        QTRY_COMPARE(closedOverlays(), 0);
+        // Picking a position in the chart's menu is wired back to the page.
+        QVERIFY(x.page->chart()->state().params().onPositionSelected);
+    }
+
     void theSampleWorkspaceShowsThePaintedChart()
     {
         Page x;
