@@ -2,7 +2,10 @@
 
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/native_chart/company/native_company_chart_data.h"
+#include "kelvaro_workspace/core/native_chart/drawings/drawing_ink.h"
+#include "kelvaro_workspace/core/native_chart/drawings/drawing_tools.h"
 #include "kelvaro_workspace/core/native_chart/drawings/volume_projection.h"
+#include "kelvaro_workspace/core/native_chart/painters/native_live_painters.h"
 #include "kelvaro_workspace/core/native_chart/painters/native_pane_painters.h"
 #include "kelvaro_workspace/core/native_chart/view/chart_canvas_text.h"
 #include "kelvaro_workspace/core/native_chart/view/native_chart_appearance_painter.h"
@@ -151,6 +154,8 @@ NativeChartCandidate::NativeChartCandidate(NativeChartCandidateParams params, QW
     // A pointer move repaints the crosshair and the legend over the kept base only.
     connect(m_state.get(), &NativeChartCandidateState::crosshairChanged, this, qOverload<>(&QWidget::update));
     connect(m_state.get(), &NativeChartCandidateState::crosshairChanged, this, &NativeChartCandidate::placePriceAlert);
+    // Each new point of a freehand stroke repaints the stroke over the kept base, without a rebuild.
+    connect(m_state.get(), &NativeChartCandidateState::liveStrokeChanged, this, qOverload<>(&QWidget::update));
     connect(m_state.get(), &NativeChartCandidateState::focusRequested, this, [this] { setFocus(Qt::OtherFocusReason); });
     connect(m_state.get(), &NativeChartCandidateState::orderBlockDetailsRequested, this,
             [this](const NativeOrderBlock &block) { startDetached(showNativeOrderBlockDetails(this, block)); });
@@ -351,6 +356,26 @@ void NativeChartCandidate::paintHoverLayers(QPainter &canvas, const PaneLayout &
     }
 }
 
+void NativeChartCandidate::paintLiveStroke(QPainter &canvas, const PaneLayout &layout) const
+{
+    if (!m_scene || layout.main.isEmpty() || !m_state->freehandTool() || m_state->liveStroke().size() < 2)
+        return;
+    QRectF plot;
+    try {
+        const NativeViewGeometry &g = m_scene->geometry();
+        plot = QRectF(layout.main.left() + g.plotLeft(), layout.main.top(), g.plotWidth(), g.plotHeight());
+    } catch (const Failure &) {
+        return; // no plot to draw on; the paint of the base says why
+    }
+    const QString &tool = m_state->activeTool();
+    const SavedPainter saved(canvas);
+    canvas.setClipRect(plot, Qt::IntersectClip);
+    canvas.translate(plot.topLeft());
+    NativeLiveStroke(m_state->liveStroke(), nativeDrawingInk(QColor(0x56, 0x79, 0xEF), m_scene->canvasColor()),
+                     nativeDrawingDefaultLineWidth(tool), tool == u"highlighter" ? 0.35 : 1.0)
+        .paint(canvas, plot.size());
+}
+
 void NativeChartCandidate::paintEvent(QPaintEvent *)
 {
     const PaneLayout layout = paneLayout();
@@ -401,8 +426,10 @@ void NativeChartCandidate::paintEvent(QPaintEvent *)
         else
             canvas.drawImage(QPointF(0, 0), m_base);
     }
-    if (!m_paintFailure)
+    if (!m_paintFailure) {
         paintHoverLayers(canvas, layout);
+        paintLiveStroke(canvas, layout);
+    }
     if (m_paintFailure) {
         const QFont font = nativeChartFont(12);
         const QFontMetricsF metrics(font);

@@ -116,6 +116,8 @@ private:
     // Paints what a pointer move leaves alone; throws what the painters raise.
     void paintBase(QPainter &canvas, const PaneLayout &layout) const;
     void paintHoverLayers(QPainter &canvas, const PaneLayout &layout);
+    // The freehand stroke still being drawn, over the plot only.
+    void paintLiveStroke(QPainter &canvas, const PaneLayout &layout) const;
 
     std::unique_ptr<NativeChartCandidateState> m_state;
     // The company labels of the last paint: the clock's ticks repaint them without placing them again.
