@@ -146,7 +146,7 @@ NativeChartCandidate::NativeChartCandidate(NativeChartCandidateParams params, QW
     connect(m_state.get(), &NativeChartCandidateState::frameRequested, this, &NativeChartCandidate::frameRequested);
     // Countdowns, the zone label and drawings scored against now move with the clock; update()
     // does nothing while the chart is hidden.
-    connect(m_state.get(), &NativeChartCandidateState::clockChanged, this, &NativeChartCandidate::baseChanged);
+    connect(m_state.get(), &NativeChartCandidateState::clockChanged, this, &NativeChartCandidate::clockTicked);
     connect(&m_state->view(), &NativeChartCamera::changed, this, &NativeChartCandidate::baseChanged);
     connect(&m_state->view(), &NativeChartCamera::changed, this, &NativeChartCandidate::placeScaleBadges);
     // The position labels follow their prices as the camera moves.
@@ -227,6 +227,13 @@ void NativeChartCandidate::frameRequested()
 void NativeChartCandidate::baseChanged()
 {
     m_baseValid = false;
+    update();
+}
+
+void NativeChartCandidate::clockTicked()
+{
+    if (m_baseValid && m_scene && m_scene->clockKey() != m_baseClockKey)
+        m_baseValid = false;
     update();
 }
 
@@ -347,6 +354,7 @@ void NativeChartCandidate::paintHoverLayers(QPainter &canvas, const PaneLayout &
     const SavedPainter saved(canvas);
     canvas.translate(layout.main.topLeft());
     try {
+        m_scene->paint(canvas, layout.main.size(), NativeScene::Layer::clock);
         m_scene->paint(canvas, layout.main.size(), NativeScene::Layer::legend);
         NativeCrosshair(&m_state->crosshair(), params.dark, m_scene->inputs().appearance, params.bars,
                         &m_state->view(), params.precision)
@@ -398,6 +406,7 @@ void NativeChartCandidate::paintEvent(QPaintEvent *)
         QImage next(pixels, QImage::Format_ARGB32_Premultiplied);
         next.setDevicePixelRatio(ratio);
         bool painted = false;
+        m_baseClockKey = m_scene->clockKey();
         try {
             if (raster) {
                 QPainter offscreen(&next);

@@ -111,6 +111,9 @@ private:
 
     void frameRequested();
     void baseChanged();
+    // A tick repaints the clock's layer over the kept base, and the base only when what it shows
+    // of the clock moved.
+    void clockTicked();
     NativeScene buildScene(QSizeF mainSize);
     NativeChartAppearance renderingAppearance() const;
     // Paints what a pointer move leaves alone; throws what the painters raise.
@@ -128,6 +131,7 @@ private:
     // The scene and panes as last painted, so that a pointer move draws only the crosshair layer.
     QImage m_base;
     bool m_baseValid = false;
+    QStringList m_baseClockKey; // the scene's clock key when the base was painted
     int m_basePaints = 0;
     std::optional<QString> m_paintFailure;
     std::optional<QString> m_layoutFailure;

@@ -6,6 +6,7 @@
 #include "kelvaro_workspace/core/native_chart/drawings/drawing_edit.h"
 #include "kelvaro_workspace/core/native_chart/drawings/drawing_ink.h"
 #include "kelvaro_workspace/core/native_chart/drawings/drawing_text.h"
+#include "kelvaro_workspace/core/native_chart/drawings/forecast.h"
 #include "kelvaro_workspace/core/native_chart/model/chart_display.h"
 #include "kelvaro_workspace/core/native_chart/model/chart_failures.h"
 #include "kelvaro_workspace/core/native_chart/model/chart_price_format.h"
@@ -355,6 +356,10 @@ void NativeScene::paint(QPainter &canvas, QSizeF, Layer layer) const
         canvas.restore();
         return;
     }
+    if (layer == Layer::clock) {
+        paintClock(canvas);
+        return;
+    }
 
     paintNativeChartBackground(canvas, QRectF(QPointF(0, 0), m_in.size), m_in.dark, a);
     canvas.save();
@@ -379,7 +384,7 @@ void NativeScene::paint(QPainter &canvas, QSizeF, Layer layer) const
         text(canvas, line.text, QPointF(std::clamp(line.at - timeWidth / 2, 0.0, std::max(w - timeWidth, 0.0)), h + 6),
              inkColour, a.textSize(), std::min(w, timeWidth));
     }
-    if (m_in.clock && m_in.clock->isValid())
+    if (layer == Layer::all && m_in.clock && m_in.clock->isValid())
         text(canvas, zone().offsetLabel(*m_in.clock), QPointF(g.axisX() + 5, h + 6), inkColour,
              std::min(a.textSize(), 12.0), g.metrics().axisWidth - 10);
 
@@ -467,9 +472,43 @@ void NativeScene::paint(QPainter &canvas, QSizeF, Layer layer) const
         paintLegend(canvas);
     canvas.restore();
 
+    if (layer == Layer::all)
+        paintNativeChartAxisBadges(canvas, axisBadges(), a.noOverlappingLabels(), a.textSize(), h,
+                                   g.metrics().axisWidth, g.axisX());
+    canvas.restore();
+}
+
+void NativeScene::paintClock(QPainter &canvas) const
+{
+    const NativeViewGeometry &g = geometry();
+    const NativeChartAppearance &a = m_in.appearance;
+    const double h = g.plotHeight();
+    canvas.save();
+    canvas.translate(g.plotLeft(), 0);
+    // The label's corner under the price axis holds nothing of the base.
+    if (m_in.clock && m_in.clock->isValid())
+        text(canvas, zone().offsetLabel(*m_in.clock), QPointF(g.axisX() + 5, h + 6), ink(),
+             std::min(a.textSize(), 12.0), g.metrics().axisWidth - 10);
     paintNativeChartAxisBadges(canvas, axisBadges(), a.noOverlappingLabels(), a.textSize(), h,
                                g.metrics().axisWidth, g.axisX());
     canvas.restore();
+}
+
+QStringList NativeScene::clockKey() const
+{
+    QStringList key;
+    if (m_in.companyData && m_in.realtimeAnalysis && m_in.clock)
+        key = nativeCompanyCountdownTexts(*m_in.companyData, *m_in.clock);
+    const auto forecast = [](const NativeDrawing &drawing) { return drawing.tool() == u"forecast"; };
+    if (std::any_of(m_in.drawings.cbegin(), m_in.drawings.cend(), forecast)) {
+        const QList<NativeForecastBar> bars = nativeForecastBars(m_in.bars, m_in.timeframe);
+        const double now = nowSeconds();
+        for (const NativeDrawing &drawing : m_in.drawings) {
+            if (forecast(drawing))
+                key.append(QString::number(int(evaluateNativeForecast(drawing, bars, now))));
+        }
+    }
+    return key;
 }
 
 void NativeScene::paintPositionPlan(QPainter &canvas) const
