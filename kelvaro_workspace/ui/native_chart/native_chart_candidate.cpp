@@ -277,6 +277,12 @@ NativeChartCandidate::PaneLayout NativeChartCandidate::paneLayout() const
     return out;
 }
 
+double NativeChartCandidate::legendInset() const
+{
+    // The desktop drawing toolbar stands over the plot's left edge while it shows its tools.
+    return !phoneMode() && m_state->palette().showDrawings() ? 56 : 8;
+}
+
 NativeScene NativeChartCandidate::buildScene(QSizeF mainSize)
 {
     const NativeChartCandidateParams &params = m_state->params();
@@ -293,8 +299,7 @@ NativeScene NativeChartCandidate::buildScene(QSizeF mainSize)
                 in.studies.append(study);
         }
     }
-    // The desktop drawing toolbar stands over the plot's left edge while it shows its tools.
-    in.titleInset = !phoneMode() && m_state->palette().showDrawings() ? 56 : 8;
+    in.titleInset = legendInset();
     in.drawings = sceneDrawings(*m_state);
     in.sceneRevision = m_state->sceneRevision();
     in.orderBlocks = params.orderBlocks;

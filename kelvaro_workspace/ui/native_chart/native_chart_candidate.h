@@ -108,6 +108,8 @@ private:
     void placePositionLayer();
     void showPriceScaleMenu(QPoint global);
     double chromeHeight() const;
+    // Where the legend starts in the plot: past the desktop drawing tools' column while it shows.
+    double legendInset() const;
 
     void frameRequested();
     void baseChanged();

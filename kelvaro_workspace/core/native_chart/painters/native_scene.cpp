@@ -17,6 +17,7 @@
 #include "kelvaro_workspace/core/native_chart/view/chart_canvas_text.h"
 #include "kelvaro_workspace/core/native_chart/view/native_chart_appearance_painter.h"
 
+#include <QFontMetricsF>
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
@@ -701,6 +702,16 @@ void paintNativeScenePrimitive(QPainter &canvas, const NativePrimitive &primitiv
     canvas.restore();
 }
 
+namespace {
+constexpr double kLegendTop = 7;
+constexpr double kLegendFont = 12;
+} // namespace
+
+double NativeScene::legendBottom()
+{
+    return kLegendTop + QFontMetricsF(nativeChartFont(kLegendFont)).height();
+}
+
 void NativeScene::paintLegend(QPainter &canvas) const
 {
     const std::optional<NativeSceneLegend> line = legend();
@@ -717,7 +728,7 @@ void NativeScene::paintLegend(QPainter &canvas) const
         canvas.restore();
         text(canvas, sceneFirstGrapheme(m_in.instrument), QPointF(inset + 6, 8), inkColour, 12);
     }
-    text(canvas, line->text, QPointF(line->logo ? inset + 26 : inset, 7), inkColour, 12,
+    text(canvas, line->text, QPointF(line->logo ? inset + 26 : inset, kLegendTop), inkColour, kLegendFont,
          std::max(geometry().plotWidth() - inset - 32, 1.0));
 }
 

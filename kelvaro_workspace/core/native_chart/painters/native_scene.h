@@ -95,6 +95,9 @@ public:
 
     explicit NativeScene(NativeSceneInputs inputs);
 
+    // Where the legend line ends from the pane's top; the plot below it is free.
+    static double legendBottom();
+
     const NativeSceneInputs &inputs() const { return m_in; }
     // Throws what the geometry raises for unusable bars or sizes.
     const NativeViewGeometry &geometry() const;
