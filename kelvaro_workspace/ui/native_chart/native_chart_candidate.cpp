@@ -234,6 +234,7 @@ void NativeChartCandidate::clockTicked()
 {
     if (m_baseValid && m_scene && m_scene->clockKey() != m_baseClockKey)
         m_baseValid = false;
+    m_frameValid = false;
     update();
 }
 
@@ -359,7 +360,6 @@ void NativeChartCandidate::paintHoverLayers(QPainter &canvas, const PaneLayout &
     const SavedPainter saved(canvas);
     canvas.translate(layout.main.topLeft());
     try {
-        m_scene->paint(canvas, layout.main.size(), NativeScene::Layer::clock);
         m_scene->paint(canvas, layout.main.size(), NativeScene::Layer::legend);
         NativeCrosshair(&m_state->crosshair(), params.dark, m_scene->inputs().appearance, params.bars,
                         &m_state->view(), params.precision)
@@ -367,6 +367,25 @@ void NativeChartCandidate::paintHoverLayers(QPainter &canvas, const PaneLayout &
     } catch (const Failure &failure) {
         m_paintFailure = failure.sentence();
     }
+}
+
+void NativeChartCandidate::composeFrame(const PaneLayout &layout)
+{
+    m_frameValid = true;
+    if (m_base.isNull() || !m_scene || layout.main.isEmpty()) {
+        m_frame = m_base;
+        return;
+    }
+    QImage frame = m_base.copy();
+    try {
+        QPainter canvas(&frame);
+        canvas.translate(layout.main.topLeft());
+        m_scene->paint(canvas, layout.main.size(), NativeScene::Layer::clock);
+    } catch (const Failure &failure) {
+        m_paintFailure = failure.sentence();
+        return;
+    }
+    m_frame = std::move(frame);
 }
 
 void NativeChartCandidate::paintLiveStroke(QPainter &canvas, const PaneLayout &layout) const
@@ -427,18 +446,31 @@ void NativeChartCandidate::paintEvent(QPaintEvent *)
         if (painted) {
             m_paintFailure.reset();
             ++m_basePaints;
-            if (raster)
+            if (raster) {
                 m_base = std::move(next);
+                m_frameValid = false;
+            }
         }
         // A picture drawn for another surface says nothing about the kept one.
         if (raster)
             m_baseValid = true;
     }
     if (raster) {
-        if (m_base.isNull())
+        if (!m_frameValid)
+            composeFrame(layout);
+        if (m_frame.isNull())
             paintNativeChartBackground(canvas, rect(), m_scene->inputs().dark, m_scene->inputs().appearance);
         else
-            canvas.drawImage(QPointF(0, 0), m_base);
+            canvas.drawImage(QPointF(0, 0), m_frame);
+    } else if (!m_paintFailure && m_scene && !layout.main.isEmpty()) {
+        // Vector surfaces take the clock's layer as drawing calls too.
+        const SavedPainter saved(canvas);
+        canvas.translate(layout.main.topLeft());
+        try {
+            m_scene->paint(canvas, layout.main.size(), NativeScene::Layer::clock);
+        } catch (const Failure &failure) {
+            m_paintFailure = failure.sentence();
+        }
     }
     if (!m_paintFailure) {
         paintHoverLayers(canvas, layout);

@@ -120,6 +120,9 @@ private:
     NativeChartAppearance renderingAppearance() const;
     // Paints what a pointer move leaves alone; throws what the painters raise.
     void paintBase(QPainter &canvas, const PaneLayout &layout) const;
+    // The clock's layer over the kept base, into the kept frame; the last good frame stays when it fails.
+    void composeFrame(const PaneLayout &layout);
+    // The legend and the crosshair, over the frame.
     void paintHoverLayers(QPainter &canvas, const PaneLayout &layout);
     // The freehand stroke still being drawn, over the plot only.
     void paintLiveStroke(QPainter &canvas, const PaneLayout &layout) const;
@@ -134,6 +137,9 @@ private:
     QImage m_base;
     bool m_baseValid = false;
     QStringList m_baseClockKey; // the scene's clock key when the base was painted
+    // The base with the clock's layer over it, as a tick left it.
+    QImage m_frame;
+    bool m_frameValid = false;
     int m_basePaints = 0;
     std::optional<QString> m_paintFailure;
     std::optional<QString> m_layoutFailure;

@@ -164,21 +164,29 @@ private Q_SLOTS:
         const double opened = double(QDateTime::currentSecsSinceEpoch() - 60);
         p.bars = chartBars(40, opened - 39 * 3600, 3600);
         p.realtimeAnalysis = true;
+        NativeChartAppearance::Settings look;
+        look.countdown = true;
+        p.initialAppearance = NativeChartAppearance(look);
         NativeChartCandidate chart(p);
         chart.resize(640, 400);
         chart.show();
         QVERIFY(QTest::qWaitForWindowExposed(&chart));
+        QVERIFY(chart.state().appearance().countdown());
         QSignalSpy ticks(&chart.state(), &NativeChartCandidateState::clockChanged);
         QVERIFY(ticks.wait(3000));
         const QImage before = chart.grab().toImage();
         const int bases = chart.basePaints();
         const QString countdown = *nativeCandleCountdown(p.timeframe, chart.state().clock(), p.bars.last().time);
 
-        QVERIFY(ticks.wait(3000));
+        // A late tick can share its second with the one before; the next one moves on.
+        QString moved = countdown;
+        for (int i = 0; i < 5 && moved == countdown; ++i) {
+            QVERIFY(ticks.wait(3000));
+            moved = *nativeCandleCountdown(p.timeframe, chart.state().clock(), p.bars.last().time);
+        }
+        QVERIFY(moved != countdown);
         const QImage after = chart.grab().toImage();
         QCOMPARE(chart.basePaints(), bases);
-        const QString moved = *nativeCandleCountdown(p.timeframe, chart.state().clock(), p.bars.last().time);
-        QVERIFY(moved != countdown);
         RecordingPaintDevice device(chart.size());
         chart.render(&device);
         QVERIFY(device.texts().contains(moved));

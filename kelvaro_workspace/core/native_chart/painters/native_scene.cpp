@@ -385,9 +385,6 @@ void NativeScene::paint(QPainter &canvas, QSizeF, Layer layer) const
         text(canvas, line.text, QPointF(std::clamp(line.at - timeWidth / 2, 0.0, std::max(w - timeWidth, 0.0)), h + 6),
              inkColour, a.textSize(), std::min(w, timeWidth));
     }
-    if (layer == Layer::all && m_in.clock && m_in.clock->isValid())
-        text(canvas, zone().offsetLabel(*m_in.clock), QPointF(g.axisX() + 5, h + 6), inkColour,
-             std::min(a.textSize(), 12.0), g.metrics().axisWidth - 10);
 
     const QColor scaleColour = color(a.scaleLinesColor());
     const double edge = g.axisLeft() ? 0 : w;
@@ -473,10 +470,9 @@ void NativeScene::paint(QPainter &canvas, QSizeF, Layer layer) const
         paintLegend(canvas);
     canvas.restore();
 
-    if (layer == Layer::all)
-        paintNativeChartAxisBadges(canvas, axisBadges(), a.noOverlappingLabels(), a.textSize(), h,
-                                   g.metrics().axisWidth, g.axisX());
     canvas.restore();
+    if (layer == Layer::all)
+        paintClock(canvas);
 }
 
 void NativeScene::paintClock(QPainter &canvas) const
