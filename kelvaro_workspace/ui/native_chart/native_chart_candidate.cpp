@@ -2,7 +2,10 @@
 
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/native_chart/company/native_company_chart_data.h"
+#include "kelvaro_workspace/core/native_chart/drawings/drawing_ink.h"
+#include "kelvaro_workspace/core/native_chart/drawings/drawing_tools.h"
 #include "kelvaro_workspace/core/native_chart/drawings/volume_projection.h"
+#include "kelvaro_workspace/core/native_chart/painters/native_live_painters.h"
 #include "kelvaro_workspace/core/native_chart/painters/native_pane_painters.h"
 #include "kelvaro_workspace/core/native_chart/view/chart_canvas_text.h"
 #include "kelvaro_workspace/core/native_chart/view/native_chart_appearance_painter.h"
@@ -143,7 +146,7 @@ NativeChartCandidate::NativeChartCandidate(NativeChartCandidateParams params, QW
     connect(m_state.get(), &NativeChartCandidateState::frameRequested, this, &NativeChartCandidate::frameRequested);
     // Countdowns, the zone label and drawings scored against now move with the clock; update()
     // does nothing while the chart is hidden.
-    connect(m_state.get(), &NativeChartCandidateState::clockChanged, this, &NativeChartCandidate::baseChanged);
+    connect(m_state.get(), &NativeChartCandidateState::clockChanged, this, &NativeChartCandidate::clockTicked);
     connect(&m_state->view(), &NativeChartCamera::changed, this, &NativeChartCandidate::baseChanged);
     connect(&m_state->view(), &NativeChartCamera::changed, this, &NativeChartCandidate::placeScaleBadges);
     // The position labels follow their prices as the camera moves.
@@ -151,6 +154,8 @@ NativeChartCandidate::NativeChartCandidate(NativeChartCandidateParams params, QW
     // A pointer move repaints the crosshair and the legend over the kept base only.
     connect(m_state.get(), &NativeChartCandidateState::crosshairChanged, this, qOverload<>(&QWidget::update));
     connect(m_state.get(), &NativeChartCandidateState::crosshairChanged, this, &NativeChartCandidate::placePriceAlert);
+    // Each new point of a freehand stroke repaints the stroke over the kept base, without a rebuild.
+    connect(m_state.get(), &NativeChartCandidateState::liveStrokeChanged, this, qOverload<>(&QWidget::update));
     connect(m_state.get(), &NativeChartCandidateState::focusRequested, this, [this] { setFocus(Qt::OtherFocusReason); });
     connect(m_state.get(), &NativeChartCandidateState::orderBlockDetailsRequested, this,
             [this](const NativeOrderBlock &block) { startDetached(showNativeOrderBlockDetails(this, block)); });
@@ -225,6 +230,14 @@ void NativeChartCandidate::baseChanged()
     update();
 }
 
+void NativeChartCandidate::clockTicked()
+{
+    if (m_baseValid && m_scene && m_scene->clockKey() != m_baseClockKey)
+        m_baseValid = false;
+    m_frameValid = false;
+    update();
+}
+
 NativeChartAppearance NativeChartCandidate::renderingAppearance() const
 {
     const NativeChartAppearance &stored = m_state->previewAppearance().value_or(m_state->appearance());
@@ -265,6 +278,12 @@ NativeChartCandidate::PaneLayout NativeChartCandidate::paneLayout() const
     return out;
 }
 
+double NativeChartCandidate::legendInset() const
+{
+    // The desktop drawing toolbar stands over the plot's left edge while it shows its tools.
+    return !phoneMode() && m_state->palette().showDrawings() ? 56 : 8;
+}
+
 NativeScene NativeChartCandidate::buildScene(QSizeF mainSize)
 {
     const NativeChartCandidateParams &params = m_state->params();
@@ -281,8 +300,7 @@ NativeScene NativeChartCandidate::buildScene(QSizeF mainSize)
                 in.studies.append(study);
         }
     }
-    // The desktop drawing toolbar stands over the plot's left edge while it shows its tools.
-    in.titleInset = !phoneMode() && m_state->palette().showDrawings() ? 56 : 8;
+    in.titleInset = legendInset();
     in.drawings = sceneDrawings(*m_state);
     in.sceneRevision = m_state->sceneRevision();
     in.orderBlocks = params.orderBlocks;
@@ -351,6 +369,45 @@ void NativeChartCandidate::paintHoverLayers(QPainter &canvas, const PaneLayout &
     }
 }
 
+void NativeChartCandidate::composeFrame(const PaneLayout &layout)
+{
+    m_frameValid = true;
+    if (m_base.isNull() || !m_scene || layout.main.isEmpty()) {
+        m_frame = m_base;
+        return;
+    }
+    QImage frame = m_base.copy();
+    try {
+        QPainter canvas(&frame);
+        canvas.translate(layout.main.topLeft());
+        m_scene->paint(canvas, layout.main.size(), NativeScene::Layer::clock);
+    } catch (const Failure &failure) {
+        m_paintFailure = failure.sentence();
+        return;
+    }
+    m_frame = std::move(frame);
+}
+
+void NativeChartCandidate::paintLiveStroke(QPainter &canvas, const PaneLayout &layout) const
+{
+    if (!m_scene || layout.main.isEmpty() || !m_state->freehandTool() || m_state->liveStroke().size() < 2)
+        return;
+    QRectF plot;
+    try {
+        const NativeViewGeometry &g = m_scene->geometry();
+        plot = QRectF(layout.main.left() + g.plotLeft(), layout.main.top(), g.plotWidth(), g.plotHeight());
+    } catch (const Failure &) {
+        return; // no plot to draw on; the paint of the base says why
+    }
+    const QString &tool = m_state->activeTool();
+    const SavedPainter saved(canvas);
+    canvas.setClipRect(plot, Qt::IntersectClip);
+    canvas.translate(plot.topLeft());
+    NativeLiveStroke(m_state->liveStroke(), nativeDrawingInk(QColor(0x56, 0x79, 0xEF), m_scene->canvasColor()),
+                     nativeDrawingDefaultLineWidth(tool), tool == u"highlighter" ? 0.35 : 1.0)
+        .paint(canvas, plot.size());
+}
+
 void NativeChartCandidate::paintEvent(QPaintEvent *)
 {
     const PaneLayout layout = paneLayout();
@@ -373,6 +430,7 @@ void NativeChartCandidate::paintEvent(QPaintEvent *)
         QImage next(pixels, QImage::Format_ARGB32_Premultiplied);
         next.setDevicePixelRatio(ratio);
         bool painted = false;
+        m_baseClockKey = m_scene->clockKey();
         try {
             if (raster) {
                 QPainter offscreen(&next);
@@ -388,21 +446,36 @@ void NativeChartCandidate::paintEvent(QPaintEvent *)
         if (painted) {
             m_paintFailure.reset();
             ++m_basePaints;
-            if (raster)
+            if (raster) {
                 m_base = std::move(next);
+                m_frameValid = false;
+            }
         }
         // A picture drawn for another surface says nothing about the kept one.
         if (raster)
             m_baseValid = true;
     }
     if (raster) {
-        if (m_base.isNull())
+        if (!m_frameValid)
+            composeFrame(layout);
+        if (m_frame.isNull())
             paintNativeChartBackground(canvas, rect(), m_scene->inputs().dark, m_scene->inputs().appearance);
         else
-            canvas.drawImage(QPointF(0, 0), m_base);
+            canvas.drawImage(QPointF(0, 0), m_frame);
+    } else if (!m_paintFailure && m_scene && !layout.main.isEmpty()) {
+        // Vector surfaces take the clock's layer as drawing calls too.
+        const SavedPainter saved(canvas);
+        canvas.translate(layout.main.topLeft());
+        try {
+            m_scene->paint(canvas, layout.main.size(), NativeScene::Layer::clock);
+        } catch (const Failure &failure) {
+            m_paintFailure = failure.sentence();
+        }
     }
-    if (!m_paintFailure)
+    if (!m_paintFailure) {
         paintHoverLayers(canvas, layout);
+        paintLiveStroke(canvas, layout);
+    }
     if (m_paintFailure) {
         const QFont font = nativeChartFont(12);
         const QFontMetricsF metrics(font);

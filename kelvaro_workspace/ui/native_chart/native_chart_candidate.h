@@ -108,14 +108,24 @@ private:
     void placePositionLayer();
     void showPriceScaleMenu(QPoint global);
     double chromeHeight() const;
+    // Where the legend starts in the plot: past the desktop drawing tools' column while it shows.
+    double legendInset() const;
 
     void frameRequested();
     void baseChanged();
+    // A tick repaints the clock's layer over the kept base, and the base only when what it shows
+    // of the clock moved.
+    void clockTicked();
     NativeScene buildScene(QSizeF mainSize);
     NativeChartAppearance renderingAppearance() const;
     // Paints what a pointer move leaves alone; throws what the painters raise.
     void paintBase(QPainter &canvas, const PaneLayout &layout) const;
+    // The clock's layer over the kept base, into the kept frame; the last good frame stays when it fails.
+    void composeFrame(const PaneLayout &layout);
+    // The legend and the crosshair, over the frame.
     void paintHoverLayers(QPainter &canvas, const PaneLayout &layout);
+    // The freehand stroke still being drawn, over the plot only.
+    void paintLiveStroke(QPainter &canvas, const PaneLayout &layout) const;
 
     std::unique_ptr<NativeChartCandidateState> m_state;
     // The company labels of the last paint: the clock's ticks repaint them without placing them again.
@@ -126,6 +136,10 @@ private:
     // The scene and panes as last painted, so that a pointer move draws only the crosshair layer.
     QImage m_base;
     bool m_baseValid = false;
+    QStringList m_baseClockKey; // the scene's clock key when the base was painted
+    // The base with the clock's layer over it, as a tick left it.
+    QImage m_frame;
+    bool m_frameValid = false;
     int m_basePaints = 0;
     std::optional<QString> m_paintFailure;
     std::optional<QString> m_layoutFailure;

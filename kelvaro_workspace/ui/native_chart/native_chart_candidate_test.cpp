@@ -5,6 +5,7 @@
 #include "kelvaro_workspace/core/native_chart/candidate/native_chart_candidate_test_support.h"
 #include "kelvaro_workspace/core/native_chart/company/native_company_chart_data.h"
 #include "kelvaro_workspace/core/native_chart/model/chart_failures.h"
+#include "kelvaro_workspace/core/native_chart/model/countdown.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/native_chart/native_chart_header.h"
 #include "testing/failure_sentence.h"
@@ -17,6 +18,7 @@
 #include <QMouseEvent>
 #include <QJsonArray>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -149,6 +151,51 @@ private Q_SLOTS:
                 paintsAtTick = counter.paints;
         });
         QVERIFY(spinUntil([&] { return paintsAtTick >= 0 && counter.paints > paintsAtTick; }));
+    }
+
+    // A tick moves the newest candle's countdown over the kept picture of the chart: candles,
+    // grids and labels are not painted again for it.
+    void aClockTickMovesTheCountdownOverTheKeptPicture()
+    {
+        NativeChartCandidateParams p = chartParams(40);
+        p.timeframe = QStringLiteral("H1");
+        p.dataRevision = QStringLiteral("1:XAU_USD:H1");
+        // The newest hourly candle opened a minute ago, so its countdown runs through the test.
+        const double opened = double(QDateTime::currentSecsSinceEpoch() - 60);
+        p.bars = chartBars(40, opened - 39 * 3600, 3600);
+        p.realtimeAnalysis = true;
+        NativeChartAppearance::Settings look;
+        look.countdown = true;
+        p.initialAppearance = NativeChartAppearance(look);
+        NativeChartCandidate chart(p);
+        chart.resize(640, 400);
+        chart.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chart));
+        QVERIFY(chart.state().appearance().countdown());
+        QSignalSpy ticks(&chart.state(), &NativeChartCandidateState::clockChanged);
+        QVERIFY(ticks.wait(3000));
+        const QImage before = chart.grab().toImage();
+        const int bases = chart.basePaints();
+        const QString countdown = *nativeCandleCountdown(p.timeframe, chart.state().clock(), p.bars.last().time);
+
+        // A late tick can share its second with the one before; the next one moves on.
+        QString moved = countdown;
+        for (int i = 0; i < 5 && moved == countdown; ++i) {
+            QVERIFY(ticks.wait(3000));
+            moved = *nativeCandleCountdown(p.timeframe, chart.state().clock(), p.bars.last().time);
+        }
+        QVERIFY(moved != countdown);
+        const QImage after = chart.grab().toImage();
+        QCOMPARE(chart.basePaints(), bases);
+        RecordingPaintDevice device(chart.size());
+        chart.render(&device);
+        QVERIFY(device.texts().contains(moved));
+        QVERIFY(!device.texts().contains(countdown));
+        // The badge on the price axis changed; the plot beside it did not.
+        const int top = chart.header()->rowsHeight();
+        const int axis = 640 - 80;
+        QVERIFY(after.copy(axis, top, 80, 300) != before.copy(axis, top, 80, 300));
+        QCOMPARE(after.copy(60, top + 40, axis - 120, 200), before.copy(60, top + 40, axis - 120, 200));
     }
 
     // A bar no price scale can hold fails the paint: the last good frame stays, with the reason.

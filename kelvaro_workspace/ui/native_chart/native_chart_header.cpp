@@ -211,6 +211,25 @@ QWidget *NativeChartHeader::headerRow(bool dark)
     favoritesButton->setMenu(menu);
     row->addWidget(favoritesButton);
 
+    // The drawing being placed: a path or polyline ends by hand once it has a segment; any draft
+    // but a freehand stroke can be dropped.
+    if (!m_state.draftAnchors().isEmpty() && !m_state.freehandTool()) {
+        const QString &tool = m_state.activeTool();
+        const std::optional<NativeDrawingTool> entry = nativeDrawingTool(tool);
+        if (tool != NativeChartCandidateState::kCursor && entry && entry->anchorCount == 0) {
+            const std::function<void()> finish = m_state.draftAnchors().size() >= 2
+                ? std::function<void()>([state] { state->finishDrawing(false); })
+                : std::function<void()>();
+            QToolButton *finishButton = textButton(0, QStringLiteral("Finish drawing"), finish, ink, box);
+            finishButton->setObjectName(QStringLiteral("chart-finish-drawing"));
+            row->addWidget(finishButton);
+        }
+        QToolButton *cancel = textButton(0, QStringLiteral("Cancel drawing"),
+                                         [state] { state->cancelDrawingInteraction(); }, ink, box);
+        cancel->setObjectName(QStringLiteral("chart-cancel-drawing"));
+        row->addWidget(cancel);
+    }
+
     if (navigation) {
         const double bars = double(params.bars.size());
         QToolButton *zoomIn = nativeDrawingIconButton(

@@ -122,6 +122,62 @@ private Q_SLOTS:
         QCOMPARE(chart.state().drawings().size(), qsizetype(1));
     }
 
+    // A path or polyline being placed can be finished from its second vertex and cancelled from its
+    // first; other tools only cancel, and a freehand stroke offers neither.
+    void theHeaderFinishesOrCancelsTheDrawingInProgress_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<int>("vertices");
+        QTest::addColumn<bool>("finishShown");
+        QTest::addColumn<bool>("finishEnabled");
+        QTest::addColumn<bool>("cancelShown");
+        QTest::newRow("polyline, no vertex") << QStringLiteral("polyline") << 0 << false << false << false;
+        QTest::newRow("polyline, one vertex") << QStringLiteral("polyline") << 1 << true << false << true;
+        QTest::newRow("path, two vertices") << QStringLiteral("path") << 2 << true << true << true;
+        QTest::newRow("trend line, one anchor") << QStringLiteral("trend_line") << 1 << false << false << true;
+        QTest::newRow("brush") << QStringLiteral("brush") << 2 << false << false << false;
+    }
+    void theHeaderFinishesOrCancelsTheDrawingInProgress()
+    {
+        QFETCH(QString, tool);
+        QFETCH(int, vertices);
+        QFETCH(bool, finishShown);
+        QFETCH(bool, finishEnabled);
+        QFETCH(bool, cancelShown);
+        NativeChartCandidate chart(chartParams(60));
+        chart.resize(1200, 520);
+        chart.state().selectDrawingTool(tool);
+        const QList<NativeAnchor> anchors{{1700000400.0, 2301.0}, {1700003400.0, 2309.5}};
+        NativeChartCandidateProbe::placeVertices(chart.state(), anchors.mid(0, vertices));
+        chart.layoutNow();
+        QToolButton *finish = shown(&chart, QStringLiteral("chart-finish-drawing"));
+        QToolButton *cancel = shown(&chart, QStringLiteral("chart-cancel-drawing"));
+        QCOMPARE(bool(finish), finishShown);
+        QCOMPARE(bool(cancel), cancelShown);
+        if (finish) {
+            QCOMPARE(finish->text(), QStringLiteral("Finish drawing"));
+            QCOMPARE(finish->isEnabled(), finishEnabled);
+        }
+        if (cancel) {
+            QCOMPARE(cancel->text(), QStringLiteral("Cancel drawing"));
+            QVERIFY(cancel->isEnabled());
+        }
+        if (finish && finishEnabled) {
+            QTest::mouseClick(finish, Qt::LeftButton);
+            QTRY_COMPARE(chart.state().drawings().size(), qsizetype(1));
+            const NativeDrawing &made = chart.state().drawings().constFirst();
+            QCOMPARE(made.tool(), tool);
+            QCOMPARE(made.anchors().size(), qsizetype(2));
+            QVERIFY(!made.closed());
+            QVERIFY(chart.state().draftAnchors().isEmpty());
+        } else if (cancel) {
+            QTest::mouseClick(cancel, Qt::LeftButton);
+            QTRY_COMPARE(chart.state().activeTool(), QStringLiteral("cursor"));
+            QVERIFY(chart.state().draftAnchors().isEmpty());
+            QVERIFY(chart.state().drawings().isEmpty());
+        }
+    }
+
     // With "hover", the zoom and navigation buttons show only while the pointer is over the chart.
     void navigationButtonsShowWhileHovered()
     {

@@ -67,6 +67,47 @@ private Q_SLOTS:
         QCOMPARE(state.drawings().size(), 1);
     }
 
+    // The stroke shows under the pointer while it is drawn, before it becomes a drawing.
+    void aFreehandStrokeShowsWhileItIsDrawn_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<double>("opacity");
+        QTest::newRow("brush") << QStringLiteral("brush") << 1.0;
+        QTest::newRow("highlighter") << QStringLiteral("highlighter") << 0.35;
+    }
+    void aFreehandStrokeShowsWhileItIsDrawn()
+    {
+        QFETCH(QString, tool);
+        QFETCH(double, opacity);
+        ShownChart shown;
+        NativeChartCandidateState &state = shown.chart->state();
+        state.selectDrawingTool(tool);
+        shown.chart->layoutNow();
+        const QPoint from = shown.plot(0.3, 0.3);
+        const QPoint to = shown.plot(0.7, 0.7);
+        const QPoint middle = (from + to) / 2;
+        const QImage before = shown.chart->grab().toImage();
+
+        QTest::mousePress(shown.chart, Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 20; ++step)
+            QTest::mouseMove(shown.chart, from + (to - from) * step / 20);
+        QVERIFY(state.drawings().isEmpty());
+        const QImage drawing = shown.chart->grab().toImage();
+        const QColor under = before.pixelColor(middle);
+        const QColor ink(0x56, 0x79, 0xEF); // stands out on the light chart as it is
+        const QColor seen = drawing.pixelColor(middle);
+        const auto near = [opacity](double was, double inked, double got) {
+            return std::abs(was + (inked - was) * opacity - got) <= 12;
+        };
+        QVERIFY2(near(under.red(), ink.red(), seen.red()) && near(under.green(), ink.green(), seen.green())
+                     && near(under.blue(), ink.blue(), seen.blue()),
+                 qPrintable(seen.name() + u" over " + under.name()));
+
+        QTest::mouseRelease(shown.chart, Qt::LeftButton, {}, to);
+        QCOMPARE(state.drawings().size(), qsizetype(1));
+        QCOMPARE(state.drawings().constFirst().tool(), tool);
+    }
+
     void theWheelZoomsAndTheKeysUndo()
     {
         ShownChart shown;

@@ -527,6 +527,8 @@ void NativeChartCandidate::placePositionLayer()
     in.onReviewEdit = params.onReviewEdit;
     in.onPositionSelected = params.onPositionSelected;
     in.draft = params.brokerDraft;
+    // Under the legend line, so that the symbol's name and prices stay in sight.
+    in.headerAt = QPointF(legendInset(), NativeScene::legendBottom() + 4);
     m_positionLayer->setGeometry(QRectF(m.pane.left() + m.plotLeft, m.pane.top(), m.plotWidth, m.plotHeight).toRect());
     m_positionLayer->setInputs(std::move(in));
     m_positionLayer->show();

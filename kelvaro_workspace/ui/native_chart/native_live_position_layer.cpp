@@ -392,7 +392,7 @@ void NativeLivePositionLayer::rebuild()
         connect(item, &QAction::triggered, this, [this, chosen] { nativeChartAfterClick(this, [this, chosen] { selectTicket(chosen); }); });
     }
     pick->adjustSize();
-    pick->move(origin + QPoint(8, 3));
+    pick->move(origin + m_in.headerAt.toPoint());
     pick->show();
 
     for (const Row &row : rows()) {

@@ -40,6 +40,8 @@ public:
         std::function<QCoro::Task<>(NativeBrokerPosition)> onReviewEdit;
         std::function<void(const NativeBrokerPosition &)> onPositionSelected;
         std::optional<NativeProtectionDraft> draft;
+        // Where the header with the menu of positions sits, in the layer.
+        QPointF headerAt{8, 3};
     };
 
     explicit NativeLivePositionLayer(QWidget *chart);

@@ -1,11 +1,14 @@
 #include "kelvaro_workspace/ui/native_chart/native_live_position_layer.h"
 
 #include "kelvaro_workspace/core/native_chart/candidate/native_chart_candidate_test_support.h"
+#include "kelvaro_workspace/core/native_chart/view/chart_canvas_text.h"
 #include "kelvaro_workspace/ui/native_chart/native_chart_candidate.h"
 #include "testing/run_task.h"
 #include "testing/test_main.h"
 
 #include <QDateTime>
+#include <QFontMetricsF>
+#include <QToolButton>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -83,6 +86,23 @@ private Q_SLOTS:
         const NativeBrokerPosition shown = *w.layer()->position();
         // The suggested stop lies below a buy's entry.
         QVERIFY(w.layer()->levelPrice(shown, NativeProtectionLevel::stopLoss) < shown.entry());
+    }
+
+    // The header of the shown position sits under the chart's legend line, where it hides
+    // neither the symbol's name nor the drawing tools' column at the plot's left edge.
+    void theHeaderLeavesTheLegendInSight()
+    {
+        Window w;
+        auto *header = w.chart->findChild<QToolButton *>(QStringLiteral("position-header"));
+        QVERIFY(header && header->isVisibleTo(w.chart));
+        QVERIFY(w.chart->state().palette().showDrawings());
+        const QRectF main = w.chart->paneLayout().main;
+        const double inset = 56; // the legend starts right of the drawing tools' column
+        const QRectF legend(main.left() + inset, main.top() + 7, 240, QFontMetricsF(nativeChartFont(12)).height());
+        const QRectF chip(header->geometry());
+        QVERIFY2(!chip.intersects(legend), qPrintable(QStringLiteral("header at %1, %2").arg(chip.left()).arg(chip.top())));
+        QVERIFY(chip.left() >= main.left() + inset);
+        QVERIFY(chip.top() < main.top() + 60);
     }
 
     void aDraggedStopIsHandedOnForReview_data()

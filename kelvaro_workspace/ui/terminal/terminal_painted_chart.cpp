@@ -24,6 +24,17 @@ constexpr double kPaintedWheelStep = 1.1;
 
 } // namespace
 
+QList<QRectF> terminalLabelExclusions(const TerminalLabelExclusionInputs &in)
+{
+    const double top = in.compactHeight ? 32 : (in.indicatorLabels ? 112 : 44);
+    QList<QRectF> out{QRectF(0, 0, 182, top)};
+    // Until the panel says where it lies, the place it opens at, above the bottom right corner.
+    if (in.narrow && in.tradeDockVisible)
+        out.append(in.tradePanel.isEmpty() ? QRectF(in.area.width() - 264, in.area.height() - 245, 254, 220)
+                                           : in.tradePanel);
+    return out;
+}
+
 TerminalPaintedChart::TerminalPaintedChart(QWidget *parent)
     : QWidget(parent)
 {

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPointer>
 #include <QRectF>
+#include <QSizeF>
 #include <QWidget>
 
 #include <optional>
@@ -33,6 +34,20 @@ struct TerminalPaintedChartData {
     std::optional<QPointF> crosshair;
     std::optional<QString> crosshairValue; // the label under the crosshair, in place of the candle readout
 };
+
+// What decides where the painted chart's labels keep out of the page's other controls.
+struct TerminalLabelExclusionInputs {
+    QSizeF area;                   // the chart area
+    bool narrow = false;           // the quick-trade panel floats over the chart
+    bool tradeDockVisible = false;
+    QRectF tradePanel;             // where the floating panel lies; empty until it says
+    bool compactHeight = false;
+    bool indicatorLabels = false;
+};
+
+// The rectangles of the chart area the painted chart's labels avoid: the floating trade panel
+// and the legend's corner at the top left.
+QList<QRectF> terminalLabelExclusions(const TerminalLabelExclusionInputs &in);
 
 // The terminal's chart where no chart identity exists (the sample workspace, no chart session yet):
 // the overlay-map painter of the chart snapshot over the whole area. A drag pans (on the price axis

@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
 #include "kelvaro_workspace/ui/terminal/desktop_terminal.h"
 #include "kelvaro_workspace/ui/terminal/terminal_drawing_rail.h"
+#include "kelvaro_workspace/ui/terminal/terminal_indicator_controls.h"
 #include "kelvaro_workspace/ui/terminal/terminal_tool_row.h"
 #include "kelvaro_workspace/ui/terminal/workspace_terminal_page.h"
 
@@ -108,6 +109,57 @@ private Q_SLOTS:
         undo->click();
         QVERIFY(x.page->state().nativeDrawings().isEmpty());
         QTRY_VERIFY(!undo->isEnabled());
+    }
+
+    // The labels keep out of the legend's corner and of the quick-trade panel over the narrow
+    // layout, which counts where it opens until it has said where it lies.
+    void labelsKeepOutOfThePanelAndTheLegend_data()
+    {
+        QTest::addColumn<bool>("narrow");
+        QTest::addColumn<bool>("dockVisible");
+        QTest::addColumn<QRectF>("panel");
+        QTest::addColumn<bool>("compact");
+        QTest::addColumn<bool>("labels");
+        QTest::addColumn<QList<QRectF>>("zones");
+        const QRectF corner(0, 0, 182, 44);
+        const QRectF placed(12, 300, 260, 180);
+        QTest::newRow("narrow, panel not placed yet")
+            << true << true << QRectF() << false << false << QList<QRectF>{corner, QRectF(436, 355, 254, 220)};
+        QTest::newRow("narrow, panel placed") << true << true << placed << false << false << QList<QRectF>{corner, placed};
+        QTest::newRow("narrow, dock hidden") << true << false << placed << false << false << QList<QRectF>{corner};
+        QTest::newRow("wide") << false << true << placed << false << false << QList<QRectF>{corner};
+        QTest::newRow("compact height") << false << false << QRectF() << true << true
+                                        << QList<QRectF>{QRectF(0, 0, 182, 32)};
+        QTest::newRow("indicator labels") << false << false << QRectF() << false << true
+                                          << QList<QRectF>{QRectF(0, 0, 182, 112)};
+    }
+    void labelsKeepOutOfThePanelAndTheLegend()
+    {
+        QFETCH(bool, narrow);
+        QFETCH(bool, dockVisible);
+        QFETCH(QRectF, panel);
+        QFETCH(bool, compact);
+        QFETCH(bool, labels);
+        QFETCH(QList<QRectF>, zones);
+        TerminalLabelExclusionInputs in;
+        in.area = QSizeF(700, 600);
+        in.narrow = narrow;
+        in.tradeDockVisible = dockVisible;
+        in.tradePanel = panel;
+        in.compactHeight = compact;
+        in.indicatorLabels = labels;
+        QCOMPARE(terminalLabelExclusions(in), zones);
+    }
+
+    // The indicator block sits 8 from the painted chart's left edge and 4 from its top.
+    void theIndicatorControlsSitInThePaintedChartsCorner()
+    {
+        PaintedPage x;
+        QTRY_VERIFY_WITH_TIMEOUT(x.chart()->isVisible() && !x.chart()->data().bars.isEmpty(), 20000);
+        TerminalIndicatorControls *controls = x.page->indicatorControls();
+        QTRY_VERIFY(controls->isVisible());
+        QCOMPARE(controls->parentWidget(), x.chart()->parentWidget());
+        QCOMPARE(controls->pos(), x.chart()->pos() + QPoint(8, 4));
     }
 
     void theRailShowsOnlyBesideThePaintedChart()

@@ -877,12 +877,14 @@ void TerminalPage::showPaintedChart(const QJsonObject &chartData, const QList<Ba
     painted.precision = instrument == u"XAU_USD" || instrument == u"USD_JPY" ? 3 : 5;
     painted.visibleBars = m_state->visibleBars();
     painted.rightOffset = m_state->rightOffset();
-    // The labels keep clear of the top-left legend.
-    const double top = height() < 500 ? 32 : (m_state->indicatorLabels() ? 112 : 44);
-    painted.labelExclusions = {QRectF(0, 0, 182, top)};
-    // The floating trade panel covers part of the chart.
-    if (m_tradePanel->isVisible() && !m_tradePanelBounds.isEmpty())
-        painted.labelExclusions.append(m_tradePanelBounds);
+    TerminalLabelExclusionInputs zones;
+    zones.area = QSizeF(m_chartArea->size());
+    zones.narrow = width() < kWideLayout;
+    zones.tradeDockVisible = m_state->tradeDockVisible();
+    zones.tradePanel = m_tradePanelBounds;
+    zones.compactHeight = height() < 500;
+    zones.indicatorLabels = m_state->indicatorLabels();
+    painted.labelExclusions = terminalLabelExclusions(zones);
     painted.prices = m_state->priceRange();
     painted.crosshair = m_state->crosshair();
     painted.crosshairValue = m_state->crosshairValue();
@@ -1470,7 +1472,7 @@ void TerminalPage::placeIndicators(bool identity, bool chromeHidden)
     }
     m_indicators->refresh(identity, m_chartArea->width());
     if (!identity) {
-        m_indicators->move(8, 8);
+        m_indicators->move(8, 4);
         m_indicators->raise();
     }
     m_indicators->show();

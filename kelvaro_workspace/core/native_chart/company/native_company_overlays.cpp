@@ -270,6 +270,16 @@ QString nativeCompanyCountdown(double countdownAt, const std::optional<QDateTime
     return two(s / 3600) + u':' + two(s % 3600 / 60) + u':' + two(s % 60);
 }
 
+QStringList nativeCompanyCountdownTexts(const NativeCompanyChartData &data, const std::optional<QDateTime> &now)
+{
+    QStringList out;
+    for (const ChartOverlay &overlay : data.chartOverlays()) {
+        if (overlay.countdownAt)
+            out.append(nativeCompanyCountdown(*overlay.countdownAt, now));
+    }
+    return out;
+}
+
 std::optional<QDateTime> nativeCompanyCountdownClock(bool realtimeAnalysis)
 {
     if (!realtimeAnalysis)

@@ -9,6 +9,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -46,6 +47,10 @@ std::optional<std::pair<QPointF, QPointF>> clipNativeCompanySegment(QPointF star
 
 // "hh:mm:ss" until countdownAt (epoch seconds), empty once passed, beyond a day, or without a time.
 QString nativeCompanyCountdown(double countdownAt, const std::optional<QDateTime> &now);
+
+// The texts of the answer's countdowns as they read at now, in the answer's order: what of the
+// maker's overlays a clock tick can change.
+QStringList nativeCompanyCountdownTexts(const NativeCompanyChartData &data, const std::optional<QDateTime> &now);
 
 // The time company countdowns count against: the server-corrected clock while real-time analysis
 // is on (the server sets countdownAt by its own clock), else none.

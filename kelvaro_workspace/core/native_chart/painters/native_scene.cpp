@@ -6,6 +6,7 @@
 #include "kelvaro_workspace/core/native_chart/drawings/drawing_edit.h"
 #include "kelvaro_workspace/core/native_chart/drawings/drawing_ink.h"
 #include "kelvaro_workspace/core/native_chart/drawings/drawing_text.h"
+#include "kelvaro_workspace/core/native_chart/drawings/forecast.h"
 #include "kelvaro_workspace/core/native_chart/model/chart_display.h"
 #include "kelvaro_workspace/core/native_chart/model/chart_failures.h"
 #include "kelvaro_workspace/core/native_chart/model/chart_price_format.h"
@@ -16,6 +17,7 @@
 #include "kelvaro_workspace/core/native_chart/view/chart_canvas_text.h"
 #include "kelvaro_workspace/core/native_chart/view/native_chart_appearance_painter.h"
 
+#include <QFontMetricsF>
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
@@ -355,6 +357,10 @@ void NativeScene::paint(QPainter &canvas, QSizeF, Layer layer) const
         canvas.restore();
         return;
     }
+    if (layer == Layer::clock) {
+        paintClock(canvas);
+        return;
+    }
 
     paintNativeChartBackground(canvas, QRectF(QPointF(0, 0), m_in.size), m_in.dark, a);
     canvas.save();
@@ -379,9 +385,6 @@ void NativeScene::paint(QPainter &canvas, QSizeF, Layer layer) const
         text(canvas, line.text, QPointF(std::clamp(line.at - timeWidth / 2, 0.0, std::max(w - timeWidth, 0.0)), h + 6),
              inkColour, a.textSize(), std::min(w, timeWidth));
     }
-    if (m_in.clock && m_in.clock->isValid())
-        text(canvas, zone().offsetLabel(*m_in.clock), QPointF(g.axisX() + 5, h + 6), inkColour,
-             std::min(a.textSize(), 12.0), g.metrics().axisWidth - 10);
 
     const QColor scaleColour = color(a.scaleLinesColor());
     const double edge = g.axisLeft() ? 0 : w;
@@ -467,9 +470,42 @@ void NativeScene::paint(QPainter &canvas, QSizeF, Layer layer) const
         paintLegend(canvas);
     canvas.restore();
 
+    canvas.restore();
+    if (layer == Layer::all)
+        paintClock(canvas);
+}
+
+void NativeScene::paintClock(QPainter &canvas) const
+{
+    const NativeViewGeometry &g = geometry();
+    const NativeChartAppearance &a = m_in.appearance;
+    const double h = g.plotHeight();
+    canvas.save();
+    canvas.translate(g.plotLeft(), 0);
+    // The label's corner under the price axis holds nothing of the base.
+    if (m_in.clock && m_in.clock->isValid())
+        text(canvas, zone().offsetLabel(*m_in.clock), QPointF(g.axisX() + 5, h + 6), ink(),
+             std::min(a.textSize(), 12.0), g.metrics().axisWidth - 10);
     paintNativeChartAxisBadges(canvas, axisBadges(), a.noOverlappingLabels(), a.textSize(), h,
                                g.metrics().axisWidth, g.axisX());
     canvas.restore();
+}
+
+QStringList NativeScene::clockKey() const
+{
+    QStringList key;
+    if (m_in.companyData && m_in.realtimeAnalysis && m_in.clock)
+        key = nativeCompanyCountdownTexts(*m_in.companyData, *m_in.clock);
+    const auto forecast = [](const NativeDrawing &drawing) { return drawing.tool() == u"forecast"; };
+    if (std::any_of(m_in.drawings.cbegin(), m_in.drawings.cend(), forecast)) {
+        const QList<NativeForecastBar> bars = nativeForecastBars(m_in.bars, m_in.timeframe);
+        const double now = nowSeconds();
+        for (const NativeDrawing &drawing : m_in.drawings) {
+            if (forecast(drawing))
+                key.append(QString::number(int(evaluateNativeForecast(drawing, bars, now))));
+        }
+    }
+    return key;
 }
 
 void NativeScene::paintPositionPlan(QPainter &canvas) const
@@ -662,6 +698,16 @@ void paintNativeScenePrimitive(QPainter &canvas, const NativePrimitive &primitiv
     canvas.restore();
 }
 
+namespace {
+constexpr double kLegendTop = 7;
+constexpr double kLegendFont = 12;
+} // namespace
+
+double NativeScene::legendBottom()
+{
+    return kLegendTop + QFontMetricsF(nativeChartFont(kLegendFont)).height();
+}
+
 void NativeScene::paintLegend(QPainter &canvas) const
 {
     const std::optional<NativeSceneLegend> line = legend();
@@ -678,7 +724,7 @@ void NativeScene::paintLegend(QPainter &canvas) const
         canvas.restore();
         text(canvas, sceneFirstGrapheme(m_in.instrument), QPointF(inset + 6, 8), inkColour, 12);
     }
-    text(canvas, line->text, QPointF(line->logo ? inset + 26 : inset, 7), inkColour, 12,
+    text(canvas, line->text, QPointF(line->logo ? inset + 26 : inset, kLegendTop), inkColour, kLegendFont,
          std::max(geometry().plotWidth() - inset - 32, 1.0));
 }
 

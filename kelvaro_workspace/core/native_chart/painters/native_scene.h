@@ -88,11 +88,15 @@ struct NativeSceneLegend {
 // legend and the price-axis badges. Immutable but for its geometry cache; user-interface thread.
 class NativeScene {
 public:
-    // What paint covers: everything, everything but the legend (the part a pointer move leaves as
-    // it is), or the legend alone over such a base.
-    enum class Layer { all, base, legend };
+    // What paint covers: everything; the base, which neither a pointer move nor a clock tick
+    // changes while clockKey holds; the legend alone, or the clock's parts alone (the time zone's
+    // label and the price-axis badges with the candle's countdown), each over such a base.
+    enum class Layer { all, base, legend, clock };
 
     explicit NativeScene(NativeSceneInputs inputs);
+
+    // Where the legend line ends from the pane's top; the plot below it is free.
+    static double legendBottom();
 
     const NativeSceneInputs &inputs() const { return m_in; }
     // Throws what the geometry raises for unusable bars or sizes.
@@ -108,6 +112,9 @@ public:
     // drawing failures it skips.
     void paint(QPainter &canvas, QSizeF size, Layer layer = Layer::all) const;
     bool shouldRepaint(const NativeScene &old) const;
+    // What the base shows that reads the clock, as of now: the maker's countdowns (while real-time
+    // analysis is on) and each forecast's outcome. A tick that leaves it as it was leaves the base.
+    QStringList clockKey() const;
 
     // The parts paint draws, for the view and its tests.
     QList<NativeSceneGridLine> priceGrid() const;
@@ -123,6 +130,7 @@ private:
     void paintPracticeLines(QPainter &canvas) const;
     void paintDrawings(QPainter &canvas) const;
     void paintLegend(QPainter &canvas) const;
+    void paintClock(QPainter &canvas) const;
     const NativeChartTimeZone &zone() const;
     double nowSeconds() const;
 

@@ -1,12 +1,16 @@
 #include "kelvaro_workspace/core/native_chart/painters/native_scene.h"
 
 #include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/native_chart/company/native_company_chart_data.h"
+#include "kelvaro_workspace/core/native_chart/model/chart_time.h"
 #include "kelvaro_workspace/core/native_chart/view/native_chart_appearance_painter.h"
 #include "testing/failure_sentence.h"
 #include "testing/recording_painter.h"
 #include "testing/test_main.h"
 
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QtTest>
@@ -419,6 +423,65 @@ private Q_SLOTS:
         QCOMPARE(badges.first().lines, QStringList{QStringLiteral("XAU_USD")});
         QCOMPARE(badges.first().priority, 100);
         QCOMPARE(badges.first().y, scene.geometry().y(sceneBars(40).last().close));
+    }
+
+    // The base holds nothing a tick moves: the candle's countdown and the zone's label are the
+    // clock layer's; the forecasts and the maker's countdowns the base shows make up its key.
+    void theClockLayerHoldsWhatATickMoves()
+    {
+        SceneFixture f(40);
+        const QList<Bar> bars = sceneBars(40);
+        const double opened = bars.last().time;
+        f.clock = QDateTime::fromSecsSinceEpoch(qint64(opened) + 60, Qt::UTC);
+        NativeSceneInputs in = f.inputs(bars, look([](NativeChartAppearance::Settings &s) {
+            s.countdown = true;
+            s.showSymbolValue = true;
+        }));
+        in.realtimeAnalysis = true;
+        const NativeScene plain(in);
+        const auto texts = [&plain](NativeScene::Layer layer) {
+            RecordingPaintDevice device(QSize(900, 500));
+            {
+                QPainter p(&device);
+                plain.paint(p, QSizeF(900, 500), layer);
+            }
+            return textsOf(device.calls());
+        };
+        const QString countdown = QStringLiteral("04:00");
+        const QString zone = nativeChartResolveTimeZone(QStringLiteral("Etc/UTC")).offsetLabel(f.clock);
+        QVERIFY(texts(NativeScene::Layer::all).contains(countdown));
+        QVERIFY(texts(NativeScene::Layer::all).contains(zone));
+        QVERIFY(!texts(NativeScene::Layer::base).contains(countdown));
+        QVERIFY(!texts(NativeScene::Layer::base).contains(zone));
+        QVERIFY(texts(NativeScene::Layer::clock).contains(countdown));
+        QVERIFY(texts(NativeScene::Layer::clock).contains(zone));
+        const QStringList quiet = plain.clockKey();
+        f.clock = f.clock.addSecs(1);
+        QCOMPARE(plain.clockKey(), quiet);
+
+        // A forecast whose target lies ahead is pending until the clock passes it.
+        const double target = opened + 900;
+        in.drawings = {NativeDrawing(QStringLiteral("f"), QStringLiteral("forecast"),
+                                     {{bars.at(30).time, 2300}, {target, 2400}})};
+        const NativeScene forecast(in);
+        const QStringList pending = forecast.clockKey();
+        f.clock = f.clock.addSecs(60);
+        QCOMPARE(forecast.clockKey(), pending);
+        f.clock = QDateTime::fromSecsSinceEpoch(qint64(target) + 1, Qt::UTC);
+        QVERIFY(forecast.clockKey() != pending);
+
+        // The maker's countdown moves every second.
+        f.clock = QDateTime::fromSecsSinceEpoch(qint64(opened) + 60, Qt::UTC);
+        in.drawings.clear();
+        const QJsonObject answer{
+            {"overlays", QJsonArray{QJsonObject{{"key", "toolkit:close"}, {"type", "text"}, {"text", ""},
+                                                {"points", QJsonArray{QJsonObject{{"time", opened}, {"price", 2302}}}},
+                                                {"properties", QJsonObject{{"countdownAt", opened + 160}}}}}}};
+        in.companyData = std::make_shared<const NativeCompanyChartData>(NativeCompanyChartData::read(answer, bars));
+        const NativeScene maker(in);
+        QCOMPARE(maker.clockKey(), QStringList{QStringLiteral("00:01:40")});
+        f.clock = f.clock.addSecs(1);
+        QCOMPARE(maker.clockKey(), QStringList{QStringLiteral("00:01:39")});
     }
 
     void onlyTheComparedInputsRepaint()
