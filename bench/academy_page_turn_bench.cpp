@@ -1,8 +1,9 @@
 // One frame of an academy page turn in a 1440×900 window: the fold computed anew and the page,
 // the page beneath, the shadows, the blurred flap shadow and the flap's back painted. A frame
 // walks along a whole turn, so that short and long folds are both measured. Beside it, the
-// baseline: the two pages drawn flat into the same window. Budget: one frame at most 8 ms of
-// UI-thread work (half a 60 Hz frame).
+// baseline: the two pages drawn flat into the same window. Every frame's time is kept: the median
+// frame is held to 8 ms of UI-thread work (half a 60 Hz frame) and the slowest to 16 ms (one frame),
+// for a member feels the slow ones.
 #include "bench/bench_quickest.h"
 #include "kelvaro_workspace/ui/academy/academy_page_turn.h"
 
@@ -11,14 +12,41 @@
 #include <QGuiApplication>
 #include <QPainter>
 
+#include <QElapsedTimer>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <limits>
+#include <vector>
 
 namespace {
-constexpr double kFrameBudgetMs = 8;
-double g_frameMs = std::numeric_limits<double>::infinity();
-double g_flatMs = std::numeric_limits<double>::infinity();
+constexpr double kMedianBudgetMs = 8;
+constexpr double kSlowestBudgetMs = 16;
+std::vector<double> g_frameMs;
+std::vector<double> g_flatMs;
+
+template<typename Body>
+void timeFrame(std::vector<double> &times, Body body)
+{
+    QElapsedTimer clock;
+    clock.start();
+    body();
+    times.push_back(double(clock.nsecsElapsed()) / 1e6);
+}
+
+struct Spread {
+    double quickest = 0, median = 0, slowest = 0;
+};
+
+Spread spreadOf(std::vector<double> times)
+{
+    if (times.empty())
+        return {};
+    std::sort(times.begin(), times.end());
+    const size_t n = times.size();
+    const double median = n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+    return {times.front(), median, times.back()};
+}
 
 // A 16:9 book on a desktop window of 1440×900: the stage's insets leave a page of 1296×729.
 const QSizeF kPage(1296, 729);
@@ -45,7 +73,7 @@ void pageTurnFrame(benchmark::State &state)
         const double eased = t < 0.5 ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3) / 2;
         const double x = 1 - 2 * eased;
         const double y = 1 - 0.16 * std::sin(M_PI * eased);
-        timeQuickest(g_frameMs, [&] {
+        timeFrame(g_frameMs, [&] {
             dez::PageTurnPainter painter(face, under,
                                          dez::PageFold(kPage, false, QPointF(x * kPage.width(), y * kPage.height())),
                                          Qt::white, 3, QColor(0, 0, 0, 36));
@@ -65,7 +93,7 @@ void flatPages(benchmark::State &state)
     const dez::PagePicture under = page(QColor(0x08, 0x7D, 0x74));
     QImage window(1440, 900, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
-        timeQuickest(g_flatMs, [&] {
+        timeFrame(g_flatMs, [&] {
             QPainter canvas(&window);
             canvas.setRenderHint(QPainter::SmoothPixmapTransform);
             canvas.drawImage(QRectF(QPointF(72, 68), kPage), *under);
@@ -81,8 +109,11 @@ BENCHMARK(flatPages)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv)
 {
     runOffscreenBenchmarks(argc, argv);
-    std::printf("one page-turn frame at 1440x900, quickest of the runs: %.2f ms (budget %.0f ms); the two pages "
-                "drawn flat %.2f ms\n",
-                g_frameMs, kFrameBudgetMs, g_flatMs);
-    return g_frameMs > kFrameBudgetMs ? 1 : 0;
+    const Spread turn = spreadOf(g_frameMs);
+    const Spread flat = spreadOf(g_flatMs);
+    std::printf("page-turn frames at 1440x900 (%zu frames): median %.2f ms (budget %.0f ms), slowest %.2f ms (budget "
+                "%.0f ms), quickest %.2f ms; the two pages drawn flat: median %.2f ms, slowest %.2f ms\n",
+                g_frameMs.size(), turn.median, kMedianBudgetMs, turn.slowest, kSlowestBudgetMs, turn.quickest, flat.median,
+                flat.slowest);
+    return turn.median > kMedianBudgetMs || turn.slowest > kSlowestBudgetMs ? 1 : 0;
 }

@@ -52,9 +52,10 @@ std::optional<qint64> academyInteger(const QJsonValue &value)
 
 std::optional<AcademyBook> AcademyBook::from(const QJsonValue &value)
 {
-    static const QRegularExpression idPattern(
-        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[1-8][0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
-    static const QRegularExpression mediaPattern(QStringLiteral("^a/[0-9a-f-]{36}$"));
+    // Anchored, so that a final line break cannot pass as the whole text.
+    static const QRegularExpression idPattern(QRegularExpression::anchoredPattern(
+        QStringLiteral("[0-9a-f]{8}-[0-9a-f]{4}-[1-8][0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
+    static const QRegularExpression mediaPattern(QRegularExpression::anchoredPattern(QStringLiteral("a/[0-9a-f-]{36}")));
     if (!value.isObject())
         return std::nullopt;
     const QJsonObject o = value.toObject();

@@ -113,6 +113,9 @@ private Q_SLOTS:
                                       << false << "" << qint64(0);
         QTest::newRow("media outside its folder") << "media" << QJsonValue(QStringLiteral("a/../../etc/passwd-000000000000000"))
                                                   << false << "" << qint64(0);
+        QTest::newRow("id with a final line break") << "id" << QJsonValue(kId + u'\n') << false << "" << qint64(0);
+        QTest::newRow("media with a final line break") << "media" << QJsonValue(QStringLiteral("a/") + kId + u'\n') << false
+                                                       << "" << qint64(0);
         QTest::newRow("draft true") << "draft" << QJsonValue(true) << true << "draft" << qint64(1);
         QTest::newRow("draft as text") << "draft" << QJsonValue(QStringLiteral("true")) << true << "draft" << qint64(0);
     }

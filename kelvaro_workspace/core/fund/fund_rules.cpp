@@ -233,6 +233,16 @@ qint64 fundEndsUnder(qint64 investedCents, qint64 lossLimitBps)
     return clamped(invested - invested * lossLimitBps / 10000);
 }
 
+qint64 fundSum(qint64 a, qint64 b)
+{
+    return clamped(Wide(a) + b);
+}
+
+qint64 fundDifference(qint64 a, qint64 b)
+{
+    return clamped(Wide(a) - b);
+}
+
 qint64 fundStaysInvested(qint64 takeOutCents, qint64 balanceCents, qint64 investedCents)
 {
     if (balanceCents <= 0)

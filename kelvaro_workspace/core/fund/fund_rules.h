@@ -42,6 +42,9 @@ QString fundShare(qint64 bps);
 // The balance under which a contract ends. Exact for every input: the product is formed in 128 bits
 // and a result outside 64 bits is held at the nearest limit.
 qint64 fundEndsUnder(qint64 investedCents, qint64 lossLimitBps);
+// Sums and differences of server amounts, held at the nearest 64-bit limit instead of wrapping.
+qint64 fundSum(qint64 a, qint64 b);
+qint64 fundDifference(qint64 a, qint64 b);
 // The invested amount left after a take-out, in proportion when the account is at a loss.
 qint64 fundStaysInvested(qint64 takeOutCents, qint64 balanceCents, qint64 investedCents);
 

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 namespace dez {
 
@@ -49,11 +51,14 @@ void blurAlpha(QImage &image, double sigma)
     const int radius = std::max(1, int(std::lround(sigma * 0.9)));
     const int w = image.width(), h = image.height();
     std::vector<int> line(size_t(std::max(w, h)));
+    // The bits once: asking the image for a line on every pixel costs more than the blur.
+    uchar *const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
     auto pass = [&](bool rows) {
         const int outer = rows ? h : w, inner = rows ? w : h;
         for (int o = 0; o < outer; ++o) {
             auto at = [&](int i) -> uchar & {
-                uchar *row = image.scanLine(rows ? o : i);
+                uchar *row = bits + (rows ? o : i) * stride;
                 return row[(rows ? i : o) * 4 + 3];
             };
             for (int i = 0; i < inner; ++i)
@@ -71,6 +76,91 @@ void blurAlpha(QImage &image, double sigma)
         pass(true);
         pass(false);
     }
+}
+
+// A page picture laid on the paper at its size on the device: scaled once, opaque. A turn paints
+// its two pages every frame; laid, they are copied instead of scaled again each time.
+struct LaidPage {
+    std::weak_ptr<const QImage> picture;
+    qint64 key = 0;
+    QSize size;
+    QRgb paper = 0;
+    QImage image;
+};
+
+QImage laidPage(const PagePicture &picture, QSize size, QColor paper)
+{
+    static std::vector<LaidPage> kept; // the newest last; the UI thread's alone
+    const qint64 key = picture ? picture->cacheKey() : 0;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        const LaidPage &entry = kept[i];
+        if (entry.key == key && entry.size == size && entry.paper == paper.rgba() && entry.picture.lock() == picture) {
+            std::rotate(kept.begin() + qsizetype(i), kept.begin() + qsizetype(i) + 1, kept.end());
+            return kept.back().image;
+        }
+    }
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(paper);
+    if (picture && !picture->isNull()) {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        p.drawImage(QRectF(QPointF(0, 0), QSizeF(size)), *picture);
+    }
+    constexpr size_t kMostKept = 4; // the page, the one beneath, and the two of the last turn
+    if (kept.size() >= kMostKept)
+        kept.erase(kept.begin());
+    kept.push_back({picture, key, size, paper.rgba(), image});
+    return image;
+}
+
+// The part of a convex polygon inside a rectangle.
+QList<QPointF> within(const QList<QPointF> &polygon, const QRectF &rect)
+{
+    QList<QPointF> out = PageFold::cut(polygon, rect.topLeft(), QPointF(1, 0), 1);
+    out = PageFold::cut(out, rect.topLeft(), QPointF(0, 1), 1);
+    out = PageFold::cut(out, rect.bottomRight(), QPointF(1, 0), -1);
+    return PageFold::cut(out, rect.bottomRight(), QPointF(0, 1), -1);
+}
+
+QRectF boundsOf(const QList<QPointF> &points)
+{
+    QPolygonF polygon(points.begin(), points.end());
+    return polygon.boundingRect();
+}
+
+// Qt 6.4's raster engine hands every fill of more than about a hundred runs (a tall shape has one
+// or more a row) to its thread pool and waits for it; on a busy machine the waits cost more than
+// the drawing. Cut into bands of a few rows, each fill stays with this thread. The bands tile the
+// rows, so the pixels are those of one whole drawing.
+void inBands(QPainter &canvas, QRect rows, int bandRows, const std::function<void(const QRect &band)> &draw)
+{
+    for (int y = rows.top(); y <= rows.bottom(); y += bandRows) {
+        const QRect band(rows.left(), y, rows.width(), std::min(bandRows, rows.bottom() + 1 - y));
+        canvas.save();
+        canvas.setClipRect(band, Qt::IntersectClip);
+        draw(band);
+        canvas.restore();
+    }
+}
+
+// A convex polygon of device points filled where it crosses a band. Cut to the band first: the
+// antialiasing rasterizer walks the whole of a shape it gets, whatever the clip.
+void fillInBand(QPainter &canvas, const QList<QPointF> &polygon, const QRect &band, const QBrush &brush)
+{
+    if (polygon.isEmpty())
+        return;
+    const QList<QPointF> part = within(polygon, QRectF(band));
+    if (!part.isEmpty())
+        canvas.fillPath(pathOf(part), brush);
+}
+
+QList<QPointF> mapped(const QTransform &device, const QList<QPointF> &points)
+{
+    QList<QPointF> out;
+    out.reserve(points.size());
+    for (const QPointF &p : points)
+        out.append(device.map(p));
+    return out;
 }
 } // namespace
 
@@ -206,6 +296,187 @@ void PageTurnPainter::outline(QPainter &canvas, const QRectF &rect) const
 }
 
 void PageTurnPainter::paint(QPainter &canvas, QSizeF size) const
+{
+    const QTransform device = canvas.deviceTransform();
+    // Pages laid at their device size need a canvas that only moves and scales them, upright.
+    if (device.type() > QTransform::TxScale || device.m11() <= 0 || device.m22() <= 0 || size.isEmpty()) {
+        paintAnyCanvas(canvas, size);
+        return;
+    }
+    const QRectF page(QPointF(0, 0), size);
+    const QRectF placed = device.mapRect(page);
+    const QRect target(QPoint(int(std::lround(placed.left())), int(std::lround(placed.top()))),
+                       QSize(std::max(1, int(std::lround(placed.width()))), std::max(1, int(std::lround(placed.height())))));
+    // Drawing in device pixels: the world transform undoes the device's own scale.
+    const auto inDevicePixels = [&canvas] {
+        canvas.setWorldTransform(QTransform());
+        canvas.setWorldTransform(canvas.deviceTransform().inverted());
+    };
+    const bool opaquePaper = paper.alpha() == 255;
+    const QPen outlinePen(edge, device.m11());
+    // A rectangle's edge, only its parts in a band.
+    const auto edgeInBand = [&canvas, &outlinePen](const QRectF &rect, const QRect &band) {
+        canvas.save();
+        canvas.setPen(outlinePen);
+        canvas.setBrush(Qt::NoBrush);
+        const double from = std::max(rect.top(), band.top() - 2.0);
+        const double to = std::min(rect.bottom(), band.bottom() + 3.0);
+        if (from < to) {
+            canvas.drawLine(QLineF(rect.left(), from, rect.left(), to));
+            canvas.drawLine(QLineF(rect.right(), from, rect.right(), to));
+        }
+        for (const double y : {rect.top(), rect.bottom()})
+            if (y >= band.top() - 2 && y <= band.bottom() + 3)
+                canvas.drawLine(QLineF(rect.left(), y, rect.right(), y));
+        canvas.restore();
+    };
+    const int sheets = std::clamp(depth, 0, 3);
+    canvas.save();
+    inDevicePixels();
+    if (sheets > 0) {
+        const QRect stack = device.mapRect(page.adjusted(0, 0, 2.5 * sheets, 2.5 * sheets)).toAlignedRect().adjusted(-1, -1, 1, 1);
+        inBands(canvas, stack, 16, [&](const QRect &band) {
+            for (int n = sheets; n >= 1; --n) {
+                const QRectF below = device.mapRect(page.translated(2.5 * n, 2.5 * n));
+                if (opaquePaper) {
+                    // The page covers the rest: only the edges that stand out below and to the right.
+                    canvas.fillRect(QRectF(below.left(), placed.bottom(), below.width(), below.bottom() - placed.bottom()), paper);
+                    canvas.fillRect(QRectF(placed.right(), below.top(), below.right() - placed.right(), placed.bottom() - below.top()),
+                                    paper);
+                } else {
+                    canvas.fillRect(below, paper);
+                }
+                edgeInBand(below, band);
+            }
+        });
+    }
+    const bool turning = fold && !fold->flat();
+    canvas.drawImage(target.topLeft(), laidPage(turning ? under : face, target.size(), paper));
+    const double b = spineWidth(size.width());
+    QLinearGradient spine(QPointF(0, 0), QPointF(b, 0));
+    spine.setColorAt(0.0, QColor::fromRgba(0x30000000));
+    spine.setColorAt(0.45, QColor::fromRgba(0x0D000000));
+    spine.setColorAt(1.0, Qt::transparent);
+    QBrush spineBrush(spine);
+    spineBrush.setTransform(device);
+    const QRectF spineStrip = device.mapRect(QRectF(0, 0, b, size.height()));
+    if (!turning) {
+        inBands(canvas, target.adjusted(-1, -1, 1, 1), 16, [&](const QRect &band) {
+            canvas.fillRect(spineStrip, spineBrush);
+            edgeInBand(placed, band);
+        });
+        canvas.restore();
+        return;
+    }
+    canvas.restore();
+    const double r = fold->reach();
+    const double l = shadowLength(r, size.width());
+
+    // The flap's shadow on the resting page, blurred at a quarter of its size, in a picture that
+    // covers only where it falls.
+    const QPointF shift = -fold->normal * bounded(0.04 * r, 1, 5);
+    const double sigma = bounded(0.09 * r, 3, 16);
+    const double scale = 0.25;
+    const int margin = int(std::ceil(sigma * 3));
+    QImage shadow;
+    QRectF shadowBounds;
+    if (!fold->flap.isEmpty() && !fold->resting.isEmpty())
+        shadowBounds = boundsOf(fold->flap)
+                         .translated(shift)
+                         .adjusted(-margin, -margin, margin, margin)
+                         .intersected(page.adjusted(-margin, -margin, margin, margin));
+    if (!shadowBounds.isEmpty()) {
+        shadow = QImage(std::max(1, int(std::ceil(shadowBounds.width() * scale))), std::max(1, int(std::ceil(shadowBounds.height() * scale))),
+                        QImage::Format_ARGB32_Premultiplied);
+        shadow.fill(Qt::transparent);
+        {
+            QPainter p(&shadow);
+            const QTransform toShadow = QTransform::fromTranslate(shift.x() - shadowBounds.left(), shift.y() - shadowBounds.top())
+                * QTransform::fromScale(scale, scale);
+            const QList<QPointF> flapThere = mapped(toShadow, fold->flap);
+            // Blurred next, so drawn without antialiasing.
+            inBands(p, shadow.rect(), 48, [&](const QRect &band) { fillInBand(p, flapThere, band, QColor(0, 0, 0)); });
+        }
+        blurAlpha(shadow, sigma * scale);
+        // Only the alpha was blurred: the shadow is black at 0x47 of whatever coverage remains.
+        for (int y = 0; y < shadow.height(); ++y) {
+            auto *row = reinterpret_cast<QRgb *>(shadow.scanLine(y));
+            for (int x = 0; x < shadow.width(); ++x)
+                row[x] = QRgb((qAlpha(row[x]) * 0x47 + 127) / 255) << 24;
+        }
+    }
+
+    // What the bands draw, in device pixels, where the laid pages land pixel for pixel.
+    const auto placedBrush = [&device](QBrush brush) {
+        brush.setTransform(device);
+        return brush;
+    };
+    QLinearGradient cast(fold->crease, fold->crease + fold->normal * l);
+    cast.setColorAt(0, QColor::fromRgba(0x52000000));
+    cast.setColorAt(1, Qt::transparent);
+    const QList<QPointF> castArea = mapped(device, PageFold::cut(fold->lifted, fold->crease + fold->normal * l, fold->normal, -1));
+    const QList<QPointF> resting = mapped(device, fold->resting);
+    const QImage upper = laidPage(face, target.size(), paper);
+    QBrush faceBrush(upper);
+    faceBrush.setTransform(QTransform::fromTranslate(target.left(), target.top()));
+    QList<QPointF> shadowArea;
+    QBrush shadowBrush;
+    if (!shadow.isNull()) {
+        shadowArea = mapped(device, within(fold->resting, shadowBounds));
+        shadowBrush = QBrush(shadow);
+        shadowBrush.setTransform(QTransform::fromScale(1 / scale, 1 / scale)
+                                 * QTransform::fromTranslate(shadowBounds.left(), shadowBounds.top()) * device);
+    }
+    const QList<QPointF> flap = mapped(device, within(fold->flap, QRectF(0, -size.height(), size.width() + 1, 3 * size.height())));
+    const QPainterPath flapEdge = device.map(pathOf(fold->flap));
+    const QRect flapRoom = device.mapRect(QRectF(0, -size.height(), size.width() + 1, 3 * size.height())).toAlignedRect();
+    const std::array<double, 16> m = fold->turnedOver();
+    QBrush backBrush(upper);
+    backBrush.setTransform(QTransform::fromTranslate(target.left(), target.top()) * device.inverted()
+                           * QTransform(m[0], m[1], m[4], m[5], m[12], m[13]) * device);
+    QLinearGradient back(fold->crease, fold->crease - fold->normal * std::max(r, 1.0));
+    back.setColorAt(0.0, QColor::fromRgba(0x38FFFFFF));
+    back.setColorAt(0.07, QColor::fromRgba(0x2E000000));
+    back.setColorAt(0.42, QColor::fromRgba(0x0A000000));
+    back.setColorAt(1.0, Qt::transparent);
+    const QPen edgePen(QColor::fromRgba(0x2B000000), 0.8 * device.m11());
+
+    QRectF drawn = QRectF(target).adjusted(-1, -1, 1, 1);
+    if (!flap.isEmpty())
+        drawn |= flapEdge.boundingRect().adjusted(-2, -2, 2, 2);
+    canvas.save();
+    inDevicePixels();
+    inBands(canvas, drawn.toAlignedRect(), 16, [&](const QRect &band) {
+        canvas.save();
+        canvas.setClipRect(target, Qt::IntersectClip);
+        // The page beneath, darkened next to the crease by the curling sheet.
+        fillInBand(canvas, castArea, band, placedBrush(QBrush(cast)));
+        // The resting part of the page, the binding over both, the flap's shadow on the rest.
+        fillInBand(canvas, resting, band, faceBrush);
+        canvas.fillRect(spineStrip, spineBrush);
+        canvas.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        fillInBand(canvas, shadowArea, band, shadowBrush);
+        canvas.restore();
+        edgeInBand(placed, band);
+        if (flap.isEmpty())
+            return;
+        // The flap: the paper's back with the page faintly through it, shaded from the crease.
+        canvas.save();
+        canvas.setClipRect(flapRoom, Qt::IntersectClip);
+        canvas.setRenderHint(QPainter::Antialiasing, true);
+        canvas.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        fillInBand(canvas, flap, band, QColor::fromRgba(0xFFF3F2EE));
+        canvas.setOpacity(double(0x17) / 255.0);
+        fillInBand(canvas, flap, band, backBrush);
+        canvas.setOpacity(1);
+        fillInBand(canvas, flap, band, placedBrush(QBrush(back)));
+        canvas.strokePath(flapEdge, edgePen);
+        canvas.restore();
+    });
+    canvas.restore();
+}
+
+void PageTurnPainter::paintAnyCanvas(QPainter &canvas, QSizeF size) const
 {
     const QRectF page(QPointF(0, 0), size);
     for (int n = std::clamp(depth, 0, 3); n >= 1; --n) {

@@ -69,6 +69,8 @@ public:
     QColor edge;
 
 private:
+    // The same drawing for a canvas that turns or mirrors the page, scaling the pictures as it goes.
+    void paintAnyCanvas(QPainter &canvas, QSizeF size) const;
     void sheet(QPainter &canvas, const QRectF &page, const PagePicture &picture) const;
     void binding(QPainter &canvas, const QRectF &rect) const;
     void outline(QPainter &canvas, const QRectF &rect) const;

@@ -62,17 +62,18 @@ void FundKv::mouseReleaseEvent(QMouseEvent *event)
 }
 
 FundAlert::FundAlert(const QString &text, const QString &title, bool strong, QWidget *parent)
-    : QWidget(parent)
+    : FundThemed(parent)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(14, 12, 14, 12);
     column->setSpacing(4);
-    const Colours c = colours();
-    if (!title.isEmpty())
-        column->addWidget(new FundEyebrow(title, 11, c.title));
+    if (!title.isEmpty()) {
+        m_title = new FundEyebrow(title, 11, colours().title);
+        column->addWidget(m_title);
+    }
     m_text = new DezText(text, TextStyle{strong ? 14.5 : 13.5, strong ? 600 : 500});
-    m_text->setColour(c.text);
     column->addWidget(m_text);
+    recolour();
 }
 
 FundAlert::Colours FundAlert::colours() const
@@ -82,6 +83,14 @@ FundAlert::Colours FundAlert::colours() const
     return {argb(0xFFFBE9EC), argb(0xFFF1C3CB), argb(0xFFB0354B), argb(0xFF7C1F31)};
 }
 
+void FundAlert::recolour()
+{
+    const Colours c = colours();
+    if (m_title)
+        m_title->label()->setColour(c.title);
+    m_text->setColour(c.text);
+}
+
 void FundAlert::paintEvent(QPaintEvent *)
 {
     const Colours c = colours();
@@ -89,18 +98,14 @@ void FundAlert::paintEvent(QPaintEvent *)
 }
 
 FundWarn::FundWarn(char32_t icon, const QString &richText, QWidget *parent)
-    : QWidget(parent)
+    : FundThemed(parent)
 {
-    const FundAlert::Colours c = colours();
-    auto *glyph = new DezIcon(icon, 18);
-    glyph->setColour(c.title);
+    m_glyph = new DezIcon(icon, 18);
     m_text = new QLabel(richText);
     m_text->setTextFormat(Qt::RichText);
     m_text->setWordWrap(true);
-    QPalette palette = m_text->palette();
-    palette.setColor(QPalette::WindowText, c.text);
-    m_text->setPalette(palette);
-    iconRow(this, glyph, m_text)->setContentsMargins(14, 12, 14, 12);
+    iconRow(this, m_glyph, m_text)->setContentsMargins(14, 12, 14, 12);
+    recolour();
 }
 
 FundAlert::Colours FundWarn::colours() const
@@ -110,6 +115,17 @@ FundAlert::Colours FundWarn::colours() const
     return {argb(0xFFFDF3E2), argb(0xFFF3DCB0), argb(0xFFB7700B), argb(0xFF6B4708)};
 }
 
+void FundWarn::recolour()
+{
+    const FundAlert::Colours c = colours();
+    m_glyph->setColour(c.title);
+    if (m_text->palette().color(QPalette::WindowText) == c.text)
+        return;
+    QPalette palette = m_text->palette();
+    palette.setColor(QPalette::WindowText, c.text);
+    m_text->setPalette(palette);
+}
+
 void FundWarn::paintEvent(QPaintEvent *)
 {
     const FundAlert::Colours c = colours();
@@ -117,11 +133,16 @@ void FundWarn::paintEvent(QPaintEvent *)
 }
 
 FundNote::FundNote(char32_t icon, const QString &text, QWidget *parent)
-    : QWidget(parent)
+    : FundThemed(parent)
 {
-    auto *glyph = new DezIcon(icon, 18);
-    glyph->setColour(dezThemeOf(parent).primary());
-    iconRow(this, glyph, new DezText(text, TextStyle{13, 400, 0, 0, true}))->setContentsMargins(0, 0, 0, 0);
+    m_glyph = new DezIcon(icon, 18);
+    iconRow(this, m_glyph, new DezText(text, TextStyle{13, 400, 0, 0, true}))->setContentsMargins(0, 0, 0, 0);
+    recolour();
+}
+
+void FundNote::recolour()
+{
+    m_glyph->setColour(dezThemeOf(this).primary());
 }
 
 FundNumbered::FundNumbered(int number, const QString &title, const QString &detail, QWidget *parent)

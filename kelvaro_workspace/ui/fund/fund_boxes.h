@@ -13,6 +13,7 @@ class QLabel;
 
 namespace dez {
 
+class DezIcon;
 class DezText;
 
 struct FundKvOptions {
@@ -40,7 +41,7 @@ private:
 };
 
 // The red box of a failure, with an optional title.
-class FundAlert : public QWidget {
+class FundAlert : public FundThemed {
     Q_OBJECT
 public:
     FundAlert(const QString &text, const QString &title = {}, bool strong = false, QWidget *parent = nullptr);
@@ -53,13 +54,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void recolour() override;
 
 private:
+    FundEyebrow *m_title = nullptr;
     DezText *m_text;
 };
 
 // The amber box of a warning; its text may hold bold parts.
-class FundWarn : public QWidget {
+class FundWarn : public FundThemed {
     Q_OBJECT
 public:
     FundWarn(char32_t icon, const QString &richText, QWidget *parent = nullptr);
@@ -68,15 +71,23 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void recolour() override;
 
 private:
+    DezIcon *m_glyph;
     QLabel *m_text;
 };
 
-class FundNote : public QWidget {
+class FundNote : public FundThemed {
     Q_OBJECT
 public:
     FundNote(char32_t icon, const QString &text, QWidget *parent = nullptr);
+
+protected:
+    void recolour() override;
+
+private:
+    DezIcon *m_glyph;
 };
 
 // A numbered step: the number in a circle of tone due, then the title and an optional detail.

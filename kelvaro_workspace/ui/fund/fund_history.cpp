@@ -79,13 +79,11 @@ private:
     std::function<void()> m_onTap;
 };
 
-DezText *cellText(const QString &text, Qt::Alignment alignment, int weight = 400, std::optional<QColor> colour = {})
+DezText *cellText(const QString &text, Qt::Alignment alignment, int weight = 400)
 {
     auto *cell = new DezText(text, TextStyle{13, weight});
     cell->setFit(DezText::Fit::elide);
     cell->setAlignment(alignment | Qt::AlignVCenter);
-    if (colour)
-        cell->setColour(*colour);
     cell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     return cell;
 }
@@ -256,7 +254,7 @@ QWidget *FundNights::listOf(const QList<FundNight> &nights) const
                                    TextStyle{14, 700});
         result->setFit(DezText::Fit::shrink);
         result->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        result->setColour(fundResultColor(this, night.resultCents));
+        setFundResultColour(result, night.resultCents);
         auto *words = new DezText(fundNightWords(night, false), TextStyle{12, 400, 0, 0, true});
         words->setFit(DezText::Fit::shrink);
         words->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -290,7 +288,6 @@ QWidget *FundNights::tableOf(const QList<FundNight> &nights) const
     }
     QList<QWidget *> rows;
     for (const FundNight &night : nights) {
-        const QColor tone = night.resultCents != 0 ? fundResultColor(this, night.resultCents) : dezThemeOf(this).textColour();
         QWidget *note = nullptr;
         if (unpaidProfitOf(m_view, night.date)) {
             note = new QWidget;
@@ -304,9 +301,11 @@ QWidget *FundNights::tableOf(const QList<FundNight> &nights) const
             words->setMaxLines(2);
             note = words;
         }
-        QWidget *row = tableRow({cellText(fundDay(night.date), left, 700),
-                                 cellText(fundPercent(night.bps), right, 400, tone),
-                                 cellText(signedDollars(night.resultCents), right, 400, tone),
+        DezText *percent = cellText(fundPercent(night.bps), right);
+        DezText *dollars = cellText(signedDollars(night.resultCents), right);
+        setFundResultColour(percent, night.resultCents);
+        setFundResultColour(dollars, night.resultCents);
+        QWidget *row = tableRow({cellText(fundDay(night.date), left, 700), percent, dollars,
                                  cellText(night.feeCents > 0 ? plainDollars(night.feeCents) : QStringLiteral("—"), right),
                                  cellText(night.payoutCents > 0 ? plainDollars(night.payoutCents) : QStringLiteral("—"), right,
                                           night.payoutCents > 0 ? 700 : 400),
@@ -452,7 +451,7 @@ QWidget *fundEntries(const QList<FundEntry> &entries)
                                 options);
         // Only a correction is coloured by its sign.
         if (correction && entry.amountCents != 0)
-            row->titleText()->setColour(fundResultColor(row, entry.amountCents));
+            setFundResultColour(row->titleText(), entry.amountCents);
         row->setObjectName(QStringLiteral("fund-entry"));
         rows.append(row);
     }
@@ -484,7 +483,7 @@ FundEndedFigures fundEndedFigures(const FundView &view)
     }
     for (const FundDeposit &deposit : view.deposits)
         if (deposit.status == u"confirmed")
-            figures.putInCents += deposit.amountCents;
+            figures.putInCents = fundSum(figures.putInCents, deposit.amountCents);
     return figures;
 }
 

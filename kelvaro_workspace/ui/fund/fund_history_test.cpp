@@ -4,11 +4,13 @@
 #include "kelvaro_workspace/ui/fund/fund_kit.h"
 #include "kelvaro_workspace/ui/fund/fund_page_fixture.h"
 #include "kelvaro_workspace/ui/fund/fund_sections.h"
+#include "kelvaro_workspace/ui/fund/fund_test_paint.h"
 #include "kelvaro_workspace/ui/kit/dez_fonts.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "testing/test_main.h"
 
 #include <QJsonArray>
+#include <QVBoxLayout>
 
 using namespace dez;
 using namespace dez::fund_test;
@@ -210,6 +212,58 @@ private Q_SLOTS:
         QCOMPARE(row->titleText()->text(), title);
         QCOMPARE(row->subtitleText()->text(), subtitle);
         QCOMPARE(row->titleText()->resolvedColour() != dezThemeOf(row).textColour(), coloured);
+    }
+
+    // The nights' list and the money entries are made before they have a parent; the window they
+    // land in gives the colours of their results.
+    void resultsPaintTheThemeOfTheirWindow_data()
+    {
+        QTest::addColumn<bool>("night");
+        QTest::addColumn<qint64>("cents");
+        QTest::addColumn<quint32>("ink");
+        QTest::newRow("a night's gain") << true << qint64(1240) << 0xFF68CABCu;
+        QTest::newRow("a night's loss") << true << qint64(-1240) << 0xFFFF94A5u;
+        QTest::newRow("a correction up") << false << qint64(1240) << 0xFF68CABCu;
+        QTest::newRow("a correction down") << false << qint64(-1240) << 0xFFFF94A5u;
+    }
+
+    void resultsPaintTheThemeOfTheirWindow()
+    {
+        QFETCH(bool, night);
+        QFETCH(qint64, cents);
+        QFETCH(quint32, ink);
+        QWidget window;
+        installDezTheme(&window, dezTheme(true, true));
+        window.resize(600, 400);
+        QWidget *made = nullptr;
+        DezText *result = nullptr;
+        if (night) {
+            FundView view;
+            view.today = QStringLiteral("2026-01-01");
+            FundNight one;
+            one.date = QStringLiteral("2025-12-12");
+            one.bps = cents > 0 ? 25 : -25;
+            one.resultCents = cents;
+            view.nights.append(one);
+            made = new FundNights(nullptr, view);
+            for (DezText *text : made->findChildren<DezText *>())
+                if (text->text().contains(u'%'))
+                    result = text;
+        } else {
+            FundEntry entry;
+            entry.kind = QStringLiteral("correction");
+            entry.amountCents = cents;
+            entry.date = QStringLiteral("2025-12-12");
+            made = fundEntries({entry});
+            result = made->findChild<FundRow *>()->titleText();
+        }
+        QVERIFY(result);
+        (new QVBoxLayout(&window))->addWidget(made);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QColor shown = test::inkOf(result);
+        QVERIFY2(test::nearColour(shown, argb(ink)),
+                 qPrintable(shown.name() + QStringLiteral(" painted, ") + argb(ink).name() + QStringLiteral(" wanted")));
     }
 
     void otherEntriesLeaveOutTheRest()

@@ -82,6 +82,31 @@ QColor fundResultColor(const QWidget *context, qint64 cents)
     return dezThemeOf(context).textColour();
 }
 
+void setFundResultColour(DezText *text, qint64 cents)
+{
+    // Toned colours are resolved when painted; no colour at all is the body colour.
+    if (cents > 0)
+        text->setColour(argb(tone::gainGreen), true);
+    else if (cents < 0)
+        text->setColour(argb(tone::lossRed), true);
+    else
+        text->clearColour();
+}
+
+void FundThemed::showEvent(QShowEvent *event)
+{
+    recolour();
+    QWidget::showEvent(event);
+}
+
+void FundThemed::changeEvent(QEvent *event)
+{
+    // A new theme arrives as a palette change on the subtree.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange)
+        recolour();
+    QWidget::changeEvent(event);
+}
+
 void paintFundBox(QWidget *widget, QColor fill, QColor edge, double radius)
 {
     QPainter painter(widget);
@@ -125,7 +150,7 @@ std::pair<QColor, QColor> FundPill::colors(const QWidget *context, FundTone tone
 }
 
 FundPill::FundPill(const QString &text, FundTone tone, char32_t icon, QWidget *parent)
-    : QWidget(parent)
+    : FundThemed(parent)
     , m_tone(tone)
 {
     auto *row = new QHBoxLayout(this);
@@ -150,14 +175,6 @@ void FundPill::recolour()
     m_text->setColour(text);
     if (m_icon)
         m_icon->setColour(text);
-}
-
-void FundPill::changeEvent(QEvent *event)
-{
-    // A new theme arrives as a palette change on the subtree.
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange)
-        recolour();
-    QWidget::changeEvent(event);
 }
 
 void FundPill::paintEvent(QPaintEvent *)

@@ -32,6 +32,9 @@ QString fundMoney(qint64 cents, bool signedText = false);
 QString fundRoundMoney(qint64 cents);
 QString fundPaidLabel(const FundPayout &payout);
 QColor fundResultColor(const QWidget *context, qint64 cents);
+// Gives a text the colour of a result, taken from the theme of the window it paints in, so that a
+// text made before it has a parent follows its window all the same.
+void setFundResultColour(DezText *text, qint64 cents);
 // The items one under the other, `spacing` apart, without margins.
 QWidget *fundColumn(const QList<QWidget *> &items, int spacing, Qt::Alignment alignment = {});
 // A wrapping text in a fixed style, muted when asked, keyed when a key is given.
@@ -40,6 +43,20 @@ DezText *fundWords(const QString &text, const TextStyle &style, bool muted = fal
 void paintFundBox(QWidget *widget, QColor fill, QColor edge, double radius);
 // Runs a row's tap action for a left-button release inside it; false when there is none to run.
 bool runFundTap(const std::function<void()> &onTap, const QWidget *row, const QMouseEvent *event);
+
+// A fund view whose colours follow the theme of the window it is shown in: it takes them each time
+// it is shown and whenever the theme of its subtree changes, never when it is made (a screen makes
+// its views before they have a parent).
+class FundThemed : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+
+protected:
+    virtual void recolour() = 0;
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+};
 
 // The muted capitals over a figure.
 class FundEyebrow : public QWidget {
@@ -53,7 +70,7 @@ private:
 };
 
 // A status pill in the colours of one tone.
-class FundPill : public QWidget {
+class FundPill : public FundThemed {
     Q_OBJECT
 public:
     FundPill(const QString &text, FundTone tone, char32_t icon = 0, QWidget *parent = nullptr);
@@ -65,10 +82,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void changeEvent(QEvent *event) override;
+    void recolour() override;
 
 private:
-    void recolour();
     FundTone m_tone;
     class DezIcon *m_icon = nullptr;
     DezText *m_text;

@@ -5,19 +5,57 @@
 #include "kelvaro_workspace/ui/fund/fund_sections.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "platform/image_picker.h"
 
+#include <QCoroFuture>
+#include <QList>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QtConcurrent>
 
 #include <algorithm>
+#include <optional>
 
 namespace dez {
 
 namespace {
 
 constexpr char32_t kThumbBroken = 0xE1C0; // image-off
+
+// The pictures decoded lately, by their bytes: a page built again shows its thumbnails at once,
+// without decoding them again. Each entry holds its bytes, so their address names only them.
+struct DecodedThumb {
+    QByteArray bytes;
+    QImage image;
+};
+
+QList<DecodedThumb> &decodedThumbs()
+{
+    static QList<DecodedThumb> kept;
+    return kept;
+}
+
+std::optional<QImage> decodedBefore(const QByteArray &bytes)
+{
+    QList<DecodedThumb> &kept = decodedThumbs();
+    for (qsizetype i = 0; i < kept.size(); ++i)
+        if (kept[i].bytes.constData() == bytes.constData() && kept[i].bytes.size() == bytes.size()) {
+            kept.move(i, kept.size() - 1);
+            return kept.constLast().image;
+        }
+    return std::nullopt;
+}
+
+void keepDecoded(const QByteArray &bytes, const QImage &image)
+{
+    constexpr qsizetype kMostKept = 24;
+    QList<DecodedThumb> &kept = decodedThumbs();
+    if (kept.size() >= kMostKept)
+        kept.removeFirst();
+    kept.append({bytes, image});
+}
 
 } // namespace
 
@@ -47,9 +85,22 @@ QCoro::Task<> FundThumb::follow()
     }
     if (!self)
         co_return;
+    QImage image;
+    if (picture) {
+        if (const std::optional<QImage> known = decodedBefore(picture->bytes)) {
+            image = *known;
+        } else {
+            // Away from the window: a large picture takes a while to decode.
+            auto decoding = QtConcurrent::run(decodedPicture, picture->bytes);
+            image = co_await decoding;
+            if (!image.isNull())
+                keepDecoded(picture->bytes, image);
+        }
+    }
+    if (!self)
+        co_return;
     m_done = true;
-    if (picture)
-        m_image = QImage::fromData(picture->bytes);
+    m_image = std::move(image);
     update();
 }
 

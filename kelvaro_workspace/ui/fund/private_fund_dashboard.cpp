@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <tuple>
 
@@ -301,7 +302,7 @@ QWidget *contractCard(PrivateFundPage *page, const FundView &view, bool deposits
     if (!desktop && contract.endsUnderCents)
         rows.append(new FundKv(QStringLiteral("Loss limit: contract ends under"), fundMoney(*contract.endsUnderCents)));
     if (desktop) {
-        rows.append(new FundKv(QStringLiteral("Profit so far"), fundMoney(contract.profitCents + contract.feeCents, true)));
+        rows.append(new FundKv(QStringLiteral("Profit so far"), fundMoney(fundSum(contract.profitCents, contract.feeCents), true)));
         rows.append(new FundKv(QStringLiteral("Performance fee so far"), fundMoney(contract.feeCents)));
     }
     if (view.terms)
@@ -451,6 +452,9 @@ QWidget *flatHero(PrivateFundPage *page, const FundView &view)
     });
     inner->setObjectName(QStringLiteral("fund-hero-inner"));
     auto *card = new FundCard(inner);
+    // The switch sits inside the card's inset, and the rule is about the card's own width.
+    const QMarginsF inset = card->inset();
+    inner->setThreshold(560 - int(std::lround(inset.left() + inset.right())));
     card->setObjectName(QStringLiteral("fund-hero"));
     return card;
 }
@@ -497,7 +501,7 @@ QWidget *phoneHero(PrivateFundPage *page, const FundView &view)
 
 QWidget *totalsCard(PrivateFundPage *page, const FundContract &contract)
 {
-    const qint64 profit = contract.profitCents + contract.feeCents;
+    const qint64 profit = fundSum(contract.profitCents, contract.feeCents);
     const QList<std::tuple<QString, QString, std::optional<QColor>>> cells{
         {QStringLiteral("Profit"), fundMoney(profit, true), fundResultColor(page, profit)},
         {QStringLiteral("Fee ") + fundShare(contract.feeBps), fundMoney(contract.feeCents), std::nullopt},
@@ -651,6 +655,13 @@ FundWidthSwitch::FundWidthSwitch(int threshold, Arrange arrange, QWidget *parent
     // The width given decides the arrangement, so the wide one's own minimum must not hold it wide.
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     place(false);
+}
+
+void FundWidthSwitch::setThreshold(int threshold)
+{
+    m_threshold = threshold;
+    if ((width() >= m_threshold) != m_wide && isVisible())
+        place(!m_wide);
 }
 
 void FundWidthSwitch::resizeEvent(QResizeEvent *event)

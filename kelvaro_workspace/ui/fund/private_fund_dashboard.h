@@ -43,6 +43,8 @@ public:
     using Arrange = std::function<QWidget *(bool wide)>;
     FundWidthSwitch(int threshold, Arrange arrange, QWidget *parent = nullptr);
     bool wide() const { return m_wide; }
+    // The width from which the wide arrangement is used.
+    void setThreshold(int threshold);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

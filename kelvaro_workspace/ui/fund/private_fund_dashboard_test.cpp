@@ -13,6 +13,8 @@
 #include <QMenu>
 #include <QScrollArea>
 
+#include <cmath>
+
 using namespace dez;
 using namespace dez::fund_test;
 
@@ -157,6 +159,33 @@ private Q_SLOTS:
         }
     }
 
+    void theHeroStandsSideBySideFromACardOf560_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("wide");
+        QTest::newRow("559") << 559 << false;
+        QTest::newRow("560") << 560 << true;
+    }
+
+    void theHeroStandsSideBySideFromACardOf560()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, wide);
+        FundPageFixture x(runningFund(8), QSize(700, 900));
+        QWidget *hero = x.find(QStringLiteral("fund-hero"));
+        auto *inner = x.find<FundWidthSwitch>(QStringLiteral("fund-hero-inner"));
+        QVERIFY(hero && inner);
+        // The page's margins and scroll bar lie around the card: the page is narrowed until the
+        // card itself has the width. The card's own width decides, whatever its inset.
+        for (int tries = 0; tries < 8 && hero->width() != width; ++tries) {
+            x.page->resize(x.page->width() + width - hero->width(), 900);
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+        QTRY_COMPARE(hero->width(), width);
+        QTRY_COMPARE(inner->wide(), wide);
+    }
+
     void aNarrowedDashboardGivesTheLastNightItsWidthBack()
     {
         FundPageFixture x(runningFund(8), QSize(1200, 900));
@@ -188,6 +217,20 @@ private Q_SLOTS:
         while (x.find(QStringLiteral("fund-figure-") + QString::number(found)))
             ++found;
         QCOMPARE(found, figures);
+    }
+
+    // Two server amounts whose sum passes what 64 bits hold: the sum is held at the edge.
+    void profitSoFarHoldsToTheRange()
+    {
+        FundPageFixture x(runningFund(1, [](QJsonObject &view) {
+            setContract(view, QStringLiteral("profitCents"), std::ldexp(1.0, 62));
+            setContract(view, QStringLiteral("feeCents"), std::ldexp(1.0, 62));
+        }));
+        QString shown;
+        for (FundKv *row : x.page->screen()->findChildren<FundKv *>())
+            if (row->labelText()->text() == u"Profit so far")
+                shown = row->valueText()->text();
+        QCOMPARE(shown, QStringLiteral("+$92,233,720,368,547,758.07"));
     }
 
     void noNightsYet()

@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <cmath>
+
 using namespace dez;
 using namespace dez::fund_test;
 
@@ -69,12 +71,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("valid");
         QTest::addColumn<QString>("after");
-        QTest::newRow("99 cents") << QStringLiteral("0.99") << false << QStringLiteral("—");
-        QTest::newRow("one dollar") << QStringLiteral("1") << true << QStringLiteral("$5,001.00");
+        QTest::addColumn<double>("maximum");
+        QTest::addColumn<double>("invested");
+        QTest::newRow("99 cents") << QStringLiteral("0.99") << false << QStringLiteral("—") << 1e6 << 5e5;
+        QTest::newRow("one dollar") << QStringLiteral("1") << true << QStringLiteral("$5,001.00") << 1e6 << 5e5;
         // The rules' maximum of $10,000 here, with $5,000 invested.
-        QTest::newRow("up to the maximum") << QStringLiteral("5000") << true << QStringLiteral("$10,000.00");
-        QTest::newRow("a cent over") << QStringLiteral("5000.01") << false << QStringLiteral("—");
-        QTest::newRow("no amount") << QStringLiteral("1.2.3") << false << QStringLiteral("—");
+        QTest::newRow("up to the maximum") << QStringLiteral("5000") << true << QStringLiteral("$10,000.00") << 1e6 << 5e5;
+        QTest::newRow("a cent over") << QStringLiteral("5000.01") << false << QStringLiteral("—") << 1e6 << 5e5;
+        QTest::newRow("no amount") << QStringLiteral("1.2.3") << false << QStringLiteral("—") << 1e6 << 5e5;
+        // The room left under the maximum is wider than 64 bits hold (the amounts arrive as the
+        // server writes them, to 17 figures).
+        QTest::newRow("a room past 64 bits") << QStringLiteral("1") << true << QStringLiteral("\u2212$46,116,860,184,273,879.00")
+                                             << std::ldexp(3.0, 61) << -std::ldexp(1.0, 62);
     }
 
     void addedAmountsAreChecked()
@@ -82,9 +90,13 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(bool, valid);
         QFETCH(QString, after);
-        FundState fund = contractOn(QStringLiteral("2026-01-01"));
+        QFETCH(double, maximum);
+        QFETCH(double, invested);
+        FundState fund = contractOn(QStringLiteral("2026-01-01"), [invested](QJsonObject &contract) {
+            contract.insert(QStringLiteral("investedCents"), invested);
+        });
         QJsonObject rules = fund.view.value(u"rules").toObject();
-        rules.insert(QStringLiteral("maximumCents"), 1000000);
+        rules.insert(QStringLiteral("maximumCents"), maximum);
         fund.view.insert(QStringLiteral("rules"), rules);
         FundPageFixture x(std::move(fund));
         x.page->state()->go(FundStep::addMoney);

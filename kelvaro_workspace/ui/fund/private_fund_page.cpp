@@ -24,6 +24,7 @@
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "platform/image_picker.h"
 
+#include <QCoroFuture>
 #include <QCoroSignal>
 #include <QDialog>
 #include <QEvent>
@@ -34,9 +35,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtConcurrent>
+
+#include <algorithm>
+#include <memory>
 
 namespace dez {
 
@@ -172,11 +178,27 @@ QCoro::Task<std::optional<QByteArray>> pickFundPicture(QWidget *context)
     const QStringList chosen = co_await chooseFiles(QString(), QStringLiteral("Pictures"), kinds, false, context);
     if (chosen.isEmpty())
         co_return std::nullopt;
-    QFile file(chosen.constFirst());
-    // A huge file is refused before it is read into memory.
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMostPickedPictureBytes)
+    auto reading = readPickedFundPicture(chosen.constFirst());
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<std::optional<QByteArray>> readPickedFundPicture(QString path)
+{
+    // In a worker: a file on a slow disk or behind a pipe must not hold the window.
+    auto reading = QtConcurrent::run([path]() -> std::optional<QByteArray> {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly) || file.size() > kMostPickedPictureBytes)
+            return std::nullopt;
+        // A file that is not a plain one tells no size: at most one byte more than allowed is read.
+        QByteArray bytes = file.read(kMostPickedPictureBytes + 1);
+        if (bytes.size() > kMostPickedPictureBytes || file.error() != QFileDevice::NoError)
+            return std::nullopt;
+        return bytes;
+    });
+    std::optional<QByteArray> bytes = co_await reading;
+    if (!bytes)
         throw FormatError(QStringLiteral("The picture could not be opened."));
-    co_return file.readAll();
+    co_return bytes;
 }
 
 PrivateFundPage::PrivateFundPage(DezStore *store, ChatController *chat, FundBottomBar bottomBar, QWidget *parent)
@@ -263,8 +285,11 @@ bool PrivateFundPage::event(QEvent *event)
 void PrivateFundPage::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+    // A new theme: every colour of the screen is taken again.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
+        m_rebuildForced = true;
         scheduleRebuild();
+    }
 }
 
 void PrivateFundPage::scheduleRebuild()
@@ -276,12 +301,67 @@ void PrivateFundPage::scheduleRebuild()
     QTimer::singleShot(0, this, [this] { rebuild(); });
 }
 
+PrivateFundPage::Shown PrivateFundPage::shownNow() const
+{
+    Shown shown;
+    shown.offered = m_state->offered();
+    shown.view = m_state->view();
+    shown.loadError = m_state->loadError();
+    shown.actionError = m_state->actionError();
+    shown.loading = m_state->loading();
+    shown.busy = m_state->busy();
+    shown.picking = m_state->picking();
+    shown.step = m_state->step();
+    shown.bankReturn = m_state->bankReturn();
+    shown.addCents = m_state->addCents();
+    shown.fetchCount = m_state->fetchCount();
+    shown.canChat = canChat();
+    return shown;
+}
+
+void PrivateFundPage::keepScrollPlace(QWidget *before, QWidget *next)
+{
+    static const char *const kPlace = "fundPlace"; // a place not yet taken back
+    auto *old = before ? before->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    auto *now = next->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!old || !now)
+        return;
+    const QVariant pending = old->verticalScrollBar()->property(kPlace);
+    const int place = pending.isValid() ? pending.toInt() : old->verticalScrollBar()->value();
+    QScrollBar *bar = now->verticalScrollBar();
+    bar->setValue(place);
+    if (bar->value() == place)
+        return;
+    // The new content is laid out later: the place is taken back as the bar grows to hold it,
+    // until the member moves it.
+    bar->setProperty(kPlace, place);
+    auto growing = std::make_shared<QMetaObject::Connection>();
+    auto moved = std::make_shared<QMetaObject::Connection>();
+    const auto done = [bar, growing, moved] {
+        bar->setProperty(kPlace, QVariant());
+        disconnect(*growing);
+        disconnect(*moved);
+    };
+    *growing = connect(bar, &QScrollBar::rangeChanged, bar, [bar, place, done](int, int most) {
+        bar->setValue(std::min(place, most));
+        if (most >= place)
+            done();
+    });
+    *moved = connect(bar, &QScrollBar::actionTriggered, bar, done);
+}
+
 void PrivateFundPage::rebuild()
 {
     m_rebuildPending = false;
+    Shown shown = shownNow();
+    if (m_screen && !m_rebuildForced && m_shown == shown)
+        return;
+    m_rebuildForced = false;
+    m_shown = std::move(shown);
     const auto &view = m_state->view();
     const QString screenKind = QString::number(int(m_state->step())) + u' ' + (view ? view->state : QString());
-    if (screenKind != m_memoScreen) {
+    const bool sameScreen = screenKind == m_memoScreen;
+    if (!sameScreen) {
         m_memo.clear();
         m_memoScreen = screenKind;
     }
@@ -293,12 +373,14 @@ void PrivateFundPage::rebuild()
         before->deleteLater();
         m_stepKey.clear();
     }
+    layout()->addWidget(next);
     if (m_screen) {
+        if (sameScreen)
+            keepScrollPlace(m_screen, next);
         m_screen->hide();
         m_screen->deleteLater();
     }
     m_screen = next;
-    layout()->addWidget(next);
     m_notice->raise();
 }
 
@@ -827,8 +909,8 @@ void PrivateFundPage::readTerms()
     column->setContentsMargins(24, 22, 24, 18);
     column->setSpacing(12);
     column->addWidget(new DezText(QStringLiteral("Terms you agreed to"), TextRole::titleLarge));
-    QStringList paragraphs = view->terms->paragraphs();
-    auto *text = fundWords(paragraphs.join(QStringLiteral("\n\n")), TextStyle{14, 400});
+    // As the terms step shows them: numbered, with bold headings and the loss limit as an alert.
+    QWidget *text = fundTermsText(*view->terms);
     const auto agreed = view->contract ? view->contract->termsAgreedAt : std::nullopt;
     QString version = QStringLiteral("Version ") + QString::number(view->terms->version) + QStringLiteral(" of the terms.");
     if (agreed)

@@ -38,6 +38,8 @@ void setFundPicturePicker(FundPicker picker);
 // The bytes of a chosen picture file, or none when the member cancelled. Throws when the file
 // cannot be read.
 QCoro::Task<std::optional<QByteArray>> pickFundPicture(QWidget *context);
+// The bytes of a picked picture file. Throws when the file cannot be read or is too large.
+QCoro::Task<std::optional<QByteArray>> readPickedFundPicture(QString path);
 
 // The private fund: the one screen that shows what the member's fund state calls for, moves
 // between its steps and sends every fund action through its state.
@@ -85,6 +87,25 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    // What the screen on show was built from; the page is built again only when it changes, so a
+    // chat frame or a repeated notice leaves the widgets, the focus and the scroll place alone.
+    struct Shown {
+        bool offered = false;
+        std::optional<FundView> view;
+        std::optional<QString> loadError;
+        std::optional<QString> actionError;
+        bool loading = false;
+        bool busy = false;
+        bool picking = false;
+        FundStep step = FundStep::main;
+        FundStep bankReturn = FundStep::main;
+        qint64 addCents = 0;
+        int fetchCount = 0;
+        bool canChat = false;
+        friend bool operator==(const Shown &, const Shown &) = default;
+    };
+    Shown shownNow() const;
+    void keepScrollPlace(QWidget *before, QWidget *next);
     void scheduleRebuild();
     void rebuild();
     void followChat();
@@ -112,6 +133,8 @@ private:
     QWidget *m_screen = nullptr;
     BriefNotice *m_notice;
     bool m_rebuildPending = false;
+    bool m_rebuildForced = false;
+    std::optional<Shown> m_shown;
     QHash<QString, QVariant> m_memo;
     QString m_memoScreen;
 };

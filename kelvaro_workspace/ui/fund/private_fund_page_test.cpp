@@ -1,5 +1,6 @@
 #include "kelvaro_workspace/ui/fund/private_fund_page.h"
 
+#include "kelvaro_workspace/core/chat/chat_controller.h"
 #include "kelvaro_workspace/ui/fund/fund_boxes.h"
 #include "kelvaro_workspace/ui/fund/fund_field.h"
 #include "kelvaro_workspace/ui/fund/private_fund_steps.h"
@@ -22,8 +23,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QTemporaryDir>
 #include <QToolButton>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <thread>
 
 using namespace dez;
 using namespace dez::testing;
@@ -299,6 +310,98 @@ private Q_SLOTS:
             QVERIFY(label);
             QCOMPARE(label->text(), shown);
         }
+    }
+
+    void agreedTermsReadAsTheTermsStepShowsThem()
+    {
+        FundPageFixture x(QStringLiteral("active"));
+        x.page->readTerms();
+        QDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = x.page->window()->findChild<QDialog *>(QStringLiteral("fund-agreed-terms"))));
+        QStringList paragraphs;
+        for (QLabel *label : dialog->findChildren<QLabel *>(QStringLiteral("fund-terms-paragraph")))
+            paragraphs.append(label->text());
+        QCOMPARE(paragraphs, (QStringList{QStringLiteral("<b>Money.</b> Kelvaro trades the money you put in."),
+                                          QStringLiteral("<b>Fees.</b> 20% of each night's profit.")}));
+        QVERIFY(dialog->findChild<FundAlert *>(QStringLiteral("fund-terms-loss-limit")));
+        QCOMPARE(dialog->findChild<DezText *>(QStringLiteral("fund-agreed-version"))->text(), QStringLiteral("Version 3 of the terms."));
+        dialog->close();
+    }
+
+    // A chat frame of any conversation and a busy change leave the member where they were.
+    void theDashboardStaysWhereTheMemberScrolled()
+    {
+        FundState fund = FundPageFixture::stateOf(QStringLiteral("active"), {});
+        fundRunHistory(fund, 40);
+        FundPageFixture x(std::move(fund), QSize(900, 500));
+        ChatController chat(x.f.store.get());
+        x.page = std::make_unique<PrivateFundPage>(x.f.store.get(), &chat);
+        x.page->resize(900, 500);
+        x.page->show();
+        x.settle();
+        QScrollArea *scroll = x.page->screen()->findChild<QScrollArea *>();
+        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 200);
+        const int middle = scroll->verticalScrollBar()->maximum() / 2;
+        scroll->verticalScrollBar()->setValue(middle);
+        const QPointer<QWidget> screen(x.page->screen());
+        const QPointer<FundButton> add = x.find<FundButton>(QStringLiteral("fund-add"));
+        QVERIFY(add);
+        Q_EMIT chat.changed(); // what a typing or read frame of another conversation tells
+        QTest::qWait(0);
+        QCoreApplication::processEvents();
+        QVERIFY(!x.page->rebuildPending());
+        QVERIFY(screen && x.page->screen() == screen.data());
+        QVERIFY(add);
+        QCOMPARE(scroll->verticalScrollBar()->value(), middle);
+        // A read changes what the buttons may do; the place stays.
+        x.reload();
+        QScrollArea *after = x.page->screen()->findChild<QScrollArea *>();
+        QTRY_COMPARE(after->verticalScrollBar()->value(), middle);
+    }
+
+    void aRebuildKeepsTheDecodedThumbnails()
+    {
+        FundPageFixture x(QStringLiteral("active"), [](QJsonObject &view) {
+            QJsonObject contract = view.value(u"contract").toObject();
+            contract.insert(QStringLiteral("bank"), QJsonObject{{QStringLiteral("name"), QStringLiteral("SOK DARA")},
+                                                                {QStringLiteral("picture"), fundRecordId(900)}});
+            view.insert(QStringLiteral("contract"), contract);
+        });
+        FundThumb *before = x.page->screen()->findChild<FundThumb *>();
+        QVERIFY(before);
+        QTRY_COMPARE_WITH_TIMEOUT(before->shows(), FundThumb::Shows::picture, 30000);
+        const qint64 decoded = before->image().cacheKey();
+        const QPointer<FundThumb> gone(before);
+        x.reload();
+        QTRY_VERIFY(!gone);
+        FundThumb *after = x.page->screen()->findChild<FundThumb *>();
+        QVERIFY(after);
+        QTRY_COMPARE(after->shows(), FundThumb::Shows::picture);
+        QCOMPARE(after->image().cacheKey(), decoded);
+    }
+
+    // A picked file may be slow to read (a network folder, a pipe): the window keeps answering.
+    void aPickedFileIsReadAwayFromTheWindow()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("slow.png"));
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        std::atomic<bool> answered{false};
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, [&answered] { answered = true; });
+        tick.start(10);
+        // The bytes come only once the window has answered an event, or after a long wait.
+        std::atomic<bool> answeredBeforeTheBytes{false};
+        std::thread writer([&answered, &answeredBeforeTheBytes, path] {
+            for (int waited = 0; waited < 500 && !answered; ++waited)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            answeredBeforeTheBytes = bool(answered);
+            std::ofstream(QFile::encodeName(path).constData(), std::ios::binary) << "picture";
+        });
+        const std::optional<QByteArray> bytes = runTask(readPickedFundPicture(path), 30000);
+        writer.join();
+        QVERIFY(answeredBeforeTheBytes);
+        QCOMPARE(bytes, std::optional<QByteArray>(QByteArrayLiteral("picture")));
     }
 
     void bankQrIsSavedAndTheStepReturns()

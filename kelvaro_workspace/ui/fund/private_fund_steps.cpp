@@ -491,9 +491,8 @@ std::optional<qint64> FundAddMoneyStep::amount() const
     const auto cents = m_amount->cents();
     if (!cents || *cents < 100)
         return std::nullopt;
-    // Held apart from the sum so that a huge amount cannot overflow it.
-    const qint64 invested = view().contract->investedCents;
-    if (*cents > view().rules.maximumCents - invested)
+    // The room left is held to the 64-bit range, exact for any amount typed.
+    if (*cents > fundDifference(view().rules.maximumCents, view().contract->investedCents))
         return std::nullopt;
     return cents;
 }
@@ -516,7 +515,7 @@ void FundAddMoneyStep::refresh()
     const auto cents = amount();
     const bool wrong = !m_amount->text().trimmed().isEmpty() && !cents;
     m_amount->setHelp(wrong ? QStringLiteral("Enter the amount you are adding.") : QString(), true);
-    const qint64 after = contract.investedCents + cents.value_or(0);
+    const qint64 after = fundSum(contract.investedCents, cents.value_or(0));
     m_after->valueText()->setText(cents ? fundMoney(after) : QStringLiteral("—"));
     m_limit->valueText()->setText(cents ? fundMoney(fundEndsUnder(after, contract.lossLimitBps)) : QStringLiteral("—"));
     QString dates = QStringLiteral("<b>The ") + QString::number(contract.lockMonths) + QStringLiteral(" months start again.</b> ");
