@@ -39,46 +39,11 @@
 #include "testing/routes/workspace_host_routes.h"
 #include "testing/server_double.h"
 
-#include "kelvaro_workspace/core/base/time_source.h"
-
 #include <QDateTime>
 
 #include <cstdio>
 
 namespace dez::testing {
-
-// ---- The feed's demo: a newcomer whose feed is short -----------------------------------------
-
-namespace {
-
-const QString kNewcomerId = QStringLiteral("demo-newcomer");
-constexpr const char *kNewcomerEmail = "newcomer@kelvaro.test";
-constexpr const char *kNewcomerPassword = "demo-password-3";
-const QString kNewcomerName = QStringLiteral("Nita Chea");
-
-// A second approved member, new to the feed (demoNewcomerFeed): its feed opens with the hero, the
-// compose bar, the pulse card and the start tiles. Installed after the member's feed, it answers
-// only the newcomer's feed requests.
-void addDemoNewcomer(ServerDouble &server, AuthRoutes &auth, const FeedRoutes &feed)
-{
-    auth.addMember(AuthMember{kNewcomerId, QLatin1String(kNewcomerEmail), QLatin1String(kNewcomerPassword), kNewcomerName, true});
-    std::printf("demo sign-in: %s %s\n", kNewcomerEmail, kNewcomerPassword);
-    AuthRoutes *sessions = &auth;
-    server.route(QStringLiteral("GET"), QStringLiteral("/api/account"), [sessions](const LoggedRequest &request) {
-        if (sessions->memberOf(request) != kNewcomerId)
-            return DoubleReply::passedOn();
-        return DoubleReply::json(QJsonObject{{QStringLiteral("member"),
-                                              QJsonObject{{QStringLiteral("id"), kNewcomerId},
-                                                          {QStringLiteral("name"), kNewcomerName},
-                                                          {QStringLiteral("status"), QStringLiteral("approved")}}}})
-            .date(deviceNow());
-    });
-    FeedRoutes newcomer = demoNewcomerFeed(feed, kNewcomerId, kNewcomerName);
-    newcomer.serves = [sessions](const LoggedRequest &request) { return sessions->memberOf(request) == kNewcomerId; };
-    addFeedRoutes(server, std::move(newcomer));
-}
-
-} // namespace
 
 void addDemoRoutes(ServerDouble &server)
 {
@@ -158,8 +123,8 @@ void addDemoRoutes(ServerDouble &server)
     feed.features.insert(QStringLiteral("media"), true);
     // The stories tray heads the demo feed, with the stories above.
     feed.features.insert(QStringLiteral("stories"), true);
+    // Worn looks, a chart photo and the member's published trader card.
     addDemoFeedLooks(feed, media, QDateTime::currentMSecsSinceEpoch());
-    addDemoNewcomer(server, frontDoor->auth, feed);
     // The decorations shop that the feed's "Decorations" button opens.
     addShopRoutes(server, demoShop(QDateTime::currentMSecsSinceEpoch()));
     // Likes and new posts reach the feed page live through the chat lobby.
