@@ -83,11 +83,12 @@ int main(int argc, char **argv)
     QCoreApplication application(argc, argv);
     // The streaming double: the research run answers in chunks.
     dez::testing::ApiServerDouble server;
-    dez::testing::addDemoRoutes(server);
+    // Listening first: the demo's data names the double's own address (its pictures, post links).
     if (!server.start()) {
         std::fprintf(stderr, "dez_demo_server: cannot listen on 127.0.0.1\n");
         return 1;
     }
+    dez::testing::addDemoRoutes(server);
     CatchAll catchAll;
     if (application.arguments().contains(QStringLiteral("--catch-all")))
         catchAll.listen();

@@ -103,8 +103,9 @@ void addDemoRoutes(ServerDouble &server)
     addChatLiveRoutes(server, chatLive);
     MediaRoutes &media = addMediaRoutes(server, demoMedia());
     addDemoChatMedia(chat, media, frontDoor->accounts.member.value(u"id").toString(), QDateTime::currentMSecsSinceEpoch());
-    // The GIF service that the media map names answers on the same double (KELVARO_GIF_ORIGIN).
-    addGifRoutes(server, demoGifs());
+    // The GIF service that the media map names answers on the same double (KELVARO_GIF_ORIGIN),
+    // and the double serves its pictures too: nothing is asked of another host.
+    addGifRoutes(server, demoGifs(server.origin()));
     // Uploaded feed files are served back through the media routes, and stories name them.
     FeedUploadRoutes uploads;
     uploads.media = &media;
@@ -122,6 +123,8 @@ void addDemoRoutes(ServerDouble &server)
     feed.features.insert(QStringLiteral("media"), true);
     // The stories tray heads the demo feed, with the stories above.
     feed.features.insert(QStringLiteral("stories"), true);
+    // Worn looks, a chart photo and the member's published trader card.
+    addDemoFeedLooks(feed, media, QDateTime::currentMSecsSinceEpoch());
     // The decorations shop that the feed's "Decorations" button opens.
     addShopRoutes(server, demoShop(QDateTime::currentMSecsSinceEpoch()));
     // Likes and new posts reach the feed page live through the chat lobby.
@@ -132,7 +135,7 @@ void addDemoRoutes(ServerDouble &server)
     FeedCommentRoutes comments;
     comments.feed = &feed;
     comments.media = &media;
-    addDemoFeedComments(addFeedCommentRoutes(server, std::move(comments)), QDateTime::currentMSecsSinceEpoch());
+    addDemoFeedComments(addFeedCommentRoutes(server, std::move(comments)), QDateTime::currentMSecsSinceEpoch(), server.origin());
     // After the feed's: the member's creator profile; the feed answers the member's counts.
     addCreatorProfileDemo(server, frontDoor->accounts.member.value(u"id").toString(),
                           frontDoor->accounts.member.value(u"name").toString(), {});

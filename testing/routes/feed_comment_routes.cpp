@@ -185,7 +185,7 @@ FeedCommentRoutes &addFeedCommentRoutes(ServerDouble &server, FeedCommentRoutes 
     return *state;
 }
 
-void addDemoFeedComments(FeedCommentRoutes &routes, qint64 nowMillis)
+void addDemoFeedComments(FeedCommentRoutes &routes, qint64 nowMillis, const QString &gifOrigin)
 {
     if (!routes.feed || routes.feed->posts.isEmpty())
         return;
@@ -206,12 +206,15 @@ void addDemoFeedComments(FeedCommentRoutes &routes, qint64 nowMillis)
                    QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("demo-sokha")}, {QStringLiteral("name"), QStringLiteral("Sokha Lim")}}});
     replies.append(mention);
     QJsonObject gif = feedCommentOf(QStringLiteral("demo-c3"), person("demo-piseth"), QString(), nowMillis - 14 * minute, false);
+    // The "To the moon" GIF of the demo's service, whose pictures the double serves on its origin.
+    const QString pictures = (gifOrigin.isEmpty() ? QStringLiteral("https://static.klipy.com") : gifOrigin)
+        + QStringLiteral("/ii/demo/gif-1/md.");
     gif.insert(QStringLiteral("media"),
                QJsonObject{{QStringLiteral("kind"), QStringLiteral("gif")},
-                           {QStringLiteral("url"), QStringLiteral("https://static.klipy.com/ii/demo/moon/md.gif")},
-                           {QStringLiteral("preview"), QStringLiteral("https://static.klipy.com/ii/demo/moon/md.jpg")},
+                           {QStringLiteral("url"), QString(pictures + QStringLiteral("gif"))},
+                           {QStringLiteral("preview"), QString(pictures + QStringLiteral("jpg"))},
                            {QStringLiteral("width"), 320},
-                           {QStringLiteral("height"), 180}});
+                           {QStringLiteral("height"), 240}});
     replies.append(gif);
     for (int i = 0; i < 9; ++i)
         replies.append(feedCommentOf(QStringLiteral("demo-c%1").arg(10 + i), person(i % 2 ? "demo-mei" : "demo-vanna"),

@@ -32,7 +32,8 @@ FeedCommentRoutes &addFeedCommentRoutes(ServerDouble &server, FeedCommentRoutes 
 QJsonObject feedCommentOf(const QString &id, const QJsonObject &author, const QString &body, qint64 createdAt,
                           bool mine);
 
-// The demo's comments: replies under the feed's first posts, one of them a voice note.
-void addDemoFeedComments(FeedCommentRoutes &routes, qint64 nowMillis);
+// The demo's comments: replies under the feed's first posts, one of them a voice note and one a
+// GIF of the service, whose pictures lie on `gifOrigin` when it is given (the double's own GIFs).
+void addDemoFeedComments(FeedCommentRoutes &routes, qint64 nowMillis, const QString &gifOrigin = QString());
 
 } // namespace dez::testing

@@ -1,9 +1,13 @@
 #include "testing/routes/feed_routes.h"
 
 #include "testing/routes/chat_routes.h"
+#include "testing/routes/media_routes.h"
 #include "testing/server_double.h"
 
+#include <QBuffer>
 #include <QDateTime>
+#include <QImage>
+#include <QPainter>
 #include <QTimeZone>
 #include <QTimer>
 #include <QUuid>
@@ -12,6 +16,7 @@
 #include <QMap>
 
 #include <algorithm>
+#include <cmath>
 
 #include <memory>
 
@@ -394,9 +399,13 @@ FeedRoutes &addFeedRoutes(ServerDouble &server, FeedRoutes routes)
     auto state = std::make_shared<FeedRoutes>(std::move(routes));
     const QString path = QStringLiteral("/api/kelvaro-feed");
     server.route(QStringLiteral("GET"), path, [state](const LoggedRequest &request) {
+        if (state->serves && !state->serves(request))
+            return DoubleReply::passedOn();
         return ours(request.query) ? read(*state, request.query) : DoubleReply::passedOn();
     });
     server.route(QStringLiteral("POST"), path, [state](const LoggedRequest &request) {
+        if (state->serves && !state->serves(request))
+            return DoubleReply::passedOn();
         return act(*state, request.json());
     });
     return *state;
@@ -614,6 +623,111 @@ FeedRoutes demoFeed(const QString &origin, const QString &memberId, const QStrin
                             {QStringLiteral("checkedAt"), nowMillis - minute}});
     feed.posts = {welcome, quoting, live, idea, traded, journal, month, notes, own};
     return feed;
+}
+
+namespace {
+
+// A chart of the session as a posted photo.
+QByteArray demoFeedChart(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(0x13, 0x15, 0x19));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0x2A, 0x2E, 0x39), 1));
+    for (int i = 1; i < 6; ++i)
+        painter.drawLine(0, height * i / 6, width, height * i / 6);
+    const int candles = 36;
+    double close = 0.55;
+    for (int i = 0; i < candles; ++i) {
+        const double open = close;
+        close = std::clamp(open + 0.045 * std::sin(i * 1.7) + (i > 20 ? 0.012 : -0.004), 0.1, 0.9);
+        const bool falling = close > open; // the picture's y grows downwards
+        const QColor colour = falling ? QColor(0xC3, 0x46, 0x5B) : QColor(0x08, 0x9D, 0x78);
+        const double x = (i + 0.5) * width / candles;
+        painter.setPen(QPen(colour, 1.5));
+        painter.drawLine(QPointF(x, height * (std::min(open, close) - 0.03)), QPointF(x, height * (std::max(open, close) + 0.03)));
+        painter.fillRect(QRectF(x - width / candles * 0.3, height * std::min(open, close), width / candles * 0.6,
+                                std::max(2.0, height * std::abs(close - open))),
+                         colour);
+    }
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 85);
+    return bytes;
+}
+
+QJsonObject demoLook(const char *id, const char *name, const char *effect, QStringList colours, const char *text = "")
+{
+    return QJsonObject{{QStringLiteral("id"), QLatin1String(id)},
+                       {QStringLiteral("name"), QLatin1String(name)},
+                       {QStringLiteral("effect"), QLatin1String(effect)},
+                       {QStringLiteral("colors"), QJsonArray::fromStringList(colours)},
+                       {QStringLiteral("text"), QLatin1String(text)}};
+}
+
+// The founder wears a frame and a name tag on every post, Ana a card skin; the live idea carries
+// a chart photo; the member's own trader card is published, so "View as others" shows it.
+} // namespace
+
+void addDemoFeedLooks(FeedRoutes &feed, MediaRoutes &media, qint64 nowMillis)
+{
+    const QJsonObject founder{
+        {QStringLiteral("frame"), demoLook("frame-flame", "Breakout flame", "flame", {QStringLiteral("#f97316"), QStringLiteral("#facc15")})},
+        {QStringLiteral("tags"), QJsonArray{demoLook("tag-gold", "Gold hunter", "shine", {QStringLiteral("#d4a017")}, "XAU hunter")}}};
+    const QJsonObject ana{
+        {QStringLiteral("skin"), demoLook("skin-ice", "Ice", "ice", {QStringLiteral("#8db5ff"), QStringLiteral("#e0f2fe")})},
+        {QStringLiteral("tags"), QJsonArray{demoLook("tag-bull", "", "glow", {QStringLiteral("#087d74")}, "Bull")}}};
+    const QByteArray chart = demoFeedChart(960, 540);
+    media.feedFiles.insert(QStringLiteral("feed/demo/usdjpy-chart"), StoredMedia{chart, "image/jpeg"});
+    for (QJsonObject &post : feed.posts) {
+        const QString author = post.value(u"authorId").toString();
+        if (author == u"demo-sokha")
+            post.insert(QStringLiteral("wear"), founder);
+        else if (author == u"demo-ana")
+            post.insert(QStringLiteral("wear"), ana);
+        if (post.value(u"trade").toObject().value(u"state").toString() == u"open") {
+            post.insert(QStringLiteral("media"),
+                        QJsonArray{QJsonObject{{QStringLiteral("kind"), QStringLiteral("image")},
+                                               {QStringLiteral("key"), QStringLiteral("feed/demo/usdjpy-chart")},
+                                               {QStringLiteral("mime"), QStringLiteral("image/jpeg")},
+                                               {QStringLiteral("bytes"), chart.size()},
+                                               {QStringLiteral("width"), 960},
+                                               {QStringLiteral("height"), 540}}});
+        }
+    }
+    const QString month = QDateTime::fromMSecsSinceEpoch(nowMillis, QTimeZone(7 * 3600)).toString(QStringLiteral("yyyy-MM"));
+    QJsonObject &own = feed.profiles[feed.memberId];
+    own.insert(QStringLiteral("joinedAt"), nowMillis - 120LL * 24 * 60 * 60 * 1000);
+    own.insert(QStringLiteral("card"),
+               QJsonObject{{QStringLiteral("month"), month}, {QStringLiteral("trades"), 12}, {QStringLiteral("wins"), 8},
+                           {QStringLiteral("losses"), 4}, {QStringLiteral("winRate"), 66.7}, {QStringLiteral("profitFactor"), 1.6},
+                           {QStringLiteral("markets"), QJsonArray{QJsonObject{{QStringLiteral("symbol"), QStringLiteral("XAUUSD")},
+                                                                              {QStringLiteral("trades"), 9}},
+                                                                  QJsonObject{{QStringLiteral("symbol"), QStringLiteral("EURUSD")},
+                                                                              {QStringLiteral("trades"), 3}}}},
+                           {QStringLiteral("broker"), QStringLiteral("Kelvaro Markets")}});
+}
+
+
+FeedRoutes demoNewcomerFeed(const FeedRoutes &feed, const QString &memberId, const QString &memberName)
+{
+    FeedRoutes newcomer;
+    newcomer.memberId = memberId;
+    newcomer.memberName = memberName;
+    newcomer.pageSize = feed.pageSize;
+    newcomer.features = feed.features;
+    newcomer.features.remove(QStringLiteral("stories"));
+    newcomer.members = feed.members;
+    newcomer.members.insert(memberId, QJsonObject{{QStringLiteral("name"), memberName}, {QStringLiteral("avatar"), QStringLiteral("amber")}});
+    newcomer.profiles = feed.profiles;
+    for (const QJsonObject &post : feed.posts) {
+        if (post.value(u"pinned").toBool() || post.value(u"trade").toObject().contains(u"state") || post.value(u"pnl").isObject())
+            newcomer.posts.append(post);
+    }
+    return newcomer;
 }
 
 void addFeedLiveDemo(ServerDouble &server, FeedRoutes &feed, int everyMs)

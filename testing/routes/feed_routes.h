@@ -6,9 +6,13 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
+
 namespace dez::testing {
 
 class ServerDouble;
+struct LoggedRequest;
+struct MediaRoutes;
 
 // The post and follow paths of the server double on "/api/kelvaro-feed".
 // GET with "one" answers {"post"} (404 when there is no such post), with "symbol", "mine",
@@ -38,6 +42,8 @@ struct FeedRoutes {
     QStringList blocked;                     // the authors the member blocked
     QHash<QString, QJsonObject> profiles;    // profile entries by member id (bio, stats, card, ...)
     bool searchSymbols = true;
+    // The requests these routes answer; none answers every one. The others are passed on.
+    std::function<bool(const LoggedRequest &)> serves;
 };
 
 // Installs the routes; the data they answer from stays changeable through the reference.
@@ -47,6 +53,14 @@ FeedRoutes &addFeedRoutes(ServerDouble &server, FeedRoutes routes);
 // it, and their posts with mentions and post links, stamped around the moment.
 FeedRoutes demoFeed(const QString &origin, const QString &memberId, const QString &memberName, qint64 nowMillis);
 
+// Looks for the demo's feed: the founder wears a frame and a name tag, Ana a card skin, the live
+// idea carries a chart photo (kept in the media routes), and the member's own trader card is
+// published, so its preview ("View as others") shows it.
+void addDemoFeedLooks(FeedRoutes &feed, MediaRoutes &media, qint64 nowMillis);
+// The feed of a member new to it: the same features without stories, and of the demo feed only
+// the pinned post, the posts with trades and the shared P&L, fewer than a page: the head offers
+// the hero, the compose bar, the pulse card and the start tiles.
+FeedRoutes demoNewcomerFeed(const FeedRoutes &feed, const QString &memberId, const QString &memberName);
 // The feed's live side for the demo: every `everyMs` a like lands on one of the other members'
 // posts (a "likes" event on the lobby), and every third time one of them posts anew at the top of
 // the timeline (a "post" event, so the feed page offers "1 new post").

@@ -1,6 +1,7 @@
 #include "kelvaro_workspace/ui/feed/feed_share_choice.h"
 
 #include "kelvaro_workspace/core/base/dez_assets.h"
+#include "kelvaro_workspace/core/chat/chat_records.h"
 #include "kelvaro_workspace/core/base/dez_time.h"
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/base/failure.h"
@@ -10,6 +11,7 @@
 #include "kelvaro_workspace/core/feed/feed_text.h"
 #include "kelvaro_workspace/core/server/dez_api.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
+#include "kelvaro_workspace/ui/chat/chat_pictures.h"
 #include "kelvaro_workspace/ui/feed/feed_composer.h"
 #include "kelvaro_workspace/ui/feed/feed_decor_motion.h"
 #include "kelvaro_workspace/ui/feed/feed_post_card.h"
@@ -21,6 +23,7 @@
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QCoroFuture>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -156,8 +159,32 @@ QImage feedPostPictureImage(const QJsonObject &post, const QJsonObject &features
     return image;
 }
 
+namespace {
+
+// The author's photo is in the picture cache before the card is drawn; a photo that does not come
+// within three seconds leaves the face as it is.
+QCoro::Task<> warmPicturePhoto(QJsonObject post, QJsonObject features)
+{
+    if (!shareSwitch(features, "badges"))
+        co_return;
+    const std::optional<QUrl> address = chatPictureAddress(DezOrigin::current(), feedPhoto(post));
+    if (!address)
+        co_return;
+    ChatPictures &pictures = ChatPictures::instance();
+    QDeadlineTimer deadline(3000);
+    while (pictures.picture(*address).isNull() && pictures.loading(*address) && !deadline.hasExpired()) {
+        const auto arrived = co_await qCoro(&pictures, &ChatPictures::arrived,
+                                            std::chrono::milliseconds(std::max<qint64>(1, deadline.remainingTime())));
+        if (!arrived)
+            co_return;
+    }
+}
+
+} // namespace
+
 QCoro::Task<std::optional<QByteArray>> feedPostPicture(QJsonObject post, QJsonObject features)
 {
+    co_await warmPicturePhoto(post, features);
     const QImage image = feedPostPictureImage(post, features);
     if (image.isNull())
         co_return std::nullopt;

@@ -1,7 +1,12 @@
 #include "kelvaro_workspace/ui/feed/feed_share_choice.h"
 
 #include "kelvaro_workspace/core/feed/feed_post_book.h"
+#include "kelvaro_workspace/core/server/http_client.h"
+#include "kelvaro_workspace/ui/chat/chat_pictures.h"
+#include "kelvaro_workspace/ui/feed/feed_face.h"
 #include "kelvaro_workspace/ui/feed/feed_share_views.h"
+#include "platform/dez_origin.h"
+#include "testing/routes/chat_routes.h"
 #include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "testing/routes/feed_routes.h"
 #include "testing/routes/store_routes.h"
@@ -97,6 +102,44 @@ private Q_SLOTS:
         runTask(shareFeedPostPicture(&window, sharedPost(true), {}));
         QCOMPARE(said(window), QStringLiteral("The picture could not be shared. Try again."));
         setFeedPictureSharer(nullptr);
+    }
+
+    // The author's photo is fetched before the card is drawn, so the picture never shows an
+    // empty face.
+    void theAuthorsPhotoIsInThePicture()
+    {
+        StoreFixture fixture;
+        ChatRoutes routes;
+        routes.pictures.insert(QStringLiteral("face.png"), chatPortraitPng());
+        addChatRoutes(fixture.server, routes);
+        const QString previousOrigin = DezOrigin::current();
+        DezOrigin::set(fixture.server.origin());
+        ChatPictures::instance().setClient(std::make_shared<NetworkHttpClient>());
+        QJsonObject post = sharedPost(true);
+        post.insert(QStringLiteral("authorPhoto"), QStringLiteral("/api/creators/media/face.png"));
+        const QJsonObject features{{QStringLiteral("badges"), true}};
+
+        const std::optional<QByteArray> png = runTask(feedPostPicture(post, features));
+        QVERIFY(png);
+        const QImage drawn = QImage::fromData(*png, "PNG");
+        // Where the face lies on the same card laid out at the picture's width.
+        FeedPostPicture layout(post, features);
+        layout.setAttribute(Qt::WA_DontShowOnScreen);
+        layout.show();
+        layout.resize(FeedPostPicture::kWidth, layout.heightForWidth(FeedPostPicture::kWidth));
+        layout.layout()->activate();
+        const FeedFace *face = layout.findChild<FeedFace *>();
+        QVERIFY(face && face->photo());
+        const QRect circle(face->photo()->mapTo(&layout, QPoint(0, 0)), face->photo()->size());
+        // Left of the middle of the face the portrait is its plain backdrop.
+        const QPoint at(circle.x() + circle.width() / 5, circle.center().y());
+        const QColor seen = drawn.pixelColor(at * FeedPostPicture::kScale);
+        const QColor backdrop = QImage::fromData(chatPortraitPng(), "PNG").pixelColor(10, 24);
+        ChatPictures::instance().setClient({});
+        DezOrigin::set(previousOrigin);
+        QVERIFY2(std::abs(seen.red() - backdrop.red()) < 40 && std::abs(seen.green() - backdrop.green()) < 40
+                     && std::abs(seen.blue() - backdrop.blue()) < 40,
+                 qPrintable(seen.name() + QStringLiteral(" for ") + backdrop.name()));
     }
 
     void aLinkIsCopiedAndSaid()

@@ -569,13 +569,22 @@ QCoro::Task<> FeedThreadView::send(QPointer<FeedThreadView> self)
     } catch (...) {
         failure = threadSentence(std::current_exception());
     }
-    if (!self || !self->current())
+    if (!self)
         co_return;
+    if (!self->current()) {
+        // The answer belongs to another member's session: dropped, but the page is free again.
+        self->m_sending = false;
+        self->refresh();
+        co_return;
+    }
     if (failure.isEmpty()) {
-        const QJsonObject comment = answer.value(u"comment").toObject();
-        const QString id = feedText(comment, QStringLiteral("id"));
-        self->m_replies.removeIf([&id](const QJsonObject &r) { return feedText(r, QStringLiteral("id")) == id; });
-        self->m_replies.prepend(comment);
+        // An answer without the reply adds none: the count still follows the server.
+        const QJsonValue comment = answer.value(u"comment");
+        const QString id = comment.isObject() ? feedText(comment.toObject(), QStringLiteral("id")) : QString();
+        if (!id.isEmpty()) {
+            self->m_replies.removeIf([&id](const QJsonObject &r) { return feedText(r, QStringLiteral("id")) == id; });
+            self->m_replies.prepend(comment.toObject());
+        }
         {
             const QSignalBlocker quiet(self->m_field);
             self->m_field->clear();

@@ -198,6 +198,43 @@ private Q_SLOTS:
         QCOMPARE(x.sent().constLast().value(u"body").toString(), QStringLiteral("Third, edited"));
     }
 
+    // The answer comes after the store changed hands: it is dropped, and the page is not left
+    // busy, so Close and Escape work again.
+    void aSendAnsweredForAnotherMemberLeavesThePageFree()
+    {
+        ThreadFixture x;
+        auto view = x.open();
+        QTRY_VERIFY(!view->loading());
+        x.store.server.routeOnce(QStringLiteral("POST"), kThreadPath,
+                                 DoubleReply::json(QJsonObject{{QStringLiteral("comment"), feedCommentOf(
+                                     QStringLiteral("c9"), QJsonObject{{QStringLiteral("id"), QStringLiteral("m1")}},
+                                     QStringLiteral("Holding it."), 1700000000000, true)}}).held());
+        view->field()->setPlainText(QStringLiteral("Holding it."));
+        QTest::mouseClick(view->sendButton(), Qt::LeftButton);
+        QTRY_COMPARE(x.store.server.heldCount(), 1);
+        QVERIFY(view->busy());
+        x.store.store->signIn(QJsonObject{{QStringLiteral("id"), QStringLiteral("m2")}});
+        x.store.server.releaseAll();
+        QTRY_VERIFY(!view->sending());
+        QVERIFY(!view->busy());
+        QVERIFY(view->replies().isEmpty());
+    }
+
+    void aSendAnswerWithoutTheReplyAddsNoBlankOne()
+    {
+        ThreadFixture x;
+        auto view = x.open();
+        QTRY_VERIFY(!view->loading());
+        x.store.server.routeOnce(QStringLiteral("POST"), kThreadPath,
+                                 DoubleReply::json(QJsonObject{{QStringLiteral("commentCount"), 1}}));
+        view->field()->setPlainText(QStringLiteral("Holding it."));
+        QTest::mouseClick(view->sendButton(), Qt::LeftButton);
+        QTRY_COMPARE(x.counts, QList<qint64>{1});
+        QTRY_VERIFY(!view->sending());
+        QVERIFY(view->replies().isEmpty());
+        QVERIFY(view->error().isEmpty());
+    }
+
     void onlySpacesCannotBeSentAGifAloneCan()
     {
         ThreadFixture x;

@@ -341,7 +341,36 @@ QWidget *KelvaroFeedPage::buildTray(const QString &author, bool founder, const Q
         if (me)
             startDetached(me->watchStories(std::move(group)));
     };
+    tray.onThread = threadOpener();
     return new FeedStoryTray(std::move(tray));
+}
+
+FeedPostAction KelvaroFeedPage::threadOpener()
+{
+    const QPointer<KelvaroFeedPage> me(this);
+    return [me](const QJsonObject &post) {
+        if (me) // the thread is a page of its own; nothing waits here
+            startDetached(thread(me, post));
+    };
+}
+
+FeedPostAction KelvaroFeedPage::authorOpener()
+{
+    const QPointer<KelvaroFeedPage> me(this);
+    return [me](const QJsonObject &post) {
+        if (!me || !me->m_store)
+            return;
+        if (pageHolds(post, "mine"))
+            me->openOwn();
+        else if (const QString author = feedText(post, QStringLiteral("authorId")); !author.isEmpty())
+            traderProfileOpener(me->m_store)(me, author);
+    };
+}
+
+void KelvaroFeedPage::openOwn()
+{
+    if (m_store) // the account page shows itself; nothing waits here
+        startDetached(openOwnProfile(this, m_store, TraderLinks()));
 }
 
 QCoro::Task<> KelvaroFeedPage::addStory(QPointer<KelvaroFeedPage> self)
@@ -499,6 +528,11 @@ void KelvaroFeedPage::buildHead()
         if (me)
             startDetached(composed(me, std::nullopt, tile.topic, QString(), tile.start));
     };
+    // The member's own profile, once the feed knows who the member is.
+    const std::function<void()> onFace = selfId.isEmpty() ? std::function<void()>{} : [me] {
+        if (me)
+            me->openOwn();
+    };
     if (t->can(QStringLiteral("stories"))) {
         head->addWidget(new FeedHeadLine(t->live(), m_wide, actions));
         head->addWidget(buildTray(author, founder, photo, word, view.live));
@@ -513,6 +547,7 @@ void KelvaroFeedPage::buildHead()
         bar.starts = starts;
         bar.onCompose = onCompose;
         bar.onStart = onStart;
+        bar.onFace = onFace;
         if (t->can(QStringLiteral("media"))) {
             bar.onPhoto = [me] {
                 if (me)
@@ -538,10 +573,12 @@ void KelvaroFeedPage::buildHead()
         bar.starts = starts;
         bar.onCompose = onCompose;
         bar.onStart = onStart;
+        bar.onFace = onFace;
         head->addWidget(new FeedComposeBar(std::move(bar)));
         if (FeedPulseCard::worthShowing(view.pulse, view.live)) {
             head->addSpacing(12);
-            head->addWidget(new FeedPulseCard({view.pulse, view.live, {}, badges, !m_wide, {}}));
+            head->addWidget(new FeedPulseCard({view.pulse, view.live, threadOpener(), badges, !m_wide,
+                                               selfId.isEmpty() ? FeedPostAction{} : authorOpener()}));
         }
     }
     if (!selfId.isEmpty()) {
@@ -739,6 +776,7 @@ void KelvaroFeedPage::buildEmpty()
         box->addWidget(icon);
         auto *text = new QLabel(line);
         text->setObjectName(QStringLiteral("feed-empty-text"));
+        text->setTextFormat(Qt::PlainText); // a market's name comes from the server
         text->setAlignment(Qt::AlignCenter);
         text->setWordWrap(true);
         box->addWidget(text);
@@ -775,6 +813,9 @@ void KelvaroFeedPage::buildRail()
             startDetached(blocked(me));
     };
     rail.onSupport = [me] { startDetached(showFeedSupport(me)); };
+    rail.onThread = threadOpener();
+    if (rail.social)
+        rail.onAuthor = authorOpener();
     // The kept view: a rebuild does not go over the posts again.
     m_railView = new FeedRail(std::move(rail), m_timeline->view());
     m_railSlot->addWidget(m_railView);

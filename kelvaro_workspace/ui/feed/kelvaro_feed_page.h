@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -93,6 +94,11 @@ private:
     void followStories();
     // The head's refresh: the stories too when they are on, and the first page.
     void reload();
+    // Opens a post's comment thread.
+    std::function<void(const QJsonObject &)> threadOpener();
+    // Opens a post's author: the member's own profile for the member's own post.
+    std::function<void(const QJsonObject &)> authorOpener();
+    void openOwn();
     QWidget *buildTray(const QString &author, bool founder, const QString &photo, const QString &word,
                        QList<FeedLiveTrade> live);
     QCoro::Task<> watchStories(std::shared_ptr<FeedStoryGroup> group);

@@ -7,6 +7,9 @@
 #include "kelvaro_workspace/ui/feed/feed_post_options.h"
 #include "kelvaro_workspace/ui/feed/feed_story_tray.h"
 #include "kelvaro_workspace/ui/feed/feed_story_viewer.h"
+#include "kelvaro_workspace/ui/feed/feed_decor_tag.h"
+#include "kelvaro_workspace/ui/feed/feed_thread.h"
+#include "kelvaro_workspace/ui/kit/workspace_navigation.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/feed/feed_rail.h"
 #include "kelvaro_workspace/ui/shop/feed_shop_dialog.h"
@@ -27,6 +30,7 @@
 #include "testing/test_main.h"
 
 #include <QAbstractButton>
+#include <QDateTime>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QJsonArray>
@@ -68,6 +72,15 @@ QStringList shownTexts(const QWidget *root)
     for (const DezText *text : root->findChildren<DezText *>())
         out.append(text->text());
     return out;
+}
+
+// The feed path was read with the key set to the value.
+bool asked(const ServerDouble &server, const QString &key, const QString &value)
+{
+    for (const LoggedRequest &request : server.requests(kPath))
+        if (request.method == u"GET" && request.query.queryItemValue(key) == value)
+            return true;
+    return false;
 }
 
 struct PageFixture {
@@ -340,6 +353,132 @@ private Q_SLOTS:
         QTRY_VERIFY(!column.rail());
     }
 
+    // Every live row, liked post and face of the page opens what it shows: the post's thread,
+    // its author's profile, or the member's own profile.
+    void liveRowsAndFacesOpenThreadsAndProfiles_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("stories");
+        QTest::addColumn<QString>("holder"); // where the rows sit: "rail", "head" or "tray"
+        QTest::addColumn<QStringList>("threads");
+        QTest::addColumn<QString>("author");
+        QTest::newRow("the rail, wide") << 1100 << false << QStringLiteral("rail")
+                                        << QStringList{QStringLiteral("feed-live-") + idOf(2), QStringLiteral("feed-liked-") + idOf(3)}
+                                        << QStringLiteral("feed-rail-author-") + idOf(2);
+        QTest::newRow("the pulse card, narrow") << 900 << false << QStringLiteral("head")
+                                                << QStringList{QStringLiteral("feed-live-") + idOf(2)}
+                                                << QStringLiteral("feed-live-author-") + idOf(2);
+        QTest::newRow("the story tray") << 900 << true << QStringLiteral("tray")
+                                        << QStringList{QStringLiteral("feed-live-") + idOf(2)} << QString();
+    }
+    void liveRowsAndFacesOpenThreadsAndProfiles()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, stories);
+        QFETCH(QString, holder);
+        QFETCH(QStringList, threads);
+        QFETCH(QString, author);
+        StoreFixture store;
+        StoryRoutes storyRoutes;
+        storyRoutes.memberId = QStringLiteral("m1");
+        storyRoutes.memberName = QStringLiteral("Mara");
+        addStoryRoutes(store.server, storyRoutes);
+        FeedRoutes routes;
+        routes.memberId = QStringLiteral("m1");
+        routes.memberName = QStringLiteral("Mara");
+        routes.features = QJsonObject{{QStringLiteral("trades"), true}, {QStringLiteral("stories"), stories}};
+        QJsonObject live = post(2, QStringLiteral("t1"));
+        live.insert(QStringLiteral("trade"), QJsonObject{{QStringLiteral("state"), QStringLiteral("open")},
+                                                         {QStringLiteral("side"), QStringLiteral("buy")},
+                                                         {QStringLiteral("open"), 1.1},
+                                                         {QStringLiteral("symbol"), QStringLiteral("EURUSD")}});
+        QJsonObject liked = post(3, QStringLiteral("t2"));
+        liked.insert(QStringLiteral("likeCount"), 4);
+        routes.posts = {post(1, QStringLiteral("m1")), live, liked};
+        addFeedRoutes(store.server, routes);
+        store.signIn();
+        QWidget window;
+        window.resize(width, 900);
+        QStringList opened;
+        WorkspaceNavigation::install(&window, [&opened](const QString &, const QString &path) { opened.append(path); });
+        auto *stack = new DezPageStack(&window);
+        stack->resize(window.size());
+        auto *page = new KelvaroFeedPage(store.store.get());
+        stack->setRoot(page);
+        window.show();
+        QTRY_VERIFY(page->card(idOf(3)));
+        const auto place = [page, holder]() -> QWidget * {
+            if (holder == u"rail")
+                return page->rail();
+            if (holder == u"tray")
+                return page->head() ? page->head()->findChild<FeedStoryTray *>() : nullptr;
+            return page->head();
+        };
+        for (const QString &key : threads) {
+            QTRY_VERIFY2(place() && place()->findChild<QWidget *>(key), qPrintable(key));
+            QTest::mouseClick(place()->findChild<QWidget *>(key), Qt::LeftButton);
+            QTRY_VERIFY2(stack->depth() == 2
+                             && (qobject_cast<FeedThreadView *>(stack->topPage()) || stack->topPage()->findChild<FeedThreadView *>()),
+                         qPrintable(key));
+            const QString shown = key == threads.constFirst() ? idOf(2) : idOf(3);
+            QTRY_VERIFY(asked(store.server, QStringLiteral("post"), shown));
+            stack->pop();
+            QTRY_COMPARE(stack->depth(), 1);
+        }
+        if (!author.isEmpty()) {
+            QTRY_VERIFY(place()->findChild<QWidget *>(author));
+            QTest::mouseClick(place()->findChild<QWidget *>(author), Qt::LeftButton);
+            QTRY_VERIFY(asked(store.server, QStringLiteral("trader"), QStringLiteral("t1")));
+        }
+        // The member's own face, in the compose bar or the post bar.
+        QTRY_VERIFY(page->head() && page->head()->findChild<QWidget *>(QStringLiteral("feed-own-face")));
+        QTest::mouseClick(page->head()->findChild<QWidget *>(QStringLiteral("feed-own-face")), Qt::LeftButton);
+        QTRY_COMPARE(opened, QStringList{QStringLiteral("/app/account")});
+    }
+
+    // The demo's two members between them show every part of the head, worn looks and a photo.
+    void theDemoFeedsShowEveryPartOfTheHead_data()
+    {
+        QTest::addColumn<bool>("newcomer");
+        QTest::newRow("the demo member") << false;
+        QTest::newRow("a newcomer") << true;
+    }
+    void theDemoFeedsShowEveryPartOfTheHead()
+    {
+        QFETCH(bool, newcomer);
+        StoreFixture store;
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        MediaRoutes media = demoMedia();
+        FeedRoutes demo = demoFeed(store.server.origin(), QStringLiteral("m1"), QStringLiteral("Mara"), now);
+        demo.features.insert(QStringLiteral("media"), true);
+        demo.features.insert(QStringLiteral("stories"), true);
+        addDemoFeedLooks(demo, media, now);
+        addMediaRoutes(store.server, media);
+        StoryRoutes stories;
+        stories.memberId = QStringLiteral("m1");
+        stories.memberName = QStringLiteral("Mara");
+        addStoryRoutes(store.server, stories);
+        addFeedRoutes(store.server, newcomer ? demoNewcomerFeed(demo, QStringLiteral("m1"), QStringLiteral("Mara")) : demo);
+        store.signIn();
+        KelvaroFeedPage page(store.store.get());
+        page.resize(900, 900);
+        page.show();
+        QTRY_VERIFY(!page.timeline()->loading() && page.head());
+        const QString live = QStringLiteral("4e5f6a7b-8c9d-4e0f-9a1b-2c3d4e5f6a7b");
+        if (newcomer) {
+            QTRY_VERIFY(page.head()->findChild<QWidget *>(QStringLiteral("feed-hero-posts")));
+            QVERIFY(page.head()->findChild<QWidget *>(QStringLiteral("feed-new-post")));
+            QVERIFY(page.head()->findChild<QWidget *>(QStringLiteral("feed-pulse")));
+            QVERIFY(page.head()->findChild<QWidget *>(QStringLiteral("feed-start-idea")));
+            QVERIFY(!page.head()->findChild<FeedStoryTray *>());
+            return;
+        }
+        QTRY_VERIFY(page.head()->findChild<FeedStoryTray *>());
+        QTRY_VERIFY(page.card(live) && page.card(live)->findChild<QWidget *>(QStringLiteral("feed-media-feed/demo/usdjpy-chart")));
+        const QString founders = QStringLiteral("3f6c2a1e-8b4d-4c7a-9e21-5d0b7f3a9c11");
+        QVERIFY(page.card(founders) && page.card(founders)->findChild<FeedDecorTag *>());
+    }
+
     void newPostsAndQuotesAreComposedFromTheColumnAndJoinItsTop()
     {
         StoreFixture store;
@@ -466,6 +605,17 @@ private Q_SLOTS:
         QTRY_VERIFY(shownTexts(x.page->emptyState()).contains(text));
         QCOMPARE(bool(x.page->emptyState()->findChild<QWidget *>(QStringLiteral("trader-note-action"))),
                  text.contains(u"follow"));
+    }
+
+    // A market named by the server is shown as it is written, never read as markup.
+    void theEmptyLineShowsAMarketAsPlainText()
+    {
+        PageFixture x({});
+        x.page->timeline()->pickSymbol(QStringLiteral("<b>EUR</b>"));
+        QTRY_VERIFY(x.page->emptyState() && x.page->emptyState()->findChild<QLabel *>(QStringLiteral("feed-empty-text")));
+        auto *line = x.page->emptyState()->findChild<QLabel *>(QStringLiteral("feed-empty-text"));
+        QCOMPARE(line->text(), QStringLiteral("No post names <b>EUR</b> yet."));
+        QCOMPARE(line->textFormat(), Qt::PlainText);
     }
 
     void theNewPostsButtonCountsAndLoadsThem_data()

@@ -1139,6 +1139,13 @@ private:
         } catch (const FormatError &error) {
             if (self && self->m_generation == generation)
                 self->m_error = error.sentence();
+        } catch (...) {
+            // Not the search's own failure: it is passed on, but the window stops waiting first.
+            if (self && self->m_generation == generation) {
+                self->m_loading = false;
+                self->redraw();
+            }
+            throw;
         }
         if (self && self->m_generation == generation) {
             self->m_loading = false;

@@ -8,6 +8,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 
 #include "testing/routes/feed_upload_routes.h"
+#include "testing/routes/gif_routes.h"
 #include "testing/routes/media_routes.h"
 #include "testing/routes/store_routes.h"
 #include "testing/run_task.h"
@@ -20,6 +21,10 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -166,6 +171,95 @@ FeedGifPick servicePick()
     pick.height = 240;
     return pick;
 }
+
+
+// The GIF service's one request, counted as it is asked and as its answer comes back; `refusing`
+// makes it fail with something that is not a format error.
+struct GifCalls {
+    static inline int asked = 0;
+    static inline int answered = 0;
+    static inline bool refusing = false;
+    static inline FeedGifFetch plain;
+};
+struct OtherFailure {};
+
+QCoro::Task<FeedGifAnswer> countedGifFetch(QUrl address)
+{
+    ++GifCalls::asked;
+    if (GifCalls::refusing)
+        throw OtherFailure{};
+    FeedGifAnswer answer = co_await GifCalls::plain(std::move(address));
+    ++GifCalls::answered;
+    co_return answer;
+}
+
+FeedGifLibrary gifLibrary()
+{
+    return FeedGifLibrary{demoGifKey(), demoGifCustomer(), QStringLiteral("medium")};
+}
+
+// The GIF window over the double's GIF service, opened on a host window.
+struct GifWindowFixture {
+    explicit GifWindowFixture(std::function<void(GifRoutes &, ServerDouble &)> adjust = {})
+    {
+        server.start();
+        GifRoutes routes = demoGifs(server.origin());
+        if (adjust)
+            adjust(routes, server);
+        addGifRoutes(server, routes);
+        qputenv("KELVARO_GIF_ORIGIN", server.origin().toUtf8());
+        GifCalls::asked = GifCalls::answered = 0;
+        GifCalls::plain = feedGifFetch();
+        feedGifFetch() = countedGifFetch;
+        host.resize(900, 800);
+        host.show();
+        task = std::make_unique<RunningTask>(pick(this));
+    }
+    ~GifWindowFixture()
+    {
+        if (window())
+            window()->reject();
+        task->finish();
+        feedGifFetch() = GifCalls::plain;
+        GifCalls::refusing = false;
+        qunsetenv("KELVARO_GIF_ORIGIN");
+    }
+    static QCoro::Task<> pick(GifWindowFixture *self)
+    {
+        auto showing = showFeedGifPicker(&self->host, gifLibrary());
+        self->choice = co_await std::move(showing);
+        self->closed = true;
+    }
+    QDialog *window() const { return host.findChild<QDialog *>(QStringLiteral("feed-gif-window")); }
+    template <typename T = QAbstractButton>
+    T *part(const QString &key) const { return window() ? window()->findChild<T *>(key) : nullptr; }
+    QList<LoggedRequest> searches() const
+    {
+        QList<LoggedRequest> found;
+        for (const LoggedRequest &request : server.requests())
+            if (request.path.startsWith(u"/api/v1/"))
+                found.append(request);
+        return found;
+    }
+    // The names of the tiles shown, in grid order.
+    QStringList tiles() const
+    {
+        QStringList names;
+        for (int i = 0; window(); ++i) {
+            auto *tile = part(QStringLiteral("feed-gif-%1").arg(i));
+            if (!tile || tile->isHidden())
+                break;
+            names.append(tile->accessibleName());
+        }
+        return names;
+    }
+
+    ServerDouble server;
+    QWidget host;
+    std::unique_ptr<RunningTask> task;
+    std::optional<FeedGifChoice> choice;
+    bool closed = false;
+};
 
 } // namespace
 
@@ -386,6 +480,134 @@ private Q_SLOTS:
         QVERIFY(second.playing());
         QCOMPARE(first.progress(), 0.0);
         QCOMPARE(first.timeText(), QStringLiteral("0:04"));
+    }
+
+    void theGifWindowAsksOnlyOnceTypingStops()
+    {
+        GifWindowFixture x;
+        QTRY_COMPARE(x.tiles().size(), 3); // the first search, "meme"
+        QCOMPARE(x.searches().constFirst().query.queryItemValue(QStringLiteral("q")), QStringLiteral("meme"));
+        QTest::keyClicks(x.part<QLineEdit>(QStringLiteral("feed-gif-search")), QStringLiteral("gold"));
+        QCOMPARE(GifCalls::asked, 1);
+        QTRY_COMPARE(GifCalls::answered, 2);
+        QCOMPARE(x.searches().size(), 2);
+        QCOMPARE(x.searches().constLast().query.queryItemValue(QStringLiteral("q")), QStringLiteral("gold"));
+        QTRY_COMPARE(x.tiles(), QStringList{QStringLiteral("Gold rally")});
+        // Asking for the query already shown, or clearing back to the shelf, changes only what differs.
+        QTest::keyClick(x.part<QLineEdit>(QStringLiteral("feed-gif-search")), Qt::Key_Return);
+        QCOMPARE(GifCalls::asked, 2);
+        QTest::mouseClick(x.part(QStringLiteral("feed-gif-clear")), Qt::LeftButton);
+        QCOMPARE(GifCalls::asked, 3);
+        QTRY_COMPARE(x.tiles().size(), 3);
+        QCOMPARE(x.searches().constLast().query.queryItemValue(QStringLiteral("q")), QStringLiteral("meme"));
+    }
+
+    void aSlowAnswerToAnOlderQueryIsDropped()
+    {
+        GifWindowFixture x([](GifRoutes &routes, ServerDouble &server) {
+            const QJsonObject stale{{QStringLiteral("result"), true},
+                                    {QStringLiteral("data"), QJsonObject{{QStringLiteral("data"), QJsonArray{gifItem(
+                                        QStringLiteral("stale"), QStringLiteral("Stale meme"), false, server.origin())}},
+                                                                         {QStringLiteral("has_next"), false}}}};
+            server.routeOnce(QStringLiteral("GET"), QStringLiteral("/api/v1/") + routes.key + QStringLiteral("/gifs/search"),
+                             DoubleReply::json(stale).held());
+        });
+        QTRY_COMPARE(x.server.heldCount(), 1);
+        QTest::keyClicks(x.part<QLineEdit>(QStringLiteral("feed-gif-search")), QStringLiteral("bull"));
+        QTest::keyClick(x.part<QLineEdit>(QStringLiteral("feed-gif-search")), Qt::Key_Return);
+        QTRY_COMPARE(x.tiles(), QStringList{QStringLiteral("Bull run")});
+        x.server.releaseAll();
+        QTRY_COMPARE(GifCalls::answered, 2);
+        QCOMPARE(x.tiles(), QStringList{QStringLiteral("Bull run")});
+    }
+
+    void switchingKindsAsksTheSameWordsFromTheFirstPage()
+    {
+        GifWindowFixture x;
+        QTRY_COMPARE(x.tiles().size(), 3);
+        QTest::mouseClick(x.part(QStringLiteral("feed-gif-kind-memes")), Qt::LeftButton);
+        QCOMPARE(GifCalls::asked, 2);
+        QVERIFY(!x.part<QScrollArea>(QStringLiteral("feed-gif-grid"))->isVisible()); // a fresh load empties the grid
+        QTRY_COMPARE(GifCalls::answered, 2);
+        const LoggedRequest asked = x.searches().constLast();
+        QVERIFY(asked.path.endsWith(u"/static-memes/search"));
+        QCOMPARE(asked.query.queryItemValue(QStringLiteral("q")), QStringLiteral("meme"));
+        QCOMPARE(asked.query.queryItemValue(QStringLiteral("page")), QStringLiteral("1"));
+        QTRY_VERIFY(x.part<QLabel>(QStringLiteral("feed-gif-empty")) && x.part<QLabel>(QStringLiteral("feed-gif-empty"))->isVisible());
+        QCOMPARE(x.part<QLabel>(QStringLiteral("feed-gif-empty"))->text(), QStringLiteral("No memes for these words."));
+        // The kind already chosen asks nothing.
+        QTest::mouseClick(x.part(QStringLiteral("feed-gif-kind-memes")), Qt::LeftButton);
+        QCOMPARE(GifCalls::asked, 2);
+        QTest::mouseClick(x.part(QStringLiteral("feed-gif-shelf-Trending")), Qt::LeftButton);
+        QTRY_COMPARE(x.tiles().size(), 3); // every meme is trending
+        QVERIFY(x.searches().constLast().path.endsWith(u"/static-memes/trending"));
+    }
+
+    void theGridLoadsTheNextPageNearItsEnd()
+    {
+        GifWindowFixture x([](GifRoutes &routes, ServerDouble &server) {
+            routes.gifs = QJsonArray();
+            for (int i = 0; i < 30; ++i)
+                routes.gifs.append(gifItem(QStringLiteral("m%1").arg(i), QStringLiteral("Meme %1").arg(i), false, server.origin()));
+        });
+        QTRY_COMPARE(x.tiles().size(), 24);
+        QTRY_VERIFY(x.part<QScrollArea>(QStringLiteral("feed-gif-grid"))->verticalScrollBar()->maximum() > 0);
+        QScrollBar *bar = x.part<QScrollArea>(QStringLiteral("feed-gif-grid"))->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        QTRY_COMPARE(x.tiles().size(), 30);
+        QCOMPARE(x.searches().constLast().query.queryItemValue(QStringLiteral("page")), QStringLiteral("2"));
+        QCOMPARE(x.tiles().constLast(), QStringLiteral("Meme 29"));
+        // The last page said there is none further.
+        bar->setValue(0);
+        bar->setValue(bar->maximum());
+        QCOMPARE(GifCalls::asked, 2);
+    }
+
+    void theWindowGivesWhatWasChosen_data()
+    {
+        QTest::addColumn<QString>("press");
+        QTest::addColumn<bool>("given");
+        QTest::addColumn<bool>("device");
+        QTest::addColumn<QString>("picked");
+        QTest::newRow("a tile") << QStringLiteral("feed-gif-1") << true << false << QStringLiteral("Stonks meme");
+        QTest::newRow("from this device") << QStringLiteral("feed-gif-device") << true << true << QString();
+        QTest::newRow("close") << QStringLiteral("feed-gif-close") << false << false << QString();
+        QTest::newRow("escape") << QString() << false << false << QString();
+    }
+    void theWindowGivesWhatWasChosen()
+    {
+        QFETCH(QString, press);
+        QFETCH(bool, given);
+        QFETCH(bool, device);
+        QFETCH(QString, picked);
+        GifWindowFixture x;
+        QTRY_COMPARE(x.tiles().size(), 3);
+        if (press.isEmpty())
+            QTest::keyClick(x.window(), Qt::Key_Escape);
+        else
+            QTest::mouseClick(x.part(press), Qt::LeftButton);
+        QTRY_VERIFY(x.closed);
+        QCOMPARE(x.choice.has_value(), given);
+        if (!given)
+            return;
+        QCOMPARE(x.choice->device, device);
+        QCOMPARE(x.choice->pick.has_value(), !picked.isEmpty());
+        if (x.choice->pick) {
+            QCOMPARE(x.choice->pick->title, picked);
+            QVERIFY(x.choice->pick->url.startsWith(x.server.origin()));
+            QVERIFY(x.choice->pick->media().library());
+        }
+    }
+
+    // A failure that is not the search's own still ends the load: the window is not left waiting.
+    void aLoadThatFailsOtherwiseEndsToo()
+    {
+        GifCalls::refusing = true;
+        GifWindowFixture x;
+        QTRY_VERIFY(x.window());
+        QCOMPARE(GifCalls::asked, 1);
+        QTRY_VERIFY(!x.window()->findChild<QProgressBar *>()->isVisible());
+        QVERIFY(x.part<QLabel>(QStringLiteral("feed-gif-empty"))->isVisible());
     }
 };
 

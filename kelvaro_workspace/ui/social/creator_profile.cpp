@@ -37,6 +37,9 @@
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoroFuture>
 
 namespace dez {
 
@@ -367,13 +370,21 @@ QCoro::Task<> CreatorProfileEditor::pick(QPointer<CreatorProfileEditor> self, QS
     const QStringList chosen = co_await std::move(choosing);
     if (!self || chosen.isEmpty())
         co_return;
-    QFile file(chosen.constFirst());
-    // A file too large to be a profile picture is not read into memory at all.
-    if (file.size() > kMostPickedPictureBytes || !file.open(QIODevice::ReadOnly)) {
+    // Up to 25 MiB read in a worker; a file too large to be a profile picture is not read at all.
+    auto reading = QtConcurrent::run([](QString path) -> std::optional<QByteArray> {
+        QFile file(path);
+        if (file.size() > kMostPickedPictureBytes || !file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return file.readAll();
+    }, chosen.constFirst());
+    const std::optional<QByteArray> bytes = co_await std::move(reading);
+    if (!self)
+        co_return;
+    if (!bytes) {
         self->setError(kPictureUnreadable);
         co_return;
     }
-    self->takePicture(file.readAll(), kind);
+    self->takePicture(*bytes, kind);
 }
 
 void CreatorProfileEditor::takePicture(QByteArray bytes, const QString &kind)

@@ -56,6 +56,19 @@ bool serviceWord(const QJsonValue &value)
 
 } // namespace
 
+namespace {
+
+// The origin of the KELVARO_GIF_ORIGIN setting when it is a safe one, else none.
+std::optional<QString> feedGifSettingOrigin()
+{
+    const QByteArray setting = qgetenv("KELVARO_GIF_ORIGIN");
+    if (setting.isEmpty())
+        return std::nullopt;
+    return DezOrigin::parse(QString::fromUtf8(setting));
+}
+
+} // namespace
+
 const QStringList kFeedGifMediaHosts{
     QStringLiteral("static.klipy.com"),
     QStringLiteral("media.klipy.com"),
@@ -70,10 +83,14 @@ std::optional<QString> feedGifAddress(const QJsonValue &value, bool still)
     if (text.size() > 400)
         return std::nullopt;
     const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme() != u"https" || !url.userInfo().isEmpty() || url.port() != -1 || url.hasQuery()
-        || url.hasFragment())
+    if (!url.isValid() || !url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment())
         return std::nullopt;
-    if (!kFeedGifMediaHosts.contains(url.host()))
+    const bool service = url.scheme() == u"https" && url.port() == -1 && kFeedGifMediaHosts.contains(url.host());
+    // A service set up in its place (the demo's double) serves its pictures from its own origin.
+    const std::optional<QString> setting = feedGifSettingOrigin();
+    const QUrl own = setting ? QUrl(*setting) : QUrl();
+    const bool local = setting && url.scheme() == own.scheme() && url.host() == own.host() && url.port() == own.port();
+    if (!service && !local)
         return std::nullopt;
     // Anything parsing would rewrite (case, a default port, escapes) is not the address it claims to be.
     if (url.toString(QUrl::FullyEncoded) != text)
@@ -268,12 +285,8 @@ QCoro::Task<ChatOutgoing> prepareFeedVoice(ChatOutgoing file, qint64 maxBytes, q
 
 QString feedGifOrigin()
 {
-    static const QString service = QStringLiteral("https://api.klipy.com");
-    const QByteArray setting = qgetenv("KELVARO_GIF_ORIGIN");
-    if (setting.isEmpty())
-        return service;
     // A setting that is not a safe origin is not used: the service is asked instead.
-    return DezOrigin::parse(QString::fromUtf8(setting)).value_or(service);
+    return feedGifSettingOrigin().value_or(QStringLiteral("https://api.klipy.com"));
 }
 
 namespace {

@@ -189,6 +189,63 @@ private Q_SLOTS:
         QTEST(FeedReplyMedia::of(value), "expected");
     }
 
+    // The setting that points the GIF service elsewhere (the demo's double) also names where its
+    // pictures are; any other address of that host stays refused.
+    void theSettingsOwnHostServesPictures_data()
+    {
+        QTest::addColumn<QByteArray>("setting");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("taken");
+        const QByteArray local("http://127.0.0.1:45678");
+        QTest::newRow("the setting's origin") << local << QStringLiteral("http://127.0.0.1:45678/ii/demo/gif-1/md.gif") << true;
+        QTest::newRow("without the setting") << QByteArray() << QStringLiteral("http://127.0.0.1:45678/ii/demo/gif-1/md.gif") << false;
+        QTest::newRow("another port") << local << QStringLiteral("http://127.0.0.1:45679/ii/demo/gif-1/md.gif") << false;
+        QTest::newRow("no port") << local << QStringLiteral("http://127.0.0.1/ii/demo/gif-1/md.gif") << false;
+        QTest::newRow("https on that host") << local << QStringLiteral("https://127.0.0.1:45678/ii/demo/gif-1/md.gif") << false;
+        QTest::newRow("a query") << local << QStringLiteral("http://127.0.0.1:45678/ii/demo/gif-1/md.gif?x=1") << false;
+        QTest::newRow("a setting that is not safe") << QByteArray("http://10.0.0.5:45678")
+                                                    << QStringLiteral("http://10.0.0.5:45678/ii/demo/gif-1/md.gif") << false;
+        QTest::newRow("the service's hosts still") << local << kGif << true;
+    }
+    void theSettingsOwnHostServesPictures()
+    {
+        QFETCH(QByteArray, setting);
+        QFETCH(QString, address);
+        QFETCH(bool, taken);
+        if (setting.isEmpty())
+            qunsetenv("KELVARO_GIF_ORIGIN");
+        else
+            qputenv("KELVARO_GIF_ORIGIN", setting);
+        const bool accepted = feedGifAddress(address).has_value();
+        qunsetenv("KELVARO_GIF_ORIGIN");
+        QCOMPARE(accepted, taken);
+    }
+
+    // The double's own service names its pictures on its origin and serves them.
+    void theDoublesGifsAreItsOwnPictures()
+    {
+        ServerDouble server;
+        QVERIFY(server.start());
+        addGifRoutes(server, demoGifs(server.origin()));
+        qputenv("KELVARO_GIF_ORIGIN", server.origin().toUtf8());
+        const FeedGifPage page = runTask(searchFeedGifs(library(), QString(), FeedGifKind::gifs, 1));
+        const FeedGifPage memes = runTask(searchFeedGifs(library(), QString(), FeedGifKind::memes, 1));
+        qunsetenv("KELVARO_GIF_ORIGIN");
+        QVERIFY(!page.picks.isEmpty());
+        QVERIFY(!memes.picks.isEmpty());
+        NetworkHttpClient client;
+        for (const FeedGifPick &pick : {page.picks.constFirst(), memes.picks.constFirst()}) {
+            for (const QString &address : {pick.url, pick.preview, pick.small}) {
+                QVERIFY2(address.startsWith(server.origin()), qPrintable(address));
+                HttpRequest request;
+                request.url = QUrl(address);
+                const HttpResponse answer = runTask(client.send(request));
+                QCOMPARE(answer.status, 200);
+                QVERIFY2(!QImage::fromData(answer.body).isNull(), qPrintable(address));
+            }
+        }
+    }
+
     void voiceLengthText_data()
     {
         QTest::addColumn<qint64>("ms");

@@ -30,10 +30,12 @@ QString storyText(const QJsonValue &value, const QString &absent = {})
     return plainJsonText(value);
 }
 
+// A whole number of an answer; none past the exact whole numbers of a double.
 std::optional<qint64> whole(const QJsonValue &value)
 {
+    constexpr double kMostExact = 9007199254740992.0; // 2^53
     const auto n = number(value);
-    if (!n)
+    if (!n || std::abs(*n) > kMostExact)
         return std::nullopt;
     return qint64(std::trunc(*n));
 }

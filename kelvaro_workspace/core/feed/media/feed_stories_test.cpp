@@ -99,6 +99,12 @@ private Q_SLOTS:
         QCOMPARE(picture->symbol, QStringLiteral(" xauusd"));
         QCOMPARE(picture->mood, QStringLiteral("bear"));
         QVERIFY(!picture->viewCount);
+        // Numbers past any whole number count as missing.
+        const auto huge = FeedStory::of(json(R"({"id": "s3", "kind": "text", "createdAt": 1e300, "viewCount": 1e300, "likeCount": -1e300})"));
+        QVERIFY(huge);
+        QCOMPARE(huge->createdAt, qint64(0));
+        QVERIFY(!huge->viewCount);
+        QCOMPARE(huge->likeCount, qint64(0));
 
         QVERIFY(!FeedStoryGroup::of(json(R"({"author": "A", "items": [{"id": "x", "kind": "gif"}, 5]})")));
         const auto anonymous = FeedStoryGroup::of(json("{\"authorPhoto\": \"https://elsewhere.example/p.png\", \"authorBadge\": \"owner\", \"mine\": \"true\", \"items\": [{\"id\": \"a\", \"kind\": \"text\", \"seen\": true}, {\"id\": \"b\", \"kind\": \"text\"}]}"));

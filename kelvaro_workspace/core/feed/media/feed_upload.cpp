@@ -17,10 +17,13 @@ namespace {
 
 constexpr int kPartAttempts = 3;
 
+// A whole number of the plan; 0 (an unusable plan) for anything past the exact whole numbers
+// of a double, which no file size or part count comes near.
 qint64 planNumber(const QJsonValue &value)
 {
+    constexpr double kMostExact = 9007199254740992.0; // 2^53
     const auto n = number(value);
-    return n ? qint64(std::trunc(*n)) : 0;
+    return n && std::abs(*n) <= kMostExact ? qint64(std::trunc(*n)) : 0;
 }
 
 QString answerText(const QJsonValue &value)
@@ -78,7 +81,7 @@ QCoro::Task<QString> uploadFeedMedia(DezApi *api, ChatOutgoing outgoing, QString
     const qint64 partBytes = planNumber(plan.value(u"partBytes"));
     // Only a plan that covers the file exactly: a part past its end would be an empty or
     // wrapped slice, and a short plan would store half a file.
-    if (upload.isEmpty() || parts < 1 || partBytes < 1 || parts != (size + partBytes - 1) / partBytes)
+    if (upload.isEmpty() || parts < 1 || partBytes < 1 || parts != size / partBytes + (size % partBytes ? 1 : 0))
         throw DezApiError(feed_upload::kAttachAgain);
 
     QJsonArray sent;

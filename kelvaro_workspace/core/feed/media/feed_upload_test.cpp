@@ -145,23 +145,28 @@ private Q_SLOTS:
     void unusablePlansAreRefusedBeforeAnyPart_data()
     {
         QTest::addColumn<QJsonObject>("plan");
+        QTest::addColumn<qint64>("size");
         const auto plan = [](QJsonValue parts, QJsonValue partBytes) {
             return QJsonObject{{QStringLiteral("upload"), QStringLiteral("u1")},
                                {QStringLiteral("parts"), parts},
                                {QStringLiteral("partBytes"), partBytes}};
         };
-        QTest::newRow("no parts") << plan(0, 10);
-        QTest::newRow("part size as text") << plan(3, QStringLiteral("10"));
-        QTest::newRow("parts past the end") << plan(4, 10);
-        QTest::newRow("short of the end") << plan(2, 10);
-        QTest::newRow("no upload id") << QJsonObject{{QStringLiteral("parts"), 3}, {QStringLiteral("partBytes"), 10}};
+        QTest::newRow("no parts") << plan(0, 10) << 25LL;
+        QTest::newRow("part size as text") << plan(3, QStringLiteral("10")) << 25LL;
+        QTest::newRow("parts past the end") << plan(4, 10) << 25LL;
+        QTest::newRow("short of the end") << plan(2, 10) << 25LL;
+        QTest::newRow("no upload id") << QJsonObject{{QStringLiteral("parts"), 3}, {QStringLiteral("partBytes"), 10}} << 25LL;
+        QTest::newRow("parts past any whole number") << plan(1e300, 10) << 25LL;
+        // The file and one part of the largest size the server could name pass the end of the numbers.
+        QTest::newRow("one part of nearly the largest size") << plan(1, 9223372036854774784.0) << 2000LL;
     }
     void unusablePlansAreRefusedBeforeAnyPart()
     {
         QFETCH(QJsonObject, plan);
+        QFETCH(qint64, size);
         Fixture f;
         f.server.routeOnce(QStringLiteral("POST"), kPath, DoubleReply::json(plan));
-        QCOMPARE(f.failure(photo(25)), QStringLiteral("Attach it again."));
+        QCOMPARE(f.failure(photo(size)), QStringLiteral("Attach it again."));
         QCOMPARE(f.puts(), 0);
     }
 
