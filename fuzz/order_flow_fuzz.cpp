@@ -191,11 +191,13 @@ void draw(OrderFlowController &controller, const ChartView &view)
     }
 }
 
-void takeAlike(OrderFlowController &own, OrderFlowController &qt, const QString &text)
+// Once one of the two was told of a fault (Qt's reader refused a frame the other took as
+// unreadable), their states may differ for good; what the frames left must not.
+void takeAlike(OrderFlowController &own, OrderFlowController &qt, const QString &text, bool &told)
 {
-    const bool refused = testing::takeFlowTextBothWays(own, qt, text);
+    told = testing::takeFlowTextBothWays(own, qt, text) || told;
     QCoreApplication::processEvents();
-    fuzz::expect(testing::flowDifference(own, qt, !refused).isEmpty(), "the frame reader and Qt's differ");
+    fuzz::expect(testing::flowDifference(own, qt, !told).isEmpty(), "the frame reader and Qt's differ");
 }
 } // namespace
 
@@ -213,7 +215,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size <= fuzz::kMaxInput) {
         auto own = fuzzController();
         auto qt = fuzzController();
-        takeAlike(*own, *qt, QString::fromUtf8(fuzz::bytes(data, size)));
+        bool told = false;
+        takeAlike(*own, *qt, QString::fromUtf8(fuzz::bytes(data, size)), told);
     }
     const auto parsed = fuzz::jsonInput(data, size);
     if (!parsed)
@@ -247,8 +250,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     controller.dispose();
     auto own = fuzzController();
     auto qt = fuzzController();
+    bool told = false;
     for (const QJsonObject &frame : frames)
-        takeAlike(*own, *qt, QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
+        takeAlike(*own, *qt, QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)), told);
     own.reset();
     qt.reset();
     QCoreApplication::processEvents();
