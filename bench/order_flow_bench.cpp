@@ -5,6 +5,9 @@
 // measured beside one plain pass over the same heat bytes or bars, are held to the 8 ms of UI work
 // a frame may take; so is a fresh run of the stop-hunt study over the 600 bars it looks at, and one
 // update on each of the three streams that Multi-chart opens, beside the same work on one stream.
+// From the 2 MB snapshot to the first frame of the chart and its two strips is held to the 16 ms of
+// a screen's first paint, beside the same with every bar decoded again by Qt's reader, as the
+// screen once did.
 #include "kelvaro_workspace/core/chart_data/bar.h"
 #include "kelvaro_workspace/core/chart_data/chart_history.h"
 #include "kelvaro_workspace/core/order_flow/flow_lasting_walls.h"
@@ -13,8 +16,14 @@
 #include "kelvaro_workspace/core/order_flow/flow_walls.h"
 #include "kelvaro_workspace/core/order_flow/order_flow_controller.h"
 #include "kelvaro_workspace/core/server/dez_api_decode.h"
+#include "kelvaro_workspace/ui/order_flow/flow_chart.h"
+#include "kelvaro_workspace/ui/order_flow/flow_cursor.h"
+#include "kelvaro_workspace/ui/order_flow/flow_strips.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QVBoxLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
@@ -23,9 +32,11 @@
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 using namespace dez;
 using namespace dez::flow;
@@ -219,6 +230,72 @@ static void BM_ReadAndApplySnapshot2M(benchmark::State &state)
         state.SkipWithError("the snapshot was not taken");
 }
 BENCHMARK(BM_ReadAndApplySnapshot2M)->Unit(benchmark::kMillisecond);
+
+namespace {
+// The chart and its two strips as the studio places them, on a controller of their own.
+struct FirstFrame {
+    std::unique_ptr<OrderFlowController> c = controller();
+    FlowCursor cursor;
+    QWidget host;
+    FlowChart *chart = new FlowChart(c.get(), &cursor);
+    QImage frame;
+    FirstFrame()
+    {
+        auto *column = new QVBoxLayout(&host);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        column->addWidget(chart, 1);
+        auto *cvd = new FlowCvd(c.get(), &cursor);
+        cvd->setFixedHeight(78);
+        column->addWidget(cvd);
+        auto *imbalance = new FlowImbalance(c.get(), &cursor);
+        imbalance->setFixedHeight(56);
+        column->addWidget(imbalance);
+        host.resize(1400, 800);
+        host.show();
+        frame = QImage(host.size(), QImage::Format_ARGB32_Premultiplied);
+    }
+};
+
+// Each round takes the snapshot anew and paints the first frame after it; the median and the
+// slowest round are shown beside the mean.
+void firstFrame(benchmark::State &state, bool decodeAgain)
+{
+    const QString &text = bigSnapshot();
+    FirstFrame x;
+    std::vector<double> rounds;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        x.c->acceptText(text);
+        if (decodeAgain)
+            benchmark::DoNotOptimize(x.c->snapshotBars().size());
+        x.chart->rebuild();
+        x.host.render(&x.frame);
+        rounds.push_back(double(clock.nsecsElapsed()) / 1e6);
+        benchmark::DoNotOptimize(x.frame.constBits());
+    }
+    if (!x.chart->painter() || x.c->series().bars().empty()) {
+        state.SkipWithError("the snapshot was not drawn");
+        return;
+    }
+    std::sort(rounds.begin(), rounds.end());
+    state.counters["median_ms"] = rounds[rounds.size() / 2];
+    state.counters["slowest_ms"] = rounds.back();
+}
+} // namespace
+
+static void BM_SnapshotToFirstFrame2M(benchmark::State &state)
+{
+    firstFrame(state, false);
+}
+BENCHMARK(BM_SnapshotToFirstFrame2M)->Unit(benchmark::kMillisecond);
+
+static void BM_SnapshotToFirstFrameDecodingBarsAgain2M(benchmark::State &state)
+{
+    firstFrame(state, true);
+}
+BENCHMARK(BM_SnapshotToFirstFrameDecodingBarsAgain2M)->Unit(benchmark::kMillisecond);
 
 static void BM_DecodeAndApplyUpdate50Levels(benchmark::State &state)
 {
@@ -705,6 +782,7 @@ struct Budget {
 };
 const Budget kBudgets[] = {
     {"BM_DecodeAndApplySnapshot2M", "BM_ReadAndApplySnapshot2M", 2.5e-3, "2 MB snapshot"},
+    {"BM_SnapshotToFirstFrameDecodingBarsAgain2M", "BM_SnapshotToFirstFrame2M", 16e-3, "first frame"},
     {"BM_DecodeAndApplyUpdate50Levels", "BM_ReadAndApplyUpdate50Levels", 15e-6, "update"},
     {"BM_PlainPassOverTheHeat", "BM_Walls", 8e-3, "walls"},
     {"BM_PlainPassOverTheHeat", "BM_LastingWalls5000Columns", 8e-3, "lasting walls"},
@@ -770,7 +848,10 @@ private:
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // The first frame is painted by the screen's own widgets, off screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     // The structural pass runs on the kernel chosen at run time; the On-Demand walk, the frame
     // reader's own code, on the one the headers chose for these compiler flags.

@@ -4,7 +4,8 @@
 // as the same settings once written. The controller's own reader of frame texts is held to Qt's:
 // the input itself as one frame text, and each frame as Qt writes it, must leave two controllers
 // alike. The order-flow studies then run over what the frames left, and the chart actions move the
-// chart to a big trade and back.
+// chart to a big trade and back. What the frames left is then laid out and painted on an image in
+// each chart mode, with the price stretch, offset and right edge of the input's "chart" map.
 #include "fuzz/fuzz_input.h"
 #include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/order_flow/order_flow_controller.h"
@@ -13,10 +14,18 @@
 #include "kelvaro_workspace/core/order_flow/flow_signals.h"
 #include "kelvaro_workspace/core/order_flow/flow_strong_levels.h"
 #include "kelvaro_workspace/core/order_flow/order_flow_server.h"
+#include "kelvaro_workspace/core/order_flow/flow_heat_image.h"
+#include "kelvaro_workspace/core/order_flow/flow_layout.h"
+#include "kelvaro_workspace/ui/order_flow/flow_painter.h"
 #include "testing/order_flow_same.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImage>
 #include <QJsonDocument>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
 
 #include <limits>
 #include <QWebSocket>
@@ -99,17 +108,105 @@ void act(OrderFlowController &controller)
     controller.toggleTape();
 }
 
-void takeAlike(OrderFlowController &own, OrderFlowController &qt, const QString &text)
+// The chart's own bounds on what the member can do to it: stretch 0.05 to 20, a drag of the prices.
+struct ChartView {
+    double stretch = 1;
+    double offset = 0;
+    std::optional<qint64> right;
+    static ChartView of(const QJsonObject &chart)
+    {
+        ChartView view;
+        view.stretch = std::clamp(flowOptionalNum(chart.value(QStringLiteral("stretch"))).value_or(1), 0.05, 20.0);
+        view.offset = std::clamp(flowNum(chart.value(QStringLiteral("offset"))), -1e7, 1e7);
+        if (const auto right = flowOptionalNum(chart.value(QStringLiteral("right"))))
+            view.right = std::clamp<qint64>(flowTruncateOrZero(*right), -(qint64(1) << 62), qint64(1) << 62);
+        return view;
+    }
+};
+
+// Lays the chart out and paints it as the studio's chart does, in each mode; every loop of the
+// painter has to end, whatever the frames held.
+void draw(OrderFlowController &controller, const ChartView &view)
 {
-    const bool refused = testing::takeFlowTextBothWays(own, qt, text);
+    if (!controller.snapshot())
+        return;
+    static QImage image(640, 420, QImage::Format_ARGB32_Premultiplied);
+    const FlowSeries &series = controller.series();
+    const QJsonObject &snapshot = *controller.snapshot();
+    const qint64 tf = std::max<qint64>(series.timeframe() > 0 ? series.timeframe() : controller.settings().timeframe, 1);
+    const std::optional<FlowBar> newest = series.newest();
+    for (const QString mode : {QStringLiteral("footprint"), QStringLiteral("heatmap"), QStringLiteral("combined")}) {
+        FlowSettings settings = controller.settings();
+        settings.mode = mode;
+        const double plotWidth = image.width() - FlowLayout::kPriceColumn;
+        FlowLayout::Inputs li;
+        li.barWidth = flowBarWidthFor(plotWidth, settings);
+        li.rowsMode = mode != u"heatmap" && li.barWidth >= 14;
+        // Four bars past the newest, as the chart leaves room for the live bar.
+        qint64 live = 0;
+        if (!newest || __builtin_add_overflow(newest->at / tf * tf, 4 * std::min<qint64>(tf, qint64(1) << 60), &live))
+            live = series.at();
+        li.right = view.right.value_or(live);
+        li.depthWidth = settings.walls ? 54 : 0;
+        li.stretch = view.stretch;
+        li.offset = view.offset;
+        li.size = image.size();
+        li.strong = flowSelectedStrongLevels(snapshot, settings);
+        for (const FlowWall &wall : controller.walls())
+            li.fit.append(double(wall.peak));
+        const FlowLayout layout = FlowLayout::compute(li, series, settings);
+
+        FlowPainterInputs in;
+        in.snapshot = snapshot;
+        const bool hunt = settings.hunt && mode == u"heatmap";
+        in.hunt = hunt ? &controller.hunt() : nullptr;
+        if (hunt) {
+            const auto [threshold, walls] = flowLastingWalls(series, layout.viewport.leftAt(), layout.viewport.rightAt);
+            in.lasting = walls;
+            in.lastingThreshold = threshold;
+        }
+        in.walls = settings.walls ? controller.walls() : QList<FlowWall>();
+        if (layout.depthWidth > 0)
+            in.column = series.columnAt(series.at());
+        if (const auto quote = series.quoteAt(series.at()))
+            in.refPrice = (double(quote->bid) + double(quote->ask)) / 2;
+        in.largeBubble = controller.largeBubble();
+        in.shownTrade = controller.shownTrade();
+        in.largeTrades = controller.largeTrades();
+        in.settings = settings;
+        in.mode = mode;
+        in.layout = layout;
+        in.series = &series;
+        if (mode != u"footprint" && !hunt) {
+            const qint64 from = layout.viewport.leftAt() - 8 * series.heatSpan();
+            const qint64 to = layout.viewport.rightAt + series.heatSpan();
+            const double d = layout.high - layout.low;
+            in.image = flowHeatImageOf(FlowHeatSource::of(series, from, to), from, to, layout.low - d / 2,
+                                       layout.high + d / 2, settings.minDepth,
+                                       flowHeatColours(true, settings.contrast, settings.intensity));
+        }
+        in.strong = li.strong;
+        QPainter canvas(&image);
+        FlowPainter(std::move(in)).paint(canvas, QSizeF(image.size()));
+    }
+}
+
+// Once one of the two was told of a fault (Qt's reader refused a frame the other took as
+// unreadable), their states may differ for good; what the frames left must not.
+void takeAlike(OrderFlowController &own, OrderFlowController &qt, const QString &text, bool &told)
+{
+    told = testing::takeFlowTextBothWays(own, qt, text) || told;
     QCoreApplication::processEvents();
-    fuzz::expect(testing::flowDifference(own, qt, !refused).isEmpty(), "the frame reader and Qt's differ");
+    fuzz::expect(testing::flowDifference(own, qt, !told).isEmpty(), "the frame reader and Qt's differ");
 }
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    fuzz::startApplication(argc, argv);
+    // The painter lays out text, which needs the fonts of a GUI application.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication app(*argc, *argv);
     return 0;
 }
 
@@ -118,7 +215,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size <= fuzz::kMaxInput) {
         auto own = fuzzController();
         auto qt = fuzzController();
-        takeAlike(*own, *qt, QString::fromUtf8(fuzz::bytes(data, size)));
+        bool told = false;
+        takeAlike(*own, *qt, QString::fromUtf8(fuzz::bytes(data, size)), told);
     }
     const auto parsed = fuzz::jsonInput(data, size);
     if (!parsed)
@@ -148,11 +246,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         study(controller, frame);
         act(controller);
     }
+    draw(controller, ChartView::of(object(input.value(QStringLiteral("chart")))));
     controller.dispose();
     auto own = fuzzController();
     auto qt = fuzzController();
+    bool told = false;
     for (const QJsonObject &frame : frames)
-        takeAlike(*own, *qt, QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
+        takeAlike(*own, *qt, QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)), told);
     own.reset();
     qt.reset();
     QCoreApplication::processEvents();

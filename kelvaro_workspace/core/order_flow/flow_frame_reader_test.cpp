@@ -207,7 +207,7 @@ private Q_SLOTS:
         QCOMPARE(bar.bubbles, (QList<FlowBubble>{{1120, 11, 2500, true}, {1300, 12, 10, false}}));
         QCOMPARE(c.controller.series().columns().at(3000).levels, QByteArray("\xFF", 1));
         QVERIFY(!c.controller.series().columns().count(2000)); // its levels are no base64
-        QCOMPARE(c.controller.snapshot()->value(u"bars").toArray().size(), 2);
+        QCOMPARE(c.controller.snapshotBars().size(), 2);
     }
 };
 

@@ -144,14 +144,20 @@ std::optional<std::pair<double, double>> flowVisibleTimeRange(const std::optiona
 {
     if (!snapshot)
         return std::nullopt;
-    const QList<QJsonObject> rows = flowRows(snapshot->value(u"bars"));
-    if (rows.isEmpty())
+    QList<double> times;
+    for (const QJsonObject &row : flowRows(snapshot->value(u"bars")))
+        times.append(flowNum(row.value(u"at")));
+    return flowVisibleTimeRange(times, flowNum(snapshot->value(u"timeframe")), count);
+}
+
+std::optional<std::pair<double, double>> flowVisibleTimeRange(const QList<double> &barTimes, double timeframe,
+                                                              std::optional<int> count)
+{
+    if (barTimes.isEmpty())
         return std::nullopt;
-    const qsizetype n = rows.size();
+    const qsizetype n = barTimes.size();
     const qsizetype k = count ? std::max(*count, 1) : n; // no bars asked still reads the newest
-    const double from = flowNum(rows.at(n - std::min(n, k)).value(u"at"));
-    const double to = flowNum(rows.last().value(u"at")) + flowNum(snapshot->value(u"timeframe"));
-    return std::pair{from, to};
+    return std::pair{barTimes.at(n - std::min(n, k)), barTimes.last() + timeframe};
 }
 
 } // namespace dez::flow

@@ -58,5 +58,8 @@ QList<FlowStrongLevel> flowSelectedStrongLevels(const QJsonObject &snapshot, con
 // The span of the count newest bars of the snapshot, the end of the last bar included.
 std::optional<std::pair<double, double>> flowVisibleTimeRange(const std::optional<QJsonObject> &snapshot,
                                                               std::optional<int> count = std::nullopt);
+// The same from the start times of the snapshot's bars, in order, and its timeframe.
+std::optional<std::pair<double, double>> flowVisibleTimeRange(const QList<double> &barTimes, double timeframe,
+                                                              std::optional<int> count = std::nullopt);
 
 } // namespace dez::flow

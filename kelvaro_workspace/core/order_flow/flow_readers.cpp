@@ -61,6 +61,20 @@ qint64 flowTruncateOrZero(double value)
     return std::isfinite(value) && std::abs(value) < 9.0e18 ? qint64(value) : 0;
 }
 
+double flowTickPrice(double ticks)
+{
+    if (!(std::abs(ticks) < kFlowPriceLimit))
+        throw FormatError(QStringLiteral("A price in the order-flow data is out of range."));
+    return ticks;
+}
+
+std::optional<double> flowTickPrice(std::optional<double> ticks)
+{
+    if (ticks)
+        flowTickPrice(*ticks);
+    return ticks;
+}
+
 qint64 flowInt(const QJsonValue &value)
 {
     return flowTruncate(flowNum(value));

@@ -38,6 +38,12 @@ QString flowText(const QJsonValue &value);
 qint64 flowTruncate(double value);
 // The same for readers that never fail: 0 when it does not fit.
 qint64 flowTruncateOrZero(double value);
+// Prices in ticks stay below 2^52 in size, where a tick, and half of one, still change the number:
+// beyond it the chart could not step from one price row to the next.
+inline constexpr double kFlowPriceLimit = 4503599627370496.0;
+// The price itself; fails with FormatError when it lies beyond that limit.
+double flowTickPrice(double ticks);
+std::optional<double> flowTickPrice(std::optional<double> ticks);
 
 // A JSON object written with its keys in the given order (the peer reads the messages in
 // that order, and QJsonObject sorts its keys). Values marked real are written with a fraction.

@@ -85,10 +85,10 @@ FlowBar flowBarV1(const QJsonObject &object, QList<FlowBubble> bubbles)
         bar.kind = QStringLiteral("unavailable");
     else if (isTrue(object.value(u"empty")))
         bar.kind = QStringLiteral("empty");
-    bar.open = flowOptionalNum(object.value(u"open"));
-    bar.high = flowOptionalNum(object.value(u"high"));
-    bar.low = flowOptionalNum(object.value(u"low"));
-    bar.close = flowOptionalNum(object.value(u"close"));
+    bar.open = flowTickPrice(flowOptionalNum(object.value(u"open")));
+    bar.high = flowTickPrice(flowOptionalNum(object.value(u"high")));
+    bar.low = flowTickPrice(flowOptionalNum(object.value(u"low")));
+    bar.close = flowTickPrice(flowOptionalNum(object.value(u"close")));
     bar.maxDelta = flowOptionalNum(object.value(u"maxDelta"));
     bar.minDelta = flowOptionalNum(object.value(u"minDelta"));
     bar.buy = flowOptionalNum(object.value(u"buy")).value_or(0);
@@ -96,7 +96,7 @@ FlowBar flowBarV1(const QJsonObject &object, QList<FlowBubble> bubbles)
     bar.cvd = flowOptionalNum(object.value(u"cvd")).value_or(0);
     bar.cvdOpen = bar.cvd - flowOptionalNum(object.value(u"delta")).value_or(0);
     if (const QJsonValue poc = object.value(u"poc"); !poc.isUndefined() && !poc.isNull())
-        bar.poc = flowInt(poc);
+        bar.poc = flowTruncate(flowTickPrice(flowNum(poc)));
     bar.isFinal = isTrue(object.value(u"final"));
     const QJsonValue rows = object.value(u"rows");
     if (rows.isArray()) {
@@ -105,7 +105,7 @@ FlowBar flowBarV1(const QJsonObject &object, QList<FlowBubble> bubbles)
         for (const QJsonValue &element : list) {
             const QJsonObject row = flowObject(element);
             FlowRow r;
-            r.price = flowInt(row.value(u"price"));
+            r.price = flowTruncate(flowTickPrice(flowNum(row.value(u"price"))));
             r.bid = flowNum(row.value(u"bid"));
             r.ask = flowNum(row.value(u"ask"));
             r.flags = (isTrue(row.value(u"buy")) ? FlowRow::BuyImbalance : 0)
@@ -141,6 +141,7 @@ QJsonObject FlowBarSource::object() const
     std::call_once(m_text->decoded, [text = m_text.get()] {
         const std::optional<QJsonValue> value = api::decodeJson(text->text);
         text->object = value ? value->toObject() : QJsonObject();
+        text->done = true;
     });
     return m_text->object;
 }
@@ -180,11 +181,11 @@ FlowBar flowBarV2Fields(const FlowBarV2Values &v)
     if (const QJsonValue &kind = v[K::Kind]; !kind.isUndefined() && !kind.isNull())
         bar.kind = flowText(kind);
     bar.at = flowInt(v[K::At]);
-    bar.open = flowJsonNumber(v[K::Open]);
-    bar.high = flowJsonNumber(v[K::High]);
-    bar.low = flowJsonNumber(v[K::Low]);
-    bar.close = flowJsonNumber(v[K::Close]);
-    bar.vwap = flowJsonNumber(v[K::Vwap]);
+    bar.open = flowTickPrice(flowJsonNumber(v[K::Open]));
+    bar.high = flowTickPrice(flowJsonNumber(v[K::High]));
+    bar.low = flowTickPrice(flowJsonNumber(v[K::Low]));
+    bar.close = flowTickPrice(flowJsonNumber(v[K::Close]));
+    bar.vwap = flowTickPrice(flowJsonNumber(v[K::Vwap]));
     bar.vwapSd = flowJsonNumber(v[K::VwapSd]);
     bar.maxDelta = flowJsonNumber(v[K::MaxDelta]);
     bar.minDelta = flowJsonNumber(v[K::MinDelta]);
@@ -193,7 +194,7 @@ FlowBar flowBarV2Fields(const FlowBarV2Values &v)
     bar.cvd = flowJsonNumber(v[K::Cvd]).value_or(0);
     bar.cvdOpen = flowJsonNumber(v[K::CvdOpen]).value_or(bar.cvd);
     if (const auto poc = flowJsonNumber(v[K::Poc]))
-        bar.poc = flowTruncate(*poc);
+        bar.poc = flowTruncate(flowTickPrice(*poc));
     bar.isFinal = isTrue(v[K::Final]);
     return bar;
 }
@@ -205,7 +206,7 @@ FlowRow flowRowV2(const QJsonValue &price, const QJsonValue &bid, const QJsonVal
 
 FlowRow flowRowV2(double price, double bid, double ask, double flags)
 {
-    return FlowRow{flowTruncate(price), bid, ask, int(flowTruncate(flags))};
+    return FlowRow{flowTruncate(flowTickPrice(price)), bid, ask, int(flowTruncate(flags))};
 }
 
 FlowBubble flowBubbleV2(qint64 barAt, const QJsonValue &offset, const QJsonValue &price, const QJsonValue &quantity,
@@ -216,7 +217,7 @@ FlowBubble flowBubbleV2(qint64 barAt, const QJsonValue &offset, const QJsonValue
 
 FlowBubble flowBubbleV2(qint64 barAt, double offset, double price, double quantity, double side)
 {
-    return FlowBubble{saturatedAdd(barAt, flowTruncate(offset)), flowTruncate(price), quantity, side > 0};
+    return FlowBubble{saturatedAdd(barAt, flowTruncate(offset)), flowTruncate(flowTickPrice(price)), quantity, side > 0};
 }
 
 FlowBar flowBarV2(const QJsonObject &object)
@@ -336,7 +337,7 @@ void FlowSeries::applyBarsV1(const QJsonObject &data)
         // A bubble without an end or an upper price is a single time and a single price.
         const double until = flowOptionalNum(b.value(u"until")).value_or(at);
         const double priceHigh = flowOptionalNum(b.value(u"priceHigh")).value_or(price);
-        bubbles.push_back({at, FlowBubble{roundedMean(at, until), roundedMean(price, priceHigh),
+        bubbles.push_back({at, FlowBubble{roundedMean(at, until), roundedMean(flowTickPrice(price), flowTickPrice(priceHigh)),
                                           flowNum(b.value(u"quantity")), b.value(u"side").toString() == u"buy"}});
     }
 

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -47,11 +48,15 @@ public:
     static FlowBarSource fromText(QByteArray text);
 
     QJsonObject object() const;
+    bool readFromText() const { return bool(m_text); }
+    // Whether that text was decoded since: nothing on the screen asks for it.
+    bool decoded() const { return m_text && m_text->done.load(); }
 
 private:
     struct Text {
         QByteArray text;
         std::once_flag decoded;
+        std::atomic<bool> done = false;
         QJsonObject object;
     };
     QJsonObject m_object;

@@ -80,6 +80,34 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(FormatError, flowBarV2(parse(R"({"at":1e300})")));
     }
 
+    void pricesTooLargeToStepThroughAreRefused_data()
+    {
+        QTest::addColumn<int>("protocol");
+        QTest::addColumn<QByteArray>("bar");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("close of 1e16 ticks") << 2 << QByteArray(R"({"at":1,"open":1,"high":1,"low":1,"close":1e16})") << true;
+        QTest::newRow("high of -2^52 ticks") << 2 << QByteArray(R"({"at":1,"high":-4503599627370496})") << true;
+        QTest::newRow("just below 2^52") << 2 << QByteArray(R"({"at":1,"low":4503599627370495,"vwap":-4503599627370495})") << false;
+        QTest::newRow("vwap") << 2 << QByteArray(R"({"at":1,"vwap":1e17})") << true;
+        QTest::newRow("point of control") << 2 << QByteArray(R"({"at":1,"poc":1e16})") << true;
+        QTest::newRow("footprint row") << 2 << QByteArray(R"({"at":1,"rows":[[1e16,1,2,0]]})") << true;
+        QTest::newRow("bubble") << 2 << QByteArray(R"({"at":1,"bubbles":[[0,1e16,3,1]]})") << true;
+        QTest::newRow("protocol 1 open") << 1 << QByteArray(R"({"at":1,"open":"1e16"})") << true;
+        QTest::newRow("protocol 1 row") << 1 << QByteArray(R"({"at":1,"rows":[{"price":1e16}]})") << true;
+        QTest::newRow("protocol 1 gold") << 1 << QByteArray(R"({"at":1,"open":265100,"rows":[{"price":265100}]})") << false;
+    }
+    void pricesTooLargeToStepThroughAreRefused()
+    {
+        QFETCH(int, protocol);
+        QFETCH(QByteArray, bar);
+        QFETCH(bool, refused);
+        const auto read = [&] { return protocol == 2 ? flowBarV2(parse(bar)) : flowBarV1(parse(bar), {}); };
+        if (refused)
+            QVERIFY_THROWS_EXCEPTION(FormatError, read());
+        else
+            QCOMPARE(read().at, 1);
+    }
+
     void protocolOneBubblesBelongToTheirBar()
     {
         FlowSeries series;

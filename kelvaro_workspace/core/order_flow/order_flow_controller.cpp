@@ -581,17 +581,33 @@ void OrderFlowController::acceptRead(FlowFrame read)
     });
 }
 
-const std::optional<QJsonObject> &OrderFlowController::snapshot() const
+QJsonArray OrderFlowController::snapshotBars() const
 {
-    if (m_snapshot && m_snapshotBarsDue) {
-        QJsonArray bars;
-        const auto [first, end] = m_series.windowBars();
-        for (auto it = first; it != end; ++it)
-            bars.append(it->second.raw.object());
-        m_snapshot->insert(QStringLiteral("bars"), bars);
-        m_snapshotBarsDue = false;
+    if (!m_snapshot)
+        return {};
+    if (m_series.protocol() != 2)
+        return m_snapshot->value(u"bars").toArray();
+    QJsonArray bars;
+    const auto [first, end] = m_series.windowBars();
+    for (auto it = first; it != end; ++it)
+        bars.append(it->second.raw.object());
+    return bars;
+}
+
+QList<double> OrderFlowController::snapshotBarTimes() const
+{
+    QList<double> times;
+    if (!m_snapshot)
+        return times;
+    if (m_series.protocol() != 2) {
+        for (const QJsonObject &row : flowRows(m_snapshot->value(u"bars")))
+            times.append(flowNum(row.value(u"at")));
+        return times;
     }
-    return m_snapshot;
+    const auto [first, end] = m_series.windowBars();
+    for (auto it = first; it != end; ++it)
+        times.append(double(it->first));
+    return times;
 }
 
 void OrderFlowController::acceptV1(const QString &type, const QJsonObject &frame)
@@ -605,11 +621,10 @@ void OrderFlowController::acceptV1(const QString &type, const QJsonObject &frame
     m_unitsCurrent = false;
     if (type == u"snapshot") {
         m_snapshot = data;
-        m_snapshotBarsDue = false;
     } else if (type == u"update") {
-        const QJsonObject old = *snapshot();
+        const QJsonObject old = *m_snapshot;
         QHash<double, QJsonObject> indexed;
-        for (const QJsonObject &row : flowRows(old.value(u"bars")))
+        for (const QJsonObject &row : flowRows(snapshotBars()))
             indexed.insert(flowNum(row.value(u"at")), row);
         for (const QJsonObject &row : flowRows(data.value(u"bars")))
             indexed.insert(flowNum(row.value(u"at")), row);
@@ -636,7 +651,6 @@ void OrderFlowController::acceptV1(const QString &type, const QJsonObject &frame
         merged.insert(QStringLiteral("bars"), bars);
         merged.insert(QStringLiteral("heat"), keptHeat);
         m_snapshot = merged;
-        m_snapshotBarsDue = false;
     } else {
         return;
     }
@@ -714,9 +728,6 @@ void OrderFlowController::takeV2(const QString &type, const FlowFrameHead &frame
     }
     if (!update && type != u"snapshot")
         return;
-    // A frame that may fail half-way leaves the snapshot as it was merged, with the bar list it had.
-    if (update && mayFail && !data.contains(u"bars"))
-        (void)snapshot();
     // Newest rows first; an update's rows go on top of the kept ones (which are all maps, since
     // this controller wrote them). Read first: nothing has changed if they fail.
     const QJsonArray fresh = tapeRead ? tapeRead->rows : flowTapeRows(data.value(u"tape"));
@@ -745,16 +756,15 @@ void OrderFlowController::takeV2(const QString &type, const FlowFrameHead &frame
         prints.resize(kKeptTape);
     document.insert(QStringLiteral("tape"), tape);
     document.remove(QStringLiteral("heat"));
+    // The bars stay in the series as they were read.
+    document.remove(QStringLiteral("bars"));
     m_snapshot = std::move(document);
     m_tapePrints = std::move(prints);
     // An update without an instrument keeps the one whose quantity step was read.
     m_unitsCurrent = m_unitsCurrent && update && !data.contains(u"instrument");
-    if (mayFail)
-        m_snapshotBarsDue = false;
     if (instrumentRefused())
         return;
     apply(!update);
-    m_snapshotBarsDue = true;
     accepted(flowInt(frame.sequence), frame.mode);
 }
 

@@ -64,7 +64,14 @@ public:
 
     FlowSettings &settings() { return m_settings; }
     const FlowSettings &settings() const { return m_settings; }
-    const std::optional<QJsonObject> &snapshot() const;
+    // The merged snapshot. Its protocol-2 bars are not in it: the series holds them as read, and
+    // snapshotBars() gives them as payload objects.
+    const std::optional<QJsonObject> &snapshot() const { return m_snapshot; }
+    // The snapshot's bar list: the protocol-1 document's own, else the payload objects of the
+    // series' window, decoded at this first asking. The screen reads the series instead.
+    QJsonArray snapshotBars() const;
+    // The start times of those bars, in order, without reading their payloads.
+    QList<double> snapshotBarTimes() const;
     const QJsonObject &access() const { return m_access; }
     const QString &state() const { return m_state; }
     const QString &dataMode() const { return m_dataMode; }
@@ -191,9 +198,7 @@ private:
     std::shared_ptr<FlowTimeBase> m_time;
 
     FlowSettings m_settings;
-    // The protocol-2 snapshot's bar list is rebuilt from the window only when someone reads it.
-    mutable std::optional<QJsonObject> m_snapshot;
-    mutable bool m_snapshotBarsDue = false;
+    std::optional<QJsonObject> m_snapshot;
     FlowFrameReader m_frameReader;
     QJsonObject m_access;
     QString m_state = QStringLiteral("loading");

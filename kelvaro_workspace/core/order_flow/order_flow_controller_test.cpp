@@ -502,6 +502,7 @@ private Q_SLOTS:
         QTest::newRow("not json") << 0;
         QTest::newRow("over the limit") << 1;
         QTest::newRow("payload of the wrong structure") << 2;
+        QTest::newRow("a bar at a price too large to step through") << 3;
     }
 
     void unreadableMessages()
@@ -515,10 +516,15 @@ private Q_SLOTS:
             QString text = flowFrame(QStringLiteral("snapshot"), 2, 1, v2Document(1000));
             text += QString(OrderFlowController::kFrameLimit + 1 - text.size(), u' ');
             rig.send(text);
-        } else {
+        } else if (kind == 2) {
             QJsonObject doc = v2Document(1000);
             doc.insert(QStringLiteral("tape"), QStringLiteral("not a list"));
             rig.send(flowFrame(QStringLiteral("snapshot"), 2, 1, doc));
+        } else {
+            const QJsonArray bars{QJsonObject{{QStringLiteral("at"), 1000}, {QStringLiteral("open"), 265100},
+                                              {QStringLiteral("high"), 1e16}, {QStringLiteral("low"), 265100},
+                                              {QStringLiteral("close"), 265100}}};
+            rig.send(flowFrame(QStringLiteral("snapshot"), 2, 1, v2Document(1000, bars)));
         }
         QVERIFY(spinUntil([&] { return errorThenReconnecting(rig.states); }));
         QCOMPARE(*rig.controller->message(), QStringLiteral("Gold view could not be read. Reconnecting safely."));
@@ -1010,14 +1016,16 @@ private Q_SLOTS:
         QJsonArray bars{QJsonObject{{QStringLiteral("at"), 1000}}, QJsonObject{{QStringLiteral("at"), 2000}}};
         QJsonObject snapshot = v2Document(1000, bars);
         rig.controller.accept(frameObject(flowFrame(QStringLiteral("snapshot"), 2, 1, snapshot)));
-        QCOMPARE(rig.controller.snapshot()->value(u"bars").toArray().size(), 2);
+        QCOMPARE(rig.controller.snapshotBars().size(), 2);
+        QVERIFY(!rig.controller.snapshot()->contains(u"bars")); // the series holds them
         QJsonObject update = v2Document(2000, QJsonArray{QJsonObject{{QStringLiteral("at"), 3000}}});
         update.insert(QStringLiteral("from"), 2000);
         rig.controller.accept(frameObject(flowFrame(QStringLiteral("update"), 2, 2, update, 1)));
         QJsonArray times;
-        for (const QJsonValue &bar : rig.controller.snapshot()->value(u"bars").toArray())
+        for (const QJsonValue &bar : rig.controller.snapshotBars())
             times.append(bar.toObject().value(u"at"));
         QCOMPARE(times, (QJsonArray{2000, 3000}));
+        QCOMPARE(rig.controller.snapshotBarTimes(), (QList<double>{2000, 3000}));
     }
 
     void dataState()

@@ -26,36 +26,6 @@
 
 namespace dez::flow {
 
-namespace {
-// The image of a window, worked out in a worker from columns copied out of the series.
-std::shared_ptr<const FlowHeatImage> heatImageOf(const FlowHeatSource &source, qint64 from, qint64 to, double low,
-                                                 double high, double minDepth,
-                                                 std::shared_ptr<const FlowHeatTable> palette)
-try {
-    const std::optional<FlowHeatPixels> pixels = flowHeatPixels(source, from, to, low, high, minDepth, *palette);
-    if (!pixels)
-        return {};
-    auto image = std::make_shared<FlowHeatImage>();
-    const QImage view(reinterpret_cast<const uchar *>(pixels->pixels.constData()), pixels->width, pixels->height,
-                      pixels->width * 4, QImage::Format_RGBA8888_Premultiplied);
-    image->image = view.copy();
-    if (image->image.isNull())
-        return {};
-    image->from = pixels->from;
-    image->span = source.span;
-    image->heatGroup = source.heatGroup;
-    image->width = pixels->width;
-    image->height = pixels->height;
-    image->lowPrice = pixels->lowRow * source.heatGroup;
-    image->lowXau = flowHeatXau(pixels->lowByte);
-    image->highXau = flowHeatXau(pixels->highByte);
-    return image;
-} catch (const std::exception &) {
-    // A failed build leaves no image; the chart is drawn without heat until its inputs change.
-    return {};
-}
-} // namespace
-
 FlowChart::FlowChart(OrderFlowController *controller, FlowCursor *cursor, bool compact, std::optional<QString> mode,
                      std::optional<std::pair<double, double>> range, QWidget *parent)
     : QWidget(parent), m_controller(controller), m_cursor(cursor), m_compact(compact), m_mode(std::move(mode)),
@@ -325,7 +295,7 @@ void FlowChart::maybeHeat(const FlowLayout &layout, bool dark)
         watcher->deleteLater();
         rebuild();
     });
-    watcher->setFuture(QtConcurrent::run(heatImageOf, source, from, to, layout.low - d / 2, layout.high + d / 2,
+    watcher->setFuture(QtConcurrent::run(flowHeatImageOf, source, from, to, layout.low - d / 2, layout.high + d / 2,
                                          settings.minDepth, palette));
 }
 

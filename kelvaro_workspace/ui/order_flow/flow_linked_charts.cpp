@@ -4,6 +4,7 @@
 #include "kelvaro_workspace/core/order_flow/flow_layout.h"
 #include "kelvaro_workspace/core/order_flow/flow_preferences.h"
 #include "kelvaro_workspace/core/order_flow/flow_readers.h"
+#include "kelvaro_workspace/core/order_flow/flow_readers.h"
 #include "kelvaro_workspace/core/order_flow/order_flow_controller.h"
 #include "kelvaro_workspace/ui/order_flow/flow_chart.h"
 #include "kelvaro_workspace/ui/order_flow/flow_cursor.h"
@@ -322,7 +323,9 @@ std::optional<std::pair<double, double>> FlowLinkedCharts::range() const
         return std::nullopt;
     if (const auto &viewport = m_main->viewport())
         return std::pair{double(viewport->leftAt()), double(viewport->rightAt)};
-    return flowVisibleTimeRange(m_main->snapshot(), m_main->viewBarCount());
+    return flowVisibleTimeRange(m_main->snapshotBarTimes(),
+                                flowNum(m_main->snapshot().value_or(QJsonObject()).value(u"timeframe")),
+                                m_main->viewBarCount());
 }
 
 void FlowLinkedCharts::place()

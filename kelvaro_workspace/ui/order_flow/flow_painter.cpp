@@ -28,10 +28,61 @@ bool sameOptional(const std::optional<double> &a, const std::optional<double> &b
     return sameReal(*a, *b);
 }
 
+// Bounds of the runs the frame draws: grid lines of a price step of an eighth of the range, time
+// lines at least 90 px apart, bar slots and dashes of a few pixels each.
+constexpr int kPriceLines = 64;
+constexpr int kTimeLines = 4096;
+constexpr int kSlots = 16384;
+constexpr int kDashLimit = 16384;
+
 constexpr std::array<qint64, 19> kTimeSteps{1000,     5000,     10000,    15000,    30000,    60000,     120000,
                                             300000,   600000,   900000,   1800000,  3600000,  7200000,   14400000,
                                             21600000, 43200000, 86400000, 172800000, 604800000};
 } // namespace
+
+int flowRunLength(double first, double last, double step, int limit, bool closed)
+{
+    if (!(step > 0) || !std::isfinite(first) || !std::isfinite(last) || last < first || limit <= 0)
+        return 0;
+    const double span = (last - first) / step;
+    const double count = closed ? std::floor(span) + 1 : std::ceil(span);
+    return count >= double(limit) ? limit : int(std::max(count, 0.0));
+}
+
+std::optional<qint64> flowRunMember(qint64 first, int i, qint64 step)
+{
+    qint64 out = 0;
+    if (__builtin_mul_overflow(qint64(i), step, &out) || __builtin_add_overflow(first, out, &out))
+        return std::nullopt;
+    return out;
+}
+
+std::shared_ptr<const FlowHeatImage> flowHeatImageOf(const FlowHeatSource &source, qint64 from, qint64 to, double low,
+                                                     double high, double minDepth,
+                                                     std::shared_ptr<const FlowHeatTable> palette)
+try {
+    const std::optional<FlowHeatPixels> pixels = flowHeatPixels(source, from, to, low, high, minDepth, *palette);
+    if (!pixels)
+        return {};
+    auto image = std::make_shared<FlowHeatImage>();
+    const QImage view(reinterpret_cast<const uchar *>(pixels->pixels.constData()), pixels->width, pixels->height,
+                      pixels->width * 4, QImage::Format_RGBA8888_Premultiplied);
+    image->image = view.copy();
+    if (image->image.isNull())
+        return {};
+    image->from = pixels->from;
+    image->span = source.span;
+    image->heatGroup = source.heatGroup;
+    image->width = pixels->width;
+    image->height = pixels->height;
+    image->lowPrice = pixels->lowRow * source.heatGroup;
+    image->lowXau = flowHeatXau(pixels->lowByte);
+    image->highXau = flowHeatXau(pixels->highByte);
+    return image;
+} catch (const std::exception &) {
+    // A failed build leaves no image; the chart is drawn without heat until its inputs change.
+    return {};
+}
 
 FlowPainter::FlowPainter(FlowPainterInputs inputs) : m_in(std::move(inputs)) {}
 
@@ -98,8 +149,12 @@ void FlowPainter::dashed(QPainter &canvas, QPointF from, QPointF to, const QPen 
         return;
     const QPointF unit = (to - from) / length;
     const FlowPixels pixels(canvas);
-    for (double s = 0; s < length; s += dash + gap)
+    // Far more dashes than any screen is wide are left out.
+    const int dashes = flowRunLength(0, length, dash + gap, kDashLimit, false);
+    for (int i = 0; i < dashes; ++i) {
+        const double s = i * (dash + gap);
         pixels.line(QLineF(from + unit * s, from + unit * std::min(s + dash, length)), pen);
+    }
 }
 
 bool FlowPainter::heatDrawn() const
@@ -270,7 +325,10 @@ void FlowPainter::grid(QPainter &canvas)
     const double tick = tickSize();
     const int decimals = tick >= 0.1 ? 1 : 2;
     const FlowPixels pixels(canvas);
-    for (double p = std::ceil(layout.low / priceStep) * priceStep; p <= layout.high; p += priceStep) {
+    const double firstPrice = std::ceil(layout.low / priceStep) * priceStep;
+    const int lines = flowRunLength(firstPrice, layout.high, priceStep, kPriceLines);
+    for (int i = 0; i < lines; ++i) {
+        const double p = firstPrice + i * priceStep;
         const double y = layout.y(p);
         pixels.line(QLineF(QPointF(plot.left(), y), QPointF(plot.right(), y)), pen);
         text(canvas, QString::number(p * tick, 'f', decimals), QPointF(plot.right() + 6, y - 5), muted(), 9);
@@ -287,8 +345,13 @@ void FlowPainter::grid(QPainter &canvas)
     }
     const qint64 offset = m_in.settings.timezone == u"local" ? 25200000 : 0;
     const QString &zone = m_in.settings.timezone;
-    qint64 t = qint64(std::ceil(double(v.leftAt() + offset) / double(timeStep))) * timeStep - offset;
-    for (; t <= v.rightAt; t += timeStep) {
+    const qint64 firstTime = qint64(std::ceil(double(v.leftAt() + offset) / double(timeStep))) * timeStep - offset;
+    const int times = flowRunLength(double(firstTime), double(v.rightAt), double(timeStep), kTimeLines);
+    for (int i = 0; i < times; ++i) {
+        const std::optional<qint64> member = flowRunMember(firstTime, i, timeStep);
+        if (!member || *member > v.rightAt)
+            break;
+        const qint64 t = *member;
         const double x = v.x(t);
         if (x < plot.left() || x > plot.right())
             continue;
@@ -318,7 +381,13 @@ void FlowPainter::missing(QPainter &canvas)
         start.reset();
     };
     const auto &bars = m_in.series->bars();
-    for (qint64 t = flowFloorDiv(v.leftAt(), v.timeframe) * v.timeframe; t < v.rightAt; t += v.timeframe) {
+    const qint64 firstSlot = flowFloorDiv(v.leftAt(), v.timeframe) * v.timeframe;
+    const int slots = flowRunLength(double(firstSlot), double(v.rightAt), double(v.timeframe), kSlots, false);
+    for (int i = 0; i < slots; ++i) {
+        const std::optional<qint64> member = flowRunMember(firstSlot, i, v.timeframe);
+        if (!member || *member >= v.rightAt)
+            break;
+        const qint64 t = *member;
         const double x = v.x(t);
         const auto found = bars.find(t);
         if (found != bars.end() && found->second.kind == u"unavailable") {

@@ -5,6 +5,7 @@
 #include "kelvaro_workspace/core/order_flow/flow_layout.h"
 #include "kelvaro_workspace/core/order_flow/flow_signals.h"
 #include "kelvaro_workspace/core/order_flow/flow_formats.h"
+#include "kelvaro_workspace/core/order_flow/flow_heat_image.h"
 #include "kelvaro_workspace/core/order_flow/flow_walls.h"
 
 #include <QColor>
@@ -40,6 +41,14 @@ inline double flowClamp(double value, double low, double high)
     return std::max(low, std::min(value, high));
 }
 
+// How many members an evenly spaced run from `first` by `step` has up to `last` (`last` itself
+// included when `closed`), at most `limit`. Every loop of the painters over prices, times or pixels
+// counts this way, so that it ends for any finite input, also where the reals lie farther apart
+// than the step and adding the step no longer moves the number.
+int flowRunLength(double first, double last, double step, int limit, bool closed = true);
+// Member i of a run of whole numbers; none where it would leave the 64-bit range.
+std::optional<qint64> flowRunMember(qint64 first, int i, qint64 step);
+
 // The heat-map image of a window and the time and price box it covers.
 struct FlowHeatImage {
     QImage image;
@@ -52,6 +61,12 @@ struct FlowHeatImage {
     double lowXau = 0;
     double highXau = 0;
 };
+
+// The heat image of a window from columns copied out of the series; none when nothing rests there
+// or the build fails. Made in a worker.
+std::shared_ptr<const FlowHeatImage> flowHeatImageOf(const FlowHeatSource &source, qint64 from, qint64 to, double low,
+                                                     double high, double minDepth,
+                                                     std::shared_ptr<const FlowHeatTable> palette);
 
 // What one frame of an order-flow chart shows; the chart builds it anew on every build.
 struct FlowPainterInputs {

@@ -102,6 +102,28 @@ private Q_SLOTS:
         QVERIFY(!texts.contains(QStringLiteral("10.02")));
     }
 
+    // Where the reals are farther apart than the grid's step, the grid still ends, on the image too.
+    void priceGridEndsWhereStepsVanish_data()
+    {
+        QTest::addColumn<double>("low");
+        QTest::addColumn<double>("high");
+        QTest::newRow("4 ticks at 1e16") << 1e16 << 1e16 + 4;
+        QTest::newRow("a quarter tick at 2^52") << 4503599627370495.0 << 4503599627370497.0;
+        QTest::newRow("a hair at 1e300") << 1e300 << 1.0000000000001e300;
+    }
+    void priceGridEndsWhereStepsVanish()
+    {
+        QFETCH(double, low);
+        QFETCH(double, high);
+        Frame frame(seriesOf(1000, {bar(0, 1010, 1020, 1000, 1015)}), 96, 5000);
+        frame.in.layout.low = low;
+        frame.in.layout.high = high;
+        QVERIFY(frame.paint()->calls(RecordedPaint::Line).size() < 200);
+        QImage image(1064, 500, QImage::Format_ARGB32_Premultiplied);
+        QPainter canvas(&image);
+        FlowPainter(frame.in).paint(canvas, QSizeF(1064, 500));
+    }
+
     void timeStepFollowsTheBarWidth_data()
     {
         QTest::addColumn<qint64>("timeframe");

@@ -16,6 +16,9 @@
 namespace dez::flow {
 
 namespace {
+// Hatch lines 7 px apart: more than this many would cover a wider plot than any screen.
+constexpr int kHatchLimit = 4096;
+
 QColor zoneMix(QRgb from, QRgb to, double k)
 {
     const QColor a = QColor::fromRgba(from);
@@ -200,8 +203,13 @@ void FlowPainter::stopZones(QPainter &canvas)
             canvas.fillRect(band, flowAlpha(flowGold(), 0.07));
             canvas.setPen(QPen(flowAlpha(flowGold(), 0.34), 1));
             const double h = band.height();
-            for (double c = x0 - h; c < right; c += 7)
+            // The hatching starts at the band's start but is only drawn from the plot's left edge.
+            const double skipped = std::max(std::floor((plot.left() - x0) / 7), 0.0) * 7;
+            const int hatches = flowRunLength(x0 - h + skipped, right, 7, kHatchLimit, false);
+            for (int i = 0; i < hatches; ++i) {
+                const double c = x0 - h + skipped + i * 7;
                 canvas.drawLine(QPointF(c, band.bottom()), QPointF(c + h, band.top()));
+            }
             canvas.restore();
             const QRectF darker = zone.high ? QRectF(QPointF(x0, yL - half), QPointF(right, yL))
                                             : QRectF(QPointF(x0, yL), QPointF(right, yL + half));

@@ -21,6 +21,8 @@ namespace dez::flow {
 
 namespace {
 constexpr qint64 kStripDay = 86400000;
+// Day lines beyond this many would be closer than a pixel on any strip.
+constexpr int kDayLines = 4096;
 
 void stripLabel(QPainter &canvas, const QString &text, QPointF at, QColor colour, int weight = 600)
 {
@@ -99,9 +101,14 @@ void CvdPainter::paint(QPainter &canvas, QSizeF size, std::optional<double> curs
     }
     const QPen faint(flowAlpha(m_in.text, 0.25), 0.7);
     canvas.setPen(faint);
-    const qint64 firstDay = flowFloorDiv(leftAt, kStripDay) * kStripDay;
-    for (qint64 t = firstDay + kStripDay; t < v.rightAt; t += kStripDay)
-        canvas.drawLine(QPointF(v.x(t), 18), QPointF(v.x(t), h - 5));
+    const qint64 firstDay = flowFloorDiv(leftAt, kStripDay) * kStripDay + kStripDay;
+    const int days = flowRunLength(double(firstDay), double(v.rightAt), double(kStripDay), kDayLines, false);
+    for (int i = 0; i < days; ++i) {
+        const std::optional<qint64> t = flowRunMember(firstDay, i, kStripDay);
+        if (!t || *t >= v.rightAt)
+            break;
+        canvas.drawLine(QPointF(v.x(*t), 18), QPointF(v.x(*t), h - 5));
+    }
     if (cursor && *cursor >= double(leftAt) && *cursor < double(v.rightAt)) {
         const qint64 start = flowFloorDiv(qint64(std::floor(*cursor)), v.timeframe) * v.timeframe;
         const double x = v.x(start) + w / 2;
@@ -142,10 +149,10 @@ void ImbalancePainter::paint(QPainter &canvas, QSizeF size, std::optional<double
         left = v.left;
         width = v.right - v.left;
     } else {
-        if (m_in.barRows.isEmpty())
+        if (!m_in.barSpan)
             return;
-        start = flowNum(m_in.barRows.first().value(u"at"));
-        end = flowNum(m_in.barRows.last().value(u"at")) + flowNum(m_in.snapshot.value(u"timeframe"));
+        start = m_in.barSpan->first;
+        end = m_in.barSpan->second;
         left = 10;
         width = size.width() - 78;
     }
@@ -203,7 +210,7 @@ bool ImbalancePainter::shouldRepaint(const ImbalancePainter &previous) const
     const auto &a = m_in.points;
     const auto &b = previous.m_in.points;
     return a.size() != b.size() || (!a.isEmpty() && a.last() != b.last()) ||
-           !sameViewport(m_in.viewport, previous.m_in.viewport) || m_in.barRows != previous.m_in.barRows ||
+           !sameViewport(m_in.viewport, previous.m_in.viewport) || m_in.barSpan != previous.m_in.barSpan ||
            m_in.text != previous.m_in.text;
 }
 
@@ -211,11 +218,23 @@ FlowStrip::FlowStrip(OrderFlowController *controller, FlowCursor *cursor, QWidge
     : QWidget(parent), m_controller(controller), m_cursor(cursor)
 {
     if (controller) {
-        connect(controller, &OrderFlowController::updated, this, [this] { rebuild(); });
-        connect(controller, &OrderFlowController::viewportChanged, this, [this] { rebuild(); });
+        connect(controller, &OrderFlowController::updated, this, &FlowStrip::refresh);
+        connect(controller, &OrderFlowController::viewportChanged, this, &FlowStrip::refresh);
     }
     if (cursor)
         connect(cursor, &FlowCursor::changed, this, qOverload<>(&QWidget::update));
+}
+
+void FlowStrip::refresh()
+{
+    if (isVisible())
+        rebuild();
+}
+
+void FlowStrip::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    rebuild();
 }
 
 std::optional<double> FlowStrip::cursorTime() const
@@ -227,7 +246,6 @@ FlowCvd::FlowCvd(OrderFlowController *controller, FlowCursor *cursor, QWidget *p
     : FlowStrip(controller, cursor, parent)
 {
     setObjectName(QStringLiteral("flow-cvd"));
-    rebuild();
 }
 
 void FlowCvd::rebuild()
@@ -258,7 +276,6 @@ FlowImbalance::FlowImbalance(OrderFlowController *controller, FlowCursor *cursor
     : FlowStrip(controller, cursor, parent)
 {
     setObjectName(QStringLiteral("flow-imbalance"));
-    rebuild();
 }
 
 void FlowImbalance::rebuild()
@@ -278,7 +295,8 @@ void FlowImbalance::rebuild()
     else
         in.points = flowImbalanceSeries(c.snapshot());
     in.snapshot = c.snapshot().value_or(QJsonObject());
-    in.barRows = flowRows(in.snapshot.value(u"bars"));
+    if (!in.viewport)
+        in.barSpan = flowVisibleTimeRange(c.snapshotBarTimes(), flowNum(in.snapshot.value(u"timeframe")));
     in.text = theme.textColour();
     in.buy = tone(c.settings().buyColor);
     in.sell = tone(c.settings().sellColor);

@@ -46,7 +46,8 @@ class ImbalancePainter {
 public:
     struct Inputs {
         QList<QPair<qint64, double>> points; // oldest first, -1..+1
-        QList<QJsonObject> barRows;
+        // From the first bar of the snapshot to the end of its last; the time axis without a viewport.
+        std::optional<std::pair<double, double>> barSpan;
         QColor text;
         QColor buy;
         QColor sell;
@@ -70,6 +71,9 @@ public:
     FlowStrip(OrderFlowController *controller, FlowCursor *cursor, QWidget *parent = nullptr);
 
 protected:
+    // A hidden strip computes nothing: it rebuilds when it shows again.
+    void refresh();
+    void showEvent(QShowEvent *event) override;
     virtual void rebuild() = 0;
     OrderFlowController *controller() const { return m_controller; }
     std::optional<double> cursorTime() const;

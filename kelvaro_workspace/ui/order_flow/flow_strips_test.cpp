@@ -217,8 +217,7 @@ private Q_SLOTS:
     void oneBarWithoutATimeframeDrawsNothing()
     {
         ImbalancePainter::Inputs in;
-        in.barRows = {QJsonObject{{QStringLiteral("at"), 5000}}};
-        in.snapshot = QJsonObject{{QStringLiteral("timeframe"), 0}};
+        in.barSpan = std::pair{5000.0, 5000.0};
         in.points = {{5000, 0.4}};
         QVERIFY(paintImbalance(in)->calls().isEmpty());
     }

@@ -5,6 +5,7 @@
 #include "kelvaro_workspace/ui/order_flow/flow_chart.h"
 #include "kelvaro_workspace/ui/order_flow/flow_divider.h"
 #include "kelvaro_workspace/ui/order_flow/flow_painter.h"
+#include "kelvaro_workspace/ui/order_flow/flow_strips.h"
 #include "kelvaro_workspace/ui/order_flow/flow_tabs.h"
 #include "testing/routes/order_flow_routes.h"
 #include "testing/routes/store_routes.h"
@@ -16,6 +17,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QSignalSpy>
 #include <QWebSocket>
 #include <QtTest>
 
@@ -251,6 +253,67 @@ private Q_SLOTS:
                  QStringLiteral("Connecting the shared research feed and building recorded chart data."));
         QVERIFY(page.findChild<QWidget *>(QStringLiteral("flow-retry-connection"))->isVisible());
         QVERIFY(!page.findChild<QWidget *>(QStringLiteral("flow-large-trade-notice"))->isVisible());
+    }
+
+    void theScreenDrawsTheBarsAsTheyWereRead()
+    {
+        TempFolders folders;
+        StoreFixture f;
+        f.signIn();
+        addOrderFlowDemo(f.server, QDateTime::currentMSecsSinceEpoch());
+        OrderFlowStudioPage page(f.store.get());
+        page.resize(1400, 800);
+        page.show();
+        QTRY_VERIFY(page.controller() && page.controller()->viewport());
+        (void)page.grab();
+        const FlowSeries &series = page.controller()->series();
+        QVERIFY(!series.bars().empty());
+        for (const auto &[at, bar] : series.bars()) {
+            QVERIFY(bar.raw.readFromText());
+            QVERIFY2(!bar.raw.decoded(), qPrintable(QString::number(at)));
+        }
+    }
+
+    void aHiddenStripComputesNothingUntilShown_data()
+    {
+        QTest::addColumn<QString>("strip");
+        QTest::newRow("cumulative delta") << QStringLiteral("flow-cvd");
+        QTest::newRow("book imbalance") << QStringLiteral("flow-imbalance");
+    }
+    void aHiddenStripComputesNothingUntilShown()
+    {
+        QFETCH(QString, strip);
+        TempFolders folders;
+        StoreFixture f;
+        f.signIn();
+        addOrderFlowDemo(f.server, QDateTime::currentMSecsSinceEpoch());
+        OrderFlowStudioPage page(f.store.get());
+        page.resize(1400, 800);
+        page.show();
+        OrderFlowController *c = nullptr;
+        QTRY_VERIFY((c = page.controller()) && c->snapshot());
+        auto *widget = page.findChild<FlowStrip *>(strip);
+        QVERIFY(widget);
+        const auto painter = [&]() -> const void * {
+            if (auto *cvd = qobject_cast<FlowCvd *>(widget))
+                return cvd->painter();
+            return qobject_cast<FlowImbalance *>(widget)->painter();
+        };
+        bool &shown = strip == u"flow-cvd" ? c->settings().cvd : c->settings().imbalance;
+        shown = true;
+        c->changed(false);
+        QTRY_VERIFY(widget->isVisible() && painter());
+        shown = false;
+        c->changed(false);
+        QTRY_VERIFY(!widget->isVisible());
+        const void *hidden = painter();
+        QSignalSpy updates(c, &OrderFlowController::updated);
+        QTRY_VERIFY(updates.size() >= 2);
+        QCOMPARE(painter(), hidden);
+        shown = true;
+        c->changed(false);
+        QTRY_VERIFY(widget->isVisible());
+        QVERIFY(painter() != hidden);
     }
 
     void demoStreamShowsTheChart()

@@ -25,6 +25,8 @@
 #include "kelvaro_workspace/ui/calendar/smart_calendar_page.h"
 #include "kelvaro_workspace/ui/feed/feed_post_card.h"
 #include "kelvaro_workspace/ui/feed/kelvaro_feed_page.h"
+#include "kelvaro_workspace/ui/order_flow/order_flow_studio_page.h"
+#include "kelvaro_workspace/ui/shell/desktop_frame.h"
 #include "testing/routes/activity_routes.h"
 #include "testing/routes/smart_calendar_routes.h"
 #include "testing/routes/account_routes.h"
@@ -160,6 +162,7 @@ private Q_SLOTS:
     void theSmartCalendarOpensInTheShellWithTheMembersAlertSwitches();
     void pathsWithoutAScreenOfTheirOwnAreToolsPages();
     void theFeedOpensInTheShellAsLiveCards();
+    void theStudioPaneBesideTheTerminalClosesFromItsOwnBar();
     void aSocialNoticeOpensItsPostOverTheShell();
     void theReplacementReviewRunsOnItsOwnStoreAndReleasesIt();
     void theReplacementReviewRefusesAnotherAccountOrMember();
@@ -609,6 +612,34 @@ void WorkspaceHostTest::theFeedOpensInTheShellAsLiveCards()
     // The feed opens under its hero and compose bar.
     QVERIFY(column->head()->findChild<QWidget *>(QStringLiteral("feed-hero")));
     QVERIFY(column->head()->findChild<QWidget *>(QStringLiteral("feed-compose-bar")));
+}
+
+void WorkspaceHostTest::theStudioPaneBesideTheTerminalClosesFromItsOwnBar()
+{
+    Host x;
+    auto *host = x.open();
+    host->show();
+    QTRY_COMPARE(host->shown(), RaduvideWorkspace::Shown::shell);
+    // The studio opened as a page of the shell has no pane to close.
+    host->shell()->openDesktop(QStringLiteral("Order Flow Studio"), QStringLiteral("/app/order-flow"));
+    auto *page = host->findChild<flow::OrderFlowStudioPage *>();
+    QVERIFY(page);
+    QVERIFY(!page->findChild<QToolButton *>(QStringLiteral("flow-close"))->isVisibleTo(page));
+
+    host->shell()->select(5);
+    x.leased->setDesktopTerminalStudio(std::nullopt, true);
+    TerminalStudioPane *pane = nullptr;
+    QTRY_VERIFY((pane = host->findChild<TerminalStudioPane *>()) && pane->isVisible());
+    auto *studio = qobject_cast<flow::OrderFlowStudioPage *>(pane->child());
+    QVERIFY(studio);
+    QVERIFY(studio->embedded());
+    auto *close = studio->findChild<QToolButton *>(QStringLiteral("flow-close"));
+    QTRY_VERIFY(close->isVisible());
+    QCOMPARE(close->toolTip(), QStringLiteral("Close Studio pane"));
+    QVERIFY(!studio->findChild<QToolButton *>(QStringLiteral("flow-full-screen"))->isVisible());
+    close->click();
+    QVERIFY(!x.leased->desktopTerminalStudioVisible());
+    QTRY_VERIFY(!host->findChild<TerminalStudioPane *>() || !host->findChild<TerminalStudioPane *>()->isVisible());
 }
 
 void WorkspaceHostTest::aSocialNoticeOpensItsPostOverTheShell()
