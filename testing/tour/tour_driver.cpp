@@ -728,12 +728,34 @@ QCoro::Task<> TourDriver::signOut()
 
 namespace {
 
+QtMessageHandler previousHandler = nullptr;
+
+// A painting, widget, connection or layout warning fails the tour; where it came from helps mend it.
+void tellWhere(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (previousHandler)
+        previousHandler(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+    static const QStringList watched{QStringLiteral("QPainter::"), QStringLiteral("QWidget::"),
+                                     QStringLiteral("QWidgetEffectSourcePrivate::"), QStringLiteral("QObject::connect"),
+                                     QStringLiteral("QLayout")};
+    if (type != QtWarningMsg || !std::any_of(watched.cbegin(), watched.cend(), [&](const QString &w) { return message.startsWith(w); }))
+        return;
+    void *frames[40];
+    const int n = backtrace(frames, 40);
+    std::fprintf(stderr, "tour: the warning above came from:\n");
+    std::fflush(stderr);
+    backtrace_symbols_fd(frames, n, 2);
+}
+
 // Runs once the application object exists; the library does nothing unless the tour asked for it.
 void startTour()
 {
     const QString out = qEnvironmentVariable("KELVARO_TOUR_OUT");
     if (out.isEmpty())
         return;
+    previousHandler = qInstallMessageHandler(tellWhere);
     // The walk starts from the event loop, once the program has made its window.
     QTimer::singleShot(0, qApp, [out] {
         new dez::tour::TourDriver(out, qEnvironmentVariable("KELVARO_TOUR_SIGN_IN"));
