@@ -70,6 +70,7 @@ set(DEZ_UNITY_ALONE
     kelvaro_workspace/ui/feed/kelvaro_feed_reply_media.cpp
     kelvaro_workspace/ui/native_chart/native_chart_planning_review.cpp
     kelvaro_workspace/ui/pages/desktop_trade_history.cpp
+    kelvaro_workspace/ui/pages/mobile_trade_history.cpp
     kelvaro_workspace/ui/pages/native_page_history.cpp
     kelvaro_workspace/ui/pages/scale_up_equity_chart.cpp
     kelvaro_workspace/ui/pages/scale_up_page.cpp

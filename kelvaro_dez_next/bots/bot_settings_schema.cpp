@@ -50,6 +50,9 @@ std::optional<double> literal(const QString &text, bool *integer = nullptr)
     return value;
 }
 
+// The largest whole number a JSON number carries exactly; a whole setting stays within it.
+constexpr double kExactWhole = 9007199254740991.0;
+
 QString bound(const QJsonValue &value)
 {
     return number(value) ? textValue(value) : QStringLiteral("any");
@@ -123,7 +126,7 @@ std::optional<QString> BotSettingsSchema::validate(const QJsonObject &field, con
     const auto parsed = literal(text);
     if (!parsed)
         return notNumber;
-    if (whole && std::floor(*parsed) != *parsed)
+    if (whole && (std::floor(*parsed) != *parsed || std::fabs(*parsed) > kExactWhole))
         return notNumber;
     const auto min = number(field.value(u"min"));
     const auto max = number(field.value(u"max"));
@@ -148,7 +151,9 @@ QJsonObject BotSettingsSchema::parse(const QString &product, const QJsonObject &
         }
         bool integer = false;
         const double parsed = *literal(textForm(value), &integer);
-        if (type == u"int" || integer)
+        // Within the exact range the conversion is sound; a decimal setting written without a
+        // fraction but past it stays a real.
+        if ((type == u"int" || integer) && std::fabs(parsed) <= kExactWhole)
             out.insert(name, qint64(std::llround(parsed)));
         else
             out.insert(name, parsed);

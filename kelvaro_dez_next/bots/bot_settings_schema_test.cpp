@@ -67,6 +67,13 @@ private Q_SLOTS:
         QTest::newRow("whole at its maximum") << count << QJsonValue(QStringLiteral("12")) << QString();
         QTest::newRow("whole past its maximum") << count << QJsonValue(QStringLiteral("13")) << QStringLiteral("Range: 1 to 12.");
         QTest::newRow("stored whole number") << count << QJsonValue(5) << QString();
+        // No maximum to stop it: a whole number past what a JSON number holds exactly is no whole number.
+        const QJsonObject open = field(QStringLiteral("MagicNumber"), QStringLiteral("int"), 0);
+        QTest::newRow("whole at the largest exact number") << open << QJsonValue(QStringLiteral("9007199254740991")) << QString();
+        QTest::newRow("whole past the largest exact number") << open << QJsonValue(QStringLiteral("9007199254740993")) << whole;
+        QTest::newRow("whole of 1e300") << open << QJsonValue(QStringLiteral("1e300")) << whole;
+        QTest::newRow("whole below the least exact number")
+            << field(QStringLiteral("Offset"), QStringLiteral("int")) << QJsonValue(QStringLiteral("-1e19")) << whole;
         QTest::newRow("decimal NaN") << real << QJsonValue(QStringLiteral("NaN")) << QStringLiteral("Enter a number.");
         QTest::newRow("decimal below its minimum") << real << QJsonValue(QStringLiteral("0.001")) << QStringLiteral("Range: 0.01 to 5.");
         QTest::newRow("no upper bound")
@@ -91,18 +98,22 @@ private Q_SLOTS:
             {QStringLiteral("semiFields"), QJsonArray{field(QStringLiteral("A"), QStringLiteral("int")),
                                                       field(QStringLiteral("B"), QStringLiteral("double")),
                                                       field(QStringLiteral("C"), QStringLiteral("double")),
-                                                      field(QStringLiteral("D"), QStringLiteral("string"))}}})
+                                                      field(QStringLiteral("D"), QStringLiteral("string")),
+                                                      field(QStringLiteral("F"), QStringLiteral("double"))}}})
                                                                          .toJson());
         const QJsonObject saved = schema.parse(kSemi, QJsonObject{{QStringLiteral("A"), QStringLiteral("7.0")},
                                                                   {QStringLiteral("B"), QStringLiteral("0.25")},
                                                                   {QStringLiteral("C"), QStringLiteral("3")},
                                                                   {QStringLiteral("D"), QStringLiteral("01:00")},
+                                                                  {QStringLiteral("F"), QStringLiteral("100000000000000000000000")},
                                                                   {QStringLiteral("E"), true}});
         QVERIFY(isJsonInteger(saved.value(u"A")));
         QCOMPARE(saved.value(u"A").toInteger(), 7);
         QCOMPARE(saved.value(u"B").toDouble(), 0.25);
         QVERIFY(isJsonInteger(saved.value(u"C")));
         QCOMPARE(saved.value(u"D").toString(), QStringLiteral("01:00"));
+        // Written without a fraction, yet past any whole number a save can carry: it stays a real.
+        QCOMPARE(saved.value(u"F").toDouble(), 1e23);
         QVERIFY(!saved.contains(u"E"));
         QCOMPARE(failureOf(schema, kSemi, QJsonObject{{QStringLiteral("A"), QStringLiteral("7.5")}}),
                  QStringLiteral("A: Enter a whole number."));

@@ -5,6 +5,7 @@
 #include "kelvaro_dez_next/auth/auth_session.h"
 #include "kelvaro_dez_next/auth/dez_transport.h"
 #include "kelvaro_dez_next/auth/ordered_json.h"
+#include "kelvaro_dez_next/home/owner_guard.h"
 #include "kelvaro_dez_next/tressane/dez_tressane_control_api.h"
 #include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
@@ -19,6 +20,7 @@ namespace dez {
 namespace {
 const QString kSemi = QStringLiteral("tavio-semi-auto");
 const QString kQuick = QStringLiteral("tavio-quick-scalp");
+const QString kRefreshAccount = QStringLiteral("Refresh this paid account first.");
 const QString kSelectionUnknown =
     QStringLiteral("Follow this selection\u2019s saved result before trying again. No automatic retry. ");
 const QString kSaveUnknown =
@@ -75,10 +77,14 @@ DezBotSuiteApi::DezBotSuiteApi(const DezTransport &transport, SessionCurrency is
 void DezBotSuiteApi::check(const std::shared_ptr<const AuthSession> &session, const AccountCatalog &catalog,
                            const DezAccountRef &account) const
 {
-    const QString sentence = QStringLiteral("Refresh this paid account first.");
-    checkSessionAccount(m_isCurrent, session, catalog, account, sentence);
+    checkSessionAccount(m_isCurrent, session, catalog, account, kRefreshAccount);
     if (!account->approved || !account->slotActive)
-        fail(sentence);
+        fail(kRefreshAccount);
+}
+
+void DezBotSuiteApi::stopIfGone(const Self &self)
+{
+    dez::stopIfGone(self, kRefreshAccount);
 }
 
 QCoro::Task<QJsonObject> DezBotSuiteApi::readTrading(std::shared_ptr<const AuthSession> session, DezAccountRef account) const
@@ -88,7 +94,9 @@ QCoro::Task<QJsonObject> DezBotSuiteApi::readTrading(std::shared_ptr<const AuthS
     request.query.insert(QStringLiteral("accountId"), account->id);
     request.query.insert(QStringLiteral("instrument"), QStringLiteral("XAU_USD"));
     request.query.insert(QStringLiteral("symbol"), QStringLiteral("XAUUSD"));
+    const Self self(this);
     const DezResponse answer = co_await m_transport->request(QStringLiteral("/api/trading"), std::move(request));
+    stopIfGone(self);
     co_return answer.data;
 }
 
@@ -105,13 +113,19 @@ QCoro::Task<BotSuiteState> DezBotSuiteApi::load(std::shared_ptr<const AuthSessio
     auto botsRead = m_transport->request(QStringLiteral("/api/bots"), std::move(botsRequest));
     auto tressaneRead = m_transport->request(QStringLiteral("/api/tressane"), std::move(tressaneRequest));
     auto tradingRead = readTrading(session, account);
+    const Self self(this);
     const DezResponse bots = co_await std::move(botsRead);
+    stopIfGone(self);
     const DezResponse tressane = co_await std::move(tressaneRead);
+    stopIfGone(self);
     QJsonObject trading = co_await std::move(tradingRead);
+    stopIfGone(self);
     for (int extra = 0; extra < kBookRereads && !bookComplete(trading); ++extra) {
         co_await QCoro::sleepFor(std::chrono::milliseconds(kBookWaitMs));
+        stopIfGone(self);
         check(session, catalog, account);
         trading = co_await readTrading(session, account);
+        stopIfGone(self);
     }
     check(session, catalog, account);
     try {
@@ -126,7 +140,9 @@ QCoro::Task<BotSuiteState> DezBotSuiteApi::reviewed(std::shared_ptr<const AuthSe
 {
     if (!BotSuiteState::known(product))
         fail(QStringLiteral("Choose an installed Bot."));
+    const Self self(this);
     BotSuiteState fresh = co_await load(session, catalog, state.account());
+    stopIfGone(self);
     if (const auto blocker = fresh.blocker())
         fail(*blocker);
     const bool same = fresh.engineId() == state.engineId() && fresh.generation() == state.generation()
@@ -140,7 +156,9 @@ QCoro::Task<BotSuiteState> DezBotSuiteApi::reviewed(std::shared_ptr<const AuthSe
 QCoro::Task<BotSuiteState> DezBotSuiteApi::selectPaused(std::shared_ptr<const AuthSession> session, AccountCatalog catalog,
                                                         BotSuiteState state, QString product) const
 {
+    const Self self(this);
     const BotSuiteState current = co_await reviewed(session, catalog, state, product);
+    stopIfGone(self);
     const auto profile = current.profile(product);
     if (!profile || current.revision(product) <= 0
         || !strict::isTrue(strict::object(profile->value(u"access")).value(u"allowed")))
@@ -163,9 +181,12 @@ QCoro::Task<BotSuiteState> DezBotSuiteApi::sendSelection(std::shared_ptr<const A
     const std::shared_ptr<ResendIds> ids = m_selectIds;
     DezRequest post = pausedSelection(*session, current.engineId(), product, current.profile(product)->value(u"id"),
                                       current.revision(product), current.suite(), *ids, account->id);
+    const Self self(this);
     co_await m_transport->request(QStringLiteral("/api/bots/suite"), std::move(post));
+    stopIfGone(self);
     check(session, catalog, account);
     BotSuiteState after = co_await load(session, catalog, account);
+    stopIfGone(self);
     if (after.matches(product))
         ids->forget(account->id);
     co_return after;
@@ -176,7 +197,9 @@ QCoro::Task<BotSuiteState> DezBotSuiteApi::savePaused(std::shared_ptr<const Auth
 {
     if (product != kQuick && product != kSemi)
         fail(QStringLiteral("Use this Bot\u2019s separate settings page."));
+    const Self self(this);
     const BotSuiteState current = co_await reviewed(session, catalog, state, product);
+    stopIfGone(self);
     const QJsonObject connectorDraft = strict::object(current.engine().value(u"draft"));
     if (request.value(u"symbol") != connectorDraft.value(u"symbol") || request.value(u"timeframe") != connectorDraft.value(u"timeframe"))
         fail(QStringLiteral("Keep the installed connector chart for this pilot."));
@@ -219,7 +242,9 @@ QCoro::Task<BotSuiteState> DezBotSuiteApi::proveSave(std::shared_ptr<const AuthS
     post.method = QStringLiteral("POST");
     post.credential = session->credential;
     post.body = std::move(body);
+    const Self self(this);
     const DezResponse answer = co_await m_transport->request(QStringLiteral("/api/bots"), std::move(post));
+    stopIfGone(self);
 
     static const QRegularExpression idForm(QRegularExpression::anchoredPattern(QStringLiteral("[a-fA-F0-9-]{36}")));
     const QJsonValue ackId = answer.data.value(u"id");
@@ -231,6 +256,7 @@ QCoro::Task<BotSuiteState> DezBotSuiteApi::proveSave(std::shared_ptr<const AuthS
 
     check(session, catalog, account);
     BotSuiteState saved = co_await load(session, catalog, account);
+    stopIfGone(self);
     const auto savedProfile = saved.profile(product);
     std::optional<QJsonObject> savedDraft = saved.draft(product);
     if (savedDraft) {

@@ -7,6 +7,8 @@
 
 #include <QCoroTask>
 #include <QJsonObject>
+#include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -24,7 +26,8 @@ void checkSessionAccount(const SessionCurrency &isCurrent, const std::shared_ptr
 // The bot-suite client of one session: reads an account's verified suite, saves a TAVIO Bot's
 // settings with trading paused and switches the connector's module. Every change is sent once and
 // counts as done only when a new read shows exactly what was asked for.
-class DezBotSuiteApi {
+// A QObject only so that its coroutines can see, after every await, whether it is still there.
+class DezBotSuiteApi : public QObject {
 public:
     static constexpr int kBookRereads = 2;
     static constexpr qint64 kBookWaitMs = 500;
@@ -47,6 +50,10 @@ public:
                                           BotSuiteState state, QString product, QJsonObject request) const;
 
 private:
+    using Self = QPointer<const DezBotSuiteApi>;
+    // Throws AuthFailure "Refresh this paid account first." once the client is gone.
+    static void stopIfGone(const Self &self);
+
     QCoro::Task<QJsonObject> readTrading(std::shared_ptr<const AuthSession> session, DezAccountRef account) const;
     // A new state equal to `state` in everything the member reviewed.
     QCoro::Task<BotSuiteState> reviewed(std::shared_ptr<const AuthSession> session, AccountCatalog catalog,

@@ -306,7 +306,10 @@ QCoro::Task<> SelectedBotPanel::review(QPointer<SelectedBotPanel> self)
                 } else {
                     self->m_message = kPauseWaiting;
                 }
-                // The next read only watches for the confirmation; nothing is sent again.
+                // The next read only watches for the confirmation; nothing is sent again. It is the
+                // first of the quick reads.
+                if (self->m_pendingRevision)
+                    ++self->m_quickReads;
                 self->arm(kQuickReadMs);
             }
         } else {

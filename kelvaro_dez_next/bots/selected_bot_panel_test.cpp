@@ -183,14 +183,18 @@ void SelectedBotPanelTest::aPauseIsSentOnceAndFollowedUntilTheEngineConfirms()
     QCOMPARE(x.panel->message(), SelectedBotPanel::kPauseWaiting);
     QVERIFY(x.panel->pendingRevision());
     QTRY_VERIFY(!x.button("selected-bot-tressane")->isEnabled());
-    // Quick reads for at most 20 cycles, then every 15 seconds; none of them sends anything.
+    // Quick reads for 20 cycles in all, the one the pause armed among them, then every 15 seconds;
+    // none of them sends anything.
+    int quick = 1;
     for (int guard = 0; x.panel->quickReads() < SelectedBotPanel::kQuickReads && guard < 60; ++guard) {
         const int before = x.panel->quickReads();
         fire(x.panel->timer());
         QTRY_VERIFY(x.panel->quickReads() > before);
         QCOMPARE(x.panel->timer().interval(), SelectedBotPanel::kQuickReadMs);
+        ++quick;
     }
     QCOMPARE(x.panel->quickReads(), SelectedBotPanel::kQuickReads);
+    QCOMPARE(quick, SelectedBotPanel::kQuickReads);
     fire(x.panel->timer());
     QTRY_COMPARE(x.panel->timer().interval(), SelectedBotPanel::kReadMs);
     QCOMPARE(x.panel->message(), SelectedBotPanel::kPauseWaiting);

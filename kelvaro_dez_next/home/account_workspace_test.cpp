@@ -37,6 +37,7 @@
 #include "testing/temp_folders.h"
 #include "testing/test_main.h"
 
+#include <QNetworkReply>
 #include <QPushButton>
 #include <QtTest>
 
@@ -163,6 +164,8 @@ private Q_SLOTS:
     void theAccountsReplayActionOpensTheReplayPage();
     void theAccountsTressaneRowOpensTheTressanePage();
     void theAccountsBotRowOpensTheBotSuitePageOnThatBot();
+    void aReadHeldAtSignOutEndsWithoutItsClients_data();
+    void aReadHeldAtSignOutEndsWithoutItsClients();
 };
 
 void AccountWorkspaceTest::theDestinationFollowsTheMembershipAndTheAccount_data()
@@ -494,6 +497,51 @@ void AccountWorkspaceTest::theAccountsBotRowOpensTheBotSuitePageOnThatBot()
     QCOMPARE(page->selectedBotControl(), panel);
     page->scaffold()->backButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<AccountPage *>(x.home->current()) || x.hosted(), kWait);
+}
+
+void AccountWorkspaceTest::aReadHeldAtSignOutEndsWithoutItsClients_data()
+{
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<QString>("path");
+    using S = AccountWorkspace::Shown;
+    QTest::newRow("the Tressane status") << int(S::tressane) << QStringLiteral("/api/tressane");
+    QTest::newRow("the bot suite's book") << int(S::bots) << QStringLiteral("/api/trading");
+    QTest::newRow("the MT5 set-up status") << int(S::setup) << QStringLiteral("/api/accounts/native-setup");
+}
+
+// The member signs out while a page's read is held: the home goes, with the clients it owns, as
+// the enrollment gate drops it; the late answer then ends the read without reaching them (the
+// address sanitizer of the test build stops the run on any read of a freed client).
+void AccountWorkspaceTest::aReadHeldAtSignOutEndsWithoutItsClients()
+{
+    QFETCH(int, shown);
+    QFETCH(QString, path);
+    Home x;
+    QVERIFY(x.started);
+    QVERIFY(x.open());
+    const DezAccountRef account = x.home->accounts()->selectedAccount();
+    QVERIFY(account);
+    x.server.route(QStringLiteral("GET"), path, DoubleReply::json(QJsonObject{{QStringLiteral("ok"), true}}).held());
+    switch (AccountWorkspace::Shown(shown)) {
+    case AccountWorkspace::Shown::tressane:
+        x.home->openTressane(account);
+        break;
+    case AccountWorkspace::Shown::bots:
+        x.home->openBotSuite(account, QStringLiteral("tavio-semi-auto"));
+        break;
+    default:
+        x.home->openSetup(account, false);
+        break;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(int(x.home->shown()), shown, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(x.server.heldCount() > 0, kWait);
+
+    runTask(x.auth->signOut(), kWait);
+    x.home.release()->deleteLater();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    x.server.releaseAll();
+    QTRY_VERIFY_WITH_TIMEOUT(x.net->findChildren<QNetworkReply *>().isEmpty(), kWait);
+    QVERIFY(!x.auth->session());
 }
 
 DEZ_TEST_MAIN(AccountWorkspaceTest)

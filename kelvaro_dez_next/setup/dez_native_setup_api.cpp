@@ -4,6 +4,7 @@
 #include "kelvaro_dez_next/auth/auth_failure.h"
 #include "kelvaro_dez_next/auth/auth_session.h"
 #include "kelvaro_dez_next/auth/dez_transport.h"
+#include "kelvaro_dez_next/home/owner_guard.h"
 #include "kelvaro_workspace/core/base/dez_clock.h"
 #include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
@@ -84,8 +85,10 @@ QCoro::Task<NativeSetupProgress> DezNativeSetupApi::status(std::shared_ptr<const
                                                            AccountCatalog catalog, DezAccountRef account) const
 {
     check(session, catalog, account);
+    const QPointer self(this);
     auto reading = m_transport->request(kPath, accountRequest(*session, *account));
     DezResponse response = co_await std::move(reading);
+    stopIfGone(self, kSignInAgain);
     check(session, catalog, account);
     co_return parse(account, response.data);
 }
@@ -107,8 +110,10 @@ QCoro::Task<NativeSetupProgress> DezNativeSetupApi::setup(std::shared_ptr<const 
     if (password)
         body.insert(QStringLiteral("password"), *password);
     request.body = std::move(body);
+    const QPointer self(this);
     auto sending = m_transport->request(kPath, std::move(request));
     DezResponse response = co_await std::move(sending);
+    stopIfGone(self, kSignInAgain);
     check(session, catalog, account);
     co_return parse(account, response.data);
 }
@@ -117,8 +122,10 @@ QCoro::Task<TressaneReplayReport> DezNativeSetupApi::replay(std::shared_ptr<cons
                                                             AccountCatalog catalog, DezAccountRef account) const
 {
     check(session, catalog, account);
+    const QPointer self(this);
     auto reading = m_transport->request(QStringLiteral("/api/tressane/replay"), accountRequest(*session, *account));
     DezResponse response = co_await std::move(reading);
+    stopIfGone(self, kSignInAgain);
     check(session, catalog, account);
     try {
         co_return TressaneReplayReport::read(*account, response.data);

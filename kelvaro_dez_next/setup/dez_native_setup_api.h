@@ -6,6 +6,7 @@
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -37,7 +38,8 @@ struct TressaneReplayReport {
 // report of its automation. Every call checks the session and the catalog before it sends and
 // again when the answer has arrived, so an answer that outlived its session is never used. Every
 // failure is an AuthFailure with a sentence for the member; nothing is retried here.
-class DezNativeSetupApi {
+// A QObject only so that its coroutines can see, after every await, whether it is still there.
+class DezNativeSetupApi : public QObject {
 public:
     // True while the session is the very one the sign-in controller holds and is not being
     // checked again.

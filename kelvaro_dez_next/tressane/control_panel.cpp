@@ -51,6 +51,12 @@ auto orNothing(F &&read) -> std::optional<decltype(read())>
     }
 }
 
+QString countdownText(int seconds)
+{
+    return QStringLiteral("Review valid for ") + QString::number(seconds)
+        + QStringLiteral(" seconds. Account and limits are checked again before Start.");
+}
+
 QString accountLine(const DezAccountRef &account)
 {
     return account ? account->login + QStringLiteral(" · ") + account->server : QString();
@@ -398,8 +404,12 @@ void TressaneControlPanel::tick()
     if (m_expired) {
         m_consent = false;
         m_expiryTimer->stop();
+        rebuild();
+        return;
     }
-    rebuild();
+    // Only the count moves: the review stays as it is, with the keyboard where the member left it.
+    if (auto *countdown = m_body ? m_body->findChild<DezText *>(QStringLiteral("control-countdown")) : nullptr)
+        countdown->setText(countdownText(m_secondsLeft));
 }
 
 void TressaneControlPanel::outcome(const QString &title, const QString &text)
@@ -578,9 +588,7 @@ QWidget *TressaneControlPanel::startReview(QWidget *parent)
     };
 
     column->addWidget(text(QStringLiteral("Review live automatic trading"), TextRole::titleSmall, box));
-    column->addWidget(text(QStringLiteral("Review valid for ") + QString::number(m_secondsLeft)
-                               + QStringLiteral(" seconds. Account and limits are checked again before Start."),
-                           TextRole::bodySmall, box, QStringLiteral("control-countdown")));
+    column->addWidget(text(countdownText(m_secondsLeft), TextRole::bodySmall, box, QStringLiteral("control-countdown")));
     const QJsonObject preferences = configuration.value(u"preferences").toObject();
     column->addWidget(fact(QStringLiteral("Account"), accountLine(state.settings().account()), box));
     column->addWidget(fact(QStringLiteral("Strategy"),

@@ -5,8 +5,10 @@
 #include "testing/automation_fixture.h"
 #include "testing/test_main.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -140,6 +142,27 @@ private Q_SLOTS:
         press("control-refresh-review");
         QTRY_VERIFY(panel->reviewOpen() && !panel->busy() && !panel->expired());
         QCOMPARE(f->posts(), 0);
+    }
+
+    // The countdown moves in place: the box the member is on keeps the keyboard.
+    void aCountdownTickKeepsTheFocus()
+    {
+        open(false);
+        press("control-review-start");
+        QTRY_VERIFY(panel->reviewOpen() && !panel->busy());
+        panel->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(panel.get()));
+        const QPointer<QCheckBox> box = panel->body()->findChild<QCheckBox *>(QStringLiteral("control-consent"));
+        box->setFocus(Qt::TabFocusReason);
+        QVERIFY(QApplication::focusWidget() == box);
+        for (int i = 0; i < 3; ++i)
+            fire(panel->expiryTimer());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(box);
+        QVERIFY(QApplication::focusWidget() == box);
+        QVERIFY(texts().contains(QStringLiteral("Review valid for ")
+                                 + QString::number(TressaneControlPanel::kStartReviewSeconds - 3)
+                                 + QStringLiteral(" seconds. Account and limits are checked again before Start.")));
     }
 
     void aStartRefusedBeforeSendingSaysItWasNotSent()

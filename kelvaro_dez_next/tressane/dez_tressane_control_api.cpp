@@ -108,13 +108,17 @@ QCoro::Task<QJsonObject> DezTressaneControlApi::readTrading(std::shared_ptr<cons
     DezRequest request = accountRequest(*session, *account);
     request.query.insert(QStringLiteral("instrument"), instrument);
     request.query.insert(QStringLiteral("symbol"), symbol);
+    const Self self(this);
     const DezResponse answer = co_await transport().request(QStringLiteral("/api/trading"), std::move(request));
+    stopIfGone(self);
     co_return answer.data;
 }
 
 QCoro::Task<bool> DezTressaneControlApi::settleStart(QString memberId, QString accountId, QJsonObject answer) const
 {
+    const Self self(this);
     const std::optional<QJsonObject> entry = co_await m_activation->pending(memberId, accountId);
+    stopIfGone(self);
     if (!entry)
         co_return false;
     const TressaneReadiness readiness = TressaneReadiness::parse(answer);
@@ -125,6 +129,7 @@ QCoro::Task<bool> DezTressaneControlApi::settleStart(QString memberId, QString a
     if (!settled)
         co_return true;
     co_await m_activation->clear(memberId, accountId);
+    stopIfGone(self);
     co_return false;
 }
 
@@ -132,7 +137,9 @@ QCoro::Task<TressaneControlState> DezTressaneControlApi::controls(std::shared_pt
                                                                   AccountCatalog catalog, DezAccountRef account) const
 {
     checkOwner(session, catalog, account);
+    const Self self(this);
     const TressaneSettings settings = co_await load(session, catalog, account);
+    stopIfGone(self);
     const std::optional<QJsonObject> configuration = settings.configuration();
     if (!configuration)
         fail(QStringLiteral("Save this account\u2019s paused settings first."));
@@ -145,15 +152,20 @@ QCoro::Task<TressaneControlState> DezTressaneControlApi::controls(std::shared_pt
     auto botsRead = transport().request(QStringLiteral("/api/bots"), std::move(botsRequest));
     auto tradingRead = readTrading(session, account, instrument, symbol);
     const DezResponse bots = co_await std::move(botsRead);
+    stopIfGone(self);
     QJsonObject trading = co_await std::move(tradingRead);
+    stopIfGone(self);
     for (int round = 0; round < kBookRereads && !bookSettled(trading); ++round) {
         co_await QCoro::sleepFor(std::chrono::milliseconds(kBookWaitMs));
+        stopIfGone(self);
         checkOwner(session, catalog, account);
         trading = co_await readTrading(session, account, instrument, symbol);
+        stopIfGone(self);
     }
 
     checkOwner(session, catalog, account);
     const bool pendingStart = co_await settleStart(session->identity.id, account->id, settings.answer());
+    stopIfGone(self);
     try {
         co_return TressaneControlState::parse(settings, bots.data, trading, pendingStart);
     } catch (const ControlEvidenceFailure &e) {
@@ -166,7 +178,9 @@ QCoro::Task<TressaneControlState> DezTressaneControlApi::controls(std::shared_pt
 QCoro::Task<std::shared_ptr<TressaneStartReview>> DezTressaneControlApi::prepareStart(
     std::shared_ptr<const AuthSession> session, AccountCatalog catalog, DezAccountRef account) const
 {
+    const Self self(this);
     TressaneControlState state = co_await controls(session, catalog, account);
+    stopIfGone(self);
     if (const auto blocker = state.startBlocker())
         fail(*blocker);
     co_return std::make_shared<TressaneStartReview>(std::move(state));
@@ -183,7 +197,9 @@ QCoro::Task<TressaneSettings> DezTressaneControlApi::confirmStart(std::shared_pt
     if (!review->consume())
         fail(QStringLiteral("Open a fresh Start review and confirm its exact account and risk."));
 
+    const Self self(this);
     const TressaneControlState current = co_await controls(session, catalog, account);
+    stopIfGone(self);
     const QJsonObject &was = reviewed.settings().answer();
     const QJsonObject &now = current.settings().answer();
     const bool unchanged = review->inTime() && !current.startBlocker()
@@ -205,8 +221,12 @@ QCoro::Task<TressaneSettings> DezTressaneControlApi::confirmStart(std::shared_pt
     } catch (const std::exception &) {
         fail(QStringLiteral("The activation record could not be saved on this device. No Start was sent."));
     }
+    // Gone with the home: the journal entry stays, as for a session that changed, until a reading
+    // of the next session settles it.
+    stopIfGone(self);
     if (!review->inTime() || !isCurrent() || !isCurrent()(session)) {
         co_await m_activation->clear(memberId, currentAccount->id);
+        stopIfGone(self);
         fail(QStringLiteral("This review expired or the session changed. No Start was sent."));
     }
     try {
@@ -239,7 +259,9 @@ QCoro::Task<TressaneSettings> DezTressaneControlApi::sendStart(std::shared_ptr<c
         body.insert(QStringLiteral("advancedRulesVersion"), 1);
     post.body = std::move(body);
     // Its answer is not read: the status read after it tells what the engine did.
+    const Self self(this);
     co_await transport().request(kPath, std::move(post));
+    stopIfGone(self);
     co_return co_await refreshStatus(session, catalog, current.settings());
 }
 
@@ -250,7 +272,9 @@ QCoro::Task<TressaneControlState> DezTressaneControlApi::selectPaused(std::share
     if (reviewed.selectionBlocker())
         fail(QStringLiteral("Review a fresh flat account with trading paused before selecting Tressane."));
     const DezAccountRef account = reviewed.settings().account();
+    const Self self(this);
     const TressaneControlState again = co_await controls(session, catalog, account);
+    stopIfGone(self);
     const bool unchanged = !again.selectionBlocker()
         && idText(again.license().value(u"id")) == idText(reviewed.license().value(u"id"))
         && idText(again.suite().value(u"generation")) == idText(reviewed.suite().value(u"generation"))
@@ -265,7 +289,9 @@ QCoro::Task<TressaneControlState> DezTressaneControlApi::selectPaused(std::share
     DezRequest post = pausedSelection(*session, engineId, QStringLiteral("tressane"), engineId, again.profileRevision(),
                                       again.suite(), *ids, account->id);
     co_await transport().request(QStringLiteral("/api/bots/suite"), std::move(post));
+    stopIfGone(self);
     TressaneControlState after = co_await controls(session, catalog, account);
+    stopIfGone(self);
     if (after.selected())
         ids->forget(account->id);
     co_return after;
@@ -279,7 +305,9 @@ QCoro::Task<QJsonObject> DezTressaneControlApi::postPause(std::shared_ptr<const 
                             {QStringLiteral("login"), account->login},
                             {QStringLiteral("server"), account->server},
                             {QStringLiteral("revision"), revision}};
+    const Self self(this);
     const DezResponse answer = co_await transport().request(kPath, std::move(post));
+    stopIfGone(self);
     co_return answer.data;
 }
 
@@ -288,9 +316,13 @@ QCoro::Task<TressaneSettings> DezTressaneControlApi::pauseEntries(std::shared_pt
 {
     const DezAccountRef account = settings.account();
     checkOwner(session, catalog, account);
-    if (!settings.fresh())
+    const Self self(this);
+    if (!settings.fresh()) {
         settings = co_await refreshStatus(session, catalog, settings);
+        stopIfGone(self);
+    }
     const QJsonObject answer = co_await postPause(session, account, strict::count(settings.answer().value(u"revision")));
+    stopIfGone(self);
     checkOwner(session, catalog, account);
     co_return TressaneSettings::parse(account, answer, settings.preferences());
 }
@@ -300,10 +332,13 @@ QCoro::Task<TressaneSettings> DezTressaneControlApi::refreshStatus(std::shared_p
 {
     const DezAccountRef account = settings.account();
     checkOwner(session, catalog, account);
+    const Self self(this);
     const DezResponse answer = co_await transport().request(kPath, accountRequest(*session, *account));
+    stopIfGone(self);
     checkOwner(session, catalog, account);
     TressaneSettings fresh = TressaneSettings::parse(account, answer.data, settings.preferences());
     co_await settleStart(session->identity.id, account->id, fresh.answer());
+    stopIfGone(self);
     co_return fresh;
 }
 
@@ -311,13 +346,16 @@ QCoro::Task<QJsonObject> DezTressaneControlApi::pauseAccount(std::shared_ptr<con
                                                              AccountCatalog catalog, DezAccountRef account) const
 {
     checkOwner(session, catalog, account);
+    const Self self(this);
     const DezResponse read = co_await transport().request(kPath, accountRequest(*session, *account));
+    stopIfGone(self);
     checkOwner(session, catalog, account);
     checkPauseAnswer(read.data, *account);
     if (!strict::isTrue(read.data.value(u"enabled")))
         co_return read.data;
     const qint64 revision = strict::count(read.data.value(u"revision"));
     const QJsonObject paused = co_await postPause(session, account, revision);
+    stopIfGone(self);
     checkOwner(session, catalog, account);
     checkPauseAnswer(paused, *account);
     if (strict::count(paused.value(u"revision")) <= revision)
@@ -332,7 +370,9 @@ QCoro::Task<QJsonObject> DezTressaneControlApi::brokerSymbols(std::shared_ptr<co
     checkOwner(session, catalog, account);
     DezRequest request = accountRequest(*session, *account);
     request.query.insert(QStringLiteral("instrument"), instrument);
+    const Self self(this);
     const DezResponse answer = co_await transport().request(QStringLiteral("/api/broker-symbols"), std::move(request));
+    stopIfGone(self);
     checkOwner(session, catalog, account);
     if (answer.data.value(u"stale") != QJsonValue(false)
         || !tressaneRecent(answer.data.value(u"checkedAt"), kSymbolListWindowMs))

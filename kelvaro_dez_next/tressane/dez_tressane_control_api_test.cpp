@@ -221,6 +221,28 @@ private Q_SLOTS:
         }
     }
 
+    // The home goes with its clients at sign-out while a status read is held: the late answer ends
+    // the read with the client's refusal, and nothing of the freed client is read (the address
+    // sanitizer of the test build stops the run on any such read).
+    void aStatusReadThatOutlivesItsClientEndsWithoutIt()
+    {
+        const TressaneSettings settings = runTask(f->control->load(f->session, f->catalog, f->account()));
+        f->server.route(QStringLiteral("GET"), QStringLiteral("/api/tressane"),
+                        DoubleReply::json(f->accounts->tressaneAnswer(AutomationFixture::kAccount)).held());
+        auto outcome = std::make_shared<detail::Outcome<TressaneSettings>>();
+        auto reading = detail::capture<TressaneSettings>(f->control->refreshStatus(f->session, f->catalog, settings), outcome);
+        QTRY_VERIFY(f->server.heldCount() > 0);
+        f->control.reset();
+        f->server.releaseAll();
+        QTRY_VERIFY(outcome->done);
+        QVERIFY(outcome->failure);
+        try {
+            std::rethrow_exception(outcome->failure);
+        } catch (const AuthFailure &e) {
+            QCOMPARE(e.sentence(), QStringLiteral("Refresh your paid account before continuing."));
+        }
+    }
+
     void pauseEntriesRereadsAnOldSnapshotFirst()
     {
         f->editAnswer([](QJsonObject &a) {

@@ -5,6 +5,7 @@
 #include "kelvaro_dez_next/auth/auth_failure.h"
 #include "kelvaro_dez_next/auth/auth_session.h"
 #include "kelvaro_dez_next/auth/dez_transport.h"
+#include "kelvaro_dez_next/home/owner_guard.h"
 #include "kelvaro_dez_next/tressane/dez_tressane_control_api.h"
 #include "kelvaro_dez_next/tressane/file_tressane_journal.h"
 #include "kelvaro_workspace/core/base/dez_clock.h"
@@ -180,9 +181,16 @@ void ready(const TressaneControlState &control)
                             "unresolved broker requests. No test order was sent."));
 }
 
+// The control client, or AuthFailure once the home that owns it is gone.
+const DezTressaneControlApi &api(const Parts &parts)
+{
+    stopIfGone(parts.controlApi, QStringLiteral("Refresh your paid account before continuing."));
+    return *parts.controlApi;
+}
+
 void owner(const Parts &parts)
 {
-    parts.controlApi->checkOwner(parts.session, parts.catalog, parts.account);
+    api(parts).checkOwner(parts.session, parts.catalog, parts.account);
 }
 
 DezRequest testPost(const Parts &parts, OrderedJson body)
@@ -200,7 +208,7 @@ QCoro::Task<SignalTestState> brokerChecked(PartsRef parts, SignalTestState state
     const TressaneSettings &settings = state.settings();
     const QJsonObject receipt = *state.receipt();
     const QString ticket = receipt.value(u"ticket").toString();
-    const TressaneControlState control = co_await parts->controlApi->controls(parts->session, parts->catalog, parts->account);
+    const TressaneControlState control = co_await api(*parts).controls(parts->session, parts->catalog, parts->account);
     const QJsonObject &book = control.book();
     QList<QJsonObject> matching;
     for (const QJsonObject &position : strict::objects(book.value(u"positions"), 400)) {
@@ -241,8 +249,8 @@ QCoro::Task<SignalTestState> brokerChecked(PartsRef parts, SignalTestState state
 QCoro::Task<SignalTestState> statusOf(PartsRef parts)
 {
     owner(*parts);
-    const TressaneSettings settings = co_await parts->controlApi->load(parts->session, parts->catalog, parts->account);
-    FileTressaneJournal &journal = parts->controlApi->signalTestJournal();
+    const TressaneSettings settings = co_await api(*parts).load(parts->session, parts->catalog, parts->account);
+    FileTressaneJournal &journal = api(*parts).signalTestJournal();
     const QString memberId = parts->session->identity.id;
     const std::optional<QJsonObject> entry = co_await journal.pending(memberId, parts->account->id);
     SignalTestState state(settings, entry.has_value());
@@ -280,7 +288,7 @@ QCoro::Task<SignalTestState> prepareOf(PartsRef parts, QString side)
     const SignalTestState current = co_await statusOf(parts);
     if (current.recovery() || current.pending() || current.phase() == u"preview")
         fail(QStringLiteral("Follow the existing test result before preparing another. No duplicate test was sent."));
-    const TressaneControlState control = co_await parts->controlApi->controls(parts->session, parts->catalog, parts->account);
+    const TressaneControlState control = co_await api(*parts).controls(parts->session, parts->catalog, parts->account);
     ready(control);
     const auto point = number(strict::object(control.book().value(u"spec")).value(u"point"));
     if (!point || *point <= 0)
@@ -299,7 +307,7 @@ QCoro::Task<SignalTestState> prepareOf(PartsRef parts, QString side)
                      {QStringLiteral("side"), side},
                      {QStringLiteral("volume"), 0.01},
                      {QStringLiteral("distancePoints"), qint64(points)}};
-    co_await parts->controlApi->transport().request(kPath, testPost(*parts, std::move(body)));
+    co_await api(*parts).transport().request(kPath, testPost(*parts, std::move(body)));
     co_return co_await statusOf(parts);
 }
 
@@ -308,7 +316,7 @@ QCoro::Task<std::shared_ptr<SignalTestReview>> reviewOf(PartsRef parts, SignalTe
     const SignalTestState fresh = co_await statusOf(parts);
     if (fresh.id() != state.id() || !state.id() || fresh.phase() != u"preview" || fresh.recovery())
         fail(QStringLiteral("The test result changed. Refresh its status before continuing."));
-    const TressaneControlState control = co_await parts->controlApi->controls(parts->session, parts->catalog, parts->account);
+    const TressaneControlState control = co_await api(*parts).controls(parts->session, parts->catalog, parts->account);
     ready(control);
     co_return std::make_shared<SignalTestReview>(fresh, control);
 }
@@ -325,7 +333,7 @@ QCoro::Task<SignalTestState> postSend(PartsRef parts, std::shared_ptr<SignalTest
                      {QStringLiteral("testId"), *state.id()},
                      {QStringLiteral("confirm"), true},
                      {QStringLiteral("receipt"), *state.receipt()}};
-    co_await parts->controlApi->transport().request(kPath, testPost(*parts, std::move(body)));
+    co_await api(*parts).transport().request(kPath, testPost(*parts, std::move(body)));
     co_return co_await statusOf(parts);
 }
 
@@ -348,7 +356,7 @@ QCoro::Task<SignalTestState> sendOf(PartsRef parts, std::shared_ptr<SignalTestRe
     if (!unchanged)
         fail(QStringLiteral("The reviewed account or broker state changed. No test was sent. Review fresh prices first."));
 
-    FileTressaneJournal &journal = parts->controlApi->signalTestJournal();
+    FileTressaneJournal &journal = api(*parts).signalTestJournal();
     const QString memberId = parts->session->identity.id;
     try {
         co_await journal.record(memberId, parts->account->id, settingsRevision(review->state().settings()),
@@ -356,7 +364,7 @@ QCoro::Task<SignalTestState> sendOf(PartsRef parts, std::shared_ptr<SignalTestRe
     } catch (const std::exception &) {
         fail(QStringLiteral("The test recovery record could not be saved on this device. No order was sent."));
     }
-    const SessionCurrency &isCurrent = parts->controlApi->isCurrent();
+    const SessionCurrency &isCurrent = api(*parts).isCurrent();
     if (review->state().inTime() && parts->session->valid() && isCurrent && isCurrent(parts->session)) {
         try {
             co_return co_await postSend(parts, review);
@@ -374,9 +382,9 @@ QCoro::Task<SignalTestState> sendOf(PartsRef parts, std::shared_ptr<SignalTestRe
 QCoro::Task<SignalTestState> pauseOf(PartsRef parts)
 {
     owner(*parts);
-    const TressaneSettings settings = co_await parts->controlApi->load(parts->session, parts->catalog, parts->account);
+    const TressaneSettings settings = co_await api(*parts).load(parts->session, parts->catalog, parts->account);
     if (strict::isTrue(settings.answer().value(u"enabled")))
-        co_await parts->controlApi->pauseEntries(parts->session, parts->catalog, settings);
+        co_await api(*parts).pauseEntries(parts->session, parts->catalog, settings);
     co_return co_await statusOf(parts);
 }
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <QCoroTask>
 #include <QJsonObject>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -88,7 +89,8 @@ public:
 
     // What every operation works with, copied into each so none reaches back into this object.
     struct Parts {
-        const DezTressaneControlApi *controlApi = nullptr;
+        // Gone with the account home that owns it; every step after an await looks again.
+        QPointer<const DezTressaneControlApi> controlApi;
         std::shared_ptr<const AuthSession> session;
         AccountCatalog catalog;
         DezAccountRef account;

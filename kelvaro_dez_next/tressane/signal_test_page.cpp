@@ -138,9 +138,23 @@ void SignalTestPage::tick()
 {
     if (!m_review || !m_active)
         return;
-    if (!m_review->inTime())
+    const bool inTime = m_review->inTime();
+    if (!inTime)
         m_consent = false;
-    rebuild();
+    if (inTime != m_reviewShownInTime) {
+        rebuild();
+        return;
+    }
+    // Only the count moves: the review stays as it is, with the keyboard where the member left it.
+    if (auto *countdown = m_body ? m_body->findChild<DezText *>(QStringLiteral("signal-countdown")) : nullptr)
+        countdown->setText(countdownText());
+}
+
+QString SignalTestPage::countdownText() const
+{
+    const qint64 left = secondsLeft(m_review->state().test().value(u"expiresAt").toInteger(), DezClock::nowMillis());
+    return left < 1 ? QStringLiteral("This review expired. Refresh the existing result before preparing a new test.")
+                    : QStringLiteral("Review expires in ") + QString::number(left) + QStringLiteral(" seconds.");
 }
 
 void SignalTestPage::back()
@@ -507,10 +521,7 @@ QWidget *SignalTestPage::reviewContents(QWidget *parent)
                                + QStringLiteral(" broker points · deviation ") + plain(configuration.value(u"deviationPoints"))
                                + QStringLiteral(" points · drift ") + plain(configuration.value(u"maxDriftR")) + u'R',
                            box));
-    const qint64 left = secondsLeft(state.test().value(u"expiresAt").toInteger(), DezClock::nowMillis());
-    column->addWidget(text(left < 1 ? QStringLiteral("This review expired. Refresh the existing result before preparing a new test.")
-                                    : QStringLiteral("Review expires in ") + QString::number(left) + QStringLiteral(" seconds."),
-                           TextRole::bodySmall, box, QStringLiteral("signal-countdown")));
+    column->addWidget(text(countdownText(), TextRole::bodySmall, box, QStringLiteral("signal-countdown")));
     auto *warning = text(QStringLiteral("This sends one real market order. Market execution can differ within the "
                                         "reviewed range; the reviewed SL/TP stay attached. Gaps and costs can exceed "
                                         "planned loss. Automatic entries remain paused."),
@@ -518,6 +529,7 @@ QWidget *SignalTestPage::reviewContents(QWidget *parent)
     warning->setColour(QColor::fromRgba(kErrorColour), true);
     column->addWidget(warning);
     const bool inTime = m_review->inTime();
+    m_reviewShownInTime = inTime;
     auto *accept = checkBox(QStringLiteral("I accept this exact account, ") + side
                                 + QStringLiteral(" 0.01-lot order, prices and risk."),
                             QStringLiteral("signal-consent"), box);

@@ -60,6 +60,7 @@ private:
     void suspend();
     void lifecycleChanged(AppLifecycleState state);
     void tick();
+    QString countdownText() const;
     void failureDialog(const QString &title, const QString &text);
     void run(Operation operation);
     void rebuild();
@@ -75,6 +76,7 @@ private:
     bool m_busy = false;
     bool m_consent = false;
     bool m_active = true;
+    bool m_reviewShownInTime = false; // what the shown review's consent and confirm were built for
     quint64 m_generation = 0;
     int m_follows = 0;
     QTimer *m_followTimer;

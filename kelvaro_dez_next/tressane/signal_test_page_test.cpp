@@ -5,8 +5,10 @@
 #include "testing/automation_fixture.h"
 #include "testing/test_main.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -176,6 +178,25 @@ private Q_SLOTS:
         QVERIFY(!page->consent());
         QVERIFY(!pushButton("signal-confirm")->isEnabled());
         QCOMPARE(sends(), 0);
+    }
+
+    // The countdown moves in place: the box the member is on keeps the keyboard.
+    void aCountdownTickKeepsTheFocus()
+    {
+        open();
+        openReview();
+        page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(page.get()));
+        const QPointer<QCheckBox> box = consentBox();
+        box->setFocus(Qt::TabFocusReason);
+        QVERIFY(QApplication::focusWidget() == box);
+        const qint64 expires = page->state()->test().value(u"expiresAt").toInteger();
+        f->clock.set(QDateTime::fromMSecsSinceEpoch(expires - 65500, Qt::UTC));
+        QMetaObject::invokeMethod(const_cast<QTimer *>(&page->clock()), "timeout");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(box);
+        QVERIFY(QApplication::focusWidget() == box);
+        QVERIFY(texts().contains(QStringLiteral("Review expires in 60 seconds.")));
     }
 
     void theBackButtonWaitsForTheRunningAction()

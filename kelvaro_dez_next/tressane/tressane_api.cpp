@@ -4,6 +4,7 @@
 #include "kelvaro_dez_next/auth/auth_failure.h"
 #include "kelvaro_dez_next/auth/auth_session.h"
 #include "kelvaro_dez_next/auth/dez_transport.h"
+#include "kelvaro_dez_next/home/owner_guard.h"
 #include "kelvaro_workspace/core/base/dez_clock.h"
 #include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
@@ -286,6 +287,11 @@ DezTressaneApi::DezTressaneApi(const DezTransport &transport, SessionCurrency is
 
 DezTressaneApi::~DezTressaneApi() = default;
 
+void DezTressaneApi::stopIfGone(const Self &self)
+{
+    dez::stopIfGone(self, kRefreshOwner);
+}
+
 void DezTressaneApi::checkOwner(const std::shared_ptr<const AuthSession> &session, const AccountCatalog &catalog,
                                 const DezAccountRef &account) const
 {
@@ -300,11 +306,14 @@ QCoro::Task<TressaneSettings> DezTressaneApi::load(std::shared_ptr<const AuthSes
                                                    DezAccountRef account) const
 {
     checkOwner(session, catalog, account);
+    const Self self(this);
     // Both reads are in flight together; a failure of either ends the load as it is.
     auto settingsRead = m_transport->request(kPath, accountRead(*session, *account));
     auto preferencesRead = m_transport->request(kPreferencesPath, preferencesRequest(*session));
     const DezResponse answer = co_await std::move(settingsRead);
+    stopIfGone(self);
     const DezResponse preferences = co_await std::move(preferencesRead);
+    stopIfGone(self);
     checkOwner(session, catalog, account);
     try {
         co_return TressaneSettings::parse(account, answer.data, preferences.data);
@@ -324,7 +333,9 @@ QCoro::Task<TressaneSettings> DezTressaneApi::savePaused(std::shared_ptr<const A
     const QString currency = strict::textValue(settings.answer().value(u"currency"), 4);
     OrderedJson payload = draft.payload(*account, currency);
 
+    const Self self(this);
     const TressaneSettings latest = co_await load(session, catalog, account);
+    stopIfGone(self);
     const auto sameAnswerKey = [&](const char *key) {
         return sameJson(latest.answer().value(QLatin1String(key)), settings.answer().value(QLatin1String(key)));
     };
@@ -351,6 +362,7 @@ QCoro::Task<TressaneSettings> DezTressaneApi::proveSave(std::shared_ptr<const Au
                                                         OrderedJson payload, QString currency) const
 {
     const DezAccountRef account = settings.account();
+    const Self self(this);
     qint64 boundRevision = latest.strategyRevision();
     if (latest.needsResearchDefaults()) {
         DezRequest put = preferencesRequest(*session);
@@ -359,7 +371,9 @@ QCoro::Task<TressaneSettings> DezTressaneApi::proveSave(std::shared_ptr<const Au
         body.insert(QStringLiteral("value"), latest.bootstrapRules());
         put.body = std::move(body);
         co_await m_transport->request(kPreferencesPath, std::move(put));
+        stopIfGone(self);
         const TressaneSettings created = co_await load(session, catalog, account);
+        stopIfGone(self);
         if (created.strategyRevision() != 1 || created.needsResearchDefaults()
             || !sameJson(created.answer().value(u"revision"), latest.answer().value(u"revision"))
             || !sameMap(created.strategy(), latest.strategy()))
@@ -383,8 +397,10 @@ QCoro::Task<TressaneSettings> DezTressaneApi::proveSave(std::shared_ptr<const Au
     post.body = std::move(body);
     // Its answer is not read: only the re-read below proves the save.
     co_await m_transport->request(kPath, std::move(post));
+    stopIfGone(self);
 
     TressaneSettings saved = co_await load(session, catalog, account);
+    stopIfGone(self);
     const QJsonValue savedRevision = saved.answer().value(u"revision");
     const auto configuration = saved.configuration();
     const bool proven = isJsonInteger(savedRevision) && savedRevision.toInteger() == reviewedRevision + 1

@@ -7,6 +7,8 @@
 #include <QCoroTask>
 #include <QDateTime>
 #include <QJsonObject>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -73,7 +75,8 @@ struct TressaneDraft {
 
 // The Dez app's client of one account's paused Tressane configuration. A save is proven by
 // reading the server again, never by its own answer, and nothing is ever resent.
-class DezTressaneApi {
+// A QObject only so that its coroutines can see, after every await, whether it is still there.
+class DezTressaneApi : public QObject {
 public:
     // The transport must outlive the client.
     DezTressaneApi(const DezTransport &transport, SessionCurrency isCurrent);
@@ -95,6 +98,11 @@ public:
 
     const DezTransport &transport() const { return *m_transport; }
     const SessionCurrency &isCurrent() const { return m_isCurrent; }
+
+protected:
+    using Self = QPointer<const DezTressaneApi>;
+    // Throws AuthFailure "Refresh your paid account before continuing." once the client is gone.
+    static void stopIfGone(const Self &self);
 
 private:
     QCoro::Task<TressaneSettings> proveSave(std::shared_ptr<const AuthSession> session, AccountCatalog catalog,

@@ -396,25 +396,28 @@ std::optional<QString> TressaneSettingsForm::advancedError(Advanced field) const
     const std::optional<double> n = tsTyped(typed);
     if (!n)
         return error;
-    // The ranges the server accepts; slippage is counted in whole points.
-    bool inside = true;
+    // The ranges the server accepts, said when a value is outside; slippage is counted in whole points.
     switch (field) {
     case Advanced::maxSpread:
-        inside = *n >= 1 && *n <= 100000;
+        if (*n < 1 || *n > 100000)
+            return QStringLiteral("Enter 1 to 100000 points");
         break;
     case Advanced::deviation:
-        inside = *n >= 0 && *n <= 1000 && std::trunc(*n) == *n;
+        if (*n < 0 || *n > 1000 || std::trunc(*n) != *n)
+            return QStringLiteral("Enter whole points from 0 to 1000");
         break;
     case Advanced::maxDrift:
-        inside = *n >= 0.01 && *n <= 1;
+        if (*n < 0.01 || *n > 1)
+            return QStringLiteral("Enter 0.01 to 1 × stop distance");
         break;
     case Advanced::commission:
-        inside = *n >= 0 && *n <= 1000;
+        if (*n < 0 || *n > 1000)
+            return QStringLiteral("Enter 0 to 1000 per lot");
         break;
     case Advanced::symbol:
         break;
     }
-    return inside ? std::nullopt : std::optional<QString>(error);
+    return std::nullopt;
 }
 
 bool TressaneSettingsForm::valid(const QString &currency) const

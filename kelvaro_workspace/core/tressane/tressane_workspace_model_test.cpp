@@ -109,26 +109,33 @@ private Q_SLOTS:
     {
         QTest::addColumn<Advanced>("field");
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<bool>("ok");
-        QTest::newRow("symbol with a suffix") << Advanced::symbol << " XAUUSD.m " << true;
-        QTest::newRow("symbol of one letter") << Advanced::symbol << "X" << false;
-        QTest::newRow("symbol with a blank") << Advanced::symbol << "XAU USD" << false;
-        QTest::newRow("empty spread") << Advanced::maxSpread << "  " << false;
-        QTest::newRow("spread below a point") << Advanced::maxSpread << "0.5" << false;
-        QTest::newRow("deviation 0") << Advanced::deviation << "0" << true;
-        QTest::newRow("deviation 1000") << Advanced::deviation << "1000" << true;
-        QTest::newRow("deviation in part points") << Advanced::deviation << "20.5" << false;
-        QTest::newRow("deviation 1001") << Advanced::deviation << "1001" << false;
-        QTest::newRow("drift 0") << Advanced::maxDrift << "0" << false;
-        QTest::newRow("drift 1") << Advanced::maxDrift << "1" << true;
-        QTest::newRow("commission 0") << Advanced::commission << "0" << true;
-        QTest::newRow("commission 1000.5") << Advanced::commission << "1000.5" << false;
+        QTest::addColumn<QString>("message"); // none when the value is good
+        const QString invalid = u"Enter a valid value"_s;
+        const QString spread = u"Enter 1 to 100000 points"_s;
+        const QString deviation = u"Enter whole points from 0 to 1000"_s;
+        const QString drift = u"Enter 0.01 to 1 × stop distance"_s;
+        const QString commission = u"Enter 0 to 1000 per lot"_s;
+        QTest::newRow("symbol with a suffix") << Advanced::symbol << " XAUUSD.m " << QString();
+        QTest::newRow("symbol of one letter") << Advanced::symbol << "X" << invalid;
+        QTest::newRow("symbol with a blank") << Advanced::symbol << "XAU USD" << invalid;
+        QTest::newRow("empty spread") << Advanced::maxSpread << "  " << invalid;
+        QTest::newRow("spread as words") << Advanced::maxSpread << "wide" << invalid;
+        QTest::newRow("spread below a point") << Advanced::maxSpread << "0.5" << spread;
+        QTest::newRow("deviation 0") << Advanced::deviation << "0" << QString();
+        QTest::newRow("deviation 1000") << Advanced::deviation << "1000" << QString();
+        QTest::newRow("deviation in part points") << Advanced::deviation << "20.5" << deviation;
+        QTest::newRow("deviation 1001") << Advanced::deviation << "1001" << deviation;
+        QTest::newRow("drift 0") << Advanced::maxDrift << "0" << drift;
+        QTest::newRow("drift 1") << Advanced::maxDrift << "1" << QString();
+        QTest::newRow("commission 0") << Advanced::commission << "0" << QString();
+        QTest::newRow("commission 1000.5") << Advanced::commission << "1000.5" << commission;
     }
+    // A value out of its range says the range.
     void theAdvancedFieldsKeepToTheServersRanges()
     {
         QFETCH(Advanced, field);
         QFETCH(QString, typed);
-        QFETCH(bool, ok);
+        QFETCH(QString, message);
         TressaneSettingsForm form;
         form.symbol = u"XAUUSD"_s;
         switch (field) {
@@ -138,10 +145,7 @@ private Q_SLOTS:
         case Advanced::maxDrift: form.maxDrift = typed; break;
         case Advanced::commission: form.commission = typed; break;
         }
-        const std::optional<QString> error = form.advancedError(field);
-        QCOMPARE(!error, ok);
-        if (error)
-            QCOMPARE(*error, u"Enter a valid value"_s);
+        QCOMPARE(form.advancedError(field).value_or(QString()), message);
     }
 
     void thePayloadCarriesNumbersAndWholeDeviationPoints()

@@ -137,7 +137,9 @@ void BotPowerSwitch::fitSize()
 
 bool BotPowerSwitch::event(QEvent *event)
 {
-    if (event->type() == QEvent::ParentChange) {
+    // Made inside a control that a slim region takes later (the header's Bot control is made
+    // before the header), the switch learns its region when it is first shown.
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Polish) {
         fitSize();
         m_shownKnob = -1;
         animateTo();

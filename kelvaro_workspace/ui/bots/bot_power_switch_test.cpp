@@ -13,6 +13,7 @@ class BotPowerSwitchTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void sizeFollowsTheDensityMarker();
+    void aControlMadeBeforeItsSlimPlaceIsSlimWhenShown();
     void withoutAPressItIsInertButKeepsItsState();
     void colourAndKnob_data();
     void colourAndKnob();
@@ -37,6 +38,27 @@ void BotPowerSwitchTest::sizeFollowsTheDensityMarker()
     // Moved out of the region it is drawn normal again.
     slim->setParent(&plain);
     QCOMPARE(slim->size(), QSize(134, 46));
+}
+
+// The header's Bot control is made before the header takes it: its switch, already inside the
+// control, shows slim once the control sits in the header's slim region.
+void BotPowerSwitchTest::aControlMadeBeforeItsSlimPlaceIsSlimWhenShown()
+{
+    auto *control = new QWidget;
+    auto *row = new QVBoxLayout(control);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *power = new BotPowerSwitch;
+    row->addWidget(power);
+    QCOMPARE(power->size(), QSize(134, 46));
+
+    BotPowerSwitchDensity header;
+    auto *holder = new QVBoxLayout(&header);
+    holder->setContentsMargins(0, 0, 0, 0);
+    holder->addWidget(control);
+    header.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&header));
+    QCOMPARE(power->size(), QSize(128, 30));
+    QVERIFY(header.sizeHint().height() <= 30);
 }
 
 void BotPowerSwitchTest::withoutAPressItIsInertButKeepsItsState()

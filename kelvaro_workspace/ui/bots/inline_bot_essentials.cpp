@@ -6,6 +6,7 @@
 #include "kelvaro_workspace/ui/bots/settings_fields.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/layout_rules.h"
 
 #include <QBoxLayout>
 #include <QJsonValue>
@@ -31,7 +32,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override
     {
         QWidget::resizeEvent(event);
-        m_row->setDirection(width() >= 220 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+        m_row->setDirection(inlineSettingsSideBySide(width(), platformAccessibility().textScale) ? QBoxLayout::LeftToRight
+                                                                                                  : QBoxLayout::TopToBottom);
     }
 
 private:

@@ -102,7 +102,7 @@ protected:
 private:
     void arrange()
     {
-        const bool beside = width() >= 220;
+        const bool beside = inlineSettingsSideBySide(width(), platformAccessibility().textScale);
         m_row->setDirection(beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
         m_row->setSpacing(beside ? 10 : 8);
         m_unit->setMaximumWidth(beside ? std::min(width() / 2, 170) : QWIDGETSIZE_MAX);
@@ -111,6 +111,17 @@ private:
     QBoxLayout *m_row;
 };
 } // namespace
+
+int inlineSettingsColumns(double width, double textScale)
+{
+    // A hair of slack: 14 points scaled to exactly 20 still fits two columns.
+    return width >= 600 && 14 * textScale <= 20 + 1e-9 ? 2 : 1;
+}
+
+bool inlineSettingsSideBySide(double width, double textScale)
+{
+    return width >= 220 * textScale;
+}
 
 bool wholeBotSettingByName(const QString &name)
 {
@@ -282,7 +293,7 @@ void InlineBotSettings::markEdited()
 void InlineBotSettings::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    const int wanted = width() >= 600 ? 2 : 1;
+    const int wanted = inlineSettingsColumns(width(), platformAccessibility().textScale);
     if (wanted != m_builtColumns)
         scheduleRebuild();
 }
@@ -316,7 +327,7 @@ void InlineBotSettings::rebuild()
         m_presets->setParent(this);
     QWidget *old = m_body;
     m_textInputs.clear();
-    m_builtColumns = width() >= 600 ? 2 : 1;
+    m_builtColumns = inlineSettingsColumns(width(), platformAccessibility().textScale);
     m_body = buildBody();
     if (old) {
         m_column->replaceWidget(old, m_body);

@@ -22,6 +22,13 @@ class BotSettingsPresets;
 class DezStore;
 class DezText;
 
+// The form's columns at a width: two from 600 px while the text scale keeps 14-point text at
+// 20 points or less, else one.
+int inlineSettingsColumns(double width, double textScale);
+// Whether an input and its unit (and the two direction switches) fit side by side: from 220 px,
+// a width that grows with the text scale.
+bool inlineSettingsSideBySide(double width, double textScale);
+
 // The settings editor of one hosted Bot: a working copy of the saved settings laid out from the
 // schema (essentials for the Tavio Bots, the host's contract pickers, the presets panel, then the
 // groups), every input checked, and Apply handing the validated draft to the host. It never

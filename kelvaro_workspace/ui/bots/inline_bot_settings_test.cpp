@@ -140,6 +140,30 @@ struct Form {
 class InlineBotSettingsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void theLayoutFollowsTheTextScale_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<bool>("beside");
+        QTest::newRow("plain text, wide") << 600.0 << 1.0 << 2 << true;
+        QTest::newRow("plain text, narrow") << 599.0 << 1.0 << 1 << true;
+        QTest::newRow("plain text, a unit under its input") << 219.0 << 1.0 << 1 << false;
+        QTest::newRow("14 points made 20") << 600.0 << 20.0 / 14 << 2 << true;
+        QTest::newRow("14 points made 21") << 900.0 << 1.5 << 1 << true;
+        QTest::newRow("a unit under its input at 1.5") << 329.0 << 1.5 << 1 << false;
+        QTest::newRow("a unit beside its input at 1.5") << 330.0 << 1.5 << 1 << true;
+    }
+    void theLayoutFollowsTheTextScale()
+    {
+        QFETCH(double, width);
+        QFETCH(double, scale);
+        QFETCH(int, columns);
+        QFETCH(bool, beside);
+        QCOMPARE(inlineSettingsColumns(width, scale), columns);
+        QCOMPARE(inlineSettingsSideBySide(width, scale), beside);
+    }
+
     void tavioGroupsAllGoUnderAdvanced()
     {
         Form x;

@@ -291,7 +291,7 @@ private Q_SLOTS:
         x.save();
         QVERIFY(advanced->isExpanded());
         QCOMPARE(x.field(u"tressane-max-spread"_s)->message(), u"Enter a valid value"_s);
-        QCOMPARE(x.field(u"tressane-deviation"_s)->message(), u"Enter a valid value"_s);
+        QCOMPARE(x.field(u"tressane-deviation"_s)->message(), u"Enter whole points from 0 to 1000"_s);
         QVERIFY(x.tressane.configures.isEmpty());
 
         x.type(u"tressane-max-spread"_s, u"350"_s);

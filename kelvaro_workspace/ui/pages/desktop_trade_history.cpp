@@ -9,6 +9,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace dez {
 
 const QStringList DesktopTradeHistory::kColumns{
@@ -24,6 +26,13 @@ QString tradeLotsText(std::optional<double> lots)
     if (!text.contains(u'.') && !text.contains(u'e'))
         text += QStringLiteral(".0");
     return text;
+}
+
+QList<Trade> newestTradesFirst(const QList<Trade> &trades)
+{
+    QList<Trade> newest = chronologicalTrades(trades);
+    std::reverse(newest.begin(), newest.end());
+    return newest;
 }
 
 DesktopTradeHistory::DesktopTradeHistory(QList<Trade> trades, QString currency, QWidget *parent)

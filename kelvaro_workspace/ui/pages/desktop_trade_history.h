@@ -16,6 +16,9 @@ namespace dez {
 // The "Lots" text: the shortest decimal form with at least one decimal (0.1, 1.0), "—" for none.
 QString tradeLotsText(std::optional<double> lots);
 
+// The trades in order of their close, the newest first.
+QList<Trade> newestTradesFirst(const QList<Trade> &trades);
+
 // The closed trades of the History page's "Trades" view, in the order given: a table on the
 // desktop, one tile per trade elsewhere.
 class DesktopTradeHistory : public QWidget {

@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/ui/pages/native_page.h"
 
+#include "kelvaro_workspace/ui/pages/mobile_trade_history.h"
+
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
 #include "kelvaro_workspace/core/base/performance.h"
@@ -508,13 +510,17 @@ void NativePage::showStore()
     const bool historyPage = m_page == DezPage::history || m_page == DezPage::calendar || m_page == DezPage::analytics;
     if (m_active && isVisible()) {
         ensure(kBilling, [](DezStore *store) { return store->load(kBilling, kBillingPath); });
-        if (historyPage)
+        if (historyPage && !m_phoneHistory)
             ensureHistory();
         else if (!m_form->pending) {
             ensure(m_store->liveKey(), [](DezStore *store) { return store->loadLive(); });
             if (m_page == DezPage::dashboard)
                 ensure(m_store->homeKey(), [](DezStore *store) { return store->loadHome(); });
         }
+    }
+    if (m_phoneHistory) {
+        m_phoneHistory->setTitle(phoneHistoryTitle());
+        m_phoneHistory->setActive(m_active);
     }
     for (ResourceView *view : std::as_const(m_views))
         view->refresh();

@@ -26,6 +26,7 @@ namespace dez {
 class DataStamp;
 class DezStore;
 class PullRefresh;
+class MobileTradeHistory;
 class NativeTradeTicket;
 class ResourceView;
 class StoreResource;
@@ -198,6 +199,8 @@ private:
     bool desktopHistoryPage() const;
     void ensureHistory();
     void buildHistory(QVBoxLayout *column, bool calendarOnly);
+    // The phone history's title: the broker and login of the billing view's entry for the account.
+    QString phoneHistoryTitle() const;
     QWidget *historySections(const QJsonObject &answer, bool calendarOnly);
     QWidget *calendarCard(const Performance &performance);
     QWidget *cashCard(const QJsonObject &answer);
@@ -242,6 +245,7 @@ private:
     QList<ResourceView *> m_views;
     QPointer<DataStamp> m_stamp;
     QPointer<NativeTradeTicket> m_ticket;
+    QPointer<MobileTradeHistory> m_phoneHistory;
 };
 
 } // namespace dez

@@ -19,6 +19,7 @@
 #include "kelvaro_workspace/ui/kit/resource_view.h"
 #include "kelvaro_workspace/ui/kit/store_resource.h"
 #include "kelvaro_workspace/ui/pages/desktop_trade_history.h"
+#include "kelvaro_workspace/ui/pages/mobile_trade_history.h"
 #include "kelvaro_workspace/ui/shell/desktop_feature_directory.h"
 #include "kelvaro_workspace/ui/terminal/history_adjustments.h"
 
@@ -275,8 +276,32 @@ void NativePage::ensureHistory()
 
 // --- History and calendar ---
 
+QString NativePage::phoneHistoryTitle() const
+{
+    const std::optional<QJsonObject> billing = m_store ? m_store->resource(QStringLiteral("billing"))->data() : std::nullopt;
+    for (const QJsonObject &account : objects(billing.value_or(QJsonObject()).value(u"accounts"))) {
+        if (account.value(u"id").toString() == m_store->accountId())
+            return textValue(account.value(u"broker"), QString()) + QStringLiteral(" · ")
+                + textValue(account.value(u"login"), QString());
+    }
+    return QStringLiteral("Selected trading account");
+}
+
 void NativePage::buildHistory(QVBoxLayout *column, bool calendarOnly)
 {
+    if (!nativeDesktop() && !calendarOnly) {
+        // The phone's History page: its trade history reads its own views, so the month is not
+        // ensured here.
+        if (QWidget *picker = accountPicker()) {
+            column->addWidget(picker);
+            column->addSpacing(12);
+        }
+        auto *phone = new MobileTradeHistory(m_store, m_active, phoneHistoryTitle());
+        phone->setObjectName(QStringLiteral("phone-history-") + m_store->accountId());
+        m_phoneHistory = phone;
+        column->addWidget(phone);
+        return;
+    }
     QPointer<DezStore> store(m_store);
     QPointer<NativePage> self(this);
     const auto onMonth = [store](QDate month) {
@@ -389,9 +414,8 @@ QWidget *NativePage::historySections(const QJsonObject &answer, bool calendarOnl
     if (!tradesView) {
         column->addWidget(calendarCard(performance));
     } else if (!performance.trades().isEmpty()) {
-        QList<Trade> newest = chronologicalTrades(performance.trades());
-        std::reverse(newest.begin(), newest.end());
-        column->addWidget(card(new DesktopTradeHistory(newest, currency), QStringLiteral("history-trades")));
+        column->addWidget(card(new DesktopTradeHistory(newestTradesFirst(performance.trades()), currency),
+                               QStringLiteral("history-trades")));
     } else {
         column->addWidget(card(label(QStringLiteral("No closed trades in this month."), TextRole::bodyMedium, QStringLiteral("history-no-trades")),
                                QStringLiteral("history-trades")));
@@ -554,6 +578,8 @@ QWidget *NativePage::calendarCard(const Performance &performance)
     QHash<QString, QList<Trade>> byDay;
     for (const Performance::Day &day : performance.days())
         byDay.insert(day.first, day.second);
+    // Taller cells once the text scale makes 11-point text larger than 16 points.
+    const int cellHeight = 11 * platformAccessibility().textScale > 16 ? 80 : 60;
     for (int i = 0; i < grid.cells; ++i) {
         const int dayNumber = i - grid.leading + 1;
         QWidget *cell = nullptr;
@@ -578,7 +604,7 @@ QWidget *NativePage::calendarCard(const Performance &performance)
             });
             cell = button;
         }
-        cell->setFixedHeight(60);
+        cell->setFixedHeight(cellHeight);
         cell->setMinimumWidth(24);
         layout->addWidget(cell, 1 + i / 7, i % 7);
     }

@@ -6,7 +6,9 @@
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
+#include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/metric_grid.h"
+#include "kelvaro_workspace/ui/kit/trade_tile.h"
 #include "kelvaro_workspace/ui/pages/desktop_trade_history.h"
 #include "testing/routes/store_routes.h"
 #include "testing/test_main.h"
@@ -14,6 +16,7 @@
 #include <QAbstractButton>
 #include <QJsonArray>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QtTest>
@@ -244,6 +247,66 @@ private Q_SLOTS:
         const int empty = int(grid->findChildren<QWidget *>(QStringLiteral("calendar-card-blank")).size());
         QCOMPARE(days + empty, cells);
         QCOMPARE(empty, blanks);
+    }
+
+    // The day cells grow when the text scale makes 11-point text larger than 16 points.
+    // On a phone the History page is the account picker and the phone trade history, titled by the
+    // billing view's broker and login, which reads the month's trades itself.
+    void thePhoneHistoryListsTheAccountsTrades_data()
+    {
+        QTest::addColumn<QJsonArray>("accounts");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("a listed account")
+            << QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("acc-1")},
+                                      {QStringLiteral("broker"), QStringLiteral("Exness")},
+                                      {QStringLiteral("login"), QStringLiteral("5100231")}}}
+            << QStringLiteral("Exness · 5100231");
+        QTest::newRow("no such account") << QJsonArray{} << QStringLiteral("Selected trading account");
+    }
+    void thePhoneHistoryListsTheAccountsTrades()
+    {
+        QFETCH(QJsonArray, accounts);
+        QFETCH(QString, title);
+        setRunningPlatformForTesting(DezPlatform::android);
+        const auto restore = qScopeGuard([] { setRunningPlatformForTesting(std::nullopt); });
+        HistoryFixture x(answer({trade(QStringLiteral("2025-03-03"), 10), trade(QStringLiteral("2025-03-04"), -5)}));
+        x.f.server.route(QStringLiteral("GET"), QStringLiteral("/api/billing"),
+                         DoubleReply::json(QJsonObject{{QStringLiteral("accounts"), accounts}}));
+        x.open(DezPage::history);
+        QWidget *phone = x.loaded(QStringLiteral("phone-history-acc-1"));
+        QTRY_VERIFY(textsOf(phone).contains(title));
+        QTRY_COMPARE(phone->findChildren<TradeTile *>().size(), 2);
+        // Newest first: the loss of the 4th above the gain of the 3rd.
+        QVERIFY(phone->findChildren<TradeTile *>().constFirst()->resultText()->text().contains(u'5'));
+        QVERIFY(!x.page->findChild<QToolButton *>(QStringLiteral("history-view-menu")));
+        QVERIFY(!x.page->findChild<QWidget *>(QStringLiteral("calendar-card")));
+        QCOMPARE(x.f.server.count(QStringLiteral("GET"), kReview), 1);
+    }
+
+    void calendarCellsFollowTheTextScale_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<int>("height");
+        QTest::newRow("plain text") << 1.0 << 60;
+        QTest::newRow("11 points made 15.95") << 1.45 << 60;
+        QTest::newRow("11 points made 16.5") << 1.5 << 80;
+    }
+    void calendarCellsFollowTheTextScale()
+    {
+        QFETCH(double, scale);
+        QFETCH(int, height);
+        const PlatformAccessibility plain = platformAccessibility();
+        PlatformAccessibility large = plain;
+        large.textScale = scale;
+        setPlatformAccessibility(large);
+        const auto restore = qScopeGuard([plain] { setPlatformAccessibility(plain); });
+        HistoryFixture x;
+        x.open(DezPage::history, QDate(2025, 3, 1));
+        QWidget *grid = x.loaded(QStringLiteral("calendar-card-grid"));
+        QAbstractButton *day = grid->findChild<QAbstractButton *>(QStringLiteral("calendar-day-2025-03-01"));
+        QVERIFY(day);
+        QCOMPARE(day->height(), height);
+        QCOMPARE(grid->findChild<QWidget *>(QStringLiteral("calendar-card-blank"))->height(), height);
     }
 
     void calendarDays_data()

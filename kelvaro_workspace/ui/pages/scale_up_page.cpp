@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <memory>
 
 namespace dez {
@@ -61,6 +62,21 @@ std::optional<double> finite(const QJsonValue &value)
 }
 
 double numberOr0(const QJsonValue &value) { return finite(value).value_or(0); }
+
+// A count or revision of the server: a whole number from 0 to what an int holds, else none.
+std::optional<int> countOf(const QJsonValue &value)
+{
+    const auto n = finite(value);
+    if (!n || *n < 0 || *n > double(std::numeric_limits<int>::max()))
+        return std::nullopt;
+    return int(std::trunc(*n));
+}
+
+QString countText(const QJsonValue &value)
+{
+    const auto n = countOf(value);
+    return n ? QString::number(*n) : kDash;
+}
 
 DezText *words(const QString &value, TextRole role, const QString &name = {})
 {
@@ -250,7 +266,7 @@ QCoro::Task<> ScaleUpPage::run(QPointer<ScaleUpPage> self, QString action)
         }
         self->m_projection = object(answer.value(u"projection"));
         if (action == u"load" || action == u"save") {
-            self->m_revision = int(std::trunc(numberOr0(answer.value(u"revision"))));
+            self->m_revision = countOf(answer.value(u"revision")).value_or(0);
             self->m_unsaved = false;
         }
         if (action == u"reset-preview")
@@ -495,7 +511,7 @@ QWidget *ScaleUpPage::header(const QJsonObject &phasePlan, const QJsonObject &ph
     lead->setMuted(true);
     h->addWidget(lead);
     h->addWidget(words(QStringLiteral("Phases completed"), TextRole::labelSmall));
-    h->addWidget(words((m_projectionStale ? kDash : QString::number(int(numberOr0(m_projection.value(u"completedPhases"))))) + QStringLiteral(" / 4"),
+    h->addWidget(words((m_projectionStale ? kDash : countText(m_projection.value(u"completedPhases"))) + QStringLiteral(" / 4"),
                        TextRole::headlineMedium, QStringLiteral("scale-up-completed")));
     column->addWidget(panel(hero, QStringLiteral("scale-up-hero")));
 
@@ -583,7 +599,7 @@ QWidget *ScaleUpPage::progress(const QJsonObject &phasePlan, const QJsonObject &
     if (!reached)
         c->addWidget(words(scaleUpMoney(phaseProjection.value(u"remaining")) + QStringLiteral(" to target"), TextRole::bodySmall,
                            QStringLiteral("scale-up-remaining")));
-    c->addWidget(words(QString::number(int(numberOr0(phaseProjection.value(u"logged")))) + QStringLiteral(" recorded · ")
+    c->addWidget(words(countText(phaseProjection.value(u"logged")) + QStringLiteral(" recorded · ")
                            + QString::number(pendingCount()) + QStringLiteral(" pending"),
                        TextRole::bodySmall, QStringLiteral("scale-up-logged")));
     c->addWidget(metrics({{QStringLiteral("Withdrawal at target"), scaleUpMoney(phasePlan.value(u"withdrawal"))},

@@ -139,6 +139,29 @@ private Q_SLOTS:
         QCOMPARE(tags, QStringList{QStringLiteral("Next to record")});
     }
 
+    // Server counts past any whole number the page can hold read as unknown, never as a wrapped number.
+    void countsOutOfRangeReadAsUnknown_data()
+    {
+        QTest::addColumn<double>("huge");
+        QTest::newRow("past the largest count") << 1e12;
+        QTest::newRow("below zero") << -3.0;
+    }
+    void countsOutOfRangeReadAsUnknown()
+    {
+        QFETCH(double, huge);
+        ScaleFixture x;
+        QJsonObject answer = sixTrades(QJsonObject{{QStringLiteral("logged"), huge}});
+        answer.insert(QStringLiteral("revision"), huge);
+        QJsonObject projection = answer.value(u"projection").toObject();
+        projection.insert(QStringLiteral("completedPhases"), huge);
+        answer.insert(QStringLiteral("projection"), projection);
+        x.f.server.route(QStringLiteral("GET"), kPath, DoubleReply::json(answer));
+        x.open();
+        QCOMPARE(x.page->revision(), 0);
+        QCOMPARE(textOf(x.page.get(), QStringLiteral("scale-up-completed")), QStringLiteral("\u2014 / 4"));
+        QVERIFY(textOf(x.page.get(), QStringLiteral("scale-up-logged")).startsWith(QStringLiteral("\u2014 recorded")));
+    }
+
     void statusLineAfterSave_data()
     {
         QTest::addColumn<QString>("field");

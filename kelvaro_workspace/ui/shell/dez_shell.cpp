@@ -5,7 +5,6 @@
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/ui/academy/academy_page.h"
 #include "kelvaro_workspace/ui/bots/desktop_bot_studio.h"
-#include "kelvaro_workspace/ui/calendar/desktop_calendar.h"
 #include "kelvaro_workspace/ui/calendar/journal_page.h"
 #include "kelvaro_workspace/ui/pages/scale_up_page.h"
 #include "kelvaro_workspace/ui/shop/affiliates_page.h"
@@ -548,8 +547,13 @@ QWidget *OriginalDezShell::extraPageFor(QWidget *context, const QString &title, 
         if (QWidget *view = m_config.extraPages(context, title, path))
             return view;
     }
-    if (QUrl(path).path() == u"/app/calendar" && m_config.store)
-        return new DesktopCalendarPage(m_config.store);
+    if (QUrl(path).path() == u"/app/calendar" && m_config.store) {
+        QPointer self(this);
+        return new NativePage(m_config.store, DezPage::calendar, true, true, [self](DezPage to) {
+            if (self)
+                self->navigate(to);
+        });
+    }
     if (QUrl(path).path() == u"/app/scale-up" && m_config.store)
         return new ScaleUpPage(m_config.store->api());
     if (QUrl(path).path() == u"/app/affiliates" && m_config.store)

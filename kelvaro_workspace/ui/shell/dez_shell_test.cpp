@@ -8,7 +8,6 @@
 #include "kelvaro_workspace/core/research/research_page_state.h"
 #include "kelvaro_workspace/core/social/member_activity.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
-#include "kelvaro_workspace/ui/calendar/desktop_calendar.h"
 #include "kelvaro_workspace/ui/calendar/journal_page.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/workspace_navigation.h"
@@ -269,7 +268,10 @@ void DezShellTest::navigationOpensReviewPagesAsExtraPages()
     QCOMPARE(x.shell->extraTitle(), QStringLiteral("Journal"));
     x.shell->navigate(DezPage::calendar);
     QCOMPARE(x.shell->extraTitle(), QStringLiteral("P&L Calendar"));
-    QVERIFY(qobject_cast<DesktopCalendarPage *>(x.shell->extraView()));
+    // The month at a glance: the native calendar page, embedded and on show.
+    auto *calendar = qobject_cast<NativePage *>(x.shell->extraView());
+    QVERIFY(calendar);
+    QCOMPARE(calendar->page(), DezPage::calendar);
     x.shell->navigate(DezPage::accounts);
     QCOMPARE(x.shell->extraPath().value_or(QString()), QStringLiteral("/app/accounts"));
     x.shell->navigate(DezPage::strategy);

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
@@ -255,7 +256,19 @@ QCoro::Task<> AffiliatesPage::pushBank(QPointer<AffiliatesPage> self)
     co_await std::move(pushed);
 }
 
-QString AffiliatesPage::payoutDate(const QJsonValue &value)
+// The locale's pattern for an abbreviated month, the day and the year (the "yMMMd" of date
+// skeletons, which Qt 6.4 does not offer): its long date without the weekday, the month abbreviated.
+QString AffiliatesPage::datePattern(const QLocale &locale)
+{
+    QString pattern = locale.dateFormat(QLocale::LongFormat);
+    static const QRegularExpression weekday(QStringLiteral("[,\\s]*dddd[,\\s]*"));
+    static const QRegularExpression month(QStringLiteral("M{3,4}"));
+    pattern.replace(weekday, QStringLiteral(" "));
+    pattern.replace(month, QStringLiteral("MMM"));
+    return pattern.trimmed();
+}
+
+QString AffiliatesPage::payoutDate(const QJsonValue &value, const QLocale &locale)
 {
     const auto millis = number(value);
     if (!millis)
@@ -266,7 +279,7 @@ QString AffiliatesPage::payoutDate(const QJsonValue &value)
     const QDateTime shifted = QDateTime::fromMSecsSinceEpoch(qint64(whole), QTimeZone::utc()).addSecs(25200);
     if (!shifted.isValid())
         return QStringLiteral("\u2014");
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(shifted.date(), QStringLiteral("MMM d, yyyy"));
+    return locale.toString(shifted.date(), datePattern(locale));
 }
 
 AffiliatesPage::Figures AffiliatesPage::figures(const QJsonObject &answer)
@@ -285,7 +298,7 @@ AffiliatesPage::Figures AffiliatesPage::figures(const QJsonObject &answer)
     return f;
 }
 
-QString AffiliatesPage::payoutLine(const QJsonObject &answer)
+QString AffiliatesPage::payoutLine(const QJsonObject &answer, const QLocale &locale)
 {
     if (figures(answer).due > 0)
         return QStringLiteral("A bank payout is due.");
@@ -293,7 +306,7 @@ QString AffiliatesPage::payoutLine(const QJsonObject &answer)
     QJsonValue when = object(answer.value(u"payoutSchedule")).value(u"nextAt");
     if (!payouts.isEmpty() && number(payouts.first().value(u"dueAt")))
         when = payouts.first().value(u"dueAt");
-    return QStringLiteral("Next payout ") + payoutDate(when);
+    return QStringLiteral("Next payout ") + payoutDate(when, locale);
 }
 
 QString AffiliatesPage::earningStatus(const QJsonObject &earning, const QJsonObject &answer)

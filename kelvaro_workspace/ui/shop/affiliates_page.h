@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QLocale>
 #include <QPointer>
 #include <QUrl>
 #include <QWidget>
@@ -51,8 +52,13 @@ public:
     // Pushes the payout bank details page.
     void openBankDetails();
 
-    // The calendar date in UTC+7 of epoch milliseconds; "—" for anything but a finite number.
-    static QString payoutDate(const QJsonValue &value);
+    // The program's one language, which its windows take.
+    static inline const QLocale kLocale{QLocale::English, QLocale::UnitedStates};
+
+    // The calendar date in UTC+7 of epoch milliseconds in the locale's abbreviated month, day and
+    // year; "—" for anything but a finite number.
+    static QString payoutDate(const QJsonValue &value, const QLocale &locale = kLocale);
+    static QString datePattern(const QLocale &locale);
     // Scheduled, due and paid cents of the answer's totals.
     struct Figures {
         double scheduled = 0;
@@ -60,7 +66,7 @@ public:
         double paid = 0;
     };
     static Figures figures(const QJsonObject &answer);
-    static QString payoutLine(const QJsonObject &answer);
+    static QString payoutLine(const QJsonObject &answer, const QLocale &locale = kLocale);
     static QString earningStatus(const QJsonObject &earning, const QJsonObject &answer);
     // The https links with a host, in answer order, each with its section title.
     static QList<std::pair<QString, QUrl>> brokerLinks(const QJsonObject &answer);

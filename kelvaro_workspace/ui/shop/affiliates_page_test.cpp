@@ -217,6 +217,24 @@ private Q_SLOTS:
         QCOMPARE(AffiliatesPage::payoutDate(value), date);
     }
 
+    // The date pattern is the locale's own for an abbreviated month, the day and the year.
+    void payoutDatesFollowTheLocale_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("date");
+        QTest::newRow("US English") << QLocale(QLocale::English, QLocale::UnitedStates) << u"Nov 15, 2023"_s;
+        QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << u"15. Nov. 2023"_s;
+        QTest::newRow("French") << QLocale(QLocale::French, QLocale::France) << u"15 nov. 2023"_s;
+        QTest::newRow("British English") << QLocale(QLocale::English, QLocale::UnitedKingdom) << u"15 Nov 2023"_s;
+    }
+    void payoutDatesFollowTheLocale()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, date);
+        const qint64 late = QDateTime(QDate(2023, 11, 14), QTime(22, 13), QTimeZone::utc()).toMSecsSinceEpoch();
+        QCOMPARE(AffiliatesPage::payoutDate(QJsonValue(double(late)), locale), date);
+    }
+
     void earningLabels_data()
     {
         QTest::addColumn<QJsonObject>("earning");
