@@ -1,8 +1,8 @@
 // The studies of a saved chart layout and the broker positions the chart draws. The studies
 // ("studies", each as a saved layout holds it) are read as a restored layout reads them: each is
-// refused with its failure or kept with the catalogue's inputs in order, every plot's look, an
-// identity of at most 100 safe characters, and it reads back from what it writes unchanged. The
-// positions ("positions") are read for the chart of one live broker login ("identity", else the
+// refused with its failure or kept with the catalogue's inputs in order and every plot's look
+// (none for a study the catalogue does not type), an identity of at most 100 safe characters, and
+// it reads back from what it writes unchanged. The positions ("positions") are read for the chart of one live broker login ("identity", else the
 // double's demo account): one that is kept is of that login, server and instrument, with a ticket
 // of digits, a side, an entry and a volume above zero, and terms that do not change on a second
 // read.
@@ -33,12 +33,16 @@ void checkStudy(const QJsonObject &map)
     }
     static const QRegularExpression identity(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_-]{1,100}")));
     fuzz::expect(identity.match(study->id()).hasMatch(), "a study identity out of form");
-    const chart::NativeStudyDefinition *definition = study->definition();
-    fuzz::expect(definition && definition->name == study->name(), "a study outside the catalogue");
-    fuzz::expect(study->inputs().size() == definition->inputs.size(), "a study without each of its inputs");
-    for (qsizetype i = 0; i < study->inputs().size(); ++i)
-        fuzz::expect(study->inputs().at(i).first == definition->inputs.at(i).key, "inputs out of the catalogue's order");
-    fuzz::expect(study->appearance().size() == definition->plots.size(), "a study without each plot's look");
+    // A study the catalogue does not type keeps no inputs and no looks.
+    if (const chart::NativeStudyDefinition *definition = study->definition()) {
+        fuzz::expect(definition->name == study->name(), "a study of another catalogue entry");
+        fuzz::expect(study->inputs().size() == definition->inputs.size(), "a study without each of its inputs");
+        for (qsizetype i = 0; i < study->inputs().size(); ++i)
+            fuzz::expect(study->inputs().at(i).first == definition->inputs.at(i).key, "inputs out of the catalogue's order");
+        fuzz::expect(study->appearance().size() == definition->plots.size(), "a study without each plot's look");
+    } else {
+        fuzz::expect(study->inputs().isEmpty() && study->appearance().isEmpty(), "inputs or looks of a study the catalogue does not type");
+    }
     (void)study->options();
     (void)study->numericInputs();
     (void)study->auxiliaryPlots();
