@@ -3,12 +3,12 @@
 // lines of any answer (each line of the input one header line). The HTTP date reader reads every
 // line. The client keeps its session, or takes one that is valid; a cookie it refuses changes
 // nothing.
+#include "fuzz/answer_client.h"
 #include "fuzz/fuzz_input.h"
 #include "kelvaro_dez_next/auth/session_credential.h"
 #include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/base/http_date.h"
 #include "kelvaro_workspace/core/server/dez_api.h"
-#include "kelvaro_workspace/core/server/http_client.h"
 #include "platform/dez_origin.h"
 #include "testing/routes/api_routes.h"
 #include "testing/run_task.h"
@@ -16,29 +16,14 @@
 using namespace dez;
 
 namespace {
-// Answers every request with an empty map and the input's Set-Cookie lines.
-class CookieClient : public HttpClient {
-public:
-    QCoro::Task<HttpResponse> send(HttpRequest) override
-    {
-        HttpResponse answer;
-        answer.status = 200;
-        answer.headers = {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")}};
-        for (const QByteArray &line : lines)
-            answer.headers.append({QByteArrayLiteral("Set-Cookie"), line});
-        answer.body = QByteArrayLiteral("{}");
-        answer.headersAt = QDateTime::currentDateTimeUtc();
-        co_return answer;
-    }
-    QList<QByteArray> lines;
-};
-
-std::shared_ptr<CookieClient> g_client;
+std::shared_ptr<fuzz::AnswerClient> g_client;
 DezApi *g_api = nullptr;
 
 void renew(const QByteArray &input)
 {
-    g_client->lines = input.split('\n');
+    g_client->headers.clear();
+    for (const QByteArray &line : input.split('\n'))
+        g_client->headers.append({QByteArrayLiteral("Set-Cookie"), line});
     const auto before = testing::validSession();
     g_api->setSession(before);
     try {
@@ -57,7 +42,8 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     DezOrigin::set(QStringLiteral("https://dez.kelvaro.com"));
     fuzz::startApplication(argc, argv);
-    g_client = std::make_shared<CookieClient>();
+    g_client = std::make_shared<fuzz::AnswerClient>();
+    g_client->body = QByteArrayLiteral("{}");
     DezApiOptions options;
     options.origin = QStringLiteral("https://dez.example");
     g_api = new DezApi(g_client, std::make_shared<testing::MemoryVault>(), std::move(options));

@@ -20,8 +20,6 @@ using namespace dez;
 
 namespace {
 
-// Kept to the end of the process: the stream hubs it uses are gone before static objects are.
-DezStore *g_store = nullptr;
 QByteArray g_gifAnswer;
 
 QCoro::Task<FeedGifAnswer> answerGifs(QUrl)
@@ -83,7 +81,7 @@ void checkReply(const FeedReplyMedia &media)
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     fuzz::startApplication(argc, argv);
-    g_store = fuzz::offlineStore(std::make_shared<MemoryDevicePreferences>()).release();
+    (void)fuzz::processStore();
     feedGifFetch() = answerGifs;
     FeedMediaBook::setNow([] { return fuzz::kSeedTimeMs; });
     return 0;
@@ -95,8 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!input)
         return 0;
     // A book and an identity of their own for every input, as for a store of a new member.
-    FeedMediaBook *book = FeedMediaBook::of(g_store);
-    FeedSelf *self = FeedSelf::of(g_store);
+    FeedMediaBook *book = FeedMediaBook::of(fuzz::processStore());
+    FeedSelf *self = FeedSelf::of(fuzz::processStore());
     book->learn(*input);
     self->learn(*input);
     fuzz::expect(book->pass().isEmpty() || book->mediaMap() == object(input->value(u"media")), "a pass without its map");

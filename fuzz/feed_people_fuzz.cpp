@@ -14,15 +14,10 @@
 
 using namespace dez;
 
-namespace {
-// Kept to the end of the process: the stream hubs it uses are gone before static objects are.
-DezStore *g_store = nullptr;
-} // namespace
-
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     fuzz::startApplication(argc, argv);
-    g_store = fuzz::offlineStore(std::make_shared<MemoryDevicePreferences>()).release();
+    (void)fuzz::processStore();
     return 0;
 }
 
@@ -31,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const auto input = fuzz::jsonInput(data, size);
     if (!input)
         return 0;
-    TraderFollows *follows = TraderFollows::of(g_store);
+    TraderFollows *follows = TraderFollows::of(fuzz::processStore());
     QHash<QString, bool> last;
     for (const QJsonObject &entry : objects(input->value(u"traders")) + objects(input->value(u"items"))) {
         const auto brief = TraderBrief::of(entry);

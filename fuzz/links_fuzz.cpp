@@ -19,8 +19,6 @@ using namespace dez;
 
 namespace {
 
-// Kept to the end of the process: the stream hubs it uses are gone before static objects are.
-DezStore *g_store = nullptr;
 QWidget *g_screen = nullptr;
 QStringList g_opened;
 
@@ -43,7 +41,7 @@ void checkLink(const QString &link)
         (void)workspaceTarget(link, QStringLiteral("Link"), QString(), false);
     }
     g_opened.clear();
-    testing::runTask(openWorkspace(g_screen, g_store, QStringLiteral("Link"), link));
+    testing::runTask(openWorkspace(g_screen, fuzz::processStore(), QStringLiteral("Link"), link));
     const bool fund = QUrl(link).path() == u"/app/fund";
     fuzz::expect(g_opened == (isWorkspacePath(link) && !fund ? QStringList{link} : QStringList()),
                  "the router opened other than the accepted path, or the fund without a session");
@@ -54,7 +52,7 @@ void checkLink(const QString &link)
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     static QApplication app(*argc, *argv);
-    g_store = fuzz::offlineStore(std::make_shared<MemoryDevicePreferences>()).release();
+    (void)fuzz::processStore();
     // The window's own host: a screen inside it opens its pages through the host.
     auto *window = new QWidget;
     WorkspaceNavigation::install(window, [](const QString &title, const QString &path) {

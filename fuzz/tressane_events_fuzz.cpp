@@ -9,15 +9,10 @@
 
 using namespace dez;
 
-namespace {
-// Kept to the end of the process: the stream hubs it uses are gone before static objects are.
-DezStore *g_store = nullptr;
-} // namespace
-
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     fuzz::startApplication(argc, argv);
-    g_store = fuzz::offlineStore(std::make_shared<MemoryDevicePreferences>()).release();
+    (void)fuzz::processStore();
     return 0;
 }
 
@@ -28,10 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     int reads = 0;
     QList<QJsonObject> pushes;
-    TressaneEvents events(g_store, [&reads] { ++reads; }, [&pushes](QJsonObject push) { pushes.append(push); });
+    TressaneEvents events(fuzz::processStore(), [&reads] { ++reads; }, [&pushes](QJsonObject push) { pushes.append(push); });
     events.update(object(input->value(u"status")));
     const QString key = events.key();
-    const QString account = g_store->accountId();
+    const QString account = fuzz::processStore()->accountId();
     std::optional<QJsonValue> lastMark;
     for (const QJsonObject &frame : fuzz::framesOf(*input)) {
         const int readsBefore = reads;
