@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QUrl>
+#include <QWidget>
 
 using namespace dez;
 
