@@ -1,10 +1,10 @@
 // The academy answer as the server sends it, read by the academy library through the real server
 // client. Every item it keeps must lie within its bounds, its place within its pages, and no
 // address may carry anything but the pass it took.
+#include "fuzz/answer_client.h"
 #include "fuzz/fuzz_input.h"
 #include "kelvaro_workspace/core/academy/academy_library.h"
 #include "kelvaro_workspace/core/server/dez_api.h"
-#include "kelvaro_workspace/core/server/http_client.h"
 #include "testing/routes/api_routes.h"
 #include "testing/run_task.h"
 
@@ -16,22 +16,7 @@
 using namespace dez;
 
 namespace {
-// Answers every request with the input as a JSON body.
-class InputClient : public HttpClient {
-public:
-    QCoro::Task<HttpResponse> send(HttpRequest) override
-    {
-        HttpResponse answer;
-        answer.status = 200;
-        answer.headers = {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")}};
-        answer.body = body;
-        answer.headersAt = QDateTime::currentDateTimeUtc();
-        co_return answer;
-    }
-    QByteArray body;
-};
-
-std::shared_ptr<InputClient> g_client;
+std::shared_ptr<fuzz::AnswerClient> g_client;
 DezApi *g_api = nullptr;
 
 void check(bool holds)
@@ -43,7 +28,7 @@ void check(bool holds)
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     fuzz::startApplication(argc, argv);
-    g_client = std::make_shared<InputClient>();
+    g_client = std::make_shared<fuzz::AnswerClient>();
     DezApiOptions options;
     options.origin = QStringLiteral("https://dez.example");
     g_api = new DezApi(g_client, std::make_shared<testing::MemoryVault>(), std::move(options));

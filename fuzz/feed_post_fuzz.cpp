@@ -1,9 +1,11 @@
 // A feed post's author texts, trade idea and verified profit-and-loss summary, read from any JSON
 // value. What was read keeps its promises: a sound idea's risk and reward above 0, a known period
-// and result, counts not below 0, a picture path only under the creators' folder.
+// and result, counts not below 0, a picture path only under the creators' folder; the card a
+// quoting post carries of it holds at most 280 characters of its text, never half a pair.
 #include "fuzz/fuzz_input.h"
 #include "kelvaro_workspace/core/feed/feed_idea.h"
 #include "kelvaro_workspace/core/feed/feed_pnl.h"
+#include "kelvaro_workspace/core/feed/feed_share.h"
 #include "kelvaro_workspace/core/feed/feed_text.h"
 
 using namespace dez;
@@ -32,6 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fuzz::expect(loss >= 80 && loss <= 920 && win >= 80 && win <= 920, "a bar share outside 8..92 %");
         (void)idea->ratioText();
     }
+    const QJsonObject card = feedCardOf(post);
+    const QString quoted = card.value(u"text").toString();
+    fuzz::expect(quoted.size() <= 280 && (quoted.isEmpty() || !quoted.back().isHighSurrogate()),
+                 "a quoted text past 280 characters or cut inside a pair");
+    (void)feedShares(post);
     (void)feedSentimentSummary(feedCount(post, QStringLiteral("bulls")), feedCount(post, QStringLiteral("bears")));
 
     for (const QJsonValue &candidate : {*value, post.value(QStringLiteral("pnl"))}) {

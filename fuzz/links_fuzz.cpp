@@ -1,20 +1,27 @@
 // The links that reach the program: the input's lines are the arguments of a start, read both as
 // they are and as the running program takes them from a later start (the deep links it keeps). A
 // payment return is one of its two forms with a known destination; a workspace path that is
-// accepted stays under "/app/" with no scheme, host, line break or dot segment; the router opens
-// anything given to it without throwing.
+// accepted stays under "/app/" with no scheme, host, line break or dot segment; the router, asked
+// from a screen of the workspace window (a host that takes the pages it opens, over a store that
+// is not signed in), opens exactly the accepted paths as they are, once, and never the fund.
 #include "fuzz/fuzz_input.h"
+#include "fuzz/offline_store.h"
 #include "kelvaro_workspace/core/shop/payment_return.h"
+#include "kelvaro_workspace/ui/kit/workspace_navigation.h"
 #include "kelvaro_workspace/ui/tools/workspace_router.h"
 #include "platform/deep_links.h"
 #include "testing/run_task.h"
 
 #include <QApplication>
 #include <QUrl>
+#include <QWidget>
 
 using namespace dez;
 
 namespace {
+
+QWidget *g_screen = nullptr;
+QStringList g_opened;
 
 void checkLink(const QString &link)
 {
@@ -34,8 +41,11 @@ void checkLink(const QString &link)
         (void)workspaceTarget(link, QStringLiteral("Link"), QStringLiteral("tressane"), true);
         (void)workspaceTarget(link, QStringLiteral("Link"), QString(), false);
     }
-    // Without a store or a page stack nothing may open, and nothing may throw.
-    testing::runTask(openWorkspace(nullptr, nullptr, QStringLiteral("Link"), link));
+    g_opened.clear();
+    testing::runTask(openWorkspace(g_screen, fuzz::processStore(), QStringLiteral("Link"), link));
+    const bool fund = QUrl(link).path() == u"/app/fund";
+    fuzz::expect(g_opened == (isWorkspacePath(link) && !fund ? QStringList{link} : QStringList()),
+                 "the router opened other than the accepted path, or the fund without a session");
 }
 
 } // namespace
@@ -43,6 +53,14 @@ void checkLink(const QString &link)
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     static QApplication app(*argc, *argv);
+    (void)fuzz::processStore();
+    // The window's own host: a screen inside it opens its pages through the host.
+    auto *window = new QWidget;
+    WorkspaceNavigation::install(window, [](const QString &title, const QString &path) {
+        fuzz::expect(title == u"Link", "a page opened under another title");
+        g_opened.append(path);
+    });
+    g_screen = new QWidget(window);
     return 0;
 }
 

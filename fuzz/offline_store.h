@@ -23,4 +23,12 @@ inline std::unique_ptr<DezStore> offlineStore(std::shared_ptr<DevicePreferences>
     return std::make_unique<DezStore>(std::move(api), std::move(preferences), std::make_shared<testing::NoResearchCache>());
 }
 
+// One offline store for the whole process. It is never destroyed: the stream hubs it reaches are
+// gone before static objects are.
+inline DezStore *processStore()
+{
+    static DezStore *const store = offlineStore(std::make_shared<MemoryDevicePreferences>()).release();
+    return store;
+}
+
 } // namespace dez::fuzz

@@ -1,6 +1,8 @@
-// The stored sign-in session record and the ISO date reader inside it.
+// The stored sign-in session record and the ISO date reader inside it, and the sign-in settings
+// answer of the server: settings that are read came with each of their four flags true or false.
 #include "fuzz/fuzz_input.h"
 #include "kelvaro_dez_next/auth/auth_session.h"
+#include "kelvaro_dez_next/auth/dez_auth_api.h"
 
 using namespace dez;
 
@@ -18,5 +20,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     for (const QString &line : text.split(u'\n'))
         (void)parseIsoDateTime(line);
+    if (const auto answer = fuzz::jsonInput(data, size)) {
+        fuzz::tolerant<FormatError>([&] {
+            const AuthSettings settings = AuthSettings::fromJson(*answer);
+            for (const char *key : {"verificationRequired", "emailVerificationRequired", "recoveryAvailable", "verificationMailAvailable"})
+                fuzz::expect(answer->value(QLatin1String(key)).isBool(), "settings read without one of their flags");
+            fuzz::expect(settings.verificationRequired == answer->value(u"verificationRequired").toBool()
+                             && settings.recoveryAvailable == answer->value(u"recoveryAvailable").toBool()
+                             && settings.verificationMailAvailable == answer->value(u"verificationMailAvailable").toBool(),
+                         "settings other than the answer's flags");
+        });
+    }
     return 0;
 }

@@ -3,19 +3,58 @@
 // readiness is verified from ("bots", "mt5", "tressane", "setup"), a set-up status ("progress")
 // and an automation replay report ("replay"). A catalog that is accepted holds unique ids and
 // login|server pairs within its limit, a readiness names the catalog's own account, and a report
-// or status that is accepted keeps its own promises.
+// or status that is accepted keeps its own promises. The account's set-up journey ("journey"), the
+// server change offer of the MT5 answer and the MT5 connection section's reading of it (with the
+// account's slot "slot" and the selected account "selected") never fail but on a servers list that
+// is not one, and keep within their own bounds.
 #include "fuzz/fuzz_input.h"
 #include "kelvaro_dez_next/accounts/account_readiness.h"
 #include "kelvaro_dez_next/accounts/dez_account.h"
 #include "kelvaro_dez_next/accounts/tressane_readiness.h"
 #include "kelvaro_dez_next/auth/auth_session.h"
+#include "kelvaro_dez_next/setup/account_setup_card.h"
+#include "kelvaro_dez_next/setup/change_server_page.h"
 #include "kelvaro_dez_next/setup/dez_native_setup_api.h"
 #include "kelvaro_dez_next/setup/native_setup_progress.h"
+#include "kelvaro_dez_next/tools/mt5_connection.h"
 #include "kelvaro_workspace/core/base/failure.h"
 
 #include <QSet>
 
 using namespace dez;
+
+namespace {
+void checkJourney(const QJsonObject &answer)
+{
+    const SetupJourney journey = SetupJourney::read(answer);
+    fuzz::expect(journey.progress() >= 0 && journey.progress() <= 1, "a set-up progress outside 0 to 1");
+    fuzz::expect(journey.pollSeconds >= 5 && journey.pollSeconds <= 60, "a set-up poll outside 5 to 60 s");
+    fuzz::expect(!journey.action || !journey.action->href.isEmpty(), "a set-up action that opens nothing");
+    fuzz::expect(!journey.countLine().isEmpty(), "a set-up count without its line");
+}
+
+void checkMt5(const QJsonObject &input)
+{
+    const QJsonObject mt5 = object(input.value(QStringLiteral("mt5")));
+    try {
+        const ServerChangeOffer offer = ServerChangeOffer::fromDez(mt5);
+        fuzz::expect(!offer.allowed || !offer.servers.isEmpty(), "a server change allowed without servers");
+        fuzz::expect(!offer.servers.contains(QString()), "an unnamed server offered");
+    } catch (const FormatError &) {
+        fuzz::expect(object(mt5.value(QStringLiteral("serverChange"))).contains(QStringLiteral("servers")),
+                     "a server change refused with no list of servers");
+    }
+    const QJsonObject slot = object(input.value(QStringLiteral("slot")));
+    const QJsonObject selected = object(input.value(QStringLiteral("selected")));
+    for (const bool sent : {false, true}) {
+        const Mt5Connection connection = Mt5Connection::read(mt5, slot, selected, sent, !sent);
+        fuzz::expect(!connection.title.isEmpty() && !connection.serverLine.isEmpty() && !connection.note.isEmpty(),
+                     "an MT5 section without its title, server line or note");
+        fuzz::expect(!connection.formShown || !(connection.slotHeld || connection.terminalActive || connection.savedLogin),
+                     "the connect form shown over a held slot, a running terminal or a saved login");
+    }
+}
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
@@ -34,6 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         (void)TressaneReadiness::parse(tressane);
     } catch (const FormatError &) {
     }
+
+    checkJourney(object(input.value(QStringLiteral("journey"))));
+    checkMt5(input);
 
     const AuthSession session{SessionCredential{},
                               AuthIdentity{input.value(QStringLiteral("member")).toString(), QString(), QString()}, {}};

@@ -1,8 +1,8 @@
 // What the program finds on the device for one member ("member") and account ("account"): the
 // trade request journal ("tradeJournal"), the automation journal ("tressaneJournal"), a cached
 // research report ("research", for "market" and "frame"), a cached chart layout ("layout"), the
-// terminal views remembered in memory ("views") and the secure-store entry of the account
-// selection ("selection"). A text is laid as its UTF-8 bytes, any other value as JSON. Each reader
+// terminal views remembered in memory ("views"), the secure-store entry of the account
+// selection ("selection") and the order-flow chart settings of the member ("flowLayout"). A text is laid as its UTF-8 bytes, any other value as JSON. Each reader
 // gives what it found, none, or its own failure; a damaged journal is set aside, never read half.
 #include "fuzz/fuzz_input.h"
 #include "kelvaro_dez_next/accounts/account_selection_store.h"
@@ -10,6 +10,7 @@
 #include "kelvaro_dez_next/tressane/file_tressane_journal.h"
 #include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/chart_data/chart_layout_cache.h"
+#include "kelvaro_workspace/core/order_flow/flow_preferences.h"
 #include "kelvaro_workspace/core/store/research_cache.h"
 #include "kelvaro_workspace/core/store/terminal_view_cache.h"
 #include "platform/app_folders.h"
@@ -90,6 +91,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (again)
             fuzz::expect(QJsonDocument(*again).toJson(QJsonDocument::Compact).size() <= TerminalViewCache::kMostBytes,
                          "the view cache gave a view above its size");
+    }
+
+    if (!member.isEmpty()) {
+        flow::FileFlowPreferences flow(member);
+        fuzz::writeFile(flow.path(), input.value(QStringLiteral("flowLayout")));
+        fuzz::tolerant([&] { (void)testing::runTask(flow.read()); });
     }
 
     MemorySecureStore secure;

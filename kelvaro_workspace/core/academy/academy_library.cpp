@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <cmath>
 
@@ -122,11 +123,16 @@ QCoro::Task<> AcademyLibrary::load()
         if (!latest())
             co_return;
         QList<AcademyBook> books;
+        QSet<QString> ids;
         const QJsonValue list = answer.value(u"books");
         if (list.isArray()) {
             for (const QJsonValue &item : list.toArray()) {
-                if (std::optional<AcademyBook> book = AcademyBook::from(item))
+                // Places are kept by id: a second item of an id would show the first one's place.
+                std::optional<AcademyBook> book = AcademyBook::from(item);
+                if (book && !ids.contains(book->id)) {
+                    ids.insert(book->id);
                     books.append(*book);
+                }
             }
         }
         m_books = books;

@@ -175,6 +175,21 @@ private Q_SLOTS:
                                                                                     + QStringLiteral("/api/academy/media?k=")));
     }
 
+    void keepsTheFirstItemOfAnId()
+    {
+        Fixture x;
+        x.routes.setBooks({item(kId, 12, 2), item(kOther, 12, 4), item(kId, 30, 25)});
+        x.load();
+        QVERIFY(x.library->books());
+        QCOMPARE(x.library->books()->size(), 2);
+        const AcademyBook first = x.library->books()->at(0);
+        QCOMPARE(first.pages, 12);
+        // A place is kept per id: a second item of the id would read the first one's place.
+        x.library->turned(first, 7);
+        for (const AcademyBook &b : *x.library->books())
+            QCOMPARE(x.library->placeOf(b), b.id == kId ? 7 : 4);
+    }
+
     void answersWithoutAUsablePass_data()
     {
         QTest::addColumn<QJsonValue>("media");

@@ -28,7 +28,8 @@ const QString SmartCalendarEvent::kUnconfirmedReason = QStringLiteral(
 std::optional<QDateTime> calendarDate(const QJsonValue &value)
 {
     const std::optional<double> n = number(value);
-    if (!n || !(*n > 0) || *n > kLatestMillis)
+    // Under one millisecond the time truncates to 0, which is no time.
+    if (!n || !(*n >= 1) || *n > kLatestMillis)
         return std::nullopt;
     return QDateTime::fromMSecsSinceEpoch(qint64(std::trunc(*n)), Qt::UTC);
 }

@@ -218,6 +218,7 @@ private Q_SLOTS:
         QTest::newRow("zero") << QByteArray("0") << qint64(-1);
         QTest::newRow("negative") << QByteArray("-5") << qint64(-1);
         QTest::newRow("fraction truncated") << QByteArray("1.9") << qint64(1);
+        QTest::newRow("under a millisecond") << QByteArray("0.5") << qint64(-1);
         QTest::newRow("largest") << QByteArray("8.64e15") << qint64(8640000000000000);
         QTest::newRow("past the largest") << QByteArray("8.640000000000001e15") << qint64(-1);
         QTest::newRow("text") << QByteArray(R"("1780000000000")") << qint64(-1);

@@ -37,7 +37,8 @@ QString text(const QJsonValue &value)
 std::optional<qint64> integer(const QJsonValue &value)
 {
     const auto n = number(value);
-    if (!n)
+    // Beyond 64 bits a figure has no whole value.
+    if (!n || !(std::abs(*n) < 9.2e18))
         return std::nullopt;
     return qint64(std::trunc(*n));
 }

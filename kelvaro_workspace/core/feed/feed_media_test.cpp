@@ -129,6 +129,10 @@ private Q_SLOTS:
         QCOMPARE(f.book->passExpiresAt(), kNow + 400000);
         f.book->learn(answer(json(R"({"pass": "p2"})")));
         QCOMPARE(changes.size(), 2);
+        // Figures beyond any whole number of 64 bits are no figures: the usual ones apply.
+        f.book->learn(answer(json(R"({"pass": "p3", "passExpiresAt": 1e300, "videoBytes": -1e300})")));
+        QCOMPARE(f.book->passExpiresAt(), f.now + 3600000);
+        QCOMPARE(f.book->videoBytes(), 104857600);
     }
 
     void readinessHasAFiveMinuteMargin()

@@ -7,6 +7,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <cmath>
 
 namespace dez {
 
@@ -42,6 +43,9 @@ QString researchCsvCell(const QJsonValue &value)
 
 QDate researchServiceDate(double seconds)
 {
+    // A time beyond the calendar falls on no day.
+    if (!(std::abs(seconds) <= 8.64e12))
+        return {};
     return QDateTime::fromMSecsSinceEpoch(qint64(seconds * 1000) + 25200LL * 1000, QTimeZone::utc()).date();
 }
 

@@ -150,6 +150,8 @@ private Q_SLOTS:
             parsed(R"({"signal":"a","exitTime":1709314200,"partials":[{"time":1709193600},{"rr":2}]})"),
             parsed(R"({"signal":"b","exitTime":"1709314200"})"),
             parsed(R"({"signal":"c","exitTime":1709226000})"),
+            // Times beyond any calendar close on no day.
+            parsed(R"({"signal":"d","exitTime":1e300,"partials":[{"time":-1e300}]})"),
         });
         QCOMPARE(signalsOf(researchTradesClosedOn(report, QDate(2024, 3, 2))), QStringList{"a"});
         QCOMPARE(signalsOf(researchTradesClosedOn(report, QDate(2024, 2, 29))), QStringList{"a"});
