@@ -1,7 +1,6 @@
 #include "kelvaro_dez_next/raduvide/raduvide_store.h"
 
 #include "kelvaro_workspace/core/store/device_preferences.h"
-#include "kelvaro_workspace/core/store/journal_photos.h"
 
 namespace dez {
 
@@ -53,14 +52,6 @@ QCoro::Task<> RaduvideStore::signOut()
     }
     auto signingOut = DezStore::signOut();
     co_await std::move(signingOut);
-}
-
-void RaduvideStore::dispose()
-{
-    if (disposed())
-        return;
-    JournalPhotos::clear();
-    DezStore::dispose();
 }
 
 } // namespace dez

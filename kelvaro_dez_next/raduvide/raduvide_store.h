@@ -33,8 +33,6 @@ public:
     void setAccount(const QString &accountId) override;
     QCoro::Task<> clearSession() override;
     QCoro::Task<> signOut() override;
-    // Drops the journal pictures waiting to be saved, then ends the store.
-    void dispose() override;
 
 private:
     AccountHook m_accountHook;

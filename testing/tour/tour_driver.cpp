@@ -258,15 +258,18 @@ void TourDriver::picture(const QString &name)
     shot.save(path);
 }
 
-QCoro::Task<QWidget *> TourDriver::until(QString what, Finder finder, int timeoutMs)
+QCoro::Task<QWidget *> TourDriver::until(QString what, Finder finder, int timeoutMs, bool fatal)
 {
     const qint64 deadline = m_clock.elapsed() + timeoutMs;
     QPointer<TourDriver> self(this);
     while (true) {
         if (QWidget *found = finder())
             co_return found;
-        if (m_clock.elapsed() > deadline)
+        if (m_clock.elapsed() > deadline) {
+            if (!fatal)
+                co_return nullptr;
             fail(QStringLiteral("waited %1 s for %2").arg(timeoutMs / 1000).arg(what));
+        }
         co_await QCoro::sleepFor(20ms);
     }
 }
@@ -300,13 +303,24 @@ void TourDriver::endScreen()
     m_screen.clear();
 }
 
-QCoro::Task<QWidget *> TourDriver::open(QString screen, std::function<void()> input, Finder ready, int timeoutMs)
+QCoro::Task<QWidget *> TourDriver::open(QString screen, std::function<void()> input, Finder ready, int timeoutMs,
+                                        bool repeatable)
 {
     endScreen();
     m_firstPaint.clear();
     m_inputAt = m_clock.elapsed();
     input();
-    QWidget *shown = co_await until(screen, ready, timeoutMs);
+    QWidget *shown = nullptr;
+    if (repeatable) {
+        // A click that opens a page may land while the page under it still moves; a member clicks again.
+        shown = co_await until(screen, ready, std::min(timeoutMs, 10000), false);
+        if (!shown) {
+            say(QStringLiteral("clicked again for ") + screen);
+            input();
+        }
+    }
+    if (!shown)
+        shown = co_await until(screen, ready, timeoutMs);
     QPointer<QWidget> kept(shown);
     // The first paint of the widget that shows the data, or of the screen it sits in.
     co_await until(screen + QStringLiteral(" painted"), [this, kept]() -> QWidget * {
@@ -432,13 +446,26 @@ Finder TourDriver::pageReady(bool changes)
     };
 }
 
+namespace {
+
+// True when a click at the widget's centre reaches it, not a widget over it.
+bool underThePointer(QWidget *w)
+{
+    if (!w->visibleRegion().boundingRect().contains(w->rect().center()))
+        return false;
+    QWidget *hit = QApplication::widgetAt(w->mapToGlobal(w->rect().center()));
+    return hit && (hit == w || w->isAncestorOf(hit));
+}
+
+} // namespace
+
 QCoro::Task<QWidget *> TourDriver::reach(QString what, Match match)
 {
     // A control below the fold is scrolled to with the wheel, as a member does.
     QWidget *w = co_await until(what, [match] { return findShown(match); });
     QPointer<QWidget> kept(w);
     for (int turn = 0; turn < 60 && kept; ++turn) {
-        if (kept->visibleRegion().boundingRect().contains(kept->rect().center()))
+        if (underThePointer(kept))
             co_return kept.data();
         QScrollArea *area = nullptr;
         for (QWidget *p = kept->parentWidget(); p && !area; p = p->parentWidget())
@@ -446,17 +473,30 @@ QCoro::Task<QWidget *> TourDriver::reach(QString what, Match match)
         if (!area)
             break;
         const QPoint inArea = kept->mapTo(area->viewport(), kept->rect().center());
-        const int notches = inArea.y() < 0 ? 1 : -1;
+        // Above the middle of the view it comes down, below it goes up, where nothing floats over it.
+        const int notches = inArea.y() < area->viewport()->height() / 2 ? 1 : -1;
         const int before = area->verticalScrollBar()->value();
         m_input.wheel(area->viewport()->mapToGlobal(area->viewport()->rect().center()), notches);
-        co_await until(what + QStringLiteral(" scrolled towards"), [area = QPointer<QScrollArea>(area), before]() -> QWidget * {
+        QWidget *moved = co_await until(what + QStringLiteral(" scrolled towards"), [area = QPointer<QScrollArea>(area), before]() -> QWidget * {
             if (!area)
                 return nullptr;
             return area->verticalScrollBar()->value() != before ? area.data() : nullptr;
-        }, 5000);
+        }, 3000, false);
+        if (!moved)
+            break; // the view is at its end
     }
-    if (!kept || !kept->visibleRegion().boundingRect().contains(kept->rect().center()))
-        fail(what + QStringLiteral(" cannot be scrolled into view"));
+    if (!kept)
+        fail(what + QStringLiteral(" went away while it was scrolled to"));
+    // A brief notice over it goes by itself; the member waits for it.
+    co_await until(what + QStringLiteral(" uncovered"), [kept]() -> QWidget * {
+        return kept && underThePointer(kept) ? kept.data() : nullptr;
+    }, 15000, false);
+    if (!kept)
+        fail(what + QStringLiteral(" went away while it was scrolled to"));
+    if (!underThePointer(kept)) {
+        QWidget *hit = QApplication::widgetAt(kept->mapToGlobal(kept->rect().center()));
+        fail(what + QStringLiteral(" cannot be clicked: ") + (hit ? QString::fromLatin1(hit->metaObject()->className()) + u' ' + hit->objectName() : QStringLiteral("nothing")) + QStringLiteral(" is over it"));
+    }
     co_return kept.data();
 }
 
@@ -497,7 +537,7 @@ QCoro::Task<> TourDriver::openSidebar(QString label)
     co_await open(label, [this, kept] {
         if (kept)
             click(kept);
-    }, pageReady(!shown));
+    }, pageReady(!shown), 30000, true);
 }
 
 void TourDriver::quitAsAnInstallerDoes()
@@ -544,14 +584,18 @@ QCoro::Task<> TourDriver::walkFeatures()
         if (!byName(QStringLiteral("desktop-feature-directory")))
             co_await openSidebar(QStringLiteral("All features"));
         QWidget *card = co_await reach(title, [title](QWidget *w) {
-            QWidget *card = w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr;
-            return w->objectName() == u"desktop-task-card-action" && card && card->accessibleName() == title;
+            if (w->objectName() != u"desktop-task-card-action")
+                return false;
+            QWidget *card = w->parentWidget();
+            while (card && card->objectName() != u"desktop-task-card")
+                card = card->parentWidget();
+            return card && card->accessibleName() == title;
         });
         QPointer<QWidget> kept(card);
         co_await open(QStringLiteral("All features · ") + title, [this, kept] {
             if (kept)
                 click(kept);
-        }, pageReady(true));
+        }, pageReady(true), 30000, true);
         co_await backToShell();
     }
 }

@@ -65,12 +65,14 @@ private:
     QCoro::Task<QWidget *> reach(QString what, Match match);
 
     // Waits, through the event loop, until `finder` gives a widget; fails the tour after `timeoutMs`.
-    QCoro::Task<QWidget *> until(QString what, Finder finder, int timeoutMs = 30000);
+    QCoro::Task<QWidget *> until(QString what, Finder finder, int timeoutMs = 30000, bool fatal = true);
     // Lets the events already queued (the X server's replies to the input just sent) arrive.
     QCoro::Task<> settle();
     // A click (or any input) that opens a screen: waits for the widget that shows its data, for
     // that widget's first paint, takes the screen's picture and starts its stall figure.
-    QCoro::Task<QWidget *> open(QString screen, std::function<void()> input, Finder ready, int timeoutMs = 30000);
+    // A `repeatable` input is sent once more when nothing came of it for 10 s.
+    QCoro::Task<QWidget *> open(QString screen, std::function<void()> input, Finder ready, int timeoutMs = 30000,
+                                bool repeatable = false);
     QCoro::Task<QWidget *> openByClick(QString screen, Finder target, Finder ready, int timeoutMs = 30000);
     void click(QWidget *widget);
     void clickAt(QWidget *widget, QPoint local);
