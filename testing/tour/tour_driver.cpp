@@ -313,17 +313,20 @@ QCoro::Task<QWidget *> TourDriver::open(QString screen, std::function<void()> in
     QWidget *shown = nullptr;
     if (repeatable) {
         // A click that opens a page may land while the page under it still moves; a member clicks again.
-        shown = co_await until(screen, ready, std::min(timeoutMs, 10000), false);
+        auto step1 = until(screen, ready, std::min(timeoutMs, 10000), false);
+        shown = co_await std::move(step1);
         if (!shown) {
             say(QStringLiteral("clicked again for ") + screen);
             input();
         }
     }
-    if (!shown)
-        shown = co_await until(screen, ready, timeoutMs);
+    if (!shown) {
+        auto step2 = until(screen, ready, timeoutMs);
+        shown = co_await std::move(step2);
+    }
     QPointer<QWidget> kept(shown);
     // The first paint of the widget that shows the data, or of the screen it sits in.
-    co_await until(screen + QStringLiteral(" painted"), [this, kept]() -> QWidget * {
+    auto step3 = until(screen + QStringLiteral(" painted"), [this, kept]() -> QWidget * {
         if (!kept)
             return nullptr;
         for (QWidget *w = kept; w; w = w->parentWidget()) {
@@ -332,6 +335,7 @@ QCoro::Task<QWidget *> TourDriver::open(QString screen, std::function<void()> in
         }
         return nullptr;
     });
+    co_await std::move(step3);
     qint64 painted = -1;
     for (QWidget *w = kept; w && painted < 0; w = w->parentWidget())
         painted = m_firstPaint.value(w, -1);
@@ -348,32 +352,39 @@ QCoro::Task<QWidget *> TourDriver::open(QString screen, std::function<void()> in
 
 QCoro::Task<QWidget *> TourDriver::openByClick(QString screen, Finder target, Finder ready, int timeoutMs)
 {
-    QWidget *widget = co_await until(screen + QStringLiteral("'s control"), target, timeoutMs);
+    auto step4 = until(screen + QStringLiteral("'s control"), target, timeoutMs);
+    QWidget *widget = co_await std::move(step4);
     QPointer<QWidget> kept(widget);
-    co_return co_await open(screen, [this, kept] {
+    auto step5 = open(screen, [this, kept] {
         if (kept)
             click(kept);
     }, ready, timeoutMs);
+    co_return co_await std::move(step5);
 }
 
 QCoro::Task<> TourDriver::walk()
 {
     if (!m_input.ready())
         fail(QStringLiteral("no X server with the test extension"));
-    QWidget *email = co_await until(QStringLiteral("the sign-in page"), [] { return byName(QStringLiteral("auth-email")); }, 180000);
+    auto step6 = until(QStringLiteral("the sign-in page"), [] { return byName(QStringLiteral("auth-email")); }, 180000);
+    QWidget *email = co_await std::move(step6);
     m_watching = true;
     m_lastBeatShared = m_clock.elapsed();
     picture(QStringLiteral("sign-in"));
     m_input.focus(email);
     click(email);
-    co_await settle();
+    auto step7 = settle();
+    co_await std::move(step7);
     m_input.type(m_email);
     m_input.key("Tab");
     m_input.type(m_password);
-    co_await open(QStringLiteral("Signed in"), [this] { m_input.key("Return"); },
+    auto step8 = open(QStringLiteral("Signed in"), [this] { m_input.key("Return"); },
                   [] { return byName(QStringLiteral("desktop-sidebar")); }, 120000);
-    co_await walkWorkspace();
-    co_await signOut();
+    co_await std::move(step8);
+    auto step9 = walkWorkspace();
+    co_await std::move(step9);
+    auto step10 = signOut();
+    co_await std::move(step10);
     endScreen();
     say(QStringLiteral("done"));
     m_watching = false;
@@ -462,7 +473,8 @@ bool underThePointer(QWidget *w)
 QCoro::Task<QWidget *> TourDriver::reach(QString what, Match match)
 {
     // A control below the fold is scrolled to with the wheel, as a member does.
-    QWidget *w = co_await until(what, [match] { return findShown(match); });
+    auto step11 = until(what, [match] { return findShown(match); });
+    QWidget *w = co_await std::move(step11);
     QPointer<QWidget> kept(w);
     for (int turn = 0; turn < 60 && kept; ++turn) {
         if (underThePointer(kept))
@@ -477,20 +489,22 @@ QCoro::Task<QWidget *> TourDriver::reach(QString what, Match match)
         const int notches = inArea.y() < area->viewport()->height() / 2 ? 1 : -1;
         const int before = area->verticalScrollBar()->value();
         m_input.wheel(area->viewport()->mapToGlobal(area->viewport()->rect().center()), notches);
-        QWidget *moved = co_await until(what + QStringLiteral(" scrolled towards"), [area = QPointer<QScrollArea>(area), before]() -> QWidget * {
+        auto step12 = until(what + QStringLiteral(" scrolled towards"), [area = QPointer<QScrollArea>(area), before]() -> QWidget * {
             if (!area)
                 return nullptr;
             return area->verticalScrollBar()->value() != before ? area.data() : nullptr;
         }, 3000, false);
+        QWidget *moved = co_await std::move(step12);
         if (!moved)
             break; // the view is at its end
     }
     if (!kept)
         fail(what + QStringLiteral(" went away while it was scrolled to"));
     // A brief notice over it goes by itself; the member waits for it.
-    co_await until(what + QStringLiteral(" uncovered"), [kept]() -> QWidget * {
+    auto step13 = until(what + QStringLiteral(" uncovered"), [kept]() -> QWidget * {
         return kept && underThePointer(kept) ? kept.data() : nullptr;
     }, 15000, false);
+    co_await std::move(step13);
     if (!kept)
         fail(what + QStringLiteral(" went away while it was scrolled to"));
     if (!underThePointer(kept)) {
@@ -517,27 +531,32 @@ QCoro::Task<> TourDriver::backToShell()
 {
     if (byName(QStringLiteral("dez-shell")))
         co_return;
-    QWidget *back = co_await until(QStringLiteral("a way back to the workspace"), [] {
+    auto step14 = until(QStringLiteral("a way back to the workspace"), [] {
         return findVisible([](QWidget *w) {
             return w->inherits("QAbstractButton") && w->accessibleName().startsWith(QStringLiteral("Back"));
         });
     });
+    QWidget *back = co_await std::move(step14);
     click(back);
-    co_await until(QStringLiteral("the workspace again"), [] { return byName(QStringLiteral("dez-shell")); });
+    auto step15 = until(QStringLiteral("the workspace again"), [] { return byName(QStringLiteral("dez-shell")); });
+    co_await std::move(step15);
 }
 
 QCoro::Task<> TourDriver::openSidebar(QString label)
 {
-    co_await backToShell();
+    auto step16 = backToShell();
+    co_await std::move(step16);
     const QString name = QStringLiteral("sidebar-") + label;
-    QWidget *entry = co_await reach(label, [name](QWidget *w) { return w->objectName() == name; });
+    auto step17 = reach(label, [name](QWidget *w) { return w->objectName() == name; });
+    QWidget *entry = co_await std::move(step17);
     QPointer<QWidget> kept(entry);
     // The page shown already (the first one after signing in) is opened again without changing.
     const bool shown = shownTitle() == label;
-    co_await open(label, [this, kept] {
+    auto step18 = open(label, [this, kept] {
         if (kept)
             click(kept);
     }, pageReady(!shown), 30000, true);
+    co_await std::move(step18);
 }
 
 void TourDriver::quitAsAnInstallerDoes()
@@ -563,27 +582,38 @@ QCoro::Task<> TourDriver::walkWorkspace()
     for (const QString &label : entries) {
         if (label == u"Terminal" || label == u"Order Flow Studio" || label == u"Kelvaro Feed")
             continue; // walked below with their own steps
-        co_await openSidebar(label);
+        auto step19 = openSidebar(label);
+        co_await std::move(step19);
     }
-    co_await backToShell();
-    co_await walkFeatures();
-    co_await walkFeed();
-    co_await walkChat();
-    co_await walkHeader();
-    co_await walkOrderFlow();
-    co_await walkTerminal();
+    auto step20 = backToShell();
+    co_await std::move(step20);
+    auto step21 = walkFeatures();
+    co_await std::move(step21);
+    auto step22 = walkFeed();
+    co_await std::move(step22);
+    auto step23 = walkChat();
+    co_await std::move(step23);
+    auto step24 = walkHeader();
+    co_await std::move(step24);
+    auto step25 = walkOrderFlow();
+    co_await std::move(step25);
+    auto step26 = walkTerminal();
+    co_await std::move(step26);
 }
 
 QCoro::Task<> TourDriver::walkFeatures()
 {
-    co_await openSidebar(QStringLiteral("All features"));
+    auto step27 = openSidebar(QStringLiteral("All features"));
+    co_await std::move(step27);
     QStringList titles;
     for (QWidget *card : byName(QStringLiteral("desktop-feature-directory"))->findChildren<QWidget *>(QStringLiteral("desktop-task-card")))
         titles.append(card->accessibleName());
     for (const QString &title : std::as_const(titles)) {
-        if (!byName(QStringLiteral("desktop-feature-directory")))
-            co_await openSidebar(QStringLiteral("All features"));
-        QWidget *card = co_await reach(title, [title](QWidget *w) {
+        if (!byName(QStringLiteral("desktop-feature-directory"))) {
+            auto step28 = openSidebar(QStringLiteral("All features"));
+            co_await std::move(step28);
+        }
+        auto step29 = reach(title, [title](QWidget *w) {
             if (w->objectName() != u"desktop-task-card-action")
                 return false;
             QWidget *card = w->parentWidget();
@@ -591,45 +621,53 @@ QCoro::Task<> TourDriver::walkFeatures()
                 card = card->parentWidget();
             return card && card->accessibleName() == title;
         });
+        QWidget *card = co_await std::move(step29);
         QPointer<QWidget> kept(card);
-        co_await open(QStringLiteral("All features · ") + title, [this, kept] {
+        auto step30 = open(QStringLiteral("All features · ") + title, [this, kept] {
             if (kept)
                 click(kept);
         }, pageReady(true), 30000, true);
-        co_await backToShell();
+        co_await std::move(step30);
+        auto step31 = backToShell();
+        co_await std::move(step31);
     }
 }
 
 QCoro::Task<> TourDriver::walkFeed()
 {
-    co_await openSidebar(QStringLiteral("Kelvaro Feed"));
-    QWidget *story = co_await reach(QStringLiteral("a story"), [](QWidget *w) {
+    auto step32 = openSidebar(QStringLiteral("Kelvaro Feed"));
+    co_await std::move(step32);
+    auto step33 = reach(QStringLiteral("a story"), [](QWidget *w) {
         const QString name = w->objectName();
         return name.startsWith(QStringLiteral("feed-story-")) && name != u"feed-story-mine" && name != u"feed-story-hint"
             && !name.startsWith(QStringLiteral("feed-story-add")) && name != u"feed-story-picture"
             && name != u"feed-story-ring" && name != u"feed-story-play" && w->parentWidget()
             && w->parentWidget()->objectName() != u"feed-stories";
     });
+    QWidget *story = co_await std::move(step33);
     QPointer<QWidget> kept(story);
-    co_await open(QStringLiteral("Story viewer"), [this, kept] {
+    auto step34 = open(QStringLiteral("Story viewer"), [this, kept] {
         if (kept)
             click(kept);
     }, [] { return findVisible([](QWidget *w) { return w->inherits("dez::FeedStoryViewer"); }); });
+    co_await std::move(step34);
     m_input.key("Escape");
-    co_await until(QStringLiteral("the story viewer to close"), [] {
+    auto step35 = until(QStringLiteral("the story viewer to close"), [] {
         return findVisible([](QWidget *w) { return w->inherits("dez::FeedStoryViewer"); }) ? nullptr : byName(QStringLiteral("dez-shell"));
     });
+    co_await std::move(step35);
 }
 
 QCoro::Task<> TourDriver::walkChat()
 {
-    co_await openByClick(QStringLiteral("Chat panel"), [] { return byName(QStringLiteral("desktop-chat")); },
+    auto step36 = openByClick(QStringLiteral("Chat panel"), [] { return byName(QStringLiteral("desktop-chat")); },
                          [] {
                              QWidget *panel = byName(QStringLiteral("chat-panel"));
                              return panel && !anyLoading(panel) ? panel : nullptr;
                          });
+    co_await std::move(step36);
     // The first conversation with a member in the list.
-    QWidget *row = co_await reach(QStringLiteral("a conversation"), [](QWidget *w) {
+    auto step37 = reach(QStringLiteral("a conversation"), [](QWidget *w) {
         if (!w->objectName().startsWith(QStringLiteral("chat-item-peer:")))
             return false;
         for (QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
@@ -638,13 +676,15 @@ QCoro::Task<> TourDriver::walkChat()
         }
         return false;
     });
+    QWidget *row = co_await std::move(step37);
     QPointer<QWidget> kept(row);
-    QWidget *window = co_await open(QStringLiteral("Conversation"), [this, kept] {
+    auto step38 = open(QStringLiteral("Conversation"), [this, kept] {
         if (kept)
             click(kept);
     }, [] { return byNamePrefix(QStringLiteral("chat-window-")); });
+    QWidget *window = co_await std::move(step38);
     QPointer<QWidget> conversation(window);
-    QWidget *composer = co_await until(QStringLiteral("the conversation's composer"), [conversation]() -> QWidget * {
+    auto step39 = until(QStringLiteral("the conversation's composer"), [conversation]() -> QWidget * {
         if (!conversation)
             return nullptr;
         for (QWidget *w : conversation->findChildren<QWidget *>()) {
@@ -653,12 +693,14 @@ QCoro::Task<> TourDriver::walkChat()
         }
         return nullptr;
     });
+    QWidget *composer = co_await std::move(step39);
     m_input.focus(composer);
     click(composer);
-    co_await settle();
+    auto step40 = settle();
+    co_await std::move(step40);
     const QString message = QStringLiteral("Hello from the tour");
     m_input.type(message);
-    co_await open(QStringLiteral("Conversation · sent"), [this] { m_input.key("Return"); }, [conversation, message]() -> QWidget * {
+    auto step41 = open(QStringLiteral("Conversation · sent"), [this] { m_input.key("Return"); }, [conversation, message]() -> QWidget * {
         if (!conversation)
             return nullptr;
         for (QWidget *w : conversation->findChildren<QWidget *>()) {
@@ -667,6 +709,7 @@ QCoro::Task<> TourDriver::walkChat()
         }
         return nullptr;
     });
+    co_await std::move(step41);
 }
 
 QCoro::Task<> TourDriver::walkHeader()
@@ -680,59 +723,72 @@ QCoro::Task<> TourDriver::walkHeader()
         });
         if (close) {
             click(close);
-            co_await until(QStringLiteral("the conversation window to close"), [] {
+            auto step42 = until(QStringLiteral("the conversation window to close"), [] {
                 return byNamePrefix(QStringLiteral("chat-window-")) ? nullptr : byName(QStringLiteral("dez-shell"));
             });
+            co_await std::move(step42);
         }
     }
-    co_await openByClick(QStringLiteral("Notifications"), [] { return byName(QStringLiteral("desktop-notifications")); },
+    auto step43 = openByClick(QStringLiteral("Notifications"), [] { return byName(QStringLiteral("desktop-notifications")); },
                          pageReady(true));
-    co_await openByClick(QStringLiteral("Kelvaro menu"), [] { return byName(QStringLiteral("desktop-brand")); },
+    co_await std::move(step43);
+    auto step44 = openByClick(QStringLiteral("Kelvaro menu"), [] { return byName(QStringLiteral("desktop-brand")); },
                          [] { return byName(QStringLiteral("dez-menu")); });
+    co_await std::move(step44);
     m_input.key("Escape");
-    co_await until(QStringLiteral("the Kelvaro menu to close"), [] {
+    auto step45 = until(QStringLiteral("the Kelvaro menu to close"), [] {
         return byName(QStringLiteral("dez-menu")) ? nullptr : byName(QStringLiteral("dez-shell"));
     });
-    co_await openByClick(QStringLiteral("Account menu"), [] { return byName(QStringLiteral("desktop-account-selector")); },
+    co_await std::move(step45);
+    auto step46 = openByClick(QStringLiteral("Account menu"), [] { return byName(QStringLiteral("desktop-account-selector")); },
                          [] { return byName(QStringLiteral("desktop-account-menu")); });
+    co_await std::move(step46);
     m_input.key("Escape");
-    co_await until(QStringLiteral("the account menu to close"), [] {
+    auto step47 = until(QStringLiteral("the account menu to close"), [] {
         return byName(QStringLiteral("desktop-account-menu")) ? nullptr : byName(QStringLiteral("dez-shell"));
     });
+    co_await std::move(step47);
 }
 
 QCoro::Task<> TourDriver::walkOrderFlow()
 {
-    co_await openSidebar(QStringLiteral("Order Flow Studio"));
+    auto step48 = openSidebar(QStringLiteral("Order Flow Studio"));
+    co_await std::move(step48);
     for (const char *mode : {"footprint", "heatmap", "combined"}) {
         const QString name = QString::fromLatin1(mode);
-        co_await openByClick(QStringLiteral("Order Flow Studio · ") + name,
+        auto step49 = openByClick(QStringLiteral("Order Flow Studio · ") + name,
                              [name] { return byName(QStringLiteral("flow-mode-") + name); },
                              [] { return byName(QStringLiteral("flow-chart-area")); });
+        co_await std::move(step49);
     }
 }
 
 QCoro::Task<> TourDriver::walkTerminal()
 {
-    co_await openSidebar(QStringLiteral("Terminal"));
-    QWidget *chart = co_await until(QStringLiteral("the terminal's chart"), [] {
+    auto step50 = openSidebar(QStringLiteral("Terminal"));
+    co_await std::move(step50);
+    auto step51 = until(QStringLiteral("the terminal's chart"), [] {
         return findShown([](QWidget *w) { return w->objectName() == u"native-chart-candidate"; });
     });
+    QWidget *chart = co_await std::move(step51);
     QPointer<QWidget> area(chart);
     auto shown = [area]() -> QWidget * { return area.data(); };
     const QPoint middle = area->mapToGlobal(area->rect().center());
-    co_await open(QStringLiteral("Terminal · zoomed"), [this, middle] { m_input.wheel(middle, 3); }, shown);
-    co_await open(QStringLiteral("Terminal · panned"), [this, middle] {
+    auto step52 = open(QStringLiteral("Terminal · zoomed"), [this, middle] { m_input.wheel(middle, 3); }, shown);
+    co_await std::move(step52);
+    auto step53 = open(QStringLiteral("Terminal · panned"), [this, middle] {
         m_input.move(middle);
         m_input.press();
         for (int step = 1; step <= 10; ++step)
             m_input.move(middle + QPoint(-20 * step, 0));
         m_input.release();
     }, shown);
+    co_await std::move(step53);
 
     // A trend line: the Lines group's menu, its first tool, then the line's two ends on the chart.
-    co_await openByClick(QStringLiteral("Terminal · drawing tools"), [] { return byName(QStringLiteral("drawing-tool-group:Lines")); },
+    auto step54 = openByClick(QStringLiteral("Terminal · drawing tools"), [] { return byName(QStringLiteral("drawing-tool-group:Lines")); },
                          [] { return findVisible([](QWidget *w) { return w->inherits("QMenu"); }); });
+    co_await std::move(step54);
     auto *menu = qobject_cast<QMenu *>(findVisible([](QWidget *w) { return w->inherits("QMenu"); }));
     QAction *trend = nullptr;
     for (QAction *action : menu->actions()) {
@@ -742,30 +798,37 @@ QCoro::Task<> TourDriver::walkTerminal()
     if (!trend)
         fail(QStringLiteral("the Lines menu has no trend line"));
     m_input.click(menu->mapToGlobal(menu->actionGeometry(trend).center()));
-    co_await until(QStringLiteral("the drawing menu to close"), [] {
+    auto step55 = until(QStringLiteral("the drawing menu to close"), [] {
         return findVisible([](QWidget *w) { return w->inherits("QMenu"); }) ? nullptr : byName(QStringLiteral("native-chart-candidate"));
     });
-    co_await open(QStringLiteral("Terminal · trend line"), [this, middle] {
+    co_await std::move(step55);
+    auto step56 = open(QStringLiteral("Terminal · trend line"), [this, middle] {
         m_input.click(middle + QPoint(-150, 60));
         m_input.click(middle + QPoint(120, -40));
     }, [] { return byName(QStringLiteral("native-drawing-selection-toolbar")); });
+    co_await std::move(step56);
 
     // The order ticket beside the chart, and the review of a buy; the review is cancelled, never confirmed.
     if (!byName(QStringLiteral("quick-trade-buy"))) {
-        co_await openByClick(QStringLiteral("Terminal · order ticket"), [] { return byName(QStringLiteral("terminal-order-ticket")); },
+        auto step57 = openByClick(QStringLiteral("Terminal · order ticket"), [] { return byName(QStringLiteral("terminal-order-ticket")); },
                              [] { return byName(QStringLiteral("quick-trade-buy")); });
+        co_await std::move(step57);
     }
-    co_await openByClick(QStringLiteral("Terminal · order review"), [] { return byName(QStringLiteral("quick-trade-buy")); },
+    auto step58 = openByClick(QStringLiteral("Terminal · order review"), [] { return byName(QStringLiteral("quick-trade-buy")); },
                          [] { return byName(QStringLiteral("chart-review-confirm")); });
-    co_await openByClick(QStringLiteral("Terminal · review cancelled"), [] { return byName(QStringLiteral("chart-review-cancel")); },
+    co_await std::move(step58);
+    auto step59 = openByClick(QStringLiteral("Terminal · review cancelled"), [] { return byName(QStringLiteral("chart-review-cancel")); },
                          [] { return byName(QStringLiteral("chart-review")) ? nullptr : byName(QStringLiteral("quick-trade-buy")); });
+    co_await std::move(step59);
 }
 
 QCoro::Task<> TourDriver::signOut()
 {
-    co_await openSidebar(QStringLiteral("All features"));
-    co_await openByClick(QStringLiteral("Signed out"), [] { return byName(QStringLiteral("feature-directory-sign-out")); },
+    auto step60 = openSidebar(QStringLiteral("All features"));
+    co_await std::move(step60);
+    auto step61 = openByClick(QStringLiteral("Signed out"), [] { return byName(QStringLiteral("feature-directory-sign-out")); },
                          [] { return byName(QStringLiteral("auth-email")); });
+    co_await std::move(step61);
 }
 
 } // namespace dez::tour
