@@ -38,8 +38,14 @@ namespace dez::tour {
 namespace {
 
 constexpr int kBeatMs = 16;
-// A member gives up on a window that has not answered for this long.
-constexpr qint64 kNotAnsweringMs = 5000;
+// A member gives up on a window that has not answered for this long (KELVARO_TOUR_SILENT_MS for a
+// build that runs several times slower than a member's).
+qint64 notAnsweringMs()
+{
+    bool ok = false;
+    const qint64 set = qEnvironmentVariableIntValue("KELVARO_TOUR_SILENT_MS", &ok);
+    return ok && set > 0 ? set : 5000;
+}
 // A stall a member notices as the window freezing, not as a slow frame (KELVARO_TOUR_STALL_MS for a
 // build that runs several times slower than a member's).
 qint64 stallFailsMs()
@@ -165,7 +171,7 @@ TourDriver::TourDriver(QString outFolder, QString signIn)
                 sampled = beat;
                 pthread_kill(uiThread, SIGUSR2);
             }
-            if (silent > kNotAnsweringMs) {
+            if (silent > notAnsweringMs()) {
                 std::fprintf(stderr, "tour: FAIL the window stopped answering for %lld ms\n", silent);
                 std::fflush(stderr);
                 std::_Exit(4);
