@@ -189,7 +189,24 @@ void ServerDouble::route(const QString &method, const QString &path, const Doubl
 
 void ServerDouble::route(const QString &method, const QString &path, Handler handler, const QUrlQuery &match)
 {
+    if (m_admits) {
+        handler = [admits = m_admits, inner = std::move(handler)](const LoggedRequest &request) {
+            return admits(request) ? inner(request) : DoubleReply::passedOn();
+        };
+    }
     m_routes.append(Route{method.toUpper(), path, match, std::move(handler), false});
+}
+
+RouteScope::RouteScope(ServerDouble &server, std::function<bool(const LoggedRequest &)> admits)
+    : m_server(&server)
+{
+    Q_ASSERT(!server.m_admits);
+    server.m_admits = std::move(admits);
+}
+
+RouteScope::~RouteScope()
+{
+    m_server->m_admits = nullptr;
 }
 
 void ServerDouble::routeOnce(const QString &method, const QString &path, const DoubleReply &reply,

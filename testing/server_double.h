@@ -127,6 +127,7 @@ public:
     void route(const QString &method, const QString &path, const DoubleReply &reply, const QUrlQuery &match = {});
     void route(const QString &method, const QString &path, Handler handler, const QUrlQuery &match = {});
     // Answers the next matching request only, before any standing route; several queue up.
+    // (A route scope does not narrow these.)
     void routeOnce(const QString &method, const QString &path, const DoubleReply &reply, const QUrlQuery &match = {});
     void clearRoutes();
 
@@ -156,6 +157,8 @@ protected:
     void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
 
 private:
+    friend class RouteScope;
+
     struct Route {
         QString method;
         QString path;
@@ -177,6 +180,21 @@ private:
     QList<std::shared_ptr<Pending>> m_stalled;
     QList<LoggedRequest> m_upgrades;
     QList<QPointer<DoubleSocket>> m_sockets;
+    std::function<bool(const LoggedRequest &)> m_admits;
+};
+
+// While it lives, the standing routes installed on its server answer only the requests it admits
+// (one member's, say); every other request goes on to the routes installed before, as if these
+// were not there. Scopes do not nest.
+class RouteScope {
+public:
+    RouteScope(ServerDouble &server, std::function<bool(const LoggedRequest &)> admits);
+    ~RouteScope();
+    RouteScope(const RouteScope &) = delete;
+    RouteScope &operator=(const RouteScope &) = delete;
+
+private:
+    ServerDouble *m_server;
 };
 
 } // namespace dez::testing

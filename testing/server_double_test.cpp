@@ -98,6 +98,30 @@ private Q_SLOTS:
         QCOMPARE(body(QStringLiteral("/api/y")).status, 404); // nobody before it
     }
 
+
+    // Routes installed in a scope answer only the requests it admits; the others reach the routes
+    // before them, and routes installed after the scope ended are not narrowed.
+    void aScopedRouteAnswersOnlyTheRequestsItAdmits()
+    {
+        ServerDouble server;
+        QVERIFY(server.start());
+        server.route(QStringLiteral("GET"), QStringLiteral("/api/x"), DoubleReply::text("everyone"));
+        {
+            RouteScope scope(server, [](const LoggedRequest &r) { return r.header("cookie") == "m=2"; });
+            server.route(QStringLiteral("GET"), QStringLiteral("/api/x"), DoubleReply::text("second"));
+            server.route(QStringLiteral("GET"), QStringLiteral("/api/z"), DoubleReply::text("second only"));
+        }
+        server.route(QStringLiteral("GET"), QStringLiteral("/api/y"), DoubleReply::text("after"));
+        QNetworkAccessManager net;
+        const auto body = [&](const QString &path, const QByteArray &cookie) {
+            return runTask(fetch(&net, QUrl(server.origin() + path), cookie));
+        };
+        QCOMPARE(body(QStringLiteral("/api/x"), "m=2").body, QByteArrayLiteral("second"));
+        QCOMPARE(body(QStringLiteral("/api/x"), "m=1").body, QByteArrayLiteral("everyone"));
+        QCOMPARE(body(QStringLiteral("/api/z"), "m=1").status, 404);
+        QCOMPARE(body(QStringLiteral("/api/z"), "m=2").body, QByteArrayLiteral("second only"));
+        QCOMPARE(body(QStringLiteral("/api/y"), "m=1").body, QByteArrayLiteral("after"));
+    }
     void heldAnswersWaitForTheTest()
     {
         ServerDouble server;

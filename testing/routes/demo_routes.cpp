@@ -25,6 +25,7 @@
 #include "testing/routes/journal_routes.h"
 #include "testing/routes/billing_routes.h"
 #include "testing/routes/khqr_routes.h"
+#include "testing/routes/newcomer_routes.h"
 #include "testing/routes/scale_up_routes.h"
 #include "testing/routes/setup_routes.h"
 #include "testing/routes/shop_routes.h"
@@ -164,6 +165,8 @@ void addDemoRoutes(ServerDouble &server)
     addAffiliateRoutes(server, demoAffiliates(QDateTime::currentMSecsSinceEpoch()));
     // After the chat's application cards, which its view passes on to.
     addFundRoutes(server, demoFund(QDateTime::currentMSecsSinceEpoch()));
+    // Last, as its answers stand in front of all of the above for the second member only.
+    addNewcomerDemo(server, *frontDoor, feed, &uploaded, QDateTime::currentMSecsSinceEpoch());
 }
 
 } // namespace dez::testing

@@ -17,6 +17,8 @@ FrontDoorRoutes::FrontDoorRoutes(ServerDouble &server)
                               QStringLiteral("Demo Trader"), true});
     auth.addMember(AuthMember{kPendingId, QLatin1String(kPendingEmail), QLatin1String(kPendingPassword),
                               QStringLiteral("Waiting Member"), true});
+    auth.addMember(AuthMember{QLatin1String(kNewcomerId), QLatin1String(kNewcomerEmail), QLatin1String(kNewcomerPassword),
+                              QLatin1String(kNewcomerName), true});
     accounts.member = QJsonObject{{QStringLiteral("id"), kMemberId},
                                   {QStringLiteral("name"), QStringLiteral("Demo Trader")},
                                   {QStringLiteral("status"), QStringLiteral("approved")}};
@@ -51,7 +53,8 @@ FrontDoorRoutes::FrontDoorRoutes(ServerDouble &server)
 QStringList FrontDoorRoutes::signInLines() const
 {
     return {QStringLiteral("demo sign-in: %1 %2").arg(QLatin1String(kMemberEmail), QLatin1String(kMemberPassword)),
-            QStringLiteral("demo sign-in: %1 %2").arg(QLatin1String(kPendingEmail), QLatin1String(kPendingPassword))};
+            QStringLiteral("demo sign-in: %1 %2").arg(QLatin1String(kPendingEmail), QLatin1String(kPendingPassword)),
+            QStringLiteral("demo sign-in: %1 %2").arg(QLatin1String(kNewcomerEmail), QLatin1String(kNewcomerPassword))};
 }
 
 } // namespace dez::testing

@@ -8,13 +8,18 @@
 namespace dez::testing {
 
 // The front door of the demo run: an approved member with three broker accounts in different
-// states and an active membership, and a member whose registration awaits approval.
+// states and an active membership, a member whose registration awaits approval, and an approved
+// member new to the feed, whose own answers addNewcomerDemo adds.
 class FrontDoorRoutes {
 public:
     static constexpr const char *kMemberEmail = "demo@kelvaro.test";
     static constexpr const char *kMemberPassword = "demo-password-1";
     static constexpr const char *kPendingEmail = "waiting@kelvaro.test";
     static constexpr const char *kPendingPassword = "demo-password-2";
+    static constexpr const char *kNewcomerEmail = "newcomer@kelvaro.test";
+    static constexpr const char *kNewcomerPassword = "demo-password-3";
+    static constexpr const char *kNewcomerId = "demo-newcomer";
+    static constexpr const char *kNewcomerName = "Nika Chea";
 
     explicit FrontDoorRoutes(ServerDouble &server);
 

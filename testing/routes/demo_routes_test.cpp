@@ -1,0 +1,126 @@
+#include "testing/routes/demo_routes.h"
+
+#include "kelvaro_workspace/core/base/dez_clock.h"
+#include "testing/routes/front_door_routes.h"
+#include "testing/run_task.h"
+#include "testing/server_double.h"
+#include "testing/test_main.h"
+
+#include <QCoroNetworkReply>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QtTest>
+
+using namespace dez;
+using namespace dez::testing;
+
+namespace {
+struct Answer {
+    int status = 0;
+    QJsonObject body;
+    QByteArray cookie; // the session cookie a sign-in set, as "name=value"
+};
+
+QCoro::Task<Answer> call(QNetworkAccessManager *net, QString url, QByteArray cookie, std::optional<QJsonObject> post = {})
+{
+    QNetworkRequest request{QUrl(url)};
+    if (!cookie.isEmpty())
+        request.setRawHeader("Cookie", cookie);
+    QNetworkReply *sent = nullptr;
+    if (post) {
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        sent = net->post(request, QJsonDocument(*post).toJson(QJsonDocument::Compact));
+    } else {
+        sent = net->get(request);
+    }
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(sent, [](QNetworkReply *r) { r->deleteLater(); });
+    co_await reply.get();
+    Answer answer;
+    answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    answer.body = QJsonDocument::fromJson(reply->readAll()).object();
+    answer.cookie = reply->rawHeader("Set-Cookie").split(';').constFirst();
+    co_return answer;
+}
+} // namespace
+
+// The demo run's members each read answers of their own from the one double.
+class DemoRoutesTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void eachMemberReadsOwnAnswers_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("suiteRuns");
+        QTest::addColumn<bool>("stories");
+        QTest::addColumn<bool>("fewPosts");
+        QTest::newRow("the demo member")
+            << QString::fromLatin1(FrontDoorRoutes::kMemberEmail) << QString::fromLatin1(FrontDoorRoutes::kMemberPassword)
+            << QStringLiteral("demo-member") << QStringLiteral("acc-ready") << QStringLiteral("tavio-quick-scalp") << true
+            << false;
+        QTest::newRow("the newcomer")
+            << QString::fromLatin1(FrontDoorRoutes::kNewcomerEmail) << QString::fromLatin1(FrontDoorRoutes::kNewcomerPassword)
+            << QString::fromLatin1(FrontDoorRoutes::kNewcomerId) << QStringLiteral("acc-newcomer") << QStringLiteral("tressane")
+            << false << true;
+    }
+    void eachMemberReadsOwnAnswers()
+    {
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QFETCH(QString, member);
+        QFETCH(QString, account);
+        QFETCH(QString, suiteRuns);
+        QFETCH(bool, stories);
+        QFETCH(bool, fewPosts);
+        DezClock::reset();
+        ServerDouble server;
+        QVERIFY(server.start());
+        addDemoRoutes(server);
+        QNetworkAccessManager net;
+        const QString origin = server.origin();
+        const Answer signedIn = runTask(call(&net, origin + QStringLiteral("/api/auth/sign-in/email"), {},
+                                             QJsonObject{{QStringLiteral("email"), email}, {QStringLiteral("password"), password}}));
+        QCOMPARE(signedIn.status, 200);
+        QCOMPARE(signedIn.body.value(u"user").toObject().value(u"id").toString(), member);
+        const QByteArray cookie = signedIn.cookie;
+
+        // The registration and the account list are the member's, as the home checks.
+        const Answer registration = runTask(call(&net, origin + QStringLiteral("/api/account"), cookie));
+        QCOMPARE(registration.body.value(u"member").toObject().value(u"id").toString(), member);
+        QCOMPARE(registration.body.value(u"member").toObject().value(u"status").toString(), QStringLiteral("approved"));
+        const Answer summary = runTask(call(&net, origin + QStringLiteral("/api/accounts/summary"), cookie));
+        QCOMPARE(summary.body.value(u"ownerId").toString(), member);
+        const QJsonArray listed = summary.body.value(u"accounts").toArray();
+        QVERIFY(!listed.isEmpty());
+        QCOMPARE(listed.first().toObject().value(u"id").toString(), account);
+        QCOMPARE(listed.first().toObject().value(u"status").toString(), QStringLiteral("approved"));
+        QCOMPARE(summary.body.value(u"active"), QJsonValue(true));
+
+        // The first account's Bot suite and the workspace's billing view of it.
+        const Answer bots = runTask(call(&net, origin + QStringLiteral("/api/bots"), cookie));
+        QString selected;
+        for (const QJsonValue &suite : bots.body.value(u"suites").toArray()) {
+            if (suite.toObject().value(u"accountId").toString() == account)
+                selected = suite.toObject().value(u"selected").toString();
+        }
+        QCOMPARE(selected, suiteRuns);
+        const Answer billing = runTask(call(&net, origin + QStringLiteral("/api/billing"), cookie));
+        QCOMPARE(billing.status, 200);
+        QVERIFY2(QJsonDocument(billing.body).toJson().contains(account.toUtf8()), billing.body.keys().join(u',').toUtf8());
+
+        // The feed speaks to the member by name, with stories on or off and a page full or not.
+        const Answer feed = runTask(call(&net, origin + QStringLiteral("/api/kelvaro-feed?before="), cookie));
+        QCOMPARE(feed.body.value(u"authorId").toString(), member);
+        QCOMPARE(feed.body.value(u"features").toObject().value(u"stories").toBool(), stories);
+        const qsizetype posts = feed.body.value(u"items").toArray().size();
+        QVERIFY2((posts < 6) == fewPosts, QByteArray::number(posts));
+        QVERIFY(posts > 0);
+    }
+};
+
+DEZ_TEST_MAIN(DemoRoutesTest)
+#include "demo_routes_test.moc"

@@ -1,0 +1,68 @@
+#include "testing/routes/newcomer_routes.h"
+
+#include "testing/routes/account_routes.h"
+#include "testing/routes/bot_routes.h"
+#include "testing/routes/creator_profile_routes.h"
+#include "testing/routes/feed_compose_routes.h"
+#include "testing/routes/feed_routes.h"
+#include "testing/routes/front_door_routes.h"
+#include "testing/routes/workspace_host_routes.h"
+#include "testing/server_double.h"
+
+#include <QJsonArray>
+
+namespace dez::testing {
+
+namespace {
+const QString kAccountId = QStringLiteral("acc-newcomer");
+const QString kTressane = QStringLiteral("tressane");
+} // namespace
+
+NewcomerRoutes addNewcomerDemo(ServerDouble &server, const FrontDoorRoutes &frontDoor, const FeedRoutes &demoFeed,
+                               FeedUploadRoutes *uploads, qint64 nowMillis)
+{
+    const QString id = QLatin1String(FrontDoorRoutes::kNewcomerId);
+    const QString name = QLatin1String(FrontDoorRoutes::kNewcomerName);
+    const AuthRoutes *auth = &frontDoor.auth;
+    RouteScope scope(server, [auth, id](const LoggedRequest &request) { return auth->memberOf(request) == id; });
+
+    // The registration and the account list name the newcomer, as the home checks.
+    auto *accounts = new AccountRoutes(server, id);
+    accounts->member = QJsonObject{{QStringLiteral("id"), id},
+                                   {QStringLiteral("name"), name},
+                                   {QStringLiteral("status"), QStringLiteral("approved")}};
+    accounts->addAccount(kAccountId, QStringLiteral("6204418"), QStringLiteral("KelvaroMarkets-Live"));
+    // The account's Bot suite has Tressane selected, paused.
+    auto *bots = new BotRoutes(server, *accounts);
+    bots->advanceCommands = true;
+    bots->addSuite(QJsonObject{{QStringLiteral("accountId"), kAccountId},
+                               {QStringLiteral("engineId"), QString(QStringLiteral("engine-") + kAccountId)},
+                               {QStringLiteral("installed"), true},
+                               {QStringLiteral("generation"), 1},
+                               {QStringLiteral("selected"), kTressane},
+                               {QStringLiteral("mode"), QStringLiteral("paused")},
+                               {QStringLiteral("pending"), false},
+                               {QStringLiteral("ready"), true},
+                               {QStringLiteral("ownBook"), 0}});
+    QObject::connect(&server, &QObject::destroyed, [accounts, bots] {
+        delete bots;
+        delete accounts;
+    });
+    addWorkspaceHostDemo(server, *accounts);
+
+    FeedRoutes &feed = addFeedRoutes(server, demoNewcomerFeed(demoFeed, id, name));
+    addFeedComposeRoutes(server, demoFeedCompose(&feed, uploads, accounts->accounts, nowMillis));
+    CreatorProfileRoutes profile;
+    profile.memberId = id;
+    profile.profile = QJsonObject{{QStringLiteral("name"), name},
+                                  {QStringLiteral("handle"), QStringLiteral("nika-chea")},
+                                  {QStringLiteral("bio"), QString()},
+                                  {QStringLiteral("avatar"), QStringLiteral("amber")},
+                                  {QStringLiteral("links"), QJsonArray()},
+                                  {QStringLiteral("photo"), QString()},
+                                  {QStringLiteral("cover"), QString()}};
+    addCreatorProfileRoutes(server, std::move(profile));
+    return NewcomerRoutes{accounts, &feed};
+}
+
+} // namespace dez::testing

@@ -1,0 +1,25 @@
+#pragma once
+
+namespace dez::testing {
+
+class AccountRoutes;
+class FrontDoorRoutes;
+class ServerDouble;
+struct FeedRoutes;
+struct FeedUploadRoutes;
+
+// What the demo's second member reads: the newcomer of the front door, with one connected account
+// whose Bot suite runs Tressane, and a feed without stories and with fewer posts than a page, so
+// that the feed's head offers the hero, the compose bar, the pulse card and the start tiles.
+struct NewcomerRoutes {
+    AccountRoutes *accounts = nullptr;
+    FeedRoutes *feed = nullptr;
+};
+
+// Installs the newcomer's own answers in front of every route installed before; every other
+// member's request passes them by. Install it after the demo's other routes, with the demo
+// member's feed and its uploads. Its routes live as long as the server.
+NewcomerRoutes addNewcomerDemo(ServerDouble &server, const FrontDoorRoutes &frontDoor, const FeedRoutes &demoFeed,
+                               FeedUploadRoutes *uploads, qint64 nowMillis);
+
+} // namespace dez::testing
