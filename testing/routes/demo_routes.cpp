@@ -136,7 +136,8 @@ void addDemoRoutes(ServerDouble &server)
     FeedCommentRoutes comments;
     comments.feed = &feed;
     comments.media = &media;
-    addDemoFeedComments(addFeedCommentRoutes(server, std::move(comments)), QDateTime::currentMSecsSinceEpoch(), server.origin());
+    FeedCommentRoutes &threads = addFeedCommentRoutes(server, std::move(comments));
+    addDemoFeedComments(threads, QDateTime::currentMSecsSinceEpoch(), server.origin());
     // After the feed's: the member's creator profile; the feed answers the member's counts.
     addCreatorProfileDemo(server, frontDoor->accounts.member.value(u"id").toString(),
                           frontDoor->accounts.member.value(u"name").toString(), {});
@@ -166,7 +167,7 @@ void addDemoRoutes(ServerDouble &server)
     // After the chat's application cards, which its view passes on to.
     addFundRoutes(server, demoFund(QDateTime::currentMSecsSinceEpoch()));
     // Last, as its answers stand in front of all of the above for the second member only.
-    addNewcomerDemo(server, *frontDoor, feed, &uploaded, QDateTime::currentMSecsSinceEpoch());
+    addNewcomerDemo(server, *frontDoor, NewcomerInputs{&feed, &threads, &uploaded}, QDateTime::currentMSecsSinceEpoch());
 }
 
 } // namespace dez::testing

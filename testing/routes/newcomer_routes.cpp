@@ -3,6 +3,7 @@
 #include "testing/routes/account_routes.h"
 #include "testing/routes/bot_routes.h"
 #include "testing/routes/creator_profile_routes.h"
+#include "testing/routes/feed_comment_routes.h"
 #include "testing/routes/feed_compose_routes.h"
 #include "testing/routes/feed_routes.h"
 #include "testing/routes/front_door_routes.h"
@@ -18,8 +19,8 @@ const QString kAccountId = QStringLiteral("acc-newcomer");
 const QString kTressane = QStringLiteral("tressane");
 } // namespace
 
-NewcomerRoutes addNewcomerDemo(ServerDouble &server, const FrontDoorRoutes &frontDoor, const FeedRoutes &demoFeed,
-                               FeedUploadRoutes *uploads, qint64 nowMillis)
+NewcomerRoutes addNewcomerDemo(ServerDouble &server, const FrontDoorRoutes &frontDoor, const NewcomerInputs &from,
+                               qint64 nowMillis)
 {
     const QString id = QLatin1String(FrontDoorRoutes::kNewcomerId);
     const QString name = QLatin1String(FrontDoorRoutes::kNewcomerName);
@@ -50,8 +51,16 @@ NewcomerRoutes addNewcomerDemo(ServerDouble &server, const FrontDoorRoutes &fron
     });
     addWorkspaceHostDemo(server, *accounts);
 
-    FeedRoutes &feed = addFeedRoutes(server, demoNewcomerFeed(demoFeed, id, name));
-    addFeedComposeRoutes(server, demoFeedCompose(&feed, uploads, accounts->accounts, nowMillis));
+    FeedRoutes &feed = addFeedRoutes(server, demoNewcomerFeed(*from.feed, id, name));
+    addFeedComposeRoutes(server, demoFeedCompose(&feed, from.uploads, accounts->accounts, nowMillis));
+    // The same threads under the posts, none of their replies the newcomer's; its own go to its feed.
+    FeedCommentRoutes threads = *from.comments;
+    threads.feed = &feed;
+    for (QList<QJsonObject> &list : threads.comments) {
+        for (QJsonObject &comment : list)
+            comment.insert(QStringLiteral("mine"), false);
+    }
+    addFeedCommentRoutes(server, std::move(threads));
     CreatorProfileRoutes profile;
     profile.memberId = id;
     profile.profile = QJsonObject{{QStringLiteral("name"), name},

@@ -5,6 +5,7 @@ namespace dez::testing {
 class AccountRoutes;
 class FrontDoorRoutes;
 class ServerDouble;
+struct FeedCommentRoutes;
 struct FeedRoutes;
 struct FeedUploadRoutes;
 
@@ -16,10 +17,17 @@ struct NewcomerRoutes {
     FeedRoutes *feed = nullptr;
 };
 
+// The demo member's feed side, which the newcomer's is made from.
+struct NewcomerInputs {
+    const FeedRoutes *feed = nullptr;
+    const FeedCommentRoutes *comments = nullptr;
+    FeedUploadRoutes *uploads = nullptr;
+};
+
 // Installs the newcomer's own answers in front of every route installed before; every other
-// member's request passes them by. Install it after the demo's other routes, with the demo
-// member's feed and its uploads. Its routes live as long as the server.
-NewcomerRoutes addNewcomerDemo(ServerDouble &server, const FrontDoorRoutes &frontDoor, const FeedRoutes &demoFeed,
-                               FeedUploadRoutes *uploads, qint64 nowMillis);
+// member's request passes them by. Install it after the demo's other routes. Its routes live as
+// long as the server.
+NewcomerRoutes addNewcomerDemo(ServerDouble &server, const FrontDoorRoutes &frontDoor, const NewcomerInputs &from,
+                               qint64 nowMillis);
 
 } // namespace dez::testing
