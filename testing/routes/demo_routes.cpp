@@ -167,7 +167,7 @@ void addDemoRoutes(ServerDouble &server)
     // After the chat's application cards, which its view passes on to.
     addFundRoutes(server, demoFund(QDateTime::currentMSecsSinceEpoch()));
     // Last, as its answers stand in front of all of the above for the second member only.
-    addNewcomerDemo(server, *frontDoor, NewcomerInputs{&feed, &threads, &uploaded}, QDateTime::currentMSecsSinceEpoch());
+    addNewcomerDemo(server, *frontDoor, NewcomerInputs{&feed, &threads, &uploaded, &documents}, QDateTime::currentMSecsSinceEpoch());
 }
 
 } // namespace dez::testing

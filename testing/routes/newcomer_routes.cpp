@@ -7,6 +7,7 @@
 #include "testing/routes/feed_compose_routes.h"
 #include "testing/routes/feed_routes.h"
 #include "testing/routes/front_door_routes.h"
+#include "testing/routes/tressane_routes.h"
 #include "testing/routes/workspace_host_routes.h"
 #include "testing/server_double.h"
 
@@ -45,7 +46,11 @@ NewcomerRoutes addNewcomerDemo(ServerDouble &server, const FrontDoorRoutes &fron
                                {QStringLiteral("pending"), false},
                                {QStringLiteral("ready"), true},
                                {QStringLiteral("ownBook"), 0}});
-    QObject::connect(&server, &QObject::destroyed, [accounts, bots] {
+    // Tressane's own answers for the account: a paused engine, its rules and a flat book.
+    auto *tressane = new TressaneRoutes(server, *accounts, *from.documents);
+    addTressaneDemoAccounts(*tressane, *accounts);
+    QObject::connect(&server, &QObject::destroyed, [accounts, bots, tressane] {
+        delete tressane;
         delete bots;
         delete accounts;
     });

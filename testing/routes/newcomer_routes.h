@@ -3,6 +3,7 @@
 namespace dez::testing {
 
 class AccountRoutes;
+class DocumentRoutes;
 class FrontDoorRoutes;
 class ServerDouble;
 struct FeedCommentRoutes;
@@ -17,11 +18,12 @@ struct NewcomerRoutes {
     FeedRoutes *feed = nullptr;
 };
 
-// The demo member's feed side, which the newcomer's is made from.
+// The demo member's feed side, which the newcomer's is made from, and the workspace documents.
 struct NewcomerInputs {
     const FeedRoutes *feed = nullptr;
     const FeedCommentRoutes *comments = nullptr;
     FeedUploadRoutes *uploads = nullptr;
+    DocumentRoutes *documents = nullptr;
 };
 
 // Installs the newcomer's own answers in front of every route installed before; every other

@@ -423,10 +423,15 @@ void addTressaneDemo(ServerDouble &server, AccountRoutes &accounts, DocumentRout
         preferences.insert(it.key(), it.value());
     documents.set(QStringLiteral("preferences"), 1, preferences);
     routes = new TressaneRoutes(server, accounts, documents);
+    addTressaneDemoAccounts(*routes, accounts);
+}
+
+void addTressaneDemoAccounts(TressaneRoutes &routes, AccountRoutes &accounts)
+{
     for (const QJsonObject &account : accounts.accounts) {
         const QString id = account.value(u"id").toString();
         const bool approved = account.value(u"status") == QJsonValue(QStringLiteral("approved"));
-        routes->addSettings(id, approved);
+        routes.addSettings(id, approved);
         if (approved) {
             // What the hosted Tressane page shows of a paused engine: its strategy, last signal
             // check and execution timing.
@@ -442,7 +447,7 @@ void addTressaneDemo(ServerDouble &server, AccountRoutes &accounts, DocumentRout
         }
         // The ready accounts run the manual connector, flat, so Tressane can be selected and started.
         if (approved && account.value(u"slotActive") == QJsonValue(true))
-            routes->addBook(id, false);
+            routes.addBook(id, false);
     }
 }
 

@@ -83,5 +83,8 @@ private:
 // ones a paused configuration, over one shared research preferences document, and a flat book on
 // the saved symbol with the manual connector selected.
 void addTressaneDemo(ServerDouble &server, AccountRoutes &accounts, DocumentRoutes &documents);
+// The demo's Tressane answers of each of those accounts: saved rules, and for the ready ones the
+// paused engine's strategy, last signal check and timing, and a flat book.
+void addTressaneDemoAccounts(TressaneRoutes &routes, AccountRoutes &accounts);
 
 } // namespace dez::testing
