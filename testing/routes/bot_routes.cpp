@@ -382,17 +382,8 @@ DoubleReply BotRoutes::remote(const LoggedRequest &request)
     return DoubleReply::json(remote);
 }
 
-void addBotsDemo(ServerDouble &server, AccountRoutes &accounts, const QHash<QString, QString> &symbols)
+void offerDemoBots(AccountRoutes &accounts)
 {
-    auto *routes = new BotRoutes(server, accounts); // lives as long as the demo's server
-    routes->advanceCommands = true;
-    // MT5 of the demo answers every command within a few seconds, however the screens read it.
-    auto *mt5 = new QTimer(&server);
-    QObject::connect(mt5, &QTimer::timeout, &server, [routes] { routes->advance(); });
-    mt5->start(2000);
-    QStringList contracts = symbols.values();
-    contracts.sort();
-    routes->serveContracts(contracts, symbols);
     QJsonObject defaults = accounts.bots.value(u"companyDefaults").toObject();
     defaults.insert(QStringLiteral("tavio-quick-scalp"),
                     QJsonObject{{QStringLiteral("preset"), QJsonObject{{QStringLiteral("settings"), BotRoutes::quickScalpSettings()},
@@ -406,6 +397,20 @@ void addBotsDemo(ServerDouble &server, AccountRoutes &accounts, const QHash<QStr
                                    {QStringLiteral("name"), QLatin1String(name)},
                                    {QStringLiteral("released"), true}});
     accounts.bots.insert(QStringLiteral("bots"), offered);
+}
+
+void addBotsDemo(ServerDouble &server, AccountRoutes &accounts, const QHash<QString, QString> &symbols)
+{
+    auto *routes = new BotRoutes(server, accounts); // lives as long as the demo's server
+    routes->advanceCommands = true;
+    // MT5 of the demo answers every command within a few seconds, however the screens read it.
+    auto *mt5 = new QTimer(&server);
+    QObject::connect(mt5, &QTimer::timeout, &server, [routes] { routes->advance(); });
+    mt5->start(2000);
+    QStringList contracts = symbols.values();
+    contracts.sort();
+    routes->serveContracts(contracts, symbols);
+    offerDemoBots(accounts);
     static const QStringList ids{QStringLiteral("6f1d2c3b-4a59-4e8f-9b7a-1c2d3e4f5a01"),
                                  QStringLiteral("6f1d2c3b-4a59-4e8f-9b7a-1c2d3e4f5a02"),
                                  QStringLiteral("6f1d2c3b-4a59-4e8f-9b7a-1c2d3e4f5a03")};

@@ -78,5 +78,8 @@ private:
 // settings; the first one is installed and confirmed by MT5, the others wait to be installed.
 // `symbols` are the broker symbols of the terminal's instruments.
 void addBotsDemo(ServerDouble &server, AccountRoutes &accounts, const QHash<QString, QString> &symbols);
+// The demo's catalogue in the bots answer: the four trading systems on offer and the company's
+// default settings of the quick scalp.
+void offerDemoBots(AccountRoutes &accounts);
 
 } // namespace dez::testing

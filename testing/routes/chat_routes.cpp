@@ -354,10 +354,10 @@ void directActivity(ServerDouble &server, ChatLiveRoutes &live, int step)
 
 } // namespace
 
-void sendLobbyFrame(ServerDouble &server, const QJsonObject &frame)
+void sendLobbyFrame(ServerDouble &server, const QJsonObject &frame, const std::function<bool(const LoggedRequest &)> &reaches)
 {
     for (DoubleSocket *socket : server.sockets(kChannel)) {
-        if (socket->isOpen() && channelName(socket) == u"lobby")
+        if (socket->isOpen() && channelName(socket) == u"lobby" && (!reaches || reaches(socket->handshake())))
             socket->sendJson(frame);
     }
 }

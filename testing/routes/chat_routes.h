@@ -83,7 +83,9 @@ void addDemoChatNewcomers(ChatRoutes &routes, const QList<QJsonObject> &profiles
 void addDemoChatMedia(ChatRoutes &routes, MediaRoutes &media, const QString &memberId, qint64 nowMillis);
 
 // Sends the frame on every open lobby channel (the feed's live events travel there).
-void sendLobbyFrame(ServerDouble &server, const QJsonObject &frame);
+// With `reaches`, only to the lobby sockets whose opening request it takes (one member's, say).
+void sendLobbyFrame(ServerDouble &server, const QJsonObject &frame,
+                    const std::function<bool(const LoggedRequest &)> &reaches = {});
 
 // The bodies of the chat actions the client posted, in order, of one "action".
 QList<QJsonObject> postedChatActions(const ServerDouble &server, const QString &action);

@@ -129,7 +129,10 @@ void addDemoRoutes(ServerDouble &server)
     // The decorations shop that the feed's "Decorations" button opens.
     addShopRoutes(server, demoShop(QDateTime::currentMSecsSinceEpoch()));
     // Likes and new posts reach the feed page live through the chat lobby.
-    addFeedLiveDemo(server, feed, 10000);
+    // The newcomer reads a feed of its own, which these events do not change.
+    addFeedLiveDemo(server, feed, 10000, [frontDoor](const LoggedRequest &opened) {
+        return frontDoor->auth.memberOf(opened) != QLatin1String(FrontDoorRoutes::kNewcomerId);
+    });
     addFeedComposeRoutes(server, demoFeedCompose(&feed, &uploaded, frontDoor->accounts.accounts,
                                                  QDateTime::currentMSecsSinceEpoch()));
     // After the feed's: the posts' comment threads, with replies under the first post.

@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QWebSocket>
 #include <QtTest>
 
 using namespace dez;
@@ -43,6 +44,30 @@ QCoro::Task<Answer> call(QNetworkAccessManager *net, QString url, QByteArray coo
     answer.cookie = reply->rawHeader("Set-Cookie").split(';').constFirst();
     co_return answer;
 }
+
+QByteArray signIn(QNetworkAccessManager *net, const QString &origin, const char *email, const char *password)
+{
+    return runTask(call(net, origin + QStringLiteral("/api/auth/sign-in/email"), {},
+                        QJsonObject{{QStringLiteral("email"), QLatin1String(email)},
+                                    {QStringLiteral("password"), QLatin1String(password)}}))
+        .cookie;
+}
+
+// A member's lobby channel and the kinds ("t") of the frames it has received.
+struct Lobby {
+    Lobby(const QString &origin, const QByteArray &cookie)
+    {
+        QObject::connect(&socket, &QWebSocket::textMessageReceived, [this](const QString &text) {
+            kinds.append(QJsonDocument::fromJson(text.toUtf8()).object().value(u"t").toString());
+        });
+        QNetworkRequest request{QUrl(QString(origin).replace(QStringLiteral("http"), QStringLiteral("ws"))
+                                     + QStringLiteral("/api/chat/channel?name=lobby"))};
+        request.setRawHeader("Cookie", cookie);
+        socket.open(request);
+    }
+    QWebSocket socket;
+    QStringList kinds;
+};
 } // namespace
 
 // The demo run's members each read answers of their own from the one double.
@@ -108,6 +133,7 @@ private Q_SLOTS:
                 selected = suite.toObject().value(u"selected").toString();
         }
         QCOMPARE(selected, suiteRuns);
+        QVERIFY(!bots.body.value(u"bots").toArray().isEmpty()); // the catalogue of systems on offer
         const Answer billing = runTask(call(&net, origin + QStringLiteral("/api/billing"), cookie));
         QCOMPARE(billing.status, 200);
         QVERIFY2(QJsonDocument(billing.body).toJson().contains(account.toUtf8()), billing.body.keys().join(u',').toUtf8());
@@ -119,6 +145,26 @@ private Q_SLOTS:
         const qsizetype posts = feed.body.value(u"items").toArray().size();
         QVERIFY2((posts < 6) == fewPosts, QByteArray::number(posts));
         QVERIFY(posts > 0);
+    }
+
+    // The demo member's feed moves live; the newcomer reads a feed of its own, which those events
+    // are not about.
+    void theFeedsLiveEventsReachOnlyItsReaders()
+    {
+        DezClock::reset();
+        ServerDouble server;
+        QVERIFY(server.start());
+        addDemoRoutes(server);
+        QNetworkAccessManager net;
+        Lobby member(server.origin(), signIn(&net, server.origin(), FrontDoorRoutes::kMemberEmail, FrontDoorRoutes::kMemberPassword));
+        Lobby newcomer(server.origin(),
+                       signIn(&net, server.origin(), FrontDoorRoutes::kNewcomerEmail, FrontDoorRoutes::kNewcomerPassword));
+        QTRY_VERIFY(member.kinds.contains(QStringLiteral("feed")));
+        // Anything sent to the newcomer before its pong has arrived by then.
+        QTRY_COMPARE(newcomer.socket.state(), QAbstractSocket::ConnectedState);
+        newcomer.socket.sendTextMessage(QStringLiteral("{\"t\":\"ping\"}"));
+        QTRY_VERIFY(newcomer.kinds.contains(QStringLiteral("pong")));
+        QVERIFY2(!newcomer.kinds.contains(QStringLiteral("feed")), qPrintable(newcomer.kinds.join(u',')));
     }
 };
 

@@ -730,7 +730,7 @@ FeedRoutes demoNewcomerFeed(const FeedRoutes &feed, const QString &memberId, con
     return newcomer;
 }
 
-void addFeedLiveDemo(ServerDouble &server, FeedRoutes &feed, int everyMs)
+void addFeedLiveDemo(ServerDouble &server, FeedRoutes &feed, int everyMs, std::function<bool(const LoggedRequest &)> reaches)
 {
     static const char *const lines[] = {
         "Gold reclaimed the Asia high, watching for a retest.",
@@ -739,7 +739,7 @@ void addFeedLiveDemo(ServerDouble &server, FeedRoutes &feed, int everyMs)
     };
     auto *timer = new QTimer(&server);
     auto step = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, &server, [&server, &feed, step] {
+    QObject::connect(timer, &QTimer::timeout, &server, [&server, &feed, step, reaches] {
         const int n = (*step)++;
         QList<qsizetype> others;
         for (qsizetype i = 0; i < feed.posts.size(); ++i) {
@@ -764,7 +764,8 @@ void addFeedLiveDemo(ServerDouble &server, FeedRoutes &feed, int everyMs)
             sendLobbyFrame(server, QJsonObject{{QStringLiteral("t"), QStringLiteral("feed")},
                                                {QStringLiteral("kind"), QStringLiteral("post")},
                                                {QStringLiteral("post"), post.value(u"id")},
-                                               {QStringLiteral("topic"), QStringLiteral("idea")}});
+                                               {QStringLiteral("topic"), QStringLiteral("idea")}},
+                           reaches);
             return;
         }
         QJsonObject &post = feed.posts[others.at(n % others.size())];
@@ -772,7 +773,8 @@ void addFeedLiveDemo(ServerDouble &server, FeedRoutes &feed, int everyMs)
         sendLobbyFrame(server, QJsonObject{{QStringLiteral("t"), QStringLiteral("feed")},
                                            {QStringLiteral("kind"), QStringLiteral("likes")},
                                            {QStringLiteral("post"), post.value(u"id")},
-                                           {QStringLiteral("likeCount"), post.value(u"likeCount")}});
+                                           {QStringLiteral("likeCount"), post.value(u"likeCount")}},
+                       reaches);
     });
     timer->start(everyMs);
 }

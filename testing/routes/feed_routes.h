@@ -63,7 +63,9 @@ void addDemoFeedLooks(FeedRoutes &feed, MediaRoutes &media, qint64 nowMillis);
 FeedRoutes demoNewcomerFeed(const FeedRoutes &feed, const QString &memberId, const QString &memberName);
 // The feed's live side for the demo: every `everyMs` a like lands on one of the other members'
 // posts (a "likes" event on the lobby), and every third time one of them posts anew at the top of
-// the timeline (a "post" event, so the feed page offers "1 new post").
-void addFeedLiveDemo(ServerDouble &server, FeedRoutes &feed, int everyMs);
+// the timeline (a "post" event, so the feed page offers "1 new post"). With `reaches`, the events go
+// only to the lobbies whose opening request it takes: those of the members who read this feed.
+void addFeedLiveDemo(ServerDouble &server, FeedRoutes &feed, int everyMs,
+                     std::function<bool(const LoggedRequest &)> reaches = {});
 
 } // namespace dez::testing

@@ -35,6 +35,7 @@ NewcomerRoutes addNewcomerDemo(ServerDouble &server, const FrontDoorRoutes &fron
                                    {QStringLiteral("status"), QStringLiteral("approved")}};
     accounts->addAccount(kAccountId, QStringLiteral("6204418"), QStringLiteral("KelvaroMarkets-Live"));
     // The account's Bot suite has Tressane selected, paused.
+    offerDemoBots(*accounts);
     auto *bots = new BotRoutes(server, *accounts);
     bots->advanceCommands = true;
     bots->addSuite(QJsonObject{{QStringLiteral("accountId"), kAccountId},
