@@ -56,19 +56,22 @@ void blurAlpha(QImage &image, double sigma)
     const qsizetype stride = image.bytesPerLine();
     auto pass = [&](bool rows) {
         const int outer = rows ? h : w, inner = rows ? w : h;
+        // The alpha bytes of one row or column: a start and a step through the bits.
+        const qsizetype step = rows ? 4 : stride;
+        const int last = inner - 1;
+        const int divisor = 2 * radius + 1;
         for (int o = 0; o < outer; ++o) {
-            auto at = [&](int i) -> uchar & {
-                uchar *row = bits + (rows ? o : i) * stride;
-                return row[(rows ? i : o) * 4 + 3];
-            };
-            for (int i = 0; i < inner; ++i)
-                line[size_t(i)] = at(i);
+            uchar *const first = bits + (rows ? o * stride : qsizetype(o) * 4) + 3;
+            uchar *at = first;
+            for (int i = 0; i < inner; ++i, at += step)
+                line[size_t(i)] = *at;
             int sum = 0;
             for (int i = -radius; i <= radius; ++i)
-                sum += line[size_t(std::clamp(i, 0, inner - 1))];
-            for (int i = 0; i < inner; ++i) {
-                at(i) = uchar(sum / (2 * radius + 1));
-                sum += line[size_t(std::min(i + radius + 1, inner - 1))] - line[size_t(std::max(i - radius, 0))];
+                sum += line[size_t(std::clamp(i, 0, last))];
+            at = first;
+            for (int i = 0; i < inner; ++i, at += step) {
+                *at = uchar(sum / divisor);
+                sum += line[size_t(std::min(i + radius + 1, last))] - line[size_t(std::max(i - radius, 0))];
             }
         }
     };
