@@ -1,7 +1,9 @@
 // One frame of an academy page turn in a 1440×900 window: the fold computed anew and the page,
 // the page beneath, the shadows, the blurred flap shadow and the flap's back painted. A frame
 // walks along a whole turn, so that short and long folds are both measured. Beside it, the
-// baseline: the two pages drawn flat into the same window. Every frame's time is kept: the median
+// baseline: the two pages drawn flat into the same window. As in the reader, the turn starts from a
+// page lying still in a window already painted, with its pages laid in a worker beforehand (their
+// cost is printed beside, off the UI thread). Every frame's time is kept: the median
 // frame is held to 8 ms of UI-thread work (half a 60 Hz frame) and the slowest to 16 ms (one frame),
 // for a member feels the slow ones.
 #include "bench/bench_quickest.h"
@@ -11,6 +13,7 @@
 
 #include <QGuiApplication>
 #include <QPainter>
+#include <QTransform>
 
 #include <QElapsedTimer>
 
@@ -24,6 +27,7 @@ constexpr double kMedianBudgetMs = 8;
 constexpr double kSlowestBudgetMs = 16;
 std::vector<double> g_frameMs;
 std::vector<double> g_flatMs;
+double g_layMs = 0;
 
 template<typename Body>
 void timeFrame(std::vector<double> &times, Body body)
@@ -66,6 +70,16 @@ void pageTurnFrame(benchmark::State &state)
     const dez::PagePicture face = page(QColor(0x28, 0x64, 0xED));
     const dez::PagePicture under = page(QColor(0x08, 0x7D, 0x74));
     QImage window(1440, 900, QImage::Format_ARGB32_Premultiplied);
+    window.fill(Qt::white);
+    {
+        // What the reader's worker does while the page lies still.
+        const QSize laid = dez::PageTurnPainter::laidSize(QTransform::fromTranslate(72, 68), kPage);
+        QElapsedTimer clock;
+        clock.start();
+        for (const dez::PagePicture &picture : {face, under})
+            dez::PageTurnPainter::keepLaidPage(picture, laid, Qt::white, dez::PageTurnPainter::layPage(picture, laid, Qt::white));
+        g_layMs = double(clock.nsecsElapsed()) / 1e6;
+    }
     const int frames = 30; // a 500 ms turn at 60 frames a second
     int frame = 0;
     for (auto _ : state) {
@@ -92,6 +106,7 @@ void flatPages(benchmark::State &state)
     const dez::PagePicture face = page(QColor(0x28, 0x64, 0xED));
     const dez::PagePicture under = page(QColor(0x08, 0x7D, 0x74));
     QImage window(1440, 900, QImage::Format_ARGB32_Premultiplied);
+    window.fill(Qt::white);
     for (auto _ : state) {
         timeFrame(g_flatMs, [&] {
             QPainter canvas(&window);
@@ -112,8 +127,9 @@ int main(int argc, char **argv)
     const Spread turn = spreadOf(g_frameMs);
     const Spread flat = spreadOf(g_flatMs);
     std::printf("page-turn frames at 1440x900 (%zu frames): median %.2f ms (budget %.0f ms), slowest %.2f ms (budget "
-                "%.0f ms), quickest %.2f ms; the two pages drawn flat: median %.2f ms, slowest %.2f ms\n",
+                "%.0f ms), quickest %.2f ms; the two pages drawn flat: median %.2f ms, slowest %.2f ms; laying both pages "
+                "beforehand (a worker's): %.2f ms\n",
                 g_frameMs.size(), turn.median, kMedianBudgetMs, turn.slowest, kSlowestBudgetMs, turn.quickest, flat.median,
-                flat.slowest);
+                flat.slowest, g_layMs);
     return turn.median > kMedianBudgetMs || turn.slowest > kSlowestBudgetMs ? 1 : 0;
 }

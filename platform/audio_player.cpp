@@ -110,6 +110,15 @@ void setAudioOutputModule(const QString &path)
 #endif
 }
 
+QString audioOutputModule()
+{
+#ifndef DEZ_AUDIO_LINKED
+    return audioModulePath();
+#else
+    return QString();
+#endif
+}
+
 void QtAudioOutput::systemSound()
 {
     systemBeep();

@@ -72,6 +72,8 @@ public:
 };
 
 void setAudioOutputModule(const QString &path);
+// The module named there; empty where the players are linked in.
+QString audioOutputModule();
 
 // The system beep of a widget application.
 void systemBeep();

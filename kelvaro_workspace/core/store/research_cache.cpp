@@ -37,7 +37,8 @@ Decoded decode(const QByteArray &bytes)
     return {true, object(document.object())};
 }
 
-// The record's text, in the key order of the file: owner, market, frame, inputs, result.
+// The record's text, in the key order of the file: owner, market, frame, inputs, result. The
+// report is written once into a text of its final size: it may be 100 MB.
 QByteArray encode(const QString &owner, const QString &market, const QString &frame, const QJsonObject &inputs,
                   const QJsonObject &result)
 {
@@ -45,9 +46,13 @@ QByteArray encode(const QString &owner, const QString &market, const QString &fr
         const QByteArray pair = QJsonDocument(QJsonObject{{name, value}}).toJson(QJsonDocument::Compact);
         return pair.mid(1, pair.size() - 2);
     };
-    return "{" + field(QStringLiteral("owner"), owner) + ',' + field(QStringLiteral("market"), market) + ','
-        + field(QStringLiteral("frame"), frame) + ',' + field(QStringLiteral("inputs"), inputs) + ','
-        + field(QStringLiteral("result"), result) + '}';
+    const QByteArray head = "{" + field(QStringLiteral("owner"), owner) + ',' + field(QStringLiteral("market"), market) + ','
+        + field(QStringLiteral("frame"), frame) + ',' + field(QStringLiteral("inputs"), inputs) + ",\"result\":";
+    const QByteArray report = QJsonDocument(result).toJson(QJsonDocument::Compact);
+    QByteArray text;
+    text.reserve(head.size() + report.size() + 1);
+    text.append(head).append(report).append('}');
+    return text;
 }
 
 struct Loaded {

@@ -56,19 +56,22 @@ void blurAlpha(QImage &image, double sigma)
     const qsizetype stride = image.bytesPerLine();
     auto pass = [&](bool rows) {
         const int outer = rows ? h : w, inner = rows ? w : h;
+        // The alpha bytes of one row or column: a start and a step through the bits.
+        const qsizetype step = rows ? 4 : stride;
+        const int last = inner - 1;
+        const int divisor = 2 * radius + 1;
         for (int o = 0; o < outer; ++o) {
-            auto at = [&](int i) -> uchar & {
-                uchar *row = bits + (rows ? o : i) * stride;
-                return row[(rows ? i : o) * 4 + 3];
-            };
-            for (int i = 0; i < inner; ++i)
-                line[size_t(i)] = at(i);
+            uchar *const first = bits + (rows ? o * stride : qsizetype(o) * 4) + 3;
+            uchar *at = first;
+            for (int i = 0; i < inner; ++i, at += step)
+                line[size_t(i)] = *at;
             int sum = 0;
             for (int i = -radius; i <= radius; ++i)
-                sum += line[size_t(std::clamp(i, 0, inner - 1))];
-            for (int i = 0; i < inner; ++i) {
-                at(i) = uchar(sum / (2 * radius + 1));
-                sum += line[size_t(std::min(i + radius + 1, inner - 1))] - line[size_t(std::max(i - radius, 0))];
+                sum += line[size_t(std::clamp(i, 0, last))];
+            at = first;
+            for (int i = 0; i < inner; ++i, at += step) {
+                *at = uchar(sum / divisor);
+                sum += line[size_t(std::min(i + radius + 1, last))] - line[size_t(std::max(i - radius, 0))];
             }
         }
     };
@@ -88,28 +91,32 @@ struct LaidPage {
     QImage image;
 };
 
-QImage laidPage(const PagePicture &picture, QSize size, QColor paper)
+std::vector<LaidPage> &laidPages()
 {
     static std::vector<LaidPage> kept; // the newest last; the UI thread's alone
+    return kept;
+}
+
+const LaidPage *findLaid(const PagePicture &picture, QSize size, QColor paper)
+{
+    std::vector<LaidPage> &kept = laidPages();
     const qint64 key = picture ? picture->cacheKey() : 0;
     for (size_t i = 0; i < kept.size(); ++i) {
         const LaidPage &entry = kept[i];
         if (entry.key == key && entry.size == size && entry.paper == paper.rgba() && entry.picture.lock() == picture) {
             std::rotate(kept.begin() + qsizetype(i), kept.begin() + qsizetype(i) + 1, kept.end());
-            return kept.back().image;
+            return &kept.back();
         }
     }
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(paper);
-    if (picture && !picture->isNull()) {
-        QPainter p(&image);
-        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        p.drawImage(QRectF(QPointF(0, 0), QSizeF(size)), *picture);
-    }
-    constexpr size_t kMostKept = 4; // the page, the one beneath, and the two of the last turn
-    if (kept.size() >= kMostKept)
-        kept.erase(kept.begin());
-    kept.push_back({picture, key, size, paper.rgba(), image});
+    return nullptr;
+}
+
+QImage laidPage(const PagePicture &picture, QSize size, QColor paper)
+{
+    if (const LaidPage *entry = findLaid(picture, size, paper))
+        return entry->image;
+    QImage image = PageTurnPainter::layPage(picture, size, paper);
+    PageTurnPainter::keepLaidPage(picture, size, paper, image);
     return image;
 }
 
@@ -255,6 +262,40 @@ PageTurnPainter::PageTurnPainter(PagePicture face_, PagePicture under_, std::opt
 {
 }
 
+QImage PageTurnPainter::layPage(const PagePicture &picture, QSize size, QColor paper)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(paper);
+    if (picture && !picture->isNull()) {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        p.drawImage(QRectF(QPointF(0, 0), QSizeF(size)), *picture);
+    }
+    return image;
+}
+
+void PageTurnPainter::keepLaidPage(const PagePicture &picture, QSize size, QColor paper, QImage laid)
+{
+    if (findLaid(picture, size, paper) || laid.size() != size)
+        return;
+    std::vector<LaidPage> &kept = laidPages();
+    constexpr size_t kMostKept = 4; // the page, the one beneath, and the two of the last turn
+    if (kept.size() >= kMostKept)
+        kept.erase(kept.begin());
+    kept.push_back({picture, picture ? picture->cacheKey() : 0, size, paper.rgba(), std::move(laid)});
+}
+
+bool PageTurnPainter::pageLaid(const PagePicture &picture, QSize size, QColor paper)
+{
+    return findLaid(picture, size, paper) != nullptr;
+}
+
+QSize PageTurnPainter::laidSize(const QTransform &device, QSizeF size)
+{
+    const QRectF placed = device.mapRect(QRectF(QPointF(0, 0), size));
+    return QSize(std::max(1, int(std::lround(placed.width()))), std::max(1, int(std::lround(placed.height()))));
+}
+
 double PageTurnPainter::shadowLength(double reach, double width)
 {
     return std::min(std::max(0.55 * reach, 8.0), 0.16 * width);
@@ -305,8 +346,7 @@ void PageTurnPainter::paint(QPainter &canvas, QSizeF size) const
     }
     const QRectF page(QPointF(0, 0), size);
     const QRectF placed = device.mapRect(page);
-    const QRect target(QPoint(int(std::lround(placed.left())), int(std::lround(placed.top()))),
-                       QSize(std::max(1, int(std::lround(placed.width()))), std::max(1, int(std::lround(placed.height())))));
+    const QRect target(QPoint(int(std::lround(placed.left())), int(std::lround(placed.top()))), laidSize(device, size));
     // Drawing in device pixels: the world transform undoes the device's own scale.
     const auto inDevicePixels = [&canvas] {
         canvas.setWorldTransform(QTransform());

@@ -11,6 +11,7 @@
 #include <optional>
 
 class QPainter;
+class QTransform;
 
 namespace dez {
 
@@ -60,6 +61,15 @@ public:
     // below the lower one; the upper bound wins so that the shadow never outgrows the page.
     static double shadowLength(double reach, double width);
     static double spineWidth(double width);
+
+    // A turn paints its two pages laid on the paper at their size on the device, scaled once and
+    // kept. Laying a page costs a frame's budget; the reader lays the pages it may turn to in a
+    // worker beforehand (layPage is safe on any thread) and hands them in on the UI thread.
+    static QImage layPage(const PagePicture &picture, QSize size, QColor paper);
+    static void keepLaidPage(const PagePicture &picture, QSize size, QColor paper, QImage laid);
+    static bool pageLaid(const PagePicture &picture, QSize size, QColor paper);
+    // The size in device pixels of a page of `size` painted through `device`.
+    static QSize laidSize(const QTransform &device, QSizeF size);
 
     PagePicture face;
     PagePicture under;

@@ -20,6 +20,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QtConcurrent>
+
+#include <QCoroFuture>
 
 #include <algorithm>
 #include <cmath>
@@ -180,6 +183,8 @@ protected:
         PageTurnPainter painter(r.picture(g), g < r.pages() ? r.picture(g + 1) : PagePicture(), fold, Qt::white,
                                 academySheetDepth(r.pages() - g), withOpacity(theme.textColour(), 0.14));
         painter.paint(canvas, r.m_pageSize);
+        if (!r.m_turn)
+            r.layAhead(canvas.deviceTransform());
     }
 
     void mousePressEvent(QMouseEvent *event) override
@@ -652,6 +657,32 @@ QCoro::Task<> AcademyReader::retry(qint64 page)
     AcademyPictures::instance().evict(sheet->address);
     auto asking = ask(page, true);
     co_await std::move(asking);
+}
+
+void AcademyReader::layAhead(const QTransform &device)
+{
+    // A turned or mirrored canvas scales the pictures as it paints: nothing to lay.
+    if (m_closed || device.type() > QTransform::TxScale || device.m11() <= 0 || device.m22() <= 0)
+        return;
+    const QSize size = PageTurnPainter::laidSize(device, m_pageSize);
+    for (const qint64 page : {m_page, m_page + 1, m_page - 1}) {
+        const PagePicture shown = page >= 1 && page <= pages() ? picture(page) : PagePicture();
+        if (!shown || m_laying.contains(shown->cacheKey()) || PageTurnPainter::pageLaid(shown, size, Qt::white))
+            continue;
+        m_laying.insert(shown->cacheKey());
+        startDetached(lay(this, shown, size));
+    }
+}
+
+QCoro::Task<> AcademyReader::lay(QPointer<AcademyReader> self, PagePicture picture, QSize size)
+{
+    auto laying = QtConcurrent::run([picture, size] { return PageTurnPainter::layPage(picture, size, Qt::white); });
+    QImage laid = co_await laying;
+    if (!self)
+        co_return;
+    self->m_laying.remove(picture->cacheKey());
+    if (!self->m_closed)
+        PageTurnPainter::keepLaidPage(picture, size, Qt::white, std::move(laid));
 }
 
 QList<qint64> AcademyReader::sheetPages() const

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include <memory>
@@ -103,6 +104,10 @@ private:
     void wanted();
     QCoro::Task<> ask(qint64 page, bool again = false);
     QCoro::Task<> retry(qint64 page);
+    // Lays the pages a turn from here may paint at the size the stage paints them, in a worker,
+    // so that a turn's first frame copies them instead of scaling them.
+    void layAhead(const QTransform &device);
+    static QCoro::Task<> lay(QPointer<AcademyReader> self, PagePicture picture, QSize size);
     void dropSheet(qint64 page);
     void lifecycleChanged(AppLifecycleState state);
     void flushPlaces();
@@ -136,6 +141,7 @@ private:
     std::optional<double> m_sliding;
     QSizeF m_pageSize;
     bool m_closed = false;
+    QSet<qint64> m_laying; // pictures (cache keys) in a worker now
     bool m_restyling = false;
 
     class AcademyStage *m_stage = nullptr;

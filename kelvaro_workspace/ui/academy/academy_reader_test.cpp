@@ -165,6 +165,21 @@ private Q_SLOTS:
             QVERIFY2(!message.contains(QStringLiteral("pass-")), qPrintable(message));
     }
 
+    void thePagesATurnPaintsAreLaidBeforeItStarts()
+    {
+        // Scaling a page onto the paper costs a frame; it is done while the page lies still, so
+        // that a turn either way only copies its pages.
+        Fixture x(item(12, 5));
+        QTRY_VERIFY(x.picturesIn({4, 5, 6}));
+        auto *stage = x.find<QWidget>(QStringLiteral("academy-stage"));
+        QTRY_VERIFY(stage->width() > 300);
+        const double ratio = stage->devicePixelRatioF();
+        const QSize laid = PageTurnPainter::laidSize(QTransform::fromScale(ratio, ratio), x.reader->pageSize());
+        for (const qint64 page : {4, 5, 6})
+            QTRY_VERIFY2(PageTurnPainter::pageLaid(x.reader->picture(page), laid, Qt::white), qPrintable(QString::number(page)));
+        QVERIFY(!x.reader->turn());
+    }
+
     void nextDuringATurnLandsItFirst()
     {
         Fixture x(item(12, 3));
