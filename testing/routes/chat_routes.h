@@ -7,11 +7,13 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace dez::testing {
 
 class ServerDouble;
+struct LoggedRequest;
 struct MediaRoutes;
 
 // The chat paths of the server double: GET "/api/chat" answers the chat home (with the query
