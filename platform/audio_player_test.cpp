@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 using namespace dez;
 
 class AudioPlayerTest : public QObject {
@@ -36,6 +38,25 @@ private Q_SLOTS:
         } catch (const AudioFailure &) {
         }
         output.systemSound();
+    }
+
+    // The voice-note player is Qt's media player: it is made and starts a packaged clip or fails
+    // as AudioFailure, on a machine set up by our own script.
+    void theTrackPlayerPlaysAPackagedClipOrFails()
+    {
+        QtAudioOutput output;
+        std::unique_ptr<AudioTrackPlayer> track;
+        try {
+            track = output.trackPlayer();
+        } catch (const AudioFailure &) {
+            QSKIP("no sound output here");
+        }
+        const QString clip = QDir(qEnvironmentVariable("DEZ_SOURCE_DIR")).filePath(QStringLiteral("assets/sounds/message.wav"));
+        try {
+            track->playFile(clip);
+            track->stop();
+        } catch (const AudioFailure &) {
+        }
     }
 
     void fakeRecordsAndFails()
