@@ -64,12 +64,7 @@ void addDemoRoutes(ServerDouble &server)
     addKhqrDemo(server, QDateTime::currentMSecsSinceEpoch());
     WorkspaceHostRoutes &host = addWorkspaceHostDemo(server, frontDoor->accounts);
     TicketRoutes &desk = addTicketDemo(server, frontDoor->accounts.accounts);
-    // The dashboard and the positions page read the book the trade ticket manages.
-    host.book = [&desk](const QString &accountId) -> std::optional<QJsonArray> {
-        if (!desk.accounts.contains(accountId))
-            return std::nullopt;
-        return desk.accounts.value(accountId).positions;
-    };
+    showDeskBook(host, desk);
     addOwnAccountDemo(server, frontDoor->accounts, QLatin1String(FrontDoorRoutes::kMemberEmail));
     addActivityRoutes(server, demoActivityItems(QDateTime::currentMSecsSinceEpoch()));
     ChatRoutes &chat = addChatRoutes(server, demoChat(frontDoor->accounts.member.value(u"id").toString(),

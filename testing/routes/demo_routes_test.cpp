@@ -138,6 +138,10 @@ private Q_SLOTS:
         QCOMPARE(billing.status, 200);
         QVERIFY2(QJsonDocument(billing.body).toJson().contains(account.toUtf8()), billing.body.keys().join(u',').toUtf8());
 
+        // The trade ticket's desk holds the account.
+        const Answer desk = runTask(call(&net, origin + QStringLiteral("/api/trading?symbol=XAUUSD&accountId=") + account, cookie));
+        QCOMPARE(desk.status, 200);
+
         // The feed speaks to the member by name, with stories on or off and a page full or not.
         const Answer feed = runTask(call(&net, origin + QStringLiteral("/api/kelvaro-feed?before="), cookie));
         QCOMPARE(feed.body.value(u"authorId").toString(), member);

@@ -7,6 +7,7 @@
 #include "testing/routes/feed_compose_routes.h"
 #include "testing/routes/feed_routes.h"
 #include "testing/routes/front_door_routes.h"
+#include "testing/routes/ticket_routes.h"
 #include "testing/routes/tressane_routes.h"
 #include "testing/routes/workspace_host_routes.h"
 #include "testing/server_double.h"
@@ -47,6 +48,10 @@ NewcomerRoutes addNewcomerDemo(ServerDouble &server, const FrontDoorRoutes &fron
                                {QStringLiteral("pending"), false},
                                {QStringLiteral("ready"), true},
                                {QStringLiteral("ownBook"), 0}});
+    // The trade ticket's desk of the account, whose book the workspace views show; Tressane's
+    // own answers come after it, as in the demo member's run.
+    WorkspaceHostRoutes &host = addWorkspaceHostDemo(server, *accounts);
+    showDeskBook(host, addTicketDemo(server, accounts->accounts));
     // Tressane's own answers for the account: a paused engine, its rules and a flat book.
     auto *tressane = new TressaneRoutes(server, *accounts, *from.documents);
     addTressaneDemoAccounts(*tressane, *accounts);
@@ -55,7 +60,6 @@ NewcomerRoutes addNewcomerDemo(ServerDouble &server, const FrontDoorRoutes &fron
         delete bots;
         delete accounts;
     });
-    addWorkspaceHostDemo(server, *accounts);
 
     FeedRoutes &feed = addFeedRoutes(server, demoNewcomerFeed(*from.feed, id, name));
     addFeedComposeRoutes(server, demoFeedCompose(&feed, from.uploads, accounts->accounts, nowMillis));

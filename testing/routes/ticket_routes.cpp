@@ -1,5 +1,7 @@
 #include "testing/routes/ticket_routes.h"
 
+#include "testing/routes/workspace_host_routes.h"
+
 #include "kelvaro_workspace/core/base/time_source.h"
 #include "testing/routes/trading_frames.h"
 
@@ -309,6 +311,15 @@ TicketRoutes &addTicketDemo(ServerDouble &server, const QList<QJsonObject> &acco
     });
     feed->start(1000);
     return *routes;
+}
+
+void showDeskBook(WorkspaceHostRoutes &host, const TicketRoutes &desk)
+{
+    host.book = [&desk](const QString &accountId) -> std::optional<QJsonArray> {
+        if (!desk.accounts.contains(accountId))
+            return std::nullopt;
+        return desk.accounts.value(accountId).positions;
+    };
 }
 
 } // namespace dez::testing

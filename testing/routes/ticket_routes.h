@@ -13,6 +13,8 @@
 
 namespace dez::testing {
 
+class WorkspaceHostRoutes;
+
 // The trade ticket's side of the Dez server on the server double: GET "/api/trading" (the trading
 // state of the account named by the x-dez-account-id header or the accountId query; with
 // mode=execution the same state for the follow, with mode=timing the read-only timing probe),
@@ -88,5 +90,8 @@ private:
 // holds two gold positions and two closed gold trades, with a quote that moves every second on the trading stream. The
 // routes live as long as the server.
 TicketRoutes &addTicketDemo(ServerDouble &server, const QList<QJsonObject> &accounts);
+// The workspace views' book of each of the desk's accounts is the one the desk manages, so that
+// the dashboard and the positions page list the positions the trade ticket shows.
+void showDeskBook(WorkspaceHostRoutes &host, const TicketRoutes &desk);
 
 } // namespace dez::testing
