@@ -155,14 +155,15 @@ private:
 // around it: the peer's typing comes and goes every few seconds and must not move the messages.
 class ReservedLine : public QWidget {
 public:
-    ReservedLine(QWidget *line, QWidget *parent) : QWidget(parent), m_line(line)
+    ReservedLine(QWidget *line, QMargins margins, QWidget *parent) : QWidget(parent), m_line(line)
     {
         line->setParent(this);
-        setFixedHeight(line->sizeHint().height());
+        setContentsMargins(margins);
+        setFixedHeight(line->sizeHint().height() + margins.top() + margins.bottom());
     }
 
 protected:
-    void resizeEvent(QResizeEvent *) override { m_line->setGeometry(rect()); }
+    void resizeEvent(QResizeEvent *) override { m_line->setGeometry(contentsRect()); }
 
 private:
     QWidget *m_line;

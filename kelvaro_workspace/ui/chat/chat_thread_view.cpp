@@ -210,10 +210,9 @@ ChatThreadView::ChatThreadView(ChatThread *thread, bool compact, bool autofocus,
     m_typing->setObjectName(QStringLiteral("chat-typing"));
     m_typing->setMuted(true);
     m_typing->setFit(DezText::Fit::elide);
-    m_typing->setContentsMargins(14, 2, 14, 2);
     m_typing->hide();
     // A typing frame shows or hides the line and touches nothing else of the screen.
-    m_column->addWidget(new ReservedLine(m_typing, this));
+    m_column->addWidget(new ReservedLine(m_typing, QMargins(14, 2, 14, 2), this));
 
     m_errorRow = new QWidget(this);
     m_errorRow->setObjectName(QStringLiteral("chat-error"));
