@@ -750,6 +750,7 @@ private Q_SLOTS:
         // laid out again.
         for (qint64 seq = 1; seq <= 30; ++seq)
             x.find(QStringLiteral("chat-message-%1").arg(seq))->grab();
+        settle();
         std::vector<std::pair<qint64, std::unique_ptr<QSignalSpy>>> layouts;
         for (qint64 seq = 1; seq <= 30; ++seq) {
             auto *words = x.find(QStringLiteral("chat-message-%1").arg(seq))->findChild<QLabel *>(QStringLiteral("chat-words"));
