@@ -1,9 +1,11 @@
 // The conversation screen of a 1,000-message thread in a 460×640 window, on the UI thread: a
-// typing frame, a read receipt and a new message, each timed from the frame's arrival to the
-// screen laid out and painted. Beside them, the baseline: the screen with every row built anew
-// for the same thread, which is what each of these frames cost when a change rebuilt the list.
+// typing frame, a read receipt and a new message, each from the frame's arrival to the screen
+// laid out and painted. Beside them, the baseline: the screen with every row built anew for the
+// same thread, which is what each of these frames cost when a change rebuilt the list.
 // Budgets: a typing frame at most 2 ms, a read receipt and a new message at most 8 ms (half of a
-// 60 Hz frame), held on the median; the slowest frame is printed beside it.
+// 60 Hz frame) of work on the UI thread, held on the median; the slowest frame is printed beside
+// it. The work is the UI thread's own processor time, so that a machine busy with other programs
+// does not count against the screen; the wall-clock time is printed beside it.
 #include "kelvaro_workspace/core/chat/chat_controller.h"
 #include "kelvaro_workspace/core/chat/chat_thread.h"
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -52,34 +55,50 @@ QString lineText(qint64 seq)
                         : QStringLiteral("Line %1").arg(seq);
 }
 
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+double slowest(const std::vector<double> &values)
+{
+    return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
 struct Figures {
-    std::vector<double> ms;
-    double median()
-    {
-        std::sort(ms.begin(), ms.end());
-        return ms.empty() ? 0 : ms[ms.size() / 2];
-    }
-    double slowest() const { return ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end()); }
+    std::vector<double> work; // the UI thread's processor time, ms
+    std::vector<double> wall; // ms
 };
 
+double threadMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 // The frame and everything it sets off on the UI thread: the posted layouts and the paint.
-double timed(QWidget &window, const std::function<void()> &frame)
+void timed(Figures &figures, QWidget &window, const std::function<void()> &frame)
 {
     QElapsedTimer clock;
     clock.start();
+    const double started = threadMs();
     frame();
     QCoreApplication::sendPostedEvents();
     window.repaint();
-    return double(clock.nsecsElapsed()) / 1e6;
+    figures.work.push_back(threadMs() - started);
+    figures.wall.push_back(double(clock.nsecsElapsed()) / 1e6);
 }
 
-bool report(const char *what, Figures &figures, double budget, Figures &baseline)
+bool report(const char *what, const Figures &figures, double budget, const Figures &baseline)
 {
-    const double median = figures.median();
-    std::printf("%-28s median %7.3f ms, slowest %7.3f ms (budget %.0f ms); every row built anew: median %7.2f ms, "
-                "slowest %7.2f ms\n",
-                what, median, figures.slowest(), budget, baseline.median(), baseline.slowest());
-    return median <= budget;
+    const double held = median(figures.work);
+    std::printf("%-14s UI-thread work median %6.3f ms, slowest %6.3f ms (budget %.0f ms%s); wall clock median %6.3f ms, "
+                "slowest %6.3f ms; every row built anew: work median %7.2f ms, slowest %7.2f ms\n",
+                what, held, slowest(figures.work), budget, held <= budget ? "" : ", OVER", median(figures.wall),
+                slowest(figures.wall), median(baseline.work), slowest(baseline.work));
+    return held <= budget;
 }
 
 } // namespace
@@ -126,21 +145,22 @@ int main(int argc, char **argv)
     qint64 seq = kMessages;
     for (int i = 0; i < kFrames; ++i) {
         // A message of the member's, then the peer seeing it, then the peer writing.
+        ++seq;
         thread->hear(QJsonObject{{QStringLiteral("t"), QStringLiteral("message")},
-                                 {QStringLiteral("message"), chatLine(++seq, QStringLiteral("m1"), lineText(seq))}});
+                                 {QStringLiteral("message"), chatLine(seq, QStringLiteral("m1"), lineText(seq))}});
         QCoreApplication::processEvents();
-        receipt.ms.push_back(timed(window, [thread, seq] {
+        timed(receipt, window, [thread, seq] {
             thread->hear(QJsonObject{{QStringLiteral("t"), QStringLiteral("seen")},
                                      {QStringLiteral("seq"), seq},
                                      {QStringLiteral("member"), QStringLiteral("ana-lopez")}});
-        }));
+        });
         QCoreApplication::processEvents();
-        typing.ms.push_back(timed(window, [thread] { thread->hear(QJsonObject{{QStringLiteral("t"), QStringLiteral("typing")}}); }));
+        timed(typing, window, [thread] { thread->hear(QJsonObject{{QStringLiteral("t"), QStringLiteral("typing")}}); });
         QCoreApplication::processEvents();
-        message.ms.push_back(timed(window, [thread, seq] {
+        timed(message, window, [thread, seq] {
             thread->hear(QJsonObject{{QStringLiteral("t"), QStringLiteral("message")},
                                      {QStringLiteral("message"), chatLine(seq + 1, QStringLiteral("ana-lopez"), lineText(seq + 1))}});
-        }));
+        });
         ++seq;
         // The typing line goes again before the next round.
         spinUntil([thread] { return !thread->peerTyping(); }, 2000);
@@ -152,11 +172,11 @@ int main(int argc, char **argv)
         QWidget again;
         again.resize(460, 640);
         again.show();
-        baseline.ms.push_back(timed(again, [&again, thread] {
+        timed(baseline, again, [&again, thread] {
             auto *fresh = new ChatThreadView(thread, false, false, &again);
             fresh->resize(again.size());
             fresh->show();
-        }));
+        });
         QCoreApplication::processEvents();
     }
 

@@ -241,17 +241,19 @@ QCoro::Task<> ChatThread::loadPage(QPointer<ChatThread> self, bool older)
 
 void ChatThread::merge(const QList<ChatMessage> &incoming)
 {
+    // The held messages stay in seq order, so each finds its place without a sort, and the list is
+    // changed (copied, when a view holds it) only where a message lands.
     for (const ChatMessage &message : incoming) {
-        m_pending.removeIf([&message](const ChatPending &entry) { return entry.id == message.id; });
-        const auto held = std::find_if(m_messages.begin(), m_messages.end(),
-                                       [&message](const ChatMessage &candidate) { return candidate.seq == message.seq; });
-        if (held != m_messages.end())
-            *held = message;
+        if (std::any_of(m_pending.cbegin(), m_pending.cend(), [&message](const ChatPending &entry) { return entry.id == message.id; }))
+            m_pending.removeIf([&message](const ChatPending &entry) { return entry.id == message.id; });
+        const auto place = std::lower_bound(m_messages.cbegin(), m_messages.cend(), message.seq,
+                                            [](const ChatMessage &held, qint64 seq) { return held.seq < seq; });
+        const qsizetype at = place - m_messages.cbegin();
+        if (place != m_messages.cend() && place->seq == message.seq)
+            m_messages[at] = message;
         else
-            m_messages.append(message);
+            m_messages.insert(at, message);
     }
-    std::stable_sort(m_messages.begin(), m_messages.end(),
-                     [](const ChatMessage &a, const ChatMessage &b) { return a.seq < b.seq; });
 }
 
 // --- Live frames ---

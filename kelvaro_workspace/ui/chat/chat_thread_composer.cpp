@@ -198,6 +198,20 @@ QWidget *ChatThreadView::closedBar(QWidget *parent)
     return bar;
 }
 
+namespace {
+
+// Draws a button's icon again only when its colour changed: every thread change comes here.
+void setGlyph(QToolButton *button, char32_t glyph, QColor colour)
+{
+    const QVariant drawn = button->property("dezGlyphColour");
+    if (drawn.isValid() && drawn.toUInt() == colour.rgba())
+        return;
+    button->setProperty("dezGlyphColour", colour.rgba());
+    button->setIcon(glyphIcon(glyph, 20, colour, IconFont::material));
+}
+
+} // namespace
+
 void ChatThreadView::rebuildBottom()
 {
     ChatThread *thread = m_thread;
@@ -256,7 +270,7 @@ void ChatThreadView::rebuildBottom()
     m_attach->setVisible(media && !m_attaching);
     attachSpinner->setVisible(media && m_attaching);
     m_emojiToggle->setToolTip(m_emojiOpen ? QStringLiteral("Hide emoji") : QStringLiteral("Emoji"));
-    m_emojiToggle->setIcon(glyphIcon(kEmojiGlyph, 20, m_emojiOpen ? theme.primary() : theme.mutedColour(), IconFont::material));
+    setGlyph(m_emojiToggle, kEmojiGlyph, m_emojiOpen ? theme.primary() : theme.mutedColour());
     const qint64 limit = chat ? chat->bodyLimit() : 4000;
     if (m_compose->toPlainText().size() > limit) {
         QTextCursor cut(m_compose->document());
@@ -267,7 +281,7 @@ void ChatThreadView::rebuildBottom()
     const bool hasText = !m_compose->toPlainText().trimmed().isEmpty();
     m_send->setVisible(hasText || !media);
     m_send->setEnabled(hasText);
-    m_send->setIcon(glyphIcon(kSendGlyph, 20, hasText ? theme.primary() : theme.outlineColour(), IconFont::material));
+    setGlyph(m_send, kSendGlyph, hasText ? theme.primary() : theme.outlineColour());
     m_voice->setVisible(!hasText && media);
     // One line growing up to four.
     const int lines = std::clamp(int(std::ceil(m_compose->document()->size().height())), 1, 4);
@@ -292,6 +306,12 @@ bool ChatThreadView::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_listBody && event->type() == QEvent::LayoutRequest) {
         keepPlace({});
         return true; // laid out already
+    }
+    // A row whose parts changed their size is measured again; the others keep their height.
+    if (event->type() == QEvent::LayoutRequest && m_listBody && watched->parent() == m_listBody) {
+        m_remeasure.insert(watched);
+        QCoreApplication::postEvent(m_listBody, new QEvent(QEvent::LayoutRequest));
+        return false;
     }
     if (watched == m_compose && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);

@@ -78,9 +78,10 @@ namespace dez {
 
 // Everything a row is drawn from: a row whose look did not change is kept as it is, so a typing
 // frame, a read receipt or a download's progress redraws only what it changed.
-struct ChatThreadView::RowLook {
-    // A message.
-    std::optional<ChatMessage> message;
+namespace {
+
+// A row's look but its message: compared first, as it costs little.
+struct RowMarks {
     bool newDay = false;
     bool first = false;
     bool last = false;
@@ -113,8 +114,69 @@ struct ChatThreadView::RowLook {
     std::optional<qint64> outgoingHeight;
     std::optional<QByteArray> outgoingThumb;
 
-    friend bool operator==(const RowLook &, const RowLook &) = default;
+    friend bool operator==(const RowMarks &, const RowMarks &) = default;
 };
+
+} // namespace
+
+struct ChatThreadView::RowLook : RowMarks {
+    std::optional<ChatMessage> message;
+};
+
+// What the rows are worked out from. A thread change that leaves all of it as it was (a typing
+// frame, the failure line) leaves the list alone. The thread's lists are held shared: while the
+// thread does not change them, telling them apart costs a pointer comparison.
+struct ChatThreadView::ListInputs {
+    QList<ChatMessage> messages;
+    QList<ChatPending> pending;
+    QHash<QString, ChatProfile> profiles;
+    std::optional<ChatProfile> peer;
+    std::optional<ChatProfile> me;
+    std::optional<QString> conversation;
+    std::optional<QString> mediaPass;
+    qint64 seenSeq = 0;
+    bool more = false;
+    bool writable = false;
+    bool profileHook = false;
+    bool postHook = false;
+    std::optional<qint64> highlighted;
+    std::optional<qint64> timeShown;
+    QHash<QString, std::optional<double>> openingVideos;
+    QSet<QString> fetchingVoices;
+    QDate today;
+
+    bool sameAs(const ListInputs &other) const
+    {
+        return messages.isSharedWith(other.messages) && pending.isSharedWith(other.pending)
+               && profiles.isSharedWith(other.profiles) && peer == other.peer && me == other.me
+               && conversation == other.conversation && mediaPass == other.mediaPass && seenSeq == other.seenSeq
+               && more == other.more && writable == other.writable && profileHook == other.profileHook
+               && postHook == other.postHook && highlighted == other.highlighted && timeShown == other.timeShown
+               && openingVideos == other.openingVideos && fetchingVoices == other.fetchingVoices && today == other.today;
+    }
+};
+
+namespace {
+
+constexpr int kListSide = 10;   // the list's margin at the left and right
+constexpr int kListTop = 6;
+constexpr int kListBottom = 6;
+
+// A row's height at a width, as a layout would give it. Measuring lays out the row's words, so
+// fitList keeps each row's height and asks again only when the row or the width changed.
+int rowHeight(QWidget *row, int width)
+{
+    const int wanted = row->hasHeightForWidth() ? row->heightForWidth(width) : row->sizeHint().height();
+    return std::clamp(wanted, row->minimumHeight(), row->maximumHeight());
+}
+
+void place(QWidget *widget, const QRect &at)
+{
+    if (widget->geometry() != at)
+        widget->setGeometry(at);
+}
+
+} // namespace
 
 QDate ChatThreadView::localDay(qint64 atMillis)
 {
@@ -130,11 +192,11 @@ QDate ChatThreadView::localDay(qint64 atMillis)
 
 void ChatThreadView::clearRows()
 {
-    for (const ListRow &row : m_rows) {
-        m_listBody->layout()->removeWidget(row.widget);
+    for (const ListRow &row : m_rows)
         dropLater(row.widget);
-    }
     m_rows.clear();
+    m_listInputs.reset();
+    m_remeasure.clear();
 }
 
 void ChatThreadView::updateList()
@@ -159,20 +221,15 @@ void ChatThreadView::updateList()
         return;
     }
     if (!m_listBody) {
+        // No layout: the rows are placed by fitList, which leaves alone the rows that did not change.
         m_listBody = new QWidget;
         m_listBody->setObjectName(QStringLiteral("chat-message-list"));
-        auto *list = new QVBoxLayout(m_listBody);
-        list->setSizeConstraint(QLayout::SetNoConstraint);
-        list->setContentsMargins(10, 6, 10, 6);
-        list->setSpacing(0);
-        list->addStretch(1);
         m_olderSlot = new QWidget(m_listBody);
         auto *slot = new QHBoxLayout(m_olderSlot);
         slot->setContentsMargins(0, 0, 0, 0);
         auto *spinner = new ChatSpinner(16, m_olderSlot);
         spinner->setObjectName(QStringLiteral("chat-older-spinner"));
         slot->addWidget(spinner, 0, Qt::AlignHCenter);
-        list->addWidget(m_olderSlot);
         m_listBody->installEventFilter(this);
         m_scroll->setWidget(m_listBody);
     }
@@ -184,6 +241,30 @@ void ChatThreadView::placeRows()
 {
     ChatThread *thread = m_thread;
     ChatController *chat = controller();
+    auto inputs = std::make_shared<ListInputs>();
+    inputs->messages = thread->messages();
+    inputs->pending = thread->pending();
+    inputs->profiles = thread->profiles();
+    inputs->peer = thread->peer();
+    if (chat && chat->me())
+        inputs->me = chat->me()->profile;
+    inputs->conversation = thread->conversation();
+    inputs->mediaPass = thread->mediaPass();
+    inputs->seenSeq = thread->seenSeq();
+    inputs->more = thread->more();
+    inputs->writable = thread->canWrite();
+    inputs->profileHook = chat && chat->openProfile;
+    inputs->postHook = chat && chat->openPost;
+    inputs->highlighted = m_highlighted;
+    inputs->timeShown = m_timeShown;
+    inputs->openingVideos = m_openingVideos;
+    inputs->fetchingVoices = m_fetchingVoices;
+    const qint64 now = deviceNowMillis();
+    inputs->today = QDateTime::fromMSecsSinceEpoch(now).date(); // the day labels count back from it
+    if (m_listInputs && m_listInputs->sameAs(*inputs))
+        return;
+    m_listInputs = inputs;
+
     // The far end: a spinner while older messages exist, else a 4-pixel gap.
     auto *spinner = m_olderSlot->findChild<QWidget *>(QStringLiteral("chat-older-spinner"));
     spinner->setVisible(thread->more());
@@ -193,10 +274,9 @@ void ChatThreadView::placeRows()
         m_olderSlot->setFixedHeight(4);
 
     const QString me = myId();
-    const bool writable = thread->canWrite();
-    const bool profileHook = chat && chat->openProfile;
-    const bool postHook = chat && chat->openPost;
-    const qint64 now = deviceNowMillis();
+    const bool writable = inputs->writable;
+    const bool profileHook = inputs->profileHook;
+    const bool postHook = inputs->postHook;
     const qint64 lastSeq = thread->lastSeq();
     const bool sending = !thread->pending().isEmpty();
     const QList<ChatMessage> &messages = thread->messages();
@@ -204,21 +284,26 @@ void ChatThreadView::placeRows()
 
     std::vector<ListRow> next;
     next.reserve(size_t(messages.size() + pendings.size()));
-    QHash<QString, qsizetype> before;
-    before.reserve(qsizetype(m_rows.size()));
-    for (size_t i = 0; i < m_rows.size(); ++i)
-        before.insert(m_rows[i].id, qsizetype(i));
     std::vector<bool> kept(m_rows.size(), false);
-    const auto take = [&](const QString &id, RowLook &&look, const std::function<QWidget *(const RowLook &)> &build) {
-        const auto found = before.constFind(id);
-        if (found != before.constEnd() && *m_rows[size_t(*found)].look == look) {
-            kept[size_t(*found)] = true;
-            next.push_back(m_rows[size_t(*found)]);
-            return;
-        }
+    const auto keep = [&](size_t index) {
+        kept[index] = true;
+        next.push_back(m_rows[index]);
+    };
+    const auto make = [&](QString id, RowLook &&look, const std::function<QWidget *(const RowLook &)> &build) {
         auto shared = std::make_shared<const RowLook>(std::move(look));
         QWidget *widget = build(*shared);
-        next.push_back(ListRow{id, widget, shared});
+        widget->installEventFilter(this); // it says when its height may have changed
+        next.push_back(ListRow{std::move(id), widget, shared, -1, QRect()});
+    };
+    // The message rows stand first and in seq order, as the messages do: walking both together
+    // finds the row each message had.
+    size_t cursor = 0;
+    const auto heldRow = [&](qint64 seq) -> std::optional<size_t> {
+        while (cursor < m_rows.size() && m_rows[cursor].look->message && m_rows[cursor].look->message->seq < seq)
+            ++cursor;
+        if (cursor < m_rows.size() && m_rows[cursor].look->message && m_rows[cursor].look->message->seq == seq)
+            return cursor;
+        return std::nullopt;
     };
 
     QDate olderDay;
@@ -259,7 +344,13 @@ void ChatThreadView::placeRows()
             look.progress = m_openingVideos.value(message.media->key);
             look.fetching = m_fetchingVoices.contains(message.media->key);
         }
-        take(QStringLiteral("m") + QString::number(message.seq), std::move(look),
+        const std::optional<size_t> held = heldRow(message.seq);
+        if (held && static_cast<const RowMarks &>(*m_rows[*held].look) == look && *m_rows[*held].look->message == message) {
+            keep(*held);
+            continue;
+        }
+        look.message = message;
+        make(QStringLiteral("m") + QString::number(message.seq), std::move(look),
              [this](const RowLook &shown) { return messageRow(shown, m_listBody); });
     }
     for (const ChatPending &pending : pendings) {
@@ -286,28 +377,22 @@ void ChatThreadView::placeRows()
         }
         look.profileHook = profileHook;
         look.postHook = postHook;
-        take(QStringLiteral("p") + pending.id, std::move(look),
-             [this, &pending](const RowLook &) { return pendingRow(pending, m_listBody); });
+        const QString id = QStringLiteral("p") + pending.id;
+        const auto held = std::find_if(m_rows.cbegin() + qsizetype(cursor), m_rows.cend(), [&id](const ListRow &row) { return row.id == id; });
+        if (held != m_rows.cend() && *held->look == look) {
+            keep(size_t(held - m_rows.cbegin()));
+            continue;
+        }
+        make(id, std::move(look), [this, &pending](const RowLook &) { return pendingRow(pending, m_listBody); });
     }
 
-    auto *list = static_cast<QVBoxLayout *>(m_listBody->layout());
     for (size_t i = 0; i < m_rows.size(); ++i) {
-        if (!kept[i]) {
-            list->removeWidget(m_rows[i].widget);
+        if (!kept[i])
             dropLater(m_rows[i].widget);
-        }
     }
-    // The rows after the stretch and the far-end slot, oldest first.
-    constexpr int kFirstRow = 2;
-    for (size_t i = 0; i < next.size(); ++i) {
-        QWidget *widget = next[i].widget;
-        const QLayoutItem *item = list->itemAt(kFirstRow + int(i));
-        if (item && item->widget() == widget)
-            continue;
-        if (list->indexOf(widget) >= 0)
-            list->removeWidget(widget);
-        list->insertWidget(kFirstRow + int(i), widget);
-        widget->show();
+    for (const ListRow &row : next) {
+        if (row.widget->isHidden())
+            row.widget->show();
     }
     m_rows = std::move(next);
 }
@@ -316,15 +401,35 @@ void ChatThreadView::fitList()
 {
     if (!m_listBody)
         return;
-    QLayout *layout = m_listBody->layout();
     for (int pass = 0; pass < 3; ++pass) {
         const QSize viewport = m_scroll->viewport()->size();
-        const int content =
-            layout->hasHeightForWidth() ? layout->totalHeightForWidth(viewport.width()) : layout->totalSizeHint().height();
-        const QSize size(viewport.width(), std::max(content, viewport.height()));
-        if (m_listBody->size() != size)
-            m_listBody->resize(size);
-        layout->activate();
+        const int width = std::max(0, viewport.width() - 2 * kListSide);
+        // A row is measured when it is new, when the width changed or when it said it changed.
+        const bool widthChanged = width != m_rowsWidth;
+        m_rowsWidth = width;
+        const int slot = m_olderSlot->minimumHeight();
+        int content = kListTop + slot + kListBottom;
+        for (ListRow &row : m_rows) {
+            if (row.height < 0 || widthChanged || (!m_remeasure.isEmpty() && m_remeasure.contains(row.widget)))
+                row.height = rowHeight(row.widget, width);
+            content += row.height;
+        }
+        m_remeasure.clear();
+        // Fewer rows than fill the viewport sit at its bottom edge.
+        const int height = std::max(content, viewport.height());
+        int y = height - content + kListTop;
+        place(m_olderSlot, QRect(kListSide, y, width, slot));
+        y += slot;
+        for (ListRow &row : m_rows) {
+            const QRect at(kListSide, y, width, row.height);
+            if (row.at != at) {
+                row.widget->setGeometry(at);
+                row.at = at;
+            }
+            y += row.height;
+        }
+        if (m_listBody->size() != QSize(viewport.width(), height))
+            m_listBody->resize(viewport.width(), height);
         // A scroll bar that came or went changed the width: once more at the new one.
         if (m_scroll->viewport()->width() == viewport.width())
             break;

@@ -151,6 +151,24 @@ private:
     bool m_held = false;
 };
 
+// Holds the place of a line that comes and goes, so that showing or hiding it lays out nothing
+// around it: the peer's typing comes and goes every few seconds and must not move the messages.
+class ReservedLine : public QWidget {
+public:
+    ReservedLine(QWidget *line, QMargins margins, QWidget *parent) : QWidget(parent), m_line(line)
+    {
+        line->setParent(this);
+        setContentsMargins(margins);
+        setFixedHeight(line->sizeHint().height() + margins.top() + margins.bottom());
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { m_line->setGeometry(contentsRect()); }
+
+private:
+    QWidget *m_line;
+};
+
 // The frame of one message: the highlight after a jump to it.
 class MessageRow : public QWidget {
 public:

@@ -206,11 +206,13 @@ ChatThreadView::ChatThreadView(ChatThread *thread, bool compact, bool autofocus,
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &ChatThreadView::scrolled);
     m_column->addWidget(m_area, 1);
 
-    m_typing = smallText(QString(), 12, this);
+    m_typing = smallText(QStringLiteral("Someone is typing…"), 12, this);
     m_typing->setObjectName(QStringLiteral("chat-typing"));
     m_typing->setMuted(true);
-    m_typing->setContentsMargins(14, 2, 14, 2);
-    m_column->addWidget(m_typing);
+    m_typing->setFit(DezText::Fit::elide);
+    m_typing->hide();
+    // A typing frame shows or hides the line and touches nothing else of the screen.
+    m_column->addWidget(new ReservedLine(m_typing, QMargins(14, 2, 14, 2), this));
 
     m_errorRow = new QWidget(this);
     m_errorRow->setObjectName(QStringLiteral("chat-error"));

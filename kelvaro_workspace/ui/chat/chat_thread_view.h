@@ -149,11 +149,14 @@ protected:
 private:
     struct FundRead;
     struct RowLook;
+    struct ListInputs;
     // One row of the list as it is on screen.
     struct ListRow {
         QString id; // "m" and the message's seq, or "p" and the pending send's id
         QWidget *widget = nullptr;
         std::shared_ptr<const RowLook> look;
+        int height = -1; // at the list's width; none until measured
+        QRect at;        // where it was last placed
     };
 
     void threadChanged();
@@ -163,7 +166,8 @@ private:
     void updateList();
     void placeRows();
     void clearRows();
-    // Sizes the list to its rows at the viewport's width, laid out at once.
+    // Places the rows one under the other at the viewport's width, the newest at the bottom edge:
+    // a row is moved or resized only when its place changed, so a change lays out nothing else.
     void fitList();
     // Runs a change of the list and keeps the newest message in view when the member was there,
     // else the first row in sight where it was.
@@ -236,6 +240,9 @@ private:
     bool m_fitting = false;
     int m_fromNewest = 0; // the list's distance from its newest end
     std::vector<ListRow> m_rows;      // oldest first, the pending sends last
+    std::shared_ptr<const ListInputs> m_listInputs; // what the rows were last worked out from
+    int m_rowsWidth = -1;             // the width the rows were measured at
+    QSet<const QObject *> m_remeasure; // rows whose height may have changed since
     QHash<qint64, QDate> m_days;      // the local day of each message time, worked out once
     QWidget *m_olderSlot = nullptr;   // the far end: a spinner while older messages exist
     QString m_myId;       // the member the list was built for

@@ -30,7 +30,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QAbstractTextDocumentLayout>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -170,6 +172,15 @@ struct ViewFixture {
         for (auto it = extra.begin(); it != extra.end(); ++it)
             page.insert(it.key(), it.value());
         home->pages.insert(key, page);
+    }
+    // Ana's conversation of 30 lines, every third one the member's, seen by Ana up to the 29th.
+    void showThirtyLines(const QString &body)
+    {
+        QJsonArray lines;
+        for (qint64 seq = 1; seq <= 30; ++seq)
+            lines.append(line(seq, 1000000 + seq, seq % 3 ? QStringLiteral("ana-lopez") : QStringLiteral("m1"), body.arg(seq)));
+        setPage(kAna, lines, QJsonObject{{QStringLiteral("seenSeq"), 29}});
+        show(kAna);
     }
     void setMe(const char *key, const QJsonValue &value)
     {
@@ -668,12 +679,7 @@ private Q_SLOTS:
     void threadChangesRedrawOnlyTheRowsTheyChange()
     {
         ViewFixture x;
-        QJsonArray lines;
-        for (qint64 seq = 1; seq <= 30; ++seq)
-            lines.append(line(seq, 1000000 + seq, seq % 3 ? QStringLiteral("ana-lopez") : QStringLiteral("m1"),
-                              QStringLiteral("line %1").arg(seq)));
-        x.setPage(kAna, lines, QJsonObject{{QStringLiteral("seenSeq"), 29}});
-        x.show(kAna);
+        x.showThirtyLines(QStringLiteral("line %1"));
         QTRY_VERIFY(x.find(QStringLiteral("chat-message-30")));
         const auto rows = [&x] {
             QHash<qint64, QPointer<QWidget>> out;
@@ -719,6 +725,51 @@ private Q_SLOTS:
         QVERIFY(x.find(QStringLiteral("chat-message-30"))->y() < x.find(QStringLiteral("chat-message-31"))->y());
         QVERIFY(x.find(QStringLiteral("chat-message-1"))->y() < x.find(QStringLiteral("chat-message-2"))->y());
         QVERIFY(list);
+    }
+
+    // A frame of the thread measures no row again but the ones it changes: the words of every
+    // other row are not laid out anew, so the frame costs the same however long the thread is.
+    void aFrameLaysOutNoRowItLeavesAsItWas_data()
+    {
+        QTest::addColumn<QJsonObject>("frame");
+        QTest::newRow("typing") << QJsonObject{{QStringLiteral("t"), QStringLiteral("typing")}};
+        QTest::newRow("read receipt") << QJsonObject{{QStringLiteral("t"), QStringLiteral("seen")}, {QStringLiteral("seq"), 30},
+                                                     {QStringLiteral("member"), QStringLiteral("ana-lopez")}};
+        QTest::newRow("new message") << QJsonObject{{QStringLiteral("t"), QStringLiteral("message")},
+                                                    {QStringLiteral("message"), line(31, 2000000, QStringLiteral("ana-lopez"),
+                                                                                     QStringLiteral("a new line"))}};
+    }
+    void aFrameLaysOutNoRowItLeavesAsItWas()
+    {
+        QFETCH(QJsonObject, frame);
+        ViewFixture x;
+        x.showThirtyLines(QStringLiteral("line %1 of the thread, long enough to wrap in a bubble of its own width"));
+        QTRY_VERIFY(x.find(QStringLiteral("chat-message-30")));
+        settle();
+        // Every row drawn once at its width, then the text layout of its words says when it is
+        // laid out again.
+        for (qint64 seq = 1; seq <= 30; ++seq)
+            x.find(QStringLiteral("chat-message-%1").arg(seq))->grab();
+        settle();
+        std::vector<std::pair<qint64, std::unique_ptr<QSignalSpy>>> layouts;
+        for (qint64 seq = 1; seq <= 30; ++seq) {
+            auto *words = x.find(QStringLiteral("chat-message-%1").arg(seq))->findChild<QLabel *>(QStringLiteral("chat-words"));
+            QVERIFY(words);
+            auto *text = words->findChild<QTextDocument *>();
+            QVERIFY(text);
+            layouts.emplace_back(seq, std::make_unique<QSignalSpy>(text->documentLayout(), &QAbstractTextDocumentLayout::update));
+        }
+        ChatThread *thread = x.view->thread();
+        QSignalSpy rebuilt(x.view, &ChatThreadView::rebuilt);
+        thread->hear(frame);
+        QTRY_VERIFY(!rebuilt.isEmpty());
+        settle();
+        QList<qint64> laidOut;
+        for (const auto &[seq, spy] : layouts) {
+            if (!spy->isEmpty())
+                laidOut.append(seq);
+        }
+        QCOMPARE(laidOut, QList<qint64>{});
     }
 
     // After a send the newest message stays in view; a member reading older messages keeps the
