@@ -3,12 +3,25 @@
 // ("order", with "intentId"), the member's ticket ("draft") and a chart answer ("chart", asked for
 // "timeframe"). A snapshot that is accepted answers its getters or refuses with FormatError, a
 // ticket is turned into a request or refused, and an accepted chart keeps its
-// candles valid, rising in time and within the limit.
+// candles valid, rising in time and within the limit. The same answers then reach the compact
+// terminal's client through its request gate, as the server would give them: the chart, the
+// renewed quote stream grant ("grant") and, with a saved request ("journal"), the recovery and the
+// clearing of that request. The client gives what it read or refuses with a sentence.
 #include "fuzz/fuzz_input.h"
 #include "kelvaro_dez_next/accounts/dez_account.h"
+#include "kelvaro_dez_next/auth/auth_failure.h"
+#include "kelvaro_dez_next/auth/auth_session.h"
+#include "kelvaro_dez_next/auth/dez_transport.h"
 #include "kelvaro_dez_next/terminal/chart_models.h"
+#include "kelvaro_dez_next/terminal/terminal_api.h"
 #include "kelvaro_dez_next/terminal/terminal_records.h"
 #include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/server/http_client.h"
+#include "platform/app_folders.h"
+#include "platform/dez_origin.h"
+#include "testing/run_task.h"
+
+#include <QTemporaryDir>
 
 using namespace dez;
 using namespace dez::terminal;
@@ -78,11 +91,95 @@ void readChart(const QJsonObject &answer, const QString &timeframe)
     }
 }
 
+// Answers each request by its path with the map of the input kept for it.
+class PathClient : public HttpClient {
+public:
+    QCoro::Task<HttpResponse> send(HttpRequest request) override
+    {
+        HttpResponse answer;
+        answer.status = 200;
+        answer.headers = {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")}};
+        answer.body = stableJson(answers.value(request.url.path(), QJsonObject()));
+        answer.headersAt = QDateTime::fromMSecsSinceEpoch(fuzz::kSeedTimeMs, Qt::UTC);
+        co_return answer;
+    }
+    QHash<QString, QJsonValue> answers;
+};
+
+const QString kMember = QStringLiteral("member-1");
+PathClient *g_client = nullptr;
+DezTerminalApi *g_api = nullptr;
+
+template<typename T>
+std::optional<T> answered(QCoro::Task<T> task)
+{
+    try {
+        return testing::runTask(std::move(task), 10000);
+    } catch (const AuthFailure &failure) {
+        fuzz::expect(!failure.message().trimmed().isEmpty(), "the terminal client refused without a sentence");
+    } catch (const FormatError &) {
+    } catch (const testing::TaskTimeout &) {
+        fuzz::broken("a terminal client call did not end");
+    }
+    return std::nullopt;
+}
+
+void throughTheClient(const QJsonObject &input, const TerminalState &state)
+{
+    g_client->answers = {{QStringLiteral("/api/trading"), input.value(u"trading")},
+                         {QStringLiteral("/api/tressane"), input.value(u"automation")},
+                         {QStringLiteral("/api/bots"), input.value(u"bots")},
+                         {QStringLiteral("/api/mobile/chart"), input.value(u"chart")},
+                         {QStringLiteral("/api/trading/stream"), input.value(u"grant")},
+                         {QStringLiteral("/api/trading/commands"), input.value(u"grant")}};
+    const auto session = std::make_shared<const AuthSession>(
+        AuthSession{SessionCredential{SessionCredential::kSecureName, QStringLiteral("tok")},
+                    AuthIdentity{kMember, QStringLiteral("dara@example.com"), QString()},
+                    QDateTime::fromMSecsSinceEpoch(fuzz::kSeedTimeMs, Qt::UTC).addDays(1)});
+    const auto account = std::make_shared<const DezAccount>(state.account());
+    const AccountCatalog catalog{kMember, {account}, true, false};
+    const QString timeframe = input.value(u"timeframe").toString();
+    OrderedJson request{{QStringLiteral("instrument"), state.instrument()},
+                        {QStringLiteral("timeframe"), timeframe},
+                        {QStringLiteral("theme"), QStringLiteral("light")},
+                        {QStringLiteral("kelvaroEnabled"), true},
+                        {QStringLiteral("velmoraEnabled"), false}};
+    if (const auto frame = answered(g_api->chart(session, catalog, *account, request)))
+        fuzz::expect(!frame->bars().isEmpty() && frame->bars().size() <= ChartFrame::kMaxCandles,
+                     "the client gave a chart outside the candle limit");
+    if (const auto grant = answered(g_api->renewQuote(session, account->id, state.instrument(), state.symbol())))
+        fuzz::expect(!grant->isEmpty() && grant->size() <= 2400, "a grant outside its length was taken");
+
+    const QJsonObject saved = object(input.value(u"journal"));
+    if (saved.isEmpty())
+        return;
+    try {
+        testing::runTask(g_api->journal().write(kMember, account->id, saved), 10000);
+    } catch (const Failure &) {
+        return;
+    }
+    (void)answered(g_api->recover(session, state));
+    (void)answered(g_api->dismissStale(session, catalog, state, true));
+    try {
+        testing::runTask(g_api->journal().clear(kMember, account->id), 10000);
+    } catch (const Failure &) {
+    }
+}
+
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     fuzz::fixClockAtSeedTime();
+    fuzz::startApplication(argc, argv);
+    static QTemporaryDir folder;
+    if (!folder.isValid())
+        fuzz::broken("no folder for the saved requests");
+    AppFolders::setOverride(folder.filePath(QStringLiteral("support")), folder.filePath(QStringLiteral("temporary")));
+    DezOrigin::set(QStringLiteral("https://dez.kelvaro.com"));
+    g_client = new PathClient;
+    static DezTransport transport(*g_client);
+    g_api = new DezTerminalApi(transport, std::make_unique<FileTradeJournal>(), [](const AuthSession *) { return true; });
     return 0;
 }
 
@@ -116,5 +213,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                       input.value(QStringLiteral("intentId")).toString()));
     } catch (const FormatError &) {
     }
+    throughTheClient(input, *state);
     return 0;
 }
