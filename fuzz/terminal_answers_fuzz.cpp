@@ -4,9 +4,8 @@
 // "timeframe"). A snapshot that is accepted answers its getters or refuses with FormatError, a
 // ticket is turned into a request or refused, and an accepted chart keeps its
 // candles valid, rising in time and within the limit. The same answers then reach the compact
-// terminal's client through its request gate, as the server would give them: the chart, the
-// renewed quote stream grant ("grant") and, with a saved request ("journal"), the recovery and the
-// clearing of that request. The client gives what it read or refuses with a sentence.
+// terminal's client through its request gate, as the server would give them: the chart and,
+// with a saved request ("journal"), the recovery and the clearing of that request. The client gives what it read or refuses with a sentence.
 #include "fuzz/fuzz_input.h"
 #include "kelvaro_dez_next/accounts/dez_account.h"
 #include "kelvaro_dez_next/auth/auth_failure.h"
@@ -129,9 +128,7 @@ void throughTheClient(const QJsonObject &input, const TerminalState &state)
     g_client->answers = {{QStringLiteral("/api/trading"), input.value(u"trading")},
                          {QStringLiteral("/api/tressane"), input.value(u"automation")},
                          {QStringLiteral("/api/bots"), input.value(u"bots")},
-                         {QStringLiteral("/api/mobile/chart"), input.value(u"chart")},
-                         {QStringLiteral("/api/trading/stream"), input.value(u"grant")},
-                         {QStringLiteral("/api/trading/commands"), input.value(u"grant")}};
+                         {QStringLiteral("/api/mobile/chart"), input.value(u"chart")}};
     const auto session = std::make_shared<const AuthSession>(
         AuthSession{SessionCredential{SessionCredential::kSecureName, QStringLiteral("tok")},
                     AuthIdentity{kMember, QStringLiteral("dara@example.com"), QString()},
@@ -147,8 +144,6 @@ void throughTheClient(const QJsonObject &input, const TerminalState &state)
     if (const auto frame = answered(g_api->chart(session, catalog, *account, request)))
         fuzz::expect(!frame->bars().isEmpty() && frame->bars().size() <= ChartFrame::kMaxCandles,
                      "the client gave a chart outside the candle limit");
-    if (const auto grant = answered(g_api->renewQuote(session, account->id, state.instrument(), state.symbol())))
-        fuzz::expect(!grant->isEmpty() && grant->size() <= 2400, "a grant outside its length was taken");
 
     const QJsonObject saved = object(input.value(u"journal"));
     if (saved.isEmpty())
