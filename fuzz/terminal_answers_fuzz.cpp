@@ -7,6 +7,7 @@
 // terminal's client through its request gate, as the server would give them: the chart and,
 // with a saved request ("journal"), the recovery and the clearing of that request. The client gives what it read or refuses with a sentence.
 #include "fuzz/fuzz_input.h"
+#include "fuzz/path_client.h"
 #include "kelvaro_dez_next/accounts/dez_account.h"
 #include "kelvaro_dez_next/auth/auth_failure.h"
 #include "kelvaro_dez_next/auth/auth_session.h"
@@ -90,23 +91,7 @@ void readChart(const QJsonObject &answer, const QString &timeframe)
     }
 }
 
-// Answers each request by its path with the map of the input kept for it.
-class PathClient : public HttpClient {
-public:
-    QCoro::Task<HttpResponse> send(HttpRequest request) override
-    {
-        HttpResponse answer;
-        answer.status = 200;
-        answer.headers = {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")}};
-        answer.body = stableJson(answers.value(request.url.path(), QJsonObject()));
-        answer.headersAt = QDateTime::fromMSecsSinceEpoch(fuzz::kSeedTimeMs, Qt::UTC);
-        co_return answer;
-    }
-    QHash<QString, QJsonValue> answers;
-};
-
-const QString kMember = QStringLiteral("member-1");
-PathClient *g_client = nullptr;
+fuzz::PathClient *g_client = nullptr;
 DezTerminalApi *g_api = nullptr;
 
 template<typename T>
@@ -129,12 +114,9 @@ void throughTheClient(const QJsonObject &input, const TerminalState &state)
                          {QStringLiteral("/api/tressane"), input.value(u"automation")},
                          {QStringLiteral("/api/bots"), input.value(u"bots")},
                          {QStringLiteral("/api/mobile/chart"), input.value(u"chart")}};
-    const auto session = std::make_shared<const AuthSession>(
-        AuthSession{SessionCredential{SessionCredential::kSecureName, QStringLiteral("tok")},
-                    AuthIdentity{kMember, QStringLiteral("dara@example.com"), QString()},
-                    QDateTime::fromMSecsSinceEpoch(fuzz::kSeedTimeMs, Qt::UTC).addDays(1)});
+    const auto session = fuzz::memberSession();
     const auto account = std::make_shared<const DezAccount>(state.account());
-    const AccountCatalog catalog{kMember, {account}, true, false};
+    const AccountCatalog catalog = fuzz::memberCatalog(account);
     const QString timeframe = input.value(u"timeframe").toString();
     OrderedJson request{{QStringLiteral("instrument"), state.instrument()},
                         {QStringLiteral("timeframe"), timeframe},
@@ -149,14 +131,14 @@ void throughTheClient(const QJsonObject &input, const TerminalState &state)
     if (saved.isEmpty())
         return;
     try {
-        testing::runTask(g_api->journal().write(kMember, account->id, saved), 10000);
+        testing::runTask(g_api->journal().write(fuzz::kMember, account->id, saved), 10000);
     } catch (const Failure &) {
         return;
     }
     (void)answered(g_api->recover(session, state));
     (void)answered(g_api->dismissStale(session, catalog, state, true));
     try {
-        testing::runTask(g_api->journal().clear(kMember, account->id), 10000);
+        testing::runTask(g_api->journal().clear(fuzz::kMember, account->id), 10000);
     } catch (const Failure &) {
     }
 }
@@ -172,7 +154,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
         fuzz::broken("no folder for the saved requests");
     AppFolders::setOverride(folder.filePath(QStringLiteral("support")), folder.filePath(QStringLiteral("temporary")));
     DezOrigin::set(QStringLiteral("https://dez.kelvaro.com"));
-    g_client = new PathClient;
+    g_client = new fuzz::PathClient;
     static DezTransport transport(*g_client);
     g_api = new DezTerminalApi(transport, std::make_unique<FileTradeJournal>(), [](const AuthSession *) { return true; });
     return 0;

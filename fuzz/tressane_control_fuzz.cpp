@@ -6,6 +6,7 @@
 // itself as it is. The control panel then opens on the settings and reads the same answers again
 // through its client, as the server would give them.
 #include "fuzz/fuzz_input.h"
+#include "fuzz/path_client.h"
 #include "kelvaro_dez_next/accounts/dez_account.h"
 #include "kelvaro_dez_next/auth/auth_failure.h"
 #include "kelvaro_dez_next/auth/auth_session.h"
@@ -27,22 +28,7 @@
 using namespace dez;
 
 namespace {
-// Answers each request by its path with the map of the input kept for it.
-class PathClient : public HttpClient {
-public:
-    QCoro::Task<HttpResponse> send(HttpRequest request) override
-    {
-        HttpResponse answer;
-        answer.status = 200;
-        answer.headers = {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")}};
-        answer.body = stableJson(answers.value(request.url.path(), QJsonObject()));
-        answer.headersAt = QDateTime::fromMSecsSinceEpoch(fuzz::kSeedTimeMs, Qt::UTC);
-        co_return answer;
-    }
-    QHash<QString, QJsonValue> answers;
-};
-
-PathClient *g_client = nullptr;
+fuzz::PathClient *g_client = nullptr;
 DezTressaneControlApi *g_control = nullptr;
 
 void openPanel(const QJsonObject &input, const DezAccountRef &account, const TressaneSettings &settings)
@@ -51,11 +37,8 @@ void openPanel(const QJsonObject &input, const DezAccountRef &account, const Tre
                          {QStringLiteral("/api/bots"), input.value(u"bots")},
                          {QStringLiteral("/api/trading"), input.value(u"trading")},
                          {QStringLiteral("/api/workspace"), input.value(u"preferences")}};
-    const auto session = std::make_shared<const AuthSession>(
-        AuthSession{SessionCredential{SessionCredential::kSecureName, QStringLiteral("tok")},
-                    AuthIdentity{QStringLiteral("member-1"), QStringLiteral("dara@example.com"), QString()},
-                    QDateTime::fromMSecsSinceEpoch(fuzz::kSeedTimeMs, Qt::UTC).addDays(1)});
-    const AccountCatalog catalog{QStringLiteral("member-1"), {account}, true, false};
+    const auto session = fuzz::memberSession();
+    const AccountCatalog catalog = fuzz::memberCatalog(account);
     TressaneControlPanel panel(*g_control, session, catalog, settings, TressaneControlPanel::OnChanged(), false);
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents();
@@ -71,7 +54,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
         fuzz::broken("no folder for the journals");
     AppFolders::setOverride(folder.filePath(QStringLiteral("support")), folder.filePath(QStringLiteral("temporary")));
     DezOrigin::set(QStringLiteral("https://dez.kelvaro.com"));
-    g_client = new PathClient;
+    g_client = new fuzz::PathClient;
     static DezTransport transport(*g_client);
     static FileTressaneJournal activation(FileTressaneJournal::kActivationFile);
     static FileTressaneJournal signalTest(FileTressaneJournal::kSignalTestFile);
