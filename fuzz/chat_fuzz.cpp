@@ -1,9 +1,14 @@
 // The chat records as the chat home, a conversation page or a socket frame carries them: the
 // input is read as a home (its "me", "items", "rooms" and "chatroom"), and every map of its
 // "messages" list (or the input itself) as a message, which then takes reactions and a deletion.
-// The readers must never fail, and what they give must keep the records' own rules.
+// The readers must never fail, and what they give must keep the records' own rules. The frames
+// (its "frames" list, or the input itself) are then heard by an open conversation, which keeps
+// one message of each sequence number, in order.
 #include "fuzz/fuzz_input.h"
 #include "kelvaro_workspace/core/chat/chat_records.h"
+#include "kelvaro_workspace/core/chat/chat_controller.h"
+#include "kelvaro_workspace/core/chat/chat_link.h"
+#include "kelvaro_workspace/core/chat/chat_thread.h"
 
 #include <QSet>
 
@@ -42,7 +47,33 @@ void checkMessage(const ChatMessage &message)
     }
 }
 
+void hearFrames(const QList<QJsonObject> &frames)
+{
+    ChatProfile peer;
+    peer.id = QStringLiteral("member-2");
+    peer.name = QStringLiteral("Dara");
+    ChatThread thread(nullptr, peer);
+    for (const QJsonObject &frame : frames)
+        thread.hear(frame);
+    const QList<ChatMessage> &heard = thread.messages();
+    for (qsizetype i = 1; i < heard.size(); ++i)
+        fuzz::expect(heard.at(i - 1).seq < heard.at(i).seq, "a conversation out of order, or with a message twice");
+    for (const ChatMessage &message : heard) {
+        fuzz::expect(thread.messageAt(message.seq) != nullptr, "a heard message not found by its number");
+        (void)thread.quoteOf(message);
+        (void)thread.author(message.sender);
+        for (const ChatReaction &reaction : message.reactions)
+            fuzz::expect(reaction.count > 0, "a heard reaction without a count");
+    }
+}
+
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    fuzz::startApplication(argc, argv);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -83,5 +114,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::optional<double> bytes = number(input->value(QStringLiteral("bytes")));
     if (bytes && std::abs(*bytes) < 9.0e18)
         fuzz::expect(!chatSizeLabel(qint64(*bytes)).isEmpty(), "a size without a label");
+    hearFrames(fuzz::framesOf(*input));
     return 0;
 }

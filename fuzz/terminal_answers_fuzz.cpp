@@ -3,12 +3,25 @@
 // ("order", with "intentId"), the member's ticket ("draft") and a chart answer ("chart", asked for
 // "timeframe"). A snapshot that is accepted answers its getters or refuses with FormatError, a
 // ticket is turned into a request or refused, and an accepted chart keeps its
-// candles valid, rising in time and within the limit.
+// candles valid, rising in time and within the limit. The same answers then reach the compact
+// terminal's client through its request gate, as the server would give them: the chart and,
+// with a saved request ("journal"), the recovery and the clearing of that request. The client gives what it read or refuses with a sentence.
 #include "fuzz/fuzz_input.h"
+#include "fuzz/path_client.h"
 #include "kelvaro_dez_next/accounts/dez_account.h"
+#include "kelvaro_dez_next/auth/auth_failure.h"
+#include "kelvaro_dez_next/auth/auth_session.h"
+#include "kelvaro_dez_next/auth/dez_transport.h"
 #include "kelvaro_dez_next/terminal/chart_models.h"
+#include "kelvaro_dez_next/terminal/terminal_api.h"
 #include "kelvaro_dez_next/terminal/terminal_records.h"
 #include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/server/http_client.h"
+#include "platform/app_folders.h"
+#include "platform/dez_origin.h"
+#include "testing/run_task.h"
+
+#include <QTemporaryDir>
 
 using namespace dez;
 using namespace dez::terminal;
@@ -78,11 +91,72 @@ void readChart(const QJsonObject &answer, const QString &timeframe)
     }
 }
 
+fuzz::PathClient *g_client = nullptr;
+DezTerminalApi *g_api = nullptr;
+
+template<typename T>
+std::optional<T> answered(QCoro::Task<T> task)
+{
+    try {
+        return testing::runTask(std::move(task), 10000);
+    } catch (const AuthFailure &failure) {
+        fuzz::expect(!failure.message().trimmed().isEmpty(), "the terminal client refused without a sentence");
+    } catch (const FormatError &) {
+    } catch (const testing::TaskTimeout &) {
+        fuzz::broken("a terminal client call did not end");
+    }
+    return std::nullopt;
+}
+
+void throughTheClient(const QJsonObject &input, const TerminalState &state)
+{
+    g_client->answers = {{QStringLiteral("/api/trading"), input.value(u"trading")},
+                         {QStringLiteral("/api/tressane"), input.value(u"automation")},
+                         {QStringLiteral("/api/bots"), input.value(u"bots")},
+                         {QStringLiteral("/api/mobile/chart"), input.value(u"chart")}};
+    const auto session = fuzz::memberSession();
+    const auto account = std::make_shared<const DezAccount>(state.account());
+    const AccountCatalog catalog = fuzz::memberCatalog(account);
+    const QString timeframe = input.value(u"timeframe").toString();
+    OrderedJson request{{QStringLiteral("instrument"), state.instrument()},
+                        {QStringLiteral("timeframe"), timeframe},
+                        {QStringLiteral("theme"), QStringLiteral("light")},
+                        {QStringLiteral("kelvaroEnabled"), true},
+                        {QStringLiteral("velmoraEnabled"), false}};
+    if (const auto frame = answered(g_api->chart(session, catalog, *account, request)))
+        fuzz::expect(!frame->bars().isEmpty() && frame->bars().size() <= ChartFrame::kMaxCandles,
+                     "the client gave a chart outside the candle limit");
+
+    const QJsonObject saved = object(input.value(u"journal"));
+    if (saved.isEmpty())
+        return;
+    try {
+        testing::runTask(g_api->journal().write(fuzz::kMember, account->id, saved), 10000);
+    } catch (const Failure &) {
+        return;
+    }
+    (void)answered(g_api->recover(session, state));
+    (void)answered(g_api->dismissStale(session, catalog, state, true));
+    try {
+        testing::runTask(g_api->journal().clear(fuzz::kMember, account->id), 10000);
+    } catch (const Failure &) {
+    }
+}
+
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     fuzz::fixClockAtSeedTime();
+    fuzz::startApplication(argc, argv);
+    static QTemporaryDir folder;
+    if (!folder.isValid())
+        fuzz::broken("no folder for the saved requests");
+    AppFolders::setOverride(folder.filePath(QStringLiteral("support")), folder.filePath(QStringLiteral("temporary")));
+    DezOrigin::set(QStringLiteral("https://dez.kelvaro.com"));
+    g_client = new fuzz::PathClient;
+    static DezTransport transport(*g_client);
+    g_api = new DezTerminalApi(transport, std::make_unique<FileTradeJournal>(), [](const AuthSession *) { return true; });
     return 0;
 }
 
@@ -116,5 +190,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                       input.value(QStringLiteral("intentId")).toString()));
     } catch (const FormatError &) {
     }
+    throughTheClient(input, *state);
     return 0;
 }

@@ -1,13 +1,21 @@
 // The signed update feed. The input is read twice: as an envelope under the built-in key, where
 // nothing may get past the signature check, and as the payload of an envelope signed with a key
-// of this program's own, so the date and release rules behind the check are reached too.
+// of this program's own, so the date and release rules behind the check are reached too. The
+// updater then restores both as its saved feed at start: only a feed that verifies gives it a
+// release, and any other leaves it as it was.
 #include "fuzz/fuzz_input.h"
 #include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/server/dez_api_decode.h"
+#include "kelvaro_workspace/core/updates/app_updater.h"
 #include "kelvaro_workspace/core/updates/update_feed.h"
+#include "platform/app_folders.h"
 #include "platform/dez_origin.h"
+#include "testing/run_task.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -37,8 +45,30 @@ QJsonObject signedEnvelope(const QByteArray &payload)
                        {QStringLiteral("signature"), base64Url(signature)}};
 }
 
+// The saved feed the updater finds at start; an installed build of 0 keeps it off the network.
+void restoreSaved(const QByteArray &saved)
+{
+    QFile file(QDir(AppUpdater::updatesDirectory()).filePath(QStringLiteral("checked-release.json")));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        fuzz::broken("the saved feed could not be laid");
+    file.write(saved);
+    file.close();
+    AppUpdaterOptions options;
+    options.installedRelease = [] { return InstalledRelease{QStringLiteral("1.0.0"), QStringLiteral("0")}; };
+    AppUpdater updater(options);
+    try {
+        testing::runTask(updater.start(), 10000);
+    } catch (const testing::TaskTimeout &) {
+        fuzz::broken("the updater's start did not end");
+    }
+    fuzz::expect(updater.pending() ? updater.status() == UpdateStatus::available
+                                   : updater.status() == UpdateStatus::idle || updater.status() == UpdateStatus::current,
+                 "the updater's state does not follow its saved feed");
+}
+
 void checkSigned(const QByteArray &payloadBytes)
 {
+    restoreSaved(QJsonDocument(signedEnvelope(payloadBytes)).toJson(QJsonDocument::Compact));
     try {
         const QJsonObject payload = verifyUpdateFeed(signedEnvelope(payloadBytes));
         (void)feedRevision(payload);
@@ -54,8 +84,13 @@ void checkSigned(const QByteArray &payloadBytes)
 }
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
+    fuzz::startApplication(argc, argv);
+    static QTemporaryDir folder;
+    if (!folder.isValid())
+        fuzz::broken("no folder for the saved feed");
+    AppFolders::setOverride(folder.filePath(QStringLiteral("support")), folder.filePath(QStringLiteral("temporary")));
     if (sodium_init() < 0)
         fuzz::broken("libsodium did not start");
     unsigned char seed[crypto_sign_SEEDBYTES] = {7};
@@ -72,6 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray input = fuzz::bytes(data, size);
 
     useUpdateSigningKeyForTests(QString());
+    restoreSaved(input);
     if (const auto envelope = api::decodeJson(input); envelope && envelope->isObject()) {
         try {
             (void)verifyUpdateFeed(envelope->toObject());

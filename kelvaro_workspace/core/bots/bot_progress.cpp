@@ -19,7 +19,8 @@ QString textOf(const QJsonValue &value)
 std::optional<qint64> wholeNumber(const QJsonValue &value)
 {
     const std::optional<double> n = number(value);
-    if (!n || std::trunc(*n) != *n)
+    // No revision lies past 64 bits: such a number has no whole value to compare.
+    if (!n || std::trunc(*n) != *n || !(std::abs(*n) < 9.0e18))
         return std::nullopt;
     return qint64(*n);
 }

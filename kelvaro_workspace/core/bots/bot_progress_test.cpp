@@ -161,6 +161,8 @@ void BotProgressTest::confirmation_data()
                                           << 5LL << u"MT5 rejected revision 5. Bad lot. Check the result before sending another change."_s;
     QTest::newRow("no revision") << QJsonObject{{u"status"_s, u"requested"_s}} << 5LL
                                  << u"Waiting for the first MT5 settings confirmation."_s;
+    QTest::newRow("revision past a whole number's range") << QJsonObject{{u"status"_s, u"applied"_s}, {u"revision"_s, 1e300}} << 5LL
+                                                          << u"Waiting for the first MT5 settings confirmation."_s;
     QTest::newRow("delivered") << QJsonObject{{u"status"_s, u"delivered"_s}, {u"revision"_s, 5}} << 5LL
                                << u"MT5 received revision 5. Waiting for it to apply the settings."_s;
     QTest::newRow("queued") << QJsonObject{{u"status"_s, u"requested"_s}, {u"revision"_s, 5}} << 5LL

@@ -38,7 +38,8 @@ const QStringList &botTimeframes()
 qint64 licenseDraftRevision(const QJsonObject &license)
 {
     const std::optional<double> n = number(object(license.value(u"draft")).value(u"revision"));
-    return n && std::trunc(*n) == *n ? qint64(*n) : 0;
+    // A number past 64 bits is no revision.
+    return n && std::trunc(*n) == *n && std::abs(*n) < 9.0e18 ? qint64(*n) : 0;
 }
 
 QJsonObject withLicenseRemote(QJsonObject bots, const QString &licenseId, const QJsonObject &remote)

@@ -49,7 +49,8 @@ ChartAlertReading readChartAlerts(const QJsonArray &alerts, QHash<QString, QJson
         if (!message.isString())
             continue;
         const std::optional<double> time = number(cursor.value(QLatin1StringView("time")));
-        const qint64 mark = time ? qint64(std::floor(*time)) : nowMillis;
+        // A time past 64 bits of milliseconds is none.
+        const qint64 mark = time && std::abs(*time) < 9.0e18 ? qint64(std::floor(*time)) : nowMillis;
         QJsonObject event{
             {QStringLiteral("id"), QString(id + u':' + QString::number(mark))},
             {QStringLiteral("ruleId"), rawId},

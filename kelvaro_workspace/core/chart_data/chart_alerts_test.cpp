@@ -66,6 +66,26 @@ private Q_SLOTS:
         QCOMPARE(reading.events.at(1).value(QStringLiteral("id")).toString(), QStringLiteral("late:1700000000123"));
     }
 
+    // A cursor time no whole number of milliseconds can hold is no time: the present marks the event.
+    void aCursorTimeOutOfRangeMarksByThePresent_data()
+    {
+        QTest::addColumn<double>("time");
+        QTest::newRow("far ahead") << 1e123;
+        QTest::newRow("far behind") << -1e300;
+    }
+    void aCursorTimeOutOfRangeMarksByThePresent()
+    {
+        QFETCH(double, time);
+        QHash<QString, QJsonObject> cursors;
+        const ChartAlertReading reading = readChartAlerts(
+            QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("far")},
+                                   {QStringLiteral("cursor"), QJsonObject{{QStringLiteral("time"), time}}},
+                                   {QStringLiteral("message"), QStringLiteral("Crossed")}}},
+            cursors, QStringLiteral("EUR_USD"), 1700000000123LL);
+        QCOMPARE(reading.events.size(), 1);
+        QCOMPARE(reading.events.at(0).value(QStringLiteral("id")).toString(), QStringLiteral("far:1700000000123"));
+    }
+
     void firedRulesAndHistory()
     {
         QJsonObject workspace = json(R"({"layout":"kept","rules":[

@@ -184,7 +184,9 @@ void DezStore::restoreMemberPreferences()
     m_assistantLanguage = entry.value(QStringLiteral("assistantLanguage")) == QJsonValue(QStringLiteral("km"))
         ? QStringLiteral("km")
         : QStringLiteral("en");
-    QString bot = text(object(entry.value(QStringLiteral("accountBots"))).value(m_accountId));
+    // No bot is kept for no account (see fillPreferenceMap): an empty key is not the member's.
+    QString bot = m_accountId.isEmpty() ? QString()
+                                        : text(object(entry.value(QStringLiteral("accountBots"))).value(m_accountId));
     if (bot.isEmpty())
         bot = text(entry.value(QStringLiteral("selectedBot")));
     m_selectedBot = bot.isEmpty() ? kDefaultBot : bot;

@@ -249,6 +249,28 @@ private Q_SLOTS:
         QVERIFY(f.store->dark());
     }
 
+    // The store never keeps a bot for no account, so one found under an empty account id is not
+    // the member's: the bot last chosen stands, as it will when the map is read again.
+    void aBotKeptForNoAccountIsNotTaken()
+    {
+        StoreFixture f;
+        f.preferences->stored = QJsonObject{
+            {QStringLiteral("members"),
+             QJsonObject{{QStringLiteral("m1"),
+                          QJsonObject{{QStringLiteral("accountId"), QStringLiteral("acc-1")},
+                                      {QStringLiteral("selectedBot"), QStringLiteral("tavio-semi-auto")},
+                                      {QStringLiteral("accountBots"), QJsonObject{{QString(), QStringLiteral("tressane")}}}}}}}};
+        runTask(f.store->attachPresentationSession({}, QJsonObject{{QStringLiteral("id"), QStringLiteral("m1")}}, QString(), validSession()));
+        QCOMPARE(f.store->accountId(), QString());
+        QCOMPARE(f.store->selectedBot(), QStringLiteral("tavio-semi-auto"));
+        runTask(f.store->saveNotificationAsked());
+
+        StoreFixture again;
+        again.preferences->stored = f.preferences->stored;
+        runTask(again.store->attachPresentationSession({}, QJsonObject{{QStringLiteral("id"), QStringLiteral("m1")}}, QString(), validSession()));
+        QCOMPARE(again.store->selectedBot(), QStringLiteral("tavio-semi-auto"));
+    }
+
     void sessionChangesDropTheJournalPictures()
     {
         StoreFixture f;

@@ -124,11 +124,40 @@ void paintDashedSegment(QPainter &canvas, QPointF from, QPointF to)
 {
     const QPointF along = to - from;
     const double length = std::hypot(along.x(), along.y());
-    if (!(length > 0) || !std::isfinite(length))
+    if (!(length > 0) || !std::isfinite(length) || !canvas.device())
         return;
     const QPointF unit = along / length;
-    for (double s = 0; s < length; s += 8)
-        canvas.drawLine(from + unit * s, from + unit * std::min(s + 4, length));
+    // Only the stretch over the canvas is dashed, its dashes where they fall counted from the start:
+    // a line reaching far off it would take a dash for every 8 pixels of its whole length. The
+    // stretch is measured from the line's point nearest the canvas, so that a start millions of
+    // pixels away loses no precision.
+    const QRectF area = canvas.worldTransform().inverted().mapRect(
+        QRectF(0, 0, canvas.device()->width(), canvas.device()->height()).adjusted(-8, -8, 8, 8));
+    const double nearest = std::clamp(QPointF::dotProduct(area.center() - from, unit), 0.0, length);
+    const QPointF origin = from + unit * nearest;
+    double enter = -nearest;
+    double leave = length - nearest;
+    const auto within = [&](double step, double room) { // step * t <= room
+        if (step == 0)
+            return room >= 0;
+        const double t = room / step;
+        if (step < 0)
+            enter = std::max(enter, t);
+        else
+            leave = std::min(leave, t);
+        return enter <= leave;
+    };
+    if (!within(-unit.x(), origin.x() - area.left()) || !within(unit.x(), area.right() - origin.x())
+        || !within(-unit.y(), origin.y() - area.top()) || !within(unit.y(), area.bottom() - origin.y()))
+        return;
+    const double phase = std::fmod(nearest, 8);
+    const double first = std::floor((enter + phase) / 8) * 8 - phase;
+    const double most = std::ceil(std::hypot(area.width(), area.height()) / 8) + 2;
+    const double dashes = std::min(std::ceil((leave - first) / 8), most);
+    for (int i = 0; i < int(dashes); ++i) {
+        const double s = first + 8.0 * i;
+        canvas.drawLine(origin + unit * std::max(s, -nearest), origin + unit * std::min(s + 4, length - nearest));
+    }
 }
 
 ChartOverlay ChartOverlay::read(const QJsonObject &map, bool outlines)

@@ -4,6 +4,7 @@
 #include "testing/recording_painter.h"
 #include "testing/test_main.h"
 
+#include <QImage>
 #include <QJsonArray>
 #include <QPainter>
 #include <QtTest>
@@ -107,6 +108,37 @@ private Q_SLOTS:
 
     // An overlay is read once, when its frame arrives, for either theme; words read again (a
     // countdown's) change the caption they show.
+    // A dashed line whose ends lie far off the canvas dashes only what shows, in the same pattern
+    // as a line that starts on the canvas at a whole number of dashes from it.
+    void aDashedLineReachingFarOffTheCanvasEnds_data()
+    {
+        QTest::addColumn<double>("reach");
+        QTest::addColumn<bool>("samePattern");
+        QTest::newRow("ten million pixels") << 1e7 << true;
+        QTest::newRow("a million billion pixels") << 1e15 << true;
+        QTest::newRow("past every whole step") << 1e300 << false;
+    }
+    void aDashedLineReachingFarOffTheCanvasEnds()
+    {
+        QFETCH(double, reach);
+        QFETCH(bool, samePattern);
+        const auto draw = [](QPointF from, QPointF to) {
+            QImage image(200, 40, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QPainter canvas(&image);
+            canvas.setPen(QPen(Qt::black, 1, Qt::SolidLine, Qt::FlatCap));
+            paintDashedSegment(canvas, from, to);
+            return image;
+        };
+        const QImage far = draw(QPointF(-reach, 20.5), QPointF(reach, 20.5));
+        int inked = 0;
+        for (int x = 0; x < far.width(); ++x)
+            inked += far.pixelColor(x, 20) != Qt::white;
+        QVERIFY(inked > 0 && inked < far.width());
+        if (samePattern)
+            QCOMPARE(far, draw(QPointF(0, 20.5), QPointF(200, 20.5)));
+    }
+
     void oneReadServesBothThemesAndNewWords()
     {
         const QJsonArray points{point(kT0 + 600, 150), point(kT0 + 1200, 155)};
