@@ -139,6 +139,7 @@ int DoubleSocket::closeCode() const
 
 void DoubleSocket::send(const QString &text)
 {
+    m_lastSent = text;
     m_socket->sendTextMessage(text);
 }
 

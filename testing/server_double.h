@@ -77,6 +77,8 @@ public:
     const QString &path() const { return m_handshake.path; }
     const LoggedRequest &handshake() const { return m_handshake; }
     const QStringList &received() const { return m_received; }
+    // The last text sent to the client; empty before the first.
+    const QString &lastSent() const { return m_lastSent; }
     QList<QJsonObject> receivedJson() const;
     bool isOpen() const;
     // The close code the client sent, once the socket has closed.
@@ -94,6 +96,7 @@ private:
     std::unique_ptr<QWebSocket> m_socket;
     LoggedRequest m_handshake;
     QStringList m_received;
+    QString m_lastSent;
 };
 
 // A script for the web sockets opened on one path.

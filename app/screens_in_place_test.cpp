@@ -1,0 +1,426 @@
+#include "app/app_engine.h"
+
+#include "kelvaro_dez_next/accounts/account_controller.h"
+#include "kelvaro_dez_next/home/account_workspace.h"
+#include "kelvaro_dez_next/signin/session_gate.h"
+#include "kelvaro_workspace/core/base/dez_clock.h"
+#include "kelvaro_workspace/core/chat/chat_controller.h"
+#include "kelvaro_workspace/core/store/dez_store.h"
+#include "kelvaro_workspace/ui/chat/chat_desktop_layer.h"
+#include "kelvaro_workspace/ui/chat/chat_header_button.h"
+#include "kelvaro_workspace/ui/chat/chat_list_view.h"
+#include "kelvaro_workspace/ui/shell/desktop_frame.h"
+#include "kelvaro_workspace/ui/shell/desktop_workspace.h"
+#include "kelvaro_workspace/ui/shell/dez_shell.h"
+#include "kelvaro_workspace/ui/shell/workspace_host.h"
+#include "platform/dez_origin.h"
+#include "platform/secure_store.h"
+#include "testing/routes/demo_routes.h"
+#include "testing/routes/chart_routes.h"
+#include "testing/routes/front_door_routes.h"
+#include "testing/routes/trading_frames.h"
+#include "testing/run_task.h"
+#include "testing/screen_place.h"
+#include "testing/server_double.h"
+#include "testing/temp_folders.h"
+#include "testing/test_main.h"
+
+#include <QAbstractSpinBox>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+using namespace dez;
+using namespace dez::testing;
+
+namespace {
+constexpr int kWait = 20000;
+
+// The frames the demo's sockets carry.
+const QString kTradingStream = kTradingStreamPath;
+const QString kChartPrice = kChartPricePath;
+const QString kChatHub = QStringLiteral("/api/chat/socket");
+
+// Where the screen under test lives: the hosted workspace's shell, or what the home shows instead.
+enum class Place { page, conversation, chatList, compactTerminal };
+
+QString widgetsSignature(QWidget *root)
+{
+    QStringList names;
+    for (QWidget *widget : root->findChildren<QWidget *>()) {
+        if (widget->isVisibleTo(root->window()))
+            names << QString::number(quintptr(widget), 16) + ScreenPlace::textOf(widget);
+    }
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->isVisible())
+            names << QString::number(quintptr(window), 16);
+    }
+    return names.join(u'\n');
+}
+} // namespace
+
+// Every screen a member can leave open hears the workspace's notices all day: store notices,
+// chat frames, clock ticks, quotes. A notice that changes nothing shown moves nothing: the
+// keyboard stays where the member put it, the list stays where it was scrolled, no widget is
+// made anew. A notice that changes one value changes only what shows it.
+class ScreensInPlaceTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void noticesMoveNothingButWhatTheyChange_data();
+    void noticesMoveNothingButWhatTheyChange();
+
+private:
+    void screens();
+    // Opens the row's screen and waits until it stops changing; the screen's root.
+    QWidget *open(Place place, const QString &title, const QString &route, int tab);
+    // The focus in the screen's first input, else its main scroll area scrolled to the middle.
+    void takePlace(QWidget *screen);
+    // Lets the screen take in what arrived, up to its deferred deletions and layouts.
+    void settle(QWidget *screen);
+    void stopDemoTimers();
+
+    // The notices of normal use that change nothing on show.
+    void storeNotice();
+    void typingFrame();
+    void sameReadReceipt();
+    void clockTick(QWidget *screen);
+    void sameQuote();
+    // The notices that change one value.
+    void newQuotePrice();
+    void newReadState();
+
+    QWidget *pageOf() const;
+
+    TempFolders m_folders;
+    std::unique_ptr<ServerDouble> m_server;
+    std::unique_ptr<AppEngine> m_engine;
+    QPointer<AccountWorkspace> m_home;
+    QPointer<RaduvideWorkspace> m_hosted;
+    qint64 m_sequence = 1000000;
+};
+
+void ScreensInPlaceTest::initTestCase()
+{
+    DezClock::reset();
+    m_server = std::make_unique<ServerDouble>();
+    QVERIFY(m_server->start());
+    DezOrigin::set(m_server->origin());
+    addDemoRoutes(*m_server);
+    DezRunOptions options;
+    options.secureStore = std::make_shared<MemorySecureStore>();
+    m_engine = std::make_unique<AppEngine>(EngineProject{QString(), {}}, 0, std::move(options));
+    m_engine->view()->resize(1440, 900);
+    m_engine->view()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_engine->view()));
+    QTRY_VERIFY_WITH_TIMEOUT(m_engine->built(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(m_engine->run()->controller().settings(), kWait);
+    runTask(m_engine->run()->controller().submit(QString(), QLatin1String(FrontDoorRoutes::kMemberEmail), std::nullopt,
+                                                  QLatin1String(FrontDoorRoutes::kMemberPassword)),
+            kWait);
+    auto *gate = m_engine->root()->findChild<SessionGate *>();
+    QVERIFY(gate);
+    QTRY_VERIFY_WITH_TIMEOUT((m_home = gate->findChild<AccountWorkspace *>()), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(m_home->accounts()->catalog() && !m_home->accounts()->loading(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT((m_hosted = m_home->findChild<RaduvideWorkspace *>()), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(m_hosted->shown(), RaduvideWorkspace::Shown::shell, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(m_hosted->chat() && m_hosted->chat()->enabled() && m_hosted->chat()->connected(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_hosted->chat()->inbox().isEmpty(), kWait);
+}
+
+void ScreensInPlaceTest::cleanupTestCase()
+{
+    m_engine.reset();
+    m_server.reset();
+}
+
+void ScreensInPlaceTest::screens()
+{
+    QTest::addColumn<int>("place");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<int>("tab");
+    // The shell's own table of screens: a page added there is tested here.
+    QVERIFY(m_hosted && m_hosted->store());
+    for (const DesktopDestination &row : desktopDestinations(m_hosted->store().get()))
+        QTest::newRow(qPrintable(row.title)) << int(Place::page) << row.title << row.route.value_or(QString())
+                                             << row.page.value_or(-1);
+    QTest::newRow("chat list") << int(Place::chatList) << QString() << QString() << -1;
+    QTest::newRow("conversation window") << int(Place::conversation) << QString() << QString() << -1;
+    QTest::newRow("compact terminal") << int(Place::compactTerminal) << QString() << QString() << -1;
+}
+
+QWidget *ScreensInPlaceTest::pageOf() const
+{
+    OriginalDezShell *shell = m_hosted->shell();
+    if (shell->extraPath())
+        return shell->extraView();
+    HeldPage *held = shell->heldPage(shell->tab());
+    return held ? held->view() : nullptr;
+}
+
+void ScreensInPlaceTest::stopDemoTimers()
+{
+    // The demo moves its quotes and chats on timers of its own; here only the test's notices arrive.
+    for (QTimer *timer : m_server->findChildren<QTimer *>())
+        timer->stop();
+}
+
+QWidget *ScreensInPlaceTest::open(Place place, const QString &title, const QString &route, int tab)
+{
+    // Back to the hosted workspace with the chat closed, the demo's timers running again.
+    for (QTimer *timer : m_server->findChildren<QTimer *>())
+        timer->start();
+    if (m_home->shown() != AccountWorkspace::Shown::accountPage)
+        m_home->openSection(m_home->workspaceSection());
+    [&] { QTRY_COMPARE_WITH_TIMEOUT(m_home->shown(), AccountWorkspace::Shown::accountPage, kWait); }();
+    [&] { QTRY_VERIFY_WITH_TIMEOUT((m_hosted = m_home->findChild<RaduvideWorkspace *>()) && m_hosted->shell(), kWait); }();
+    if (!m_hosted)
+        return nullptr;
+    OriginalDezShell *shell = m_hosted->shell();
+    ChatDesktopLayer *layer = shell->frame()->chatLayer();
+    for (ChatWindow *window : layer->windows())
+        window->close();
+    if (layer->isVisible() && layer->list())
+        shell->chatButton()->click();
+
+    QWidget *screen = m_engine->view();
+    switch (place) {
+    case Place::page:
+        if (tab >= 0)
+            shell->select(tab);
+        else
+            shell->openDesktop(title, route);
+        break;
+    case Place::chatList:
+        shell->select(0);
+        shell->chatButton()->click();
+        break;
+    case Place::conversation: {
+        shell->select(0);
+        shell->chatButton()->click();
+        ChatListItem *item = nullptr;
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(layer->list() && (item = layer->list()->findChild<ChatListItem *>(
+                                                              QStringLiteral("chat-item-peer:ana-lopez"))), kWait); }();
+        if (!item)
+            return nullptr;
+        QTest::mouseClick(item, Qt::LeftButton, {}, item->rect().center());
+        [&] { QTRY_COMPARE_WITH_TIMEOUT(layer->windows().size(), 1, kWait); }();
+        break;
+    }
+    case Place::compactTerminal:
+        m_home->openTerminal(m_home->accounts()->selectedAccount());
+        [&] { QTRY_COMPARE_WITH_TIMEOUT(m_home->shown(), AccountWorkspace::Shown::terminal, kWait); }();
+        break;
+    }
+    // The first quotes arrive on the demo's timers; then only the test speaks.
+    settle(screen);
+    QTest::qWait(1500);
+    settle(screen);
+    stopDemoTimers();
+    settle(screen);
+    return screen;
+}
+
+void ScreensInPlaceTest::settle(QWidget *screen)
+{
+    // A screen has its data once nothing on it changes for two looks in a row.
+    QString last;
+    int still = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (still < 2 && clock.elapsed() < kWait) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTest::qWait(150);
+        const QString now = widgetsSignature(screen);
+        still = now == last ? still + 1 : 0;
+        last = now;
+    }
+}
+
+void ScreensInPlaceTest::takePlace(QWidget *screen)
+{
+    QWidget *area = m_home->shown() == AccountWorkspace::Shown::accountPage ? pageOf() : m_home->current();
+    if (!area)
+        area = screen;
+    ChatDesktopLayer *layer = m_hosted && m_home->shown() == AccountWorkspace::Shown::accountPage
+                                  ? m_hosted->shell()->frame()->chatLayer()
+                                  : nullptr;
+    if (layer && !layer->windows().isEmpty())
+        area = layer->windows().constLast();
+    else if (layer && layer->isVisible() && layer->list())
+        area = layer->list();
+    QApplication::setActiveWindow(screen->window());
+    for (QWidget *widget : area->findChildren<QWidget *>()) {
+        const bool input = (qobject_cast<QLineEdit *>(widget) && !static_cast<QLineEdit *>(widget)->isReadOnly())
+                           || (qobject_cast<QTextEdit *>(widget) && !static_cast<QTextEdit *>(widget)->isReadOnly())
+                           || (qobject_cast<QPlainTextEdit *>(widget) && !static_cast<QPlainTextEdit *>(widget)->isReadOnly());
+        if (!input || !widget->isVisible() || !widget->isEnabled() || widget->visibleRegion().isEmpty())
+            continue;
+        widget->setFocus(Qt::MouseFocusReason);
+        // A word typed and the cursor set inside it: a field rebuilt or refilled loses either.
+        QTest::keyClicks(widget, QStringLiteral("kept"));
+        QTest::keyClick(widget, Qt::Key_Left);
+        return;
+    }
+    QAbstractScrollArea *main = nullptr;
+    for (QAbstractScrollArea *scroll : area->findChildren<QAbstractScrollArea *>()) {
+        if (!scroll->isVisible() || scroll->verticalScrollBar()->maximum() <= 0)
+            continue;
+        if (!main || scroll->width() * scroll->height() > main->width() * main->height())
+            main = scroll;
+    }
+    if (main)
+        main->verticalScrollBar()->setValue(main->verticalScrollBar()->maximum() / 2);
+}
+
+void ScreensInPlaceTest::storeNotice()
+{
+    if (!m_hosted)
+        return;
+    Q_EMIT m_hosted->store()->changed();
+    if (ChatController *chat = m_hosted->chat())
+        Q_EMIT chat->changed();
+}
+
+void ScreensInPlaceTest::typingFrame()
+{
+    if (!m_hosted || !m_hosted->chat() || m_hosted->chat()->inbox().isEmpty())
+        return;
+    const ChatInboxItem &first = m_hosted->chat()->inbox().constFirst();
+    for (DoubleSocket *socket : m_server->sockets(kChatHub))
+        socket->sendJson(QJsonObject{{QStringLiteral("t"), QStringLiteral("typing")}, {QStringLiteral("conversation"), first.id}});
+}
+
+void ScreensInPlaceTest::sameReadReceipt()
+{
+    if (!m_hosted || !m_hosted->chat() || m_hosted->chat()->inbox().isEmpty())
+        return;
+    const ChatController *chat = m_hosted->chat();
+    const ChatInboxItem &first = chat->inbox().constFirst();
+    for (DoubleSocket *socket : m_server->sockets(kChatHub))
+        socket->sendJson(QJsonObject{{QStringLiteral("t"), QStringLiteral("read")}, {QStringLiteral("conversation"), first.id},
+                                     {QStringLiteral("unread"), first.unread}, {QStringLiteral("seq"), first.readSeq},
+                                     {QStringLiteral("total"), chat->total()}});
+}
+
+void ScreensInPlaceTest::newReadState()
+{
+    if (!m_hosted || !m_hosted->chat() || m_hosted->chat()->inbox().isEmpty())
+        return;
+    const ChatController *chat = m_hosted->chat();
+    for (const ChatInboxItem &item : chat->inbox()) {
+        if (item.unread <= 0)
+            continue;
+        for (DoubleSocket *socket : m_server->sockets(kChatHub))
+            socket->sendJson(QJsonObject{{QStringLiteral("t"), QStringLiteral("read")}, {QStringLiteral("conversation"), item.id},
+                                         {QStringLiteral("unread"), item.unread - 1}, {QStringLiteral("seq"), item.readSeq + 1},
+                                         {QStringLiteral("total"), std::max<qint64>(0, chat->total() - 1)}});
+        return;
+    }
+}
+
+void ScreensInPlaceTest::clockTick(QWidget *screen)
+{
+    // Every clock the screen runs ticks once, as it would a second or a minute later.
+    for (QTimer *timer : screen->findChildren<QTimer *>()) {
+        if (timer->isActive() && !timer->isSingleShot() && timer->interval() >= 200)
+            QMetaObject::invokeMethod(timer, "timeout");
+    }
+}
+
+void ScreensInPlaceTest::sameQuote()
+{
+    // The last quote of every price socket again, under a newer sequence.
+    for (const QString &path : {kTradingStream, kChartPrice}) {
+        for (DoubleSocket *socket : m_server->sockets(path)) {
+            if (!socket->isOpen() || socket->lastSent().isEmpty())
+                continue;
+            QJsonObject frame = QJsonDocument::fromJson(socket->lastSent().toUtf8()).object();
+            if (frame.contains(u"sequence"))
+                frame.insert(QStringLiteral("sequence"), ++m_sequence);
+            socket->sendJson(frame);
+        }
+    }
+}
+
+void ScreensInPlaceTest::newQuotePrice()
+{
+    for (const QString &path : {kTradingStream, kChartPrice}) {
+        for (DoubleSocket *socket : m_server->sockets(path)) {
+            if (!socket->isOpen() || socket->lastSent().isEmpty())
+                continue;
+            QJsonObject frame = QJsonDocument::fromJson(socket->lastSent().toUtf8()).object();
+            if (frame.value(u"type").toString() == u"price") {
+                frame.insert(QStringLiteral("bid"), frame.value(u"bid").toDouble() * 1.001);
+                frame.insert(QStringLiteral("ask"), frame.value(u"ask").toDouble() * 1.001);
+            } else if (frame.value(u"type").toString() == u"quote") {
+                QJsonObject market = frame.value(u"market").toObject();
+                QJsonObject quote = market.value(u"quote").toObject();
+                quote.insert(QStringLiteral("bid"), quote.value(u"bid").toDouble() * 1.001);
+                quote.insert(QStringLiteral("ask"), quote.value(u"ask").toDouble() * 1.001);
+                market.insert(QStringLiteral("quote"), quote);
+                frame.insert(QStringLiteral("market"), market);
+                frame.insert(QStringLiteral("sequence"), ++m_sequence);
+            } else {
+                continue;
+            }
+            socket->sendJson(frame);
+        }
+    }
+}
+
+void ScreensInPlaceTest::noticesMoveNothingButWhatTheyChange_data()
+{
+    screens();
+}
+
+void ScreensInPlaceTest::noticesMoveNothingButWhatTheyChange()
+{
+    QFETCH(int, place);
+    QFETCH(QString, title);
+    QFETCH(QString, route);
+    QFETCH(int, tab);
+    QWidget *screen = open(Place(place), title, route, tab);
+    QVERIFY(screen);
+    takePlace(screen);
+    settle(screen);
+    const QList<std::pair<const char *, std::function<void()>>> notices{
+        {"the store's notice", [this] { storeNotice(); }},
+        {"a typing frame", [this] { typingFrame(); }},
+        {"a read receipt", [this] { sameReadReceipt(); }},
+        {"a clock tick", [this, screen] { clockTick(screen); }},
+        {"a quote at the same price", [this] { sameQuote(); }},
+    };
+    QStringList faults;
+    for (const auto &[name, notice] : notices) {
+        const ScreenPlace before = ScreenPlace::of(screen);
+        notice();
+        settle(screen);
+        const ScreenPlace::Changes changes = ScreenPlace::of(screen).since(before);
+        if (!changes.untouched())
+            faults << QString::fromUtf8(name) + QStringLiteral(" → ") + changes.sentence();
+    }
+    // Then one value changes: only the widgets that show it may change.
+    const QList<std::pair<const char *, std::function<void()>>> changes{
+        {"a quote at a new price", [this] { newQuotePrice(); }},
+        {"a conversation read further", [this] { newReadState(); }},
+    };
+    for (const auto &[name, change] : changes) {
+        const ScreenPlace before = ScreenPlace::of(screen);
+        change();
+        settle(screen);
+        const ScreenPlace::Changes seen = ScreenPlace::of(screen).since(before);
+        if (!seen.onlyTheValue())
+            faults << QString::fromUtf8(name) + QStringLiteral(" → ") + seen.sentence();
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n  "))));
+}
+
+
+DEZ_TEST_MAIN(ScreensInPlaceTest)
+#include "screens_in_place_test.moc"
