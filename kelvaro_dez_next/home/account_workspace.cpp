@@ -360,6 +360,9 @@ AccountWorkspace::AccountWorkspace(AuthController *auth, AccountWorkspaceClients
 
 AccountWorkspace::~AccountWorkspace()
 {
+    // The pages shown close through the clients this home owns (the terminal stops its streams):
+    // they go first, while those clients still stand.
+    qDeleteAll(findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
     m_storeLease.dispose();
     m_accounts->dispose();
 }

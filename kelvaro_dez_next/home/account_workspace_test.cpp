@@ -15,6 +15,9 @@
 #include "kelvaro_dez_next/bots/selected_bot_panel.h"
 #include "kelvaro_dez_next/setup/setup_scaffold.h"
 #include "kelvaro_dez_next/setup/tressane_replay_page.h"
+#include "kelvaro_dez_next/terminal/terminal_api.h"
+#include "kelvaro_dez_next/terminal/terminal_page.h"
+#include "kelvaro_dez_next/terminal/trade_journal.h"
 #include "kelvaro_dez_next/tressane/dez_tressane_control_api.h"
 #include "kelvaro_dez_next/tressane/file_tressane_journal.h"
 #include "kelvaro_dez_next/tressane/tressane_page.h"
@@ -93,6 +96,8 @@ struct Home {
                                                             [](const std::shared_ptr<const AuthSession> &) { return true; });
         clients.tressaneControl = std::make_unique<DezTressaneControlApi>(
             *transport, [](const std::shared_ptr<const AuthSession> &) { return true; }, activation, signalTest);
+        clients.terminal = std::make_unique<terminal::DezTerminalApi>(
+            *transport, std::make_unique<terminal::FileTradeJournal>(), [](const AuthSession *) { return true; });
         clients.storeOptions.secureStore = std::make_shared<MemorySecureStore>();
         home = std::make_unique<AccountWorkspace>(auth.get(), std::move(clients), SecureAccountSelectionStore(keyring));
         home->resize(1280, 800);
@@ -166,6 +171,7 @@ private Q_SLOTS:
     void theAccountsBotRowOpensTheBotSuitePageOnThatBot();
     void aReadHeldAtSignOutEndsWithoutItsClients_data();
     void aReadHeldAtSignOutEndsWithoutItsClients();
+    void aShownTerminalClosesBeforeItsClientGoes();
 };
 
 void AccountWorkspaceTest::theDestinationFollowsTheMembershipAndTheAccount_data()
@@ -542,6 +548,22 @@ void AccountWorkspaceTest::aReadHeldAtSignOutEndsWithoutItsClients()
     x.server.releaseAll();
     QTRY_VERIFY_WITH_TIMEOUT(x.net->findChildren<QNetworkReply *>().isEmpty(), kWait);
     QVERIFY(!x.auth->session());
+}
+
+// The home goes (sign-out, quitting) while it shows the compact terminal: the page closes its
+// streams through the terminal client, which the home owns, before that client goes.
+void AccountWorkspaceTest::aShownTerminalClosesBeforeItsClientGoes()
+{
+    Home x;
+    QVERIFY(x.started);
+    QVERIFY(x.open());
+    const DezAccountRef account = x.home->accounts()->selectedAccount();
+    QVERIFY(account);
+    x.home->openTerminal(account);
+    QCOMPARE(x.home->shown(), AccountWorkspace::Shown::terminal);
+    QVERIFY(qobject_cast<terminal::TerminalPage *>(x.home->current()));
+    // The sanitizers of the test build stop the run on a call into the freed client.
+    x.home.reset();
 }
 
 DEZ_TEST_MAIN(AccountWorkspaceTest)
