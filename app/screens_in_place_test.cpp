@@ -9,6 +9,9 @@
 #include "kelvaro_workspace/ui/chat/chat_desktop_layer.h"
 #include "kelvaro_workspace/ui/chat/chat_header_button.h"
 #include "kelvaro_workspace/ui/chat/chat_list_view.h"
+#include "kelvaro_workspace/ui/chat/chat_small_views.h"
+#include "kelvaro_workspace/ui/chat/share_to_chat.h"
+#include "kelvaro_workspace/ui/calendar/day_review_dialog.h"
 #include "kelvaro_workspace/ui/shell/desktop_frame.h"
 #include "kelvaro_workspace/ui/shell/desktop_workspace.h"
 #include "kelvaro_workspace/ui/shell/dez_shell.h"
@@ -26,6 +29,9 @@
 #include "testing/test_main.h"
 
 #include <QAbstractSpinBox>
+#include <QDate>
+#include <QDialog>
+#include <QScopeGuard>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
@@ -45,7 +51,7 @@ const QString kChartPrice = kChartPricePath;
 const QString kChatHub = QStringLiteral("/api/chat/socket");
 
 // Where the screen under test lives: the hosted workspace's shell, or what the home shows instead.
-enum class Place { page, conversation, chatList, compactTerminal };
+enum class Place { page, conversation, chatList, compactTerminal, dialog };
 
 QString widgetsSignature(QWidget *root)
 {
@@ -95,6 +101,9 @@ private:
     void newReadState();
 
     QWidget *pageOf() const;
+    // Opens the row's dialog over the shell; its window.
+    QWidget *openDialog(const QString &name);
+    void closeDialog();
 
     TempFolders m_folders;
     std::unique_ptr<ServerDouble> m_server;
@@ -102,6 +111,9 @@ private:
     QPointer<AccountWorkspace> m_home;
     QPointer<RaduvideWorkspace> m_hosted;
     qint64 m_sequence = 1000000;
+    QCoro::Task<> m_dialog;
+    bool m_dialogStarted = false;
+    QPointer<QWidget> m_dialogWindow;
 };
 
 void ScreensInPlaceTest::initTestCase()
@@ -152,6 +164,71 @@ void ScreensInPlaceTest::screens()
     QTest::newRow("chat list") << int(Place::chatList) << QString() << QString() << -1;
     QTest::newRow("conversation window") << int(Place::conversation) << QString() << QString() << -1;
     QTest::newRow("compact terminal") << int(Place::compactTerminal) << QString() << QString() << -1;
+    // The dialogs with a field to type in that stay open over a workspace that goes on living.
+    for (const char *dialog : {"jump list", "share to chat", "chat profile", "new chat room", "day review"})
+        QTest::newRow(dialog) << int(Place::dialog) << QString::fromUtf8(dialog) << QString() << -1;
+}
+
+QWidget *ScreensInPlaceTest::openDialog(const QString &name)
+{
+    OriginalDezShell *shell = m_hosted->shell();
+    shell->select(0);
+    QSet<QWidget *> before;
+    for (QWidget *widget : QApplication::allWidgets()) {
+        if (widget->isVisible())
+            before.insert(widget);
+    }
+    DezStore *store = m_hosted->store().get();
+    ChatController *chat = m_hosted->chat();
+    if (name == u"jump list")
+        shell->frame()->openJump();
+    else if (name == u"share to chat")
+        m_dialog = [](QWidget *context, ChatController *controller) -> QCoro::Task<> {
+            co_await showShareToChat(context, controller, QStringLiteral("post-1"), QStringLiteral("Gold long"));
+        }(shell, chat);
+    else if (name == u"chat profile")
+        m_dialog = showChatProfileDialog(shell, chat);
+    else if (name == u"new chat room")
+        m_dialog = [](QWidget *context) -> QCoro::Task<> { co_await showChatNewRoomDialog(context); }(shell);
+    else if (name == u"day review")
+        m_dialog = showDayReview(shell, QDate::currentDate().toString(Qt::ISODate), store->historyKey(), store);
+    // The dialog: a window of its own, or a layer over the shell's window; the largest that came.
+    const auto newest = [&before]() -> QWidget * {
+        QWidget *found = nullptr;
+        int most = 0;
+        for (QWidget *widget : QApplication::allWidgets()) {
+            if (!widget->isVisible() || before.contains(widget) || widget->inherits("QTipLabel"))
+                continue;
+            if (!widget->isWindow() && !before.contains(widget->parentWidget()))
+                continue;
+            const int size = int(widget->findChildren<QWidget *>().size());
+            if (!found || size > most) {
+                found = widget;
+                most = size;
+            }
+        }
+        return found;
+    };
+    QWidget *found = nullptr;
+    [&] { QTRY_VERIFY_WITH_TIMEOUT((found = newest()), kWait); }();
+    settle(found ? found->window() : m_engine->view());
+    found = newest();
+    return found;
+}
+
+void ScreensInPlaceTest::closeDialog()
+{
+    if (m_dialogWindow) {
+        if (auto *dialog = qobject_cast<QDialog *>(m_dialogWindow.data()))
+            dialog->reject();
+        else
+            m_dialogWindow->close();
+    }
+    m_dialogWindow = nullptr;
+    if (m_dialogStarted)
+        runTask(std::move(m_dialog), kWait);
+    m_dialogStarted = false;
+    m_dialog = QCoro::Task<>();
 }
 
 QWidget *ScreensInPlaceTest::pageOf() const
@@ -216,6 +293,12 @@ QWidget *ScreensInPlaceTest::open(Place place, const QString &title, const QStri
         m_home->openTerminal(m_home->accounts()->selectedAccount());
         [&] { QTRY_COMPARE_WITH_TIMEOUT(m_home->shown(), AccountWorkspace::Shown::terminal, kWait); }();
         break;
+    case Place::dialog:
+        m_dialogStarted = title != u"jump list";
+        screen = m_dialogWindow = openDialog(title);
+        if (!screen)
+            return nullptr;
+        break;
     }
     // The first quotes arrive on the demo's timers; then only the test speaks.
     settle(screen);
@@ -245,14 +328,14 @@ void ScreensInPlaceTest::settle(QWidget *screen)
 void ScreensInPlaceTest::takePlace(QWidget *screen)
 {
     QWidget *area = m_home->shown() == AccountWorkspace::Shown::accountPage ? pageOf() : m_home->current();
-    if (!area)
+    if (!area || m_dialogWindow)
         area = screen;
     ChatDesktopLayer *layer = m_hosted && m_home->shown() == AccountWorkspace::Shown::accountPage
                                   ? m_hosted->shell()->frame()->chatLayer()
                                   : nullptr;
     if (layer && !layer->windows().isEmpty())
         area = layer->windows().constLast();
-    else if (layer && layer->isVisible() && layer->list())
+    else if (layer && layer->isVisible() && layer->list() && !m_dialogWindow)
         area = layer->list();
     QApplication::setActiveWindow(screen->window());
     for (QWidget *widget : area->findChildren<QWidget *>()) {
@@ -386,6 +469,7 @@ void ScreensInPlaceTest::noticesMoveNothingButWhatTheyChange()
     QFETCH(QString, route);
     QFETCH(int, tab);
     QWidget *screen = open(Place(place), title, route, tab);
+    auto closing = qScopeGuard([this] { closeDialog(); });
     QVERIFY(screen);
     takePlace(screen);
     settle(screen);
