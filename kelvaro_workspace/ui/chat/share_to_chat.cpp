@@ -225,10 +225,40 @@ ShareToChatSheet::ShareToChatSheet(ChatController *controller, QString postId, Q
     refresh();
 }
 
+QString ShareToChatSheet::bodySignature() const
+{
+    // Everything the body's rows show; the rows are made again only when it changes, so a chat
+    // notice that changes none of them leaves the list where the member scrolled it.
+    QStringList parts{m_chosen ? m_chosen->key() : QString()};
+    const auto add = [&parts](const ShareTarget &target) { parts << target.key() + u'\t' + target.name() + u'\t' + target.line(); };
+    if (!m_members->results() && !m_members->searching()) {
+        const SharePlaces places = SharePlaces::of(m_controller);
+        const std::optional<ChatGroup> group = m_controller ? m_controller->chatroom() : std::nullopt;
+        parts << QStringLiteral("places") << (group ? group->title : QString());
+        for (const ShareTarget &target : places.recent)
+            add(target);
+        parts << QStringLiteral("topics");
+        for (const ShareTarget &target : places.topics)
+            add(target);
+    } else {
+        parts << QStringLiteral("results") << QString::number(int(m_members->searching())) << m_members->note();
+        for (const ChatProfile &profile : m_members->results().value_or(QList<ChatProfile>())) {
+            ShareTarget target;
+            target.profile = profile;
+            add(target);
+        }
+    }
+    return parts.join(u'\n');
+}
+
 void ShareToChatSheet::refresh()
 {
     const bool places = !m_members->results() && !m_members->searching();
-    chatReplaceBody(m_body, places ? placeList() : results());
+    const QString body = bodySignature();
+    if (body != m_bodySignature || !m_body->widget()) {
+        m_bodySignature = body;
+        chatReplaceBody(m_body, places ? placeList() : results());
+    }
     m_words->setPlaceholderText(m_chosen ? QStringLiteral("Add a message for ") + m_chosen->name()
                                          : QStringLiteral("Add a message"));
     m_errorLine->setText(m_error);

@@ -80,6 +80,7 @@ private:
     QWidget *row(const ShareTarget &target);
     QWidget *muted(const QString &text);
     void showSending();
+    QString bodySignature() const;
 
     QPointer<ChatController> m_controller;
     QString m_postId;
@@ -94,6 +95,7 @@ private:
     QPlainTextEdit *m_words = nullptr;
     QPushButton *m_send = nullptr;
     QWidget *m_spinner = nullptr;
+    QString m_bodySignature;
 };
 
 // Shares a feed post into chat: nothing while chat is off, "Chat is paused for your account."

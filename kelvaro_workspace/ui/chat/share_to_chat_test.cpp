@@ -251,6 +251,32 @@ private Q_SLOTS:
         QCOMPARE(x.searches(), (QStringList{QStringLiteral("Myself"), QStringLiteral("mia")}));
     }
 
+    void aChatNoticeThatChangesNoRowKeepsTheList_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("the places") << QString() << QStringLiteral("share-places");
+        QTest::newRow("no member found") << QStringLiteral("Myself") << QStringLiteral("share-no-result");
+    }
+
+    // The chat hears typing frames and receipts all the time: the list the member is choosing
+    // from stays as it is, and so does the place chosen.
+    void aChatNoticeThatChangesNoRowKeepsTheList()
+    {
+        QFETCH(QString, search);
+        QFETCH(QString, body);
+        ShareFixture x([](ChatRoutes &routes) { routes.members.append(chatProfileJson(QStringLiteral("m1"), QStringLiteral("Me Myself"))); });
+        ShareToChatSheet *sheet = x.sheet();
+        if (!search.isEmpty())
+            sheet->searchField()->setText(search);
+        QPointer<QWidget> shown;
+        QTRY_VERIFY((shown = sheet->findChild<QWidget *>(body)));
+        Q_EMIT x.chat->changed();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(shown);
+        QCOMPARE(sheet->findChild<QWidget *>(body), shown.data());
+    }
+
     void aFailedSendKeepsItsIdAndAnotherPlaceDrawsANewOne()
     {
         ShareFixture x;
