@@ -319,6 +319,9 @@ DayReviewDialog::DayReviewDialog(QString day, QString currency, QList<Trade> tra
 
 void DayReviewDialog::setData(QString day, QString currency, QList<Trade> trades, bool complete, ResourceState resource)
 {
+    // The store tells of every change of any resource: a day that reads the same is left as shown.
+    if (day == m_day && currency == m_currency && trades == m_trades && complete == m_complete && resource == m_resource)
+        return;
     m_day = std::move(day);
     m_currency = std::move(currency);
     m_trades = std::move(trades);

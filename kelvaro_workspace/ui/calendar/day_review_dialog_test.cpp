@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QPainter>
 #include <QPushButton>
+#include <QPointer>
 #include <QtTest>
 
 using namespace dez;
@@ -185,6 +186,29 @@ private Q_SLOTS:
         f.store->setAccount(QStringLiteral("acc-2"));
         QVERIFY(!panel.review());
         QCOMPARE(panel.alertText(), QStringLiteral("Open History for the selected account."));
+    }
+
+    // A store notice that changes nothing of the day (another resource loaded, a clock, a chat
+    // frame) leaves the review as the member reads it: the same cards, the trades open, the place.
+    void aStoreNoticeOfNothingNewKeepsTheReview()
+    {
+        StoreFixture f;
+        f.signIn(QStringLiteral("acc-1"));
+        DayReviewPanel panel(kDay, kKey, f.store.get());
+        panel.resize(520, 500);
+        panel.show();
+        f.store->updateResource(kKey, history(QJsonArray{tradeJson(kDay, 25), tradeJson(kDay, -9), tradeJson(kDay, 5)}));
+        QVERIFY(panel.review());
+        panel.review()->setShowTrades(true);
+        QList<QPointer<TradeTile>> tiles;
+        for (TradeTile *tile : panel.review()->findChildren<TradeTile *>())
+            tiles.append(tile);
+        QVERIFY(!tiles.isEmpty());
+        Q_EMIT f.store->changed();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (const QPointer<TradeTile> &tile : tiles)
+            QVERIFY(tile);
+        QCOMPARE(panel.review()->findChildren<TradeTile *>().size(), tiles.size());
     }
 
     void panelJudgesTheResourceError_data()
