@@ -264,9 +264,17 @@ QStringList NativeTradeTicket::shownTexts() const
 QString NativeTradeTicket::signature() const
 {
     const NativeTradeTicketState &s = *m_state;
+    // Times the stream stamps on every frame, which the ticket never shows (the quote's age
+    // counts through fresh() below).
+    QJsonObject trading = s.trading();
+    trading.remove(QStringLiteral("serverTime"));
+    trading.remove(QStringLiteral("chartBookObservedAt"));
+    QJsonObject quote = object(trading.value(u"quote"));
+    quote.remove(QStringLiteral("time"));
+    trading.insert(QStringLiteral("quote"), quote);
     QJsonObject view{
         {QStringLiteral("form"), int(form())},
-        {QStringLiteral("trading"), s.trading()},
+        {QStringLiteral("trading"), trading},
         {QStringLiteral("reviewed"), s.reviewed()},
         {QStringLiteral("error"), s.error().value_or(QString())},
         {QStringLiteral("busy"), s.busy()},
@@ -280,7 +288,11 @@ QString NativeTradeTicket::signature() const
         {QStringLiteral("left"), s.reviewSecondsLeft()},
         {QStringLiteral("fresh"), s.fresh()},
         {QStringLiteral("book"), s.bookCurrent()},
-        {QStringLiteral("bookAt"), s.bookAt() ? s.bookAt()->toString(Qt::ISODate) : QString()},
+        // The book's time shows only once it is old, and to the minute: a fresh book read again
+        // a second later draws nothing new.
+        {QStringLiteral("bookAt"), !s.bookAt()       ? QString()
+                                   : s.bookCurrent() ? QStringLiteral("current")
+                                                     : QLocale::system().toString(s.bookAt()->toLocalTime().time(), QLocale::ShortFormat)},
         {QStringLiteral("bookError"), s.bookError().value_or(QString())},
         {QStringLiteral("protection"), s.protectionOpen()},
         {QStringLiteral("sample"), s.sampleWorkspace()},

@@ -16,6 +16,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
@@ -193,6 +194,43 @@ private Q_SLOTS:
             return t.startsWith(QStringLiteral("Last updated ")) && t.endsWith(QStringLiteral("refresh before managing trades."));
         }));
         QVERIFY(x.ticket->button(QStringLiteral("book-retry")));
+    }
+
+    // The stream repeats the book every second: a frame with the same prices and positions leaves
+    // the book's rows as they are (a member may be about to press one of their buttons).
+    void aFrameOfTheSameBookLeavesItsRows()
+    {
+        TicketView x;
+        x.routes.accounts[kAccount].positions.append(TicketRoutes::position(QStringLiteral("p1"), QStringLiteral("buy"), 0.1, 2000, 7.25));
+        x.open(book());
+        DoubleSocket *socket = nullptr;
+        QTRY_VERIFY((socket = x.store.server.sockets(kTradingStreamPath).value(0)) && socket->isOpen());
+        const QString symbol = x.ticket->state()->symbol();
+        qint64 sequence = 100;
+        const auto send = [&] {
+            const QJsonObject state = x.routes.tradingAnswer(kAccount, symbol);
+            QJsonObject frame = quoteFrame(++sequence, deviceNowMillis(), symbol, kTradingLogin, kTradingServer);
+            QJsonObject market = frame.value(u"market").toObject();
+            market.insert(QStringLiteral("quote"), state.value(u"quote"));
+            market.insert(QStringLiteral("spec"), state.value(u"spec"));
+            market.insert(QStringLiteral("positions"), x.routes.accounts[kAccount].positions);
+            frame.insert(QStringLiteral("market"), market);
+            socket->sendJson(frame);
+        };
+        // The first frame turns the book live (its transport is the stream's now).
+        const int loaded = x.ticket->redraws();
+        send();
+        QTRY_VERIFY(x.ticket->state()->bookAt() && x.ticket->redraws() > loaded);
+        QPointer<QPushButton> close = x.ticket->button(QStringLiteral("position-close"));
+        QVERIFY(close);
+        const int redraws = x.ticket->redraws();
+        const QDateTime first = *x.ticket->state()->bookAt();
+        x.clock.advance(1000);
+        send();
+        QTRY_VERIFY(*x.ticket->state()->bookAt() > first);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(x.ticket->redraws(), redraws);
+        QVERIFY(close);
     }
 
     void fullFormBoundsItsNumbers_data()
