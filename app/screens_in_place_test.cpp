@@ -11,7 +11,11 @@
 #include "kelvaro_workspace/ui/chat/chat_list_view.h"
 #include "kelvaro_workspace/ui/chat/chat_small_views.h"
 #include "kelvaro_workspace/ui/chat/share_to_chat.h"
+#include "kelvaro_workspace/ui/accounts/account_removal.h"
 #include "kelvaro_workspace/ui/calendar/day_review_dialog.h"
+#include "kelvaro_workspace/ui/feed/feed_composer.h"
+#include "kelvaro_workspace/ui/kit/text_prompt.h"
+#include "kelvaro_workspace/ui/research/strategy_rule_editor.h"
 #include "kelvaro_workspace/ui/shell/desktop_frame.h"
 #include "kelvaro_workspace/ui/shell/desktop_workspace.h"
 #include "kelvaro_workspace/ui/shell/dez_shell.h"
@@ -165,14 +169,20 @@ void ScreensInPlaceTest::screens()
     QTest::newRow("conversation window") << int(Place::conversation) << QString() << QString() << -1;
     QTest::newRow("compact terminal") << int(Place::compactTerminal) << QString() << QString() << -1;
     // The dialogs with a field to type in that stay open over a workspace that goes on living.
-    for (const char *dialog : {"jump list", "share to chat", "chat profile", "new chat room", "day review"})
+    for (const char *dialog : {"jump list", "share to chat", "chat profile", "new chat room", "day review", "text prompt",
+                               "post composer", "quote composer", "account removal", "strategy rules"})
         QTest::newRow(dialog) << int(Place::dialog) << QString::fromUtf8(dialog) << QString() << -1;
 }
 
 QWidget *ScreensInPlaceTest::openDialog(const QString &name)
 {
     OriginalDezShell *shell = m_hosted->shell();
-    shell->select(0);
+    // The composers read what the feed offers: they open over the feed, as its buttons open them.
+    if (name.endsWith(u"composer"))
+        shell->openDesktop(QStringLiteral("Kelvaro Feed"), QStringLiteral("/app/feed"));
+    else
+        shell->select(0);
+    settle(m_engine->view());
     QSet<QWidget *> before;
     for (QWidget *widget : QApplication::allWidgets()) {
         if (widget->isVisible())
@@ -192,6 +202,27 @@ QWidget *ScreensInPlaceTest::openDialog(const QString &name)
         m_dialog = [](QWidget *context) -> QCoro::Task<> { co_await showChatNewRoomDialog(context); }(shell);
     else if (name == u"day review")
         m_dialog = showDayReview(shell, QDate::currentDate().toString(Qt::ISODate), store->historyKey(), store);
+    else if (name == u"text prompt")
+        m_dialog = [](QWidget *context) -> QCoro::Task<> {
+            co_await promptText(context, QStringLiteral("Name the layout"), QStringLiteral("Name"));
+        }(shell);
+    else if (name == u"post composer")
+        m_dialog = [](QWidget *context, DezStore *on) -> QCoro::Task<> {
+            co_await openFeedCompose(context, on, QStringLiteral("post"));
+        }(shell, store);
+    else if (name == u"quote composer")
+        m_dialog = [](QWidget *context, DezStore *on) -> QCoro::Task<> {
+            co_await showFeedQuote(context, on,
+                                   QJsonObject{{QStringLiteral("id"), QStringLiteral("post-1")},
+                                               {QStringLiteral("text"), QStringLiteral("Gold holds the Asia low.")}});
+        }(shell, store);
+    else if (name == u"account removal")
+        m_dialog = showAccountRemoval(shell, store, QJsonObject{{QStringLiteral("id"), store->accountId()}});
+    else if (name == u"strategy rules")
+        m_dialog = [](QWidget *context) -> QCoro::Task<> {
+            co_await showStrategyRuleEditor(context, QJsonValue(), QStringLiteral("M15"),
+                                            [](QJsonObject) -> QCoro::Task<> { co_return; });
+        }(shell);
     // The dialog: a window of its own, or a layer over the shell's window; the largest that came.
     const auto newest = [&before]() -> QWidget * {
         QWidget *found = nullptr;
@@ -213,20 +244,32 @@ QWidget *ScreensInPlaceTest::openDialog(const QString &name)
     [&] { QTRY_VERIFY_WITH_TIMEOUT((found = newest()), kWait); }();
     settle(found ? found->window() : m_engine->view());
     found = newest();
+    if (found)
+        qInfo("the dialog: %s", qPrintable(ScreenPlace::nameOf(found)));
     return found;
 }
 
 void ScreensInPlaceTest::closeDialog()
 {
-    if (m_dialogWindow) {
+    // As a member leaves it: Escape; a layer that does not take it goes with its window.
+    if (m_dialogWindow && m_dialogWindow->isVisible()) {
+        QTest::keyClick(m_dialogWindow->focusWidget() ? m_dialogWindow->focusWidget() : m_dialogWindow.data(), Qt::Key_Escape);
+        QCoreApplication::processEvents();
+    }
+    if (m_dialogWindow && m_dialogWindow->isVisible()) {
         if (auto *dialog = qobject_cast<QDialog *>(m_dialogWindow.data()))
             dialog->reject();
         else
-            m_dialogWindow->close();
+            delete m_dialogWindow.data();
     }
     m_dialogWindow = nullptr;
-    if (m_dialogStarted)
-        runTask(std::move(m_dialog), kWait);
+    if (m_dialogStarted) {
+        try {
+            runTask(std::move(m_dialog), kWait);
+        } catch (const TaskTimeout &) {
+            qWarning("the dialog did not end once closed");
+        }
+    }
     m_dialogStarted = false;
     m_dialog = QCoro::Task<>();
 }
@@ -335,7 +378,7 @@ void ScreensInPlaceTest::takePlace(QWidget *screen)
                                   : nullptr;
     if (layer && !layer->windows().isEmpty())
         area = layer->windows().constLast();
-    else if (layer && layer->isVisible() && layer->list() && !m_dialogWindow)
+    else if (layer && layer->panel() && layer->panel()->isVisible() && layer->list() && !m_dialogWindow)
         area = layer->list();
     QApplication::setActiveWindow(screen->window());
     for (QWidget *widget : area->findChildren<QWidget *>()) {
@@ -345,9 +388,11 @@ void ScreensInPlaceTest::takePlace(QWidget *screen)
         if (!input || !widget->isVisible() || !widget->isEnabled() || widget->visibleRegion().isEmpty())
             continue;
         widget->setFocus(Qt::MouseFocusReason);
-        // A word typed and the cursor set inside it: a field rebuilt or refilled loses either.
-        QTest::keyClicks(widget, QStringLiteral("kept"));
+        // Figures typed (a number field takes them too) and the cursor set inside them: a field
+        // rebuilt or refilled loses either.
+        QTest::keyClicks(widget, QStringLiteral("17"));
         QTest::keyClick(widget, Qt::Key_Left);
+        qInfo("the member types in %s", qPrintable(ScreenPlace::nameOf(widget)));
         return;
     }
     QAbstractScrollArea *main = nullptr;
@@ -357,8 +402,10 @@ void ScreensInPlaceTest::takePlace(QWidget *screen)
         if (!main || scroll->width() * scroll->height() > main->width() * main->height())
             main = scroll;
     }
-    if (main)
+    if (main) {
         main->verticalScrollBar()->setValue(main->verticalScrollBar()->maximum() / 2);
+        qInfo("the member scrolled %s to %d", qPrintable(ScreenPlace::nameOf(main)), main->verticalScrollBar()->value());
+    }
 }
 
 void ScreensInPlaceTest::storeNotice()

@@ -168,7 +168,7 @@ AccountRemoval::AccountRemoval(DezStore *store, QJsonObject account, std::functi
     m_column->setContentsMargins(0, 0, 0, 0);
     m_timer.setSingleShot(true);
     if (m_store)
-        connect(m_store, &DezStore::changed, this, &AccountRemoval::render);
+        connect(m_store, &DezStore::changed, this, &AccountRemoval::storeChanged);
     render();
     startDetached(restoreTask(QPointer(this))); // every failure ends in the error line
 }
@@ -621,8 +621,17 @@ QWidget *AccountRemoval::progress() const
     return box;
 }
 
+void AccountRemoval::storeChanged()
+{
+    // The review reads of the store only whether it is still the member's session and account;
+    // any other notice leaves the panel, its fields and its focus as they are.
+    if (current() != m_renderedCurrent)
+        render();
+}
+
 void AccountRemoval::render()
 {
+    m_renderedCurrent = current();
     if (m_body) {
         m_body->hide();
         m_body->deleteLater();

@@ -89,6 +89,7 @@ private:
     static QCoro::Task<> refreshAccounts(QPointer<AccountRemoval> self);
     void armTimer(int ms, bool poll);
     void render();
+    void storeChanged();
     QWidget *identity() const;
     QWidget *confirmation();
     QWidget *progress() const;
@@ -112,6 +113,7 @@ private:
     bool m_reviewingBot = false;
     bool m_lapsed = false;
     bool m_open = true;
+    bool m_renderedCurrent = false;
     qint64 m_deadline = 0;
     int m_generation = 0;
     QTimer m_timer;

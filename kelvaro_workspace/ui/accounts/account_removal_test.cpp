@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPushButton>
+#include <QPointer>
 #include <QtTest>
 
 using namespace dez;
@@ -280,6 +281,21 @@ private Q_SLOTS:
     }
 
     // Signing out while the dialog is open turns it into the changed-account view.
+    // The store tells of every resource it reads; a notice that changes nothing of this review
+    // leaves it as the member reads it.
+    void aStoreNoticeOfAnotherResourceKeepsTheReview()
+    {
+        RemovalFixture t;
+        t.open();
+        t.waitForReview();
+        QPointer<DezText> title = t.find<DezText>(u"removal-title"_s);
+        QVERIFY(title);
+        t.f.store->updateResource(u"any-view"_s, QJsonObject{{u"changed"_s, true}});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(title);
+        QCOMPARE(t.find<DezText>(u"removal-title"_s), title.data());
+    }
+
     void aSignOutEndsTheReview()
     {
         RemovalFixture t;
