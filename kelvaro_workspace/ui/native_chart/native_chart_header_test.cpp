@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/core/native_chart/candidate/native_chart_candidate_test_support.h"
 #include "kelvaro_workspace/ui/native_chart/native_chart_candidate.h"
+#include "kelvaro_workspace/ui/native_chart/native_chart_controls.h"
 #include "kelvaro_workspace/ui/native_chart/native_drawing_toolbar.h"
 #include "kelvaro_workspace/ui/native_chart/native_chart_view_test_support.h"
 #include "testing/screen_place.h"
@@ -118,6 +119,60 @@ private Q_SLOTS:
 
         QTest::mouseClick(shown(&chart, QStringLiteral("native-chart-start-replay")), Qt::LeftButton);
         QTRY_COMPARE(ran, expected);
+    }
+
+    // A value the header shows changes on the widget that shows it: the ink of a dark chart, a
+    // leading action's tip and icon, the indicators button of a narrow window.
+    void aChangedValueIsSetOnTheWidgetThatShowsIt_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("dark") << QStringLiteral("dark") << QStringLiteral("chart-candles-button");
+        QTest::newRow("a leading action's tip") << QStringLiteral("tip") << QStringLiteral("native-chart-focus");
+        QTest::newRow("a narrow window") << QStringLiteral("narrow") << QStringLiteral("chart-indicators-button");
+    }
+    void aChangedValueIsSetOnTheWidgetThatShowsIt()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, button);
+        QString ran;
+        NativeChartCandidateParams p = chartParams(80);
+        p.leadingActions = leadingActions(&ran, QStringLiteral("first"));
+        NativeChartCandidate chart(p);
+        chart.resize(900, 520);
+        chart.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chart));
+        QVERIFY(settled());
+        QPointer<QToolButton> shows = shown(&chart, button);
+        QVERIFY(shows);
+        const QIcon icon = shows->icon();
+        const ScreenPlace before = ScreenPlace::of(chart.header());
+
+        NativeChartCandidateParams next = chart.state().params();
+        if (change == u"dark") {
+            next.dark = true;
+            chart.setParams(next);
+        } else if (change == u"tip") {
+            next.leadingActions[2].tooltip = QStringLiteral("Exit chart focus");
+            next.leadingActions[2].glyph = 0xE5D1;
+            chart.setParams(next);
+        } else {
+            chart.resize(580, 520);
+        }
+        QVERIFY(settled());
+        const ScreenPlace::Changes changes = ScreenPlace::of(chart.header()).since(before);
+        QVERIFY2(changes.onlyTheValue(), qPrintable(changes.sentence()));
+        QCOMPARE(shown(&chart, button), shows.data());
+        if (change == u"dark") {
+            QVERIFY(shows->styleSheet().contains(nativeChartControlInk(true).name()));
+            QVERIFY(shows->icon().cacheKey() != icon.cacheKey());
+        } else if (change == u"tip") {
+            QCOMPARE(shows->toolTip(), QStringLiteral("Exit chart focus"));
+            QVERIFY(shows->icon().cacheKey() != icon.cacheKey());
+        } else {
+            QCOMPARE(shows->toolButtonStyle(), Qt::ToolButtonIconOnly);
+            QVERIFY(shows->text().isEmpty());
+        }
     }
 
     void indicatorsIsAnIconOnANarrowWindow_data()
