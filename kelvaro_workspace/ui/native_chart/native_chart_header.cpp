@@ -18,6 +18,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace dez {
 
 namespace {
@@ -117,6 +119,12 @@ QToolButton *NativeChartHeader::inkedButton(char32_t glyph, const QString &text,
     return button;
 }
 
+NativeChartHeader::Inked &NativeChartHeader::inkOf(const QToolButton *button)
+{
+    // Every button made by inkedButton has its entry.
+    return *std::find_if(m_inked.begin(), m_inked.end(), [button](const Inked &entry) { return entry.button == button; });
+}
+
 void NativeChartHeader::build()
 {
     m_content = new QWidget(this);
@@ -140,6 +148,7 @@ void NativeChartHeader::refresh()
         m_state.previewAppearance().value_or(m_state.appearance()).forRendering(params.dark);
     // What can throw is read before anything changes.
     const bool navigation = nativeChartControlsVisible(appearance.navigationButtonsVisibility(), m_state.hovering());
+    const QString zone = nativeChartResolveTimeZone(appearance.timezone()).offsetLabel(m_state.clock());
     if (!m_content)
         build();
 
@@ -150,13 +159,12 @@ void NativeChartHeader::refresh()
 
     // On a narrow window the indicators button is its icon alone.
     const bool narrow = window()->width() < kNarrowWidth;
-    for (Inked &entry : m_inked) {
-        if (entry.button == m_indicators && entry.text == narrow) {
-            entry.text = !narrow;
-            m_indicators->setText(narrow ? QString() : QStringLiteral("Indicators"));
-            m_indicators->setToolButtonStyle(narrow ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
-            m_inkDark.reset();
-        }
+    Inked &indicators = inkOf(m_indicators);
+    if (indicators.text == narrow) {
+        indicators.text = !narrow;
+        m_indicators->setText(narrow ? QString() : QStringLiteral("Indicators"));
+        m_indicators->setToolButtonStyle(narrow ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+        m_inkDark.reset();
     }
 
     const bool drawingsOn = m_state.palette().showDrawings();
@@ -184,8 +192,7 @@ void NativeChartHeader::refresh()
 
     m_showToolsRow->setVisible(!drawingsOn);
 
-    const NativeChartTimeZone zone = nativeChartResolveTimeZone(appearance.timezone());
-    setTextIfOther(m_zone, zone.offsetLabel(m_state.clock()));
+    setTextIfOther(m_zone, zone);
     setTextIfOther(m_hours, appearance.timeHours() + u'h');
     m_goTo->setEnabled(!params.bars.isEmpty());
 
@@ -374,15 +381,14 @@ void NativeChartHeader::placeLeading()
         if (button->accessibleName() != (text ? action.label : action.tooltip))
             button->setAccessibleName(text ? action.label : action.tooltip);
         button->setEnabled(action.enabled && bool(action.run));
-        for (Inked &entry : m_inked) {
-            if (entry.button == button && (entry.glyph != action.glyph || entry.size != action.iconSize || entry.text != text)) {
-                entry.glyph = action.glyph;
-                entry.size = action.iconSize;
-                entry.text = text;
-                if (!action.glyph)
-                    button->setIcon(QIcon());
-                m_inkDark.reset();
-            }
+        Inked &entry = inkOf(button);
+        if (entry.glyph != action.glyph || entry.size != action.iconSize || entry.text != text) {
+            entry.glyph = action.glyph;
+            entry.size = action.iconSize;
+            entry.text = text;
+            if (!action.glyph)
+                button->setIcon(QIcon());
+            m_inkDark.reset();
         }
     }
 }

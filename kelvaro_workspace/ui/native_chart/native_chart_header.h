@@ -32,8 +32,8 @@ public:
 
     explicit NativeChartHeader(NativeChartCandidateState &state, QWidget *parent = nullptr);
 
-    // Sets the rows to the chart's state; throws FormatError for a control visibility it does
-    // not know, before anything changed.
+    // Sets the rows to the chart's state; throws FormatError for a control visibility or a time
+    // zone it does not know, before anything changed.
     void refresh();
     int rowsHeight() const { return m_rowsHeight; }
 
@@ -57,6 +57,7 @@ private:
     void buildShowToolsRow(QWidget *content);
     void buildTimeRow(QWidget *content);
     void buildChipsRow(QWidget *content);
+    Inked &inkOf(const QToolButton *button);
     QToolButton *inkedButton(char32_t glyph, const QString &text, int size, std::function<void()> action, QWidget *parent);
     void placeLeading();
     void placeFavorites();
