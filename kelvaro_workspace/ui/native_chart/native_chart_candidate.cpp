@@ -201,7 +201,7 @@ void NativeChartCandidate::setLiveBars(QList<Bar> bars)
     const bool sameCount = bars.size() == params.bars.size();
     params.bars = std::move(bars);
     const bool headerStale = m_headerStale;
-    // Its rebuild asks for a whole layout; of the bars the header only follows their number
+    // Its refresh asks for a whole layout; of the bars the header only follows their number
     // (the studies' values follow the data revision, which a live price keeps).
     m_state->update(std::move(params));
     m_headerStale = headerStale || !sameCount;

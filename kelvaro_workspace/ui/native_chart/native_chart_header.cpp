@@ -15,32 +15,14 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace dez {
 
 namespace {
-
-QToolButton *textButton(char32_t icon, const QString &text, std::function<void()> action, QColor ink, QWidget *parent)
-{
-    auto *button = new QToolButton(parent);
-    button->setText(text);
-    button->setToolTip(text);
-    button->setAccessibleName(text);
-    button->setAutoRaise(true);
-    button->setToolButtonStyle(icon ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonTextOnly);
-    if (icon) {
-        button->setIcon(glyphIcon(icon, 18, ink, IconFont::material));
-        button->setIconSize(QSize(18, 18));
-    }
-    button->setStyleSheet(u"QToolButton { color: " + ink.name() + u"; padding: 4px 6px; }");
-    button->setEnabled(bool(action));
-    if (action)
-        QObject::connect(button, &QToolButton::clicked, button, [button, action] { nativeChartAfterClick(button, action); });
-    return button;
-}
 
 // A row that scrolls sideways when its buttons do not fit.
 std::pair<QScrollArea *, QHBoxLayout *> scrollingRow(QWidget *parent)
@@ -62,6 +44,52 @@ std::pair<QScrollArea *, QHBoxLayout *> scrollingRow(QWidget *parent)
     scroll->viewport()->setAutoFillBackground(false);
     return {scroll, row};
 }
+
+// A row of the header holding one scrolling line of buttons.
+std::pair<QWidget *, QHBoxLayout *> scrollingBox(const QString &name, int height, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    box->setObjectName(name);
+    box->setFixedHeight(height);
+    auto [scroll, row] = scrollingRow(box);
+    auto *line = new QHBoxLayout(box);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->addWidget(scroll);
+    return {box, row};
+}
+
+QString textButtonStyle(const QColor &ink)
+{
+    return u"QToolButton { color: " + ink.name() + u"; padding: 4px 6px; }";
+}
+
+void setStyleSheetIfOther(QWidget *widget, const QString &style)
+{
+    // A style sheet set again polishes the widget again.
+    if (widget->styleSheet() != style)
+        widget->setStyleSheet(style);
+}
+
+void setToolTipIfOther(QWidget *widget, const QString &tip)
+{
+    if (widget->toolTip() != tip)
+        widget->setToolTip(tip);
+    if (widget->accessibleName() != tip)
+        widget->setAccessibleName(tip);
+}
+
+void setTextIfOther(QToolButton *button, const QString &text)
+{
+    if (button->text() != text)
+        button->setText(text);
+}
+
+void colourDrawingsButton(QToolButton *button, bool on)
+{
+    button->setStyleSheet(QStringLiteral("QToolButton { color: #665BD6; padding: 4px 6px; border-radius: 6px; background: ")
+                          + (on ? QColor::fromRgba(kDrawingAccentBackground).name() : QStringLiteral("transparent"))
+                          + u"; }");
+}
 } // namespace
 
 NativeChartHeader::NativeChartHeader(NativeChartCandidateState &state, QWidget *parent)
@@ -74,58 +102,131 @@ NativeChartHeader::NativeChartHeader(NativeChartCandidateState &state, QWidget *
     outer->setSpacing(0);
 }
 
-void NativeChartHeader::refresh()
+QToolButton *NativeChartHeader::inkedButton(char32_t glyph, const QString &text, int size, std::function<void()> action,
+                                            QWidget *parent)
 {
-    const bool dark = m_state.params().dark;
-    auto *content = new QWidget(this);
+    auto *button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setIconSize(QSize(size, size));
+    setToolTipIfOther(button, text);
+    const bool textual = !text.isEmpty();
+    if (textual) {
+        button->setText(text);
+        button->setToolButtonStyle(glyph ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonTextOnly);
+    }
+    connect(button, &QToolButton::clicked, button, [button, action] { nativeChartAfterClick(button, action); });
+    m_inked.append({button, glyph, size, textual});
+    return button;
+}
+
+NativeChartHeader::Inked &NativeChartHeader::inkOf(const QToolButton *button)
+{
+    // Every button made by inkedButton has its entry.
+    return *std::find_if(m_inked.begin(), m_inked.end(), [button](const Inked &entry) { return entry.button == button; });
+}
+
+void NativeChartHeader::build()
+{
+    m_content = new QWidget(this);
     // The rows take the header's background (the chart's).
-    content->setAutoFillBackground(true);
-    auto *rows = new QVBoxLayout(content);
+    m_content->setAutoFillBackground(true);
+    auto *rows = new QVBoxLayout(m_content);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
-    int height = 0;
-    // Everything that can throw is built before the old rows go.
-    QWidget *header = headerRow(dark);
-    header->setParent(content);
-    rows->addWidget(header);
-    height += kHeaderHeight;
-    if (!m_state.palette().showDrawings()) {
-        QWidget *tools = showToolsRow();
-        tools->setParent(content);
-        rows->addWidget(tools);
+    buildHeaderRow(m_content);
+    buildShowToolsRow(m_content);
+    buildTimeRow(m_content);
+    buildChipsRow(m_content);
+    layout()->addWidget(m_content);
+}
+
+void NativeChartHeader::refresh()
+{
+    const NativeChartCandidateParams &params = m_state.params();
+    const bool dark = params.dark;
+    const NativeChartAppearance appearance =
+        m_state.previewAppearance().value_or(m_state.appearance()).forRendering(params.dark);
+    // What can throw is read before anything changes.
+    const bool navigation = nativeChartControlsVisible(appearance.navigationButtonsVisibility(), m_state.hovering());
+    const QString zone = nativeChartResolveTimeZone(appearance.timezone()).offsetLabel(m_state.clock());
+    if (!m_content)
+        build();
+
+    placeLeading();
+    m_title->setVisible(params.showTitle);
+    if (params.showTitle)
+        m_title->setText(nativeChartTitle(params.instrument, params.timeframe));
+
+    // On a narrow window the indicators button is its icon alone.
+    const bool narrow = window()->width() < kNarrowWidth;
+    Inked &indicators = inkOf(m_indicators);
+    if (indicators.text == narrow) {
+        indicators.text = !narrow;
+        m_indicators->setText(narrow ? QString() : QStringLiteral("Indicators"));
+        m_indicators->setToolButtonStyle(narrow ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+        m_inkDark.reset();
+    }
+
+    const bool drawingsOn = m_state.palette().showDrawings();
+    if (m_drawingsOn != drawingsOn) {
+        m_drawings->setChecked(drawingsOn);
+        colourDrawingsButton(m_drawings, drawingsOn);
+        m_drawingsOn = drawingsOn;
+    }
+    placeFavorites();
+
+    // The drawing being placed: a path or polyline ends by hand once it has a segment; any draft
+    // but a freehand stroke can be dropped.
+    const bool drafting = !m_state.draftAnchors().isEmpty() && !m_state.freehandTool();
+    const std::optional<NativeDrawingTool> tool = nativeDrawingTool(m_state.activeTool());
+    m_finish->setVisible(drafting && m_state.activeTool() != NativeChartCandidateState::kCursor && tool
+                         && tool->anchorCount == 0);
+    m_finish->setEnabled(m_state.draftAnchors().size() >= 2);
+    m_cancel->setVisible(drafting);
+    for (QToolButton *button : std::as_const(m_navigation))
+        button->setVisible(navigation);
+
+    const bool vertices = m_state.editingVertices();
+    m_undo->setEnabled(vertices ? !m_state.draftAnchors().isEmpty() : m_state.drawingHistory().canUndo());
+    m_redo->setEnabled(vertices ? !m_state.draftRedoAnchors().isEmpty() : m_state.drawingHistory().canRedo());
+
+    m_showToolsRow->setVisible(!drawingsOn);
+
+    setTextIfOther(m_zone, zone);
+    setTextIfOther(m_hours, appearance.timeHours() + u'h');
+    m_goTo->setEnabled(!params.bars.isEmpty());
+
+    placeChips(dark);
+    if (m_inkDark != dark)
+        applyInk(dark);
+
+    int height = kHeaderHeight + kTimeHeight;
+    if (!drawingsOn)
         height += kShowToolsHeight;
-    }
-    QWidget *time = timeRow(dark);
-    time->setParent(content);
-    rows->addWidget(time);
-    height += kTimeHeight;
-    if (QWidget *chips = chipsRow(dark)) {
-        chips->setParent(content);
-        rows->addWidget(chips);
+    if (!m_chips.isEmpty())
         height += kChipsHeight;
-    }
-    // An open menu of the old rows may still be closing.
-    if (m_content) {
-        m_content->hide();
-        m_content->deleteLater();
-    }
-    m_content = content;
-    layout()->addWidget(content);
-    content->show();
+    m_content->show();
     m_rowsHeight = height;
     setFixedHeight(height);
 }
 
-QWidget *NativeChartHeader::headerRow(bool dark)
+void NativeChartHeader::applyInk(bool dark)
+{
+    const QColor ink = nativeChartControlInk(dark);
+    m_inked.removeIf([](const Inked &entry) { return entry.button.isNull(); });
+    for (const Inked &entry : std::as_const(m_inked)) {
+        if (entry.glyph)
+            entry.button->setIcon(glyphIcon(entry.glyph, entry.size, ink, IconFont::material));
+        setStyleSheetIfOther(entry.button, entry.text ? textButtonStyle(ink) : QString());
+    }
+    m_title->setStyleSheet(u"color: " + ink.name() + u";");
+    m_inkDark = dark;
+}
+
+void NativeChartHeader::buildHeaderRow(QWidget *content)
 {
     NativeChartCandidateState *state = &m_state;
-    const QColor ink = nativeChartControlInk(dark);
-    const NativeChartCandidateParams &params = m_state.params();
-    const NativeChartAppearance appearance =
-        m_state.previewAppearance().value_or(m_state.appearance()).forRendering(params.dark);
-    const bool navigation = nativeChartControlsVisible(appearance.navigationButtonsVisibility(), m_state.hovering());
-
-    auto *box = new QWidget;
+    auto *box = new QWidget(content);
     box->setObjectName(QStringLiteral("native-chart-header-row"));
     box->setFixedHeight(kHeaderHeight);
     auto *line = new QHBoxLayout(box);
@@ -133,266 +234,339 @@ QWidget *NativeChartHeader::headerRow(bool dark)
     line->setSpacing(2);
     auto [scroll, row] = scrollingRow(box);
     line->addWidget(scroll, 1);
+    content->layout()->addWidget(box);
+    m_headerLine = row;
+    QWidget *inner = scroll->widget();
 
-    for (const NativeChartLeadingAction &action : params.leadingActions) {
-        QToolButton *button = nullptr;
-        std::function<void()> run = action.enabled ? action.run : std::function<void()>();
-        if (action.label.isEmpty()) {
-            button = nativeDrawingIconButton(action.glyph, run, action.tooltip, ink, action.iconSize, box);
-        } else {
-            button = textButton(action.glyph, action.label, run, ink, box);
-            button->setIconSize(QSize(action.iconSize, action.iconSize));
-            button->setToolTip(action.tooltip.isEmpty() ? action.label : action.tooltip);
-        }
-        button->setObjectName(action.key);
-        button->setEnabled(bool(run));
-        row->addWidget(button);
-    }
-    if (params.showTitle) {
-        auto *title = new QLabel(nativeChartTitle(params.instrument, params.timeframe));
-        title->setObjectName(QStringLiteral("native-chart-title"));
-        title->setFont(nativeChartFont(14, 700));
-        title->setStyleSheet(u"color: " + ink.name() + u";");
-        row->addWidget(title);
-    }
+    // The leading actions go first; placeLeading puts them in.
+    m_title = new QLabel(inner);
+    m_title->setObjectName(QStringLiteral("native-chart-title"));
+    m_title->setFont(nativeChartFont(14, 700));
+    row->addWidget(m_title);
     auto settings = [state] { startDetached(state->editChartSettings()); };
-    QToolButton *candles = textButton(chart_glyph::candles, QStringLiteral("Candles"), settings, ink, box);
+    QToolButton *candles = inkedButton(chart_glyph::candles, QStringLiteral("Candles"), 18, settings, inner);
     candles->setObjectName(QStringLiteral("chart-candles-button"));
     row->addWidget(candles);
-    QToolButton *tune = nativeDrawingIconButton(chart_glyph::tune, settings, QStringLiteral("Chart settings"), ink, 18, box);
+    QToolButton *tune = inkedButton(chart_glyph::tune, QString(), 18, settings, inner);
+    setToolTipIfOther(tune, QStringLiteral("Chart settings"));
     tune->setObjectName(QStringLiteral("chart-settings-button"));
     row->addWidget(tune);
-    auto pickStudy = [state] { startDetached(state->addStudy()); };
-    QToolButton *indicators = window()->width() < kNarrowWidth
-        ? nativeDrawingIconButton(chart_glyph::insights, pickStudy, QStringLiteral("Indicators"), ink, 18, box)
-        : textButton(chart_glyph::insights, QStringLiteral("Indicators"), pickStudy, ink, box);
-    indicators->setObjectName(QStringLiteral("chart-indicators-button"));
-    row->addWidget(indicators);
+    m_indicators = inkedButton(chart_glyph::insights, QStringLiteral("Indicators"), 18,
+                               [state] { startDetached(state->addStudy()); }, inner);
+    m_indicators->setObjectName(QStringLiteral("chart-indicators-button"));
+    row->addWidget(m_indicators);
 
-    const bool drawingsOn = m_state.palette().showDrawings();
-    QToolButton *drawings = textButton(
-        chart_glyph::edit, QStringLiteral("Drawings"),
-        [state] {
+    m_drawings = new QToolButton(inner);
+    m_drawings->setObjectName(QStringLiteral("chart-drawings-button"));
+    m_drawings->setText(QStringLiteral("Drawings"));
+    setToolTipIfOther(m_drawings, QStringLiteral("Drawings"));
+    m_drawings->setAutoRaise(true);
+    m_drawings->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_drawings->setIcon(glyphIcon(chart_glyph::edit, 18, QColor::fromRgba(kDrawingAccent), IconFont::material));
+    m_drawings->setIconSize(QSize(18, 18));
+    m_drawings->setCheckable(true);
+    connect(m_drawings, &QToolButton::clicked, m_drawings, [this, state] {
+        nativeChartAfterClick(m_drawings, [state] {
             NativeDrawingPalette::Changes flipped;
             flipped.showDrawings = !state->palette().showDrawings();
             state->updateDrawingPalette(state->palette().copyWith(flipped));
-        },
-        QColor::fromRgba(kDrawingAccent), box);
-    drawings->setObjectName(QStringLiteral("chart-drawings-button"));
-    drawings->setCheckable(true);
-    drawings->setChecked(drawingsOn);
-    drawings->setStyleSheet(QStringLiteral("QToolButton { color: #665BD6; padding: 4px 6px; border-radius: 6px; background: ")
-                            + (drawingsOn ? QColor::fromRgba(kDrawingAccentBackground).name() : QStringLiteral("transparent"))
-                            + u"; }");
-    row->addWidget(drawings);
+        });
+    });
+    row->addWidget(m_drawings);
 
+    m_favorites = inkedButton(chart_glyph::star, QStringLiteral("Favorites"), 18, {}, inner);
+    m_favorites->setObjectName(QStringLiteral("chart-favorites-button"));
+    m_favorites->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_favorites->setPopupMode(QToolButton::InstantPopup);
+    m_favoritesMenu = new QMenu(m_favorites);
+    m_favoritesMenu->setObjectName(QStringLiteral("chart-favorites-menu"));
+    m_favorites->setMenu(m_favoritesMenu);
+    row->addWidget(m_favorites);
+
+    m_finish = inkedButton(0, QStringLiteral("Finish drawing"), 18, [state] {
+        if (state->draftAnchors().size() >= 2)
+            state->finishDrawing(false);
+    }, inner);
+    m_finish->setObjectName(QStringLiteral("chart-finish-drawing"));
+    row->addWidget(m_finish);
+    m_cancel = inkedButton(0, QStringLiteral("Cancel drawing"), 18, [state] { state->cancelDrawingInteraction(); }, inner);
+    m_cancel->setObjectName(QStringLiteral("chart-cancel-drawing"));
+    row->addWidget(m_cancel);
+
+    // The zoom buttons take the number of bars when clicked: a new candle keeps them.
+    const auto zoom = [state](double factor) {
+        return [state, factor] {
+            state->view().zoomTime(double(state->params().bars.size()), factor, 0.5);
+            state->reportVisibleRange();
+        };
+    };
+    QToolButton *zoomIn = inkedButton(chart_glyph::add, QString(), 18, zoom(1.25), inner);
+    setToolTipIfOther(zoomIn, QStringLiteral("Zoom in"));
+    zoomIn->setObjectName(QStringLiteral("chart-zoom-in"));
+    QToolButton *zoomOut = inkedButton(chart_glyph::remove, QString(), 18, zoom(0.8), inner);
+    setToolTipIfOther(zoomOut, QStringLiteral("Zoom out"));
+    zoomOut->setObjectName(QStringLiteral("chart-zoom-out"));
+    QToolButton *autoPrice = inkedButton(chart_glyph::unfold, QString(), 18, [state] { state->view().resetPrice(); }, inner);
+    setToolTipIfOther(autoPrice, QStringLiteral("Auto price scale"));
+    autoPrice->setObjectName(QStringLiteral("chart-auto-price"));
+    m_navigation = {zoomIn, zoomOut, autoPrice};
+    for (QToolButton *button : std::as_const(m_navigation))
+        row->addWidget(button);
+    row->addStretch(1);
+
+    m_undo = inkedButton(chart_glyph::undo, QString(), 18, [state] { state->travelActiveDrawingHistory(false); }, box);
+    setToolTipIfOther(m_undo, QStringLiteral("Undo drawing"));
+    m_undo->setObjectName(QStringLiteral("chart-undo-drawing"));
+    line->addWidget(m_undo);
+    m_redo = inkedButton(chart_glyph::redo, QString(), 18, [state] { state->travelActiveDrawingHistory(true); }, box);
+    setToolTipIfOther(m_redo, QStringLiteral("Redo drawing"));
+    m_redo->setObjectName(QStringLiteral("chart-redo-drawing"));
+    line->addWidget(m_redo);
+    QToolButton *objects =
+        inkedButton(chart_glyph::layers, QString(), 18, [state] { startDetached(state->showObjects()); }, box);
+    setToolTipIfOther(objects, QStringLiteral("Chart objects"));
+    objects->setObjectName(QStringLiteral("chart-objects-button"));
+    line->addWidget(objects);
+    QToolButton *fit = inkedButton(chart_glyph::fit, QString(), 18, [state] { state->fitChart(); }, box);
+    setToolTipIfOther(fit, QStringLiteral("Fit chart"));
+    fit->setObjectName(QStringLiteral("chart-fit-button"));
+    line->addWidget(fit);
+}
+
+void NativeChartHeader::placeLeading()
+{
+    NativeChartCandidateState *state = &m_state;
+    const QList<NativeChartLeadingAction> &actions = m_state.params().leadingActions;
+    QStringList keys;
+    for (const NativeChartLeadingAction &action : actions)
+        keys.append(action.key);
+    if (keys != m_leadingKeys) {
+        QWidget *inner = m_headerLine->parentWidget();
+        for (QToolButton *old : std::as_const(m_leading)) {
+            m_inked.removeIf([old](const Inked &entry) { return entry.button == old; });
+            // A click of it may still be on its way.
+            old->hide();
+            old->deleteLater();
+        }
+        m_leading.clear();
+        for (qsizetype i = 0; i < actions.size(); ++i) {
+            // A host hands new actions with each set of parameters: the click runs the one it has now.
+            QToolButton *button = inkedButton(0, QString(), 18, [state, key = actions[i].key] {
+                for (const NativeChartLeadingAction &action : state->params().leadingActions) {
+                    if (action.key == key && action.enabled && action.run) {
+                        const std::function<void()> run = action.run; // it may hand the chart new actions
+                        run();
+                        return;
+                    }
+                }
+            }, inner);
+            button->setObjectName(actions[i].key);
+            m_headerLine->insertWidget(int(i), button);
+            m_leading.append(button);
+        }
+        m_leadingKeys = keys;
+        m_inkDark.reset();
+    }
+    for (qsizetype i = 0; i < actions.size(); ++i) {
+        const NativeChartLeadingAction &action = actions[i];
+        QToolButton *button = m_leading[i];
+        const bool text = !action.label.isEmpty();
+        setTextIfOther(button, action.label);
+        button->setToolButtonStyle(!text ? Qt::ToolButtonIconOnly
+                                         : (action.glyph ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonTextOnly));
+        button->setIconSize(QSize(action.iconSize, action.iconSize));
+        const QString tip = action.tooltip.isEmpty() ? action.label : action.tooltip;
+        if (button->toolTip() != tip)
+            button->setToolTip(tip);
+        if (button->accessibleName() != (text ? action.label : action.tooltip))
+            button->setAccessibleName(text ? action.label : action.tooltip);
+        button->setEnabled(action.enabled && bool(action.run));
+        Inked &entry = inkOf(button);
+        if (entry.glyph != action.glyph || entry.size != action.iconSize || entry.text != text) {
+            entry.glyph = action.glyph;
+            entry.size = action.iconSize;
+            entry.text = text;
+            if (!action.glyph)
+                button->setIcon(QIcon());
+            m_inkDark.reset();
+        }
+    }
+}
+
+void NativeChartHeader::placeFavorites()
+{
     const QStringList &favorites = m_state.palette().favorites();
-    auto *favoritesButton = new QToolButton(box);
-    favoritesButton->setObjectName(QStringLiteral("chart-favorites-button"));
-    favoritesButton->setText(QStringLiteral("Favorites"));
-    favoritesButton->setToolTip(QStringLiteral("Favorites"));
-    favoritesButton->setAccessibleName(QStringLiteral("Favorites"));
-    favoritesButton->setIcon(glyphIcon(chart_glyph::star, 18, ink, IconFont::material));
-    favoritesButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    favoritesButton->setStyleSheet(u"QToolButton { color: " + ink.name() + u"; padding: 4px 6px; }");
-    favoritesButton->setAutoRaise(true);
-    favoritesButton->setPopupMode(QToolButton::InstantPopup);
-    favoritesButton->setEnabled(!favorites.isEmpty());
-    auto *menu = new QMenu(favoritesButton);
-    menu->setObjectName(QStringLiteral("chart-favorites-menu"));
+    m_favorites->setEnabled(!favorites.isEmpty());
+    if (m_favoriteTools == favorites)
+        return;
+    NativeChartCandidateState *state = &m_state;
+    m_favoritesMenu->clear();
     for (const QString &tool : favorites) {
         const std::optional<NativeDrawingTool> entry = nativeDrawingTool(tool);
         if (!entry)
             continue;
-        QAction *choice = menu->addAction(NativeDrawingGlyph::icon(tool, QColor(0x26, 0x34, 0x42)), entry->label);
+        QAction *choice = m_favoritesMenu->addAction(NativeDrawingGlyph::icon(tool, QColor(0x26, 0x34, 0x42)), entry->label);
         choice->setObjectName(u"favorite:" + tool);
         connect(choice, &QAction::triggered, this, [this, state, tool] { nativeChartAfterClick(this, [state, tool] { state->selectDrawingTool(tool); }); });
     }
-    favoritesButton->setMenu(menu);
-    row->addWidget(favoritesButton);
-
-    // The drawing being placed: a path or polyline ends by hand once it has a segment; any draft
-    // but a freehand stroke can be dropped.
-    if (!m_state.draftAnchors().isEmpty() && !m_state.freehandTool()) {
-        const QString &tool = m_state.activeTool();
-        const std::optional<NativeDrawingTool> entry = nativeDrawingTool(tool);
-        if (tool != NativeChartCandidateState::kCursor && entry && entry->anchorCount == 0) {
-            const std::function<void()> finish = m_state.draftAnchors().size() >= 2
-                ? std::function<void()>([state] { state->finishDrawing(false); })
-                : std::function<void()>();
-            QToolButton *finishButton = textButton(0, QStringLiteral("Finish drawing"), finish, ink, box);
-            finishButton->setObjectName(QStringLiteral("chart-finish-drawing"));
-            row->addWidget(finishButton);
-        }
-        QToolButton *cancel = textButton(0, QStringLiteral("Cancel drawing"),
-                                         [state] { state->cancelDrawingInteraction(); }, ink, box);
-        cancel->setObjectName(QStringLiteral("chart-cancel-drawing"));
-        row->addWidget(cancel);
-    }
-
-    if (navigation) {
-        const double bars = double(params.bars.size());
-        QToolButton *zoomIn = nativeDrawingIconButton(
-            chart_glyph::add,
-            [state, bars] {
-                state->view().zoomTime(bars, 1.25, 0.5);
-                state->reportVisibleRange();
-            },
-            QStringLiteral("Zoom in"), ink, 18, box);
-        zoomIn->setObjectName(QStringLiteral("chart-zoom-in"));
-        row->addWidget(zoomIn);
-        QToolButton *zoomOut = nativeDrawingIconButton(
-            chart_glyph::remove,
-            [state, bars] {
-                state->view().zoomTime(bars, 0.8, 0.5);
-                state->reportVisibleRange();
-            },
-            QStringLiteral("Zoom out"), ink, 18, box);
-        zoomOut->setObjectName(QStringLiteral("chart-zoom-out"));
-        row->addWidget(zoomOut);
-        QToolButton *auto_ = nativeDrawingIconButton(chart_glyph::unfold, [state] { state->view().resetPrice(); },
-                                                     QStringLiteral("Auto price scale"), ink, 18, box);
-        auto_->setObjectName(QStringLiteral("chart-auto-price"));
-        row->addWidget(auto_);
-    }
-    row->addStretch(1);
-
-    const bool vertices = m_state.editingVertices();
-    const bool canUndo = vertices ? !m_state.draftAnchors().isEmpty() : m_state.drawingHistory().canUndo();
-    const bool canRedo = vertices ? !m_state.draftRedoAnchors().isEmpty() : m_state.drawingHistory().canRedo();
-    QToolButton *undo = nativeDrawingIconButton(
-        chart_glyph::undo, canUndo ? std::function<void()>([state] { state->travelActiveDrawingHistory(false); }) : nullptr,
-        QStringLiteral("Undo drawing"), ink, 18, box);
-    undo->setObjectName(QStringLiteral("chart-undo-drawing"));
-    line->addWidget(undo);
-    QToolButton *redo = nativeDrawingIconButton(
-        chart_glyph::redo, canRedo ? std::function<void()>([state] { state->travelActiveDrawingHistory(true); }) : nullptr,
-        QStringLiteral("Redo drawing"), ink, 18, box);
-    redo->setObjectName(QStringLiteral("chart-redo-drawing"));
-    line->addWidget(redo);
-    QToolButton *objects = nativeDrawingIconButton(
-        chart_glyph::layers, [state] { startDetached(state->showObjects()); }, QStringLiteral("Chart objects"), ink, 18, box);
-    objects->setObjectName(QStringLiteral("chart-objects-button"));
-    line->addWidget(objects);
-    QToolButton *fit =
-        nativeDrawingIconButton(chart_glyph::fit, [state] { state->fitChart(); }, QStringLiteral("Fit chart"), ink, 18, box);
-    fit->setObjectName(QStringLiteral("chart-fit-button"));
-    line->addWidget(fit);
-    return box;
+    m_favoriteTools = favorites;
 }
 
-QWidget *NativeChartHeader::showToolsRow()
+void NativeChartHeader::buildShowToolsRow(QWidget *content)
 {
     NativeChartCandidateState *state = &m_state;
-    auto *box = new QWidget;
-    box->setFixedHeight(kShowToolsHeight);
-    auto *line = new QHBoxLayout(box);
+    m_showToolsRow = new QWidget(content);
+    m_showToolsRow->setFixedHeight(kShowToolsHeight);
+    auto *line = new QHBoxLayout(m_showToolsRow);
     line->setContentsMargins(6, 0, 6, 0);
-    QToolButton *show = textButton(
-        chart_glyph::edit, QStringLiteral("Show drawing tools"),
-        [state] {
+    auto *show = new QToolButton(m_showToolsRow);
+    show->setObjectName(QStringLiteral("show-drawing-tools"));
+    show->setText(QStringLiteral("Show drawing tools"));
+    setToolTipIfOther(show, QStringLiteral("Show drawing tools"));
+    show->setAutoRaise(true);
+    show->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    show->setIcon(glyphIcon(chart_glyph::edit, 18, QColor::fromRgba(kDrawingAccent), IconFont::material));
+    show->setIconSize(QSize(18, 18));
+    show->setStyleSheet(textButtonStyle(QColor::fromRgba(kDrawingAccent)));
+    // A switch that is off.
+    show->setCheckable(true);
+    connect(show, &QToolButton::clicked, show, [show, state] {
+        show->setChecked(false);
+        nativeChartAfterClick(show, [state] {
             NativeDrawingPalette::Changes on;
             on.showDrawings = true;
             state->updateDrawingPalette(state->palette().copyWith(on));
-        },
-        QColor::fromRgba(kDrawingAccent), box);
-    show->setObjectName(QStringLiteral("show-drawing-tools"));
-    // A switch that is off.
-    show->setCheckable(true);
-    show->setChecked(false);
+        });
+    });
     line->addWidget(show);
     line->addStretch(1);
-    return box;
+    content->layout()->addWidget(m_showToolsRow);
 }
 
-QWidget *NativeChartHeader::timeRow(bool dark)
+void NativeChartHeader::buildTimeRow(QWidget *content)
 {
     NativeChartCandidateState *state = &m_state;
-    const QColor ink = nativeChartControlInk(dark);
-    const NativeChartAppearance appearance =
-        m_state.previewAppearance().value_or(m_state.appearance()).forRendering(m_state.params().dark);
-    auto *box = new QWidget;
-    box->setObjectName(QStringLiteral("native-chart-time-row"));
-    box->setFixedHeight(kTimeHeight);
-    auto [scroll, row] = scrollingRow(box);
-    auto *line = new QHBoxLayout(box);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->addWidget(scroll);
-
-    const NativeChartTimeZone zone = nativeChartResolveTimeZone(appearance.timezone());
-    QToolButton *zoneButton = textButton(chart_glyph::globe, zone.offsetLabel(m_state.clock()),
-                                         [state] { startDetached(state->chooseChartTimezone()); }, ink, box);
-    zoneButton->setObjectName(QStringLiteral("chart-timezone-button"));
-    zoneButton->setToolTip(QStringLiteral("Chart timezone"));
-    zoneButton->setAccessibleName(QStringLiteral("Chart timezone"));
-    row->addWidget(zoneButton);
-    QToolButton *hours = textButton(0, appearance.timeHours() + u'h', [state] { state->toggleChartTimeFormat(); }, ink, box);
-    hours->setObjectName(QStringLiteral("chart-time-format-button"));
-    hours->setToolTip(QStringLiteral("Change 12/24-hour time format"));
-    hours->setAccessibleName(QStringLiteral("Change 12/24-hour time format"));
-    row->addWidget(hours);
-    const std::function<void()> goTo = m_state.params().bars.isEmpty()
-        ? std::function<void()>()
-        : std::function<void()>([state] { startDetached(state->goToChartTime()); });
-    QToolButton *jump = nativeDrawingIconButton(chart_glyph::calendar, goTo, QStringLiteral("Go to date and time"), ink, 18, box);
-    jump->setObjectName(QStringLiteral("chart-go-to-time"));
-    row->addWidget(jump);
+    auto [box, row] = scrollingBox(QStringLiteral("native-chart-time-row"), kTimeHeight, content);
+    content->layout()->addWidget(box);
+    QWidget *inner = row->parentWidget();
+    m_zone = inkedButton(chart_glyph::globe, QStringLiteral("UTC"), 18, [state] { startDetached(state->chooseChartTimezone()); }, inner);
+    m_zone->setObjectName(QStringLiteral("chart-timezone-button"));
+    setToolTipIfOther(m_zone, QStringLiteral("Chart timezone"));
+    row->addWidget(m_zone);
+    m_hours = inkedButton(0, QStringLiteral("24h"), 18, [state] { state->toggleChartTimeFormat(); }, inner);
+    m_hours->setObjectName(QStringLiteral("chart-time-format-button"));
+    setToolTipIfOther(m_hours, QStringLiteral("Change 12/24-hour time format"));
+    row->addWidget(m_hours);
+    m_goTo = inkedButton(chart_glyph::calendar, QString(), 18, [state] {
+        if (!state->params().bars.isEmpty())
+            startDetached(state->goToChartTime());
+    }, inner);
+    setToolTipIfOther(m_goTo, QStringLiteral("Go to date and time"));
+    m_goTo->setObjectName(QStringLiteral("chart-go-to-time"));
+    row->addWidget(m_goTo);
     row->addStretch(1);
-    return box;
 }
 
-QWidget *NativeChartHeader::chipsRow(bool dark)
+void NativeChartHeader::buildChipsRow(QWidget *content)
 {
+    auto [box, row] = scrollingBox(QStringLiteral("native-chart-chips"), kChipsHeight, content);
+    content->layout()->addWidget(box);
+    row->addStretch(1);
+    m_chipsRow = box;
+    m_chipsLine = row;
+    m_chipsRow->hide();
+}
+
+void NativeChartHeader::placeChips(bool dark)
+{
+    NativeChartCandidateState *state = &m_state;
     const chart::NativeChartStudyController *studies = m_state.studyController();
-    if (!studies || studies->entries().isEmpty())
-        return nullptr;
     const NativeChartAppearance appearance =
         m_state.previewAppearance().value_or(m_state.appearance()).forRendering(m_state.params().dark);
     const bool titles = appearance.showIndicatorTitles();
     const bool inputs = appearance.showIndicatorInputs();
     const bool values = appearance.showIndicatorValues();
-    if (!titles && !inputs && !values)
-        return nullptr;
-    NativeChartCandidateState *state = &m_state;
+    QList<chart::NativeStudyInstance> entries;
+    if (studies && (titles || inputs || values))
+        entries = studies->entries();
+    QStringList ids;
+    for (const chart::NativeStudyInstance &study : std::as_const(entries))
+        ids.append(study.configuration.id());
+    QStringList had;
+    for (const Chip &chip : std::as_const(m_chips))
+        had.append(chip.id);
+
+    if (ids != had) {
+        for (const Chip &chip : std::as_const(m_chips)) {
+            chip.chip->hide();
+            chip.chip->deleteLater();
+        }
+        m_chips.clear();
+        QWidget *inner = m_chipsLine->parentWidget();
+        for (const QString &id : std::as_const(ids)) {
+            Chip chip;
+            chip.id = id;
+            chip.chip = new QWidget(inner);
+            chip.chip->setObjectName(u"study-chip:" + id);
+            chip.chip->setAttribute(Qt::WA_StyledBackground);
+            auto *parts = new QHBoxLayout(chip.chip);
+            parts->setContentsMargins(6, 0, 2, 0);
+            parts->setSpacing(2);
+            chip.text = new QToolButton(chip.chip);
+            chip.text->setObjectName(QStringLiteral("study-chip-text"));
+            chip.text->setAutoRaise(true);
+            chip.text->setFont(nativeChartFont(11));
+            // The study is looked up when clicked: its settings may have changed since.
+            connect(chip.text, &QToolButton::clicked, chip.text, [text = chip.text, state, id] {
+                nativeChartAfterClick(text, [state, id] {
+                    const chart::NativeChartStudyController *now = state->studyController();
+                    if (!now)
+                        return;
+                    for (const chart::NativeStudyInstance &study : now->entries()) {
+                        if (study.configuration.id() == id) {
+                            startDetached(state->editStudy(study));
+                            return;
+                        }
+                    }
+                });
+            });
+            parts->addWidget(chip.text);
+            chip.remove = new QToolButton(chip.chip);
+            chip.remove->setObjectName(QStringLiteral("study-chip-remove"));
+            chip.remove->setAutoRaise(true);
+            chip.remove->setIconSize(QSize(14, 14));
+            connect(chip.remove, &QToolButton::clicked, chip.remove, [remove = chip.remove, state, id] {
+                nativeChartAfterClick(remove, [state, id] { state->removeStudy(id); });
+            });
+            parts->addWidget(chip.remove);
+            m_chipsLine->insertWidget(m_chipsLine->count() - 1, chip.chip);
+            m_chips.append(chip);
+        }
+        m_chipsInk.clear();
+    }
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const chart::NativeStudyInstance &study = entries[i];
+        const Chip &chip = m_chips[i];
+        setTextIfOther(chip.text, nativeStudyChipText(study, titles, inputs, values));
+        if (chip.chip->toolTip() != nativeStudyChipTooltip(study))
+            chip.chip->setToolTip(nativeStudyChipTooltip(study));
+        setToolTipIfOther(chip.remove, QStringLiteral("Remove ") + study.configuration.name());
+    }
+    m_chipsRow->setVisible(!m_chips.isEmpty());
+
     const QColor ink = nativeChartControlInk(dark);
-    auto *box = new QWidget;
-    box->setObjectName(QStringLiteral("native-chart-chips"));
-    box->setFixedHeight(kChipsHeight);
-    auto [scroll, row] = scrollingRow(box);
-    auto *line = new QHBoxLayout(box);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->addWidget(scroll);
     const QString background = appearance.showIndicatorBackground()
         ? (dark ? QStringLiteral("#1B2230") : QStringLiteral("#EEF1F5"))
         : QStringLiteral("transparent");
-    for (const chart::NativeStudyInstance &study : studies->entries()) {
-        const QString id = study.configuration.id();
-        auto *chip = new QWidget(box);
-        chip->setObjectName(u"study-chip:" + id);
-        chip->setAttribute(Qt::WA_StyledBackground);
-        chip->setStyleSheet(u"background: " + background + u"; border-radius: 6px;");
-        auto *parts = new QHBoxLayout(chip);
-        parts->setContentsMargins(6, 0, 2, 0);
-        parts->setSpacing(2);
-        auto *text = new QToolButton(chip);
-        text->setText(nativeStudyChipText(study, titles, inputs, values));
-        text->setObjectName(QStringLiteral("study-chip-text"));
-        text->setAutoRaise(true);
-        text->setFont(nativeChartFont(11));
-        text->setStyleSheet(u"QToolButton { color: " + ink.name() + u"; background: transparent; border: none; }");
-        connect(text, &QToolButton::clicked, text, [text, state, study] {
-            nativeChartAfterClick(text, [state, study] { startDetached(state->editStudy(study)); });
-        });
-        chip->setToolTip(nativeStudyChipTooltip(study));
-        parts->addWidget(text);
-        QToolButton *remove = nativeDrawingIconButton(chart_glyph::close, [state, id] { state->removeStudy(id); },
-                                                      QStringLiteral("Remove ") + study.configuration.name(), ink, 14, chip);
-        remove->setObjectName(QStringLiteral("study-chip-remove"));
-        parts->addWidget(remove);
-        row->addWidget(chip);
+    const QString colours = background + ink.name();
+    if (colours == m_chipsInk)
+        return;
+    for (const Chip &chip : std::as_const(m_chips)) {
+        chip.chip->setStyleSheet(u"background: " + background + u"; border-radius: 6px;");
+        chip.text->setStyleSheet(u"QToolButton { color: " + ink.name() + u"; background: transparent; border: none; }");
+        chip.remove->setIcon(glyphIcon(chart_glyph::close, 14, ink, IconFont::material));
     }
-    row->addStretch(1);
-    return box;
+    m_chipsInk = colours;
 }
 
 } // namespace dez

@@ -2,13 +2,18 @@
 
 #include "kelvaro_workspace/core/native_chart/candidate/native_chart_candidate_test_support.h"
 #include "kelvaro_workspace/ui/native_chart/native_chart_candidate.h"
+#include "kelvaro_workspace/ui/native_chart/native_chart_controls.h"
 #include "kelvaro_workspace/ui/native_chart/native_drawing_toolbar.h"
 #include "kelvaro_workspace/ui/native_chart/native_chart_view_test_support.h"
+#include "testing/screen_place.h"
 #include "testing/test_main.h"
 
 #include <QMenu>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace dez;
@@ -21,11 +26,155 @@ NativeDrawing lineDrawing(const QString &id)
     return NativeDrawing(id, QStringLiteral("trend_line"), {{1700000400.0, 2301.0}, {1700003400.0, 2309.5}});
 }
 
+// The buttons a host puts first, as a terminal hands them with each set of parameters: each run
+// says which set it came with.
+QList<NativeChartLeadingAction> leadingActions(QString *ran, const QString &set)
+{
+    QList<NativeChartLeadingAction> actions;
+    const auto action = [ran, set](const QString &key, const QString &tooltip, const QString &label) {
+        NativeChartLeadingAction out;
+        out.key = key;
+        out.tooltip = tooltip;
+        out.label = label;
+        out.glyph = 0xE020;
+        out.run = [ran, set] { *ran = set; };
+        return out;
+    };
+    actions << action(QStringLiteral("native-chart-start-replay"), QStringLiteral("Bar Replay"), QString())
+            << action(QStringLiteral("native-chart-company-indicators"), QStringLiteral("Kelvaro Indicators"),
+                      QStringLiteral("Kelvaro Indicators"))
+            << action(QStringLiteral("native-chart-focus"), QStringLiteral("Focus chart"), QString());
+    return actions;
+}
+
+// The chart lays out on a later turn of the event loop; a zero timer set after its own fires after it.
+bool settled()
+{
+    bool passed = false;
+    QTimer::singleShot(0, [&passed] { passed = true; });
+    return QTest::qWaitFor([&passed] { return passed; });
+}
+
 } // namespace
 
 class NativeChartHeaderTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // A notice that changes nothing the header shows keeps every widget of it and the place its
+    // row of buttons is scrolled to; the buttons a host handed again run what it handed last.
+    // The pointer leaving takes the zoom buttons away and nothing else.
+    void aNoticeWithTheSameDataKeepsEveryWidgetOfTheHeaderAndItsScrollPlace_data()
+    {
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<bool>("dropsButtons");
+        QTest::newRow("the same parameters") << QStringLiteral("parameters") << false;
+        QTest::newRow("a live price the same") << QStringLiteral("price") << false;
+        QTest::newRow("a layout") << QStringLiteral("layout") << false;
+        QTest::newRow("the pointer leaving") << QStringLiteral("leave") << true;
+    }
+    void aNoticeWithTheSameDataKeepsEveryWidgetOfTheHeaderAndItsScrollPlace()
+    {
+        QFETCH(QString, notice);
+        QFETCH(bool, dropsButtons);
+        QString ran;
+        NativeChartCandidateParams p = chartParams(80);
+        p.leadingActions = leadingActions(&ran, QStringLiteral("first"));
+        p.initialStudyConfigurations = {
+            chart::NativeStudyConfiguration(QStringLiteral("study-rsi"), QStringLiteral("Relative Strength Index"))};
+        NativeChartCandidate chart(p);
+        chart.resize(640, 520);
+        chart.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chart));
+        // The window system's own enter can come late; the pointer goes in first.
+        QTest::mouseMove(&chart, QPoint(320, 300));
+        chart.state().setHovering(true);
+        QVERIFY(settled());
+        QVERIFY(shown(&chart, QStringLiteral("chart-zoom-in")));
+        auto *row = shown<QWidget>(&chart, QStringLiteral("native-chart-header-row"));
+        QVERIFY(row);
+        auto *scroll = row->findChild<QScrollArea *>();
+        QTRY_VERIFY(scroll->horizontalScrollBar()->maximum() > 0);
+        // Part way along, where it stays when the zoom buttons at its end go.
+        scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->maximum() / 4);
+        QVERIFY(scroll->horizontalScrollBar()->value() > 0);
+        const ScreenPlace before = ScreenPlace::of(chart.header());
+
+        QString expected = QStringLiteral("first");
+        if (notice == u"parameters") {
+            NativeChartCandidateParams same = chart.state().params();
+            same.leadingActions = leadingActions(&ran, QStringLiteral("second"));
+            chart.setParams(same);
+            expected = QStringLiteral("second");
+        } else if (notice == u"price") {
+            chart.setLiveBars(chart.state().params().bars);
+        } else if (notice == u"layout") {
+            chart.layoutNow();
+        } else {
+            chart.state().setHovering(false);
+        }
+        QVERIFY(settled());
+        QCOMPARE(!shown(&chart, QStringLiteral("chart-zoom-in")), dropsButtons);
+        const ScreenPlace::Changes changes = ScreenPlace::of(chart.header()).since(before);
+        QVERIFY2(dropsButtons ? changes.onlyTheValue() : changes.untouched(), qPrintable(changes.sentence()));
+
+        QTest::mouseClick(shown(&chart, QStringLiteral("native-chart-start-replay")), Qt::LeftButton);
+        QTRY_COMPARE(ran, expected);
+    }
+
+    // A value the header shows changes on the widget that shows it: the ink of a dark chart, a
+    // leading action's tip and icon, the indicators button of a narrow window.
+    void aChangedValueIsSetOnTheWidgetThatShowsIt_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("dark") << QStringLiteral("dark") << QStringLiteral("chart-candles-button");
+        QTest::newRow("a leading action's tip") << QStringLiteral("tip") << QStringLiteral("native-chart-focus");
+        QTest::newRow("a narrow window") << QStringLiteral("narrow") << QStringLiteral("chart-indicators-button");
+    }
+    void aChangedValueIsSetOnTheWidgetThatShowsIt()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, button);
+        QString ran;
+        NativeChartCandidateParams p = chartParams(80);
+        p.leadingActions = leadingActions(&ran, QStringLiteral("first"));
+        NativeChartCandidate chart(p);
+        chart.resize(900, 520);
+        chart.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chart));
+        QVERIFY(settled());
+        QPointer<QToolButton> shows = shown(&chart, button);
+        QVERIFY(shows);
+        const QIcon icon = shows->icon();
+        const ScreenPlace before = ScreenPlace::of(chart.header());
+
+        NativeChartCandidateParams next = chart.state().params();
+        if (change == u"dark") {
+            next.dark = true;
+            chart.setParams(next);
+        } else if (change == u"tip") {
+            next.leadingActions[2].tooltip = QStringLiteral("Exit chart focus");
+            next.leadingActions[2].glyph = 0xE5D1;
+            chart.setParams(next);
+        } else {
+            chart.resize(580, 520);
+        }
+        QVERIFY(settled());
+        const ScreenPlace::Changes changes = ScreenPlace::of(chart.header()).since(before);
+        QVERIFY2(changes.onlyTheValue(), qPrintable(changes.sentence()));
+        QCOMPARE(shown(&chart, button), shows.data());
+        if (change == u"dark") {
+            QVERIFY(shows->styleSheet().contains(nativeChartControlInk(true).name()));
+            QVERIFY(shows->icon().cacheKey() != icon.cacheKey());
+        } else if (change == u"tip") {
+            QCOMPARE(shows->toolTip(), QStringLiteral("Exit chart focus"));
+            QVERIFY(shows->icon().cacheKey() != icon.cacheKey());
+        } else {
+            QCOMPARE(shows->toolButtonStyle(), Qt::ToolButtonIconOnly);
+            QVERIFY(shows->text().isEmpty());
+        }
+    }
+
     void indicatorsIsAnIconOnANarrowWindow_data()
     {
         QTest::addColumn<int>("width");
@@ -229,26 +378,28 @@ private Q_SLOTS:
         QTRY_VERIFY(chart.paneLayout().studies.isEmpty());
     }
 
-    // A live price that moves the newest candle keeps the header's rows; a new candle, whose
-    // number of bars the zoom buttons hold, builds them again.
-    void aLiveCandleRebuildsTheHeaderOnlyForANewCandle_data()
+    // A live price that moves the newest candle, or a new candle, keeps the header's rows; the
+    // zoom buttons go on working on the bars the chart has now.
+    void aLiveCandleKeepsTheHeaderRows_data()
     {
         QTest::addColumn<bool>("newCandle");
         QTest::newRow("price only") << false;
         QTest::newRow("new candle") << true;
     }
-    void aLiveCandleRebuildsTheHeaderOnlyForANewCandle()
+    void aLiveCandleKeepsTheHeaderRows()
     {
         QFETCH(bool, newCandle);
         NativeChartCandidate chart(chartParams(80));
         chart.resize(900, 600);
         chart.show();
         QTRY_VERIFY(shown<QWidget>(&chart, QStringLiteral("native-chart-header-row")));
-        // Hovering builds the rows again; the window system's own enter can come late, so the
-        // pointer goes in first.
+        // The window system's own enter can come late, so the pointer goes in first.
         QTest::mouseMove(&chart, QPoint(450, 300));
-        QTest::qWait(50); // the layouts of showing it
+        chart.state().setHovering(true);
+        QVERIFY(settled()); // the layouts of showing it
         QPointer<QWidget> row = shown<QWidget>(&chart, QStringLiteral("native-chart-header-row"));
+        QPointer<QToolButton> zoomIn = shown(&chart, QStringLiteral("chart-zoom-in"));
+        QVERIFY(row && zoomIn);
 
         QList<Bar> bars = chart.state().params().bars;
         if (newCandle) {
@@ -261,11 +412,12 @@ private Q_SLOTS:
         chart.setLiveBars(bars);
         QCOMPARE(chart.state().params().bars.size(), bars.size());
         QCOMPARE(chart.state().params().bars.last().close, bars.last().close);
-        if (newCandle)
-            QTRY_VERIFY(row.isNull() || !row->isVisibleTo(&chart));
-        QTest::qWait(50);
-        QCOMPARE(row.isNull() || !row->isVisibleTo(&chart), newCandle);
-        QVERIFY(shown<QWidget>(&chart, QStringLiteral("native-chart-header-row")));
+        QVERIFY(settled());
+        QCOMPARE(shown<QWidget>(&chart, QStringLiteral("native-chart-header-row")), row.data());
+        QCOMPARE(shown(&chart, QStringLiteral("chart-zoom-in")), zoomIn.data());
+        const double before = chart.state().view().visibleBars();
+        QTest::mouseClick(zoomIn, Qt::LeftButton);
+        QTRY_COMPARE(chart.state().view().visibleBars(), before / 1.25);
     }
 };
 

@@ -84,7 +84,7 @@ void NativeChartCandidate::layoutChrome()
             colours.setColor(QPalette::Window, dark ? QColor(0x11, 0x18, 0x20) : QColor(Qt::white));
             m_header->setPalette(colours);
             m_header->setFixedWidth(width());
-            // Building the header's rows again is most of a layout's cost.
+            // Setting the header's rows to the state is most of a layout's cost.
             if (m_headerStale) {
                 m_header->refresh();
                 m_headerStale = false;
