@@ -35,6 +35,7 @@
 #include <QAbstractSpinBox>
 #include <QDate>
 #include <QDialog>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -91,7 +92,7 @@ private:
     // The focus in the screen's first input, else its main scroll area scrolled to the middle.
     void takePlace(QWidget *screen);
     // Lets the screen take in what arrived, up to its deferred deletions and layouts.
-    void settle(QWidget *screen);
+    void settle(QPointer<QWidget> screen);
     void stopDemoTimers();
 
     // The notices of normal use that change nothing on show.
@@ -170,7 +171,8 @@ void ScreensInPlaceTest::screens()
     QTest::newRow("compact terminal") << int(Place::compactTerminal) << QString() << QString() << -1;
     // The dialogs with a field to type in that stay open over a workspace that goes on living.
     for (const char *dialog : {"jump list", "share to chat", "chat profile", "new chat room", "day review", "text prompt",
-                               "post composer", "quote composer", "account removal", "strategy rules"})
+                               "post composer", "quote composer", "account removal", "strategy rules",
+                               "position protection"})
         QTest::newRow(dialog) << int(Place::dialog) << QString::fromUtf8(dialog) << QString() << -1;
 }
 
@@ -180,6 +182,8 @@ QWidget *ScreensInPlaceTest::openDialog(const QString &name)
     // The composers read what the feed offers: they open over the feed, as its buttons open them.
     if (name.endsWith(u"composer"))
         shell->openDesktop(QStringLiteral("Kelvaro Feed"), QStringLiteral("/app/feed"));
+    else if (name == u"position protection")
+        shell->select(1); // its "SL / TP" button is on the position book
     else
         shell->select(0);
     settle(m_engine->view());
@@ -218,7 +222,24 @@ QWidget *ScreensInPlaceTest::openDialog(const QString &name)
         }(shell, store);
     else if (name == u"account removal")
         m_dialog = showAccountRemoval(shell, store, QJsonObject{{QStringLiteral("id"), store->accountId()}});
-    else if (name == u"strategy rules")
+    else if (name == u"position protection") {
+        QPushButton *modify = nullptr;
+        const auto findModify = [shell, &modify] {
+            for (QPushButton *button : shell->findChildren<QPushButton *>(QStringLiteral("position-modify"))) {
+                if (button->isVisible() && button->isEnabled())
+                    modify = button;
+            }
+            return modify != nullptr;
+        };
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(findModify(), kWait); }();
+        before.clear();
+        for (QWidget *widget : QApplication::allWidgets()) {
+            if (widget->isVisible())
+                before.insert(widget);
+        }
+        if (modify)
+            modify->click();
+    } else if (name == u"strategy rules")
         m_dialog = [](QWidget *context) -> QCoro::Task<> {
             co_await showStrategyRuleEditor(context, QJsonValue(), QStringLiteral("M15"),
                                             [](QJsonObject) -> QCoro::Task<> { co_return; });
@@ -232,7 +253,8 @@ QWidget *ScreensInPlaceTest::openDialog(const QString &name)
                 continue;
             if (!widget->isWindow() && !before.contains(widget->parentWidget()))
                 continue;
-            const int size = int(widget->findChildren<QWidget *>().size());
+            // A window of its own first, then the largest layer.
+            const int size = int(widget->findChildren<QWidget *>().size()) + (widget->isWindow() ? 1000000 : 0);
             if (!found || size > most) {
                 found = widget;
                 most = size;
@@ -337,7 +359,8 @@ QWidget *ScreensInPlaceTest::open(Place place, const QString &title, const QStri
         [&] { QTRY_COMPARE_WITH_TIMEOUT(m_home->shown(), AccountWorkspace::Shown::terminal, kWait); }();
         break;
     case Place::dialog:
-        m_dialogStarted = title != u"jump list";
+        // Two of them open from the screen's own button; the others are tasks of the test.
+        m_dialogStarted = title != u"jump list" && title != u"position protection";
         screen = m_dialogWindow = openDialog(title);
         if (!screen)
             return nullptr;
@@ -352,16 +375,18 @@ QWidget *ScreensInPlaceTest::open(Place place, const QString &title, const QStri
     return screen;
 }
 
-void ScreensInPlaceTest::settle(QWidget *screen)
+void ScreensInPlaceTest::settle(QPointer<QWidget> screen)
 {
     // A screen has its data once nothing on it changes for two looks in a row.
     QString last;
     int still = 0;
     QElapsedTimer clock;
     clock.start();
-    while (still < 2 && clock.elapsed() < kWait) {
+    while (screen && still < 2 && clock.elapsed() < kWait) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QTest::qWait(150);
+        if (!screen)
+            break;
         const QString now = widgetsSignature(screen);
         still = now == last ? still + 1 : 0;
         last = now;
@@ -456,6 +481,8 @@ void ScreensInPlaceTest::newReadState()
 
 void ScreensInPlaceTest::clockTick(QWidget *screen)
 {
+    if (!screen)
+        return;
     // Every clock the screen runs ticks once, as it would a second or a minute later.
     for (QTimer *timer : screen->findChildren<QTimer *>()) {
         if (timer->isActive() && !timer->isSingleShot() && timer->interval() >= 200)
@@ -515,7 +542,7 @@ void ScreensInPlaceTest::noticesMoveNothingButWhatTheyChange()
     QFETCH(QString, title);
     QFETCH(QString, route);
     QFETCH(int, tab);
-    QWidget *screen = open(Place(place), title, route, tab);
+    const QPointer<QWidget> screen = open(Place(place), title, route, tab);
     auto closing = qScopeGuard([this] { closeDialog(); });
     QVERIFY(screen);
     takePlace(screen);
@@ -532,6 +559,10 @@ void ScreensInPlaceTest::noticesMoveNothingButWhatTheyChange()
         const ScreenPlace before = ScreenPlace::of(screen);
         notice();
         settle(screen);
+        if (!screen) {
+            faults << QString::fromUtf8(name) + QStringLiteral(" → the screen itself was made anew");
+            break;
+        }
         const ScreenPlace::Changes changes = ScreenPlace::of(screen).since(before);
         if (!changes.untouched())
             faults << QString::fromUtf8(name) + QStringLiteral(" → ") + changes.sentence();
@@ -545,6 +576,10 @@ void ScreensInPlaceTest::noticesMoveNothingButWhatTheyChange()
         const ScreenPlace before = ScreenPlace::of(screen);
         change();
         settle(screen);
+        if (!screen) {
+            faults << QString::fromUtf8(name) + QStringLiteral(" → the screen itself was made anew");
+            break;
+        }
         const ScreenPlace::Changes seen = ScreenPlace::of(screen).since(before);
         if (!seen.onlyTheValue())
             faults << QString::fromUtf8(name) + QStringLiteral(" → ") + seen.sentence();
