@@ -545,6 +545,10 @@ void ScreensInPlaceTest::noticesMoveNothingButWhatTheyChange()
     const QPointer<QWidget> screen = open(Place(place), title, route, tab);
     auto closing = qScopeGuard([this] { closeDialog(); });
     QVERIFY(screen);
+    // The demo's feeds take turns on a socket: first the frames the test repeats, so that they are
+    // the last the screen heard.
+    sameQuote();
+    settle(screen);
     takePlace(screen);
     settle(screen);
     const QList<std::pair<const char *, std::function<void()>>> notices{

@@ -271,6 +271,9 @@ QString NativeTradeTicket::signature() const
     trading.remove(QStringLiteral("chartBookObservedAt"));
     QJsonObject quote = object(trading.value(u"quote"));
     quote.remove(QStringLiteral("time"));
+    // The book shows the positions, not the price: a new price alone leaves it as it is.
+    if (form() == Form::book)
+        quote = QJsonObject();
     trading.insert(QStringLiteral("quote"), quote);
     QJsonObject view{
         {QStringLiteral("form"), int(form())},

@@ -196,10 +196,18 @@ private Q_SLOTS:
         QVERIFY(x.ticket->button(QStringLiteral("book-retry")));
     }
 
-    // The stream repeats the book every second: a frame with the same prices and positions leaves
-    // the book's rows as they are (a member may be about to press one of their buttons).
+    void aFrameOfTheSameBookLeavesItsRows_data()
+    {
+        QTest::addColumn<double>("move");
+        QTest::newRow("the same prices") << 0.0;
+        QTest::newRow("a new price") << 1.5;
+    }
+
+    // The stream repeats the book every second: a frame with the same positions leaves the book's
+    // rows as they are (a member may be about to press one of their buttons), whatever the price.
     void aFrameOfTheSameBookLeavesItsRows()
     {
+        QFETCH(double, move);
         TicketView x;
         x.routes.accounts[kAccount].positions.append(TicketRoutes::position(QStringLiteral("p1"), QStringLiteral("buy"), 0.1, 2000, 7.25));
         x.open(book());
@@ -207,11 +215,14 @@ private Q_SLOTS:
         QTRY_VERIFY((socket = x.store.server.sockets(kTradingStreamPath).value(0)) && socket->isOpen());
         const QString symbol = x.ticket->state()->symbol();
         qint64 sequence = 100;
-        const auto send = [&] {
+        const auto send = [&](double by) {
             const QJsonObject state = x.routes.tradingAnswer(kAccount, symbol);
             QJsonObject frame = quoteFrame(++sequence, deviceNowMillis(), symbol, kTradingLogin, kTradingServer);
             QJsonObject market = frame.value(u"market").toObject();
-            market.insert(QStringLiteral("quote"), state.value(u"quote"));
+            QJsonObject quote = state.value(u"quote").toObject();
+            quote.insert(QStringLiteral("bid"), quote.value(u"bid").toDouble() + by);
+            quote.insert(QStringLiteral("ask"), quote.value(u"ask").toDouble() + by);
+            market.insert(QStringLiteral("quote"), quote);
             market.insert(QStringLiteral("spec"), state.value(u"spec"));
             market.insert(QStringLiteral("positions"), x.routes.accounts[kAccount].positions);
             frame.insert(QStringLiteral("market"), market);
@@ -219,14 +230,14 @@ private Q_SLOTS:
         };
         // The first frame turns the book live (its transport is the stream's now).
         const int loaded = x.ticket->redraws();
-        send();
+        send(0);
         QTRY_VERIFY(x.ticket->state()->bookAt() && x.ticket->redraws() > loaded);
         QPointer<QPushButton> close = x.ticket->button(QStringLiteral("position-close"));
         QVERIFY(close);
         const int redraws = x.ticket->redraws();
         const QDateTime first = *x.ticket->state()->bookAt();
         x.clock.advance(1000);
-        send();
+        send(move);
         QTRY_VERIFY(*x.ticket->state()->bookAt() > first);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(x.ticket->redraws(), redraws);
