@@ -246,9 +246,15 @@ int main(int argc, char **argv)
     const auto withChat = [&chat](QWidget &window) { ChatScope::install(&window, &chat); };
 
     bool within = true;
+    // --only terminal|feed|studio measures one screen (for a profile of it).
+    const QStringList arguments = QCoreApplication::arguments();
+    const qsizetype only = arguments.indexOf(QStringLiteral("--only"));
+    const auto measured = [&arguments, only](const char *screen) {
+        return only < 0 || only + 1 >= arguments.size() || arguments.at(only + 1) == QLatin1String(screen);
+    };
 
     // The Terminal tab, as the shell's tab builds it.
-    {
+    if (measured("terminal")) {
         UiWork build;
         std::optional<Shown> shown = firstBuilds(
             "the Terminal tab", [&store] { return new TerminalPage(&store, std::nullopt, true); }, terminalShown, build);
@@ -289,7 +295,7 @@ int main(int argc, char **argv)
     }
 
     // Kelvaro Feed, as the hosted workspace opens it, under the workspace's chat.
-    {
+    if (measured("feed")) {
         UiWork build;
         std::optional<Shown> shown = firstBuilds(
             "Kelvaro Feed", [&store] { return new KelvaroFeedPage(&store); }, feedShown, build, withChat);
@@ -314,7 +320,7 @@ int main(int argc, char **argv)
     }
 
     // Order Flow Studio, as the hosted workspace opens it beside the terminal.
-    {
+    if (measured("studio")) {
         UiWork build;
         std::optional<Shown> shown = firstBuilds(
             "Order Flow Studio", [&store] { return new flow::OrderFlowStudioPage(&store, true, [] {}); }, studioShown,
