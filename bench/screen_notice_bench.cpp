@@ -329,8 +329,11 @@ int main(int argc, char **argv)
             return 2;
         auto *page = static_cast<flow::OrderFlowStudioPage *>(shown->page);
         flow::OrderFlowController *controller = page->controller();
-        // The book it shows again, after the demo's snapshot (the stream's first frame).
-        const QJsonObject book{{QStringLiteral("book"), controller->snapshot()->value(u"book")}};
+        // The book it shows again, in the window it shows, after the demo's snapshot (the stream's
+        // first frame).
+        QJsonObject book;
+        for (const char *key : {"at", "timeframe", "group", "from", "book"})
+            book.insert(QLatin1String(key), controller->snapshot()->value(QLatin1String(key)));
         qint64 sequence = 1;
         const auto sameBook = [controller, &book, &sequence] {
             controller->acceptText(flowFrame(QStringLiteral("update"), 2, sequence + 1, book, sequence,
