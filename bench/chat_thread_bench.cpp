@@ -6,6 +6,7 @@
 // 60 Hz frame) of work on the UI thread, held on the median; the slowest frame is printed beside
 // it. The work is the UI thread's own processor time, so that a machine busy with other programs
 // does not count against the screen; the wall-clock time is printed beside it.
+#include "bench/bench_ui_work.h"
 #include "kelvaro_workspace/core/chat/chat_controller.h"
 #include "kelvaro_workspace/core/chat/chat_thread.h"
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
@@ -15,16 +16,12 @@
 #include "testing/run_task.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 
-#include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <functional>
 #include <memory>
-#include <vector>
 
 using namespace dez;
 using namespace dez::testing;
@@ -55,49 +52,23 @@ QString lineText(qint64 seq)
                         : QStringLiteral("Line %1").arg(seq);
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-double slowest(const std::vector<double> &values)
-{
-    return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
-}
-
-struct Figures {
-    std::vector<double> work; // the UI thread's processor time, ms
-    std::vector<double> wall; // ms
-};
-
-double threadMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
 // The frame and everything it sets off on the UI thread: the posted layouts and the paint.
-void timed(Figures &figures, QWidget &window, const std::function<void()> &frame)
+void timed(UiWork &figures, QWidget &window, const std::function<void()> &frame)
 {
-    QElapsedTimer clock;
-    clock.start();
-    const double started = threadMs();
-    frame();
-    QCoreApplication::sendPostedEvents();
-    window.repaint();
-    figures.work.push_back(threadMs() - started);
-    figures.wall.push_back(double(clock.nsecsElapsed()) / 1e6);
+    figures.time([&] {
+        frame();
+        QCoreApplication::sendPostedEvents();
+        window.repaint();
+    });
 }
 
-bool report(const char *what, const Figures &figures, double budget, const Figures &baseline)
+bool report(const char *what, const UiWork &figures, double budget, const UiWork &baseline)
 {
-    const double held = median(figures.work);
+    const double held = figures.workMedian();
     std::printf("%-14s UI-thread work median %6.3f ms, slowest %6.3f ms (budget %.0f ms%s); wall clock median %6.3f ms, "
                 "slowest %6.3f ms; every row built anew: work median %7.2f ms, slowest %7.2f ms\n",
-                what, held, slowest(figures.work), budget, held <= budget ? "" : ", OVER", median(figures.wall),
-                slowest(figures.wall), median(baseline.work), slowest(baseline.work));
+                what, held, figures.workSlowest(), budget, held <= budget ? "" : ", OVER", figures.wallMedian(),
+                figures.wallSlowest(), baseline.workMedian(), baseline.workSlowest());
     return held <= budget;
 }
 
@@ -139,9 +110,9 @@ int main(int argc, char **argv)
     spinUntil([view] { return view->findChild<QWidget *>(QStringLiteral("chat-message-%1").arg(kMessages)); });
     QCoreApplication::processEvents();
 
-    Figures typing;
-    Figures receipt;
-    Figures message;
+    UiWork typing;
+    UiWork receipt;
+    UiWork message;
     qint64 seq = kMessages;
     for (int i = 0; i < kFrames; ++i) {
         // A message of the member's, then the peer seeing it, then the peer writing.
@@ -167,7 +138,7 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
     }
 
-    Figures baseline;
+    UiWork baseline;
     for (int i = 0; i < 5; ++i) {
         QWidget again;
         again.resize(460, 640);

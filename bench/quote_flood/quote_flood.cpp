@@ -8,6 +8,7 @@
 // the resident memory after the flood is within 10 % of the memory after 5 seconds.
 // --seconds N (60), --rate N frames a second (1,000); --short: only the order and newest-frame
 // checks, for a sanitized build.
+#include "bench/bench_child_double.h"
 #include "kelvaro_dez_next/auth/auth_session.h"
 #include "kelvaro_dez_next/auth/dez_transport.h"
 #include "kelvaro_dez_next/terminal/compact_terminal_page_state.h"
@@ -41,12 +42,10 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
-#include <sys/prctl.h>
 #include <unistd.h>
 
 using namespace dez;
@@ -228,12 +227,7 @@ QuotePipe::ReadCounts readCountsOf(const TradingQuoteHub *hub)
 
 int main(int argc, char **argv)
 {
-    bool serve = false;
-    for (int i = 1; i < argc; ++i)
-        serve = serve || QByteArray(argv[i]) == "--serve";
-    if (serve) {
-        // The double goes with the member's side, even when that side crashes.
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (servesAsChild(argc, argv)) {
         QCoreApplication app(argc, argv);
         const QStringList args = app.arguments();
         kFramesPerSecond = floodArgument(args, QStringLiteral("--rate"), 1000);
@@ -248,17 +242,8 @@ int main(int argc, char **argv)
     kFramesPerSecond = floodArgument(args, QStringLiteral("--rate"), 1000);
 
     QProcess serverDouble;
-    serverDouble.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    serverDouble.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--serve"), QStringLiteral("--seconds"), QString::number(seconds),
-                                                             QStringLiteral("--rate"), QString::number(kFramesPerSecond)});
-    QString origin;
-    while (origin.isEmpty() && serverDouble.waitForReadyRead(10000)) {
-        while (origin.isEmpty() && serverDouble.canReadLine()) {
-            const QString line = QString::fromUtf8(serverDouble.readLine()).trimmed();
-            if (line.startsWith(u"origin "))
-                origin = line.mid(7);
-        }
-    }
+    const QString origin = startChildDouble(serverDouble, {QStringLiteral("--seconds"), QString::number(seconds),
+                                                           QStringLiteral("--rate"), QString::number(kFramesPerSecond)});
     if (origin.isEmpty()) {
         std::fprintf(stderr, "quote_flood: the server double did not start\n");
         return 1;

@@ -42,6 +42,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QJsonArray>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -124,6 +125,39 @@ void pageDropLater(QLayout *slot, QWidget *view)
     slot->removeWidget(view);
     view->hide();
     view->deleteLater();
+}
+
+// Everything the head, the empty state and the rail show, so that a change of none of it (a live
+// count a card already shows) makes none of them again.
+QJsonArray partsShown(const FeedTimeline &t, const FeedSelf *self, bool wide)
+{
+    const FeedTimelineView &view = t.view();
+    QJsonArray features;
+    for (const char *feature : {"stories", "media", "badges", "trades", "pnl", "decorations", "levels", "votes"})
+        features.append(t.can(QLatin1String(feature)));
+    QStringList results(view.results.cbegin(), view.results.cend());
+    results.sort();
+    QJsonArray live;
+    for (const FeedLiveTrade &trade : view.live)
+        live.append(trade.post);
+    QJsonArray trending;
+    for (const auto &[symbol, count] : view.trending)
+        trending.append(QJsonArray{symbol, count});
+    QJsonArray sentiment;
+    for (const FeedMarketVotes &votes : view.sentiment)
+        sentiment.append(QJsonArray{votes.symbol, votes.bulls, votes.bears});
+    QJsonArray liked;
+    for (const QJsonObject &post : view.liked)
+        liked.append(post);
+    const FeedPulse &p = view.pulse;
+    const QJsonArray pulse{p.posts, p.live, p.wins, p.losses, p.evens, p.shared, p.likes, p.replies, p.more};
+    const QJsonArray member{self ? self->author() : QString(), self ? self->authorId() : QString(),
+                            self ? self->avatarWord() : QString(), self ? self->photo() : QString(),
+                            self && self->founder(),
+                            self && self->wear() ? QJsonValue(self->wear()->toJson()) : QJsonValue()};
+    return QJsonArray{member, features, wide, t.live(), t.loading(), t.sparse(), t.following(), t.mine(),
+                      t.topic(), t.resultFilter(), t.symbolFilter(), t.error().isEmpty(), view.shown.isEmpty(),
+                      QJsonArray::fromStringList(results), live, pulse, trending, sentiment, liked};
 }
 
 } // namespace
@@ -847,7 +881,11 @@ void KelvaroFeedPage::refresh()
             card = makeCard(post);
         else if (card->post() != post)
             card->setPost(post);
-        m_list->insertWidget(at++, card);
+        // A card already in its place stays: moving it lays the whole column out again.
+        const QLayoutItem *held = m_list->itemAt(at);
+        if (!held || held->widget() != card)
+            m_list->insertWidget(at, card);
+        ++at;
         kept.insert(id, card);
     }
     for (FeedPostCard *gone : std::as_const(m_cards))
@@ -862,6 +900,11 @@ void KelvaroFeedPage::refresh()
                      : fresh > 1 ? QString::number(fresh) + QStringLiteral(" new posts")
                                  : QStringLiteral("Feed updated"));
     placeFresh();
+    // The head, the empty state and the rail are made again only when what they show changed.
+    const QJsonArray shown = partsShown(*t, m_store ? FeedSelf::of(m_store) : nullptr, m_wide);
+    if (m_headView && shown == m_partsShown)
+        return;
+    m_partsShown = shown;
     buildHead();
     buildEmpty();
     buildRail();

@@ -4,6 +4,7 @@
 
 #include <QCoroTask>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QPointer>
 #include <QWidget>
@@ -130,6 +131,8 @@ private:
     FeedStoryBook *m_stories = nullptr;
     QPointer<ChatController> m_chat;
     QHash<QString, FeedPostCard *> m_cards;
+    // What the head, the empty state and the rail were last made from.
+    QJsonArray m_partsShown;
 };
 
 } // namespace dez

@@ -35,6 +35,8 @@
 #include <QPlainTextEdit>
 #include <QJsonArray>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace dez;
@@ -72,6 +74,15 @@ QStringList shownTexts(const QWidget *root)
     for (const DezText *text : root->findChildren<DezText *>())
         out.append(text->text());
     return out;
+}
+
+// Runs what is due now, the widgets let go included.
+void settle()
+{
+    for (int pass = 0; pass < 3; ++pass) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // The feed path was read with the key set to the value.
@@ -730,6 +741,58 @@ private Q_SLOTS:
         QTest::mouseClick(x.page->window()->findChild<QAbstractButton *>(QStringLiteral("feed-blocks-done")), Qt::LeftButton);
         QTRY_VERIFY(!x.page->window()->findChild<FeedBlocksDialog *>());
         QCOMPARE(x.reads().size(), reads + 2); // the blocks read only
+    }
+
+    // A notice that changes nothing the page shows (a like count the card already shows, the
+    // store's with the same data) makes no part of it again: the head, the rail and the cards
+    // stay, the list keeps its place and the focus stays on its chip.
+    void aNoticeThatChangesNothingReplacesNoWidget_data()
+    {
+        QTest::addColumn<bool>("likes");
+        QTest::newRow("the same like count") << true;
+        QTest::newRow("store notice") << false;
+    }
+    void aNoticeThatChangesNothingReplacesNoWidget()
+    {
+        QFETCH(bool, likes);
+        QList<QJsonObject> posts;
+        for (int n = 1; n <= 8; ++n)
+            posts.append(post(n, QStringLiteral("t1")));
+        PageFixture x(posts);
+        x.page->resize(KelvaroFeedPage::kWideFrom + 200, 600);
+        QTRY_VERIFY(x.page->rail());
+        QTRY_VERIFY(x.page->card(idOf(8)));
+        x.page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(x.page.get()));
+        settle();
+        const QPointer<QAbstractButton> chip = x.button(QStringLiteral("feed-mine"));
+        chip->setFocus();
+        QTRY_VERIFY(chip->hasFocus());
+        QScrollBar *bar = x.page->findChild<QScrollArea *>(QStringLiteral("feed-post-column-scroll"))->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum() / 2);
+        const int place = bar->value();
+        const QPointer<QWidget> head = x.page->head();
+        const QPointer<QWidget> rail = x.page->rail();
+        const QPointer<QWidget> card = x.page->card(idOf(1));
+
+        if (likes) {
+            x.page->timeline()->heard(QJsonObject{{QStringLiteral("kind"), QStringLiteral("likes")},
+                                                  {QStringLiteral("post"), idOf(1)},
+                                                  {QStringLiteral("likeCount"), 0}});
+        } else {
+            Q_EMIT x.store.store->changed();
+        }
+        settle();
+        QVERIFY(head);
+        QVERIFY(rail);
+        QVERIFY(card);
+        QVERIFY(chip);
+        QCOMPARE(x.page->head(), head.data());
+        QCOMPARE(x.page->rail(), rail.data());
+        QCOMPARE(x.page->card(idOf(1)), card.data());
+        QVERIFY(chip->hasFocus());
+        QCOMPARE(bar->value(), place);
     }
 };
 

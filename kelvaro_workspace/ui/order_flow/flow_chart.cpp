@@ -174,8 +174,36 @@ QList<double> FlowChart::fitPrices() const
     return fit;
 }
 
+FlowChart::Drawn FlowChart::drawn() const
+{
+    Drawn d;
+    d.size = size();
+    d.dark = dezThemeOf(this).dark;
+    if (!m_controller || m_controller->isDisposed() || !m_controller->snapshot())
+        return d;
+    const OrderFlowController &c = *m_controller;
+    d.snapshot = true;
+    d.revision = c.series().revision();
+    d.heatRevision = c.series().heatRevision();
+    d.settings = c.settings();
+    d.pinnedTo = c.pinnedTo();
+    d.priceRevision = c.priceRevision();
+    d.viewportRevision = c.viewportRevision();
+    d.largeBubble = c.largeBubble();
+    d.shownTrade = c.shownTrade();
+    return d;
+}
+
+void FlowChart::follow()
+{
+    if (m_drawn && *m_drawn == drawn())
+        return;
+    rebuild();
+}
+
 void FlowChart::rebuild()
 {
+    m_drawn = drawn();
     if (!m_controller || m_controller->isDisposed() || !m_controller->snapshot()) {
         m_layout.reset();
         update();

@@ -2,6 +2,8 @@
 
 #include "kelvaro_workspace/core/order_flow/flow_lasting_walls.h"
 #include "kelvaro_workspace/core/order_flow/flow_layout.h"
+#include "kelvaro_workspace/core/order_flow/flow_settings.h"
+#include "kelvaro_workspace/core/order_flow/flow_signals.h"
 
 #include <QImage>
 
@@ -40,6 +42,9 @@ public:
     // The layout of the last build, none before the first snapshot.
     const std::optional<FlowLayout> &layout() const { return m_layout; }
     void rebuild();
+    // Its controller changed: builds again only when something the chart draws has changed, so a
+    // notice that changes nothing (the controller's clock tick) draws nothing.
+    void follow();
     // A linked small chart follows the page: the cursor it shares, the main mode, the linked range.
     void setView(FlowCursor *cursor, std::optional<QString> mode, std::optional<std::pair<double, double>> range);
 
@@ -106,6 +111,23 @@ private:
     std::optional<QString> m_mode;
     std::optional<std::pair<double, double>> m_range;
     std::optional<FlowLayout> m_layout;
+    // What the last build drew from.
+    struct Drawn {
+        bool snapshot = false;
+        int revision = 0;
+        int heatRevision = 0;
+        FlowSettings settings;
+        std::optional<qint64> pinnedTo;
+        int priceRevision = 0;
+        int viewportRevision = 0;
+        double largeBubble = 0;
+        std::optional<FlowBigTrade> shownTrade;
+        QSize size;
+        bool dark = false;
+        friend bool operator==(const Drawn &, const Drawn &) = default;
+    };
+    Drawn drawn() const;
+    std::optional<Drawn> m_drawn;
     double m_scaleStartWidth = 96;
     double m_nativeScale = 1;
     double m_priceOffset = 0;

@@ -208,6 +208,18 @@ void FlowHuntPanel::resizeEvent(QResizeEvent *event)
     refresh();
 }
 
+namespace {
+// What the column reads of a study: the bars' times and last price, the zones and the set-ups.
+bool sameStudy(const FlowHuntStudy &a, const FlowHuntStudy &b)
+{
+    const auto sameTime = [](const FlowBar &x, const FlowBar &y) { return x.at == y.at; };
+    return std::equal(a.bars.cbegin(), a.bars.cend(), b.bars.cbegin(), b.bars.cend(), sameTime) && a.last() == b.last()
+        && a.above == b.above && a.below == b.below && a.completed == b.completed && a.broken == b.broken
+        && a.current == b.current && a.recent == b.recent && a.setups == b.setups && a.setup == b.setup
+        && a.nearDepth == b.nearDepth && a.farDepth == b.farDepth && a.rules == b.rules;
+}
+} // namespace
+
 void FlowHuntPanel::refresh()
 {
     if (!m_controller)
@@ -216,15 +228,20 @@ void FlowHuntPanel::refresh()
     const FlowSettings &s = c.settings();
     const bool wide = m_scroll->viewport()->width() >= kWide;
     const FlowHuntStudy *study = c.snapshot() ? &c.hunt() : nullptr;
-    // The controller keeps one study per data revision, so the same study and looks build the same column.
-    const QString signature = QStringList{QString::number(quintptr(study)), QString::number(c.series().revision()),
-                                          QString::number(s.setups), QString::number(s.buyColor),
+    const QString signature = QStringList{QString::number(s.setups), QString::number(s.buyColor),
                                           QString::number(s.sellColor), s.timezone, QString::number(wide),
-                                          QString::number(dezThemeOf(this).dark), QString::number(c.zoneAreas().size())}
+                                          QString::number(dezThemeOf(this).dark),
+                                          QString::number(c.series().timeframe())}
                                   .join(u':');
-    if (signature == m_signature)
+    const QList<FlowZoneArea> areas = c.zoneAreas();
+    const QJsonValue instrument = c.snapshot() ? c.snapshot()->value(u"instrument") : QJsonValue();
+    const bool built = m_content && signature == m_signature && areas == m_areas && instrument == m_instrument;
+    if (built && bool(study) == m_study.has_value() && (!study || sameStudy(*study, *m_study)))
         return;
     m_signature = signature;
+    m_areas = areas;
+    m_instrument = instrument;
+    m_study = study ? std::optional<FlowHuntStudy>(*study) : std::nullopt;
     QWidget *next = study ? build(*study, wide) : new QWidget;
     const int scroll = m_scroll->verticalScrollBar() ? m_scroll->verticalScrollBar()->value() : 0;
     // The old column goes later: a tap on one of its rows may be what led here.

@@ -1,10 +1,16 @@
 #pragma once
 
+#include "kelvaro_workspace/core/order_flow/flow_hunt_study.h"
+#include "kelvaro_workspace/core/order_flow/flow_zone_memory.h"
+
+#include <QJsonValue>
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QScrollArea;
 class QVBoxLayout;
@@ -12,7 +18,6 @@ class QVBoxLayout;
 namespace dez::flow {
 
 class OrderFlowController;
-struct FlowHuntStudy;
 
 // The stop-hunt study as a column a trader reads from the top: what happens now, the current
 // set-up, where the stops sit and the recent hunts. A tap on a price hands it to the callback.
@@ -39,7 +44,12 @@ private:
     std::function<void(double)> m_onPrice;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_content = nullptr;
+    // The looks, the study, the zone areas and the instrument the column was built from: a new
+    // data revision that leaves them as they were (a book frame) builds nothing.
     QString m_signature;
+    std::optional<FlowHuntStudy> m_study;
+    QList<FlowZoneArea> m_areas;
+    QJsonValue m_instrument;
 };
 
 } // namespace dez::flow

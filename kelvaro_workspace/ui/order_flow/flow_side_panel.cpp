@@ -124,6 +124,10 @@ void FlowTape::refresh()
     const QList<QJsonObject> tape = c.tape();
     // The filter counts XAU with the instrument's own quantity step.
     const double units = flowQuantityUnits(c.snapshot());
+    Shown shown{tape, units, settings, c.tapePaused(), theme.dark};
+    if (m_shown == shown)
+        return;
+    m_shown = std::move(shown);
     m_rows.clear();
     for (const QJsonObject &row : tape) {
         if (flowTapePrint(row).quantity / units >= settings.tapeMinimum)

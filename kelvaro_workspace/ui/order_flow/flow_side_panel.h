@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kelvaro_workspace/core/order_flow/flow_settings.h"
+
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
@@ -7,6 +9,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <optional>
 #include <set>
 
 class QComboBox;
@@ -41,6 +44,16 @@ private:
     void paintRow(QPainter &painter, const QRectF &rect, int index);
 
     QPointer<OrderFlowController> m_controller;
+    // What the column was last filled from: the same again leaves it as it is.
+    struct Shown {
+        QList<QJsonObject> tape;
+        double units = 0;
+        FlowSettings settings;
+        bool paused = false;
+        bool dark = false;
+        friend bool operator==(const Shown &, const Shown &) = default;
+    };
+    std::optional<Shown> m_shown;
     QList<QJsonObject> m_rows;
     std::set<qint64> m_marked;
     QToolButton *m_pause = nullptr;

@@ -404,6 +404,15 @@ QCoro::Task<> OrderFlowStudioPage::refreshAll(QPointer<OrderFlowStudioPage> self
     co_await std::move(small);
 }
 
+namespace {
+// A style sheet set again restyles the widget and its children; the same one is left as it is.
+void restyle(QWidget *widget, const QString &sheet)
+{
+    if (widget->styleSheet() != sheet)
+        widget->setStyleSheet(sheet);
+}
+} // namespace
+
 std::optional<OrderFlowStudioPage::StatusLine> OrderFlowStudioPage::statusFor(const QString &dataState)
 {
     if (dataState == u"live")
@@ -506,8 +515,8 @@ void OrderFlowStudioPage::layOut()
     m_imbalanceBand->setVisible(imbalance);
     m_imbalanceBand->setFixedHeight((narrow ? 46 : 56) + 1);
     const QString border = QStringLiteral("border-top:1px solid %1;").arg(theme.outlineColour().name());
-    m_cvdBand->setStyleSheet(QStringLiteral("#flow-cvd-band{") + border + u'}');
-    m_imbalanceBand->setStyleSheet(QStringLiteral("#flow-imbalance-band{") + border + u'}');
+    restyle(m_cvdBand, QStringLiteral("#flow-cvd-band{") + border + u'}');
+    restyle(m_imbalanceBand, QStringLiteral("#flow-imbalance-band{") + border + u'}');
 
     if (narrow) {
         const QStringList tabs = builtPhoneTabs();
@@ -522,7 +531,7 @@ void OrderFlowStudioPage::layOut()
         const QString tab = tabs.at(index);
         m_middle->setCurrentWidget(tab == u"Chart" ? m_chartColumn : m_panels.value(tab));
         m_latest->setVisible(m_controller->pinnedTo().has_value());
-        m_latest->setStyleSheet(
+        restyle(m_latest,
             materialIconsFontRule(18) +
             QStringLiteral("QToolButton{background:%1;border:1px solid %2;border-radius:18px;color:%3;}")
                 .arg(rgba(theme.surface().rgba(), 0.92), theme.outlineColour().name(), theme.textColour().name()));
@@ -568,7 +577,7 @@ void OrderFlowStudioPage::rebuild()
     } else {
         m_body->setCurrentWidget(m_flow);
         layOut();
-        m_chart->rebuild();
+        m_chart->follow();
     }
 
     const auto notice = largeTradeNoticeOf(c);
@@ -576,7 +585,7 @@ void OrderFlowStudioPage::rebuild()
     if (notice) {
         const bool buy = c.largeTrades().first().side == u"buy";
         const quint32 colour = quint32(buy ? c.settings().buyColor : c.settings().sellColor);
-        m_notice->setStyleSheet(QStringLiteral("#flow-large-trade-notice{background:%1;font-size:12px;font-weight:600;"
+        restyle(m_notice, QStringLiteral("#flow-large-trade-notice{background:%1;font-size:12px;font-weight:600;"
                                                "padding:6px 12px;}")
                                     .arg(rgba(colour, 0.14)));
         m_notice->setToolTip(*notice);
@@ -586,11 +595,11 @@ void OrderFlowStudioPage::rebuild()
     const auto line = statusFor(c.dataState());
     m_status->setVisible(bool(line));
     if (line) {
-        m_status->setStyleSheet(QStringLiteral("#flow-data-notice{background:%1;border-top:1px solid %2;}")
+        restyle(m_status, QStringLiteral("#flow-data-notice{background:%1;border-top:1px solid %2;}")
                                     .arg(rgba(line->color, 0.06), rgba(line->color, 0.14)));
         const QString colour = QColor::fromRgba(line->color).name();
-        m_statusDot->setStyleSheet(QStringLiteral("background:%1;border-radius:3px;").arg(colour));
-        m_statusText->setStyleSheet(QStringLiteral("font-size:10px;color:%1;").arg(colour));
+        restyle(m_statusDot, QStringLiteral("background:%1;border-radius:3px;").arg(colour));
+        restyle(m_statusText, QStringLiteral("font-size:10px;color:%1;").arg(colour));
         m_statusText->setText(line->text);
     }
 }

@@ -7,6 +7,7 @@
 #include "kelvaro_workspace/ui/order_flow/flow_painter.h"
 #include "kelvaro_workspace/ui/order_flow/flow_strips.h"
 #include "kelvaro_workspace/ui/order_flow/flow_tabs.h"
+#include "kelvaro_workspace/ui/order_flow/flow_hunt_panel.h"
 #include "testing/routes/order_flow_routes.h"
 #include "testing/routes/store_routes.h"
 #include "testing/temp_folders.h"
@@ -46,6 +47,35 @@ void drag(QWidget *widget, double dx)
     QMouseEvent release(QEvent::MouseButtonRelease, at, global + QPointF(dx, 0), Qt::LeftButton, Qt::NoButton,
                         Qt::NoModifier);
     QApplication::sendEvent(widget, &release);
+}
+
+// Counts the paints of a widget and of the widgets inside it.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget *root) : m_root(root) { QCoreApplication::instance()->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (event->type() == QEvent::Paint && widget && (widget == m_root || m_root->isAncestorOf(widget)))
+            ++paints;
+        return false;
+    }
+
+private:
+    QWidget *m_root;
+};
+
+// Runs what is due now: queued calls, zero timers, layouts, paints and the widgets let go.
+void drain()
+{
+    for (int pass = 0; pass < 3; ++pass) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // The demo's studio shown at a width, with a stand-in for every panel around the chart.
@@ -338,6 +368,53 @@ private Q_SLOTS:
         QTRY_VERIFY(page.chart()->heatImage());
         QVERIFY(page.chart()->heatImage()->highXau > page.chart()->heatImage()->lowXau);
         QVERIFY(page.chart()->painter()->inputs().image);
+    }
+
+    // What arrives without changing anything on screen leaves the studio as it is: the
+    // controller's clock tick paints no part of it afresh, and neither the tick nor a book frame
+    // with the book on show makes the hunt column again. (The chart and the strips draw each new
+    // data revision, which every frame brings.)
+    void aNoticeThatChangesNothingPaintsNothing_data()
+    {
+        QTest::addColumn<bool>("book");
+        QTest::newRow("clock tick") << false;
+        QTest::newRow("the book on show") << true;
+    }
+    void aNoticeThatChangesNothingPaintsNothing()
+    {
+        QFETCH(bool, book);
+        TempFolders folders;
+        StoreFixture f;
+        f.signIn();
+        addOrderFlowDemo(f.server, QDateTime::currentMSecsSinceEpoch());
+        OrderFlowStudioPage page(f.store.get(), true);
+        page.resize(1280, 800);
+        page.show();
+        OrderFlowController *c = page.controller();
+        QTRY_VERIFY(c->snapshot() && c->viewport());
+        QTRY_VERIFY(page.chart()->isVisible() && !page.chart()->heatBusy());
+        auto *hunt = page.findChild<FlowHuntPanel *>();
+        QVERIFY(hunt && hunt->content());
+        drain();
+        const QPointer<QWidget> column = hunt->content();
+        PaintCount painted(&page);
+        QSignalSpy updated(c, &OrderFlowController::updated);
+
+        if (book) {
+            // The demo's stream opened with its snapshot, sequence 1; an update names its window.
+            QJsonObject same;
+            for (const char *key : {"at", "timeframe", "group", "from", "book"})
+                same.insert(QLatin1String(key), c->snapshot()->value(QLatin1String(key)));
+            c->acceptText(flowFrame(QStringLiteral("update"), 2, 2, same, 1, QStringLiteral("simulated")));
+        } else {
+            Q_EMIT c->updated();
+        }
+        drain();
+        QVERIFY(!updated.isEmpty());
+        if (!book)
+            QCOMPARE(painted.paints, 0);
+        QVERIFY(column);
+        QCOMPARE(hunt->content(), column.data());
     }
 };
 

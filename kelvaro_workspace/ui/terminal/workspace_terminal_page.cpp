@@ -67,6 +67,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace dez {
@@ -276,6 +277,39 @@ QCoro::Task<> saveTemplates(QPointer<TerminalPage> page, QPointer<DezStore> stor
     const std::optional<double> saved =
         resource && resource->data() ? number(resource->data()->value(u"revision")) : std::nullopt;
     remembered->revision = saved.value_or(expected + 1);
+}
+
+bool samePosition(const NativeBrokerPosition &a, const NativeBrokerPosition &b)
+{
+    return a.identity() == b.identity() && a.values() == b.values();
+}
+
+// Whether a new set of chart inputs shows what the mounted chart shows. Its callbacks are made
+// again on every redraw, but each calls back into this page, so only the values count.
+bool sameChartInputs(const NativeChartCandidateParams &a, const NativeChartCandidateParams &b)
+{
+    const auto sameAction = [](const NativeChartLeadingAction &x, const NativeChartLeadingAction &y) {
+        return x.key == y.key && x.label == y.label && x.tooltip == y.tooltip && x.glyph == y.glyph
+            && x.iconSize == y.iconSize && x.enabled == y.enabled;
+    };
+    const auto sameDraft = [](const std::optional<NativeProtectionDraft> &x, const std::optional<NativeProtectionDraft> &y) {
+        if (!x || !y)
+            return x.has_value() == y.has_value();
+        return samePosition(x->position, y->position) && x->stop == y->stop && x->target == y->target;
+    };
+    return a.owner == b.owner && a.accountId == b.accountId && a.generation == b.generation
+        && a.instrument == b.instrument && a.timeframe == b.timeframe && a.bars == b.bars && a.dark == b.dark
+        && a.dataRevision == b.dataRevision && a.login == b.login && a.server == b.server && a.liveData == b.liveData
+        && a.realtimeAnalysis == b.realtimeAnalysis && a.brokerScope == b.brokerScope && a.symbolName == b.symbolName
+        && a.precision == b.precision && a.companyData == b.companyData && a.showTitle == b.showTitle
+        && std::equal(a.leadingActions.begin(), a.leadingActions.end(), b.leadingActions.begin(),
+                      b.leadingActions.end(), sameAction)
+        && a.availableStudyNames == b.availableStudyNames
+        && std::equal(a.brokerPositions.begin(), a.brokerPositions.end(), b.brokerPositions.begin(),
+                      b.brokerPositions.end(), samePosition)
+        && a.brokerInteractionEnabled == b.brokerInteractionEnabled && sameDraft(a.brokerDraft, b.brokerDraft)
+        && a.controller == b.controller && a.layoutRepository == b.layoutRepository
+        && a.marketDrawings == b.marketDrawings;
 }
 
 } // namespace
@@ -824,7 +858,9 @@ void TerminalPage::showLiveBars()
         in.price = bars.last().close;
         m_header->setInputs(in);
     }
-    m_chart->setLiveBars(std::move(bars));
+    // A quote at the price shown draws nothing again.
+    if (bars != m_chart->state().params().bars)
+        m_chart->setLiveBars(std::move(bars));
 }
 
 QString TerminalPage::customStudiesError() const
@@ -912,7 +948,8 @@ void TerminalPage::showChart(const NativeChartIdentity &identity, const QList<Ba
             // The study pane scrolls and zooms with the chart.
             connect(&m_chart->state(), &NativeChartCandidateState::rebuildRequested, this,
                     [this] { updateStudyPane(m_builtBars); });
-        } else {
+        } else if (!sameChartInputs(params, m_chart->state().params())) {
+            // A notice that changes nothing shown leaves the chart, its controls and its frame alone.
             m_chart->setParams(std::move(params));
         }
     } catch (const std::exception &failure) {
@@ -936,8 +973,12 @@ void TerminalPage::showChart(const NativeChartIdentity &identity, const QList<Ba
     const QList<QJsonObject> panes = objects(m_state->chart().value(u"customPanels"));
     if (panes != m_studyPane->panes())
         m_studyPane->setPanes(panes);
-    m_studyPane->setDark(m_state->store()->dark());
-    m_studyPane->setSelectedId(m_selectedPane);
+    // The pane keeps the member's pick itself (its choice tells it); each of these sets it up again.
+    const bool dark = m_state->store()->dark();
+    if (m_paneDark != dark) {
+        m_paneDark = dark;
+        m_studyPane->setDark(dark);
+    }
     updateStudyPane(candles);
 }
 
@@ -945,7 +986,10 @@ void TerminalPage::updateStudyPane(const QList<Bar> &candles)
 {
     if (!m_chart || m_studyPane->panes().isEmpty())
         return;
-    m_studyPane->setBars(candles);
+    if (candles != m_paneBars) {
+        m_paneBars = candles;
+        m_studyPane->setBars(candles);
+    }
     // The pane's time axis counts its right offset past its own future slots, the chart's from its
     // left-edge bar: hand it the offset that puts the chart's left-edge bar at its left edge.
     NativeChartCandidateState &chart = m_chart->state();
@@ -954,7 +998,11 @@ void TerminalPage::updateStudyPane(const QList<Bar> &candles)
                                       chart.appearance().forRendering(params.dark), params.precision);
     const double visible = geometry.visibleCount();
     const int slots = ChartGeometry::futureSlots(QSizeF(m_studyPane->plot()->size()), visible);
-    m_studyPane->setView(visible, double(candles.size()) - visible + slots - geometry.firstIndex());
+    const std::pair<double, double> view(visible, double(candles.size()) - visible + slots - geometry.firstIndex());
+    if (view != m_paneView) {
+        m_paneView = view;
+        m_studyPane->setView(view.first, view.second);
+    }
 }
 
 NativeChartCandidateParams TerminalPage::nativeTerminalChart(const NativeChartIdentity &identity,

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QLabel;
 class QPushButton;
@@ -242,6 +243,10 @@ private:
     DezText *m_warnings = nullptr;
     ProtectedStudyPane *m_studyPane = nullptr;
     QString m_selectedPane;
+    // What the study pane was last given, so a redraw with the same asks it for nothing.
+    std::optional<bool> m_paneDark;
+    QList<Bar> m_paneBars;
+    std::optional<std::pair<double, double>> m_paneView;
 };
 
 } // namespace dez

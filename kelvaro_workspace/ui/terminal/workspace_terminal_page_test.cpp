@@ -74,6 +74,30 @@ struct Page {
 
 } // namespace
 
+// Counts the paints a widget gets.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget *widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+// Runs what is due now: queued calls, zero timers, layouts, paints and the widgets let go.
+void drain()
+{
+    for (int pass = 0; pass < 3; ++pass) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 // Every candle but the newest is complete, as the server marks them.
 void markComplete(Page &x)
 {
@@ -435,6 +459,49 @@ private Q_SLOTS:
         auto *page = new TerminalPage(x.f.store.get(), std::nullopt, true, host.shell());
         page->show();
         QTRY_COMPARE(page->state().alerts().activity(), host.activity());
+    }
+
+    // A notice that changes nothing the chart shows (the store's with the same data, a quote at
+    // the price on screen) leaves the chart and its study pane as they are: no control of the
+    // chart is made again and neither is painted again.
+    void aNoticeThatChangesNothingLeavesTheChartAlone_data()
+    {
+        QTest::addColumn<bool>("quote");
+        QTest::newRow("store notice") << false;
+        QTest::newRow("quote at the shown price") << true;
+    }
+    void aNoticeThatChangesNothingLeavesTheChartAlone()
+    {
+        QFETCH(bool, quote);
+        Page x;
+        x.f.signIn(QStringLiteral("acc-1"));
+        x.open();
+        QTRY_VERIFY_WITH_TIMEOUT(toolbarButton(*x.page, QStringLiteral("native-chart-focus")), 20000);
+        QTRY_VERIFY(!x.page->state().loading() && x.page->state().livePriceWanted());
+        // The price on screen is a live one.
+        const Bar last = x.page->chart()->state().params().bars.last();
+        const double time = QDateTime::currentMSecsSinceEpoch() / 1000.0 + 1;
+        const ChartPriceTick shown{QStringLiteral("XAU_USD"), last.close + 3, last.close + 3.4, time};
+        x.page->state().onChartPrice(shown);
+        const Bar moved = x.page->chart()->state().params().bars.last();
+        QVERIFY(moved.close != last.close);
+        drain();
+        const QPointer<QToolButton> focus = toolbarButton(*x.page, QStringLiteral("native-chart-focus"));
+        QVERIFY(focus);
+        PaintCount painted(x.page->chart());
+        QVERIFY(!x.page->studyPane()->panes().isEmpty());
+        PaintCount paneDrawn(x.page->studyPane()->plot());
+
+        if (quote)
+            x.page->state().onChartPrice(ChartPriceTick{shown.instrument, shown.bid, shown.ask, time + 0.5});
+        else
+            Q_EMIT x.f.store->changed();
+        drain();
+        QVERIFY(focus);
+        QCOMPARE(toolbarButton(*x.page, QStringLiteral("native-chart-focus")), focus.data());
+        QCOMPARE(painted.paints, 0);
+        QCOMPARE(paneDrawn.paints, 0);
+        QCOMPARE(x.page->chart()->state().params().bars.last(), moved);
     }
 };
 

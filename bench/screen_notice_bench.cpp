@@ -1,0 +1,364 @@
+// A notification that changes nothing on the three heaviest screens: the Terminal tab, Kelvaro
+// Feed and Order Flow Studio, each in a 1280×800 window over the demo's data for the demo member
+// (the server double runs in a child process of this program, so its work is not counted). Each
+// notice that arrives in normal use without changing what the screen shows: the store's changed()
+// with the same data; on the terminal a quote at the price it shows; on the feed a chat typing
+// frame (the chat controller's changed()) and a like count that is already shown; on the studio
+// the controller's clock tick and a book frame with the book it shows. The figure is the UI
+// thread's processor time from the notice until the posted work it set off (layouts, the paint
+// of what it marked dirty) is done. Beside it, the baseline: the screen's first build
+// (construct, show, first paint once its data has arrived), measured in the same run.
+// Budget: a notice at most 1 ms of UI-thread work (an input event's), held on the median; the
+// slowest notice is printed beside it.
+#include "bench/bench_child_double.h"
+#include "bench/bench_ui_work.h"
+#include "kelvaro_workspace/core/chat/chat_controller.h"
+#include "kelvaro_workspace/core/feed/feed_timeline.h"
+#include "kelvaro_workspace/core/order_flow/order_flow_controller.h"
+#include "kelvaro_workspace/core/server/dez_api.h"
+#include "kelvaro_workspace/core/server/http_client.h"
+#include "kelvaro_workspace/core/store/device_preferences.h"
+#include "kelvaro_workspace/core/store/dez_store.h"
+#include "kelvaro_workspace/core/terminal/workspace_terminal_page_state.h"
+#include "kelvaro_workspace/core/trading/app_lifecycle.h"
+#include "kelvaro_workspace/ui/chat/chat_scope.h"
+#include "kelvaro_workspace/ui/feed/kelvaro_feed_page.h"
+#include "kelvaro_workspace/ui/order_flow/order_flow_studio_page.h"
+#include "kelvaro_workspace/ui/terminal/terminal_painted_chart.h"
+#include "kelvaro_workspace/ui/terminal/workspace_terminal_page.h"
+#include "platform/dez_origin.h"
+#include "testing/routes/api_routes.h"
+#include "testing/routes/demo_routes.h"
+#include "testing/routes/front_door_routes.h"
+#include "testing/routes/order_flow_routes.h"
+#include "testing/routes/store_routes.h"
+#include "testing/run_task.h"
+#include "testing/temp_folders.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QScopeGuard>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+
+using namespace dez;
+using namespace dez::testing;
+
+namespace {
+
+constexpr int kNotices = 60;
+constexpr int kBuilds = 5;
+constexpr double kNoticeBudgetMs = 1.0;
+const QString kAccount = QStringLiteral("acc-ready");
+const QSize kWindow(1280, 800);
+
+int serveDemo()
+{
+    ApiServerDouble server;
+    if (!server.start()) {
+        std::fprintf(stderr, "screen_notice_bench: the server double cannot listen\n");
+        return 1;
+    }
+    addDemoRoutes(server);
+    std::printf("origin %s\n", qPrintable(server.origin()));
+    std::fflush(stdout);
+    return QCoreApplication::exec();
+}
+
+// The demo member's session, as the workspace sign-in gets it.
+std::optional<DezSession> signIn(const QString &origin)
+{
+    QNetworkAccessManager net;
+    QNetworkRequest request(QUrl(origin + QStringLiteral("/api/auth/sign-in/email")));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    const QJsonObject body{{QStringLiteral("email"), QLatin1String(FrontDoorRoutes::kMemberEmail)},
+                           {QStringLiteral("password"), QLatin1String(FrontDoorRoutes::kMemberPassword)}};
+    std::unique_ptr<QNetworkReply> reply(net.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact)));
+    spinUntil([&reply] { return reply->isFinished(); });
+    for (const QNetworkCookie &cookie : QNetworkCookie::parseCookies(reply->rawHeader("Set-Cookie"))) {
+        const QString name = QString::fromLatin1(cookie.name());
+        // A session cookie names no expiry; the session lasts the benchmark's run.
+        if (name == DezSession::kSecureCookieName || name == DezSession::kCookieName)
+            return DezSession{name, QString::fromLatin1(cookie.value()), QDateTime::currentDateTimeUtc().addDays(1)};
+    }
+    return std::nullopt;
+}
+
+// Until the UI thread has done what the notice set off: the queued calls, the posted layouts and
+// the paint of what was marked dirty. The double's frames wait until the next round.
+void drain()
+{
+    for (int pass = 0; pass < 3; ++pass) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers | QEventLoop::ExcludeUserInputEvents);
+    }
+}
+
+// Everything, the double's frames too, before the next notice.
+void settle()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    drain();
+}
+
+// A screen in a window of its own at the workspace's size.
+struct Shown {
+    std::unique_ptr<QWidget> window;
+    QWidget *page = nullptr;
+};
+
+using Build = std::function<QWidget *()>;
+using Ready = std::function<bool(QWidget *)>;
+
+Shown show(const Build &build, const std::function<void(QWidget &)> &dress)
+{
+    Shown shown;
+    shown.window = std::make_unique<QWidget>();
+    if (dress)
+        dress(*shown.window);
+    auto *box = new QVBoxLayout(shown.window.get());
+    box->setContentsMargins(0, 0, 0, 0);
+    shown.page = build();
+    box->addWidget(shown.page);
+    shown.window->resize(kWindow);
+    shown.window->show();
+    return shown;
+}
+
+// The screen's first builds; the last one stays for the notices. Each is timed from the
+// construction until its data has arrived and the screen that shows it is painted.
+std::optional<Shown> firstBuilds(const char *name, const Build &build, const Ready &ready, UiWork &figures,
+                                 const std::function<void(QWidget &)> &dress = {})
+{
+    std::optional<Shown> kept;
+    for (int i = 0; i < kBuilds; ++i) {
+        kept.reset();
+        settle();
+        bool arrived = false;
+        figures.time([&] {
+            kept = show(build, dress);
+            arrived = spinUntil([&] { return ready(kept->page); }, 60000);
+            drain();
+        });
+        if (!arrived) {
+            std::fprintf(stderr, "screen_notice_bench: %s did not show its data\n", name);
+            return std::nullopt;
+        }
+    }
+    return kept;
+}
+
+void notices(UiWork &figures, const std::function<void(int)> &notice)
+{
+    for (int i = 0; i < kNotices; ++i) {
+        settle();
+        figures.time([&] {
+            notice(i);
+            drain();
+        });
+    }
+}
+
+bool report(const char *screen, const char *what, const UiWork &figures, const UiWork &build)
+{
+    const double held = figures.workMedian();
+    std::printf("%-18s %-24s UI-thread work median %7.3f ms, slowest %7.3f ms (budget %.0f ms%s); wall median %7.3f ms; "
+                "first build: work median %7.2f ms, slowest %7.2f ms\n",
+                screen, what, held, figures.workSlowest(), kNoticeBudgetMs, held <= kNoticeBudgetMs ? "" : ", OVER",
+                figures.wallMedian(), build.workMedian(), build.workSlowest());
+    return held <= kNoticeBudgetMs;
+}
+
+bool terminalShown(QWidget *widget)
+{
+    auto *page = static_cast<TerminalPage *>(widget);
+    TerminalPageState &state = page->state();
+    return !state.loading() && !state.showingCachedView() && !state.chart().value(u"candles").toArray().isEmpty()
+        && page->sentence().isEmpty() && (page->chart() || page->paintedChart()->isVisible());
+}
+
+bool feedShown(QWidget *widget)
+{
+    auto *page = static_cast<KelvaroFeedPage *>(widget);
+    const FeedTimeline *timeline = page->timeline();
+    return !timeline->loading() && !timeline->posts().isEmpty()
+        && page->card(timeline->posts().first().value(u"id").toString()) != nullptr;
+}
+
+bool studioShown(QWidget *widget)
+{
+    auto *page = static_cast<flow::OrderFlowStudioPage *>(widget);
+    const flow::OrderFlowController *controller = page->controller();
+    return controller && controller->state() == u"ready" && controller->snapshot().has_value();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (servesAsChild(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        return serveDemo();
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    AppLifecycle::instance().reset();
+    QProcess serverDouble;
+    const QString origin = startChildDouble(serverDouble);
+    const auto stopDouble = qScopeGuard([&serverDouble] {
+        serverDouble.kill();
+        serverDouble.waitForFinished();
+    });
+    if (origin.isEmpty()) {
+        std::fprintf(stderr, "screen_notice_bench: the server double did not start\n");
+        return 2;
+    }
+    TempFolders folders;
+    DezOrigin::set(origin);
+    const std::optional<DezSession> session = signIn(origin);
+    if (!session) {
+        std::fprintf(stderr, "screen_notice_bench: the demo member could not sign in\n");
+        return 2;
+    }
+
+    // The hosted workspace's store of the demo member on its first account, and its chat.
+    DezApiOptions options;
+    options.origin = origin;
+    options.tradingVault = std::make_shared<MemoryVault>();
+    auto api = std::make_unique<DezApi>(std::make_shared<NetworkHttpClient>(), std::make_shared<MemoryVault>(),
+                                        std::move(options));
+    DezStore store(std::move(api), std::make_shared<MemoryDevicePreferences>(), std::make_shared<NoResearchCache>());
+    const QJsonObject member{{QStringLiteral("id"), QStringLiteral("demo-member")},
+                             {QStringLiteral("email"), QLatin1String(FrontDoorRoutes::kMemberEmail)},
+                             {QStringLiteral("name"), QStringLiteral("Demo Trader")}};
+    runTask(store.attachPresentationSession(QJsonObject(), member, kAccount, std::make_shared<const DezSession>(*session)));
+    ChatController chat(&store);
+    runTask(chat.start());
+    const auto withChat = [&chat](QWidget &window) { ChatScope::install(&window, &chat); };
+
+    bool within = true;
+    // --only terminal|feed|studio measures one screen (for a profile of it).
+    const QStringList arguments = QCoreApplication::arguments();
+    const qsizetype only = arguments.indexOf(QStringLiteral("--only"));
+    const auto measured = [&arguments, only](const char *screen) {
+        return only < 0 || only + 1 >= arguments.size() || arguments.at(only + 1) == QLatin1String(screen);
+    };
+
+    // The Terminal tab, as the shell's tab builds it.
+    if (measured("terminal")) {
+        UiWork build;
+        std::optional<Shown> shown = firstBuilds(
+            "the Terminal tab", [&store] { return new TerminalPage(&store, std::nullopt, true); }, terminalShown, build);
+        if (!shown)
+            return 2;
+        auto *page = static_cast<TerminalPage *>(shown->page);
+        TerminalPageState &state = page->state();
+        int taken = 0;
+        QObject::connect(&state, &TerminalPageState::liveBarsChanged, [&taken] { ++taken; });
+        // The quote the chart shows, or the last candle's close before the first one came.
+        const auto sameQuote = [&state](int n) {
+            ChartPriceTick tick;
+            if (const std::optional<ChartPriceTick> &held = state.livePrice().heldTick()) {
+                tick = *held;
+            } else {
+                const QJsonObject last = state.chart().value(u"candles").toArray().last().toObject();
+                tick.instrument = state.instrument();
+                tick.bid = last.value(u"close").toDouble();
+                tick.ask = tick.bid;
+                tick.time = last.value(u"time").toDouble();
+            }
+            tick.time += 0.001 * (n + 1);
+            return tick;
+        };
+        state.onChartPrice(sameQuote(0));
+        settle();
+        UiWork changed;
+        notices(changed, [&store](int) { Q_EMIT store.changed(); });
+        UiWork quote;
+        taken = 0;
+        notices(quote, [&state, &sameQuote](int n) { state.onChartPrice(sameQuote(n + 1)); });
+        within = report("Terminal tab", "store changed()", changed, build) && within;
+        within = report("Terminal tab", "quote at the same price", quote, build) && within;
+        if (taken == 0) {
+            std::fprintf(stderr, "screen_notice_bench: the terminal took none of the quotes\n");
+            return 2;
+        }
+    }
+
+    // Kelvaro Feed, as the hosted workspace opens it, under the workspace's chat.
+    if (measured("feed")) {
+        UiWork build;
+        std::optional<Shown> shown = firstBuilds(
+            "Kelvaro Feed", [&store] { return new KelvaroFeedPage(&store); }, feedShown, build, withChat);
+        if (!shown)
+            return 2;
+        auto *page = static_cast<KelvaroFeedPage *>(shown->page);
+        UiWork changed;
+        notices(changed, [&store](int) { Q_EMIT store.changed(); });
+        UiWork typing;
+        notices(typing, [&chat](int) { Q_EMIT chat.changed(); });
+        // A like count the card already shows, as the lobby repeats it.
+        const QJsonObject post = page->timeline()->posts().first();
+        const QJsonObject likes{{QStringLiteral("t"), QStringLiteral("feed")},
+                                {QStringLiteral("kind"), QStringLiteral("likes")},
+                                {QStringLiteral("post"), post.value(u"id")},
+                                {QStringLiteral("likeCount"), post.value(u"likeCount")}};
+        UiWork liked;
+        notices(liked, [&chat, &likes](int) { Q_EMIT chat.feedEvent(likes); });
+        within = report("Kelvaro Feed", "store changed()", changed, build) && within;
+        within = report("Kelvaro Feed", "chat typing frame", typing, build) && within;
+        within = report("Kelvaro Feed", "the same like count", liked, build) && within;
+    }
+
+    // Order Flow Studio, as the hosted workspace opens it beside the terminal.
+    if (measured("studio")) {
+        UiWork build;
+        std::optional<Shown> shown = firstBuilds(
+            "Order Flow Studio", [&store] { return new flow::OrderFlowStudioPage(&store, true, [] {}); }, studioShown,
+            build);
+        if (!shown)
+            return 2;
+        auto *page = static_cast<flow::OrderFlowStudioPage *>(shown->page);
+        flow::OrderFlowController *controller = page->controller();
+        // The book it shows again, in the window it shows, after the demo's snapshot (the stream's
+        // first frame).
+        QJsonObject book;
+        for (const char *key : {"at", "timeframe", "group", "from", "book"})
+            book.insert(QLatin1String(key), controller->snapshot()->value(QLatin1String(key)));
+        qint64 sequence = 1;
+        const auto sameBook = [controller, &book, &sequence] {
+            controller->acceptText(flowFrame(QStringLiteral("update"), 2, sequence + 1, book, sequence,
+                                             QStringLiteral("simulated")));
+            ++sequence;
+        };
+        UiWork changed;
+        notices(changed, [&store](int) { Q_EMIT store.changed(); });
+        UiWork tick;
+        notices(tick, [controller](int) { Q_EMIT controller->updated(); });
+        int taken = 0;
+        QObject::connect(controller, &flow::OrderFlowController::updated, [&taken] { ++taken; });
+        UiWork booked;
+        notices(booked, [&sameBook](int) { sameBook(); });
+        within = report("Order Flow Studio", "store changed()", changed, build) && within;
+        within = report("Order Flow Studio", "clock tick (updated())", tick, build) && within;
+        within = report("Order Flow Studio", "the same book", booked, build) && within;
+        // A frame out of sequence would have been refused without a notice.
+        if (taken < kNotices) {
+            std::fprintf(stderr, "screen_notice_bench: the studio took %d of %d book frames\n", taken, kNotices);
+            return 2;
+        }
+    }
+
+    chat.dispose();
+    AppLifecycle::instance().reset();
+    return within ? 0 : 1;
+}
