@@ -301,13 +301,22 @@ QJsonArray flowTapeRows(const QJsonValue &value)
     return rows;
 }
 
-void FlowSeries::takeShape(qint64 timeframe, qint64 group)
+bool FlowBar::sameAs(const FlowBar &o) const
+{
+    return at == o.at && kind == o.kind && open == o.open && high == o.high && low == o.low && close == o.close
+        && buy == o.buy && sell == o.sell && cvd == o.cvd && cvdOpen == o.cvdOpen && vwap == o.vwap && vwapSd == o.vwapSd
+        && maxDelta == o.maxDelta && minDelta == o.minDelta && poc == o.poc && isFinal == o.isFinal && rows == o.rows
+        && bubbles == o.bubbles;
+}
+
+bool FlowSeries::takeShape(qint64 timeframe, qint64 group)
 {
     if (timeframe == m_timeframe && group == m_group)
-        return;
+        return false;
     m_bars.clear();
     m_timeframe = timeframe;
     m_group = group;
+    return true;
 }
 
 void FlowSeries::applyV1(const QJsonObject &data, qint64 heatGroup)
@@ -360,13 +369,30 @@ void FlowSeries::applyBarsV1(const QJsonObject &data)
 
 void FlowSeries::beginV2(const QJsonObject &data)
 {
+    m_changed = m_protocol != 2;
     m_protocol = 2;
-    takeShape(flowInt(data.value(u"timeframe")), flowInt(data.value(u"group")));
-    m_at = flowInt(data.value(u"at"));
+    m_changed = takeShape(flowInt(data.value(u"timeframe")), flowInt(data.value(u"group"))) || m_changed;
+    const qint64 at = flowInt(data.value(u"at"));
+    m_changed = m_changed || at != m_at;
+    m_at = at;
+}
+
+void FlowSeries::takeBarV2(FlowBar bar)
+{
+    const qint64 time = bar.at;
+    const auto held = m_bars.find(time);
+    if (held != m_bars.end() && held->second.sameAs(bar))
+        return;
+    m_changed = true;
+    m_bars.insert_or_assign(time, std::move(bar));
 }
 
 void FlowSeries::endV2(const QJsonObject &data, bool snapshot, qsizetype bars)
 {
+    const qint64 from = m_from;
+    const qint64 count = m_barCount;
+    const QJsonObject coverage = m_coverage;
+    const QList<QJsonObject> sessions = m_sessions;
     m_from = flowInt(data.value(u"from"));
     if (snapshot) {
         m_barCount = bars;
@@ -378,18 +404,18 @@ void FlowSeries::endV2(const QJsonObject &data, bool snapshot, qsizetype bars)
     if (const QJsonValue sessions = data.value(u"sessions"); sessions.isArray())
         m_sessions = flowRows(sessions);
     trimBars();
-    ++m_revision;
+    // A frame that repeats the book on show keeps the revision, so nothing draws again for it.
+    if (m_changed || from != m_from || count != m_barCount || coverage != m_coverage || sessions != m_sessions)
+        ++m_revision;
+    m_changed = false;
 }
 
 void FlowSeries::applyV2(const QJsonObject &data, bool snapshot)
 {
     beginV2(data);
     const QList<QJsonObject> bars = flowRows(data.value(u"bars"));
-    for (const QJsonObject &object : bars) {
-        FlowBar bar = flowBarV2(object);
-        const qint64 time = bar.at;
-        m_bars.insert_or_assign(time, std::move(bar));
-    }
+    for (const QJsonObject &object : bars)
+        takeBarV2(flowBarV2(object));
     endV2(data, snapshot, bars.size());
     const QJsonObject heat = flowObject(data.value(u"heat"));
     if (!heat.isEmpty())
@@ -400,10 +426,8 @@ void FlowSeries::applyV2(const QJsonObject &data, std::vector<FlowBar> bars, std
                          bool snapshot)
 {
     beginV2(data);
-    for (FlowBar &bar : bars) {
-        const qint64 time = bar.at;
-        m_bars.insert_or_assign(time, std::move(bar));
-    }
+    for (FlowBar &bar : bars)
+        takeBarV2(std::move(bar));
     endV2(data, snapshot, qsizetype(bars.size()));
     if (heat)
         applyHeatV2(std::move(*heat));

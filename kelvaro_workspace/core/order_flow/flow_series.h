@@ -82,6 +82,8 @@ struct FlowBar {
 
     double delta() const { return buy - sell; }
     bool hasPrice() const { return open && high && low; }
+    // The same bar as drawn: every value but the payload it was read from.
+    bool sameAs(const FlowBar &other) const;
 };
 
 // Resting liquidity at one heat time: byte i covers base + i * heatGroup up to the next row.
@@ -221,12 +223,14 @@ public:
     QList<QPair<qint64, double>> imbalance(qint64 from, qint64 to) const;
 
 private:
-    void takeShape(qint64 timeframe, qint64 group);
+    // True when the shape changed and every bar was dropped.
+    bool takeShape(qint64 timeframe, qint64 group);
     void trimBars();
     void applyBarsV1(const QJsonObject &data);
     void applyHeatV1(FlowHeatV1 heat, qint64 heatGroup);
     void beginV2(const QJsonObject &data);
     void endV2(const QJsonObject &data, bool snapshot, qsizetype bars);
+    void takeBarV2(FlowBar bar);
     void applyHeatV2(const QJsonObject &heat);
     void applyHeatV2(FlowHeatV2 heat);
     void takeHeatShape(qint64 span, qint64 group);
@@ -244,6 +248,7 @@ private:
     std::map<qint64, FlowQuote> m_quotes;
     std::optional<FlowHeatColumn> m_live;
     int m_revision = 0;
+    bool m_changed = false; // between the start and the end of a frame: it changed something
     int m_heatRevision = 0;
     int m_protocol = 1;
     qint64 m_at = 0;

@@ -168,6 +168,29 @@ private Q_SLOTS:
         QCOMPARE(series.sessions().size(), 1);
     }
 
+    void aFrameThatRepeatsTheBookKeepsTheRevision_data()
+    {
+        QTest::addColumn<QJsonObject>("next");
+        QTest::addColumn<bool>("changes");
+        QTest::newRow("the same bars") << v2Data(1000, {v2Bar(1000), v2Bar(2000)}, 1000) << false;
+        QTest::newRow("one bar of them") << v2Data(1000, {v2Bar(2000)}, 1000) << false;
+        QTest::newRow("one bar's close") << v2Data(1000, {v2Bar(2000, 101)}, 1000) << true;
+        QTest::newRow("a new bar") << v2Data(1000, {v2Bar(3000)}, 1000) << true;
+        QTest::newRow("another window") << v2Data(1000, {v2Bar(2000)}, 2000) << true;
+    }
+
+    // The views draw again on every new revision: a frame that changes nothing keeps it.
+    void aFrameThatRepeatsTheBookKeepsTheRevision()
+    {
+        QFETCH(QJsonObject, next);
+        QFETCH(bool, changes);
+        FlowSeries series;
+        series.applyV2(v2Data(1000, {v2Bar(1000), v2Bar(2000)}, 1000), true);
+        const int revision = series.revision();
+        series.applyV2(next, next.value(u"bars").toArray().size() == 2);
+        QCOMPARE(series.revision() != revision, changes);
+    }
+
     void failedPayloadKeepsEarlierBarsAndRevision()
     {
         FlowSeries series;
