@@ -327,7 +327,7 @@ QWidget *ScreensInPlaceTest::open(Place place, const QString &title, const QStri
     ChatDesktopLayer *layer = shell->frame()->chatLayer();
     for (ChatWindow *window : layer->windows())
         window->close();
-    if (layer->isVisible() && layer->list())
+    if (m_hosted->chat() && m_hosted->chat()->panelOpen())
         shell->chatButton()->click();
 
     QWidget *screen = m_engine->view();
@@ -341,6 +341,7 @@ QWidget *ScreensInPlaceTest::open(Place place, const QString &title, const QStri
     case Place::chatList:
         shell->select(0);
         shell->chatButton()->click();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(layer->panel() && layer->panel()->isVisible() && layer->list(), kWait); }();
         break;
     case Place::conversation: {
         shell->select(0);

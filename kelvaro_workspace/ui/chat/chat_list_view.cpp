@@ -305,9 +305,30 @@ void ChatListView::refresh()
         m_topics = nullptr;
     }
     m_list->show();
-    buildHeader();
-    const bool list = !m_members->results() && !m_members->searching();
-    chatReplaceBody(m_body, list ? conversationList() : searchResults());
+    const auto header = std::make_tuple(m_controller && m_controller->canModerate(),
+                                        m_controller ? m_controller->me() : std::optional<ChatMe>(),
+                                        dezThemeOf(this).textColour().rgba());
+    if (!m_header || m_headerMadeFor != header) {
+        m_headerMadeFor = header;
+        buildHeader();
+    }
+    BodyInputs inputs;
+    inputs.list = !m_members->results() && !m_members->searching();
+    if (m_controller) {
+        inputs.error = m_controller->error();
+        inputs.chatroom = m_controller->chatroom();
+        inputs.conversations = m_controller->conversations();
+        inputs.rooms = m_controller->rooms();
+        inputs.otherRooms = m_controller->otherRooms();
+        inputs.me = m_controller->me();
+    }
+    inputs.results = m_members->results();
+    inputs.searching = m_members->searching();
+    inputs.note = m_members->note();
+    if (m_body->widget() && m_bodyMadeFor == inputs)
+        return;
+    m_bodyMadeFor = inputs;
+    chatReplaceBody(m_body, inputs.list ? conversationList() : searchResults());
 }
 
 void ChatListView::showTopics(bool shown)

@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/core/chat/chat_records.h"
 
+#include <QColor>
 #include <QCoroTask>
 #include <QPointer>
 #include <QString>
@@ -9,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include <tuple>
 
 class QLineEdit;
 class QPushButton;
@@ -97,6 +99,23 @@ private:
     bool m_topicsShown = false;
     QWidget *m_list = nullptr;     // header, search field and body
     QWidget *m_header = nullptr;
+    // What the header and the body were last made from: a notice that changes neither (a typing
+    // frame, a receipt of another conversation's state) leaves them, the field and the place as they are.
+    struct BodyInputs {
+        bool list = true;
+        QString error;
+        std::optional<ChatGroup> chatroom;
+        QList<ChatInboxItem> conversations;
+        QList<ChatRoom> rooms;
+        QList<ChatRoom> otherRooms;
+        std::optional<ChatMe> me;
+        std::optional<QList<ChatProfile>> results;
+        bool searching = false;
+        QString note;
+        friend bool operator==(const BodyInputs &, const BodyInputs &) = default;
+    };
+    std::optional<std::tuple<bool, std::optional<ChatMe>, QRgb>> m_headerMadeFor;
+    std::optional<BodyInputs> m_bodyMadeFor;
     QLineEdit *m_search = nullptr;
     QScrollArea *m_body = nullptr;
     QWidget *m_topics = nullptr;

@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <QPointer>
 #include <QtTest>
 
 using namespace dez;
@@ -187,6 +188,34 @@ private Q_SLOTS:
         QVERIFY(view->searchField()->text().isEmpty());
         QTRY_VERIFY(view->findChild<QWidget *>(QStringLiteral("chat-list")));
         QVERIFY(x.chat->threadFor(QStringLiteral("peer:mia-park")));
+    }
+
+    void aNoticeThatChangesNothingKeepsTheListAndItsHeader_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("the conversations") << QString() << QStringLiteral("chat-list");
+        QTest::newRow("no member found") << QStringLiteral("zzz") << QStringLiteral("chat-search-results");
+    }
+
+    // Chat notices arrive all the time (typing, receipts, other rooms): the list the member reads or
+    // searches stays as it is, with its header.
+    void aNoticeThatChangesNothingKeepsTheListAndItsHeader()
+    {
+        QFETCH(QString, search);
+        QFETCH(QString, body);
+        ListFixture x;
+        ChatListView *view = x.show();
+        if (!search.isEmpty())
+            view->searchField()->setText(search);
+        QPointer<QWidget> shown;
+        QTRY_VERIFY((shown = view->findChild<QWidget *>(body)) && !view->memberSearch()->searching());
+        QPointer<QWidget> header = view->findChild<QWidget *>(QStringLiteral("chat-list-header"));
+        QVERIFY(header);
+        Q_EMIT x.chat->changed();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(shown);
+        QVERIFY(header);
     }
 
     void searchNotes_data()
