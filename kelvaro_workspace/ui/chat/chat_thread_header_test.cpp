@@ -4,6 +4,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 
 #include "testing/chat_view_fixture.h"
+#include "testing/screen_place.h"
 #include "testing/test_main.h"
 
 #include <QToolButton>
@@ -45,6 +46,14 @@ struct HeaderFixture : ChatViewFixture {
     }
 };
 
+// What a notice left, taken in: new children show on a queued call, old ones go on deferred deletes.
+void settled()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
 } // namespace
 
 class ChatThreadHeaderTest : public QObject {
@@ -75,6 +84,36 @@ private Q_SLOTS:
                  (QJsonObject{{QStringLiteral("action"), QStringLiteral("block")}, {QStringLiteral("peer"), QStringLiteral("ana-lopez")}}));
         QCOMPARE(HeaderFixture::menuOf(header).at(1), QStringLiteral("Unblock member"));
         QApplication::activePopupWidget()->hide();
+    }
+
+    // The peer typing, a read receipt and a notice of the chat that changes nothing set the
+    // header's values; none of its widgets is made anew.
+    void noticesSetTheHeaderInPlace()
+    {
+        HeaderFixture x;
+        x.chat->openProfile = [](QObject *, const QString &) {};
+        ChatThread *ana = x.open(QStringLiteral("peer:ana-lopez"));
+        QTRY_VERIFY(ana->loaded());
+        ChatThreadHeader *header = x.header(ana);
+        QVERIFY(QTest::qWaitForWindowExposed(&x.window));
+        QCOMPARE(HeaderFixture::status(header), QStringLiteral("Active now"));
+        settled();
+        const ScreenPlace before = ScreenPlace::of(header);
+
+        ana->hear(QJsonObject{{QStringLiteral("t"), QStringLiteral("typing")}});
+        QTRY_COMPARE(HeaderFixture::status(header), QStringLiteral("Typing…"));
+        settled();
+        ScreenPlace::Changes changes = ScreenPlace::of(header).since(before);
+        QVERIFY2(changes.untouched(), qPrintable(changes.sentence()));
+
+        ana->hear(QJsonObject{{QStringLiteral("t"), QStringLiteral("seen")}, {QStringLiteral("seq"), 1},
+                              {QStringLiteral("member"), QStringLiteral("ana-lopez")}});
+        Q_EMIT x.chat->changed();
+        settled();
+        changes = ScreenPlace::of(header).since(before);
+        QVERIFY2(changes.untouched(), qPrintable(changes.sentence()));
+        QCOMPARE(header->findChild<QWidget *>(QStringLiteral("chat-header-profile"))->toolTip(), QStringLiteral("View profile"));
+        x.chat->openProfile = nullptr;
     }
 
     void theMenuOffersWhatTheConversationAllows()
