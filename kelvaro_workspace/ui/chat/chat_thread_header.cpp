@@ -262,8 +262,8 @@ void ChatThreadHeader::showEvent(QShowEvent *event)
 
 void ChatThreadHeader::changeEvent(QEvent *event)
 {
-    // Another theme in force: the palette of the window changed.
-    if (event->type() == QEvent::PaletteChange && isVisible())
+    // Another theme in force: the window's palette changed, or its style sheet where one is set.
+    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) && isVisible())
         paintIcons();
     QWidget::changeEvent(event);
 }

@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/core/chat/chat_thread.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
 
 #include "testing/chat_view_fixture.h"
 #include "testing/screen_place.h"
@@ -45,6 +46,21 @@ struct HeaderFixture : ChatViewFixture {
         return entries;
     }
 };
+
+// How light the most opaque pixel of an icon is: its ink.
+int inkLightness(const QIcon &icon)
+{
+    const QImage image = icon.pixmap(QSize(18, 18)).toImage();
+    QColor ink;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor colour = image.pixelColor(x, y);
+            if (colour.alpha() > ink.alpha() || !ink.isValid())
+                ink = colour;
+        }
+    }
+    return ink.lightness();
+}
 
 // What a notice left, taken in: new children show on a queued call, old ones go on deferred deletes.
 void settled()
@@ -114,6 +130,28 @@ private Q_SLOTS:
         QVERIFY2(changes.untouched(), qPrintable(changes.sentence()));
         QCOMPARE(header->findChild<QWidget *>(QStringLiteral("chat-header-profile"))->toolTip(), QStringLiteral("View profile"));
         x.chat->openProfile = nullptr;
+    }
+
+    // A header made before it is placed takes the theme of the window it is shown in, and
+    // follows that window into another theme.
+    void theIconsTakeTheThemeOfTheirWindow()
+    {
+        HeaderFixture x;
+        ChatThread *tom = x.open(QStringLiteral("peer:tom-chan"));
+        QTRY_VERIFY(tom->loaded());
+        auto *header = new ChatThreadHeader(tom);
+        installDezTheme(&x.window, dezTheme(true));
+        header->setParent(&x.window);
+        header->resize(328, 52);
+        x.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&x.window));
+        const auto moreInk = [header] {
+            auto *more = header->findChild<QToolButton *>(QStringLiteral("chat-header-more"));
+            return more ? inkLightness(more->icon()) : -1;
+        };
+        QTRY_VERIFY(moreInk() > 160);
+        installDezTheme(&x.window, dezTheme(false));
+        QTRY_VERIFY(moreInk() >= 0 && moreInk() < 100);
     }
 
     void theMenuOffersWhatTheConversationAllows()
