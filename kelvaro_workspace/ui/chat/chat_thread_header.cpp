@@ -129,12 +129,7 @@ ChatThreadHeader::ChatThreadHeader(ChatThread *thread, QList<QWidget *> actions,
 void ChatThreadHeader::refresh()
 {
     if (!m_thread) {
-        if (m_content) {
-            m_content->hide();
-            m_content->deleteLater();
-            m_content = nullptr;
-        }
-        m_shape.reset();
+        dropContent();
         return;
     }
     ChatThread *thread = m_thread;
@@ -172,12 +167,7 @@ void ChatThreadHeader::refresh()
 
 void ChatThreadHeader::build(const Shape &shape)
 {
-    if (m_content) {
-        // The old part may be handling the press that changed the thread.
-        m_content->hide();
-        m_content->setObjectName(QString());
-        m_content->deleteLater();
-    }
+    dropContent();
     m_shape = shape;
     auto *content = new QWidget(this);
     content->setObjectName(QStringLiteral("chat-header-content"));
@@ -202,7 +192,6 @@ void ChatThreadHeader::build(const Shape &shape)
     titleRow->addWidget(m_title, 1);
     if (shape.team)
         titleRow->addWidget(new ChatTeamMark(m_who));
-    m_muted = nullptr;
     if (shape.muted) {
         m_muted = new QLabel(m_who);
         m_muted->setObjectName(QStringLiteral("chat-header-muted"));
@@ -210,7 +199,6 @@ void ChatThreadHeader::build(const Shape &shape)
         titleRow->addWidget(m_muted);
     }
     lines->addLayout(titleRow);
-    m_status = nullptr;
     if (shape.status) {
         m_status = chatElidedLine(QString(), TextRole::bodySmall, m_who);
         m_status->setObjectName(QStringLiteral("chat-header-status"));
@@ -220,7 +208,6 @@ void ChatThreadHeader::build(const Shape &shape)
     whoRow->addLayout(lines, 1);
     row->addWidget(m_who, 1);
 
-    m_more = nullptr;
     if (shape.more) {
         auto *button = new QToolButton(content);
         button->setObjectName(QStringLiteral("chat-header-more"));
@@ -243,6 +230,24 @@ void ChatThreadHeader::build(const Shape &shape)
     }
     if (isVisible())
         paintIcons();
+}
+
+void ChatThreadHeader::dropContent()
+{
+    if (m_content) {
+        // The old part may be handling the press that changed the thread.
+        m_content->hide();
+        m_content->setObjectName(QString());
+        m_content->deleteLater();
+    }
+    m_content = nullptr;
+    m_shape.reset();
+    m_who = nullptr;
+    m_avatar = nullptr;
+    m_title = nullptr;
+    m_status = nullptr;
+    m_muted = nullptr;
+    m_more = nullptr;
 }
 
 void ChatThreadHeader::paintIcons()

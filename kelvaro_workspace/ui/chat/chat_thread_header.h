@@ -53,6 +53,8 @@ private:
         friend bool operator==(const Shape &, const Shape &) = default;
     };
     void build(const Shape &shape);
+    // Takes the widgets out; they go once the event in hand is over.
+    void dropContent();
     // The icons in the colours of the theme of the window the header is shown in.
     void paintIcons();
 
