@@ -557,7 +557,10 @@ void SmartCalendarPage::rebuild()
     // the store tells of every other view too.
     QByteArray shown = answer ? QJsonDocument(*answer).toJson(QJsonDocument::Compact) : QByteArray("-");
     shown += state.error ? QByteArray::number(state.error->status()) + state.error->sentence().toUtf8() : QByteArray("-");
-    shown += state.loading ? "L" : "-";
+    // A reload in the background tells of neither its start nor an answer that brings nothing
+    // new, so only a first load shows.
+    const bool firstLoad = state.loading && !answer;
+    shown += firstLoad ? "L" : "-";
     shown += m_showReleased ? "R" : "U";
     if (data) {
         for (const SmartCalendarEvent &event : std::as_const(data->events))
@@ -578,10 +581,11 @@ void SmartCalendarPage::rebuild()
         delete item;
     }
     m_nextSlot = nullptr;
+    m_nextCard = nullptr;
     m_nextEvent.reset();
 
-    m_column->addWidget(heading(data, state.loading));
-    if (!answer && state.loading) {
+    m_column->addWidget(heading(data, firstLoad));
+    if (firstLoad) {
         auto *row = new QHBoxLayout;
         auto *ring = new QProgressBar;
         ring->setRange(0, 0);
@@ -752,17 +756,24 @@ void SmartCalendarPage::showNext()
 {
     if (!m_nextSlot || !m_nextEvent)
         return;
-    auto *layout = m_nextSlot->layout();
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        delete item->widget();
-        delete item;
+    // The slot shows one release for its life: a rebuild makes a new slot for another one.
+    if (!m_nextCard) {
+        m_nextCard = _next(*m_nextEvent);
+        m_nextSlot->layout()->addWidget(m_nextCard);
     }
-    layout->addWidget(_next(*m_nextEvent, m_clock));
+    const qint64 left = m_clock.msecsTo(m_nextEvent->at);
+    if (m_nextNote)
+        m_nextNote->setText(left < 0 ? QStringLiteral("Release time reached. Waiting for confirmed facts and reaction data.")
+                            : left / 60000 < 15 ? QStringLiteral("Within the 15-minute news window · volatility may increase.")
+                                                : QStringLiteral("USD release · 20-minute post-release gold reaction."));
+    if (m_countdownLabel)
+        m_countdownLabel->setText(left < 0 ? QStringLiteral("RELEASE WINDOW") : QStringLiteral("TIME TO RELEASE"));
+    if (m_countdown)
+        m_countdown->setText(smartCalendarCountdown(left));
 }
 
-QWidget *SmartCalendarPage::_next(const SmartCalendarEvent &event, const QDateTime &time)
+QWidget *SmartCalendarPage::_next(const SmartCalendarEvent &event)
 {
-    const qint64 left = time.msecsTo(event.at);
     const bool high = event.impact == u"High";
     BoxDecoration decoration = dashboardHeroDecoration();
     decoration.stops = {};
@@ -792,19 +803,18 @@ QWidget *SmartCalendarPage::_next(const SmartCalendarEvent &event, const QDateTi
     info->addLayout(top);
     info->addWidget(light(event.title, TextStyle{24, 700}, white, QStringLiteral("calendar-next-title")));
     info->addWidget(light(dated(event.at, QStringLiteral("ddd, d MMM · HH:mm")), TextStyle{13, 500}, warm));
-    const QString note = left < 0 ? QStringLiteral("Release time reached. Waiting for confirmed facts and reaction data.")
-                         : left / 60000 < 15 ? QStringLiteral("Within the 15-minute news window · volatility may increase.")
-                                             : QStringLiteral("USD release · 20-minute post-release gold reaction.");
-    info->addWidget(light(note, TextStyle{13, 400}, warm, QStringLiteral("calendar-next-note")));
+    // The texts that follow the clock are set by showNext.
+    m_nextNote = light(QString(), TextStyle{13, 400}, warm, QStringLiteral("calendar-next-note"));
+    info->addWidget(m_nextNote);
 
     auto *count = new QVBoxLayout;
     count->setSpacing(4);
-    count->addWidget(light(left < 0 ? QStringLiteral("RELEASE WINDOW") : QStringLiteral("TIME TO RELEASE"), TextStyle{11, 700, 1.0},
-                           warm, QStringLiteral("calendar-countdown-label")));
+    m_countdownLabel = light(QString(), TextStyle{11, 700, 1.0}, warm, QStringLiteral("calendar-countdown-label"));
+    count->addWidget(m_countdownLabel);
     // Roboto's figures are of equal width, so the seconds do not make the text jump.
-    auto *countdown = light(smartCalendarCountdown(left), TextStyle{40, 700}, white, QStringLiteral("calendar-countdown"));
-    countdown->setFit(DezText::Fit::shrink);
-    count->addWidget(countdown);
+    m_countdown = light(QString(), TextStyle{40, 700}, white, QStringLiteral("calendar-countdown"));
+    m_countdown->setFit(DezText::Fit::shrink);
+    count->addWidget(m_countdown);
     count->addWidget(light(QStringLiteral("Your local time"), TextStyle{12, 400}, warm));
 
     auto *card = new HeroCard(decoration, bare(info), bare(count));

@@ -18,14 +18,15 @@ namespace dez {
 
 class DezPanelOverlay;
 class DezStore;
+class DezText;
 class MemberActivity;
 class Resource;
 
 // The economic calendar of USD releases for gold traders: it keeps the store's "smart-calendar"
 // view fresh while the workspace may read, counts down to the next release every second, and shows
 // the releases by UTC+7 day with their figures and AI notes, the saved notes of recent releases
-// and the two news-alert switches. The page rebuilds when the store's view changes; only the
-// next-release card follows the clock.
+// and the two news-alert switches. The page rebuilds when what the store's view shows changes;
+// the clock only sets the texts of the next-release card.
 class SmartCalendarPage : public QWidget {
     Q_OBJECT
 public:
@@ -63,7 +64,7 @@ private:
     void tick();
     void showNext();
     QWidget *heading(const std::optional<SmartCalendarData> &data, bool loading);
-    QWidget *_next(const SmartCalendarEvent &event, const QDateTime &time);
+    QWidget *_next(const SmartCalendarEvent &event);
     QWidget *_summaryTiles(const QList<SmartCalendarEvent> &upcoming, const QList<SmartCalendarEvent> &released,
                            const SmartCalendarData &data);
     QWidget *_event(const SmartCalendarEvent &event, bool analysisFirst = false);
@@ -94,6 +95,11 @@ private:
     QVBoxLayout *m_column;
     QPointer<QWidget> m_nextSlot;
     std::optional<SmartCalendarEvent> m_nextEvent;
+    // The next-release card of the slot and the texts the clock sets on it.
+    QPointer<QWidget> m_nextCard;
+    QPointer<DezText> m_nextNote;
+    QPointer<DezText> m_countdownLabel;
+    QPointer<DezText> m_countdown;
     QByteArray m_shownState; // what the last rebuild showed, so other store changes rebuild nothing
 };
 

@@ -11,11 +11,14 @@
 #include "testing/fake_clock.h"
 #include "testing/routes/smart_calendar_routes.h"
 #include "testing/routes/store_routes.h"
+#include "testing/screen_place.h"
 #include "testing/test_main.h"
 
 #include <QCheckBox>
 #include <QJsonArray>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -88,6 +91,14 @@ QString inCard(QWidget *card, const QString &name)
     auto *t = card ? card->findChild<DezText *>(name) : nullptr;
     return t ? t->text() : QString();
 }
+
+// What a notice left, taken in: new children show on a queued call, old ones go on deferred deletes.
+void settled()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
 } // namespace
 
 class SmartCalendarPageTest : public QObject {
@@ -107,6 +118,64 @@ private Q_SLOTS:
         QCOMPARE(x.tile("released"), QStringLiteral("1"));
         x.clock.advance(1000);
         QTRY_COMPARE(x.text(QStringLiteral("calendar-countdown")), QStringLiteral("00:59:59"));
+    }
+
+    // The clock and a store notice that changes nothing set the next-release card's texts; the
+    // card and the rest of the page stay the widgets they were.
+    void theNextReleaseCardCountsDownInPlace()
+    {
+        PageFixture x(demoSmartCalendar(kNow.toMSecsSinceEpoch()));
+        x.open();
+        QTRY_COMPARE(x.text(QStringLiteral("calendar-countdown")), QStringLiteral("00:26:40"));
+        QVERIFY(QTest::qWaitForWindowExposed(&x.stack));
+        settled();
+        const ScreenPlace before = ScreenPlace::of(x.page);
+
+        x.clock.advance(1000);
+        QTRY_COMPARE(x.text(QStringLiteral("calendar-countdown")), QStringLiteral("00:26:39"));
+        x.f.store->announce();
+        settled();
+        ScreenPlace::Changes changes = ScreenPlace::of(x.page).since(before);
+        QVERIFY2(changes.untouched(), qPrintable(changes.sentence()));
+
+        // Inside the news window the note says so, on the same card.
+        x.clock.advance(12 * kMinute);
+        QTRY_COMPARE(x.text(QStringLiteral("calendar-countdown")), QStringLiteral("00:14:39"));
+        QCOMPARE(x.text(QStringLiteral("calendar-next-note")), QStringLiteral("Within the 15-minute news window · volatility may increase."));
+        settled();
+        changes = ScreenPlace::of(x.page).since(before);
+        QVERIFY2(changes.untouched(), qPrintable(changes.sentence()));
+    }
+
+    // A reload in the background that brings the same calendar changes nothing on show, whatever
+    // the store tells while it runs: the page keeps its widgets and its place.
+    void aReloadOfTheSameCalendarKeepsThePage()
+    {
+        const QJsonObject answer = demoSmartCalendar(kNow.toMSecsSinceEpoch());
+        PageFixture x(answer);
+        x.open(std::nullopt, QSize(1200, 600));
+        QTRY_VERIFY(x.find(QStringLiteral("calendar-summary")) && x.find<QToolButton>(QStringLiteral("calendar-refresh"))->isEnabled());
+        QVERIFY(QTest::qWaitForWindowExposed(&x.stack));
+        settled();
+        auto *scroll = x.page->findChild<QScrollArea *>();
+        QVERIFY(scroll && scroll->verticalScrollBar()->maximum() > 0);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
+        const ScreenPlace before = ScreenPlace::of(x.page);
+
+        x.f.server.routeOnce(QStringLiteral("GET"), SmartCalendarPage::kPath, DoubleReply::json(answer).held());
+        x.find<QToolButton>(QStringLiteral("calendar-refresh"))->click();
+        QTRY_COMPARE(x.f.server.heldCount(), 1);
+        x.f.store->announce();
+        settled();
+        ScreenPlace::Changes changes = ScreenPlace::of(x.page).since(before);
+        QVERIFY2(changes.untouched(), qPrintable(changes.sentence()));
+
+        x.f.server.releaseAll();
+        QTRY_VERIFY(!x.f.store->resource(SmartCalendarPage::kKey)->loading());
+        x.f.store->announce();
+        settled();
+        changes = ScreenPlace::of(x.page).since(before);
+        QVERIFY2(changes.untouched(), qPrintable(changes.sentence()));
     }
 
     void showsTheCalendarByDayWithItsFiguresAndNotes()

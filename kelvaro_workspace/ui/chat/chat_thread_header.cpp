@@ -128,36 +128,27 @@ ChatThreadHeader::ChatThreadHeader(ChatThread *thread, QList<QWidget *> actions,
 
 void ChatThreadHeader::refresh()
 {
-    if (m_content) {
-        // The old part may be handling the press that changed the thread.
-        m_content->hide();
-        m_content->setObjectName(QString());
-        m_content->deleteLater();
-        m_content = nullptr;
-    }
-    if (!m_thread)
+    if (!m_thread) {
+        dropContent();
         return;
+    }
     ChatThread *thread = m_thread;
     const ChatController *controller = m_controller;
-    const DezTheme &theme = dezThemeOf(this);
-    auto *content = new QWidget(this);
-    content->setObjectName(QStringLiteral("chat-header-content"));
-    auto *row = new QHBoxLayout(content);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(4);
+    const std::optional<ChatInboxItem> item = controller ? controller->itemOf(thread) : std::nullopt;
+    const QString status = chatThreadStatus(thread);
+    const Shape shape{thread->peer() && thread->peer()->team, item && item->muted, !status.isEmpty(),
+                      thread->peer() || (roomJoined(thread) && (!thread->topic() || item))};
+    if (shape != m_shape)
+        build(shape);
 
     // The avatar and the lines open the peer's profile while the workspace can show one.
-    auto *who = new QWidget(content);
     const bool profile = thread->peer() && controller && controller->openProfile;
-    if (profile) {
-        who->setObjectName(QStringLiteral("chat-header-profile"));
-        who->setToolTip(QStringLiteral("View profile"));
-        who->setCursor(Qt::PointingHandCursor);
-        who->installEventFilter(this);
-    }
-    auto *whoRow = new QHBoxLayout(who);
-    whoRow->setContentsMargins(0, 0, 0, 0);
-    whoRow->setSpacing(10);
+    m_who->setObjectName(profile ? QStringLiteral("chat-header-profile") : QString());
+    m_who->setToolTip(profile ? QStringLiteral("View profile") : QString());
+    if (profile)
+        m_who->setCursor(Qt::PointingHandCursor);
+    else
+        m_who->unsetCursor();
     ChatAvatar::Look look;
     look.size = 36;
     if (thread->peer()) {
@@ -168,50 +159,68 @@ void ChatThreadHeader::refresh()
         look.announce = thread->room() && thread->room()->announce();
         look.topic = thread->topic();
     }
-    whoRow->addWidget(new ChatAvatar(look, who));
+    m_avatar->setLook(look);
+    m_title->setText(thread->title());
+    if (m_status)
+        m_status->setText(status);
+}
+
+void ChatThreadHeader::build(const Shape &shape)
+{
+    dropContent();
+    m_shape = shape;
+    auto *content = new QWidget(this);
+    content->setObjectName(QStringLiteral("chat-header-content"));
+    auto *row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+
+    m_who = new QWidget(content);
+    m_who->installEventFilter(this);
+    auto *whoRow = new QHBoxLayout(m_who);
+    whoRow->setContentsMargins(0, 0, 0, 0);
+    whoRow->setSpacing(10);
+    m_avatar = new ChatAvatar(ChatAvatar::Look{}, m_who);
+    whoRow->addWidget(m_avatar);
     auto *lines = new QVBoxLayout;
     lines->setSpacing(0);
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(5);
-    DezText *title = chatElidedLine(thread->title(), TextRole::titleSmall, who);
-    title->setObjectName(QStringLiteral("chat-header-title"));
-    title->setWeight(700);
-    titleRow->addWidget(title, 1);
-    if (thread->peer() && thread->peer()->team)
-        titleRow->addWidget(new ChatTeamMark(who));
-    const std::optional<ChatInboxItem> item = controller ? controller->itemOf(thread) : std::nullopt;
-    if (item && item->muted) {
-        auto *muted = new QLabel(who);
-        muted->setObjectName(QStringLiteral("chat-header-muted"));
-        muted->setToolTip(QStringLiteral("Muted"));
-        muted->setPixmap(glyphIcon(kHeaderMutedGlyph, 14, theme.mutedColour(), IconFont::material).pixmap(14, 14));
-        titleRow->addWidget(muted);
+    m_title = chatElidedLine(QString(), TextRole::titleSmall, m_who);
+    m_title->setObjectName(QStringLiteral("chat-header-title"));
+    m_title->setWeight(700);
+    titleRow->addWidget(m_title, 1);
+    if (shape.team)
+        titleRow->addWidget(new ChatTeamMark(m_who));
+    if (shape.muted) {
+        m_muted = new QLabel(m_who);
+        m_muted->setObjectName(QStringLiteral("chat-header-muted"));
+        m_muted->setToolTip(QStringLiteral("Muted"));
+        titleRow->addWidget(m_muted);
     }
     lines->addLayout(titleRow);
-    const QString status = chatThreadStatus(thread);
-    if (!status.isEmpty()) {
-        DezText *line = chatElidedLine(status, TextRole::bodySmall, who);
-        line->setObjectName(QStringLiteral("chat-header-status"));
-        line->setMuted(true);
-        lines->addWidget(line);
+    if (shape.status) {
+        m_status = chatElidedLine(QString(), TextRole::bodySmall, m_who);
+        m_status->setObjectName(QStringLiteral("chat-header-status"));
+        m_status->setMuted(true);
+        lines->addWidget(m_status);
     }
     whoRow->addLayout(lines, 1);
-    row->addWidget(who, 1);
+    row->addWidget(m_who, 1);
 
-    const bool more = thread->peer() || (roomJoined(thread) && (!thread->topic() || item));
-    if (more) {
+    if (shape.more) {
         auto *button = new QToolButton(content);
         button->setObjectName(QStringLiteral("chat-header-more"));
         button->setToolTip(QStringLiteral("More"));
         button->setAutoRaise(true);
-        button->setIcon(glyphIcon(kHeaderMoreGlyph, 18, theme.textColour(), IconFont::material));
         button->setIconSize(QSize(18, 18));
-        const QPointer<ChatThread> shown(thread);
+        const QPointer<ChatThread> shown(m_thread);
         connect(button, &QToolButton::clicked, this, [this, button, shown] {
             if (shown) // the menu carries out its own choice and shows its refusal
                 startDetached(showChatThreadMenu(this, shown, button->mapToGlobal(QPoint(0, button->height()))));
         });
         row->addWidget(button);
+        m_more = button;
     }
     m_content = content;
     m_row->insertWidget(0, content, 1);
@@ -219,6 +228,49 @@ void ChatThreadHeader::refresh()
         if (action && m_row->indexOf(action) < 0)
             m_row->addWidget(action);
     }
+    if (isVisible())
+        paintIcons();
+}
+
+void ChatThreadHeader::dropContent()
+{
+    if (m_content) {
+        // The old part may be handling the press that changed the thread.
+        m_content->hide();
+        m_content->setObjectName(QString());
+        m_content->deleteLater();
+    }
+    m_content = nullptr;
+    m_shape.reset();
+    m_who = nullptr;
+    m_avatar = nullptr;
+    m_title = nullptr;
+    m_status = nullptr;
+    m_muted = nullptr;
+    m_more = nullptr;
+}
+
+void ChatThreadHeader::paintIcons()
+{
+    const DezTheme &theme = dezThemeOf(this);
+    if (m_muted)
+        m_muted->setPixmap(glyphIcon(kHeaderMutedGlyph, 14, theme.mutedColour(), IconFont::material).pixmap(14, 14));
+    if (m_more)
+        m_more->setIcon(glyphIcon(kHeaderMoreGlyph, 18, theme.textColour(), IconFont::material));
+}
+
+void ChatThreadHeader::showEvent(QShowEvent *event)
+{
+    paintIcons();
+    QWidget::showEvent(event);
+}
+
+void ChatThreadHeader::changeEvent(QEvent *event)
+{
+    // Another theme in force: the window's palette changed, or its style sheet where one is set.
+    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) && isVisible())
+        paintIcons();
+    QWidget::changeEvent(event);
 }
 
 bool ChatThreadHeader::eventFilter(QObject *watched, QEvent *event)

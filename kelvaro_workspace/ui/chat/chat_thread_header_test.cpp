@@ -2,8 +2,10 @@
 
 #include "kelvaro_workspace/core/chat/chat_thread.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
 
 #include "testing/chat_view_fixture.h"
+#include "testing/screen_place.h"
 #include "testing/test_main.h"
 
 #include <QToolButton>
@@ -45,6 +47,29 @@ struct HeaderFixture : ChatViewFixture {
     }
 };
 
+// How light the most opaque pixel of an icon is: its ink.
+int inkLightness(const QIcon &icon)
+{
+    const QImage image = icon.pixmap(QSize(18, 18)).toImage();
+    QColor ink;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor colour = image.pixelColor(x, y);
+            if (colour.alpha() > ink.alpha() || !ink.isValid())
+                ink = colour;
+        }
+    }
+    return ink.lightness();
+}
+
+// What a notice left, taken in: new children show on a queued call, old ones go on deferred deletes.
+void settled()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
 } // namespace
 
 class ChatThreadHeaderTest : public QObject {
@@ -75,6 +100,58 @@ private Q_SLOTS:
                  (QJsonObject{{QStringLiteral("action"), QStringLiteral("block")}, {QStringLiteral("peer"), QStringLiteral("ana-lopez")}}));
         QCOMPARE(HeaderFixture::menuOf(header).at(1), QStringLiteral("Unblock member"));
         QApplication::activePopupWidget()->hide();
+    }
+
+    // The peer typing, a read receipt and a notice of the chat that changes nothing set the
+    // header's values; none of its widgets is made anew.
+    void noticesSetTheHeaderInPlace()
+    {
+        HeaderFixture x;
+        x.chat->openProfile = [](QObject *, const QString &) {};
+        ChatThread *ana = x.open(QStringLiteral("peer:ana-lopez"));
+        QTRY_VERIFY(ana->loaded());
+        ChatThreadHeader *header = x.header(ana);
+        QVERIFY(QTest::qWaitForWindowExposed(&x.window));
+        QCOMPARE(HeaderFixture::status(header), QStringLiteral("Active now"));
+        settled();
+        const ScreenPlace before = ScreenPlace::of(header);
+
+        ana->hear(QJsonObject{{QStringLiteral("t"), QStringLiteral("typing")}});
+        QTRY_COMPARE(HeaderFixture::status(header), QStringLiteral("Typing…"));
+        settled();
+        ScreenPlace::Changes changes = ScreenPlace::of(header).since(before);
+        QVERIFY2(changes.untouched(), qPrintable(changes.sentence()));
+
+        ana->hear(QJsonObject{{QStringLiteral("t"), QStringLiteral("seen")}, {QStringLiteral("seq"), 1},
+                              {QStringLiteral("member"), QStringLiteral("ana-lopez")}});
+        Q_EMIT x.chat->changed();
+        settled();
+        changes = ScreenPlace::of(header).since(before);
+        QVERIFY2(changes.untouched(), qPrintable(changes.sentence()));
+        QCOMPARE(header->findChild<QWidget *>(QStringLiteral("chat-header-profile"))->toolTip(), QStringLiteral("View profile"));
+        x.chat->openProfile = nullptr;
+    }
+
+    // A header made before it is placed takes the theme of the window it is shown in, and
+    // follows that window into another theme.
+    void theIconsTakeTheThemeOfTheirWindow()
+    {
+        HeaderFixture x;
+        ChatThread *tom = x.open(QStringLiteral("peer:tom-chan"));
+        QTRY_VERIFY(tom->loaded());
+        auto *header = new ChatThreadHeader(tom);
+        installDezTheme(&x.window, dezTheme(true));
+        header->setParent(&x.window);
+        header->resize(328, 52);
+        x.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&x.window));
+        const auto moreInk = [header] {
+            auto *more = header->findChild<QToolButton *>(QStringLiteral("chat-header-more"));
+            return more ? inkLightness(more->icon()) : -1;
+        };
+        QTRY_VERIFY(moreInk() > 160);
+        installDezTheme(&x.window, dezTheme(false));
+        QTRY_VERIFY(moreInk() >= 0 && moreInk() < 100);
     }
 
     void theMenuOffersWhatTheConversationAllows()
