@@ -83,8 +83,10 @@ void takeValues(QWidget *shown, const QWidget *fresh)
     }
     if (auto *bar = qobject_cast<QProgressBar *>(shown)) {
         auto *other = static_cast<const QProgressBar *>(fresh);
-        bar->setRange(other->minimum(), other->maximum());
-        bar->setValue(other->value());
+        if (bar->minimum() != other->minimum() || bar->maximum() != other->maximum())
+            bar->setRange(other->minimum(), other->maximum());
+        if (bar->value() != other->value())
+            bar->setValue(other->value());
     }
     if (auto *list = qobject_cast<QComboBox *>(shown)) {
         auto *other = static_cast<const QComboBox *>(fresh);
