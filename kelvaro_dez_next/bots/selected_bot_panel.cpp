@@ -11,6 +11,7 @@
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
 #include "kelvaro_workspace/core/tressane/tressane_progress.h"
+#include "kelvaro_workspace/ui/bots/bot_glyphs.h"
 #include "kelvaro_workspace/ui/bots/bot_power_pill.h"
 #include "kelvaro_workspace/ui/bots/bot_power_switch.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
@@ -66,7 +67,8 @@ SelectedBotPanel::SelectedBotPanel(Inputs inputs, QWidget *parent)
     });
     connect(&AppLifecycle::instance(), &AppLifecycle::changed, this, &SelectedBotPanel::lifecycleChanged);
     m_resumed = AppLifecycle::instance().state() == AppLifecycleState::resumed;
-    rebuild();
+    build();
+    present();
     // After the first frame; its failures end inside as the panel's message.
     QTimer::singleShot(0, this, [self] {
         if (self)
@@ -101,7 +103,7 @@ void SelectedBotPanel::setEditing(bool editing)
     if (m_in.editing == editing)
         return;
     m_in.editing = editing;
-    rebuild();
+    present();
 }
 
 QString SelectedBotPanel::tressaneKey() const
@@ -183,7 +185,7 @@ QCoro::Task<> SelectedBotPanel::open(QPointer<SelectedBotPanel> self)
     } catch (const std::exception &) {
         if (self && !self->m_disposed) {
             self->m_message = kStoreFailed;
-            self->rebuild();
+            self->present();
         }
         co_return;
     }
@@ -196,8 +198,8 @@ QCoro::Task<> SelectedBotPanel::open(QPointer<SelectedBotPanel> self)
     self->m_store = store;
     self->m_held = std::move(held);
     self->m_ownsStore = own;
-    self->m_watch = connect(store.data(), &DezStore::changed, self.data(), &SelectedBotPanel::rebuild);
-    self->rebuild();
+    self->m_watch = connect(store.data(), &DezStore::changed, self.data(), &SelectedBotPanel::present);
+    self->present();
     co_await read(self, false);
 }
 
@@ -248,7 +250,7 @@ QCoro::Task<> SelectedBotPanel::read(QPointer<SelectedBotPanel> self, bool force
     // A Bot other than Tressane is followed by its own power control.
     if (!self->m_disposed && self->m_resumed && !(shown && self->selected() != kTressaneId))
         self->arm();
-    self->rebuild();
+    self->present();
 }
 
 void SelectedBotPanel::arm(std::optional<int> delayMs)
@@ -283,7 +285,7 @@ QCoro::Task<> SelectedBotPanel::review(QPointer<SelectedBotPanel> self)
         || !self->m_store || !self->m_in.account)
         co_return;
     self->m_reviewLoading = true;
-    self->rebuild();
+    self->present();
     const DezTressaneControlApi *control = self->m_in.tressaneControl;
     const std::shared_ptr<const AuthSession> session = self->m_in.session;
     const AccountCatalog accounts = self->m_in.accounts;
@@ -338,98 +340,16 @@ QCoro::Task<> SelectedBotPanel::review(QPointer<SelectedBotPanel> self)
     if (failed)
         self->m_message = kReviewFailed;
     self->m_reviewLoading = false;
-    self->rebuild();
+    self->present();
 }
 
-QWidget *SelectedBotPanel::makeControl()
+void SelectedBotPanel::build()
 {
-    using namespace tressane_view;
-    QPointer self(this);
-    const std::optional<QString> id = selected();
-    const auto openRoute = [self](QString path) {
-        return [self, path] {
-            if (self && self->m_in.onOpenRoute)
-                self->m_in.onOpenRoute(path);
-        };
-    };
-    if (id == kTressaneId) {
-        const QJsonObject status = tressaneStatus();
-        const bool enabled = status.value(u"enabled") == QJsonValue(true);
-        const auto runReview = [self] {
-            if (self)
-                startDetached(self->tressaneReview());
-        };
-        if (m_in.compact) {
-            auto *power = new BotPowerSwitch;
-            power->setObjectName(QStringLiteral("selected-bot-switch"));
-            const bool on = tressaneEntryLabel(status) == u"AUTO ON";
-            const bool usable = !m_in.editing && !m_reviewLoading && m_in.tressaneControl;
-            power->setState(on, m_reviewLoading || status.value(u"pending") == QJsonValue(true),
-                            on ? QStringLiteral("Pause") : QStringLiteral("Start"),
-                            QStringLiteral("Review Tressane For Life on ") + (m_in.account ? m_in.account->login : QString()),
-                            usable ? std::function<void()>(runReview) : std::function<void()>());
-            return power;
-        }
-        const QString label = m_reviewLoading ? QStringLiteral("Loading review…")
-            : enabled                         ? QStringLiteral("Pause new entries")
-            : m_in.stoppingOnly               ? QStringLiteral("Entries paused")
-                                              : QStringLiteral("Start");
-        auto *pressed = button(label, enabled ? kPauseGlyph : kPlayGlyph, QStringLiteral("selected-bot-tressane"), nullptr);
-        pressed->setProperty("filled", true);
-        pressed->setEnabled(!(m_in.editing || m_reviewLoading || m_pendingRevision || !m_in.tressaneControl
-                              || (m_in.stoppingOnly && !enabled)));
-        connect(pressed, &QPushButton::clicked, this, runReview);
-        return pressed;
-    }
-    const std::optional<QJsonObject> licence = license();
-    if (m_store && suite() && licence) {
-        const QString licenceId = textOf(licence->value(u"id"));
-        if (!m_pill || m_pillLicense != licenceId) {
-            if (m_pill)
-                m_pill->deleteLater();
-            m_pill = new BotPowerPill(m_store, *licence, m_in.stoppingOnly);
-            m_pill->setOnOpen(openRoute(QStringLiteral("/app/bots?bot=") + *id));
-            m_pillLicense = licenceId;
-        } else {
-            m_pill->setLicense(*licence);
-        }
-        m_pill->setEnabled(!m_in.editing);
-        return m_pill;
-    }
-    auto *setup = button(QStringLiteral("Set up all Bots"), 0, QStringLiteral("selected-bot-setup"), nullptr);
-    setup->setEnabled(!m_in.editing);
-    connect(setup, &QPushButton::clicked, this, openRoute(QStringLiteral("/app/setup")));
-    return setup;
-}
-
-void SelectedBotPanel::rebuild()
-{
-    if (m_disposed)
-        return;
-    // The power pill follows its own commands: it survives the rebuilds while its licence stays.
-    if (m_pill)
-        m_pill->setParent(this);
-    QWidget *control = makeControl();
-    if (m_pill && control != m_pill.data()) {
-        m_pill->deleteLater();
-        m_pill = nullptr;
-        m_pillLicense.clear();
-    }
-    if (m_card) {
-        m_card->hide();
-        m_card->deleteLater();
-        m_card = nullptr;
-    }
-    m_row = nullptr;
-    m_column = nullptr;
-    m_control = control;
     if (m_in.compact) {
         auto *holder = new QWidget(this);
         holder->setObjectName(QStringLiteral("selected-bot-compact"));
         auto *row = new QHBoxLayout(holder);
         row->setContentsMargins(0, 0, 0, 0);
-        row->addWidget(control);
-        control->show();
         m_card = holder;
         m_outer->addWidget(holder);
         return;
@@ -448,47 +368,186 @@ void SelectedBotPanel::rebuild()
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(new Eyebrow(QStringLiteral("SELECTED BOT"), rowBox));
-    const std::optional<QString> id = selected();
-    m_title = text(id ? botTitle(*id) : QStringLiteral("Checking selection…"), TextRole::titleMedium, rowBox,
-                   QStringLiteral("selected-bot-title"));
+    m_title = text(QString(), TextRole::titleMedium, rowBox, QStringLiteral("selected-bot-title"));
     texts->addWidget(m_title);
-    m_status = text(statusLine(), TextRole::bodySmall, rowBox, QStringLiteral("selected-bot-status"));
+    m_status = text(QString(), TextRole::bodySmall, rowBox, QStringLiteral("selected-bot-status"));
     texts->addWidget(m_status);
     m_row->addLayout(texts, 1);
     m_column->addWidget(rowBox);
-    m_messageLine = nullptr;
-    if (m_message) {
-        m_messageLine = text(*m_message, TextRole::bodyMedium, inside, QStringLiteral("selected-bot-message"));
-        announce(m_messageLine);
-        m_column->addWidget(m_messageLine);
-    }
-    m_editingLine = nullptr;
-    if (m_in.editing) {
-        m_editingLine = text(kEditingNote, TextRole::bodySmall, inside, QStringLiteral("selected-bot-editing"));
-        m_column->addWidget(m_editingLine);
-    }
+    m_messageLine = text(QString(), TextRole::bodyMedium, inside, QStringLiteral("selected-bot-message"));
+    m_messageLine->hide();
+    m_column->addWidget(m_messageLine);
+    m_editingLine = text(kEditingNote, TextRole::bodySmall, inside, QStringLiteral("selected-bot-editing"));
+    m_editingLine->hide();
+    m_column->addWidget(m_editingLine);
     m_settings = button(QStringLiteral("Bot settings & selection"), 0, QStringLiteral("selected-bot-settings"), inside);
     m_settings->setFlat(true);
-    connect(m_settings, &QPushButton::clicked, this,
-            [self = QPointer(this), bot = id.value_or(QStringLiteral("dar-udada-ziredo"))] {
-                if (self && self->m_in.onOpenRoute)
-                    self->m_in.onOpenRoute(QStringLiteral("/app/bots?bot=") + bot);
-            });
+    connect(m_settings, &QPushButton::clicked, this, [self = QPointer(this)] {
+        if (self && self->m_in.onOpenRoute)
+            self->m_in.onOpenRoute(QStringLiteral("/app/bots?bot=")
+                                   + self->selected().value_or(QStringLiteral("dar-udada-ziredo")));
+    });
     m_column->addWidget(m_settings, 0, Qt::AlignLeft);
 
     auto *card = new GlassCard(inside, this);
     card->setObjectName(QStringLiteral("selected-bot-panel"));
     m_card = card;
     m_outer->addWidget(card);
-    placeControl();
+}
+
+namespace {
+void showText(DezText *line, const QString &value)
+{
+    if (line->text() == value)
+        return;
+    line->setText(value);
+    line->setAccessibleName(value);
+}
+} // namespace
+
+void SelectedBotPanel::present()
+{
+    if (m_disposed)
+        return;
+    presentControl();
+    if (m_in.compact)
+        return;
+    const std::optional<QString> id = selected();
+    showText(m_title, id ? botTitle(*id) : QStringLiteral("Checking selection…"));
+    showText(m_status, statusLine());
+    if (m_message) {
+        showText(m_messageLine, *m_message);
+        // Heard once when it comes, not again with every notice that leaves it standing.
+        if (m_announced != m_message)
+            tressane_view::announce(m_messageLine);
+    }
+    m_announced = m_message;
+    m_messageLine->setVisible(m_message.has_value());
+    m_editingLine->setVisible(m_in.editing);
+}
+
+void SelectedBotPanel::presentControl()
+{
+    const std::optional<QString> id = selected();
+    const std::optional<QJsonObject> licence = id == kTressaneId ? std::nullopt : license();
+    Control kind = Control::setUp;
+    if (id == kTressaneId)
+        kind = m_in.compact ? Control::tressaneSwitch : Control::tressaneButton;
+    else if (m_store && suite() && licence)
+        kind = Control::powerPill;
+    const QString licenceId = kind == Control::powerPill ? textOf(licence->value(u"id")) : QString();
+    // The power pill follows its own commands for its licence: it stays while the licence does.
+    const bool made = !m_control || kind != m_controlKind || licenceId != m_pillLicense;
+    if (made) {
+        if (m_control) {
+            m_control->hide();
+            m_control->deleteLater();
+        }
+        m_control = makeControl(kind, licence);
+        m_controlKind = kind;
+        m_pillLicense = licenceId;
+        placeControl();
+    }
+
+    using namespace tressane_view;
+    switch (kind) {
+    case Control::tressaneSwitch: {
+        const QJsonObject status = tressaneStatus();
+        const bool on = tressaneEntryLabel(status) == u"AUTO ON";
+        const bool usable = !m_in.editing && !m_reviewLoading && m_in.tressaneControl;
+        QPointer self(this);
+        const auto runReview = [self] {
+            if (self)
+                startDetached(self->tressaneReview());
+        };
+        static_cast<BotPowerSwitch *>(m_control.data())
+            ->setState(on, m_reviewLoading || status.value(u"pending") == QJsonValue(true),
+                       on ? QStringLiteral("Pause") : QStringLiteral("Start"),
+                       QStringLiteral("Review Tressane For Life on ") + (m_in.account ? m_in.account->login : QString()),
+                       usable ? std::function<void()>(runReview) : std::function<void()>());
+        break;
+    }
+    case Control::tressaneButton: {
+        const bool enabled = tressaneStatus().value(u"enabled") == QJsonValue(true);
+        auto *pressed = static_cast<QPushButton *>(m_control.data());
+        const QString label = m_reviewLoading ? QStringLiteral("Loading review…")
+            : enabled                         ? QStringLiteral("Pause new entries")
+            : m_in.stoppingOnly               ? QStringLiteral("Entries paused")
+                                              : QStringLiteral("Start");
+        if (pressed->text() != label)
+            pressed->setText(label);
+        setButtonGlyph(pressed, enabled ? kPauseGlyph : kPlayGlyph);
+        pressed->setEnabled(!(m_in.editing || m_reviewLoading || m_pendingRevision || !m_in.tressaneControl
+                              || (m_in.stoppingOnly && !enabled)));
+        break;
+    }
+    case Control::powerPill: {
+        auto *pill = static_cast<BotPowerPill *>(m_control.data());
+        if (!made)
+            pill->setLicense(*licence);
+        pill->setEnabled(!m_in.editing);
+        break;
+    }
+    case Control::setUp:
+    case Control::none:
+        m_control->setEnabled(!m_in.editing);
+        break;
+    }
+}
+
+QWidget *SelectedBotPanel::makeControl(Control kind, const std::optional<QJsonObject> &licence)
+{
+    using namespace tressane_view;
+    QPointer self(this);
+    const auto openRoute = [self](QString path) {
+        return [self, path] {
+            if (self && self->m_in.onOpenRoute)
+                self->m_in.onOpenRoute(path);
+        };
+    };
+    switch (kind) {
+    case Control::tressaneSwitch: {
+        auto *power = new BotPowerSwitch;
+        power->setObjectName(QStringLiteral("selected-bot-switch"));
+        return power;
+    }
+    case Control::tressaneButton: {
+        auto *pressed = button(QString(), 0, QStringLiteral("selected-bot-tressane"), nullptr);
+        pressed->setProperty("filled", true);
+        connect(pressed, &QPushButton::clicked, this, [self] {
+            if (self)
+                startDetached(self->tressaneReview());
+        });
+        return pressed;
+    }
+    case Control::powerPill: {
+        auto *pill = new BotPowerPill(m_store, *licence, m_in.stoppingOnly);
+        pill->setOnOpen(openRoute(QStringLiteral("/app/bots?bot=") + selected().value_or(QString())));
+        return pill;
+    }
+    case Control::setUp:
+    case Control::none:
+        break;
+    }
+    auto *setup = button(QStringLiteral("Set up all Bots"), 0, QStringLiteral("selected-bot-setup"), nullptr);
+    connect(setup, &QPushButton::clicked, this, openRoute(QStringLiteral("/app/setup")));
+    return setup;
 }
 
 void SelectedBotPanel::placeControl()
 {
-    if (!m_row || !m_column || !m_control)
+    if (!m_control || !m_card)
+        return;
+    if (m_in.compact) {
+        if (m_control->parentWidget() != m_card)
+            m_card->layout()->addWidget(m_control);
+        m_control->show();
+        return;
+    }
+    if (!m_row || !m_column)
         return;
     const bool below = width() < 520 || platformAccessibility().textScale >= 1.4;
-    if (below == m_controlBelow && m_control->parentWidget() && m_control->parentWidget() != this)
+    if (below == m_controlBelow && m_control->parentWidget())
         return;
     m_controlBelow = below;
     if (below) {

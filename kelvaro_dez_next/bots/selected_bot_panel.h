@@ -86,6 +86,7 @@ public:
     const std::optional<qint64> &pendingRevision() const { return m_pendingRevision; }
     int quickReads() const { return m_quickReads; }
     bool reviewLoading() const { return m_reviewLoading; }
+    bool reading() const { return m_reading; }
     bool editing() const { return m_in.editing; }
     const QTimer &timer() const { return *m_timer; }
     // The control on show: the Tressane button or switch, the power pill, or "Set up all Bots".
@@ -96,6 +97,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The one control of the Bot on show; a control of another kind is made anew.
+    enum class Control { none, tressaneSwitch, tressaneButton, powerPill, setUp };
+
     static QCoro::Task<> open(QPointer<SelectedBotPanel> self);
     static QCoro::Task<> read(QPointer<SelectedBotPanel> self, bool force);
     static QCoro::Task<> review(QPointer<SelectedBotPanel> self);
@@ -103,9 +107,13 @@ private:
     void lifecycleChanged(AppLifecycleState state);
     void arm(std::optional<int> delayMs = std::nullopt);
     void releaseOwnStore();
-    void rebuild();
+    // The card or the header's holder, made once.
+    void build();
+    // Sets what the widgets show from the store and the panel's state.
+    void present();
+    void presentControl();
     void placeControl();
-    QWidget *makeControl();
+    QWidget *makeControl(Control kind, const std::optional<QJsonObject> &licence);
     QString tressaneKey() const;
 
     Inputs m_in;
@@ -124,7 +132,7 @@ private:
     QMetaObject::Connection m_watch;
 
     QVBoxLayout *m_outer;
-    QWidget *m_card = nullptr;
+    QWidget *m_card = nullptr; // the card, or the header's holder of the control
     QHBoxLayout *m_row = nullptr;
     QVBoxLayout *m_column = nullptr;
     DezText *m_title = nullptr;
@@ -133,8 +141,9 @@ private:
     DezText *m_editingLine = nullptr;
     QPushButton *m_settings = nullptr;
     QPointer<QWidget> m_control;
-    QPointer<BotPowerPill> m_pill;
+    Control m_controlKind = Control::none;
     QString m_pillLicense;
+    std::optional<QString> m_announced;
 };
 
 } // namespace dez

@@ -9,8 +9,11 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "testing/automation_fixture.h"
 #include "testing/routes/store_routes.h"
+#include "testing/run_task.h"
+#include "testing/screen_place.h"
 #include "testing/test_main.h"
 
+#include <QJsonArray>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -24,6 +27,13 @@ const QString kAccount = AutomationFixture::kAccount;
 void fire(const QTimer &timer)
 {
     QMetaObject::invokeMethod(const_cast<QTimer *>(&timer), "timeout");
+}
+
+// What a notice posted is done: widgets shown by their new layouts, the old ones deleted.
+void settle()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QCoro::Task<std::shared_ptr<DezStore>> handOut(std::shared_ptr<DezStore> store)
@@ -109,6 +119,8 @@ private Q_SLOTS:
     void editingLocksEveryControlAndANarrowCardStacksIt();
     void onlyAStoreThePanelMadeItselfIsReleased_data();
     void onlyAStoreThePanelMadeItselfIsReleased();
+    void noticesKeepEveryWidgetAndAChangeOnlyItsValue_data();
+    void noticesKeepEveryWidgetAndAChangeOnlyItsValue();
 };
 
 void SelectedBotPanelTest::withoutASuiteItOffersTheSetUpAndReadsEvery15Seconds()
@@ -268,6 +280,71 @@ void SelectedBotPanelTest::onlyAStoreThePanelMadeItselfIsReleased()
     QCOMPARE(x.panel->ownsStore(), !leaseGives);
     x.panel.reset();
     QCOMPARE(x.store->disposed(), !leaseGives);
+}
+
+void SelectedBotPanelTest::noticesKeepEveryWidgetAndAChangeOnlyItsValue_data()
+{
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<bool>("suite");
+    QTest::addColumn<bool>("compact");
+    for (const bool compact : {false, true}) {
+        const char *where = compact ? "header" : "card";
+        QTest::addRow("Tressane, %s", where) << QStringLiteral("tressane") << true << compact;
+        QTest::addRow("another Bot, %s", where) << QStringLiteral("dar-udada-ziredo") << true << compact;
+        QTest::addRow("no suite, %s", where) << QStringLiteral("tressane") << false << compact;
+    }
+}
+
+void SelectedBotPanelTest::noticesKeepEveryWidgetAndAChangeOnlyItsValue()
+{
+    QFETCH(QString, selected);
+    QFETCH(bool, suite);
+    QFETCH(bool, compact);
+    Desk x(selected, false, suite);
+    x.open(x.inputs(compact));
+    QTRY_VERIFY(x.panel->store() && !x.panel->reading() && x.store->resource(QStringLiteral("bots"))->data());
+    settle();
+    const QPointer<QWidget> control = x.panel->control();
+    QVERIFY(control);
+
+    // The store's notice, and the read of the panel's timer answered with the same data.
+    ScreenPlace before = ScreenPlace::of(x.panel.get());
+    Q_EMIT x.store->changed();
+    runTask(x.panel->refresh(true));
+    x.panel->setEditing(false);
+    settle();
+    ScreenPlace::Changes changes = ScreenPlace::of(x.panel.get()).since(before);
+    QVERIFY2(changes.untouched() && changes.dropped.isEmpty(), qPrintable(changes.sentence()));
+    QCOMPARE(x.panel->control(), control.data());
+
+    // The suite confirming a change: the values change, the widgets stay.
+    QJsonObject bots = *x.store->resource(QStringLiteral("bots"))->data();
+    QJsonArray suites = bots.value(u"suites").toArray();
+    for (QJsonValueRef one : suites) {
+        QJsonObject changed = one.toObject();
+        changed.insert(QStringLiteral("pending"), true);
+        one = changed;
+    }
+    bots.insert(QStringLiteral("suites"), suites);
+    before = ScreenPlace::of(x.panel.get());
+    x.store->updateResource(QStringLiteral("bots"), bots);
+    settle();
+    changes = ScreenPlace::of(x.panel.get()).since(before);
+    QVERIFY2(changes.onlyTheValue() && changes.dropped.isEmpty(), qPrintable(changes.sentence()));
+    QCOMPARE(x.panel->control(), control.data());
+    if (!compact && suite && selected != u"tressane")
+        QCOMPARE(x.text("selected-bot-status"), QStringLiteral("Confirming…"));
+
+    // The page editing locks the same control (the keyboard leaves it as it is disabled).
+    before = ScreenPlace::of(x.panel.get());
+    x.panel->setEditing(true);
+    settle();
+    changes = ScreenPlace::of(x.panel.get()).since(before);
+    QVERIFY2(changes.replaced.isEmpty() && changes.dropped.isEmpty(), qPrintable(changes.sentence()));
+    QCOMPARE(x.panel->control(), control.data());
+    QVERIFY(!control->isEnabled());
+    if (!compact)
+        QCOMPARE(x.text("selected-bot-editing"), SelectedBotPanel::kEditingNote);
 }
 
 DEZ_TEST_MAIN(SelectedBotPanelTest)

@@ -9,6 +9,7 @@
 #include "kelvaro_workspace/core/server/dez_api_error.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
+#include "kelvaro_workspace/ui/bots/renewed_widgets.h"
 #include "kelvaro_workspace/ui/bots/suite_reviews.h"
 #include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
@@ -447,12 +448,8 @@ QStringList BotSuiteCard::shownTexts() const
 void BotSuiteCard::refresh()
 {
     const Derived d = derive();
-    if (m_body) {
-        m_body->hide();
-        m_body->deleteLater();
-    }
-    m_body = new QWidget;
-    auto *column = new QVBoxLayout(m_body);
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     const QString &product = m_inputs.product;
@@ -460,8 +457,8 @@ void BotSuiteCard::refresh()
     const bool tressane = product == QLatin1String(kTressane);
     const QJsonObject update = object(m_suite.value(u"settingsUpdate"));
 
-    cardAddText(column, m_body, d.display.headline, TextRole::titleMedium);
-    cardAddText(column, m_body, u'#' + m_inputs.login + QStringLiteral(" · ") + m_inputs.server, TextRole::bodySmall, {},
+    cardAddText(column, body, d.display.headline, TextRole::titleMedium);
+    cardAddText(column, body, u'#' + m_inputs.login + QStringLiteral(" · ") + m_inputs.server, TextRole::bodySmall, {},
             true);
 
     QString status;
@@ -497,18 +494,18 @@ void BotSuiteCard::refresh()
     } else {
         status = QStringLiteral("Waiting for MT5 to connect");
     }
-    cardAddText(column, m_body, status, TextRole::bodyMedium, QStringLiteral("bot-suite-status"));
+    cardAddText(column, body, status, TextRole::bodyMedium, QStringLiteral("bot-suite-status"));
 
     if (manual && d.selected && !d.pending && d.display.connected && !d.display.attention)
-        cardAddText(column, m_body,
+        cardAddText(column, body,
                 QStringLiteral("Terminal orders use this connector. Risk Manager has separate controls for automatic "
                                "protection."),
                 TextRole::bodySmall, {}, true);
     if (tressane && d.selected && !d.pending)
-        cardAddText(column, m_body, QStringLiteral("Check Tressane’s automatic entry status and controls below."),
+        cardAddText(column, body, QStringLiteral("Check Tressane’s automatic entry status and controls below."),
                 TextRole::bodySmall, {}, true);
     if (d.waitingForFlat)
-        cardAddText(column, m_body,
+        cardAddText(column, body,
                 d.ownTradesOnly
                     ? QStringLiteral("The Bot keeps its current settings until then") + d.openNow
                         + QStringLiteral(". Your other trades do not count. You can still stop it from the Bot button.")
@@ -516,13 +513,13 @@ void BotSuiteCard::refresh()
                         + d.openNow + QStringLiteral(". You can still stop it from the Bot button."),
                 TextRole::bodySmall, QStringLiteral("bot-suite-settings-wait"));
     if (d.notRunning)
-        cardAddText(column, m_body,
+        cardAddText(column, body,
                 QStringLiteral("Your latest saved settings are not running yet: the Bot runs earlier ones. Apply saved "
                                "settings sends them."),
                 TextRole::bodySmall, QStringLiteral("bot-suite-change-not-running"));
     if (cardTextOf(update, u"status") == u"applied") {
         const QString selected = cardTextOf(m_suite, u"selected");
-        cardAddText(column, m_body,
+        cardAddText(column, body,
                 QStringLiteral("MT5 confirmed your saved settings. ")
                     + (selected == QLatin1String(kManualEngine)
                            ? QStringLiteral("Automatic Bot entries remain off.")
@@ -530,19 +527,19 @@ void BotSuiteCard::refresh()
                 TextRole::bodySmall);
     }
     if (d.pending || m_busy) {
-        auto *bar = new QProgressBar(m_body);
+        auto *bar = new QProgressBar(body);
         bar->setRange(0, 0);
         bar->setTextVisible(false);
         bar->setMaximumHeight(4);
         column->addWidget(bar);
     }
     if (!d.saved)
-        cardAddText(column, m_body,
+        cardAddText(column, body,
                 QStringLiteral("Review and save ") + d.title
                     + QStringLiteral(" settings below, then select it here. Saving does not start trading."),
                 TextRole::bodySmall);
     if (d.stopTooLarge)
-        cardAddText(column, m_body,
+        cardAddText(column, body,
                 QStringLiteral("Connector update needed for this basket stop. Your saved settings are kept; select or "
                                "start this Bot after its update is confirmed."),
                 TextRole::bodySmall);
@@ -552,10 +549,11 @@ void BotSuiteCard::refresh()
     row->setSpacing(8);
     QPointer self(this);
     auto button = [&](const QString &label, const QString &key, const QString &action, bool enabled) {
-        auto *b = new QPushButton(label, m_body);
+        auto *b = new QPushButton(label, body);
         b->setObjectName(key);
         b->setEnabled(enabled);
-        connect(b, &QPushButton::clicked, m_body, [self, action] {
+        b->setProperty("dezAction", action);
+        connect(b, &QPushButton::clicked, body, [self, action] {
             // Failures end inside send(); nothing is left to report here.
             if (self)
                 startDetached(self->send(action));
@@ -586,7 +584,7 @@ void BotSuiteCard::refresh()
 
     const QJsonObject result = object(object(m_suite.value(u"stop")).value(u"result"));
     if (!result.isEmpty()) {
-        auto *block = new QWidget(m_body);
+        auto *block = new QWidget(body);
         block->setObjectName(QStringLiteral("bot-suite-stop-result"));
         auto *lines = new QVBoxLayout(block);
         lines->setContentsMargins(0, 4, 0, 4);
@@ -610,7 +608,7 @@ void BotSuiteCard::refresh()
         column->addWidget(block);
     }
     if (d.setupOnly)
-        cardAddText(column, m_body, QStringLiteral("Exness pilot · switching enabled; Start and Resume stay off."),
+        cardAddText(column, body, QStringLiteral("Exness pilot · switching enabled; Start and Resume stay off."),
                 TextRole::bodySmall, {}, true);
     QString outcome;
     if (!d.display.attention && !d.stopProgress) {
@@ -622,15 +620,28 @@ void BotSuiteCard::refresh()
                 + textValue(d.command.value(u"reason"), QString()).replace(u'_', u' ').toLower() + QStringLiteral(").");
     }
     if (!outcome.isEmpty()) {
-        DezText *said = cardAddText(column, m_body, outcome, TextRole::bodyMedium, QStringLiteral("bot-suite-outcome"));
+        DezText *said = cardAddText(column, body, outcome, TextRole::bodyMedium, QStringLiteral("bot-suite-outcome"));
         said->setAccessibleName(outcome);
-        if (outcome != m_announced) {
-            QAccessibleEvent event(said, QAccessible::Alert);
-            QAccessible::updateAccessibility(&event);
+    }
+    if (renewInPlace(m_body, body)) {
+        // The same structure: the card keeps its widgets, and the keyboard and pointer on them.
+        delete body;
+        m_use = m_body->findChild<QPushButton *>(QStringLiteral("bot-suite-use"));
+        m_start = m_body->findChild<QPushButton *>(QStringLiteral("bot-suite-start"));
+        m_stop = m_body->findChild<QPushButton *>(QStringLiteral("bot-suite-stop"));
+    } else {
+        if (m_body) {
+            m_body->hide();
+            m_body->deleteLater();
         }
+        m_body = body;
+        m_column->addWidget(m_body);
+    }
+    if (!outcome.isEmpty() && outcome != m_announced) {
+        QAccessibleEvent event(m_body->findChild<DezText *>(QStringLiteral("bot-suite-outcome")), QAccessible::Alert);
+        QAccessible::updateAccessibility(&event);
     }
     m_announced = outcome;
-    m_column->addWidget(m_body);
     Q_EMIT stateChanged();
 }
 

@@ -7,6 +7,7 @@
 #include "testing/routes/bot_routes.h"
 #include "testing/routes/store_routes.h"
 #include "testing/run_task.h"
+#include "testing/screen_place.h"
 #include "testing/test_main.h"
 
 #include <QDialog>
@@ -234,6 +235,48 @@ private Q_SLOTS:
         QCOMPARE(sent.value(u"action"_s).toString(), u"stop"_s);
         QCOMPARE(sent.value(u"confirm"_s), QJsonValue(true));
         QCOMPARE(c.status(), u"TAVIO Rarur Uzore · Stopped"_s);
+    }
+
+    void theSameSuiteKeepsEveryWidgetAndANewModeOnlyItsWords()
+    {
+        QJsonObject suite = readySuite();
+        suite.insert(u"selected"_s, kBot);
+        suite.insert(u"mode"_s, u"active"_s);
+        Card c(suite);
+        QVERIFY(QTest::qWaitForWindowExposed(c.window.get()));
+        QApplication::setActiveWindow(c.window.get());
+        const QPointer<QPushButton> stop = c.card->stopButton();
+        const QPointer<QPushButton> start = c.card->startButton();
+        QVERIFY(stop && start);
+        stop->setFocus(Qt::TabFocusReason);
+        const auto settle = [] {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        };
+        settle();
+
+        // The owner hands the same suite again, and the card's own poll reads it once more.
+        BotSuiteCard::Inputs inputs{suite, kBot, c.bots.license(kLicense), u"5550001"_s, u"Kelvaro-Demo"_s, false};
+        ScreenPlace before = ScreenPlace::of(c.window.get());
+        c.card->setInputs(inputs);
+        runTask(c.card->poll());
+        settle();
+        ScreenPlace::Changes changes = ScreenPlace::of(c.window.get()).since(before);
+        QVERIFY2(changes.untouched() && changes.dropped.isEmpty(), qPrintable(changes.sentence()));
+
+        // New trades paused: the status and the start button say so, on the same widgets.
+        suite.insert(u"mode"_s, u"protect"_s);
+        inputs.suite = suite;
+        before = ScreenPlace::of(c.window.get());
+        c.card->setInputs(inputs);
+        settle();
+        changes = ScreenPlace::of(c.window.get()).since(before);
+        QVERIFY2(changes.onlyTheValue() && changes.dropped.isEmpty(), qPrintable(changes.sentence()));
+        QCOMPARE(c.status(), u"New entries are paused. Review this Bot before starting it again."_s);
+        QCOMPARE(c.card->startButton(), start.data());
+        QCOMPARE(c.card->stopButton(), stop.data());
+        QCOMPARE(start->text(), u"Resume"_s);
+        QVERIFY(stop->hasFocus());
     }
 
     void theBotScreenShowsTheCardOfItsModule()

@@ -12,6 +12,7 @@
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
 #include "kelvaro_workspace/ui/bots/bot_power_pill.h"
 #include "kelvaro_workspace/ui/bots/inline_bot_settings.h"
+#include "kelvaro_workspace/ui/bots/renewed_widgets.h"
 #include "kelvaro_workspace/ui/bots/bot_sheet.h"
 #include "kelvaro_workspace/ui/kit/dez_expansion_tile.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
@@ -749,8 +750,12 @@ QCoro::Task<bool> BotWorkspace::apply(QJsonObject settings, qint64 baseRevision)
 
 QWidget *BotWorkspace::progressCard(const QJsonObject &progress)
 {
-    if (const BotProgressCardBuilder &builder = m_options.progressCard ? m_options.progressCard : botProgressCardBuilder())
-        return builder(progress);
+    if (const BotProgressCardBuilder &builder = m_options.progressCard ? m_options.progressCard : botProgressCardBuilder()) {
+        QWidget *card = builder(progress);
+        // All it draws comes from the progress, so the same progress is the same card.
+        card->setProperty("dezProgress", progress);
+        return card;
+    }
     auto *card = new QWidget;
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(0, 0, 0, 0);
@@ -763,6 +768,7 @@ QPushButton *BotWorkspace::pathButton(const QString &label, const QString &key, 
                                       const QString &path, QWidget *box)
 {
     auto *open = button(label, key, QStringLiteral("outlined"), box);
+    open->setProperty("dezPath", QString(title + u'\n' + path));
     QPointer self(this);
     connect(open, &QPushButton::clicked, this, [self, title, path] {
         if (self)
@@ -777,6 +783,7 @@ QPushButton *BotWorkspace::viewInstalledButton(const QJsonObject &installation, 
     auto *view = button(QStringLiteral("View ") + textValue(installation.value(u"name"), QStringLiteral("Existing Bot"))
                             + QStringLiteral(" & progress"),
                         QStringLiteral("bot-view-installed"), QStringLiteral("outlined"), box);
+    view->setProperty("dezProduct", product);
     QPointer self(this);
     connect(view, &QPushButton::clicked, this, [self, product] {
         if (self)
@@ -789,6 +796,7 @@ QPushButton *BotWorkspace::commandButton(const QString &label, const QString &ke
                                          const QString &action, QWidget *box)
 {
     auto *b = button(label, key, kind, box);
+    b->setProperty("dezAction", action);
     QPointer self(this);
     connect(b, &QPushButton::clicked, this, [self, action] {
         if (self)
@@ -823,6 +831,7 @@ QWidget *BotWorkspace::strategyStatus(const BotWorkspaceModel &m, bool preview)
             auto *replace = button(QStringLiteral("Set up ") + title(), QStringLiteral("bot-replace"),
                                    QStringLiteral("filled"), box);
             replace->setEnabled(!m_busy && !m_loading && m.allowed());
+            replace->setProperty("dezInstallation", other);
             connect(replace, &QPushButton::clicked, this, [self, other] {
                 if (self)
                     run(self->replaceInstalledBot(other));
@@ -972,14 +981,20 @@ QWidget *BotWorkspace::engineStatus(const BotWorkspaceModel &m, bool preview)
 
 void BotWorkspace::rebuildStatus()
 {
+    const BotWorkspaceModel m = model();
+    const bool preview = m.preview;
+    QWidget *status = m_botId == u"dar-udada-ziredo" ? engineStatus(m, preview) : strategyStatus(m, preview);
+    status->setObjectName(QStringLiteral("bot-status"));
+    // The same structure keeps the widgets on show, and the keyboard on them, with the new values.
+    if (renewInPlace(m_status, status)) {
+        delete status;
+        return;
+    }
     if (m_status) {
         m_status->hide();
         m_status->deleteLater();
     }
-    const BotWorkspaceModel m = model();
-    const bool preview = m.preview;
-    m_status = m_botId == u"dar-udada-ziredo" ? engineStatus(m, preview) : strategyStatus(m, preview);
-    m_status->setObjectName(QStringLiteral("bot-status"));
+    m_status = status;
     m_statusSlot->addWidget(m_status);
 }
 

@@ -8,6 +8,7 @@
 #include "testing/routes/bot_routes.h"
 #include "testing/routes/store_routes.h"
 #include "testing/run_task.h"
+#include "testing/screen_place.h"
 #include "testing/test_main.h"
 
 #include <QCheckBox>
@@ -132,6 +133,7 @@ private Q_SLOTS:
     void pollWait_data();
     void pollWait();
     void previewSendsNothing();
+    void theSameAnswerKeepsTheStatusAndANewOneOnlyItsValues();
 };
 
 void BotWorkspaceTest::commands_data()
@@ -433,6 +435,44 @@ void BotWorkspaceTest::previewSendsNothing()
     QCOMPARE(f.server.requests(u"/api/bots/remote"_s).size(), 0);
     QCOMPARE(f.server.requests(u"/api/bots"_s).size(), 0);
     QCOMPARE(screen->pollInterval(), std::nullopt);
+}
+
+void BotWorkspaceTest::theSameAnswerKeepsTheStatusAndANewOneOnlyItsValues()
+{
+    Screen x;
+    QApplication::setActiveWindow(x.window.get());
+    const QPointer<QPushButton> pause = x.button(u"bot-pause"_s);
+    const QPointer<QPushButton> resume = x.button(u"bot-resume"_s);
+    QVERIFY(pause && resume && resume->isEnabled());
+    pause->setFocus(Qt::TabFocusReason);
+    const auto settle = [] {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    settle();
+
+    // The store's notice and a read of the same answer.
+    ScreenPlace before = ScreenPlace::of(x.window.get());
+    Q_EMIT x.f.store->changed();
+    x.reload();
+    settle();
+    ScreenPlace::Changes changes = ScreenPlace::of(x.window.get()).since(before);
+    QVERIFY2(changes.untouched() && changes.dropped.isEmpty(), qPrintable(changes.sentence()));
+
+    // MT5 disconnects: Resume waits, on the same button, the keyboard still on Pause.
+    x.accounts.editBotsEntries(u"licenses"_s, kAccount, [](QJsonObject &l) {
+        QJsonObject remote = l.value(u"remote"_s).toObject();
+        remote.insert(u"connected"_s, false);
+        l.insert(u"remote"_s, remote);
+    });
+    before = ScreenPlace::of(x.window.get());
+    x.reload();
+    settle();
+    changes = ScreenPlace::of(x.window.get()).since(before);
+    QVERIFY2(changes.onlyTheValue() && changes.dropped.isEmpty(), qPrintable(changes.sentence()));
+    QCOMPARE(x.button(u"bot-resume"_s), resume.data());
+    QVERIFY(!resume->isEnabled());
+    QVERIFY(pause->hasFocus());
 }
 
 DEZ_TEST_MAIN(BotWorkspaceTest)

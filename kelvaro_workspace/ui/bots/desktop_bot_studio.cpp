@@ -5,10 +5,10 @@
 #include "kelvaro_workspace/core/bots/bot_suite_status.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/ui/bots/bot_catalog.h"
+#include "kelvaro_workspace/ui/bots/bot_glyphs.h"
 #include "kelvaro_workspace/ui/bots/hosted_bot_page.h"
 #include "kelvaro_workspace/ui/bots/strategy_bot_library.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
-#include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 
@@ -91,6 +91,10 @@ void DesktopBotStudio::refresh()
         }
         m_workspace = nullptr;
         m_side = nullptr;
+        m_count = nullptr;
+        m_rows.clear();
+        m_library = nullptr;
+        m_fold = nullptr;
         QPointer<DezStore> store = m_store;
         auto *padded = new QWidget;
         auto *column = new QVBoxLayout(padded);
@@ -124,24 +128,24 @@ void DesktopBotStudio::refresh()
     }
     auto *row = static_cast<QBoxLayout *>(m_page->layout());
     row->setDirection(m_sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-    if (m_side) {
-        m_side->hide();
-        m_side->deleteLater();
+    QStringList ids;
+    for (const QJsonObject &bot : objects(BotCatalogAccount::read(m_store).bots.value(u"bots")))
+        ids << studioTextOf(bot, u"id");
+    if (!m_side || ids != m_sideIds || m_sideBySide != m_sideBeside) {
+        if (m_side) {
+            m_side->hide();
+            m_side->deleteLater();
+        }
+        m_side = buildSide(ids);
+        m_sideIds = ids;
+        m_sideBeside = m_sideBySide;
+        m_sideSlot->layout()->addWidget(m_side);
     }
-    m_side = buildSide();
-    m_sideSlot->layout()->addWidget(m_side);
+    fillSide();
 }
 
-QWidget *DesktopBotStudio::buildSide()
+QWidget *DesktopBotStudio::buildSide(const QStringList &ids)
 {
-    const BotCatalogAccount a = BotCatalogAccount::read(m_store);
-    const QString shown = m_store->shownBot();
-    const QList<QJsonObject> offered = objects(a.bots.value(u"bots"));
-    const qsizetype count = a.installed()
-        ? std::count_if(offered.begin(), offered.end(),
-                        [](const QJsonObject &bot) { return studioModuleIds().contains(studioTextOf(bot, u"id")); })
-        : a.profiles.size();
-
     auto *side = new QWidget;
     side->setObjectName(QStringLiteral("desktop-bot-side"));
     auto *column = new QVBoxLayout(side);
@@ -157,15 +161,77 @@ QWidget *DesktopBotStudio::buildSide()
     column->addWidget(all, 0, Qt::AlignLeft);
     column->addWidget(new Eyebrow(QStringLiteral("Kelvaro systems"), side));
     column->addWidget(new DezText(QStringLiteral("Choose a Bot"), TextRole::titleMedium, side));
+    m_count = new DezText(QString(), TextRole::bodySmall, side);
+    m_count->setObjectName(QStringLiteral("desktop-bot-count"));
+    m_count->setMuted(true);
+    column->addWidget(m_count);
+    m_rows.clear();
+    for (const QString &id : ids) {
+        auto *button = new QToolButton(side);
+        button->setObjectName(QStringLiteral("desktop-bot-select-") + id);
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        button->setLayoutDirection(Qt::RightToLeft); // the mark stands at the row's end
+        button->setCheckable(true);
+        connect(button, &QToolButton::clicked, side, [store, id] {
+            if (store)
+                store->selectBot(id);
+        });
+        column->addWidget(button);
+        m_rows << button;
+    }
+    auto *divider = new QFrame(side);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    column->addWidget(divider);
+    m_library = new StrategyBotLibrary(m_store, true, side);
+    column->addWidget(m_library);
+    column->addStretch(1);
+
+    m_fold = nullptr;
+    if (m_sideBySide) {
+        auto *scroll = transparentScrollArea(side);
+        scroll->setFixedWidth(kSideWidth);
+        return scroll;
+    }
+    // Narrow: the side catalogue folds into one line above the workspace.
+    auto *folded = new QWidget;
+    auto *stack = new QVBoxLayout(folded);
+    stack->setContentsMargins(0, 0, 0, 0);
+    m_fold = new QToolButton(folded);
+    m_fold->setObjectName(QStringLiteral("desktop-bot-fold"));
+    m_fold->setCheckable(true);
+    m_fold->setChecked(m_foldOpen);
+    m_fold->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    stack->addWidget(m_fold);
+    auto *scroll = transparentScrollArea(side);
+    scroll->setFixedHeight(kFoldedHeight);
+    scroll->setVisible(m_foldOpen);
+    stack->addWidget(scroll);
+    QPointer self(this);
+    connect(m_fold, &QToolButton::toggled, folded, [self, scroll](bool open) {
+        if (self)
+            self->m_foldOpen = open;
+        scroll->setVisible(open);
+    });
+    return folded;
+}
+
+void DesktopBotStudio::fillSide()
+{
+    const BotCatalogAccount a = BotCatalogAccount::read(m_store);
+    const QString shown = m_store->shownBot();
+    const QList<QJsonObject> offered = objects(a.bots.value(u"bots"));
+    const qsizetype count = a.installed()
+        ? std::count_if(offered.begin(), offered.end(),
+                        [](const QJsonObject &bot) { return studioModuleIds().contains(studioTextOf(bot, u"id")); })
+        : a.profiles.size();
     const QString login = studioTextOf(a.account, u"login");
-    auto *summary = new DezText(u'#' + (login.isEmpty() ? QStringLiteral("Select account") : login)
-                                    + QStringLiteral(" · ") + QString::number(count) + QStringLiteral(" installed"),
-                                TextRole::bodySmall, side);
-    summary->setObjectName(QStringLiteral("desktop-bot-count"));
-    summary->setMuted(true);
-    column->addWidget(summary);
-    const QColor iconColour = palette().buttonText().color();
-    for (const QJsonObject &bot : offered) {
+    m_count->setText(u'#' + (login.isEmpty() ? QStringLiteral("Select account") : login) + QStringLiteral(" · ")
+                     + QString::number(count) + QStringLiteral(" installed"));
+    // The rows were made for these modules, one for each in the answer's order.
+    for (qsizetype i = 0; i < offered.size() && i < m_rows.size(); ++i) {
+        const QJsonObject &bot = offered.at(i);
         const QString id = studioTextOf(bot, u"id");
         const QJsonObject profile = a.profile(id);
         const QJsonObject eligibility = a.eligibility(id);
@@ -184,61 +250,19 @@ QWidget *DesktopBotStudio::buildSide()
             status = QStringLiteral("Not installed");
         else
             status = textValue(eligibility.value(u"reason"), QStringLiteral("Unavailable for this account"));
-        auto *button = new QToolButton(side);
-        button->setObjectName(QStringLiteral("desktop-bot-select-") + id);
-        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        QString name = textValue(bot.value(u"name"));
+        QToolButton *button = m_rows.at(i);
+        const QString name = textValue(bot.value(u"name"));
         button->setText(name + u'\n' + status);
-        button->setToolTip(name);
-        button->setIcon(glyphIcon(id == shown ? kCheckGlyph : kArrowGlyph, 18, iconColour, IconFont::material));
-        button->setLayoutDirection(Qt::RightToLeft); // the mark stands at the row's end
-        button->setCheckable(true);
+        if (button->toolTip() != name)
+            button->setToolTip(name);
+        setButtonGlyph(button, id == shown ? kCheckGlyph : kArrowGlyph);
         button->setChecked(id == shown);
         button->setAutoRaise(id != shown);
         button->setEnabled(choosable);
-        connect(button, &QToolButton::clicked, side, [store, id] {
-            if (store)
-                store->selectBot(id);
-        });
-        column->addWidget(button);
     }
-    auto *divider = new QFrame(side);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    column->addWidget(divider);
-    auto *library = new StrategyBotLibrary(m_store, true, side);
-    library->setProperty("key", QString(QStringLiteral("desktop-strategy-catalog:") + studioTextOf(a.account, u"id")));
-    column->addWidget(library);
-    column->addStretch(1);
-
-    if (m_sideBySide) {
-        auto *scroll = transparentScrollArea(side);
-        scroll->setFixedWidth(kSideWidth);
-        return scroll;
-    }
-    // Narrow: the side catalogue folds into one line above the workspace.
-    auto *folded = new QWidget;
-    auto *stack = new QVBoxLayout(folded);
-    stack->setContentsMargins(0, 0, 0, 0);
-    auto *toggle = new QToolButton(folded);
-    toggle->setObjectName(QStringLiteral("desktop-bot-fold"));
-    toggle->setText(QStringLiteral("Bot catalog · ") + botTitle(shown));
-    toggle->setCheckable(true);
-    toggle->setChecked(m_foldOpen);
-    toggle->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    stack->addWidget(toggle);
-    auto *scroll = transparentScrollArea(side);
-    scroll->setFixedHeight(kFoldedHeight);
-    scroll->setVisible(m_foldOpen);
-    stack->addWidget(scroll);
-    QPointer self(this);
-    connect(toggle, &QToolButton::toggled, folded, [self, scroll](bool open) {
-        if (self)
-            self->m_foldOpen = open;
-        scroll->setVisible(open);
-    });
-    return folded;
+    m_library->setProperty("key", QString(QStringLiteral("desktop-strategy-catalog:") + studioTextOf(a.account, u"id")));
+    if (m_fold)
+        m_fold->setText(QStringLiteral("Bot catalog · ") + botTitle(shown));
 }
 
 } // namespace dez

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class QScrollArea;
@@ -12,7 +13,9 @@ namespace dez {
 
 class BotCatalog;
 class DezStore;
+class DezText;
 class HostedBotPage;
+class StrategyBotLibrary;
 
 // The Bots tab of the desktop workspace: the catalogue of trading systems, or the workspace of the
 // module in use beside a narrow side catalogue to switch modules. Choosing a module only records
@@ -40,7 +43,10 @@ protected:
 
 private:
     void refresh();
-    QWidget *buildSide();
+    // The side catalogue's widgets, made anew only when the offered modules or the layout change;
+    // fillSide sets what they show.
+    QWidget *buildSide(const QStringList &ids);
+    void fillSide();
 
     QPointer<DezStore> m_store;
     bool m_active;
@@ -52,6 +58,12 @@ private:
     HostedBotPage *m_workspace = nullptr;
     QWidget *m_side = nullptr;
     QWidget *m_sideSlot = nullptr;
+    QStringList m_sideIds;
+    bool m_sideBeside = true;
+    DezText *m_count = nullptr;
+    QList<QToolButton *> m_rows;
+    StrategyBotLibrary *m_library = nullptr;
+    QToolButton *m_fold = nullptr;
 };
 
 } // namespace dez

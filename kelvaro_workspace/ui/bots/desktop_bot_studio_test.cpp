@@ -6,11 +6,14 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
 #include "testing/routes/store_routes.h"
+#include "testing/screen_place.h"
 #include "testing/test_main.h"
 
 #include <QAbstractButton>
 #include <QJsonArray>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -42,6 +45,19 @@ QJsonObject botsAnswer()
     };
 }
 
+// The same answer once the account's suite is installed, paused, with Dazo Zuza selected.
+QJsonObject withSuite()
+{
+    QJsonObject bots = botsAnswer();
+    bots.insert(u"suites"_s, QJsonArray{QJsonObject{{u"accountId"_s, kAccount},
+                                                    {u"engineId"_s, u"engine-1"_s},
+                                                    {u"installed"_s, true},
+                                                    {u"ready"_s, true},
+                                                    {u"selected"_s, u"tavio-semi-auto"_s},
+                                                    {u"mode"_s, u"paused"_s}}});
+    return bots;
+}
+
 QJsonObject billing()
 {
     return QJsonObject{{u"accounts"_s, QJsonArray{QJsonObject{{u"id"_s, kAccount},
@@ -64,6 +80,13 @@ QStringList cardIds(QWidget *root)
     for (const QWidget *card : root->findChildren<QWidget *>(QRegularExpression(u"^bot-catalog-card-"_s)))
         ids << card->objectName().mid(17);
     return ids;
+}
+
+// What a notice posted is done: widgets shown by their new layouts, the old ones deleted.
+void settle()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QString statusOf(QWidget *root, const QString &id)
@@ -114,13 +137,7 @@ private Q_SLOTS:
 
     void withASuiteEveryCardReadsTheSuite()
     {
-        QJsonObject bots = botsAnswer();
-        bots.insert(u"suites"_s, QJsonArray{QJsonObject{{u"accountId"_s, kAccount},
-                                                        {u"engineId"_s, u"engine-1"_s},
-                                                        {u"installed"_s, true},
-                                                        {u"ready"_s, true},
-                                                        {u"selected"_s, u"tavio-semi-auto"_s},
-                                                        {u"mode"_s, u"paused"_s}}});
+        const QJsonObject bots = withSuite();
         give(bots);
         f->store->showBotCatalog();
         DesktopBotStudio studio(f->store.get(), true);
@@ -220,6 +237,64 @@ private Q_SLOTS:
 
         studio.sideCatalog()->findChild<QPushButton *>(u"desktop-bot-all"_s)->click();
         QVERIFY(studio.showsCatalog());
+    }
+
+    void aNoticeKeepsTheSideAndAChangeOnlyItsValues_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("side by side") << 1200;
+        QTest::newRow("folded") << 900;
+    }
+    void aNoticeKeepsTheSideAndAChangeOnlyItsValues()
+    {
+        QFETCH(int, width);
+        give(botsAnswer());
+        f->store->selectBot(u"tavio-semi-auto"_s);
+        DesktopBotStudio studio(f->store.get(), true);
+        studio.resize(width, 300);
+        studio.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&studio));
+        if (auto *fold = studio.findChild<QToolButton *>(u"desktop-bot-fold"_s))
+            fold->click();
+        settle();
+        // The member has scrolled the side list halfway down.
+        auto *side = studio.sideCatalog()->findChild<QScrollArea *>();
+        if (!side)
+            side = qobject_cast<QScrollArea *>(studio.sideCatalog());
+        QVERIFY(side);
+        QTRY_VERIFY(side->verticalScrollBar()->maximum() > 0);
+        side->verticalScrollBar()->setValue(side->verticalScrollBar()->maximum() / 2);
+        const QPointer<QWidget> sideCatalog = studio.sideCatalog();
+
+        ScreenPlace before = ScreenPlace::of(&studio);
+        Q_EMIT f->store->changed();
+        f->store->updateResource(u"bots"_s, botsAnswer());
+        settle();
+        const ScreenPlace::Changes changes = ScreenPlace::of(&studio).since(before);
+        QVERIFY2(changes.untouched() && changes.dropped.isEmpty(), qPrintable(changes.sentence()));
+        QCOMPARE(studio.sideCatalog(), sideCatalog.data());
+
+        // The suite installed and another module chosen: the rows say so, none is made anew (the
+        // workspace beside them is the other module's).
+        const QJsonObject bots = withSuite();
+        const int scrolled = side->verticalScrollBar()->value();
+        before = ScreenPlace::of(studio.sideCatalog());
+        f->store->updateResource(u"bots"_s, bots);
+        f->store->selectBot(u"dar-udada-ziredo"_s);
+        settle();
+        const ScreenPlace::Changes seen = ScreenPlace::of(studio.sideCatalog()).since(before);
+        QVERIFY2(seen.onlyTheValue() && seen.dropped.isEmpty(), qPrintable(seen.sentence()));
+        QCOMPARE(studio.sideCatalog(), sideCatalog.data());
+        QCOMPARE(side->verticalScrollBar()->value(), scrolled);
+        auto *semi = studio.sideCatalog()->findChild<QToolButton *>(u"desktop-bot-select-tavio-semi-auto"_s);
+        auto *manual = studio.sideCatalog()->findChild<QToolButton *>(u"desktop-bot-select-dar-udada-ziredo"_s);
+        QCOMPARE(semi->text(), u"Dazo Zuza\nSelected · Stopped"_s);
+        QVERIFY(!semi->isChecked());
+        QVERIFY(manual->isChecked());
+        QVERIFY(studio.sideCatalog()->findChild<QToolButton *>(u"desktop-bot-select-future-bot"_s)->isEnabled());
+        QCOMPARE(studio.sideCatalog()->findChild<DezText *>(u"desktop-bot-count"_s)->text(), u"#5550001 · 3 installed"_s);
+        if (auto *fold = studio.findChild<QToolButton *>(u"desktop-bot-fold"_s))
+            QCOMPARE(fold->text(), u"Bot catalog · Dar Udada Ziredo"_s);
     }
 };
 
