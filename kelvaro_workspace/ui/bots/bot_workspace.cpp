@@ -970,6 +970,7 @@ QWidget *BotWorkspace::engineStatus(const BotWorkspaceModel &m, bool preview)
         auto *tile = new DezExpansionTile(new DezText(QStringLiteral("Advanced maintenance"), TextRole::titleSmall),
                                           new DezText(QStringLiteral("Change or remove this engine"), TextRole::bodySmall),
                                           {remove}, DezExpansionTile::Options{}, box);
+        tile->setObjectName(QStringLiteral("bot-engine-maintenance"));
         column->addWidget(tile);
     }
     if (!m.allowed())

@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/ui/bots/renewed_widgets.h"
 
+#include "kelvaro_workspace/ui/kit/dez_expansion_tile.h"
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QProgressBar>
@@ -114,9 +116,18 @@ void takeValues(QWidget *shown, const QWidget *fresh)
 }
 } // namespace
 
-bool renewInPlace(QWidget *shown, const QWidget *fresh)
+bool renewInPlace(QWidget *shown, QWidget *fresh)
 {
-    if (!shown || !fresh || !sameStructure(shown, fresh))
+    if (!shown || !fresh)
+        return false;
+    // A named section the member opened is open in the new tree, whatever else changed.
+    for (const DezExpansionTile *open : shown->findChildren<DezExpansionTile *>()) {
+        if (open->objectName().isEmpty())
+            continue;
+        if (auto *same = fresh->findChild<DezExpansionTile *>(open->objectName()))
+            same->setExpanded(open->isExpanded());
+    }
+    if (!sameStructure(shown, fresh))
         return false;
     takeValues(shown, fresh);
     return true;

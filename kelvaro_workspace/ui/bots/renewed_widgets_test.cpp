@@ -1,5 +1,6 @@
 #include "kelvaro_workspace/ui/bots/renewed_widgets.h"
 
+#include "kelvaro_workspace/ui/kit/dez_expansion_tile.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "testing/test_main.h"
 
@@ -61,6 +62,10 @@ std::unique_ptr<QWidget> make(const Made &m)
     column->addWidget(command);
     if (m.extraButton)
         column->addWidget(new QPushButton(u"Resume"_s, box.get()));
+    auto *tile = new DezExpansionTile(new DezText(u"Advanced maintenance"_s, TextRole::titleSmall), nullptr,
+                                      {new QPushButton(u"Remove hosted bot"_s)}, DezExpansionTile::Options{}, box.get());
+    tile->setObjectName(u"tile"_s);
+    column->addWidget(tile);
     auto *list = new QComboBox(box.get());
     list->setObjectName(u"list"_s);
     list->addItems(m.entries);
@@ -103,6 +108,22 @@ private Q_SLOTS:
         QCOMPARE(list->currentIndex(), next.current);
         // The member's choice is the list's signal; a renewal says nothing.
         QCOMPARE(picked.count(), 0);
+    }
+
+    void aSectionTheMemberOpenedStaysOpen()
+    {
+        std::unique_ptr<QWidget> shown = make(Made());
+        shown->show();
+        auto *tile = shown->findChild<DezExpansionTile *>(u"tile"_s);
+        tile->setExpanded(true);
+        const std::unique_ptr<QWidget> fresh = make(Made());
+        QVERIFY(renewInPlace(shown.get(), fresh.get()));
+        QVERIFY(tile->isExpanded());
+        Made more;
+        more.extraButton = true;
+        const std::unique_ptr<QWidget> other = make(more);
+        QVERIFY(!renewInPlace(shown.get(), other.get()));
+        QVERIFY(other->findChild<DezExpansionTile *>(u"tile"_s)->isExpanded());
     }
 
     void nothingOnScreenYetIsNoRenewal()
