@@ -15,6 +15,7 @@
 #include "kelvaro_workspace/ui/calendar/day_review_dialog.h"
 #include "kelvaro_workspace/ui/feed/feed_composer.h"
 #include "kelvaro_workspace/ui/kit/text_prompt.h"
+#include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/research/strategy_rule_editor.h"
 #include "kelvaro_workspace/ui/shell/desktop_frame.h"
 #include "kelvaro_workspace/ui/shell/desktop_workspace.h"
@@ -281,6 +282,8 @@ void ScreensInPlaceTest::closeDialog()
     if (m_dialogWindow && m_dialogWindow->isVisible()) {
         if (auto *dialog = qobject_cast<QDialog *>(m_dialogWindow.data()))
             dialog->reject();
+        else if (DezPageStack *stack = DezPageStack::of(m_dialogWindow))
+            stack->pop(); // a pushed page goes back as its back button takes it
         else
             delete m_dialogWindow.data();
     }
@@ -323,6 +326,10 @@ QWidget *ScreensInPlaceTest::open(Place place, const QString &title, const QStri
     [&] { QTRY_VERIFY_WITH_TIMEOUT((m_hosted = m_home->findChild<RaduvideWorkspace *>()) && m_hosted->shell(), kWait); }();
     if (!m_hosted)
         return nullptr;
+    // A workspace made again (after a page outside it) starts its chat again.
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(m_hosted->chat() && m_hosted->chat()->enabled() && m_hosted->chat()->connected()
+                                       && !m_hosted->chat()->inbox().isEmpty() && m_hosted->shell()->chatButton()->isVisible(),
+                                   kWait); }();
     OriginalDezShell *shell = m_hosted->shell();
     ChatDesktopLayer *layer = shell->frame()->chatLayer();
     for (ChatWindow *window : layer->windows())

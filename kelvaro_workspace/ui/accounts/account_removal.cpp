@@ -17,8 +17,10 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoroFuture>
 #include <QCoroSignal>
 #include <QDialog>
+#include <QPromise>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -765,9 +767,15 @@ QCoro::Task<> showAccountRemoval(QWidget *context, DezStore *store, QJsonObject 
     column->addWidget(removal);
     QObject::connect(removal, &AccountRemoval::closeRequested, dialog, &QDialog::reject);
     QObject::connect(dialog, &QDialog::finished, removal, &AccountRemoval::closeReview);
+    // The content goes with the dialog, whether the member closed it or its window went. A wait
+    // on its destroyed signal itself would never resume (QCoro's guard of the sender is already
+    // cleared when that signal comes), so the signal keeps a promise instead.
+    auto gone = std::make_shared<QPromise<void>>();
+    gone->start();
+    QFuture<void> ended = gone->future();
+    QObject::connect(removal, &QObject::destroyed, [gone] { gone->finish(); });
     dialog->open();
-    // The content goes with the dialog, whether the member closed it or its window went.
-    co_await qCoro(static_cast<QObject *>(removal), &QObject::destroyed);
+    co_await ended;
 }
 
 } // namespace dez

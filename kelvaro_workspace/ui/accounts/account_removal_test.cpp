@@ -15,6 +15,8 @@
 #include <QJsonDocument>
 #include <QPushButton>
 #include <QPointer>
+#include <QDialog>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace dez;
@@ -294,6 +296,37 @@ private Q_SLOTS:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(title);
         QCOMPARE(t.find<DezText>(u"removal-title"_s), title.data());
+    }
+
+    void theDialogEndsWhenTheMemberLeavesIt_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Escape") << true;
+        QTest::newRow("its close button") << false;
+    }
+
+    // Whoever opened the review goes on (the tools page reads its accounts again) once the member
+    // has left it, whichever way.
+    void theDialogEndsWhenTheMemberLeavesIt()
+    {
+        QFETCH(bool, escape);
+        RemovalFixture t;
+        QWidget window;
+        window.resize(800, 900);
+        window.show();
+        auto shown = showAccountRemoval(&window, t.f.store.get(), t.account, {}, t.secure);
+        QDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = window.findChild<QDialog *>(u"accountRemoval"_s)) && dialog->isVisible());
+        if (escape) {
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        } else {
+            auto *close = dialog->findChild<QToolButton *>(u"removal-close"_s);
+            QTRY_VERIFY(close && close->isEnabled());
+            close->click();
+        }
+        const QPointer<QDialog> held(dialog);
+        QTRY_VERIFY((QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete), !held));
+        runTask(std::move(shown), kWait);
     }
 
     void aSignOutEndsTheReview()
