@@ -4,10 +4,12 @@
 #include "kelvaro_dez_next/terminal/study_settings.h"
 #include "kelvaro_dez_next/terminal/compact_terminal_page_state.h"
 #include "kelvaro_workspace/core/base/detached.h"
+#include "kelvaro_workspace/core/base/next_emission.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 
+#include <QCoroFuture>
 #include <QCoroSignal>
 #include <QHBoxLayout>
 #include <QPointer>
@@ -204,7 +206,7 @@ QCoro::Task<> ChartCard::settings(QString key)
     // ones go with the load after it, never dropped.
     QPointer state(m_state);
     while (self && state && state->chartLoading())
-        co_await qCoro(state.data(), &TerminalPageState::changed);
+        co_await nextEmission(state.data(), &TerminalPageState::changed); // it tells of many changes at once
     if (!self || !state)
         co_return;
     co_await m_state->loadChart();

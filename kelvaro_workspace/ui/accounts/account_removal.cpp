@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/base/next_emission.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
 #include "kelvaro_workspace/core/base/request_id.h"
 #include "kelvaro_workspace/core/base/time_source.h"
@@ -20,7 +21,6 @@
 #include <QCoroFuture>
 #include <QCoroSignal>
 #include <QDialog>
-#include <QPromise>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -767,15 +767,10 @@ QCoro::Task<> showAccountRemoval(QWidget *context, DezStore *store, QJsonObject 
     column->addWidget(removal);
     QObject::connect(removal, &AccountRemoval::closeRequested, dialog, &QDialog::reject);
     QObject::connect(dialog, &QDialog::finished, removal, &AccountRemoval::closeReview);
-    // The content goes with the dialog, whether the member closed it or its window went. A wait
-    // on its destroyed signal itself would never resume (QCoro's guard of the sender is already
-    // cleared when that signal comes), so the signal keeps a promise instead.
-    auto gone = std::make_shared<QPromise<void>>();
-    gone->start();
-    QFuture<void> ended = gone->future();
-    QObject::connect(removal, &QObject::destroyed, [gone] { gone->finish(); });
+    // The content goes with the dialog, whether the member closed it or its window went.
+    QFuture<void> gone = nextEmission(static_cast<QObject *>(removal), &QObject::destroyed);
     dialog->open();
-    co_await ended;
+    co_await gone;
 }
 
 } // namespace dez
