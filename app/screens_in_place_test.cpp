@@ -36,6 +36,7 @@
 #include <QAbstractSpinBox>
 #include <QDate>
 #include <QDialog>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QJsonDocument>
@@ -43,6 +44,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 
 using namespace dez;
@@ -59,12 +61,20 @@ const QString kChatHub = QStringLiteral("/api/chat/socket");
 // Where the screen under test lives: the hosted workspace's shell, or what the home shows instead.
 enum class Place { page, conversation, chatList, compactTerminal, dialog };
 
+// Something on the screen says it is still waiting for an answer.
+bool busy(const QWidget *widget)
+{
+    const auto *bar = qobject_cast<const QProgressBar *>(widget);
+    return QByteArray(widget->metaObject()->className()).contains("Spinner") || (bar && bar->maximum() == 0);
+}
+
 QString widgetsSignature(QWidget *root)
 {
     QStringList names;
     for (QWidget *widget : root->findChildren<QWidget *>()) {
-        if (widget->isVisibleTo(root->window()))
-            names << QString::number(quintptr(widget), 16) + ScreenPlace::textOf(widget);
+        if (!widget->isVisibleTo(root->window()))
+            continue;
+        names << QString::number(quintptr(widget), 16) + ScreenPlace::textOf(widget);
     }
     for (QWidget *window : QApplication::topLevelWidgets()) {
         if (window->isVisible())
@@ -217,9 +227,9 @@ QWidget *ScreensInPlaceTest::openDialog(const QString &name)
         }(shell, store);
     else if (name == u"quote composer")
         m_dialog = [](QWidget *context, DezStore *on) -> QCoro::Task<> {
-            co_await showFeedQuote(context, on,
-                                   QJsonObject{{QStringLiteral("id"), QStringLiteral("post-1")},
-                                               {QStringLiteral("text"), QStringLiteral("Gold holds the Asia low.")}});
+            const QJsonObject post{{QStringLiteral("id"), QStringLiteral("post-1")},
+                                   {QStringLiteral("text"), QStringLiteral("Gold holds the Asia low.")}};
+            co_await showFeedQuote(context, on, post);
         }(shell, store);
     else if (name == u"account removal")
         m_dialog = showAccountRemoval(shell, store, QJsonObject{{QStringLiteral("id"), store->accountId()}});
@@ -242,8 +252,8 @@ QWidget *ScreensInPlaceTest::openDialog(const QString &name)
             modify->click();
     } else if (name == u"strategy rules")
         m_dialog = [](QWidget *context) -> QCoro::Task<> {
-            co_await showStrategyRuleEditor(context, QJsonValue(), QStringLiteral("M15"),
-                                            [](QJsonObject) -> QCoro::Task<> { co_return; });
+            StrategyRuleEditor::Save save = [](QJsonObject) -> QCoro::Task<> { co_return; };
+            co_await showStrategyRuleEditor(context, QJsonValue(), QStringLiteral("M15"), std::move(save));
         }(shell);
     // The dialog: a window of its own, or a layer over the shell's window; the largest that came.
     const auto newest = [&before]() -> QWidget * {
@@ -385,7 +395,8 @@ QWidget *ScreensInPlaceTest::open(Place place, const QString &title, const QStri
 
 void ScreensInPlaceTest::settle(QPointer<QWidget> screen)
 {
-    // A screen has its data once nothing on it changes for two looks in a row.
+    // A screen has its data once nothing on it waits for an answer (a spinner, a busy bar) and
+    // nothing changes for two looks in a row.
     QString last;
     int still = 0;
     QElapsedTimer clock;
@@ -396,7 +407,11 @@ void ScreensInPlaceTest::settle(QPointer<QWidget> screen)
         if (!screen)
             break;
         const QString now = widgetsSignature(screen);
-        still = now == last ? still + 1 : 0;
+        const QList<QWidget *> shown = screen->findChildren<QWidget *>();
+        const bool waiting = std::any_of(shown.cbegin(), shown.cend(), [&screen](const QWidget *widget) {
+            return busy(widget) && widget->isVisibleTo(screen->window());
+        });
+        still = now == last && !waiting ? still + 1 : 0;
         last = now;
     }
 }
