@@ -361,6 +361,15 @@ QCoro::Task<QWidget *> TourDriver::openByClick(QString screen, Finder target, Fi
     auto step4 = until(screen + QStringLiteral("'s control"), target, timeoutMs);
     QWidget *widget = co_await std::move(step4);
     QPointer<QWidget> kept(widget);
+    // A control found while data still arrives can move before the click lands (a line shown above it):
+    // wait until it holds its place for 150 ms, as a member waits for a screen to stop moving, but not past 5 s.
+    auto place = [kept] { return kept ? QRect(kept->mapToGlobal(QPoint()), kept->size()) : QRect(); };
+    for (const qint64 deadline = m_clock.elapsed() + 5000; kept && m_clock.elapsed() < deadline;) {
+        const QRect before = place();
+        co_await QCoro::sleepFor(150ms);
+        if (place() == before)
+            break;
+    }
     auto step5 = open(screen, [this, kept] {
         if (kept)
             click(kept);
