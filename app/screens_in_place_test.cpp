@@ -53,6 +53,19 @@ using namespace dez::testing;
 namespace {
 constexpr int kWait = 20000;
 
+// The suite runs the rows in parts side by side, "DEZ_SCREENS_PART=k/n" with k from 1; run alone,
+// the test takes every row.
+bool rowInPart(int index)
+{
+    const QStringList part = qEnvironmentVariable("DEZ_SCREENS_PART").split(u'/');
+    bool known = part.size() == 2;
+    const int k = known ? part[0].toInt(&known) : 0;
+    const int n = known ? part[1].toInt(&known) : 0;
+    if (!known || n < 1 || k < 1 || k > n)
+        return true;
+    return index % n == k - 1;
+}
+
 // The frames the demo's sockets carry.
 const QString kTradingStream = kTradingStreamPath;
 const QString kChartPrice = kChartPricePath;
@@ -174,17 +187,21 @@ void ScreensInPlaceTest::screens()
     QTest::addColumn<int>("tab");
     // The shell's own table of screens: a page added there is tested here.
     QVERIFY(m_hosted && m_hosted->store());
-    for (const DesktopDestination &row : desktopDestinations(m_hosted->store().get()))
-        QTest::newRow(qPrintable(row.title)) << int(Place::page) << row.title << row.route.value_or(QString())
-                                             << row.page.value_or(-1);
-    QTest::newRow("chat list") << int(Place::chatList) << QString() << QString() << -1;
-    QTest::newRow("conversation window") << int(Place::conversation) << QString() << QString() << -1;
-    QTest::newRow("compact terminal") << int(Place::compactTerminal) << QString() << QString() << -1;
+    int index = 0;
+    const auto row = [&index](const QString &name, Place place, const QString &title, const QString &route, int tab) {
+        if (rowInPart(index++))
+            QTest::newRow(qPrintable(name)) << int(place) << title << route << tab;
+    };
+    for (const DesktopDestination &page : desktopDestinations(m_hosted->store().get()))
+        row(page.title, Place::page, page.title, page.route.value_or(QString()), page.page.value_or(-1));
+    row(QStringLiteral("chat list"), Place::chatList, QString(), QString(), -1);
+    row(QStringLiteral("conversation window"), Place::conversation, QString(), QString(), -1);
+    row(QStringLiteral("compact terminal"), Place::compactTerminal, QString(), QString(), -1);
     // The dialogs with a field to type in that stay open over a workspace that goes on living.
     for (const char *dialog : {"jump list", "share to chat", "chat profile", "new chat room", "day review", "text prompt",
                                "post composer", "quote composer", "account removal", "strategy rules",
                                "position protection"})
-        QTest::newRow(dialog) << int(Place::dialog) << QString::fromUtf8(dialog) << QString() << -1;
+        row(QString::fromUtf8(dialog), Place::dialog, QString::fromUtf8(dialog), QString(), -1);
 }
 
 QWidget *ScreensInPlaceTest::openDialog(const QString &name)

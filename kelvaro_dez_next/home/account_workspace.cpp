@@ -56,13 +56,7 @@ namespace {
 // path's own (its query left aside), or none.
 std::optional<DezSection> sectionOfPath(const QString &route)
 {
-    const QString path = QUrl(route).path();
-    std::optional<DezSection> section;
-    for (const auto &[rowSection, row] : raduvidePages()) {
-        if (row.second == path)
-            section = rowSection;
-    }
-    return section;
+    return raduvideSection(route);
 }
 
 bool among(DezSection section, std::initializer_list<DezSection> sections)

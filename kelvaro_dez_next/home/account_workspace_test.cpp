@@ -161,6 +161,8 @@ private Q_SLOTS:
     void routesAreFoundInTheHostsTable();
     void dashboardInsideTheShellOpensTheOverview();
     void theHomeFollowsThePathsTheShellShows();
+    void aPageOutsideTheTableStaysThroughARefresh_data();
+    void aPageOutsideTheTableStaysThroughARefresh();
     void aPaymentReturnsPathIsOpenedAfterTheAccountsAreReadAgain();
     void aWorkspaceWithoutMembershipOpensOnBilling();
     void aRefusedSessionInTheWorkspaceSignsTheMemberOut();
@@ -314,6 +316,38 @@ void AccountWorkspaceTest::theHomeFollowsThePathsTheShellShows()
     x.home->startRefresh();
     QTRY_VERIFY_WITH_TIMEOUT(!x.home->accounts()->loading(), kWait);
     QCOMPARE(x.pathOnShow(), QStringLiteral("/app/features"));
+}
+
+// A page the host's table does not list leaves the home on the last section it saw; a refresh
+// must not take the member back there.
+void AccountWorkspaceTest::aPageOutsideTheTableStaysThroughARefresh_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("scale up after the calendar") << "/app/calendar" << "Scale Up" << "/app/scale-up";
+    QTest::newRow("the academy after the journal") << "/app/journal" << "Academy" << "/app/academy";
+}
+
+void AccountWorkspaceTest::aPageOutsideTheTableStaysThroughARefresh()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, title);
+    QFETCH(QString, path);
+    Home x;
+    QVERIFY(x.started);
+    QVERIFY(x.open());
+    RaduvideWorkspace *host = x.hosted();
+    host->shell()->openDesktop(QStringLiteral("First"), before);
+    host->shell()->openDesktop(title, path);
+    QCOMPARE(x.pathOnShow(), path);
+    x.home->startRefresh();
+    QTRY_VERIFY_WITH_TIMEOUT(!x.home->accounts()->loading(), kWait);
+    QCOMPARE(x.hosted(), host);
+    QCOMPARE(x.pathOnShow(), path);
+    // A route asked for afterwards still goes where it says.
+    x.home->openRoute(before);
+    QTRY_COMPARE_WITH_TIMEOUT(x.pathOnShow(), before, kWait);
 }
 
 // After a payment the list is read again first: a membership that ended meanwhile turns a

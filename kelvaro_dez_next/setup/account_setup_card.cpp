@@ -334,6 +334,15 @@ QCoro::Task<> AccountSetupCard::refresh(bool force)
 
 void AccountSetupCard::rebuild()
 {
+    // A poll answered like the last one shows the same card: the widgets stay. The server's clock
+    // in each answer is not shown.
+    std::optional<QJsonObject> data = m_data;
+    if (data)
+        data->remove(QStringLiteral("serverTime"));
+    auto shown = std::make_pair(std::move(data), m_error);
+    if (m_content && m_shownFor == shown)
+        return;
+    m_shownFor = std::move(shown);
     delete m_content;
     QWidget *content = nullptr;
     if (!m_data) {

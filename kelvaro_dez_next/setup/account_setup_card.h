@@ -104,6 +104,7 @@ private:
     QString m_scope;
     QVBoxLayout *m_layout;
     QPointer<QWidget> m_content;
+    std::optional<std::pair<std::optional<QJsonObject>, std::optional<QString>>> m_shownFor;
 };
 
 } // namespace dez

@@ -166,6 +166,46 @@ private Q_SLOTS:
         QCOMPARE(f.completions, 0);
     }
 
+    void aPollWithTheSameAnswerKeepsTheCard_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<bool>("compact");
+        QTest::newRow("a step to take") << QStringLiteral("required") << false;
+        QTest::newRow("complete, on the dashboard") << QStringLiteral("complete") << true;
+    }
+    // The card reads its progress every few seconds: an answer like the last leaves every widget.
+    void aPollWithTheSameAnswerKeepsTheCard()
+    {
+        QFETCH(QString, state);
+        QFETCH(bool, compact);
+        CardFixture f;
+        // Each answer carries the server's clock.
+        const auto answer = [&f](QJsonObject body, qint64 serverTime) {
+            body.insert(QStringLiteral("serverTime"), serverTime);
+            f.answer(body);
+        };
+        answer(journey(state), 1797537344246);
+        f.show(compact);
+        QVERIFY(f.readsSettle(1));
+        answer(journey(state), 1797537354246);
+        QList<QPointer<QWidget>> shown;
+        for (QWidget *w : f.card->findChildren<QWidget *>())
+            shown.append(w);
+        QVERIFY(!shown.isEmpty());
+        QMetaObject::invokeMethod(const_cast<QTimer *>(&f.card->timer()), "timeout");
+        QVERIFY(f.readsSettle(2));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (const QPointer<QWidget> &w : shown)
+            QVERIFY(w);
+        // Another answer shows itself.
+        if (compact)
+            return;
+        answer(journey(state, QJsonObject{{QStringLiteral("completed"), 4}}), 1797537364246);
+        QMetaObject::invokeMethod(const_cast<QTimer *>(&f.card->timer()), "timeout");
+        QVERIFY(f.readsSettle(3));
+        QCOMPARE(texts(*f.card, QStringLiteral("setup-count")), QStringList{QStringLiteral("4 of 6 steps confirmed")});
+    }
+
     void compactCompleteShowsNothingAndKeepsPolling()
     {
         CardFixture f;

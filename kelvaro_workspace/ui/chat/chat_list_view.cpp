@@ -314,7 +314,8 @@ void ChatListView::refresh()
     }
     BodyInputs inputs;
     inputs.list = !m_members->results() && !m_members->searching();
-    if (m_controller) {
+    // Search results show only the search: a conversation's news leaves them as they are.
+    if (m_controller && inputs.list) {
         inputs.error = m_controller->error();
         inputs.chatroom = m_controller->chatroom();
         inputs.conversations = m_controller->conversations();

@@ -218,6 +218,35 @@ private Q_SLOTS:
         QVERIFY(header);
     }
 
+    // The results of a search show members, not conversations: a conversation read or muted meanwhile
+    // leaves them where the member reads them.
+    void aConversationsNewsKeepsTheSearchResults()
+    {
+        ListFixture x;
+        ChatListView *view = x.show();
+        view->searchField()->setText(QStringLiteral("zzz"));
+        QPointer<QWidget> shown;
+        QTRY_VERIFY((shown = view->findChild<QWidget *>(QStringLiteral("chat-search-results")))
+                    && !view->memberSearch()->searching());
+        x.change([](QJsonObject &home) {
+            QJsonArray items = home.value(u"items").toArray();
+            for (qsizetype i = 0; i < items.size(); ++i) {
+                QJsonObject entry = items.at(i).toObject();
+                if (entry.value(u"id").toString() == u"d_ana")
+                    entry.insert(QStringLiteral("muted"), true);
+                items.replace(i, entry);
+            }
+            home.insert(QStringLiteral("items"), items);
+        });
+        QVERIFY(x.chat->conversations().size() > 0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(shown);
+        // Back from the search, the list shows the news.
+        view->searchField()->clear();
+        ChatListItem *ana = nullptr;
+        QTRY_VERIFY((ana = view->findChild<ChatListItem *>(QStringLiteral("chat-item-peer:ana-lopez"))) && ana->item().muted);
+    }
+
     void searchNotes_data()
     {
         QTest::addColumn<int>("status");

@@ -147,6 +147,13 @@ void ResourceView::clear()
     m_builtFrom.reset();
 }
 
+QJsonValue ResourceView::withoutCheckTime(const QJsonObject &data)
+{
+    QJsonObject shown = data;
+    shown.remove(QStringLiteral("checkedAt"));
+    return shown;
+}
+
 void ResourceView::refresh()
 {
     const ResourceState state = m_resource ? m_resource->viewState() : ResourceState{};
@@ -158,14 +165,15 @@ void ResourceView::refresh()
         clear();
     }
     if (showsContent) {
-        // The content is built again only when the data changed, so its own state survives refreshes.
-        if (!m_content || !m_builtFrom || *m_builtFrom != *state.data) {
+        // The content is built again only when what it shows changed, so its own state survives refreshes.
+        const QJsonValue shown = m_shownPart ? m_shownPart(*state.data) : QJsonValue(*state.data);
+        if (!m_content || !m_builtFrom || *m_builtFrom != shown) {
             if (m_content) {
                 m_layout->removeWidget(m_content);
                 delete m_content.data();
             }
             m_content = m_builder ? m_builder(*state.data) : new QWidget;
-            m_builtFrom = *state.data;
+            m_builtFrom = shown;
             m_layout->insertWidget(0, m_content);
         }
         if (m_statusRow) {

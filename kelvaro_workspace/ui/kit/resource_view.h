@@ -69,6 +69,8 @@ class ResourceView : public QWidget {
     Q_OBJECT
 public:
     using Builder = std::function<QWidget *(const QJsonObject &data)>;
+    // The part of the data, and of whatever else the builder reads, that the content shows.
+    using ShownPart = std::function<QJsonValue(const QJsonObject &data)>;
 
     ResourceView(ViewedResource *resource, std::function<void()> retry, Builder builder, QWidget *parent = nullptr);
     ~ResourceView() override;
@@ -77,6 +79,10 @@ public:
     void setResource(ViewedResource *resource);
     ViewedResource *resource() const { return m_resource; }
     void refresh();
+    // The content is built again only when this part changes; without one, when the data does.
+    void setShownPart(ShownPart part) { m_shownPart = std::move(part); }
+    // The data but the broker's check time, which a stamp beside the content shows.
+    static QJsonValue withoutCheckTime(const QJsonObject &data);
 
     ResourceViewLook look() const { return m_look; }
     QWidget *content() const { return m_content; }
@@ -89,9 +95,10 @@ private:
     ViewedResource *m_resource = nullptr;
     std::function<void()> m_retry;
     Builder m_builder;
+    ShownPart m_shownPart;
     QVBoxLayout *m_layout;
     ResourceViewLook m_look;
-    std::optional<QJsonObject> m_builtFrom;
+    std::optional<QJsonValue> m_builtFrom;
     QPointer<QWidget> m_content;
     QPointer<QWidget> m_statusRow;
     QPointer<QAbstractButton> m_status;

@@ -673,6 +673,8 @@ void NativePage::buildDashboard(QVBoxLayout *column, const Form &form)
     };
     auto *balance = new ResourceView(m_live.get(), retryLive, [this](const QJsonObject &data) { return balanceCard(data); });
     balance->setObjectName(QStringLiteral("dashboard-balance"));
+    // Not the broker's check time, which the stamp shows and changes with every read.
+    balance->setShownPart([this](const QJsonObject &data) { return balanceShown(balanceInputs(data)); });
     m_views.append(balance);
 
     auto *curveBody = new QWidget;
@@ -688,6 +690,7 @@ void NativePage::buildDashboard(QVBoxLayout *column, const Form &form)
     });
     curveColumn->addWidget(row({text(QStringLiteral("Realized P&L curve"), TextRole::titleMedium), nullptr, review}));
     auto *curveView = new ResourceView(m_home.get(), retryHome, [this](const QJsonObject &data) { return curve(data); });
+    curveView->setShownPart(ResourceView::withoutCheckTime);
     m_views.append(curveView);
     curveColumn->addWidget(curveView, 1);
     auto *curveCard = new GlassCard(curveBody);
@@ -696,6 +699,7 @@ void NativePage::buildDashboard(QVBoxLayout *column, const Form &form)
     auto *metrics = new ResourceView(m_home.get(), retryHome,
                                      [this, form](const QJsonObject &data) { return metricRow(data, form); });
     metrics->setObjectName(QStringLiteral("dashboard-metrics"));
+    metrics->setShownPart(ResourceView::withoutCheckTime);
     m_views.append(metrics);
 
     if (form.wideOverview) {
@@ -730,7 +734,28 @@ void NativePage::buildDashboard(QVBoxLayout *column, const Form &form)
     column->addWidget(stamp);
 }
 
+QJsonValue NativePage::balanceShown(const BalanceCardInputs &in)
+{
+    const auto amount = [](const std::optional<double> &value) { return value ? QJsonValue(*value) : QJsonValue(); };
+    return QJsonObject{{QStringLiteral("info"), in.info}, {QStringLiteral("connected"), in.connected},
+                       {QStringLiteral("sample"), in.sample}, {QStringLiteral("period"), in.periodLabel},
+                       {QStringLiteral("deposits"), amount(in.deposits)}, {QStringLiteral("withdrawals"), amount(in.withdrawals)}};
+}
+
 QWidget *NativePage::balanceCard(const QJsonObject &live)
+{
+    const BalanceCardInputs inputs = balanceInputs(live);
+    if (parts().balanceCard) {
+        if (QWidget *card = parts().balanceCard(inputs))
+            return card;
+    }
+    // Without the application's card: the balance alone.
+    return new GlassCard(stacked({text(QStringLiteral("Balance"), TextRole::labelLarge),
+                                 text(money(number(inputs.info.value(u"balance")), currencyOf(inputs.info)),
+                                      TextRole::headlineMedium, QStringLiteral("dashboard-balance-value"))}, 6));
+}
+
+BalanceCardInputs NativePage::balanceInputs(const QJsonObject &live) const
 {
     BalanceCardInputs inputs;
     inputs.info = object(live.value(u"info"));
@@ -745,14 +770,7 @@ QWidget *NativePage::balanceCard(const QJsonObject &live)
             inputs.withdrawals = flows.withdrawals;
         }
     }
-    if (parts().balanceCard) {
-        if (QWidget *card = parts().balanceCard(inputs))
-            return card;
-    }
-    // Without the application's card: the balance alone.
-    return new GlassCard(stacked({text(QStringLiteral("Balance"), TextRole::labelLarge),
-                                 text(money(number(inputs.info.value(u"balance")), currencyOf(inputs.info)),
-                                      TextRole::headlineMedium, QStringLiteral("dashboard-balance-value"))}, 6));
+    return inputs;
 }
 
 QWidget *NativePage::metricRow(const QJsonObject &home, const Form &form)

@@ -189,6 +189,8 @@ private:
     void buildDashboard(QVBoxLayout *column, const Form &form);
     void buildPositions(QVBoxLayout *column, const Form &form);
     QWidget *balanceCard(const QJsonObject &live);
+    BalanceCardInputs balanceInputs(const QJsonObject &live) const;
+    static QJsonValue balanceShown(const BalanceCardInputs &in);
     QWidget *metricRow(const QJsonObject &home, const Form &form);
     QWidget *curve(const QJsonObject &home);
     QWidget *shortcutGrid(const Form &form);

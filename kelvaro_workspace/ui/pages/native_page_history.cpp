@@ -323,6 +323,7 @@ void NativePage::buildHistory(QVBoxLayout *column, bool calendarOnly)
         return historySections(data, calendarOnly);
     });
     view->setObjectName(QStringLiteral("history-view"));
+    view->setShownPart(ResourceView::withoutCheckTime);
     m_views.append(view);
 
     if (calendarOnly && nativeDesktop()) {
@@ -636,6 +637,7 @@ void NativePage::buildAnalytics(QVBoxLayout *column)
             self->retryHistory();
     }, [this, allHistory](const QJsonObject &data) { return analyticsSections(data, allHistory); });
     view->setObjectName(QStringLiteral("analytics-view"));
+    view->setShownPart(ResourceView::withoutCheckTime);
     m_views.append(view);
     column->addWidget(view);
     column->addSpacing(12);

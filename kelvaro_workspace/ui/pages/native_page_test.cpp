@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
 #include "kelvaro_workspace/ui/kit/pull_refresh.h"
+#include "kelvaro_workspace/ui/kit/resource_view.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/kit/dez_fonts.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
@@ -11,6 +12,7 @@
 #include "kelvaro_workspace/ui/kit/number_texts.h"
 #include "kelvaro_workspace/ui/terminal/native_trade_ticket.h"
 #include "testing/routes/store_routes.h"
+#include "testing/run_task.h"
 #include "testing/test_main.h"
 
 #include <QComboBox>
@@ -429,6 +431,51 @@ private Q_SLOTS:
         x.child<QWidget>(QStringLiteral("shortcut-Journal"))->setFocus();
         QTest::mouseClick(x.child<QWidget>(QStringLiteral("shortcut-Journal")), Qt::LeftButton);
         QCOMPARE(x.opened, QList<DezPage>{DezPage::journal});
+    }
+
+    void aNewCheckTimeKeepsTheDashboardsCards_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("view");
+        QTest::newRow("the balance") << "/api/account-insights" << "dashboard-balance";
+        QTest::newRow("the metrics") << "/api/mobile/review" << "dashboard-metrics";
+    }
+    // The broker's check time changes with every read; the stamp shows it, the cards do not and stay.
+    // A new balance is a new card.
+    void aNewCheckTimeKeepsTheDashboardsCards()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, view);
+        PageFixture x;
+        QJsonObject data = path.endsWith(u"insights") ? live({}) : QJsonObject{{QStringLiteral("trades"), QJsonArray{}}};
+        const auto answer = [&x, &data, &path](double checkedAt) {
+            data.insert(QStringLiteral("checkedAt"), checkedAt);
+            x.f.server.route(kGet, path, DoubleReply::json(data));
+        };
+        const auto readAgain = [&x] {
+            runTask(x.f.store->loadLive(DezLoadFlags{true, true}));
+            runTask(x.f.store->loadHome(DezLoadFlags{true, true}));
+        };
+        answer(1797537344246.0);
+        x.f.signIn(QStringLiteral("acc-1"));
+        x.open(DezPage::dashboard, true, true, QSize(1280, 900));
+        ResourceView *shown = nullptr;
+        QTRY_VERIFY((shown = x.child<ResourceView>(view)) && shown->content());
+        const QPointer<QWidget> card = shown->content();
+        answer(1797537403866.0);
+        readAgain();
+        QVERIFY(card);
+        QCOMPARE(shown->content(), card.data());
+        if (view != u"dashboard-balance")
+            return;
+        QJsonObject info = data.value(u"info").toObject();
+        info.insert(QStringLiteral("balance"), 1250);
+        data.insert(QStringLiteral("info"), info);
+        answer(1797537433863.0);
+        readAgain();
+        QTRY_VERIFY(shown->content() && shown->content() != card.data());
+        auto *value = shown->content()->findChild<DezText *>(QStringLiteral("dashboard-balance-value"));
+        QVERIFY(value && value->text().contains(QStringLiteral("1,250")));
     }
 
     void anUnreadyAccountSeesItsNextStep()

@@ -170,6 +170,16 @@ QString raduvidePath(std::optional<DezSection> section)
     return QStringLiteral("/app/overview");
 }
 
+std::optional<DezSection> raduvideSection(const QString &route)
+{
+    const QString path = QUrl(route).path();
+    for (const PageRow &row : kPageRows) {
+        if (QLatin1String(row.path) == path)
+            return row.section;
+    }
+    return std::nullopt;
+}
+
 QString sharedPostTitle(const QJsonObject &post)
 {
     const QString title = trimmedText(post, "title");
@@ -229,6 +239,7 @@ RaduvideWorkspace::~RaduvideWorkspace()
 void RaduvideWorkspace::setInputs(RaduvideWorkspaceInputs inputs)
 {
     m_in.accounts = std::move(inputs.accounts);
+    const int request = m_in.pathRequest;
     m_in.section = inputs.section;
     m_in.pathRequest = inputs.pathRequest;
     m_in.actionAllowed = std::move(inputs.actionAllowed);
@@ -237,8 +248,14 @@ void RaduvideWorkspace::setInputs(RaduvideWorkspaceInputs inputs)
     m_in.onPathChanged = std::move(inputs.onPathChanged);
     m_in.refreshAndOpen = std::move(inputs.refreshAndOpen);
     m_in.signOut = std::move(inputs.signOut);
-    if (m_shell)
-        m_shell->setConfig(shellConfig());
+    if (!m_shell)
+        return;
+    DezShellConfig config = shellConfig();
+    // No new route and the section the shell last showed: the home only restates where the member
+    // went, who may since have opened a page the table lacks. They stay there.
+    if (m_in.pathRequest == request && m_shownSection && m_in.section == m_shownSection)
+        config.path = m_shell->pathOnShow();
+    m_shell->setConfig(std::move(config));
 }
 
 bool RaduvideWorkspace::allowed() const
@@ -461,7 +478,14 @@ DezShellConfig RaduvideWorkspace::shellConfig()
     config.path = raduvidePath(m_in.section);
     config.pathRequest = m_in.pathRequest;
     config.onOpenRoute = m_in.onOpenRoute;
-    config.onPathChanged = m_in.onPathChanged;
+    config.onPathChanged = [self](const QString &path) {
+        if (!self)
+            return;
+        if (const std::optional<DezSection> section = raduvideSection(path))
+            self->m_shownSection = section;
+        if (self->m_in.onPathChanged)
+            self->m_in.onPathChanged(path);
+    };
     config.signOut = m_in.signOut;
     config.activity = m_activity;
     if (m_in.account && m_in.botPanel) {

@@ -32,6 +32,8 @@ class DezStore;
 std::map<DezSection, QPair<QString, QString>> raduvidePages();
 // The path of a section; the overview for a section without a row or none.
 QString raduvidePath(std::optional<DezSection> section);
+// The section whose row has the route's path (its query left aside); none for a path the table lacks.
+std::optional<DezSection> raduvideSection(const QString &route);
 // The title of a feed post when it is shared to chat: its title, else its body on one line and
 // cut to 80 characters at a word, else "Post by" its author, else "Post".
 QString sharedPostTitle(const QJsonObject &post);
@@ -192,6 +194,8 @@ private:
     QList<SetupPathPage> setupPages();
 
     RaduvideWorkspaceInputs m_in;
+    // The section of the last listed page the shell showed, which is what the home's inputs restate.
+    std::optional<DezSection> m_shownSection;
     std::shared_ptr<DezStore> m_store;
     bool m_ownsStore = false;
     QPointer<MemberActivity> m_activity;
