@@ -26,6 +26,19 @@ using namespace dez::testing;
 
 namespace {
 
+// The chat home with Ana's conversation muted.
+void muteAna(QJsonObject &home)
+{
+    QJsonArray items = home.value(u"items").toArray();
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        QJsonObject entry = items.at(i).toObject();
+        if (entry.value(u"id").toString() == u"d_ana")
+            entry.insert(QStringLiteral("muted"), true);
+        items.replace(i, entry);
+    }
+    home.insert(QStringLiteral("items"), items);
+}
+
 // A list view in the fixture's window that notes every conversation it opened.
 struct ListFixture : ChatViewFixture {
     using ChatViewFixture::ChatViewFixture;
@@ -132,16 +145,7 @@ private Q_SLOTS:
         auto *ana = view->findChild<ChatListItem *>(QStringLiteral("chat-item-peer:ana-lopez"));
         QCOMPARE(ana->findChild<DezText *>(QStringLiteral("chat-row-title"))->resolvedStyle().weight, 700);
         QVERIFY(ana->findChild<ChatRowEnd *>()->findChild<ChatCount *>());
-        x.change([](QJsonObject &home) {
-            QJsonArray items = home.value(u"items").toArray();
-            for (qsizetype i = 0; i < items.size(); ++i) {
-                QJsonObject entry = items.at(i).toObject();
-                if (entry.value(u"id").toString() == u"d_ana")
-                    entry.insert(QStringLiteral("muted"), true);
-                items.replace(i, entry);
-            }
-            home.insert(QStringLiteral("items"), items);
-        });
+        x.change(muteAna);
         ana = view->findChild<ChatListItem *>(QStringLiteral("chat-item-peer:ana-lopez"));
         QVERIFY(ana->item().muted);
         QVERIFY(ana->findChild<QWidget *>(QStringLiteral("chat-row-muted")));
@@ -228,16 +232,7 @@ private Q_SLOTS:
         QPointer<QWidget> shown;
         QTRY_VERIFY((shown = view->findChild<QWidget *>(QStringLiteral("chat-search-results")))
                     && !view->memberSearch()->searching());
-        x.change([](QJsonObject &home) {
-            QJsonArray items = home.value(u"items").toArray();
-            for (qsizetype i = 0; i < items.size(); ++i) {
-                QJsonObject entry = items.at(i).toObject();
-                if (entry.value(u"id").toString() == u"d_ana")
-                    entry.insert(QStringLiteral("muted"), true);
-                items.replace(i, entry);
-            }
-            home.insert(QStringLiteral("items"), items);
-        });
+        x.change(muteAna);
         QVERIFY(x.chat->conversations().size() > 0);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(shown);
