@@ -233,8 +233,14 @@ private Q_SLOTS:
         t.open(u"/app/automation"_s);
         QTRY_VERIFY_WITH_TIMEOUT(t.page->statusTimer().isActive(), kWait);
         const int reads = t.gets(u"/api/mt5"_s);
+        // A slow answer: the server has the read long before the page has its answer.
+        t.f.server.route(u"GET"_s, u"/api/mt5"_s, [&t](const LoggedRequest &) {
+            return DoubleReply::json(t.accounts.mt5Answer(kAccount)).delayed(400);
+        });
         t.page->tick();
         QTRY_COMPARE_WITH_TIMEOUT(t.gets(u"/api/mt5"_s), reads + 1, kWait);
+        // A resume while that read runs shares it; the steps below each want a read of their own.
+        QTRY_VERIFY_WITH_TIMEOUT(!t.f.store->resource(t.page->viewKey())->loading(), kWait);
         QTRY_VERIFY_WITH_TIMEOUT(t.page->statusTimer().isActive(), kWait);
 
         t.window->hide(); // covered or hidden: the tick reads nothing and re-arms
@@ -248,8 +254,8 @@ private Q_SLOTS:
         t.page->tick();
         QTRY_VERIFY_WITH_TIMEOUT(t.page->statusTimer().isActive(), kWait);
         QCOMPARE(t.gets(u"/api/mt5"_s), reads + 1);
-        t.page->setResumed(true);
-        QTRY_COMPARE_WITH_TIMEOUT(t.gets(u"/api/mt5"_s), reads + 2, kWait);
+        t.page->setResumed(true); // reads at once, well before the 15 s poll would
+        QTRY_COMPARE_WITH_TIMEOUT(t.gets(u"/api/mt5"_s), reads + 2, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(t.page->statusTimer().isActive(), kWait); // re-armed once the read ends
     }
 

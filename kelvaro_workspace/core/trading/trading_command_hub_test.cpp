@@ -593,10 +593,12 @@ private Q_SLOTS:
         QVERIFY(c.hub->isReady());
         QCOMPARE(c.sockets().size(), 1);
 
-        // Another login on the same account starts over.
+        // Another login on the same account starts over. The double's ready frame names the first
+        // login, so the hub refuses it and opens again: by the time we look there may be several.
         c.hub->warm(kTradingAccount, QStringLiteral("7007007"), kTradingServer);
         QVERIFY(!c.hub->isReady());
-        QVERIFY(spinUntil([&] { return c.sockets().size() == 2; }));
+        QVERIFY(spinUntil([&] { return c.sockets().size() >= 2; }));
+        QVERIFY(!c.hub->isReady());
     }
 
     void disposingEndsEverything()

@@ -10,9 +10,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+
+#include <utility>
 
 namespace dez {
 
@@ -55,6 +58,61 @@ protected:
 private:
     QColor m_colour;
     double m_progress = 0;
+};
+
+// A viewer's fade. Qt cannot draw an effect inside another one, even a fully opaque one: the
+// opacity effect stands only while the viewer fades, and the effects of its page (a caption's
+// shadow) rest meanwhile.
+class ViewerFade : public QObject {
+public:
+    explicit ViewerFade(QWidget *content) : QObject(content), m_content(content)
+    {
+        setObjectName(QStringLiteral("route-fade"));
+    }
+    static ViewerFade *of(QWidget *content)
+    {
+        // No meta-object of its own: found by its name among the content's own children.
+        return static_cast<ViewerFade *>(
+            content->findChild<QObject *>(QStringLiteral("route-fade"), Qt::FindDirectChildrenOnly));
+    }
+
+    void setOpacity(double opacity)
+    {
+        rest(); // a part the page adds while it fades
+        if (!m_effect) {
+            m_effect = new QGraphicsOpacityEffect(m_content);
+            m_content->setGraphicsEffect(m_effect);
+        }
+        m_effect->setOpacity(opacity);
+    }
+    // Fully shown: the page draws as itself again, with its own effects.
+    void shown()
+    {
+        if (m_leaving)
+            return;
+        m_content->setGraphicsEffect(nullptr);
+        for (const QPointer<QGraphicsEffect> &effect : std::exchange(m_rested, {}))
+            if (effect)
+                effect->setEnabled(true);
+    }
+    void leave() { m_leaving = true; }
+
+private:
+    void rest()
+    {
+        for (QWidget *w : m_content->findChildren<QWidget *>()) {
+            QGraphicsEffect *effect = w->graphicsEffect();
+            if (effect && effect->isEnabled()) {
+                effect->setEnabled(false);
+                m_rested.append(effect);
+            }
+        }
+    }
+
+    QWidget *m_content;
+    QPointer<QGraphicsOpacityEffect> m_effect;
+    QList<QPointer<QGraphicsEffect>> m_rested;
+    bool m_leaving = false;
 };
 
 } // namespace
@@ -136,21 +194,20 @@ QCoro::Task<QVariant> DezPageStack::push(DezRoute route)
         barrier->setObjectName(QStringLiteral("route-barrier"));
         auto *content = wrapPage(route, page, frame);
         content->setObjectName(QStringLiteral("route-content"));
-        auto *effect = new QGraphicsOpacityEffect(content);
-        effect->setOpacity(0);
-        content->setGraphicsEffect(effect);
+        auto *fade = new ViewerFade(content);
+        fade->setOpacity(0);
         auto *animation = new QVariantAnimation(frame);
         animation->setDuration(route.fadeInMs);
         animation->setStartValue(0.0);
         animation->setEndValue(1.0);
         const bool grows = route.grows;
         QPointer<QWidget> frameGuard(frame);
-        connect(animation, &QVariantAnimation::valueChanged, frame, [frameGuard, barrier, content, effect, grows](const QVariant &v) {
+        connect(animation, &QVariantAnimation::valueChanged, frame, [frameGuard, barrier, content, fade, grows](const QVariant &v) {
             if (!frameGuard)
                 return;
             const double t = v.toDouble();
             barrier->setProgress(t);
-            effect->setOpacity(t);
+            fade->setOpacity(t);
             const QRect full = frameGuard->rect();
             if (grows) {
                 const QEasingCurve curve(QEasingCurve::OutCubic);
@@ -164,6 +221,7 @@ QCoro::Task<QVariant> DezPageStack::push(DezRoute route)
         frame->setGeometry(rect());
         barrier->setGeometry(frame->rect());
         content->setGeometry(frame->rect());
+        connect(animation, &QVariantAnimation::finished, fade, [fade] { fade->shown(); });
         animation->start(QAbstractAnimation::DeleteWhenStopped);
     } else {
         frame = wrapPage(route, page, this);
@@ -192,16 +250,18 @@ bool DezPageStack::pop(const QVariant &result)
         // The viewer fades out over what lies below, then goes.
         auto *content = frame->findChild<QWidget *>(QStringLiteral("route-content"), Qt::FindDirectChildrenOnly);
         auto *barrier = static_cast<Barrier *>(frame->findChild<QWidget *>(QStringLiteral("route-barrier"), Qt::FindDirectChildrenOnly));
-        auto *effect = content ? qobject_cast<QGraphicsOpacityEffect *>(content->graphicsEffect()) : nullptr;
+        ViewerFade *fade = content ? ViewerFade::of(content) : nullptr;
+        if (fade)
+            fade->leave();
         auto *animation = new QVariantAnimation(frame);
         animation->setDuration(entry.route.fadeOutMs);
         animation->setStartValue(1.0);
         animation->setEndValue(0.0);
-        connect(animation, &QVariantAnimation::valueChanged, frame, [barrier, effect](const QVariant &v) {
+        connect(animation, &QVariantAnimation::valueChanged, frame, [barrier, fade](const QVariant &v) {
             if (barrier)
                 barrier->setProgress(v.toDouble());
-            if (effect)
-                effect->setOpacity(v.toDouble());
+            if (fade)
+                fade->setOpacity(v.toDouble());
         });
         connect(animation, &QVariantAnimation::finished, frame, &QObject::deleteLater);
         animation->start(QAbstractAnimation::DeleteWhenStopped);

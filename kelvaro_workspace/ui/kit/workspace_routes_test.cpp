@@ -7,6 +7,7 @@
 #include "testing/test_main.h"
 
 #include <QApplication>
+#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -62,6 +63,7 @@ private Q_SLOTS:
     void pageRouteKeepsThemeOnPhones();
     void viewerRouteCapturesThemeAndReturnsResult();
     void twoRoutesPoppedInOneTurnEachHearTheirOwnResult();
+    void aViewerFadesWithItsOwnEffectsInside();
 };
 
 void WorkspaceRoutesTest::wideTouch_data()
@@ -255,6 +257,55 @@ void WorkspaceRoutesTest::twoRoutesPoppedInOneTurnEachHearTheirOwnResult()
     QCOMPARE(upper->result.toInt(), 2);
     QCOMPARE(lower->result.toInt(), 1);
     QTest::qWait(20);  // any late call would land here
+}
+
+QStringList g_painterWarnings;
+
+void keepPainterWarnings(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    if (text.contains(u"Painter") || text.contains(u"paint device"))
+        g_painterWarnings << text;
+}
+
+// A story's caption casts a shadow while the viewer around it fades in and out: Qt cannot draw
+// one effect inside another, so the page's own effects rest while the viewer fades.
+void WorkspaceRoutesTest::aViewerFadesWithItsOwnEffectsInside()
+{
+    DezPageStack stack;
+    stack.resize(600, 400);
+    stack.setRoot(new QWidget);
+    stack.show();
+    QPointer<QGraphicsEffect> shadow;
+    const DezRoute route = workspaceViewerRoute(&stack, [&shadow] {
+        auto *page = new QWidget;
+        auto *caption = new QLabel(QStringLiteral("a caption with a shadow"), page);
+        caption->setGeometry(20, 20, 300, 40);
+        shadow = new QGraphicsDropShadowEffect(caption);
+        caption->setGraphicsEffect(shadow);
+        return page;
+    }, 200, 200, true);
+    g_painterWarnings.clear();
+    const QtMessageHandler before = qInstallMessageHandler(keepPainterWarnings);
+    auto outcome = std::make_shared<RouteOutcome>();
+    auto runner = collectRoute(stack.push(route), outcome);
+    QVERIFY(shadow);
+    for (int i = 0; i < 8; ++i) {
+        stack.repaint();
+        QTest::qWait(20);
+    }
+    QTest::qWait(200); // the fade-in is over
+    QVERIFY(shadow);
+    const bool shadowAfterFadeIn = shadow->isEnabled();
+    QVERIFY(stack.pop());
+    for (int i = 0; i < 6; ++i) {
+        stack.repaint();
+        QTest::qWait(20);
+    }
+    QVERIFY(testing::spinUntil([&] { return outcome->done; }));
+    QTest::qWait(250);
+    qInstallMessageHandler(before);
+    QCOMPARE(g_painterWarnings, QStringList());
+    QVERIFY(shadowAfterFadeIn); // once shown, the caption has its shadow again
 }
 
 DEZ_TEST_MAIN(WorkspaceRoutesTest)
