@@ -449,11 +449,12 @@ private Q_SLOTS:
         c.script->pong = true;
         QVERIFY(c.f.started);
         QVERIFY(c.start());
-        QTest::qWait(400);
-        QVERIFY(c.script->pings >= 5);
+        // Five pings span more than the quiet limit; a loaded machine may space them out.
+        QVERIFY(spinUntil([&] { return c.script->pings >= 5; }));
         QCOMPARE(c.sockets().size(), 1); // the pongs keep it
         c.script->pong = false;
-        QVERIFY(spinUntil([&] { return c.sockets().size() == 2; }));
+        // Each new socket goes quiet too, so there may be more than one by the time we look.
+        QVERIFY(spinUntil([&] { return c.sockets().size() >= 2; }));
     }
 
     void noReadinessLosesTheConnection()
