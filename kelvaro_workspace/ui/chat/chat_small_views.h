@@ -23,6 +23,8 @@ class ChatSpinner : public QWidget {
     Q_OBJECT
 public:
     explicit ChatSpinner(int size, QWidget *parent = nullptr);
+    // Its fixed size: without a layout of its own a widget hints none.
+    QSize sizeHint() const override { return minimumSize(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -37,6 +37,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QDateTime>
 #include <QtTest>
 
@@ -827,6 +828,29 @@ private Q_SLOTS:
         settle();
         QCOMPARE(x.find(QStringLiteral("chat-message-3"))->mapTo(list->viewport(), QPoint(0, 0)).y(), place);
         QVERIFY(x.view->offsetFromNewest() > 0);
+    }
+
+    // The far end of the list holds the spinner while older messages wait to be read.
+    void theFarEndFitsItsSpinner_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("more");
+        QTest::newRow("older messages to read") << QStringLiteral("room:gold-desk") << true;
+        QTest::newRow("all read") << kAna << false;
+    }
+    void theFarEndFitsItsSpinner()
+    {
+        QFETCH(QString, key);
+        QFETCH(bool, more);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Negative sizes")));
+        ViewFixture x;
+        x.show(key);
+        QTRY_VERIFY(x.view->thread()->loaded());
+        QCOMPARE(x.view->thread()->more(), more);
+        QWidget *spinner = x.find(QStringLiteral("chat-older-spinner"));
+        QVERIFY(spinner);
+        QTRY_COMPARE(spinner->isVisibleTo(x.view), more);
+        QCOMPARE(spinner->parentWidget()->height(), more ? spinner->height() : 4);
     }
 
     void typingLineNamesThePeerOrSomeone()
