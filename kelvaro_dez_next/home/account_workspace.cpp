@@ -52,13 +52,6 @@ AccountWorkspaceClients::~AccountWorkspaceClients() = default;
 
 namespace {
 
-// The section of a workspace path by the host's path table: the last row whose path is the
-// path's own (its query left aside), or none.
-std::optional<DezSection> sectionOfPath(const QString &route)
-{
-    return raduvideSection(route);
-}
-
 bool among(DezSection section, std::initializer_list<DezSection> sections)
 {
     return std::find(sections.begin(), sections.end(), section) != sections.end();
@@ -539,7 +532,7 @@ void AccountWorkspace::openRoute(const QString &route)
             return;
         }
     }
-    const std::optional<DezSection> section = sectionOfPath(path);
+    const std::optional<DezSection> section = raduvideSection(path);
     if (!section && path != QStringLiteral("/app/setup"))
         return;
     ++m_routeGeneration;
@@ -600,7 +593,7 @@ void AccountWorkspace::openSection(DezSection section)
 void AccountWorkspace::observePath(const QString &path)
 {
     // No new screen: the workspace is on that path already.
-    if (const std::optional<DezSection> section = sectionOfPath(path))
+    if (const std::optional<DezSection> section = raduvideSection(path))
         m_workspaceSection = *section;
 }
 
