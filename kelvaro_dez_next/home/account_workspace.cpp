@@ -28,6 +28,7 @@
 #include "kelvaro_dez_next/updates/updates_page.h"
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/trading/send_outcome_lock.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/stack_page.h"
 #include "kelvaro_workspace/ui/kit/workspace_navigation.h"
@@ -332,6 +333,10 @@ AccountWorkspace::AccountWorkspace(AuthController *auth, AccountWorkspaceClients
 {
     setObjectName(QStringLiteral("account-workspace"));
     m_stack->setContentsMargins(0, 0, 0, 0);
+    // The home outlives the stores of its lease: the send lock of an account stays while the
+    // member moves between accounts and a dropped store is made again.
+    if (!m_clients.storeOptions.outcomeLocks)
+        m_clients.storeOptions.outcomeLocks = std::make_shared<SendOutcomeLocks>();
     m_accounts = new AccountController(*m_clients.accounts, auth->sessionRecord(), selections, this);
     QPointer self(this);
     DezWorkspaceNavigation::install(this, [self](DezSection section) {

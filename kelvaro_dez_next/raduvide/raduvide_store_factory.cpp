@@ -148,6 +148,7 @@ QCoro::Task<std::shared_ptr<RaduvideStore>> createRaduvideStore(std::optional<De
         preferences = std::make_shared<SecureDevicePreferences>(options.secureStore);
     DezStoreOptions storeOptions;
     storeOptions.savedViews = savedViews;
+    storeOptions.outcomeLocks = options.outcomeLocks;
     // The live account views' positions become the trade sounds.
     storeOptions.hearPositions = [](const QString &source, const QString &accountId, const QList<QJsonObject> &positions) {
         QJsonArray list;

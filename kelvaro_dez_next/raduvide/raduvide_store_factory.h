@@ -17,6 +17,7 @@ namespace dez {
 class DevicePreferences;
 class EarlyReads;
 class SecureStore;
+class SendOutcomeLocks;
 
 struct RaduvideStoreOptions {
     // A store for the enrolment gate: no account, no saved read views, only the member's account view.
@@ -35,6 +36,8 @@ struct RaduvideStoreOptions {
     std::shared_ptr<DevicePreferences> devicePreferences;
     // The folder that holds the saved read views; the application-support folder when empty.
     QString supportFolder;
+    // The send locks of the member's trading accounts, shared by every store of one account home.
+    std::shared_ptr<SendOutcomeLocks> outcomeLocks;
 };
 
 // Builds the workspace store of one hosted workspace, bound to the signed-in session and the

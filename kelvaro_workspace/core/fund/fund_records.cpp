@@ -68,6 +68,12 @@ qint64 fundInt(const QJsonValue &value, qint64 fallback)
     return qint64(n);
 }
 
+bool FundRules::allows(qint64 cents) const
+{
+    constexpr qint64 kExact = qint64(1) << 53;
+    return cents >= 1 && cents <= kExact && cents >= minimumCents && cents <= maximumCents;
+}
+
 FundRules FundRules::from(const QJsonObject &map)
 {
     FundRules rules;

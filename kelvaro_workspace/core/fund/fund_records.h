@@ -23,6 +23,10 @@ struct FundRules {
     qint64 lossLimitBps = 1000;
     qint64 lockMonths = 3;
 
+    // An amount the fund takes, as the application's amount is checked: from the minimum to the
+    // maximum, both inclusive, and never past what a JSON number holds exactly.
+    bool allows(qint64 cents) const;
+
     static FundRules from(const QJsonObject &map);
     friend bool operator==(const FundRules &, const FundRules &) = default;
 };

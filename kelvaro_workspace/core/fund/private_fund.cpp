@@ -281,6 +281,13 @@ QCoro::Task<std::optional<FundPicture>> PrivateFundState::pickPrepared()
 
 QCoro::Task<> PrivateFundState::sendScreenshot(qint64 amountCents, QString kind)
 {
+    // The first deposit is the server's planned amount: one the fund's rules do not take is not
+    // reported.
+    if (kind == u"first" && (!m_view || !m_view->rules.allows(amountCents))) {
+        m_actionError = kUnreadable;
+        Q_EMIT changed();
+        co_return;
+    }
     const QPointer self(this);
     auto picking = pickPrepared();
     const std::optional<FundPicture> picture = co_await std::move(picking);

@@ -8,6 +8,7 @@
 #include "kelvaro_workspace/core/store/research_cache.h"
 #include "kelvaro_workspace/core/base/time_source.h"
 #include "kelvaro_workspace/core/trading/quote_stream_hub.h"
+#include "kelvaro_workspace/core/trading/send_outcome_lock.h"
 #include "kelvaro_workspace/core/tressane/tressane_progress.h"
 
 #include <QJsonArray>
@@ -94,6 +95,7 @@ DezStore::DezStore(std::unique_ptr<DezApi> api, std::shared_ptr<DevicePreference
     , m_researchCache(researchCache ? std::move(researchCache) : std::make_shared<ResearchCache>())
     , m_hearPositions(std::move(options.hearPositions))
     , m_savedViews(std::move(options.savedViews))
+    , m_outcomeLocks(options.outcomeLocks ? std::move(options.outcomeLocks) : std::make_shared<SendOutcomeLocks>())
 {
     const QDate today = deviceNow().toLocalTime().date();
     m_month = QDateTime(QDate(today.year(), today.month(), 1), QTime(0, 0), Qt::LocalTime);

@@ -32,6 +32,7 @@ namespace dez {
 class DevicePreferences;
 class ResearchCache;
 class SavedReadViews;
+class SendOutcomeLocks;
 
 // One cached server view of a DezStore. The store owns it in its table and alone changes it; a
 // view that shows it holds it (and counts itself in `viewers`) only while it shows it. A resource
@@ -108,6 +109,9 @@ struct DezStoreOptions {
     PositionsListener hearPositions;
     // The disk copies of the recent read views; none keeps no copies (the sample workspace).
     std::shared_ptr<SavedReadViews> savedViews;
+    // The send locks of the member's trading accounts, when something longer-lived than the store
+    // holds them (the account home); else the store keeps its own.
+    std::shared_ptr<SendOutcomeLocks> outcomeLocks;
 };
 
 // The observable workspace store of one account in one session. Every workspace screen reads the
@@ -148,6 +152,9 @@ public:
     const std::shared_ptr<ResearchCache> &researchCache() const { return m_researchCache; }
     // The last chart views of the terminal screen; emptied on every session change and on dispose.
     TerminalViewCache &terminalViews() { return m_terminalViews; }
+    // The send lock of each trading account: every screen that sends an order through this store
+    // reads it.
+    SendOutcomeLocks *outcomeLocks() const { return m_outcomeLocks.get(); }
 
     // --- State ---
     bool preview() const { return m_preview; }
@@ -388,6 +395,7 @@ private:
     std::shared_ptr<ResearchCache> m_researchCache;
     PositionsListener m_hearPositions;
     std::shared_ptr<SavedReadViews> m_savedViews;
+    std::shared_ptr<SendOutcomeLocks> m_outcomeLocks;
     TerminalViewCache m_terminalViews;
     bool m_disposed = false;
     QJsonObject m_preferenceMap;

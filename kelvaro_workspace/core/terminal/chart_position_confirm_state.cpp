@@ -7,6 +7,7 @@
 #include "kelvaro_workspace/core/base/time_source.h"
 #include "kelvaro_workspace/core/server/dez_api.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
+#include "kelvaro_workspace/core/trading/send_outcome_lock.h"
 #include "kelvaro_workspace/core/trading/trading_state_merge.h"
 
 #include <cmath>
@@ -36,7 +37,7 @@ ChartPositionConfirmState::ChartPositionConfirmState(ChartPositionConfirmArgs ar
     , m_follow(follow)
     , m_closedSignal(new AbortTrigger(this))
 {
-    seed();
+    startOver();
 }
 
 ChartPositionConfirmState::~ChartPositionConfirmState()
@@ -53,13 +54,36 @@ void ChartPositionConfirmState::setArgs(ChartPositionConfirmArgs args)
         return;
     }
     ++m_generation;
-    m_message.clear();
-    m_sent = false;
-    m_busy = false;
-    m_order.reset();
-    m_allowance = kDefaultAllowance;
-    seed();
+    endBusy();
+    startOver();
     Q_EMIT changedState();
+}
+
+void ChartPositionConfirmState::startOver()
+{
+    m_message.clear();
+    m_allowance = kDefaultAllowance;
+    // A draft that went out once is never offered for sending again.
+    m_sent = m_args.sentOrder.has_value();
+    m_order = m_args.sentOrder;
+    if (m_sent)
+        m_message = kAdvice;
+    seed();
+}
+
+void ChartPositionConfirmState::endBusy()
+{
+    if (!m_busy)
+        return;
+    m_busy = false;
+    if (m_args.onBusy)
+        m_args.onBusy(false);
+}
+
+void ChartPositionConfirmState::noteSent()
+{
+    if (m_args.onSent && m_order)
+        m_args.onSent(*m_order);
 }
 
 void ChartPositionConfirmState::close()
@@ -68,6 +92,8 @@ void ChartPositionConfirmState::close()
         return;
     m_closed = true;
     ++m_generation;
+    // A card that goes while it sends lets its terminal take position actions again.
+    endBusy();
     m_closedSignal->trigger();
 }
 
@@ -137,13 +163,21 @@ bool ChartPositionConfirmState::fresh() const
     return current() && (!m_args.canConfirm || m_args.canConfirm());
 }
 
+bool ChartPositionConfirmState::accountLocked() const
+{
+    const QJsonObject held = position();
+    return m_args.store
+        && m_args.store->outcomeLocks()->open(textValue(held.value(u"login"), QString()),
+                                              textValue(held.value(u"server"), QString()));
+}
+
 bool ChartPositionConfirmState::canSubmit() const
 {
     if (m_busy || !current())
         return false;
     if (m_sent)
         return m_order && unresolved(*m_order);
-    return fresh() && valid() && changed();
+    return fresh() && valid() && changed() && !accountLocked();
 }
 
 void ChartPositionConfirmState::seed()
@@ -216,6 +250,11 @@ QCoro::Task<> ChartPositionConfirmState::runSend(QPointer<ChartPositionConfirmSt
         co_return;
     if (!recheck && (self->m_sent || !self->fresh() || !self->valid() || !self->changed()))
         co_return;
+    if (!recheck && self->accountLocked()) {
+        self->m_message = SendOutcomeLock::kNeedsVerification;
+        Q_EMIT self->changedState();
+        co_return;
+    }
     DezApi *api = self->m_args.store->api();
     if (!api)
         co_return;
@@ -227,9 +266,16 @@ QCoro::Task<> ChartPositionConfirmState::runSend(QPointer<ChartPositionConfirmSt
     const QString server = textValue(held.value(u"server"), QString());
     const QString symbol = textValue(held.value(u"symbol"), QString());
     const bool close = self->isClose();
+    const QString id = textValue(draft.value(u"id"), QString());
+    // The account's lock, which a first send holds whatever becomes of this card.
+    const QPointer<SendOutcomeLock> lock = self->m_args.store->outcomeLocks()->lock(login, server);
     self->m_busy = true;
-    if (!recheck)
+    if (!recheck) {
         self->m_sent = true;
+        self->m_order = QJsonObject{{QStringLiteral("id"), draft.value(u"id")}, {QStringLiteral("status"), QStringLiteral("unknown")}};
+        self->noteSent();
+        lock->sending(id, SendOutcomeLock::Send::confirmation);
+    }
     self->m_message = recheck ? QStringLiteral("Checking broker status\u2026") : QStringLiteral("Sending once\u2026");
     if (self->m_args.onBusy)
         self->m_args.onBusy(true);
@@ -260,9 +306,11 @@ QCoro::Task<> ChartPositionConfirmState::runSend(QPointer<ChartPositionConfirmSt
                                    {QStringLiteral("input"), input}};
             auto sending = api->post(kConfirmTradingPath, body);
             const QJsonObject answer = co_await std::move(sending);
+            if (lock)
+                lock->answered(id);
             order = object(answer.value(u"order"));
         } else {
-            order = self && self->m_order
+            order = self && self->m_order && !self->m_order->isEmpty()
                 ? *self->m_order
                 : QJsonObject{{QStringLiteral("id"), draft.value(u"id")}, {QStringLiteral("status"), QStringLiteral("unknown")}};
             const DezQuery query{{QStringLiteral("mode"), QStringLiteral("execution")}};
@@ -279,9 +327,13 @@ QCoro::Task<> ChartPositionConfirmState::runSend(QPointer<ChartPositionConfirmSt
                 auto following = followTradingOrder(stillCurrent, api, self->m_closedSignal, clock, instrument, login,
                                                     order, server, symbol, {}, self->m_follow);
                 const QJsonObject result = co_await std::move(following);
+                if (lock)
+                    lock->followed(id, result);
                 if (sameCard())
                     self->m_order = result;
             }
+            if (sameCard())
+                self->noteSent();
         }
         if (sameCard()) {
             const QJsonObject &result = *self->m_order;
@@ -302,6 +354,8 @@ QCoro::Task<> ChartPositionConfirmState::runSend(QPointer<ChartPositionConfirmSt
     } catch (const std::exception &) {
         failure = std::current_exception();
     }
+    if (failure && lock)
+        lock->failed(id, failure);
     if (failure && sameCard()) {
         if (!self->m_order)
             self->m_order = QJsonObject{{QStringLiteral("id"), draft.value(u"id")},
@@ -310,10 +364,8 @@ QCoro::Task<> ChartPositionConfirmState::runSend(QPointer<ChartPositionConfirmSt
     }
     // Busy ends even when the chart moved on, so the terminal takes gestures again.
     if (sameCard()) {
-        self->m_busy = false;
+        self->endBusy();
         Q_EMIT self->changedState();
-        if (self->m_args.onBusy)
-            self->m_args.onBusy(false);
     }
 }
 

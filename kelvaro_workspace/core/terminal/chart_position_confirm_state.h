@@ -30,6 +30,11 @@ struct ChartPositionConfirmArgs {
     std::function<bool()> canConfirm;
     // True while the draft's chart is still the one shown; none counts as true.
     std::function<bool()> contextCurrent;
+    // The last known order of this draft when it was sent before, by an earlier card: the card
+    // then only checks its status.
+    std::optional<QJsonObject> sentOrder;
+    // Told the order of the draft from the moment it leaves ({"status": "unknown"} at first).
+    std::function<void(const QJsonObject &)> onSent;
 };
 
 // The chart positions of a trading answer read after a confirmed change: the entries of the
@@ -71,6 +76,8 @@ public:
     bool valid() const;
     bool current() const;
     bool fresh() const;
+    // Another send of the position's account waits for its outcome.
+    bool accountLocked() const;
     // The confirm button can be pressed now (a first send or a status check).
     bool canSubmit() const;
 
@@ -96,6 +103,9 @@ Q_SIGNALS:
 
 private:
     void seed();
+    void startOver();
+    void endBusy();
+    void noteSent();
     void edit();
     QJsonObject position() const;
     static QCoro::Task<> runSend(QPointer<ChartPositionConfirmState> self, bool recheck);

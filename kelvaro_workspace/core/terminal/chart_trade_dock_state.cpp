@@ -242,7 +242,7 @@ QCoro::Task<> ChartTradeDockState::runLoad(QPointer<ChartTradeDockState> self, b
     if (!api)
         co_return;
     self->m_loading = true;
-    const qint64 read = self->m_outcome.readStarted();
+    const qint64 read = self->locks()->readStarted();
     const QString instrument = self->m_args.instrument;
     DezQuery query{{QStringLiteral("instrument"), instrument}};
     if (!self->m_symbol.isEmpty())
@@ -293,9 +293,9 @@ QCoro::Task<> ChartTradeDockState::runLoad(QPointer<ChartTradeDockState> self, b
     answer.insert(QStringLiteral("chartBookObservedAt"), book ? DezTime::nowMillis() : 0);
     self->m_trading = answer;
     self->m_status.clear();
-    const bool wasOpen = self->m_outcome.open();
-    if (!self->m_outcome.readBack(read, answer.value(u"history")) && wasOpen
-        && self->m_message == SendOutcomeLock::kNeedsVerification)
+    self->bindLock();
+    // Settled here or meanwhile on another screen of the account.
+    if (!self->m_lock->readBack(read, answer.value(u"history")) && self->m_message == SendOutcomeLock::kNeedsVerification)
         self->m_message.clear();
     if (self->m_symbol.isEmpty()) {
         if (offered.contains(preferred))
@@ -460,7 +460,7 @@ double ChartTradeDockState::stopDistance() const
 bool ChartTradeDockState::ready() const
 {
     const QJsonObject manual = object(m_trading.value(u"manual"));
-    if (m_busy || m_outcome.open() || pendingResult() || !switchOn(manual, QStringLiteral("ready")) || !switchOn(manual, QStringLiteral("enabled"))
+    if (m_busy || outcomeOpen() || pendingResult() || !switchOn(manual, QStringLiteral("ready")) || !switchOn(manual, QStringLiteral("enabled"))
         || !freshQuote() || size() <= 0)
         return false;
     return lots() || (size() <= 5 && stopDistance() > 0);
@@ -489,7 +489,7 @@ QString ChartTradeDockState::statusLine() const
         return QStringLiteral("Sample mode · Sign in to trade");
     if (!m_message.isEmpty())
         return m_message;
-    if (m_outcome.open())
+    if (outcomeOpen())
         return SendOutcomeLock::kNeedsVerification;
     if (!m_status.isEmpty())
         return m_status;
@@ -559,7 +559,7 @@ QCoro::Task<> ChartTradeDockState::trade(QString side)
 QCoro::Task<> ChartTradeDockState::runTrade(QPointer<ChartTradeDockState> self, QString side)
 {
     // An earlier send whose outcome is open may have reached the broker: nothing goes out meanwhile.
-    if (!self || self->m_busy || self->m_outcome.open() || self->chartOnly() || self->sample() || !self->shown()
+    if (!self || self->m_busy || self->outcomeOpen() || self->chartOnly() || self->sample() || !self->shown()
         || !self->m_store || !self->m_store->api())
         co_return;
     const bool forSide = !side.isEmpty();
@@ -580,6 +580,10 @@ QCoro::Task<> ChartTradeDockState::runTrade(QPointer<ChartTradeDockState> self, 
     const QString instrument = self->m_args.instrument;
     const QString symbol = self->m_symbol;
     DezApi *api = self->m_store->api();
+    // The account's lock, which the send holds whatever becomes of this dock.
+    const QPointer<SendOutcomeLock> lock = self->locks()->lock(login, server);
+    if (lock->open())
+        co_return;
     self->m_busy = true;
     self->m_review = QJsonObject();
     self->m_message = forSide ? QStringLiteral("Checking broker…") : QStringLiteral("Sending once…");
@@ -638,13 +642,14 @@ QCoro::Task<> ChartTradeDockState::runTrade(QPointer<ChartTradeDockState> self, 
         sends = body.value(u"confirm") == QJsonValue(true);
         sendId = textValue(body.value(u"id"), QString());
         if (sends)
-            self->m_outcome.sending(sendId, forSide ? SendOutcomeLock::Send::oneTap : SendOutcomeLock::Send::confirmation);
+            lock->sending(sendId, forSide ? SendOutcomeLock::Send::oneTap : SendOutcomeLock::Send::confirmation);
         auto sending = api->post(kDockTradingPath, body);
         const QJsonObject answer = co_await std::move(sending);
+        if (lock)
+            lock->answered(sendId);
         if (!self)
             co_return;
         answered = true;
-        self->m_outcome.answered(sendId);
         if (!current())
             co_return;
         auto onExecution = [self, generation](const QJsonObject &frame) {
@@ -657,15 +662,15 @@ QCoro::Task<> ChartTradeDockState::runTrade(QPointer<ChartTradeDockState> self, 
                                             object(answer.value(u"order")), server, symbol, onExecution,
                                             self->m_timing.follow);
         const QJsonObject order = co_await std::move(following);
+        if (sends && lock)
+            lock->followed(sendId, order);
         if (!self)
             co_return;
-        if (sends)
-            self->m_outcome.followed(sendId, order);
         if (current()) {
             if (order.value(u"status").toString() == u"preview") {
                 self->m_review = order;
                 self->m_message.clear();
-            } else if (self->m_outcome.open() && SendOutcomeLock::unknownOutcome(order)) {
+            } else if (sends && lock && lock->open() && SendOutcomeLock::unknownOutcome(order)) {
                 self->m_message = SendOutcomeLock::kNeedsVerification; // an answer without an order
             } else {
                 self->m_message =
@@ -675,19 +680,36 @@ QCoro::Task<> ChartTradeDockState::runTrade(QPointer<ChartTradeDockState> self, 
     } catch (const std::exception &) {
         failure = std::current_exception();
     }
+    if (failure && sends && lock)
+        lock->failed(sendId, failure);
     if (!self)
         co_return;
-    if (failure && sends)
-        self->m_outcome.failed(sendId, failure);
     if (!current())
         co_return;
     if (failure) {
         // A send that failed on its way may have been placed all the same.
-        self->m_message = !answered && self->m_outcome.open() ? SendOutcomeLock::kNeedsVerification
+        self->m_message = sends && !answered && lock && lock->open() ? SendOutcomeLock::kNeedsVerification
                                                               : failureSentence(failure);
     }
     self->m_busy = false;
     Q_EMIT self->changed();
+}
+
+SendOutcomeLocks *ChartTradeDockState::locks() const
+{
+    return m_store->outcomeLocks();
+}
+
+void ChartTradeDockState::bindLock()
+{
+    SendOutcomeLock *lock = locks()->lock(textValue(m_trading.value(u"login"), QString()),
+                                          textValue(m_trading.value(u"server"), QString()));
+    if (lock == m_lock)
+        return;
+    disconnect(m_lockWatch);
+    m_lock = lock;
+    // A send from another screen of the account holds this dock's Buy and Sell as well.
+    m_lockWatch = connect(lock, &SendOutcomeLock::changed, this, &ChartTradeDockState::changed, Qt::QueuedConnection);
 }
 
 QCoro::Task<> ChartTradeDockState::dismissOutcome()
@@ -695,10 +717,9 @@ QCoro::Task<> ChartTradeDockState::dismissOutcome()
     if (!canDismissOutcome())
         co_return;
     QPointer<ChartTradeDockState> self(this);
-    auto dismissing = m_outcome.dismiss(
+    auto dismissing = m_lock->dismiss(
         [self] { return runLoad(self, true); }, m_confirm,
-        OutcomeDismissal{QStringLiteral("Unlock Buy and Sell?"), QStringLiteral("Unlock Buy and Sell"),
-                         textValue(m_trading.value(u"login"), QString())},
+        OutcomeDismissal{QStringLiteral("Unlock Buy and Sell?"), QStringLiteral("Unlock Buy and Sell")},
         [this] { return shown() && !m_busy && !m_loading; });
     const bool ended = co_await std::move(dismissing);
     if (!self || !ended)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "kelvaro_workspace/core/terminal/send_outcome_lock.h"
 #include "kelvaro_workspace/core/trading/order_following.h"
+#include "kelvaro_workspace/core/trading/send_outcome_lock.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -92,13 +92,14 @@ public:
     // distance cannot be priced (no quote price, no contract point).
     std::optional<double> stopPrice(const QString &side) const;
 
-    // A one-tap order or a confirmation whose outcome is not known keeps Buy, Sell and Confirm
-    // locked, as the trade ticket does (SendOutcomeLock). The member may end the lock after a
-    // read since the send came back without its result: the dismissal reads once more and asks.
+    // A send of the account whose outcome is not known, from this dock or any other screen of the
+    // account, keeps Buy, Sell and Confirm locked (the account's SendOutcomeLock). The member may
+    // end the lock after a read since the send came back without its result: the dismissal reads
+    // once more and asks.
     void setConfirm(OutcomeConfirm confirm) { m_confirm = std::move(confirm); }
-    bool outcomeOpen() const { return m_outcome.open(); }
-    bool outcomeChecked() const { return m_outcome.checked(); }
-    bool canDismissOutcome() const { return m_outcome.checked() && m_confirm && !m_busy && !m_loading && shown(); }
+    bool outcomeOpen() const { return m_lock && m_lock->open(); }
+    bool outcomeChecked() const { return m_lock && m_lock->checked(); }
+    bool canDismissOutcome() const { return outcomeChecked() && m_confirm && !m_busy && !m_loading && shown(); }
     QCoro::Task<> dismissOutcome();
 
     // --- State ---
@@ -142,13 +143,17 @@ private:
     void quoteFrame(const QString &key, const QJsonObject &frame);
     void save();
     void report(const QList<QJsonObject> &positions) const;
+    SendOutcomeLocks *locks() const;
+    // Follows the lock of the account the last read named.
+    void bindLock();
     bool lots() const { return m_riskMode != u"percent"; }
 
     ChartTradeDockArgs m_args;
     QPointer<DezStore> m_store;
     ChartTradeDockTiming m_timing;
     OutcomeConfirm m_confirm;
-    SendOutcomeLock m_outcome;
+    QPointer<SendOutcomeLock> m_lock;
+    QMetaObject::Connection m_lockWatch;
 
     QString m_riskValue;
     QString m_stopDistance;

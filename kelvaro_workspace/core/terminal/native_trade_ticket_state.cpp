@@ -252,6 +252,24 @@ DezApi *NativeTradeTicketState::api() const
     return m_store ? m_store->api() : nullptr;
 }
 
+SendOutcomeLocks *NativeTradeTicketState::locks() const
+{
+    return m_store ? m_store->outcomeLocks() : nullptr;
+}
+
+void NativeTradeTicketState::bindLock()
+{
+    SendOutcomeLocks *registry = locks();
+    SendOutcomeLock *lock = registry ? registry->lock(login(), server()) : nullptr;
+    if (lock == m_lock)
+        return;
+    disconnect(m_lockWatch);
+    m_lock = lock;
+    // A send from another screen of the account holds this ticket's Buy and Sell as well.
+    if (lock)
+        m_lockWatch = connect(lock, &SendOutcomeLock::changed, this, &NativeTradeTicketState::changed, Qt::QueuedConnection);
+}
+
 QString NativeTradeTicketState::login() const
 {
     return plainText(m_trading.value(u"login"));
@@ -307,7 +325,7 @@ QCoro::Task<> NativeTradeTicketState::load(bool background)
     if (!background)
         api()->forgetTradingDenial();
     const QString symbolBefore = m_symbol;
-    const qint64 read = m_outcome.readStarted();
+    const qint64 read = locks()->readStarted();
     m_loading = true;
     if (!background) {
         m_busy = true;
@@ -406,9 +424,10 @@ void NativeTradeTicketState::apply(const QJsonObject &answer, qint64 read)
     }
     m_receivedAt = deviceNow();
     m_error.reset();
-    if (m_outcome.readBack(read, answer.value(u"history")))
+    bindLock();
+    if (m_lock && m_lock->readBack(read, answer.value(u"history")))
         m_error = SendOutcomeLock::kNeedsVerification;
-    m_unresolved = m_outcome.open() || historyOpen();
+    m_unresolved = outcomeOpen() || historyOpen();
 }
 
 bool NativeTradeTicketState::historyOpen() const
@@ -616,7 +635,7 @@ QCoro::Task<QJsonObject> NativeTradeTicketState::postTrading(QJsonObject body)
 QCoro::Task<> NativeTradeTicketState::review(QString chosenSide)
 {
     // An earlier send whose outcome is open may have reached the broker: nothing goes out meanwhile.
-    if (!fresh() || m_busy || m_unresolved)
+    if (!fresh() || m_busy || unresolved())
         co_return;
     if (m_formCheck && !m_formCheck())
         co_return;
@@ -667,8 +686,18 @@ QCoro::Task<> NativeTradeTicketState::review(QString chosenSide)
         request.insert(QStringLiteral("confirm"), true);
     request.insert(QStringLiteral("input"), input);
 
+    // The account's lock, which the send holds whatever becomes of this ticket.
+    QPointer<SendOutcomeLock> lock;
     if (instant) {
-        m_outcome.sending(requestId, SendOutcomeLock::Send::oneTap);
+        lock = m_lock;
+        if (!lock) {
+            m_busy = false;
+            Q_EMIT changed();
+            co_return;
+        }
+        lock->sending(requestId, SendOutcomeLock::Send::oneTap);
+        m_sentLock = lock;
+        m_sentId = requestId;
         m_unresolved = true;
     }
     QPointer<NativeTradeTicketState> self(this);
@@ -677,11 +706,12 @@ QCoro::Task<> NativeTradeTicketState::review(QString chosenSide)
     try {
         auto sending = postTrading(request);
         const QJsonObject answer = co_await std::move(sending);
+        if (lock)
+            lock->answered(requestId);
         if (!self)
             co_return;
         answered = true;
         if (instant) {
-            m_outcome.answered(requestId);
             auto following = followExecution(object(answer.value(u"order")), generation);
             co_await std::move(following);
         } else {
@@ -696,6 +726,8 @@ QCoro::Task<> NativeTradeTicketState::review(QString chosenSide)
     } catch (const std::exception &) {
         failure = std::current_exception();
     }
+    if (failure && lock)
+        lock->failed(requestId, failure);
     if (!self)
         co_return;
     if (failure) {
@@ -706,13 +738,11 @@ QCoro::Task<> NativeTradeTicketState::review(QString chosenSide)
             if (!self)
                 co_return;
         }
-        if (instant)
-            m_outcome.failed(requestId, failure);
         if (shown()) {
             // A one-tap order that failed on its way may have been placed all the same.
-            m_error = instant && !answered && m_outcome.open() ? SendOutcomeLock::kNeedsVerification : why.text;
+            m_error = instant && !answered && lock && lock->open() ? SendOutcomeLock::kNeedsVerification : why.text;
             if (instant)
-                m_unresolved = m_outcome.open() || historyOpen();
+                m_unresolved = outcomeOpen() || historyOpen();
         }
     }
     if (shown()) {
@@ -782,10 +812,10 @@ QCoro::Task<> NativeTradeTicketState::followExecution(QJsonObject order, qint64 
     if (!self || !shown())
         co_return;
     m_error = textValue(object(last.value(u"result")).value(u"message"));
-    if (const std::optional<QString> open = m_outcome.id())
-        m_outcome.followed(*open, last);
+    if (m_sentLock)
+        m_sentLock->followed(m_sentId, last);
     if (finalTradingStatus(last.value(u"status"))) {
-        m_unresolved = m_outcome.open();
+        m_unresolved = outcomeOpen();
     } else {
         m_unresolved = true;
         if (SendOutcomeLock::unknownOutcome(last))
@@ -835,6 +865,14 @@ QCoro::Task<> NativeTradeTicketState::submit(QJsonObject plan)
     const bool confirmed = co_await std::move(asking);
     if (!self || !confirmed || !shown() || id.isEmpty() || plainText(m_reviewed.value(u"id")) != id || m_busy)
         co_return;
+    // Another screen of the account may have sent while the dialog was open.
+    const QPointer<SendOutcomeLock> lock = m_lock;
+    if (!lock || lock->open()) {
+        m_unresolved = true;
+        m_error = SendOutcomeLock::kNeedsVerification;
+        Q_EMIT changed();
+        co_return;
+    }
     // The dialog may have stayed open past the review's expiry or the quote's freshness.
     if (reviewSecondsLeft() < 1 || !fresh()) {
         m_error = reviewSecondsLeft() < 1 ? kReviewExpired : kQuoteNotFresh;
@@ -842,7 +880,9 @@ QCoro::Task<> NativeTradeTicketState::submit(QJsonObject plan)
         co_return;
     }
     m_busy = true;
-    m_outcome.sending(id, SendOutcomeLock::Send::confirmation);
+    lock->sending(id, SendOutcomeLock::Send::confirmation);
+    m_sentLock = lock;
+    m_sentId = id;
     m_unresolved = true;
     Q_EMIT changed();
     m_clock.emplace();
@@ -854,9 +894,10 @@ QCoro::Task<> NativeTradeTicketState::submit(QJsonObject plan)
                                                {QStringLiteral("id"), id},
                                                {QStringLiteral("confirm"), true}});
         const QJsonObject answer = co_await std::move(sending);
+        if (lock)
+            lock->answered(id);
         if (!self)
             co_return;
-        m_outcome.answered(id);
         auto following = followExecution(object(answer.value(u"order")), m_generation);
         co_await std::move(following);
         if (self && shown())
@@ -864,6 +905,8 @@ QCoro::Task<> NativeTradeTicketState::submit(QJsonObject plan)
     } catch (const std::exception &) {
         failure = std::current_exception();
     }
+    if (failure && lock)
+        lock->failed(id, failure);
     if (!self)
         co_return;
     if (failure) {
@@ -873,7 +916,6 @@ QCoro::Task<> NativeTradeTicketState::submit(QJsonObject plan)
             if (!self)
                 co_return;
         }
-        m_outcome.failed(id, failure);
         if (shown()) {
             m_unresolved = true;
             m_error = SendOutcomeLock::kNeedsVerification;
@@ -888,10 +930,12 @@ QCoro::Task<> NativeTradeTicketState::submit(QJsonObject plan)
 
 QCoro::Task<> NativeTradeTicketState::dismissOutcome()
 {
+    if (!m_lock)
+        co_return;
     QPointer<NativeTradeTicketState> self(this);
-    auto dismissing = m_outcome.dismiss([this] { return load(); }, m_confirm,
-                                        OutcomeDismissal{QStringLiteral("Unlock this ticket?"), QStringLiteral("Unlock ticket"), login()},
-                                        [this] { return shown() && !m_busy && !m_loading; });
+    auto dismissing = m_lock->dismiss([this] { return load(); }, m_confirm,
+                                      OutcomeDismissal{QStringLiteral("Unlock this ticket?"), QStringLiteral("Unlock ticket")},
+                                      [this] { return shown() && !m_busy && !m_loading; });
     const bool ended = co_await std::move(dismissing);
     if (!self || !ended)
         co_return;
@@ -971,17 +1015,17 @@ bool NativeTradeTicketState::bookCurrent() const
 
 bool NativeTradeTicketState::canManage() const
 {
-    return !m_busy && !m_unresolved && fresh() && bookCurrent() && isTrue(manual(), QStringLiteral("enabled"));
+    return !m_busy && !unresolved() && fresh() && bookCurrent() && isTrue(manual(), QStringLiteral("enabled"));
 }
 
 QCoro::Task<> NativeTradeTicketState::manage(QJsonObject position, QString action, bool prepared,
                                             std::optional<QJsonObject> protection)
 {
     const bool enabled = isTrue(manual(), QStringLiteral("enabled"));
-    if (!fresh() || m_busy || m_unresolved || !enabled) {
+    if (!fresh() || m_busy || unresolved() || !enabled) {
         if (m_busy)
             m_error = QStringLiteral("A broker review is already in progress.");
-        else if (m_unresolved)
+        else if (unresolved())
             m_error = QStringLiteral("Check the pending broker result before another change.");
         else if (enabled)
             m_error = QStringLiteral("Refreshing the broker quote. Try again when it is live.");

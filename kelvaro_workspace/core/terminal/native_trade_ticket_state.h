@@ -1,8 +1,8 @@
 #pragma once
 
 #include "kelvaro_workspace/core/store/lifecycle_gates.h"
-#include "kelvaro_workspace/core/terminal/send_outcome_lock.h"
 #include "kelvaro_workspace/core/trading/order_following.h"
+#include "kelvaro_workspace/core/trading/send_outcome_lock.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -134,7 +134,8 @@ public:
     const std::optional<QString> &error() const { return m_error; }
     bool busy() const { return m_busy; }
     bool loading() const { return m_loading; }
-    bool unresolved() const { return m_unresolved; }
+    // An outcome is open: this ticket's, or the account's from any screen.
+    bool unresolved() const { return m_unresolved || outcomeOpen(); }
     bool protectionOpen() const { return m_protectionOpen; }
     bool quick() const { return m_quick; }
     bool resumed() const { return m_resumed; }
@@ -173,12 +174,13 @@ public:
     QCoro::Task<QJsonObject> observeOrder(QJsonObject order, qint64 generation);
     QCoro::Task<> followExecution(QJsonObject order, qint64 generation);
     QCoro::Task<> submit(QJsonObject plan);
-    // A send whose outcome is not known keeps the ticket locked (SendOutcomeLock). The member may
-    // end the lock only after a read since the send came back without that result: the dismissal
-    // reads once more and asks for confirmation first.
-    bool outcomeOpen() const { return m_outcome.open(); }
-    bool outcomeChecked() const { return m_outcome.checked(); }
-    bool canDismissOutcome() const { return m_outcome.checked() && !m_busy && !m_loading; }
+    // A send of the account whose outcome is not known, from this ticket or any other screen of
+    // the account, keeps the ticket locked (the account's SendOutcomeLock, bound at each read). The
+    // member may end the lock only after a read since the send came back without that result: the
+    // dismissal reads once more and asks for confirmation first.
+    bool outcomeOpen() const { return m_lock && m_lock->open(); }
+    bool outcomeChecked() const { return m_lock && m_lock->checked(); }
+    bool canDismissOutcome() const { return outcomeChecked() && !m_busy && !m_loading; }
     QCoro::Task<> dismissOutcome();
     QCoro::Task<> oneTap();
     QCoro::Task<> access();
@@ -207,6 +209,9 @@ private:
     QCoro::Task<QJsonObject> postTrading(QJsonObject body);
     QCoro::Task<> accountSwitch(QString action, QString flag, QString title, QString text, QString button);
     DezApi *api() const;
+    SendOutcomeLocks *locks() const;
+    // Follows the lock of the account the last read named.
+    void bindLock();
     QString login() const;
     QString server() const;
 
@@ -230,7 +235,11 @@ private:
     bool m_busy = false;
     bool m_loading = false;
     bool m_unresolved = false;
-    SendOutcomeLock m_outcome;
+    QPointer<SendOutcomeLock> m_lock;
+    QMetaObject::Connection m_lockWatch;
+    // The lock and id of this ticket's last send, which its following settles.
+    QPointer<SendOutcomeLock> m_sentLock;
+    QString m_sentId;
     bool m_protectionOpen = false;
     QHash<QString, QString> m_amountBySizing;
     std::optional<QString> m_error;

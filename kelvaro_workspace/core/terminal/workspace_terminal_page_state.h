@@ -277,6 +277,10 @@ public:
     void setPositionBusy(bool busy);
     void confirmedPositions(QList<QJsonObject> positions);
     void closePositionDraft();
+    // A draft that went out, with its last known order: a card made for it again only checks
+    // its status.
+    void positionDraftSent(const QString &id, const QJsonObject &order);
+    std::optional<QJsonObject> sentPositionOrder(const QString &id) const;
     // The native chart's position menu picked a position: a pending change of another one goes.
     void nativePositionSelected(const QString &ticket);
 
@@ -511,6 +515,7 @@ private:
     std::optional<NativeChartIdentity> m_positionDraftIdentity;
     bool m_positionDraftOnChart = false; // made on the native chart, which draws the positions
     bool m_positionBusy = false;
+    QHash<QString, QJsonObject> m_sentPositionDrafts;
     bool m_olderLoading = false;
     bool m_olderExhausted = false;
     std::shared_ptr<ChartArchive> m_archive;

@@ -267,6 +267,20 @@ void TerminalPageState::nativePositionSelected(const QString &ticket)
     closePositionDraft();
 }
 
+void TerminalPageState::positionDraftSent(const QString &id, const QJsonObject &order)
+{
+    if (!id.isEmpty())
+        m_sentPositionDrafts.insert(id, order);
+}
+
+std::optional<QJsonObject> TerminalPageState::sentPositionOrder(const QString &id) const
+{
+    const auto found = m_sentPositionDrafts.constFind(id);
+    if (found == m_sentPositionDrafts.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
 void TerminalPageState::dropPositionDraft()
 {
     m_positionDraft.reset();

@@ -824,6 +824,15 @@ QWidget *PrivateFundPage::depositScreen(const FundView &view)
     if (!view.deposit) {
         if (const auto rejected = view.rejected())
             children.append(fundRejected(*rejected));
+        if (!view.rules.allows(planned)) {
+            // No sum to transfer is shown that the fund would not take.
+            auto *wrong = new FundAlert(PrivateFundState::kUnreadable);
+            wrong->setObjectName(QStringLiteral("fund-planned-wrong"));
+            children.append(wrong);
+            if (FundButton *button = chatButton())
+                children.append(button);
+            return frame(children, QStringLiteral("Payment"), options);
+        }
         children.append(fundPaymentParts(this, planned, true, view.pay));
         if (!view.pay) {
             if (FundButton *button = chatButton())

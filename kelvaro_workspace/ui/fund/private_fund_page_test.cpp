@@ -134,6 +134,37 @@ private Q_SLOTS:
         QVERIFY(!x.find(QStringLiteral("fund-pay-qr")));
     }
 
+    // A planned first deposit the fund's rules do not allow is neither shown as the sum to
+    // transfer nor reported.
+    void aPlannedDepositOutsideTheRulesIsNotOffered_data()
+    {
+        QTest::addColumn<double>("planned");
+        QTest::newRow("under the minimum") << 100.0;
+        QTest::newRow("over the maximum") << 10000000001.0;
+        QTest::newRow("no whole cent") << 2500000.5;
+        QTest::newRow("nothing") << 0.0;
+    }
+    void aPlannedDepositOutsideTheRulesIsNotOffered()
+    {
+        QFETCH(double, planned);
+        setFundPicturePicker([] { return fundPagePicture(); });
+        FundPageFixture x(QStringLiteral("deposit"), [planned](QJsonObject &view) {
+            QJsonObject contract = view.value(u"contract").toObject();
+            contract.insert(QStringLiteral("plannedCents"), planned);
+            view.insert(QStringLiteral("contract"), contract);
+        });
+        QCOMPARE(x.title(), QStringLiteral("Payment"));
+        QVERIFY(!x.find(QStringLiteral("fund-upload")));
+        QVERIFY(!x.find(QStringLiteral("fund-pay-amount")));
+        QVERIFY(x.shows(PrivateFundState::kUnreadable));
+        const qint64 cents = x.page->state()->view()->contract->plannedCents;
+        runTask(x.page->state()->sendScreenshot(cents, QStringLiteral("first")));
+        x.settle();
+        setFundPicturePicker({});
+        QVERIFY(x.routes->state().posts.isEmpty());
+        QCOMPARE(x.page->state()->actionError().value_or(QString()), PrivateFundState::kUnreadable);
+    }
+
     void uploadedScreenshotWaitsForKelvaro()
     {
         setFundPicturePicker([] { return fundPagePicture(); });

@@ -5,7 +5,9 @@
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/terminal/execution_timing_panel.h"
+#include "kelvaro_workspace/ui/terminal/native_trade_ticket.h"
 #include "kelvaro_workspace/ui/terminal/workspace_terminal_page.h"
 #include "testing/routes/document_routes.h"
 #include "testing/routes/store_routes.h"
@@ -39,7 +41,7 @@ struct DockView {
     }
     ~DockView() { AppLifecycle::instance().reset(); }
 
-    NativeChartTradeDock *open(ChartTradeDockPlace place = {})
+    NativeChartTradeDock *open(ChartTradeDockPlace place = {}, QWidget *window = nullptr)
     {
         ChartTradeDockArgs args;
         args.store = f.store.get();
@@ -49,7 +51,7 @@ struct DockView {
         args.onPositions = [this](const QList<QJsonObject> &positions) { reported = positions; };
         ChartTradeDockTiming timing;
         timing.pollMs = 3600000;
-        dock = std::make_unique<NativeChartTradeDock>(args, std::move(place), timing);
+        dock = std::make_unique<NativeChartTradeDock>(args, std::move(place), timing, window);
         dock->show();
         spinUntil([this] { return !dock->state()->trading().isEmpty() && !dock->state()->loading(); });
         QCoreApplication::processEvents();
@@ -62,6 +64,27 @@ struct DockView {
     QJsonObject manual;
     std::unique_ptr<NativeChartTradeDock> dock;
 };
+
+// The ticket of the sheet open over the window, once it read its account.
+NativeTradeTicket *loadedSheet(QWidget *window)
+{
+    NativeTradeTicket *ticket = nullptr;
+    spinUntil([&] {
+        DezPanelOverlay *overlay = openDezPanel(window);
+        ticket = overlay ? overlay->findChild<NativeTradeTicket *>(QStringLiteral("trade-sheet-ticket")) : nullptr;
+        return ticket && !ticket->state()->loading() && !ticket->state()->trading().isEmpty()
+            && ticket->button(QStringLiteral("ticket-buy"));
+    });
+    return ticket;
+}
+
+int oneTapSends(const ApiServerDouble &server)
+{
+    int sends = 0;
+    for (const LoggedRequest &r : server.requests(QStringLiteral("/api/trading")))
+        sends += r.method == u"POST" && r.json().value(u"action").toString() == u"quick" ? 1 : 0;
+    return sends;
+}
 } // namespace
 
 class ChartTradeDockTest : public QObject {
@@ -136,6 +159,46 @@ private Q_SLOTS:
         asked->findChild<QPushButton *>(QStringLiteral("confirmButton"))->click();
         QTRY_VERIFY(!d->state()->outcomeOpen() && buy->isEnabled());
         QVERIFY(!unlock->isVisibleTo(d));
+    }
+
+    // The lock is the account's: a ticket the dock opens, and one opened again, hold Buy and Sell too.
+    void anOpenOutcomeOfTheDockHoldsEveryTicketOfTheAccount()
+    {
+        QWidget window; // outlives the dock it holds
+        window.resize(1200, 900);
+        window.show();
+        DockView v;
+        v.routes.accounts[kAccount].manual.insert(QStringLiteral("instantEnabled"), true);
+        auto *d = v.open({}, &window);
+        QTest::mouseClick(d->findChild<QToolButton *>(QStringLiteral("chart-trading-settings")), Qt::LeftButton);
+        QPushButton *riskManager = d->button(QStringLiteral("quick-trade-risk-manager"));
+        QVERIFY(riskManager->isVisible() && riskManager->isEnabled());
+
+        riskManager->click();
+        NativeTradeTicket *ticket = loadedSheet(&window);
+        QVERIFY(ticket);
+        QVERIFY(ticket->button(QStringLiteral("ticket-buy"))->isEnabled()); // nothing holds it yet
+        closeDezPanel(ticket, QVariant());
+        QTRY_VERIFY(!openDezPanel(&window));
+
+        v.f.server.routeOnce(QStringLiteral("POST"), QStringLiteral("/api/trading"), DoubleReply::json(QJsonObject{}, 502));
+        QTest::mouseClick(d->button(QStringLiteral("quick-trade-buy")), Qt::LeftButton);
+        QTRY_VERIFY(d->state()->outcomeOpen() && !d->state()->busy());
+        QCOMPARE(oneTapSends(v.f.server), 1);
+
+        for (int opened = 0; opened < 2; ++opened) {
+            riskManager->click();
+            ticket = loadedSheet(&window);
+            QVERIFY(ticket);
+            QTRY_VERIFY(!ticket->button(QStringLiteral("ticket-buy"))->isEnabled());
+            QVERIFY(!ticket->button(QStringLiteral("ticket-sell"))->isEnabled());
+            QVERIFY(ticket->state()->unresolved());
+            runTask(ticket->state()->review(QStringLiteral("sell")));
+            QCOMPARE(oneTapSends(v.f.server), 1);
+            closeDezPanel(ticket, QVariant());
+            QTRY_VERIFY(!openDezPanel(&window));
+        }
+        QVERIFY(!d->button(QStringLiteral("quick-trade-buy"))->isEnabled());
     }
 
     void collapsedShowsOnlyTheTitleRow()

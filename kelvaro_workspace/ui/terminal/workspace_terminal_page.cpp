@@ -1362,9 +1362,11 @@ void TerminalPage::showPositionConfirm(bool identity)
     TerminalPageState &state = *m_state;
     if (!state.positionDraftShown() || !state.store()) {
         if (m_confirmBox) {
-            delete m_confirmBox; // the card goes with it and ends its following
+            // The card goes with it, ends its following and, mid-send, its busy state.
+            QScrollArea *box = m_confirmBox;
             m_confirmBox = nullptr;
             m_confirm = nullptr;
+            delete box;
         }
         return;
     }
@@ -1373,6 +1375,12 @@ void TerminalPage::showPositionConfirm(bool identity)
     args.store = state.store();
     args.instrument = state.instrument();
     args.draft = *state.positionDraft();
+    const QString draftId = textValue(args.draft.value(u"id"), QString());
+    args.sentOrder = state.sentPositionOrder(draftId);
+    args.onSent = [self, draftId](const QJsonObject &order) {
+        if (self)
+            self->m_state->positionDraftSent(draftId, order);
+    };
     args.onChanged = [self](const QJsonObject &draft) {
         if (self)
             self->m_state->positionDraftEdited(draft);

@@ -10,6 +10,7 @@
 #include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/native_chart/native_chart_candidate.h"
 #include "kelvaro_workspace/ui/native_chart/native_chart_replay_pane.h"
+#include "kelvaro_workspace/ui/terminal/chart_position_confirm.h"
 #include "kelvaro_workspace/ui/terminal/terminal_header.h"
 #include "kelvaro_workspace/ui/research/custom_dez_pane.h"
 #include "kelvaro_workspace/ui/shell/workspace_host.h"
@@ -119,6 +120,24 @@ void markComplete(Page &x)
 QToolButton *toolbarButton(TerminalPage &page, const QString &key)
 {
     return page.chart() ? page.chart()->findChild<QToolButton *>(key) : nullptr;
+}
+
+// The billing view that names the broker login of "acc-1", which gives the page its broker chart.
+void billAccount(Page &x, const QString &login)
+{
+    x.f.store->updateResource(QStringLiteral("billing"),
+                              QJsonObject{{QStringLiteral("accounts"),
+                                           QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("acc-1")},
+                                                                  {QStringLiteral("login"), login},
+                                                                  {QStringLiteral("server"), QStringLiteral("Kelvaro-Live")}}}}});
+}
+
+int positionConfirms(const Page &x)
+{
+    int sent = 0;
+    for (const LoggedRequest &r : x.f.server.requests(QStringLiteral("/api/trading")))
+        sent += r.method == u"POST" && r.json().value(u"action").toString() == u"position-confirm" ? 1 : 0;
+    return sent;
 }
 
 QCoro::Task<> noteAbout(int *shown)
@@ -265,6 +284,44 @@ private Q_SLOTS:
         QVERIFY(!x.page->chart());
         QVERIFY(!x.page->studyPane()->isVisible());
         QCOMPARE(x.f.server.count(QStringLiteral("POST"), kChart), 0);
+    }
+
+    // The broker identity leaves while the close is on its way: the card goes, the page takes
+    // position actions again, and the card that comes back for that draft only checks its status.
+    void aCardThatLeavesMidSendEndsBusyAndItsDraftIsNeverConfirmedAgain()
+    {
+        Page x;
+        x.f.signIn(QStringLiteral("acc-1"));
+        billAccount(x, QStringLiteral("5001234"));
+        x.open();
+        TerminalPageState &state = x.page->state();
+        QVERIFY(spinUntil([&] { return state.nativeBrokerIdentity().has_value(); }));
+        const QJsonObject held{{"ticket", 880101},          {"identifier", "p1"},        {"symbol", "XAUUSD"},
+                               {"side", "buy"},             {"openPrice", 2000.5},       {"volume", 0.1},
+                               {"stopLoss", 1990},          {"takeProfit", 2020},        {"login", "5001234"},
+                               {"server", "Kelvaro-Live"},  {"chartInstrument", "XAU_USD"}, {"tickSize", 0.01},
+                               {"chartBookObservedAt", double(QDateTime::currentMSecsSinceEpoch())}};
+        state.setOpenPositions({held});
+        state.reviewNativePosition(*NativeBrokerPosition::read(held, *state.nativeBrokerIdentity()), QStringLiteral("close"));
+        QTRY_VERIFY(x.page->positionConfirm());
+        auto submit = [&] { return x.page->positionConfirm()->findChild<QPushButton *>(QStringLiteral("chart-position-submit")); };
+        QTRY_VERIFY(submit()->isEnabled());
+        QCOMPARE(submit()->text(), QStringLiteral("Confirm close"));
+        x.f.server.routeOnce(QStringLiteral("POST"), QStringLiteral("/api/trading"), DoubleReply::json(QJsonObject{}).held());
+        QTest::mouseClick(submit(), Qt::LeftButton);
+        QTRY_VERIFY(state.positionBusy() && positionConfirms(x) == 1);
+
+        billAccount(x, QStringLiteral("5009999"));
+        QTRY_VERIFY(!x.page->positionConfirm());
+        QVERIFY(!state.positionBusy());
+
+        billAccount(x, QStringLiteral("5001234"));
+        QTRY_VERIFY(x.page->positionConfirm());
+        QCOMPARE(submit()->text(), QStringLiteral("Check status"));
+        QTest::mouseClick(submit(), Qt::LeftButton);
+        x.f.server.releaseAll();
+        QTRY_VERIFY(!state.positionBusy());
+        QCOMPARE(positionConfirms(x), 1);
     }
 
     void aSignedOutPageMountsNoChart()

@@ -1,4 +1,4 @@
-#include "kelvaro_workspace/core/terminal/send_outcome_lock.h"
+#include "kelvaro_workspace/core/trading/send_outcome_lock.h"
 
 #include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
@@ -33,6 +33,13 @@ bool refusedBeforeTheBroker(std::exception_ptr failure)
 
 } // namespace
 
+SendOutcomeLock::SendOutcomeLock(SendOutcomeLocks *registry, QString login, QString server)
+    : m_registry(registry)
+    , m_login(std::move(login))
+    , m_server(std::move(server))
+{
+}
+
 void SendOutcomeLock::sending(const QString &id, Send kind)
 {
     m_id = id;
@@ -40,6 +47,7 @@ void SendOutcomeLock::sending(const QString &id, Send kind)
     m_answered = false;
     m_answeredRead = std::numeric_limits<qint64>::max();
     m_checked = false;
+    Q_EMIT changed();
 }
 
 void SendOutcomeLock::answered(const QString &id)
@@ -47,7 +55,7 @@ void SendOutcomeLock::answered(const QString &id)
     if (m_id != id || m_answered)
         return;
     m_answered = true;
-    m_answeredRead = m_reads;
+    m_answeredRead = m_registry->reads();
 }
 
 void SendOutcomeLock::followed(const QString &id, const QJsonObject &order)
@@ -86,8 +94,10 @@ bool SendOutcomeLock::readBack(qint64 read, const QJsonValue &history)
         release();
         return false;
     }
-    if (read > m_answeredRead)
+    if (read > m_answeredRead && !m_checked) {
         m_checked = true;
+        Q_EMIT changed();
+    }
     return true;
 }
 
@@ -105,7 +115,7 @@ QCoro::Task<bool> SendOutcomeLock::dismiss(std::function<QCoro::Task<>()> read, 
         co_return false;
     const bool confirmed = co_await confirm(
         texts.title,
-        QStringLiteral("Dez has not read back the result of your last order on account #") + texts.login
+        QStringLiteral("Dez has not read back the result of your last order on account #") + m_login
             + QStringLiteral(". Check MT5 for that order or position first: sending again may open a second one."),
         texts.button);
     if (!self || !confirmed || m_id != id || !mayEnd())
@@ -126,6 +136,30 @@ void SendOutcomeLock::release()
     m_answered = false;
     m_answeredRead = std::numeric_limits<qint64>::max();
     m_checked = false;
+    Q_EMIT changed();
+}
+
+SendOutcomeLocks::SendOutcomeLocks() = default;
+SendOutcomeLocks::~SendOutcomeLocks() = default;
+
+SendOutcomeLock *SendOutcomeLocks::lock(const QString &login, const QString &server)
+{
+    std::unique_ptr<SendOutcomeLock> &held = m_locks[{login, server}];
+    if (!held)
+        held = std::make_unique<SendOutcomeLock>(this, login, server);
+    return held.get();
+}
+
+SendOutcomeLock *SendOutcomeLocks::find(const QString &login, const QString &server) const
+{
+    const auto found = m_locks.find({login, server});
+    return found == m_locks.end() ? nullptr : found->second.get();
+}
+
+bool SendOutcomeLocks::open(const QString &login, const QString &server) const
+{
+    const SendOutcomeLock *held = find(login, server);
+    return held && held->open();
 }
 
 } // namespace dez
