@@ -1,6 +1,8 @@
 #include "kelvaro_workspace/core/terminal/chart_position_confirm_state.h"
 
 #include "kelvaro_workspace/core/base/request_id.h"
+#include "kelvaro_workspace/core/store/dez_store.h"
+#include "kelvaro_workspace/core/trading/send_outcome_lock.h"
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
 
 #include "testing/routes/store_routes.h"
@@ -258,6 +260,29 @@ private Q_SLOTS:
         x.send(true);
         QCOMPARE(x.confirms().size(), 1);
         QCOMPARE(s.order()->value(u"status").toString(), after);
+    }
+
+    // The card sends for the position's account under that account's one lock: it waits while
+    // another screen's send is open, and its own lost answer holds the others.
+    void theCardSendsUnderTheAccountsLock()
+    {
+        ConfirmDesk x;
+        SendOutcomeLocks *locks = x.f.store->outcomeLocks();
+        SendOutcomeLock *lock = locks->lock(kTradingLogin, kTradingServer);
+        lock->sending(QStringLiteral("dock-order"), SendOutcomeLock::Send::oneTap);
+        ChartPositionConfirmState &s = x.open(x.draft(QStringLiteral("close")));
+        QVERIFY(!s.canSubmit());
+        x.send();
+        QVERIFY(x.confirms().isEmpty());
+        QCOMPARE(s.message(), SendOutcomeLock::kNeedsVerification);
+        lock->followed(QStringLiteral("dock-order"), QJsonObject{{QStringLiteral("status"), QStringLiteral("filled")}});
+        QVERIFY(s.canSubmit());
+
+        x.routes.lostSendAnswers = 1;
+        x.send();
+        QCOMPARE(x.confirms().size(), 1);
+        QVERIFY(locks->open(kTradingLogin, kTradingServer));
+        QCOMPARE(lock->id().value_or(QString()), s.args().draft.value(u"id").toString());
     }
 
     void aCheckOnAnotherAccountFails()
