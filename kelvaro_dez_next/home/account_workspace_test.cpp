@@ -26,6 +26,7 @@
 #include "kelvaro_workspace/core/base/dez_clock.h"
 #include "kelvaro_workspace/core/server/http_client.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
+#include "kelvaro_workspace/core/trading/send_outcome_lock.h"
 #include "kelvaro_workspace/ui/kit/dez_workspace_scaffold.h"
 #include "kelvaro_workspace/ui/shell/dez_shell.h"
 #include "kelvaro_workspace/ui/shell/workspace_host.h"
@@ -168,6 +169,7 @@ private Q_SLOTS:
     void aRefusedSessionInTheWorkspaceSignsTheMemberOut();
     void nothingIsSentWhileTheSessionIsCheckedAgain();
     void theStoreFactoryRefusesWithItsSentences();
+    void everyStoreOfTheHomeReadsItsSendLocks();
     void theAccountsReplayActionOpensTheReplayPage();
     void theAccountsTressaneRowOpensTheTressanePage();
     void theAccountsBotRowOpensTheBotSuitePageOnThatBot();
@@ -432,6 +434,26 @@ void AccountWorkspaceTest::theStoreFactoryRefusesWithItsSentences()
     QCOMPARE(failureSentence<AuthFailure>([&] { runTask(storeFor(), kWait); }), AccountWorkspace::kReopenReceipt);
     x.home.reset();
     QCOMPARE(failureSentence<AuthFailure>([&] { runTask(storeFor(), kWait); }), AccountWorkspace::kReopenWorkspace);
+}
+
+// The send locks are the home's: a store the lease made again after it let the first one go
+// reads the same locks, so an open outcome of an account survives it.
+void AccountWorkspaceTest::everyStoreOfTheHomeReadsItsSendLocks()
+{
+    Home x;
+    QVERIFY(x.started);
+    QVERIFY(x.open());
+    SendOutcomeLocks *locks = x.home->clients().storeOptions.outcomeLocks.get();
+    QVERIFY(locks);
+    const std::shared_ptr<DezStore> first = x.hosted()->store();
+    QVERIFY(first);
+    QCOMPARE(first->outcomeLocks(), locks);
+    locks->lock(QStringLiteral("5001234"), QStringLiteral("Kelvaro-Live"))->sending(QStringLiteral("r1"), SendOutcomeLock::Send::oneTap);
+    x.home->storeLease().dispose();
+    const std::shared_ptr<DezStore> again = runTask(x.hosted()->inputs().storeFor(), kWait);
+    QVERIFY(again && again != first);
+    QCOMPARE(again->outcomeLocks(), locks);
+    QVERIFY(again->outcomeLocks()->open(QStringLiteral("5001234"), QStringLiteral("Kelvaro-Live")));
 }
 
 namespace {
