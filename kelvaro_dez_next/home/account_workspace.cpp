@@ -700,7 +700,8 @@ void AccountWorkspace::choose()
                     self->openBotSuite(traded, QStringLiteral("dar-udada-ziredo"));
             };
             return {new terminal::TerminalPage(*m_clients.terminal, m_accounts->session(), *catalog, traded,
-                                               back(&AccountWorkspace::m_terminalAccount), onTrade),
+                                               back(&AccountWorkspace::m_terminalAccount), onTrade,
+                                               m_clients.storeOptions.outcomeLocks),
                     Shown::terminal};
         };
     } else if (m_botSuiteAccount && catalog) {

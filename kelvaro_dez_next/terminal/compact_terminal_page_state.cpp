@@ -9,6 +9,7 @@
 #include "kelvaro_workspace/core/base/json_readers.h"
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
 #include "kelvaro_workspace/core/trading/quote_stream_hub.h"
+#include "kelvaro_workspace/core/trading/send_outcome_lock.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -96,9 +97,10 @@ QJsonObject closeInput(const QJsonObject &position, const TerminalState &state, 
 } // namespace
 
 TerminalPageState::TerminalPageState(DezTerminalApi &api, SessionRef session, AccountCatalog catalog,
-                                     DezAccountRef account, QObject *parent)
+                                     DezAccountRef account, std::shared_ptr<SendOutcomeLocks> locks, QObject *parent)
     : QObject(parent)
     , m_api(&api)
+    , m_locks(locks ? std::move(locks) : std::make_shared<SendOutcomeLocks>())
     , m_session(std::move(session))
     , m_catalog(std::move(catalog))
     , m_account(std::move(account))
@@ -106,6 +108,7 @@ TerminalPageState::TerminalPageState(DezTerminalApi &api, SessionRef session, Ac
     , m_chartTimer(new QTimer(this))
     , m_ticker(new QTimer(this))
 {
+    watchLock();
     m_refreshTimer->setSingleShot(true);
     m_chartTimer->setSingleShot(true);
     m_ticker->setInterval(1000);
@@ -157,6 +160,7 @@ void TerminalPageState::setArguments(SessionRef session, AccountCatalog catalog,
     const bool same = session == m_session && account && m_account && account->id == m_account->id;
     m_catalog = std::move(catalog);
     m_account = std::move(account);
+    watchLock();
     if (same || m_closed)
         return; // the calls of this page take the new catalog; nothing starts over
     m_session = std::move(session);
@@ -338,6 +342,18 @@ QCoro::Task<> TerminalPageState::loadBook(bool byMember)
             m_liveQuote = QJsonObject();
         m_state = std::move(next);
         m_pending = pending;
+        // The journal is how this page knows its request's outcome: once it holds no entry the
+        // request was settled, and while a sent one waits it holds the account for every screen.
+        if (SendOutcomeLock *lock = accountLock()) {
+            if (!pending && !m_sentId.isEmpty()) {
+                lock->settled(m_sentId);
+                m_sentId.clear();
+            } else if (pending && recovered && !recovered->terminal() && !recovered->reviewed() && !lock->open()) {
+                m_sentId = recovered->id();
+                lock->sending(m_sentId, SendOutcomeLock::Send::confirmation);
+                lock->answered(m_sentId);
+            }
+        }
         if (recovered && (!m_intent || !m_intent->terminal()))
             m_intent = std::move(recovered);
         else if (cleared && m_intent && !m_intent->terminal())
@@ -583,10 +599,34 @@ void TerminalPageState::setTab(int tab)
     Q_EMIT changed();
 }
 
+SendOutcomeLock *TerminalPageState::accountLock() const
+{
+    return m_account ? m_locks->lock(m_account->login, m_account->server) : nullptr;
+}
+
+void TerminalPageState::watchLock()
+{
+    disconnect(m_lockWatch);
+    // A send from another screen of the account holds this ticket as well.
+    if (SendOutcomeLock *lock = accountLock())
+        m_lockWatch = connect(lock, &SendOutcomeLock::changed, this, &TerminalPageState::changed, Qt::QueuedConnection);
+}
+
+bool TerminalPageState::accountLocked() const
+{
+    const SendOutcomeLock *lock = accountLock();
+    return lock && lock->open();
+}
+
 QCoro::Task<> TerminalPageState::prepare(QString side, std::optional<QJsonObject> position)
 {
     if (!m_state || m_busy || m_pending || m_closed)
         co_return;
+    if (accountLocked()) {
+        m_bookError = SendOutcomeLock::kNeedsVerification;
+        Q_EMIT changed();
+        co_return;
+    }
     m_busy = true;
     m_bookError.reset();
     Q_EMIT changed();
@@ -702,6 +742,16 @@ QCoro::Task<> TerminalPageState::submit()
         co_return;
     if (!m_live || m_session != m_review->session || !m_review->intent.reviewed())
         co_return;
+    const QPointer<SendOutcomeLock> lock = accountLock();
+    if (!lock || lock->open()) {
+        m_review->error = SendOutcomeLock::kNeedsVerification;
+        m_review->consent = false;
+        Q_EMIT changed();
+        co_return;
+    }
+    const QString sentId = m_review->intent.id();
+    lock->sending(sentId, SendOutcomeLock::Send::confirmation);
+    m_sentId = sentId;
     m_review->submitting = true;
     m_busy = true;
     Q_EMIT changed();
@@ -711,6 +761,11 @@ QCoro::Task<> TerminalPageState::submit()
     try {
         auto confirming = m_api->confirm(m_session, m_catalog, kept.state, kept.intent, true);
         TradeIntent sent = co_await std::move(confirming);
+        if (lock) {
+            lock->answered(sentId);
+            if (sent.terminal())
+                lock->settled(sentId);
+        }
         if (!self)
             co_return;
         if (shown()) {
@@ -720,6 +775,9 @@ QCoro::Task<> TerminalPageState::submit()
     } catch (const std::exception &) {
         failure = std::current_exception(); // shown in the dialog and the ticket below
     }
+    // A failed submit may have reached the broker: the lock stays until the journal lets it go.
+    if (failure && lock)
+        lock->answered(sentId);
     if (!self)
         co_return;
     if (failure) {

@@ -21,6 +21,8 @@ class QTimer;
 namespace dez {
 struct AuthSession;
 class QuoteWatch;
+class SendOutcomeLock;
+class SendOutcomeLocks;
 } // namespace dez
 
 namespace dez::terminal {
@@ -51,9 +53,10 @@ public:
     static const QString kGeneric;
     static constexpr double kInitialBars = 90;
 
-    // The client must outlive the state.
+    // The client must outlive the state. `locks` are the send locks of the member's accounts,
+    // which the other screens of the account read too; without them the state keeps its own.
     TerminalPageState(DezTerminalApi &api, SessionRef session, AccountCatalog catalog, DezAccountRef account,
-                      QObject *parent = nullptr);
+                      std::shared_ptr<SendOutcomeLocks> locks = {}, QObject *parent = nullptr);
     ~TerminalPageState() override;
 
     // Lifecycle: the first show, new arguments, the application's lifecycle, removal.
@@ -95,6 +98,10 @@ public:
     void leaveReview();
     QCoro::Task<> submit();
     const std::optional<ReviewKeep> &review() const { return m_review; }
+
+    // A send of the account from another screen waits for its outcome: nothing is prepared or
+    // submitted meanwhile.
+    bool accountLocked() const;
 
     // The sentence of a failure, as every part of the page shows it.
     static QString message(std::exception_ptr failure);
@@ -164,6 +171,8 @@ Q_SIGNALS:
     void reviewEnded();
 
 private:
+    SendOutcomeLock *accountLock() const;
+    void watchLock();
     // A seed answer that still belongs to this page, or its failure.
     struct SeedOutcome {
         bool current = false;
@@ -177,6 +186,10 @@ private:
     bool shown() const { return !m_closed; }
 
     DezTerminalApi *m_api;
+    std::shared_ptr<SendOutcomeLocks> m_locks;
+    QMetaObject::Connection m_lockWatch;
+    // The request this page submitted, which holds the account's lock until its journal lets it go.
+    QString m_sentId;
     SessionRef m_session;
     AccountCatalog m_catalog;
     DezAccountRef m_account;

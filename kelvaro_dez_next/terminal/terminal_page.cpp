@@ -140,9 +140,9 @@ QString PriceBlock::value() const
 
 TerminalPage::TerminalPage(DezTerminalApi &api, std::shared_ptr<const AuthSession> session, AccountCatalog catalog,
                            DezAccountRef account, std::function<void()> onBack, std::function<void()> onTrade,
-                           QWidget *parent)
+                           std::shared_ptr<SendOutcomeLocks> locks, QWidget *parent)
     : QWidget(parent)
-    , m_state(new TerminalPageState(api, std::move(session), std::move(catalog), std::move(account), this))
+    , m_state(new TerminalPageState(api, std::move(session), std::move(catalog), std::move(account), std::move(locks), this))
     , m_onBack(std::move(onBack))
     , m_onTrade(std::move(onTrade))
     , m_body(new QWidget)
@@ -594,7 +594,7 @@ void TerminalPage::refreshTicket()
         }
     }
 
-    const bool canPrepare = s.state() && !blocker && !locked;
+    const bool canPrepare = s.state() && !blocker && !locked && !s.accountLocked();
     m_reviewSell->setEnabled(canPrepare);
     m_reviewBuy->setEnabled(canPrepare);
     setShown(m_ticketProgress, s.busy() || s.bookLoading());

@@ -24,6 +24,7 @@ class QVBoxLayout;
 namespace dez {
 struct AuthSession;
 class DezText;
+class SendOutcomeLocks;
 } // namespace dez
 
 namespace dez::terminal {
@@ -62,7 +63,7 @@ public:
     // The client must outlive the page.
     TerminalPage(DezTerminalApi &api, std::shared_ptr<const AuthSession> session, AccountCatalog catalog,
                  DezAccountRef account, std::function<void()> onBack, std::function<void()> onTrade,
-                 QWidget *parent = nullptr);
+                 std::shared_ptr<SendOutcomeLocks> locks = {}, QWidget *parent = nullptr);
     ~TerminalPage() override;
 
     void reopen(std::shared_ptr<const AuthSession> session, AccountCatalog catalog, DezAccountRef account);

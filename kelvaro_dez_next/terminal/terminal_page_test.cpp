@@ -13,6 +13,7 @@
 #include "kelvaro_workspace/core/base/dez_clock.h"
 #include "kelvaro_workspace/core/server/http_client.h"
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
+#include "kelvaro_workspace/core/trading/send_outcome_lock.h"
 #include "kelvaro_workspace/ui/kit/dez_workspace_scaffold.h"
 #include "platform/dez_origin.h"
 #include "testing/fake_clock.h"
@@ -56,6 +57,7 @@ class TerminalPageTest : public QObject {
     std::shared_ptr<const AuthSession> session;
     AccountCatalog catalog;
     DezAccountRef account;
+    std::shared_ptr<SendOutcomeLocks> locks = std::make_shared<SendOutcomeLocks>();
     std::unique_ptr<TerminalPage> page;
     int backs = 0;
     int trades = 0;
@@ -65,7 +67,7 @@ class TerminalPageTest : public QObject {
     // A shown page whose first state and chart have arrived.
     void openPage(int width = 1200)
     {
-        page = std::make_unique<TerminalPage>(*api, session, catalog, account, [this] { ++backs; }, [this] { ++trades; });
+        page = std::make_unique<TerminalPage>(*api, session, catalog, account, [this] { ++backs; }, [this] { ++trades; }, locks);
         page->resize(width, 900);
         page->show();
         QTRY_VERIFY(state()->state().has_value());
@@ -141,6 +143,7 @@ class TerminalPageTest : public QObject {
 private Q_SLOTS:
     void init()
     {
+        locks = std::make_shared<SendOutcomeLocks>();
         AppLifecycle::instance().reset();
         DezClock::reset();
         clock = std::make_unique<FakeClock>(QDateTime::currentDateTimeUtc());
@@ -411,6 +414,30 @@ private Q_SLOTS:
         QTRY_VERIFY(!state()->busy());
         QVERIFY(!state()->pending());
         QCOMPARE(server->count(QStringLiteral("POST"), QStringLiteral("/api/trading")), 2);
+    }
+
+    // The account's lock holds this ticket while another screen's send waits, and this page's
+    // submit holds the other screens until its journal lets the request go.
+    void theTicketSendsUnderTheAccountsLock()
+    {
+        SendOutcomeLock *lock = locks->lock(kLogin, kServer);
+        lock->sending(QStringLiteral("dock-order"), SendOutcomeLock::Send::oneTap);
+        openPage();
+        QTRY_VERIFY(!page->reviewBuyButton()->isEnabled());
+        runTask(state()->prepare(QStringLiteral("buy")));
+        QCOMPARE(server->count(QStringLiteral("POST"), QStringLiteral("/api/trading")), 0);
+        QCOMPARE(state()->bookError().value_or(QString()), SendOutcomeLock::kNeedsVerification);
+        lock->followed(QStringLiteral("dock-order"), QJsonObject{{QStringLiteral("status"), QStringLiteral("filled")}});
+        runTask(state()->loadBook());
+        QTRY_VERIFY(page->reviewBuyButton()->isEnabled());
+
+        runTask(state()->prepare(QStringLiteral("buy")));
+        QVERIFY(state()->openReview());
+        state()->setConsent(true);
+        server->routeOnce(QStringLiteral("POST"), QStringLiteral("/api/trading"), DoubleReply::json(QJsonObject{}, 502).date(clock->now()));
+        runTask(state()->submit());
+        QVERIFY(locks->open(kLogin, kServer));
+        QCOMPARE(lock->id().value_or(QString()), state()->intent()->id());
     }
 
     void expiredReviewOffersOnlyTheWayBack()

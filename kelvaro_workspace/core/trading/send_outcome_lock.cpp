@@ -80,6 +80,12 @@ void SendOutcomeLock::failed(const QString &id, std::exception_ptr failure)
         release();
 }
 
+void SendOutcomeLock::settled(const QString &id)
+{
+    if (m_id == id)
+        release();
+}
+
 bool SendOutcomeLock::readBack(qint64 read, const QJsonValue &history)
 {
     ++m_answers;

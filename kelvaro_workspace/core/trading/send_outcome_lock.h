@@ -64,6 +64,8 @@ public:
     void followed(const QString &id, const QJsonObject &order);
     // The send failed, on its way or while it was followed.
     void failed(const QString &id, std::exception_ptr failure);
+    // The sender knows the outcome of `id` by its own record (the terminal's request journal).
+    void settled(const QString &id);
     // A read's answer for this account, the read numbered by SendOutcomeLocks::readStarted: its
     // history settles the send when it holds the send's final status. True while the outcome is
     // still open.
