@@ -236,7 +236,8 @@ private Q_SLOTS:
         auto launcher = std::make_shared<Launcher>();
         setUrlLauncher(launcher);
         Fixture f;
-        const QByteArray clip(4096, 'v');
+        // Only a file whose first bytes say it is a video goes to the system.
+        const QByteArray clip = QByteArray("\0\0\0\x18" "ftypmp42", 12) + QByteArray(4084, 'v');
         f.routes->feedFiles.insert(QStringLiteral("feed/v1"), StoredMedia{clip, "video/mp4"});
         FeedMedia video = item(QStringLiteral("video"), QStringLiteral("feed/v1"), 640, 360);
         video.mime = QStringLiteral("video/mp4");
