@@ -219,6 +219,8 @@ QCoro::Task<> ChatThread::loadPage(QPointer<ChatThread> self, bool older)
         page.append(ChatMessage::from(map));
     self->merge(page);
     self->m_more = answer.value(u"more") == QJsonValue(true);
+    if (!older)
+        self->trim();
     if (!older) {
         self->m_loaded = true;
         self->m_seenSeq = std::max(self->m_seenSeq, chatInteger(answer.value(u"seenSeq")));
@@ -256,6 +258,14 @@ void ChatThread::merge(const QList<ChatMessage> &incoming)
     }
 }
 
+void ChatThread::trim()
+{
+    if (m_messages.size() <= kMostHeld)
+        return;
+    m_messages.remove(0, m_messages.size() - kMostHeld);
+    m_more = true; // what went is an older page again
+}
+
 // --- Live frames ---
 
 void ChatThread::follow()
@@ -287,6 +297,7 @@ void ChatThread::hear(const QJsonObject &frame)
             m_profiles.insert(sender.id, sender);
         }
         merge({ChatMessage::from(object(frame.value(u"message")))});
+        trim();
         m_peerTyping = false;
         m_typing.stop();
     } else if (type == u"seen") {
