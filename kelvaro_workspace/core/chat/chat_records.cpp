@@ -1,9 +1,8 @@
 #include "kelvaro_workspace/core/chat/chat_records.h"
 
-#include "kelvaro_workspace/core/base/outside_name.h"
-
 #include "kelvaro_workspace/core/base/creators_media.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
+#include "kelvaro_workspace/core/base/outside_name.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
