@@ -219,9 +219,8 @@ QCoro::Task<> ChatThread::loadPage(QPointer<ChatThread> self, bool older)
         page.append(ChatMessage::from(map));
     self->merge(page);
     self->m_more = answer.value(u"more") == QJsonValue(true);
-    if (!older)
-        self->trim();
     if (!older) {
+        self->trim(); // an older page is the member's own reading back: it stays whole
         self->m_loaded = true;
         self->m_seenSeq = std::max(self->m_seenSeq, chatInteger(answer.value(u"seenSeq")));
         self->m_readSeq = std::max(self->m_readSeq, chatInteger(answer.value(u"readSeq")));

@@ -13,7 +13,6 @@ namespace dez {
 
 namespace {
 
-
 QCoro::Task<> fetchPicture(std::shared_ptr<HttpClient> client, QUrl address,
                            std::shared_ptr<AcademyPictureStream> stream,
                            std::function<void(AcademyPictureStream *, PagePicture)> finish)
