@@ -3,8 +3,9 @@
 // "messages" list (or the input itself) as a message, which then takes reactions and a deletion.
 // The readers must never fail, and what they give must keep the records' own rules. The frames
 // (its "frames" list, or the input itself) are then heard by an open conversation, which keeps
-// one message of each sequence number, in order.
+// one message of each sequence number, in order. An attachment's name is shown as it is saved.
 #include "fuzz/fuzz_input.h"
+#include "kelvaro_workspace/core/base/outside_name.h"
 #include "kelvaro_workspace/core/chat/chat_records.h"
 #include "kelvaro_workspace/core/chat/chat_controller.h"
 #include "kelvaro_workspace/core/chat/chat_link.h"
@@ -26,6 +27,11 @@ void checkMessage(const ChatMessage &message)
         fuzz::expect(!message.share->postId.isEmpty(), "a share without a post was read");
     if (message.fundApplication)
         fuzz::expect(message.kind == u"fund" && !message.fundApplication->isEmpty(), "a fund application on another kind");
+    if (message.media) {
+        const QString &name = message.media->name;
+        fuzz::expect(!name.isEmpty() && name.toUtf8().size() <= kLongestFileNameBytes, "an attachment name that cannot be saved");
+        fuzz::expect(outsideFileName(name) == name, "an attachment name shown otherwise than it is saved");
+    }
     for (const ChatMention &mention : message.mentions)
         fuzz::expect(!mention.id.isEmpty() && !mention.name.isEmpty(), "a mention without id or name");
     (void)message.words();

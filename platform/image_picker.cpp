@@ -43,6 +43,22 @@ PickedFile readPickedFile(const QString &path, ImagePickOptions options)
     return {fittedPicture(bytes, options), {}};
 }
 
+} // namespace
+
+std::optional<QByteArray> readPickedPicture(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMostPickedPictureBytes)
+        return std::nullopt;
+    // A pipe or a growing file reports less than it holds: one byte past the limit is enough.
+    QByteArray bytes = file.read(kMostPickedPictureBytes + 1);
+    if (bytes.size() > kMostPickedPictureBytes || file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
+namespace {
+
 class DialogImagePicker : public ImagePicker {
 public:
     QCoro::Task<std::optional<QByteArray>> pickImage(ImagePickOptions options, QWidget *context) override

@@ -15,6 +15,10 @@ namespace dez {
 // The largest file the picker takes; a bigger one is refused before it is read.
 inline constexpr qint64 kMostPickedPictureBytes = 25 * 1024 * 1024;
 
+// Runs in a worker: the bytes of a chosen picture file, none when it cannot be read or holds
+// more than kMostPickedPictureBytes. A pipe or a growing file is read no further than that.
+std::optional<QByteArray> readPickedPicture(const QString &path);
+
 // What a picked picture is made to fit before it is handed over.
 struct ImagePickOptions {
     int quality = 55;     // JPEG quality of a re-encoded picture

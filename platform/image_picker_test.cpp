@@ -227,6 +227,35 @@ private Q_SLOTS:
                  QFileInfo(QDir(folder).filePath(QStringLiteral("setup.exe"))).absoluteFilePath());
     }
 
+    // A named pipe or a file that grows has no size to check first: it is read no further than
+    // the limit, and one byte past it refuses the file.
+    void aPickedPictureIsReadNoFurtherThanTheLimit_data()
+    {
+        QTest::addColumn<qint64>("written");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("at the limit") << kMostPickedPictureBytes << true;
+        QTest::newRow("one byte over") << kMostPickedPictureBytes + 1 << false;
+    }
+    void aPickedPictureIsReadNoFurtherThanTheLimit()
+    {
+        QFETCH(qint64, written);
+        QFETCH(bool, read);
+        QTemporaryDir dir;
+        const QString pipe = dir.filePath(QStringLiteral("picture.png"));
+        QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        std::thread writer([pipe, written] {
+            QFile end(pipe);
+            if (end.open(QIODevice::WriteOnly))
+                end.write(QByteArray(written, 'x'));
+        });
+        const std::optional<QByteArray> bytes = readPickedPicture(pipe);
+        writer.join();
+        QCOMPARE(bytes.has_value(), read);
+        if (bytes)
+            QCOMPARE(bytes->size(), written);
+        QCOMPARE(readPickedPicture(dir.filePath(QStringLiteral("missing.png"))), std::optional<QByteArray>());
+    }
+
     void cancellingGivesNone()
     {
         auto picking = imagePicker().pickImage(ImagePickOptions{}, nullptr);

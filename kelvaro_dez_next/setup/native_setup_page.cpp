@@ -674,6 +674,7 @@ void NativeSetupPage::buildMain(QVBoxLayout *column)
     m_refreshButton->show();
     if (m_progress && m_progress->operationId) {
         auto *id = new QLabel(QStringLiteral("Setup ID · ") + *m_progress->operationId);
+        id->setTextFormat(Qt::PlainText); // the server's id
         id->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         column->addWidget(new DezExpansionTile(text(QStringLiteral("Setup details"), TextRole::titleSmall), nullptr,
                                                {id}, DezExpansionTile::Options{}));

@@ -439,6 +439,7 @@ QWidget *TerminalPage::buildTicket()
     m_requestStatus = line(QString(), TextStyle{14, 700});
     m_requestMessage = line(QString(), TextStyle{12, 400, 0, 1.5});
     m_requestId = new QLabel;
+    m_requestId->setTextFormat(Qt::PlainText);
     m_requestId->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_requestId->setStyleSheet(QStringLiteral("color: #6A6D78; font-size: 11px;"));
     request->addWidget(m_requestStatus);

@@ -482,6 +482,7 @@ QWidget *NativeTools::desktopAccountCard(const QJsonObject &account, const QJson
     h->addWidget(pill);
     rows << header;
     auto *server = new QLabel(accField(account, u"server"));
+    server->setTextFormat(Qt::PlainText); // the broker's server name, as written
     server->setObjectName(QStringLiteral("account-server"));
     server->setTextInteractionFlags(Qt::TextSelectableByMouse);
     rows << server;

@@ -126,6 +126,7 @@ QWidget *bilEvidence(const QString &label, const QString &value, const char *nam
 QLabel *bilSelectable(const QString &value, const char *name)
 {
     auto *label = new QLabel(value);
+    label->setTextFormat(Qt::PlainText); // the server's value
     label->setObjectName(QLatin1String(name));
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;

@@ -85,6 +85,7 @@ RequiredUpdateDialog::RequiredUpdateDialog(AppUpdater *updater, QWidget *parent)
     QPalette text = palette();
     text.setColor(QPalette::WindowText, kText);
     for (QLabel *label : {m_headline, install, linked, m_message}) {
+        label->setTextFormat(Qt::PlainText); // the version and message come from the update feed
         label->setWordWrap(true);
         label->setPalette(text);
     }

@@ -29,6 +29,7 @@ namespace {
 QLabel *textLabel(const QString &text, const QColor &colour, QWidget *parent, double points = 0, bool bold = false)
 {
     auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText); // release texts come from the update feed
     label->setWordWrap(true);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);

@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/core/server/http_client.h"
 #include "kelvaro_workspace/core/order_flow/flow_socket.h"
+#include "kelvaro_workspace/core/server/socket_caps.h"
 #include "kelvaro_workspace/core/base/time_source.h"
 #include "platform/dez_origin.h"
 #include "testing/server_double.h"
@@ -94,6 +95,7 @@ QCoro::Task<std::unique_ptr<QWebSocket>> DoubleOrderFlowServer::openOrderFlowStr
     QNetworkRequest request(url);
     request.setRawHeader("Cookie", session->header().toUtf8());
     auto socket = std::make_unique<QWebSocket>(origin);
+    capIncoming(socket.get(), kStreamPath); // as the client's own opener does
     auto opening = flow::openFlowSocket(socket.get(), request, openTimeoutMs);
     const bool open = co_await std::move(opening);
     if (!open) {

@@ -1,6 +1,7 @@
 #include "kelvaro_workspace/core/chart_data/live_chart_price_stream.h"
 
 #include "kelvaro_workspace/core/server/dez_api.h"
+#include "kelvaro_workspace/core/server/socket_caps.h"
 
 #include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/base/iso_instant.h"
@@ -16,6 +17,8 @@
 #include <cmath>
 
 namespace dez {
+
+static_assert(kChartPriceIncomingBytes == incomingBytesFor(ChartPricePipe::kLongestFrame));
 
 namespace {
 const QString kUnsupportedMarket = QStringLiteral("Choose a supported market.");

@@ -6,6 +6,7 @@
 #include "kelvaro_workspace/core/server/dez_api.h"
 #include "kelvaro_workspace/core/server/dez_api_decode.h"
 #include "kelvaro_workspace/core/server/socket_send.h"
+#include "kelvaro_workspace/core/server/socket_caps.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
 
 #include <QJsonDocument>
@@ -47,6 +48,8 @@ QCoro::Task<> NativeChatConnection::close()
 {
     return closeSocketGracefully(m_socket.get());
 }
+
+static_assert(kChatIncomingBytes == incomingBytesFor(kLongestChatFrame));
 
 std::optional<QJsonObject> chatFrame(const QString &text)
 {

@@ -1,9 +1,10 @@
 #include "kelvaro_workspace/core/chat/chat_outside.h"
 
+#include "kelvaro_workspace/core/base/outside_name.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <initializer_list>
 
@@ -77,12 +78,7 @@ QString chatOpenableKind(const QString &name, const QByteArray &head)
 
 QString chatSafeFileName(const QString &name)
 {
-    QString safe = QFileInfo(name).fileName();
-    safe.remove(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1f\\x7f]")));
-    safe = safe.trimmed();
-    if (safe.isEmpty() || safe.startsWith(u'.'))
-        safe = QStringLiteral("attachment") + safe;
-    return safe;
+    return outsideFileName(name);
 }
 
 QString chatOpenableCopy(const QString &cached, const QString &name)

@@ -16,8 +16,9 @@ inline constexpr qsizetype kChatOpenableHead = 16;
 // are only ever saved, never handed to the system to open.
 QString chatOpenableKind(const QString &name, const QByteArray &head);
 
-// The last segment of an attachment's name with nothing that could lead out of a folder or hide
-// the file; "attachment" where nothing is left.
+// The last segment of an attachment's name with nothing that could lead out of a folder, hide
+// the file or disguise its kind, at most 255 bytes (see outsideFileName); "attachment" where
+// nothing is left.
 QString chatSafeFileName(const QString &name);
 
 // Runs in a worker. For a downloaded file of an openable kind, a copy under the attachment's own

@@ -1,4 +1,5 @@
 #include "kelvaro_workspace/core/chat/chat_outside.h"
+#include "kelvaro_workspace/core/chat/chat_records.h"
 
 #include "testing/test_main.h"
 
@@ -6,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QJsonObject>
 #include <QtTest>
 
 using namespace dez;
@@ -74,6 +76,9 @@ private Q_SLOTS:
         QTest::newRow("x.desktop") << "x.desktop" << kEntry << "";
         QTest::newRow("a .pdf whose bytes are not a PDF") << "x.pdf" << kEntry << "";
         QTest::newRow("a name that leads out") << "../..\\evil/Plan.txt" << QByteArray("plan") << "Plan.txt";
+        QTest::newRow("an override in the name") << QStringLiteral("Pl\u202Ean.pdf") << kPdf << "Plan.pdf";
+        QTest::newRow("a name over 255 bytes") << QString(300, u'p') + QStringLiteral(".pdf") << kPdf
+                                               << QString(251, u'p') + QStringLiteral(".pdf");
     }
     void theCopyToOpenTakesTheKindsExtension()
     {
@@ -93,6 +98,27 @@ private Q_SLOTS:
         QFile file(made);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), bytes);
+    }
+
+    // The name in the conversation and the one offered to "Save as…" are the same, so the kind
+    // a member reads is the kind saved.
+    void theNameShownIsTheNameSaved_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("override") << QStringLiteral("invoice\u202Efdp.exe") << QStringLiteral("invoicefdp.exe");
+        QTest::newRow("zero-width") << QStringLiteral("plan\u200B.pdf\u200B") << QStringLiteral("plan.pdf");
+        QTest::newRow("folders") << QStringLiteral("../x/run.sh") << QStringLiteral("run.sh");
+        QTest::newRow("nothing left") << QStringLiteral("\u202E") << QStringLiteral("attachment");
+    }
+    void theNameShownIsTheNameSaved()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        const ChatAttachment media = ChatAttachment::from(QJsonObject{{QStringLiteral("name"), name}});
+        QCOMPARE(media.name, shown);
+        QCOMPARE(chatSafeFileName(name), shown);
+        QCOMPARE(chatSafeFileName(media.name), shown);
     }
 
     void aSavedCopyCannotRun()

@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/core/base/creators_media.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
+#include "kelvaro_workspace/core/base/outside_name.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -317,7 +318,8 @@ ChatAttachment ChatAttachment::from(const QJsonObject &map)
 {
     ChatAttachment media;
     media.key = text(field(map, "key"));
-    media.name = text(field(map, "name"), media.name);
+    // Shown as it is saved: a name from another member cannot hide or disguise its kind.
+    media.name = outsideFileName(text(field(map, "name"), media.name));
     media.mime = text(field(map, "mime"));
     media.bytes = readCount(field(map, "bytes"));
     media.width = optionalInteger(field(map, "width"));

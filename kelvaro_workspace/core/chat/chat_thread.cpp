@@ -220,6 +220,7 @@ QCoro::Task<> ChatThread::loadPage(QPointer<ChatThread> self, bool older)
     self->merge(page);
     self->m_more = answer.value(u"more") == QJsonValue(true);
     if (!older) {
+        self->trim(); // an older page is the member's own reading back: it stays whole
         self->m_loaded = true;
         self->m_seenSeq = std::max(self->m_seenSeq, chatInteger(answer.value(u"seenSeq")));
         self->m_readSeq = std::max(self->m_readSeq, chatInteger(answer.value(u"readSeq")));
@@ -256,6 +257,14 @@ void ChatThread::merge(const QList<ChatMessage> &incoming)
     }
 }
 
+void ChatThread::trim()
+{
+    if (m_messages.size() <= kMostHeld)
+        return;
+    m_messages.remove(0, m_messages.size() - kMostHeld);
+    m_more = true; // what went is an older page again
+}
+
 // --- Live frames ---
 
 void ChatThread::follow()
@@ -287,6 +296,7 @@ void ChatThread::hear(const QJsonObject &frame)
             m_profiles.insert(sender.id, sender);
         }
         merge({ChatMessage::from(object(frame.value(u"message")))});
+        trim();
         m_peerTyping = false;
         m_typing.stop();
     } else if (type == u"seen") {

@@ -34,6 +34,9 @@ public:
     // Uploaded media is sent again without a new upload for this long.
     static constexpr qint64 kMediaReuseMs = 480000;
     static constexpr int kPartTries = 3;
+    // The most messages an open conversation holds; the oldest go first and can be read again
+    // as an older page.
+    static constexpr qsizetype kMostHeld = 2000;
 
     ChatThread(ChatController *controller, ChatProfile peer, QObject *parent = nullptr);
     ChatThread(ChatController *controller, ChatRoom room, QObject *parent = nullptr);
@@ -114,6 +117,8 @@ public:
 
     // Messages from a page, a frame or an answer: a held seq is replaced, a sent entry leaves pending.
     void merge(const QList<ChatMessage> &incoming);
+    // Lets the oldest messages go above kMostHeld.
+    void trim();
     // Follows the room's channel (joined rooms only).
     void follow();
     // One frame of the thread's conversation, from its channel or the hub.

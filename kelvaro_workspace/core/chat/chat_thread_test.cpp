@@ -206,6 +206,34 @@ private Q_SLOTS:
         QCOMPARE(changes.size(), 2);
     }
 
+    // A conversation left open for a day of live messages holds no more than its cap: the oldest
+    // go, and the thread says older ones can be read again.
+    void anOpenThreadKeepsItsNewestMessages()
+    {
+        ThreadFixture x;
+        runTask(x.thread->load());
+        const qsizetype start = x.thread->messages().size();
+        const qint64 first = x.thread->messages().constFirst().seq;
+        const auto arrive = [&x](qint64 seq) {
+            x.thread->hear(QJsonObject{{QStringLiteral("t"), QStringLiteral("message")},
+                                       {QStringLiteral("message"), QJsonObject{{QStringLiteral("seq"), seq},
+                                                                               {QStringLiteral("id"), QStringLiteral("id-%1").arg(seq)},
+                                                                               {QStringLiteral("sender"), QStringLiteral("ana-lopez")},
+                                                                               {QStringLiteral("body"), QStringLiteral("live")}}}});
+        };
+        qint64 seq = 100;
+        while (x.thread->messages().size() < ChatThread::kMostHeld)
+            arrive(seq++);
+        QCOMPARE(x.thread->messages().size(), ChatThread::kMostHeld); // at the cap: all kept
+        QCOMPARE(x.thread->messages().constFirst().seq, first);
+        QCOMPARE(seq - 100, ChatThread::kMostHeld - start);
+        arrive(seq);
+        QCOMPARE(x.thread->messages().size(), ChatThread::kMostHeld);
+        QVERIFY(x.thread->messages().constFirst().seq > first);
+        QCOMPARE(x.thread->messages().constLast().seq, seq);
+        QVERIFY(x.thread->more());
+    }
+
     void readMarksGoOnTheHubOrElseArePosted()
     {
         ThreadFixture x;

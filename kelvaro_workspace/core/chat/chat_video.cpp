@@ -1,6 +1,7 @@
 #include "kelvaro_workspace/core/chat/chat_video.h"
 
 #include "kelvaro_workspace/core/chat/chat_media_files.h"
+#include "kelvaro_workspace/core/chat/chat_outside.h"
 #include "kelvaro_workspace/core/chat/mp4_clean.h"
 #include "platform/app_folders.h"
 #include "platform/url_launcher.h"
@@ -237,9 +238,18 @@ QCoro::Task<> SystemPlayerChatVideo::open(QString owner, QUrl address, ChatAttac
 {
     auto fetching = chatMediaFiles().fetch(std::move(owner), std::move(address), std::move(attachment));
     const QString file = co_await std::move(fetching);
-    // Only a file the cache named as a video goes to the system: a ".bin" could be anything.
+    // Only a file the cache named as a video, whose first bytes say it is one, goes to the
+    // system: a ".bin" could be anything, and the type a sender gave is only their word.
     const QString suffix = QFileInfo(file).suffix();
     if (suffix != u"mp4" && suffix != u"mov")
+        throw FormatError(kNoPlayer);
+    QByteArray head;
+    {
+        QFile reading(file);
+        if (reading.open(QIODevice::ReadOnly))
+            head = reading.read(kChatOpenableHead);
+    }
+    if (chatOpenableKind(QFileInfo(file).fileName(), head) != suffix)
         throw FormatError(kNoPlayer);
     auto opening = urlLauncher().openFile(file);
     if (!co_await std::move(opening))

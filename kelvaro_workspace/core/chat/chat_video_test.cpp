@@ -234,7 +234,8 @@ private Q_SLOTS:
         Fixture f;
         testing::ServerDouble server;
         QVERIFY(server.start());
-        server.route(QStringLiteral("GET"), QStringLiteral("/api/chat/media"), testing::DoubleReply::text("video"));
+        server.route(QStringLiteral("GET"), QStringLiteral("/api/chat/media"),
+                     testing::DoubleReply::text(QByteArray("\0\0\0\x18" "ftypmp42\0\0\0\0", 16), 200, "video/mp4"));
         NetworkHttpClient http;
         setChatMediaFiles(std::make_shared<TemporaryChatMediaFiles>(&http));
         auto launcher = std::make_shared<Launcher>();
@@ -242,7 +243,7 @@ private Q_SLOTS:
         ChatAttachment clip;
         clip.key = QStringLiteral("media/clip1");
         clip.mime = QStringLiteral("video/mp4");
-        clip.bytes = 5;
+        clip.bytes = 16;
         const QUrl address(server.origin() + QStringLiteral("/api/chat/media?k=media/clip1&t=pass"));
         runTask(chatVideoOpener().open(QStringLiteral("m1"), address, clip));
         QCOMPARE(launcher->opened.size(), 1);
@@ -260,6 +261,22 @@ private Q_SLOTS:
         sentence.clear();
         try {
             runTask(chatVideoOpener().open(QStringLiteral("m1"), address, clip));
+        } catch (const Failure &failure) {
+            sentence = failure.sentence();
+        }
+        QCOMPARE(sentence, QStringLiteral("No player opened the video."));
+        QCOMPARE(launcher->opened.size(), 2);
+        // Nor is one that is named a video and is not one.
+        server.route(QStringLiteral("GET"), QStringLiteral("/api/chat/media"), testing::DoubleReply::text("#!/bin/sh\nrm -rf ~\n"));
+        ChatAttachment disguised = clip;
+        disguised.key = QStringLiteral("media/clip2");
+        disguised.mime = QStringLiteral("video/mp4");
+        disguised.bytes = 19;
+        sentence.clear();
+        try {
+            runTask(chatVideoOpener().open(QStringLiteral("m1"),
+                                           QUrl(server.origin() + QStringLiteral("/api/chat/media?k=media/clip2&t=pass")),
+                                           disguised));
         } catch (const Failure &failure) {
             sentence = failure.sentence();
         }

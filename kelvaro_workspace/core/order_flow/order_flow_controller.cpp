@@ -6,6 +6,7 @@
 #include "kelvaro_workspace/core/order_flow/flow_socket.h"
 #include "kelvaro_workspace/core/order_flow/flow_strong_levels.h"
 #include "kelvaro_workspace/core/server/dez_api_decode.h"
+#include "kelvaro_workspace/core/server/socket_caps.h"
 #include "kelvaro_workspace/core/base/time_source.h"
 
 #include <QCoroFuture>
@@ -419,6 +420,12 @@ void OrderFlowController::onSocketEnd(QWebSocket *socket)
     }
     if (m_state == kRestricted)
         return;
+    if (code == QWebSocketProtocol::CloseCodeTooMuchData) {
+        // The socket refused a message over the stream's cap: an unreadable frame like any other.
+        m_state = kError;
+        m_message = kUnreadable;
+        notify();
+    }
     m_state = kReconnectingState;
     scheduleRetry();
     notify();
@@ -490,6 +497,8 @@ void OrderFlowController::acceptText(const QString &text)
         return;
     takeText(m_socket, text);
 }
+
+static_assert(kOrderFlowIncomingBytes == incomingBytesFor(OrderFlowController::kFrameLimit));
 
 void OrderFlowController::takeText(QWebSocket *socket, const QString &text)
 {

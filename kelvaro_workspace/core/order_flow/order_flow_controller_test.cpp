@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/base/failure.h"
 #include "platform/dez_origin.h"
+#include "kelvaro_workspace/core/server/socket_caps.h"
 #include "testing/fake_clock.h"
 #include "testing/routes/order_flow_routes.h"
 #include "testing/run_task.h"
@@ -499,10 +500,12 @@ private Q_SLOTS:
     void unreadableMessages_data()
     {
         QTest::addColumn<int>("kind");
-        QTest::newRow("not json") << 0;
-        QTest::newRow("over the limit") << 1;
-        QTest::newRow("payload of the wrong structure") << 2;
-        QTest::newRow("a bar at a price too large to step through") << 3;
+        QTest::addColumn<int>("closeCode");
+        QTest::newRow("not json") << 0 << 1008;
+        QTest::newRow("over the limit") << 1 << 1008;
+        QTest::newRow("payload of the wrong structure") << 2 << 1008;
+        QTest::newRow("a bar at a price too large to step through") << 3 << 1008;
+        QTest::newRow("over the socket's cap") << 4 << 1009; // closed by the socket before it is held
     }
 
     void unreadableMessages()
@@ -520,6 +523,8 @@ private Q_SLOTS:
             QJsonObject doc = v2Document(1000);
             doc.insert(QStringLiteral("tape"), QStringLiteral("not a list"));
             rig.send(flowFrame(QStringLiteral("snapshot"), 2, 1, doc));
+        } else if (kind == 4) {
+            rig.send(QString(kOrderFlowIncomingBytes + 1, u' '));
         } else {
             const QJsonArray bars{QJsonObject{{QStringLiteral("at"), 1000}, {QStringLiteral("open"), 265100},
                                               {QStringLiteral("high"), 1e16}, {QStringLiteral("low"), 265100},
@@ -529,7 +534,7 @@ private Q_SLOTS:
         QVERIFY(spinUntil([&] { return errorThenReconnecting(rig.states); }));
         QCOMPARE(*rig.controller->message(), QStringLiteral("Gold view could not be read. Reconnecting safely."));
         QVERIFY(spinUntil([&] { return !rig.socket()->isOpen(); }));
-        QCOMPARE(rig.socket()->closeCode(), 1008);
+        QTEST(rig.socket()->closeCode(), "closeCode");
         QCOMPARE(rig.secondsToNextAttempt(), 1);
     }
 

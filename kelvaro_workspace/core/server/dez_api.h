@@ -48,6 +48,7 @@ struct DezApiLimits {
     qint64 researchMaxChars = 16000000;
     int uploadHeadersMs = 120000;
     int uploadBodyMs = 25000;
+    qint64 uploadAnswerBytes = 65536; // a part's answer is a small object with its etag
     qint64 tradingDenialMs = 60000;
     qint64 tradingDeadlineMs = 12000;
 };

@@ -6,6 +6,7 @@
 #include "kelvaro_workspace/core/server/dez_api_decode.h"
 #include "kelvaro_workspace/core/server/http_client.h"
 #include "kelvaro_workspace/core/server/line_splitter.h"
+#include "kelvaro_workspace/core/server/socket_caps.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
 
 #include <QCoroFuture>
@@ -252,6 +253,7 @@ QCoro::Task<WebSocketHandle> DezApi::openSocket(QUrl address, int timeoutMs, boo
     QPointer<DezApi> self(this);
     requireSession();
     WebSocketHandle socket(new QWebSocket(m_origin));
+    capIncoming(socket.get(), address.path());
     QNetworkRequest request(address);
     request.setRawHeader("Cookie", m_session->header().toUtf8());
     auto opening = std::make_unique<SocketOpening>(socket.get(), timeoutMs);
@@ -486,6 +488,7 @@ QCoro::Task<QJsonObject> DezApi::uploadPart(QString path, QString upload, QStrin
     request.headersTimeoutMs = m_limits.uploadHeadersMs;
     request.idleTimeoutMs = 0;
     request.bodyTimeoutMs = m_limits.uploadBodyMs;
+    request.maxBodyBytes = m_limits.uploadAnswerBytes;
 
     HttpResponse response;
     try {
@@ -493,6 +496,8 @@ QCoro::Task<QJsonObject> DezApi::uploadPart(QString path, QString upload, QStrin
         auto sending = client->send(std::move(request));
         response = co_await std::move(sending);
     } catch (const HttpError &error) {
+        if (error.kind() == HttpError::Kind::TooLarge)
+            throw DezApiError(kUploadFailed); // no answer of ours is that long
         throw DezApiError(error.kind() == HttpError::Kind::Timeout ? kUploadSlow : kUploadInterrupted);
     }
     if (!self)

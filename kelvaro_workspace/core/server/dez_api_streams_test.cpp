@@ -2,6 +2,9 @@
 
 #include "kelvaro_workspace/core/base/abort_trigger.h"
 #include "kelvaro_workspace/core/server/http_client.h"
+#include "kelvaro_workspace/core/server/dez_socket_opener.h"
+#include "kelvaro_workspace/core/server/socket_caps.h"
+#include "platform/dez_origin.h"
 #include "kelvaro_workspace/core/base/time_source.h"
 
 #include "testing/routes/api_routes.h"
@@ -10,6 +13,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QWebSocket>
 #include <QtTest>
@@ -72,7 +76,7 @@ public:
         api = std::make_unique<DezApi>(std::make_shared<NetworkHttpClient>(), std::make_shared<MemoryVault>(), std::move(options));
         api->setSession(validSession());
         for (const char *path : {"/api/trading/stream", "/api/market/stream", "/api/chat/socket", "/api/chat/channel",
-                                 "/api/order-flow/stream"})
+                                 "/api/order-flow/stream", "/api/trading/commands"})
             server.socketRoute(QString::fromLatin1(path), SocketScript{});
     }
 
@@ -196,6 +200,68 @@ private Q_SLOTS:
         QCOMPARE(f.handshake()->path, asked.path());
         QCOMPARE(f.handshake()->query.query(QUrl::FullyDecoded), QUrlQuery(asked).query(QUrl::FullyDecoded));
         QCOMPARE(f.handshake()->header("cookie"), QByteArrayLiteral("better-auth.session_token=token-1"));
+    }
+
+    // A faulty server or proxy can send a message of any length: each socket takes its own
+    // stream's cap and closes on one byte more, without holding the rest.
+    void everySocketTakesAtMostItsStreamsCap_data()
+    {
+        QTest::addColumn<QString>("stream");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<qint64>("cap");
+        QTest::newRow("quotes") << QStringLiteral("quote") << QStringLiteral("/api/trading/stream") << kQuoteStreamIncomingBytes;
+        QTest::newRow("chart price") << QStringLiteral("chart") << QStringLiteral("/api/market/stream") << kChartPriceIncomingBytes;
+        QTest::newRow("chat") << QStringLiteral("chat") << QStringLiteral("/api/chat/socket") << kChatIncomingBytes;
+        QTest::newRow("chat channel") << QStringLiteral("channel") << QStringLiteral("/api/chat/channel") << kChatIncomingBytes;
+        QTest::newRow("order flow") << QStringLiteral("flow") << QStringLiteral("/api/order-flow/stream") << kOrderFlowIncomingBytes;
+        QTest::newRow("commands, through the opener") << QStringLiteral("opener") << QStringLiteral("/api/trading/commands")
+                                                      << kCommandChannelIncomingBytes;
+    }
+    void everySocketTakesAtMostItsStreamsCap()
+    {
+        QFETCH(QString, stream);
+        QFETCH(QString, path);
+        QFETCH(qint64, cap);
+        Fixture f;
+        QVERIFY(f.started);
+        Outcome out;
+        if (stream == u"quote")
+            out = run(f.api->openQuoteStream(QStringLiteral("EUR_USD"), QStringLiteral("EURUSD")));
+        else if (stream == u"chart")
+            out = run(f.api->openChartPriceStream(QStringLiteral("EUR_USD")));
+        else if (stream == u"chat")
+            out = run(f.api->openChatStream(path));
+        else if (stream == u"channel")
+            out = run(f.api->openChatStream(path + QStringLiteral("?room=r1")));
+        else if (stream == u"flow")
+            out = run(f.api->openOrderFlowStream());
+        DezOrigin::set(f.server.origin());
+        const auto restoreOrigin = qScopeGuard([] { DezOrigin::set(DezOrigin::kDefault); });
+        if (stream == u"opener") {
+            const DezSocketOpener open = dezSocketOpener([] { return std::optional<DezSession>(*validSession()); });
+            std::unique_ptr<QWebSocket> opened = open(path, QUrlQuery{{QStringLiteral("accountId"), QStringLiteral("acc-1")}});
+            QVERIFY(runTask(dezSocketOpened(opened.get()), 10000));
+            out.socket.reset(opened.release());
+        }
+        QList<qsizetype> heard;
+        bool ended = false;
+        QVERIFY2(out.socket, qPrintable(out.text()));
+        connect(out.socket.get(), &QWebSocket::textMessageReceived, out.socket.get(),
+                [&heard](const QString &text) { heard.append(text.size()); });
+        connect(out.socket.get(), &QWebSocket::disconnected, out.socket.get(), [&ended] { ended = true; });
+        QVERIFY(spinUntil([&] { return f.server.sockets(path).size() == 1; }));
+        DoubleSocket *server = f.server.sockets(path).constFirst();
+
+        server->send(QString(cap, u'x'));
+        QVERIFY(spinUntil([&] { return heard.size() == 1; }));
+        QCOMPARE(heard.constFirst(), qsizetype(cap));
+        QVERIFY(!ended);
+
+        server->send(QString(cap + 1, u'x'));
+        QVERIFY(spinUntil([&] { return ended; }));
+        QCOMPARE(heard.size(), 1);
+        QVERIFY(spinUntil([&] { return !server->isOpen(); }));
+        QCOMPARE(server->closeCode(), 1009); // too much data
     }
 
     void socketsThatDoNotOpen()
@@ -367,6 +433,11 @@ private Q_SLOTS:
         QTest::newRow("accepted without a body") << 200 << QByteArray() << QString() << 0;
         QTest::newRow("too large, in html") << 413 << QByteArray("<html>Too large</html>")
                                             << QStringLiteral("This attachment could not be sent.") << 413;
+        const qint64 cap = DezApiLimits{}.uploadAnswerBytes;
+        const QByteArray answer("{\"etag\":\"e-3\"}");
+        QTest::newRow("answer at the cap") << 200 << answer + QByteArray(cap - answer.size(), ' ') << QString() << 0;
+        QTest::newRow("answer over the cap") << 200 << answer + QByteArray(cap + 1 - answer.size(), ' ')
+                                             << QStringLiteral("This attachment could not be sent.") << 0;
         QTest::newRow("server sentence") << 507 << QByteArray("{\"error\":\"Media storage is full.\"}")
                                          << QStringLiteral("Media storage is full.") << 507;
     }

@@ -1,6 +1,7 @@
 #include "kelvaro_workspace/core/server/dez_socket_opener.h"
 
 #include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/server/socket_caps.h"
 #include "platform/dez_origin.h"
 
 #include <QNetworkRequest>
@@ -53,6 +54,7 @@ std::unique_ptr<QWebSocket> openSocket(const std::optional<DezSession> &session,
     request.setRawHeader(QByteArrayLiteral("Cookie"), session->header().toUtf8());
     // The socket sends the origin as its Origin header.
     auto socket = std::make_unique<QWebSocket>(DezOrigin::current());
+    capIncoming(socket.get(), address->path());
     socket->open(request);
     return socket;
 }

@@ -1,5 +1,6 @@
 #include "kelvaro_workspace/core/trading/quote_stream_hub.h"
 
+#include "kelvaro_workspace/core/server/socket_caps.h"
 #include "kelvaro_workspace/core/server/socket_send.h"
 
 #include "kelvaro_workspace/core/base/detached.h"
@@ -325,6 +326,8 @@ void readWaiting(const std::shared_ptr<QuoteReader> &reader)
     }
 }
 } // namespace
+
+static_assert(kQuoteStreamIncomingBytes == incomingBytesFor(kLongestTradingFrame));
 
 std::optional<TradingStreamFrame> readTradingStreamFrame(const QString &text, const QuoteStreamKey &key,
                                                          qint64 lastSequence)

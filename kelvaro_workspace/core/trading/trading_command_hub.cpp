@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
 #include "kelvaro_workspace/core/base/request_id.h"
+#include "kelvaro_workspace/core/server/socket_caps.h"
 #include "kelvaro_workspace/core/base/task_time_limit.h"
 #include "kelvaro_workspace/core/trading/trading_state_merge.h"
 
@@ -16,6 +17,8 @@
 #include <limits>
 
 namespace dez {
+
+static_assert(kCommandChannelIncomingBytes == incomingBytesFor(TradingCommandHub::kLongestFrame));
 
 namespace {
 const QString kRejected = QStringLiteral("The trading command was rejected.");

@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
+#include "kelvaro_workspace/core/base/outside_name.h"
 #include "kelvaro_workspace/core/base/time_source.h"
 #include "platform/dez_origin.h"
 
@@ -195,13 +196,11 @@ QString installerFileName(const QUrl &url)
     const QString path = url.path(QUrl::FullyEncoded);
     const QString segment = path.mid(path.lastIndexOf(u'/') + 1);
     const QString name = QUrl::fromPercentEncoding(segment.toUtf8());
-    bool control = false;
-    for (const QChar c : name) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            control = true;
-    }
+    // Control, bidirectional and other invisible characters could make the saved installer read
+    // as another kind of file.
+    const bool hidden = withoutInvisibles(name) != name;
     if (name.isEmpty() || name.startsWith(u'.') || name.contains(u"..") || name.contains(u'/')
-        || name.contains(u'\\') || control)
+        || name.contains(u'\\') || hidden || name.toUtf8().size() > kLongestFileNameBytes)
         throw FormatError(kInvalidMetadata);
     return name;
 }

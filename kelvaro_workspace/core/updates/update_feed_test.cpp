@@ -180,6 +180,10 @@ private Q_SLOTS:
         QTest::newRow("leading dot") << url(origin + QStringLiteral("/downloads/.a.exe")) << qint64(40) << true << metadata;
         QTest::newRow("encoded leading dot") << url(origin + QStringLiteral("/downloads/%2Ea.exe")) << qint64(40) << true << metadata;
         QTest::newRow("control character") << url(origin + QStringLiteral("/downloads/a%00.exe")) << qint64(40) << true << metadata;
+        QTest::newRow("right-to-left override") << url(origin + QStringLiteral("/downloads/setup%E2%80%AEfdp.exe")) << qint64(40) << true << metadata;
+        QTest::newRow("zero-width space") << url(origin + QStringLiteral("/downloads/Kelvaro%E2%80%8BDez.exe")) << qint64(40) << true << metadata;
+        QTest::newRow("name of 255 bytes") << url(origin + QStringLiteral("/downloads/") + QString(251, u'k') + QStringLiteral(".exe")) << qint64(40) << true << QString();
+        QTest::newRow("name of 256 bytes") << url(origin + QStringLiteral("/downloads/") + QString(252, u'k') + QStringLiteral(".exe")) << qint64(40) << true << metadata;
         QTest::newRow("encoded space is fine") << url(origin + QStringLiteral("/downloads/Kelvaro%20Dez.exe")) << qint64(40) << true << QString();
         QTest::newRow("upper-case digest") << QJsonObject{{QStringLiteral("sha256"), QString(64, u'A')}} << qint64(40) << true << metadata;
         QTest::newRow("digest with a trailing line break") << QJsonObject{{QStringLiteral("sha256"), QString(QString(64, u'a') + u'\n')}} << qint64(40) << true << metadata;

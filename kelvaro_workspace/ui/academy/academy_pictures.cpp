@@ -2,22 +2,16 @@
 
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/server/http_client.h"
-#include "platform/image_picker.h"
 
+#include <QBuffer>
 #include <QCoroFuture>
+#include <QImageReader>
 #include <QPointer>
 #include <QtConcurrent>
 
 namespace dez {
 
 namespace {
-
-// Runs in a worker on the fetched bytes alone.
-QImage decodePage(const QByteArray &bytes)
-{
-    const QImage image = decodedPicture(bytes);
-    return image.isNull() ? image : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-}
 
 QCoro::Task<> fetchPicture(std::shared_ptr<HttpClient> client, QUrl address,
                            std::shared_ptr<AcademyPictureStream> stream,
@@ -33,7 +27,7 @@ QCoro::Task<> fetchPicture(std::shared_ptr<HttpClient> client, QUrl address,
         auto sending = client->send(std::move(request));
         const HttpResponse response = co_await std::move(sending);
         if (response.status == 200 && !response.body.isEmpty()) {
-            auto decoding = QtConcurrent::run(decodePage, response.body);
+            auto decoding = QtConcurrent::run(AcademyPictures::decode, response.body);
             QImage image = co_await decoding;
             if (!image.isNull())
                 picture = std::make_shared<const QImage>(std::move(image));
@@ -57,6 +51,21 @@ void AcademyPictureStream::finish(PagePicture picture)
 }
 
 AcademyPictures::AcademyPictures() = default;
+
+QImage AcademyPictures::decode(const QByteArray &bytes)
+{
+    QBuffer source;
+    source.setData(bytes);
+    source.open(QIODevice::ReadOnly);
+    QImageReader reader(&source);
+    reader.setAllocationLimit(128); // megabytes, for the picture as stored
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > kLongestSide || size.height() > kLongestSide))
+        reader.setScaledSize(size.scaled(kLongestSide, kLongestSide, Qt::KeepAspectRatio));
+    const QImage image = reader.read();
+    return image.isNull() ? image : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
 
 AcademyPictures &AcademyPictures::instance()
 {

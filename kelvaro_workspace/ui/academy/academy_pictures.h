@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/ui/academy/academy_page_turn.h"
 
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QUrl>
@@ -43,6 +44,12 @@ class AcademyPictures : public QObject {
 public:
     static constexpr qint64 kMostBytes = 24 * 1024 * 1024;
     static constexpr int kMostKept = 24;
+    // A page is never shown larger: a small file may claim a picture of any size.
+    static constexpr int kLongestSide = 3000;
+
+    // Runs in a worker on the fetched bytes alone: the picture, at most kLongestSide on its
+    // longer side; null when it cannot be decoded.
+    static QImage decode(const QByteArray &bytes);
 
     static AcademyPictures &instance();
     // A client of the tests' own; none goes back to the network.

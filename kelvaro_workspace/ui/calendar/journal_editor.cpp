@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
+#include "kelvaro_workspace/core/base/outside_name.h"
 #include "kelvaro_workspace/core/base/time_source.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/core/store/journal_photos.h"
@@ -360,7 +361,8 @@ void JournalEditor::rebuildImages()
             shown->setPixmap(picture.scaled(QSize(520, 160), Qt::KeepAspectRatio, Qt::SmoothTransformation));
         column->addWidget(shown);
         auto *row = new QHBoxLayout;
-        row->addWidget(new DezText(textValue(image.value(u"label"), QString()), TextRole::bodySmall), 1);
+        // The label is the server's text: shown without what could hide or turn it, kept as it was.
+        row->addWidget(new DezText(withoutInvisibles(textValue(image.value(u"label"), QString())), TextRole::bodySmall), 1);
         auto *remove = new QPushButton(glyphIcon(kRemoveGlyph, 18, argb(tone::lossRed), IconFont::material), QString());
         remove->setObjectName(QStringLiteral("journal-remove-image"));
         remove->setToolTip(QStringLiteral("Remove attachment from draft"));

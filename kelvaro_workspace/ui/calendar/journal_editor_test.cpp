@@ -1,6 +1,7 @@
 #include "kelvaro_workspace/ui/calendar/journal_editor.h"
 
 #include "kelvaro_workspace/ui/kit/dez_fonts.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
 #include "platform/image_picker.h"
 #include "testing/routes/journal_routes.h"
@@ -272,6 +273,25 @@ private Q_SLOTS:
         QCOMPARE(labels, (QStringList{QStringLiteral("Shot 2"), QStringLiteral("Shot 3"), QStringLiteral("Shot 4"),
                                       QStringLiteral("Shot 5")}));
         QTRY_VERIFY(x.f.server.count(QStringLiteral("GET"), kJournal) >= 1); // the journal is read again
+    }
+
+    // A stored photo's label came from the server: it is shown without what could hide or turn
+    // it, and saved back as it was.
+    void aPhotoLabelShowsWithoutInvisibles()
+    {
+        EditorFixture x;
+        QJsonObject image = shot(1);
+        const QString label = QStringLiteral("Entry\u202E gnp.exe\u200B");
+        image.insert(QStringLiteral("label"), label);
+        JournalEditor *editor = x.open(QJsonObject{{QStringLiteral("id"), QStringLiteral("entry-8")},
+                                                   {QStringLiteral("revision"), 1},
+                                                   {QStringLiteral("images"), QJsonArray{image}}});
+        QStringList shown;
+        for (const DezText *text : editor->findChildren<DezText *>())
+            shown << text->text();
+        QVERIFY(shown.contains(QStringLiteral("Entry gnp.exe")));
+        QVERIFY(!shown.contains(label));
+        QCOMPARE(editor->images().constFirst().value(u"label").toString(), label);
     }
 
     void aStoredRMultipleSavesBackUnchanged_data()

@@ -321,6 +321,7 @@ QWidget *_breakdown(const QJsonObject &breakdown, const QWidget *context)
         title->setWeight(700);
         box->addWidget(title);
         auto *text = new QLabel(textValue(section.value(u"text")));
+        text->setTextFormat(Qt::PlainText); // the server's text, never markup
         text->setWordWrap(true);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
         QPalette palette = text->palette();
@@ -935,6 +936,7 @@ QWidget *SmartCalendarPage::_event(const SmartCalendarEvent &event, bool analysi
             QWidget *inside = nullptr;
             if (breakdown.isEmpty()) {
                 auto *text = new QLabel(textValue(analysis.value(u"explanation")));
+                text->setTextFormat(Qt::PlainText);
                 text->setObjectName(QStringLiteral("calendar-explanation"));
                 text->setWordWrap(true);
                 text->setTextInteractionFlags(Qt::TextSelectableByMouse);

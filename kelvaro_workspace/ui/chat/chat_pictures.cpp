@@ -100,6 +100,14 @@ void ChatPictures::fetch(const QUrl &address)
     }));
 }
 
+qint64 ChatPictures::keptBytes() const
+{
+    qint64 bytes = 0;
+    for (const Entry &entry : m_entries)
+        bytes += entry.image.sizeInBytes();
+    return bytes;
+}
+
 void ChatPictures::keep(const QUrl &address, QImage image)
 {
     Entry &entry = m_entries[address];
@@ -110,8 +118,17 @@ void ChatPictures::keep(const QUrl &address, QImage image)
         entry.image = std::move(image);
         entry.failedAt = QDateTime();
     }
-    while (m_order.size() > kMostKept)
-        m_entries.remove(m_order.takeFirst());
+    // The oldest go first, never the one that just came.
+    qint64 bytes = keptBytes();
+    for (qsizetype at = 0; at < m_order.size() && (m_order.size() > kMostKept || bytes > m_mostKeptBytes);) {
+        if (m_order.at(at) == address) {
+            ++at;
+            continue;
+        }
+        const QUrl oldest = m_order.takeAt(at);
+        bytes -= m_entries.value(oldest).image.sizeInBytes();
+        m_entries.remove(oldest);
+    }
     Q_EMIT arrived(address);
 }
 

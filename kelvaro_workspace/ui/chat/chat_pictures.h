@@ -21,6 +21,8 @@ class ChatPictures : public QObject {
 public:
     static constexpr qint64 kMostBytes = 2 * 1024 * 1024;
     static constexpr int kMostKept = 128;
+    // The decoded pictures kept, in bytes: twice what 128 avatars of the largest size take.
+    static constexpr qint64 kMostKeptBytes = 64 * 1024 * 1024;
 
     static ChatPictures &instance();
     // A client of the tests' own; none goes back to the network.
@@ -30,6 +32,11 @@ public:
     QImage picture(const QUrl &address);
     // Being fetched now.
     bool loading(const QUrl &address) const;
+    bool holds(const QUrl &address) const { return m_entries.contains(address); }
+    // The bytes of the pictures kept.
+    qint64 keptBytes() const;
+    // Tests keep fewer bytes; the product keeps kMostKeptBytes.
+    void setMostKeptBytes(qint64 bytes) { m_mostKeptBytes = bytes; }
 
 Q_SIGNALS:
     void arrived(const QUrl &address);
@@ -47,6 +54,7 @@ private:
     std::shared_ptr<HttpClient> m_client;
     QHash<QUrl, Entry> m_entries;
     QList<QUrl> m_order;
+    qint64 m_mostKeptBytes = kMostKeptBytes;
 };
 
 } // namespace dez

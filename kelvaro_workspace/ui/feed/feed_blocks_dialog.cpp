@@ -126,7 +126,9 @@ void FeedBlocksDialog::list(const QList<QJsonObject> &blocks)
         auto *row = new QWidget;
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
-        line->addWidget(new QLabel(feedText(block, QStringLiteral("author"))), 1);
+        auto *author = new QLabel(feedText(block, QStringLiteral("author")));
+        author->setTextFormat(Qt::PlainText); // another member's name, shown as written
+        line->addWidget(author, 1);
         auto *button = new QPushButton(QStringLiteral("Unblock"));
         button->setObjectName(QStringLiteral("feed-unblock-") + id);
         const QPointer<FeedBlocksDialog> self(this);

@@ -220,6 +220,14 @@ QImage FeedPictures::picture(const QString &identity, const QUrl &address)
     return entry.image;
 }
 
+qint64 FeedPictures::keptBytes() const
+{
+    qint64 bytes = 0;
+    for (const Entry &entry : m_entries)
+        bytes += entry.image.sizeInBytes();
+    return bytes;
+}
+
 void FeedPictures::keep(const QString &identity, const QUrl &address, QImage image)
 {
     auto it = m_entries.find(identity);
@@ -228,8 +236,17 @@ void FeedPictures::keep(const QString &identity, const QUrl &address, QImage ima
     it->loading = false;
     if (!image.isNull())
         it->image = std::move(image);
-    while (m_order.size() > kMostKept)
-        m_entries.remove(m_order.takeFirst());
+    // The oldest go first, never the one that just came.
+    qint64 bytes = keptBytes();
+    for (qsizetype at = 0; at < m_order.size() && (m_order.size() > kMostKept || bytes > m_mostKeptBytes);) {
+        if (m_order.at(at) == identity) {
+            ++at;
+            continue;
+        }
+        const QString oldest = m_order.takeAt(at);
+        bytes -= m_entries.value(oldest).image.sizeInBytes();
+        m_entries.remove(oldest);
+    }
     Q_EMIT arrived(identity);
 }
 

@@ -37,11 +37,18 @@ class FeedPictures : public QObject {
 public:
     static constexpr qint64 kMostBytes = 16 * 1024 * 1024;
     static constexpr int kMostKept = 64;
+    // The decoded pictures kept, in bytes: 64 pictures of the longest side would take 1.6 GB.
+    static constexpr qint64 kMostKeptBytes = 192 * 1024 * 1024;
 
     static FeedPictures &instance();
     // A client of the tests' own; none goes back to the network.
     void setClient(std::shared_ptr<HttpClient> client);
     QImage picture(const QString &identity, const QUrl &address);
+    bool holds(const QString &identity) const { return m_entries.contains(identity); }
+    // The bytes of the pictures kept.
+    qint64 keptBytes() const;
+    // Tests keep fewer bytes; the product keeps kMostKeptBytes.
+    void setMostKeptBytes(qint64 bytes) { m_mostKeptBytes = bytes; }
 
 Q_SIGNALS:
     void arrived(const QString &identity);
@@ -58,6 +65,7 @@ private:
     std::shared_ptr<HttpClient> m_client;
     QHash<QString, Entry> m_entries;
     QList<QString> m_order;
+    qint64 m_mostKeptBytes = kMostKeptBytes;
 };
 
 // A stored photo or video poster loaded through the media pass, filling its box; a plain

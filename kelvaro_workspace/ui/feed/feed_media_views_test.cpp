@@ -5,6 +5,7 @@
 #include "testing/routes/chat_routes.h"
 #include "testing/routes/media_routes.h"
 #include "testing/routes/store_routes.h"
+#include "testing/server_double.h"
 #include "testing/run_task.h"
 #include "testing/temp_folders.h"
 #include "platform/url_launcher.h"
@@ -109,6 +110,35 @@ private Q_SLOTS:
             QCOMPARE(grid.tiles().at(3)->accessibleName(), QStringLiteral("Photo 4 of 6"));
             QCOMPARE(grid.tiles().at(0)->objectName(), QStringLiteral("feed-media-feed/p0"));
         }
+    }
+
+    // Pictures are kept by their decoded bytes too: the oldest goes once the newest would pass the cap.
+    void keptPicturesStayWithinTheirBytes()
+    {
+        ServerDouble server;
+        QVERIFY(server.start());
+        server.route(QStringLiteral("GET"), QStringLiteral("/picture"), DoubleReply::text(chatPortraitPng(), 200, "image/png"));
+        FeedPictures &pictures = FeedPictures::instance();
+        pictures.setClient(std::make_shared<NetworkHttpClient>());
+        const auto load = [&](const QString &identity) {
+            pictures.picture(identity, QUrl(server.origin() + QStringLiteral("/picture?i=") + identity));
+            return spinUntil([&] { return !pictures.picture(identity, QUrl(server.origin() + QStringLiteral("/picture?i=") + identity)).isNull(); });
+        };
+        QVERIFY(load(QStringLiteral("a")));
+        const qint64 one = pictures.keptBytes();
+        QVERIFY(one > 0);
+        pictures.setMostKeptBytes(3 * one);
+        QVERIFY(load(QStringLiteral("b")));
+        QVERIFY(load(QStringLiteral("c")));
+        QCOMPARE(pictures.keptBytes(), 3 * one); // at the cap: all kept
+        QVERIFY(pictures.holds(QStringLiteral("a")));
+        QVERIFY(load(QStringLiteral("d")));
+        QCOMPARE(pictures.keptBytes(), 3 * one);
+        QVERIFY(!pictures.holds(QStringLiteral("a")));
+        for (const char *kept : {"b", "c", "d"})
+            QVERIFY(pictures.holds(QLatin1String(kept)));
+        pictures.setMostKeptBytes(FeedPictures::kMostKeptBytes);
+        pictures.setClient({});
     }
 
     void anEmptyGridShowsNothing()
@@ -236,7 +266,8 @@ private Q_SLOTS:
         auto launcher = std::make_shared<Launcher>();
         setUrlLauncher(launcher);
         Fixture f;
-        const QByteArray clip(4096, 'v');
+        // Only a file whose first bytes say it is a video goes to the system.
+        const QByteArray clip = QByteArray("\0\0\0\x18" "ftypmp42", 12) + QByteArray(4084, 'v');
         f.routes->feedFiles.insert(QStringLiteral("feed/v1"), StoredMedia{clip, "video/mp4"});
         FeedMedia video = item(QStringLiteral("video"), QStringLiteral("feed/v1"), 640, 360);
         video.mime = QStringLiteral("video/mp4");

@@ -596,6 +596,7 @@ FeedStoryViewers::FeedStoryViewers(DezStore *store, std::shared_ptr<FeedStory> s
     m_spinner = new FeedArriving;
     boxColumn->addWidget(m_spinner, 0, Qt::AlignCenter);
     m_empty = new QLabel;
+    m_empty->setTextFormat(Qt::PlainText);
     m_empty->setObjectName(QStringLiteral("feed-story-watchers-empty"));
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setWordWrap(true);
@@ -756,6 +757,7 @@ FeedStoryViewer::FeedStoryViewer(DezStore *store, FeedStoryBook *stories, std::s
         m_notice->hide();
     });
     m_notice->setObjectName(QStringLiteral("feed-story-notice"));
+    m_notice->setTextFormat(Qt::PlainText);
     m_notice->setAlignment(Qt::AlignCenter);
     m_notice->setWordWrap(true);
     m_notice->setAttribute(Qt::WA_TransparentForMouseEvents);

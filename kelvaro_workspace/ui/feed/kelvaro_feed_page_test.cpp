@@ -37,6 +37,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QtTest>
 
 using namespace dez;
@@ -714,6 +715,21 @@ private Q_SLOTS:
                                                   {QStringLiteral("post"), idOf(2)}});
         QTRY_VERIFY(page->freshButton()->isVisible());
         QCOMPARE(page->freshButton()->text(), QStringLiteral("1 new post"));
+    }
+
+    void aBlockedNameWithMarkupShowsAsWritten()
+    {
+        PageFixture x({post(1, QStringLiteral("t1"))});
+        const QString name = QStringLiteral("<img src=\"/etc/hosts\" width=4000><h1>Noisy</h1>");
+        x.feed->blocked = {QStringLiteral("t9")};
+        x.feed->members.insert(QStringLiteral("t9"), QJsonObject{{QStringLiteral("name"), name}});
+        QTest::mouseClick(x.button(QStringLiteral("feed-blocked-traders")), Qt::LeftButton);
+        QTRY_VERIFY(x.page->window()->findChild<QAbstractButton *>(QStringLiteral("feed-unblock-block-t9")));
+        auto *dialog = x.page->window()->findChild<FeedBlocksDialog *>();
+        QVERIFY(shownTexts(dialog).contains(name));
+        for (const QLabel *label : dialog->findChildren<QLabel *>())
+            QVERIFY2(label->textFormat() == Qt::PlainText || !Qt::mightBeRichText(label->text()), qPrintable(label->text()));
+        dialog->reject();
     }
 
     void unblockingATraderReloadsTheTimelineOnce()

@@ -804,6 +804,7 @@ void FeedReplyAttachRow::redraw()
         if (m_content)
             column->addSpacing(4);
         auto *notice = new QLabel(a->notice());
+        notice->setTextFormat(Qt::PlainText);
         notice->setObjectName(QStringLiteral("feed-reply-attach-notice"));
         notice->setWordWrap(true);
         notice->setAccessibleDescription(a->notice()); // read out when it changes
@@ -866,6 +867,7 @@ void FeedReplyMediaView::redraw()
         }));
         if (!m_error.isEmpty()) {
             auto *error = new QLabel(m_error);
+            error->setTextFormat(Qt::PlainText); // may be the server's sentence
             error->setObjectName(QStringLiteral("feed-reply-media-error"));
             error->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(replyError(this).name()));
             column->addWidget(error);

@@ -22,6 +22,7 @@ QCoro::Task<std::optional<QString>> promptText(QWidget *context, QString title, 
     dialog->setWindowModality(Qt::WindowModal);
     auto *column = new QVBoxLayout(dialog);
     auto *heading = new QLabel(title, dialog);
+    heading->setTextFormat(Qt::PlainText);
     QFont face = heading->font();
     face.setBold(true);
     heading->setFont(face);
@@ -32,7 +33,9 @@ QCoro::Task<std::optional<QString>> promptText(QWidget *context, QString title, 
     field->setAccessibleName(label);
     if (keyboard == PromptKeyboard::number)
         field->setInputMethodHints(Qt::ImhDigitsOnly);
-    column->addWidget(new QLabel(label, dialog));
+    auto *asked = new QLabel(label, dialog);
+    asked->setTextFormat(Qt::PlainText);
+    column->addWidget(asked);
     column->addWidget(field);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Cancel | QDialogButtonBox::Ok, dialog);
     column->addWidget(buttons);

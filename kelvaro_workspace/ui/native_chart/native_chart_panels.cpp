@@ -44,6 +44,7 @@ QLabel *errorLabel(QWidget *parent)
 {
     auto *error = new QLabel(parent);
     error->setObjectName(QStringLiteral("dialog-error"));
+    error->setTextFormat(Qt::PlainText); // the server's sentence
     error->setWordWrap(true);
     error->setStyleSheet(QStringLiteral("color: #BA3452;"));
     error->hide();

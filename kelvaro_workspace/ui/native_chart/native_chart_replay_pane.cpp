@@ -216,6 +216,7 @@ NativeChartReplayPane::NativeChartReplayPane(Inputs inputs, QWidget *parent)
     column->addWidget(m_orders);
 
     m_errorLine = new QLabel(this);
+    m_errorLine->setTextFormat(Qt::PlainText); // may be the server's sentence
     m_errorLine->setObjectName(QStringLiteral("native-replay-error"));
     m_errorLine->setStyleSheet(QStringLiteral("color: %1;").arg(
         QColor::fromRgba(dezThemeOf(this).scheme.error).name(QColor::HexRgb)));

@@ -145,6 +145,7 @@ NativeChartSettings::NativeChartSettings(NativeChartSettingsRequest request, QWi
 
     layout->addStretch(1);
     m_status = new QLabel;
+    m_status->setTextFormat(Qt::PlainText); // may be the server's sentence
     m_status->setObjectName(QStringLiteral("chart-settings-status"));
     m_status->setWordWrap(true);
     layout->addWidget(m_status);

@@ -120,6 +120,7 @@ OrderFlowStudioPage::OrderFlowStudioPage(DezStore *store, bool embedded, std::fu
     m_stateTitle->setAlignment(Qt::AlignCenter);
     m_stateTitle->setStyleSheet(QStringLiteral("font-size:22px;"));
     m_stateMessage = new QLabel;
+    m_stateMessage->setTextFormat(Qt::PlainText); // the server's sentence
     m_stateMessage->setObjectName(QStringLiteral("flow-state-message"));
     m_stateMessage->setAlignment(Qt::AlignCenter);
     m_stateMessage->setWordWrap(true);
@@ -218,6 +219,7 @@ OrderFlowStudioPage::OrderFlowStudioPage(DezStore *store, bool embedded, std::fu
     m_body->addWidget(m_flow);
 
     m_notice = new QLabel;
+    m_notice->setTextFormat(Qt::PlainText);
     m_notice->setObjectName(QStringLiteral("flow-large-trade-notice"));
     m_notice->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_notice->hide();
@@ -231,6 +233,7 @@ OrderFlowStudioPage::OrderFlowStudioPage(DezStore *store, bool embedded, std::fu
     m_statusDot = new QLabel;
     m_statusDot->setFixedSize(6, 6);
     m_statusText = new QLabel;
+    m_statusText->setTextFormat(Qt::PlainText);
     m_statusText->setWordWrap(true);
     statusRow->addWidget(m_statusDot);
     statusRow->addWidget(m_statusText, 1);

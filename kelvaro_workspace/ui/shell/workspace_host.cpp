@@ -727,6 +727,7 @@ void RaduvideWorkspace::showSnack(const QString &text)
 {
     m_snack = text;
     auto *bar = new QLabel(text, this);
+    bar->setTextFormat(Qt::PlainText);
     bar->setObjectName(QStringLiteral("host-snack"));
     bar->adjustSize();
     bar->move((width() - bar->width()) / 2, height() - bar->height() - 24);

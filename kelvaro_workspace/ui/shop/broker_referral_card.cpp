@@ -116,6 +116,7 @@ BrokerReferralCard::BrokerReferralCard(const QString &broker, bool enabled, QWid
     codeColumn->addWidget(new DezText(QStringLiteral("Partner code"), TextRole::labelSmall));
     auto *codeLine = new QHBoxLayout;
     m_code = new QLabel;
+    m_code->setTextFormat(Qt::PlainText); // the server's code
     m_code->setObjectName(QStringLiteral("broker-referral-code"));
     m_code->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_code->setFont(dezThemeOf(this).text(TextRole::titleMedium).font());

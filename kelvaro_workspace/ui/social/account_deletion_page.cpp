@@ -135,6 +135,7 @@ AccountDeletionPage::AccountDeletionPage(DezStore *store, QWidget *parent)
     m_receiptTitle->setObjectName(QStringLiteral("deletion-receipt-title"));
     receiptColumn->addWidget(m_receiptTitle);
     m_reference = new QLabel(receipt);
+    m_reference->setTextFormat(Qt::PlainText); // the server's reference
     m_reference->setObjectName(QStringLiteral("deletion-reference"));
     m_reference->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     receiptColumn->addWidget(m_reference);

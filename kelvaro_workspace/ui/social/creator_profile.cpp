@@ -370,13 +370,8 @@ QCoro::Task<> CreatorProfileEditor::pick(QPointer<CreatorProfileEditor> self, QS
     const QStringList chosen = co_await std::move(choosing);
     if (!self || chosen.isEmpty())
         co_return;
-    // Up to 25 MiB read in a worker; a file too large to be a profile picture is not read at all.
-    auto reading = QtConcurrent::run([](QString path) -> std::optional<QByteArray> {
-        QFile file(path);
-        if (file.size() > kMostPickedPictureBytes || !file.open(QIODevice::ReadOnly))
-            return std::nullopt;
-        return file.readAll();
-    }, chosen.constFirst());
+    // Up to 25 MiB read in a worker; a file too large to be a profile picture is not read whole.
+    auto reading = QtConcurrent::run(readPickedPicture, chosen.constFirst());
     const std::optional<QByteArray> bytes = co_await std::move(reading);
     if (!self)
         co_return;

@@ -145,7 +145,9 @@ void FollowButton::confirmUnfollow()
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(QStringLiteral("Unfollow ") + m_name + u'?');
     auto *column = new QVBoxLayout(dialog);
+    // The name is the other member's own text: shown as written, never as markup.
     auto *title = new QLabel(QStringLiteral("Unfollow ") + m_name + u'?', dialog);
+    title->setTextFormat(Qt::PlainText);
     title->setFont(TextStyle{16, 700}.font());
     column->addWidget(title);
     auto *content = new QLabel(

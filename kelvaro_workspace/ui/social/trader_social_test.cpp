@@ -9,6 +9,8 @@
 #include "testing/test_main.h"
 
 #include <QDialog>
+#include <QLabel>
+#include <QTextDocument>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QJsonDocument>
@@ -118,6 +120,26 @@ private Q_SLOTS:
         QTRY_VERIFY(s.first->isEnabled());
         QCOMPARE(s.second->text(), QStringLiteral("Follow"));
         QCOMPARE(changed.value(u"following"), QJsonValue(false));
+    }
+
+    // A name is the member's own choice: markup in it is shown as written, never drawn.
+    void aNameWithMarkupShowsAsWrittenWhenAsked()
+    {
+        Screen s;
+        const QString name = QStringLiteral("<img src=\"/etc/hosts\" width=4000><h1>Ana</h1>");
+        auto *button = new FollowButton(s.store.store.get(), kTrader, name, false, true, &s.page);
+        button->show();
+        TraderFollows::of(s.store.store.get())->learn(kTrader, true, 0);
+        QTest::mouseClick(button, Qt::LeftButton);
+        auto *dialog = button->findChild<QDialog *>(QStringLiteral("unfollow-dialog"));
+        QVERIFY(dialog);
+        const QList<QLabel *> labels = dialog->findChildren<QLabel *>();
+        QVERIFY(std::any_of(labels.begin(), labels.end(), [&name](const QLabel *label) {
+            return label->text() == QStringLiteral("Unfollow ") + name + u'?';
+        }));
+        for (const QLabel *label : labels)
+            QVERIFY2(label->textFormat() == Qt::PlainText || !Qt::mightBeRichText(label->text()), qPrintable(label->text()));
+        dialog->reject();
     }
 
     void unfollowingAsksFirst()

@@ -1,6 +1,7 @@
 #include "kelvaro_workspace/core/feed/media/feed_media_pick.h"
 
 #include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/base/outside_name.h"
 #include "kelvaro_workspace/core/chat/chat_photo.h"
 #include "kelvaro_workspace/core/chat/chat_video.h"
 #include "kelvaro_workspace/core/feed/feed_media.h"
@@ -101,7 +102,8 @@ void setFeedVideoPreparer(ChatVideoPreparer *preparer)
 
 QCoro::Task<FeedPicked> prepareFeedPhoto(QByteArray bytes, QString name)
 {
-    auto preparing = prepareChatPhoto(std::move(bytes), std::move(name));
+    // The name goes out with the post: nothing in it may hide or turn what others read.
+    auto preparing = prepareChatPhoto(std::move(bytes), withoutInvisibles(name));
     FeedPicked picked;
     picked.outgoing = co_await std::move(preparing);
     co_return picked;
@@ -126,7 +128,7 @@ QCoro::Task<FeedPickResult> pickFeedPhotos(DezStore *store, int max)
             auto reading = onDisk(file.path, true, readLimit);
             const DiskFile disk = co_await std::move(reading);
             if (disk.unreadable)
-                throw StateError(QStringLiteral("The file ") + QFileInfo(file.path).fileName()
+                throw StateError(QStringLiteral("The file ") + withoutInvisibles(QFileInfo(file.path).fileName())
                                  + QStringLiteral(" could not be read from the disk."));
             size = std::max(size.value_or(0), disk.size);
             bytes = disk.bytes;
@@ -164,7 +166,7 @@ QCoro::Task<FeedPicked> prepareFeedVideo(QString path, QString name, std::functi
                                          std::optional<qint64> maxBytes)
 {
     ChatVideoPreparer &preparer = g_preparer ? *g_preparer : chatVideoPreparer();
-    auto preparing = preparer.prepare(std::move(path), std::move(name), std::move(progress), maxBytes);
+    auto preparing = preparer.prepare(std::move(path), withoutInvisibles(name), std::move(progress), maxBytes);
     ChatOutgoing video = co_await std::move(preparing);
     auto cleaning = QtConcurrent::run(feed_pick::clean, video.bytes);
     const std::optional<std::pair<QByteArray, Mp4Facts>> cleaned = co_await cleaning;

@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
+#include "kelvaro_workspace/core/base/outside_name.h"
 #include "kelvaro_workspace/core/chat/mp4_clean.h"
 #include "kelvaro_workspace/core/server/dez_api_decode.h"
 #include "kelvaro_workspace/core/server/http_client.h"
@@ -301,6 +302,7 @@ QCoro::Task<FeedGifAnswer> plainGet(QUrl address)
     request.url = std::move(address);
     request.headersTimeoutMs = 12000;
     request.totalTimeoutMs = 12000;
+    request.maxBodyBytes = kFeedGifAnswerBytes;
     const HttpResponse response = co_await client->send(std::move(request));
     co_return FeedGifAnswer{response.status, response.body};
 }
@@ -352,7 +354,7 @@ std::optional<FeedGifPick> feedGifPickOf(const QJsonValue &item, FeedGifKind kin
     pick.preview = still->value(u"url").toString();
     pick.small = small->value(u"url").toString();
     const QJsonValue title = map.value(u"title");
-    pick.title = title.isString() ? title.toString() : QString();
+    pick.title = title.isString() ? withoutInvisibles(title.toString()).trimmed() : QString();
     return pick;
 }
 

@@ -133,6 +133,8 @@ struct FeedGifAnswer {
     QByteArray body;
 };
 using FeedGifFetch = std::function<QCoro::Task<FeedGifAnswer>(QUrl)>;
+// The longest answer of a search the plain GET takes: a page of 24 results is far shorter.
+inline constexpr qint64 kFeedGifAnswerBytes = 2 * 1024 * 1024;
 // The one request of a search goes through it: a plain GET that fails after 12 seconds. The
 // address carries the service key in its path, as the service asks; it is never logged.
 FeedGifFetch &feedGifFetch();

@@ -524,6 +524,49 @@ private Q_SLOTS:
         QTEST(runTask(searchFeedGifs(library(), QString(), FeedGifKind::gifs, 1)).hasNext, "hasNext");
     }
 
+    // The service's answer is held whole before it is read: one far longer than a page is refused.
+    void searchAnswersHaveACap_data()
+    {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("at the cap") << kFeedGifAnswerBytes << true;
+        QTest::newRow("one byte over") << kFeedGifAnswerBytes + 1 << false;
+    }
+    void searchAnswersHaveACap()
+    {
+        QFETCH(qint64, bytes);
+        QFETCH(bool, read);
+        GifService service;
+        QByteArray body(R"({"data":{"data":[],"has_next":true}})");
+        body.append(QByteArray(bytes - body.size(), ' '));
+        service.server.route(QStringLiteral("GET"), QStringLiteral("/api/v1/") + demoGifKey() + QStringLiteral("/gifs/trending"),
+                             DoubleReply::text(body, 200, "application/json"));
+        QString failure;
+        bool hasNext = false;
+        try {
+            hasNext = runTask(searchFeedGifs(library(), QString(), FeedGifKind::gifs, 1)).hasNext;
+        } catch (const Failure &e) {
+            failure = e.sentence();
+        }
+        QCOMPARE(hasNext, read);
+        QCOMPARE(failure, read ? QString() : QStringLiteral("GIFs could not be loaded. Try again."));
+    }
+
+    void gifTitlesDropInvisibles()
+    {
+        GifRoutes routes;
+        routes.key = demoGifKey();
+        routes.gifs = QJsonArray{QJsonObject{
+            {QStringLiteral("id"), QStringLiteral("g1")},
+            {QStringLiteral("title"), QStringLiteral("dance\u202E\u200B party\n")},
+            {QStringLiteral("file"), QJsonObject{{QStringLiteral("md"), QJsonObject{{QStringLiteral("gif"), rendition(media("1.gif"))}}},
+                                                 {QStringLiteral("sm"), QJsonObject{{QStringLiteral("webp"), rendition(media("1s.webp"))}}}}}}};
+        GifService service(routes);
+        const FeedGifPage page = runTask(searchFeedGifs(library(), QString(), FeedGifKind::gifs, 1));
+        QCOMPARE(page.picks.size(), 1);
+        QCOMPARE(page.picks[0].title, QStringLiteral("dance party"));
+    }
+
     void failedSearchesSayWhatFailed_data()
     {
         QTest::addColumn<int>("kind");
