@@ -53,7 +53,7 @@ namespace {
 
 const QString kFolderNotFlushed = QStringLiteral("The folder could not be flushed to the disk.");
 
-bool flushFolderOf(const QString &path)
+bool flushFolderHolding(const QString &path)
 {
     const QString folder = QFileInfo(path).absolutePath();
     const FolderFlush &flush = folderFlush();
@@ -91,7 +91,7 @@ std::optional<QString> replaceFile(const QString &path, const QString &side, con
         QFile::remove(side);
         return QString::fromStdString(error.message());
     }
-    if (how == Replace::Durable && !flushFolderOf(path))
+    if (how == Replace::Durable && !flushFolderHolding(path))
         return kFolderNotFlushed;
     return std::nullopt;
 }
@@ -145,7 +145,7 @@ QCoro::Task<> replaceFileOffThread(QString path, std::function<QByteArray()> byt
     bool flushed = false;
     bool ran = false;
     if (QThreadPool::globalInstance()->maxThreadCount() > 0) {
-        QFuture<bool> future = QtConcurrent::run(flushFolderOf, path);
+        QFuture<bool> future = QtConcurrent::run(flushFolderHolding, path);
         co_await future;
         if (future.isValid() && future.resultCount() > 0) {
             flushed = future.result();
@@ -153,7 +153,7 @@ QCoro::Task<> replaceFileOffThread(QString path, std::function<QByteArray()> byt
         }
     }
     if (!ran)
-        flushed = flushFolderOf(path);
+        flushed = flushFolderHolding(path);
     if (!flushed)
         throw StateError(kFolderNotFlushed);
 }
