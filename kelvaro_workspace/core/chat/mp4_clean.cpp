@@ -78,11 +78,15 @@ void readDuration(const QByteArray &bytes, const Box &box, Mp4Facts &facts)
     }
     if (scale == 0 || qint64(duration) <= 0 || duration == 0xFFFFFFFFull)
         return;
-    // Rounded half away from nothing; a length past every 64-bit number of milliseconds is none.
+    // Rounded half away from nothing; a length that rounds to nothing or passes every 64-bit
+    // number of milliseconds is none.
     const std::optional<quint64> twice = scaled(duration, 2000, scale);
-    if (!twice || (*twice + 1) / 2 > quint64(std::numeric_limits<qint64>::max()))
+    if (!twice)
         return;
-    facts.durationMs = qint64((*twice + 1) / 2);
+    const quint64 ms = *twice / 2 + *twice % 2;
+    if (ms == 0 || ms > quint64(std::numeric_limits<qint64>::max()))
+        return;
+    facts.durationMs = qint64(ms);
 }
 
 bool readSize(const QByteArray &bytes, const Box &box, Mp4Facts &facts)

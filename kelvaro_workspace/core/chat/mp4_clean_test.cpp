@@ -268,6 +268,9 @@ private Q_SLOTS:
         // More milliseconds than a 64-bit number holds: no length rather than the lowest number.
         QTest::newRow("past every number") << mvhd(1, 1ull << 62, 1) << std::optional<qint64>();
         QTest::newRow("long at a fine scale") << mvhd(0xFFFFFFFF, 1ull << 62, 1) << std::optional<qint64>(1073741824250LL);
+        // Less than half a millisecond is no length either, not a length of nothing.
+        QTest::newRow("below half a millisecond") << mvhd(0xFFFFFFFF, 1, 1) << std::optional<qint64>();
+        QTest::newRow("half a millisecond rounds up") << mvhd(2000, 1) << std::optional<qint64>(1);
         QTest::newRow("half rounds away") << mvhd(3, 1) << std::optional<qint64>(333);
         QTest::newRow("body too short") << box("mvhd", QByteArray(12, '\0')) << std::optional<qint64>();
     }
