@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     SelectedBotPanel panel(std::move(in));
     panel.resize(900, 300);
     panel.show();
-    if (!testing::spinUntil([&] { return !panel.reading(); }, 10000))
+    // The panel takes up its store once its first turn of the event loop ran.
+    if (!testing::spinUntil([&] { return panel.store() && !panel.reading(); }, 10000))
         fuzz::broken("the panel's read did not end");
     try {
         testing::runTask(panel.refresh(true), 10000);
