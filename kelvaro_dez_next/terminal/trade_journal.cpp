@@ -57,7 +57,7 @@ void store(const QString &path, const QJsonObject &map)
     const QByteArray bytes = QJsonDocument(map).toJson(QJsonDocument::Compact);
     if (bytes.size() > FileTradeJournal::kMaxBytes || map.size() > FileTradeJournal::kMaxEntries)
         throw FormatError(kFull);
-    if (const auto failure = replaceFile(path, path + QStringLiteral(".next"), bytes))
+    if (const auto failure = replaceFile(path, path + QStringLiteral(".next"), bytes, Replace::Durable))
         throw StateError(*failure);
 }
 

@@ -1,6 +1,7 @@
 #include "kelvaro_dez_next/terminal/trade_journal.h"
 
 #include "kelvaro_workspace/core/base/failure.h"
+#include "testing/folder_flushes.h"
 #include "testing/run_task.h"
 #include "testing/temp_folders.h"
 #include "testing/test_main.h"
@@ -71,6 +72,17 @@ private Q_SLOTS:
         runTask(journal.clear(QStringLiteral("m2"), QStringLiteral("a1")));
         QCOMPARE(runTask(journal.read(QStringLiteral("m1"), QStringLiteral("a1"))), entry());
         QVERIFY(readFile().contains("[\\\"m1\\\",\\\"a1\\\"]"));
+    }
+
+    // A request journal one step old after a power cut could send a trade twice.
+    void everyStepFlushesTheFolder()
+    {
+        FolderFlushes flushes;
+        FileTradeJournal journal;
+        runTask(journal.write(QStringLiteral("m1"), QStringLiteral("a1"), entry()));
+        runTask(journal.clear(QStringLiteral("m1"), QStringLiteral("a1")));
+        const QString folder = FolderFlushes::folderOf(FileTradeJournal::file());
+        QCOMPARE(flushes.folders(), (QStringList{folder, folder}));
     }
 
     // Only the entry that was judged goes; one written meanwhile, or an unreadable one another

@@ -137,7 +137,7 @@ void FileTressaneJournal::write(const Place &place, const Entries &entries)
     }
     text += '}';
     QDir().mkpath(QFileInfo(place.path).absolutePath());
-    if (const auto failure = replaceFile(place.path, place.path + QStringLiteral(".next"), text))
+    if (const auto failure = replaceFile(place.path, place.path + QStringLiteral(".next"), text, Replace::Durable))
         throw std::runtime_error(failure->toStdString());
 }
 

@@ -1,6 +1,7 @@
 #include "kelvaro_dez_next/tressane/file_tressane_journal.h"
 
 #include "kelvaro_workspace/core/base/failure.h"
+#include "testing/folder_flushes.h"
 #include "testing/run_task.h"
 #include "testing/temp_folders.h"
 #include "testing/test_main.h"
@@ -101,6 +102,24 @@ private Q_SLOTS:
         runTask(journal->record(QStringLiteral("m1"), QStringLiteral("acc-1"), 8, QStringLiteral("gen-2")));
         QVERIFY(!runTask(journal->pending(QStringLiteral("m1"), QStringLiteral("acc-1")))->contains(u"requestId"));
         QVERIFY(!QFile::exists(path() + QStringLiteral(".next")));
+    }
+
+    // An activation or signal test journal one step old after a power cut would send it again.
+    void everyStepFlushesTheFolder_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("activation") << FileTressaneJournal::kActivationFile;
+        QTest::newRow("signal test") << FileTressaneJournal::kSignalTestFile;
+    }
+    void everyStepFlushesTheFolder()
+    {
+        QFETCH(QString, file);
+        FolderFlushes flushes;
+        FileTressaneJournal own(file);
+        runTask(own.record(QStringLiteral("m1"), QStringLiteral("acc-1"), 1, QStringLiteral("g")));
+        runTask(own.clear(QStringLiteral("m1"), QStringLiteral("acc-1")));
+        const QString folder = FolderFlushes::folderOf(own.path());
+        QCOMPARE(flushes.folders(), (QStringList{folder, folder}));
     }
 
     void overlappingRecordsAllLand()

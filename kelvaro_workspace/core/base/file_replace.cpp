@@ -5,6 +5,7 @@
 
 #include <QCoroFuture>
 #include <QFile>
+#include <QFileInfo>
 #include <QThreadPool>
 #include <QtConcurrent>
 
@@ -12,10 +13,54 @@
 #include <system_error>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
 namespace dez {
+
+namespace {
+
+bool flushFolderNow(const QString &folder)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool flushed = ::fsync(fd) == 0;
+    ::close(fd);
+    return flushed;
+#else
+    Q_UNUSED(folder);
+    return true;
+#endif
+}
+
+FolderFlush &folderFlush()
+{
+    static FolderFlush flush;
+    return flush;
+}
+
+} // namespace
+
+void setFolderFlush(FolderFlush flush)
+{
+    folderFlush() = std::move(flush);
+}
+
+namespace {
+
+const QString kFolderNotFlushed = QStringLiteral("The folder could not be flushed to the disk.");
+
+bool flushFolderHolding(const QString &path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    const FolderFlush &flush = folderFlush();
+    return flush ? flush(folder) : flushFolderNow(folder);
+}
+
+} // namespace
 
 std::optional<QString> writeSideFile(const QString &side, const QByteArray &bytes)
 {
@@ -35,7 +80,7 @@ std::optional<QString> writeSideFile(const QString &side, const QByteArray &byte
     return std::nullopt;
 }
 
-std::optional<QString> replaceFile(const QString &path, const QString &side, const QByteArray &bytes)
+std::optional<QString> replaceFile(const QString &path, const QString &side, const QByteArray &bytes, Replace how)
 {
     if (std::optional<QString> reason = writeSideFile(side, bytes))
         return reason;
@@ -46,6 +91,8 @@ std::optional<QString> replaceFile(const QString &path, const QString &side, con
         QFile::remove(side);
         return QString::fromStdString(error.message());
     }
+    if (how == Replace::Durable && !flushFolderHolding(path))
+        return kFolderNotFlushed;
     return std::nullopt;
 }
 
@@ -64,7 +111,7 @@ std::optional<QString> makeSideFile(QString side, std::function<QByteArray()> by
 } // namespace
 
 QCoro::Task<> replaceFileOffThread(QString path, std::function<QByteArray()> bytes, std::function<bool()> isCurrent,
-                                   std::shared_ptr<qint64> sequence)
+                                   std::shared_ptr<qint64> sequence, Replace how)
 {
     if (!isCurrent())
         co_return;
@@ -92,6 +139,23 @@ QCoro::Task<> replaceFileOffThread(QString path, std::function<QByteArray()> byt
                             std::filesystem::path(QFile::encodeName(path).toStdString()), error);
     if (error)
         throw StateError(QString::fromStdString(error.message()));
+    if (how != Replace::Durable)
+        co_return;
+    // The flush can take a while: in a worker too.
+    bool flushed = false;
+    bool ran = false;
+    if (QThreadPool::globalInstance()->maxThreadCount() > 0) {
+        QFuture<bool> future = QtConcurrent::run(flushFolderHolding, path);
+        co_await future;
+        if (future.isValid() && future.resultCount() > 0) {
+            flushed = future.result();
+            ran = true;
+        }
+    }
+    if (!ran)
+        flushed = flushFolderHolding(path);
+    if (!flushed)
+        throw StateError(kFolderNotFlushed);
 }
 
 } // namespace dez

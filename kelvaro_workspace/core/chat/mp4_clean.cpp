@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace dez {
 
@@ -14,6 +15,19 @@ constexpr qint64 kMaxMovieBytes = 8 * 1024 * 1024;
 // moov > trak > mdia > minf > stbl is the deepest nesting of the boxes read: anything deeper is
 // not a movie, and reading it would only spend the stack.
 constexpr int kMaxMovieDepth = 6;
+
+// a * b / c, exact and without the product wrapping; none when c is nothing or the answer does
+// not fit 64 bits. Times in a file's own scales multiplied by another scale pass 64 bits easily.
+std::optional<quint64> scaled(quint64 a, quint64 b, quint64 c)
+{
+    if (c == 0)
+        return std::nullopt;
+    __extension__ using Wide = unsigned __int128;
+    const Wide answer = Wide(a) * b / c;
+    if (answer > Wide(std::numeric_limits<quint64>::max()))
+        return std::nullopt;
+    return quint64(answer);
+}
 
 quint32 u32(const QByteArray &bytes, qint64 at)
 {
@@ -64,7 +78,15 @@ void readDuration(const QByteArray &bytes, const Box &box, Mp4Facts &facts)
     }
     if (scale == 0 || qint64(duration) <= 0 || duration == 0xFFFFFFFFull)
         return;
-    facts.durationMs = qint64(std::llround(double(duration) * 1000.0 / double(scale)));
+    // Rounded half away from nothing; a length that rounds to nothing or passes every 64-bit
+    // number of milliseconds is none.
+    const std::optional<quint64> twice = scaled(duration, 2000, scale);
+    if (!twice)
+        return;
+    const quint64 ms = *twice / 2 + *twice % 2;
+    if (ms == 0 || ms > quint64(std::numeric_limits<qint64>::max()))
+        return;
+    facts.durationMs = qint64(ms);
 }
 
 bool readSize(const QByteArray &bytes, const Box &box, Mp4Facts &facts)
@@ -314,7 +336,8 @@ std::optional<quint64> cutTrack(Atom &trak, quint32 movieScale, qint64 maxMs)
         return std::nullopt;
 
     // The samples that end within the limit.
-    const qint64 limit = maxMs <= 0 ? 0 : qint64(quint64(maxMs) * scale / 1000);
+    // A limit past 64 bits of media units cuts nothing.
+    const quint64 limit = maxMs <= 0 ? 0 : scaled(quint64(maxMs), scale, 1000).value_or(std::numeric_limits<quint64>::max());
     quint64 total = 0;
     quint64 kept = 0;
     quint64 keptTime = 0;
@@ -325,7 +348,7 @@ std::optional<quint64> cutTrack(Atom &trak, quint32 movieScale, qint64 maxMs)
             continue;
         quint64 take = run.samples;
         if (run.value > 0)
-            take = std::min<quint64>(take, (quint64(limit) - keptTime) / run.value);
+            take = std::min<quint64>(take, (limit - keptTime) / run.value);
         kept += take;
         keptTime += take * run.value;
         full = take == run.samples;
@@ -403,7 +426,10 @@ std::optional<quint64> cutTrack(Atom &trak, quint32 movieScale, qint64 maxMs)
         return std::nullopt;
 
     // The presented length: the edit list clamped to the media that is left, else all of it.
-    quint64 presented = keptTime * movieScale / scale;
+    const std::optional<quint64> whole = scaled(keptTime, movieScale, scale);
+    if (!whole)
+        return std::nullopt;
+    quint64 presented = *whole;
     if (Atom *edits = kid(kid(&trak, "edts"), "elst")) {
         QByteArray &body = edits->body;
         const bool wide = !body.isEmpty() && quint8(body[0]) == 1;
@@ -419,8 +445,11 @@ std::optional<quint64> cutTrack(Atom &trak, quint32 movieScale, qint64 maxMs)
             quint64 segment = wide ? u64(body, at) : u32(body, at);
             const qint64 start = wide ? qint64(u64(body, at + 8)) : qint64(qint32(u32(body, at + 4)));
             if (start >= 0) {
-                const quint64 left = quint64(start) < keptTime ? (keptTime - quint64(start)) * movieScale / scale : 0;
-                segment = segment == 0 ? left : std::min(segment, left);
+                const std::optional<quint64> left =
+                    quint64(start) < keptTime ? scaled(keptTime - quint64(start), movieScale, scale) : 0;
+                if (!left)
+                    return std::nullopt;
+                segment = segment == 0 ? *left : std::min(segment, *left);
                 if (segment == 0)
                     continue;
                 shown = true;
@@ -428,11 +457,14 @@ std::optional<quint64> cutTrack(Atom &trak, quint32 movieScale, qint64 maxMs)
             QByteArray entry = body.mid(at, step);
             if (wide)
                 put64(entry, 0, segment);
+            else if (segment > 0xFFFFFFFFull)
+                return std::nullopt;
             else
                 put32(entry, 0, quint32(segment));
             out += entry;
             ++count;
-            presented += segment;
+            if (__builtin_add_overflow(presented, segment, &presented))
+                return std::nullopt;
         }
         if (!shown)
             return std::nullopt;
@@ -469,10 +501,12 @@ void shiftOffsets(Atom &movie, qint64 from, qint64 delta, bool &fits)
                 const qint64 offset = wide ? qint64(u64(body, at)) : qint64(u32(body, at));
                 if (offset < from)
                     continue;
-                const qint64 moved = offset + delta;
-                if (wide)
+                qint64 moved = 0;
+                if (__builtin_add_overflow(offset, delta, &moved) || moved < 0)
+                    fits = false;
+                else if (wide)
                     put64(body, at, quint64(moved));
-                else if (moved < 0 || moved > 0xFFFFFFFFll)
+                else if (moved > 0xFFFFFFFFll)
                     fits = false;
                 else
                     put32(body, at, quint32(moved));

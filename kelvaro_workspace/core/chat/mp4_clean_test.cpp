@@ -58,9 +58,19 @@ QByteArray file(const QByteArray &moovBody, const QByteArray &before = {}, const
 }
 
 
-// A sound track of ten samples of 1000 units at 1000 a second, four to a chunk (4, 4, 2), each
-// chunk's bytes marked "C1".."C3" in the media box; the movie box before or after the media.
-QByteArray soundFile(bool movieFirst, QByteArray edits = {})
+// How a sound track is laid out: its time scales, header versions, offset and size tables.
+struct Layout {
+    quint32 movieScale = 1000;
+    quint32 mediaScale = 1000;
+    bool wideHeaders = false;   // version 1 movie, track and media headers
+    bool wideOffsets = false;   // co64 rather than stco
+    bool uniformSizes = false;  // one sample size for all, no size table
+    quint64 firstOffset = 0;    // the first chunk's offset instead of its real one
+};
+
+// A sound track of ten samples of one second each, four to a chunk (4, 4, 2), each chunk's bytes
+// marked "C1".."C3" in the media box; the movie box before or after the media.
+QByteArray soundFile(bool movieFirst, QByteArray edits = {}, const Layout &layout = {})
 {
     const QByteArray head = box("ftyp", QByteArray("M4A \0\0\0\0", 8));
     QByteArray media;
@@ -69,18 +79,33 @@ QByteArray soundFile(bool movieFirst, QByteArray edits = {})
         at.append(quint32(media.size()));
         media += "C" + QByteArray::number(chunk) + QByteArray(chunk < 3 ? 60 : 30, 's');
     }
+    const quint64 seconds = 10;
+    const auto timing = [&](quint32 scale) -> QByteArray {
+        const quint64 length = seconds * scale;
+        return layout.wideHeaders ? be64(0) + be64(0) + be32(scale) + be64(length)
+                                  : be32(0) + be32(0) + be32(scale) + be32(quint32(length));
+    };
+    const QByteArray version = layout.wideHeaders ? be32(0x01000000) : be32(0);
     const auto movie = [&](quint32 base) {
         QByteArray offsets = be32(0) + be32(3);
-        for (quint32 a : at)
-            offsets += be32(base + a);
-        QByteArray sizes = be32(0) + be32(0) + be32(10);
-        for (int i = 0; i < 10; ++i)
+        for (int i = 0; i < at.size(); ++i) {
+            const quint64 offset = i == 0 && layout.firstOffset ? layout.firstOffset : base + at[i];
+            offsets += layout.wideOffsets ? be64(offset) : be32(quint32(offset));
+        }
+        QByteArray sizes = be32(0) + be32(layout.uniformSizes ? 10 : 0) + be32(10);
+        for (int i = 0; i < 10 && !layout.uniformSizes; ++i)
             sizes += be32(10 + i);
-        const QByteArray table = box("stsd", be32(0) + be32(0)) + box("stts", be32(0) + be32(1) + be32(10) + be32(1000))
-            + box("stsc", be32(0) + be32(1) + be32(1) + be32(4) + be32(1)) + box("stsz", sizes) + box("stco", offsets);
-        const QByteArray mdhd = box("mdhd", be32(0) + be32(0) + be32(0) + be32(1000) + be32(10000) + be32(0));
-        QByteArray header = be32(0) + be32(0) + be32(0) + be32(1) + be32(0) + be32(10000) + QByteArray(60, '\0');
-        return box("moov", mvhd(1000, 10000) + box("trak", box("tkhd", header) + edits
+        const QByteArray table = box("stsd", be32(0) + be32(0))
+            + box("stts", be32(0) + be32(1) + be32(10) + be32(layout.mediaScale))
+            + box("stsc", be32(0) + be32(1) + be32(1) + be32(4) + be32(1)) + box("stsz", sizes)
+            + box(layout.wideOffsets ? "co64" : "stco", offsets);
+        const QByteArray mdhd = box("mdhd", version + timing(layout.mediaScale) + be32(0));
+        const quint64 presented = seconds * layout.movieScale;
+        const QByteArray header = layout.wideHeaders
+            ? version + be64(0) + be64(0) + be32(1) + be32(0) + be64(presented) + QByteArray(60, '\0')
+            : version + be32(0) + be32(0) + be32(1) + be32(0) + be32(quint32(presented)) + QByteArray(60, '\0');
+        const QByteArray mvhd = box("mvhd", version + timing(layout.movieScale) + QByteArray(80, '\0'));
+        return box("moov", mvhd + box("trak", box("tkhd", header) + edits
                                                    + box("mdia", mdhd + box("minf", box("stbl", table)))));
     };
     if (!movieFirst)
@@ -138,6 +163,7 @@ QByteArray nestedMovies(int depth)
 } // namespace
 
 Q_DECLARE_METATYPE(std::optional<qint64>)
+Q_DECLARE_METATYPE(Layout)
 
 class Mp4CleanTest : public QObject {
     Q_OBJECT
@@ -239,6 +265,12 @@ private Q_SLOTS:
         QTest::newRow("no time scale") << mvhd(0, 65000) << std::optional<qint64>();
         QTest::newRow("zero") << mvhd(600, 0) << std::optional<qint64>();
         QTest::newRow("negative") << mvhd(600, 0x8000000000000000ull, 1) << std::optional<qint64>();
+        // More milliseconds than a 64-bit number holds: no length rather than the lowest number.
+        QTest::newRow("past every number") << mvhd(1, 1ull << 62, 1) << std::optional<qint64>();
+        QTest::newRow("long at a fine scale") << mvhd(0xFFFFFFFF, 1ull << 62, 1) << std::optional<qint64>(1073741824250LL);
+        // Less than half a millisecond is no length either, not a length of nothing.
+        QTest::newRow("below half a millisecond") << mvhd(0xFFFFFFFF, 1, 1) << std::optional<qint64>();
+        QTest::newRow("half a millisecond rounds up") << mvhd(2000, 1) << std::optional<qint64>(1);
         QTest::newRow("half rounds away") << mvhd(3, 1) << std::optional<qint64>(333);
         QTest::newRow("body too short") << box("mvhd", QByteArray(12, '\0')) << std::optional<qint64>();
     }
@@ -277,6 +309,28 @@ private Q_SLOTS:
         QCOMPARE(bytes.mid(tkhd + 20, 4), be32(6000));
     }
 
+    void trimmedLengthsHoldAtEveryScale_data()
+    {
+        QTest::addColumn<Layout>("layout");
+        QTest::addColumn<qint64>("maxMs");
+        QTest::addColumn<qint64>("durationMs");
+        QTest::newRow("milliseconds") << Layout{} << qint64(6500) << qint64(6000);
+        // The movie's length in its own scale is the media's times the movie scale over the media
+        // scale: the product passes 64 bits.
+        QTest::newRow("scales of 2^31") << Layout{1u << 31, 1u << 31, true} << qint64(6500) << qint64(6000);
+        QTest::newRow("a movie scale of 2^32 - 1") << Layout{0xFFFFFFFF, 0xFFFFFF00, true} << qint64(6000) << qint64(6000);
+        // The limit in media units passes 64 bits: nothing is cut.
+        QTest::newRow("a limit of 2^40 ms") << Layout{1000, 0x80000001, true} << (qint64(1) << 40) << qint64(10000);
+    }
+    void trimmedLengthsHoldAtEveryScale()
+    {
+        QFETCH(Layout, layout);
+        QFETCH(qint64, maxMs);
+        QByteArray bytes = soundFile(true, {}, layout);
+        QVERIFY(trimMp4(bytes, maxMs));
+        QTEST(cleanMp4(bytes)->durationMs.value_or(-1), "durationMs");
+    }
+
     void trimmingClampsTheEditList()
     {
         // A priming edit that starts 500 units into the media and runs 9500 ms.
@@ -310,6 +364,16 @@ private Q_SLOTS:
         QTest::newRow("fragments") << soundFile(true) + box("moof", "x") << qint64(6000);
         QTest::newRow("no sample table") << file(mvhd(1000, 10000) + trak(tkhd(0, 0))) << qint64(6000);
         QTest::newRow("no movie header") << file(trak(tkhd(0, 0))) << qint64(6000);
+        // The cut adds a chunk map entry, so the media moves 4 bytes on: past the last 64-bit number.
+        Layout farOffset;
+        farOffset.wideOffsets = farOffset.uniformSizes = true;
+        farOffset.firstOffset = 0x7FFFFFFFFFFFFFFEull;
+        QTest::newRow("a 64-bit chunk offset moved past every number") << soundFile(true, {}, farOffset) << qint64(6500);
+        // An edit of version 0 cannot hold the length the movie scale gives the media left.
+        QTest::newRow("an edit longer than 32 bits")
+            << soundFile(true, box("edts", box("elst", be32(0) + be32(1) + be32(0) + be32(0) + be32(0x00010000))),
+                         Layout{0xFFFFFFFF, 1000, true})
+            << qint64(6500);
     }
     void untrimmableStructuresStayUntouched()
     {

@@ -180,7 +180,8 @@ QCoro::Task<FeedPicked> prepareFeedVideo(QString path, QString name, std::functi
         video.height = cleaned->second.height;
     if (!video.durationMs)
         video.durationMs = cleaned->second.durationMs;
-    if (!video.width || !video.height || !video.durationMs)
+    // A length of nothing or less would pass every length limit.
+    if (!video.width || !video.height || !video.durationMs || *video.durationMs <= 0)
         throw FormatError(feed_pick::kNotPrepared);
     FeedPicked picked;
     picked.outgoing = std::move(video);

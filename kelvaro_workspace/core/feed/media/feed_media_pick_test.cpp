@@ -254,21 +254,32 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("notice");
+        QTest::addColumn<std::optional<qint64>>("reportedMs");
         const QString unprepared = QStringLiteral("This video could not be prepared. Try another one.");
-        QTest::newRow("converter failed") << QByteArray() << "This video could not be prepared." << unprepared;
-        QTest::newRow("not a movie") << QByteArray("plain bytes") << "" << unprepared;
+        QTest::newRow("converter failed") << QByteArray() << "This video could not be prepared." << unprepared
+                                          << std::optional<qint64>();
+        QTest::newRow("not a movie") << QByteArray("plain bytes") << "" << unprepared << std::optional<qint64>();
         QTest::newRow("movie without a picture size")
             << box("ftyp", QByteArray("isom\0\0\0\0", 8)) + box("moov", box("mvhd", QByteArray(4, '\0') + be32(0) + be32(0) + be32(1000) + be32(5000) + QByteArray(80, '\0')))
-            << "" << unprepared;
+            << "" << unprepared << std::optional<qint64>();
+        // Milliseconds past every 64-bit number (one unit a second, 2^62 of them) are no length.
+        QByteArray absurd = movie(5000, 640, 360);
+        absurd.replace(absurd.indexOf("mvhd") + 4, 20, QByteArray(be32(0x01000000) + QByteArray(16, '\0')));
+        absurd.replace(absurd.indexOf("mvhd") + 24, 12, QByteArray(be32(1) + be32(0x40000000) + be32(0)));
+        QTest::newRow("movie of an absurd length") << absurd << "" << unprepared << std::optional<qint64>();
+        QTest::newRow("converter gave a negative length") << movie(5000, 640, 360) << "" << unprepared
+                                                          << std::optional<qint64>(-5);
     }
     void videosThatCannotBePreparedGiveANotice()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, failure);
         QFETCH(QString, notice);
+        QFETCH(std::optional<qint64>, reportedMs);
         Fixture f;
         f.clip(1000);
         f.preparer.result.bytes = bytes;
+        f.preparer.result.durationMs = reportedMs;
         f.preparer.failure = failure;
         const FeedPickResult result = f.video();
         QCOMPARE(result.notice, notice);

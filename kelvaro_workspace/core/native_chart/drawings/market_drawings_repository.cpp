@@ -137,7 +137,7 @@ QCoro::Task<> keptWrite(QString support, QString owner, QString symbol, NativeMa
         co_return;
     // A set of 6 MB is encoded, written and flushed away from the chart's thread.
     std::function<QByteArray()> bytes = [owner, symbol, kept] { return encodeKept(owner, symbol, kept); };
-    auto replacing = replaceFileOffThread(*path, std::move(bytes), std::move(isCurrent), std::move(counter));
+    auto replacing = replaceFileOffThread(*path, std::move(bytes), std::move(isCurrent), std::move(counter), Replace::Durable);
     co_await std::move(replacing);
 }
 

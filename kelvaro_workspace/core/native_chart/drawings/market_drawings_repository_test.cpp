@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/core/native_chart/drawings/drawings.h"
 
+#include "testing/folder_flushes.h"
 #include "testing/routes/store_routes.h"
 #include "testing/run_task.h"
 #include "testing/temp_folders.h"
@@ -81,6 +82,7 @@ private Q_SLOTS:
     void keepsTheSetInItsOwnOrder()
     {
         TempFolders folders;
+        FolderFlushes flushes;
         NativeMarketDrawingsRepository repo;
         QVERIFY(!runTask(repo.readKept("m1", "XAU_USD")));
         NativeMarketDrawingsKept kept;
@@ -103,6 +105,8 @@ private Q_SLOTS:
         QCOMPARE(synced->revision, 7);
         QCOMPARE(synced->synced->size(), 1);
         QCOMPARE(QDir(QFileInfo(keptPath(folders)).path()).entryList(QDir::Files).size(), 1); // no side file left
+        const QString folder = FolderFlushes::folderOf(keptPath(folders));
+        QCOMPARE(flushes.folders(), (QStringList{folder, folder}));
     }
 
     void writesRunInCallOrder()

@@ -175,7 +175,7 @@ QCoro::Task<> writeStep(QString support, NativeChartIdentity identity, QByteArra
         co_return;
     std::function<QByteArray()> made = [bytes] { return bytes; };
     auto replacing = replaceFileOffThread(layoutFile(support, identity), std::move(made), std::move(isCurrent),
-                                          std::move(sequence)); // named: g++ 12 may destroy a co_await temporary twice
+                                          std::move(sequence), Replace::Durable); // named: g++ 12 may destroy a co_await temporary twice
     co_await std::move(replacing);
 }
 

@@ -4,6 +4,7 @@
 
 #include "testing/routes/store_routes.h"
 #include "testing/failure_sentence.h"
+#include "testing/folder_flushes.h"
 #include "testing/run_task.h"
 #include "testing/temp_folders.h"
 #include "testing/test_main.h"
@@ -114,8 +115,10 @@ private Q_SLOTS:
     void writesAndReadsBack()
     {
         TempFolders folders;
+        FolderFlushes flushes;
         NativeLayoutRepository repo;
         runTask(repo.write(analysis(), layout(3), always()));
+        QCOMPARE(flushes.folders(), QStringList{QFileInfo(folderOf(folders)).absoluteFilePath()});
         const auto read = runTask(repo.read(analysis("9:9")));
         QVERIFY(read);
         QCOMPARE(read->drawings().size(), 3);
