@@ -314,6 +314,14 @@ void FlowKeyLevelsPanel::showEvent(QShowEvent *event)
     QTimer::singleShot(0, this, [this] { openAtTheLastPrice(); });
 }
 
+void FlowKeyLevelsPanel::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Put away for another tab (not merely with its window): it opens at the last price again.
+    if (isHidden())
+        m_opened = false;
+}
+
 void FlowKeyLevelsPanel::openAtTheLastPrice()
 {
     if (m_opened || m_levels.size() < 2 || !m_list->isVisible() || m_list->viewport()->height() <= 0)

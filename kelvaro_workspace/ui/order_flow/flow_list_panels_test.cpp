@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QStackedWidget>
 #include <QtTest>
 
 using namespace dez;
@@ -161,6 +162,49 @@ private Q_SLOTS:
         QCOMPARE(flowKeyLevelCells(wall, 545.0, kTicks), (QStringList{"Bid wall", "5.45", "12.5", "0.00"}));
         const FlowKeyLevel price{QStringLiteral("price"), QStringLiteral("Last price"), 545, std::nullopt, std::nullopt, std::nullopt};
         QCOMPARE(flowKeyLevelCells(price, 545.0, kTicks), (QStringList{"Last price", "5.45", "", ""}));
+    }
+
+    void opensAtTheLastPriceEachTimeItsTabComesBack()
+    {
+        ListRig rig;
+        const qint64 at = 90000000;
+        QJsonObject document = flowDocument(at, {tradedBar(at - 5000, {})});
+        document.insert(QStringLiteral("profile"), QJsonObject{{QStringLiteral("vah"), 265100},
+                                                               {QStringLiteral("poc"), 265050},
+                                                               {QStringLiteral("val"), 264900}});
+        const auto session = [](double open, double high, double low, double close) {
+            return QJsonObject{{QStringLiteral("open"), open}, {QStringLiteral("high"), high},
+                               {QStringLiteral("low"), low}, {QStringLiteral("close"), close}};
+        };
+        document.insert(QStringLiteral("sessions"), QJsonArray{session(264900, 265300, 264700, 264950),
+                                                               session(265000, 265200, 264800, 265005)});
+        rig.controller.accept(
+            QJsonDocument::fromJson(flowFrame(QStringLiteral("snapshot"), 2, 1, document).toUtf8()).object());
+
+        // Two tabs of a stack, as the phone's tab row and the side column switch panels.
+        QStackedWidget tabs;
+        auto *panel = new FlowKeyLevelsPanel(&rig.controller, {});
+        auto *other = new QWidget;
+        tabs.addWidget(panel);
+        tabs.addWidget(other);
+        tabs.resize(320, 160);
+        tabs.show();
+        // Ten levels, the last price fifth from the top: it opens in the middle of the list.
+        QCOMPARE(panel->levels().size(), 10);
+        QCOMPARE(panel->levels().at(4).kind, QStringLiteral("price"));
+        QTRY_VERIFY(panel->list()->offset() > 0);
+        const double opened = panel->list()->offset();
+
+        panel->list()->scrollTo(0);
+        tabs.setCurrentWidget(other);
+        tabs.setCurrentWidget(panel);
+        QTRY_COMPARE(panel->list()->offset(), opened);
+
+        // A rebuild while it stays on show keeps where the member scrolled to.
+        panel->list()->scrollTo(0);
+        panel->refresh();
+        QCoreApplication::processEvents();
+        QCOMPARE(panel->list()->offset(), 0.0);
     }
 
     void fewLevelsShowTheHint()
