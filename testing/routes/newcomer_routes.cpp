@@ -84,4 +84,20 @@ NewcomerRoutes addNewcomerDemo(ServerDouble &server, const FrontDoorRoutes &fron
     return NewcomerRoutes{accounts, &feed};
 }
 
+AccountRoutes &addAccountlessDemo(ServerDouble &server, const FrontDoorRoutes &frontDoor)
+{
+    const QString id = QLatin1String(FrontDoorRoutes::kAccountlessId);
+    const AuthRoutes *auth = &frontDoor.auth;
+    RouteScope scope(server, [auth, id](const LoggedRequest &request) { return auth->memberOf(request) == id; });
+    // An approved registration and an active membership with an empty account list.
+    auto *accounts = new AccountRoutes(server, id);
+    accounts->member = QJsonObject{{QStringLiteral("id"), id},
+                                   {QStringLiteral("name"), QLatin1String(FrontDoorRoutes::kAccountlessName)},
+                                   {QStringLiteral("status"), QStringLiteral("approved")}};
+    // The workspace views of no account: billing, the profile and the calendars read these.
+    addWorkspaceHostDemo(server, *accounts);
+    QObject::connect(&server, &QObject::destroyed, [accounts] { delete accounts; });
+    return *accounts;
+}
+
 } // namespace dez::testing
