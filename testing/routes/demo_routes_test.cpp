@@ -174,6 +174,12 @@ private Q_SLOTS:
         const Answer billing = runTask(call(&net, origin + QStringLiteral("/api/billing"), cookie));
         QCOMPARE(billing.status, 200);
         QVERIFY(!QJsonDocument(billing.body).toJson().contains("acc-ready"));
+        QCOMPARE(billing.body.value(u"access").toObject().value(u"active"), QJsonValue(true));
+        // Its set-up path starts with adding an account.
+        const Answer setup = runTask(call(&net, origin + QStringLiteral("/api/accounts/setup"), cookie));
+        QCOMPARE(setup.status, 200);
+        QCOMPARE(setup.body.value(u"journey").toObject().value(u"action").toObject().value(u"href").toString(),
+                 QStringLiteral("/app/accounts"));
     }
 
     // The demo member's feed moves live; the newcomer reads a feed of its own, which those events
