@@ -2,16 +2,30 @@
 // played by this test.
 #include "platform/quit_message.h"
 #include "platform/single_instance.h"
+#include "testing/routes/auth_routes.h"
 #include "testing/run_task.h"
+#include "testing/server_double.h"
 #include "testing/test_main.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/XKBlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <functional>
+#include <optional>
+
+#include <poll.h>
 
 using dez::testing::spinUntil;
 
@@ -51,6 +65,145 @@ QString program()
 {
     return QStringLiteral(KELVARO_DEZ_PROGRAM);
 }
+
+// The X server as a member's keyboard meets the program: the desktop gives the window the
+// keyboard, the member types, and the clipboard tells what landed where.
+class Keyboard {
+public:
+    Keyboard()
+        : m_display(XOpenDisplay(nullptr))
+    {
+        if (!m_display)
+            return;
+        const Window root = DefaultRootWindow(m_display);
+        XSelectInput(m_display, root, SubstructureNotifyMask);
+        m_own = XCreateSimpleWindow(m_display, root, 0, 0, 1, 1, 0, 0, 0);
+        m_clipboard = XInternAtom(m_display, "CLIPBOARD", False);
+        m_utf8 = XInternAtom(m_display, "UTF8_STRING", False);
+        m_paste = XInternAtom(m_display, "DEZ_TEST_PASTE", False);
+        XFlush(m_display);
+    }
+    ~Keyboard()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    bool open() const { return m_display != nullptr; }
+
+    // Waits for the first window of that name to be mapped.
+    Window mapped(const char *name, int limitMs)
+    {
+        Window found = 0;
+        next([&](const XEvent &event) {
+            if (event.type != MapNotify)
+                return false;
+            char *title = nullptr;
+            if (XFetchName(m_display, event.xmap.window, &title) && title) {
+                if (qstrcmp(title, name) == 0)
+                    found = event.xmap.window;
+                XFree(title);
+            }
+            return found != 0;
+        }, limitMs);
+        return found;
+    }
+    // Gives the window the keyboard, as a desktop does.
+    void focus(Window window)
+    {
+        XSetInputFocus(m_display, window, RevertToParent, CurrentTime);
+        XFlush(m_display);
+    }
+
+    void type(const QString &text)
+    {
+        for (QChar c : text)
+            tap(c.unicode());
+    }
+    void control(KeySym key)
+    {
+        const KeyCode ctrl = XKeysymToKeycode(m_display, XK_Control_L);
+        XTestFakeKeyEvent(m_display, ctrl, True, CurrentTime);
+        tap(key);
+        XTestFakeKeyEvent(m_display, ctrl, False, CurrentTime);
+        XFlush(m_display);
+    }
+
+    // Copies what has the program's keyboard (select all, copy) and reads it back; none when
+    // nothing took the copy.
+    std::optional<QString> copied(int limitMs)
+    {
+        // The clipboard is ours first: the program's copy takes it away, which we hear.
+        XSetSelectionOwner(m_display, m_clipboard, m_own, CurrentTime);
+        XSync(m_display, False);
+        control(XK_a);
+        control(XK_c);
+        if (!next([&](const XEvent &e) { return e.type == SelectionClear && e.xselectionclear.window == m_own; }, limitMs))
+            return std::nullopt;
+        XConvertSelection(m_display, m_clipboard, m_utf8, m_paste, m_own, CurrentTime);
+        XFlush(m_display);
+        bool converted = false;
+        if (!next([&](const XEvent &e) {
+                if (e.type != SelectionNotify)
+                    return false;
+                converted = e.xselection.property != None;
+                return true;
+            }, limitMs)
+            || !converted)
+            return std::nullopt;
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char *data = nullptr;
+        XGetWindowProperty(m_display, m_own, m_paste, 0, 65536, True, AnyPropertyType, &type, &format, &items, &after,
+                           &data);
+        const QString text = data ? QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(items)) : QString();
+        if (data)
+            XFree(data);
+        return text;
+    }
+
+private:
+    void tap(unsigned long keysym)
+    {
+        const KeyCode code = XKeysymToKeycode(m_display, keysym);
+        if (code == 0)
+            return;
+        // A symbol on the key's second level (an '@') needs Shift held.
+        const bool shifted = XkbKeycodeToKeysym(m_display, code, 0, 0) != keysym;
+        const KeyCode shift = XKeysymToKeycode(m_display, XK_Shift_L);
+        if (shifted)
+            XTestFakeKeyEvent(m_display, shift, True, CurrentTime);
+        XTestFakeKeyEvent(m_display, code, True, CurrentTime);
+        XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+        if (shifted)
+            XTestFakeKeyEvent(m_display, shift, False, CurrentTime);
+        XFlush(m_display);
+    }
+    // Reads the X server's events until one is the one looked for; false once the limit passed.
+    bool next(const std::function<bool(const XEvent &)> &wanted, int limitMs)
+    {
+        QDeadlineTimer deadline(limitMs);
+        while (true) {
+            while (XPending(m_display)) {
+                XEvent event;
+                XNextEvent(m_display, &event);
+                if (wanted(event))
+                    return true;
+            }
+            const qint64 left = deadline.remainingTime();
+            if (left == 0)
+                return false;
+            pollfd connection{ConnectionNumber(m_display), POLLIN, 0};
+            ::poll(&connection, 1, int(left));
+        }
+    }
+
+    Display *m_display = nullptr;
+    Window m_own = 0;
+    Atom m_clipboard = None;
+    Atom m_utf8 = None;
+    Atom m_paste = None;
+};
 
 } // namespace
 
@@ -129,6 +282,36 @@ private Q_SLOTS:
         QCOMPARE(loaded, QStringList());
     }
 
+    // A member types the e-mail as soon as the sign-in page shows, without a click or Tab first:
+    // it lands in the e-mail field. The page asks for the sign-in settings once it is shown, which
+    // is when the desktop here gives the window the keyboard.
+    void theSignInPageTakesTypingAtOnce()
+    {
+        dez::testing::ServerDouble server;
+        QVERIFY(server.start());
+        dez::testing::AuthRoutes auth(server);
+        Keyboard keyboard;
+        QVERIFY(keyboard.open());
+        QProcess run;
+        QProcessEnvironment env = environment();
+        env.insert(QStringLiteral("KELVARO_DEZ_ORIGIN"), server.origin());
+        run.setProcessEnvironment(env);
+        run.setProcessChannelMode(QProcess::ForwardedChannels);
+        run.start(program(), {});
+        QVERIFY(run.waitForStarted());
+        const Window window = keyboard.mapped("Kelvaro Dez", 120000);
+        QVERIFY(window);
+        const QString settings = QStringLiteral("/api/mobile/auth-settings");
+        QVERIFY(spinUntil([&] { return server.count(QStringLiteral("GET"), settings) > 0; }, 120000));
+        keyboard.focus(window);
+        const QString email = QStringLiteral("member@kelvaro.test");
+        keyboard.type(email);
+        const std::optional<QString> field = keyboard.copied(30000);
+        run.kill(); // how it ends is another test's matter
+        QVERIFY(run.waitForFinished(30000));
+        QCOMPARE(field.value_or(QStringLiteral("(no field took the copy)")), email);
+    }
+
 private:
     // Starts the program with no arguments; true once it runs with its tray icon.
     bool startUntilUp(QProcess &run)
@@ -155,4 +338,8 @@ private:
 };
 
 DEZ_TEST_GUILESS_MAIN(KelvaroDezProgramTest)
+// Xlib's macros would rename the meta-object code's types.
+#undef Bool
+#undef Status
+#undef None
 #include "kelvaro_dez_program_test.moc"

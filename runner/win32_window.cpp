@@ -154,8 +154,13 @@ QRect Win32Window::clientRect() const
 
 bool Win32Window::handleMessage(QEvent *event)
 {
-    if (event->type() == QEvent::WindowActivate && m_content)
-        m_content->setFocus();
+    // The content gets the keyboard when the window gets it, but a field of the content that holds
+    // it already (the sign-in page's e-mail) keeps its caret.
+    if (event->type() == QEvent::WindowActivate && m_content) {
+        QWidget *focused = m_handle ? m_handle->focusWidget() : nullptr;
+        if (!focused || (focused != m_content && !m_content->isAncestorOf(focused)))
+            m_content->setFocus();
+    }
     return false;
 }
 

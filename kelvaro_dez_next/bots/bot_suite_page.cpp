@@ -9,6 +9,7 @@
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
+#include "kelvaro_workspace/ui/kit/dialog_wait.h"
 #include "kelvaro_workspace/ui/kit/dez_expansion_tile.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 
@@ -385,7 +386,7 @@ QCoro::Task<bool> BotSuitePage::reviewDialog(QWidget *page, QString accountLine,
                                             QStringList rows)
 {
     QPointer<QWidget> shown(page);
-    auto *dialog = new QDialog(page);
+    QPointer<QDialog> dialog = new QDialog(page);
     dialog->setObjectName(QStringLiteral("bot-suite-review"));
     dialog->setWindowTitle(title);
     dialog->setModal(true);
@@ -422,8 +423,10 @@ QCoro::Task<bool> BotSuitePage::reviewDialog(QWidget *page, QString accountLine,
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     dialog->open();
-    const int result = co_await qCoro(dialog, &QDialog::finished);
-    dialog->deleteLater();
+    // It goes with the page, which ends the wait.
+    const std::optional<int> result = co_await dialogResult(dialog, page);
+    if (dialog)
+        dialog->deleteLater();
     co_return result == QDialog::Accepted && shown && AppLifecycle::instance().state() == AppLifecycleState::resumed;
 }
 

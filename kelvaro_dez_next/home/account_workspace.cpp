@@ -108,9 +108,12 @@ QWidget *paymentReturnPage(const PaymentReturn &receipt, PaymentReturnPageHooks 
 }
 
 // The account's Tressane control state for the hosted workspace's review, as one map.
-QCoro::Task<QJsonObject> tressaneControlsOf(const DezTressaneControlApi *api, std::shared_ptr<const AuthSession> session,
-                                            AccountCatalog catalog, DezAccountRef account)
+QCoro::Task<QJsonObject> tressaneControlsOf(QPointer<const DezTressaneControlApi> api,
+                                            std::shared_ptr<const AuthSession> session, AccountCatalog catalog,
+                                            DezAccountRef account)
 {
+    if (!api)
+        throw AuthFailure(AccountWorkspace::kReopenWorkspace); // the home that owned the client is gone
     const TressaneControlState state = co_await api->controls(session, catalog, account);
     const auto text = [](const std::optional<QString> &blocker) { return blocker ? QJsonValue(*blocker) : QJsonValue(); };
     co_return QJsonObject{{QStringLiteral("settings"), state.settings().answer()},
@@ -125,15 +128,15 @@ QCoro::Task<QJsonObject> tressaneControlsOf(const DezTressaneControlApi *api, st
 
 // Fills the hosted review's box with the control panel once the account's settings are read; a
 // read that fails leaves the sentence in the box.
-QCoro::Task<> fillTressaneReview(QPointer<QWidget> box, const DezTressaneControlApi *api,
+QCoro::Task<> fillTressaneReview(QPointer<QWidget> box, QPointer<const DezTressaneControlApi> api,
                                  std::shared_ptr<const AuthSession> session, AccountCatalog catalog,
                                  DezAccountRef account, std::function<void(const QJsonObject &)> onChange, bool stopped)
 {
     QString failure;
     try {
         const TressaneSettings settings = co_await api->load(session, catalog, account);
-        if (!box)
-            co_return;
+        if (!box || !api)
+            co_return; // the home and its client went meanwhile
         auto changed = [onChange](const TressaneSettings &latest) {
             if (onChange)
                 onChange(latest.answer());
@@ -222,17 +225,18 @@ HostedAccount hosted(const DezAccount &account)
     return HostedAccount{account.id, account.login, account.server};
 }
 
-// The hosted workspace of the selected account, keyed by the session, the account id, the login
-// and the server: a change of any of them gives a new host.
+// The hosted workspace of the selected account, or of none, keyed by the session, the account id,
+// the login and the server: a change of any of them gives a new host.
 RaduvideWorkspaceInputs hostInputs(AccountWorkspace *home, const DezAccountRef &account)
 {
     QPointer<AccountWorkspace> self(home);
     const std::shared_ptr<const AuthSession> session = home->accounts()->session();
     const auto &catalog = home->accounts()->catalog();
-    const QString id = account->id;
+    const std::optional<QString> id = account ? std::optional<QString>(account->id) : std::nullopt;
     RaduvideWorkspaceInputs in;
     in.memberId = session->identity.id;
-    in.account = hosted(*account);
+    if (account)
+        in.account = hosted(*account);
     for (const DezAccountRef &one : catalog->accounts)
         in.accounts.append(hosted(*one));
     in.section = accountWorkspaceDestination(*catalog, account, home->workspaceSection());
@@ -252,7 +256,8 @@ RaduvideWorkspaceInputs hostInputs(AccountWorkspace *home, const DezAccountRef &
         if (self)
             self->signOut();
     };
-    const std::optional<QString> text = account->login + u'|' + account->server;
+    const std::optional<QString> text =
+        account ? std::optional<QString>(account->login + u'|' + account->server) : std::nullopt;
     in.store = home->storeLease().cached(id, text, session);
     const RaduvideStoreOptions storeOptions = home->clients().storeOptions;
     in.storeFor = [self, account] { return AccountWorkspace::storeFor(self, account); };
@@ -264,7 +269,9 @@ RaduvideWorkspaceInputs hostInputs(AccountWorkspace *home, const DezAccountRef &
         }
         return reviewStore(std::move(account), std::move(current), *session, storeOptions);
     };
-    if (const DezTressaneControlApi *control = home->clients().tressaneControl.get()) {
+    if (home->clients().tressaneControl) {
+        // The review may sit in an overlay on the window, which outlives the home at a sign-out.
+        const QPointer<const DezTressaneControlApi> control = home->clients().tressaneControl.get();
         // The client belongs to the session the home serves; a home of another session makes its own inputs.
         in.tressaneControls = [control, session, catalog = *catalog, account] {
             return tressaneControlsOf(control, session, catalog, account);
@@ -777,11 +784,14 @@ void AccountWorkspace::choose()
         pageKey = QStringLiteral("splash");
         make = [] { return std::pair<QWidget *, Shown>{new DezStartupSplash(QStringLiteral("Opening Kelvaro Dez…")),
                                                        Shown::splash}; };
-    } else if (const DezAccountRef selected = m_accounts->selectedAccount();
-               selected && catalog && !m_showAccounts && m_accounts->session()) {
+    } else if (catalog && !m_showAccounts && m_accounts->session()) {
+        // The selected account, or none: a member without a trading account still reaches billing,
+        // the profile and the other sections that need no account.
+        const DezAccountRef selected = m_accounts->selectedAccount();
         const auto session = m_accounts->session();
-        pageKey = QStringLiteral("workspace|%1|").arg(quintptr(session.get())) + selected->id + u'|' + selected->login
-            + u'|' + selected->server;
+        pageKey = QStringLiteral("workspace|%1").arg(quintptr(session.get()));
+        if (selected)
+            pageKey += u'|' + selected->id + u'|' + selected->login + u'|' + selected->server;
         if (pageKey == m_pageKey && m_page) {
             if (auto *host = qobject_cast<RaduvideWorkspace *>(m_page.data()))
                 host->setInputs(hostInputs(this, selected));

@@ -30,6 +30,7 @@
 #include "kelvaro_workspace/ui/kit/dez_workspace_scaffold.h"
 #include "kelvaro_workspace/ui/shell/dez_shell.h"
 #include "kelvaro_workspace/ui/shell/workspace_host.h"
+#include "kelvaro_workspace/ui/shell/workspace_onboarding.h"
 #include "platform/dez_origin.h"
 #include "platform/secure_store.h"
 #include "testing/failure_sentence.h"
@@ -166,6 +167,8 @@ private Q_SLOTS:
     void aPageOutsideTheTableStaysThroughARefresh();
     void aPaymentReturnsPathIsOpenedAfterTheAccountsAreReadAgain();
     void aWorkspaceWithoutMembershipOpensOnBilling();
+    void aMemberWithoutAnAccountReachesTheSectionsThatNeedNone_data();
+    void aMemberWithoutAnAccountReachesTheSectionsThatNeedNone();
     void aRefusedSessionInTheWorkspaceSignsTheMemberOut();
     void nothingIsSentWhileTheSessionIsCheckedAgain();
     void theStoreFactoryRefusesWithItsSentences();
@@ -378,6 +381,50 @@ void AccountWorkspaceTest::aWorkspaceWithoutMembershipOpensOnBilling()
     // Asked for the fund, it still opens there.
     x.home->openRoute(QStringLiteral("/app/fund"));
     QTRY_COMPARE_WITH_TIMEOUT(x.pathOnShow(), QStringLiteral("/app/fund"), kWait);
+}
+
+void AccountWorkspaceTest::aMemberWithoutAnAccountReachesTheSectionsThatNeedNone_data()
+{
+    QTest::addColumn<DezSection>("section");
+    QTest::addColumn<DezSection>("shown");
+    QTest::newRow("Plans & Billing") << DezSection::billing << DezSection::billing;
+    QTest::newRow("My account") << DezSection::profile << DezSection::profile;
+    QTest::newRow("Smart Calendar") << DezSection::smartCalendar << DezSection::smartCalendar;
+    QTest::newRow("Notifications") << DezSection::notifications << DezSection::notifications;
+    QTest::newRow("Updates") << DezSection::updates << DezSection::updates;
+    QTest::newRow("Private fund") << DezSection::fund << DezSection::fund;
+    QTest::newRow("Positions need an account") << DezSection::positions << DezSection::accounts;
+}
+
+// A member with a membership and no trading account yet: the hosted workspace opens, on the
+// trading accounts, and the sections that need no account are handed to it from the navigation.
+// (With nothing connected the host leads the member through its set-up path first.)
+void AccountWorkspaceTest::aMemberWithoutAnAccountReachesTheSectionsThatNeedNone()
+{
+    QFETCH(DezSection, section);
+    QFETCH(DezSection, shown);
+    Home x;
+    QVERIFY(x.started);
+    x.door->accounts.accounts.clear();
+    QVERIFY(x.signIn());
+    AccountWorkspaceClients clients;
+    clients.accounts = std::make_unique<DezAccountApi>(*x.transport);
+    clients.storeOptions.secureStore = std::make_shared<MemorySecureStore>();
+    x.home = std::make_unique<AccountWorkspace>(x.auth.get(), std::move(clients), SecureAccountSelectionStore(x.keyring));
+    x.home->resize(1280, 800);
+    x.home->show();
+    QTRY_VERIFY_WITH_TIMEOUT(x.hosted() && !x.home->accounts()->loading(), kWait);
+    RaduvideWorkspace *host = x.hosted();
+    QVERIFY(!host->inputs().account);
+    QCOMPARE(host->inputs().section, DezSection::accounts);
+    QTRY_VERIFY_WITH_TIMEOUT(host->findChild<WorkspaceOnboarding *>() || host->shell(), kWait);
+    // The way the side rail goes.
+    const int request = host->inputs().pathRequest;
+    x.home->openSection(section);
+    QTRY_VERIFY_WITH_TIMEOUT(x.hosted() && x.hosted()->inputs().pathRequest > request, kWait);
+    QCOMPARE(x.hosted(), host);
+    QCOMPARE(host->inputs().section, shown);
+    QVERIFY(!x.home->showAccounts());
 }
 
 // A 401 answer to the workspace's store ends the member's session, not just that store's.

@@ -500,9 +500,14 @@ QCoro::Task<TradeIntent> DezTerminalApi::prepareNow(SessionRef session, AccountC
     QPointer self(this);
     const DezAccount account = state.account();
     const QString member = session->identity.id;
-    if (co_await hasPending(session, account))
+    const bool pending = co_await hasPending(session, account);
+    if (!self)
+        throw AuthFailure(kSignIn);
+    if (pending)
         throw AuthFailure(QStringLiteral("Refresh the existing broker result before another review."));
-    TerminalState fresh = co_await this->state(session, catalog, account, state.instrument(), state.symbol());
+    TerminalState fresh = co_await self->state(session, catalog, account, state.instrument(), state.symbol());
+    if (!self)
+        throw AuthFailure(kSignIn);
     allowed(fresh);
     if (fresh.generation() != state.generation())
         throw AuthFailure(QStringLiteral("Trading engine changed. Refresh before reviewing."));
@@ -516,18 +521,18 @@ QCoro::Task<TradeIntent> DezTerminalApi::prepareNow(SessionRef session, AccountC
 
     const QString id = controlRequestId();
     const QJsonObject entry = previewEntry(id, fresh.generation());
-    co_await m_journal->write(member, account.id, entry);
+    co_await self->m_journal->write(member, account.id, entry);
     if (!self)
         throw AuthFailure(kSignIn);
-    check(session, catalog, account);
+    self->check(session, catalog, account);
     const OrderedJson body = previewBody(id, account, input);
-    const QJsonObject answer = co_await send(session, fresh, body);
+    const QJsonObject answer = co_await self->send(session, fresh, body);
     if (!self)
         throw AuthFailure(kSignIn);
-    check(session, catalog, account);
+    self->check(session, catalog, account);
     TradeIntent intent = TradeIntent::parse(strict::object(answer.value(u"order")), fresh, id);
     if (intent.terminal())
-        co_await m_journal->clear(member, account.id);
+        co_await self->m_journal->clear(member, account.id);
     co_return intent;
 }
 
@@ -552,11 +557,15 @@ QCoro::Task<TradeIntent> DezTerminalApi::confirmNow(SessionRef session, AccountC
     const DezAccount account = state.account();
     const QString member = session->identity.id;
     std::optional<QJsonObject> entry = co_await m_journal->read(member, account.id);
+    if (!self)
+        throw AuthFailure(kSignIn);
     if (!entry || textOf(*entry, QLatin1String("id")) != intent.id()
         || textOf(*entry, QLatin1String("generation")) != state.generation()
         || textOf(*entry, QLatin1String("stage")) != u"preview")
         throw AuthFailure(QStringLiteral("This request was already confirmed or needs reconciliation."));
-    TerminalState fresh = co_await this->state(session, catalog, account, state.instrument(), state.symbol());
+    TerminalState fresh = co_await self->state(session, catalog, account, state.instrument(), state.symbol());
+    if (!self)
+        throw AuthFailure(kSignIn);
     allowed(fresh);
     bool same = false;
     const QList<QJsonObject> matches = historyOf(fresh, intent.id());
@@ -570,18 +579,18 @@ QCoro::Task<TradeIntent> DezTerminalApi::confirmNow(SessionRef session, AccountC
     if (!same || !intent.reviewed())
         throw AuthFailure(QStringLiteral("The broker review changed or expired. Refresh it before confirming."));
     entry->insert(QStringLiteral("stage"), QStringLiteral("submit"));
-    co_await m_journal->write(member, account.id, *entry);
+    co_await self->m_journal->write(member, account.id, *entry);
     if (!self)
         throw AuthFailure(kSignIn);
-    check(session, catalog, account);
+    self->check(session, catalog, account);
     const OrderedJson body = submitBody(intent.id(), account);
-    const QJsonObject answer = co_await send(session, fresh, body);
+    const QJsonObject answer = co_await self->send(session, fresh, body);
     if (!self)
         throw AuthFailure(kSignIn);
-    check(session, catalog, account);
+    self->check(session, catalog, account);
     TradeIntent sent = TradeIntent::parse(strict::object(answer.value(u"order")), fresh, intent.id());
     if (sent.terminal())
-        co_await m_journal->clear(member, account.id);
+        co_await self->m_journal->clear(member, account.id);
     co_return sent;
 }
 
@@ -591,7 +600,10 @@ QCoro::Task<std::optional<TradeIntent>> DezTerminalApi::recover(SessionRef sessi
         throw AuthFailure(kSignIn);
     const QString member = session->identity.id;
     const QString accountId = state.account().id;
+    QPointer self(this);
     const std::optional<QJsonObject> entry = co_await m_journal->read(member, accountId);
+    if (!self)
+        throw AuthFailure(kSignIn);
     if (!entry)
         co_return std::nullopt;
     if (textOf(*entry, QLatin1String("generation")) != state.generation())
@@ -606,7 +618,7 @@ QCoro::Task<std::optional<TradeIntent>> DezTerminalApi::recover(SessionRef sessi
     TradeIntent intent = TradeIntent::parse(matches.first(), state, id);
     if (intent.terminal()
         || (textOf(*entry, QLatin1String("stage")) == u"preview" && intent.status() == u"preview" && intent.expired()))
-        co_await m_journal->clear(member, accountId);
+        co_await self->m_journal->clear(member, accountId);
     co_return intent;
 }
 
@@ -617,18 +629,23 @@ QCoro::Task<> DezTerminalApi::dismiss(SessionRef session, AccountCatalog catalog
         throw AuthFailure(kFollowCurrent);
     const QString member = session->identity.id;
     const DezAccount account = state.account();
+    QPointer self(this);
     const std::optional<QJsonObject> entry = co_await m_journal->read(member, account.id);
+    if (!self)
+        throw AuthFailure(kSignIn);
     if (!entry)
         co_return;
     if (textOf(*entry, QLatin1String("stage")) != u"preview" || textOf(*entry, QLatin1String("id")) != intent.id()
         || textOf(*entry, QLatin1String("generation")) != state.generation())
         throw AuthFailure(kSentOrder);
-    TerminalState fresh = co_await this->state(session, catalog, account, state.instrument(), state.symbol());
+    TerminalState fresh = co_await self->state(session, catalog, account, state.instrument(), state.symbol());
+    if (!self)
+        throw AuthFailure(kSignIn);
     const QList<QJsonObject> matches = historyOf(fresh, intent.id());
     if (matches.size() != 1 || textOf(matches.first(), QLatin1String("status")) != u"preview"
         || textOf(matches.first(), QLatin1String("phase")) != u"check")
         throw AuthFailure(kFollowBroker);
-    co_await m_journal->clear(member, account.id);
+    co_await self->m_journal->clear(member, account.id);
 }
 
 QCoro::Task<bool> DezTerminalApi::dismissStale(SessionRef session, AccountCatalog catalog, TerminalState state,
@@ -639,15 +656,20 @@ QCoro::Task<bool> DezTerminalApi::dismissStale(SessionRef session, AccountCatalo
         throw AuthFailure(kFollowCurrent);
     const QString member = session->identity.id;
     const DezAccount account = state.account();
+    QPointer self(this);
     const std::optional<QJsonValue> seen = co_await m_journal->stored(member, account.id);
+    if (!self)
+        throw AuthFailure(kSignIn);
     if (!seen)
         co_return false;
     const bool unreadable = !FileTradeJournal::validEntry(*seen);
     if (unreadable && !unreadableToo)
         throw FormatError(QStringLiteral("The saved request needs review."));
     const QJsonObject entry = seen->toObject();
-    TerminalState fresh = co_await this->state(session, catalog, account, state.instrument(), state.symbol());
-    if (m_busy)
+    TerminalState fresh = co_await self->state(session, catalog, account, state.instrument(), state.symbol());
+    if (!self)
+        throw AuthFailure(kSignIn);
+    if (self->m_busy)
         throw AuthFailure(kFollowCurrent);
     if (unreadable) {
         // Its id cannot be read, so any request of the account still on its way keeps it.
@@ -673,7 +695,7 @@ QCoro::Task<bool> DezTerminalApi::dismissStale(SessionRef session, AccountCatalo
         }
     }
     // A request written while the server was read was not judged here.
-    co_return co_await m_journal->clearIf(member, account.id, *seen);
+    co_return co_await self->m_journal->clearIf(member, account.id, *seen);
 }
 
 } // namespace dez::terminal

@@ -144,7 +144,7 @@ void TressaneControlPanel::changed()
 
 QCoro::Task<> TressaneControlPanel::refresh(bool statusOnly)
 {
-    if (m_busy || m_statusBusy || !m_active || !m_session || !m_session->valid())
+    if (m_busy || m_statusBusy || !m_active || !m_session || !m_session->valid() || !m_controlApi)
         co_return;
     const quint64 generation = ++m_generation;
     if (statusOnly) {
@@ -270,6 +270,8 @@ QCoro::Task<> TressaneControlPanel::runControl(Control control)
 {
     QPointer self(this);
     const DezTressaneControlApi *api = m_controlApi;
+    if (!api)
+        co_return; // signed out: the panel closes with its overlay, nothing is sent
     const auto session = m_session;
     const AccountCatalog catalog = m_catalog;
     const TressaneSettings settings = m_settings;

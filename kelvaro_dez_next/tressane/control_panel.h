@@ -85,7 +85,8 @@ private:
     QWidget *consentBox(const QString &label, bool enabled, QWidget *parent);
     void run(Control control);
 
-    const DezTressaneControlApi *m_controlApi;
+    // The home owns the client; the panel may sit in an overlay that outlives the home by a turn.
+    QPointer<const DezTressaneControlApi> m_controlApi;
     std::shared_ptr<const AuthSession> m_session;
     AccountCatalog m_catalog;
     OnChanged m_onChanged;

@@ -124,6 +124,28 @@ private Q_SLOTS:
         QVERIFY(!pushButton("control-review-start")->isEnabled()); // pending answer
     }
 
+    // At a sign-out the home and its client go while the panel's overlay closes a turn later:
+    // a poll or a press meanwhile reaches no client and sends nothing.
+    void aPanelWhoseClientWentSendsNothing_data()
+    {
+        QTest::addColumn<bool>("press");
+        QTest::newRow("poll") << false;
+        QTest::newRow("review start") << true;
+    }
+    void aPanelWhoseClientWentSendsNothing()
+    {
+        QFETCH(bool, press);
+        open(false);
+        const int requests = f->server.requests().size();
+        f->control.reset();
+        if (press)
+            this->press("control-review-start");
+        else
+            fire(panel->pollTimer());
+        QVERIFY(!panel->busy());
+        QCOMPARE(f->server.requests().size(), requests);
+    }
+
     void aStartReviewRunsOutAfterTwoMinutes()
     {
         open(false);

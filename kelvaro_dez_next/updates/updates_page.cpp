@@ -6,6 +6,7 @@
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
+#include "kelvaro_workspace/ui/kit/dialog_wait.h"
 
 #include <QCoroSignal>
 #include <QFileInfo>
@@ -41,12 +42,6 @@ QLabel *textLabel(const QString &text, const QColor &colour, QWidget *parent, do
         font.setWeight(QFont::DemiBold);
     label->setFont(font);
     return label;
-}
-
-QCoro::Task<int> answerOf(QMessageBox *box)
-{
-    const int result = co_await qCoro(box, &QDialog::finished);
-    co_return result;
 }
 
 } // namespace
@@ -250,8 +245,9 @@ QCoro::Task<> AppUpdatesPage::install(QPointer<AppUpdatesPage> page, QPointer<Ap
     page->m_question = box;
     QPointer<QMessageBox> guard(box);
     box->open();
-    // The box lives until the answer is read: a box deleted on close would never report it.
-    co_await answerOf(box);
+    // The box lives until the answer is read: a box deleted on close would never report it. It
+    // goes with the page, which ends the wait.
+    co_await dialogResult(box, page);
     const bool yes = guard && box->clickedButton() == open;
     if (guard)
         box->deleteLater();

@@ -164,8 +164,9 @@ void addDemoRoutes(ServerDouble &server)
     addAffiliateRoutes(server, demoAffiliates(QDateTime::currentMSecsSinceEpoch()));
     // After the chat's application cards, which its view passes on to.
     addFundRoutes(server, demoFund(QDateTime::currentMSecsSinceEpoch()));
-    // Last, as its answers stand in front of all of the above for the second member only.
+    // Last, as their answers stand in front of all of the above for their own members only.
     addNewcomerDemo(server, *frontDoor, NewcomerInputs{&feed, &threads, &uploaded, &documents}, QDateTime::currentMSecsSinceEpoch());
+    addAccountlessDemo(server, *frontDoor);
 }
 
 } // namespace dez::testing

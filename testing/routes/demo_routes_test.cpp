@@ -151,6 +151,37 @@ private Q_SLOTS:
         QVERIFY(posts > 0);
     }
 
+    // The member with a membership and no trading account reads an empty list of its own and
+    // the workspace's billing view.
+    void theMemberWithoutAnAccountReadsAnEmptyList()
+    {
+        DezClock::reset();
+        ServerDouble server;
+        QVERIFY(server.start());
+        addDemoRoutes(server);
+        QNetworkAccessManager net;
+        const QString origin = server.origin();
+        const QByteArray cookie = signIn(&net, origin, FrontDoorRoutes::kAccountlessEmail, FrontDoorRoutes::kAccountlessPassword);
+        QVERIFY(!cookie.isEmpty());
+        const QString member = QLatin1String(FrontDoorRoutes::kAccountlessId);
+        const Answer registration = runTask(call(&net, origin + QStringLiteral("/api/account"), cookie));
+        QCOMPARE(registration.body.value(u"member").toObject().value(u"id").toString(), member);
+        QCOMPARE(registration.body.value(u"member").toObject().value(u"status").toString(), QStringLiteral("approved"));
+        const Answer summary = runTask(call(&net, origin + QStringLiteral("/api/accounts/summary"), cookie));
+        QCOMPARE(summary.body.value(u"ownerId").toString(), member);
+        QCOMPARE(summary.body.value(u"accounts").toArray().size(), 0);
+        QCOMPARE(summary.body.value(u"active"), QJsonValue(true));
+        const Answer billing = runTask(call(&net, origin + QStringLiteral("/api/billing"), cookie));
+        QCOMPARE(billing.status, 200);
+        QVERIFY(!QJsonDocument(billing.body).toJson().contains("acc-ready"));
+        QCOMPARE(billing.body.value(u"access").toObject().value(u"active"), QJsonValue(true));
+        // Its set-up path starts with adding an account.
+        const Answer setup = runTask(call(&net, origin + QStringLiteral("/api/accounts/setup"), cookie));
+        QCOMPARE(setup.status, 200);
+        QCOMPARE(setup.body.value(u"journey").toObject().value(u"action").toObject().value(u"href").toString(),
+                 QStringLiteral("/app/accounts"));
+    }
+
     // The demo member's feed moves live; the newcomer reads a feed of its own, which those events
     // are not about.
     void theFeedsLiveEventsReachOnlyItsReaders()

@@ -19,6 +19,8 @@ FrontDoorRoutes::FrontDoorRoutes(ServerDouble &server)
                               QStringLiteral("Waiting Member"), true});
     auth.addMember(AuthMember{QLatin1String(kNewcomerId), QLatin1String(kNewcomerEmail), QLatin1String(kNewcomerPassword),
                               QLatin1String(kNewcomerName), true});
+    auth.addMember(AuthMember{QLatin1String(kAccountlessId), QLatin1String(kAccountlessEmail),
+                              QLatin1String(kAccountlessPassword), QLatin1String(kAccountlessName), true});
     accounts.member = QJsonObject{{QStringLiteral("id"), kMemberId},
                                   {QStringLiteral("name"), QStringLiteral("Demo Trader")},
                                   {QStringLiteral("status"), QStringLiteral("approved")}};
@@ -54,7 +56,8 @@ QStringList FrontDoorRoutes::signInLines() const
 {
     return {QStringLiteral("demo sign-in: %1 %2").arg(QLatin1String(kMemberEmail), QLatin1String(kMemberPassword)),
             QStringLiteral("demo sign-in: %1 %2").arg(QLatin1String(kPendingEmail), QLatin1String(kPendingPassword)),
-            QStringLiteral("demo sign-in: %1 %2").arg(QLatin1String(kNewcomerEmail), QLatin1String(kNewcomerPassword))};
+            QStringLiteral("demo sign-in: %1 %2").arg(QLatin1String(kNewcomerEmail), QLatin1String(kNewcomerPassword)),
+            QStringLiteral("demo sign-in: %1 %2").arg(QLatin1String(kAccountlessEmail), QLatin1String(kAccountlessPassword))};
 }
 
 } // namespace dez::testing

@@ -8,8 +8,9 @@
 namespace dez::testing {
 
 // The front door of the demo run: an approved member with three broker accounts in different
-// states and an active membership, a member whose registration awaits approval, and an approved
-// member new to the feed, whose own answers addNewcomerDemo adds.
+// states and an active membership, a member whose registration awaits approval, an approved
+// member new to the feed, whose own answers addNewcomerDemo adds, and an approved member with a
+// membership and no trading account yet, whose own answers addAccountlessDemo adds.
 class FrontDoorRoutes {
 public:
     static constexpr const char *kMemberEmail = "demo@kelvaro.test";
@@ -20,6 +21,10 @@ public:
     static constexpr const char *kNewcomerPassword = "demo-password-3";
     static constexpr const char *kNewcomerId = "demo-newcomer";
     static constexpr const char *kNewcomerName = "Nika Chea";
+    static constexpr const char *kAccountlessEmail = "starter@kelvaro.test";
+    static constexpr const char *kAccountlessPassword = "demo-password-4";
+    static constexpr const char *kAccountlessId = "demo-starter";
+    static constexpr const char *kAccountlessName = "Sokha Meas";
 
     explicit FrontDoorRoutes(ServerDouble &server);
 

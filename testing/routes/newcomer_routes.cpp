@@ -12,6 +12,8 @@
 #include "testing/routes/workspace_host_routes.h"
 #include "testing/server_double.h"
 
+#include "kelvaro_workspace/core/base/time_source.h"
+
 #include <QJsonArray>
 
 namespace dez::testing {
@@ -82,6 +84,59 @@ NewcomerRoutes addNewcomerDemo(ServerDouble &server, const FrontDoorRoutes &fron
                                   {QStringLiteral("cover"), QString()}};
     addCreatorProfileRoutes(server, std::move(profile));
     return NewcomerRoutes{accounts, &feed};
+}
+
+AccountRoutes &addAccountlessDemo(ServerDouble &server, const FrontDoorRoutes &frontDoor)
+{
+    const QString id = QLatin1String(FrontDoorRoutes::kAccountlessId);
+    const AuthRoutes *auth = &frontDoor.auth;
+    RouteScope scope(server, [auth, id](const LoggedRequest &request) { return auth->memberOf(request) == id; });
+    // An approved registration and an active membership with an empty account list.
+    auto *accounts = new AccountRoutes(server, id);
+    accounts->member = QJsonObject{{QStringLiteral("id"), id},
+                                   {QStringLiteral("name"), QLatin1String(FrontDoorRoutes::kAccountlessName)},
+                                   {QStringLiteral("status"), QStringLiteral("approved")}};
+    // The set-up path of no account: the first step is to add one.
+    const auto step = [](const char *id, const char *label, const char *state) {
+        return QJsonObject{{QStringLiteral("id"), QLatin1String(id)},
+                           {QStringLiteral("label"), QLatin1String(label)},
+                           {QStringLiteral("state"), QLatin1String(state)}};
+    };
+    accounts->setup.insert(
+        QString(),
+        QJsonObject{{QStringLiteral("journey"),
+                     QJsonObject{{QStringLiteral("state"), QStringLiteral("action_required")},
+                                 {QStringLiteral("title"), QStringLiteral("Add your trading account")},
+                                 {QStringLiteral("detail"),
+                                  QStringLiteral("Add the MT5 account you trade with. Dez checks it before anything trades.")},
+                                 {QStringLiteral("pollAfter"), 30},
+                                 {QStringLiteral("steps"),
+                                  QJsonArray{step("referral", "Trading account added", "current"),
+                                             step("membership", "Membership active", "complete"),
+                                             step("slot", "Slot assigned", "waiting"),
+                                             step("signin", "Connect MT5", "waiting"),
+                                             step("terminal", "Verify the terminal", "waiting")}},
+                                 {QStringLiteral("action"),
+                                  QJsonObject{{QStringLiteral("label"), QStringLiteral("Open Trading accounts")},
+                                              {QStringLiteral("href"), QStringLiteral("/app/accounts")}}}}}});
+    // The workspace views of no account: billing, the profile and the calendars read these. The
+    // membership is active, with one slot that no account holds yet.
+    WorkspaceHostRoutes &host = addWorkspaceHostDemo(server, *accounts);
+    const QJsonObject starter{{QStringLiteral("id"), QStringLiteral("starter")},
+                              {QStringLiteral("name"), QStringLiteral("Dez Starter")},
+                              {QStringLiteral("description"), QStringLiteral("One account with the hosted terminal and Bots.")},
+                              {QStringLiteral("price_cents"), 2990},
+                              {QStringLiteral("slots"), 1},
+                              {QStringLiteral("published"), true}};
+    host.billingExtras.insert(QStringLiteral("plans"), QJsonArray{starter});
+    host.billingExtras.insert(QStringLiteral("access"),
+                              QJsonObject{{QStringLiteral("active"), true},
+                                          {QStringLiteral("plan"), starter},
+                                          {QStringLiteral("expiresAt"), deviceNowMillis() + 30LL * 24 * 3600 * 1000}});
+    host.billingExtras.insert(QStringLiteral("slots"), QJsonArray());
+    host.billingExtras.insert(QStringLiteral("ownerId"), id);
+    QObject::connect(&server, &QObject::destroyed, [accounts] { delete accounts; });
+    return *accounts;
 }
 
 } // namespace dez::testing

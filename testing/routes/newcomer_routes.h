@@ -32,4 +32,8 @@ struct NewcomerInputs {
 NewcomerRoutes addNewcomerDemo(ServerDouble &server, const FrontDoorRoutes &frontDoor, const NewcomerInputs &from,
                                qint64 nowMillis);
 
+// Installs the answers of the member with a membership and no trading account yet, in front of
+// every route installed before, as addNewcomerDemo does; gives its account routes.
+AccountRoutes &addAccountlessDemo(ServerDouble &server, const FrontDoorRoutes &frontDoor);
+
 } // namespace dez::testing

@@ -1,4 +1,5 @@
 #include "kelvaro_workspace/ui/bots/bot_settings_presets.h"
+#include "kelvaro_workspace/ui/kit/dialog_wait.h"
 
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/base/failure.h"
@@ -193,7 +194,7 @@ QCoro::Task<std::optional<QString>> BotPresetFiles::openPath(QWidget *context)
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setMimeTypeFilters({QStringLiteral("application/json")});
     dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QFileDialog::finished);
+    const std::optional<int> result = co_await dialogResult(dialog);
     if (!dialog)
         co_return std::nullopt;
     const QStringList chosen = dialog->selectedFiles();
@@ -212,7 +213,7 @@ QCoro::Task<std::optional<QString>> BotPresetFiles::savePath(QWidget *context, Q
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setDefaultSuffix(QStringLiteral("json"));
     dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QFileDialog::finished);
+    const std::optional<int> result = co_await dialogResult(dialog);
     if (!dialog)
         co_return std::nullopt;
     const QStringList chosen = dialog->selectedFiles();

@@ -539,6 +539,7 @@ QCoro::Task<> ChatThreadView::pick(QString kind)
     if (m_attaching || !m_thread || !m_thread->canWrite())
         co_return;
     const bool photo = kind == u"photo";
+    const QPointer<ChatThread> thread = m_thread;
     ChatController *chat = controller();
     const qint64 imageBytes = chat ? chat->imageBytes() : 8388608;
     const qint64 fileBytes = chat ? chat->fileBytes() : 26214400;
@@ -578,7 +579,7 @@ QCoro::Task<> ChatThreadView::pick(QString kind)
             co_return;
         const qint64 limit = outgoing.kind == u"image" ? imageBytes : fileBytes;
         if (outgoing.bytes.size() <= limit)
-            self->sendPrepared(outgoing);
+            self->sendPrepared(thread, outgoing);
         else
             self->notice(QStringLiteral("This is too large to send. The limit is ") + chatSizeLabel(limit) + u'.');
     } catch (const FormatError &) {
@@ -596,6 +597,7 @@ QCoro::Task<> ChatThreadView::pickVideo()
 {
     if (m_attaching || !m_thread || !m_thread->canWrite())
         co_return;
+    const QPointer<ChatThread> thread = m_thread;
     ChatController *chat = controller();
     const qint64 videoBytes = chat ? chat->videoBytes() : 67108864;
     const QPointer<ChatThreadView> self(this);
@@ -621,7 +623,7 @@ QCoro::Task<> ChatThreadView::pickVideo()
         if (outgoing.bytes.size() > videoBytes)
             self->notice(tooLarge);
         else
-            self->sendPrepared(outgoing);
+            self->sendPrepared(thread, outgoing);
     } catch (const ChatVideoTooLarge &) {
         if (self)
             self->notice(tooLarge);
@@ -638,8 +640,13 @@ QCoro::Task<> ChatThreadView::pickVideo()
     self->setVideoProgress(std::nullopt);
 }
 
-void ChatThreadView::sendPrepared(const ChatOutgoing &outgoing)
+void ChatThreadView::sendPrepared(ChatThread *pickedFor, const ChatOutgoing &outgoing)
 {
+    // The conversation may have closed or changed while the file was chosen and prepared.
+    if (!m_thread || m_thread != pickedFor) {
+        notice(kNotAttached);
+        return;
+    }
     const QString caption = m_compose->toPlainText();
     m_compose->clear();
     const std::optional<ChatMessage> reply = takeReply();

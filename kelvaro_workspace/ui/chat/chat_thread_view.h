@@ -183,7 +183,7 @@ private:
     void tick();
     void notice(const QString &sentence);
     // Hands prepared media to the thread with the composer's text as its caption.
-    void sendPrepared(const ChatOutgoing &outgoing);
+    void sendPrepared(ChatThread *pickedFor, const ChatOutgoing &outgoing);
     void follow(ChatThread *thread);
 
     QWidget *messageRow(const RowLook &look, QWidget *parent);

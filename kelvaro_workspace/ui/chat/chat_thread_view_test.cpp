@@ -21,6 +21,7 @@
 #include "platform/url_launcher.h"
 #include "testing/test_main.h"
 
+#include <QCoroSignal>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -216,6 +217,27 @@ struct ViewFixture {
     QWidget window;
     ChatThreadView *view = nullptr;
 };
+
+// Holds a pick until the test lets it go, as a member who keeps the file dialog open.
+class HeldPick : public QObject {
+    Q_OBJECT
+public:
+    void release() { Q_EMIT released(); }
+Q_SIGNALS:
+    void released();
+};
+
+QCoro::Task<std::optional<QString>> heldPick(HeldPick *held, QString path)
+{
+    co_await qCoro(held, &HeldPick::released);
+    co_return path;
+}
+
+QCoro::Task<> noteEnded(QCoro::Task<> task, std::shared_ptr<bool> ended)
+{
+    co_await std::move(task);
+    *ended = true;
+}
 
 } // namespace
 
@@ -1071,6 +1093,44 @@ private Q_SLOTS:
         QCOMPARE(x.posted("send").constFirst().value(u"kind").toString(), QStringLiteral("file"));
         QCOMPARE(x.posted("send").constFirst().value(u"body").toString(), QStringLiteral("the weekly report"));
         QCOMPARE(x.view->composer()->toPlainText(), QString());
+    }
+
+    // The conversation may close or change while the file dialog is open: the file goes nowhere.
+    void aPickWhoseConversationLeftSendsNothing_data()
+    {
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("closed") << true;
+        QTest::newRow("another conversation") << false;
+    }
+    void aPickWhoseConversationLeftSendsNothing()
+    {
+        QFETCH(bool, closed);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("report.bin"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(100, 'x'));
+        file.close();
+        HeldPick held;
+        setChatFileChooser([path, &held](QWidget *, QString) { return heldPick(&held, path); });
+        ViewFixture x;
+        x.show(kAna);
+        QTRY_VERIFY(x.shown(QStringLiteral("chat-compose")));
+        auto ended = std::make_shared<bool>(false);
+        startDetached(noteEnded(x.view->pick(QStringLiteral("file")), ended));
+        QPointer<ChatThread> picked = x.view->thread();
+        if (closed) {
+            x.chat->close(picked);
+            QTRY_VERIFY(!picked);
+        } else {
+            x.view->setThread(x.open(QStringLiteral("peer:tom-chan")));
+        }
+        held.release();
+        QTRY_VERIFY(*ended);
+        QVERIFY(!x.view->attaching());
+        QCOMPARE(x.notice(), QStringLiteral("That could not be attached. Try again."));
+        QCOMPARE(x.posted("send").size(), 0);
+        QCOMPARE(x.f.server.count(QStringLiteral("POST"), QStringLiteral("/api/chat/media")), 0);
     }
 
     void anAttachmentOpensAsTheDownloadedFile_data()

@@ -1,4 +1,5 @@
 #include "kelvaro_workspace/ui/feed/feed_share_choice.h"
+#include "kelvaro_workspace/ui/kit/dialog_wait.h"
 
 #include "kelvaro_workspace/core/base/dez_assets.h"
 #include "kelvaro_workspace/core/chat/chat_records.h"
@@ -222,7 +223,7 @@ QCoro::Task<QString> DeviceFeedPictureSharer::share(QWidget *context, QByteArray
     dialog->setDefaultSuffix(QStringLiteral("png"));
     dialog->selectFile(name);
     dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QFileDialog::finished);
+    const std::optional<int> result = co_await dialogResult(dialog);
     if (!dialog)
         co_return QString();
     // Read before the dialog goes: it is deleted only once its answer is taken.

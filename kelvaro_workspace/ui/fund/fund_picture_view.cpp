@@ -1,4 +1,5 @@
 #include "kelvaro_workspace/ui/fund/fund_picture_view.h"
+#include "kelvaro_workspace/ui/kit/dialog_wait.h"
 
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/base/failure.h"
@@ -57,7 +58,7 @@ public:
         dialog->setDefaultSuffix(png ? QStringLiteral("png") : QStringLiteral("jpg"));
         dialog->selectFile(name);
         dialog->open();
-        const int result = co_await qCoro(dialog.data(), &QFileDialog::finished);
+        const std::optional<int> result = co_await dialogResult(dialog);
         if (!dialog) // its window went first
             co_return QString();
         const QStringList chosen = dialog->selectedFiles();

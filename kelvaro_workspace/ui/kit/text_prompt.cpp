@@ -1,4 +1,5 @@
 #include "kelvaro_workspace/ui/kit/text_prompt.h"
+#include "kelvaro_workspace/ui/kit/dialog_wait.h"
 
 #include <QCoroSignal>
 #include <QDialog>
@@ -43,7 +44,7 @@ QCoro::Task<std::optional<QString>> promptText(QWidget *context, QString title, 
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     field->setFocus();
     dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    const std::optional<int> result = co_await dialogResult(dialog);
     if (!dialog)
         co_return std::nullopt;
     const QString text = field->text();

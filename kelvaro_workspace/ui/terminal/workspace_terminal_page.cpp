@@ -36,6 +36,7 @@
 #include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
+#include "kelvaro_workspace/ui/kit/dialog_wait.h"
 #include "kelvaro_workspace/ui/kit/studio_layout.h"
 #include "kelvaro_workspace/ui/kit/text_prompt.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
@@ -117,41 +118,50 @@ QString customStudiesErrorOf(const QJsonObject &chart)
 
 QCoro::Task<bool> askContinueWithoutSaving(QWidget *parent)
 {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Native chart changes are not saved"),
-                    QStringLiteral("Keep this chart open to retain your current edits, or continue without saving them. "
-                                   "Your original saved layout remains."),
-                    QMessageBox::NoButton, parent);
-    QPushButton *keep = box.addButton(QStringLiteral("Keep chart open"), QMessageBox::RejectRole);
-    QPushButton *leave = box.addButton(QStringLiteral("Continue without saving"), QMessageBox::AcceptRole);
-    box.setDefaultButton(keep);
-    box.setWindowModality(Qt::WindowModal);
-    box.open();
-    co_await qCoro(&box, &QDialog::finished);
-    co_return box.clickedButton() == leave;
+    // On the heap: the page may go while it is open (a sign-out), and takes it along.
+    QPointer<QMessageBox> box = new QMessageBox(
+        QMessageBox::Warning, QStringLiteral("Native chart changes are not saved"),
+        QStringLiteral("Keep this chart open to retain your current edits, or continue without saving them. "
+                       "Your original saved layout remains."),
+        QMessageBox::NoButton, parent);
+    QPushButton *keep = box->addButton(QStringLiteral("Keep chart open"), QMessageBox::RejectRole);
+    QPushButton *leave = box->addButton(QStringLiteral("Continue without saving"), QMessageBox::AcceptRole);
+    box->setDefaultButton(keep);
+    box->setWindowModality(Qt::WindowModal);
+    box->open();
+    const std::optional<int> result = co_await dialogResult(box, parent);
+    if (!box || !result)
+        co_return false;
+    const bool left = box->clickedButton() == leave;
+    box->deleteLater();
+    co_return left;
 }
 
 // A calendar over the archived days; the chosen day, none when dismissed.
 QCoro::Task<std::optional<QDate>> askChartDate(QWidget *context, QDate first, QDate last)
 {
-    QDialog box(context ? context->window() : nullptr);
-    box.setObjectName(QStringLiteral("terminal-history-date"));
-    box.setWindowTitle(QStringLiteral("Go to chart date"));
-    auto *column = new QVBoxLayout(&box);
-    auto *calendar = new QCalendarWidget(&box);
+    QPointer<QDialog> box = new QDialog(context ? context->window() : nullptr);
+    box->setObjectName(QStringLiteral("terminal-history-date"));
+    box->setWindowTitle(QStringLiteral("Go to chart date"));
+    auto *column = new QVBoxLayout(box);
+    auto *calendar = new QCalendarWidget(box);
     calendar->setDateRange(first, last);
     calendar->setSelectedDate(last);
     column->addWidget(calendar);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &box);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, box);
     column->addWidget(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
-    QObject::connect(calendar, &QCalendarWidget::activated, &box, &QDialog::accept);
-    box.setWindowModality(Qt::WindowModal);
-    box.open();
-    const int result = co_await qCoro(&box, &QDialog::finished);
-    if (result != QDialog::Accepted)
+    QObject::connect(buttons, &QDialogButtonBox::accepted, box, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, box, &QDialog::reject);
+    QObject::connect(calendar, &QCalendarWidget::activated, box, &QDialog::accept);
+    box->setWindowModality(Qt::WindowModal);
+    box->open();
+    // It sits on the window, which outlives the page: it closes with the page.
+    const std::optional<int> result = co_await dialogResult(box, context);
+    if (!box || result != QDialog::Accepted)
         co_return std::nullopt;
-    co_return calendar->selectedDate();
+    const QDate chosen = calendar->selectedDate();
+    box->deleteLater();
+    co_return chosen;
 }
 
 QCoro::Task<std::optional<QDate>> pickHistoryDate(QPointer<TerminalPage> self, QDate first, QDate last)
@@ -163,14 +173,17 @@ QCoro::Task<std::optional<QDate>> pickHistoryDate(QPointer<TerminalPage> self, Q
 
 QCoro::Task<> aboutChartDialog(QWidget *context)
 {
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Native chart"),
-                    QStringLiteral("Drawings are saved to this chart. Position changes require confirmation on the chart."),
-                    QMessageBox::NoButton, context ? context->window() : nullptr);
-    box.setObjectName(QStringLiteral("native-chart-about"));
-    box.addButton(QStringLiteral("Close"), QMessageBox::RejectRole);
-    box.setWindowModality(Qt::WindowModal);
-    box.open();
-    co_await qCoro(&box, &QDialog::finished);
+    QPointer<QMessageBox> box = new QMessageBox(
+        QMessageBox::NoIcon, QStringLiteral("Native chart"),
+        QStringLiteral("Drawings are saved to this chart. Position changes require confirmation on the chart."),
+        QMessageBox::NoButton, context ? context->window() : nullptr);
+    box->setObjectName(QStringLiteral("native-chart-about"));
+    box->addButton(QStringLiteral("Close"), QMessageBox::RejectRole);
+    box->setWindowModality(Qt::WindowModal);
+    box->open();
+    co_await dialogResult(box, context);
+    if (box)
+        box->deleteLater();
 }
 
 QCoro::Task<std::optional<QString>> askMinutes(QWidget *context)

@@ -25,6 +25,7 @@
 #include "testing/temp_folders.h"
 #include "testing/test_main.h"
 
+#include <QDialog>
 #include <QJsonArray>
 #include <QPushButton>
 #include <QToolButton>
@@ -144,6 +145,14 @@ QCoro::Task<> noteAbout(int *shown)
 {
     ++*shown;
     co_return;
+}
+
+// Notes that a dialog's wait ended, whatever it gave.
+template<typename T>
+QCoro::Task<> noteEnd(QCoro::Task<T> wait, std::shared_ptr<bool> ended)
+{
+    co_await std::move(wait);
+    *ended = true;
 }
 
 class TerminalPageTest : public QObject {
@@ -431,6 +440,35 @@ private Q_SLOTS:
         QTRY_VERIFY(!x.page->chart());
         QVERIFY(!x.page->chartController()->attached());
         QVERIFY(runTask(x.page->chartController()->flush()));
+    }
+
+    // A dialog the page waits on may still be open when the page goes (a sign-out from a late
+    // 401): the page takes it along and the wait ends.
+    void aDialogOpenWhenThePageGoesEndsItsWait_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::newRow("changes are not saved") << 0;
+        QTest::newRow("go to chart date") << 1;
+        QTest::newRow("about the chart") << 2;
+    }
+    void aDialogOpenWhenThePageGoesEndsItsWait()
+    {
+        QFETCH(int, which);
+        Page x;
+        x.open();
+        auto ended = std::make_shared<bool>(false);
+        const QDate today(2026, 3, 2);
+        if (which == 0)
+            startDetached(noteEnd(x.page->askLeaveUnsaved(x.page.get()), ended));
+        else if (which == 1)
+            startDetached(noteEnd(x.page->askHistoryDate(x.page.get(), today.addDays(-5), today), ended));
+        else
+            startDetached(noteEnd(x.page->showAboutNativeChart(x.page.get()), ended));
+        QTRY_VERIFY(x.page->findChild<QDialog *>() && x.page->findChild<QDialog *>()->isVisible());
+        QPointer<QDialog> dialog = x.page->findChild<QDialog *>();
+        x.page.reset();
+        QTRY_VERIFY(*ended);
+        QVERIFY(!dialog);
     }
 
     void leavingTheChartWaitsForItsWrites()
