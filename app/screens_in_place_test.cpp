@@ -17,6 +17,9 @@
 #include "kelvaro_workspace/ui/kit/text_prompt.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/research/strategy_rule_editor.h"
+#include "kelvaro_workspace/ui/bots/settings_editor.h"
+#include "kelvaro_workspace/ui/social/trader_profile_page.h"
+#include "kelvaro_workspace/ui/social/trader_social.h"
 #include "kelvaro_workspace/ui/shell/desktop_frame.h"
 #include "kelvaro_workspace/ui/shell/desktop_workspace.h"
 #include "kelvaro_workspace/ui/shell/dez_shell.h"
@@ -26,6 +29,7 @@
 #include "testing/routes/demo_routes.h"
 #include "testing/routes/chart_routes.h"
 #include "testing/routes/front_door_routes.h"
+#include "testing/routes/order_flow_routes.h"
 #include "testing/routes/trading_frames.h"
 #include "testing/run_task.h"
 #include "testing/screen_place.h"
@@ -33,7 +37,10 @@
 #include "testing/temp_folders.h"
 #include "testing/test_main.h"
 
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDate>
 #include <QDialog>
 #include <QProgressBar>
@@ -41,6 +48,7 @@
 #include <QScopeGuard>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimeLine>
 #include <QTimer>
 #include <QtTest>
 
@@ -73,6 +81,12 @@ const QString kChatHub = QStringLiteral("/api/chat/socket");
 
 // Where the screen under test lives: the hosted workspace's shell, or what the home shows instead.
 enum class Place { page, conversation, chatList, compactTerminal, dialog };
+
+// The screens that show live prices hold a price socket of their own.
+bool showsPrices(Place place, const QString &title)
+{
+    return title == u"Terminal" || title == u"Positions" || place == Place::compactTerminal;
+}
 
 // Something on the screen says it is still waiting for an answer.
 bool busy(const QWidget *widget)
@@ -118,16 +132,24 @@ private:
     // Lets the screen take in what arrived, up to its deferred deletions and layouts.
     void settle(QPointer<QWidget> screen);
     void stopDemoTimers();
+    // The demo's timers run until every open price socket has carried a quote.
+    void waitForQuotes();
 
-    // The notices of normal use that change nothing on show.
-    void storeNotice();
-    void typingFrame();
-    void sameReadReceipt();
-    void clockTick(QWidget *screen);
-    void sameQuote();
+    // The notices of normal use that change nothing on show; each says how many sockets or
+    // answers carried it, so that a notice nobody heard is not taken for one that moved nothing.
+    int storeNotice();
+    int typingFrame();
+    int sameReadReceipt();
+    int clockTick(QWidget *screen);
+    int sameQuote();
+    int sameFlowFrame();
+    int sameLobbyFrame();
     // The notices that change one value.
-    void newQuotePrice();
-    void newReadState();
+    int newQuotePrice();
+    int newReadState();
+    int insightsAgain();
+    // Sends the socket's last frame again, under a newer sequence where it has one.
+    int repeatLast(const QString &path, const std::function<bool(DoubleSocket *)> &which = {});
 
     QWidget *pageOf() const;
     // Opens the row's dialog over the shell; its window.
@@ -143,6 +165,8 @@ private:
     QCoro::Task<> m_dialog;
     bool m_dialogStarted = false;
     QPointer<QWidget> m_dialogWindow;
+    // What the member set on the screen: a notice that changes a value elsewhere leaves these.
+    QList<QPointer<QWidget>> m_touched;
 };
 
 void ScreensInPlaceTest::initTestCase()
@@ -194,13 +218,16 @@ void ScreensInPlaceTest::screens()
     };
     for (const DesktopDestination &page : desktopDestinations(m_hosted->store().get()))
         row(page.title, Place::page, page.title, page.route.value_or(QString()), page.page.value_or(-1));
+    // A card of "All features" whose page the sidebar does not list.
+    row(QStringLiteral("Affiliates"), Place::page, QStringLiteral("Affiliates"), QStringLiteral("/app/affiliates"), -1);
     row(QStringLiteral("chat list"), Place::chatList, QString(), QString(), -1);
     row(QStringLiteral("conversation window"), Place::conversation, QString(), QString(), -1);
     row(QStringLiteral("compact terminal"), Place::compactTerminal, QString(), QString(), -1);
     // The dialogs with a field to type in that stay open over a workspace that goes on living.
     for (const char *dialog : {"jump list", "share to chat", "chat profile", "new chat room", "day review", "text prompt",
                                "post composer", "quote composer", "account removal", "strategy rules",
-                               "position protection"})
+                               "position protection", "story viewer", "trader profile", "trader search",
+                               "bot settings editor"})
         row(QString::fromUtf8(dialog), Place::dialog, QString::fromUtf8(dialog), QString(), -1);
 }
 
@@ -208,7 +235,7 @@ QWidget *ScreensInPlaceTest::openDialog(const QString &name)
 {
     OriginalDezShell *shell = m_hosted->shell();
     // The composers read what the feed offers: they open over the feed, as its buttons open them.
-    if (name.endsWith(u"composer"))
+    if (name.endsWith(u"composer") || name == u"story viewer")
         shell->openDesktop(QStringLiteral("Kelvaro Feed"), QStringLiteral("/app/feed"));
     else if (name == u"position protection")
         shell->select(1); // its "SL / TP" button is on the position book
@@ -267,7 +294,38 @@ QWidget *ScreensInPlaceTest::openDialog(const QString &name)
         }
         if (modify)
             modify->click();
-    } else if (name == u"strategy rules")
+    } else if (name == u"story viewer") {
+        // As a member opens it: a story's face above the feed.
+        QWidget *face = nullptr;
+        const auto findFace = [shell, &face] {
+            for (QWidget *w : shell->findChildren<QWidget *>()) {
+                const QString objectName = w->objectName();
+                if (objectName.startsWith(QStringLiteral("feed-story-")) && objectName != u"feed-story-mine"
+                    && objectName != u"feed-story-hint" && !objectName.startsWith(QStringLiteral("feed-story-add"))
+                    && objectName != u"feed-story-picture" && objectName != u"feed-story-ring" && objectName != u"feed-story-play"
+                    && w->parentWidget() && w->parentWidget()->objectName() != u"feed-stories" && w->isVisible())
+                    face = w;
+            }
+            return face != nullptr;
+        };
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(findFace(), kWait); }();
+        before.clear();
+        for (QWidget *widget : QApplication::allWidgets()) {
+            if (widget->isVisible())
+                before.insert(widget);
+        }
+        if (face)
+            QTest::mouseClick(face, Qt::LeftButton, {}, face->rect().center());
+    } else if (name == u"trader profile")
+        m_dialog = openTraderProfile(shell, store, QStringLiteral("ana-lopez"));
+    else if (name == u"trader search")
+        m_dialog = openTraderSearch(shell, store);
+    else if (name == u"bot settings editor")
+        m_dialog = [](QWidget *context) -> QCoro::Task<> {
+            const QJsonObject values{{QStringLiteral("Lots"), 0.1}, {QStringLiteral("TP_Value"), 150}, {QStringLiteral("SL_Value"), 90}};
+            co_await editSettings(context, QStringLiteral("Bot settings"), values);
+        }(shell);
+    else if (name == u"strategy rules")
         m_dialog = [](QWidget *context) -> QCoro::Task<> {
             StrategyRuleEditor::Save save = [](QJsonObject) -> QCoro::Task<> { co_return; };
             co_await showStrategyRuleEditor(context, QJsonValue(), QStringLiteral("M15"), std::move(save));
@@ -395,19 +453,52 @@ QWidget *ScreensInPlaceTest::open(Place place, const QString &title, const QStri
         break;
     case Place::dialog:
         // Two of them open from the screen's own button; the others are tasks of the test.
-        m_dialogStarted = title != u"jump list" && title != u"position protection";
+        m_dialogStarted = title != u"jump list" && title != u"position protection" && title != u"story viewer";
         screen = m_dialogWindow = openDialog(title);
         if (!screen)
             return nullptr;
+        // A story moves on by itself after a while; the member holds it still to read it.
+        if (title == u"story viewer") {
+            for (QTimeLine *line : screen->findChildren<QTimeLine *>()) {
+                if (line->state() == QTimeLine::Running)
+                    line->setPaused(true);
+            }
+        }
         break;
     }
     // The first quotes arrive on the demo's timers; then only the test speaks.
     settle(screen);
-    QTest::qWait(1500);
+    if (showsPrices(place, title))
+        waitForQuotes();
     settle(screen);
     stopDemoTimers();
     settle(screen);
     return screen;
+}
+
+void ScreensInPlaceTest::waitForQuotes()
+{
+    // Every price socket open now has carried a quote: the screen's own, not only one that
+    // closes as the screen takes the workspace's place or as the member picks another market.
+    const auto quoted = [this] {
+        int open = 0;
+        for (const QString &path : {kTradingStream, kChartPrice}) {
+            for (DoubleSocket *socket : m_server->sockets(path)) {
+                if (!socket->isOpen())
+                    continue;
+                if (socket->lastSent().isEmpty())
+                    return false;
+                ++open;
+            }
+        }
+        return open > 0;
+    };
+    if (quoted())
+        return;
+    for (QTimer *timer : m_server->findChildren<QTimer *>())
+        timer->start();
+    QTRY_VERIFY_WITH_TIMEOUT(quoted(), kWait);
+    stopDemoTimers();
 }
 
 void ScreensInPlaceTest::settle(QPointer<QWidget> screen)
@@ -446,17 +537,75 @@ void ScreensInPlaceTest::takePlace(QWidget *screen)
     else if (layer && layer->panel() && layer->panel()->isVisible() && layer->list() && !m_dialogWindow)
         area = layer->list();
     QApplication::setActiveWindow(screen->window());
-    for (QWidget *widget : area->findChildren<QWidget *>()) {
+    m_touched.clear();
+    const auto reachable = [](QWidget *widget) {
+        return widget->isVisible() && widget->isEnabled() && !widget->visibleRegion().isEmpty();
+    };
+    // A tick, a choice and a selection the member made, which a notice must leave as they are;
+    // each can remake the screen, so its widgets are looked up again after each.
+    QPointer<QWidget> kept(area);
+    const auto widgetsNow = [kept] { return kept ? kept->findChildren<QWidget *>() : QList<QWidget *>(); };
+    for (QWidget *widget : widgetsNow()) {
+        auto *tick = qobject_cast<QCheckBox *>(widget);
+        if (tick && reachable(tick)) {
+            tick->click();
+            m_touched << tick;
+            qInfo("the member ticks %s", qPrintable(ScreenPlace::nameOf(tick)));
+            break;
+        }
+    }
+    settle(screen);
+    for (QWidget *widget : widgetsNow()) {
+        auto *combo = qobject_cast<QComboBox *>(widget);
+        if (combo && reachable(combo) && combo->count() > 1) {
+            QTest::keyClick(combo, combo->currentIndex() + 1 < combo->count() ? Qt::Key_Down : Qt::Key_Up);
+            m_touched << combo;
+            qInfo("the member chooses %s", qPrintable(ScreenPlace::nameOf(combo)));
+            break;
+        }
+    }
+    settle(screen);
+    for (QWidget *widget : widgetsNow()) {
+        auto *view = qobject_cast<QAbstractItemView *>(widget);
+        if (view && reachable(view) && view->model() && view->model()->rowCount() > 1 && view->selectionModel()
+            && view->selectionMode() != QAbstractItemView::NoSelection) {
+            const QRect row = view->visualRect(view->model()->index(1, 0));
+            if (row.isEmpty())
+                continue;
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, row.center());
+            m_touched << view;
+            qInfo("the member selects a row of %s", qPrintable(ScreenPlace::nameOf(view)));
+            break;
+        }
+    }
+    settle(screen);
+    if (!kept)
+        return;
+    area = kept;
+    QList<QWidget *> inputs;
+    for (QWidget *widget : widgetsNow()) {
         const bool input = (qobject_cast<QLineEdit *>(widget) && !static_cast<QLineEdit *>(widget)->isReadOnly())
                            || (qobject_cast<QTextEdit *>(widget) && !static_cast<QTextEdit *>(widget)->isReadOnly())
                            || (qobject_cast<QPlainTextEdit *>(widget) && !static_cast<QPlainTextEdit *>(widget)->isReadOnly());
-        if (!input || !widget->isVisible() || !widget->isEnabled() || widget->visibleRegion().isEmpty())
-            continue;
+        if (input && reachable(widget))
+            inputs << widget;
+    }
+    // Figures typed in a field the member then leaves for the next, where the keyboard stays.
+    if (inputs.size() > 1) {
+        inputs.first()->setFocus(Qt::MouseFocusReason);
+        QTest::keyClicks(inputs.first(), QStringLiteral("23"));
+        m_touched << inputs.first();
+        qInfo("the member types in %s and leaves it", qPrintable(ScreenPlace::nameOf(inputs.first())));
+        inputs.removeFirst();
+    }
+    if (!inputs.isEmpty()) {
+        QWidget *widget = inputs.first();
         widget->setFocus(Qt::MouseFocusReason);
         // Figures typed (a number field takes them too) and the cursor set inside them: a field
         // rebuilt or refilled loses either.
         QTest::keyClicks(widget, QStringLiteral("17"));
         QTest::keyClick(widget, Qt::Key_Left);
+        m_touched << widget;
         qInfo("the member types in %s", qPrintable(ScreenPlace::nameOf(widget)));
         return;
     }
@@ -473,80 +622,142 @@ void ScreensInPlaceTest::takePlace(QWidget *screen)
     }
 }
 
-void ScreensInPlaceTest::storeNotice()
+int ScreensInPlaceTest::storeNotice()
 {
     if (!m_hosted)
-        return;
+        return 0;
     Q_EMIT m_hosted->store()->changed();
     if (ChatController *chat = m_hosted->chat())
         Q_EMIT chat->changed();
+    return 1;
 }
 
-void ScreensInPlaceTest::typingFrame()
+namespace {
+int sendToOpen(const QList<DoubleSocket *> &sockets, const QJsonObject &frame)
+{
+    int sent = 0;
+    for (DoubleSocket *socket : sockets) {
+        if (socket->isOpen()) {
+            socket->sendJson(frame);
+            ++sent;
+        }
+    }
+    return sent;
+}
+} // namespace
+
+int ScreensInPlaceTest::typingFrame()
 {
     if (!m_hosted || !m_hosted->chat() || m_hosted->chat()->inbox().isEmpty())
-        return;
+        return 0;
     const ChatInboxItem &first = m_hosted->chat()->inbox().constFirst();
-    for (DoubleSocket *socket : m_server->sockets(kChatHub))
-        socket->sendJson(QJsonObject{{QStringLiteral("t"), QStringLiteral("typing")}, {QStringLiteral("conversation"), first.id}});
+    return sendToOpen(m_server->sockets(kChatHub),
+                      QJsonObject{{QStringLiteral("t"), QStringLiteral("typing")}, {QStringLiteral("conversation"), first.id}});
 }
 
-void ScreensInPlaceTest::sameReadReceipt()
+int ScreensInPlaceTest::sameReadReceipt()
 {
     if (!m_hosted || !m_hosted->chat() || m_hosted->chat()->inbox().isEmpty())
-        return;
+        return 0;
     const ChatController *chat = m_hosted->chat();
     const ChatInboxItem &first = chat->inbox().constFirst();
-    for (DoubleSocket *socket : m_server->sockets(kChatHub))
-        socket->sendJson(QJsonObject{{QStringLiteral("t"), QStringLiteral("read")}, {QStringLiteral("conversation"), first.id},
-                                     {QStringLiteral("unread"), first.unread}, {QStringLiteral("seq"), first.readSeq},
-                                     {QStringLiteral("total"), chat->total()}});
+    return sendToOpen(m_server->sockets(kChatHub),
+                      QJsonObject{{QStringLiteral("t"), QStringLiteral("read")}, {QStringLiteral("conversation"), first.id},
+                                  {QStringLiteral("unread"), first.unread}, {QStringLiteral("seq"), first.readSeq},
+                                  {QStringLiteral("total"), chat->total()}});
 }
 
-void ScreensInPlaceTest::newReadState()
+int ScreensInPlaceTest::newReadState()
 {
     if (!m_hosted || !m_hosted->chat() || m_hosted->chat()->inbox().isEmpty())
-        return;
+        return 0;
     const ChatController *chat = m_hosted->chat();
     for (const ChatInboxItem &item : chat->inbox()) {
         if (item.unread <= 0)
             continue;
-        for (DoubleSocket *socket : m_server->sockets(kChatHub))
-            socket->sendJson(QJsonObject{{QStringLiteral("t"), QStringLiteral("read")}, {QStringLiteral("conversation"), item.id},
-                                         {QStringLiteral("unread"), item.unread - 1}, {QStringLiteral("seq"), item.readSeq + 1},
-                                         {QStringLiteral("total"), std::max<qint64>(0, chat->total() - 1)}});
-        return;
+        return sendToOpen(m_server->sockets(kChatHub),
+                          QJsonObject{{QStringLiteral("t"), QStringLiteral("read")}, {QStringLiteral("conversation"), item.id},
+                                      {QStringLiteral("unread"), item.unread - 1}, {QStringLiteral("seq"), item.readSeq + 1},
+                                      {QStringLiteral("total"), std::max<qint64>(0, chat->total() - 1)}});
     }
+    return 0;
 }
 
-void ScreensInPlaceTest::clockTick(QWidget *screen)
+int ScreensInPlaceTest::clockTick(QWidget *screen)
 {
     if (!screen)
-        return;
+        return 0;
     // Every clock the screen runs ticks once, as it would a second or a minute later.
+    int ticked = 0;
     for (QTimer *timer : screen->findChildren<QTimer *>()) {
-        if (timer->isActive() && !timer->isSingleShot() && timer->interval() >= 200)
+        if (timer->isActive() && !timer->isSingleShot() && timer->interval() >= 200) {
             QMetaObject::invokeMethod(timer, "timeout");
-    }
-}
-
-void ScreensInPlaceTest::sameQuote()
-{
-    // The last quote of every price socket again, under a newer sequence.
-    for (const QString &path : {kTradingStream, kChartPrice}) {
-        for (DoubleSocket *socket : m_server->sockets(path)) {
-            if (!socket->isOpen() || socket->lastSent().isEmpty())
-                continue;
-            QJsonObject frame = QJsonDocument::fromJson(socket->lastSent().toUtf8()).object();
-            if (frame.contains(u"sequence"))
-                frame.insert(QStringLiteral("sequence"), ++m_sequence);
-            socket->sendJson(frame);
+            ++ticked;
         }
     }
+    return ticked;
 }
 
-void ScreensInPlaceTest::newQuotePrice()
+int ScreensInPlaceTest::repeatLast(const QString &path, const std::function<bool(DoubleSocket *)> &which)
 {
+    int sent = 0;
+    for (DoubleSocket *socket : m_server->sockets(path)) {
+        if (!socket->isOpen() || socket->lastSent().isEmpty() || (which && !which(socket)))
+            continue;
+        QJsonObject frame = QJsonDocument::fromJson(socket->lastSent().toUtf8()).object();
+        if (frame.contains(u"sequence"))
+            frame.insert(QStringLiteral("sequence"), std::max(++m_sequence, frame.value(u"sequence").toInteger() + 1));
+        socket->sendJson(frame);
+        ++sent;
+    }
+    return sent;
+}
+
+int ScreensInPlaceTest::sameQuote()
+{
+    // The last quote of every price socket again, under a newer sequence.
+    return repeatLast(kTradingStream) + repeatLast(kChartPrice);
+}
+
+int ScreensInPlaceTest::sameFlowFrame()
+{
+    // The order-flow stream's last frame again, as a connection that delivers twice does: under
+    // its own sequence, since an update under a newer one brings new trades.
+    int sent = 0;
+    for (DoubleSocket *socket : m_server->sockets(DoubleOrderFlowServer::kStreamPath)) {
+        if (socket->isOpen() && !socket->lastSent().isEmpty()) {
+            socket->send(socket->lastSent());
+            ++sent;
+        }
+    }
+    return sent;
+}
+
+int ScreensInPlaceTest::sameLobbyFrame()
+{
+    // The feed's live lobby says again what it said last.
+    return repeatLast(QStringLiteral("/api/chat/channel"), [](DoubleSocket *socket) {
+        return socket->handshake().query.queryItemValue(QStringLiteral("name"), QUrl::FullyDecoded) == u"lobby";
+    });
+}
+
+int ScreensInPlaceTest::insightsAgain()
+{
+    // The account's insights read again, as their poll does; the answer carries its new time.
+    if (!m_hosted || !m_hosted->store())
+        return 0;
+    const qsizetype before = m_server->requests(QStringLiteral("/api/account-insights")).size();
+    try {
+        runTask(m_hosted->store()->loadLive(DezLoadFlags{true, true}), kWait);
+    } catch (const std::exception &) {
+        return 0;
+    }
+    return int(m_server->requests(QStringLiteral("/api/account-insights")).size() - before);
+}
+
+int ScreensInPlaceTest::newQuotePrice()
+{
+    int sent = 0;
     for (const QString &path : {kTradingStream, kChartPrice}) {
         for (DoubleSocket *socket : m_server->sockets(path)) {
             if (!socket->isOpen() || socket->lastSent().isEmpty())
@@ -567,8 +778,10 @@ void ScreensInPlaceTest::newQuotePrice()
                 continue;
             }
             socket->sendJson(frame);
+            ++sent;
         }
     }
+    return sent;
 }
 
 void ScreensInPlaceTest::noticesMoveNothingButWhatTheyChange_data()
@@ -591,41 +804,66 @@ void ScreensInPlaceTest::noticesMoveNothingButWhatTheyChange()
     settle(screen);
     takePlace(screen);
     settle(screen);
-    const QList<std::pair<const char *, std::function<void()>>> notices{
-        {"the store's notice", [this] { storeNotice(); }},
-        {"a typing frame", [this] { typingFrame(); }},
-        {"a read receipt", [this] { sameReadReceipt(); }},
-        {"a clock tick", [this, screen] { clockTick(screen); }},
-        {"a quote at the same price", [this] { sameQuote(); }},
+    if (showsPrices(Place(place), title)) {
+        waitForQuotes();
+        sameQuote();
+        settle(screen);
+    }
+    // The workspace's own sockets are open under every screen it shows; a notice they carry
+    // must reach the screen, or the row proves nothing.
+    const bool workspace = m_home->shown() == AccountWorkspace::Shown::accountPage;
+    const bool prices = showsPrices(Place(place), title);
+    struct Notice {
+        const char *name;
+        std::function<int()> send;
+        bool mustBeHeard;
+    };
+    const QList<Notice> notices{
+        {"the store's notice", [this] { return storeNotice(); }, workspace},
+        {"a typing frame", [this] { return typingFrame(); }, workspace},
+        {"a read receipt", [this] { return sameReadReceipt(); }, workspace},
+        {"a clock tick", [this, screen] { return clockTick(screen); }, false},
+        {"a quote at the same price", [this] { return sameQuote(); }, prices},
+        {"a lobby frame repeated", [this] { return sameLobbyFrame(); }, false},
     };
     QStringList faults;
-    for (const auto &[name, notice] : notices) {
+    for (const auto &[name, notice, mustBeHeard] : notices) {
         const ScreenPlace before = ScreenPlace::of(screen);
-        notice();
+        if (notice() == 0 && mustBeHeard)
+            faults << QString::fromUtf8(name) + QStringLiteral(" → nothing carried it to the screen");
         settle(screen);
         if (!screen) {
             faults << QString::fromUtf8(name) + QStringLiteral(" → the screen itself was made anew");
             break;
         }
-        const ScreenPlace::Changes changes = ScreenPlace::of(screen).since(before);
+        ScreenPlace::Changes changes = ScreenPlace::of(screen).since(before);
+        // A tick may end what shows for a while (a notice of a large trade, a toast).
+        if (QByteArray(name) == "a clock tick")
+            changes.dropped.clear();
         if (!changes.untouched())
             faults << QString::fromUtf8(name) + QStringLiteral(" → ") + changes.sentence();
     }
     // Then one value changes: only the widgets that show it may change.
-    const QList<std::pair<const char *, std::function<void()>>> changes{
-        {"a quote at a new price", [this] { newQuotePrice(); }},
-        {"a conversation read further", [this] { newReadState(); }},
+    const QList<Notice> changes{
+        {"a quote at a new price", [this] { return newQuotePrice(); }, prices},
+        {"a conversation read further", [this] { return newReadState(); }, false},
+        {"the account's insights read again", [this] { return insightsAgain(); }, workspace},
+        // A snapshot again takes the place of the book, and may show its newest large trade again.
+        {"an order-flow frame repeated", [this] { return sameFlowFrame(); }, title == u"Order Flow Studio"},
     };
-    for (const auto &[name, change] : changes) {
+    for (const auto &[name, change, mustBeHeard] : changes) {
         const ScreenPlace before = ScreenPlace::of(screen);
-        change();
+        if (change() == 0 && mustBeHeard)
+            faults << QString::fromUtf8(name) + QStringLiteral(" → nothing carried it to the screen");
         settle(screen);
         if (!screen) {
             faults << QString::fromUtf8(name) + QStringLiteral(" → the screen itself was made anew");
             break;
         }
         const ScreenPlace::Changes seen = ScreenPlace::of(screen).since(before);
-        if (!seen.onlyTheValue())
+        const bool memberValueLost = std::any_of(seen.resetWidgets.cbegin(), seen.resetWidgets.cend(),
+                                                 [this](const QPointer<QWidget> &w) { return m_touched.contains(w); });
+        if (!seen.onlyTheValue() || memberValueLost)
             faults << QString::fromUtf8(name) + QStringLiteral(" → ") + seen.sentence();
     }
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n  "))));

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QComboBox>
+#include <QItemSelectionModel>
 #include <QApplication>
 #include <QHash>
 #include <QLineEdit>
@@ -26,10 +30,16 @@ public:
     struct Changes {
         QStringList moved;    // focus, text cursor, scroll places, popups
         QStringList replaced; // widgets gone (or hidden) though they showed a text still on show
-        QStringList dropped;  // widgets gone or hidden whose text is on show no more (a notice that timed out)
+        QStringList dropped;  // widgets gone or hidden whose text is on show no more: content lost
+        QStringList ended;    // notices and toasts that went by themselves, as they do on their own clock
         QStringList made;     // widgets new since the first record
+        QStringList reset;    // kept widgets whose value a member sets changed: a field's text, a tick, a choice, a selection
+        QList<QPointer<QWidget>> resetWidgets;
         // Nothing moved, nothing made: what a notice that changes nothing on show leaves.
-        bool untouched() const { return moved.isEmpty() && replaced.isEmpty() && made.isEmpty(); }
+        bool untouched() const
+        {
+            return moved.isEmpty() && replaced.isEmpty() && made.isEmpty() && reset.isEmpty() && dropped.isEmpty();
+        }
         // Only what shows a value that changed: nothing moved, nothing needlessly made anew.
         bool onlyTheValue() const { return moved.isEmpty() && replaced.isEmpty(); }
         QString sentence() const
@@ -42,7 +52,9 @@ public:
             };
             add("moved: ", moved);
             add("made anew: ", replaced);
+            add("reset: ", reset);
             add("gone: ", dropped);
+            add("ended: ", ended);
             add("new: ", made);
             return all.join(QStringLiteral(" | "));
         }
@@ -63,7 +75,7 @@ public:
         for (QWidget *widget : screen->findChildren<QWidget *>()) {
             if (!widget->isVisibleTo(screen->window()))
                 continue;
-            place.m_widgets.append({widget, nameOf(widget), textOf(widget)});
+            place.m_widgets.append({widget, nameOf(widget), textOf(widget), valueOf(widget)});
             if (auto *area = qobject_cast<QAbstractScrollArea *>(widget))
                 place.m_scrolls.append({area, nameOf(area), area->horizontalScrollBar()->value(),
                                         area->verticalScrollBar()->value()});
@@ -129,12 +141,22 @@ public:
             }
         }
         for (const Shown &was : before.m_widgets) {
-            if (was.widget && shownNow.contains(was.widget))
+            if (was.widget && shownNow.contains(was.widget)) {
+                // A kept widget holding what the member put there: the focused one is followed
+                // by its text cursor above, every other one by its value.
+                const QString value = valueOf(was.widget);
+                if (value != was.value) {
+                    changes.reset << QStringLiteral("%1 went from \"%2\" to \"%3\"").arg(was.name, was.value.left(40), value.left(40));
+                    changes.resetWidgets << was.widget;
+                }
                 continue;
+            }
             // A widget gone whose text a new one shows again was made anew for nothing.
             if (!was.text.isEmpty() && newTexts.value(was.text) > 0) {
                 --newTexts[was.text];
                 changes.replaced << was.name;
+            } else if (transient(was.name)) {
+                changes.ended << was.name;
             } else {
                 changes.dropped << was.name;
             }
@@ -174,6 +196,43 @@ public:
         return widget->toolTip();
     }
 
+    // What shows for a while and goes by itself: a notice, a toast, a snack bar, or a widget inside one.
+    static bool transient(const QString &name)
+    {
+        const auto passing = [](const QString &name) {
+            return name.contains(QLatin1String("notice"), Qt::CaseInsensitive) || name.contains(QLatin1String("toast"), Qt::CaseInsensitive)
+                || name.contains(QLatin1String("snack"), Qt::CaseInsensitive);
+        };
+        // The class with its object name, or the named ancestor it sits in; not the text it showed.
+        const QString where = name.section(u'"', 0, 0);
+        return passing(where);
+    }
+
+    // What a member sets in a widget and would miss if a notice put it back; empty for the others.
+    static QString valueOf(const QWidget *widget)
+    {
+        if (auto *line = qobject_cast<const QLineEdit *>(widget))
+            return line->isReadOnly() ? QString() : QStringLiteral("text:") + line->text();
+        if (auto *text = qobject_cast<const QTextEdit *>(widget))
+            return text->isReadOnly() ? QString() : QStringLiteral("text:") + text->toPlainText();
+        if (auto *plain = qobject_cast<const QPlainTextEdit *>(widget))
+            return plain->isReadOnly() ? QString() : QStringLiteral("text:") + plain->toPlainText();
+        if (auto *combo = qobject_cast<const QComboBox *>(widget))
+            return QStringLiteral("choice:%1 %2").arg(combo->currentIndex()).arg(combo->currentText());
+        if (auto *button = qobject_cast<const QAbstractButton *>(widget))
+            return button->isCheckable() ? QStringLiteral("checked:%1").arg(button->isChecked()) : QString();
+        if (auto *view = qobject_cast<const QAbstractItemView *>(widget)) {
+            const QItemSelectionModel *selection = view->selectionModel();
+            if (!selection)
+                return QString();
+            QStringList rows;
+            for (const QModelIndex &index : selection->selectedIndexes())
+                rows << QString::number(index.row()) + u':' + index.data().toString();
+            return QStringLiteral("selected:") + rows.join(u',');
+        }
+        return QString();
+    }
+
     static int cursorOf(const QWidget *widget)
     {
         if (auto *line = qobject_cast<const QLineEdit *>(widget))
@@ -190,6 +249,7 @@ private:
         QPointer<QWidget> widget;
         QString name;
         QString text;
+        QString value;
     };
     struct Scroll {
         QPointer<QAbstractScrollArea> area;

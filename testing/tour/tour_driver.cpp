@@ -8,6 +8,10 @@
 #include <QFile>
 #include <QTextStream>
 #include <QGuiApplication>
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QTcpSocket>
+#include <QUdpSocket>
 #include <QLineEdit>
 #include <QLocalSocket>
 #include <QMenu>
@@ -192,7 +196,7 @@ void TourDriver::beat()
 {
     const qint64 now = m_clock.elapsed();
     const qint64 cpu = threadCpuMs();
-    if (m_lastBeat > 0 && !m_screen.isEmpty()) {
+    if (m_lastBeat > 0 && !m_screen.isEmpty() && !m_paused) {
         m_longestStall = std::max(m_longestStall, now - m_lastBeat - kBeatMs);
         m_longestBusy = std::max(m_longestBusy, cpu - m_lastCpu);
     }
@@ -203,9 +207,36 @@ void TourDriver::beat()
 
 bool TourDriver::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Paint && m_inputAt >= 0 && !m_firstPaint.contains(watched))
-        m_firstPaint.insert(watched, m_clock.elapsed());
+    if (event->type() == QEvent::Paint && m_inputAt >= 0)
+        m_paints[watched].append(m_clock.elapsed());
     return false;
+}
+
+qint64 TourDriver::paintedSince(QWidget *widget, qint64 since) const
+{
+    // The widget's own paints and its children's: a window repainting around a pressed button
+    // says nothing of the page inside it.
+    qint64 first = -1;
+    auto look = [&](QObject *o) {
+        const auto found = m_paints.constFind(o);
+        if (found == m_paints.cend())
+            return;
+        for (qint64 at : *found) {
+            if (at >= since && (first < 0 || at < first))
+                first = at;
+        }
+    };
+    look(widget);
+    for (QWidget *child : widget->findChildren<QWidget *>())
+        look(child);
+    return first;
+}
+
+void TourDriver::resume()
+{
+    m_paused = false;
+    m_lastBeat = m_clock.elapsed();
+    m_lastCpu = threadCpuMs();
 }
 
 void TourDriver::fail(const QString &reason)
@@ -242,11 +273,13 @@ void TourDriver::dumpWidgets()
         write(window, 0);
 }
 
-void TourDriver::picture(const QString &name)
+QImage TourDriver::picture(const QString &name)
 {
+    // The tour's own picture taking is not the screen's stall.
+    m_paused = true;
     QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen)
-        return;
+        return {};
     // What the member sees: the screen where the program's main window lies (its menus included).
     QRect area;
     for (QWidget *window : QApplication::topLevelWidgets()) {
@@ -262,6 +295,9 @@ void TourDriver::picture(const QString &name)
     const QString path = m_out + u'/' + QStringLiteral("%1-").arg(++m_pictures, 2, 10, QChar(u'0')) + file.toLower()
         + QStringLiteral(".png");
     shot.save(path);
+    m_shotOrigin = area.topLeft();
+    resume();
+    return shot.toImage();
 }
 
 QCoro::Task<QWidget *> TourDriver::until(QString what, Finder finder, int timeoutMs, bool fatal)
@@ -302,65 +338,52 @@ void TourDriver::endScreen()
 {
     if (m_screen.isEmpty())
         return;
-    // A stall fails when the UI thread itself was busy for it, not when a loaded machine held it back.
-    if (m_longestBusy > stallFailsMs())
-        fail(QStringLiteral("%1 kept the UI thread busy for %2 ms at once").arg(m_screen).arg(m_longestBusy));
+    // Wall time from the input: a UI thread blocked on a lock or a read freezes the window as
+    // surely as one that computes.
+    if (m_longestStall > stallFailsMs())
+        fail(QStringLiteral("%1 held the UI thread for %2 ms at once (%3 ms of it busy)")
+                 .arg(m_screen)
+                 .arg(m_longestStall)
+                 .arg(m_longestBusy));
     say(QStringLiteral("screen %1: longest stall %2 ms (%3 ms of it busy)").arg(m_screen).arg(m_longestStall).arg(m_longestBusy));
     m_screen.clear();
 }
 
-QCoro::Task<QWidget *> TourDriver::open(QString screen, std::function<void()> input, Finder ready, int timeoutMs,
-                                        bool repeatable)
+QCoro::Task<QWidget *> TourDriver::open(QString screen, std::function<void()> input, Finder ready, int timeoutMs)
 {
     endScreen();
-    m_firstPaint.clear();
+    m_paints.clear();
     m_inputAt = m_clock.elapsed();
-    input();
-    QWidget *shown = nullptr;
-    if (repeatable) {
-        // A click that opens a page may land while the page under it still moves; a member clicks again.
-        auto step1 = until(screen, ready, std::min(timeoutMs, 10000), false);
-        shown = co_await std::move(step1);
-        if (!shown) {
-            say(QStringLiteral("clicked again for ") + screen);
-            input();
-        }
-    }
-    if (!shown) {
-        auto step2 = until(screen, ready, timeoutMs);
-        shown = co_await std::move(step2);
-    }
-    QPointer<QWidget> kept(shown);
-    // The first paint of the widget that shows the data, or of the screen it sits in.
-    auto step3 = until(screen + QStringLiteral(" painted"), [this, kept]() -> QWidget * {
-        if (!kept)
-            return nullptr;
-        for (QWidget *w = kept; w; w = w->parentWidget()) {
-            if (m_firstPaint.contains(w))
-                return kept;
-        }
-        return nullptr;
-    });
-    co_await std::move(step3);
-    qint64 painted = -1;
-    for (QWidget *w = kept; w && painted < 0; w = w->parentWidget())
-        painted = m_firstPaint.value(w, -1);
-    say(QStringLiteral("screen %1: first paint %2 ms after the input").arg(screen).arg(painted - m_inputAt));
-    m_inputAt = -1;
-    picture(screen);
+    // The screen's figures count from the input, the building before its first paint included.
     m_screen = screen;
     m_longestStall = 0;
     m_longestBusy = 0;
-    m_lastBeat = m_clock.elapsed();
-    m_lastCpu = threadCpuMs();
+    resume();
+    input();
+    QPointer<TourDriver> self(this);
+    // The last moment the screen was seen without its data: its first paint with the data comes after.
+    qint64 notReadyAt = m_inputAt;
+    QWidget *shown = nullptr;
+    for (const qint64 deadline = m_inputAt + timeoutMs; !(shown = ready());) {
+        notReadyAt = m_clock.elapsed();
+        if (notReadyAt > deadline)
+            fail(QStringLiteral("waited %1 s for %2: the input did nothing").arg(timeoutMs / 1000).arg(screen));
+        co_await QCoro::sleepFor(20ms);
+    }
+    QPointer<QWidget> kept(shown);
+    auto step3 = until(screen + QStringLiteral(" painted"), [this, kept, notReadyAt]() -> QWidget * {
+        return kept && paintedSince(kept, notReadyAt) >= 0 ? kept.data() : nullptr;
+    }, timeoutMs);
+    co_await std::move(step3);
+    const qint64 painted = paintedSince(kept, notReadyAt);
+    say(QStringLiteral("screen %1: first paint %2 ms after the input").arg(screen).arg(painted - m_inputAt));
+    m_inputAt = -1;
+    m_lastShot = picture(screen);
     co_return kept.data();
 }
 
-QCoro::Task<QWidget *> TourDriver::openByClick(QString screen, Finder target, Finder ready, int timeoutMs)
+QCoro::Task<> TourDriver::holdStill(QPointer<QWidget> kept)
 {
-    auto step4 = until(screen + QStringLiteral("'s control"), target, timeoutMs);
-    QWidget *widget = co_await std::move(step4);
-    QPointer<QWidget> kept(widget);
     // A control found while data still arrives can move before the click lands (a line shown above it):
     // wait until it holds its place for 150 ms, as a member waits for a screen to stop moving, but not past 5 s.
     auto place = [kept] { return kept ? QRect(kept->mapToGlobal(QPoint()), kept->size()) : QRect(); };
@@ -370,6 +393,15 @@ QCoro::Task<QWidget *> TourDriver::openByClick(QString screen, Finder target, Fi
         if (place() == before)
             break;
     }
+}
+
+QCoro::Task<QWidget *> TourDriver::openByClick(QString screen, Finder target, Finder ready, int timeoutMs)
+{
+    auto step4 = until(screen + QStringLiteral("'s control"), target, timeoutMs);
+    QWidget *widget = co_await std::move(step4);
+    QPointer<QWidget> kept(widget);
+    auto still = holdStill(kept);
+    co_await std::move(still);
     auto step5 = open(screen, [this, kept] {
         if (kept)
             click(kept);
@@ -396,8 +428,14 @@ QCoro::Task<> TourDriver::walk()
     auto step8 = open(QStringLiteral("Signed in"), [this] { m_input.key("Return"); },
                   [] { return byName(QStringLiteral("desktop-sidebar")); }, 120000);
     co_await std::move(step8);
-    auto step9 = walkWorkspace();
-    co_await std::move(step9);
+    const QString planted = qEnvironmentVariable("KELVARO_TOUR_PLANT");
+    if (!planted.isEmpty()) {
+        auto planting = plant(planted);
+        co_await std::move(planting);
+    } else {
+        auto step9 = walkWorkspace();
+        co_await std::move(step9);
+    }
     auto step10 = signOut();
     co_await std::move(step10);
     endScreen();
@@ -460,6 +498,35 @@ QString shownTitle()
 }
 
 } // namespace
+
+Finder TourDriver::titled(Finder ready, QString title)
+{
+    // The page named, not merely another one: the shell's title says so, or a screen shown in
+    // place of the shell carries the name in its own heading.
+    // Entries whose screen, shown in place of the shell, is headed with its own words.
+    static const QHash<QString, QString> headings{{QStringLiteral("Getting started"), QStringLiteral("Set up all Bots")}};
+    return [ready, title]() -> QWidget * {
+        QWidget *page = ready();
+        if (!page)
+            return nullptr;
+        if (byName(QStringLiteral("dez-shell")))
+            return shownTitle() == title ? page : nullptr;
+        const QString heading = headings.value(title, title);
+        const QList<QWidget *> children = page->findChildren<QWidget *>();
+        const bool named = std::any_of(children.cbegin(), children.cend(), [&](QWidget *w) {
+            return reachable(w) && textOf(w) == heading;
+        });
+        return named ? page : nullptr;
+    };
+}
+
+QImage TourDriver::region(QWidget *widget) const
+{
+    if (m_lastShot.isNull() || !widget)
+        return {};
+    const QRect at(widget->mapToGlobal(QPoint()) - m_shotOrigin, widget->size());
+    return m_lastShot.copy(at);
+}
 
 Finder TourDriver::pageReady(bool changes)
 {
@@ -565,13 +632,47 @@ QCoro::Task<> TourDriver::openSidebar(QString label)
     auto step17 = reach(label, [name](QWidget *w) { return w->objectName() == name; });
     QWidget *entry = co_await std::move(step17);
     QPointer<QWidget> kept(entry);
+    auto still = holdStill(kept);
+    co_await std::move(still);
     // The page shown already (the first one after signing in) is opened again without changing.
     const bool shown = shownTitle() == label;
     auto step18 = open(label, [this, kept] {
         if (kept)
             click(kept);
-    }, pageReady(!shown), 30000, true);
+    }, titled(pageReady(!shown), label));
     co_await std::move(step18);
+}
+
+QCoro::Task<> TourDriver::plant(QString what)
+{
+    if (what == u"freeze") {
+        // Blocked, not busy: a lock or a synchronous read freezes the window just the same.
+        const auto held = std::chrono::milliseconds(stallFailsMs() + 1000);
+        auto frozen = open(QStringLiteral("Planted freeze"), [held] {
+            std::this_thread::sleep_for(held);
+            if (QWidget *shell = byName(QStringLiteral("dez-shell")))
+                shell->update();
+        }, [] { return byName(QStringLiteral("dez-shell")); });
+        co_await std::move(frozen);
+        endScreen();
+        co_return;
+    }
+    // A connection to a port nobody listens on, datagrams to an unheard port and to QUIC's, a
+    // name lookup, and two watched warnings, one of them sharing its line with other output.
+    auto *tcp = new QTcpSocket(this);
+    tcp->connectToHost(QHostAddress(QStringLiteral("203.0.113.7")), 8443);
+    QUdpSocket udp;
+    udp.writeDatagram(QByteArray("planted"), QHostAddress(QStringLiteral("198.51.100.7")), 5000);
+    udp.writeDatagram(QByteArray("planted"), QHostAddress(QStringLiteral("198.51.100.7")), 443);
+    QHostInfo::lookupHost(QStringLiteral("planted.example"), this, [](const QHostInfo &) {});
+    qWarning("QObject::startTimer: Timers cannot be started from another thread");
+    std::fprintf(stderr, "planted output without its line break ");
+    qWarning("QPixmap: It is not safe to use pixmaps outside the GUI thread");
+    QPointer<QTcpSocket> refused(tcp);
+    auto answered = until(QStringLiteral("the planted connection to be refused"), [refused]() -> QWidget * {
+        return refused && refused->state() == QAbstractSocket::UnconnectedState ? byName(QStringLiteral("dez-shell")) : nullptr;
+    });
+    co_await std::move(answered);
 }
 
 void TourDriver::quitAsAnInstallerDoes()
@@ -638,10 +739,12 @@ QCoro::Task<> TourDriver::walkFeatures()
         });
         QWidget *card = co_await std::move(step29);
         QPointer<QWidget> kept(card);
+        auto still = holdStill(kept);
+        co_await std::move(still);
         auto step30 = open(QStringLiteral("All features · ") + title, [this, kept] {
             if (kept)
                 click(kept);
-        }, pageReady(true), 30000, true);
+        }, titled(pageReady(true), title));
         co_await std::move(step30);
         auto step31 = backToShell();
         co_await std::move(step31);
@@ -725,6 +828,8 @@ QCoro::Task<> TourDriver::walkChat()
         return nullptr;
     });
     co_await std::move(step41);
+    // scripts/tour checks that the double heard it, not only that the conversation drew it.
+    say(QStringLiteral("sent chat message ") + message);
 }
 
 QCoro::Task<> TourDriver::walkHeader()
@@ -769,12 +874,29 @@ QCoro::Task<> TourDriver::walkOrderFlow()
 {
     auto step48 = openSidebar(QStringLiteral("Order Flow Studio"));
     co_await std::move(step48);
+    QImage before;
     for (const char *mode : {"footprint", "heatmap", "combined"}) {
         const QString name = QString::fromLatin1(mode);
+        const qint64 clicked = m_clock.elapsed();
+        // The chart in the mode asked for, painted after the click.
         auto step49 = openByClick(QStringLiteral("Order Flow Studio · ") + name,
                              [name] { return byName(QStringLiteral("flow-mode-") + name); },
-                             [] { return byName(QStringLiteral("flow-chart-area")); });
-        co_await std::move(step49);
+                             [this, name, clicked]() -> QWidget * {
+                                 QWidget *area = byName(QStringLiteral("flow-chart-area"));
+                                 if (!area)
+                                     return nullptr;
+                                 for (QWidget *w : area->findChildren<QWidget *>()) {
+                                     if (w->inherits("dez::flow::FlowChart") && reachable(w) && w->property("mode").toString() == name
+                                         && paintedSince(w, clicked) >= 0)
+                                         return w;
+                                 }
+                                 return nullptr;
+                             });
+        QWidget *chart = co_await std::move(step49);
+        const QImage now = region(chart);
+        if (!before.isNull() && now == before)
+            fail(QStringLiteral("Order Flow Studio in ") + name + QStringLiteral(" mode draws the same picture as before"));
+        before = now;
     }
 }
 
@@ -787,9 +909,18 @@ QCoro::Task<> TourDriver::walkTerminal()
     });
     QWidget *chart = co_await std::move(step51);
     QPointer<QWidget> area(chart);
-    auto shown = [area]() -> QWidget * { return area.data(); };
     const QPoint middle = area->mapToGlobal(area->rect().center());
-    auto step52 = open(QStringLiteral("Terminal · zoomed"), [this, middle] { m_input.wheel(middle, 3); }, shown);
+    // Each gesture shows when the chart's range moved and the chart painted it.
+    auto moved = [this, area](const char *property) -> Finder {
+        const double before = area ? area->property(property).toDouble() : 0;
+        const qint64 since = m_clock.elapsed();
+        return [this, area, property, before, since]() -> QWidget * {
+            if (!area || area->property(property).toDouble() == before || paintedSince(area, since) < 0)
+                return nullptr;
+            return area.data();
+        };
+    };
+    auto step52 = open(QStringLiteral("Terminal · zoomed"), [this, middle] { m_input.wheel(middle, 3); }, moved("visibleBars"));
     co_await std::move(step52);
     auto step53 = open(QStringLiteral("Terminal · panned"), [this, middle] {
         m_input.move(middle);
@@ -797,7 +928,7 @@ QCoro::Task<> TourDriver::walkTerminal()
         for (int step = 1; step <= 10; ++step)
             m_input.move(middle + QPoint(-20 * step, 0));
         m_input.release();
-    }, shown);
+    }, moved("rightOffset"));
     co_await std::move(step53);
 
     // A trend line: the Lines group's menu, its first tool, then the line's two ends on the chart.
@@ -859,10 +990,31 @@ void tellWhere(QtMsgType type, const QMessageLogContext &context, const QString 
         previousHandler(type, context, message);
     else
         std::fprintf(stderr, "%s\n", qPrintable(message));
+    // The same prefixes scripts/tour watches, less its allowed list.
     static const QStringList watched{QStringLiteral("QPainter::"), QStringLiteral("QWidget::"),
                                      QStringLiteral("QWidgetEffectSourcePrivate::"), QStringLiteral("QObject::connect"),
-                                     QStringLiteral("QLayout")};
-    if (type != QtWarningMsg || !std::any_of(watched.cbegin(), watched.cend(), [&](const QString &w) { return message.startsWith(w); }))
+                                     QStringLiteral("QObject::startTimer"), QStringLiteral("QObject::killTimer"),
+                                     QStringLiteral("QObject: Cannot create children"), QStringLiteral("QObject::setParent"),
+                                     QStringLiteral("QPaintDevice:"), QStringLiteral("QBackingStore::"),
+                                     QStringLiteral("QPixmap: It is not safe"), QStringLiteral("QLayout"),
+                                     QStringLiteral("QBoxLayout"), QStringLiteral("QGridLayout"), QStringLiteral("QFormLayout"),
+                                     QStringLiteral("QStackedWidget::"), QStringLiteral("QMetaObject::invokeMethod")};
+    static const QStringList allowed = [] {
+        QStringList prefixes;
+        QFile file(qEnvironmentVariable("KELVARO_TOUR_ALLOWED_WARNINGS"));
+        if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+                const QString prefix = line.section(u'\t', 0, 0);
+                if (!prefix.isEmpty() && !prefix.startsWith(u'#'))
+                    prefixes.append(prefix);
+            }
+        }
+        return prefixes;
+    }();
+    auto starts = [&](const QStringList &list) {
+        return std::any_of(list.cbegin(), list.cend(), [&](const QString &w) { return message.startsWith(w); });
+    };
+    if ((type != QtWarningMsg && type != QtCriticalMsg) || !starts(watched) || starts(allowed))
         return;
     void *frames[40];
     const int n = backtrace(frames, 40);

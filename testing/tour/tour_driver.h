@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -61,6 +62,8 @@ private:
     // The page the shell shows once it no longer waits for its data; with `changes`, only a page
     // other than the one shown now.
     Finder pageReady(bool changes);
+    // `ready`, once the page shown carries `title`.
+    Finder titled(Finder ready, QString title);
     // Waits for the widget, then scrolls it into view with the wheel.
     QCoro::Task<QWidget *> reach(QString what, Match match);
 
@@ -68,16 +71,25 @@ private:
     QCoro::Task<QWidget *> until(QString what, Finder finder, int timeoutMs = 30000, bool fatal = true);
     // Lets the events already queued (the X server's replies to the input just sent) arrive.
     QCoro::Task<> settle();
-    // A click (or any input) that opens a screen: waits for the widget that shows its data, for
-    // that widget's first paint, takes the screen's picture and starts its stall figure.
-    // A `repeatable` input is sent once more when nothing came of it for 10 s.
-    QCoro::Task<QWidget *> open(QString screen, std::function<void()> input, Finder ready, int timeoutMs = 30000,
-                                bool repeatable = false);
+    // A click (or any input) that opens a screen: starts its stall figure, waits for the widget
+    // that shows its data and for that widget's first paint since it was last seen waiting, and
+    // takes the screen's picture. An input that brings nothing fails.
+    QCoro::Task<QWidget *> open(QString screen, std::function<void()> input, Finder ready, int timeoutMs = 30000);
+    // Waits until the control stops moving, as a member waits before clicking.
+    QCoro::Task<> holdStill(QPointer<QWidget> kept);
+    // The first paint of the widget or of a widget inside it at or after `since`; -1 when none.
+    qint64 paintedSince(QWidget *widget, qint64 since) const;
+    // The widget as the last picture shows it.
+    QImage region(QWidget *widget) const;
+    void resume();
+    // Freezes the window, reaches for other addresses or prints a watched warning, when the
+    // tour is asked to show that its own rules catch these.
+    QCoro::Task<> plant(QString what);
     QCoro::Task<QWidget *> openByClick(QString screen, Finder target, Finder ready, int timeoutMs = 30000);
     void click(QWidget *widget);
     void clickAt(QWidget *widget, QPoint local);
     void endScreen();
-    void picture(const QString &name);
+    QImage picture(const QString &name);
     void dumpWidgets();
     [[noreturn]] void fail(const QString &reason);
     void beat();
@@ -98,7 +110,10 @@ private:
     qint64 m_longestBusy = 0;
     qint64 m_lastCpu = 0;
     qint64 m_inputAt = -1;
-    QHash<QObject *, qint64> m_firstPaint;
+    QHash<QObject *, QList<qint64>> m_paints;
+    bool m_paused = false;
+    QImage m_lastShot;
+    QPoint m_shotOrigin;
     int m_pictures = 0;
     QCoro::Task<> m_walk;
 };

@@ -187,6 +187,16 @@ NativeChartCandidate::~NativeChartCandidate()
     m_state->dispose();
 }
 
+double NativeChartCandidate::visibleBars() const
+{
+    return m_state->view().visibleBars();
+}
+
+double NativeChartCandidate::rightOffset() const
+{
+    return m_state->view().rightOffset();
+}
+
 void NativeChartCandidate::setParams(NativeChartCandidateParams params)
 {
     m_state->update(std::move(params));

@@ -26,6 +26,9 @@ class NativeLivePositionLayer;
 // handed new ones with `setParams`, unmounted when it goes.
 class NativeChartCandidate : public QWidget {
     Q_OBJECT
+    // What the chart shows, read by tools that look at the running program from outside (the tour).
+    Q_PROPERTY(double visibleBars READ visibleBars)
+    Q_PROPERTY(double rightOffset READ rightOffset)
 public:
     // Throws what the parameter checks and the controller's binding refuse; no view is made then.
     explicit NativeChartCandidate(NativeChartCandidateParams params, QWidget *parent = nullptr);
@@ -36,6 +39,8 @@ public:
     // number of bars stays, the header (which shows none of their prices) is not built again.
     void setLiveBars(QList<Bar> bars);
     NativeChartCandidateState &state() { return *m_state; }
+    double visibleBars() const;
+    double rightOffset() const;
     const ChartAnnotationCache &labels() const { return m_labels; }
 
     // The rows above the chart (desktop), the drawing tools at the plot's left edge (desktop,

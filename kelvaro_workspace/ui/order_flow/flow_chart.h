@@ -30,6 +30,8 @@ struct FlowHeatImage;
 // small chart is compact and may show a fixed time range in a mode of its own.
 class FlowChart : public QWidget {
     Q_OBJECT
+    // Read by tools that look at the running program from outside (the tour).
+    Q_PROPERTY(QString mode READ mode)
 public:
     static constexpr double kPriceStrip = 64;
 

@@ -908,6 +908,8 @@ void NativePage::buildPositions(QVBoxLayout *column, const Form &form)
             startDetached(store->loadLive(DezLoadFlags{false, true}));
     }, [this, form](const QJsonObject &data) { return book(data, form); });
     view->setObjectName(QStringLiteral("positions-live"));
+    // The stamp below says when the broker was last checked; the book stays as it is meanwhile.
+    view->setShownPart(ResourceView::withoutCheckTime);
     m_views.append(view);
     column->addWidget(view);
     column->addSpacing(12);
