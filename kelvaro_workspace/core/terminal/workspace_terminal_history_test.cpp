@@ -126,6 +126,31 @@ private Q_SLOTS:
         QCOMPARE(x.historyBodies().size(), 0);
     }
 
+    // An older page that takes the chart over its bound cuts the newest candles; the painted
+    // chart then browses history and stays on the candles it showed.
+    void anOlderPageOverTheBoundCutsTheNewestCandles()
+    {
+        constexpr int kOver = 10;
+        HistoryPage x(kMergedChartCandles - 60 + kOver, ChartArchive::kMostCandlesPerPage);
+        x.open();
+        QTRY_VERIFY_WITH_TIMEOUT(x.complete(), 60000);
+        const QList<Bar> before = chartBars(x.state->chart());
+        const bool painted = !x.state->nativeIdentity().has_value();
+        x.state->setRightOffset(25);
+        runTask(x.state->older());
+        runTask(x.state->older());
+        QCOMPARE(chartBars(x.state->chart()).size(), 60 + 2 * ChartArchive::kMostCandlesPerPage);
+        QCOMPARE(x.state->rightOffset(), 25.0);
+        runTask(x.state->older());
+        const QList<Bar> after = chartBars(x.state->chart());
+        QCOMPARE(after.size(), kMergedChartCandles);
+        QCOMPARE(after.first().time, before.last().time - double(kMergedChartCandles - 1 + kOver) * kStep);
+        QCOMPARE(after.last().time, before[before.size() - 1 - kOver].time);
+        QCOMPARE(x.state->browsingHistory(), painted);
+        QCOMPARE(x.state->rightOffset(), 25.0 - kOver);
+        QVERIFY(!x.state->olderExhausted());
+    }
+
     void failuresPauseTheSync_data()
     {
         QTest::addColumn<int>("failuresBefore");

@@ -14,6 +14,8 @@
 #include "kelvaro_workspace/ui/research/custom_dez_pane.h"
 #include "kelvaro_workspace/ui/shell/workspace_host.h"
 
+#include "platform/app_folders.h"
+#include "kelvaro_workspace/core/native_chart/model/layout_repository.h"
 #include "testing/routes/account_routes.h"
 #include "testing/routes/company_chart_routes.h"
 #include "testing/routes/document_routes.h"
@@ -24,6 +26,8 @@
 #include "testing/temp_folders.h"
 #include "testing/test_main.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QPushButton>
 #include <QToolButton>
@@ -370,10 +374,57 @@ private Q_SLOTS:
         x.open();
         QTRY_VERIFY_WITH_TIMEOUT(x.page->chart(), 20000);
         QVERIFY(x.page->chartController()->attached());
+        // An edit made just before signing out is what the chart has to write as it goes.
+        const NativeChartIdentity identity = x.page->chart()->state().params().identity();
+        x.page->chart()->state().changePriceScale(QStringLiteral("log"));
         runTask(x.f.store->clearSession());
         QTRY_VERIFY(!x.page->chart());
         QVERIFY(!x.page->chartController()->attached());
         QVERIFY(runTask(x.page->chartController()->flush()));
+        runTask(x.page->state().layoutRepository()->settled());
+        const std::optional<NativeChartDocument> saved = runTask(x.page->state().layoutRepository()->read(identity));
+        QVERIFY(saved);
+        QCOMPARE(saved->appearance().priceScaleMode(), QStringLiteral("log"));
+    }
+
+    // Writes that failed ask the member; leaving is allowed only for the chart that was asked about.
+    void aFailedSaveAsksBeforeLeaving_data()
+    {
+        QTest::addColumn<bool>("continueWithoutSaving");
+        QTest::addColumn<bool>("instrumentChanged");
+        QTest::addColumn<bool>("leaves");
+        QTest::newRow("continue") << true << false << true;
+        QTest::newRow("keep chart open") << false << false << false;
+        QTest::newRow("continue after the instrument changed") << true << true << false;
+    }
+    void aFailedSaveAsksBeforeLeaving()
+    {
+        QFETCH(bool, continueWithoutSaving);
+        QFETCH(bool, instrumentChanged);
+        QFETCH(bool, leaves);
+        Page x;
+        x.f.signIn(QStringLiteral("acc-1"));
+        x.open();
+        QTRY_VERIFY_WITH_TIMEOUT(x.page->chart(), 20000);
+        runTask(x.page->state().layoutRepository()->settled());
+        // The layouts' folder became a file: every write of the chart fails.
+        const QString folder = AppFolders::support() + u'/' + NativeLayoutRepository::kFolder;
+        QVERIFY(QDir(folder).removeRecursively());
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        x.page->chart()->state().changePriceScale(QStringLiteral("log"));
+        int asked = 0;
+        TerminalPage *page = x.page.get();
+        x.page->askLeaveUnsaved = [&asked, page, continueWithoutSaving, instrumentChanged](QWidget *) -> QCoro::Task<bool> {
+            ++asked;
+            if (instrumentChanged)
+                page->state().setInstrument(QStringLiteral("EUR_USD"));
+            co_return continueWithoutSaving;
+        };
+        QCOMPARE(runTask(x.page->finishNativeEditing()), leaves);
+        QCOMPARE(asked, 1);
+        QVERIFY(!x.page->finishingEdit());
     }
 
     void leavingTheChartWaitsForItsWrites()
