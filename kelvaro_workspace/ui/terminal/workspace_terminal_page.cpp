@@ -9,6 +9,7 @@
 #include "kelvaro_workspace/ui/terminal/trade_sheets.h"
 #include "kelvaro_workspace/ui/terminal/movable_trade_panel.h"
 #include "kelvaro_workspace/ui/terminal/terminal_header.h"
+#include "kelvaro_workspace/ui/terminal/terminal_timeframe_strip.h"
 #include "kelvaro_workspace/ui/terminal/terminal_indicator_controls.h"
 #include "kelvaro_workspace/ui/terminal/terminal_drawing_rail.h"
 #include "kelvaro_workspace/ui/terminal/terminal_tool_row.h"
@@ -403,6 +404,28 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
     m_customError->setContentsMargins(8, 2, 8, 2);
     m_customError->hide();
     column->addWidget(m_customError);
+
+    // The painted chart's timeframes, which its header leaves out.
+    m_chromeDivider = new QFrame(this);
+    m_chromeDivider->setObjectName(QStringLiteral("terminal-chrome-divider"));
+    m_chromeDivider->setFrameShape(QFrame::HLine);
+    m_chromeDivider->setFixedHeight(1);
+    column->addWidget(m_chromeDivider);
+    {
+        QPointer<TerminalPage> self(this);
+        m_timeframeStrip = new TerminalTimeframeStrip(
+            [self](const QString &code) {
+                if (self)
+                    startDetached(self->m_state->frame(code)); // the switch keeps its failures in the state
+            },
+            [self] {
+                if (self)
+                    startDetached(self->custom());
+            },
+            this);
+        m_timeframeStrip->hide();
+        column->addWidget(m_timeframeStrip);
+    }
 
     // The chart's edits are being written before the page leaves the chart.
     auto *finishing = new QProgressBar(this);
@@ -1474,6 +1497,10 @@ void TerminalPage::showHeader(const QList<Bar> &candles)
     const bool chromeHidden = identity && ((shell && shell->focused()) || m_state->chartExpanded());
     m_collapseChart->setEnabled(identity && m_state->chartExpanded() && !shell);
     m_header->setVisible(!chromeHidden);
+    m_chromeDivider->setVisible(!chromeHidden);
+    m_timeframeStrip->setVisible(!chromeHidden && !identity);
+    if (!identity)
+        m_timeframeStrip->setInputs(m_state->timeframe(), width() >= kWideLayout);
     placeIndicators(identity, chromeHidden);
     if (chromeHidden)
         return;

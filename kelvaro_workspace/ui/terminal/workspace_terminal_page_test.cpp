@@ -271,6 +271,54 @@ private Q_SLOTS:
         QCOMPARE(x.f.server.count(QStringLiteral("POST"), kChart), 0);
     }
 
+    // Without a chart identity the timeframes are a strip under the header: the fixed list, a
+    // custom code after it, "Custom timeframe" last; a press switches the painted chart.
+    void thePaintedChartTakesItsTimeframesFromTheStrip_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QSize>("buttonSize");
+        QTest::newRow("wide") << 900 << QSize(34, 30);
+        QTest::newRow("narrow") << 799 << QSize(44, 40);
+    }
+    void thePaintedChartTakesItsTimeframesFromTheStrip()
+    {
+        QFETCH(int, width);
+        QFETCH(QSize, buttonSize);
+        Page x;
+        x.f.store->startPreview();
+        x.open();
+        x.page->resize(width, 640);
+        QTRY_VERIFY(x.page->paintedChart()->isVisible());
+        auto *strip = x.page->findChild<QWidget *>(QStringLiteral("terminal-timeframe-strip"));
+        QVERIFY(strip);
+        QTRY_VERIFY(strip->isVisible());
+        QStringList labels;
+        for (QPushButton *button : strip->findChildren<QPushButton *>()) {
+            if (button->isVisibleTo(strip))
+                labels.append(button->text());
+        }
+        QCOMPARE(labels, QStringList({"1m", "3m", "5m", "10m", "15m", "30m", "1h", "4h", "1D"}));
+        auto *hour = strip->findChild<QPushButton *>(QStringLiteral("terminal-strip-frame-H1"));
+        QTRY_COMPARE(hour->size(), buttonSize);
+        const QList<Bar> before = x.page->paintedChart()->data().bars;
+        hour->click();
+        QTRY_COMPARE(x.page->state().timeframe(), QStringLiteral("H1"));
+        QTRY_VERIFY(x.page->paintedChart()->data().bars != before);
+        QTRY_VERIFY(strip->findChild<QPushButton *>(QStringLiteral("terminal-strip-frame-H1"))->isChecked());
+
+        // A custom timeframe gets its own button, after "1D".
+        x.page->askCustomTimeframe = [](QWidget *) -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("90"); };
+        auto *custom = strip->findChild<QToolButton *>(QStringLiteral("terminal-strip-custom"));
+        QVERIFY(custom);
+        QCOMPARE(custom->toolTip(), QStringLiteral("Custom timeframe"));
+        custom->click();
+        QTRY_COMPARE(x.page->state().timeframe(), QStringLiteral("M90"));
+        QPushButton *own = nullptr;
+        QTRY_VERIFY((own = strip->findChild<QPushButton *>(QStringLiteral("terminal-strip-frame-M90"))) && own->isVisibleTo(strip));
+        QCOMPARE(own->text(), QStringLiteral("M90"));
+        QVERIFY(own->x() > strip->findChild<QPushButton *>(QStringLiteral("terminal-strip-frame-D"))->x());
+    }
+
     void aSignedOutPageMountsNoChart()
     {
         Page x;
@@ -374,6 +422,9 @@ private Q_SLOTS:
         x.open();
         QTRY_VERIFY_WITH_TIMEOUT(x.page->chart(), 20000);
         QVERIFY(x.page->chartController()->attached());
+        // The native chart has its timeframes in the header, not in a strip.
+        auto *strip = x.page->findChild<QWidget *>(QStringLiteral("terminal-timeframe-strip"));
+        QVERIFY(!strip || !strip->isVisible());
         // An edit made just before signing out is what the chart has to write as it goes.
         const NativeChartIdentity identity = x.page->chart()->state().params().identity();
         x.page->chart()->state().changePriceScale(QStringLiteral("log"));
