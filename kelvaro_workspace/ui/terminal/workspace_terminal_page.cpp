@@ -807,6 +807,16 @@ void TerminalPage::redraw()
     showTradeDock();
     const std::optional<NativeChartIdentity> identity = m_state->nativeIdentity();
     showDesktop(true, identity.has_value());
+    {
+        // The column's plain surface in the store's theme.
+        const QColor surface = QColor::fromRgba(store->dark() ? 0xFF0D131B : 0xFFFAFCFD);
+        if (!m_terminalColumn->autoFillBackground() || m_terminalColumn->palette().color(QPalette::Window) != surface) {
+            QPalette colours = m_terminalColumn->palette();
+            colours.setColor(QPalette::Window, surface);
+            m_terminalColumn->setPalette(colours);
+            m_terminalColumn->setAutoFillBackground(true);
+        }
+    }
     m_rail->setInputs(m_state->activeTool(), !m_state->nativeDrawings().isEmpty(), store->dark());
     showToolRow(!identity);
     // Sign-out or another account: the mounted chart goes at once, writing what it holds on its way

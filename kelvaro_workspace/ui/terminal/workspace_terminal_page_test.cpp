@@ -319,6 +319,23 @@ private Q_SLOTS:
         QVERIFY(own->x() > strip->findChild<QPushButton *>(QStringLiteral("terminal-strip-frame-D"))->x());
     }
 
+    // The terminal column stands on a plain surface of the store's theme.
+    void theColumnTakesThePlainSurfaceOfTheTheme()
+    {
+        Page x;
+        x.f.store->startPreview();
+        x.open();
+        QTRY_VERIFY(x.page->paintedChart()->isVisible());
+        auto *column = x.page->findChild<QWidget *>(QStringLiteral("terminal-column"));
+        const auto surface = [column] {
+            const QImage picture = column->grab().toImage();
+            return picture.pixelColor(picture.width() - 2, column->findChild<QWidget *>(QStringLiteral("terminal-chrome-divider"))->geometry().bottom() + 2);
+        };
+        QTRY_COMPARE(surface(), QColor(0xFA, 0xFC, 0xFD));
+        x.f.store->toggleTheme();
+        QTRY_COMPARE(surface(), QColor(0x0D, 0x13, 0x1B));
+    }
+
     void aSignedOutPageMountsNoChart()
     {
         Page x;
