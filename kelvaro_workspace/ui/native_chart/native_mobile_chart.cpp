@@ -532,7 +532,8 @@ QCoro::Task<> NativeChartCandidate::showMobileIndicators()
     if (const std::function<void()> &open = state->params().onCompanyIndicators)
         company.run = open;
     section.actions.append(company);
-    co_await showMobileChartActions(QStringLiteral("Indicators"), {section});
+    // Not a coroutine itself: gcc 12 miscompiles text literals in braces inside one.
+    return showMobileChartActions(QStringLiteral("Indicators"), {section});
 }
 
 QCoro::Task<> NativeChartCandidate::showMobileChartMenu()
@@ -575,7 +576,7 @@ QCoro::Task<> NativeChartCandidate::showMobileChartMenu()
     };
     QList<NativeMobileChartSection> sections{chartSection, drawings, viewAndTime};
     sections.append(params.mobileChartSections);
-    co_await showMobileChartActions(QStringLiteral("Chart actions"), std::move(sections));
+    return showMobileChartActions(QStringLiteral("Chart actions"), std::move(sections));
 }
 
 QCoro::Task<> NativeChartCandidate::showMobileChartActions(QString title, QList<NativeMobileChartSection> sections)
