@@ -978,9 +978,12 @@ void TerminalPage::showChart(const NativeChartIdentity &identity, const QList<Ba
         if (!m_chart) {
             m_chart = new NativeChartCandidate(std::move(params), m_chartPage);
             m_chartPage->layout()->addWidget(m_chart);
-            // The study pane scrolls and zooms with the chart.
-            connect(&m_chart->state(), &NativeChartCandidateState::rebuildRequested, this,
-                    [this] { updateStudyPane(m_builtBars); });
+            // The study pane scrolls and zooms with the chart, on the chart's own candles: those
+            // carry the live price, as the redraw hands them.
+            connect(&m_chart->state(), &NativeChartCandidateState::rebuildRequested, this, [this] {
+                if (m_chart)
+                    updateStudyPane(m_chart->state().params().bars);
+            });
         } else if (!sameChartInputs(params, m_chart->state().params())) {
             // A notice that changes nothing shown leaves the chart, its controls and its frame alone.
             m_chart->setParams(std::move(params));

@@ -217,7 +217,10 @@ private Q_SLOTS:
         QCOMPARE(x.page->studyPane()->shownPane().value("id").toString(), QStringLiteral("custom-momentum"));
         QCOMPARE(x.page->sentence(), QString());
 
-        // A refresh with the same snapshot keeps the data read once.
+        // A refresh with the same snapshot keeps the data read once (after the older page that
+        // the oldest candle in view brings in by itself).
+        QTRY_VERIFY(chart->state().params().bars.size() > 60 && !x.page->state().olderLoading());
+        drain();
         const qint64 revision = x.page->companyDataRevision();
         const auto data = x.page->companyData();
         Q_EMIT x.page->state().changed();
@@ -597,6 +600,10 @@ private Q_SLOTS:
         x.open();
         QTRY_VERIFY_WITH_TIMEOUT(toolbarButton(*x.page, QStringLiteral("native-chart-focus")), 20000);
         QTRY_VERIFY(!x.page->state().loading() && x.page->state().livePriceWanted());
+        // The oldest candle is in view at first, so an older page comes in by itself; it rightly
+        // repaints the chart, and has to be in before the notice.
+        QTRY_VERIFY(x.page->chart()->state().params().bars.size() > 60 && !x.page->state().olderLoading());
+        drain();
         // The price on screen is a live one.
         const Bar last = x.page->chart()->state().params().bars.last();
         const double time = QDateTime::currentMSecsSinceEpoch() / 1000.0 + 1;
