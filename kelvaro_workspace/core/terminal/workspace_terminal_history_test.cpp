@@ -100,6 +100,46 @@ private Q_SLOTS:
         QVERIFY(x.state->olderExhausted());
     }
 
+    void aPanToTheOldestCandleAsksForOlderCandlesWhenTheFingerLifts()
+    {
+        HistoryPage x;
+        x.open();
+        QTRY_VERIFY(x.complete());
+        x.state->setVisibleBars(20);
+        const QSizeF area(800, 600);
+        auto geometry = [&x, area] {
+            return ChartGeometry(chartBars(x.state->chart()), area, x.state->visibleBars(), x.state->rightOffset(),
+                                 std::nullopt);
+        };
+        const ChartGeometry g = geometry();
+        x.state->pointerDown(QPointF(300, 300));
+        x.state->scaleStart(g, QPointF(300, 300), 1);
+        // Far enough to the right that the oldest of the 60 candles comes into view.
+        x.state->scaleUpdate(g, QPointF(300 + 60 * g.step(), 300), 1);
+        QVERIFY(x.state->rightOffset()
+                >= ChartGeometry::maximumOffset(60, area, x.state->visibleBars()) - x.state->visibleBars());
+        QTest::qWait(20);
+        QCOMPARE(chartBars(x.state->chart()).size(), 60); // nothing while the finger moves
+        QVERIFY(!x.state->olderLoading());
+        x.state->scaleEnd(geometry());
+        QTRY_COMPARE(chartBars(x.state->chart()).size(), 110);
+    }
+
+    void aShortPanAsksForNothingOlder()
+    {
+        HistoryPage x;
+        x.open();
+        QTRY_VERIFY(x.complete());
+        x.state->setVisibleBars(20);
+        const ChartGeometry g(chartBars(x.state->chart()), QSizeF(800, 600), 20, 0, std::nullopt);
+        x.state->pointerDown(QPointF(300, 300));
+        x.state->scaleStart(g, QPointF(300, 300), 1);
+        x.state->scaleUpdate(g, QPointF(300 + 5 * g.step(), 300), 1);
+        x.state->scaleEnd(g);
+        QTest::qWait(20);
+        QCOMPARE(chartBars(x.state->chart()).size(), 60);
+    }
+
     void olderWhileTheSyncWaitsForAPageFetchesNothing()
     {
         HistoryPage x(0);
