@@ -118,10 +118,9 @@ private Q_SLOTS:
         x.state->scaleUpdate(g, QPointF(300 + 60 * g.step(), 300), 1);
         QVERIFY(x.state->rightOffset()
                 >= ChartGeometry::maximumOffset(60, area, x.state->visibleBars()) - x.state->visibleBars());
-        QTest::qWait(20);
-        QCOMPARE(chartBars(x.state->chart()).size(), 60); // nothing while the finger moves
-        QVERIFY(!x.state->olderLoading());
+        QVERIFY(!x.state->olderLoading()); // nothing while the finger moves
         x.state->scaleEnd(geometry());
+        QVERIFY(x.state->olderLoading());
         QTRY_COMPARE(chartBars(x.state->chart()).size(), 110);
     }
 
@@ -136,7 +135,7 @@ private Q_SLOTS:
         x.state->scaleStart(g, QPointF(300, 300), 1);
         x.state->scaleUpdate(g, QPointF(300 + 5 * g.step(), 300), 1);
         x.state->scaleEnd(g);
-        QTest::qWait(20);
+        QVERIFY(!x.state->olderLoading());
         QCOMPARE(chartBars(x.state->chart()).size(), 60);
     }
 
