@@ -100,6 +100,45 @@ private Q_SLOTS:
         QVERIFY(x.state->olderExhausted());
     }
 
+    void aPanToTheOldestCandleAsksForOlderCandlesWhenTheFingerLifts()
+    {
+        HistoryPage x;
+        x.open();
+        QTRY_VERIFY(x.complete());
+        x.state->setVisibleBars(20);
+        const QSizeF area(800, 600);
+        auto geometry = [&x, area] {
+            return ChartGeometry(chartBars(x.state->chart()), area, x.state->visibleBars(), x.state->rightOffset(),
+                                 std::nullopt);
+        };
+        const ChartGeometry g = geometry();
+        x.state->pointerDown(QPointF(300, 300));
+        x.state->scaleStart(g, QPointF(300, 300), 1);
+        // Far enough to the right that the oldest of the 60 candles comes into view.
+        x.state->scaleUpdate(g, QPointF(300 + 60 * g.step(), 300), 1);
+        QVERIFY(x.state->rightOffset()
+                >= ChartGeometry::maximumOffset(60, area, x.state->visibleBars()) - x.state->visibleBars());
+        QVERIFY(!x.state->olderLoading()); // nothing while the finger moves
+        x.state->scaleEnd(geometry());
+        QVERIFY(x.state->olderLoading());
+        QTRY_COMPARE(chartBars(x.state->chart()).size(), 110);
+    }
+
+    void aShortPanAsksForNothingOlder()
+    {
+        HistoryPage x;
+        x.open();
+        QTRY_VERIFY(x.complete());
+        x.state->setVisibleBars(20);
+        const ChartGeometry g(chartBars(x.state->chart()), QSizeF(800, 600), 20, 0, std::nullopt);
+        x.state->pointerDown(QPointF(300, 300));
+        x.state->scaleStart(g, QPointF(300, 300), 1);
+        x.state->scaleUpdate(g, QPointF(300 + 5 * g.step(), 300), 1);
+        x.state->scaleEnd(g);
+        QVERIFY(!x.state->olderLoading());
+        QCOMPARE(chartBars(x.state->chart()).size(), 60);
+    }
+
     void olderWhileTheSyncWaitsForAPageFetchesNothing()
     {
         HistoryPage x(0);
@@ -124,6 +163,31 @@ private Q_SLOTS:
         runTask(x.state->older());
         QVERIFY(x.state->olderExhausted());
         QCOMPARE(x.historyBodies().size(), 0);
+    }
+
+    // An older page that takes the chart over its bound cuts the newest candles; the painted
+    // chart then browses history and stays on the candles it showed.
+    void anOlderPageOverTheBoundCutsTheNewestCandles()
+    {
+        constexpr int kOver = 10;
+        HistoryPage x(kMergedChartCandles - 60 + kOver, ChartArchive::kMostCandlesPerPage);
+        x.open();
+        QTRY_VERIFY_WITH_TIMEOUT(x.complete(), 60000);
+        const QList<Bar> before = chartBars(x.state->chart());
+        const bool painted = !x.state->nativeIdentity().has_value();
+        x.state->setRightOffset(25);
+        runTask(x.state->older());
+        runTask(x.state->older());
+        QCOMPARE(chartBars(x.state->chart()).size(), 60 + 2 * ChartArchive::kMostCandlesPerPage);
+        QCOMPARE(x.state->rightOffset(), 25.0);
+        runTask(x.state->older());
+        const QList<Bar> after = chartBars(x.state->chart());
+        QCOMPARE(after.size(), kMergedChartCandles);
+        QCOMPARE(after.first().time, before.last().time - double(kMergedChartCandles - 1 + kOver) * kStep);
+        QCOMPARE(after.last().time, before[before.size() - 1 - kOver].time);
+        QCOMPARE(x.state->browsingHistory(), painted);
+        QCOMPARE(x.state->rightOffset(), 25.0 - kOver);
+        QVERIFY(!x.state->olderExhausted());
     }
 
     void failuresPauseTheSync_data()

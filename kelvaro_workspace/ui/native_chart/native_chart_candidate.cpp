@@ -175,8 +175,8 @@ NativeChartCandidate::NativeChartCandidate(NativeChartCandidateParams params, QW
     m_longPressTimer = new QTimer(this);
     m_longPressTimer->setSingleShot(true);
     connect(m_longPressTimer, &QTimer::timeout, this, &NativeChartCandidate::startLongPress);
-    if (!phoneMode())
-        m_header = new NativeChartHeader(*m_state, this);
+    // In the phone layout the header keeps only the chips; the phone toolbar has the rest.
+    m_header = new NativeChartHeader(*m_state, this);
     m_state->mount();
     layoutNow();
 }
@@ -271,7 +271,7 @@ NativeChartCandidate::PaneLayout NativeChartCandidate::paneLayout() const
         panes.removeIf([&maximized](const chart::NativeStudyInstance &s) { return s.configuration.id() != *maximized; });
     const double weights = (maximized ? 0 : 12) + 3.0 * double(panes.size()) + 4.0 * companies;
     const double top0 = chromeHeight();
-    const double unit = std::max(double(height()) - top0, 0.0) / weights;
+    const double unit = std::max(double(height()) - top0 - bottomHeight(), 0.0) / weights;
     double top = top0;
     if (!maximized) {
         out.main = QRectF(0, top, width(), 12 * unit);

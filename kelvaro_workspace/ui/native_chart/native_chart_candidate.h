@@ -4,6 +4,7 @@
 #include "kelvaro_workspace/core/native_chart/overlay_map/chart_annotations.h"
 #include "kelvaro_workspace/core/native_chart/painters/native_scene.h"
 
+#include <QCoroTask>
 #include <QImage>
 #include <QRectF>
 #include <QWidget>
@@ -20,6 +21,7 @@ class NativeDrawingToolbar;
 class NativeSelectionToolbar;
 class NativeChartTextEditor;
 class NativeLivePositionLayer;
+class NativeMobileChartToolbar;
 
 // The interactive chart that host screens embed and drive through its controller. It holds the
 // chart's state for as long as it is mounted: created with its parameters (which it checks),
@@ -55,7 +57,15 @@ public:
     // The member's broker position over the plot; none while the chart has no positions.
     NativeLivePositionLayer *positionLayer() const { return m_positionLayer; }
     // Phone mode is the host's choice of market controls; the desktop terminal gives none.
-    bool phoneMode() const { return false; }
+    bool phoneMode() const { return m_state->params().phoneLayout(); }
+    // The toolbar under the chart in the phone layout; none on the desktop.
+    NativeMobileChartToolbar *mobileChartToolbar() const { return m_mobileToolbar; }
+    // The phone sheets. Each remembers the chart generation when it opens: an action chosen
+    // after the chart closed or changed is dropped, and a chosen one runs after its sheet closed.
+    QCoro::Task<> showMobileChartMenu();
+    QCoro::Task<> showMobileIndicators();
+    QCoro::Task<> showMobileChartActions(QString title, QList<NativeMobileChartSection> sections);
+    QCoro::Task<> showMobileDrawings();
     // Lays the rows and the pane's controls out now rather than after this turn of the event loop.
     void layoutNow();
 
@@ -113,6 +123,8 @@ private:
     void placePositionLayer();
     void showPriceScaleMenu(QPoint global);
     double chromeHeight() const;
+    double bottomHeight() const;
+    void placeMobileToolbar();
     // Where the legend starts in the plot: past the desktop drawing tools' column while it shows.
     double legendInset() const;
 
@@ -155,6 +167,7 @@ private:
     NativeSelectionToolbar *m_selectionToolbar = nullptr;
     NativeChartTextEditor *m_textEditor = nullptr;
     NativeLivePositionLayer *m_positionLayer = nullptr;
+    NativeMobileChartToolbar *m_mobileToolbar = nullptr;
     std::optional<QString> m_textEditorFor;
     QWidget *m_notice = nullptr;
     QWidget *m_scaleBadges = nullptr;

@@ -190,7 +190,10 @@ void NativeChartHeader::refresh()
     m_undo->setEnabled(vertices ? !m_state.draftAnchors().isEmpty() : m_state.drawingHistory().canUndo());
     m_redo->setEnabled(vertices ? !m_state.draftRedoAnchors().isEmpty() : m_state.drawingHistory().canRedo());
 
-    m_showToolsRow->setVisible(!drawingsOn);
+    const bool phone = params.phoneLayout();
+    m_headerRow->setVisible(!phone);
+    m_timeRow->setVisible(!phone);
+    m_showToolsRow->setVisible(!phone && !drawingsOn);
 
     setTextIfOther(m_zone, zone);
     setTextIfOther(m_hours, appearance.timeHours() + u'h');
@@ -200,8 +203,8 @@ void NativeChartHeader::refresh()
     if (m_inkDark != dark)
         applyInk(dark);
 
-    int height = kHeaderHeight + kTimeHeight;
-    if (!drawingsOn)
+    int height = phone ? 0 : kHeaderHeight + kTimeHeight;
+    if (!phone && !drawingsOn)
         height += kShowToolsHeight;
     if (!m_chips.isEmpty())
         height += kChipsHeight;
@@ -228,6 +231,7 @@ void NativeChartHeader::buildHeaderRow(QWidget *content)
     NativeChartCandidateState *state = &m_state;
     auto *box = new QWidget(content);
     box->setObjectName(QStringLiteral("native-chart-header-row"));
+    m_headerRow = box;
     box->setFixedHeight(kHeaderHeight);
     auto *line = new QHBoxLayout(box);
     line->setContentsMargins(0, 0, 6, 0);
@@ -447,6 +451,7 @@ void NativeChartHeader::buildTimeRow(QWidget *content)
 {
     NativeChartCandidateState *state = &m_state;
     auto [box, row] = scrollingBox(QStringLiteral("native-chart-time-row"), kTimeHeight, content);
+    m_timeRow = box;
     content->layout()->addWidget(box);
     QWidget *inner = row->parentWidget();
     m_zone = inkedButton(chart_glyph::globe, QStringLiteral("UTC"), 18, [state] { startDetached(state->chooseChartTimezone()); }, inner);

@@ -17,10 +17,11 @@ namespace dez {
 
 class NativeChartCandidateState;
 
-// The desktop rows above the chart: the header with its buttons, the "Show drawing tools" row
+// The rows above the chart: the header with its buttons, the "Show drawing tools" row
 // while the drawing tools are hidden, the time row, and the chips of the chart's studies. Its
 // widgets are made once and take the chart's state on every refresh; only a changed set of
-// leading actions or of studies makes those buttons again. Its height is that of the rows it shows.
+// leading actions or of studies makes those buttons again. Its height is that of the rows it shows;
+// in the phone layout only the chips row, the phone toolbar taking the rest.
 class NativeChartHeader : public QWidget {
     Q_OBJECT
 public:
@@ -69,6 +70,8 @@ private:
     int m_rowsHeight = 0;
     std::optional<bool> m_inkDark;
 
+    QWidget *m_headerRow = nullptr;
+    QWidget *m_timeRow = nullptr;
     QHBoxLayout *m_headerLine = nullptr;
     QList<QToolButton *> m_leading;
     QStringList m_leadingKeys;

@@ -75,7 +75,7 @@ void NativeChartCandidate::layoutNow()
 
 void NativeChartCandidate::layoutChrome()
 {
-    const double before = chromeHeight();
+    const double before = chromeHeight() + bottomHeight();
     try {
         if (m_header) {
             const bool dark = m_state->params().dark;
@@ -92,6 +92,7 @@ void NativeChartCandidate::layoutChrome()
             m_header->setGeometry(0, 0, width(), m_header->rowsHeight());
             m_header->show();
         }
+        placeMobileToolbar();
         layoutPaneControls(paneLayout());
         m_layoutFailure.reset();
     } catch (const Failure &failure) {
@@ -99,7 +100,7 @@ void NativeChartCandidate::layoutChrome()
         m_layoutFailure = failure.sentence();
         m_paintFailure = failure.sentence();
     }
-    if (chromeHeight() != before) {
+    if (chromeHeight() + bottomHeight() != before) {
         m_rebuild = true;
         m_baseValid = false;
         m_state->setChartSize(paneLayout().main.size());

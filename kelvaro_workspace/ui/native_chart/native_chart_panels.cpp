@@ -171,6 +171,14 @@ void NativeChartNamePicker::filter(const QString &typed)
     }
 }
 
+QSize NativeChartNamePicker::sizeHint() const
+{
+    const QSize own = QWidget::sizeHint();
+    if (m_heightShare <= 0 || !window() || window() == this)
+        return own;
+    return QSize(own.width(), qRound(window()->height() * m_heightShare));
+}
+
 QStringList NativeChartNamePicker::shownNames() const
 {
     QStringList out;
@@ -330,6 +338,14 @@ NativeChartObjects::NativeChartObjects(NativeChartObjectsRequest request, QWidge
     refresh();
 }
 
+QSize NativeChartObjects::sizeHint() const
+{
+    const QSize own = QWidget::sizeHint();
+    if (!window() || window() == this)
+        return own;
+    return QSize(own.width(), qRound(window()->height() * 0.7));
+}
+
 void NativeChartObjects::refresh()
 {
     QLayout *rows = m_rows->layout();
@@ -413,7 +429,9 @@ QCoro::Task<std::optional<QString>> showNativeChartTimezonePicker(QWidget *conte
 QCoro::Task<std::optional<QString>> showNativeStudyPicker(QWidget *context, QStringList names)
 {
     std::function<NativeChartNamePicker *()> make = [names] {
-        return new NativeChartNamePicker(names, QStringLiteral("Find an indicator"));
+        auto *picker = new NativeChartNamePicker(names, QStringLiteral("Find an indicator"));
+        picker->setHeightShare(0.75);
+        return picker;
     };
     co_return co_await panelAnswer<NativeChartNamePicker, QString>(context, std::move(make), &NativeChartNamePicker::picked);
 }

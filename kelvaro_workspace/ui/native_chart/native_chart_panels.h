@@ -38,6 +38,9 @@ class NativeChartNamePicker : public QWidget {
 public:
     NativeChartNamePicker(QStringList names, const QString &hint, const QString &current = {}, QWidget *parent = nullptr);
     QStringList shownNames() const;
+    // The share of the window's height it asks for as a sheet; none: its content's own height.
+    void setHeightShare(double share) { m_heightShare = share; }
+    QSize sizeHint() const override;
 
 Q_SIGNALS:
     void picked(const QString &name);
@@ -45,6 +48,7 @@ Q_SIGNALS:
 private:
     void filter(const QString &typed);
 
+    double m_heightShare = 0;
     QStringList m_names;
     QLineEdit *m_search = nullptr;
     QListWidget *m_list = nullptr;
@@ -94,6 +98,8 @@ class NativeChartObjects : public QWidget {
 public:
     explicit NativeChartObjects(NativeChartObjectsRequest request, QWidget *parent = nullptr);
     void refresh();
+    // As a sheet it takes 70 % of the window's height.
+    QSize sizeHint() const override;
 
 Q_SIGNALS:
     void picked(const QString &id);

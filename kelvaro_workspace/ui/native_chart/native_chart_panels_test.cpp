@@ -9,6 +9,8 @@
 #include "testing/run_task.h"
 #include "testing/test_main.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -107,6 +109,24 @@ private Q_SLOTS:
             QCOMPARE(picked.size(), 0);
             QVERIFY(!jump.findChild<QLabel *>(QStringLiteral("dialog-error"))->isHidden());
         }
+    }
+
+    // As a phone sheet the indicator picker asks for 75 % of the window's height and the objects
+    // list for 70 %.
+    void theChartsSheetsAskForTheirShareOfTheWindow()
+    {
+        Window w;
+        startDetached(w.chart->state().addStudy());
+        auto *picker = w.panel<NativeChartNamePicker>(QStringLiteral("native-chart-name-picker"));
+        QVERIFY(picker);
+        QCOMPARE(picker->sizeHint().height(), 525);
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(openDezPanel(&w.window), &escape);
+        QTRY_VERIFY(!openDezPanel(&w.window));
+        startDetached(w.chart->state().showObjects());
+        auto *list = w.panel<NativeChartObjects>(QStringLiteral("native-chart-objects"));
+        QVERIFY(list);
+        QCOMPARE(list->sizeHint().height(), 490);
     }
 
     void theObjectsListShowsAndChangesTheChartsDrawings()

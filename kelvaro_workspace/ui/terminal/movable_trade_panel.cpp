@@ -43,8 +43,9 @@ QSizeF MovableTradePanel::panel() const
 
 QPointF MovableTradePanel::visible() const
 {
+    // The pinned place too is held inside the area as it is now.
     if (m_offset)
-        return *m_offset;
+        return boundTradePanel(*m_offset, m_area, panel());
     return tradePanelPlace(m_layout, m_area, panel());
 }
 
@@ -71,8 +72,7 @@ void MovableTradePanel::layoutPass()
         }
     }
     // A new area pulls the panel back inside it; its pixel place changes only with resized().
-    const QPointF place = boundTradePanel(visible(), m_area, panel());
-    setGeometry(QRect(place.toPoint(), panel().toSize()));
+    setGeometry(QRect(visible().toPoint(), panel().toSize()));
     raise();
 }
 

@@ -71,6 +71,30 @@ private Q_SLOTS:
         QTRY_COMPARE(x.panel->pos(), QPoint(460, 8));
     }
 
+    void theShownPlaceIsTheBoundedOneAfterTheAreaShrank()
+    {
+        Area x;
+        QTRY_VERIFY(!x.bounds.isEmpty());
+        QCOMPARE(x.panel->offset(), std::optional<QPointF>(QPointF(758, 350)));
+        x.area.resize(500, 300);
+        QTRY_COMPARE(x.panel->pos(), QPoint(260, 72));
+        // visible() bounds the pinned place too, so what is reported and saved is where the panel is.
+        QCOMPARE(x.panel->visible(), QPointF(260, 72));
+        const int reported = int(x.bounds.size());
+        x.panel->resized();
+        QTRY_COMPARE(int(x.bounds.size()), reported + 1);
+        QCOMPARE(x.bounds.last(), QRectF(260, 72, 232, 220));
+        QCOMPARE(x.panel->offset(), std::optional<QPointF>(QPointF(260, 72)));
+        // A drag that does not move saves the fractions of the bounded place.
+        x.area.resize(400, 250);
+        QTRY_COMPARE(x.panel->pos(), QPoint(160, 22));
+        x.panel->dragStart();
+        x.panel->dragFinish();
+        QCOMPARE(x.layouts.last().value("x").toDouble(), 160.0 / 400);
+        QCOMPARE(x.layouts.last().value("y").toDouble(), 22.0 / 250);
+        QCOMPARE(x.bounds.last(), QRectF(160, 22, 232, 220));
+    }
+
     void aResetForgetsThePlaceButKeepsCollapsed()
     {
         Area x(QJsonObject{{"collapsed", true}, {"x", 0.1}, {"y", 0.1}});

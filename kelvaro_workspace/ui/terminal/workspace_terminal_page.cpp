@@ -9,6 +9,7 @@
 #include "kelvaro_workspace/ui/terminal/trade_sheets.h"
 #include "kelvaro_workspace/ui/terminal/movable_trade_panel.h"
 #include "kelvaro_workspace/ui/terminal/terminal_header.h"
+#include "kelvaro_workspace/ui/terminal/terminal_timeframe_strip.h"
 #include "kelvaro_workspace/ui/terminal/terminal_indicator_controls.h"
 #include "kelvaro_workspace/ui/terminal/terminal_drawing_rail.h"
 #include "kelvaro_workspace/ui/terminal/terminal_tool_row.h"
@@ -417,6 +418,28 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
     m_customError->hide();
     column->addWidget(m_customError);
 
+    // The painted chart's timeframes, which its header leaves out.
+    m_chromeDivider = new QFrame(this);
+    m_chromeDivider->setObjectName(QStringLiteral("terminal-chrome-divider"));
+    m_chromeDivider->setFrameShape(QFrame::HLine);
+    m_chromeDivider->setFixedHeight(1);
+    column->addWidget(m_chromeDivider);
+    {
+        QPointer<TerminalPage> self(this);
+        m_timeframeStrip = new TerminalTimeframeStrip(
+            [self](const QString &code) {
+                if (self)
+                    startDetached(self->m_state->frame(code)); // the switch keeps its failures in the state
+            },
+            [self] {
+                if (self)
+                    startDetached(self->custom());
+            },
+            this);
+        m_timeframeStrip->hide();
+        column->addWidget(m_timeframeStrip);
+    }
+
     // The chart's edits are being written before the page leaves the chart.
     auto *finishing = new QProgressBar(this);
     finishing->setObjectName(QStringLiteral("terminal-finishing-edit"));
@@ -797,6 +820,16 @@ void TerminalPage::redraw()
     showTradeDock();
     const std::optional<NativeChartIdentity> identity = m_state->nativeIdentity();
     showDesktop(true, identity.has_value());
+    {
+        // The column's plain surface in the store's theme.
+        const QColor surface = QColor::fromRgba(store->dark() ? 0xFF0D131B : 0xFFFAFCFD);
+        if (!m_terminalColumn->autoFillBackground() || m_terminalColumn->palette().color(QPalette::Window) != surface) {
+            QPalette colours = m_terminalColumn->palette();
+            colours.setColor(QPalette::Window, surface);
+            m_terminalColumn->setPalette(colours);
+            m_terminalColumn->setAutoFillBackground(true);
+        }
+    }
     m_rail->setInputs(m_state->activeTool(), !m_state->nativeDrawings().isEmpty(), store->dark());
     showToolRow(!identity);
     // Sign-out or another account: the mounted chart goes at once, writing what it holds on its way
@@ -958,9 +991,12 @@ void TerminalPage::showChart(const NativeChartIdentity &identity, const QList<Ba
         if (!m_chart) {
             m_chart = new NativeChartCandidate(std::move(params), m_chartPage);
             m_chartPage->layout()->addWidget(m_chart);
-            // The study pane scrolls and zooms with the chart.
-            connect(&m_chart->state(), &NativeChartCandidateState::rebuildRequested, this,
-                    [this] { updateStudyPane(m_builtBars); });
+            // The study pane scrolls and zooms with the chart, on the chart's own candles: those
+            // carry the live price, as the redraw hands them.
+            connect(&m_chart->state(), &NativeChartCandidateState::rebuildRequested, this, [this] {
+                if (m_chart)
+                    updateStudyPane(m_chart->state().params().bars);
+            });
         } else if (!sameChartInputs(params, m_chart->state().params())) {
             // A notice that changes nothing shown leaves the chart, its controls and its frame alone.
             m_chart->setParams(std::move(params));
@@ -1495,6 +1531,10 @@ void TerminalPage::showHeader(const QList<Bar> &candles)
     const bool chromeHidden = identity && ((shell && shell->focused()) || m_state->chartExpanded());
     m_collapseChart->setEnabled(identity && m_state->chartExpanded() && !shell);
     m_header->setVisible(!chromeHidden);
+    m_chromeDivider->setVisible(!chromeHidden);
+    m_timeframeStrip->setVisible(!chromeHidden && !identity);
+    if (!identity)
+        m_timeframeStrip->setInputs(m_state->timeframe(), width() >= kWideLayout);
     placeIndicators(identity, chromeHidden);
     if (chromeHidden)
         return;

@@ -19,6 +19,7 @@
 #include <optional>
 #include <utility>
 
+class QFrame;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -45,6 +46,7 @@ class ReadViewSkeleton;
 class TerminalPaintedChart;
 class TerminalDrawingRail;
 class TerminalToolRow;
+class TerminalTimeframeStrip;
 class NativeChartReplayPane;
 
 // The workspace terminal of one account's store: the interactive chart of the page state's
@@ -71,6 +73,8 @@ public:
     // The painted chart's tools beside it in the wide layout.
     TerminalDrawingRail *drawingRail() const { return m_rail; }
     TerminalToolRow *toolRow() const { return m_toolRow; }
+    // The painted chart's timeframes under the header.
+    TerminalTimeframeStrip *timeframeStrip() const { return m_timeframeStrip; }
     // The bar replay shown in place of the terminal while one runs.
     NativeChartReplayPane *replayPane() const { return m_replayPane; }
     // The saved-layouts sheet over this page's snapshot; completes when it closes.
@@ -229,6 +233,8 @@ private:
     TerminalPaintedChart *m_painted = nullptr;
     TerminalDrawingRail *m_rail = nullptr;
     TerminalToolRow *m_toolRow = nullptr;
+    TerminalTimeframeStrip *m_timeframeStrip = nullptr;
+    QFrame *m_chromeDivider = nullptr;
     QWidget *m_narrowDivider = nullptr;
     NativeChartReplayPane *m_replayPane = nullptr;
     std::shared_ptr<NativeChartReplay> m_replayShown;

@@ -15,6 +15,8 @@
 #include "kelvaro_workspace/ui/research/custom_dez_pane.h"
 #include "kelvaro_workspace/ui/shell/workspace_host.h"
 
+#include "platform/app_folders.h"
+#include "kelvaro_workspace/core/native_chart/model/layout_repository.h"
 #include "testing/routes/account_routes.h"
 #include "testing/routes/company_chart_routes.h"
 #include "testing/routes/document_routes.h"
@@ -26,6 +28,8 @@
 #include "testing/test_main.h"
 
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QPushButton>
 #include <QToolButton>
@@ -241,7 +245,10 @@ private Q_SLOTS:
         QCOMPARE(x.page->studyPane()->shownPane().value("id").toString(), QStringLiteral("custom-momentum"));
         QCOMPARE(x.page->sentence(), QString());
 
-        // A refresh with the same snapshot keeps the data read once.
+        // A refresh with the same snapshot keeps the data read once (after the older page that
+        // the oldest candle in view brings in by itself).
+        QTRY_VERIFY(chart->state().params().bars.size() > 60 && !x.page->state().olderLoading());
+        drain();
         const qint64 revision = x.page->companyDataRevision();
         const auto data = x.page->companyData();
         Q_EMIT x.page->state().changed();
@@ -331,6 +338,71 @@ private Q_SLOTS:
         x.f.server.releaseAll();
         QTRY_VERIFY(!state.positionBusy());
         QCOMPARE(positionConfirms(x), 1);
+    }
+
+    // Without a chart identity the timeframes are a strip under the header: the fixed list, a
+    // custom code after it, "Custom timeframe" last; a press switches the painted chart.
+    void thePaintedChartTakesItsTimeframesFromTheStrip_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QSize>("buttonSize");
+        QTest::newRow("wide") << 900 << QSize(34, 30);
+        QTest::newRow("narrow") << 799 << QSize(44, 40);
+    }
+    void thePaintedChartTakesItsTimeframesFromTheStrip()
+    {
+        QFETCH(int, width);
+        QFETCH(QSize, buttonSize);
+        Page x;
+        x.f.store->startPreview();
+        x.open();
+        x.page->resize(width, 640);
+        QTRY_VERIFY(x.page->paintedChart()->isVisible());
+        auto *strip = x.page->findChild<QWidget *>(QStringLiteral("terminal-timeframe-strip"));
+        QVERIFY(strip);
+        QTRY_VERIFY(strip->isVisible());
+        QStringList labels;
+        for (QPushButton *button : strip->findChildren<QPushButton *>()) {
+            if (button->isVisibleTo(strip))
+                labels.append(button->text());
+        }
+        QCOMPARE(labels, QStringList({"1m", "3m", "5m", "10m", "15m", "30m", "1h", "4h", "1D"}));
+        auto *hour = strip->findChild<QPushButton *>(QStringLiteral("terminal-strip-frame-H1"));
+        QTRY_COMPARE(hour->size(), buttonSize);
+        const QList<Bar> before = x.page->paintedChart()->data().bars;
+        hour->click();
+        QTRY_COMPARE(x.page->state().timeframe(), QStringLiteral("H1"));
+        QTRY_VERIFY(x.page->paintedChart()->data().bars != before);
+        QTRY_VERIFY(strip->findChild<QPushButton *>(QStringLiteral("terminal-strip-frame-H1"))->isChecked());
+
+        // A custom timeframe gets its own button, after "1D".
+        x.page->askCustomTimeframe = [](QWidget *) -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("90"); };
+        auto *custom = strip->findChild<QToolButton *>(QStringLiteral("terminal-strip-custom"));
+        QVERIFY(custom);
+        QCOMPARE(custom->toolTip(), QStringLiteral("Custom timeframe"));
+        custom->click();
+        QTRY_COMPARE(x.page->state().timeframe(), QStringLiteral("M90"));
+        QPushButton *own = nullptr;
+        QTRY_VERIFY((own = strip->findChild<QPushButton *>(QStringLiteral("terminal-strip-frame-M90"))) && own->isVisibleTo(strip));
+        QCOMPARE(own->text(), QStringLiteral("M90"));
+        QVERIFY(own->x() > strip->findChild<QPushButton *>(QStringLiteral("terminal-strip-frame-D"))->x());
+    }
+
+    // The terminal column stands on a plain surface of the store's theme.
+    void theColumnTakesThePlainSurfaceOfTheTheme()
+    {
+        Page x;
+        x.f.store->startPreview();
+        x.open();
+        QTRY_VERIFY(x.page->paintedChart()->isVisible());
+        auto *column = x.page->findChild<QWidget *>(QStringLiteral("terminal-column"));
+        const auto surface = [column] {
+            const QImage picture = column->grab().toImage();
+            return picture.pixelColor(picture.width() - 2, column->findChild<QWidget *>(QStringLiteral("terminal-chrome-divider"))->geometry().bottom() + 2);
+        };
+        QTRY_COMPARE(surface(), QColor(0xFA, 0xFC, 0xFD));
+        x.f.store->toggleTheme();
+        QTRY_COMPARE(surface(), QColor(0x0D, 0x13, 0x1B));
     }
 
     void aSignedOutPageMountsNoChart()
@@ -436,10 +508,60 @@ private Q_SLOTS:
         x.open();
         QTRY_VERIFY_WITH_TIMEOUT(x.page->chart(), 20000);
         QVERIFY(x.page->chartController()->attached());
+        // The native chart has its timeframes in the header, not in a strip.
+        auto *strip = x.page->findChild<QWidget *>(QStringLiteral("terminal-timeframe-strip"));
+        QVERIFY(!strip || !strip->isVisible());
+        // An edit made just before signing out is what the chart has to write as it goes.
+        const NativeChartIdentity identity = x.page->chart()->state().params().identity();
+        x.page->chart()->state().changePriceScale(QStringLiteral("log"));
         runTask(x.f.store->clearSession());
         QTRY_VERIFY(!x.page->chart());
         QVERIFY(!x.page->chartController()->attached());
         QVERIFY(runTask(x.page->chartController()->flush()));
+        runTask(x.page->state().layoutRepository()->settled());
+        const std::optional<NativeChartDocument> saved = runTask(x.page->state().layoutRepository()->read(identity));
+        QVERIFY(saved);
+        QCOMPARE(saved->appearance().priceScaleMode(), QStringLiteral("log"));
+    }
+
+    // Writes that failed ask the member; leaving is allowed only for the chart that was asked about.
+    void aFailedSaveAsksBeforeLeaving_data()
+    {
+        QTest::addColumn<bool>("continueWithoutSaving");
+        QTest::addColumn<bool>("instrumentChanged");
+        QTest::addColumn<bool>("leaves");
+        QTest::newRow("continue") << true << false << true;
+        QTest::newRow("keep chart open") << false << false << false;
+        QTest::newRow("continue after the instrument changed") << true << true << false;
+    }
+    void aFailedSaveAsksBeforeLeaving()
+    {
+        QFETCH(bool, continueWithoutSaving);
+        QFETCH(bool, instrumentChanged);
+        QFETCH(bool, leaves);
+        Page x;
+        x.f.signIn(QStringLiteral("acc-1"));
+        x.open();
+        QTRY_VERIFY_WITH_TIMEOUT(x.page->chart(), 20000);
+        runTask(x.page->state().layoutRepository()->settled());
+        // The layouts' folder became a file: every write of the chart fails.
+        const QString folder = AppFolders::support() + u'/' + NativeLayoutRepository::kFolder;
+        QVERIFY(QDir(folder).removeRecursively());
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        x.page->chart()->state().changePriceScale(QStringLiteral("log"));
+        int asked = 0;
+        TerminalPage *page = x.page.get();
+        x.page->askLeaveUnsaved = [&asked, page, continueWithoutSaving, instrumentChanged](QWidget *) -> QCoro::Task<bool> {
+            ++asked;
+            if (instrumentChanged)
+                page->state().setInstrument(QStringLiteral("EUR_USD"));
+            co_return continueWithoutSaving;
+        };
+        QCOMPARE(runTask(x.page->finishNativeEditing()), leaves);
+        QCOMPARE(asked, 1);
+        QVERIFY(!x.page->finishingEdit());
     }
 
     // A dialog the page waits on may still be open when the page goes (a sign-out from a late
@@ -573,6 +695,10 @@ private Q_SLOTS:
         x.open();
         QTRY_VERIFY_WITH_TIMEOUT(toolbarButton(*x.page, QStringLiteral("native-chart-focus")), 20000);
         QTRY_VERIFY(!x.page->state().loading() && x.page->state().livePriceWanted());
+        // The oldest candle is in view at first, so an older page comes in by itself; it rightly
+        // repaints the chart, and has to be in before the notice.
+        QTRY_VERIFY(x.page->chart()->state().params().bars.size() > 60 && !x.page->state().olderLoading());
+        drain();
         // The price on screen is a live one.
         const Bar last = x.page->chart()->state().params().bars.last();
         const double time = QDateTime::currentMSecsSinceEpoch() / 1000.0 + 1;

@@ -25,6 +25,8 @@
 #include <memory>
 #include <optional>
 
+class QWidget;
+
 namespace dez {
 
 class NativeChartCandidateController;
@@ -48,6 +50,19 @@ struct NativeChartLeadingAction {
     int iconSize = 18;
     bool enabled = true;
     std::function<void()> run;
+};
+
+// A tile of the phone chart sheets; without an action it is shown disabled.
+struct NativeMobileChartAction {
+    char32_t icon = 0; // a Material icon
+    QString label;
+    std::function<void()> run;
+};
+
+// A group of tiles in a phone chart sheet, under its heading when it has one.
+struct NativeMobileChartSection {
+    QList<NativeMobileChartAction> actions;
+    std::optional<QString> heading;
 };
 
 // Everything a host screen hands its interactive chart: the chart identity, the bars, what is
@@ -75,6 +90,9 @@ struct NativeChartCandidateParams {
     bool showTitle = true;
     bool showLabels = true;
     QList<NativeChartLeadingAction> leadingActions;
+    // Given, the chart takes its phone layout and shows this view in its phone toolbar.
+    QPointer<QWidget> mobileMarketControls;
+    QList<NativeMobileChartSection> mobileChartSections; // appended to the phone chart menu
     std::optional<NativeChartAppearance> initialAppearance;
     QList<chart::NativeStudyConfiguration> initialStudyConfigurations;
     std::optional<QStringList> availableStudyNames; // none offers the whole catalogue
@@ -107,6 +125,8 @@ struct NativeChartCandidateParams {
     std::function<QCoro::Task<>(NativeBrokerPosition)> onReviewEdit;
     std::function<QCoro::Task<>(NativeProtectionReview)> onReviewProtection;
 
+    // The phone layout is the host's choice: it handed market controls for the phone toolbar.
+    bool phoneLayout() const { return !mobileMarketControls.isNull(); }
     // Throws what NativeChartIdentity refuses.
     NativeChartIdentity identity() const;
     // The checks of a new chart: the identity, then the broker scope, then live data. Throws
