@@ -24,6 +24,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace dez {
 
 namespace {
@@ -175,6 +177,13 @@ QVBoxLayout *pickerContent(QDialog *dialog, QVBoxLayout *column, QScrollArea *&s
 // A shown picker takes the size of its new content, as far as the screen allows, and stays on it.
 void pickerFit(QDialog *dialog, QScrollArea *scroll)
 {
+    // The new rows are laid out now, inner layouts first, so the size asked for below is theirs.
+    QList<QLayout *> layouts = scroll->widget()->findChildren<QLayout *>();
+    std::reverse(layouts.begin(), layouts.end());
+    for (QLayout *layout : std::as_const(layouts))
+        layout->activate();
+    if (QLayout *layout = scroll->widget()->layout())
+        layout->activate();
     scroll->updateGeometry();
     if (!dialog->isVisible())
         return; // it takes its size when it is shown
@@ -348,8 +357,12 @@ void FeedTradePicker::refresh()
     const QColor loss = feedColour(this, FeedTone::loss);
     bool first = true;
     for (const QJsonObject &row : std::as_const(m_rows)) {
-        if (!first)
-            rows->addWidget(new PickerDivider(m_list));
+        // Shown at once rather than on the next turn of the loop, so the dialog can take their size.
+        if (!first) {
+            auto *divider = new PickerDivider(m_list);
+            rows->addWidget(divider);
+            divider->show();
+        }
         first = false;
         const FeedPickRowText text = feedPickRowText(row, m_open);
         FeedTradeLine::Input line;
@@ -373,6 +386,7 @@ void FeedTradePicker::refresh()
         auto *choice = new PickerChoice(new FeedTradeLine(std::move(line)), std::move(onTap), m_list);
         choice->setObjectName(QStringLiteral("feed-choice-") + textValue(row.value(u"ticket"), QString()));
         rows->addWidget(choice);
+        choice->show();
     }
     pickerFit(this, m_scroll);
 }
@@ -522,6 +536,7 @@ void FeedPnlPicker::refresh()
         auto *card = new FeedPnlCard(m_preview->withAmount(m_showAmount), m_card);
         card->setObjectName(QStringLiteral("feed-pnl-preview"));
         m_cardBox->addWidget(card);
+        card->show();
         m_amount->setText(m_preview->net ? QStringLiteral("Show the amount (") + feedPnlAmount(*m_preview->net, m_preview->currency)
                                                + u')'
                                          : QStringLiteral("Show the amount"));

@@ -133,6 +133,9 @@ private Q_SLOTS:
         auto *scroll = picker->findChild<QScrollArea *>(QStringLiteral("feed-picker-scroll"));
         QVERIFY(scroll);
         QCOMPARE(scroll->widget()->width(), 460);
+        // The dialog grows with its rows as far as the screen lets it, and the rows are laid out.
+        QTRY_VERIFY(scroll->viewport()->height() > 4 * 48);
+        QTRY_VERIFY(last->height() > 0);
         scroll->ensureWidgetVisible(last);
         const QRect place(last->mapTo(scroll->viewport(), QPoint(0, 0)), last->size());
         QVERIFY(scroll->viewport()->rect().contains(place));
