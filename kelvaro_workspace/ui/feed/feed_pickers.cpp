@@ -154,7 +154,11 @@ public:
     }
     QSize sizeHint() const override
     {
-        int height = widget()->sizeHint().height();
+        // The content's width is fixed, so its height is the one its wrapped texts take at that width.
+        const QWidget *content = widget();
+        int height = content->sizeHint().height();
+        if (content->hasHeightForWidth())
+            height = std::max(height, content->heightForWidth(kPickerWidth));
         if (const QScreen *shown = screen())
             height = std::min(height, std::max(120, shown->availableGeometry().height() - kPickerChrome));
         return QSize(kPickerWidth + verticalScrollBar()->sizeHint().width(), height);

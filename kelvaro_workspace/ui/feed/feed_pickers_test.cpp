@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace dez;
@@ -152,6 +153,8 @@ private Q_SLOTS:
         QCOMPARE(pnlScroll->widget()->width(), 460);
         QVERIFY(pnlScroll->isAncestorOf(pnl->findChild<QWidget *>(QStringLiteral("feed-pnl-preview"))));
         QTRY_VERIFY(pnl->screen()->availableGeometry().contains(pnl->frameGeometry()));
+        // Content that fits the screen is shown whole, without a scroll.
+        QTRY_COMPARE(pnlScroll->verticalScrollBar()->maximum(), 0);
     }
 
     void failuresSayWhatToDo_data()
