@@ -180,7 +180,7 @@ QString AccountSetupCard::resourceKey(const QString &accountId)
 }
 
 namespace {
-// The remembered open state of "View verified setup steps" (Part 4.140).
+// The remembered open state of "View verified setup steps".
 constexpr char kEvidenceKey[] = "completed-desktop-setup-evidence";
 } // namespace
 

@@ -220,7 +220,7 @@ private Q_SLOTS:
         QCOMPARE(f.completions, 2);
     }
 
-    // Part 4.140: the open state of "View verified setup steps" is remembered, so a card the host
+    // The open state of "View verified setup steps" is remembered, so a card the host
     // creates anew on its next build opens as the member left it.
     void theVerifiedStepsStayOpenForTheNextCard()
     {
