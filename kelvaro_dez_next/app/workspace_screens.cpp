@@ -19,6 +19,7 @@
 #include "kelvaro_workspace/ui/bots/tressane_workspace.h"
 #include "kelvaro_workspace/ui/calendar/smart_calendar_page.h"
 #include "kelvaro_workspace/ui/chat/chat_scope.h"
+#include "kelvaro_workspace/ui/feed/kelvaro_feed_page.h"
 #include "kelvaro_workspace/ui/fund/private_fund_page.h"
 #include "kelvaro_workspace/ui/order_flow/order_flow_studio_page.h"
 #include "kelvaro_workspace/ui/pages/kelvaro_originals.h"
@@ -27,6 +28,7 @@
 #include "kelvaro_workspace/ui/shop/affiliates_page.h"
 #include "kelvaro_workspace/ui/pages/scale_up_page.h"
 #include "kelvaro_workspace/ui/shell/desktop_chrome.h"
+#include "kelvaro_workspace/ui/terminal/workspace_terminal_page.h"
 #include "kelvaro_workspace/ui/tools/workspace_router.h"
 
 #include <QJsonObject>
@@ -150,6 +152,18 @@ void installWorkspaceScreens()
     });
     setWorkspaceScreenBuilder(WorkspaceScreen::appUpdates, [](const WorkspaceScreenRequest &) -> QWidget * {
         return new AppUpdatesPage(false);
+    });
+    // The shell's own feed and terminal, pushed under the router's app bar; the feed finds the
+    // caller's chat through its scope.
+    setWorkspaceScreenBuilder(WorkspaceScreen::feed, [](const WorkspaceScreenRequest &request) -> QWidget * {
+        if (!request.store)
+            return nullptr;
+        return new KelvaroFeedPage(request.store);
+    });
+    setWorkspaceScreenBuilder(WorkspaceScreen::terminal, [](const WorkspaceScreenRequest &request) -> QWidget * {
+        if (!request.store)
+            return nullptr;
+        return new TerminalPage(request.store, std::nullopt, true);
     });
 }
 

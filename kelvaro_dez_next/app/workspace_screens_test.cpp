@@ -76,6 +76,51 @@ private Q_SLOTS:
         QTest::qWait(1);
     }
 
+    // Outside the shell every path the router knows opens its own screen, never the page of a
+    // part still to come.
+    void everyRouteOpensItsScreenWhenPushed_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("screen");
+        QTest::newRow("fund") << "/app/fund" << QByteArray("dez::PrivateFundPage");
+        QTest::newRow("affiliates") << "/app/affiliates" << QByteArray("dez::AffiliatesPage");
+        QTest::newRow("scale up") << "/app/scale-up" << QByteArray("dez::ScaleUpPage");
+        QTest::newRow("order flow") << "/app/order-flow" << QByteArray("dez::flow::OrderFlowStudioPage");
+        QTest::newRow("smart calendar") << "/app/smart-calendar" << QByteArray("dez::SmartCalendarPage");
+        QTest::newRow("updates") << "/app/updates" << QByteArray("dez::AppUpdatesPage");
+        QTest::newRow("academy") << "/app/academy" << QByteArray("dez::AcademyPage");
+        QTest::newRow("feed") << "/app/feed" << QByteArray("dez::KelvaroFeedPage");
+        QTest::newRow("assistant") << "/app/assistant" << QByteArray("dez::DezAssistantPage");
+        QTest::newRow("tressane") << "/app/bots?bot=tressane" << QByteArray("dez::TressaneWorkspace");
+        QTest::newRow("bots") << "/app/bots?bot=tavio-semi-auto" << QByteArray("dez::BotWorkspace");
+        QTest::newRow("terminal") << "/app/terminal" << QByteArray("dez::TerminalPage");
+        QTest::newRow("strategy") << "/app/strategy" << QByteArray("dez::ResearchPage");
+        QTest::newRow("native page") << "/app/history" << QByteArray("dez::NativePage");
+        QTest::newRow("setup") << "/app/setup" << QByteArray("dez::GettingStartedPage");
+        QTest::newRow("tools") << "/app/risk-calculator" << QByteArray("dez::NativeTools");
+    }
+    void everyRouteOpensItsScreenWhenPushed()
+    {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, screen);
+        TempFolders folders;
+        StoreFixture s;
+        s.signIn(QStringLiteral("a1"));
+        installWorkspaceScreens();
+        Window w;
+        startDetached(openWorkspace(w.root, s.store.get(), QStringLiteral("Title"), path));
+        QCOMPARE(w.stack->depth(), 2);
+        QWidget *top = w.stack->topPage();
+        QList<QWidget *> shown = top->findChildren<QWidget *>();
+        shown.prepend(top);
+        QVERIFY(std::any_of(shown.cbegin(), shown.cend(), [&](const QWidget *widget) { return widget->inherits(screen.constData()); }));
+        QVERIFY(std::none_of(shown.cbegin(), shown.cend(), [](const QWidget *widget) {
+            return widget->objectName() == u"pending-workspace-page";
+        }));
+        w.stack->pop();
+        QTest::qWait(1);
+    }
+
     void theSmartCalendarIsPushedWithItsOwnTitleBar()
     {
         TempFolders folders;

@@ -114,7 +114,8 @@ AccountBalanceCard::AccountBalanceCard(Values v, QWidget *parent)
     auto *row = new QHBoxLayout;
     row->addWidget(mark(kAccountGlyph, Qt::white, 18));
     auto *server = label(textValue(v.info.value(u"server")), TextStyle{13, 500}, Qt::white, "balance-server");
-    server->setFit(DezText::Fit::elide);
+    server->setMaxLines(2);
+    server->setEllipsis(true);
     row->addWidget(server, 1);
     const QString chip = v.sample ? QStringLiteral("Sample") : v.connected ? QStringLiteral("Connected") : QStringLiteral("Checking");
     row->addWidget(label(chip, TextStyle{11, 700}, Qt::white, "balance-status"));

@@ -96,6 +96,30 @@ private Q_SLOTS:
         QCOMPARE(textOf(card, QStringLiteral("balance-status")), QStringLiteral("Sample"));
     }
 
+    // A long server name takes two lines at most, the second cut with an ellipsis.
+    void theServerNameTakesAtMostTwoLines()
+    {
+        AccountBalanceCard::Values values;
+        values.info = QJsonObject{{"server", "ExampleBrokerInternational-MT5-Live-Trading-Server-Number-Twenty-Seven-Europe-West"}};
+        AccountBalanceCard card(values);
+        auto *server = card.findChild<DezText *>(QStringLiteral("balance-server"));
+        QVERIFY(server);
+        const QFontMetricsF metrics(server->resolvedFont());
+        const int oneLine = server->heightForWidth(100000);
+        const int quarter = int(metrics.horizontalAdvance(server->text()) / 4);
+        QVERIFY(server->heightForWidth(quarter) > oneLine);
+        QCOMPARE(server->heightForWidth(quarter / 3), server->heightForWidth(quarter));
+        server->resize(quarter, server->heightForWidth(quarter));
+        const QStringList shown = server->shownLines();
+        QCOMPARE(shown.size(), 2);
+        QVERIFY(shown.last().endsWith(QChar(0x2026)));
+
+        values.info = QJsonObject{{"server", "Exness-MT5Real17"}};
+        AccountBalanceCard shortName(values);
+        server = shortName.findChild<DezText *>(QStringLiteral("balance-server"));
+        QCOMPARE(server->heightForWidth(300), server->heightForWidth(100000));
+    }
+
     void aCurveNeedsThreeValues_data()
     {
         QTest::addColumn<QList<double>>("curve");

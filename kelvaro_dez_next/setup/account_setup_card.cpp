@@ -179,6 +179,11 @@ QString AccountSetupCard::resourceKey(const QString &accountId)
     return QStringLiteral("account-setup:") + accountId;
 }
 
+namespace {
+// The remembered open state of "View verified setup steps".
+constexpr char kEvidenceKey[] = "completed-desktop-setup-evidence";
+} // namespace
+
 AccountSetupCard::AccountSetupCard(DezStore *store, Settings settings, QWidget *parent)
     : QWidget(parent)
     , m_store(store)
@@ -195,6 +200,7 @@ AccountSetupCard::AccountSetupCard(DezStore *store, Settings settings, QWidget *
     connect(&AppLifecycle::instance(), &AppLifecycle::changed, this, &AccountSetupCard::lifecycleChanged);
     if (m_store) {
         m_scope = currentScope();
+        m_evidenceOpen = m_store->property(kEvidenceKey).toBool();
         if (const auto &cached = m_store->resource(resourceKey(m_store->accountId()))->data())
             m_data = cached;
         connect(m_store, &DezStore::changed, this, &AccountSetupCard::scopeChanged);
@@ -504,8 +510,10 @@ QWidget *AccountSetupCard::buildFull(const SetupJourney &journey, bool desktop)
         QWidget *steps = stepList(false);
         steps->setVisible(m_evidenceOpen);
         connect(toggle, &QPushButton::clicked, this, [this, steps] {
-            // Remembered while the card lives, across its rebuilds.
+            // Remembered with the workspace's store, so a card its host builds anew opens the same way.
             m_evidenceOpen = !m_evidenceOpen;
+            if (m_store)
+                m_store->setProperty(kEvidenceKey, m_evidenceOpen);
             steps->setVisible(m_evidenceOpen);
         });
         layout->addWidget(toggle, 0, Qt::AlignLeft);

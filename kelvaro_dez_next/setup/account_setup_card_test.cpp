@@ -220,6 +220,37 @@ private Q_SLOTS:
         QCOMPARE(f.completions, 2);
     }
 
+    // The open state of "View verified setup steps" is remembered, so a card the host
+    // creates anew on its next build opens as the member left it.
+    void theVerifiedStepsStayOpenForTheNextCard()
+    {
+        CardFixture f;
+        f.answer(journey(QStringLiteral("complete")));
+        f.show();
+        QVERIFY(f.readsSettle(1));
+        auto *toggle = f.card->findChild<QPushButton *>(QStringLiteral("setup-evidence-toggle"));
+        QVERIFY(toggle);
+        auto *steps = f.card->findChild<QWidget *>(QStringLiteral("setup-steps"));
+        QVERIFY(steps);
+        QVERIFY(!steps->isVisible());
+        toggle->click();
+        QVERIFY(steps->isVisible());
+
+        f.card.reset();
+        f.show();
+        QVERIFY(spinUntil([&] { return f.card->findChild<QPushButton *>(QStringLiteral("setup-evidence-toggle")) != nullptr; }));
+        auto *again = f.card->findChild<QWidget *>(QStringLiteral("setup-steps"));
+        QVERIFY(again);
+        QVERIFY(again->isVisible());
+
+        // Closed again, the next card starts closed.
+        f.card->findChild<QPushButton *>(QStringLiteral("setup-evidence-toggle"))->click();
+        f.card.reset();
+        f.show();
+        QVERIFY(spinUntil([&] { return f.card->findChild<QPushButton *>(QStringLiteral("setup-evidence-toggle")) != nullptr; }));
+        QVERIFY(!f.card->findChild<QWidget *>(QStringLiteral("setup-steps"))->isVisible());
+    }
+
     void failuresKeepOrDropTheProgress_data()
     {
         QTest::addColumn<int>("status");

@@ -53,13 +53,21 @@ void addCompanyChartData(QJsonObject &answer)
     QJsonArray colours;
     QJsonArray momentum;
     double signal = 0;
+    bool wasAbove = true;
     double high = -1e300;
     double low = 1e300;
     for (qsizetype i = 0; i < candles.size(); ++i) {
         const QJsonObject candle = candles.at(i).toObject();
         const double time = candle.value(u"time").toDouble();
         const double wave = std::sin(double(i) * 0.16) * 0.9 + std::sin(double(i) * 0.53) * 0.15;
+        const bool above = wave >= signal;
         signal += (wave - signal) * 0.25;
+        // The Darevid family colours the bars where the wave crosses its signal line.
+        if (i > 0 && above != wasAbove)
+            colours.append(QJsonObject{{QStringLiteral("time"), time},
+                                       {QStringLiteral("color"), above ? QStringLiteral("#2864ed") : QStringLiteral("#d6b76b")},
+                                       {QStringLiteral("studyId"), QStringLiteral("darevid")}});
+        wasAbove = above;
         rows.append(QJsonObject{{QStringLiteral("time"), time},
                                 {QStringLiteral("values"), QJsonArray{wave, wave >= signal ? 0 : 1, signal, wave - signal}}});
         if (std::abs(wave) > 0.85)

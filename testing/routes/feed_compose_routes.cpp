@@ -292,6 +292,21 @@ FeedComposeRoutes demoFeedCompose(FeedRoutes *feed, FeedUploadRoutes *uploads, c
                         {QStringLiteral("close"), 151.20}, {QStringLiteral("result"), QStringLiteral("even")},
                         {QStringLiteral("closedAt"), closedAt(6 * day)}},
         });
+        // The rest of the month: more closed trades than the picker shows at once.
+        QList<QJsonObject> &closed = routes.closedTrades[id];
+        for (int i = 0; i < 18; ++i) {
+            const bool win = i % 3 != 1;
+            const bool buy = i % 2 == 0;
+            const double open = 2290.0 + 3.5 * i;
+            const double move = (win == buy ? 1 : -1) * (4.0 + i % 5);
+            closed.append(QJsonObject{{QStringLiteral("ticket"), base + 10 + i}, {QStringLiteral("symbol"), QStringLiteral("XAUUSD")},
+                                      {QStringLiteral("side"), buy ? QStringLiteral("buy") : QStringLiteral("sell")},
+                                      {QStringLiteral("open"), open}, {QStringLiteral("close"), open + move},
+                                      {QStringLiteral("net"), (win ? 1 : -1) * 10.0 * (4 + i % 5)},
+                                      {QStringLiteral("currency"), QStringLiteral("USD")},
+                                      {QStringLiteral("result"), win ? QStringLiteral("win") : QStringLiteral("loss")},
+                                      {QStringLiteral("closedAt"), closedAt((7 + i) * day + 3600000LL * (i % 9))}});
+        }
         const QDate today = QDateTime::fromMSecsSinceEpoch(nowMillis, Qt::UTC).date();
         auto pnl = [&](double net, qint64 trades, qint64 wins, double rate, double factor, const QDate &from) {
             return QJsonObject{{QStringLiteral("net"), net},

@@ -10,7 +10,7 @@ namespace dez {
 
 namespace {
 
-const QStringList kOnChartFamilies{QStringLiteral("premium"), QStringLiteral("toolkit"), QStringLiteral("oscillator"),
+const QStringList kOnChartFamilies{QStringLiteral("darevid"), QStringLiteral("toolkit"), QStringLiteral("oscillator"),
                                    QStringLiteral("sideway")};
 const QStringList kKelvaroParts{QStringLiteral("structure"), QStringLiteral("orders"),   QStringLiteral("divergences"),
                                 QStringLiteral("sessions"),  QStringLiteral("levels"),   QStringLiteral("gaps"),
@@ -127,7 +127,7 @@ QJsonObject chartStudyVisibility(const QJsonObject &chart, const QJsonObject &st
                    if (studyId == u"sideway")
                        return false;
                    if (studyId == u"darevid")
-                       return rules.onChart(QStringLiteral("premium"));
+                       return rules.onChart(QStringLiteral("darevid"));
                    return oscillator;
                }));
 

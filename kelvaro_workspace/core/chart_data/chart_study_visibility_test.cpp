@@ -22,7 +22,7 @@ QStringList left(const QJsonObject &chart, const QString &key, const QString &fi
     return out;
 }
 
-const QByteArray kAllOn = R"({"premiumOnChart":true,"premiumEnabled":true,"toolkitOnChart":true,"toolkitEnabled":true,
+const QByteArray kAllOn = R"({"darevidOnChart":true,"darevidEnabled":true,"toolkitOnChart":true,"toolkitEnabled":true,
     "oscillatorOnChart":true,"oscillatorEnabled":true,"sidewayOnChart":true,"sidewayEnabled":true,"tressaneOnChart":true})";
 } // namespace
 
@@ -37,12 +37,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("shown");
         const QByteArray none = "{}";
         const auto item = [](const char *json) { return parse(json); };
-        QTest::newRow("premium, no preferences") << item(R"({"key":"premiumBands:1"})") << none << none << false;
-        QTest::newRow("premium on chart") << item(R"({"key":"premiumBands:1"})") << kAllOn << none << true;
-        QTest::newRow("premium, only enabled")
-            << item(R"({"key":"premium"})") << QByteArray(R"({"premiumEnabled":true})") << none << false;
-        QTest::newRow("premium, flag as text")
-            << item(R"({"key":"premium"})") << QByteArray(R"({"premiumEnabled":"true","premiumOnChart":true})") << none
+        QTest::newRow("darevid, no preferences") << item(R"({"key":"darevidBands:1"})") << none << none << false;
+        QTest::newRow("darevid on chart") << item(R"({"key":"darevidBands:1"})") << kAllOn << none << true;
+        QTest::newRow("darevid, only enabled")
+            << item(R"({"key":"darevid"})") << QByteArray(R"({"darevidEnabled":true})") << none << false;
+        QTest::newRow("darevid, flag as text")
+            << item(R"({"key":"darevid"})") << QByteArray(R"({"darevidEnabled":"true","darevidOnChart":true})") << none
             << false;
         QTest::newRow("toolkit, no preferences") << item(R"({"key":"toolkitVwap"})") << none << none << false;
         QTest::newRow("oscillator, no preferences") << item(R"({"key":"oscillator:rsi"})") << none << none << false;
@@ -64,7 +64,7 @@ private Q_SLOTS:
         QTest::newRow("velmora, null")
             << item(R"({"key":"velmora"})") << QByteArray(R"({"velmoraEnabled":null})") << none << true;
         // A study's own overlay skips the family test.
-        QTest::newRow("darevid study, no preferences") << item(R"({"studyId":"darevid","key":"premium:x"})") << none
+        QTest::newRow("darevid study, no preferences") << item(R"({"studyId":"darevid","key":"darevid:x"})") << none
                                                        << none << true;
         QTest::newRow("darevid hidden") << item(R"({"studyId":"darevid","key":"x"})") << none
                                         << QByteArray(R"({"darevid":{"visible":false}})") << false;
@@ -97,7 +97,7 @@ private Q_SLOTS:
             "companyPanes":[{"studyId":"oscillator"}],
             "companyTables":[{"id":"toolkit-stats"},{"id":"sideway-range"}],
             "companyBarColors":[{"studyId":"darevid"},{"studyId":"oscillator"}],
-            "overlays":[{"key":"premium"},{"key":"toolkit"},{"key":"oscillator"},{"key":"sidewayZones"},
+            "overlays":[{"key":"darevid"},{"key":"toolkit"},{"key":"oscillator"},{"key":"sidewayZones"},
                         {"key":"structure:bos"},{"key":"velmora"}]})");
         const QJsonObject out = chartStudyVisibility(chart, {}, {});
         QCOMPARE(left(out, QStringLiteral("shapes"), QStringLiteral("group")), QStringList{QStringLiteral("structure")});
@@ -136,11 +136,11 @@ private Q_SLOTS:
     {
         const QJsonObject chart = parse(R"({"companyTables":[{"id":"toolkit-stats"},{"id":"sideway-range"}],
             "companyBarColors":[{"studyId":"darevid"},{"studyId":"oscillator"}]})");
-        const QJsonObject premium = chartStudyVisibility(chart, {}, parse(R"({"premiumOnChart":true,"premiumEnabled":true,
+        const QJsonObject darevid = chartStudyVisibility(chart, {}, parse(R"({"darevidOnChart":true,"darevidEnabled":true,
             "sidewayOnChart":true,"sidewayEnabled":true})"));
-        QCOMPARE(left(premium, QStringLiteral("companyBarColors"), QStringLiteral("studyId")),
+        QCOMPARE(left(darevid, QStringLiteral("companyBarColors"), QStringLiteral("studyId")),
                  QStringList{QStringLiteral("darevid")});
-        QCOMPARE(left(premium, QStringLiteral("companyTables"), QStringLiteral("id")),
+        QCOMPARE(left(darevid, QStringLiteral("companyTables"), QStringLiteral("id")),
                  QStringList{QStringLiteral("sideway-range")});
     }
 

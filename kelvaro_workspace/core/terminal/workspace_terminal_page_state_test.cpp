@@ -1,6 +1,7 @@
 #include "kelvaro_workspace/core/terminal/workspace_terminal_page_state.h"
 
 #include "kelvaro_workspace/core/chart_data/chart_history.h"
+#include "kelvaro_workspace/core/chart_data/chart_study_visibility.h"
 #include "kelvaro_workspace/core/shop/membership_texts.h"
 #include "kelvaro_workspace/core/social/member_activity.h"
 #include "kelvaro_workspace/core/sound/dez_sound.h"
@@ -121,6 +122,34 @@ private Q_SLOTS:
         x.open();
         QCOMPARE(x.state->instrument(), QStringLiteral("XAU_USD"));
         QCOMPARE(x.state->timeframe(), QStringLiteral("M5"));
+    }
+
+    // The chart shows a family's own items once the member switches it on in the terminal, and
+    // hides them once it is switched off, read through the preferences the terminal writes.
+    void theChartFollowsTheTerminalsFamilySwitches_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QJsonObject>("item");
+        QTest::newRow("darevid overlay") << "darevid" << "overlays" << QJsonObject{{"key", "darevidZones:1"}};
+        QTest::newRow("darevid candle colours") << "darevid" << "companyBarColors" << QJsonObject{{"studyId", "darevid"}};
+        QTest::newRow("toolkit table") << "toolkit" << "companyTables" << QJsonObject{{"id", "toolkit-stats"}};
+        QTest::newRow("oscillator pane") << "oscillator" << "companyPanes" << QJsonObject{{"studyId", "oscillator"}};
+        QTest::newRow("sideway range") << "sideway" << "companyTables" << QJsonObject{{"id", "sideway-range"}};
+    }
+    void theChartFollowsTheTerminalsFamilySwitches()
+    {
+        QFETCH(QString, family);
+        QFETCH(QString, list);
+        QFETCH(QJsonObject, item);
+        Page x;
+        x.open();
+        const QJsonObject chart{{list, QJsonArray{item}}};
+        const auto shown = [&] { return chartStudyVisibility(chart, {}, x.state->prefs()).value(list).toArray().size(); };
+        x.state->setFamilyOnChart(family, true);
+        QCOMPARE(shown(), 1);
+        x.state->setFamilyOnChart(family, false);
+        QCOMPARE(shown(), 0);
     }
 
     void inactivePageShowsTheCachedViewAndLoadsOnceActive()

@@ -174,6 +174,7 @@ void DesktopPnlCalendar::selectDay(const QString &day)
 {
     m_selectedDay = day;
     rebuild();
+    Q_EMIT dayChosen(day);
 }
 
 std::optional<QString> DesktopPnlCalendar::selectedDay() const

@@ -51,6 +51,8 @@ public:
 
     // The chosen day, else the latest day with trades; none for a month without trades.
     std::optional<QString> selectedDay() const;
+    // The day the member chose, if any.
+    std::optional<QString> chosenDay() const { return m_selectedDay; }
     // The four summaries as shown: "Trading P&L", "Closed trades", "Winning days", "Losing days".
     QStringList summaries() const { return m_summaries; }
     // "Deposits", "Withdrawals", "Net deposits"; empty when the cash card is absent.
@@ -64,6 +66,9 @@ public:
     QString panelLine() const;
     int panelTrades() const;
     bool warningShown() const { return m_warning; }
+
+Q_SIGNALS:
+    void dayChosen(const QString &day);
 
 private:
     void rebuild();

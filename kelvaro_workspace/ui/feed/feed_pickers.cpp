@@ -19,13 +19,20 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace dez {
 
 namespace {
 
 constexpr int kPickerWidth = 460;
+// Room a picker keeps on the screen beside its content: its margins, its actions and the window frame.
+constexpr int kPickerChrome = 160;
 constexpr char32_t kPickerAccountGlyph = 0xE84F; // account_balance
 const QString kPickerNoAccount = QStringLiteral("Open one of your trading accounts in the app first.");
 
@@ -129,6 +136,74 @@ protected:
     }
 };
 
+// A picker's content, 460 wide, scrolling once it is taller than the screen allows.
+class PickerScroll : public QScrollArea {
+public:
+    PickerScroll(QWidget *content, QWidget *parent)
+        : QScrollArea(parent)
+    {
+        setObjectName(QStringLiteral("feed-picker-scroll"));
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setAutoFillBackground(false);
+        viewport()->setAutoFillBackground(false);
+        content->setFixedWidth(kPickerWidth);
+        setWidget(content);
+        content->setAutoFillBackground(false);
+    }
+    QSize sizeHint() const override
+    {
+        // The content's width is fixed, so its height is the one its wrapped texts take at that width.
+        const QWidget *content = widget();
+        int height = content->sizeHint().height();
+        if (content->hasHeightForWidth())
+            height = std::max(height, content->heightForWidth(kPickerWidth));
+        if (const QScreen *shown = screen())
+            height = std::min(height, std::max(120, shown->availableGeometry().height() - kPickerChrome));
+        return QSize(kPickerWidth + verticalScrollBar()->sizeHint().width(), height);
+    }
+    QSize minimumSizeHint() const override { return QSize(sizeHint().width(), 120); }
+};
+
+// The content of a picker inside its scroll area, placed in the dialog's column.
+QVBoxLayout *pickerContent(QDialog *dialog, QVBoxLayout *column, QScrollArea *&scroll)
+{
+    auto *content = new QWidget;
+    auto *box = new QVBoxLayout(content);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(10);
+    scroll = new PickerScroll(content, dialog);
+    column->addWidget(scroll, 1);
+    return box;
+}
+
+// A shown picker takes the size of its new content, as far as the screen allows, and stays on it.
+void pickerFit(QDialog *dialog, QScrollArea *scroll)
+{
+    // The new rows are laid out now, inner layouts first, so the size asked for below is theirs.
+    QList<QLayout *> layouts = scroll->widget()->findChildren<QLayout *>();
+    std::reverse(layouts.begin(), layouts.end());
+    for (QLayout *layout : std::as_const(layouts))
+        layout->activate();
+    if (QLayout *layout = scroll->widget()->layout())
+        layout->activate();
+    scroll->updateGeometry();
+    if (!dialog->isVisible())
+        return; // it takes its size when it is shown
+    dialog->adjustSize();
+    const QScreen *shown = dialog->screen();
+    if (!shown)
+        return;
+    const QRect area = shown->availableGeometry();
+    QRect frame = dialog->frameGeometry();
+    if (frame.bottom() > area.bottom())
+        frame.moveBottom(area.bottom());
+    if (frame.top() < area.top())
+        frame.moveTop(area.top());
+    dialog->move(frame.topLeft());
+}
+
 // The row of Retry and Cancel that both pickers end with.
 QHBoxLayout *pickerButtons(QDialog *dialog, QPushButton *&retry)
 {
@@ -196,28 +271,31 @@ FeedTradePicker::FeedTradePicker(DezStore *store, QString owner, bool open, QWid
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(22, 20, 22, 16);
     column->setSpacing(10);
-    auto *heading = new DezText(title, TextStyle{18, 700}, this);
+    QVBoxLayout *content = pickerContent(this, column, m_scroll);
+    QWidget *inside = m_scroll->widget();
+    auto *heading = new DezText(title, TextStyle{18, 700}, inside);
     heading->setObjectName(QStringLiteral("feed-picker-title"));
     heading->setFixedWidth(kPickerWidth);
-    column->addWidget(heading);
-    column->addWidget(pickerAccountRow(store, this));
-    m_progress = pickerProgress(this);
-    column->addWidget(m_progress);
-    m_notice = new FeedNotice(QString(), this);
-    column->addWidget(m_notice);
+    content->addWidget(heading);
+    content->addWidget(pickerAccountRow(store, inside));
+    m_progress = pickerProgress(inside);
+    content->addWidget(m_progress);
+    m_notice = new FeedNotice(QString(), inside);
+    content->addWidget(m_notice);
     m_staleLine = pickerMuted(QStringLiteral("Dez has no fresh reading of this account, so the list may be behind."),
-                              QStringLiteral("feed-picker-stale"), this);
-    column->addWidget(m_staleLine);
+                              QStringLiteral("feed-picker-stale"), inside);
+    content->addWidget(m_staleLine);
     m_empty = pickerMuted(open ? QStringLiteral("No position is open on this account right now.")
                                : QStringLiteral("No trade closed on this account in the last 30 days."),
-                          QStringLiteral("feed-picker-empty"), this);
-    column->addWidget(m_empty);
-    m_list = new QWidget(this);
+                          QStringLiteral("feed-picker-empty"), inside);
+    content->addWidget(m_empty);
+    m_list = new QWidget(inside);
     m_list->setObjectName(QStringLiteral("feed-picker-rows"));
     auto *rows = new QVBoxLayout(m_list);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
-    column->addWidget(m_list);
+    content->addWidget(m_list);
+    content->addStretch();
     auto *buttons = pickerButtons(this, m_retry);
     connect(m_retry, &QPushButton::clicked, this, &FeedTradePicker::load);
     column->addLayout(buttons);
@@ -283,8 +361,12 @@ void FeedTradePicker::refresh()
     const QColor loss = feedColour(this, FeedTone::loss);
     bool first = true;
     for (const QJsonObject &row : std::as_const(m_rows)) {
-        if (!first)
-            rows->addWidget(new PickerDivider(m_list));
+        // Shown at once rather than on the next turn of the loop, so the dialog can take their size.
+        if (!first) {
+            auto *divider = new PickerDivider(m_list);
+            rows->addWidget(divider);
+            divider->show();
+        }
         first = false;
         const FeedPickRowText text = feedPickRowText(row, m_open);
         FeedTradeLine::Input line;
@@ -308,7 +390,9 @@ void FeedTradePicker::refresh()
         auto *choice = new PickerChoice(new FeedTradeLine(std::move(line)), std::move(onTap), m_list);
         choice->setObjectName(QStringLiteral("feed-choice-") + textValue(row.value(u"ticket"), QString()));
         rows->addWidget(choice);
+        choice->show();
     }
+    pickerFit(this, m_scroll);
 }
 
 const QString FeedPnlPicker::kPath = QStringLiteral("/api/kelvaro-feed");
@@ -324,15 +408,17 @@ FeedPnlPicker::FeedPnlPicker(DezStore *store, QString owner, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(22, 20, 22, 16);
     column->setSpacing(10);
-    auto *heading = new DezText(QStringLiteral("Share my P&L"), TextStyle{18, 700}, this);
+    QVBoxLayout *content = pickerContent(this, column, m_scroll);
+    QWidget *inside = m_scroll->widget();
+    auto *heading = new DezText(QStringLiteral("Share my P&L"), TextStyle{18, 700}, inside);
     heading->setObjectName(QStringLiteral("feed-picker-title"));
     heading->setFixedWidth(kPickerWidth);
-    column->addWidget(heading);
-    column->addWidget(pickerAccountRow(store, this));
+    content->addWidget(heading);
+    content->addWidget(pickerAccountRow(store, inside));
     auto *chips = new QHBoxLayout;
     chips->setSpacing(6);
     for (const auto &[period, label] : FeedPnl::periods()) {
-        auto *chip = new QPushButton(label, this);
+        auto *chip = new QPushButton(label, inside);
         chip->setObjectName(QStringLiteral("feed-pnl-period-") + period);
         chip->setCheckable(true);
         chip->setAutoDefault(false);
@@ -342,16 +428,16 @@ FeedPnlPicker::FeedPnlPicker(DezStore *store, QString owner, QWidget *parent)
         m_periods << chip;
     }
     chips->addStretch();
-    column->addLayout(chips);
-    m_progress = pickerProgress(this);
-    column->addWidget(m_progress);
-    m_notice = new FeedNotice(QString(), this);
-    column->addWidget(m_notice);
-    m_card = new QWidget(this);
+    content->addLayout(chips);
+    m_progress = pickerProgress(inside);
+    content->addWidget(m_progress);
+    m_notice = new FeedNotice(QString(), inside);
+    content->addWidget(m_notice);
+    m_card = new QWidget(inside);
     m_cardBox = new QVBoxLayout(m_card);
     m_cardBox->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(m_card);
-    m_amount = new QCheckBox(this);
+    content->addWidget(m_card);
+    m_amount = new QCheckBox(inside);
     m_amount->setObjectName(QStringLiteral("feed-pnl-show-amount"));
     m_amount->setChecked(true);
     connect(m_amount, &QCheckBox::toggled, this, [this](bool on) {
@@ -360,11 +446,12 @@ FeedPnlPicker::FeedPnlPicker(DezStore *store, QString owner, QWidget *parent)
         m_showAmount = on;
         refresh();
     });
-    column->addWidget(m_amount);
+    content->addWidget(m_amount);
     m_note = pickerMuted(QStringLiteral("This is the card readers will see. Dez reads it again when you publish, and it "
                                         "does not change afterwards. Your account number is never shown."),
-                         QStringLiteral("feed-pnl-note"), this);
-    column->addWidget(m_note);
+                         QStringLiteral("feed-pnl-note"), inside);
+    content->addWidget(m_note);
+    content->addStretch();
     auto *buttons = pickerButtons(this, m_retry);
     connect(m_retry, &QPushButton::clicked, this, &FeedPnlPicker::load);
     m_attach = new QPushButton(QStringLiteral("Share on the post"), this);
@@ -453,6 +540,7 @@ void FeedPnlPicker::refresh()
         auto *card = new FeedPnlCard(m_preview->withAmount(m_showAmount), m_card);
         card->setObjectName(QStringLiteral("feed-pnl-preview"));
         m_cardBox->addWidget(card);
+        card->show();
         m_amount->setText(m_preview->net ? QStringLiteral("Show the amount (") + feedPnlAmount(*m_preview->net, m_preview->currency)
                                                + u')'
                                          : QStringLiteral("Show the amount"));
@@ -463,6 +551,7 @@ void FeedPnlPicker::refresh()
     m_retry->setVisible(!m_error.isEmpty() && !m_account.isEmpty());
     m_retry->setEnabled(!m_loading);
     m_attach->setEnabled(bool(m_preview));
+    pickerFit(this, m_scroll);
 }
 
 QCoro::Task<std::optional<QJsonObject>> pickFeedTrade(QWidget *context, DezStore *store, QString owner, bool open)

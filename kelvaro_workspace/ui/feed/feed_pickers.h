@@ -15,6 +15,7 @@
 class QCheckBox;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace dez {
@@ -62,6 +63,7 @@ private:
     DezText *m_staleLine;
     DezText *m_empty;
     QWidget *m_list;
+    QScrollArea *m_scroll;
     QPushButton *m_retry;
 };
 
@@ -103,6 +105,7 @@ private:
     std::shared_ptr<std::optional<FeedPnlPick>> m_outcome = std::make_shared<std::optional<FeedPnlPick>>();
 
     QList<QPushButton *> m_periods;
+    QScrollArea *m_scroll;
     QProgressBar *m_progress;
     FeedNotice *m_notice;
     QWidget *m_card;

@@ -12,6 +12,9 @@
 #include <QGraphicsOpacityEffect>
 #include <QJsonArray>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace dez;
@@ -110,6 +113,48 @@ private Q_SLOTS:
         QTest::mouseClick(shared, Qt::LeftButton, {}, QPoint(10, 10));
         QVERIFY(picker && picker->isVisible());
         QVERIFY(!picker->findChild<QWidget *>(QStringLiteral("feed-choice-22"))->graphicsEffect());
+    }
+
+    // A month of closed trades is longer than the screen: the rows scroll inside a dialog that
+    // stays on the screen, and the last one can still be picked.
+    void aLongListScrollsInsideTheScreen()
+    {
+        Fixture x;
+        QList<QJsonObject> many;
+        for (int i = 0; i < 60; ++i)
+            many << QJsonObject{{QStringLiteral("ticket"), 100 + i}, {QStringLiteral("symbol"), QStringLiteral("EURUSD")},
+                                {QStringLiteral("result"), QStringLiteral("win")}};
+        x.compose.closedTrades.insert(QStringLiteral("acc-1"), many);
+        QPointer picker = x.shown(new FeedTradePicker(x.store.store.get(), QStringLiteral("m1"), false, &x.parent));
+        const auto outcome = picker->outcome();
+        QTRY_COMPARE(picker->rows().size(), 60);
+        QWidget *last = nullptr;
+        QTRY_VERIFY((last = picker->findChild<QWidget *>(QStringLiteral("feed-choice-159"))) != nullptr);
+        QTRY_VERIFY(picker->screen()->availableGeometry().contains(picker->frameGeometry()));
+        auto *scroll = picker->findChild<QScrollArea *>(QStringLiteral("feed-picker-scroll"));
+        QVERIFY(scroll);
+        QCOMPARE(scroll->widget()->width(), 460);
+        // The dialog grows with its rows as far as the screen lets it, and the rows are laid out.
+        QTRY_VERIFY(scroll->viewport()->height() > 4 * 48);
+        QTRY_VERIFY(last->height() > 0);
+        scroll->ensureWidgetVisible(last);
+        const QRect place(last->mapTo(scroll->viewport(), QPoint(0, 0)), last->size());
+        QVERIFY(scroll->viewport()->rect().contains(place));
+        QTest::mouseClick(last, Qt::LeftButton, {}, last->rect().center());
+        QTRY_VERIFY(!picker);
+        QVERIFY(outcome->has_value());
+        QCOMPARE((*outcome)->value(u"ticket").toInt(), 159);
+
+        // The P&L picker scrolls its content of the same width.
+        QPointer pnl = x.shown(new FeedPnlPicker(x.store.store.get(), QStringLiteral("m1"), &x.parent));
+        QTRY_VERIFY(pnl->preview().has_value());
+        auto *pnlScroll = pnl->findChild<QScrollArea *>(QStringLiteral("feed-picker-scroll"));
+        QVERIFY(pnlScroll);
+        QCOMPARE(pnlScroll->widget()->width(), 460);
+        QVERIFY(pnlScroll->isAncestorOf(pnl->findChild<QWidget *>(QStringLiteral("feed-pnl-preview"))));
+        QTRY_VERIFY(pnl->screen()->availableGeometry().contains(pnl->frameGeometry()));
+        // Content that fits the screen is shown whole, without a scroll.
+        QTRY_COMPARE(pnlScroll->verticalScrollBar()->maximum(), 0);
     }
 
     void failuresSayWhatToDo_data()

@@ -49,6 +49,33 @@ void DezText::setColour(QColor colour, bool toned) { m_colour = colour; m_toned 
 void DezText::clearColour() { m_colour.reset(); update(); }
 void DezText::setAlignment(Qt::Alignment alignment) { m_alignment = alignment; update(); }
 void DezText::setMaxLines(int lines) { m_maxLines = lines; changed(); }
+void DezText::setEllipsis(bool on) { m_ellipsis = on; changed(); }
+
+QStringList DezText::shownLines() const
+{
+    const QString text = layoutText();
+    const QFont font = resolvedFont();
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QStringList lines;
+    for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
+        l.setLineWidth(width());
+        if (m_maxLines > 0 && lines.size() == m_maxLines - 1) {
+            // The last line allowed holds the rest of the text, cut when it does not fit.
+            const QString rest = text.mid(l.textStart());
+            const bool cut = l.textStart() + l.textLength() < text.size();
+            lines.append(cut && m_ellipsis ? QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width())
+                                           : text.mid(l.textStart(), l.textLength()));
+            break;
+        }
+        lines.append(text.mid(l.textStart(), l.textLength()));
+    }
+    layout.endLayout();
+    return lines;
+}
 
 void DezText::setFit(Fit fit)
 {
@@ -180,6 +207,15 @@ void DezText::paintEvent(QPaintEvent *)
         painter.scale(scale, scale);
         painter.drawText(QRectF(0, 0, natural + 1, line), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_text);
         painter.restore();
+        return;
+    }
+    if (m_ellipsis && m_maxLines > 0) {
+        const int flags = int(m_alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter | Qt::TextSingleLine;
+        double top = 0;
+        for (const QString &shown : shownLines()) {
+            painter.drawText(QRectF(0, top, area.width(), line), flags, shown.trimmed());
+            top += line;
+        }
         return;
     }
     QTextLayout layout(layoutText(), font);

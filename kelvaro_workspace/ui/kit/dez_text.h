@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 
+#include <QStringList>
 #include <QWidget>
 
 #include <optional>
@@ -40,6 +41,10 @@ public:
     void setFit(Fit fit);
     void setAlignment(Qt::Alignment alignment);
     void setMaxLines(int lines);
+    // A wrapped text cut by its line limit ends its last line with an ellipsis.
+    void setEllipsis(bool on);
+    // The lines a wrapped text shows at its present width, the last one as cut.
+    QStringList shownLines() const;
 
     TextStyle resolvedStyle() const;
     QColor resolvedColour() const;
@@ -72,6 +77,7 @@ private:
     Fit m_fit = Fit::wrap;
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignTop;
     int m_maxLines = 0;
+    bool m_ellipsis = false;
 };
 
 enum class IconFont { lucide, material };

@@ -5,6 +5,7 @@
 #include "kelvaro_workspace/ui/pages/dez_page.h"
 
 #include <QCoroTask>
+#include <QDate>
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
@@ -248,6 +249,14 @@ private:
     QPointer<DataStamp> m_stamp;
     QPointer<NativeTradeTicket> m_ticket;
     QPointer<MobileTradeHistory> m_phoneHistory;
+    // The day the member chose on the desktop P&L calendar, with the account and month it
+    // belongs to: a new answer builds a new calendar, which takes it back.
+    struct CalendarChoice {
+        QString accountId;
+        QDate month;
+        QString day;
+    };
+    std::optional<CalendarChoice> m_calendarChoice;
 };
 
 } // namespace dez

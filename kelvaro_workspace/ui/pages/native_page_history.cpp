@@ -315,10 +315,23 @@ void NativePage::buildHistory(QVBoxLayout *column, bool calendarOnly)
         if (calendarOnly && nativeDesktop()) {
             const Performance performance = Performance::fromJson(data);
             QPointer<NativePage> page(this);
-            return new DesktopPnlCalendar(performance, m_store->month().date(), [page](const QString &day) {
+            const QDate month = m_store->month().date();
+            const QString accountId = m_store->accountId();
+            auto *calendar = new DesktopPnlCalendar(performance, month, [page](const QString &day) {
                 if (page && page->m_store)
                     startDetached(showDayReview(page, day, page->m_store->historyKey(), page->m_store));
-            }, m_store->accountId(), objects(data.value(u"transactions")), data.value(u"cashFlowsComplete") == QJsonValue(true));
+            }, accountId, objects(data.value(u"transactions")), data.value(u"cashFlowsComplete") == QJsonValue(true));
+            // A new answer for the same account and month keeps the member's day; another forgets it.
+            const bool sameMonth = m_calendarChoice && m_calendarChoice->month.year() == month.year()
+                && m_calendarChoice->month.month() == month.month();
+            if (sameMonth && m_calendarChoice->accountId == accountId)
+                calendar->selectDay(m_calendarChoice->day);
+            else
+                m_calendarChoice.reset();
+            connect(calendar, &DesktopPnlCalendar::dayChosen, this, [this, accountId, month](const QString &day) {
+                m_calendarChoice = CalendarChoice{accountId, month, day};
+            });
+            return calendar;
         }
         return historySections(data, calendarOnly);
     });

@@ -1,6 +1,8 @@
 #include "kelvaro_workspace/ui/pages/native_page.h"
 
+#include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
+#include "kelvaro_workspace/ui/calendar/desktop_calendar.h"
 #include "kelvaro_workspace/ui/kit/dez_fonts.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
@@ -357,6 +359,41 @@ private Q_SLOTS:
         // The new month is read as the page rebuilds for it.
         QTRY_VERIFY(x.f.server.requests(kReview).constLast().query.queryItemValue(QStringLiteral("month"))
                     == QStringLiteral("2024-12"));
+    }
+
+    // The member's day stays chosen while the month's answer is read again, and goes with a
+    // step to another month.
+    void theChosenDayOutlivesANewAnswerOfTheMonth()
+    {
+        HistoryFixture x(answer({trade(QStringLiteral("2025-03-03"), 10), trade(QStringLiteral("2025-03-05"), 20)}));
+        x.open(DezPage::calendar);
+        QPointer calendar = qobject_cast<DesktopPnlCalendar *>(x.loaded(QStringLiteral("desktop-pnl-calendar")));
+        QVERIFY(calendar);
+        QCOMPARE(calendar->selectedDay(), std::optional<QString>(QStringLiteral("2025-03-05")));
+        calendar->dayCell(QStringLiteral("2025-03-03"))->click();
+        QCOMPARE(calendar->panelDay(), QStringLiteral("2025-03-03"));
+
+        x.f.server.route(QStringLiteral("GET"), kReview,
+                         DoubleReply::json(answer({trade(QStringLiteral("2025-03-03"), 10), trade(QStringLiteral("2025-03-05"), 20),
+                                                   trade(QStringLiteral("2025-03-06"), 5)})));
+        startDetached(x.f.store->loadHistory(true));
+        QTRY_VERIFY(!calendar);
+        calendar = qobject_cast<DesktopPnlCalendar *>(x.loaded(QStringLiteral("desktop-pnl-calendar")));
+        QCOMPARE(calendar->dayNetText(QStringLiteral("2025-03-06")), QStringLiteral("+5.00"));
+        QCOMPARE(calendar->selectedDay(), std::optional<QString>(QStringLiteral("2025-03-03")));
+        QCOMPARE(calendar->panelDay(), QStringLiteral("2025-03-03"));
+
+        // There and back again: the month shown is the latest day's.
+        x.page->findChild<DesktopCalendarMonthToolbar *>()->previousButton()->click();
+        QTRY_COMPARE(x.f.store->month().date(), QDate(2025, 2, 1));
+        QTRY_VERIFY(!calendar);
+        calendar = qobject_cast<DesktopPnlCalendar *>(x.loaded(QStringLiteral("desktop-pnl-calendar")));
+        QTRY_VERIFY(x.f.server.requests(kReview).constLast().query.queryItemValue(QStringLiteral("month")) == QStringLiteral("2025-02"));
+        x.page->findChild<DesktopCalendarMonthToolbar *>()->nextButton()->click();
+        QTRY_COMPARE(x.f.store->month().date(), QDate(2025, 3, 1));
+        QTRY_VERIFY(!calendar);
+        calendar = qobject_cast<DesktopPnlCalendar *>(x.loaded(QStringLiteral("desktop-pnl-calendar")));
+        QCOMPARE(calendar->selectedDay(), std::optional<QString>(QStringLiteral("2025-03-06")));
     }
 
     void desktopLoadsEachKeyOnce()
