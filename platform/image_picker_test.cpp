@@ -1,6 +1,7 @@
 #include "platform/image_picker.h"
 
 #include "kelvaro_workspace/core/base/failure.h"
+#include "testing/encoded_picture.h"
 #include "testing/run_task.h"
 #include "testing/test_main.h"
 
@@ -36,16 +37,7 @@ QFileDialog *openDialog()
     return nullptr;
 }
 
-QByteArray pngOf(QSize size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
-}
+using dez::testing::pngOf;
 
 } // namespace
 

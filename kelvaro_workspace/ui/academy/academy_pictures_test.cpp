@@ -1,5 +1,6 @@
 #include "kelvaro_workspace/ui/academy/academy_pictures.h"
 
+#include "testing/encoded_picture.h"
 #include "testing/test_main.h"
 
 #include <QBuffer>
@@ -7,18 +8,7 @@
 
 using namespace dez;
 
-namespace {
-QByteArray pngOf(QSize size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
-}
-} // namespace
+using dez::testing::pngOf;
 
 class AcademyPicturesTest : public QObject {
     Q_OBJECT

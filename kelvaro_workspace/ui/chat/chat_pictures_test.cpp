@@ -1,6 +1,7 @@
 #include "kelvaro_workspace/ui/chat/chat_pictures.h"
 
 #include "kelvaro_workspace/core/server/http_client.h"
+#include "testing/encoded_picture.h"
 #include "testing/run_task.h"
 #include "testing/server_double.h"
 #include "testing/test_main.h"
@@ -11,18 +12,7 @@
 using namespace dez;
 using namespace dez::testing;
 
-namespace {
-QByteArray pngOf(QSize size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
-}
-} // namespace
+using dez::testing::pngOf;
 
 class ChatPicturesTest : public QObject {
     Q_OBJECT

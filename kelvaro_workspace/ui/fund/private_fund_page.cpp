@@ -185,16 +185,7 @@ QCoro::Task<std::optional<QByteArray>> pickFundPicture(QWidget *context)
 QCoro::Task<std::optional<QByteArray>> readPickedFundPicture(QString path)
 {
     // In a worker: a file on a slow disk or behind a pipe must not hold the window.
-    auto reading = QtConcurrent::run([path]() -> std::optional<QByteArray> {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly) || file.size() > kMostPickedPictureBytes)
-            return std::nullopt;
-        // A file that is not a plain one tells no size: at most one byte more than allowed is read.
-        QByteArray bytes = file.read(kMostPickedPictureBytes + 1);
-        if (bytes.size() > kMostPickedPictureBytes || file.error() != QFileDevice::NoError)
-            return std::nullopt;
-        return bytes;
-    });
+    auto reading = QtConcurrent::run([path] { return readPickedPicture(path); });
     std::optional<QByteArray> bytes = co_await reading;
     if (!bytes)
         throw FormatError(QStringLiteral("The picture could not be opened."));
