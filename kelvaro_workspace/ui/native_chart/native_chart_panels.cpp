@@ -209,6 +209,13 @@ NativeStudySettings::NativeStudySettings(chart::NativeStudyConfiguration configu
         form->addRow(label, field);
         m_fields.append({key, field});
     }
+    if (m_configuration.auxiliaryPlots()) {
+        auto *hint = new QLabel(
+            QStringLiteral("Enable Smoothed MA in Appearance to show the optional smoothing line."), this);
+        hint->setObjectName(QStringLiteral("study-smoothing-hint"));
+        hint->setWordWrap(true);
+        column->addWidget(hint);
+    }
     m_error = errorLabel(this);
     column->addWidget(m_error);
     QPushButton *apply = applyButton(QStringLiteral("Apply"), this);
@@ -275,6 +282,12 @@ NativeDrawingSettings::NativeDrawingSettings(NativeDrawingSettingsRequest reques
     m_locked = new QCheckBox(QStringLiteral("Locked"), this);
     m_locked->setChecked(drawing.locked());
     form->addRow(QString(), m_locked);
+    // A drawing of the old construction keeps it until the member moves it on here.
+    if (nativeDrawingNeedsGeometryUpgrade(drawing)) {
+        m_updatedGeometry = new QCheckBox(QStringLiteral("Use updated geometry"), this);
+        m_updatedGeometry->setObjectName(QStringLiteral("drawing-updated-geometry"));
+        form->addRow(QString(), m_updatedGeometry);
+    }
     m_error = errorLabel(this);
     column->addWidget(m_error);
     QPushButton *apply = applyButton(QStringLiteral("Apply"), this);
@@ -295,6 +308,8 @@ std::optional<NativeDrawing> NativeDrawingSettings::edited()
     changes.color = m_color->text().trimmed();
     changes.visible = m_visible->isChecked();
     changes.locked = m_locked->isChecked();
+    if (m_updatedGeometry && m_updatedGeometry->isChecked())
+        changes.geometryVersion = 2;
     if (!ok || !std::isfinite(width)) {
         tellRefusal(m_error, QStringLiteral("Enter a line width in pixels."));
         return std::nullopt;

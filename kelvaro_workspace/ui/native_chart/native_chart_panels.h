@@ -67,7 +67,8 @@ private:
     QLabel *m_error = nullptr;
 };
 
-// The drawing settings: text, colour, line width, visibility and lock. Apply answers the edited copy.
+// The drawing settings: text, colour, line width, visibility, lock and, for a drawing of the old
+// construction, the move to the updated one. Apply answers the edited copy.
 class NativeDrawingSettings : public QWidget {
     Q_OBJECT
 public:
@@ -84,6 +85,7 @@ private:
     QLineEdit *m_width = nullptr;
     QCheckBox *m_visible = nullptr;
     QCheckBox *m_locked = nullptr;
+    QCheckBox *m_updatedGeometry = nullptr; // only for a drawing of the old construction
     QLabel *m_error = nullptr;
 };
 

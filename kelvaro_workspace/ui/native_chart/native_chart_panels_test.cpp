@@ -9,6 +9,7 @@
 #include "testing/run_task.h"
 #include "testing/test_main.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -145,6 +146,55 @@ private Q_SLOTS:
         QTest::mouseClick(settings->findChild<QPushButton *>(QStringLiteral("dialog-apply")), Qt::LeftButton);
         QVERIFY(spinUntil([&done] { return *done; }));
         QCOMPARE(state.drawings().constFirst().color(), QStringLiteral("#ff0000"));
+    }
+
+    void theIndicatorSettingsPointToTheOptionalSmoothingLine_data()
+    {
+        QTest::addColumn<QString>("study");
+        QTest::addColumn<bool>("hinted");
+        QTest::newRow("RSI offers it") << QStringLiteral("Relative Strength Index") << true;
+        QTest::newRow("MACD does not") << QStringLiteral("MACD") << false;
+    }
+    void theIndicatorSettingsPointToTheOptionalSmoothingLine()
+    {
+        QFETCH(QString, study);
+        QFETCH(bool, hinted);
+        NativeStudySettings settings(chart::NativeStudyConfiguration(QStringLiteral("study-1"), study));
+        auto *hint = settings.findChild<QLabel *>(QStringLiteral("study-smoothing-hint"));
+        QCOMPARE(hint != nullptr, hinted);
+        if (hint)
+            QCOMPARE(hint->text(), QStringLiteral("Enable Smoothed MA in Appearance to show the optional smoothing line."));
+    }
+
+    void aDrawingOfTheOldGeometryMovesOnOnlyByItsSwitch_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<bool>("switched");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("left as it was") << 1 << false << 1;
+        QTest::newRow("switched to the updated geometry") << 1 << true << 2;
+        QTest::newRow("already updated: no switch") << 2 << false << 2;
+    }
+    void aDrawingOfTheOldGeometryMovesOnOnlyByItsSwitch()
+    {
+        QFETCH(int, version);
+        QFETCH(bool, switched);
+        QFETCH(int, stored);
+        NativeDrawing::Fields fields;
+        fields.geometryVersion = version;
+        const NativeDrawing box(QStringLiteral("g"), QStringLiteral("gannbox"),
+                                {{1700000400.0, 2301.0}, {1700003400.0, 2309.5}}, fields);
+        NativeDrawingSettings settings(NativeDrawingSettingsRequest{box, std::nullopt, {}});
+        auto *upgrade = settings.findChild<QCheckBox *>(QStringLiteral("drawing-updated-geometry"));
+        QCOMPARE(upgrade != nullptr, version == 1);
+        if (upgrade) {
+            QCOMPARE(upgrade->text(), QStringLiteral("Use updated geometry"));
+            QVERIFY(!upgrade->isChecked());
+            upgrade->setChecked(switched);
+        }
+        const std::optional<NativeDrawing> edited = settings.edited();
+        QVERIFY(edited);
+        QCOMPARE(edited->geometryVersion(), stored);
     }
 
     void aTextIsTypedOnTheChart_data()
