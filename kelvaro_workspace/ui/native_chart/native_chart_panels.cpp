@@ -1,6 +1,9 @@
 #include "kelvaro_workspace/ui/native_chart/native_chart_panels.h"
 
 #include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/native_chart/drawings/drawing_tools.h"
+#include "kelvaro_workspace/core/native_chart/drawings/volume_drawing.h"
+#include "kelvaro_workspace/core/native_chart/model/chart_json.h"
 #include "kelvaro_workspace/core/native_chart/model/chart_color.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
@@ -12,6 +15,7 @@
 #include <QCoroSignal>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +23,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
@@ -48,6 +53,66 @@ QLabel *errorLabel(QWidget *parent)
     error->setStyleSheet(QStringLiteral("color: #BA3452;"));
     error->hide();
     return error;
+}
+
+// "valuesFontSize" reads Values Font Size.
+QString settingLabel(const QString &key)
+{
+    QString out;
+    for (const QChar c : key) {
+        if (c >= u'A' && c <= u'Z')
+            out += u' ';
+        out += c;
+    }
+    if (!out.isEmpty())
+        out[0] = out[0].toUpper();
+    return out;
+}
+
+QString settingText(const QJsonValue &value)
+{
+    if (value.isString())
+        return value.toString();
+    if (value.isBool())
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    if (value.isDouble())
+        return QString::number(value.toDouble(), 'g', 17);
+    if (value.isArray()) {
+        QStringList items;
+        for (const QJsonValue &item : value.toArray())
+            items.append(settingText(item));
+        return items.join(QStringLiteral(", "));
+    }
+    return {};
+}
+
+// A typed value read as the kind of its default (whole: a count, which a real may not stand for);
+// an empty text is no value, and a text that is no number stays a text, so the settings' own
+// checks refuse it.
+QJsonValue typedSetting(const QString &typed, const QJsonValue &kind, bool whole)
+{
+    const QString text = typed.trimmed();
+    if (kind.isArray()) {
+        const QJsonValue item = kind.toArray().isEmpty() ? QJsonValue(QString()) : kind.toArray().first();
+        QJsonArray out;
+        for (const QString &part : text.split(u',', Qt::SkipEmptyParts))
+            out.append(typedSetting(part, item, whole));
+        return out;
+    }
+    if (text.isEmpty())
+        return QJsonValue::Null;
+    if (kind.isBool() && (text == u"true" || text == u"false"))
+        return text == u"true";
+    if (kind.isDouble()) {
+        static const QRegularExpression digits(QRegularExpression::anchoredPattern(QStringLiteral("-?[0-9]{1,15}")));
+        if (whole && digits.match(text).hasMatch())
+            return text.toLongLong();
+        bool ok = false;
+        const double number = text.toDouble(&ok);
+        if (ok && std::isfinite(number) && !whole)
+            return number;
+    }
+    return text;
 }
 
 // Shows why the answer was refused.
@@ -282,6 +347,37 @@ NativeDrawingSettings::NativeDrawingSettings(NativeDrawingSettingsRequest reques
     m_locked = new QCheckBox(QStringLiteral("Locked"), this);
     m_locked->setChecked(drawing.locked());
     form->addRow(QString(), m_locked);
+    if (isNativeVolumeTool(drawing.tool())) {
+        column->addWidget(new QLabel(QStringLiteral("Volume settings"), this));
+        auto *scroll = new QScrollArea(this);
+        scroll->setObjectName(QStringLiteral("volume-settings"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setMinimumHeight(220);
+        auto *rows = new QWidget;
+        auto *volumeForm = new QFormLayout(rows);
+        const NativeJsonObject defaults = NativeVolumeDrawingSettings().toJson();
+        const NativeJsonObject current = drawing.volumeSettings().toJson();
+        for (const QString &key : defaults.keys()) {
+            if (key == u"schema")
+                continue;
+            QWidget *field = nullptr;
+            if (defaults.value(key).isBool()) {
+                auto *box = new QCheckBox(settingLabel(key), rows);
+                box->setChecked(current.value(key).toBool());
+                volumeForm->addRow(QString(), box);
+                field = box;
+            } else {
+                auto *line = new QLineEdit(settingText(current.value(key)), rows);
+                volumeForm->addRow(settingLabel(key), line);
+                field = line;
+            }
+            field->setObjectName(u"volume-setting:" + key);
+            m_volumeFields.append({key, field});
+        }
+        scroll->setWidget(rows);
+        column->addWidget(scroll, 1);
+    }
     // A drawing of the old construction keeps it until the member moves it on here.
     if (nativeDrawingNeedsGeometryUpgrade(drawing)) {
         m_updatedGeometry = new QCheckBox(QStringLiteral("Use updated geometry"), this);
@@ -315,6 +411,23 @@ std::optional<NativeDrawing> NativeDrawingSettings::edited()
         return std::nullopt;
     }
     changes.lineWidth = width;
+    if (!m_volumeFields.isEmpty()) {
+        const NativeJsonObject defaults = NativeVolumeDrawingSettings().toJson();
+        QJsonObject typed{{QStringLiteral("schema"), 1}};
+        for (const auto &[key, field] : std::as_const(m_volumeFields)) {
+            if (auto *box = qobject_cast<QCheckBox *>(field))
+                typed.insert(key, box->isChecked());
+            else
+                typed.insert(key, typedSetting(qobject_cast<QLineEdit *>(field)->text(), defaults.value(key),
+                                               key == u"rows" || key == u"ticksPerRow"));
+        }
+        try {
+            changes.volumeSettings = NativeVolumeDrawingSettings::read(typed);
+        } catch (const Failure &failure) {
+            tellRefusal(m_error, failure.sentence());
+            return std::nullopt;
+        }
+    }
     try {
         NativeDrawing next = m_request.drawing.copyWith(changes);
         m_error->hide();

@@ -67,8 +67,8 @@ private:
     QLabel *m_error = nullptr;
 };
 
-// The drawing settings: text, colour, line width, visibility, lock and, for a drawing of the old
-// construction, the move to the updated one. Apply answers the edited copy.
+// The drawing settings: text, colour, line width, visibility, lock, the volume settings of the
+// volume tools and, for a drawing of the old construction, the move to the updated one. Apply answers the edited copy.
 class NativeDrawingSettings : public QWidget {
     Q_OBJECT
 public:
@@ -86,6 +86,7 @@ private:
     QCheckBox *m_visible = nullptr;
     QCheckBox *m_locked = nullptr;
     QCheckBox *m_updatedGeometry = nullptr; // only for a drawing of the old construction
+    QList<std::pair<QString, QWidget *>> m_volumeFields; // only for the volume tools, by settings key
     QLabel *m_error = nullptr;
 };
 

@@ -197,6 +197,59 @@ private Q_SLOTS:
         QCOMPARE(edited->geometryVersion(), stored);
     }
 
+    void theVolumeSettingsOfAVolumeDrawingAreEdited_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored"); // empty: refused
+        QTest::newRow("rows") << QStringLiteral("rows") << QStringLiteral("48") << QStringLiteral("48");
+        QTest::newRow("501 rows") << QStringLiteral("rows") << QStringLiteral("501") << QString();
+        QTest::newRow("rows written as a real") << QStringLiteral("rows") << QStringLiteral("24.5") << QString();
+        QTest::newRow("band multipliers") << QStringLiteral("bandMultipliers") << QStringLiteral("1, 2.5, 3")
+                                          << QStringLiteral("[1,2.5,3]");
+        QTest::newRow("two band multipliers") << QStringLiteral("bandMultipliers") << QStringLiteral("1, 2") << QString();
+        QTest::newRow("box opacity left to the drawing") << QStringLiteral("boxOpacity") << QString()
+                                                         << QStringLiteral("null");
+        QTest::newRow("a colour name") << QStringLiteral("upColor") << QStringLiteral("red") << QString();
+    }
+    void theVolumeSettingsOfAVolumeDrawingAreEdited()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        const NativeDrawing vwap(QStringLiteral("v"), QStringLiteral("anchored_vwap"), {{1700000400.0, 2301.0}});
+        NativeDrawingSettings settings(NativeDrawingSettingsRequest{vwap, std::nullopt, {}});
+        auto *field = settings.findChild<QLineEdit *>(u"volume-setting:" + key);
+        QVERIFY(field);
+        field->setText(typed);
+        const std::optional<NativeDrawing> edited = settings.edited();
+        auto *error = settings.findChild<QLabel *>(QStringLiteral("dialog-error"));
+        if (stored.isEmpty()) {
+            QVERIFY(!edited);
+            QCOMPARE(error->text(), QStringLiteral("Invalid volume drawing settings"));
+            return;
+        }
+        QVERIFY(edited);
+        QCOMPARE(nativeJsonText(edited->volumeSettings().toJson().value(key)), stored);
+    }
+
+    void onlyTheVolumeToolsShowVolumeSettings()
+    {
+        NativeDrawingSettings line(NativeDrawingSettingsRequest{lineDrawing(QStringLiteral("l")), std::nullopt, {}});
+        QVERIFY(!line.findChild<QLineEdit *>(QStringLiteral("volume-setting:rows")));
+        const NativeDrawing profile(QStringLiteral("p"), QStringLiteral("fixed_range_volume_profile"),
+                                    {{1700000400.0, 2301.0}, {1700003400.0, 2309.5}});
+        NativeDrawingSettings settings(NativeDrawingSettingsRequest{profile, std::nullopt, {}});
+        auto *show = settings.findChild<QCheckBox *>(QStringLiteral("volume-setting:showValues"));
+        QVERIFY(show && !show->isChecked());
+        show->setChecked(true);
+        QCOMPARE(settings.findChild<QLineEdit *>(QStringLiteral("volume-setting:rows"))->text(), QStringLiteral("24"));
+        const std::optional<NativeDrawing> edited = settings.edited();
+        QVERIFY(edited);
+        QVERIFY(edited->volumeSettings().showValues());
+        QCOMPARE(edited->volumeSettings().rows(), 24);
+    }
+
     void aTextIsTypedOnTheChart_data()
     {
         QTest::addColumn<bool>("submit");
