@@ -30,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <limits>
 
 namespace dez {
 
@@ -76,7 +77,7 @@ QString settingText(const QJsonValue &value)
     if (value.isBool())
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     if (value.isDouble())
-        return QString::number(value.toDouble(), 'g', 17);
+        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
     if (value.isArray()) {
         QStringList items;
         for (const QJsonValue &item : value.toArray())
@@ -274,6 +275,51 @@ NativeStudySettings::NativeStudySettings(chart::NativeStudyConfiguration configu
         form->addRow(label, field);
         m_fields.append({key, field});
     }
+    // The look of each plot, the smoothing line's among them.
+    if (!m_configuration.appearance().isEmpty()) {
+        column->addWidget(new QLabel(QStringLiteral("Appearance"), this));
+        auto *scroll = new QScrollArea(this);
+        scroll->setObjectName(QStringLiteral("study-appearance"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setMinimumHeight(160);
+        auto *rows = new QWidget;
+        auto *looks = new QFormLayout(rows);
+        for (const auto &[plot, look] : m_configuration.appearance()) {
+            PlotFields f;
+            f.plot = plot;
+            const QString name = plot; // a structured binding cannot be captured in C++20
+            const auto named = [&name](QWidget *field, const char *kind) {
+                field->setObjectName(QLatin1String(kind) + u':' + name);
+                return field;
+            };
+            f.visible = new QCheckBox(plot, rows);
+            f.visible->setChecked(look.visible());
+            looks->addRow(QString(), named(f.visible, "plot-visible"));
+            f.color = new QLineEdit(look.color(), rows);
+            looks->addRow(QStringLiteral("Colour"), named(f.color, "plot-color"));
+            f.width = new QLineEdit(QString::number(look.width()), rows);
+            looks->addRow(QStringLiteral("Line width"), named(f.width, "plot-width"));
+            f.opacity = new QLineEdit(QString::number(look.opacity()), rows);
+            looks->addRow(QStringLiteral("Opacity"), named(f.opacity, "plot-opacity"));
+            f.type = new QComboBox(rows);
+            for (NativePlotType type : {NativePlotType::line, NativePlotType::histogram, NativePlotType::dots})
+                f.type->addItem(nativePlotTypeName(type), int(type));
+            f.type->setCurrentIndex(f.type->findData(int(look.type())));
+            looks->addRow(QStringLiteral("Style"), named(f.type, "plot-type"));
+            f.dashed = new QCheckBox(QStringLiteral("Dashed"), rows);
+            f.dashed->setChecked(look.dashed());
+            looks->addRow(QString(), named(f.dashed, "plot-dashed"));
+            f.negativeColor = new QLineEdit(look.negativeColor(), rows);
+            looks->addRow(QStringLiteral("Negative colour"), named(f.negativeColor, "plot-negative-color"));
+            f.colorByChange = new QCheckBox(QStringLiteral("Colour by change"), rows);
+            f.colorByChange->setChecked(look.colorByChange());
+            looks->addRow(QString(), named(f.colorByChange, "plot-color-by-change"));
+            m_plots.append(f);
+        }
+        scroll->setWidget(rows);
+        column->addWidget(scroll, 1);
+    }
     if (m_configuration.auxiliaryPlots()) {
         auto *hint = new QLabel(
             QStringLiteral("Enable Smoothed MA in Appearance to show the optional smoothing line."), this);
@@ -308,6 +354,29 @@ std::optional<chart::NativeStudyConfiguration> NativeStudySettings::edited()
     QHash<QString, NativePlotAppearance> looks;
     for (const auto &[plot, look] : m_configuration.appearance())
         looks.insert(plot, look);
+    // A number that does not read is no number, which the plot's own check refuses.
+    const auto real = [](const QLineEdit *field) {
+        bool ok = false;
+        const double n = field->text().trimmed().toDouble(&ok);
+        return ok ? n : std::numeric_limits<double>::quiet_NaN();
+    };
+    try {
+        for (const PlotFields &f : std::as_const(m_plots)) {
+            NativePlotAppearance::Fields fields;
+            fields.visible = f.visible->isChecked();
+            fields.color = f.color->text().trimmed();
+            fields.width = real(f.width);
+            fields.opacity = real(f.opacity);
+            fields.type = NativePlotType(f.type->currentData().toInt());
+            fields.dashed = f.dashed->isChecked();
+            fields.negativeColor = f.negativeColor->text().trimmed();
+            fields.colorByChange = f.colorByChange->isChecked();
+            looks.insert(f.plot, NativePlotAppearance(fields));
+        }
+    } catch (const Failure &failure) {
+        tellRefusal(m_error, failure.sentence());
+        return std::nullopt;
+    }
     try {
         chart::NativeStudyConfiguration next(m_configuration.id(), m_configuration.name(), inputs, looks,
                                              m_configuration.showLabel(), m_configuration.visible());

@@ -8,6 +8,7 @@
 #include <optional>
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -50,7 +51,8 @@ private:
     QListWidget *m_list = nullptr;
 };
 
-// The indicator settings: each input of the study's definition; Apply answers the checked copy.
+// The indicator settings: each input of the study's definition and the look of each plot; Apply
+// answers the checked copy.
 class NativeStudySettings : public QWidget {
     Q_OBJECT
 public:
@@ -62,8 +64,22 @@ Q_SIGNALS:
     void applied(const chart::NativeStudyConfiguration &configuration);
 
 private:
+    // The controls of one plot's look.
+    struct PlotFields {
+        QString plot;
+        QCheckBox *visible = nullptr;
+        QLineEdit *color = nullptr;
+        QLineEdit *width = nullptr;
+        QLineEdit *opacity = nullptr;
+        QComboBox *type = nullptr;
+        QCheckBox *dashed = nullptr;
+        QLineEdit *negativeColor = nullptr;
+        QCheckBox *colorByChange = nullptr;
+    };
+
     chart::NativeStudyConfiguration m_configuration;
     QList<std::pair<QString, QWidget *>> m_fields;
+    QList<PlotFields> m_plots;
     QLabel *m_error = nullptr;
 };
 

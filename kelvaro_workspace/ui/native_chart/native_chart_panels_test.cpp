@@ -166,6 +166,57 @@ private Q_SLOTS:
             QCOMPARE(hint->text(), QStringLiteral("Enable Smoothed MA in Appearance to show the optional smoothing line."));
     }
 
+    void theIndicatorSettingsSetTheLookOfEachPlot_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed"); // "on": the switch is turned on
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("the smoothing line shown") << QStringLiteral("plot-visible:Smoothed MA") << QStringLiteral("on") << true;
+        QTest::newRow("a colour") << QStringLiteral("plot-color:RSI") << QStringLiteral("#112233") << true;
+        QTest::newRow("a colour with alpha") << QStringLiteral("plot-color:RSI") << QStringLiteral("#11223344") << false;
+        QTest::newRow("the widest line") << QStringLiteral("plot-width:RSI") << QStringLiteral("6") << true;
+        QTest::newRow("too wide") << QStringLiteral("plot-width:RSI") << QStringLiteral("6.01") << false;
+        QTest::newRow("no number") << QStringLiteral("plot-opacity:RSI") << QStringLiteral("half") << false;
+    }
+    void theIndicatorSettingsSetTheLookOfEachPlot()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(bool, accepted);
+        NativeStudySettings settings(chart::NativeStudyConfiguration(QStringLiteral("study-1"), QStringLiteral("Relative Strength Index")));
+        if (typed == u"on") {
+            auto *box = settings.findChild<QCheckBox *>(field);
+            QVERIFY(box && !box->isChecked());
+            box->setChecked(true);
+        } else {
+            auto *line = settings.findChild<QLineEdit *>(field);
+            QVERIFY(line);
+            line->setText(typed);
+        }
+        const std::optional<chart::NativeStudyConfiguration> edited = settings.edited();
+        QCOMPARE(edited.has_value(), accepted);
+        if (!accepted) {
+            QCOMPARE(settings.findChild<QLabel *>(QStringLiteral("dialog-error"))->text(),
+                     QStringLiteral("Invalid bounded plot appearance"));
+            return;
+        }
+        const auto look = [&edited](const QString &plot) {
+            for (const auto &[name, appearance] : edited->appearance()) {
+                if (name == plot)
+                    return appearance;
+            }
+            return NativePlotAppearance();
+        };
+        const NativePlotAppearance rsi = look(QStringLiteral("RSI"));
+        const NativePlotAppearance smoothed = look(QStringLiteral("Smoothed MA"));
+        if (field == u"plot-visible:Smoothed MA")
+            QVERIFY(smoothed.visible());
+        else if (field == u"plot-color:RSI")
+            QCOMPARE(rsi.color(), typed);
+        else
+            QCOMPARE(rsi.width(), 6.0);
+    }
+
     void aDrawingOfTheOldGeometryMovesOnOnlyByItsSwitch_data()
     {
         QTest::addColumn<int>("version");
