@@ -56,6 +56,44 @@ QLabel *errorLabel(QWidget *parent)
     return error;
 }
 
+// The tools whose projection draws the drawing's levels; every other tool only carries them.
+bool drawsLevels(const QString &tool)
+{
+    static const QStringList tools = {
+        QStringLiteral("fib_retracement"),  QStringLiteral("fib_trend_ext"),        QStringLiteral("fib_channel"),
+        QStringLiteral("fib_timezone"),     QStringLiteral("fib_trend_time"),       QStringLiteral("fib_speed_resist_fan"),
+        QStringLiteral("fib_circles"),      QStringLiteral("fib_speed_resist_arcs"), QStringLiteral("gannbox"),
+        QStringLiteral("gannbox_square"),   QStringLiteral("gannbox_fixed"),        QStringLiteral("gannbox_fan"),
+        QStringLiteral("pitchfork"),        QStringLiteral("schiff_pitchfork"),     QStringLiteral("schiff_pitchfork_modified"),
+        QStringLiteral("inside_pitchfork"), QStringLiteral("pitchfan"),
+    };
+    return tools.contains(tool);
+}
+
+QString levelsText(const QList<double> &levels)
+{
+    QStringList out;
+    for (double level : levels)
+        out.append(QString::number(level, 'g', QLocale::FloatingPointShortest));
+    return out.join(QStringLiteral(", "));
+}
+
+// Numbers separated by commas; none when one of them does not read.
+std::optional<QList<double>> levelsOf(const QString &text)
+{
+    QList<double> out;
+    for (const QString &part : text.split(u',', Qt::SkipEmptyParts)) {
+        if (part.trimmed().isEmpty())
+            continue;
+        bool ok = false;
+        const double level = part.trimmed().toDouble(&ok);
+        if (!ok)
+            return std::nullopt;
+        out.append(level);
+    }
+    return out;
+}
+
 // "valuesFontSize" reads Values Font Size.
 QString settingLabel(const QString &key)
 {
@@ -410,6 +448,15 @@ NativeDrawingSettings::NativeDrawingSettings(NativeDrawingSettingsRequest reques
     m_width = new QLineEdit(QString::number(drawing.lineWidth()), this);
     m_width->setObjectName(QStringLiteral("drawing-line-width"));
     form->addRow(QStringLiteral("Line width"), m_width);
+    // The tools that draw levels keep two lists, the price levels and the time levels.
+    if (drawsLevels(drawing.tool())) {
+        m_levels = new QLineEdit(levelsText(drawing.levels()), this);
+        m_levels->setObjectName(QStringLiteral("drawing-levels"));
+        form->addRow(QStringLiteral("Levels"), m_levels);
+        m_timeLevels = new QLineEdit(levelsText(drawing.timeLevels()), this);
+        m_timeLevels->setObjectName(QStringLiteral("drawing-time-levels"));
+        form->addRow(QStringLiteral("Time levels"), m_timeLevels);
+    }
     m_visible = new QCheckBox(QStringLiteral("Visible"), this);
     m_visible->setChecked(drawing.visible());
     form->addRow(QString(), m_visible);
@@ -480,6 +527,16 @@ std::optional<NativeDrawing> NativeDrawingSettings::edited()
         return std::nullopt;
     }
     changes.lineWidth = width;
+    if (m_levels) {
+        const std::optional<QList<double>> levels = levelsOf(m_levels->text());
+        const std::optional<QList<double>> timeLevels = levelsOf(m_timeLevels->text());
+        if (!levels || !timeLevels) {
+            tellRefusal(m_error, QStringLiteral("Enter the levels as numbers separated by commas."));
+            return std::nullopt;
+        }
+        changes.levels = *levels;
+        changes.timeLevels = *timeLevels;
+    }
     if (!m_volumeFields.isEmpty()) {
         const NativeJsonObject defaults = NativeVolumeDrawingSettings().toJson();
         QJsonObject typed{{QStringLiteral("schema"), 1}};
@@ -502,7 +559,19 @@ std::optional<NativeDrawing> NativeDrawingSettings::edited()
         m_error->hide();
         return next;
     } catch (const Failure &) {
-        tellRefusal(m_error, QStringLiteral("Use a colour such as #5679ef and a line width from 0.5 to 12."));
+        // The style alone tells which of the two rules the edit broke.
+        NativeDrawing::Changes style = changes;
+        style.levels.reset();
+        style.timeLevels.reset();
+        bool styleFits = true;
+        try {
+            m_request.drawing.copyWith(style);
+        } catch (const Failure &) {
+            styleFits = false;
+        }
+        tellRefusal(m_error, styleFits && m_levels
+                                 ? QStringLiteral("Use at most 64 levels, each from -10000 to 10000.")
+                                 : QStringLiteral("Use a colour such as #5679ef and a line width from 0.5 to 12."));
         return std::nullopt;
     }
 }

@@ -83,8 +83,9 @@ private:
     QLabel *m_error = nullptr;
 };
 
-// The drawing settings: text, colour, line width, visibility, lock, the volume settings of the
-// volume tools and, for a drawing of the old construction, the move to the updated one. Apply answers the edited copy.
+// The drawing settings: text, colour, line width, the two level lists of the level tools,
+// visibility, lock, the volume settings of the volume tools and, for a drawing of the old
+// construction, the move to the updated one. Apply answers the edited copy.
 class NativeDrawingSettings : public QWidget {
     Q_OBJECT
 public:
@@ -99,6 +100,8 @@ private:
     QLineEdit *m_text = nullptr;
     QLineEdit *m_color = nullptr;
     QLineEdit *m_width = nullptr;
+    QLineEdit *m_levels = nullptr; // with m_timeLevels, only for the tools that draw levels
+    QLineEdit *m_timeLevels = nullptr;
     QCheckBox *m_visible = nullptr;
     QCheckBox *m_locked = nullptr;
     QCheckBox *m_updatedGeometry = nullptr; // only for a drawing of the old construction

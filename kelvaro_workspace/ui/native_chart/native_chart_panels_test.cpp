@@ -248,6 +248,46 @@ private Q_SLOTS:
         QCOMPARE(edited->geometryVersion(), stored);
     }
 
+    void theTwoLevelListsOfALevelToolAreEditedApart_data()
+    {
+        QTest::addColumn<QString>("levels");
+        QTest::addColumn<QString>("timeLevels");
+        QTest::addColumn<QList<double>>("storedLevels"); // empty: refused
+        QTest::addColumn<QList<double>>("storedTimeLevels");
+        QTest::newRow("price levels only") << QStringLiteral("0, 0.5, 1") << QStringLiteral("0, 1, 2, 3")
+                                           << QList<double>{0, 0.5, 1} << QList<double>{0, 1, 2, 3};
+        QTest::newRow("no levels at all") << QString() << QString() << QList<double>{} << QList<double>{};
+        QTest::newRow("a word among the levels") << QStringLiteral("0, half") << QStringLiteral("0") << QList<double>{}
+                                                 << QList<double>{-1};
+        QTest::newRow("a level out of bounds") << QStringLiteral("10000.5") << QStringLiteral("0") << QList<double>{}
+                                               << QList<double>{-1};
+    }
+    void theTwoLevelListsOfALevelToolAreEditedApart()
+    {
+        QFETCH(QString, levels);
+        QFETCH(QString, timeLevels);
+        QFETCH(QList<double>, storedLevels);
+        QFETCH(QList<double>, storedTimeLevels);
+        const NativeDrawing fib(QStringLiteral("f"), QStringLiteral("fib_retracement"),
+                                {{1700000400.0, 2301.0}, {1700003400.0, 2309.5}});
+        NativeDrawingSettings settings(NativeDrawingSettingsRequest{fib, std::nullopt, {}});
+        auto *levelField = settings.findChild<QLineEdit *>(QStringLiteral("drawing-levels"));
+        auto *timeField = settings.findChild<QLineEdit *>(QStringLiteral("drawing-time-levels"));
+        QVERIFY(levelField && timeField);
+        QCOMPARE(levelField->text(), QStringLiteral("0, 0.236, 0.382, 0.5, 0.618, 0.786, 1, 1.272, 1.618, 2.618"));
+        levelField->setText(levels);
+        timeField->setText(timeLevels);
+        const std::optional<NativeDrawing> edited = settings.edited();
+        if (storedTimeLevels == QList<double>{-1}) {
+            QVERIFY(!edited);
+            QVERIFY(!settings.findChild<QLabel *>(QStringLiteral("dialog-error"))->isHidden());
+            return;
+        }
+        QVERIFY(edited);
+        QCOMPARE(edited->levels(), storedLevels);
+        QCOMPARE(edited->timeLevels(), storedTimeLevels);
+    }
+
     void theVolumeSettingsOfAVolumeDrawingAreEdited_data()
     {
         QTest::addColumn<QString>("key");
@@ -288,6 +328,7 @@ private Q_SLOTS:
     {
         NativeDrawingSettings line(NativeDrawingSettingsRequest{lineDrawing(QStringLiteral("l")), std::nullopt, {}});
         QVERIFY(!line.findChild<QLineEdit *>(QStringLiteral("volume-setting:rows")));
+        QVERIFY(!line.findChild<QLineEdit *>(QStringLiteral("drawing-levels"))); // a trend line draws no levels
         const NativeDrawing profile(QStringLiteral("p"), QStringLiteral("fixed_range_volume_profile"),
                                     {{1700000400.0, 2301.0}, {1700003400.0, 2309.5}});
         NativeDrawingSettings settings(NativeDrawingSettingsRequest{profile, std::nullopt, {}});
