@@ -28,6 +28,17 @@ QJsonObject demoDrawing(const QString &id, const QString &tool, const QList<QPai
                        {QStringLiteral("levels"), QJsonArray()}};
 }
 
+// A Gann box saved before the updated geometry (no version: the first one), which keeps its old
+// construction until the member moves it on in its settings.
+QJsonObject demoOldGannBox(double now, double bid)
+{
+    QJsonObject box = demoDrawing(QStringLiteral("demo-gann"), QStringLiteral("gannbox"),
+                                  {{now - 40 * 300, bid - 5}, {now - 25 * 300, bid + 1}}, QStringLiteral("#8e6bd8"));
+    box.remove(QStringLiteral("geometryVersion"));
+    box.insert(QStringLiteral("levels"), QJsonArray{0, 0.25, 0.5, 0.75, 1});
+    return box;
+}
+
 // The gold market's drawing set, as another device of the member synced it.
 QJsonObject demoMarketDrawings(double bid)
 {
@@ -40,7 +51,8 @@ QJsonObject demoMarketDrawings(double bid)
                     demoDrawing(QStringLiteral("demo-trend"), QStringLiteral("trend_line"),
                                 {{now - 45 * 300, bid - 3}, {now - 10 * 300, bid + 2}}, QStringLiteral("#5679ef")),
                     demoDrawing(QStringLiteral("demo-note"), QStringLiteral("text"), {{now - 20 * 300, bid + 4}},
-                                QStringLiteral("#f0b429"), QStringLiteral("Watch the London open"))}}};
+                                QStringLiteral("#f0b429"), QStringLiteral("Watch the London open")),
+                    demoOldGannBox(now, bid)}}};
 }
 
 QString isoTime(qint64 ms)

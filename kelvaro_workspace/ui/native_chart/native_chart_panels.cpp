@@ -1,6 +1,9 @@
 #include "kelvaro_workspace/ui/native_chart/native_chart_panels.h"
 
 #include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/native_chart/drawings/drawing_tools.h"
+#include "kelvaro_workspace/core/native_chart/drawings/volume_drawing.h"
+#include "kelvaro_workspace/core/native_chart/model/chart_json.h"
 #include "kelvaro_workspace/core/native_chart/model/chart_color.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
@@ -12,6 +15,7 @@
 #include <QCoroSignal>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,12 +23,14 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <limits>
 
 namespace dez {
 
@@ -49,6 +55,104 @@ QLabel *errorLabel(QWidget *parent)
     error->setStyleSheet(QStringLiteral("color: #BA3452;"));
     error->hide();
     return error;
+}
+
+// The tools whose projection draws the drawing's levels; every other tool only carries them.
+bool drawsLevels(const QString &tool)
+{
+    static const QStringList tools = {
+        QStringLiteral("fib_retracement"),  QStringLiteral("fib_trend_ext"),        QStringLiteral("fib_channel"),
+        QStringLiteral("fib_timezone"),     QStringLiteral("fib_trend_time"),       QStringLiteral("fib_speed_resist_fan"),
+        QStringLiteral("fib_circles"),      QStringLiteral("fib_speed_resist_arcs"), QStringLiteral("gannbox"),
+        QStringLiteral("gannbox_square"),   QStringLiteral("gannbox_fixed"),        QStringLiteral("gannbox_fan"),
+        QStringLiteral("pitchfork"),        QStringLiteral("schiff_pitchfork"),     QStringLiteral("schiff_pitchfork_modified"),
+        QStringLiteral("inside_pitchfork"), QStringLiteral("pitchfan"),
+    };
+    return tools.contains(tool);
+}
+
+QString levelsText(const QList<double> &levels)
+{
+    QStringList out;
+    for (double level : levels)
+        out.append(QString::number(level, 'g', QLocale::FloatingPointShortest));
+    return out.join(QStringLiteral(", "));
+}
+
+// Numbers separated by commas; none when one of them does not read.
+std::optional<QList<double>> levelsOf(const QString &text)
+{
+    QList<double> out;
+    for (const QString &part : text.split(u',', Qt::SkipEmptyParts)) {
+        if (part.trimmed().isEmpty())
+            continue;
+        bool ok = false;
+        const double level = part.trimmed().toDouble(&ok);
+        if (!ok)
+            return std::nullopt;
+        out.append(level);
+    }
+    return out;
+}
+
+// "valuesFontSize" reads Values Font Size.
+QString settingLabel(const QString &key)
+{
+    QString out;
+    for (const QChar c : key) {
+        if (c >= u'A' && c <= u'Z')
+            out += u' ';
+        out += c;
+    }
+    if (!out.isEmpty())
+        out[0] = out[0].toUpper();
+    return out;
+}
+
+QString settingText(const QJsonValue &value)
+{
+    if (value.isString())
+        return value.toString();
+    if (value.isBool())
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    if (value.isDouble())
+        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    if (value.isArray()) {
+        QStringList items;
+        for (const QJsonValue &item : value.toArray())
+            items.append(settingText(item));
+        return items.join(QStringLiteral(", "));
+    }
+    return {};
+}
+
+// A typed value read as the kind of its default (whole: a count, which a real may not stand for);
+// an empty text is no value, and a text that is no number stays a text, so the settings' own
+// checks refuse it.
+QJsonValue typedSetting(const QString &typed, const QJsonValue &kind, bool whole)
+{
+    const QString text = typed.trimmed();
+    if (kind.isArray()) {
+        const QJsonValue item = kind.toArray().isEmpty() ? QJsonValue(QString()) : kind.toArray().first();
+        QJsonArray out;
+        for (const QString &part : text.split(u',', Qt::SkipEmptyParts))
+            out.append(typedSetting(part, item, whole));
+        return out;
+    }
+    if (text.isEmpty())
+        return QJsonValue::Null;
+    if (kind.isBool() && (text == u"true" || text == u"false"))
+        return text == u"true";
+    if (kind.isDouble()) {
+        static const QRegularExpression digits(QRegularExpression::anchoredPattern(QStringLiteral("-?[0-9]{1,15}")));
+        if (whole && digits.match(text).hasMatch())
+            return text.toLongLong();
+        bool ok = false;
+        const double number = text.toDouble(&ok);
+        if (ok && std::isfinite(number) && !whole)
+            return number;
+    }
+    return text;
 }
 
 // Shows why the answer was refused.
@@ -218,6 +322,58 @@ NativeStudySettings::NativeStudySettings(chart::NativeStudyConfiguration configu
         form->addRow(label, field);
         m_fields.append({key, field});
     }
+    // The look of each plot, the smoothing line's among them.
+    if (!m_configuration.appearance().isEmpty()) {
+        column->addWidget(new QLabel(QStringLiteral("Appearance"), this));
+        auto *scroll = new QScrollArea(this);
+        scroll->setObjectName(QStringLiteral("study-appearance"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setMinimumHeight(160);
+        auto *rows = new QWidget;
+        auto *looks = new QFormLayout(rows);
+        for (const auto &[plot, look] : m_configuration.appearance()) {
+            PlotFields f;
+            f.plot = plot;
+            const QString name = plot; // a structured binding cannot be captured in C++20
+            const auto named = [&name](QWidget *field, const char *kind) {
+                field->setObjectName(QLatin1String(kind) + u':' + name);
+                return field;
+            };
+            f.visible = new QCheckBox(plot, rows);
+            f.visible->setChecked(look.visible());
+            looks->addRow(QString(), named(f.visible, "plot-visible"));
+            f.color = new QLineEdit(look.color(), rows);
+            looks->addRow(QStringLiteral("Colour"), named(f.color, "plot-color"));
+            f.width = new QLineEdit(QString::number(look.width()), rows);
+            looks->addRow(QStringLiteral("Line width"), named(f.width, "plot-width"));
+            f.opacity = new QLineEdit(QString::number(look.opacity()), rows);
+            looks->addRow(QStringLiteral("Opacity"), named(f.opacity, "plot-opacity"));
+            f.type = new QComboBox(rows);
+            for (NativePlotType type : {NativePlotType::line, NativePlotType::histogram, NativePlotType::dots})
+                f.type->addItem(nativePlotTypeName(type), int(type));
+            f.type->setCurrentIndex(f.type->findData(int(look.type())));
+            looks->addRow(QStringLiteral("Style"), named(f.type, "plot-type"));
+            f.dashed = new QCheckBox(QStringLiteral("Dashed"), rows);
+            f.dashed->setChecked(look.dashed());
+            looks->addRow(QString(), named(f.dashed, "plot-dashed"));
+            f.negativeColor = new QLineEdit(look.negativeColor(), rows);
+            looks->addRow(QStringLiteral("Negative colour"), named(f.negativeColor, "plot-negative-color"));
+            f.colorByChange = new QCheckBox(QStringLiteral("Colour by change"), rows);
+            f.colorByChange->setChecked(look.colorByChange());
+            looks->addRow(QString(), named(f.colorByChange, "plot-color-by-change"));
+            m_plots.append(f);
+        }
+        scroll->setWidget(rows);
+        column->addWidget(scroll, 1);
+    }
+    if (m_configuration.auxiliaryPlots()) {
+        auto *hint = new QLabel(
+            QStringLiteral("Enable Smoothed MA in Appearance to show the optional smoothing line."), this);
+        hint->setObjectName(QStringLiteral("study-smoothing-hint"));
+        hint->setWordWrap(true);
+        column->addWidget(hint);
+    }
     m_error = errorLabel(this);
     column->addWidget(m_error);
     QPushButton *apply = applyButton(QStringLiteral("Apply"), this);
@@ -245,6 +401,29 @@ std::optional<chart::NativeStudyConfiguration> NativeStudySettings::edited()
     QHash<QString, NativePlotAppearance> looks;
     for (const auto &[plot, look] : m_configuration.appearance())
         looks.insert(plot, look);
+    // A number that does not read is no number, which the plot's own check refuses.
+    const auto real = [](const QLineEdit *field) {
+        bool ok = false;
+        const double n = field->text().trimmed().toDouble(&ok);
+        return ok ? n : std::numeric_limits<double>::quiet_NaN();
+    };
+    try {
+        for (const PlotFields &f : std::as_const(m_plots)) {
+            NativePlotAppearance::Fields fields;
+            fields.visible = f.visible->isChecked();
+            fields.color = f.color->text().trimmed();
+            fields.width = real(f.width);
+            fields.opacity = real(f.opacity);
+            fields.type = NativePlotType(f.type->currentData().toInt());
+            fields.dashed = f.dashed->isChecked();
+            fields.negativeColor = f.negativeColor->text().trimmed();
+            fields.colorByChange = f.colorByChange->isChecked();
+            looks.insert(f.plot, NativePlotAppearance(fields));
+        }
+    } catch (const Failure &failure) {
+        tellRefusal(m_error, failure.sentence());
+        return std::nullopt;
+    }
     try {
         chart::NativeStudyConfiguration next(m_configuration.id(), m_configuration.name(), inputs, looks,
                                              m_configuration.showLabel(), m_configuration.visible());
@@ -278,12 +457,58 @@ NativeDrawingSettings::NativeDrawingSettings(NativeDrawingSettingsRequest reques
     m_width = new QLineEdit(QString::number(drawing.lineWidth()), this);
     m_width->setObjectName(QStringLiteral("drawing-line-width"));
     form->addRow(QStringLiteral("Line width"), m_width);
+    // The tools that draw levels keep two lists, the price levels and the time levels.
+    if (drawsLevels(drawing.tool())) {
+        m_levels = new QLineEdit(levelsText(drawing.levels()), this);
+        m_levels->setObjectName(QStringLiteral("drawing-levels"));
+        form->addRow(QStringLiteral("Levels"), m_levels);
+        m_timeLevels = new QLineEdit(levelsText(drawing.timeLevels()), this);
+        m_timeLevels->setObjectName(QStringLiteral("drawing-time-levels"));
+        form->addRow(QStringLiteral("Time levels"), m_timeLevels);
+    }
     m_visible = new QCheckBox(QStringLiteral("Visible"), this);
     m_visible->setChecked(drawing.visible());
     form->addRow(QString(), m_visible);
     m_locked = new QCheckBox(QStringLiteral("Locked"), this);
     m_locked->setChecked(drawing.locked());
     form->addRow(QString(), m_locked);
+    if (isNativeVolumeTool(drawing.tool())) {
+        column->addWidget(new QLabel(QStringLiteral("Volume settings"), this));
+        auto *scroll = new QScrollArea(this);
+        scroll->setObjectName(QStringLiteral("volume-settings"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setMinimumHeight(220);
+        auto *rows = new QWidget;
+        auto *volumeForm = new QFormLayout(rows);
+        const NativeJsonObject defaults = NativeVolumeDrawingSettings().toJson();
+        const NativeJsonObject current = drawing.volumeSettings().toJson();
+        for (const QString &key : defaults.keys()) {
+            if (key == u"schema")
+                continue;
+            QWidget *field = nullptr;
+            if (defaults.value(key).isBool()) {
+                auto *box = new QCheckBox(settingLabel(key), rows);
+                box->setChecked(current.value(key).toBool());
+                volumeForm->addRow(QString(), box);
+                field = box;
+            } else {
+                auto *line = new QLineEdit(settingText(current.value(key)), rows);
+                volumeForm->addRow(settingLabel(key), line);
+                field = line;
+            }
+            field->setObjectName(u"volume-setting:" + key);
+            m_volumeFields.append({key, field});
+        }
+        scroll->setWidget(rows);
+        column->addWidget(scroll, 1);
+    }
+    // A drawing of the old construction keeps it until the member moves it on here.
+    if (nativeDrawingNeedsGeometryUpgrade(drawing)) {
+        m_updatedGeometry = new QCheckBox(QStringLiteral("Use updated geometry"), this);
+        m_updatedGeometry->setObjectName(QStringLiteral("drawing-updated-geometry"));
+        form->addRow(QString(), m_updatedGeometry);
+    }
     m_error = errorLabel(this);
     column->addWidget(m_error);
     QPushButton *apply = applyButton(QStringLiteral("Apply"), this);
@@ -304,17 +529,58 @@ std::optional<NativeDrawing> NativeDrawingSettings::edited()
     changes.color = m_color->text().trimmed();
     changes.visible = m_visible->isChecked();
     changes.locked = m_locked->isChecked();
+    if (m_updatedGeometry && m_updatedGeometry->isChecked())
+        changes.geometryVersion = 2;
     if (!ok || !std::isfinite(width)) {
         tellRefusal(m_error, QStringLiteral("Enter a line width in pixels."));
         return std::nullopt;
     }
     changes.lineWidth = width;
+    if (m_levels) {
+        const std::optional<QList<double>> levels = levelsOf(m_levels->text());
+        const std::optional<QList<double>> timeLevels = levelsOf(m_timeLevels->text());
+        if (!levels || !timeLevels) {
+            tellRefusal(m_error, QStringLiteral("Enter the levels as numbers separated by commas."));
+            return std::nullopt;
+        }
+        changes.levels = *levels;
+        changes.timeLevels = *timeLevels;
+    }
+    if (!m_volumeFields.isEmpty()) {
+        const NativeJsonObject defaults = NativeVolumeDrawingSettings().toJson();
+        QJsonObject typed{{QStringLiteral("schema"), 1}};
+        for (const auto &[key, field] : std::as_const(m_volumeFields)) {
+            if (auto *box = qobject_cast<QCheckBox *>(field))
+                typed.insert(key, box->isChecked());
+            else
+                typed.insert(key, typedSetting(qobject_cast<QLineEdit *>(field)->text(), defaults.value(key),
+                                               key == u"rows" || key == u"ticksPerRow"));
+        }
+        try {
+            changes.volumeSettings = NativeVolumeDrawingSettings::read(typed);
+        } catch (const Failure &failure) {
+            tellRefusal(m_error, failure.sentence());
+            return std::nullopt;
+        }
+    }
     try {
         NativeDrawing next = m_request.drawing.copyWith(changes);
         m_error->hide();
         return next;
     } catch (const Failure &) {
-        tellRefusal(m_error, QStringLiteral("Use a colour such as #5679ef and a line width from 0.5 to 12."));
+        // The style alone tells which of the two rules the edit broke.
+        NativeDrawing::Changes style = changes;
+        style.levels.reset();
+        style.timeLevels.reset();
+        bool styleFits = true;
+        try {
+            m_request.drawing.copyWith(style);
+        } catch (const Failure &) {
+            styleFits = false;
+        }
+        tellRefusal(m_error, styleFits && m_levels
+                                 ? QStringLiteral("Use at most 64 levels, each from -10000 to 10000.")
+                                 : QStringLiteral("Use a colour such as #5679ef and a line width from 0.5 to 12."));
         return std::nullopt;
     }
 }

@@ -8,6 +8,7 @@
 #include <optional>
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -54,7 +55,8 @@ private:
     QListWidget *m_list = nullptr;
 };
 
-// The indicator settings: each input of the study's definition; Apply answers the checked copy.
+// The indicator settings: each input of the study's definition and the look of each plot; Apply
+// answers the checked copy.
 class NativeStudySettings : public QWidget {
     Q_OBJECT
 public:
@@ -66,12 +68,28 @@ Q_SIGNALS:
     void applied(const chart::NativeStudyConfiguration &configuration);
 
 private:
+    // The controls of one plot's look.
+    struct PlotFields {
+        QString plot;
+        QCheckBox *visible = nullptr;
+        QLineEdit *color = nullptr;
+        QLineEdit *width = nullptr;
+        QLineEdit *opacity = nullptr;
+        QComboBox *type = nullptr;
+        QCheckBox *dashed = nullptr;
+        QLineEdit *negativeColor = nullptr;
+        QCheckBox *colorByChange = nullptr;
+    };
+
     chart::NativeStudyConfiguration m_configuration;
     QList<std::pair<QString, QWidget *>> m_fields;
+    QList<PlotFields> m_plots;
     QLabel *m_error = nullptr;
 };
 
-// The drawing settings: text, colour, line width, visibility and lock. Apply answers the edited copy.
+// The drawing settings: text, colour, line width, the two level lists of the level tools,
+// visibility, lock, the volume settings of the volume tools and, for a drawing of the old
+// construction, the move to the updated one. Apply answers the edited copy.
 class NativeDrawingSettings : public QWidget {
     Q_OBJECT
 public:
@@ -86,8 +104,12 @@ private:
     QLineEdit *m_text = nullptr;
     QLineEdit *m_color = nullptr;
     QLineEdit *m_width = nullptr;
+    QLineEdit *m_levels = nullptr; // with m_timeLevels, only for the tools that draw levels
+    QLineEdit *m_timeLevels = nullptr;
     QCheckBox *m_visible = nullptr;
     QCheckBox *m_locked = nullptr;
+    QCheckBox *m_updatedGeometry = nullptr; // only for a drawing of the old construction
+    QList<std::pair<QString, QWidget *>> m_volumeFields; // only for the volume tools, by settings key
     QLabel *m_error = nullptr;
 };
 

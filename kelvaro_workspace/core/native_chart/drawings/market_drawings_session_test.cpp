@@ -332,7 +332,7 @@ private Q_SLOTS:
         Device device(f);
         Chart chart(device.repository);
         QTRY_COMPARE_WITH_TIMEOUT(chart.shown.size(), 1, 10000);
-        QCOMPARE(chart.shown.first().size(), 3);
+        QCOMPARE(chart.shown.first().size(), 4);
         QVERIFY(runTask(chart.session->flush()).synced);
         QCOMPARE(chart.messages, QStringList{});
     }
