@@ -1,10 +1,11 @@
-// A notification that changes nothing on the three heaviest screens: the Terminal tab, Kelvaro
-// Feed and Order Flow Studio, each in a 1280×800 window over the demo's data for the demo member
+// A notification that changes nothing on the heaviest screens: the Terminal tab, Kelvaro Feed,
+// Order Flow Studio and My Account (the member's own profile), each in a 1280×800 window over the demo's data for the demo member
 // (the server double runs in a child process of this program, so its work is not counted). Each
 // notice that arrives in normal use without changing what the screen shows: the store's changed()
 // with the same data; on the terminal a quote at the price it shows; on the feed a chat typing
 // frame (the chat controller's changed()) and a like count that is already shown; on the studio
-// the controller's clock tick and a book frame with the book it shows. The figure is the UI
+// the controller's clock tick and a book frame with the book it shows; on My Account the store's
+// changed() with the views it reads as they were (every other view's answer brings one). The figure is the UI
 // thread's processor time from the notice until the posted work it set off (layouts, the paint
 // of what it marked dirty) is done. Beside it, the baseline: the screen's first build
 // (construct, show, first paint once its data has arrived), measured in the same run.
@@ -23,7 +24,10 @@
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
 #include "kelvaro_workspace/ui/chat/chat_scope.h"
 #include "kelvaro_workspace/ui/feed/kelvaro_feed_page.h"
+#include "kelvaro_workspace/ui/accounts/account_overview.h"
+#include "kelvaro_workspace/ui/accounts/account_settings_card.h"
 #include "kelvaro_workspace/ui/order_flow/order_flow_studio_page.h"
+#include "kelvaro_workspace/ui/social/creator_profile.h"
 #include "kelvaro_workspace/ui/terminal/terminal_painted_chart.h"
 #include "kelvaro_workspace/ui/terminal/workspace_terminal_page.h"
 #include "platform/dez_origin.h"
@@ -201,6 +205,12 @@ bool studioShown(QWidget *widget)
     return controller && controller->state() == u"ready" && controller->snapshot().has_value();
 }
 
+bool accountShown(QWidget *widget)
+{
+    auto *page = static_cast<NativeCreatorProfile *>(widget);
+    return page->profileRead() && page->overview() && page->overview()->state().posts.has_value();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -246,7 +256,7 @@ int main(int argc, char **argv)
     const auto withChat = [&chat](QWidget &window) { ChatScope::install(&window, &chat); };
 
     bool within = true;
-    // --only terminal|feed|studio measures one screen (for a profile of it).
+    // --only terminal|feed|studio|account measures one screen (for a profile of it).
     const QStringList arguments = QCoreApplication::arguments();
     const qsizetype only = arguments.indexOf(QStringLiteral("--only"));
     const auto measured = [&arguments, only](const char *screen) {
@@ -356,6 +366,25 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "screen_notice_bench: the studio took %d of %d book frames\n", taken, kNotices);
             return 2;
         }
+    }
+
+    // My Account: the member's own profile over the account view, as the workspace's tools page
+    // shows it once that view is read.
+    if (measured("account")) {
+        runTask(store.load(QStringLiteral("tools:/api/account"), QStringLiteral("/api/account")));
+        runTask(store.load(QStringLiteral("account-slots"), QStringLiteral("/api/accounts/summary")));
+        UiWork build;
+        std::optional<Shown> shown = firstBuilds(
+            "My Account",
+            [&store] {
+                return new NativeCreatorProfile(&store, [] { return AccountSettingsFields(); }, [](const QString &) {});
+            },
+            accountShown, build);
+        if (!shown)
+            return 2;
+        UiWork changed;
+        notices(changed, [&store](int) { Q_EMIT store.changed(); });
+        within = report("My Account", "store changed()", changed, build) && within;
     }
 
     chat.dispose();
