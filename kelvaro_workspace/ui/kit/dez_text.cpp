@@ -1,5 +1,6 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 
+#include <QCache>
 #include <QEvent>
 #include <QHash>
 #include <QPainter>
@@ -34,6 +35,12 @@ SharedMeasures &sharedMeasures()
 {
     static SharedMeasures measures;
     return measures;
+}
+
+QCache<QString, QTextLayout> &paintedLayouts()
+{
+    static QCache<QString, QTextLayout> layouts(1024);
+    return layouts;
 }
 
 QString measureKey(QChar kind, const QFont &font, double line, int maxLines, int width, const QString &text)
@@ -258,27 +265,35 @@ void DezText::paintEvent(QPaintEvent *)
         painter.restore();
         return;
     }
-    QTextLayout layout(layoutText(), font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option.setAlignment(m_alignment & Qt::AlignHorizontal_Mask);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    double y = leading;
-    int lines = 0;
-    for (;;) {
-        QTextLine l = layout.createLine();
-        if (!l.isValid())
-            break;
-        l.setLineWidth(area.width());
-        l.setPosition(QPointF(0, y));
-        y += line;
-        ++lines;
-        if (m_maxLines > 0 && lines == m_maxLines)
-            break;
+    // The laid-out text is kept for the next paint of this text, or of a text alike in a screen
+    // built again: shaping is most of what painting a text costs.
+    const QString key = measureKey(u'p', font, line, m_maxLines, int(area.width()), m_text) + u'|'
+        + QString::number(int(m_alignment & Qt::AlignHorizontal_Mask));
+    QTextLayout *layout = paintedLayouts().object(key);
+    if (!layout) {
+        layout = new QTextLayout(layoutText(), font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        option.setAlignment(m_alignment & Qt::AlignHorizontal_Mask);
+        layout->setTextOption(option);
+        layout->beginLayout();
+        double y = leading;
+        int lines = 0;
+        for (;;) {
+            QTextLine l = layout->createLine();
+            if (!l.isValid())
+                break;
+            l.setLineWidth(area.width());
+            l.setPosition(QPointF(0, y));
+            y += line;
+            ++lines;
+            if (m_maxLines > 0 && lines == m_maxLines)
+                break;
+        }
+        layout->endLayout();
+        paintedLayouts().insert(key, layout);
     }
-    layout.endLayout();
-    layout.draw(&painter, QPointF(0, 0));
+    layout->draw(&painter, QPointF(0, 0));
 }
 
 void DezText::changeEvent(QEvent *event)
