@@ -10,7 +10,9 @@
 // of what it marked dirty) is done. Beside it, the baseline: the screen's first build
 // (construct, show, first paint once its data has arrived), measured in the same run.
 // Budget: a notice at most 1 ms of UI-thread work (an input event's), held on the median; the
-// slowest notice is printed beside it.
+// slowest notice is printed beside it. The first build of the Terminal tab, Kelvaro Feed and Order
+// Flow Studio at most 50 ms, of My Account at most 100 ms (a screen's whole opening), also held
+// on the median.
 #include "bench/bench_child_double.h"
 #include "bench/bench_ui_work.h"
 #include "kelvaro_workspace/core/chat/chat_controller.h"
@@ -62,6 +64,8 @@ namespace {
 constexpr int kNotices = 60;
 constexpr int kBuilds = 5;
 constexpr double kNoticeBudgetMs = 1.0;
+constexpr double kBuildBudgetMs = 50.0;
+constexpr double kAccountBuildBudgetMs = 100.0;
 const QString kAccount = QStringLiteral("acc-ready");
 const QSize kWindow(1280, 800);
 
@@ -182,6 +186,17 @@ bool report(const char *screen, const char *what, const UiWork &figures, const U
     return held <= kNoticeBudgetMs;
 }
 
+// The first build beside the same window with nothing in it, shown and painted.
+bool reportBuild(const char *screen, const UiWork &build, double budget, const UiWork &bare)
+{
+    const double held = build.workMedian();
+    std::printf("%-18s %-24s UI-thread work median %7.2f ms, slowest %7.2f ms (budget %.0f ms%s); a bare window: "
+                "work median %5.2f ms\n",
+                screen, "first build", held, build.workSlowest(), budget, held <= budget ? "" : ", OVER",
+                bare.workMedian());
+    return held <= budget;
+}
+
 bool terminalShown(QWidget *widget)
 {
     auto *page = static_cast<TerminalPage *>(widget);
@@ -256,6 +271,9 @@ int main(int argc, char **argv)
     const auto withChat = [&chat](QWidget &window) { ChatScope::install(&window, &chat); };
 
     bool within = true;
+    UiWork bare;
+    if (!firstBuilds("a bare window", [] { return new QWidget; }, [](QWidget *) { return true; }, bare))
+        return 2;
     // --only terminal|feed|studio|account measures one screen (for a profile of it).
     const QStringList arguments = QCoreApplication::arguments();
     const qsizetype only = arguments.indexOf(QStringLiteral("--only"));
@@ -298,6 +316,7 @@ int main(int argc, char **argv)
         notices(quote, [&state, &sameQuote](int n) { state.onChartPrice(sameQuote(n + 1)); });
         within = report("Terminal tab", "store changed()", changed, build) && within;
         within = report("Terminal tab", "quote at the same price", quote, build) && within;
+        within = reportBuild("Terminal tab", build, kBuildBudgetMs, bare) && within;
         if (taken == 0) {
             std::fprintf(stderr, "screen_notice_bench: the terminal took none of the quotes\n");
             return 2;
@@ -327,6 +346,7 @@ int main(int argc, char **argv)
         within = report("Kelvaro Feed", "store changed()", changed, build) && within;
         within = report("Kelvaro Feed", "chat typing frame", typing, build) && within;
         within = report("Kelvaro Feed", "the same like count", liked, build) && within;
+        within = reportBuild("Kelvaro Feed", build, kBuildBudgetMs, bare) && within;
     }
 
     // Order Flow Studio, as the hosted workspace opens it beside the terminal.
@@ -361,6 +381,7 @@ int main(int argc, char **argv)
         within = report("Order Flow Studio", "store changed()", changed, build) && within;
         within = report("Order Flow Studio", "clock tick (updated())", tick, build) && within;
         within = report("Order Flow Studio", "the same book", booked, build) && within;
+        within = reportBuild("Order Flow Studio", build, kBuildBudgetMs, bare) && within;
         // A frame out of sequence would have been refused without a notice.
         if (taken < kNotices) {
             std::fprintf(stderr, "screen_notice_bench: the studio took %d of %d book frames\n", taken, kNotices);
@@ -385,6 +406,7 @@ int main(int argc, char **argv)
         UiWork changed;
         notices(changed, [&store](int) { Q_EMIT store.changed(); });
         within = report("My Account", "store changed()", changed, build) && within;
+        within = reportBuild("My Account", build, kAccountBuildBudgetMs, bare) && within;
     }
 
     chat.dispose();
