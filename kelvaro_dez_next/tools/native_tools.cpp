@@ -344,7 +344,20 @@ void NativeTools::setResumed(bool resumed)
 void NativeTools::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    rebuild(true); // the app bar follows the stack or shell it now sits in
+    // The app bar follows the stack or shell it now sits in; where that is as it was built, the
+    // build stands.
+    if (barKey() != m_builtBar)
+        rebuild(true);
+}
+
+QString NativeTools::barKey() const
+{
+    const WorkspacePageBack *shellBack = WorkspacePageBack::maybeOf(this);
+    const DezPageStack *stack = DezPageStack::of(this);
+    const bool canPop = stack && stack->depth() > 1 && stack->topPage() && stack->topPage()->isAncestorOf(this);
+    return QStringList{QString::number(ownProfilePage()), QString::number(quintptr(shellBack)),
+                       QString::number(quintptr(stack)), QString::number(canPop)}
+        .join(u':');
 }
 
 void NativeTools::followTyping()
@@ -420,16 +433,17 @@ void NativeTools::rebuild(bool always)
     if (!always && key == m_builtKey)
         return;
     m_builtKey = key;
+    m_builtBar = barKey();
 
-    // The fields outlive every build; they go back to the keeper before the old build goes.
+    // The fields outlive every build; they go back to the keeper before the old build goes. The
+    // own profile waits in the old build for the new one to take it: each move of a widget shown
+    // before styles all of it again.
     QWidget *focused = QApplication::focusWidget();
     QList<QWidget *> kept{m_password, m_login, m_name, m_note, m_serverChoice, m_serverPicker};
     if (m_coupon)
         kept << m_coupon;
     for (QWidget *w : kept)
         w->setParent(m_keep);
-    if (m_ownView)
-        m_ownView->setParent(m_keep);
     if (m_body) {
         m_body->hide();
         m_body->deleteLater();
@@ -439,7 +453,8 @@ void NativeTools::rebuild(bool always)
     m_saveButton = nullptr;
     m_submitAccountButton = nullptr;
 
-    auto *body = new QWidget;
+    // In its place from the start, so that what it holds takes the page's style once.
+    auto *body = new QWidget(this);
     body->setObjectName(QStringLiteral("tools-body"));
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
@@ -520,7 +535,6 @@ void NativeTools::rebuild(bool always)
     // The view lets go of its resource in its own destructor; the resource goes right after.
     connect(view, &QObject::destroyed, [resource] { delete resource; });
     m_view = view;
-    view->refresh();
     list->addWidget(view);
     list->addSpacing(24);
     list->addStretch(1);
@@ -531,6 +545,10 @@ void NativeTools::rebuild(bool always)
     column->addWidget(new DezBackdrop(scroll), 1);
     layout()->addWidget(body);
     m_body = body;
+    // The section is built into the page in its place.
+    view->refresh();
+    if (m_ownView && !body->isAncestorOf(m_ownView))
+        m_ownView->setParent(m_keep);
     if (focused && kept.contains(focused) && focused->parentWidget() != m_keep)
         focused->setFocus();
     followTyping();

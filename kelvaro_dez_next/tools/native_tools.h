@@ -137,6 +137,7 @@ private:
     QCoro::Task<> reloadView();
     void rebuild(bool always = false);
     QString buildKey() const;
+    QString barKey() const;
     void followTyping();
     void openPath(const QString &title, const QString &path);
     void signOut();
@@ -230,6 +231,7 @@ private:
     QPointer<QWidget> m_body;
     QPointer<ResourceView> m_view;
     QString m_builtKey;
+    QString m_builtBar; // where the page stood (its shell, its stack) when it was built
     // Buttons whose enabling follows the typing.
     QPointer<QPushButton> m_connectButton;
     QPointer<QPushButton> m_requestButton;
