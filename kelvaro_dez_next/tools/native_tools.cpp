@@ -181,6 +181,9 @@ NativeTools::NativeTools(DezStore *store, QString title, QString path, Options o
     }
     if (m_store)
         connect(m_store, &DezStore::changed, this, [this] { rebuild(); });
+    // A page made on its own is built where it is first shown: built before it is placed, all of
+    // it took the style of its new place again, and it was built once more for its app bar.
+    m_unplaced = !parent;
     rebuild(true);
     QPointer self(this);
     QTimer::singleShot(0, this, [self] {
@@ -346,7 +349,8 @@ void NativeTools::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     // The app bar follows the stack or shell it now sits in; where that is as it was built, the
     // build stands.
-    if (barKey() != m_builtBar)
+    m_unplaced = false;
+    if (!m_body || barKey() != m_builtBar)
         rebuild(true);
 }
 
@@ -429,6 +433,8 @@ void NativeTools::rebuild(bool always)
 {
     if (!m_store || m_section == u"/app/updates" || m_path.startsWith(u"/app/assistant") || m_section == u"/app/custom-dez")
         return;
+    if (m_unplaced)
+        return; // built when first shown
     const QString key = buildKey();
     if (!always && key == m_builtKey)
         return;

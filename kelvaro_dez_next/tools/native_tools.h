@@ -216,6 +216,7 @@ private:
     QTimer m_statusTimer;
     bool m_resumed = true;
     bool m_started = false;
+    bool m_unplaced = false; // made without a parent and not shown yet
 
     // Kept across rebuilds so that typing survives them.
     QWidget *m_keep;
