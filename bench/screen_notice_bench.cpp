@@ -1,15 +1,18 @@
-// A notification that changes nothing on the three heaviest screens: the Terminal tab, Kelvaro
-// Feed and Order Flow Studio, each in a 1280×800 window over the demo's data for the demo member
+// A notification that changes nothing on the heaviest screens: the Terminal tab, Kelvaro Feed,
+// Order Flow Studio and My Account (the member's own profile), each in a 1280×800 window over the demo's data for the demo member
 // (the server double runs in a child process of this program, so its work is not counted). Each
 // notice that arrives in normal use without changing what the screen shows: the store's changed()
 // with the same data; on the terminal a quote at the price it shows; on the feed a chat typing
 // frame (the chat controller's changed()) and a like count that is already shown; on the studio
-// the controller's clock tick and a book frame with the book it shows. The figure is the UI
+// the controller's clock tick and a book frame with the book it shows; on My Account the store's
+// changed() with the views it reads as they were (every other view's answer brings one). The figure is the UI
 // thread's processor time from the notice until the posted work it set off (layouts, the paint
 // of what it marked dirty) is done. Beside it, the baseline: the screen's first build
 // (construct, show, first paint once its data has arrived), measured in the same run.
 // Budget: a notice at most 1 ms of UI-thread work (an input event's), held on the median; the
-// slowest notice is printed beside it.
+// slowest notice is printed beside it. The first build of the Terminal tab, Kelvaro Feed and Order
+// Flow Studio at most 50 ms, of My Account at most 100 ms (a screen's whole opening), also held
+// on the median.
 #include "bench/bench_child_double.h"
 #include "bench/bench_ui_work.h"
 #include "kelvaro_workspace/core/chat/chat_controller.h"
@@ -23,7 +26,10 @@
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
 #include "kelvaro_workspace/ui/chat/chat_scope.h"
 #include "kelvaro_workspace/ui/feed/kelvaro_feed_page.h"
+#include "kelvaro_workspace/ui/accounts/account_overview.h"
+#include "kelvaro_workspace/ui/accounts/account_settings_card.h"
 #include "kelvaro_workspace/ui/order_flow/order_flow_studio_page.h"
+#include "kelvaro_workspace/ui/social/creator_profile.h"
 #include "kelvaro_workspace/ui/terminal/terminal_painted_chart.h"
 #include "kelvaro_workspace/ui/terminal/workspace_terminal_page.h"
 #include "platform/dez_origin.h"
@@ -58,6 +64,8 @@ namespace {
 constexpr int kNotices = 60;
 constexpr int kBuilds = 5;
 constexpr double kNoticeBudgetMs = 1.0;
+constexpr double kBuildBudgetMs = 50.0;
+constexpr double kAccountBuildBudgetMs = 100.0;
 const QString kAccount = QStringLiteral("acc-ready");
 const QSize kWindow(1280, 800);
 
@@ -178,6 +186,17 @@ bool report(const char *screen, const char *what, const UiWork &figures, const U
     return held <= kNoticeBudgetMs;
 }
 
+// The first build beside the same window with nothing in it, shown and painted.
+bool reportBuild(const char *screen, const UiWork &build, double budget, const UiWork &bare)
+{
+    const double held = build.workMedian();
+    std::printf("%-18s %-24s UI-thread work median %7.2f ms, slowest %7.2f ms (budget %.0f ms%s); a bare window: "
+                "work median %5.2f ms\n",
+                screen, "first build", held, build.workSlowest(), budget, held <= budget ? "" : ", OVER",
+                bare.workMedian());
+    return held <= budget;
+}
+
 bool terminalShown(QWidget *widget)
 {
     auto *page = static_cast<TerminalPage *>(widget);
@@ -199,6 +218,12 @@ bool studioShown(QWidget *widget)
     auto *page = static_cast<flow::OrderFlowStudioPage *>(widget);
     const flow::OrderFlowController *controller = page->controller();
     return controller && controller->state() == u"ready" && controller->snapshot().has_value();
+}
+
+bool accountShown(QWidget *widget)
+{
+    auto *page = static_cast<NativeCreatorProfile *>(widget);
+    return page->profileRead() && page->overview() && page->overview()->state().posts.has_value();
 }
 
 } // namespace
@@ -246,7 +271,10 @@ int main(int argc, char **argv)
     const auto withChat = [&chat](QWidget &window) { ChatScope::install(&window, &chat); };
 
     bool within = true;
-    // --only terminal|feed|studio measures one screen (for a profile of it).
+    UiWork bare;
+    if (!firstBuilds("a bare window", [] { return new QWidget; }, [](QWidget *) { return true; }, bare))
+        return 2;
+    // --only terminal|feed|studio|account measures one screen (for a profile of it).
     const QStringList arguments = QCoreApplication::arguments();
     const qsizetype only = arguments.indexOf(QStringLiteral("--only"));
     const auto measured = [&arguments, only](const char *screen) {
@@ -288,6 +316,7 @@ int main(int argc, char **argv)
         notices(quote, [&state, &sameQuote](int n) { state.onChartPrice(sameQuote(n + 1)); });
         within = report("Terminal tab", "store changed()", changed, build) && within;
         within = report("Terminal tab", "quote at the same price", quote, build) && within;
+        within = reportBuild("Terminal tab", build, kBuildBudgetMs, bare) && within;
         if (taken == 0) {
             std::fprintf(stderr, "screen_notice_bench: the terminal took none of the quotes\n");
             return 2;
@@ -317,6 +346,7 @@ int main(int argc, char **argv)
         within = report("Kelvaro Feed", "store changed()", changed, build) && within;
         within = report("Kelvaro Feed", "chat typing frame", typing, build) && within;
         within = report("Kelvaro Feed", "the same like count", liked, build) && within;
+        within = reportBuild("Kelvaro Feed", build, kBuildBudgetMs, bare) && within;
     }
 
     // Order Flow Studio, as the hosted workspace opens it beside the terminal.
@@ -351,11 +381,32 @@ int main(int argc, char **argv)
         within = report("Order Flow Studio", "store changed()", changed, build) && within;
         within = report("Order Flow Studio", "clock tick (updated())", tick, build) && within;
         within = report("Order Flow Studio", "the same book", booked, build) && within;
+        within = reportBuild("Order Flow Studio", build, kBuildBudgetMs, bare) && within;
         // A frame out of sequence would have been refused without a notice.
         if (taken < kNotices) {
             std::fprintf(stderr, "screen_notice_bench: the studio took %d of %d book frames\n", taken, kNotices);
             return 2;
         }
+    }
+
+    // My Account: the member's own profile over the account view, as the workspace's tools page
+    // shows it once that view is read.
+    if (measured("account")) {
+        runTask(store.load(QStringLiteral("tools:/api/account"), QStringLiteral("/api/account")));
+        runTask(store.load(QStringLiteral("account-slots"), QStringLiteral("/api/accounts/summary")));
+        UiWork build;
+        std::optional<Shown> shown = firstBuilds(
+            "My Account",
+            [&store] {
+                return new NativeCreatorProfile(&store, [] { return AccountSettingsFields(); }, [](const QString &) {});
+            },
+            accountShown, build);
+        if (!shown)
+            return 2;
+        UiWork changed;
+        notices(changed, [&store](int) { Q_EMIT store.changed(); });
+        within = report("My Account", "store changed()", changed, build) && within;
+        within = reportBuild("My Account", build, kAccountBuildBudgetMs, bare) && within;
     }
 
     chat.dispose();

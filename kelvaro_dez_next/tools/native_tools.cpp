@@ -181,6 +181,9 @@ NativeTools::NativeTools(DezStore *store, QString title, QString path, Options o
     }
     if (m_store)
         connect(m_store, &DezStore::changed, this, [this] { rebuild(); });
+    // A page made on its own is built where it is first shown: built before it is placed, all of
+    // it took the style of its new place again, and it was built once more for its app bar.
+    m_unplaced = !parent;
     rebuild(true);
     QPointer self(this);
     QTimer::singleShot(0, this, [self] {
@@ -344,7 +347,21 @@ void NativeTools::setResumed(bool resumed)
 void NativeTools::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    rebuild(true); // the app bar follows the stack or shell it now sits in
+    // The app bar follows the stack or shell it now sits in; where that is as it was built, the
+    // build stands.
+    m_unplaced = false;
+    if (!m_body || barKey() != m_builtBar)
+        rebuild(true);
+}
+
+QString NativeTools::barKey() const
+{
+    const WorkspacePageBack *shellBack = WorkspacePageBack::maybeOf(this);
+    const DezPageStack *stack = DezPageStack::of(this);
+    const bool canPop = stack && stack->depth() > 1 && stack->topPage() && stack->topPage()->isAncestorOf(this);
+    return QStringList{QString::number(ownProfilePage()), QString::number(quintptr(shellBack)),
+                       QString::number(quintptr(stack)), QString::number(canPop)}
+        .join(u':');
 }
 
 void NativeTools::followTyping()
@@ -416,20 +433,23 @@ void NativeTools::rebuild(bool always)
 {
     if (!m_store || m_section == u"/app/updates" || m_path.startsWith(u"/app/assistant") || m_section == u"/app/custom-dez")
         return;
+    if (m_unplaced)
+        return; // built when first shown
     const QString key = buildKey();
     if (!always && key == m_builtKey)
         return;
     m_builtKey = key;
+    m_builtBar = barKey();
 
-    // The fields outlive every build; they go back to the keeper before the old build goes.
+    // The fields outlive every build; they go back to the keeper before the old build goes. The
+    // own profile waits in the old build for the new one to take it: each move of a widget shown
+    // before styles all of it again.
     QWidget *focused = QApplication::focusWidget();
     QList<QWidget *> kept{m_password, m_login, m_name, m_note, m_serverChoice, m_serverPicker};
     if (m_coupon)
         kept << m_coupon;
     for (QWidget *w : kept)
         w->setParent(m_keep);
-    if (m_ownView)
-        m_ownView->setParent(m_keep);
     if (m_body) {
         m_body->hide();
         m_body->deleteLater();
@@ -439,7 +459,8 @@ void NativeTools::rebuild(bool always)
     m_saveButton = nullptr;
     m_submitAccountButton = nullptr;
 
-    auto *body = new QWidget;
+    // In its place from the start, so that what it holds takes the page's style once.
+    auto *body = new QWidget(this);
     body->setObjectName(QStringLiteral("tools-body"));
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
@@ -520,7 +541,6 @@ void NativeTools::rebuild(bool always)
     // The view lets go of its resource in its own destructor; the resource goes right after.
     connect(view, &QObject::destroyed, [resource] { delete resource; });
     m_view = view;
-    view->refresh();
     list->addWidget(view);
     list->addSpacing(24);
     list->addStretch(1);
@@ -531,6 +551,10 @@ void NativeTools::rebuild(bool always)
     column->addWidget(new DezBackdrop(scroll), 1);
     layout()->addWidget(body);
     m_body = body;
+    // The section is built into the page in its place.
+    view->refresh();
+    if (m_ownView && !body->isAncestorOf(m_ownView))
+        m_ownView->setParent(m_keep);
     if (focused && kept.contains(focused) && focused->parentWidget() != m_keep)
         focused->setFocus();
     followTyping();

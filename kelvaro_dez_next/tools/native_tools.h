@@ -137,6 +137,7 @@ private:
     QCoro::Task<> reloadView();
     void rebuild(bool always = false);
     QString buildKey() const;
+    QString barKey() const;
     void followTyping();
     void openPath(const QString &title, const QString &path);
     void signOut();
@@ -215,6 +216,7 @@ private:
     QTimer m_statusTimer;
     bool m_resumed = true;
     bool m_started = false;
+    bool m_unplaced = false; // made without a parent and not shown yet
 
     // Kept across rebuilds so that typing survives them.
     QWidget *m_keep;
@@ -230,6 +232,7 @@ private:
     QPointer<QWidget> m_body;
     QPointer<ResourceView> m_view;
     QString m_builtKey;
+    QString m_builtBar; // where the page stood (its shell, its stack) when it was built
     // Buttons whose enabling follows the typing.
     QPointer<QPushButton> m_connectButton;
     QPointer<QPushButton> m_requestButton;

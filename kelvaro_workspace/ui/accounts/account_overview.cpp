@@ -167,8 +167,11 @@ void AccountOverview::readPosts()
         rebuild();
         return;
     }
-    m_state.postsError.clear();
-    rebuild();
+    // Only a failure shown before changes what the page shows while the posts are read again.
+    if (!m_state.postsError.isEmpty()) {
+        m_state.postsError.clear();
+        rebuild();
+    }
     startDetached(postsRead(this, m_in.readPosts)); // the failure becomes the posts error
 }
 
@@ -478,8 +481,10 @@ QCoro::Task<> AccountOverview::refreshFrom(QPointer<AccountOverview> self)
     // Both start now; the refresh ends when both have.
     std::optional<QCoro::Task<>> posts;
     if (self->m_in.readPosts) {
-        self->m_state.postsError.clear();
-        self->rebuild();
+        if (!self->m_state.postsError.isEmpty()) {
+            self->m_state.postsError.clear();
+            self->rebuild();
+        }
         posts.emplace(postsRead(self, self->m_in.readPosts));
     } else {
         self->readPosts();

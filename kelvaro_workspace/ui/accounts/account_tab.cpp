@@ -362,8 +362,11 @@ AccountTab::AccountTab(AccountTabInputs inputs, QWidget *settings, QWidget *pare
 
 void AccountTab::setInputs(AccountTabInputs inputs)
 {
+    // Every change of the store comes here; the tab is built again only for other data.
+    const bool same = inputs.slots == m_inputs.slots && inputs.member == m_inputs.member;
     m_inputs = std::move(inputs);
-    rebuild();
+    if (!same)
+        rebuild();
 }
 
 void AccountTab::resizeEvent(QResizeEvent *event)
@@ -386,10 +389,11 @@ void AccountTab::rebuild()
     auto *body = new QVBoxLayout(m_body);
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(16);
-    const auto open = [openPath = m_inputs.openPath](const QString &path) {
-        return [openPath, path] {
-            if (openPath)
-                openPath(path);
+    // The latest inputs' way out, as a build can outlast the inputs it was made from.
+    const auto open = [self = QPointer(this)](const QString &path) {
+        return [self, path] {
+            if (self && self->m_inputs.openPath)
+                self->m_inputs.openPath(path);
         };
     };
     const QList<Glance> glances{

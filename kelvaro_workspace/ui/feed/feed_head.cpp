@@ -120,7 +120,12 @@ public:
     {
         if (!m_wide)
             return {38, 38};
-        return {int(std::ceil(10 + 18 + 6 + QFontMetricsF(TextStyle{13, 600}.font()).horizontalAdvance(text()) + 12)), 34};
+        // Measured once per label: the post bar's layouts ask for it on every pass.
+        if (m_hintFor != text() || m_hint.isEmpty()) {
+            m_hintFor = text();
+            m_hint = {int(std::ceil(10 + 18 + 6 + QFontMetricsF(TextStyle{13, 600}.font()).horizontalAdvance(m_hintFor) + 12)), 34};
+        }
+        return m_hint;
     }
 
 protected:
@@ -154,6 +159,8 @@ private:
     QColor m_colour;
     bool m_toned;
     bool m_wide;
+    mutable QString m_hintFor;
+    mutable QSize m_hint;
 };
 
 QHBoxLayout *headActionsRow(const QList<FeedHeadAction> &actions, bool onBanner, QList<QAbstractButton *> *made)

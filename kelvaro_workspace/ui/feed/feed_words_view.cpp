@@ -71,6 +71,7 @@ FeedWords::FeedWords(QString text, QList<FeedMention> mentions, TextStyle style,
 void FeedWords::setLineLimit(int lines)
 {
     m_lineLimit = std::max(0, lines);
+    m_heights.clear();
     updateGeometry();
     update();
 }
@@ -82,7 +83,15 @@ bool FeedWords::tappable(const FeedSpan &span) const
 
 int FeedWords::heightForWidth(int width) const
 {
-    return int(std::ceil(lay(m_text, m_spans, m_style, QColor(), width, m_lineLimit).height));
+    for (const auto &[known, height] : std::as_const(m_heights)) {
+        if (known == width)
+            return height;
+    }
+    const int height = int(std::ceil(lay(m_text, m_spans, m_style, QColor(), width, m_lineLimit).height));
+    m_heights.prepend({width, height});
+    if (m_heights.size() > 4)
+        m_heights.removeLast();
+    return height;
 }
 
 QSize FeedWords::sizeHint() const

@@ -52,6 +52,8 @@ private:
     int m_lineLimit = 0;
     Opener m_openMention;
     Opener m_openPost;
+    // Heights by width, the latest first: a layout pass asks the same widths over and over.
+    mutable QList<std::pair<int, int>> m_heights;
 };
 
 } // namespace dez

@@ -31,6 +31,18 @@ void AmbientLight::paint(QPainter &painter, QSizeF size)
     painter.restore();
 }
 
+namespace {
+
+// The light depends only on the size: a screen built again takes the picture the one before it
+// painted instead of filling the whole window again. Opaque, so drawing it is a copy, not a blend.
+QImage &sharedLight()
+{
+    static QImage light;
+    return light;
+}
+
+} // namespace
+
 DezBackdrop::DezBackdrop(QWidget *child, QWidget *parent)
     : QWidget(parent)
     , m_child(child)
@@ -50,12 +62,16 @@ void DezBackdrop::paintEvent(QPaintEvent *event)
 {
     const qreal dpr = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * dpr).toSize();
-    if (m_cache.size() != pixels) {
-        m_cache = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        m_cache.setDevicePixelRatio(dpr);
-        m_cache.fill(argb(kPageColour));
-        QPainter p(&m_cache);
-        AmbientLight::paint(p, size());
+    if (m_cache.size() != pixels || m_cache.devicePixelRatio() != dpr) {
+        QImage &light = sharedLight();
+        if (light.size() != pixels || light.devicePixelRatio() != dpr) {
+            light = QImage(pixels, QImage::Format_RGB32);
+            light.setDevicePixelRatio(dpr);
+            light.fill(argb(kPageColour));
+            QPainter p(&light);
+            AmbientLight::paint(p, size());
+        }
+        m_cache = light;
         ++m_paintedSizes;
     }
     QPainter painter(this);

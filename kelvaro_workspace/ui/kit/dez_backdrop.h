@@ -25,6 +25,7 @@ public:
 
     explicit DezBackdrop(QWidget *child = nullptr, QWidget *parent = nullptr);
     QWidget *child() const { return m_child; }
+    // The sizes it took its light for.
     int paintedSizes() const { return m_paintedSizes; }
 
 protected:

@@ -1,12 +1,55 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 
+#include <QCache>
 #include <QEvent>
+#include <QHash>
 #include <QPainter>
 #include <QTextLayout>
 
 #include <cmath>
 
 namespace dez {
+
+namespace {
+
+// Screens are built again with the same texts at the same widths: a measure, once shaped, serves
+// every text of that text, font and width in the process.
+struct SharedMeasures {
+    static constexpr qsizetype kKept = 8192;
+    QHash<QString, int> values;
+
+    std::optional<int> find(const QString &key) const
+    {
+        const auto found = values.constFind(key);
+        return found == values.cend() ? std::nullopt : std::optional<int>(*found);
+    }
+    void keep(const QString &key, int value)
+    {
+        if (values.size() >= kKept)
+            values.clear();
+        values.insert(key, value);
+    }
+};
+
+SharedMeasures &sharedMeasures()
+{
+    static SharedMeasures measures;
+    return measures;
+}
+
+QCache<QString, QTextLayout> &paintedLayouts()
+{
+    static QCache<QString, QTextLayout> layouts(1024);
+    return layouts;
+}
+
+QString measureKey(QChar kind, const QFont &font, double line, int maxLines, int width, const QString &text)
+{
+    return kind + font.key() + u'|' + QString::number(line) + u'|' + QString::number(maxLines) + u'|'
+        + QString::number(width) + u'|' + text;
+}
+
+} // namespace
 
 DezText::DezText(const QString &text, TextRole role, QWidget *parent)
     : QWidget(parent)
@@ -26,6 +69,7 @@ DezText::DezText(const QString &text, TextStyle style, QWidget *parent)
 
 void DezText::changed()
 {
+    m_measures = Measures();
     updateGeometry();
     update();
 }
@@ -122,24 +166,44 @@ double DezText::lineHeightPx(const QFont &font) const
     return s.lineHeight > 0 ? s.size * s.lineHeight : QFontMetricsF(font).height();
 }
 
+void DezText::measuring(const QFont &font, double line) const
+{
+    if (m_measures.line == line && m_measures.font == font)
+        return;
+    m_measures = Measures();
+    m_measures.font = font;
+    m_measures.line = line;
+}
+
 QSize DezText::sizeHint() const
 {
     const QFont font = resolvedFont();
-    const QFontMetricsF metrics(font);
-    const double width = metrics.horizontalAdvance(m_text);
-    if (m_fit != Fit::wrap)
-        return QSize(int(std::ceil(width)), int(std::ceil(lineHeightPx(font))));
-    // The layout that paints can need a little more than the font's advance (bold, kerning,
-    // its fixed-point widths); at the advance alone a short bold name lost its last letter.
-    QTextLayout layout(layoutText(), font);
-    layout.beginLayout();
-    double natural = 0;
-    for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
-        l.setLineWidth(1e6);
-        natural = std::max(natural, l.naturalTextWidth());
+    const double line = lineHeightPx(font);
+    measuring(font, line);
+    const QString naturalKey = m_measures.natural ? QString() : measureKey(u'n', font, 0, int(m_fit), 0, m_text);
+    if (!m_measures.natural)
+        m_measures.natural = sharedMeasures().find(naturalKey);
+    if (!m_measures.natural) {
+        const QFontMetricsF metrics(font);
+        const double width = metrics.horizontalAdvance(m_text);
+        double natural = 0;
+        if (m_fit == Fit::wrap) {
+            // The layout that paints can need a little more than the font's advance (bold, kerning,
+            // its fixed-point widths); at the advance alone a short bold name lost its last letter.
+            QTextLayout layout(layoutText(), font);
+            layout.beginLayout();
+            for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
+                l.setLineWidth(1e6);
+                natural = std::max(natural, l.naturalTextWidth());
+            }
+            layout.endLayout();
+        }
+        m_measures.natural = int(std::ceil(std::max(width, natural)));
+        sharedMeasures().keep(naturalKey, *m_measures.natural);
     }
-    layout.endLayout();
-    const int w = int(std::ceil(std::max(width, natural)));
+    const int w = *m_measures.natural;
+    if (m_fit != Fit::wrap)
+        return QSize(w, int(std::ceil(line)));
     return QSize(w, heightForWidth(std::max(w, 1)));
 }
 
@@ -156,6 +220,20 @@ int DezText::heightForWidth(int width) const
     const double line = lineHeightPx(font);
     if (m_fit != Fit::wrap || m_text.isEmpty())
         return int(std::ceil(line));
+    measuring(font, line);
+    for (const auto &[known, height] : std::as_const(m_measures.heights)) {
+        if (known == width)
+            return height;
+    }
+    // A few widths: the layouts of a resize ask the old width and the new one in turn.
+    constexpr qsizetype kWidthsKept = 4;
+    const QString key = measureKey(u'h', font, line, m_maxLines, width, m_text);
+    if (const std::optional<int> shared = sharedMeasures().find(key)) {
+        m_measures.heights.prepend({width, *shared});
+        if (m_measures.heights.size() > kWidthsKept)
+            m_measures.heights.removeLast();
+        return *shared;
+    }
     QTextLayout layout(layoutText(), font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -172,7 +250,12 @@ int DezText::heightForWidth(int width) const
             break;
     }
     layout.endLayout();
-    return int(std::ceil(std::max(1, lines) * line));
+    const int height = int(std::ceil(std::max(1, lines) * line));
+    sharedMeasures().keep(key, height);
+    m_measures.heights.prepend({width, height});
+    if (m_measures.heights.size() > kWidthsKept)
+        m_measures.heights.removeLast();
+    return height;
 }
 
 void DezText::paintEvent(QPaintEvent *)
@@ -218,27 +301,35 @@ void DezText::paintEvent(QPaintEvent *)
         }
         return;
     }
-    QTextLayout layout(layoutText(), font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option.setAlignment(m_alignment & Qt::AlignHorizontal_Mask);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    double y = leading;
-    int lines = 0;
-    for (;;) {
-        QTextLine l = layout.createLine();
-        if (!l.isValid())
-            break;
-        l.setLineWidth(area.width());
-        l.setPosition(QPointF(0, y));
-        y += line;
-        ++lines;
-        if (m_maxLines > 0 && lines == m_maxLines)
-            break;
+    // The laid-out text is kept for the next paint of this text, or of a text alike in a screen
+    // built again: shaping is most of what painting a text costs.
+    const QString key = measureKey(u'p', font, line, m_maxLines, int(area.width()), m_text) + u'|'
+        + QString::number(int(m_alignment & Qt::AlignHorizontal_Mask));
+    QTextLayout *layout = paintedLayouts().object(key);
+    if (!layout) {
+        layout = new QTextLayout(layoutText(), font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        option.setAlignment(m_alignment & Qt::AlignHorizontal_Mask);
+        layout->setTextOption(option);
+        layout->beginLayout();
+        double y = leading;
+        int lines = 0;
+        for (;;) {
+            QTextLine l = layout->createLine();
+            if (!l.isValid())
+                break;
+            l.setLineWidth(area.width());
+            l.setPosition(QPointF(0, y));
+            y += line;
+            ++lines;
+            if (m_maxLines > 0 && lines == m_maxLines)
+                break;
+        }
+        layout->endLayout();
+        paintedLayouts().insert(key, layout);
     }
-    layout.endLayout();
-    layout.draw(&painter, QPointF(0, 0));
+    layout->draw(&painter, QPointF(0, 0));
 }
 
 void DezText::changeEvent(QEvent *event)

@@ -63,6 +63,8 @@ private:
     void changed();
     double lineHeightPx(const QFont &font) const;
     QString layoutText() const;
+    // The measures of the text in its font, made again when the font or the line height changes.
+    void measuring(const QFont &font, double line) const;
 
     QString m_text;
     std::optional<TextRole> m_role;
@@ -78,6 +80,16 @@ private:
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignTop;
     int m_maxLines = 0;
     bool m_ellipsis = false;
+
+    // A layout pass asks the same widths many times over, and each answer shapes the text; the
+    // answers are kept until the text or its style changes.
+    struct Measures {
+        QFont font;
+        double line = -1;
+        std::optional<int> natural;
+        QList<std::pair<int, int>> heights; // width, height; the latest first
+    };
+    mutable Measures m_measures;
 };
 
 enum class IconFont { lucide, material };

@@ -18,6 +18,14 @@ namespace {
 
 const char kThemeProperty[] = "dezTheme";
 
+// The widgets a theme was installed on. Every text asks for its theme at each measure and paint,
+// and a property read on each widget up the chain cost more than the text's own work.
+QHash<const QWidget *, const DezTheme *> &themeHosts()
+{
+    static QHash<const QWidget *, const DezTheme *> hosts;
+    return hosts;
+}
+
 struct ThemeKey {
     bool dark;
     bool desktop;
@@ -256,10 +264,13 @@ const DezTheme &dezTheme(bool dark, bool desktop, std::optional<DezPlatform> pla
 
 const DezTheme &dezThemeOf(const QWidget *widget)
 {
-    for (const QWidget *w = widget; w; w = w->parentWidget()) {
-        const QVariant v = w->property(kThemeProperty);
-        if (v.isValid())
-            return *v.value<const DezTheme *>();
+    const auto &hosts = themeHosts();
+    if (!hosts.isEmpty()) {
+        for (const QWidget *w = widget; w; w = w->parentWidget()) {
+            const auto found = hosts.constFind(w);
+            if (found != hosts.cend())
+                return **found;
+        }
     }
     return dezTheme(false);
 }
@@ -267,6 +278,10 @@ const DezTheme &dezThemeOf(const QWidget *widget)
 void installDezTheme(QWidget *host, const DezTheme &theme)
 {
     host->setProperty(kThemeProperty, QVariant::fromValue(&theme));
+    auto &hosts = themeHosts();
+    if (!hosts.contains(host))
+        QObject::connect(host, &QObject::destroyed, [host] { themeHosts().remove(host); });
+    hosts.insert(host, &theme);
     host->setPalette(theme.palette());
     host->setStyleSheet(theme.styleSheet());
 }

@@ -208,6 +208,20 @@ void FlowHuntPanel::resizeEvent(QResizeEvent *event)
     refresh();
 }
 
+void FlowHuntPanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_stale)
+        refresh();
+}
+
+QWidget *FlowHuntPanel::content()
+{
+    if (m_stale)
+        refreshColumn(true);
+    return m_content;
+}
+
 namespace {
 // What the column reads of a study: the bars' times and last price, the zones and the set-ups.
 bool sameStudy(const FlowHuntStudy &a, const FlowHuntStudy &b)
@@ -222,8 +236,20 @@ bool sameStudy(const FlowHuntStudy &a, const FlowHuntStudy &b)
 
 void FlowHuntPanel::refresh()
 {
+    refreshColumn(false);
+}
+
+void FlowHuntPanel::refreshColumn(bool hiddenToo)
+{
     if (!m_controller)
         return;
+    // The studio holds a hunt column in each place it can show one and every frame reaches them
+    // all: the ones out of sight wait until they are shown.
+    if (!hiddenToo && !isVisible()) {
+        m_stale = true;
+        return;
+    }
+    m_stale = false;
     const OrderFlowController &c = *m_controller;
     const FlowSettings &s = c.settings();
     const bool wide = m_scroll->viewport()->width() >= kWide;

@@ -28,17 +28,19 @@ public:
 
     FlowHuntPanel(OrderFlowController *controller, std::function<void(double)> onPrice, QWidget *parent = nullptr);
 
-    // Builds the column again when what it shows changed.
+    // Builds the column again when what it shows changed; a hidden panel builds it when shown.
     void refresh();
     // The column of the last build, none before the first snapshot.
-    QWidget *content() const { return m_content; }
+    QWidget *content();
     // The column for a study, read with the controller's snapshot, settings and zone areas.
     QWidget *build(const FlowHuntStudy &study, bool wide);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    void refreshColumn(bool hiddenToo);
 
     QPointer<OrderFlowController> m_controller;
     std::function<void(double)> m_onPrice;
@@ -50,6 +52,8 @@ private:
     std::optional<FlowHuntStudy> m_study;
     QList<FlowZoneArea> m_areas;
     QJsonValue m_instrument;
+    // A change heard while hidden, not built yet.
+    bool m_stale = false;
 };
 
 } // namespace dez::flow

@@ -502,7 +502,9 @@ NativeCreatorProfile::NativeCreatorProfile(DezStore *store, std::function<Accoun
     m_column->setContentsMargins(0, 0, 0, 0);
     m_settings = new AccountSettingsCard(m_fields ? m_fields() : AccountSettingsFields());
     connect(m_settings->nameField(), &QLineEdit::textChanged, this, &NativeCreatorProfile::refresh);
-    m_overview = new AccountOverview({}, m_settings, this);
+    // Built at once with what the store holds, not empty first and again a moment later.
+    std::optional<AccountOverview::Inputs> first = store ? overviewInputs() : std::nullopt;
+    m_overview = new AccountOverview(first ? std::move(*first) : AccountOverview::Inputs(), m_settings, this);
     m_column->addWidget(m_overview);
     if (store)
         connect(store, &DezStore::changed, this, &NativeCreatorProfile::refresh);
@@ -641,6 +643,12 @@ void NativeCreatorProfile::refresh()
         return;
     if (m_fields)
         m_settings->setFields(m_fields());
+    if (std::optional<AccountOverview::Inputs> in = overviewInputs())
+        m_overview->setInputs(std::move(*in));
+}
+
+std::optional<AccountOverview::Inputs> NativeCreatorProfile::overviewInputs()
+{
     QPointer self(this);
     QPointer<DezStore> store = m_store;
     const bool preview = m_store->preview();
@@ -721,9 +729,9 @@ void NativeCreatorProfile::refresh()
                                 {QStringLiteral("fullPage"), m_fullPage},
                                 {QStringLiteral("back"), bool(m_onBack)}};
     if (property("creatorSignature").toJsonObject() == signature)
-        return;
+        return std::nullopt;
     setProperty("creatorSignature", signature);
-    m_overview->setInputs(std::move(in));
+    return in;
 }
 
 void NativeCreatorProfile::refreshOwn()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kelvaro_workspace/ui/accounts/account_overview.h"
 #include "kelvaro_workspace/ui/accounts/account_settings_card.h"
 
 #include <QCoroTask>
@@ -22,7 +23,6 @@ class QVBoxLayout;
 
 namespace dez {
 
-class AccountOverview;
 class DezStore;
 class DezText;
 
@@ -149,6 +149,8 @@ private:
     void afterSave();
     void refreshOwn();
     void rebuildPublic();
+    // The overview's inputs from the store, none when they are the ones it was last given.
+    std::optional<AccountOverview::Inputs> overviewInputs();
     QString memberName() const;
 
     QPointer<DezStore> m_store;

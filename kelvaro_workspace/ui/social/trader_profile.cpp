@@ -628,6 +628,21 @@ TraderClampedText::TraderClampedText(const QString &text, TextStyle style, int m
 
 QStringList TraderClampedText::lines(int width) const
 {
+    // The text and its style never change: the lines of a width are worked out once, as a layout
+    // pass asks the same widths over and over.
+    for (const auto &[known, shownLines] : std::as_const(m_lines)) {
+        if (known == width)
+            return shownLines;
+    }
+    QStringList out = layLines(width);
+    m_lines.prepend({width, out});
+    if (m_lines.size() > 4)
+        m_lines.removeLast();
+    return out;
+}
+
+QStringList TraderClampedText::layLines(int width) const
+{
     const QFont font = m_style.font();
     QString shown = m_text;
     shown.replace(u'\n', QChar::LineSeparator);

@@ -167,9 +167,12 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QStringList layLines(int width) const;
+
     QString m_text;
     TextStyle m_style;
     int m_maxLines;
+    mutable QList<std::pair<int, QStringList>> m_lines; // by width, the latest first
 };
 
 // One of the member's posts as a compact card that is read, not tapped.

@@ -6,6 +6,8 @@
 
 #include <QJsonArray>
 
+#include <optional>
+
 namespace dez {
 
 namespace {
@@ -176,6 +178,17 @@ NativeChartAppearance NativeChartAppearance::forRendering(bool appDark) const
 {
     if (appearanceVersion() == 1)
         return *this;
+    // Every paint and layout of a chart asks again for the appearance it shows, and each answer
+    // goes through the JSON form and its checks: the last one made is kept (per thread, as
+    // pictures of charts are also made in workers).
+    struct Last {
+        std::optional<NativeChartAppearance> from;
+        bool appDark = false;
+        std::optional<NativeChartAppearance> rendered;
+    };
+    thread_local Last last;
+    if (last.from && last.appDark == appDark && *last.from == *this)
+        return *last.rendered;
     QJsonObject object = toJson();
     QStringList roles = canvasColorRoles();
     for (const QString &role : roles)
@@ -183,7 +196,9 @@ NativeChartAppearance NativeChartAppearance::forRendering(bool appDark) const
     object.insert(QStringLiteral("theme"), QStringLiteral("custom"));
     roles.sort();
     object.insert(QStringLiteral("colorOverrides"), QJsonArray::fromStringList(roles));
-    return read(object, companyVisibility());
+    NativeChartAppearance rendered = read(object, companyVisibility());
+    last = Last{*this, appDark, rendered};
+    return rendered;
 }
 
 NativeChartAppearance NativeChartAppearance::referenceLight(const NativeCompanyVisibility &companyVisibility)
