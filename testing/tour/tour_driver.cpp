@@ -518,7 +518,7 @@ QCoro::Task<QWidget *> TourDriver::reach(QString what, Match match)
     // A brief notice over it goes by itself; the member waits for it.
     auto step13 = until(what + QStringLiteral(" uncovered"), [kept]() -> QWidget * {
         return kept && underThePointer(kept) ? kept.data() : nullptr;
-    }, 15000, false);
+    }, kStepLimitMs, false);
     co_await std::move(step13);
     if (!kept)
         fail(what + QStringLiteral(" went away while it was scrolled to"));
@@ -570,7 +570,7 @@ QCoro::Task<> TourDriver::openSidebar(QString label)
     auto step18 = open(label, [this, kept] {
         if (kept)
             click(kept);
-    }, pageReady(!shown), 30000, true);
+    }, pageReady(!shown), kStepLimitMs, true);
     co_await std::move(step18);
 }
 
@@ -641,7 +641,7 @@ QCoro::Task<> TourDriver::walkFeatures()
         auto step30 = open(QStringLiteral("All features · ") + title, [this, kept] {
             if (kept)
                 click(kept);
-        }, pageReady(true), 30000, true);
+        }, pageReady(true), kStepLimitMs, true);
         co_await std::move(step30);
         auto step31 = backToShell();
         co_await std::move(step31);

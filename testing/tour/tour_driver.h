@@ -64,16 +64,19 @@ private:
     // Waits for the widget, then scrolls it into view with the wheel.
     QCoro::Task<QWidget *> reach(QString what, Match match);
 
+    // A step's limit only ends a wait for a screen that never comes; a loaded machine is slow, so
+    // it is far above what a healthy screen takes there.
+    static constexpr int kStepLimitMs = 120000;
     // Waits, through the event loop, until `finder` gives a widget; fails the tour after `timeoutMs`.
-    QCoro::Task<QWidget *> until(QString what, Finder finder, int timeoutMs = 30000, bool fatal = true);
+    QCoro::Task<QWidget *> until(QString what, Finder finder, int timeoutMs = kStepLimitMs, bool fatal = true);
     // Lets the events already queued (the X server's replies to the input just sent) arrive.
     QCoro::Task<> settle();
     // A click (or any input) that opens a screen: waits for the widget that shows its data, for
     // that widget's first paint, takes the screen's picture and starts its stall figure.
     // A `repeatable` input is sent once more when nothing came of it for 10 s.
-    QCoro::Task<QWidget *> open(QString screen, std::function<void()> input, Finder ready, int timeoutMs = 30000,
+    QCoro::Task<QWidget *> open(QString screen, std::function<void()> input, Finder ready, int timeoutMs = kStepLimitMs,
                                 bool repeatable = false);
-    QCoro::Task<QWidget *> openByClick(QString screen, Finder target, Finder ready, int timeoutMs = 30000);
+    QCoro::Task<QWidget *> openByClick(QString screen, Finder target, Finder ready, int timeoutMs = kStepLimitMs);
     void click(QWidget *widget);
     void clickAt(QWidget *widget, QPoint local);
     void endScreen();

@@ -27,7 +27,7 @@
 #include <QJsonArray>
 #include <QPushButton>
 #include <QToolButton>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QtTest>
 
 using namespace dez;
@@ -139,9 +139,8 @@ private Q_SLOTS:
         x.f.signIn(QStringLiteral("acc-1"));
         x.open();
         // Enabled once the snapshot load has ended.
-        QTRY_VERIFY_WITH_TIMEOUT(toolbarButton(*x.page, QStringLiteral("native-chart-start-replay"))
-                                     && toolbarButton(*x.page, QStringLiteral("native-chart-start-replay"))->isEnabled(),
-                                 20000);
+        QTRY_VERIFY(toolbarButton(*x.page, QStringLiteral("native-chart-start-replay"))
+                                     && toolbarButton(*x.page, QStringLiteral("native-chart-start-replay"))->isEnabled());
         QCOMPARE(toolbarButton(*x.page, QStringLiteral("native-chart-start-replay"))->toolTip(), QStringLiteral("Bar Replay"));
         QCOMPARE(toolbarButton(*x.page, QStringLiteral("native-chart-company-indicators"))->text(),
                  QStringLiteral("Kelvaro Indicators"));
@@ -152,12 +151,12 @@ private Q_SLOTS:
         QToolButton *labels = toolbarButton(*x.page, QStringLiteral("native-chart-indicator-labels"));
         QCOMPARE(labels->toolTip(), shown ? hide : show);
         labels->click();
-        QTRY_COMPARE_WITH_TIMEOUT(toolbarButton(*x.page, QStringLiteral("native-chart-indicator-labels"))->toolTip(),
-                     shown ? show : hide, 20000);
+        QTRY_COMPARE(toolbarButton(*x.page, QStringLiteral("native-chart-indicator-labels"))->toolTip(),
+                     shown ? show : hide);
         int about = 0;
         x.page->showAboutNativeChart = [&about](QWidget *) { return noteAbout(&about); };
         toolbarButton(*x.page, QStringLiteral("native-chart-about-button"))->click();
-        QTRY_COMPARE_WITH_TIMEOUT(about, 1, 20000);
+        QTRY_COMPARE(about, 1);
     }
 
     void barReplayTakesThePlaceOfTheTerminalUntilItsExit()
@@ -166,25 +165,24 @@ private Q_SLOTS:
         markComplete(x);
         x.f.signIn(QStringLiteral("acc-1"));
         x.open();
-        QTRY_VERIFY_WITH_TIMEOUT(toolbarButton(*x.page, QStringLiteral("native-chart-start-replay"))
-                                     && toolbarButton(*x.page, QStringLiteral("native-chart-start-replay"))->isEnabled(),
-                                 20000);
+        QTRY_VERIFY(toolbarButton(*x.page, QStringLiteral("native-chart-start-replay"))
+                                     && toolbarButton(*x.page, QStringLiteral("native-chart-start-replay"))->isEnabled());
         // A start asked while a background read is under way is refused and changes nothing, as it
         // would for a member, who presses again: so does the test, until the replay shows.
-        QElapsedTimer waited;
-        waited.start();
-        while (!(x.page->replayPane() && x.page->replayPane()->isVisible()) && waited.elapsed() < 20000) {
+        // The pause between presses only paces them; the limit only ends a wait that never succeeds.
+        const auto shown = [&] { return x.page->replayPane() && x.page->replayPane()->isVisible(); };
+        for (QDeadlineTimer limit(120000); !shown() && !limit.hasExpired();) {
             QToolButton *start = toolbarButton(*x.page, QStringLiteral("native-chart-start-replay"));
             if (!x.page->state().replaying() && start && start->isEnabled())
                 start->click();
-            QTest::qWait(250);
+            spinUntil(shown, 250);
         }
         QVERIFY(x.page->replayPane() && x.page->replayPane()->isVisible());
         QVERIFY(x.page->state().replaying());
         QVERIFY(!x.page->header()->isVisible());
         x.page->state().exitReplay();
-        QTRY_VERIFY_WITH_TIMEOUT(!x.page->replayPane(), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(x.page->chart() && x.page->chart()->isVisible(), 20000);
+        QTRY_VERIFY(!x.page->replayPane());
+        QTRY_VERIFY(x.page->chart() && x.page->chart()->isVisible());
     }
 
     void theChartMountsForTheMembersAccount()
@@ -194,7 +192,7 @@ private Q_SLOTS:
         // The oscillator colours the candles only while the member shows it.
         x.documents.set("preferences", 1, QJsonObject{{"oscillatorOnChart", true}, {"oscillatorEnabled", true}});
         x.open();
-        QTRY_VERIFY_WITH_TIMEOUT(x.page->chart(), 20000);
+        QTRY_VERIFY(x.page->chart());
         NativeChartCandidate *chart = x.page->chart();
         QVERIFY(chart->isVisible());
         const NativeChartCandidateParams &params = chart->state().params();
@@ -228,7 +226,7 @@ private Q_SLOTS:
         Page x;
         x.f.signIn(QStringLiteral("acc-1"));
         x.open();
-        QTRY_VERIFY_WITH_TIMEOUT(x.page->chart() && x.page->companyData(), 20000);
+        QTRY_VERIFY(x.page->chart() && x.page->companyData());
         auto closedOverlays = [&x] {
             int count = 0;
             for (const QJsonObject &overlay : x.page->companyData()->overlays())
@@ -307,7 +305,7 @@ private Q_SLOTS:
         };
         x.f.signIn(QStringLiteral("acc-1"));
         x.open();
-        QTRY_VERIFY_WITH_TIMEOUT(x.page->chart(), 20000);
+        QTRY_VERIFY(x.page->chart());
         QTRY_COMPARE(x.page->customStudiesError(), line);
     }
 
@@ -317,7 +315,7 @@ private Q_SLOTS:
         Page x;
         x.f.signIn(QStringLiteral("acc-1"));
         x.open();
-        QTRY_VERIFY_WITH_TIMEOUT(x.page->chart(), 20000);
+        QTRY_VERIFY(x.page->chart());
         QTRY_VERIFY(x.page->state().livePriceWanted());
         const qint64 revision = x.page->companyDataRevision();
         const Bar last = x.page->chart()->state().params().bars.last();
@@ -334,7 +332,7 @@ private Q_SLOTS:
         x.f.signIn(QStringLiteral("acc-1"));
         x.documents.set(QStringLiteral("chart-settings"), 4, QJsonObject{{"version", 1}, {"templates", QJsonArray()}});
         x.open();
-        QTRY_VERIFY_WITH_TIMEOUT(x.page->chart(), 20000);
+        QTRY_VERIFY(x.page->chart());
         const NativeChartCandidateParams params = x.page->chart()->state().params();
         const NativeChartSettingsDocument empty = NativeChartSettingsDocument::read(QJsonObject{{"version", 1}, {"templates", QJsonArray()}});
         try {
@@ -354,7 +352,7 @@ private Q_SLOTS:
         Page x;
         x.f.signIn(QStringLiteral("acc-1"));
         x.open();
-        QTRY_VERIFY_WITH_TIMEOUT(x.page->chart(), 20000);
+        QTRY_VERIFY(x.page->chart());
         const QList<Bar> bars = x.page->chart()->state().params().bars;
         const qint64 first = qint64(bars.first().time);
         x.page->chart()->state().params().onVisibleRangeChanged(NativeChartTimeRange(first, qint64(bars.last().time)));
@@ -368,7 +366,7 @@ private Q_SLOTS:
         Page x;
         x.f.signIn(QStringLiteral("acc-1"));
         x.open();
-        QTRY_VERIFY_WITH_TIMEOUT(x.page->chart(), 20000);
+        QTRY_VERIFY(x.page->chart());
         QVERIFY(x.page->chartController()->attached());
         runTask(x.f.store->clearSession());
         QTRY_VERIFY(!x.page->chart());
@@ -381,7 +379,7 @@ private Q_SLOTS:
         Page x;
         x.f.signIn(QStringLiteral("acc-1"));
         x.open();
-        QTRY_VERIFY_WITH_TIMEOUT(x.page->chart(), 20000);
+        QTRY_VERIFY(x.page->chart());
         int asked = 0;
         x.page->askLeaveUnsaved = [&asked](QWidget *) -> QCoro::Task<bool> {
             ++asked;
@@ -399,14 +397,14 @@ private Q_SLOTS:
         x.noBars = true;
         x.f.signIn(QStringLiteral("acc-1"));
         x.open();
-        QTRY_COMPARE_WITH_TIMEOUT(x.page->sentence(), TerminalPageState::kNoBars, 20000);
+        QTRY_COMPARE(x.page->sentence(), TerminalPageState::kNoBars);
         QVERIFY(!x.page->chart());
         auto *retry = x.page->findChild<QPushButton *>(QStringLiteral("terminal-retry"));
         QVERIFY(retry && retry->isVisible());
         const int posts = x.f.server.count(QStringLiteral("POST"), kChart);
         x.noBars = false;
         retry->click();
-        QTRY_VERIFY_WITH_TIMEOUT(x.page->chart(), 20000);
+        QTRY_VERIFY(x.page->chart());
         QVERIFY(x.f.server.count(QStringLiteral("POST"), kChart) > posts);
         QCOMPARE(x.page->sentence(), QString());
     }
@@ -422,18 +420,18 @@ private Q_SLOTS:
         x.documents.set(QStringLiteral("workspace"), 1, QJsonObject{{"rules", QJsonArray{gold, momentum}}});
         x.chart.alerts = QJsonArray{QJsonObject{{"id", 7}, {"hold", "The study is not on this chart."}}};
         x.open();
-        QTRY_COMPARE_WITH_TIMEOUT(x.page->notice()->key(), QStringLiteral("chart-alert-banner"), 20000);
+        QTRY_COMPARE(x.page->notice()->key(), QStringLiteral("chart-alert-banner"));
         QCOMPARE(x.page->notice()->text(), QStringLiteral("Chart alert · XAU/USD reached 2000.00"));
         QVERIFY(x.page->notice()->isVisible());
-        QTRY_COMPARE_WITH_TIMEOUT(x.page->heldAlertsNotice(),
-                                  QStringLiteral("1 alert is not being watched: The study is not on this chart."), 20000);
+        QTRY_COMPARE(x.page->heldAlertsNotice(),
+                                  QStringLiteral("1 alert is not being watched: The study is not on this chart."));
         auto *held = x.page->findChild<QWidget *>(QStringLiteral("chart-alerts-held"));
         QVERIFY(held && held->isVisible());
 
         // Once the server watches it again, the header says nothing more.
         x.chart.alerts = QJsonArray();
         startDetached(x.page->state().load());
-        QTRY_COMPARE_WITH_TIMEOUT(x.page->heldAlertsNotice(), QString(), 20000);
+        QTRY_COMPARE(x.page->heldAlertsNotice(), QString());
         QVERIFY(!held->isVisible());
         x.page->notice()->closeButton()->click();
         QVERIFY(!x.page->notice()->isVisible());
@@ -476,7 +474,7 @@ private Q_SLOTS:
         Page x;
         x.f.signIn(QStringLiteral("acc-1"));
         x.open();
-        QTRY_VERIFY_WITH_TIMEOUT(toolbarButton(*x.page, QStringLiteral("native-chart-focus")), 20000);
+        QTRY_VERIFY(toolbarButton(*x.page, QStringLiteral("native-chart-focus")));
         QTRY_VERIFY(!x.page->state().loading() && x.page->state().livePriceWanted());
         // The price on screen is a live one.
         const Bar last = x.page->chart()->state().params().bars.last();
