@@ -140,7 +140,7 @@ private Q_SLOTS:
         x.open();
         // Enabled once the snapshot load has ended.
         QTRY_VERIFY(toolbarButton(*x.page, QStringLiteral("native-chart-start-replay"))
-                                     && toolbarButton(*x.page, QStringLiteral("native-chart-start-replay"))->isEnabled());
+                        && toolbarButton(*x.page, QStringLiteral("native-chart-start-replay"))->isEnabled());
         QCOMPARE(toolbarButton(*x.page, QStringLiteral("native-chart-start-replay"))->toolTip(), QStringLiteral("Bar Replay"));
         QCOMPARE(toolbarButton(*x.page, QStringLiteral("native-chart-company-indicators"))->text(),
                  QStringLiteral("Kelvaro Indicators"));
@@ -166,7 +166,7 @@ private Q_SLOTS:
         x.f.signIn(QStringLiteral("acc-1"));
         x.open();
         QTRY_VERIFY(toolbarButton(*x.page, QStringLiteral("native-chart-start-replay"))
-                                     && toolbarButton(*x.page, QStringLiteral("native-chart-start-replay"))->isEnabled());
+                        && toolbarButton(*x.page, QStringLiteral("native-chart-start-replay"))->isEnabled());
         // A start asked while a background read is under way is refused and changes nothing, as it
         // would for a member, who presses again: so does the test, until the replay shows.
         // The pause between presses only paces them; the limit only ends a wait that never succeeds.
@@ -424,7 +424,7 @@ private Q_SLOTS:
         QCOMPARE(x.page->notice()->text(), QStringLiteral("Chart alert · XAU/USD reached 2000.00"));
         QVERIFY(x.page->notice()->isVisible());
         QTRY_COMPARE(x.page->heldAlertsNotice(),
-                                  QStringLiteral("1 alert is not being watched: The study is not on this chart."));
+                     QStringLiteral("1 alert is not being watched: The study is not on this chart."));
         auto *held = x.page->findChild<QWidget *>(QStringLiteral("chart-alerts-held"));
         QVERIFY(held && held->isVisible());
 
