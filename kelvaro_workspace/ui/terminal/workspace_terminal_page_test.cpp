@@ -25,7 +25,9 @@
 #include "testing/test_main.h"
 
 #include <QJsonArray>
+#include <QNetworkReply>
 #include <QPushButton>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QDeadlineTimer>
 #include <QtTest>
@@ -84,6 +86,21 @@ protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
         paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+// Counts what the network client hears while it lives: answers that land, whenever they were asked.
+class AnswersHeard : public QObject {
+public:
+    AnswersHeard() { qApp->installEventFilter(this); }
+    ~AnswersHeard() override { qApp->removeEventFilter(this); }
+    int heard = 0;
+
+protected:
+    bool eventFilter(QObject *receiver, QEvent *) override
+    {
+        heard += qobject_cast<QNetworkReply *>(receiver) ? 1 : 0;
         return false;
     }
 };
@@ -486,20 +503,34 @@ private Q_SLOTS:
         drain();
         const QPointer<QToolButton> focus = toolbarButton(*x.page, QStringLiteral("native-chart-focus"));
         QVERIFY(focus);
-        PaintCount painted(x.page->chart());
         QVERIFY(!x.page->studyPane()->panes().isEmpty());
-        PaintCount paneDrawn(x.page->studyPane()->plot());
-
-        if (quote)
-            x.page->state().onChartPrice(ChartPriceTick{shown.instrument, shown.bid, shown.ask, time + 0.5});
-        else
-            Q_EMIT x.f.store->changed();
-        drain();
-        QVERIFY(focus);
-        QCOMPARE(toolbarButton(*x.page, QStringLiteral("native-chart-focus")), focus.data());
-        QCOMPARE(painted.paints, 0);
-        QCOMPARE(paneDrawn.paints, 0);
-        QCOMPARE(x.page->chart()->state().params().bars.last(), moved);
+        // The chart moves by itself too: its one-second clock (the countdown) and the answers of
+        // its own reads repaint it. A look that one of them fell into, as one may on a loaded
+        // machine, is taken again.
+        for (int look = 0; look < 10; ++look) {
+            QTRY_VERIFY(!x.page->state().loading());
+            // Work of the price move still running off the UI thread comes back first.
+            QThreadPool::globalInstance()->waitForDone();
+            drain();
+            PaintCount painted(x.page->chart());
+            PaintCount paneDrawn(x.page->studyPane()->plot());
+            QSignalSpy ticked(&x.page->chart()->state(), &NativeChartCandidateState::clockChanged);
+            const AnswersHeard answers;
+            if (quote)
+                x.page->state().onChartPrice(ChartPriceTick{shown.instrument, shown.bid, shown.ask, time + 0.5 + look * 0.001});
+            else
+                Q_EMIT x.f.store->changed();
+            drain();
+            if (!ticked.isEmpty() || answers.heard > 0)
+                continue;
+            QVERIFY(focus);
+            QCOMPARE(toolbarButton(*x.page, QStringLiteral("native-chart-focus")), focus.data());
+            QCOMPARE(painted.paints, 0);
+            QCOMPARE(paneDrawn.paints, 0);
+            QCOMPARE(x.page->chart()->state().params().bars.last(), moved);
+            return;
+        }
+        QFAIL("the chart's clock ticked in every look");
     }
 };
 
