@@ -78,7 +78,7 @@ private Q_SLOTS:
         clock.start();
         engine.runAfterNextFrame([&] { shown = true; });
 
-        QVERIFY(spinUntil([&] { return shown; }, 5000));
+        QVERIFY(spinUntil([&] { return shown; }));
         // The frame's answer is still held: the page was shown after the wait, not after an answer.
         QVERIFY2(clock.elapsed() >= AppEngine::kChannelWaitMs - 20, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(engine.built());
@@ -93,17 +93,14 @@ private Q_SLOTS:
     {
         // A long wait makes the check independent of how long the first page takes to build:
         // a runner that answers must not cost any of it.
-        constexpr int longWaitMs = 20000;
+        constexpr int longWaitMs = 3600000; // no test outlives it: only the answer can show the window
         AppEngine engine({QStringLiteral("/nonexistent"), {}}, longWaitMs, memoryRun());
         FakeWindowRunner runner(engine.messenger());
         runner.answer(QStringLiteral("frame"), MethodResult::success(true));
         runner.answer(QStringLiteral("isMaximized"), MethodResult::success(false));
         bool shown = false;
-        QElapsedTimer clock;
-        clock.start();
         engine.runAfterNextFrame([&] { shown = true; });
-        QVERIFY(spinUntil([&] { return shown; }, longWaitMs / 2));
-        QVERIFY2(clock.elapsed() < longWaitMs / 2, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(spinUntil([&] { return shown; }));
         QVERIFY(engine.frame()->titleBar()->isVisibleTo(engine.view()));
         QCOMPARE(runner.calls(), (QStringList{"frame", "isMaximized"}));
     }
@@ -260,8 +257,9 @@ private Q_SLOTS:
     {
         AppEngine engine({QStringLiteral("/nonexistent"), {}}, 0, memoryRun());
         bool done = false;
-        engine.finishQueuedWrites(1000, [&] { done = true; });
-        QVERIFY(spinUntil([&] { return done; }, 100));
+        // A limit no test outlives: only "nothing queued" can end it.
+        engine.finishQueuedWrites(3600000, [&] { done = true; });
+        QVERIFY(spinUntil([&] { return done; }));
     }
 };
 

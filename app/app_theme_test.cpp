@@ -20,7 +20,7 @@ using namespace dez;
 using namespace dez::testing;
 
 namespace {
-constexpr int kWait = 15000;
+constexpr int kWait = 60000; // only ends a wait that would never succeed
 
 // The colour a member sees a few pixels in from the widget's left edge, halfway down.
 QRgb fillOf(QWidget *widget)

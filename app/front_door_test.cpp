@@ -57,7 +57,9 @@ using namespace dez;
 using namespace dez::testing;
 
 namespace {
-constexpr int kWait = 15000;
+// Only ends a wait that will never succeed: the whole program under the sanitizers on a loaded
+// machine can take far longer than a member would for a step.
+constexpr int kWait = 120000;
 
 struct FrontDoor {
     FrontDoor()

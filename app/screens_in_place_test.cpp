@@ -46,6 +46,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimeLine>
@@ -59,6 +60,9 @@ using namespace dez;
 using namespace dez::testing;
 
 namespace {
+// A wait for an event ends with it; this limit only ends one that would never come.
+constexpr int kLimit = 120000;
+// The longest a screen is watched for a quiet period before it is taken as it is.
 constexpr int kWait = 20000;
 
 // The suite runs the rows in parts side by side, "DEZ_SCREENS_PART=k/n" with k from 1; run alone,
@@ -182,19 +186,19 @@ void ScreensInPlaceTest::initTestCase()
     m_engine->view()->resize(1440, 900);
     m_engine->view()->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_engine->view()));
-    QTRY_VERIFY_WITH_TIMEOUT(m_engine->built(), kWait);
-    QTRY_VERIFY_WITH_TIMEOUT(m_engine->run()->controller().settings(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(m_engine->built(), kLimit);
+    QTRY_VERIFY_WITH_TIMEOUT(m_engine->run()->controller().settings(), kLimit);
     runTask(m_engine->run()->controller().submit(QString(), QLatin1String(FrontDoorRoutes::kMemberEmail), std::nullopt,
                                                   QLatin1String(FrontDoorRoutes::kMemberPassword)),
-            kWait);
+            kLimit);
     auto *gate = m_engine->root()->findChild<SessionGate *>();
     QVERIFY(gate);
-    QTRY_VERIFY_WITH_TIMEOUT((m_home = gate->findChild<AccountWorkspace *>()), kWait);
-    QTRY_VERIFY_WITH_TIMEOUT(m_home->accounts()->catalog() && !m_home->accounts()->loading(), kWait);
-    QTRY_VERIFY_WITH_TIMEOUT((m_hosted = m_home->findChild<RaduvideWorkspace *>()), kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(m_hosted->shown(), RaduvideWorkspace::Shown::shell, kWait);
-    QTRY_VERIFY_WITH_TIMEOUT(m_hosted->chat() && m_hosted->chat()->enabled() && m_hosted->chat()->connected(), kWait);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_hosted->chat()->inbox().isEmpty(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT((m_home = gate->findChild<AccountWorkspace *>()), kLimit);
+    QTRY_VERIFY_WITH_TIMEOUT(m_home->accounts()->catalog() && !m_home->accounts()->loading(), kLimit);
+    QTRY_VERIFY_WITH_TIMEOUT((m_hosted = m_home->findChild<RaduvideWorkspace *>()), kLimit);
+    QTRY_COMPARE_WITH_TIMEOUT(m_hosted->shown(), RaduvideWorkspace::Shown::shell, kLimit);
+    QTRY_VERIFY_WITH_TIMEOUT(m_hosted->chat() && m_hosted->chat()->enabled() && m_hosted->chat()->connected(), kLimit);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_hosted->chat()->inbox().isEmpty(), kLimit);
 }
 
 void ScreensInPlaceTest::cleanupTestCase()
@@ -286,7 +290,7 @@ QWidget *ScreensInPlaceTest::openDialog(const QString &name)
             }
             return modify != nullptr;
         };
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(findModify(), kWait); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(findModify(), kLimit); }();
         before.clear();
         for (QWidget *widget : QApplication::allWidgets()) {
             if (widget->isVisible())
@@ -308,7 +312,7 @@ QWidget *ScreensInPlaceTest::openDialog(const QString &name)
             }
             return face != nullptr;
         };
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(findFace(), kWait); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(findFace(), kLimit); }();
         before.clear();
         for (QWidget *widget : QApplication::allWidgets()) {
             if (widget->isVisible())
@@ -349,7 +353,7 @@ QWidget *ScreensInPlaceTest::openDialog(const QString &name)
         return found;
     };
     QWidget *found = nullptr;
-    [&] { QTRY_VERIFY_WITH_TIMEOUT((found = newest()), kWait); }();
+    [&] { QTRY_VERIFY_WITH_TIMEOUT((found = newest()), kLimit); }();
     settle(found ? found->window() : m_engine->view());
     found = newest();
     if (found)
@@ -375,7 +379,7 @@ void ScreensInPlaceTest::closeDialog()
     m_dialogWindow = nullptr;
     if (m_dialogStarted) {
         try {
-            runTask(std::move(m_dialog), kWait);
+            runTask(std::move(m_dialog), kLimit);
         } catch (const TaskTimeout &) {
             qWarning("the dialog did not end once closed");
         }
@@ -407,14 +411,14 @@ QWidget *ScreensInPlaceTest::open(Place place, const QString &title, const QStri
         timer->start();
     if (m_home->shown() != AccountWorkspace::Shown::accountPage)
         m_home->openSection(m_home->workspaceSection());
-    [&] { QTRY_COMPARE_WITH_TIMEOUT(m_home->shown(), AccountWorkspace::Shown::accountPage, kWait); }();
-    [&] { QTRY_VERIFY_WITH_TIMEOUT((m_hosted = m_home->findChild<RaduvideWorkspace *>()) && m_hosted->shell(), kWait); }();
+    [&] { QTRY_COMPARE_WITH_TIMEOUT(m_home->shown(), AccountWorkspace::Shown::accountPage, kLimit); }();
+    [&] { QTRY_VERIFY_WITH_TIMEOUT((m_hosted = m_home->findChild<RaduvideWorkspace *>()) && m_hosted->shell(), kLimit); }();
     if (!m_hosted)
         return nullptr;
     // A workspace made again (after a page outside it) starts its chat again.
     [&] { QTRY_VERIFY_WITH_TIMEOUT(m_hosted->chat() && m_hosted->chat()->enabled() && m_hosted->chat()->connected()
                                        && !m_hosted->chat()->inbox().isEmpty() && m_hosted->shell()->chatButton()->isVisible(),
-                                   kWait); }();
+                                   kLimit); }();
     OriginalDezShell *shell = m_hosted->shell();
     ChatDesktopLayer *layer = shell->frame()->chatLayer();
     for (ChatWindow *window : layer->windows())
@@ -433,23 +437,23 @@ QWidget *ScreensInPlaceTest::open(Place place, const QString &title, const QStri
     case Place::chatList:
         shell->select(0);
         shell->chatButton()->click();
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(layer->panel() && layer->panel()->isVisible() && layer->list(), kWait); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(layer->panel() && layer->panel()->isVisible() && layer->list(), kLimit); }();
         break;
     case Place::conversation: {
         shell->select(0);
         shell->chatButton()->click();
         ChatListItem *item = nullptr;
         [&] { QTRY_VERIFY_WITH_TIMEOUT(layer->list() && (item = layer->list()->findChild<ChatListItem *>(
-                                                              QStringLiteral("chat-item-peer:ana-lopez"))), kWait); }();
+                                                              QStringLiteral("chat-item-peer:ana-lopez"))), kLimit); }();
         if (!item)
             return nullptr;
         QTest::mouseClick(item, Qt::LeftButton, {}, item->rect().center());
-        [&] { QTRY_COMPARE_WITH_TIMEOUT(layer->windows().size(), 1, kWait); }();
+        [&] { QTRY_COMPARE_WITH_TIMEOUT(layer->windows().size(), 1, kLimit); }();
         break;
     }
     case Place::compactTerminal:
         m_home->openTerminal(m_home->accounts()->selectedAccount());
-        [&] { QTRY_COMPARE_WITH_TIMEOUT(m_home->shown(), AccountWorkspace::Shown::terminal, kWait); }();
+        [&] { QTRY_COMPARE_WITH_TIMEOUT(m_home->shown(), AccountWorkspace::Shown::terminal, kLimit); }();
         break;
     case Place::dialog:
         // Two of them open from the screen's own button; the others are tasks of the test.
@@ -466,8 +470,16 @@ QWidget *ScreensInPlaceTest::open(Place place, const QString &title, const QStri
         }
         break;
     }
-    // The first quotes arrive on the demo's timers; then only the test speaks.
+    // The first quotes arrive on the demo's one-second timers: two of their ticks reach the screen
+    // shown, however slow the machine; then only the test speaks.
     settle(screen);
+    std::vector<std::unique_ptr<QSignalSpy>> ticks;
+    for (QTimer *timer : m_server->findChildren<QTimer *>()) {
+        if (timer->isActive() && !timer->isSingleShot() && timer->interval() <= 1000)
+            ticks.push_back(std::make_unique<QSignalSpy>(timer, &QTimer::timeout));
+    }
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(std::all_of(ticks.cbegin(), ticks.cend(), [](const auto &spy) { return spy->size() >= 2; }),
+                                   kLimit); }();
     if (showsPrices(place, title))
         waitForQuotes();
     settle(screen);
@@ -497,7 +509,7 @@ void ScreensInPlaceTest::waitForQuotes()
         return;
     for (QTimer *timer : m_server->findChildren<QTimer *>())
         timer->start();
-    QTRY_VERIFY_WITH_TIMEOUT(quoted(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(quoted(), kLimit);
     stopDemoTimers();
 }
 
@@ -748,7 +760,7 @@ int ScreensInPlaceTest::insightsAgain()
         return 0;
     const qsizetype before = m_server->requests(QStringLiteral("/api/account-insights")).size();
     try {
-        runTask(m_hosted->store()->loadLive(DezLoadFlags{true, true}), kWait);
+        runTask(m_hosted->store()->loadLive(DezLoadFlags{true, true}), kLimit);
     } catch (const std::exception &) {
         return 0;
     }

@@ -24,7 +24,7 @@ using namespace dez;
 using namespace dez::testing;
 
 namespace {
-constexpr int kWait = 15000;
+constexpr int kWait = 60000; // only ends a wait that would never succeed
 
 QJsonObject journalAt(const QString &path)
 {

@@ -81,6 +81,19 @@ if(DEZ_BUILD_TESTS)
 endif()
 
 set(DEZ_TEST_TIMEOUT 300 CACHE STRING "Seconds a test class may run")
+
+# dez_whole_program_test(test ...): a test that runs the whole program (the sanitizer build, its
+# server double, a display server, the browser engine's processes) takes about two cores, which at
+# scripts/test's two tests per core are four of ctest's slots. Declaring them keeps ctest from
+# starting more whole programs than the machine holds, and from giving their cores to other tests
+# meanwhile: at ctest -j 2N, at most N/2 whole programs run at once, and with fewer than four
+# slots (one core) a whole program runs alone.
+set(DEZ_WHOLE_PROGRAM_PROCESSORS 4)
+function(dez_whole_program_test)
+    foreach(test IN LISTS ARGN)
+        set_tests_properties(${test} PROPERTIES PROCESSORS ${DEZ_WHOLE_PROGRAM_PROCESSORS})
+    endforeach()
+endfunction()
 set(DEZ_TEST_ENVIRONMENT
     "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;ASAN_OPTIONS=detect_leaks=0;UBSAN_OPTIONS=print_stacktrace=1;DEZ_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 

@@ -216,10 +216,9 @@ private Q_SLOTS:
         Fixture f(150);
         QVERIFY(f.create());
         f.host->quit();
-        QElapsedTimer clock;
-        clock.start();
-        QVERIFY(spinUntil([&] { return f.ends == 1; }, 2000));
-        QVERIFY(clock.elapsed() < 1000);
+        QCOMPARE(f.engine->writesLimit, 150);
+        // The application never says its writes are done: the host's own grace ends the process.
+        QVERIFY(spinUntil([&] { return f.ends == 1; }));
         f.engine->writesDone(); // too late: the process has already ended
         QCOMPARE(f.ends, 1);
     }

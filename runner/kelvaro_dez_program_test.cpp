@@ -240,14 +240,14 @@ private Q_SLOTS:
         QProcess second;
         second.setProcessEnvironment(environment());
         second.start(program(), {QStringLiteral("zuzovizize://open"), QStringLiteral("ünï")});
-        QVERIFY(second.waitForFinished(15000));
+        QVERIFY(ended(second));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
         QCOMPARE(first.state(), QProcess::Running);
         QCOMPARE(m_watcher.owners.size(), 1); // the second start never made a tray icon
 
         QVERIFY(dez::QuitMessage::send());
-        QVERIFY(first.waitForFinished(30000));
+        QVERIFY(ended(first));
         QCOMPARE(first.exitStatus(), QProcess::NormalExit);
         QCOMPARE(first.exitCode(), 0);
         QVERIFY(spinUntil([&] { return !bus->isServiceRegistered(trayOwner); }, 120000));
@@ -259,7 +259,7 @@ private Q_SLOTS:
         QProcess run;
         QVERIFY(startUntilUp(run));
         QVERIFY(dez::QuitMessage::send());
-        QVERIFY(run.waitForFinished(30000));
+        QVERIFY(ended(run));
         QCOMPARE(run.exitCode(), 0);
     }
 
@@ -278,7 +278,7 @@ private Q_SLOTS:
         }
         loaded.removeDuplicates();
         run.kill(); // how it ends is another test's matter
-        QVERIFY(run.waitForFinished(30000));
+        QVERIFY(ended(run));
         QCOMPARE(loaded, QStringList());
     }
 
@@ -313,6 +313,13 @@ private Q_SLOTS:
     }
 
 private:
+    // The loop keeps turning while a program ends, so the tray host stays there to answer it; the
+    // limit only ends a wait on a program that never would.
+    static bool ended(QProcess &run)
+    {
+        return spinUntil([&] { return run.state() == QProcess::NotRunning; }, 120000);
+    }
+
     // Starts the program with no arguments; true once it runs with its tray icon.
     bool startUntilUp(QProcess &run)
     {

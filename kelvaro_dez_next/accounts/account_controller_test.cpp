@@ -32,6 +32,23 @@ std::shared_ptr<const AuthSession> sessionOf(const QString &member, const QStrin
         AuthSession{SessionCredential{SessionCredential::kSecureName, token},
                     AuthIdentity{member, QStringLiteral("dara@example.com"), QString()}, expires});
 }
+
+// Passes reads on, with a short limit from the moment the test sets one: the reads before it
+// must succeed however slow the machine is.
+class LimitingClient : public HttpClient {
+public:
+    explicit LimitingClient(HttpClient &inner) : m_inner(inner) {}
+    std::optional<int> limitMs;
+    QCoro::Task<HttpResponse> send(HttpRequest request) override
+    {
+        if (limitMs)
+            request.headersTimeoutMs = request.idleTimeoutMs = request.bodyTimeoutMs = *limitMs;
+        return m_inner.send(std::move(request));
+    }
+
+private:
+    HttpClient &m_inner;
+};
 } // namespace
 
 class AccountControllerTest : public QObject {
@@ -41,6 +58,7 @@ class AccountControllerTest : public QObject {
     std::unique_ptr<ServerDouble> server;
     std::unique_ptr<AccountRoutes> routes;
     std::unique_ptr<NetworkHttpClient> net;
+    std::unique_ptr<LimitingClient> limiting;
     std::unique_ptr<DezTransport> transport;
     std::unique_ptr<DezAccountApi> api;
     std::unique_ptr<MemorySecureStore> keyring;
@@ -48,10 +66,10 @@ class AccountControllerTest : public QObject {
     std::unique_ptr<AccountController> controller;
     int notified = 0;
 
-    void makeController(int timeoutMs = 5000)
+    void makeController()
     {
         controller.reset();
-        transport = std::make_unique<DezTransport>(*net, timeoutMs);
+        transport = std::make_unique<DezTransport>(*limiting);
         api = std::make_unique<DezAccountApi>(*transport);
         controller = std::make_unique<AccountController>(*api, session, SecureAccountSelectionStore(*keyring));
         notified = 0;
@@ -85,6 +103,7 @@ private Q_SLOTS:
         routes->addAccount(QStringLiteral("acc-2"), QStringLiteral("5002"), QStringLiteral("Kel-Live"));
         routes->addAccount(QStringLiteral("acc-3"), QStringLiteral("5003"), QStringLiteral("Kel-Live"));
         net = std::make_unique<NetworkHttpClient>();
+        limiting = std::make_unique<LimitingClient>(*net);
         keyring = std::make_unique<MemorySecureStore>();
         session = sessionOf(kMember, QStringLiteral("tok"), clock->now().addDays(1));
         makeController();
@@ -94,6 +113,7 @@ private Q_SLOTS:
         controller.reset();
         api.reset();
         transport.reset();
+        limiting.reset();
         net.reset();
         routes.reset();
         server.reset();
@@ -245,8 +265,8 @@ private Q_SLOTS:
 
     void timeoutKeepsTheListWithTheGatesSentence()
     {
-        makeController(150);
         runTask(controller->refresh());
+        limiting->limitMs = 150; // the held read never answers
         server->routeOnce(kGet, kSummary, DoubleReply::json(QJsonObject()).held());
         runTask(controller->refresh());
         QCOMPARE(controller->error(), QStringLiteral("Dez did not respond in time. Check your connection before trying again."));
@@ -409,7 +429,7 @@ private Q_SLOTS:
         QVERIFY(controller->fresh());
         notified = 0;
         clock->advance(100);
-        QVERIFY(spinUntil([this] { return notified == 1; }, 3000));
+        QVERIFY(spinUntil([this] { return notified == 1; }));
         QVERIFY(!controller->fresh());
         QVERIFY(!spinUntil([this] { return notified > 1; }, 300));
         // A refresh cancels the timer of the reading it replaces.

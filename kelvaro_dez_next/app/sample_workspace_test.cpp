@@ -65,8 +65,7 @@ private Q_SLOTS:
         QCOMPARE(x.sample->shell()->pathOnShow(), QStringLiteral("/app/terminal"));
         auto *terminal = x.sample->findChild<TerminalPage *>();
         QVERIFY(terminal);
-        QTRY_VERIFY_WITH_TIMEOUT(terminal->paintedChart()->isVisible() && !terminal->paintedChart()->data().bars.isEmpty(),
-                                 20000);
+        QTRY_VERIFY(terminal->paintedChart()->isVisible() && !terminal->paintedChart()->data().bars.isEmpty());
         QVERIFY(!terminal->state().nativeIdentity()); // the painted chart, not the native one
     }
 

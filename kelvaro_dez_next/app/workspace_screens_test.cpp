@@ -70,8 +70,7 @@ private Q_SLOTS:
         QCOMPARE(stack->topPage()->objectName(), QStringLiteral("native-tools"));
         QVERIFY(spinUntil([&] { return stack->topPage()->findChild<QToolButton *>(QStringLiteral("tools-back")); }));
         QTest::mouseClick(stack->topPage()->findChild<QToolButton *>(QStringLiteral("tools-back")), Qt::LeftButton);
-        QTest::qWait(1);
-        QCOMPARE(stack->depth(), 2);
+        QTRY_COMPARE(stack->depth(), 2);
         stack->pop();
         QTest::qWait(1);
     }
@@ -139,8 +138,7 @@ private Q_SLOTS:
         QCOMPARE(page->findChild<DezText *>(QStringLiteral("workspace-app-bar-title"))->text(), QStringLiteral("Smart Calendar"));
         QVERIFY(spinUntil([&] { return s.sent(SmartCalendarPage::kPath) == 1; }));
         QTest::mouseClick(page->findChild<QToolButton *>(QStringLiteral("workspace-app-bar-back")), Qt::LeftButton);
-        QTest::qWait(1);
-        QCOMPARE(stack->depth(), 1);
+        QTRY_COMPARE(stack->depth(), 1);
     }
 
     void theAcademyIsPushedUnderAnAppBar()

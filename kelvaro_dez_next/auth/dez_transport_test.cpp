@@ -583,16 +583,16 @@ private Q_SLOTS:
                  QStringLiteral("Dez did not respond in time. Check your connection before trying again."));
         QCOMPARE(failure.status(), 0);
 
-        // Waiting on the same read already pending in the prefetcher is held to the same limit.
+        // Waiting on the same read already pending in the prefetcher is held to the same limit: the
+        // prefetcher's own limit is an hour here, so only the transport's can end the wait.
+        EarlyReads patient(*net, EarlyReadsLimits{12000, 3600000});
+        DezTransport quickOnPatient(patient, 150);
         server->routeOnce(QStringLiteral("GET"), QStringLiteral("/api/accounts/summary"), DoubleReply::json(QJsonObject()).held());
         const int heldBefore = server->heldCount();
-        reads->ask(kMember, {QStringLiteral("/api/accounts/summary")});
+        patient.ask(kMember, {QStringLiteral("/api/accounts/summary")});
         QVERIFY(spinUntil([&] { return server->heldCount() == heldBefore + 1; }));
-        QElapsedTimer waited;
-        waited.start();
-        QCOMPARE(failureOf(quick, QStringLiteral("/api/accounts/summary"), call(QStringLiteral("GET"))),
+        QCOMPARE(failureOf(quickOnPatient, QStringLiteral("/api/accounts/summary"), call(QStringLiteral("GET"))),
                  QStringLiteral("Dez did not respond in time. Check your connection before trying again."));
-        QVERIFY(waited.elapsed() < 5000);
         QCOMPARE(server->count(QStringLiteral("GET"), QStringLiteral("/api/accounts/summary")), 1);
     }
 

@@ -53,7 +53,7 @@ Q_DECLARE_METATYPE(dez::DezSection)
 
 namespace {
 
-constexpr int kWait = 20000;
+constexpr int kWait = 60000; // only ends a wait that would never succeed
 const QString kSummary = QStringLiteral("/api/accounts/summary");
 
 // The account home of the demo member over the server double, with the sign-in controller it

@@ -181,7 +181,7 @@ private Q_SLOTS:
         runTask(api.get(QStringLiteral("/api/trading")));
         auto *hub = qobject_cast<TradingCommandHub *>(api.commandEvents());
         QVERIFY(hub);
-        QVERIFY(spinUntil([hub] { return hub->isReady(); }, 10000));
+        QVERIFY(spinUntil([hub] { return hub->isReady(); }));
 
         const QString id = QStringLiteral("aaaaaaaa-1111-4111-8111-111111111111");
         const QJsonObject answer = runTask(api.post(QStringLiteral("/api/trading"),

@@ -128,9 +128,8 @@ private Q_SLOTS:
         f.page->searchField()->setText(QStringLiteral(" ACCESS "));
         QCOMPARE(f.page->listed(), QStringList{QStringLiteral("Lirunex-Access2")});
         f.page->searchField()->setText(QStringLiteral("zzz"));
-        QTest::qWait(1);
-        QCOMPARE(f.texts(QStringLiteral("change-server-none")),
-                 QStringList{QStringLiteral("No server of Lirunex Limited matches. Check the spelling in MT5.")});
+        QTRY_COMPARE(f.texts(QStringLiteral("change-server-none")),
+                     QStringList{QStringLiteral("No server of Lirunex Limited matches. Check the spelling in MT5.")});
         QCOMPARE(f.button(QStringLiteral("change-server-use"))->text(), QStringLiteral("Use Lirunex-Access2"));
         QTest::mouseClick(f.button(QStringLiteral("change-server-use")), Qt::LeftButton);
         QVERIFY(spinUntil([&] { return f.page->done().has_value(); }));

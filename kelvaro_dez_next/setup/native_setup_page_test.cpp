@@ -286,10 +286,14 @@ private Q_SLOTS:
         routes->states[kId].needsPassword = false;
         routes->states[kId].availability = QStringLiteral("full");
         routes->states[kId].message = QStringLiteral("Every Dez host is full right now.");
-        open();
+        // At full scale the armed 10 s wait cannot run out while the test reads it.
+        open(1200, 1.0);
         QVERIFY(page->shownTexts().contains(QStringLiteral("Every Dez host is full right now.")));
         QVERIFY(page->setupButton()->isHidden());
         QCOMPARE(page->armedMs(), std::optional<int>(10000));
+        page.reset();
+        server->clearLog();
+        open();
         QVERIFY(spinUntil([&] { return page->refreshes() == 120 && !page->loading(); }, 60000)); // 120 round trips; slow under a loaded sanitizer build
         QVERIFY(!page->armedMs());
         QCOMPARE(gets(), 120); // the first read and 119 re-reads

@@ -255,7 +255,7 @@ private Q_SLOTS:
         view.resize(400, 96);
         view.show();
         QSignalSpy tokens(&view, &SecurityChallenge::tokenReceived);
-        QVERIFY(spinUntil([&] { return !tokens.isEmpty(); }, 20000));
+        QVERIFY(spinUntil([&] { return !tokens.isEmpty(); }));
         QCOMPARE(tokensOf(tokens), QStringList{QStringLiteral("solved-challenge")});
         QVERIFY(!view.error());
         QCOMPARE(server->count(QStringLiteral("GET"), QStringLiteral("/mobile-verification")), 1);
@@ -297,7 +297,7 @@ private Q_SLOTS:
         challenge->script = script;
         SecurityChallenge view;
         QSignalSpy spy(&view, &SecurityChallenge::tokenReceived);
-        QVERIFY(spinUntil([&] { return tokensOf(spy).contains(QStringLiteral("last")); }, 20000));
+        QVERIFY(spinUntil([&] { return tokensOf(spy).contains(QStringLiteral("last")); }));
         QCOMPARE(tokensOf(spy), tokens);
     }
 
@@ -318,7 +318,7 @@ private Q_SLOTS:
             "});");
         SecurityChallenge view;
         QSignalSpy spy(&view, &SecurityChallenge::tokenReceived);
-        QVERIFY(spinUntil([&] { return !spy.isEmpty(); }, 20000));
+        QVERIFY(spinUntil([&] { return !spy.isEmpty(); }));
         QCOMPARE(tokensOf(spy), QStringList{QStringLiteral("last")});
         QCOMPARE(server->count(QStringLiteral("GET"), QStringLiteral("/frame")), 1);
     }
@@ -348,7 +348,7 @@ private Q_SLOTS:
                                     .arg(target);
         SecurityChallenge view;
         QSignalSpy spy(&view, &SecurityChallenge::tokenReceived);
-        QVERIFY(spinUntil([&] { return view.error().has_value(); }, 20000));
+        QVERIFY(spinUntil([&] { return view.error().has_value(); }));
         QCOMPARE(*view.error(), kBlocked);
         QVERIFY(retryButton(&view));
         QVERIFY(spinUntil([&] { return !tokensOf(spy).isEmpty() && tokensOf(spy).last().isEmpty(); }));
@@ -366,7 +366,7 @@ private Q_SLOTS:
                                 .arg(challengeUrl());
         SecurityChallenge view;
         QSignalSpy spy(&view, &SecurityChallenge::tokenReceived);
-        QVERIFY(spinUntil([&] { return !spy.isEmpty(); }, 20000));
+        QVERIFY(spinUntil([&] { return !spy.isEmpty(); }));
         QCOMPARE(tokensOf(spy), QStringList{QStringLiteral("popup-true-notifications-denied")});
         QCOMPARE(server->count(QStringLiteral("GET"), QStringLiteral("/mobile-verification")), 1);
     }

@@ -201,7 +201,7 @@ private Q_SLOTS:
         challenge->script = script;
         WindowsVerification view;
         QSignalSpy spy(&view, &WindowsVerification::tokenReceived);
-        QVERIFY(spinUntil([&] { return tokensOf(spy).contains(QStringLiteral("last")); }, 20000));
+        QVERIFY(spinUntil([&] { return tokensOf(spy).contains(QStringLiteral("last")); }));
         QCOMPARE(tokensOf(spy), tokens);
         QVERIFY(view.error().isEmpty());
     }

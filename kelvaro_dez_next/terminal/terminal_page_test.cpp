@@ -25,6 +25,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -85,15 +86,21 @@ class TerminalPageTest : public QObject {
         page->show();
         QTRY_VERIFY(state()->state().has_value());
     }
-    // Sends good quotes until the page shows one: a socket the server holds may not be the
-    // client's yet.
+    // Sends the frame again until it shows: a socket the server holds may not be the client's yet.
+    // The pause between sends only paces them; the wait ends on what shows.
+    static void resendUntil(const std::function<void()> &send, const std::function<bool()> &shown)
+    {
+        for (QDeadlineTimer deadline(60000); !shown() && !deadline.hasExpired();) {
+            send();
+            spinUntil(shown, 50);
+        }
+    }
+    // Sends good quotes until the page shows one.
     void primeStream(double bid = 2001)
     {
         QTRY_VERIFY(!server->sockets(kTradingStreamPath).isEmpty());
-        for (int i = 0; i < 100 && state()->liveQuote().value(u"bid").toDouble() != bid; ++i) {
-            server->sockets(kTradingStreamPath).last()->sendJson(quote(bid));
-            QTest::qWait(30);
-        }
+        resendUntil([&] { server->sockets(kTradingStreamPath).last()->sendJson(quote(bid)); },
+                    [&] { return state()->liveQuote().value(u"bid").toDouble() == bid; });
         QCOMPARE(state()->liveQuote().value(u"bid").toDouble(), bid);
     }
     void sendFrame(const QJsonObject &frame)
@@ -281,10 +288,8 @@ private Q_SLOTS:
         QCOMPARE(page->ticketPrices().first, QStringLiteral("2000.000"));
         // The new engine's quotes reach the page over the stream opened for it.
         QTRY_COMPARE(server->sockets(kTradingStreamPath).size(), 2);
-        for (int i = 0; i < 100 && state()->liveQuote().isEmpty(); ++i) {
-            server->sockets(kTradingStreamPath).last()->sendJson(quote(2050, 0, kNewGeneration));
-            QTest::qWait(30);
-        }
+        resendUntil([&] { server->sockets(kTradingStreamPath).last()->sendJson(quote(2050, 0, kNewGeneration)); },
+                    [&] { return !state()->liveQuote().isEmpty(); });
         QCOMPARE(state()->liveQuote().value(u"bid").toDouble(), 2050.0);
     }
 
@@ -448,15 +453,14 @@ private Q_SLOTS:
         ReviewDialog *dialog = page->reviewDialog();
         dialog->consentBox()->click();
         clock->advance(31000);
-        QTest::qWait(1100); // the dialog's one-second repaint
-        QCOMPARE(dialog->countdownText(), QStringLiteral("Review expired. Cancel and prepare a fresh broker review."));
+        // The dialog's one-second repaint reads the clock.
+        QTRY_COMPARE(dialog->countdownText(), QStringLiteral("Review expired. Cancel and prepare a fresh broker review."));
         QVERIFY(!dialog->confirmButton()->isEnabled());
         QVERIFY(!dialog->consentBox()->isEnabled());
         QVERIFY(dialog->backButton()->isEnabled());
         runTask(state()->submit());
         QCOMPARE(server->count(QStringLiteral("POST"), QStringLiteral("/api/trading")), 1);
-        QTest::qWait(1100); // the page's one-second repaint
-        QVERIFY(!page->openReviewButton()->isVisibleTo(page.get()));
+        QTRY_VERIFY(!page->openReviewButton()->isVisibleTo(page.get())); // the page's one-second repaint
     }
 
     void savedRequestsThatCannotBeFollowedLeaveTheBookShown_data()

@@ -32,7 +32,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kWait = 15000;
+constexpr int kWait = 60000; // only ends a wait that would never succeed
 const QString kAccount = u"acc-1"_s;
 const QString kLogin = u"81234567"_s;
 const QString kServer = u"Exness-MT5Real8"_s;
@@ -255,7 +255,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(t.page->statusTimer().isActive(), kWait);
         QCOMPARE(t.gets(u"/api/mt5"_s), reads + 1);
         t.page->setResumed(true); // reads at once, well before the 15 s poll would
-        QTRY_COMPARE_WITH_TIMEOUT(t.gets(u"/api/mt5"_s), reads + 2, 5000);
+        QTRY_COMPARE(t.gets(u"/api/mt5"_s), reads + 2);
         QTRY_VERIFY_WITH_TIMEOUT(t.page->statusTimer().isActive(), kWait); // re-armed once the read ends
     }
 

@@ -23,7 +23,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kWait = 15000;
+constexpr int kWait = 60000; // only ends a wait that would never succeed
 const QString kUuid = u"5b0e4c2a-7d1f-4e8a-9c3b-2f6d8a1e4b70"_s;
 
 QJsonObject approvedAccount(const QString &id)

@@ -28,7 +28,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kWait = 15000;
+constexpr int kWait = 60000; // only ends a wait that would never succeed
 const QString kBilling = u"/api/billing"_s;
 const QString kPriceRequired = u"A verified price is required. Please refresh."_s;
 

@@ -184,9 +184,8 @@ private Q_SLOTS:
         f.serveInstaller(DoubleReply::text(f.installer.chopped(1), 200, "application/octet-stream"));
         p.page->installButton()->click();
         QVERIFY(spinUntil([&] { return f.updater->status() == UpdateStatus::error; }));
-        QTest::qWait(20);
-        QCOMPARE(p.page->message()->text(),
-                 QStringLiteral("The update could not be verified. Nothing was installed. Retry the download."));
+        QTRY_COMPARE(p.page->message()->text(),
+                     QStringLiteral("The update could not be verified. Nothing was installed. Retry the download."));
         QVERIFY(!p.page->question());
         QVERIFY(f.launched.isEmpty());
     }

@@ -585,7 +585,7 @@ QCoro::Task<QWidget *> TourDriver::reach(QString what, Match match)
     // A brief notice over it goes by itself; the member waits for it.
     auto step13 = until(what + QStringLiteral(" uncovered"), [kept]() -> QWidget * {
         return kept && underThePointer(kept) ? kept.data() : nullptr;
-    }, 15000, false);
+    }, kStepLimitMs, false);
     co_await std::move(step13);
     if (!kept)
         fail(what + QStringLiteral(" went away while it was scrolled to"));

@@ -67,14 +67,17 @@ private:
     // Waits for the widget, then scrolls it into view with the wheel.
     QCoro::Task<QWidget *> reach(QString what, Match match);
 
+    // A step's limit only ends a wait for a screen that never comes; a loaded machine is slow, so
+    // it is far above what a healthy screen takes there.
+    static constexpr int kStepLimitMs = 120000;
     // Waits, through the event loop, until `finder` gives a widget; fails the tour after `timeoutMs`.
-    QCoro::Task<QWidget *> until(QString what, Finder finder, int timeoutMs = 30000, bool fatal = true);
+    QCoro::Task<QWidget *> until(QString what, Finder finder, int timeoutMs = kStepLimitMs, bool fatal = true);
     // Lets the events already queued (the X server's replies to the input just sent) arrive.
     QCoro::Task<> settle();
     // A click (or any input) that opens a screen: starts its stall figure, waits for the widget
     // that shows its data and for that widget's first paint since it was last seen waiting, and
     // takes the screen's picture. An input that brings nothing fails.
-    QCoro::Task<QWidget *> open(QString screen, std::function<void()> input, Finder ready, int timeoutMs = 30000);
+    QCoro::Task<QWidget *> open(QString screen, std::function<void()> input, Finder ready, int timeoutMs = kStepLimitMs);
     // Waits until the control stops moving, as a member waits before clicking.
     QCoro::Task<> holdStill(QPointer<QWidget> kept);
     // The first paint of the widget or of a widget inside it at or after `since`; -1 when none.
@@ -85,7 +88,7 @@ private:
     // Freezes the window, reaches for other addresses or prints a watched warning, when the
     // tour is asked to show that its own rules catch these.
     QCoro::Task<> plant(QString what);
-    QCoro::Task<QWidget *> openByClick(QString screen, Finder target, Finder ready, int timeoutMs = 30000);
+    QCoro::Task<QWidget *> openByClick(QString screen, Finder target, Finder ready, int timeoutMs = kStepLimitMs);
     void click(QWidget *widget);
     void clickAt(QWidget *widget, QPoint local);
     void endScreen();

@@ -293,7 +293,7 @@ private Q_SLOTS:
         x.library->turned(b, 5);
         QCOMPARE(notes, 3);
         QCOMPARE(x.library->placeOf(b), 5);
-        QVERIFY(spinUntil([&x] { return x.progressSent() == 1; }, 5000));
+        QVERIFY(spinUntil([&x] { return x.progressSent() == 1; }));
         QTest::qWait(400);
         QCOMPARE(x.pagesSent(), QList<int>{5});
         QCOMPARE(x.routes.books().first().value(u"page").toInt(), 5);
@@ -312,7 +312,7 @@ private Q_SLOTS:
         x.server.routeOnce(QStringLiteral("POST"), QStringLiteral("/api/academy"), held);
         x.library->turned(b, 3);
         auto sending = x.library->flush();
-        QVERIFY(spinUntil([&x] { return x.server.heldCount() == 1; }, 5000));
+        QVERIFY(spinUntil([&x] { return x.server.heldCount() == 1; }));
         x.library->turned(b, 4);
         auto again = x.library->flush(); // waits for the send in flight, then sends what is left
         x.server.releaseAll();
@@ -379,7 +379,7 @@ private Q_SLOTS:
         runTask(std::move(loading), 5000);
         QCOMPARE(x.library->books()->size(), 1);
         QVERIFY(x.library->loading());
-        QVERIFY(spinUntil([&x] { return x.progressSent() == 1; }, 5000));
+        QVERIFY(spinUntil([&x] { return x.progressSent() == 1; }));
         QCOMPARE(x.pagesSent(), QList<int>{6});
     }
 

@@ -64,6 +64,8 @@ public:
 
     const QString &instrument() const { return m_instrument; }
     int attempts() const { return int(StreamPipe::attempts()); }
+    // Liveness ticks since the connection was last heard from.
+    int misses() const { return m_misses; }
 
     // Whether background reads are allowed in the present lifecycle state: closing without a retry
     // when they stop, connecting at once when they start again.

@@ -11,7 +11,6 @@
 
 #include <QJsonArray>
 #include <QTcpServer>
-#include <QTimer>
 #include <QWebSocket>
 #include <QtTest>
 
@@ -26,10 +25,11 @@ DezSession signedIn()
     return DezSession{DezSession::kCookieName, QStringLiteral("tok-123"), deviceNow().addSecs(3600)};
 }
 
-// Waits shrunk 500 times, no randomness, a 40 ms liveness tick.
-ChartPriceTiming quickTiming()
+// Waits shrunk 500 times, no randomness, and a liveness tick no test outlives: a silent line is
+// dropped only in the tests of silence, however slow the machine.
+ChartPriceTiming quickTiming(int livenessMs = 3600000)
 {
-    return ChartPriceTiming{10000, 40, 0.002, [](int) { return 0; }};
+    return ChartPriceTiming{10000, livenessMs, 0.002, [](int) { return 0; }};
 }
 
 // A server double, the member's session and a hub on them.
@@ -38,13 +38,13 @@ struct Stream {
     std::optional<DezSession> session = signedIn();
     std::unique_ptr<ChartPriceHub> hub;
 
-    explicit Stream(SocketScript script = {})
+    explicit Stream(SocketScript script = {}, ChartPriceTiming timing = quickTiming())
     {
         QVERIFY(server.start());
         DezOrigin::set(server.origin());
         server.socketRoute(kChartPricePath, std::move(script));
         hub = std::make_unique<ChartPriceHub>(
-            chartPriceStreamConnect(dezSocketOpener([this] { return session; })), quickTiming());
+            chartPriceStreamConnect(dezSocketOpener([this] { return session; })), std::move(timing));
     }
     ~Stream()
     {
@@ -210,7 +210,7 @@ private Q_SLOTS:
 
     void silenceDropsTheSocketAndBacksOff()
     {
-        Stream stream; // connects, then says nothing
+        Stream stream({}, quickTiming(40)); // connects, then says nothing
         auto watch = stream.hub->watch(kGold);
         auto *pipe = stream.hub->pipe(kGold);
         QList<int> waits;
@@ -241,21 +241,27 @@ private Q_SLOTS:
     {
         QFETCH(QString, frame);
         QFETCH(bool, keepsAlive);
-        Stream stream;
+        // A second between ticks leaves room to answer each one on a loaded machine.
+        Stream stream({}, quickTiming(1000));
         auto watch = stream.hub->watch(kGold);
         auto *pipe = stream.hub->pipe(kGold);
-        QVERIFY(spinUntil([&] { return stream.openSockets().size() == 1; }));
+        QVERIFY(spinUntil([&] { return stream.openSockets().size() == 1 && pipe->state() == ChartPricePipe::State::connected; }));
         auto *socket = stream.openSockets().front();
-        QTimer sender;
-        connect(&sender, &QTimer::timeout, socket, [socket, frame] { socket->send(frame); });
-        sender.start(15); // faster than the 40 ms liveness tick
-        QTest::qWait(300);
         if (keepsAlive) {
+            // The frame answers each silent tick, three ticks in a row: the line is never lost.
+            for (int tick = 0; tick < 3; ++tick) {
+                QVERIFY(spinUntil([&] { return pipe->misses() == 1; }));
+                socket->send(frame);
+                QVERIFY(spinUntil([&] { return pipe->misses() == 0; }));
+            }
             QCOMPARE(pipe->attempts(), 0);
             QCOMPARE(stream.sockets().size(), 1);
         } else {
-            QVERIFY(pipe->attempts() >= 1); // ignored frames are no sign of life
-            QVERIFY(stream.sockets().size() > 1);
+            QVERIFY(spinUntil([&] { return pipe->misses() == 1; }));
+            socket->send(frame);
+            // Ignored frames are no sign of life: the third silent tick drops the line.
+            QVERIFY(spinUntil([&] { return pipe->attempts() >= 1; }));
+            QVERIFY(spinUntil([&] { return stream.sockets().size() > 1; }));
         }
     }
 
@@ -269,7 +275,7 @@ private Q_SLOTS:
         auto watch = hub.watch(kGold);
         QList<int> waits;
         connect(hub.pipe(kGold), &ChartPricePipe::waiting, this, [&waits](int ms) { waits.append(ms); });
-        QVERIFY(spinUntil([&] { return waits.size() == 8; }, 10000));
+        QVERIFY(spinUntil([&] { return waits.size() == 8; }));
         QCOMPARE(waits, (QList<int>{3999, 4999, 6999, 10999, 18999, 34999, 62999, 62999}));
     }
 
@@ -284,7 +290,7 @@ private Q_SLOTS:
         QList<int> waits;
         connect(hub.pipe(kGold), &ChartPricePipe::waiting, this, [&waits](int ms) { waits.append(ms); });
         QCOMPARE(hub.pipe(kGold)->state(), ChartPricePipe::State::connecting);
-        QVERIFY(spinUntil([&] { return !waits.isEmpty(); }, 2000));
+        QVERIFY(spinUntil([&] { return !waits.isEmpty(); }));
         QCOMPARE(waits.front(), 1000);
         QVERIFY(silent.hasPendingConnections()); // the attempt did reach it
         DezOrigin::set(DezOrigin::kDefault);

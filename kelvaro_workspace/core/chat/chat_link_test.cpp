@@ -166,7 +166,7 @@ private Q_SLOTS:
 
         // A successful connect starts again at one second.
         addChatLiveRoutes(x.f.server, ChatLiveRoutes{});
-        QTRY_VERIFY_WITH_TIMEOUT(x.chat->connected(), 10000);
+        QTRY_VERIFY(x.chat->connected());
         spy.clear();
         x.socket(kHub)->close();
         QTRY_VERIFY(!spy.isEmpty());
@@ -193,6 +193,9 @@ private Q_SLOTS:
     {
         LinkFixture x(quickLinks(3600000));
         x.start();
+        // The read that catches up after the hub's connect is over: its answer would put the
+        // home read's total back over the frame's.
+        QTRY_VERIFY(x.homeReads() == 2 && !x.chat->loading());
         const QString head = QStringLiteral("{\"t\":\"hello\",\"total\":7,\"pad\":\"");
         const QString tail = QStringLiteral("\"}");
         const QString exact = head + QString(kLongestChatFrame - head.size() - tail.size(), u'x') + tail;

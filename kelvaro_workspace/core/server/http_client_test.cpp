@@ -160,7 +160,7 @@ private Q_SLOTS:
         auto task = waiting(*client, get(server, QStringLiteral("/held")), kind);
         QVERIFY(spinUntil([&] { return server.heldCount() == 1; }));
         client.reset();
-        QVERIFY(spinUntil([&] { return kind->has_value(); }, 2000));
+        QVERIFY(spinUntil([&] { return kind->has_value(); }));
         QCOMPARE(**kind, HttpError::Kind::Closed);
         server.releaseAll();
     }

@@ -18,6 +18,7 @@ using namespace dez::testing;
 namespace {
 
 const QString kDocuments = QStringLiteral("/api/workspace");
+const QString kActivity = QStringLiteral("/api/activity");
 
 QJsonObject firedAlert(const QJsonValue &ruleId, const QString &message)
 {
@@ -84,6 +85,8 @@ private Q_SLOTS:
         Announcing x;
         MemberActivity activity(x.f.store.get());
         x.announcer.setActivity(&activity);
+        // The activity's own first read is over, so the next one follows the recording.
+        QTRY_VERIFY(x.f.server.count("GET", kActivity) == 1 && !activity.loading());
         // Another session added a rule meanwhile.
         x.documents.set("workspace", 2, QJsonObject{{"rules", QJsonArray{QJsonObject{{"id", "r1"}, {"enabled", true}},
                                                                          QJsonObject{{"id", "r9"}, {"enabled", true}}}}});
@@ -95,8 +98,7 @@ private Q_SLOTS:
         runTask(x.announcer.recordAlerts({firedAlert("r1", "a")}));
         QCOMPARE(x.f.server.count("PUT", kDocuments), saves);
         QCOMPARE(x.f.server.count("GET", kDocuments), reads + 1);
-        QVERIFY(activity.refreshTimer().isActive());
-        QCOMPARE(activity.refreshTimer().interval(), 500);
+        QTRY_COMPARE(x.f.server.count("GET", kActivity), 2);
         const QJsonObject stored = x.documents.value("workspace").toObject();
         if (clashes == 1) {
             // The edit went onto the fresh document: the other session's rule survives.

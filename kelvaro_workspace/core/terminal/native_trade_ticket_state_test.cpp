@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/core/base/dez_time.h"
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
+#include "kelvaro_workspace/core/trading/quote_stream_hub.h"
 #include "testing/fake_clock.h"
 #include "testing/routes/store_routes.h"
 #include "testing/routes/ticket_routes.h"
@@ -101,6 +102,13 @@ struct TicketFixture {
     }
     int reads() const { return store.server.count(kGet, kTrading); }
 
+    // The quote pipe of the ticket's market has taken its socket: frames sent now reach the ticket.
+    bool quotesKept() const
+    {
+        const QuotePipe *pipe = tradingQuotes(store.store->api())->pipe(kTradingInstrument, kTradingLogin, kTradingServer,
+                                                                        kTradingSymbol);
+        return pipe && pipe->state() == StreamPipe::State::connected;
+    }
     DoubleSocket *quoteSocket() const
     {
         for (DoubleSocket *s : store.server.sockets(kTradingStreamPath)) {
@@ -232,7 +240,7 @@ private Q_SLOTS:
         TicketFixture f;
         auto *t = f.open();
         QVERIFY(spinUntil([&] { return f.quoteSocket() != nullptr; }));
-        QTest::qWait(100); // the pipe takes the socket
+        QTRY_VERIFY(f.quotesKept());
         const QDateTime before = *t->receivedAt();
         f.clock.advance(9000);
         QJsonObject frame = quoteFrame(1, f.clock.nowMillis() - quoteAgeMs, symbol);
@@ -245,9 +253,12 @@ private Q_SLOTS:
         int redraws = 0;
         connect(t, &NativeTradeTicketState::changed, [&] { ++redraws; });
         f.quoteSocket()->sendJson(frame);
-        // A frame that is sent after it tells when the first one has been handled.
-        f.quoteSocket()->sendJson(QJsonObject{{QStringLiteral("type"), QStringLiteral("pong")}});
-        QTest::qWait(150);
+        if (taken) {
+            QTRY_VERIFY(*t->receivedAt() > before);
+        } else {
+            // A refused frame leaves no trace to wait for; this only gives a wrong take room to show.
+            QTest::qWait(150);
+        }
         QCOMPARE(*t->receivedAt() > before, taken);
         QCOMPARE(t->trading().value(u"quote").toObject().value(u"bid").toDouble() == 2005.5, taken);
         f.clock.advance(2000); // 11 s after the read: only a taken frame keeps the quote fresh

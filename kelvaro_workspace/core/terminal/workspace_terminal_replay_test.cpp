@@ -39,7 +39,7 @@ struct ReplayDesk : WorkspaceTerminalFixture {
         start(true);
         state->setTiming(TerminalTiming{5, 5, 20000});
         open();
-        QTRY_VERIFY_WITH_TIMEOUT(!state->loading() && !chartBars(state->chart()).isEmpty(), 20000);
+        QTRY_VERIFY(!state->loading() && !chartBars(state->chart()).isEmpty());
     }
 };
 
@@ -134,7 +134,7 @@ private Q_SLOTS:
         QFETCH(bool, found);
         QFETCH(int, anchorBack);
         ReplayDesk x;
-        QTRY_VERIFY_WITH_TIMEOUT(x.state->archive() && x.state->archive()->newest(), 20000);
+        QTRY_VERIFY(x.state->archive() && x.state->archive()->newest());
         const double newest = *x.state->archive()->newest();
         const bool moved = runTask(x.state->goToNativeChartTime(newest + offset));
         QCOMPARE(moved, found);
@@ -153,7 +153,7 @@ private Q_SLOTS:
     {
         QFETCH(double, time);
         ReplayDesk x;
-        QTRY_VERIFY_WITH_TIMEOUT(x.state->archive(), 20000);
+        QTRY_VERIFY(x.state->archive());
         QVERIFY(!runTask(x.state->goToNativeChartTime(time)));
         QVERIFY(!x.state->browsingHistory());
     }
@@ -161,7 +161,7 @@ private Q_SLOTS:
     void aChosenDayShowsItsArchivedPage()
     {
         ReplayDesk x;
-        QTRY_VERIFY_WITH_TIMEOUT(x.state->archive() && x.state->archive()->newest(), 20000);
+        QTRY_VERIFY(x.state->archive() && x.state->archive()->newest());
         const QDate today = QDateTime::fromSecsSinceEpoch(qint64(*x.state->archive()->newest())).date();
         x.state->chooseHistoryDate = [today](QDate, QDate last) -> QCoro::Task<std::optional<QDate>> {
             return pickDay(last == today ? today : QDate());
@@ -178,7 +178,7 @@ private Q_SLOTS:
     void aDayWithoutCandlesSaysSo()
     {
         ReplayDesk x;
-        QTRY_VERIFY_WITH_TIMEOUT(x.state->archive() && x.state->archive()->newest(), 20000);
+        QTRY_VERIFY(x.state->archive() && x.state->archive()->newest());
         const QDate past = QDateTime::fromSecsSinceEpoch(qint64(*x.state->archive()->oldest())).date().addDays(-3);
         x.state->chooseHistoryDate = [past](QDate, QDate) -> QCoro::Task<std::optional<QDate>> { return pickDay(past); };
         QSignalSpy notices(x.state.get(), &TerminalPageState::notice);

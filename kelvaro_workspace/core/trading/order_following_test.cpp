@@ -8,7 +8,6 @@
 #include "testing/routes/trading_frames.h"
 #include "testing/test_main.h"
 
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QtTest>
@@ -144,18 +143,16 @@ private Q_SLOTS:
         QVERIFY(f.enableCommandChannel());
         QVERIFY(spinUntil([&] { return f.hub()->isReady(); }));
         Follow follow;
-        follow.start(f.api.get(), submitted(), nullptr, std::nullopt, quick());
-        QTest::qWait(60);
+        follow.start(f.api.get(), submitted(), nullptr, std::nullopt, quick()); // listens from the start
         DoubleSocket *socket = openSocket(f.server, kTradingCommandsPath);
         socket->sendJson(commandExecutionFrame(1, QStringLiteral("g1"), filledHistory(QStringLiteral("another-order"))));
         socket->sendJson(commandExecutionFrame(2, QStringLiteral("g1"), filledHistory(), QStringLiteral("7007007")));
-        QTest::qWait(60);
+        QTRY_COMPARE(follow.executions.size(), 1);
         QVERIFY(!follow.out->done);
-        QCOMPARE(follow.executions.size(), 1); // the frame of another login is no frame of this follow
         socket->sendJson(commandExecutionFrame(3, QStringLiteral("g1"), filledHistory()));
         QVERIFY(follow.finish());
         QCOMPARE(follow.status(), QStringLiteral("filled"));
-        QCOMPARE(follow.executions.size(), 2);
+        QCOMPARE(follow.executions.size(), 2); // the frame of another login is no frame of this follow
     }
 
     void theLastExecutionOfTheChannelCounts()
@@ -243,6 +240,8 @@ private Q_SLOTS:
     void theFollowEndsWhenTheScreenLetsGo()
     {
         QFETCH(int, how);
+        // The follow's own deadline never comes: only letting go can end it.
+        FakeClock clock(QDateTime::currentDateTimeUtc());
         TradingFixture f;
         QVERIFY(f.started);
         auto cancellation = std::make_unique<AbortTrigger>();
@@ -250,16 +249,13 @@ private Q_SLOTS:
         follow.start(f.api.get(), submitted(), cancellation.get());
         QTest::qWait(50);
         QVERIFY(!follow.out->done);
-        QElapsedTimer taken;
-        taken.start();
         switch (how) {
         case 0: cancellation->trigger(); break;
         case 1: cancellation.reset(); break;
         case 2: follow.current = false; break;
         case 3: f.api->setAccountId(QStringLiteral("acc-2")); break;
         }
-        QVERIFY(follow.finish(3000));
-        QVERIFY(taken.elapsed() < 1500);
+        QVERIFY(follow.finish());
         QVERIFY(follow.out->error);
         QCOMPARE(follow.out->error->message(), kFollowFailed);
         QCOMPARE(follow.out->error->status(), 0);

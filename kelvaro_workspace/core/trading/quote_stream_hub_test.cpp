@@ -66,7 +66,7 @@ QuoteStreamTiming quick()
 {
     QuoteStreamTiming timing;
     timing.pingMs = 40;
-    timing.grantLimitMs = 300;
+    timing.grantLimitMs = 60000; // no test here waits it out
     timing.waitScale = 0.001;
     timing.random = [](int) { return 0; };
     return timing;
@@ -458,12 +458,12 @@ private Q_SLOTS:
         QList<int> waits;
         auto screen = watchDefault(hub);
         connect(defaultPipe(hub), &QuotePipe::waiting, this, [&waits](int ms) { waits.append(ms); });
-        QVERIFY(spinUntil([&] { return waits.size() >= 6; }, 8000));
+        QVERIFY(spinUntil([&] { return waits.size() >= 6; }));
         QCOMPARE(waits.mid(0, 6), (QList<int>{1000, 2000, 4000, 8000, 15000, 15000}));
         QVERIFY(!screen->states().contains(true));
 
         f.server.socketRoute(kTradingStreamPath, SocketScript{{frameText(quoteFrame(3, clock.nowMillis()))}, {}, {}, false, {}});
-        QVERIFY(spinUntil([&] { return defaultPipe(hub)->live(); }, 8000));
+        QVERIFY(spinUntil([&] { return defaultPipe(hub)->live(); }));
         QCOMPARE(defaultPipe(hub)->attempts(), 0);
         waits.clear();
         openSocket(f.server)->close(4001, QStringLiteral("restart"));
@@ -478,7 +478,9 @@ private Q_SLOTS:
         QVERIFY(f.started);
         const QString grants = kTradingStreamPath;
         f.server.route(QStringLiteral("GET"), grants, DoubleReply::json(QJsonObject{{QStringLiteral("grant"), QStringLiteral("grant-2")}}));
-        TradingQuoteHub hub(tradingStreamOpener(f.api.get(), false), tradingStreamGrants(f.api.get(), false), quick());
+        QuoteStreamTiming timing = quick();
+        timing.grantLimitMs = 5000; // the late fetch below never comes in time; the others do
+        TradingQuoteHub hub(tradingStreamOpener(f.api.get(), false), tradingStreamGrants(f.api.get(), false), timing);
         auto screen = watchDefault(hub);
         QVERIFY(spinUntil([&] { return connected(hub) && openSocket(f.server); }));
         DoubleSocket *socket = openSocket(f.server);
@@ -500,7 +502,7 @@ private Q_SLOTS:
         clock.advance(240001);
         QVERIFY(spinUntil([&] { return *defaultPipe(hub)->renewalDue() == clock.now().addMSecs(10000); }));
         // So does a fetch that takes longer than its limit.
-        f.server.routeOnce(QStringLiteral("GET"), grants, DoubleReply::json(QJsonObject{{QStringLiteral("grant"), QStringLiteral("late")}}).delayed(2000));
+        f.server.routeOnce(QStringLiteral("GET"), grants, DoubleReply::json(QJsonObject{{QStringLiteral("grant"), QStringLiteral("late")}}).delayed(3600000));
         clock.advance(10001);
         const int asksBefore = int(f.server.requests(grants).size());
         QVERIFY(spinUntil([&] { return *defaultPipe(hub)->renewalDue() == clock.now().addMSecs(10000); }));

@@ -88,11 +88,13 @@ QJsonObject resultFrame(const QString &requestId, bool ok, QJsonObject extra = {
 CommandHubTiming quick()
 {
     CommandHubTiming timing;
-    timing.readyLimitMs = 2000;
+    // The limits that no test here waits out stay far above what a loaded machine takes to answer;
+    // a test of a limit sets its own.
+    timing.readyLimitMs = 60000;
     timing.pingMs = 40;
     timing.quietLimitMs = 60000;
-    timing.commandLimitMs = 2000;
-    timing.grantLimitMs = 500;
+    timing.commandLimitMs = 60000;
+    timing.grantLimitMs = 60000;
     timing.reconnectScale = 0.001;
     timing.random = [](int) { return 0; };
     return timing;
@@ -495,11 +497,11 @@ private Q_SLOTS:
         connect(c.hub.data(), &TradingCommandHub::reconnectScheduled, this, [&waits](int ms) { waits.append(ms); });
         c.f.server.socketRoute(kTradingCommandsPath, SocketScript{{}, {}, {}, true, {}});
         c.socket()->close(4001);
-        QVERIFY(spinUntil([&] { return waits.size() >= 6; }, 8000));
+        QVERIFY(spinUntil([&] { return waits.size() >= 6; }));
         QCOMPARE(waits.mid(0, 6), (QList<int>{1000, 2000, 4000, 8000, 15000, 15000}));
         c.script->readyOnOpen = true;
         c.route();
-        QVERIFY(spinUntil([&] { return c.hub->isReady(); }, 8000));
+        QVERIFY(spinUntil([&] { return c.hub->isReady(); }));
         QCOMPARE(c.hub->attempts(), 0);
         waits.clear();
         c.socket()->close(4001);
@@ -561,7 +563,7 @@ private Q_SLOTS:
         QTest::qWait(50);
         QCOMPARE(c.sockets().size(), 1); // no reconnect while away
         AppLifecycle::instance().notify(AppLifecycleState::resumed);
-        QVERIFY(spinUntil([&] { return c.sockets().size() == 2 && c.hub->isReady(); }, 1000));
+        QVERIFY(spinUntil([&] { return c.sockets().size() == 2 && c.hub->isReady(); }));
     }
 
     void clickingAnotherWindowKeepsTheOrderInFlight()

@@ -25,7 +25,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kWait = 15000;
+constexpr int kWait = 60000; // only ends a wait that would never succeed
 const QString kId = u"5b0e4c2a-7d1f-4e8a-9c3b-2f6d8a1e4b70"_s;
 const QString kKey = u"kelvaro.dez.account-removal.v1:m1:"_s + kId;
 const QString kUnconfirmed = u"The response is unconfirmed. Check saved progress before doing anything else. This request will not be submitted again automatically."_s;

@@ -63,15 +63,15 @@ void BotPowerPillTest::runningBotStopsAtOnceAndIsFollowed()
     QCOMPARE(x.power()->label(), u"Pause"_s);
     QCOMPARE(x.pill->pollInterval(), std::optional<int>(15000));
     x.power()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(x.bots.commands.size(), 1, 5000);
+    QTRY_COMPARE(x.bots.commands.size(), 1);
     QCOMPARE(x.bots.commands.first().value(u"action"_s).toString(), u"stop"_s);
     QCOMPARE(x.bots.commands.first().value(u"id"_s).toString(), kLicense);
-    QTRY_VERIFY_WITH_TIMEOUT(!x.pill->busy(), 5000);
+    QTRY_VERIFY(!x.pill->busy());
     // The store's copy now holds the pending command: the switch waits and is followed every second.
-    QTRY_VERIFY_WITH_TIMEOUT(x.power()->busy(), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(x.pill->pollInterval(), std::optional<int>(1000), 10000);
+    QTRY_VERIFY(x.power()->busy());
+    QTRY_COMPARE(x.pill->pollInterval(), std::optional<int>(1000));
     x.bots.advanceCommands = true;
-    QTRY_VERIFY_WITH_TIMEOUT(!x.power()->busy(), 10000);
+    QTRY_VERIFY(!x.power()->busy());
     QVERIFY(!x.power()->on());
     QCOMPARE(x.pill->pollInterval(), std::optional<int>(15000));
 }
@@ -82,16 +82,16 @@ void BotPowerPillTest::startWaitsForItsReview()
     QCOMPARE(x.power()->label(), u"Start"_s);
     x.power()->click();
     QDialog *review = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((review = x.window.findChild<QDialog *>(u"confirmAction"_s)), 5000);
+    QTRY_VERIFY((review = x.window.findChild<QDialog *>(u"confirmAction"_s)));
     QVERIFY(x.bots.commands.isEmpty());
     review->findChild<QPushButton *>(u"confirmCancel"_s)->click();
     QTest::qWait(50);
     QVERIFY(x.bots.commands.isEmpty());
 
     x.power()->click();
-    QTRY_VERIFY_WITH_TIMEOUT((review = x.window.findChild<QDialog *>(u"confirmAction"_s)), 5000);
+    QTRY_VERIFY((review = x.window.findChild<QDialog *>(u"confirmAction"_s)));
     review->findChild<QPushButton *>(u"confirmButton"_s)->click();
-    QTRY_COMPARE_WITH_TIMEOUT(x.bots.commands.size(), 1, 5000);
+    QTRY_COMPARE(x.bots.commands.size(), 1);
     QCOMPARE(x.bots.commands.first().value(u"action"_s).toString(), u"start"_s);
     QCOMPARE(x.bots.commands.first().value(u"revision"_s).toInteger(), 2);
 }
@@ -102,7 +102,7 @@ void BotPowerPillTest::withoutALicenceItOffersTheCatalogue()
     QCOMPARE(x.power()->label(), u"Select Bot"_s);
     QVERIFY(x.power()->isEnabled());
     x.power()->click();
-    QTRY_VERIFY_WITH_TIMEOUT(x.f.store->showsBotCatalog(), 5000);
+    QTRY_VERIFY(x.f.store->showsBotCatalog());
     QVERIFY(x.bots.commands.isEmpty());
 }
 

@@ -71,7 +71,7 @@ struct Card {
     }
     void choose(const QString &button) const
     {
-        QTRY_VERIFY_WITH_TIMEOUT(sheet(), 5000);
+        QTRY_VERIFY(sheet());
         sheet()->findChild<QPushButton *>(button)->click();
     }
     int commands() const { return int(bots.suiteCommands.size()); }
@@ -82,7 +82,7 @@ struct Card {
         const int before = f.server.count(u"POST"_s, kSuitePath);
         card->useButton()->click();
         choose(u"bot-sheet-use"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(f.server.count(u"POST"_s, kSuitePath) == before + 1 && !card->busy(), 10000);
+        QTRY_VERIFY(f.server.count(u"POST"_s, kSuitePath) == before + 1 && !card->busy());
     }
     QString status() const
     {
@@ -167,7 +167,7 @@ private Q_SLOTS:
         // Once answered, the next command is a new one.
         c.card->startButton()->click();
         c.choose(u"bot-sheet-true"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(c.commands() == 2 && !c.card->busy(), 10000);
+        QTRY_VERIFY(c.commands() == 2 && !c.card->busy());
         const QJsonObject start = c.bots.suiteCommands.last();
         QCOMPARE(start.value(u"action"_s).toString(), u"start"_s);
         QVERIFY(start.value(u"requestId"_s).toString() != first);
@@ -184,7 +184,7 @@ private Q_SLOTS:
         Card c(suite);
         QCOMPARE(c.card->useButton()->text(), u"Apply saved settings"_s);
         c.card->useButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(c.commands() == 1 && !c.card->busy(), 10000);
+        QTRY_VERIFY(c.commands() == 1 && !c.card->busy());
         QVERIFY(!c.sheet());
         const QJsonObject sent = c.bots.suiteCommands.first();
         QCOMPARE(sent.value(u"action"_s).toString(), u"settings"_s);
@@ -213,7 +213,7 @@ private Q_SLOTS:
         c.card->stopButton()->click();
         // No stop choice: the review of what closes comes straight from the server.
         c.choose(u"bot-sheet-true"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(c.commands() == 2 && !c.card->busy(), 10000);
+        QTRY_VERIFY(c.commands() == 2 && !c.card->busy());
         QCOMPARE(c.bots.suiteCommands.at(0).value(u"action"_s).toString(), u"stop-review"_s);
         const QJsonObject confirm = c.bots.suiteCommands.at(1);
         QCOMPARE(confirm.value(u"action"_s).toString(), u"stop-confirm"_s);
@@ -230,7 +230,7 @@ private Q_SLOTS:
         Card c(suite);
         c.card->stopButton()->click();
         c.choose(u"bot-sheet-SuiteStopChoice.keepTrades"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(c.commands() == 1 && !c.card->busy(), 10000);
+        QTRY_VERIFY(c.commands() == 1 && !c.card->busy());
         const QJsonObject sent = c.bots.suiteCommands.first();
         QCOMPARE(sent.value(u"action"_s).toString(), u"stop"_s);
         QCOMPARE(sent.value(u"confirm"_s), QJsonValue(true));
@@ -293,7 +293,7 @@ private Q_SLOTS:
         auto *screen = new BotWorkspace(f.store.get(), kBot, BotWorkspace::Options{true, true, {}, {}}, &window);
         window.resize(800, 900);
         window.show();
-        QTRY_VERIFY_WITH_TIMEOUT(!screen->loading(), 10000);
+        QTRY_VERIFY(!screen->loading());
         BotSuiteCard *card = screen->findChild<BotSuiteCard *>();
         QVERIFY(card);
         QCOMPARE(card->suite().value(u"engineId"_s).toString(), kEngine);
@@ -311,7 +311,7 @@ private Q_SLOTS:
         f.signIn(kAccount);
         TressaneSuiteSelector selector(f.store.get());
         selector.show();
-        QTRY_VERIFY_WITH_TIMEOUT(f.sent(u"/api/bots"_s) >= 1, 5000);
+        QTRY_VERIFY(f.sent(u"/api/bots"_s) >= 1);
         QTest::qWait(100);
         QVERIFY(!selector.card());
         f.store->setAccount(kOther);

@@ -55,7 +55,7 @@ struct Screen {
         window->resize(700, 900);
         screen = new BotWorkspace(f.store.get(), kBot, BotWorkspace::Options{true, true, {}, {}}, window.get());
         window->show();
-        QTRY_VERIFY_WITH_TIMEOUT(!screen->loading() && screen->contractsLoaded(), 10000);
+        QTRY_VERIFY(!screen->loading() && screen->contractsLoaded());
     }
     QPushButton *button(const QString &name) const { return window->findChild<QPushButton *>(name); }
     QDialog *dialog(const QString &name) const
@@ -66,10 +66,10 @@ struct Screen {
         }
         return nullptr;
     }
-    void settle() const { QTRY_VERIFY_WITH_TIMEOUT(!screen->busy(), 10000); }
+    void settle() const { QTRY_VERIFY(!screen->busy()); }
     void answer(const QString &dialogName, const QString &buttonName) const
     {
-        QTRY_VERIFY_WITH_TIMEOUT(dialog(dialogName), 5000);
+        QTRY_VERIFY(dialog(dialogName));
         dialog(dialogName)->findChild<QPushButton *>(buttonName)->click();
     }
     void reload() const { runTask(screen->load()); }
@@ -159,12 +159,12 @@ void BotWorkspaceTest::commands()
     if (answer.isEmpty()) {
         QVERIFY(!x.dialog(u"confirmAction"_s));
     } else {
-        QTRY_VERIFY_WITH_TIMEOUT(x.dialog(u"confirmAction"_s), 5000);
+        QTRY_VERIFY(x.dialog(u"confirmAction"_s));
         QVERIFY(x.bots.commands.isEmpty());
         x.answer(u"confirmAction"_s, answer);
     }
     if (!action.isEmpty())
-        QTRY_COMPARE_WITH_TIMEOUT(x.bots.commands.size(), 1, 5000);
+        QTRY_COMPARE(x.bots.commands.size(), 1);
     x.settle();
     if (action.isEmpty()) {
         QTest::qWait(50);
@@ -197,11 +197,11 @@ void BotWorkspaceTest::revisionMovedDuringTheDialogSendsNothing()
 {
     Screen x;
     x.button(u"bot-resume"_s)->click();
-    QTRY_VERIFY_WITH_TIMEOUT(x.dialog(u"confirmAction"_s), 5000);
+    QTRY_VERIFY(x.dialog(u"confirmAction"_s));
     x.editDraft(3);
     x.reload();
     x.answer(u"confirmAction"_s, u"confirmButton"_s);
-    QTRY_COMPARE_WITH_TIMEOUT(x.message(), u"Settings changed. Review the current account again."_s, 5000);
+    QTRY_COMPARE(x.message(), u"Settings changed. Review the current account again."_s);
     QVERIFY(x.bots.commands.isEmpty());
 }
 
@@ -209,7 +209,7 @@ void BotWorkspaceTest::anotherAccountDuringTheDialogDropsTheCommandSilently()
 {
     Screen x;
     x.button(u"bot-resume"_s)->click();
-    QTRY_VERIFY_WITH_TIMEOUT(x.dialog(u"confirmAction"_s), 5000);
+    QTRY_VERIFY(x.dialog(u"confirmAction"_s));
     x.screen->selectAccount(kOther);
     x.answer(u"confirmAction"_s, u"confirmButton"_s);
     QTest::qWait(100);
@@ -256,7 +256,7 @@ void BotWorkspaceTest::changeover()
     QVERIFY(!x.button(u"bot-pause"_s)); // the replacement card stands instead
     replace->click();
     x.answer(u"confirmAction"_s, u"confirmButton"_s);
-    QTRY_COMPARE_WITH_TIMEOUT(x.bots.commands.size(), 1, 5000);
+    QTRY_COMPARE(x.bots.commands.size(), 1);
     x.settle();
     QCOMPARE(x.bots.commands.size(), 1);
     const QJsonObject sent = x.bots.commands.first();
@@ -306,7 +306,7 @@ void BotWorkspaceTest::liveApplyWaitsForTheFlatConfirmation()
     Screen x;
     x.type(u"TP_Value"_s, u"16"_s);
     x.pressApply();
-    QTRY_VERIFY_WITH_TIMEOUT(x.dialog(u"bot-flat-dialog"_s), 5000);
+    QTRY_VERIFY(x.dialog(u"bot-flat-dialog"_s));
     QDialog *flat = x.dialog(u"bot-flat-dialog"_s);
     QVERIFY(!flat->findChild<QPushButton *>(u"bot-flat-apply"_s)->isEnabled());
     x.answer(u"bot-flat-dialog"_s, u"bot-flat-keep"_s);
@@ -315,10 +315,10 @@ void BotWorkspaceTest::liveApplyWaitsForTheFlatConfirmation()
     QVERIFY(!x.screen->message());
 
     x.pressApply();
-    QTRY_VERIFY_WITH_TIMEOUT(x.dialog(u"bot-flat-dialog"_s), 5000);
+    QTRY_VERIFY(x.dialog(u"bot-flat-dialog"_s));
     x.dialog(u"bot-flat-dialog"_s)->findChild<QCheckBox *>(u"bot-flat-box"_s)->setChecked(true);
     x.answer(u"bot-flat-dialog"_s, u"bot-flat-apply"_s);
-    QTRY_COMPARE_WITH_TIMEOUT(x.bots.saves.size(), 1, 5000);
+    QTRY_COMPARE(x.bots.saves.size(), 1);
     x.settle();
     QCOMPARE(x.bots.saves.size(), 1);
     QCOMPARE(x.bots.saves.first().value(u"action"_s).toString(), u"configure-and-apply"_s);
@@ -344,7 +344,7 @@ void BotWorkspaceTest::exitReviewApprovedAfterTheRevisionMovedIsNotSent()
     RunningTask save([](QPointer<BotWorkspace> screen, QJsonObject settings) -> QCoro::Task<> {
         co_await screen->apply(settings, 2);
     }(x.screen, edited));
-    QTRY_VERIFY_WITH_TIMEOUT(x.dialog(u"bot-sheet-dialog"_s), 5000);
+    QTRY_VERIFY(x.dialog(u"bot-sheet-dialog"_s));
     QCOMPARE(x.dialog(u"bot-sheet-dialog"_s)->findChild<DezText *>(u"bot-sheet-message"_s)->text(), x.bots.exitReview);
     x.editDraft(5);
     x.reload();
@@ -366,7 +366,7 @@ void BotWorkspaceTest::exitReviewApprovedIsSentAgain()
     RunningTask save([](QPointer<BotWorkspace> screen, QJsonObject settings) -> QCoro::Task<> {
         co_await screen->apply(settings, 2);
     }(x.screen, edited));
-    QTRY_VERIFY_WITH_TIMEOUT(x.dialog(u"bot-sheet-dialog"_s), 5000);
+    QTRY_VERIFY(x.dialog(u"bot-sheet-dialog"_s));
     // One take-profit row and the open trades of the Bot.
     QStringList values;
     for (DezText *value : x.dialog(u"bot-sheet-dialog"_s)->findChildren<DezText *>(u"bot-sheet-fact-value"_s))
@@ -429,7 +429,7 @@ void BotWorkspaceTest::previewSendsNothing()
     QWidget window;
     auto *screen = new BotWorkspace(f.store.get(), kBot, BotWorkspace::Options{}, &window);
     window.show();
-    QTRY_VERIFY_WITH_TIMEOUT(!screen->loading(), 5000);
+    QTRY_VERIFY(!screen->loading());
     runTask(screen->send(u"pause"_s));
     QVERIFY(!runTask(screen->apply(QJsonObject(), 0)));
     QCOMPARE(f.server.requests(u"/api/bots/remote"_s).size(), 0);

@@ -45,22 +45,22 @@ void HostedBotPageTest::theShellsBotsTabShowsTheShownBotsScreen()
     auto *screen = qobject_cast<BotWorkspace *>(page->screen());
     QVERIFY(screen);
     QCOMPARE(screen->botId(), u"tavio-quick-scalp"_s);
-    QTRY_VERIFY_WITH_TIMEOUT(!screen->loading(), 10000);
+    QTRY_VERIFY(!screen->loading());
     QCOMPARE(screen->accountId(), u"acc-1"_s);
     QVERIFY(screen->findChild<BotPowerSwitch *>());
 
     // Opening another Bot shows its screen in the same page.
     f.store->selectBot(u"tavio-semi-auto"_s);
-    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<BotWorkspace *>(page->screen()), 5000);
+    QTRY_VERIFY(qobject_cast<BotWorkspace *>(page->screen()));
     QCOMPARE(qobject_cast<BotWorkspace *>(page->screen())->botId(), u"tavio-semi-auto"_s);
 
     // Off screen the page stops polling.
     shell.select(0);
-    QTRY_COMPARE_WITH_TIMEOUT(qobject_cast<BotWorkspace *>(page->screen())->pollInterval(), std::nullopt, 5000);
+    QTRY_COMPARE(qobject_cast<BotWorkspace *>(page->screen())->pollInterval(), std::nullopt);
 
     // Tressane opens its own page there, which does not poll off screen either.
     f.store->selectBot(u"tressane"_s);
-    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<TressaneWorkspace *>(page->screen()), 5000);
+    QTRY_VERIFY(qobject_cast<TressaneWorkspace *>(page->screen()));
     QCOMPARE(qobject_cast<TressaneWorkspace *>(page->screen())->pollInterval(), std::nullopt);
 }
 

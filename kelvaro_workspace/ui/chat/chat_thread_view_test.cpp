@@ -368,7 +368,7 @@ private Q_SLOTS:
         QTest::mouseClick(quote, Qt::LeftButton);
         QTRY_COMPARE(x.view->highlighted(), std::optional<qint64>(2));
         QTRY_VERIFY(x.view->offsetFromNewest() > 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!x.view->highlighted(), 3000);
+        QTRY_VERIFY(!x.view->highlighted());
     }
 
     void theReplyGoesWithItsMessageOrItsThread()

@@ -120,7 +120,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(pulse->ticking());
         QVERIFY(pulse->halo());
-        QTRY_VERIFY_WITH_TIMEOUT(!pulse->halo(), 5000);
+        QTRY_VERIFY(!pulse->halo());
     }
 
     void tradeLineRunsItsSubtitleAction()

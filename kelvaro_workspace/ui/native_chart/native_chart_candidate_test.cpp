@@ -173,7 +173,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&chart));
         QVERIFY(chart.state().appearance().countdown());
         QSignalSpy ticks(&chart.state(), &NativeChartCandidateState::clockChanged);
-        QVERIFY(ticks.wait(3000));
+        QVERIFY(ticks.wait(30000));
         const QImage before = chart.grab().toImage();
         const int bases = chart.basePaints();
         const QString countdown = *nativeCandleCountdown(p.timeframe, chart.state().clock(), p.bars.last().time);
@@ -181,7 +181,7 @@ private Q_SLOTS:
         // A late tick can share its second with the one before; the next one moves on.
         QString moved = countdown;
         for (int i = 0; i < 5 && moved == countdown; ++i) {
-            QVERIFY(ticks.wait(3000));
+            QVERIFY(ticks.wait(30000));
             moved = *nativeCandleCountdown(p.timeframe, chart.state().clock(), p.bars.last().time);
         }
         QVERIFY(moved != countdown);

@@ -188,7 +188,7 @@ private Q_SLOTS:
     void theProfileFollowsTheChartAndItsSwitch()
     {
         Review x;
-        QTRY_VERIFY_WITH_TIMEOUT(!x.review.panelText(QStringLiteral("profile-ready")).isEmpty(), 20000);
+        QTRY_VERIFY(!x.review.panelText(QStringLiteral("profile-ready")).isEmpty());
         QVERIFY(x.review.panelText(QStringLiteral("profile-ready")).startsWith(QStringLiteral("Profile ready · ")));
         QVERIFY(x.review.visibleRange());
         QTRY_VERIFY(x.chartParams().profile);
@@ -197,13 +197,13 @@ private Q_SLOTS:
         QVERIFY(!x.review.findChild<QCheckBox *>()->isChecked());
         QTRY_VERIFY(!x.chartParams().profile);
         x.review.setShowProfile(true);
-        QTRY_VERIFY_WITH_TIMEOUT(x.chartParams().profile, 20000);
+        QTRY_VERIFY(x.chartParams().profile);
     }
 
     void newBarsStartTheProfileAgainWithItsSettings()
     {
         Review x;
-        QTRY_VERIFY_WITH_TIMEOUT(x.review.visibleRange(), 20000);
+        QTRY_VERIFY(x.review.visibleRange());
         QList<Bar> shorter = x.data.chartBars.mid(0, 60);
         x.review.setInputs(shorter, true, x.data.sourceBars);
         QCOMPARE(x.review.fixtureRevision(), 1);

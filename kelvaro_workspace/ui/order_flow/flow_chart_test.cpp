@@ -7,6 +7,7 @@
 #include "testing/routes/order_flow_routes.h"
 #include "testing/test_main.h"
 
+#include <QGestureEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMouseEvent>
@@ -33,6 +34,19 @@ QJsonObject snapshotFrame(qint64 at)
     const QJsonObject doc = dez::testing::flowDocument(at);
     return QJsonDocument::fromJson(dez::testing::flowFrame(QStringLiteral("snapshot"), 2, 1, doc).toUtf8()).object();
 }
+
+// Sees the tap-and-hold gesture end on the widget it watches, as the chart is told of it.
+struct HoldSeen : QObject {
+    bool seen = false;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Gesture) {
+            QGesture *hold = static_cast<QGestureEvent *>(event)->gesture(Qt::TapAndHoldGesture);
+            seen = seen || (hold && hold->state() == Qt::GestureFinished);
+        }
+        return false;
+    }
+};
 
 // A chart on a controller that never connects and holds one empty snapshot: its geometry comes
 // from the settings.
@@ -179,8 +193,10 @@ private Q_SLOTS:
         Rig rig;
         rig.chart.show();
         QVERIFY(QTest::qWaitForWindowExposed(&rig.chart));
+        HoldSeen hold;
+        rig.chart.installEventFilter(&hold);
         QTest::mousePress(&rig.chart, Qt::LeftButton, {}, QPoint(300, 100));
-        QTest::qWait(1000); // past the hold time
+        QTRY_VERIFY(hold.seen); // past the hold time
         rig.send(QEvent::MouseMove, {360, 130}, Qt::LeftButton);
         QCOMPARE(rig.chart.crosshair(), std::optional<QPointF>(QPointF(360, 130)));
         QCOMPARE(rig.controller.pinnedTo(), std::nullopt); // no pan

@@ -400,7 +400,12 @@ private Q_SLOTS:
         x.page->setActive(active);
         const int billing = x.billingReads();
         complete();
-        QTest::qWait(300);
+        if (active) {
+            QTRY_COMPARE(x.billingReads(), billing + 1);
+            QTRY_COMPARE(x.f.sent(QStringLiteral("/api/accounts/summary")), 1);
+        } else {
+            QTest::qWait(300); // an inactive page reads nothing: room for a wrong read to show
+        }
         QCOMPARE(x.billingReads(), billing + (active ? 1 : 0));
         QCOMPARE(x.f.sent(QStringLiteral("/api/accounts/summary")), active ? 1 : 0);
         setNativePageParts({});

@@ -262,18 +262,18 @@ private Q_SLOTS:
         auto button = [&page] { return page.content()->findChild<QPushButton *>(QStringLiteral("research-run")); };
         QCOMPARE(button()->text(), QStringLiteral("Run backtest"));
         QTest::mouseClick(button(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(button()->text(), QStringLiteral("Cancel research"), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(page.content()->findChild<QWidget *>(QStringLiteral("research-desktop-overview")), 20000);
+        QTRY_COMPARE(button()->text(), QStringLiteral("Cancel research"));
+        QTRY_VERIFY(page.content()->findChild<QWidget *>(QStringLiteral("research-desktop-overview")));
         // The run ends once the report is kept on the device.
-        QTRY_COMPARE_WITH_TIMEOUT(button()->text(), QStringLiteral("Run backtest"), 20000);
+        QTRY_COMPARE(button()->text(), QStringLiteral("Run backtest"));
         QVERIFY(shown(page.content(), QStringLiteral("research-summary")).contains(QStringLiteral(" candles \u00B7 500 warm-up \u00B7 ")));
         QVERIFY(page.content()->findChild<ResearchEquityCurve *>()->painter().points()->size() > 2);
         QCOMPARE(x.server.streamed().size(), 1);
 
         QTest::mouseClick(button(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(button()->text(), QStringLiteral("Cancel research"), 20000);
+        QTRY_COMPARE(button()->text(), QStringLiteral("Cancel research"));
         QTest::mouseClick(button(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(shown(page.content(), QStringLiteral("research-error")), QStringLiteral("Research cancelled. No partial result was saved."), 20000);
+        QTRY_COMPARE(shown(page.content(), QStringLiteral("research-error")), QStringLiteral("Research cancelled. No partial result was saved."));
         QCOMPARE(button()->text(), QStringLiteral("Run backtest"));
         QVERIFY(page.content()->findChild<QWidget *>(QStringLiteral("research-desktop-overview")));
     }

@@ -79,7 +79,7 @@ private Q_SLOTS:
         MembershipPricePreview preview(u"plan-a"_s, 3, 2, answering(&asks, u"a"_s, answer));
         QCOMPARE(shown(&preview, "price-total"), u"Total for 3 months · 2 slots"_s);
         QCOMPARE(shown(&preview, "price-checking"), u"Checking price…"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(!preview.loading(), 10000);
+        QTRY_VERIFY(!preview.loading());
         QCOMPARE(shown(&preview, "price-amount"), amount);
         QCOMPARE(shown(&preview, "price-savings"), savings);
         QCOMPARE(shown(&preview, "price-unavailable").isEmpty(), !amount.isEmpty());
@@ -99,13 +99,13 @@ private Q_SLOTS:
         };
         MembershipPricePreview preview(u"plan-a"_s, 1, 1, failing);
         QCOMPARE(shown(&preview, "price-total"), u"Total for 1 month · 1 slot"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(!preview.loading(), 10000);
+        QTRY_VERIFY(!preview.loading());
         QCOMPARE(shown(&preview, "price-unavailable"), u"Price temporarily unavailable"_s);
         QCOMPARE(calls, 1);
         preview.setInputs(u"plan-a"_s, 1, 1, answering(&asks, u"b"_s, QJsonObject{{u"amount"_s, 2990}}));
         QVERIFY(!preview.loading()); // the same key, term and slots do not ask again
         preview.retryButton()->click();
-        QTRY_COMPARE_WITH_TIMEOUT(shown(&preview, "price-amount"), u"$29.90"_s, 10000);
+        QTRY_COMPARE(shown(&preview, "price-amount"), u"$29.90"_s);
         QCOMPARE(asks.asked, QList<QString>{u"b"_s});
     }
 
@@ -115,17 +115,17 @@ private Q_SLOTS:
         Gate gate;
         MembershipPricePreview preview(u"plan-a"_s, 1, 1,
                                        answering(&asks, u"first"_s, QJsonObject{{u"amount"_s, 1000}}, &gate));
-        QTRY_COMPARE_WITH_TIMEOUT(asks.asked.size(), 1, 10000);
+        QTRY_COMPARE(asks.asked.size(), 1);
         // The first ask is still out; the term and then the slots change at once.
         preview.setInputs(u"plan-a"_s, 3, 1, answering(&asks, u"term"_s, QJsonObject{{u"amount"_s, 2000}}));
         preview.setInputs(u"plan-a"_s, 3, 2, answering(&asks, u"slots"_s, QJsonObject{{u"amount"_s, 4000}}, &gate));
         gate.open(); // the first answer comes back after the newer refresh started
         QVERIFY(preview.loading());
         QVERIFY(!preview.price());
-        QTRY_COMPARE_WITH_TIMEOUT(asks.asked.size(), 2, 10000);
+        QTRY_COMPARE(asks.asked.size(), 2);
         QCOMPARE(asks.asked.last(), u"slots"_s);
         gate.open();
-        QTRY_COMPARE_WITH_TIMEOUT(shown(&preview, "price-amount"), u"$40.00"_s, 10000);
+        QTRY_COMPARE(shown(&preview, "price-amount"), u"$40.00"_s);
         QTest::qWait(400);
         QCOMPARE(asks.asked.size(), 2);
     }
@@ -136,7 +136,7 @@ private Q_SLOTS:
         Gate gate;
         auto *preview = new MembershipPricePreview(u"plan-a"_s, 1, 1,
                                                    answering(&asks, u"a"_s, QJsonObject{{u"amount"_s, 1000}}, &gate));
-        QTRY_COMPARE_WITH_TIMEOUT(asks.asked.size(), 1, 10000);
+        QTRY_COMPARE(asks.asked.size(), 1);
         delete preview;
         gate.open(); // the sanitizer catches a write into the removed card
         QCoreApplication::processEvents();

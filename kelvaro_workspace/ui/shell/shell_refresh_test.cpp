@@ -62,7 +62,7 @@ struct Refreshing {
         QVERIFY(refresh.timer().isActive());
         const int before = refresh.passes();
         QMetaObject::invokeMethod(const_cast<QTimer *>(&refresh.timer()), "timeout");
-        QTRY_COMPARE_WITH_TIMEOUT(refresh.passes(), before + 1, 10000);
+        QTRY_COMPARE(refresh.passes(), before + 1);
     }
     ServerDouble &server() { return fixture.server; }
 
@@ -246,7 +246,7 @@ void ShellRefreshTest::theLifecycleStopsAndResumesThePasses()
         QVERIFY(x.server().requests().isEmpty());
     } else {
         // Back at the front: the live account at once, the next pass after 30 s.
-        QTRY_COMPARE_WITH_TIMEOUT(readsOf(x.server()), QStringList{QStringLiteral("live")}, 10000);
+        QTRY_COMPARE(readsOf(x.server()), QStringList{QStringLiteral("live")});
     }
 }
 

@@ -48,7 +48,7 @@ private Q_SLOTS:
         OnboardingScene scene(0);
         QCOMPARE(scene.progress(), 0.0);
         scene.show();
-        QTRY_COMPARE_WITH_TIMEOUT(scene.progress(), 1.0, 4000);
+        QTRY_COMPARE(scene.progress(), 1.0);
         scene.hide();
         scene.show(); // shown again, not restarted
         QCOMPARE(scene.progress(), 1.0);

@@ -737,7 +737,7 @@ void WorkspaceHostTest::aChartAlertOfTheTerminalShowsAsTheWorkspacesToast()
     QTRY_COMPARE(host->shown(), RaduvideWorkspace::Shown::shell);
     QVERIFY(!host->toast()->isVisible());
     host->shell()->openDesktop(QStringLiteral("Terminal"), QStringLiteral("/app/terminal"));
-    QTRY_VERIFY_WITH_TIMEOUT(host->toast()->isVisible(), 20000);
+    QTRY_VERIFY(host->toast()->isVisible());
     QCOMPARE(host->toast()->text(), QStringLiteral("Chart alert · XAU/USD reached 2000.00"));
     QCOMPARE(host->activity()->toast()->value("title").toString(), host->toast()->text());
     QVERIFY(host->rect().contains(host->toast()->geometry()));

@@ -18,7 +18,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kWait = 15000;
+constexpr int kWait = 60000; // only ends a wait that would never succeed
 
 QJsonObject billingWith(const QJsonValue &connected, const QJsonObject &access = {})
 {

@@ -40,7 +40,7 @@ struct PageFixture {
     }
     void settle() const
     {
-        QTRY_VERIFY_WITH_TIMEOUT(!page->busy(), 5000);
+        QTRY_VERIFY(!page->busy());
     }
     template<typename T>
     T *find(const char *name) const

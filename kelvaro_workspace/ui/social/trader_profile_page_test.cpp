@@ -195,7 +195,7 @@ private Q_SLOTS:
             page.select(1);
             QTRY_VERIFY(!pressed);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(page.followers(), std::optional<qint64>(12), 20000);
+        QTRY_COMPARE(page.followers(), std::optional<qint64>(12));
         QTRY_VERIFY(allTexts(&page).contains(QStringLiteral("Followers")));
         QCOMPARE(f.reads("trader"), reads);
         QVERIFY(TraderFollows::of(f.s())->following(QStringLiteral("t-ana"), false));

@@ -57,7 +57,7 @@ private Q_SLOTS:
     void aClickPlacesTheCrosshairAndADoubleClickClearsIt()
     {
         PaintedPage x;
-        QTRY_VERIFY_WITH_TIMEOUT(x.chart()->isVisible() && !x.chart()->data().bars.isEmpty(), 20000);
+        QTRY_VERIFY(x.chart()->isVisible() && !x.chart()->data().bars.isEmpty());
         QTest::mouseClick(x.chart(), Qt::LeftButton, {}, x.plot(0.5, 0.5));
         QTRY_VERIFY(x.chart()->data().crosshair);
         QCOMPARE(x.chart()->data().crosshair->toPoint(), x.plot(0.5, 0.5));
@@ -68,7 +68,7 @@ private Q_SLOTS:
     void aDragPansTowardsOlderCandles()
     {
         PaintedPage x;
-        QTRY_VERIFY_WITH_TIMEOUT(x.chart()->isVisible() && !x.chart()->data().bars.isEmpty(), 20000);
+        QTRY_VERIFY(x.chart()->isVisible() && !x.chart()->data().bars.isEmpty());
         const double before = x.page->state().rightOffset();
         QTest::mousePress(x.chart(), Qt::LeftButton, {}, x.plot(0.3, 0.5));
         QTest::mouseMove(x.chart(), x.plot(0.5, 0.5));
@@ -82,7 +82,7 @@ private Q_SLOTS:
     void theWheelZoomsTheCandles()
     {
         PaintedPage x;
-        QTRY_VERIFY_WITH_TIMEOUT(x.chart()->isVisible() && !x.chart()->data().bars.isEmpty(), 20000);
+        QTRY_VERIFY(x.chart()->isVisible() && !x.chart()->data().bars.isEmpty());
         const double before = x.page->state().visibleBars();
         QWheelEvent wheel(QPointF(x.plot(0.5, 0.5)), QPointF(x.chart()->mapToGlobal(x.plot(0.5, 0.5))), QPoint(),
                           QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -93,7 +93,7 @@ private Q_SLOTS:
     void theRailChoosesAToolAndItsDrawingCanBeUndone()
     {
         PaintedPage x;
-        QTRY_VERIFY_WITH_TIMEOUT(x.chart()->isVisible() && !x.chart()->data().bars.isEmpty(), 20000);
+        QTRY_VERIFY(x.chart()->isVisible() && !x.chart()->data().bars.isEmpty());
         TerminalDrawingRail *rail = x.page->drawingRail();
         QTRY_VERIFY(rail->isVisible());
         QCOMPARE(rail->toolButton(QStringLiteral("horizontal"))->toolTip(), QStringLiteral("Horizontal tool"));
@@ -155,7 +155,7 @@ private Q_SLOTS:
     void theIndicatorControlsSitInThePaintedChartsCorner()
     {
         PaintedPage x;
-        QTRY_VERIFY_WITH_TIMEOUT(x.chart()->isVisible() && !x.chart()->data().bars.isEmpty(), 20000);
+        QTRY_VERIFY(x.chart()->isVisible() && !x.chart()->data().bars.isEmpty());
         TerminalIndicatorControls *controls = x.page->indicatorControls();
         QTRY_VERIFY(controls->isVisible());
         QCOMPARE(controls->parentWidget(), x.chart()->parentWidget());
@@ -165,7 +165,7 @@ private Q_SLOTS:
     void theRailShowsOnlyBesideThePaintedChart()
     {
         PaintedPage x;
-        QTRY_VERIFY_WITH_TIMEOUT(x.page->drawingRail()->isVisible(), 20000);
+        QTRY_VERIFY(x.page->drawingRail()->isVisible());
         QCOMPARE(x.page->desktop()->findChild<QWidget *>(QStringLiteral("desktop-drawing-rail"))->width(), 44);
         x.page->resize(700, 700); // the narrow layout has no rail
         QTRY_VERIFY(!x.page->drawingRail()->isVisible());
@@ -174,7 +174,7 @@ private Q_SLOTS:
     void theNarrowToolRowDrivesThePaintedChart()
     {
         PaintedPage x;
-        QTRY_VERIFY_WITH_TIMEOUT(x.chart()->isVisible() && !x.chart()->data().bars.isEmpty(), 20000);
+        QTRY_VERIFY(x.chart()->isVisible() && !x.chart()->data().bars.isEmpty());
         TerminalToolRow *row = x.page->toolRow();
         QVERIFY(!row->isVisible()); // the wide layout has the rail instead
         x.page->resize(700, 700);

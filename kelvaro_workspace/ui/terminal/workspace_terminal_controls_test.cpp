@@ -55,7 +55,7 @@ struct Page {
     {
         f.signIn(QStringLiteral("acc-1"), devicePreferences);
         open(width);
-        QTRY_VERIFY_WITH_TIMEOUT(page->chart(), 20000);
+        QTRY_VERIFY(page->chart());
     }
     // Snapshot requests only: the history download posts the same path in the background.
     int posts() const
@@ -404,7 +404,7 @@ private Q_SLOTS:
         stack.setRoot(root);
         stack.resize(1000, 640);
         x.open(1000, root);
-        QTRY_VERIFY_WITH_TIMEOUT(x.page->chart(), 20000);
+        QTRY_VERIFY(x.page->chart());
         QTRY_VERIFY(!x.page->state().loading());
         const int posts = x.posts();
         RunningTask editing(x.page->settings(QStringLiteral("darevid"), QStringLiteral("Kelvaro Darevid 2.0")));

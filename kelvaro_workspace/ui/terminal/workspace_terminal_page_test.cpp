@@ -31,9 +31,11 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QNetworkReply>
 #include <QPushButton>
+#include <QThreadPool>
 #include <QToolButton>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QtTest>
 
 using namespace dez;
@@ -90,6 +92,21 @@ protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
         paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+// Counts what the network client hears while it lives: answers that land, whenever they were asked.
+class AnswersHeard : public QObject {
+public:
+    AnswersHeard() { qApp->installEventFilter(this); }
+    ~AnswersHeard() override { qApp->removeEventFilter(this); }
+    int heard = 0;
+
+protected:
+    bool eventFilter(QObject *receiver, QEvent *) override
+    {
+        heard += qobject_cast<QNetworkReply *>(receiver) ? 1 : 0;
         return false;
     }
 };
@@ -171,9 +188,8 @@ private Q_SLOTS:
         x.f.signIn(QStringLiteral("acc-1"));
         x.open();
         // Enabled once the snapshot load has ended.
-        QTRY_VERIFY_WITH_TIMEOUT(toolbarButton(*x.page, QStringLiteral("native-chart-start-replay"))
-                                     && toolbarButton(*x.page, QStringLiteral("native-chart-start-replay"))->isEnabled(),
-                                 20000);
+        QTRY_VERIFY(toolbarButton(*x.page, QStringLiteral("native-chart-start-replay"))
+                        && toolbarButton(*x.page, QStringLiteral("native-chart-start-replay"))->isEnabled());
         QCOMPARE(toolbarButton(*x.page, QStringLiteral("native-chart-start-replay"))->toolTip(), QStringLiteral("Bar Replay"));
         QCOMPARE(toolbarButton(*x.page, QStringLiteral("native-chart-company-indicators"))->text(),
                  QStringLiteral("Kelvaro Indicators"));
@@ -184,12 +200,12 @@ private Q_SLOTS:
         QToolButton *labels = toolbarButton(*x.page, QStringLiteral("native-chart-indicator-labels"));
         QCOMPARE(labels->toolTip(), shown ? hide : show);
         labels->click();
-        QTRY_COMPARE_WITH_TIMEOUT(toolbarButton(*x.page, QStringLiteral("native-chart-indicator-labels"))->toolTip(),
-                     shown ? show : hide, 20000);
+        QTRY_COMPARE(toolbarButton(*x.page, QStringLiteral("native-chart-indicator-labels"))->toolTip(),
+                     shown ? show : hide);
         int about = 0;
         x.page->showAboutNativeChart = [&about](QWidget *) { return noteAbout(&about); };
         toolbarButton(*x.page, QStringLiteral("native-chart-about-button"))->click();
-        QTRY_COMPARE_WITH_TIMEOUT(about, 1, 20000);
+        QTRY_COMPARE(about, 1);
     }
 
     void barReplayTakesThePlaceOfTheTerminalUntilItsExit()
@@ -198,25 +214,24 @@ private Q_SLOTS:
         markComplete(x);
         x.f.signIn(QStringLiteral("acc-1"));
         x.open();
-        QTRY_VERIFY_WITH_TIMEOUT(toolbarButton(*x.page, QStringLiteral("native-chart-start-replay"))
-                                     && toolbarButton(*x.page, QStringLiteral("native-chart-start-replay"))->isEnabled(),
-                                 20000);
+        QTRY_VERIFY(toolbarButton(*x.page, QStringLiteral("native-chart-start-replay"))
+                        && toolbarButton(*x.page, QStringLiteral("native-chart-start-replay"))->isEnabled());
         // A start asked while a background read is under way is refused and changes nothing, as it
         // would for a member, who presses again: so does the test, until the replay shows.
-        QElapsedTimer waited;
-        waited.start();
-        while (!(x.page->replayPane() && x.page->replayPane()->isVisible()) && waited.elapsed() < 20000) {
+        // The pause between presses only paces them; the limit only ends a wait that never succeeds.
+        const auto shown = [&] { return x.page->replayPane() && x.page->replayPane()->isVisible(); };
+        for (QDeadlineTimer limit(120000); !shown() && !limit.hasExpired();) {
             QToolButton *start = toolbarButton(*x.page, QStringLiteral("native-chart-start-replay"));
             if (!x.page->state().replaying() && start && start->isEnabled())
                 start->click();
-            QTest::qWait(250);
+            spinUntil(shown, 250);
         }
         QVERIFY(x.page->replayPane() && x.page->replayPane()->isVisible());
         QVERIFY(x.page->state().replaying());
         QVERIFY(!x.page->header()->isVisible());
         x.page->state().exitReplay();
-        QTRY_VERIFY_WITH_TIMEOUT(!x.page->replayPane(), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(x.page->chart() && x.page->chart()->isVisible(), 20000);
+        QTRY_VERIFY(!x.page->replayPane());
+        QTRY_VERIFY(x.page->chart() && x.page->chart()->isVisible());
     }
 
     void theChartMountsForTheMembersAccount()
@@ -226,7 +241,7 @@ private Q_SLOTS:
         // The oscillator colours the candles only while the member shows it.
         x.documents.set("preferences", 1, QJsonObject{{"oscillatorOnChart", true}, {"oscillatorEnabled", true}});
         x.open();
-        QTRY_VERIFY_WITH_TIMEOUT(x.page->chart(), 20000);
+        QTRY_VERIFY(x.page->chart());
         NativeChartCandidate *chart = x.page->chart();
         QVERIFY(chart->isVisible());
         const NativeChartCandidateParams &params = chart->state().params();
@@ -263,7 +278,7 @@ private Q_SLOTS:
         Page x;
         x.f.signIn(QStringLiteral("acc-1"));
         x.open();
-        QTRY_VERIFY_WITH_TIMEOUT(x.page->chart() && x.page->companyData(), 20000);
+        QTRY_VERIFY(x.page->chart() && x.page->companyData());
         auto closedOverlays = [&x] {
             int count = 0;
             for (const QJsonObject &overlay : x.page->companyData()->overlays())
@@ -445,7 +460,7 @@ private Q_SLOTS:
         };
         x.f.signIn(QStringLiteral("acc-1"));
         x.open();
-        QTRY_VERIFY_WITH_TIMEOUT(x.page->chart(), 20000);
+        QTRY_VERIFY(x.page->chart());
         QTRY_COMPARE(x.page->customStudiesError(), line);
     }
 
@@ -455,7 +470,7 @@ private Q_SLOTS:
         Page x;
         x.f.signIn(QStringLiteral("acc-1"));
         x.open();
-        QTRY_VERIFY_WITH_TIMEOUT(x.page->chart(), 20000);
+        QTRY_VERIFY(x.page->chart());
         QTRY_VERIFY(x.page->state().livePriceWanted());
         const qint64 revision = x.page->companyDataRevision();
         const Bar last = x.page->chart()->state().params().bars.last();
@@ -472,7 +487,7 @@ private Q_SLOTS:
         x.f.signIn(QStringLiteral("acc-1"));
         x.documents.set(QStringLiteral("chart-settings"), 4, QJsonObject{{"version", 1}, {"templates", QJsonArray()}});
         x.open();
-        QTRY_VERIFY_WITH_TIMEOUT(x.page->chart(), 20000);
+        QTRY_VERIFY(x.page->chart());
         const NativeChartCandidateParams params = x.page->chart()->state().params();
         const NativeChartSettingsDocument empty = NativeChartSettingsDocument::read(QJsonObject{{"version", 1}, {"templates", QJsonArray()}});
         try {
@@ -492,7 +507,7 @@ private Q_SLOTS:
         Page x;
         x.f.signIn(QStringLiteral("acc-1"));
         x.open();
-        QTRY_VERIFY_WITH_TIMEOUT(x.page->chart(), 20000);
+        QTRY_VERIFY(x.page->chart());
         const QList<Bar> bars = x.page->chart()->state().params().bars;
         const qint64 first = qint64(bars.first().time);
         x.page->chart()->state().params().onVisibleRangeChanged(NativeChartTimeRange(first, qint64(bars.last().time)));
@@ -506,7 +521,7 @@ private Q_SLOTS:
         Page x;
         x.f.signIn(QStringLiteral("acc-1"));
         x.open();
-        QTRY_VERIFY_WITH_TIMEOUT(x.page->chart(), 20000);
+        QTRY_VERIFY(x.page->chart());
         QVERIFY(x.page->chartController()->attached());
         // The native chart has its timeframes in the header, not in a strip.
         auto *strip = x.page->findChild<QWidget *>(QStringLiteral("terminal-timeframe-strip"));
@@ -598,7 +613,7 @@ private Q_SLOTS:
         Page x;
         x.f.signIn(QStringLiteral("acc-1"));
         x.open();
-        QTRY_VERIFY_WITH_TIMEOUT(x.page->chart(), 20000);
+        QTRY_VERIFY(x.page->chart());
         int asked = 0;
         x.page->askLeaveUnsaved = [&asked](QWidget *) -> QCoro::Task<bool> {
             ++asked;
@@ -616,14 +631,14 @@ private Q_SLOTS:
         x.noBars = true;
         x.f.signIn(QStringLiteral("acc-1"));
         x.open();
-        QTRY_COMPARE_WITH_TIMEOUT(x.page->sentence(), TerminalPageState::kNoBars, 20000);
+        QTRY_COMPARE(x.page->sentence(), TerminalPageState::kNoBars);
         QVERIFY(!x.page->chart());
         auto *retry = x.page->findChild<QPushButton *>(QStringLiteral("terminal-retry"));
         QVERIFY(retry && retry->isVisible());
         const int posts = x.f.server.count(QStringLiteral("POST"), kChart);
         x.noBars = false;
         retry->click();
-        QTRY_VERIFY_WITH_TIMEOUT(x.page->chart(), 20000);
+        QTRY_VERIFY(x.page->chart());
         QVERIFY(x.f.server.count(QStringLiteral("POST"), kChart) > posts);
         QCOMPARE(x.page->sentence(), QString());
     }
@@ -639,18 +654,18 @@ private Q_SLOTS:
         x.documents.set(QStringLiteral("workspace"), 1, QJsonObject{{"rules", QJsonArray{gold, momentum}}});
         x.chart.alerts = QJsonArray{QJsonObject{{"id", 7}, {"hold", "The study is not on this chart."}}};
         x.open();
-        QTRY_COMPARE_WITH_TIMEOUT(x.page->notice()->key(), QStringLiteral("chart-alert-banner"), 20000);
+        QTRY_COMPARE(x.page->notice()->key(), QStringLiteral("chart-alert-banner"));
         QCOMPARE(x.page->notice()->text(), QStringLiteral("Chart alert · XAU/USD reached 2000.00"));
         QVERIFY(x.page->notice()->isVisible());
-        QTRY_COMPARE_WITH_TIMEOUT(x.page->heldAlertsNotice(),
-                                  QStringLiteral("1 alert is not being watched: The study is not on this chart."), 20000);
+        QTRY_COMPARE(x.page->heldAlertsNotice(),
+                     QStringLiteral("1 alert is not being watched: The study is not on this chart."));
         auto *held = x.page->findChild<QWidget *>(QStringLiteral("chart-alerts-held"));
         QVERIFY(held && held->isVisible());
 
         // Once the server watches it again, the header says nothing more.
         x.chart.alerts = QJsonArray();
         startDetached(x.page->state().load());
-        QTRY_COMPARE_WITH_TIMEOUT(x.page->heldAlertsNotice(), QString(), 20000);
+        QTRY_COMPARE(x.page->heldAlertsNotice(), QString());
         QVERIFY(!held->isVisible());
         x.page->notice()->closeButton()->click();
         QVERIFY(!x.page->notice()->isVisible());
@@ -693,7 +708,7 @@ private Q_SLOTS:
         Page x;
         x.f.signIn(QStringLiteral("acc-1"));
         x.open();
-        QTRY_VERIFY_WITH_TIMEOUT(toolbarButton(*x.page, QStringLiteral("native-chart-focus")), 20000);
+        QTRY_VERIFY(toolbarButton(*x.page, QStringLiteral("native-chart-focus")));
         QTRY_VERIFY(!x.page->state().loading() && x.page->state().livePriceWanted());
         // The oldest candle is in view at first, so an older page comes in by itself; it rightly
         // repaints the chart, and has to be in before the notice.
@@ -709,20 +724,34 @@ private Q_SLOTS:
         drain();
         const QPointer<QToolButton> focus = toolbarButton(*x.page, QStringLiteral("native-chart-focus"));
         QVERIFY(focus);
-        PaintCount painted(x.page->chart());
         QVERIFY(!x.page->studyPane()->panes().isEmpty());
-        PaintCount paneDrawn(x.page->studyPane()->plot());
-
-        if (quote)
-            x.page->state().onChartPrice(ChartPriceTick{shown.instrument, shown.bid, shown.ask, time + 0.5});
-        else
-            Q_EMIT x.f.store->changed();
-        drain();
-        QVERIFY(focus);
-        QCOMPARE(toolbarButton(*x.page, QStringLiteral("native-chart-focus")), focus.data());
-        QCOMPARE(painted.paints, 0);
-        QCOMPARE(paneDrawn.paints, 0);
-        QCOMPARE(x.page->chart()->state().params().bars.last(), moved);
+        // The chart moves by itself too: its one-second clock (the countdown) and the answers of
+        // its own reads repaint it. A look that one of them fell into, as one may on a loaded
+        // machine, is taken again.
+        for (int look = 0; look < 10; ++look) {
+            QTRY_VERIFY(!x.page->state().loading());
+            // Work of the price move still running off the UI thread comes back first.
+            QThreadPool::globalInstance()->waitForDone();
+            drain();
+            PaintCount painted(x.page->chart());
+            PaintCount paneDrawn(x.page->studyPane()->plot());
+            QSignalSpy ticked(&x.page->chart()->state(), &NativeChartCandidateState::clockChanged);
+            const AnswersHeard answers;
+            if (quote)
+                x.page->state().onChartPrice(ChartPriceTick{shown.instrument, shown.bid, shown.ask, time + 0.5 + look * 0.001});
+            else
+                Q_EMIT x.f.store->changed();
+            drain();
+            if (!ticked.isEmpty() || answers.heard > 0)
+                continue;
+            QVERIFY(focus);
+            QCOMPARE(toolbarButton(*x.page, QStringLiteral("native-chart-focus")), focus.data());
+            QCOMPARE(painted.paints, 0);
+            QCOMPARE(paneDrawn.paints, 0);
+            QCOMPARE(x.page->chart()->state().params().bars.last(), moved);
+            return;
+        }
+        QFAIL("the chart's clock ticked in every look");
     }
 };
 

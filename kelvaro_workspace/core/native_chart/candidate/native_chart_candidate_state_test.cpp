@@ -209,7 +209,7 @@ private Q_SLOTS:
 
         device.advance(5000);
         QSignalSpy ticks(live.get(), &NativeChartCandidateState::clockChanged);
-        QVERIFY(ticks.wait(5000));
+        QVERIFY(ticks.wait(30000));
         QCOMPARE(live->clock(), DezTime::now());
         // A replay chart keeps its replay time.
         QCOMPARE(replay->clock(), *q.replayClock);

@@ -139,8 +139,8 @@ private Q_SLOTS:
         Device there(f, [&] { return otherSupport.path(); }, byFlush);
         Chart one(here.repository);
         Chart two(there.repository);
-        QTRY_COMPARE_WITH_TIMEOUT(one.drawings(), (QStringList{"a@1", "b@1"}), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(two.drawings(), (QStringList{"a@1", "b@1"}), 10000);
+        QTRY_COMPARE(one.drawings(), (QStringList{"a@1", "b@1"}));
+        QTRY_COMPARE(two.drawings(), (QStringList{"a@1", "b@1"}));
         QCOMPARE(one.shown.last(), (QStringList{"a@1", "b@1"}));
 
         one.session->save(lines("a@5 b@1"));
@@ -155,13 +155,13 @@ private Q_SLOTS:
         QCOMPARE(two.shown.last(), (QStringList{"a@5", "b@7", "c@1"}));
 
         one.session->refresh(5);
-        QTRY_COMPARE_WITH_TIMEOUT(one.drawings(), (QStringList{"a@5", "b@7", "c@1"}), 10000);
+        QTRY_COMPARE(one.drawings(), (QStringList{"a@5", "b@7", "c@1"}));
         QCOMPARE(writes(f), 3);
 
         // Kept on this device: the next chart of the market starts from the merged set.
         one.session->dispose();
         Chart again(here.repository);
-        QTRY_COMPARE_WITH_TIMEOUT(again.shown.value(0), (QStringList{"a@5", "b@7", "c@1"}), 10000);
+        QTRY_COMPARE(again.shown.value(0), (QStringList{"a@5", "b@7", "c@1"}));
     }
 
     void mergesASaveMadeBeforeTheKeptCopyWasRead_data()
@@ -229,7 +229,7 @@ private Q_SLOTS:
         });
         Device device(f);
         Chart chart(device.repository);
-        QTRY_VERIFY_WITH_TIMEOUT(chart.session->isOpened(), 10000);
+        QTRY_VERIFY(chart.session->isOpened());
         QVERIFY(runTask(chart.session->flush()).synced);
 
         down = true;
@@ -242,11 +242,11 @@ private Q_SLOTS:
 
         // Tried again after a wait, with no save, refresh or flush asking for it.
         const int failed = writes(f);
-        QTRY_VERIFY_WITH_TIMEOUT(writes(f) > failed, 10000);
+        QTRY_VERIFY(writes(f) > failed);
         QVERIFY(chart.session->isNotSynced());
         QCOMPARE(chart.messages.size(), 1); // said once, not on every try
         down = false;
-        QTRY_VERIFY_WITH_TIMEOUT(!chart.session->isNotSynced(), 10000);
+        QTRY_VERIFY(!chart.session->isNotSynced());
         QCOMPARE(described(documents.value(kKey)), QStringList{"a@1"});
         QCOMPARE(chart.messages.last(), QString()); // the sentence is taken back
         const NativeMarketDrawingsFlush after = runTask(chart.session->flush());
@@ -313,12 +313,12 @@ private Q_SLOTS:
         documents.set(kKey, 4, QJsonObject{{"version", 1}, {"drawings", QJsonArray{lineMap("s", 1)}}});
         chart.busy = true;
         chart.session->refresh(4);
-        QTRY_COMPARE_WITH_TIMEOUT(f.server.count("GET", "/api/workspace"), 2, 10000);
+        QTRY_COMPARE(f.server.count("GET", "/api/workspace"), 2);
         QVERIFY(runTask(chart.session->flush()).synced);
         QVERIFY(chart.drawings().isEmpty());
         chart.busy = false;
         chart.session->save({}); // unchanged, but owed a pull: at once
-        QTRY_COMPARE_WITH_TIMEOUT(chart.drawings(), QStringList{"s@1"}, 10000);
+        QTRY_COMPARE(chart.drawings(), QStringList{"s@1"});
         QCOMPARE(chart.shown.last(), QStringList{"s@1"});
     }
 
@@ -331,7 +331,7 @@ private Q_SLOTS:
         addWorkspaceChartDemo(f.server, terminal);
         Device device(f);
         Chart chart(device.repository);
-        QTRY_COMPARE_WITH_TIMEOUT(chart.shown.size(), 1, 10000);
+        QTRY_COMPARE(chart.shown.size(), 1);
         QCOMPARE(chart.shown.first().size(), 4);
         QVERIFY(runTask(chart.session->flush()).synced);
         QCOMPARE(chart.messages, QStringList{});
@@ -358,7 +358,7 @@ private Q_SLOTS:
                 chart.session->save(lines("a@1")); // its sync is a minute away
             chart.session->dispose();
         } // the session goes; its last sync goes on
-        QTRY_COMPARE_WITH_TIMEOUT(writes(f), changed ? 1 : 0, 10000);
+        QTRY_COMPARE(writes(f), changed ? 1 : 0);
         QTest::qWait(300);
         QCOMPARE(writes(f), changed ? 1 : 0);
         QCOMPARE(described(documents.value(kKey)), changed ? QStringList{"a@1"} : QStringList{});

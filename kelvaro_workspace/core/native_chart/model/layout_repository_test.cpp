@@ -69,20 +69,33 @@ void plant(const TempFolders &folders, const NativeChartIdentity &identity, cons
 
 // Keeps every worker of the global pool busy, so a read started now cannot finish before the
 // test's next steps, however the machine schedules it.
+// It ends only once each of its tasks has ended: on a loaded machine a task may start after the
+// release, and one left behind would wait on a gate that is gone (or on the next hold's, which
+// then never opens for all of its own), and the pool would wait for it at exit.
 struct PoolHold {
     PoolHold()
-        : count(QThreadPool::globalInstance()->maxThreadCount())
+        : started(QThreadPool::globalInstance()->maxThreadCount())
+        , count(started)
     {
-        for (int i = 0; i < count; ++i)
-            QThreadPool::globalInstance()->start([this] { gate.acquire(); });
+        for (int i = 0; i < started; ++i)
+            QThreadPool::globalInstance()->start([this] {
+                gate.acquire();
+                ended.release();
+            });
     }
-    ~PoolHold() { release(); }
+    ~PoolHold()
+    {
+        release();
+        ended.acquire(started);
+    }
     void release()
     {
         gate.release(count);
         count = 0;
     }
     QSemaphore gate;
+    QSemaphore ended;
+    const int started;
     int count;
 };
 
@@ -157,11 +170,14 @@ private Q_SLOTS:
         const auto other = NativeChartIdentity::analysis(kOwner, "EUR_USD", "M5", kAccount, "1:1");
         QCOMPARE(failureSentence<StateError>([&] { runTask(repo.write(other, layout(1), always())); }),
                  QStringLiteral("Native chart identity changed before save"));
+        // None of the eight can end before the ninth is asked, however the machine schedules them.
+        PoolHold hold;
         std::vector<std::unique_ptr<RunningTask>> writes;
         for (int i = 0; i < 8; ++i)
             writes.push_back(std::make_unique<RunningTask>(repo.write(analysis(), layout(i), always())));
         QCOMPARE(failureSentence<StateError>([&] { runTask(repo.write(analysis(), layout(9), always())); }),
                  QStringLiteral("Native chart save queue is full"));
+        hold.release();
         for (const auto &write : writes)
             QVERIFY(write->finish());
         QCOMPARE(repo.pendingWrites(), 0);

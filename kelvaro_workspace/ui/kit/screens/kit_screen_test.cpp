@@ -65,7 +65,7 @@ void KitScreenTest::pageShowsTheKit()
     QVERIFY(dashboard && dashboard->selected());
     const QRect row = areaOf(dashboard, page.get());
     // Its highlight comes in over 200 ms, so a busy machine may need another look.
-    QTRY_VERIFY_WITH_TIMEOUT(near(page->grab().toImage().pixelColor(row.right() - 6, row.center().y()), QColor(238, 243, 254), 2), 3000);
+    QTRY_VERIFY(near(page->grab().toImage().pixelColor(row.right() - 6, row.center().y()), QColor(238, 243, 254), 2));
     QVERIFY(pixelsNear(image, row, QColor(0x28, 0x64, 0xED), 40) > 20);
 
     // The app bar: white, 56 high.
