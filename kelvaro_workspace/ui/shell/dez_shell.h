@@ -14,6 +14,8 @@
 #include <optional>
 
 class QAbstractButton;
+class QGraphicsEffect;
+class QVariantAnimation;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -166,6 +168,8 @@ private:
     QWidget *phoneDockRegion(const QString &name, int lit, bool onFeed, QWidget *pushed);
     void pushPhonePage(const QString &title, QWidget *page, const QString &dockRegion, int lit, bool onFeed);
     void popPhonePages();
+    void fadeIn(QWidget *page);
+    void fadeDone();
     ChatController *chat() const;
     bool chatEnabled() const;
     QWidget *featureDirectory(QWidget *context);
@@ -192,6 +196,10 @@ private:
     bool m_rebuildingPhone = false;
     bool m_phoneFeedInBar = false;
     ShellRefresh *m_refresh = nullptr;
+    // The phone page stack's fade of a newly selected tab.
+    QVariantAnimation *m_fade = nullptr;
+    QPointer<QWidget> m_fading;
+    QList<QPointer<QGraphicsEffect>> m_restedEffects;
 };
 
 // The five places of the phone dock; `chat` is the workspace's chat controller, or none.

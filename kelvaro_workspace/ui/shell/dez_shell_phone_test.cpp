@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/floating_dez_navigation.h"
+#include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/pages/native_page.h"
 #include "kelvaro_workspace/ui/shell/account_context_bar.h"
@@ -14,6 +15,7 @@
 #include "testing/test_main.h"
 
 #include <QAbstractButton>
+#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QToolButton>
 #include <QtTest>
@@ -84,6 +86,7 @@ private Q_SLOTS:
     void anExtraPageBackReturnsToTheFirstTab();
     void phonePagesArePushedAndATabPageClosesThem();
     void theMoreTabListsRowsOnThePhoneAndTheDirectoryOnTheDesktop();
+    void aTabChangeFadesTheNewPageInOnlyOnThePhone();
 };
 
 void DezShellPhoneTest::theDockLightsThePlaceOfEachTab_data()
@@ -301,6 +304,36 @@ void DezShellPhoneTest::theMoreTabListsRowsOnThePhoneAndTheDirectoryOnTheDesktop
     x.shell->resize(1200, 800);
     QTRY_VERIFY(x.shell->heldPage(7) && x.shell->heldPage(7)->findChild<DesktopFeatureDirectory *>());
     QVERIFY(!x.shell->heldPage(7)->findChild<QWidget *>(QStringLiteral("more-row:History")));
+}
+
+void DezShellPhoneTest::aTabChangeFadesTheNewPageInOnlyOnThePhone()
+{
+    const auto opacity = [](QWidget *page) {
+        auto *effect = page ? qobject_cast<QGraphicsOpacityEffect *>(page->graphicsEffect()) : nullptr;
+        return effect ? effect->opacity() : 1.0;
+    };
+    Phone x;
+    x.shell->select(2);
+    QCOMPARE(opacity(x.shell->heldPage(2)), 0.6);
+    QTRY_VERIFY(!x.shell->heldPage(2)->graphicsEffect()); // fully in, the page draws as itself again
+    // Back and an extra page change the page without a fade.
+    x.shell->backPage();
+    QVERIFY(!x.shell->heldPage(0)->graphicsEffect());
+    x.shell->openDesktop(QStringLiteral("Scale Up"), QStringLiteral("/app/scale-up"));
+    QVERIFY(!x.shell->heldPage(0)->graphicsEffect());
+
+    const PlatformAccessibility plain = platformAccessibility();
+    PlatformAccessibility still = plain;
+    still.reducedMotion = true;
+    setPlatformAccessibility(still);
+    x.shell->select(3);
+    setPlatformAccessibility(plain);
+    QVERIFY(!x.shell->heldPage(3)->graphicsEffect());
+
+    x.shell->resize(1200, 800); // the desktop frame does not fade its pages
+    QVERIFY(!x.shell->phoneLayout());
+    x.shell->select(1);
+    QVERIFY(!x.shell->heldPage(1)->graphicsEffect());
 }
 
 DEZ_TEST_MAIN(DezShellPhoneTest)
