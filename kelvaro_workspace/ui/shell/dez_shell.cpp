@@ -10,6 +10,7 @@
 #include "kelvaro_workspace/ui/shop/affiliates_page.h"
 #include "kelvaro_workspace/ui/chat/chat_header_button.h"
 #include "kelvaro_workspace/ui/chat/chat_scope.h"
+#include "kelvaro_workspace/ui/kit/dez_expansion_tile.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
@@ -149,6 +150,18 @@ OriginalDezShell::OriginalDezShell(DezShellConfig config, QWidget *parent)
     auto *rootLayout = new QVBoxLayout(m_phoneRoot);
     rootLayout->setContentsMargins(0, 0, 0, 0);
     rootLayout->setSpacing(0);
+    m_phoneHolder = new QWidget;
+    m_phoneHolder->setObjectName(QStringLiteral("phone-holder"));
+    auto *holderLayout = new QVBoxLayout(m_phoneHolder);
+    holderLayout->setContentsMargins(0, 0, 0, 0);
+    holderLayout->setSpacing(0);
+    m_phoneEdge = new EdgeBackRegion(
+        [self] {
+            if (self)
+                self->backPage();
+        },
+        m_phoneHolder, false, m_phoneRoot);
+    rootLayout->addWidget(m_phoneEdge);
     m_phonePages->setRoot(m_phoneRoot);
     m_phonePages->hide();
     column->addWidget(m_phonePages);

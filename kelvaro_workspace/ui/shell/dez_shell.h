@@ -26,6 +26,7 @@ class ChatHeaderButton;
 class DezPageStack;
 class FloatingDezNavigation;
 class DesktopShellFrame;
+class EdgeBackRegion;
 class DezStore;
 class MemberActivity;
 class ShellRefresh;
@@ -190,6 +191,9 @@ private:
     DesktopShellFrame *m_frame = nullptr;
     DezPageStack *m_phonePages = nullptr;
     QWidget *m_phoneRoot = nullptr;
+    // The tab layout lies in a strip that steps back on a swipe from the left edge.
+    EdgeBackRegion *m_phoneEdge = nullptr;
+    QWidget *m_phoneHolder = nullptr;
     QPointer<QWidget> m_phoneBody;
     QPointer<FloatingDezNavigation> m_dock;
     bool m_phoneOn = false;

@@ -7,6 +7,7 @@
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/ui/chat/chat_desktop_layer.h"
 #include "kelvaro_workspace/ui/chat/chat_scope.h"
+#include "kelvaro_workspace/ui/kit/dez_expansion_tile.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
@@ -223,7 +224,7 @@ void OriginalDezShell::followArrangement()
         m_frame->hide();
         m_phonePages->show();
         // Pages built from here on already lie in the phone's arrangement.
-        m_phoneRoot->layout()->addWidget(m_stack);
+        m_phoneHolder->layout()->addWidget(m_stack);
         return; // refresh() builds the phone body
     }
     popPhonePages();
@@ -253,7 +254,9 @@ void OriginalDezShell::rebuildPhone()
         return;
     m_rebuildingPhone = true;
     QPointer self(this);
-    auto *body = new PhoneGround(!m_extraPath && m_tab == 5, m_phoneRoot);
+    auto *body = new PhoneGround(!m_extraPath && m_tab == 5, m_phoneHolder);
+    // Only a tab with somewhere to go back to takes the swipe; an extra page keeps its own way back.
+    m_phoneEdge->setBackEnabled(!m_extraPath && canGoBack());
     body->setObjectName(QStringLiteral("phone-body"));
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
@@ -347,7 +350,7 @@ void OriginalDezShell::rebuildPhone()
         m_phoneBody->deleteLater();
     }
     m_phoneBody = body;
-    m_phoneRoot->layout()->addWidget(body);
+    m_phoneHolder->layout()->addWidget(body);
     body->show();
     // Chat lies over the whole phone body, as it lies over the desktop's page area.
     ChatDesktopLayer *chatLayer = m_frame->chatLayer();

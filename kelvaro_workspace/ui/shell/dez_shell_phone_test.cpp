@@ -87,6 +87,7 @@ private Q_SLOTS:
     void phonePagesArePushedAndATabPageClosesThem();
     void theMoreTabListsRowsOnThePhoneAndTheDirectoryOnTheDesktop();
     void aTabChangeFadesTheNewPageInOnlyOnThePhone();
+    void aSwipeFromTheLeftEdgeStepsBackOnTabsOnly();
 };
 
 void DezShellPhoneTest::theDockLightsThePlaceOfEachTab_data()
@@ -334,6 +335,36 @@ void DezShellPhoneTest::aTabChangeFadesTheNewPageInOnlyOnThePhone()
     QVERIFY(!x.shell->phoneLayout());
     x.shell->select(1);
     QVERIFY(!x.shell->heldPage(1)->graphicsEffect());
+}
+
+void DezShellPhoneTest::aSwipeFromTheLeftEdgeStepsBackOnTabsOnly()
+{
+    Phone x;
+    const auto swipe = [&x] {
+        QWidget *under = x.shell->phoneBody()->childAt(8, x.shell->phoneBody()->height() / 2);
+        QVERIFY(under);
+        const QPoint from = under->mapFrom(x.shell->phoneBody(), QPoint(8, x.shell->phoneBody()->height() / 2));
+        QTest::mousePress(under, Qt::LeftButton, {}, from);
+        QTest::mouseMove(under, from + QPoint(60, 2));
+        QTest::mouseMove(under, from + QPoint(130, 4));
+        QTest::mouseRelease(under, Qt::LeftButton, {}, from + QPoint(130, 4));
+    };
+    x.shell->select(3);
+    x.shell->select(5);
+    swipe();
+    QCOMPARE(x.shell->tab(), 3);
+    swipe();
+    QCOMPARE(x.shell->tab(), 0);
+    QVERIFY(!x.shell->canGoBack());
+    // Nowhere to go: the swipe leaves the shell as it is.
+    swipe();
+    QCOMPARE(x.shell->tab(), 0);
+    QVERIFY(x.shell->history().isEmpty());
+    // An extra page is not stepped back by the swipe.
+    x.shell->select(2);
+    x.shell->openDesktop(QStringLiteral("Scale Up"), QStringLiteral("/app/scale-up"));
+    swipe();
+    QCOMPARE(x.shell->extraPath(), std::optional<QString>(QStringLiteral("/app/scale-up")));
 }
 
 DEZ_TEST_MAIN(DezShellPhoneTest)
