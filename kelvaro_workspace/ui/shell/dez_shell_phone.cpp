@@ -217,8 +217,10 @@ void OriginalDezShell::followArrangement()
     if (phone == m_phoneOn)
         return;
     m_phoneOn = phone;
-    // The "more" tab is the feature directory on the desktop and a list of rows on the phone.
+    // The "more" tab is the feature directory on the desktop and a list of rows on the phone, and
+    // the dashboard's tiles carry their glance charts on the phone only.
     dropHeld(kDezShellTabs - 1);
+    dropHeld(0);
     ChatDesktopLayer *chatLayer = m_frame->chatLayer();
     if (phone) {
         m_frame->hide();

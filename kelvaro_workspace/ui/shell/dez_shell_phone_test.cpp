@@ -123,8 +123,10 @@ void DezShellPhoneTest::aNarrowWindowTakesThePhoneLayoutAndAWideOneTheFrame()
     QVERIFY(!x.shell->phoneLayout());
     QVERIFY(x.shell->frame()->isVisible());
     QVERIFY(!x.shell->phoneBody());
+    const QPointer<HeldPage> desktopDashboard = x.shell->heldPage(0);
     x.shell->resize(kPhone);
     QVERIFY(x.shell->phoneLayout());
+    QVERIFY(x.shell->heldPage(0) != desktopDashboard.data()); // the dashboard is built for the phone
     QVERIFY(!x.shell->frame()->isVisible());
     QVERIFY(x.shell->phoneBody() && x.shell->phoneBody()->isVisible());
     QCOMPARE(x.places(), (QStringList{QStringLiteral("Home"), QStringLiteral("Trade"), QStringLiteral("Terminal"), QStringLiteral("Feed"),
