@@ -8,6 +8,7 @@
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
 #include "kelvaro_workspace/core/terminal/native_trade_ticket_state.h"
+#include "kelvaro_workspace/ui/shell/home_glance.h"
 #include "kelvaro_workspace/ui/calendar/performance_curve.h"
 #include "kelvaro_workspace/ui/calendar/review_period_bar.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
@@ -799,15 +800,19 @@ QWidget *NativePage::metricRow(const QJsonObject &home, const Form &form)
         dd->setObjectName(QStringLiteral("metric-drawdown"));
         add(dd, 12);
     }
+    // A phone has no room for the charts beside the dashboard; its tiles carry a glance of them.
+    const bool phone = insidePhoneArrangement(this);
     auto *win = new TavioMetricTile(QStringLiteral("Win rate"), percent(performance.winRate()),
                                     QString::number(performance.trades().size()) + QStringLiteral(" loaded trades"),
-                                    kPercentGlyph, argb(tone::accentBlue));
+                                    kPercentGlyph, argb(tone::accentBlue),
+                                    phone ? new WinRateRing(performance.winRate(), argb(tone::accentBlue)) : nullptr);
     win->setObjectName(QStringLiteral("metric-win-rate"));
     add(win, 10);
     const std::optional<double> net = performance.net();
     const QColor netTone = argb(!net || *net >= 0 ? tone::gainGreen : tone::lossRed);
     auto *profit = new TavioMetricTile(QStringLiteral("Net profit"), signedMoney(net, currency),
-                                       QStringLiteral("Selected period"), kSavingsGlyph, netTone);
+                                       QStringLiteral("Selected period"), kSavingsGlyph, netTone,
+                                       phone && performance.complete() ? new DailyBars(dailyResults(performance.trades())) : nullptr);
     profit->setObjectName(QStringLiteral("metric-net-profit"));
     profit->valueText()->setColour(netTone, true);
     add(profit, 0);

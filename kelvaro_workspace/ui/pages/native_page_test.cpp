@@ -10,6 +10,7 @@
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
 #include "kelvaro_workspace/ui/kit/metric_grid.h"
 #include "kelvaro_workspace/ui/kit/number_texts.h"
+#include "kelvaro_workspace/ui/shell/home_glance.h"
 #include "kelvaro_workspace/ui/terminal/native_trade_ticket.h"
 #include "testing/routes/store_routes.h"
 #include "testing/run_task.h"
@@ -436,6 +437,50 @@ private Q_SLOTS:
         x.child<QWidget>(QStringLiteral("shortcut-Journal"))->setFocus();
         QTest::mouseClick(x.child<QWidget>(QStringLiteral("shortcut-Journal")), Qt::LeftButton);
         QCOMPARE(x.opened, QList<DezPage>{DezPage::journal});
+    }
+
+    // On a phone the win rate tile carries its ring and the net profit tile its daily bars.
+    void theDashboardTilesCarryTheGlanceChartsOnThePhone_data()
+    {
+        QTest::addColumn<bool>("phone");
+        QTest::addColumn<bool>("complete");
+        QTest::newRow("phone") << true << true;
+        QTest::newRow("phone, incomplete totals") << true << false;
+        QTest::newRow("desktop") << false << true;
+    }
+    void theDashboardTilesCarryTheGlanceChartsOnThePhone()
+    {
+        QFETCH(bool, phone);
+        QFETCH(bool, complete);
+        PageFixture x;
+        const auto trade = [](const char *day, double profit) {
+            const QString d = QString::fromLatin1(day);
+            QJsonObject t;
+            t.insert(QStringLiteral("day"), d);
+            t.insert(QStringLiteral("closedAt"), QString(d + QStringLiteral("T10:00:00Z")));
+            t.insert(QStringLiteral("profit"), profit);
+            t.insert(QStringLiteral("commission"), -1);
+            t.insert(QStringLiteral("swap"), 0);
+            return t;
+        };
+        x.f.server.route(kGet, QStringLiteral("/api/mobile/review"),
+                         DoubleReply::json(QJsonObject{{QStringLiteral("complete"), complete},
+                                                       {QStringLiteral("trades"), QJsonArray{trade("2026-12-14", 20), trade("2026-12-15", -9),
+                                                                                             trade("2026-12-15", 4)}}}));
+        x.f.signIn(QStringLiteral("acc-1"));
+        x.page = std::make_unique<NativePage>(x.f.store.get(), DezPage::dashboard, true, true, [](DezPage) {});
+        markPhoneArrangement(x.page.get(), phone);
+        x.page->resize(phone ? QSize(390, 844) : QSize(1280, 900));
+        x.page->show();
+        TavioMetricTile *win = nullptr;
+        QTRY_VERIFY((win = x.child<TavioMetricTile>(QStringLiteral("metric-win-rate"))));
+        TavioMetricTile *profit = x.child<TavioMetricTile>(QStringLiteral("metric-net-profit"));
+        QVERIFY(profit);
+        QCOMPARE(win->findChild<WinRateRing *>() != nullptr, phone);
+        DailyBars *bars = profit->findChild<DailyBars *>();
+        QCOMPARE(bars != nullptr, phone && complete);
+        if (bars)
+            QCOMPARE(bars->sizeHint(), QSize(9 * 2 - 3, 36)); // one bar per broker day
     }
 
     void aNewCheckTimeKeepsTheDashboardsCards_data()

@@ -10,6 +10,7 @@
 #include "kelvaro_workspace/ui/shop/affiliates_page.h"
 #include "kelvaro_workspace/ui/chat/chat_header_button.h"
 #include "kelvaro_workspace/ui/chat/chat_scope.h"
+#include "kelvaro_workspace/ui/kit/dez_expansion_tile.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
@@ -27,6 +28,7 @@
 #include "kelvaro_workspace/ui/tools/workspace_router.h"
 #include "kelvaro_workspace/ui/terminal/workspace_terminal_page.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMetaObject>
@@ -36,6 +38,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace dez {
@@ -147,9 +150,33 @@ OriginalDezShell::OriginalDezShell(DezShellConfig config, QWidget *parent)
     auto *rootLayout = new QVBoxLayout(m_phoneRoot);
     rootLayout->setContentsMargins(0, 0, 0, 0);
     rootLayout->setSpacing(0);
+    m_phoneHolder = new QWidget;
+    m_phoneHolder->setObjectName(QStringLiteral("phone-holder"));
+    auto *holderLayout = new QVBoxLayout(m_phoneHolder);
+    holderLayout->setContentsMargins(0, 0, 0, 0);
+    holderLayout->setSpacing(0);
+    m_phoneEdge = new EdgeBackRegion(
+        [self] {
+            if (self)
+                self->backPage();
+        },
+        m_phoneHolder, false, m_phoneRoot);
+    rootLayout->addWidget(m_phoneEdge);
     m_phonePages->setRoot(m_phoneRoot);
     m_phonePages->hide();
     column->addWidget(m_phonePages);
+
+    // 180 ms would cover the whole range; a tab change fades in from 0.6, so the rest of it.
+    m_fade = new QVariantAnimation(this);
+    m_fade->setDuration(72);
+    m_fade->setStartValue(0.6);
+    m_fade->setEndValue(1.0);
+    connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        if (m_fading)
+            if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(m_fading->graphicsEffect()))
+                effect->setOpacity(value.toDouble());
+    });
+    connect(m_fade, &QVariantAnimation::finished, this, &OriginalDezShell::fadeDone);
 
     m_stackAccount = m_config.store->accountId();
     connect(m_config.store, &DezStore::changed, this, &OriginalDezShell::storeChanged);
@@ -246,6 +273,43 @@ void OriginalDezShell::select(int tab)
     m_frame->closeDrawer();
     refresh();
     report(dezShellTabPath(tab));
+    if (m_phoneOn && !platformAccessibility().reducedMotion)
+        fadeIn(m_pages[tab]);
+    else
+        fadeDone();
+}
+
+void OriginalDezShell::fadeIn(QWidget *page)
+{
+    m_fade->stop();
+    fadeDone();
+    if (!page)
+        return;
+    // Qt draws no effect inside another: the page's own effects rest while it fades.
+    for (QWidget *w : page->findChildren<QWidget *>()) {
+        QGraphicsEffect *effect = w->graphicsEffect();
+        if (effect && effect->isEnabled()) {
+            effect->setEnabled(false);
+            m_restedEffects.append(effect);
+        }
+    }
+    auto *effect = new QGraphicsOpacityEffect(page);
+    effect->setOpacity(0.6);
+    page->setGraphicsEffect(effect);
+    m_fading = page;
+    m_fade->start();
+}
+
+// Fully in: the page draws as itself again, with its own effects.
+void OriginalDezShell::fadeDone()
+{
+    m_fade->stop();
+    if (m_fading)
+        m_fading->setGraphicsEffect(nullptr);
+    m_fading.clear();
+    for (const QPointer<QGraphicsEffect> &effect : std::exchange(m_restedEffects, {}))
+        if (effect)
+            effect->setEnabled(true);
 }
 
 void OriginalDezShell::openDesktop(const QString &title, const QString &path)

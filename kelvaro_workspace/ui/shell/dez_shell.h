@@ -14,6 +14,8 @@
 #include <optional>
 
 class QAbstractButton;
+class QGraphicsEffect;
+class QVariantAnimation;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -24,6 +26,7 @@ class ChatHeaderButton;
 class DezPageStack;
 class FloatingDezNavigation;
 class DesktopShellFrame;
+class EdgeBackRegion;
 class DezStore;
 class MemberActivity;
 class ShellRefresh;
@@ -166,6 +169,8 @@ private:
     QWidget *phoneDockRegion(const QString &name, int lit, bool onFeed, QWidget *pushed);
     void pushPhonePage(const QString &title, QWidget *page, const QString &dockRegion, int lit, bool onFeed);
     void popPhonePages();
+    void fadeIn(QWidget *page);
+    void fadeDone();
     ChatController *chat() const;
     bool chatEnabled() const;
     QWidget *featureDirectory(QWidget *context);
@@ -186,12 +191,19 @@ private:
     DesktopShellFrame *m_frame = nullptr;
     DezPageStack *m_phonePages = nullptr;
     QWidget *m_phoneRoot = nullptr;
+    // The tab layout lies in a strip that steps back on a swipe from the left edge.
+    EdgeBackRegion *m_phoneEdge = nullptr;
+    QWidget *m_phoneHolder = nullptr;
     QPointer<QWidget> m_phoneBody;
     QPointer<FloatingDezNavigation> m_dock;
     bool m_phoneOn = false;
     bool m_rebuildingPhone = false;
     bool m_phoneFeedInBar = false;
     ShellRefresh *m_refresh = nullptr;
+    // The phone page stack's fade of a newly selected tab.
+    QVariantAnimation *m_fade = nullptr;
+    QPointer<QWidget> m_fading;
+    QList<QPointer<QGraphicsEffect>> m_restedEffects;
 };
 
 // The five places of the phone dock; `chat` is the workspace's chat controller, or none.

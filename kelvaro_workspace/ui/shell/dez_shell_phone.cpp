@@ -7,6 +7,7 @@
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/ui/chat/chat_desktop_layer.h"
 #include "kelvaro_workspace/ui/chat/chat_scope.h"
+#include "kelvaro_workspace/ui/kit/dez_expansion_tile.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
@@ -216,14 +217,16 @@ void OriginalDezShell::followArrangement()
     if (phone == m_phoneOn)
         return;
     m_phoneOn = phone;
-    // The "more" tab is the feature directory on the desktop and a list of rows on the phone.
+    // The "more" tab is the feature directory on the desktop and a list of rows on the phone, and
+    // the dashboard's tiles carry their glance charts on the phone only.
     dropHeld(kDezShellTabs - 1);
+    dropHeld(0);
     ChatDesktopLayer *chatLayer = m_frame->chatLayer();
     if (phone) {
         m_frame->hide();
         m_phonePages->show();
         // Pages built from here on already lie in the phone's arrangement.
-        m_phoneRoot->layout()->addWidget(m_stack);
+        m_phoneHolder->layout()->addWidget(m_stack);
         return; // refresh() builds the phone body
     }
     popPhonePages();
@@ -253,7 +256,9 @@ void OriginalDezShell::rebuildPhone()
         return;
     m_rebuildingPhone = true;
     QPointer self(this);
-    auto *body = new PhoneGround(!m_extraPath && m_tab == 5, m_phoneRoot);
+    auto *body = new PhoneGround(!m_extraPath && m_tab == 5, m_phoneHolder);
+    // Only a tab with somewhere to go back to takes the swipe; an extra page keeps its own way back.
+    m_phoneEdge->setBackEnabled(!m_extraPath && canGoBack());
     body->setObjectName(QStringLiteral("phone-body"));
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
@@ -347,7 +352,7 @@ void OriginalDezShell::rebuildPhone()
         m_phoneBody->deleteLater();
     }
     m_phoneBody = body;
-    m_phoneRoot->layout()->addWidget(body);
+    m_phoneHolder->layout()->addWidget(body);
     body->show();
     // Chat lies over the whole phone body, as it lies over the desktop's page area.
     ChatDesktopLayer *chatLayer = m_frame->chatLayer();

@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/floating_dez_navigation.h"
+#include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/pages/native_page.h"
 #include "kelvaro_workspace/ui/shell/account_context_bar.h"
@@ -14,6 +15,7 @@
 #include "testing/test_main.h"
 
 #include <QAbstractButton>
+#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QToolButton>
 #include <QtTest>
@@ -84,6 +86,8 @@ private Q_SLOTS:
     void anExtraPageBackReturnsToTheFirstTab();
     void phonePagesArePushedAndATabPageClosesThem();
     void theMoreTabListsRowsOnThePhoneAndTheDirectoryOnTheDesktop();
+    void aTabChangeFadesTheNewPageInOnlyOnThePhone();
+    void aSwipeFromTheLeftEdgeStepsBackOnTabsOnly();
 };
 
 void DezShellPhoneTest::theDockLightsThePlaceOfEachTab_data()
@@ -119,8 +123,10 @@ void DezShellPhoneTest::aNarrowWindowTakesThePhoneLayoutAndAWideOneTheFrame()
     QVERIFY(!x.shell->phoneLayout());
     QVERIFY(x.shell->frame()->isVisible());
     QVERIFY(!x.shell->phoneBody());
+    const QPointer<HeldPage> desktopDashboard = x.shell->heldPage(0);
     x.shell->resize(kPhone);
     QVERIFY(x.shell->phoneLayout());
+    QVERIFY(x.shell->heldPage(0) != desktopDashboard.data()); // the dashboard is built for the phone
     QVERIFY(!x.shell->frame()->isVisible());
     QVERIFY(x.shell->phoneBody() && x.shell->phoneBody()->isVisible());
     QCOMPARE(x.places(), (QStringList{QStringLiteral("Home"), QStringLiteral("Trade"), QStringLiteral("Terminal"), QStringLiteral("Feed"),
@@ -301,6 +307,66 @@ void DezShellPhoneTest::theMoreTabListsRowsOnThePhoneAndTheDirectoryOnTheDesktop
     x.shell->resize(1200, 800);
     QTRY_VERIFY(x.shell->heldPage(7) && x.shell->heldPage(7)->findChild<DesktopFeatureDirectory *>());
     QVERIFY(!x.shell->heldPage(7)->findChild<QWidget *>(QStringLiteral("more-row:History")));
+}
+
+void DezShellPhoneTest::aTabChangeFadesTheNewPageInOnlyOnThePhone()
+{
+    const auto opacity = [](QWidget *page) {
+        auto *effect = page ? qobject_cast<QGraphicsOpacityEffect *>(page->graphicsEffect()) : nullptr;
+        return effect ? effect->opacity() : 1.0;
+    };
+    Phone x;
+    x.shell->select(2);
+    QCOMPARE(opacity(x.shell->heldPage(2)), 0.6);
+    QTRY_VERIFY(!x.shell->heldPage(2)->graphicsEffect()); // fully in, the page draws as itself again
+    // Back and an extra page change the page without a fade.
+    x.shell->backPage();
+    QVERIFY(!x.shell->heldPage(0)->graphicsEffect());
+    x.shell->openDesktop(QStringLiteral("Scale Up"), QStringLiteral("/app/scale-up"));
+    QVERIFY(!x.shell->heldPage(0)->graphicsEffect());
+
+    const PlatformAccessibility plain = platformAccessibility();
+    PlatformAccessibility still = plain;
+    still.reducedMotion = true;
+    setPlatformAccessibility(still);
+    x.shell->select(3);
+    setPlatformAccessibility(plain);
+    QVERIFY(!x.shell->heldPage(3)->graphicsEffect());
+
+    x.shell->resize(1200, 800); // the desktop frame does not fade its pages
+    QVERIFY(!x.shell->phoneLayout());
+    x.shell->select(1);
+    QVERIFY(!x.shell->heldPage(1)->graphicsEffect());
+}
+
+void DezShellPhoneTest::aSwipeFromTheLeftEdgeStepsBackOnTabsOnly()
+{
+    Phone x;
+    const auto swipe = [&x] {
+        QWidget *under = x.shell->phoneBody()->childAt(8, x.shell->phoneBody()->height() / 2);
+        QVERIFY(under);
+        const QPoint from = under->mapFrom(x.shell->phoneBody(), QPoint(8, x.shell->phoneBody()->height() / 2));
+        QTest::mousePress(under, Qt::LeftButton, {}, from);
+        QTest::mouseMove(under, from + QPoint(60, 2));
+        QTest::mouseMove(under, from + QPoint(130, 4));
+        QTest::mouseRelease(under, Qt::LeftButton, {}, from + QPoint(130, 4));
+    };
+    x.shell->select(3);
+    x.shell->select(5);
+    swipe();
+    QCOMPARE(x.shell->tab(), 3);
+    swipe();
+    QCOMPARE(x.shell->tab(), 0);
+    QVERIFY(!x.shell->canGoBack());
+    // Nowhere to go: the swipe leaves the shell as it is.
+    swipe();
+    QCOMPARE(x.shell->tab(), 0);
+    QVERIFY(x.shell->history().isEmpty());
+    // An extra page is not stepped back by the swipe.
+    x.shell->select(2);
+    x.shell->openDesktop(QStringLiteral("Scale Up"), QStringLiteral("/app/scale-up"));
+    swipe();
+    QCOMPARE(x.shell->extraPath(), std::optional<QString>(QStringLiteral("/app/scale-up")));
 }
 
 DEZ_TEST_MAIN(DezShellPhoneTest)
