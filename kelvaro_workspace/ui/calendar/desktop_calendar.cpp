@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/ui/calendar/desktop_calendar.h"
 
+#include "kelvaro_workspace/ui/kit/layout_rules.h"
+
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
 #include "kelvaro_workspace/core/calendar/day_review.h"
@@ -46,6 +48,12 @@ const QList<Trade> *tradesOf(const Performance &performance, const QString &day)
     return nullptr;
 }
 
+// Five lines of 14-point text as the member scales them, and room around them.
+int dayCellHeight()
+{
+    return int(std::round(5 * 14 * platformAccessibility().textScale)) + 22;
+}
+
 // One day of the grid: its number, and with trades its net result and their number.
 class DayCell : public QAbstractButton {
 public:
@@ -60,7 +68,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(day + QStringLiteral(", ") + QString::number(trades.value_or(0)) + QStringLiteral(" trades"));
         setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
-        setFixedHeight(5 * 14 + 22);
+        setFixedHeight(dayCellHeight());
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setMinimumWidth(40);
     }
@@ -96,16 +104,26 @@ protected:
         QFont netFont = TextStyle{12, 600}.font();
         p.setFont(netFont);
         p.setPen(tone);
-        const QRectF netBox = box.adjusted(6, 0, -6, -24);
-        p.drawText(netBox, Qt::AlignLeft | Qt::AlignBottom, QFontMetricsF(netFont).elidedText(netText(), Qt::ElideRight, netBox.width()));
-        QFont countFont = TextStyle{10}.font();
-        p.setFont(countFont);
+        drawShrunk(p, box.adjusted(6, 0, -6, -24), netText());
+        p.setFont(TextStyle{10}.font());
         p.setPen(theme.mutedColour());
-        p.drawText(box.adjusted(6, 0, -6, -8), Qt::AlignLeft | Qt::AlignBottom,
-                   QString::number(*m_trades) + QStringLiteral(" trades"));
+        drawShrunk(p, box.adjusted(6, 0, -6, -8), QString::number(*m_trades) + QStringLiteral(" trades"));
     }
 
 private:
+    // One line at the bottom left, scaled down (never up) to the width rather than cut.
+    static void drawShrunk(QPainter &p, const QRectF &area, const QString &text)
+    {
+        const QFontMetricsF metrics(p.font());
+        const double natural = metrics.horizontalAdvance(text);
+        const double scale = natural > area.width() && natural > 0 ? area.width() / natural : 1.0;
+        p.save();
+        p.translate(area.left(), area.bottom());
+        p.scale(scale, scale);
+        p.drawText(QPointF(0, -metrics.descent()), text);
+        p.restore();
+    }
+
     int m_number;
     std::optional<int> m_trades;
     std::optional<double> m_net;
@@ -307,7 +325,7 @@ QWidget *DesktopPnlCalendar::calendarCard()
         QWidget *cell;
         if (d < 0 || d + 1 > shape.days) {
             cell = new QWidget;
-            cell->setFixedHeight(5 * 14 + 22);
+            cell->setFixedHeight(dayCellHeight());
         } else {
             const QString day = QDate(m_month.year(), m_month.month(), d + 1).toString(kDayFormat);
             const QList<Trade> *trades = tradesOf(m_performance, day);

@@ -1,4 +1,5 @@
 #include "kelvaro_workspace/ui/calendar/desktop_calendar.h"
+#include "kelvaro_workspace/ui/kit/layout_rules.h"
 
 #include "kelvaro_workspace/ui/calendar/day_review_dialog.h"
 #include "kelvaro_workspace/ui/kit/dez_fonts.h"
@@ -121,6 +122,29 @@ private Q_SLOTS:
         calendar.setInputs(performance({}), QDate(2026, 4, 1), QStringLiteral("a2"), {}, false);
         QCOMPARE(calendar.panelDay(), QStringLiteral("Choose a day"));
         QCOMPARE(calendar.panelLine(), QStringLiteral("Select a calendar cell to review this period."));
+    }
+
+    // The cells grow with the member's text size, the empty ones as well.
+    void cellsFollowTheTextScale_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<int>("height");
+        QTest::newRow("plain") << 1.0 << 92;
+        QTest::newRow("twice") << 2.0 << 162;
+    }
+    void cellsFollowTheTextScale()
+    {
+        QFETCH(double, scale);
+        QFETCH(int, height);
+        const PlatformAccessibility before = platformAccessibility();
+        PlatformAccessibility scaled = before;
+        scaled.textScale = scale;
+        setPlatformAccessibility(scaled);
+        DesktopPnlCalendar calendar(performance({trade(QStringLiteral("2026-03-02"), 4.0)}), kMarch, [](const QString &) {},
+                                    QStringLiteral("a1"), {}, false);
+        setPlatformAccessibility(before);
+        QCOMPARE(calendar.dayCell(QStringLiteral("2026-03-02"))->minimumHeight(), height);
+        QCOMPARE(calendar.dayCell(QStringLiteral("2026-03-20"))->minimumHeight(), height);
     }
 
     void cashMovements_data()

@@ -117,6 +117,7 @@ QWidget *CompanyStrategyLibrary::buildLibrary()
     cards->setObjectName(QStringLiteral("strategy-cards"));
     auto *rows = new RowsLayout(cards);
     QList<QWidget *> built;
+    QList<QPointer<DezText>> descriptions;
     QPointer<CompanyStrategyLibrary> self(this);
     for (const StrategyCard &spec : strategyCards()) {
         auto *body = new QWidget;
@@ -132,6 +133,7 @@ QWidget *CompanyStrategyLibrary::buildLibrary()
         auto *description = new DezText(spec.description, TextStyle{14, 400, 0, 1.5, true});
         description->setObjectName(QStringLiteral("strategy-description"));
         inner->addWidget(description);
+        descriptions.append(description);
         auto *chipRow = new QHBoxLayout;
         chipRow->setSpacing(6);
         for (const QString &chip : spec.chips)
@@ -155,9 +157,14 @@ QWidget *CompanyStrategyLibrary::buildLibrary()
         built.append(card);
     }
     const int horizontal = padding.left() + padding.right();
-    rows->setPlanner([built, horizontal](double width) {
+    rows->setPlanner([built, descriptions, horizontal](double width) {
         QList<LayoutRow> plan;
-        if (strategyCardsSideBySide(width + horizontal)) {
+        const bool sideBySide = strategyCardsSideBySide(width + horizontal);
+        // Side by side, a short description still takes 48 px, so both cards line up.
+        for (const QPointer<DezText> &description : descriptions)
+            if (description && description->minimumHeight() != (sideBySide ? 48 : 0))
+                description->setMinimumHeight(sideBySide ? 48 : 0);
+        if (sideBySide) {
             const double each = (width - 20) / 2;
             LayoutRow row;
             row.equalHeights = true;

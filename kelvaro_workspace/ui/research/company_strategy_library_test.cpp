@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/core/research/research_page_state.h"
 #include "kelvaro_workspace/ui/kit/dez_fonts.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
 #include "kelvaro_workspace/ui/research/research_page.h"
 #include "testing/routes/store_routes.h"
@@ -43,6 +44,9 @@ private Q_SLOTS:
             QCOMPARE(first->width() + 20 + second->width(), width - 36);
         else
             QCOMPARE(first->width(), width - 36);
+        // Side by side, each description keeps at least 48 px so the two cards line up.
+        for (DezText *description : library.findChildren<DezText *>(QStringLiteral("strategy-description")))
+            QTRY_COMPARE(description->minimumHeight(), sideBySide ? 48 : 0);
     }
 
     // Each strategy opens its own research page; going back drops it.

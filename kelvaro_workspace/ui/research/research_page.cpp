@@ -8,6 +8,8 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
+#include "kelvaro_workspace/ui/kit/desktop_layout_kit.h"
+#include "kelvaro_workspace/ui/kit/kit_labels.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/studio_layout.h"
@@ -24,6 +26,7 @@
 #include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QHBoxLayout>
+#include <QListView>
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
@@ -45,6 +48,26 @@ const QStringList kFrames{QStringLiteral("M1"), QStringLiteral("M3"), QStringLit
 const QStringList kSections{QStringLiteral("Overview"), QStringLiteral("P&L Calendar"), QStringLiteral("Trades"),
                             QStringLiteral("Rule Settings")};
 const QDate kFirstHistoryDay(2006, 1, 1);
+constexpr char32_t kResearchIcon = 0xE038;
+
+const QString kDarevidHelp = QStringLiteral(
+    "Kelvaro Darevid uses completed Bollinger/RSI reversal signals. Entries use the next adjacent candle open, skip drift above "
+    "0.25R, and use the configured ATR or percent stop with the research final R target. The default exit plan closes 33% of "
+    "original size at TP1, 33% at TP2 and the remaining 34% at TP3. Use the partial-close editor to copy Darevid\u2019s current "
+    "target levels and edit the split. Saved custom exit rules are preserved. One simulated position is open at a time. Later "
+    "opposite signals do not close an existing position. Spread and slippage apply; commission, swaps, broker lot rules and "
+    "execution failures are not simulated.");
+const QString kTressaneHelp = QStringLiteral(
+    "Each run starts flat at your selected start date. Warm-up candles establish indicators and do not count as trades. A "
+    "complete download is required. Only confirmed blocks and AX signals known at the candle close qualify. One simulated "
+    "position is open at a time.\n\n"
+    "Configured spread and slippage apply to entry and exits. Partial profits are recorded on their exit date; win rate is "
+    "assigned when the final remainder closes. Break-even moves the stop to entry, so costs may leave a small loss.\n\n"
+    "When OHLC cannot establish the order of stop, target or partial fills, the simulator chooses the worse of both candle "
+    "paths. Drawdown uses equity at candle closes. Commission, financing, margin limits and currency conversion are not "
+    "modeled.\n\n"
+    "Buyer/seller pressure and delta are estimates from provider candle data. Research results never submit orders or "
+    "trigger live alerts. A small sample does not establish future performance.");
 
 // The desktop run card's six controls in rows of 6, 3 or 2 equal columns, 12 px apart and rows
 // 14 px apart.
@@ -113,6 +136,34 @@ QComboBox *choices(const QString &name, const QStringList &ids, const QStringLis
     return box;
 }
 
+// A drop-down under its caption.
+QWidget *labelled(const QString &caption, QComboBox *box)
+{
+    auto *field = new QWidget;
+    field->setObjectName(box->objectName().section(u':', 0, 0) + QStringLiteral("-field"));
+    auto *column = new QVBoxLayout(field);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    column->addWidget(line(caption, 11, QStringLiteral("research-field-label")));
+    column->addWidget(box);
+    return field;
+}
+
+QProgressBar *progressBar(const QJsonObject &progress)
+{
+    auto *bar = new QProgressBar;
+    bar->setObjectName(QStringLiteral("research-progress"));
+    bar->setTextVisible(false);
+    bar->setFixedHeight(6);
+    if (const std::optional<double> percent = number(progress.value(QStringLiteral("percent")))) {
+        bar->setRange(0, 1000);
+        bar->setValue(int(std::round(std::clamp(*percent / 100.0, 0.0, 1.0) * 1000)));
+    } else {
+        bar->setRange(0, 0); // no share known yet
+    }
+    return bar;
+}
+
 void retire(QWidget *old)
 {
     old->hide();
@@ -121,6 +172,57 @@ void retire(QWidget *old)
 }
 
 } // namespace
+
+namespace {
+
+int heightOf(const QWidget *widget)
+{
+    return std::max({widget->sizeHint().height(), widget->minimumSizeHint().height(), widget->minimumHeight()});
+}
+
+} // namespace
+
+ResearchPair::ResearchPair(QWidget *first, QWidget *second, QWidget *parent)
+    : QWidget(parent)
+    , m_first(first)
+    , m_second(second)
+{
+    setObjectName(QStringLiteral("research-pair"));
+    first->setParent(this);
+    second->setParent(this);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+int ResearchPair::heightForWidth(int width) const
+{
+    const int first = heightOf(m_first), second = heightOf(m_second);
+    return width >= 340 ? std::max(first, second) : first + 12 + second;
+}
+
+QSize ResearchPair::sizeHint() const
+{
+    return QSize(340, heightForWidth(340));
+}
+
+QSize ResearchPair::minimumSizeHint() const
+{
+    return QSize(0, heightForWidth(0));
+}
+
+void ResearchPair::resizeEvent(QResizeEvent *)
+{
+    if (sideBySide()) {
+        const int each = (width() - 12) / 2;
+        m_first->setGeometry(0, 0, each, heightOf(m_first));
+        m_second->setGeometry(width() - each, 0, each, heightOf(m_second));
+    } else {
+        const int top = heightOf(m_first);
+        m_first->setGeometry(0, 0, width(), top);
+        m_second->setGeometry(0, top + 12, width(), heightOf(m_second));
+    }
+}
 
 QString timeframeLabel(const QString &id)
 {
@@ -221,44 +323,17 @@ ResearchPage::ResearchPage(DezStore *store, QString companyStrategy, QWidget *pa
     m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("strategy-research"));
     m_column = new QVBoxLayout(m_content);
-    m_column->setContentsMargins(6, 8, 6, 28);
     m_column->setSpacing(18);
-
-    auto *exportButton = new QPushButton(QStringLiteral("Export trades"));
-    exportButton->setObjectName(QStringLiteral("research-export"));
-    QPointer<ResearchPage> self(this);
-    connect(exportButton, &QPushButton::clicked, this, [self] {
-        if (self)
-            startDetached(researchCopyTrades(self)); // a failed clipboard write shows nothing
-    });
-    m_export = exportButton;
-    m_column->addWidget(new StudioHero(m_state->strategyName(),
-                                       QStringLiteral("A complete research workspace. Refine your rules, test your edge and inspect every setup."),
-                                       QStringLiteral("KELVARO DEZ / SYSTEMATIC RESEARCH"), exportButton));
-    QPointer<ResearchPageState> held(m_state);
-    m_tabs = new StudioTabs(kSections, m_state->section(), [held](int index) {
-        if (held)
-            held->setSection(index);
-    });
-    m_tabs->setObjectName(QStringLiteral("research-sections"));
-    m_column->addWidget(m_tabs);
-    auto *methodText = new DezText(
-        QStringLiteral("Historical simulation starts flat, uses completed candles and configured transaction costs. Warm-up data "
-                       "establishes indicators. Ambiguous candle paths use conservative fills. Results do not submit orders and do "
-                       "not establish future performance. Broker margin, commission, financing and currency conversion are not "
-                       "modeled."),
-        TextStyle{12, 400, 0, 1.6, true});
-    auto *methodTitle = new DezText(QStringLiteral("Research methodology & limitations"), TextStyle{12, 600});
-    DezExpansionTile::Options methodOptions;
-    auto *method = new DezExpansionTile(methodTitle, nullptr, {methodText}, methodOptions);
-    method->setObjectName(QStringLiteral("desktop-research-methodology"));
-    auto *methodCard = new GlassCard(method);
-    methodCard->setObjectName(QStringLiteral("research-methodology"));
-    m_column->addWidget(methodCard);
-    m_column->addStretch(1);
+    m_content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // The phone keeps its content centred and no wider than 1050 px; the desktop fills the width.
+    auto *host = new QWidget;
+    auto *centre = new QHBoxLayout(host);
+    centre->setContentsMargins(0, 0, 0, 0);
+    centre->addWidget(m_content, 1, Qt::AlignHCenter);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(transparentScrollArea(m_content));
+    outer->addWidget(transparentScrollArea(host));
+    QPointer<ResearchPage> self(this);
     m_snack = new BriefNotice(this);
     m_snack->setObjectName(QStringLiteral("research-snack"));
     connect(m_state, &ResearchPageState::changed, this, &ResearchPage::refresh);
@@ -332,12 +407,136 @@ QString ResearchPage::sectionKey()
     return key.join(u'|');
 }
 
+void ResearchPage::buildFrame()
+{
+    const bool desktop = nativeDesktop();
+    m_builtDesktop = desktop;
+    while (QLayoutItem *item = m_column->takeAt(0)) {
+        if (QWidget *widget = item->widget())
+            retire(widget);
+        delete item;
+    }
+    m_runCard = nullptr;
+    m_section = nullptr;
+    m_banner = nullptr;
+    m_shownKey.clear();
+    m_chips.clear();
+    m_content->setMaximumWidth(desktop ? QWIDGETSIZE_MAX : 1050);
+    if (desktop)
+        m_column->setContentsMargins(6, 8, 6, 28);
+    else
+        m_column->setContentsMargins(16, 8, 16, 110);
+    QPointer<ResearchPage> self(this);
+    QPointer<ResearchPageState> held(m_state);
+    if (desktop) {
+        auto *exportButton = new QPushButton(QStringLiteral("Export trades"));
+        exportButton->setObjectName(QStringLiteral("research-export"));
+        connect(exportButton, &QPushButton::clicked, this, [self] {
+            if (self)
+                startDetached(researchCopyTrades(self)); // a failed clipboard write shows nothing
+        });
+        m_export = exportButton;
+        m_column->addWidget(new StudioHero(m_state->strategyName(),
+                                           QStringLiteral("A complete research workspace. Refine your rules, test your edge and inspect every setup."),
+                                           QStringLiteral("KELVARO DEZ / SYSTEMATIC RESEARCH"), exportButton));
+        m_tabs = new StudioTabs(kSections, m_state->section(), [held](int index) {
+            if (held)
+                held->setSection(index);
+        });
+        m_tabs->setObjectName(QStringLiteral("research-sections"));
+        m_switcher = m_tabs;
+        m_column->addWidget(m_tabs);
+        auto *methodText = new DezText(
+            QStringLiteral("Historical simulation starts flat, uses completed candles and configured transaction costs. Warm-up data "
+                           "establishes indicators. Ambiguous candle paths use conservative fills. Results do not submit orders and do "
+                           "not establish future performance. Broker margin, commission, financing and currency conversion are not "
+                           "modeled."),
+            TextStyle{12, 400, 0, 1.6, true});
+        auto *methodTitle = new DezText(QStringLiteral("Research methodology & limitations"), TextStyle{12, 600});
+        DezExpansionTile::Options methodOptions;
+        auto *method = new DezExpansionTile(methodTitle, nullptr, {methodText}, methodOptions);
+        method->setObjectName(QStringLiteral("desktop-research-methodology"));
+        auto *methodCard = new GlassCard(method);
+        methodCard->setObjectName(QStringLiteral("research-methodology"));
+        m_column->addWidget(methodCard);
+    } else {
+        m_export = nullptr;
+        m_tabs = nullptr;
+        // The section chips scroll sideways; choosing one is not an input change.
+        auto *chipRow = new QWidget;
+        auto *chips = new QHBoxLayout(chipRow);
+        chips->setContentsMargins(0, 0, 0, 0);
+        chips->setSpacing(8);
+        for (int i = 0; i < kSections.size(); ++i) {
+            auto *chip = new QPushButton(kSections.at(i));
+            chip->setObjectName(QStringLiteral("research-chip-%1").arg(i));
+            chip->setCheckable(true);
+            chip->setChecked(i == m_state->section());
+            connect(chip, &QPushButton::clicked, this, [held, chip, i] {
+                chip->setChecked(held && held->section() == i); // the state decides, at its next change
+                if (held)
+                    held->setSection(i);
+            });
+            chips->addWidget(chip);
+            m_chips.append(chip);
+        }
+        chips->addStretch(1);
+        auto *chipScroll = transparentScrollArea(chipRow);
+        chipScroll->setObjectName(QStringLiteral("research-chips"));
+        chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        chipScroll->setFixedHeight(chipRow->sizeHint().height());
+        m_switcher = chipScroll;
+        m_column->addWidget(chipScroll);
+        auto *helpText = new DezText(m_state->darevid() ? kDarevidHelp : kTressaneHelp, TextStyle{12, 400, 0, 1.6, true});
+        helpText->setObjectName(QStringLiteral("research-help-text"));
+        auto *helpTitle = new DezText(QStringLiteral("How this research works"), TextStyle{14, 600});
+        // Built once per layout, so its open state outlives the rebuilds of the sections.
+        m_help = new DezExpansionTile(helpTitle, nullptr, {helpText}, DezExpansionTile::Options{});
+        m_help->setObjectName(QStringLiteral("research-help"));
+        auto *helpCard = new GlassCard(m_help);
+        helpCard->setObjectName(QStringLiteral("research-help-card"));
+        m_column->addWidget(helpCard);
+    }
+    m_column->addStretch(1);
+}
+
+QWidget *ResearchPage::banner()
+{
+    if (nativeDesktop() || !m_state->result() || (!m_state->inputsChanged() && !m_state->notice()))
+        return nullptr;
+    auto *text = line(m_state->inputsChanged()
+                          ? QStringLiteral("Inputs changed. Your previous report stays visible until you run again.")
+                          : *m_state->notice(),
+                      13, QStringLiteral("research-banner-text"), false);
+    auto *card = new GlassCard(text);
+    card->setObjectName(QStringLiteral("research-banner"));
+    return new DesktopFullWidth(card);
+}
+
 void ResearchPage::refresh()
 {
     if (m_state->disposed())
         return;
-    m_export->setEnabled(m_state->result().has_value());
-    m_tabs->setSelectedIndex(m_state->section());
+    if (m_builtDesktop != int(nativeDesktop()))
+        buildFrame();
+    if (m_export)
+        m_export->setEnabled(m_state->result().has_value());
+    if (m_tabs)
+        m_tabs->setSelectedIndex(m_state->section());
+    for (qsizetype i = 0; i < m_chips.size(); ++i)
+        if (m_chips.at(i))
+            m_chips.at(i)->setChecked(i == m_state->section());
+
+    QWidget *note = banner();
+    if (m_banner) {
+        m_column->removeWidget(m_banner);
+        retire(m_banner);
+    }
+    if (note)
+        m_column->insertWidget(0, note);
+    m_banner = note;
+
     QWidget *card = runCard();
     if (m_runCard) {
         m_column->replaceWidget(m_runCard, card);
@@ -345,7 +544,7 @@ void ResearchPage::refresh()
         // now and goes once the click is over.
         retire(m_runCard);
     } else {
-        m_column->insertWidget(1, card);
+        m_column->insertWidget(m_column->indexOf(m_switcher), card);
     }
     m_runCard = card;
 
@@ -357,7 +556,7 @@ void ResearchPage::refresh()
         m_column->replaceWidget(m_section, section);
         retire(m_section);
     } else {
-        m_column->insertWidget(3, section);
+        m_column->insertWidget(m_column->indexOf(m_switcher) + 1, section);
     }
     m_section = section;
     m_shownKey = key;
@@ -366,15 +565,29 @@ void ResearchPage::refresh()
 QWidget *ResearchPage::runCard()
 {
     ResearchPageState *state = m_state;
+    const bool desktop = nativeDesktop();
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
 
-    auto *header = new QHBoxLayout;
-    header->addWidget(new DezText(QStringLiteral("Deep backtest"), TextStyle{15, 700}), 1);
-    header->addWidget(line(QStringLiteral("UTC+7 \u00B7 Completed candles"), 11, QStringLiteral("research-run-zone")));
-    column->addLayout(header);
+    if (desktop) {
+        auto *header = new QHBoxLayout;
+        auto *icon = new DezIcon(kResearchIcon, 17);
+        icon->setColour(argb(tone::accentBlue), true);
+        header->addWidget(icon);
+        header->addWidget(new DezText(QStringLiteral("Deep backtest"), TextStyle{15, 700}), 1);
+        header->addWidget(line(QStringLiteral("UTC+7 \u00B7 Completed candles"), 11, QStringLiteral("research-run-zone")));
+        column->addLayout(header);
+    } else {
+        auto *header = new TavioFeatureHeader(
+            QStringLiteral("Your strategy. Put to the test."),
+            state->darevid() ? QStringLiteral("Bollinger/RSI reversals with ATR stops. Inspect signals and historical outcomes using your own risk rules.")
+                             : QStringLiteral("Confirmed order blocks + AX momentum. Explore historical outcomes using your own risk and exit rules."),
+            kResearchIcon);
+        header->setObjectName(QStringLiteral("research-run-header"));
+        column->addWidget(header);
+    }
 
     QStringList marketLabels;
     for (const QString &market : kMarkets)
@@ -386,6 +599,15 @@ QWidget *ResearchPage::runCard()
     QComboBox *frame = choices(QStringLiteral("research-frame:") + state->timeframe(), kFrames, frameLabels, state->timeframe());
     if (frame->count() > kFrames.size())
         frame->setItemText(frame->count() - 1, timeframeLabel(state->timeframe()));
+    if (!desktop) {
+        // The phone lists each market with its badge and name, 64 px a row.
+        auto *list = qobject_cast<QListView *>(market->view());
+        for (int i = 0; i < market->count(); ++i) {
+            market->setItemData(i, QSize(0, 64), Qt::SizeHintRole);
+            if (list)
+                list->setIndexWidget(market->model()->index(i, 0), new MarketLabel(market->itemData(i).toString()));
+        }
+    }
     QPointer<ResearchPageState> held(state);
     connect(market, &QComboBox::activated, market, [held, market](int index) {
         const QString chosen = market->itemData(index).toString();
@@ -446,7 +668,35 @@ QWidget *ResearchPage::runCard()
         else
             startDetached(held->_run()); // the run shows its own failure in the card
     });
-    column->addWidget(new ControlWrap({market, frame, from, through, period, run}));
+    QWidget *marketField = labelled(QStringLiteral("Market"), market);
+    QWidget *frameField = labelled(QStringLiteral("Timeframe"), frame);
+    QWidget *periodField = labelled(desktop ? QStringLiteral("Period") : QStringLiteral("Backtest period"), period);
+    if (!desktop) {
+        column->addWidget(new ResearchPair(marketField, frameField));
+        column->addWidget(periodField);
+        auto *dates = new QHBoxLayout;
+        dates->setSpacing(12);
+        dates->addWidget(from, 1);
+        dates->addWidget(through, 1);
+        column->addLayout(dates);
+        column->addWidget(line(QStringLiteral("UTC+7 \u00B7 Completed candles \u00B7 500 warm-up bars \u00B7 Up to 250,000 test bars"), 11,
+                               QStringLiteral("research-note")));
+        column->addWidget(run);
+        if (state->running()) {
+            column->addWidget(progressBar(state->progress()));
+            column->addWidget(line(textValue(state->progress().value(QStringLiteral("message")), QStringLiteral("Preparing history\u2026")),
+                                   12, QStringLiteral("research-status")));
+        }
+        if (state->error()) {
+            DezText *error = line(*state->error(), 12, QStringLiteral("research-error"), false);
+            error->setColour(argb(tone::lossRed), true);
+            column->addWidget(error);
+        }
+        auto *card = new GlassCard(body);
+        card->setObjectName(QStringLiteral("research-run-card"));
+        return new DesktopFullWidth(card);
+    }
+    column->addWidget(new ControlWrap({marketField, frameField, from, through, periodField, run}));
 
     QString status;
     if (state->running())
@@ -458,19 +708,8 @@ QWidget *ResearchPage::runCard()
     else
         status = QStringLiteral("500 warm-up candles \u00B7 Up to 250,000 test candles \u00B7 Historical simulation only");
     column->addWidget(line(status, 11, QStringLiteral("research-status")));
-    if (state->running()) {
-        auto *bar = new QProgressBar;
-        bar->setObjectName(QStringLiteral("research-progress"));
-        bar->setTextVisible(false);
-        bar->setFixedHeight(6);
-        if (const std::optional<double> percent = number(state->progress().value(QStringLiteral("percent")))) {
-            bar->setRange(0, 1000);
-            bar->setValue(int(std::round(std::clamp(*percent / 100.0, 0.0, 1.0) * 1000)));
-        } else {
-            bar->setRange(0, 0); // no share known yet
-        }
-        column->addWidget(bar);
-    }
+    if (state->running())
+        column->addWidget(progressBar(state->progress()));
     if (state->error()) {
         DezText *error = line(*state->error(), 12, QStringLiteral("research-error"), false);
         error->setColour(argb(tone::lossRed), true);

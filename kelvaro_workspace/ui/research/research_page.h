@@ -16,6 +16,7 @@ class QVBoxLayout;
 namespace dez {
 
 class BriefNotice;
+class DezExpansionTile;
 class DezStore;
 class ResearchPageState;
 class StudioTabs;
@@ -43,7 +44,9 @@ public:
 
 private:
     void refresh();
+    void buildFrame();
     QWidget *runCard();
+    QWidget *banner();
     QWidget *sectionArea();
     QString sectionKey();
 
@@ -53,9 +56,35 @@ private:
     QPointer<QPushButton> m_export;
     QPointer<QWidget> m_runCard;
     QPointer<StudioTabs> m_tabs;
+    // The phone's section chips, its banner slot and its help tile.
+    QList<QPointer<QPushButton>> m_chips;
+    QPointer<QWidget> m_switcher;
+    QPointer<QWidget> m_banner;
+    QPointer<DezExpansionTile> m_help;
+    int m_builtDesktop = -1;
     QPointer<QWidget> m_section;
     QString m_shownKey;
     BriefNotice *m_snack;
+};
+
+// The phone run card's market and timeframe: side by side, 12 px apart, from 340 px of width on,
+// else one above the other.
+class ResearchPair : public QWidget {
+    Q_OBJECT
+public:
+    ResearchPair(QWidget *first, QWidget *second, QWidget *parent = nullptr);
+    bool sideBySide() const { return width() >= 340; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QWidget *m_first;
+    QWidget *m_second;
 };
 
 // The summary line above a report: completed candles, warm-up and the tested span (UTC+7).

@@ -8,6 +8,9 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
+#include "kelvaro_workspace/ui/kit/dez_expansion_tile.h"
+#include "kelvaro_workspace/ui/kit/layout_rules.h"
+#include "kelvaro_workspace/ui/kit/studio_layout.h"
 #include "kelvaro_workspace/ui/kit/metric_grid.h"
 #include "kelvaro_workspace/ui/research/research_equity_painter.h"
 #include "kelvaro_workspace/ui/research/research_overview.h"
@@ -80,6 +83,20 @@ struct PageFixture {
             QJsonObject{{QStringLiteral("id"), QStringLiteral("m1")}}, QStringLiteral("acc-1"), validSession()));
     }
 };
+
+// The phone arrangement for the life of one test.
+struct PhoneLayout {
+    PhoneLayout() { setRunningPlatformForTesting(DezPlatform::android); }
+    ~PhoneLayout() { setRunningPlatformForTesting(std::nullopt); }
+};
+
+QStringList captions(const QWidget *root)
+{
+    QStringList out;
+    for (DezText *t : root->findChildren<DezText *>(QStringLiteral("research-field-label")))
+        out << t->text();
+    return out;
+}
 
 } // namespace
 
@@ -247,6 +264,91 @@ private Q_SLOTS:
         QTRY_COMPARE(page.state()->start(), QDate(2026, 5, 2));
         QCOMPARE(period()->currentText(), QStringLiteral("Custom dates"));
         QCOMPARE(page.content()->findChild<QPushButton *>(QStringLiteral("research-from"))->text(), QStringLiteral("From 2026-05-02"));
+    }
+
+    void phoneMarketAndTimeframeStackUnder340()
+    {
+        auto *a = new QWidget, *b = new QWidget;
+        a->setFixedHeight(30);
+        b->setFixedHeight(30);
+        ResearchPair pair(a, b);
+        pair.show();
+        pair.resize(339, pair.heightForWidth(339));
+        QVERIFY(!pair.sideBySide());
+        QCOMPARE(b->geometry(), QRect(0, 42, 339, 30));
+        pair.resize(340, pair.heightForWidth(340));
+        QVERIFY(pair.sideBySide());
+        QCOMPARE(a->geometry(), QRect(0, 0, 164, 30));
+        QCOMPARE(b->geometry(), QRect(176, 0, 164, 30));
+    }
+
+    // On a phone the page shows the feature header, labelled controls, section chips and the help tile.
+    void thePhoneLayoutHasItsOwnCardChipsAndHelp()
+    {
+        PhoneLayout phone;
+        PageFixture x;
+        QVERIFY(x.started);
+        ResearchPage page(x.store.get(), QStringLiteral("tressane"));
+        page.resize(420, 900);
+        page.show();
+        QTRY_VERIFY(!page.state()->preferences().isEmpty());
+        QWidget *content = page.content();
+        QVERIFY(!content->findChild<StudioHero *>());
+        QVERIFY(!content->findChild<QPushButton *>(QStringLiteral("research-export")));
+        QVERIFY(content->findChild<QWidget *>(QStringLiteral("research-run-header")));
+        QCOMPARE(captions(content), (QStringList{QStringLiteral("Market"), QStringLiteral("Timeframe"), QStringLiteral("Backtest period")}));
+        QCOMPARE(shown(content, QStringLiteral("research-note")),
+                 QStringLiteral("UTC+7 \u00B7 Completed candles \u00B7 500 warm-up bars \u00B7 Up to 250,000 test bars"));
+        QVERIFY(content->findChild<ResearchPair *>());
+        QCOMPARE(content->maximumWidth(), 1050);
+
+        auto *help = content->findChild<DezExpansionTile *>(QStringLiteral("research-help"));
+        QVERIFY(help);
+        QVERIFY(!help->isExpanded());
+        QVERIFY(shown(content, QStringLiteral("research-help-text")).startsWith(QStringLiteral("Each run starts flat")));
+        help->setExpanded(true);
+
+        auto *chip = content->findChild<QPushButton *>(QStringLiteral("research-chip-3"));
+        QVERIFY(chip);
+        QVERIFY(content->findChild<QPushButton *>(QStringLiteral("research-chip-0"))->isChecked());
+        chip->click();
+        QCOMPARE(page.state()->section(), 3);
+        QVERIFY(chip->isChecked());
+        QVERIFY(!content->findChild<QPushButton *>(QStringLiteral("research-chip-0"))->isChecked());
+        // The sections are rebuilt; the help tile keeps its open state.
+        QCOMPARE(content->findChild<DezExpansionTile *>(QStringLiteral("research-help")), help);
+        QVERIFY(help->isExpanded());
+        QVERIFY(!page.state()->inputsChanged());
+    }
+
+    // With a report on the phone, a changed input raises the banner over the run card.
+    void thePhoneBannerSaysTheReportStaysUntilTheNextRun()
+    {
+        PhoneLayout phone;
+        PageFixture x;
+        QVERIFY(x.started);
+        ResearchPage page(x.store.get(), QStringLiteral("kelvaro-premium"));
+        page.resize(420, 900);
+        page.show();
+        QTRY_VERIFY(x.server.count(QStringLiteral("GET"), QStringLiteral("/api/workspace")) == 1);
+        QTRY_VERIFY(page.content()->findChild<QWidget *>(QStringLiteral("research-empty")));
+        QVERIFY(shown(page.content(), QStringLiteral("research-help-text")).startsWith(QStringLiteral("Kelvaro Darevid uses")));
+        QVERIFY(!page.content()->findChild<QWidget *>(QStringLiteral("research-banner")));
+        auto button = [&page] { return page.content()->findChild<QPushButton *>(QStringLiteral("research-run")); };
+        QTest::mouseClick(button(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(page.state()->result().has_value() && !page.state()->running(), 20000);
+        QVERIFY(!page.content()->findChild<QWidget *>(QStringLiteral("research-banner")));
+        QVERIFY(shown(page.content(), QStringLiteral("research-summary")).contains(QStringLiteral(" completed candles \u00B7 ")));
+
+        QComboBox *frame = nullptr;
+        for (QComboBox *box : page.content()->findChildren<QComboBox *>())
+            if (box->objectName().startsWith(QStringLiteral("research-frame:")))
+                frame = box;
+        QVERIFY(frame);
+        Q_EMIT frame->activated(frame->findData(QStringLiteral("H4")));
+        QTRY_VERIFY(page.content()->findChild<QWidget *>(QStringLiteral("research-banner")));
+        QCOMPARE(shown(page.content(), QStringLiteral("research-banner-text")),
+                 QStringLiteral("Inputs changed. Your previous report stays visible until you run again."));
     }
 
     // The member runs a test from the page and reads the report the server double streamed.
