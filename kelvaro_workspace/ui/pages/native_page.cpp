@@ -24,13 +24,17 @@
 #include "kelvaro_workspace/ui/kit/studio_layout.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/terminal/native_trade_ticket.h"
+#include "kelvaro_workspace/ui/pages/home_shortcuts.h"
 #include "kelvaro_workspace/ui/pages/tap_card.h"
+#include "kelvaro_workspace/ui/kit/feature_icons.h"
+#include "kelvaro_workspace/ui/shell/home_glance.h"
 #include "kelvaro_workspace/ui/tools/workspace_router.h"
 
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QJsonArray>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -61,6 +65,9 @@ constexpr char32_t kSpeedGlyph = 0xE9E4;     // Material "speed"
 constexpr char32_t kInboxGlyph = 0xE156;     // Material "inbox"
 constexpr char32_t kPercentGlyph = 0xEB58;   // Material "percent"
 constexpr char32_t kSavingsGlyph = 0xE2EB;   // Material "savings"
+constexpr char32_t kHistoryGlyph = 0xE889;   // Material "history"
+constexpr char32_t kStatsGlyph = 0xE6E1;     // Material "query_stats"
+constexpr char32_t kFlowGlyph = 0xE6DF;      // Material "waterfall_chart"
 
 const QString kBilling = QStringLiteral("billing");
 const QString kBillingPath = QStringLiteral("/api/billing");
@@ -718,6 +725,25 @@ void NativePage::buildDashboard(QVBoxLayout *column, const Form &form)
     } else {
         column->addWidget(balance);
         column->addSpacing(12);
+        if (!isDesktop()) {
+            QPointer<NativePage> self(this);
+            const auto open = [self](DezPage page) {
+                return [self, page] {
+                    if (self && self->m_onOpen)
+                        self->m_onOpen(page);
+                };
+            };
+            column->addWidget(new HomeShortcuts({
+                {kHistoryGlyph, QStringLiteral("History"), open(DezPage::history)},
+                {kStatsGlyph, QStringLiteral("Stats"), open(DezPage::analytics)},
+                {kBotGlyph, QStringLiteral("Trade Manager"), open(DezPage::bots)},
+                {kFlowGlyph, QStringLiteral("Order Flow"), [self, store] {
+                     if (self && store)
+                         startDetached(openWorkspace(self, store, QStringLiteral("Order Flow Studio"), QStringLiteral("/app/order-flow")));
+                 }},
+            }));
+            column->addSpacing(10);
+        }
         column->addWidget(metrics);
         column->addSpacing(12);
         column->addWidget(curveCard);
@@ -737,9 +763,13 @@ void NativePage::buildDashboard(QVBoxLayout *column, const Form &form)
 QJsonValue NativePage::balanceShown(const BalanceCardInputs &in)
 {
     const auto amount = [](const std::optional<double> &value) { return value ? QJsonValue(*value) : QJsonValue(); };
+    QJsonArray curve;
+    for (double point : in.resultCurve.value_or(QList<double>{}))
+        curve.append(point);
     return QJsonObject{{QStringLiteral("info"), in.info}, {QStringLiteral("connected"), in.connected},
                        {QStringLiteral("sample"), in.sample}, {QStringLiteral("period"), in.periodLabel},
-                       {QStringLiteral("deposits"), amount(in.deposits)}, {QStringLiteral("withdrawals"), amount(in.withdrawals)}};
+                       {QStringLiteral("deposits"), amount(in.deposits)}, {QStringLiteral("withdrawals"), amount(in.withdrawals)},
+                       {QStringLiteral("result"), amount(in.periodResult)}, {QStringLiteral("curve"), curve}};
 }
 
 QWidget *NativePage::balanceCard(const QJsonObject &live)
@@ -765,9 +795,17 @@ BalanceCardInputs NativePage::balanceInputs(const QJsonObject &live) const
     if (m_store) {
         inputs.periodLabel = reviewPeriodLabel(m_store->homePeriod());
         if (const std::optional<QJsonObject> home = m_store->resource(m_store->homeKey())->data()) {
-            const CashFlows flows = cashFlowsOf(m_store->homeHistoryView(*home));
+            const QJsonObject view = m_store->homeHistoryView(*home);
+            const CashFlows flows = cashFlowsOf(view);
             inputs.deposits = flows.deposits;
             inputs.withdrawals = flows.withdrawals;
+            // The phone card carries the period's result and curve; the desktop shows them beside it.
+            if (!isDesktop()) {
+                const Performance performance = Performance::fromJson(view);
+                inputs.periodResult = performance.net();
+                if (performance.complete())
+                    inputs.resultCurve = realizedCurve(performance.trades());
+            }
         }
     }
     return inputs;
@@ -782,7 +820,9 @@ QWidget *NativePage::metricRow(const QJsonObject &home, const Form &form)
     auto *layout = new QHBoxLayout(w);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto add = [layout](QWidget *tile, int after) {
+    auto add = [layout](QWidget *tile, int after, QWidget *under = nullptr) {
+        if (under)
+            tile = stacked({tile, under}, 8);
         layout->addWidget(tile, 1, Qt::AlignTop);
         if (after)
             layout->addSpacing(after);
@@ -803,14 +843,15 @@ QWidget *NativePage::metricRow(const QJsonObject &home, const Form &form)
                                     QString::number(performance.trades().size()) + QStringLiteral(" loaded trades"),
                                     kPercentGlyph, argb(tone::accentBlue));
     win->setObjectName(QStringLiteral("metric-win-rate"));
-    add(win, 10);
+    const bool phone = !isDesktop();
+    add(win, 10, phone ? new WinRateRing(performance.winRate(), argb(tone::accentBlue)) : nullptr);
     const std::optional<double> net = performance.net();
     const QColor netTone = argb(!net || *net >= 0 ? tone::gainGreen : tone::lossRed);
     auto *profit = new TavioMetricTile(QStringLiteral("Net profit"), signedMoney(net, currency),
                                        QStringLiteral("Selected period"), kSavingsGlyph, netTone);
     profit->setObjectName(QStringLiteral("metric-net-profit"));
     profit->valueText()->setColour(netTone, true);
-    add(profit, 0);
+    add(profit, 0, phone && performance.complete() ? new DailyBars(dailyResults(performance.trades())) : nullptr);
     return w;
 }
 
@@ -843,12 +884,18 @@ QWidget *NativePage::shortcutGrid(const Form &form)
         QString label;
         DezPage page;
     };
-    const QList<Shortcut> shortcuts{
+    const bool desktop = isDesktop();
+    const QList<Shortcut> shortcuts = desktop ? QList<Shortcut>{
         {kTerminalGlyph, QStringLiteral("Terminal"), DezPage::terminal},
         {kResearchGlyph, QStringLiteral("Research"), DezPage::strategy},
         {kJournalGlyph, QStringLiteral("Journal"), DezPage::journal},
         {kAccountsGlyph, QStringLiteral("Accounts"), DezPage::accounts},
         {kBotGlyph, QStringLiteral("Trade Manager"), DezPage::bots},
+        {kCalendarGlyph, QStringLiteral("P&L Calendar"), DezPage::calendar},
+    } : QList<Shortcut>{
+        {kResearchGlyph, QStringLiteral("Research"), DezPage::strategy},
+        {kJournalGlyph, QStringLiteral("Journal"), DezPage::journal},
+        {kAccountsGlyph, QStringLiteral("Accounts"), DezPage::accounts},
         {kCalendarGlyph, QStringLiteral("P&L Calendar"), DezPage::calendar},
     };
     const int columns = form.threeColumns ? 3 : 2;
@@ -863,7 +910,9 @@ QWidget *NativePage::shortcutGrid(const Form &form)
         auto *label = text(s.label, TextRole::labelLarge);
         label->setWeight(600);
         label->setSize(12);
-        auto *card = new TapCard(stacked({icon(s.glyph, 21, argb(tone::accentBlue)), label}, 10), [this, page = s.page] {
+        QWidget *glyph = desktop ? static_cast<QWidget *>(icon(s.glyph, 21, argb(tone::accentBlue)))
+                                 : new FeatureIcon(s.label, s.glyph, 34, nullptr, IconFont::material);
+        auto *card = new TapCard(stacked({glyph, label}, desktop ? 10 : 12), [this, page = s.page] {
             if (m_onOpen)
                 m_onOpen(page);
         });
