@@ -574,8 +574,23 @@ void NativePage::rebuild()
     m_form = currentForm();
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("native-page-body"));
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(18, 18, 18, 28);
+    QWidget *content = body;
+    const bool desktop = isDesktop();
+    if (!desktop) {
+        // Phones: a centred column, no wider than a large tablet's reading width.
+        auto *centre = new QHBoxLayout(body);
+        centre->setContentsMargins(0, 0, 0, 0);
+        content = new QWidget;
+        content->setMaximumWidth(1050);
+        content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        // Below 1050 the column takes the width; beyond it the two sides share what is left.
+        centre->addStretch(0);
+        centre->addWidget(content, 1);
+        centre->addStretch(0);
+    }
+    auto *column = new QVBoxLayout(content);
+    // On a phone the shell's bar covers the foot of a page inside it.
+    column->setContentsMargins(desktop ? QMargins(18, 18, 18, 28) : QMargins(16, 8, 16, m_inShell ? 108 : 26));
     column->setSpacing(0);
     if (m_store) {
         m_live = std::make_unique<StoreResource>(m_store, m_form->liveKey);

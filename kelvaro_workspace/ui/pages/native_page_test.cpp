@@ -515,6 +515,41 @@ private Q_SLOTS:
         QCOMPARE(x.opened, (QList<DezPage>{DezPage::analytics, DezPage::history}));
     }
 
+    // A phone page is a centred column at most 1050 wide, with room for the shell's bar at the
+    // bottom when it sits in the shell; the desktop's runs the full width.
+    void aPageKeepsTheInsetsOfItsLayout_data()
+    {
+        QTest::addColumn<bool>("phone");
+        QTest::addColumn<bool>("inShell");
+        QTest::addColumn<QMargins>("insets");
+        QTest::newRow("desktop") << false << true << QMargins(18, 18, 18, 28);
+        QTest::newRow("phone in the shell") << true << true << QMargins(16, 8, 16, 108);
+        QTest::newRow("phone page of its own") << true << false << QMargins(16, 8, 16, 26);
+    }
+    void aPageKeepsTheInsetsOfItsLayout()
+    {
+        QFETCH(bool, phone);
+        QFETCH(bool, inShell);
+        if (phone)
+            setRunningPlatformForTesting(DezPlatform::android);
+        const auto restore = qScopeGuard([] { setRunningPlatformForTesting(std::nullopt); });
+        PageFixture x;
+        x.f.signIn(QStringLiteral("acc-1"));
+        x.open(DezPage::more, inShell, true, QSize(1400, 900));
+        QTRY_VERIFY(x.child<QWidget>(QStringLiteral("native-page-body")));
+        auto *column = x.child<QWidget>(QStringLiteral("native-page-body"))->findChild<QVBoxLayout *>();
+        QVERIFY(column);
+        QTEST(column->contentsMargins(), "insets");
+        QWidget *content = column->parentWidget();
+        if (!phone) {
+            QVERIFY(content->width() > 1050);
+        } else {
+            QTRY_COMPARE(content->width(), 1050);
+            const QRect inBody = content->geometry();
+            QVERIFY(qAbs(inBody.left() - (content->parentWidget()->width() - inBody.right() - 1)) <= 1); // centred
+        }
+    }
+
     void aNewCheckTimeKeepsTheDashboardsCards_data()
     {
         QTest::addColumn<QString>("path");
