@@ -466,6 +466,10 @@ QCoro::Task<bool> showPhoneShare(QWidget *window, ChatController *controller, QS
     const QPointer<ChatController> chat(controller);
     auto showing = showDezPanel([window, chat, postId, postTitle]() -> QWidget * {
         auto *sheet = new ShareToChatSheet(chat.data(), postId, postTitle);
+        // The sheet's drag handle takes the room above the heading.
+        QMargins inset = sheet->layout()->contentsMargins();
+        inset.setTop(0);
+        sheet->layout()->setContentsMargins(inset);
         auto *box = new PhoneShareBox(window, sheet);
         QObject::connect(sheet, &ShareToChatSheet::sent, box, [box] { closeDezPanel(box, true); });
         QObject::connect(sheet, &ShareToChatSheet::closeAsked, box, [box] { closeDezPanel(box, false); });

@@ -408,6 +408,7 @@ private Q_SLOTS:
         QTRY_COMPARE(panel->geometry(), QRect(0, 800 - 688, 400, 688)); // 86 % of 800, at the bottom
         x.shown = sheet->findChild<ShareToChatSheet *>();
         QVERIFY(x.shown);
+        QCOMPARE(x.shown->layout()->contentsMargins().top(), 0); // the drag handle stands above the heading
         if (!send) {
             x.shown->findChild<QToolButton *>(QStringLiteral("share-close"))->click();
             QTRY_VERIFY(answer->has_value());
