@@ -120,7 +120,8 @@ private Q_SLOTS:
                 >= ChartGeometry::maximumOffset(60, area, x.state->visibleBars()) - x.state->visibleBars());
         QVERIFY(!x.state->olderLoading()); // nothing while the finger moves
         x.state->scaleEnd(geometry());
-        QVERIFY(x.state->olderLoading());
+        // Asked for as the finger lifts: still on its way, or already in when the answer was quick.
+        QVERIFY(x.state->olderLoading() || chartBars(x.state->chart()).size() == 110);
         QTRY_COMPARE(chartBars(x.state->chart()).size(), 110);
     }
 

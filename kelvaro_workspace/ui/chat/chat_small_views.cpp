@@ -28,12 +28,18 @@ ChatSpinner::ChatSpinner(int size, QWidget *parent) : QWidget(parent)
     m_turn.start(80);
 }
 
+void ChatSpinner::setColour(QColor colour)
+{
+    m_colour = colour;
+    update();
+}
+
 void ChatSpinner::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const double pen = width() / 8.0;
-    painter.setPen(QPen(dezThemeOf(this).primary(), pen, Qt::SolidLine, Qt::RoundCap));
+    painter.setPen(QPen(m_colour.isValid() ? m_colour : dezThemeOf(this).primary(), pen, Qt::SolidLine, Qt::RoundCap));
     painter.drawArc(QRectF(rect()).adjusted(pen, pen, -pen, -pen), -m_angle * 16, 270 * 16);
 }
 

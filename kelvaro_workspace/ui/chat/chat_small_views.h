@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QCoroTask>
 #include <QString>
 #include <QTimer>
@@ -25,11 +26,14 @@ public:
     explicit ChatSpinner(int size, QWidget *parent = nullptr);
     // Its fixed size: without a layout of its own a widget hints none.
     QSize sizeHint() const override { return minimumSize(); }
+    // Another colour than the theme's primary one, for a dark backdrop.
+    void setColour(QColor colour);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QColor m_colour;
     QTimer m_turn;
     int m_angle = 0;
 };

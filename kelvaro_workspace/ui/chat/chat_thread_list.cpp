@@ -25,6 +25,7 @@
 #include "kelvaro_workspace/ui/chat/chat_small_views.h"
 #include "kelvaro_workspace/ui/chat/chat_thread_parts.h"
 #include "kelvaro_workspace/ui/chat/chat_topics_view.h"
+#include "kelvaro_workspace/ui/chat/chat_video_player.h"
 #include "kelvaro_workspace/ui/chat/chat_view_parts.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
@@ -650,7 +651,7 @@ QWidget *ChatThreadView::attachmentView(const RowLook &look, QWidget *parent)
         };
         const QString length = chatVoiceLength(attachment.durationMs);
         if (!attachment.thumb || !thumb) {
-            const QString subtitle = opening ? QStringLiteral("Opening in your video player")
+            const QString subtitle = opening ? (chatVideoPlaysHere() ? QStringLiteral("Opening") : QStringLiteral("Opening in your video player"))
                                              : length + QStringLiteral(" · ") + chatSizeLabel(attachment.bytes);
             auto *row = new ChatFileRow(kVideoGlyph, QStringLiteral("Video"), subtitle, mine, m_compact, play,
                                         opening ? std::optional<double>(progress.value_or(0.0)) : std::nullopt, parent);

@@ -26,6 +26,7 @@
 #include "kelvaro_workspace/ui/chat/chat_small_views.h"
 #include "kelvaro_workspace/ui/chat/chat_thread_parts.h"
 #include "kelvaro_workspace/ui/chat/chat_topics_view.h"
+#include "kelvaro_workspace/ui/chat/chat_video_player.h"
 #include "kelvaro_workspace/ui/chat/chat_view_parts.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
@@ -174,12 +175,23 @@ QCoro::Task<> ChatThreadView::playVideo(ChatAttachment attachment)
                 self->updateList();
             }
         });
-        co_await std::move(fetching);
+        const QString file = co_await std::move(fetching);
         if (!self)
             co_return;
-        // The file is in the cache now: the opener finds it there.
-        auto opening = chatVideoOpener().open(owner, *address, attachment);
-        co_await std::move(opening);
+        if (chatVideoPlaysHere()) {
+            // Not waited for: the view stays usable behind it and it closes itself.
+            auto *player = new ChatVideoPlayer(file, [self, attachment] {
+                if (self)
+                    startDetached(self->openOutside(attachment)); // its failure is a notice
+            }, self->window());
+            player->show();
+            player->raise();
+            player->setFocus();
+        } else {
+            // The file is in the cache now: the opener finds it there.
+            auto opening = chatVideoOpener().open(owner, *address, attachment);
+            co_await std::move(opening);
+        }
     } catch (const std::exception &) {
         failed = true;
     }

@@ -9,6 +9,8 @@
 #include "kelvaro_workspace/core/chat/chat_voice_player.h"
 #include "kelvaro_workspace/ui/chat/chat_attachments.h"
 #include "kelvaro_workspace/ui/chat/chat_shared_cards.h"
+#include "kelvaro_workspace/ui/chat/chat_video_player.h"
+#include "platform/video_player.h"
 #include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 
@@ -1242,6 +1244,54 @@ private Q_SLOTS:
         QVERIFY(launcher->addresses.isEmpty());
         setUrlLauncher(nullptr);
         setChatSaveChooser({});
+    }
+
+    // Where videos play in the application, a tapped video is downloaded and played over the
+    // window from the downloaded copy, never handed to the system's player.
+    void aVideoPlaysInTheApplicationWhereVideosPlayHere()
+    {
+        TempFolders folders;
+        auto launcher = std::make_shared<RecordingLauncher>();
+        setUrlLauncher(launcher);
+        QStringList played;
+        setChatVideoPlaysHere([] { return true; });
+        setChatVideoPlayerMaker([&played](QString file) -> std::unique_ptr<VideoPlayer> {
+            played.append(file);
+            return std::make_unique<FakeVideoPlayer>(QUrl::fromLocalFile(file));
+        });
+        const auto restore = qScopeGuard([] {
+            setChatVideoPlaysHere({});
+            setChatVideoPlayerMaker({});
+            setUrlLauncher(nullptr);
+        });
+        ViewFixture x;
+        MediaRoutes &media = addMediaRoutes(x.f.server, MediaRoutes{});
+        addDemoChatMedia(*x.home, media, QStringLiteral("m1"), 1000000000);
+        media.chatFiles.insert(QStringLiteral("video-ana-1"), StoredMedia{QByteArray(2048, 'v'), "video/mp4"});
+        QJsonObject page = x.home->pages.value(kAna);
+        QJsonArray lines = page.value(u"messages").toArray();
+        QJsonObject sent = line(11, 1000000000, QStringLiteral("ana-lopez"), QString());
+        sent.insert(QStringLiteral("kind"), QStringLiteral("video"));
+        sent.insert(QStringLiteral("media"), QJsonObject{{QStringLiteral("key"), QStringLiteral("video-ana-1")},
+                                                         {QStringLiteral("name"), QStringLiteral("clip.mp4")},
+                                                         {QStringLiteral("mime"), QStringLiteral("video/mp4")},
+                                                         {QStringLiteral("bytes"), 2048},
+                                                         {QStringLiteral("durationMs"), 4000}});
+        lines.append(sent);
+        page.insert(QStringLiteral("messages"), lines);
+        x.home->pages.insert(kAna, page);
+        x.show(kAna);
+        QTRY_VERIFY(x.find(QStringLiteral("chat-message-11")));
+        auto *video = x.find(QStringLiteral("chat-message-11"))->findChild<ChatFileRow *>(QStringLiteral("chat-video"));
+        QVERIFY(video);
+        QTest::mouseClick(video, Qt::LeftButton);
+        ChatVideoPlayer *player = nullptr;
+        QTRY_VERIFY((player = x.window.findChild<ChatVideoPlayer *>()));
+        QCOMPARE(played.size(), 1);
+        QFile copy(played.constFirst());
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), QByteArray(2048, 'v'));
+        QVERIFY(launcher->files.isEmpty() && launcher->addresses.isEmpty());
     }
 
     void aVoiceNoteIsFetchedOnceAndMediaAreDrawnByKind()

@@ -13,16 +13,20 @@
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
+#include "kelvaro_workspace/ui/kit/layout_rules.h"
+#include "kelvaro_workspace/ui/kit/workspace_routes.h"
 
 #include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -432,6 +436,52 @@ QCoro::Task<> ShareToChatSheet::deliver(QPointer<ShareToChatSheet> self)
     self->refresh();
 }
 
+namespace {
+
+// The phone's sheet: 86 % of the window's height, the drag handle included.
+class PhoneShareBox : public QWidget {
+public:
+    PhoneShareBox(QWidget *window, QWidget *content)
+        : m_window(window)
+    {
+        setObjectName(QStringLiteral("share-to-chat"));
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(content);
+    }
+    QSize sizeHint() const override
+    {
+        const int handle = 22; // the sheet's drag handle above this box
+        return QSize(QWidget::sizeHint().width(), m_window ? std::max(0, int(m_window->height() * 0.86) - handle) : 0);
+    }
+    // Its height follows the window, not the wrapped lines of what it holds.
+    bool hasHeightForWidth() const override { return false; }
+
+private:
+    QPointer<QWidget> m_window;
+};
+
+QCoro::Task<bool> showPhoneShare(QWidget *window, ChatController *controller, QString postId, QString postTitle)
+{
+    const QPointer<ChatController> chat(controller);
+    auto showing = showDezPanel([window, chat, postId, postTitle]() -> QWidget * {
+        auto *sheet = new ShareToChatSheet(chat.data(), postId, postTitle);
+        // The sheet's drag handle takes the room above the heading.
+        QMargins inset = sheet->layout()->contentsMargins();
+        inset.setTop(0);
+        sheet->layout()->setContentsMargins(inset);
+        auto *box = new PhoneShareBox(window, sheet);
+        QObject::connect(sheet, &ShareToChatSheet::sent, box, [box] { closeDezPanel(box, true); });
+        QObject::connect(sheet, &ShareToChatSheet::closeAsked, box, [box] { closeDezPanel(box, false); });
+        QTimer::singleShot(0, sheet, [sheet] { sheet->searchField()->setFocus(Qt::OtherFocusReason); });
+        return box;
+    }, window, DezPanelOptions{true, true, true});
+    const std::optional<QVariant> result = co_await std::move(showing);
+    co_return result && result->toBool();
+}
+
+} // namespace
+
 QCoro::Task<bool> showShareToChat(QWidget *context, ChatController *controller, QString postId, QString postTitle)
 {
     if (!controller || !controller->enabled())
@@ -443,6 +493,13 @@ QCoro::Task<bool> showShareToChat(QWidget *context, ChatController *controller, 
         co_return false;
     }
     QWidget *window = context ? context->window() : nullptr;
+    if (window && !nativeDesktop()) {
+        auto shown = showPhoneShare(window, controller, std::move(postId), std::move(postTitle));
+        const bool sent = co_await std::move(shown);
+        if (sent && host)
+            showChatNotice(host, QStringLiteral("Sent"));
+        co_return sent;
+    }
     auto *dialog = new QDialog(window);
     dialog->setObjectName(QStringLiteral("share-to-chat"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -4,6 +4,7 @@
 #include "kelvaro_workspace/ui/chat/chat_member_search.h"
 #include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/layout_rules.h"
 
 #include "testing/chat_view_fixture.h"
 #include "testing/test_main.h"
@@ -377,6 +378,49 @@ private Q_SLOTS:
                              {QStringLiteral("id"), id},                         {QStringLiteral("kind"), QStringLiteral("post")},
                              {QStringLiteral("postId"), QStringLiteral("post-1")}, {QStringLiteral("body"), QStringLiteral("Look at this")}};
         QCOMPARE(x.sends().constFirst(), expected);
+        QTRY_COMPARE(x.notice(), QStringLiteral("Sent"));
+    }
+
+    // On a phone the places come up in a bottom sheet of 86 % of the height; sending closes it
+    // with true, dismissing it with false.
+    void onAPhoneTheSheetRisesFromTheBottom_data()
+    {
+        QTest::addColumn<bool>("send");
+        QTest::newRow("sent") << true;
+        QTest::newRow("dismissed") << false;
+    }
+    void onAPhoneTheSheetRisesFromTheBottom()
+    {
+        QFETCH(bool, send);
+        setRunningPlatformForTesting(DezPlatform::android);
+        const auto restore = qScopeGuard([] { setRunningPlatformForTesting(std::nullopt); });
+        ShareFixture x;
+        x.window.resize(400, 800);
+        x.window.show();
+        auto answer = std::make_shared<std::optional<bool>>();
+        startDetached([](QWidget *context, ChatController *chat, std::shared_ptr<std::optional<bool>> out) -> QCoro::Task<> {
+            *out = co_await showShareToChat(context, chat, QStringLiteral("post-1"), QStringLiteral("Gold breakout"));
+        }(&x.window, x.chat.get(), answer));
+        QWidget *sheet = nullptr;
+        QTRY_VERIFY((sheet = x.window.findChild<QWidget *>(QStringLiteral("share-to-chat"))));
+        QVERIFY(!ShareFixture::dialog());
+        QWidget *panel = sheet->parentWidget();
+        QTRY_COMPARE(panel->geometry(), QRect(0, 800 - 688, 400, 688)); // 86 % of 800, at the bottom
+        x.shown = sheet->findChild<ShareToChatSheet *>();
+        QVERIFY(x.shown);
+        QCOMPARE(x.shown->layout()->contentsMargins().top(), 0); // the drag handle stands above the heading
+        if (!send) {
+            x.shown->findChild<QToolButton *>(QStringLiteral("share-close"))->click();
+            QTRY_VERIFY(answer->has_value());
+            QCOMPARE(**answer, false);
+            return;
+        }
+        x.tap(QStringLiteral("room:gold-desk"));
+        x.shown->sendButton()->click();
+        QTRY_VERIFY(answer->has_value());
+        QCOMPARE(**answer, true);
+        QTRY_VERIFY(!x.window.findChild<QWidget *>(QStringLiteral("share-to-chat")));
+        QCOMPARE(x.sends().size(), 1);
         QTRY_COMPARE(x.notice(), QStringLiteral("Sent"));
     }
 };

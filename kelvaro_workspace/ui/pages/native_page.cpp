@@ -25,13 +25,16 @@
 #include "kelvaro_workspace/ui/kit/studio_layout.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/terminal/native_trade_ticket.h"
+#include "kelvaro_workspace/ui/pages/home_shortcuts.h"
 #include "kelvaro_workspace/ui/pages/tap_card.h"
+#include "kelvaro_workspace/ui/kit/feature_icons.h"
 #include "kelvaro_workspace/ui/tools/workspace_router.h"
 
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QJsonArray>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -62,6 +65,9 @@ constexpr char32_t kSpeedGlyph = 0xE9E4;     // Material "speed"
 constexpr char32_t kInboxGlyph = 0xE156;     // Material "inbox"
 constexpr char32_t kPercentGlyph = 0xEB58;   // Material "percent"
 constexpr char32_t kSavingsGlyph = 0xE2EB;   // Material "savings"
+constexpr char32_t kHistoryGlyph = 0xE889;   // Material "history"
+constexpr char32_t kStatsGlyph = 0xE6E1;     // Material "query_stats"
+constexpr char32_t kFlowGlyph = 0xE6DF;      // Material "waterfall_chart"
 
 const QString kBilling = QStringLiteral("billing");
 const QString kBillingPath = QStringLiteral("/api/billing");
@@ -568,8 +574,23 @@ void NativePage::rebuild()
     m_form = currentForm();
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("native-page-body"));
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(18, 18, 18, 28);
+    QWidget *content = body;
+    const bool desktop = isDesktop();
+    if (!desktop) {
+        // Phones: a centred column, no wider than a large tablet's reading width.
+        auto *centre = new QHBoxLayout(body);
+        centre->setContentsMargins(0, 0, 0, 0);
+        content = new QWidget;
+        content->setMaximumWidth(1050);
+        content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        // Below 1050 the column takes the width; beyond it the two sides share what is left.
+        centre->addStretch(0);
+        centre->addWidget(content, 1);
+        centre->addStretch(0);
+    }
+    auto *column = new QVBoxLayout(content);
+    // On a phone the shell's bar covers the foot of a page inside it.
+    column->setContentsMargins(desktop ? QMargins(18, 18, 18, 28) : QMargins(16, 8, 16, m_inShell ? 108 : 26));
     column->setSpacing(0);
     if (m_store) {
         m_live = std::make_unique<StoreResource>(m_store, m_form->liveKey);
@@ -719,6 +740,25 @@ void NativePage::buildDashboard(QVBoxLayout *column, const Form &form)
     } else {
         column->addWidget(balance);
         column->addSpacing(12);
+        if (!isDesktop()) {
+            QPointer<NativePage> self(this);
+            const auto open = [self](DezPage page) {
+                return [self, page] {
+                    if (self && self->m_onOpen)
+                        self->m_onOpen(page);
+                };
+            };
+            column->addWidget(new HomeShortcuts({
+                {kHistoryGlyph, QStringLiteral("History"), open(DezPage::history)},
+                {kStatsGlyph, QStringLiteral("Stats"), open(DezPage::analytics)},
+                {kBotGlyph, QStringLiteral("Trade Manager"), open(DezPage::bots)},
+                {kFlowGlyph, QStringLiteral("Order Flow"), [self, store] {
+                     if (self && store)
+                         startDetached(openWorkspace(self, store, QStringLiteral("Order Flow Studio"), QStringLiteral("/app/order-flow")));
+                 }},
+            }));
+            column->addSpacing(10);
+        }
         column->addWidget(metrics);
         column->addSpacing(12);
         column->addWidget(curveCard);
@@ -738,9 +778,13 @@ void NativePage::buildDashboard(QVBoxLayout *column, const Form &form)
 QJsonValue NativePage::balanceShown(const BalanceCardInputs &in)
 {
     const auto amount = [](const std::optional<double> &value) { return value ? QJsonValue(*value) : QJsonValue(); };
+    QJsonArray curve;
+    for (double point : in.resultCurve.value_or(QList<double>{}))
+        curve.append(point);
     return QJsonObject{{QStringLiteral("info"), in.info}, {QStringLiteral("connected"), in.connected},
                        {QStringLiteral("sample"), in.sample}, {QStringLiteral("period"), in.periodLabel},
-                       {QStringLiteral("deposits"), amount(in.deposits)}, {QStringLiteral("withdrawals"), amount(in.withdrawals)}};
+                       {QStringLiteral("deposits"), amount(in.deposits)}, {QStringLiteral("withdrawals"), amount(in.withdrawals)},
+                       {QStringLiteral("result"), amount(in.periodResult)}, {QStringLiteral("curve"), curve}};
 }
 
 QWidget *NativePage::balanceCard(const QJsonObject &live)
@@ -766,9 +810,17 @@ BalanceCardInputs NativePage::balanceInputs(const QJsonObject &live) const
     if (m_store) {
         inputs.periodLabel = reviewPeriodLabel(m_store->homePeriod());
         if (const std::optional<QJsonObject> home = m_store->resource(m_store->homeKey())->data()) {
-            const CashFlows flows = cashFlowsOf(m_store->homeHistoryView(*home));
+            const QJsonObject view = m_store->homeHistoryView(*home);
+            const CashFlows flows = cashFlowsOf(view);
             inputs.deposits = flows.deposits;
             inputs.withdrawals = flows.withdrawals;
+            // The phone card carries the period's result and curve; the desktop shows them beside it.
+            if (!isDesktop()) {
+                const Performance performance = Performance::fromJson(view);
+                inputs.periodResult = performance.net();
+                if (performance.complete())
+                    inputs.resultCurve = realizedCurve(performance.trades());
+            }
         }
     }
     return inputs;
@@ -848,12 +900,18 @@ QWidget *NativePage::shortcutGrid(const Form &form)
         QString label;
         DezPage page;
     };
-    const QList<Shortcut> shortcuts{
+    const bool desktop = isDesktop();
+    const QList<Shortcut> shortcuts = desktop ? QList<Shortcut>{
         {kTerminalGlyph, QStringLiteral("Terminal"), DezPage::terminal},
         {kResearchGlyph, QStringLiteral("Research"), DezPage::strategy},
         {kJournalGlyph, QStringLiteral("Journal"), DezPage::journal},
         {kAccountsGlyph, QStringLiteral("Accounts"), DezPage::accounts},
         {kBotGlyph, QStringLiteral("Trade Manager"), DezPage::bots},
+        {kCalendarGlyph, QStringLiteral("P&L Calendar"), DezPage::calendar},
+    } : QList<Shortcut>{
+        {kResearchGlyph, QStringLiteral("Research"), DezPage::strategy},
+        {kJournalGlyph, QStringLiteral("Journal"), DezPage::journal},
+        {kAccountsGlyph, QStringLiteral("Accounts"), DezPage::accounts},
         {kCalendarGlyph, QStringLiteral("P&L Calendar"), DezPage::calendar},
     };
     const int columns = form.threeColumns ? 3 : 2;
@@ -868,7 +926,9 @@ QWidget *NativePage::shortcutGrid(const Form &form)
         auto *label = text(s.label, TextRole::labelLarge);
         label->setWeight(600);
         label->setSize(12);
-        auto *card = new TapCard(stacked({icon(s.glyph, 21, argb(tone::accentBlue)), label}, 10), [this, page = s.page] {
+        QWidget *glyph = desktop ? static_cast<QWidget *>(icon(s.glyph, 21, argb(tone::accentBlue)))
+                                 : new FeatureIcon(s.label, s.glyph, 34, nullptr, IconFont::material);
+        auto *card = new TapCard(stacked({glyph, label}, desktop ? 10 : 12), [this, page = s.page] {
             if (m_onOpen)
                 m_onOpen(page);
         });

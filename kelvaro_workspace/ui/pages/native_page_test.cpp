@@ -10,7 +10,12 @@
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
 #include "kelvaro_workspace/ui/kit/metric_grid.h"
 #include "kelvaro_workspace/ui/kit/number_texts.h"
+#include "kelvaro_workspace/ui/kit/layout_rules.h"
+#include "kelvaro_workspace/ui/calendar/performance_curve.h"
 #include "kelvaro_workspace/ui/shell/home_glance.h"
+#include "kelvaro_workspace/ui/pages/balance_card_inputs.h"
+#include "kelvaro_workspace/core/base/performance.h"
+#include "kelvaro_workspace/core/base/trade.h"
 #include "kelvaro_workspace/ui/terminal/native_trade_ticket.h"
 #include "testing/routes/store_routes.h"
 #include "testing/run_task.h"
@@ -481,6 +486,111 @@ private Q_SLOTS:
         QCOMPARE(bars != nullptr, phone && complete);
         if (bars)
             QCOMPARE(bars->sizeHint(), QSize(9 * 2 - 3, 36)); // one bar per broker day
+    }
+
+    // A phone dashboard leads with its four shortcuts and lists the phone's page shortcuts; the
+    // balance card gets the period's result and its curve (the tiles' glances are tested above).
+    void aPhoneDashboardHasItsShortcutsAndPeriodCurve_data()
+    {
+        QTest::addColumn<bool>("phone");
+        QTest::newRow("phone") << true;
+        QTest::newRow("desktop") << false;
+    }
+    void aPhoneDashboardHasItsShortcutsAndPeriodCurve()
+    {
+        QFETCH(bool, phone);
+        if (phone)
+            setRunningPlatformForTesting(DezPlatform::android);
+        const auto restore = qScopeGuard([] {
+            setRunningPlatformForTesting(std::nullopt);
+            setNativePageParts({});
+        });
+        PageFixture x;
+        const auto trade = [](const char *ticket, const char *day, double profit) {
+            return QJsonObject{{QStringLiteral("ticket"), QString::fromLatin1(ticket)}, {QStringLiteral("day"), QString::fromLatin1(day)},
+                               {QStringLiteral("closedAt"), QString(QString::fromLatin1(day) + QStringLiteral(" 10:00:00"))},
+                               {QStringLiteral("profit"), profit}, {QStringLiteral("commission"), 0}, {QStringLiteral("swap"), 0}};
+        };
+        x.f.server.route(kGet, QStringLiteral("/api/mobile/review"),
+                         DoubleReply::json(QJsonObject{{QStringLiteral("complete"), true},
+                                                       {QStringLiteral("trades"), QJsonArray{trade("1", "2026-12-01", 40),
+                                                                                             trade("2", "2026-12-02", -10),
+                                                                                             trade("3", "2026-12-03", 25)}}}));
+        std::optional<BalanceCardInputs> given;
+        NativePageParts parts;
+        parts.selectedAccount = [](DezStore *) { return QJsonObject{{QStringLiteral("connected"), 1}}; };
+        parts.balanceCard = [&given](const BalanceCardInputs &in) {
+            given = in;
+            return nullptr;
+        };
+        setNativePageParts(parts);
+        x.f.signIn(QStringLiteral("acc-1"));
+        x.open(DezPage::dashboard, true, true, QSize(420, 900));
+        QTRY_VERIFY(x.child<QWidget>(QStringLiteral("metric-win-rate")));
+        QTRY_VERIFY(given && !given->info.isEmpty() && x.page->findChild<EquityChart *>());
+        QStringList shortcuts;
+        for (QWidget *w : x.page->findChildren<QWidget *>()) {
+            if (w->objectName().startsWith(u"home-shortcut-"))
+                shortcuts << w->accessibleName();
+        }
+        QStringList grid;
+        for (QWidget *w : x.child<QWidget>(QStringLiteral("dashboard-shortcuts"))->findChildren<QWidget *>()) {
+            if (w->objectName().startsWith(u"shortcut-"))
+                grid << w->objectName().mid(9);
+        }
+        if (!phone) {
+            QVERIFY(shortcuts.isEmpty());
+            QCOMPARE(grid, (QStringList{"Terminal", "Research", "Journal", "Accounts", "Trade Manager", "P&L Calendar"}));
+            QVERIFY(!given->periodResult && !given->resultCurve);
+            return;
+        }
+        QCOMPARE(shortcuts, (QStringList{"History", "Stats", "Trade Manager", "Order Flow"}));
+        QCOMPARE(grid, (QStringList{"Research", "Journal", "Accounts", "P&L Calendar"}));
+        QCOMPARE(given->periodResult, std::optional<double>(55));
+        QCOMPARE(given->resultCurve, std::optional<QList<double>>(realizedCurve(Performance::fromJson(
+                                         QJsonObject{{QStringLiteral("complete"), true},
+                                                     {QStringLiteral("trades"), QJsonArray{trade("1", "2026-12-01", 40),
+                                                                                           trade("2", "2026-12-02", -10),
+                                                                                           trade("3", "2026-12-03", 25)}}})
+                                                                                 .trades())));
+        QTest::mouseClick(x.child<QWidget>(QStringLiteral("home-shortcut-Stats")), Qt::LeftButton);
+        QTest::mouseClick(x.child<QWidget>(QStringLiteral("home-shortcut-History")), Qt::LeftButton);
+        QCOMPARE(x.opened, (QList<DezPage>{DezPage::analytics, DezPage::history}));
+    }
+
+    // A phone page is a centred column at most 1050 wide, with room for the shell's bar at the
+    // bottom when it sits in the shell; the desktop's runs the full width.
+    void aPageKeepsTheInsetsOfItsLayout_data()
+    {
+        QTest::addColumn<bool>("phone");
+        QTest::addColumn<bool>("inShell");
+        QTest::addColumn<QMargins>("insets");
+        QTest::newRow("desktop") << false << true << QMargins(18, 18, 18, 28);
+        QTest::newRow("phone in the shell") << true << true << QMargins(16, 8, 16, 108);
+        QTest::newRow("phone page of its own") << true << false << QMargins(16, 8, 16, 26);
+    }
+    void aPageKeepsTheInsetsOfItsLayout()
+    {
+        QFETCH(bool, phone);
+        QFETCH(bool, inShell);
+        if (phone)
+            setRunningPlatformForTesting(DezPlatform::android);
+        const auto restore = qScopeGuard([] { setRunningPlatformForTesting(std::nullopt); });
+        PageFixture x;
+        x.f.signIn(QStringLiteral("acc-1"));
+        x.open(DezPage::more, inShell, true, QSize(1400, 900));
+        QTRY_VERIFY(x.child<QWidget>(QStringLiteral("native-page-body")));
+        auto *column = x.child<QWidget>(QStringLiteral("native-page-body"))->findChild<QVBoxLayout *>();
+        QVERIFY(column);
+        QTEST(column->contentsMargins(), "insets");
+        QWidget *content = column->parentWidget();
+        if (!phone) {
+            QVERIFY(content->width() > 1050);
+        } else {
+            QTRY_COMPARE(content->width(), 1050);
+            const QRect inBody = content->geometry();
+            QVERIFY(qAbs(inBody.left() - (content->parentWidget()->width() - inBody.right() - 1)) <= 1); // centred
+        }
     }
 
     void aNewCheckTimeKeepsTheDashboardsCards_data()
