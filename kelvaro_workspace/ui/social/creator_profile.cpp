@@ -814,7 +814,7 @@ void NativeCreatorProfile::openPublicProfile()
         page->setObjectName(QStringLiteral("creator-public-page"));
         page->setWindowTitle(QStringLiteral("Trader profile"));
         auto *column = new QVBoxLayout(page);
-        column->setContentsMargins(0, 0, 0, 0);
+        column->setContentsMargins(18, 18, 18, 18);
         auto *title = new DezText(QStringLiteral("Trader profile"), TextRole::titleLarge, page);
         column->addWidget(title);
         column->addWidget(new NativeCreatorProfile(store, handle, page));
