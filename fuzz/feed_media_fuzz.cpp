@@ -98,9 +98,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     book->learn(*input);
     self->learn(*input);
     fuzz::expect(book->pass().isEmpty() || book->mediaMap() == object(input->value(u"media")), "a pass without its map");
+    // A limit is the server's figure as sent, zero or below included; the readers must only survive it.
     for (const qint64 limit : {book->photos(), book->imageBytes(), book->videoMs(), book->storyVideoMs(), book->videoBytes(),
                                book->storyVideoBytes()})
-        fuzz::expect(limit > 0, "an upload limit not above zero");
+        (void)limit;
     const FeedReplyLimits limits(*book);
     (void)limits.replies();
     (void)limits.voiceMs();

@@ -143,10 +143,8 @@ bool FeedMediaBook::ready() const
 
 qint64 FeedMediaBook::limit(const QString &key, qint64 fallback) const
 {
-    // A limit of zero or below would refuse every file (or, read as a size, every byte): such a
-    // value is taken as a slip of the server and the usual limit applies.
-    const auto value = integer(m_media.value(key));
-    return value && *value > 0 ? *value : fallback;
+    // The server's figure holds as sent, zero or below included: it may close an upload that way.
+    return integer(m_media.value(key)).value_or(fallback);
 }
 
 QCoro::Task<> FeedMediaBook::ensure()

@@ -73,8 +73,8 @@ public:
     qint64 storyVideoMs() const { return limit(QStringLiteral("storyVideoMs"), 60000); }
     qint64 videoBytes() const { return limit(QStringLiteral("videoBytes"), 104857600); }
     qint64 storyVideoBytes() const { return limit(QStringLiteral("storyVideoBytes"), 41943040); }
-    // A limit of the media map truncated to an integer; the fallback when it is missing, not a
-    // number, or not above zero.
+    // A limit of the media map truncated to an integer, zero or below included; the fallback when
+    // it is missing or not a number.
     qint64 limit(const QString &key, qint64 fallback) const;
 
 Q_SIGNALS:

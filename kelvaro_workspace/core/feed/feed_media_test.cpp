@@ -114,9 +114,9 @@ private Q_SLOTS:
         QCOMPARE(f.book->photos(), 4); // limits without a pass are ignored
         f.book->learn(answer(json(R"({"pass": "p1", "photos": 2.9, "videoBytes": 0, "storyVideoMs": -5, "imageBytes": "6"})")));
         QCOMPARE(f.book->photos(), 2);
-        QCOMPARE(f.book->videoBytes(), 104857600); // no limit at or below zero: the usual one
+        QCOMPARE(f.book->videoBytes(), 0); // the server's word, also at or below zero
         QCOMPARE(f.book->imageBytes(), 8388608);
-        QCOMPARE(f.book->storyVideoMs(), 60000);
+        QCOMPARE(f.book->storyVideoMs(), -5);
         // Without an expiry the pass lasts an hour: ready for 55 minutes.
         QCOMPARE(f.book->passExpiresAt(), kNow + 3600000);
         f.now = kNow + 3300000 - 1;

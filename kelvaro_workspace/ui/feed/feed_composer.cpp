@@ -845,7 +845,7 @@ void FeedComposer::pickMedia(bool video)
 QCoro::Task<> FeedComposer::runPickMedia(QPointer<FeedComposer> self, bool video)
 {
     QPointer<DezStore> store = self->m_store;
-    const int room = int(FeedMediaBook::of(store)->photos() - self->m_attachments.size());
+    const int room = int(std::clamp<qint64>(FeedMediaBook::of(store)->photos() - self->m_attachments.size(), 0, 1000));
     try {
         FeedPickResult result;
         if (video) {

@@ -7,6 +7,7 @@
 #include "kelvaro_workspace/core/server/http_client.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
+#include "platform/video_player.h"
 
 #include <QAbstractButton>
 #include <QBuffer>
@@ -179,13 +180,41 @@ QToolButton *roundButton(const QString &glyph, const QString &tooltip, const QSt
 
 } // namespace
 
+namespace {
+
+std::function<bool()> &hereHook()
+{
+    static std::function<bool()> hook;
+    return hook;
+}
+
+FeedVideoPlayer &playerHook()
+{
+    static FeedVideoPlayer hook;
+    return hook;
+}
+
+} // namespace
+
 bool feedVideoPlaysHere()
 {
+    if (hereHook())
+        return hereHook()();
 #if defined(Q_OS_ANDROID) || defined(Q_OS_IOS) || defined(Q_OS_MACOS)
     return true;
 #else
     return false;
 #endif
+}
+
+void setFeedVideoPlaysHere(std::function<bool()> here)
+{
+    hereHook() = std::move(here);
+}
+
+void setFeedVideoPlayer(FeedVideoPlayer maker)
+{
+    playerHook() = std::move(maker);
 }
 
 FeedPictures &FeedPictures::instance()
@@ -345,14 +374,19 @@ void FeedArriving::paintEvent(QPaintEvent *)
         painter.drawArc(ring, 90 * 16, -int(std::clamp(*m_progress, 0.0, 1.0) * 360 * 16));
 }
 
-FeedVideoStage::FeedVideoStage(DezStore *store, FeedMedia media, bool, bool, FeedFit fit, std::function<void(double)>,
-                               std::function<void()>, QWidget *parent)
+FeedVideoStage::FeedVideoStage(DezStore *store, FeedMedia media, bool active, bool paused, FeedFit fit,
+                               std::function<void(double)> onProgress, std::function<void()> onEnd, QWidget *parent)
     : QWidget(parent)
     , m_store(store)
     , m_media(std::move(media))
+    , m_here(feedVideoPlaysHere())
+    , m_active(active)
+    , m_paused(paused)
+    , m_onProgress(std::move(onProgress))
+    , m_onEnd(std::move(onEnd))
 {
-    // Nothing plays by itself here, so the active and paused inputs and both callbacks have
-    // nothing to follow.
+    // Where videos do not play in the application nothing plays by itself, so the active and
+    // paused inputs and both callbacks have nothing to follow.
     setAutoFillBackground(false);
     m_poster = new FeedMediaImage(store, m_media, false, fit, this);
     auto *play = new QPushButton(QStringLiteral("Play video"), this);
@@ -368,6 +402,130 @@ FeedVideoStage::FeedVideoStage(DezStore *store, FeedMedia media, bool, bool, Fee
     m_message->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_message->setStyleSheet(QStringLiteral("color: white; font-size: 13.5pt;"));
     refresh();
+    if (m_here && m_active)
+        start();
+}
+
+FeedVideoStage::~FeedVideoStage()
+{
+    if (m_player)
+        m_player->onReport = nullptr;
+}
+
+void FeedVideoStage::setActive(bool active)
+{
+    if (!m_here || active == m_active)
+        return;
+    m_active = active;
+    if (active) {
+        m_endTold = false;
+        if (!m_player) {
+            start();
+            return;
+        }
+        m_player->seek(0);
+    }
+    follow();
+}
+
+void FeedVideoStage::setPaused(bool paused)
+{
+    if (!m_here || paused == m_paused)
+        return;
+    m_paused = paused;
+    follow();
+}
+
+// Plays while active and not paused, holds otherwise.
+void FeedVideoStage::follow()
+{
+    if (!m_player)
+        return;
+    try {
+        if (m_active && !m_paused)
+            m_player->play();
+        else
+            m_player->pause();
+    } catch (const std::exception &) {
+        m_message->setText(QStringLiteral("This video could not be played. Try again."));
+        refresh();
+    }
+}
+
+void FeedVideoStage::start()
+{
+    if (m_busy || m_player)
+        return;
+    m_busy = true;
+    m_progress = 0;
+    m_message->clear();
+    refresh();
+    startDetached(playHere(QPointer<FeedVideoStage>(this)));
+}
+
+QCoro::Task<> FeedVideoStage::playHere(QPointer<FeedVideoStage> self)
+{
+    QPointer<DezStore> store = self->m_store;
+    const FeedMedia media = self->m_media;
+    bool failed = true;
+    try {
+        if (store) {
+            auto ensuring = FeedMediaBook::of(store)->ensure();
+            co_await std::move(ensuring);
+            const std::optional<QUrl> address = store ? FeedMediaBook::of(store)->uri(media) : std::nullopt;
+            if (self && address) {
+                auto fetching = chatMediaFiles().fetch(store->owner(), *address, feedAttachment(media), [self](double share) {
+                    if (self) {
+                        self->m_progress = share;
+                        self->refresh();
+                    }
+                });
+                const QString file = co_await std::move(fetching);
+                if (!self)
+                    co_return;
+                const QUrl local = QUrl::fromLocalFile(file);
+                std::unique_ptr<VideoPlayer> player = playerHook() ? playerHook()(local) : makeVideoPlayer(local);
+                auto loading = player->initialise();
+                co_await std::move(loading);
+                if (!self)
+                    co_return; // the player goes with this frame
+                // A file the player opens once: it does not loop.
+                player->onReport = [stage = self.data()] { stage->moved(); };
+                self->m_player = std::move(player);
+                if (QWidget *picture = self->m_player->picture()) {
+                    picture->setParent(self);
+                    picture->setGeometry(self->rect());
+                    picture->show();
+                    self->m_message->raise();
+                }
+                failed = false;
+            }
+        }
+    } catch (const std::exception &) {
+        // Told below as one sentence: the pass, the download or the player failed.
+    }
+    if (!self)
+        co_return;
+    if (failed)
+        self->m_message->setText(QStringLiteral("This video could not be played. Try again."));
+    self->m_busy = false;
+    self->m_progress.reset();
+    self->refresh();
+    self->follow();
+}
+
+void FeedVideoStage::moved()
+{
+    if (!m_player)
+        return;
+    const qint64 length = m_player->duration();
+    if (m_onProgress && length > 0)
+        m_onProgress(std::clamp(double(m_player->position()) / double(length), 0.0, 1.0));
+    if (m_player->ended() && !m_endTold) {
+        m_endTold = true;
+        if (m_onEnd)
+            m_onEnd();
+    }
 }
 
 QString FeedVideoStage::message() const
@@ -428,7 +586,7 @@ QCoro::Task<> FeedVideoStage::openOutside(QPointer<FeedVideoStage> self)
 
 void FeedVideoStage::refresh()
 {
-    m_play->setVisible(!m_busy);
+    m_play->setVisible(!m_here && !m_busy);
     m_arriving->setVisible(m_busy);
     m_arriving->setProgress(m_progress);
     m_message->setVisible(!m_message->text().isEmpty());
@@ -438,6 +596,8 @@ void FeedVideoStage::refresh()
 void FeedVideoStage::resizeEvent(QResizeEvent *)
 {
     m_poster->setGeometry(rect());
+    if (m_player && m_player->picture())
+        m_player->picture()->setGeometry(rect());
     m_play->adjustSize();
     m_play->move((width() - m_play->width()) / 2, (height() - m_play->height()) / 2);
     m_arriving->move((width() - m_arriving->width()) / 2, (height() - m_arriving->height()) / 2);
@@ -503,6 +663,9 @@ void FeedMediaViewer::step(int d)
 void FeedMediaViewer::show(int index, bool animated)
 {
     m_at = index;
+    for (int i = 0; i < m_pages.size(); ++i)
+        if (auto *stage = qobject_cast<FeedVideoStage *>(m_pages.at(i)))
+            stage->setActive(i == m_at);
     m_slide->stop();
     if (animated) {
         m_slide->setStartValue(m_offset);

@@ -22,10 +22,17 @@ namespace dez {
 
 class DezStore;
 class HttpClient;
+class VideoPlayer;
 
 // Whether videos play inside the system's own views: not on Windows or Linux, where the system's
 // player opens them.
 bool feedVideoPlaysHere();
+// Tests may put their own answer in place; setting none restores the platform's.
+void setFeedVideoPlaysHere(std::function<bool()> here);
+// Makes the player of a fetched video file where videos play in the application; by default the
+// platform's. Tests put their own in place; setting none restores the default.
+using FeedVideoPlayer = std::function<std::unique_ptr<VideoPlayer>(QUrl)>;
+void setFeedVideoPlayer(FeedVideoPlayer maker);
 
 enum class FeedFit { Cover, Contain };
 
@@ -117,6 +124,13 @@ public:
     FeedVideoStage(DezStore *store, FeedMedia media, bool active, bool paused, FeedFit fit,
                    std::function<void(double)> onProgress = {}, std::function<void()> onEnd = {},
                    QWidget *parent = nullptr);
+    ~FeedVideoStage() override;
+
+    // Where videos play in the application: becoming active re-arms the end report and starts
+    // the video, or sends it back to its beginning; paused holds it. Elsewhere nothing follows.
+    void setActive(bool active);
+    void setPaused(bool paused);
+    bool active() const { return m_active; }
 
     bool busy() const { return m_busy; }
     QString message() const;
@@ -129,6 +143,10 @@ protected:
 
 private:
     static QCoro::Task<> openOutside(QPointer<FeedVideoStage> self);
+    static QCoro::Task<> playHere(QPointer<FeedVideoStage> self);
+    void start();
+    void moved();
+    void follow();
     void refresh();
 
     QPointer<DezStore> m_store;
@@ -139,6 +157,13 @@ private:
     QWidget *m_play = nullptr;
     FeedArriving *m_arriving = nullptr;
     QLabel *m_message = nullptr;
+    const bool m_here;
+    bool m_active = false;
+    bool m_paused = false;
+    bool m_endTold = false;
+    std::function<void(double)> m_onProgress;
+    std::function<void()> m_onEnd;
+    std::unique_ptr<VideoPlayer> m_player;
 };
 
 // The full-screen viewer of a post's media: pages side by side, moved by swiping, the arrows

@@ -9,6 +9,7 @@
 #include "testing/run_task.h"
 #include "testing/temp_folders.h"
 #include "platform/url_launcher.h"
+#include "platform/video_player.h"
 #include "testing/test_main.h"
 
 #include <QAbstractButton>
@@ -307,6 +308,72 @@ private Q_SLOTS:
         QVERIFY(spinUntil([&] { return !stage.busy(); }));
         QCOMPARE(stage.message(), QStringLiteral("This video could not be opened. Try again."));
         QVERIFY(stage.findChild<QPushButton *>(QStringLiteral("feed-video-outside"))->isVisible());
+    }
+
+    // Where videos play in the application: the stage fetches the file, plays it when active,
+    // tells the end once per activation and starts over when it becomes active again.
+    void whereVideosPlayHereTheStagePlaysTheFetchedFile()
+    {
+        TempFolders folders;
+        setFeedVideoPlaysHere([] { return true; });
+        FakeVideoPlayer *made = nullptr;
+        setFeedVideoPlayer([&made](QUrl address) -> std::unique_ptr<VideoPlayer> {
+            auto player = std::make_unique<FakeVideoPlayer>(address);
+            player->readiness()->settle();
+            made = player.get();
+            return player;
+        });
+        Fixture f;
+        const QByteArray clip = QByteArray("\0\0\0\x18" "ftypmp42", 12) + QByteArray(4084, 'v');
+        f.routes->feedFiles.insert(QStringLiteral("feed/v1"), StoredMedia{clip, "video/mp4"});
+        FeedMedia video = item(QStringLiteral("video"), QStringLiteral("feed/v1"), 640, 360);
+        video.mime = QStringLiteral("video/mp4");
+        video.bytes = clip.size();
+        int ends = 0;
+        {
+            FeedVideoStage stage(f.store.store.get(), video, true, false, FeedFit::Contain, {}, [&ends] { ++ends; });
+            stage.resize(400, 300);
+            stage.show();
+            QVERIFY(!stage.findChild<QPushButton *>(QStringLiteral("feed-video-outside"))->isVisibleTo(&stage));
+            QVERIFY(spinUntil([&] { return made && !stage.busy(); }));
+            QVERIFY(made->address.isLocalFile());
+            QVERIFY(made->commands.contains(QStringLiteral("play")));
+            made->report(1000, false, true);
+            made->report(1000, false, true);
+            QCOMPARE(ends, 1);
+            stage.setActive(false);
+            stage.setActive(true);
+            QVERIFY(made->commands.contains(QStringLiteral("seek 0")));
+            made->report(1000, false, true);
+            QCOMPARE(ends, 2);
+            QCOMPARE(stage.message(), QString());
+        }
+        setFeedVideoPlayer({});
+        setFeedVideoPlaysHere({});
+    }
+
+    void theViewersPageInViewIsTheOnlyActiveVideo()
+    {
+        TempFolders folders;
+        setFeedVideoPlaysHere([] { return true; });
+        setFeedVideoPlayer([](QUrl address) -> std::unique_ptr<VideoPlayer> {
+            auto player = std::make_unique<FakeVideoPlayer>(address);
+            player->readiness()->settle();
+            return player;
+        });
+        Fixture f;
+        {
+            FeedMediaViewer viewer(f.store.store.get(),
+                                   {item(QStringLiteral("video"), QStringLiteral("feed/v1")), item(QStringLiteral("video"), QStringLiteral("feed/v2"))}, 0);
+            viewer.resize(600, 400);
+            auto stage = [&](int i) { return qobject_cast<FeedVideoStage *>(viewer.pages().at(i)); };
+            QVERIFY(stage(0)->active() && !stage(1)->active());
+            viewer.step(+1);
+            QVERIFY(!stage(0)->active() && stage(1)->active());
+            QVERIFY(spinUntil([&] { return !stage(0)->busy() && !stage(1)->busy(); }));
+        }
+        setFeedVideoPlayer({});
+        setFeedVideoPlaysHere({});
     }
 };
 

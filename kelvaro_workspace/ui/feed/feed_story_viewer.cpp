@@ -836,6 +836,11 @@ void FeedStoryViewer::shown()
 void FeedStoryViewer::run()
 {
     const auto pair = now();
+    if (pair && pair->second->video() && m_page) {
+        // Where the video plays here it holds while the story is held.
+        if (auto *stage = m_page->findChild<FeedVideoStage *>())
+            stage->setPaused(m_held || m_over || m_closed);
+    }
     if (!pair || pair->second->video() || m_closed)
         return;
     if (m_held || m_over) {

@@ -14,11 +14,14 @@
 #include "kelvaro_workspace/ui/social/trader_profile.h"
 #include "kelvaro_workspace/ui/social/trader_profile_head.h"
 #include "platform/dez_origin.h"
+#include "platform/url_launcher.h"
+#include "kelvaro_workspace/core/base/detached.h"
 
 #include <QHBoxLayout>
 #include <QImage>
 #include <QJsonArray>
 #include <QLinearGradient>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -47,6 +50,8 @@ constexpr char32_t kOwnRefresh = 0xE5D5;  // refresh
 constexpr char32_t kOwnAdmin = 0xEF3D;    // admin_panel_settings
 constexpr char32_t kOwnMember = 0xE7FD;   // person
 constexpr char32_t kOwnTrader = 0xEA67;   // badge
+constexpr char32_t kOwnGlobe = 0xE80B;    // public
+constexpr char32_t kOwnOpenNew = 0xE89E;  // open_in_new
 
 QColor mixed(QColor from, QColor to, double share)
 {
@@ -242,6 +247,35 @@ QPushButton *ownButton(const QString &text, const QString &key, bool filled)
 }
 
 } // namespace
+
+CreatorOwnLinkRow::CreatorOwnLinkRow(const QString &link, QColor ink, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("creator-own-link"));
+    const QUrl url(link, QUrl::StrictMode);
+    m_host = url.isValid() ? url.host() : QStringLiteral("Public link");
+    if (url.isValid() && url.scheme() == u"https")
+        m_url = url;
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 6, 0, 6);
+    row->setSpacing(8);
+    auto *globe = new DezIcon(kOwnGlobe, 16, IconFont::material, this);
+    globe->setColour(QColor::fromRgba(kOwnBlue), true);
+    row->addWidget(globe);
+    row->addWidget(ownText(m_host, TextStyle{13.5, 500}, ink), 1);
+    auto *open = new DezIcon(kOwnOpenNew, 15, IconFont::material, this);
+    open->setColour(QColor::fromRgba(kOwnBlue), true);
+    row->addWidget(open);
+    if (m_url)
+        setCursor(Qt::PointingHandCursor);
+}
+
+void CreatorOwnLinkRow::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_url && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        startDetached([](QUrl url) -> QCoro::Task<> { co_await urlLauncher().open(std::move(url)); }(*m_url));
+    QWidget::mouseReleaseEvent(event);
+}
 
 void ProfileCoverLines::paintEvent(QPaintEvent *)
 {
@@ -586,13 +620,10 @@ QWidget *CreatorOwnPage::buildProfileBody()
                                                                        "can learn from your work.")
                                                      : bio,
                                        TextStyle{13.5, 400, 0, 1.4}, bio.isEmpty() ? muted : ink, QStringLiteral("creator-own-bio")));
-    QList<QWidget *> links;
     for (const QJsonValue &link : m_in.profile.value(u"links").toArray()) {
         if (link.isString())
-            links.append(new ProfileLinkTag(link.toString()));
+            about->column()->addWidget(new CreatorOwnLinkRow(link.toString(), ink, about));
     }
-    if (!links.isEmpty())
-        about->column()->addWidget(profileWrap(links, 8, 8, about));
     if (bio.isEmpty()) {
         auto *add = new QPushButton(QStringLiteral("Add a short bio  \u203A"));
         add->setObjectName(QStringLiteral("creator-own-add-bio"));

@@ -4,9 +4,11 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QVBoxLayout;
 
@@ -20,6 +22,23 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+};
+
+// One public link of the own page's About: a globe, the link's host ("Public link" when the link
+// does not parse) and an open-in-new mark. Only an https link opens, through the URL launcher.
+class CreatorOwnLinkRow : public QWidget {
+    Q_OBJECT
+public:
+    explicit CreatorOwnLinkRow(const QString &link, QColor ink, QWidget *parent = nullptr);
+    QString host() const { return m_host; }
+    bool tappable() const { return m_url.has_value(); }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    QString m_host;
+    std::optional<QUrl> m_url;
 };
 
 // The member's own creator page where no account overview holds it: one card with the cover

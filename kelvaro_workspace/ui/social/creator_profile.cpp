@@ -50,7 +50,6 @@ const QString kCreatorFeedPath = QStringLiteral("/api/kelvaro-feed");
 const QString kCreatorAccountView = QStringLiteral("tools:/api/account");
 const QString kCreatorSlots = QStringLiteral("account-slots");
 const QString kPictureUnreadable = QStringLiteral("This picture could not be read. Choose another one.");
-constexpr int kCreatorMostLinks = 4;
 constexpr int kCreatorBioLimit = 600;
 constexpr quint32 kCreatorRed = 0xFFC3465B;
 
@@ -110,25 +109,13 @@ QString creatorPicturePath(const QJsonValue &value)
     return creatorsMediaPath(value.toString()).value_or(QString());
 }
 
-CreatorLinks CreatorLinks::read(const QString &typed)
+QStringList creatorLinks(const QString &typed)
 {
-    CreatorLinks out;
-    for (const QString &line : typed.split(u'\n')) {
-        const QString link = line.trimmed();
-        if (link.isEmpty())
-            continue;
-        const QUrl url(link, QUrl::StrictMode);
-        if (!url.isValid() || url.scheme() != u"https" || url.host().isEmpty()) {
-            out.problem = QStringLiteral("Public links must be https addresses, one per line.");
-            return out;
-        }
-        out.links.append(link);
-    }
-    if (out.links.size() > kCreatorMostLinks) {
-        out.problem = QStringLiteral("Add at most four public links.");
-        out.links.clear();
-    }
-    return out;
+    QStringList links;
+    for (const QString &line : typed.split(u'\n'))
+        if (!line.isEmpty())
+            links.append(line);
+    return links;
 }
 
 // The 64-pixel circle of the chosen colour with the display name's first letter.
@@ -427,17 +414,12 @@ void CreatorProfileEditor::save()
     if (m_saving || !m_preparing.isEmpty() || (!m_pictures.isEmpty() && !m_consent->isChecked()) || !m_owner
         || !m_owner->store())
         return;
-    const CreatorLinks links = CreatorLinks::read(m_links->toPlainText());
-    if (!links.problem.isEmpty()) {
-        setError(links.problem);
-        return;
-    }
     QJsonObject texts{{QStringLiteral("action"), QStringLiteral("profile")},
                       {QStringLiteral("name"), m_name->text()},
                       {QStringLiteral("handle"), m_handle->text().toLower()},
                       {QStringLiteral("bio"), m_bio->toPlainText()},
                       {QStringLiteral("avatar"), m_avatar},
-                      {QStringLiteral("links"), QJsonArray::fromStringList(links.links)}};
+                      {QStringLiteral("links"), QJsonArray::fromStringList(creatorLinks(m_links->toPlainText()))}};
     m_saving = true;
     m_error.clear();
     refresh();
@@ -478,12 +460,9 @@ QCoro::Task<> CreatorProfileEditor::send(QPointer<CreatorProfileEditor> self, QP
             owner->afterSave();
         co_return;
     }
-    // The texts are on the server even when a picture was refused: the member is told so.
-    if (textsSaved) {
-        error += QStringLiteral(" Your profile texts were saved.");
-        if (owner)
-            startDetached(owner->load()); // its failure shows on the profile
-    }
+    // The texts are on the server even when a picture was refused: the profile behind shows them.
+    if (textsSaved && owner)
+        startDetached(owner->load()); // its failure shows on the profile
     if (!self)
         co_return;
     self->m_saving = false;
@@ -843,7 +822,7 @@ void NativeCreatorProfile::openPublicProfile()
         page->setObjectName(QStringLiteral("creator-public-page"));
         page->setWindowTitle(QStringLiteral("Trader profile"));
         auto *column = new QVBoxLayout(page);
-        column->setContentsMargins(0, 0, 0, 0);
+        column->setContentsMargins(18, 18, 18, 18);
         auto *title = new DezText(QStringLiteral("Trader profile"), TextRole::titleLarge, page);
         column->addWidget(title);
         column->addWidget(new NativeCreatorProfile(store, handle, page));

@@ -28,13 +28,8 @@ class DezText;
 
 // A profile picture path of the Dez server's creators' folder, none for anything else.
 QString creatorPicturePath(const QJsonValue &value);
-// The public links of the links field: its non-blank lines, trimmed, in order. A line that is
-// not an https address with a host, or a fifth link, gives the sentence that says so instead.
-struct CreatorLinks {
-    QStringList links;
-    QString problem;
-    static CreatorLinks read(const QString &typed);
-};
+// The public links of the links field: its non-empty lines, as typed, in order; the server judges them.
+QStringList creatorLinks(const QString &typed);
 
 class NativeCreatorProfile;
 

@@ -8,6 +8,7 @@
 #include "testing/routes/store_routes.h"
 #include "testing/run_task.h"
 #include "testing/test_main.h"
+#include "platform/url_launcher.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -27,6 +28,16 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kProfilePath = u"/api/custom-dez"_s;
+
+class FakeLauncher : public UrlLauncher {
+public:
+    QList<QUrl> opened;
+    QCoro::Task<bool> open(QUrl url) override
+    {
+        opened.append(url);
+        co_return true;
+    }
+};
 
 QByteArray pngBytes()
 {
@@ -110,23 +121,17 @@ private Q_SLOTS:
         QCOMPARE(creatorPicturePath(value), path);
     }
 
-    // The texts go out as typed but for the handle's case; links are https only, at most four.
+    // The texts go out as typed but for the handle's case; the links are the field's non-empty lines as typed.
     void savingSendsTheTexts_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("handle");
         QTest::addColumn<QString>("links");
         QTest::addColumn<QStringList>("sent");
-        QTest::addColumn<QString>("error");
         QTest::newRow("as typed") << u"  Ana de Souza"_s << u"Ana-Trades"_s << u"https://a.example\n\nhttps://b.example/x\n"_s
-                                  << QStringList{u"https://a.example"_s, u"https://b.example/x"_s} << QString();
-        QTest::newRow("an http link") << u"Ana"_s << u"ana"_s << u"https://a.example\nhttp://b.example"_s << QStringList()
-                                      << u"Public links must be https addresses, one per line."_s;
-        QTest::newRow("a mail link") << u"Ana"_s << u"ana"_s << u"mailto:ana@example.com"_s << QStringList()
-                                     << u"Public links must be https addresses, one per line."_s;
-        QTest::newRow("five links") << u"Ana"_s << u"ana"_s
-                                    << u"https://a.example\nhttps://b.example\nhttps://c.example\nhttps://d.example\nhttps://e.example"_s
-                                    << QStringList() << u"Add at most four public links."_s;
+                                  << QStringList{u"https://a.example"_s, u"https://b.example/x"_s};
+        QTest::newRow("a line of spaces") << u"Ana"_s << u"ana"_s << u" https://a.example\n   \nhttp://b.example"_s
+                                          << QStringList{u" https://a.example"_s, u"   "_s, u"http://b.example"_s};
     }
     void savingSendsTheTexts()
     {
@@ -134,7 +139,6 @@ private Q_SLOTS:
         QFETCH(QString, handle);
         QFETCH(QString, links);
         QFETCH(QStringList, sent);
-        QFETCH(QString, error);
         CreatorFixture f;
         NativeCreatorProfile *profile = f.open();
         CreatorProfileEditor *editor = f.editor(profile);
@@ -145,11 +149,6 @@ private Q_SLOTS:
         editor->linksField()->setPlainText(links);
         editor->chooseAvatar(u"teal"_s);
         editor->saveButton()->click();
-        if (!error.isEmpty()) {
-            QCOMPARE(editor->error(), error);
-            QVERIFY(f.posts().isEmpty());
-            return;
-        }
         QTRY_COMPARE(profile->saved(), NativeCreatorProfile::kSavedNotice);
         QTRY_VERIFY(!profile->editor());
         const QJsonObject body = f.posts().constFirst();
@@ -193,8 +192,8 @@ private Q_SLOTS:
         QVERIFY(creatorPicturePath(profile->profile().value(u"photo")).startsWith(u"/api/creators/media/"));
     }
 
-    // A refused picture after saved texts: the editor stays open, says why, and says the texts were saved.
-    void aRefusedPictureSaysTheTextsWereSaved()
+    // A refused picture after saved texts: the texts stay on the server, the editor stays open with the refusal's sentence.
+    void aRefusedPictureLeavesTheTextsSaved()
     {
         CreatorFixture f;
         f.routes.imageStatus = 500;
@@ -206,7 +205,7 @@ private Q_SLOTS:
         editor->consent()->setChecked(true);
         editor->saveButton()->click();
         QTRY_VERIFY(!editor->saving());
-        QCOMPARE(editor->error(), u"The picture could not be stored. Your profile texts were saved."_s);
+        QCOMPARE(editor->error(), u"The picture could not be stored."_s);
         QCOMPARE(f.routes.profile.value(u"bio"), u"Swing trades on gold."_s);
         QVERIFY(profile->editor());
         QVERIFY(profile->saved().isEmpty());
@@ -314,6 +313,39 @@ private Q_SLOTS:
         profile->setPrivateSections({next});
         QTRY_VERIFY(next->isVisibleTo(page));
         QTRY_VERIFY(!old);
+    }
+
+    // The own page's About lists each link as a row with its host; only an https link opens.
+    void theOwnPageListsLinksByHost_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("https") << u"https://x.example/ana"_s << u"x.example"_s << true;
+        QTest::newRow("http") << u"http://x.example/ana"_s << u"x.example"_s << false;
+        QTest::newRow("mail") << u"mailto:ana@example.com"_s << QString() << false;
+        QTest::newRow("does not parse") << u"https://x exa mple"_s << u"Public link"_s << false;
+    }
+    void theOwnPageListsLinksByHost()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, host);
+        QFETCH(bool, opens);
+        auto launcher = std::make_shared<FakeLauncher>();
+        setUrlLauncher(launcher);
+        CreatorFixture f;
+        f.routes.profile.insert(u"links"_s, QJsonArray{link});
+        auto *profile = new NativeCreatorProfile(f.store.store.get(), QList<QWidget *>{}, {}, &f.host);
+        f.column->addWidget(profile);
+        QTRY_VERIFY(profile->profileRead());
+        CreatorOwnLinkRow *row = nullptr;
+        QTRY_VERIFY((row = profile->ownPage()->findChild<CreatorOwnLinkRow *>(u"creator-own-link"_s)));
+        QCOMPARE(row->host(), host);
+        QCOMPARE(row->tappable(), opens);
+        row->resize(row->sizeHint());
+        QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+        QTRY_COMPARE(launcher->opened.size(), opens ? 1 : 0);
+        setUrlLauncher(nullptr);
     }
 };
 

@@ -12,12 +12,25 @@
 #include <QFileInfo>
 #include <QtConcurrent>
 
+#include <limits>
+
 namespace dez {
 
 const QString feed_pick::kNotPrepared = QStringLiteral("This video could not be prepared.");
 const QString feed_pick::kPictureUnread = QStringLiteral("A picture could not be read, so it was left out.");
 
 namespace {
+
+// A multiple of a server limit that holds for any 64-bit figure the server sends.
+qint64 timesLimit(qint64 times, qint64 limit)
+{
+    constexpr qint64 most = std::numeric_limits<qint64>::max();
+    if (limit > most / times)
+        return most;
+    if (limit < -(most / times))
+        return -most;
+    return times * limit;
+}
 
 FeedMediaPicker *g_picker = nullptr;
 ChatVideoPreparer *g_preparer = nullptr;
@@ -119,7 +132,7 @@ QCoro::Task<FeedPickResult> pickFeedPhotos(DezStore *store, int max)
     FeedPickResult result;
     for (const FeedPickedFile &file : files) {
         // Huge files are refused before a byte of them is read.
-        const qint64 readLimit = 8 * limit;
+        const qint64 readLimit = timesLimit(8, limit);
         std::optional<qint64> size = file.size;
         if (!size && file.bytes)
             size = file.bytes->size();
@@ -202,7 +215,7 @@ QCoro::Task<FeedPickResult> pickFeedVideo(DezStore *store, std::function<void(do
         auto stating = onDisk(file->path, false, 0);
         size = (co_await std::move(stating)).size;
     }
-    if (*size > 16 * byteLimit)
+    if (*size > timesLimit(16, byteLimit))
         co_return FeedPickResult{QStringLiteral("This video is too large."), {}};
     const QString tooLarge = QStringLiteral("This video is too large. The limit is ") + chatSizeLabel(byteLimit) + u'.';
     try {
