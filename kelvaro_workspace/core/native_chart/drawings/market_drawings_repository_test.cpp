@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/core/native_chart/drawings/drawings.h"
 
 #include "testing/folder_flushes.h"
+#include "testing/held_workers.h"
 #include "testing/routes/store_routes.h"
 #include "testing/run_task.h"
 #include "testing/temp_folders.h"
@@ -11,8 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
-#include <QSemaphore>
-#include <QThreadPool>
 #include <QtTest>
 
 using namespace dez;
@@ -42,37 +41,6 @@ std::function<bool()> always()
 {
     return [] { return true; };
 }
-
-// Keeps every worker of the global pool busy until released (at the latest when it goes).
-class HeldWorkers {
-public:
-    HeldWorkers()
-        : m_count(QThreadPool::globalInstance()->maxThreadCount())
-    {
-        for (int i = 0; i < m_count; ++i)
-            QThreadPool::globalInstance()->start([this] {
-                m_held.release();
-                m_release.acquire();
-            });
-        m_held.acquire(m_count);
-    }
-    ~HeldWorkers()
-    {
-        release();
-        QThreadPool::globalInstance()->waitForDone();
-    }
-    void release()
-    {
-        m_release.release(m_count - m_released);
-        m_released = m_count;
-    }
-
-private:
-    int m_count;
-    int m_released = 0;
-    QSemaphore m_held;
-    QSemaphore m_release;
-};
 
 } // namespace
 

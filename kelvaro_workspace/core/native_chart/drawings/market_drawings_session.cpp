@@ -509,12 +509,18 @@ QCoro::Task<NativeMarketDrawingsFlush> NativeMarketDrawingsSession::flush()
     s->timer.stop();
     if (scheduled || (!sameSet(s->drawings, s->synced) && !s->refusal))
         requestSync(s);
-    while (s->syncing) {
-        auto syncing = s->running.wait();
-        co_await std::move(syncing);
-    }
-    auto keeping = s->lastKeep.wait();
-    co_await std::move(keeping);
+    // A sync or a keep begun while waiting (a refresh, a pull) is waited for too, so the answer is
+    // about the newest copy and not one it replaced.
+    qint64 generation = 0;
+    do {
+        while (s->syncing) {
+            auto syncing = s->running.wait();
+            co_await std::move(syncing);
+        }
+        generation = s->keepGeneration;
+        auto keeping = s->lastKeep.wait();
+        co_await std::move(keeping);
+    } while (s->syncing || s->keepGeneration != generation);
     co_return NativeMarketDrawingsFlush{s->kept, sameSet(s->drawings, s->synced)};
 }
 

@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/core/native_chart/drawings/drawings.h"
 
+#include "testing/held_workers.h"
 #include "testing/routes/document_routes.h"
 #include "testing/routes/store_routes.h"
 #include "testing/routes/terminal_routes.h"
@@ -116,6 +117,12 @@ struct Online {
     Online() { f.signIn("acc-1"); }
 };
 
+QCoro::Task<> flushInto(std::shared_ptr<NativeMarketDrawingsSession> session, std::optional<NativeMarketDrawingsFlush> *out)
+{
+    auto flushing = session->flush(); // named: g++ 12 may destroy a co_await temporary twice
+    *out = co_await std::move(flushing);
+}
+
 int writes(const StoreFixture &f)
 {
     return f.server.count("PUT", "/api/workspace");
@@ -194,6 +201,28 @@ private Q_SLOTS:
         const auto reread = runTask(repository->readKept("m1", "XAU_USD"));
         QVERIFY(reread);
         QCOMPARE(described(reread->drawings), merged);
+    }
+
+    // A copy kept while flush waits for an older one is the one flush answers for.
+    void flushAnswersForTheNewestKeptCopy()
+    {
+        TempFolders folders;
+        auto repository = std::make_shared<NativeMarketDrawingsRepository>(); // this device only
+        Chart chart(repository);
+        runTask(chart.session->flush()); // opened
+        std::optional<HeldWorkers> workers(std::in_place);
+        chart.session->save(lines("a@1"));
+        std::optional<NativeMarketDrawingsFlush> flushed;
+        RunningTask flushing(flushInto(chart.session, &flushed));
+        QCoreApplication::processEvents();
+        QVERIFY(!flushing.done()); // waiting for a@1 to be kept
+        chart.session->save(lines("a@2"));
+        workers.reset();
+        QVERIFY(flushing.finish());
+        QVERIFY(flushed && flushed->kept);
+        const auto reread = runTask(repository->readKept("m1", "XAU_USD"));
+        QVERIFY(reread);
+        QCOMPARE(described(reread->drawings), QStringList{"a@2"});
     }
 
     void adoptsEachDrawingOnce()

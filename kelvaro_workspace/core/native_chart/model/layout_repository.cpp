@@ -431,12 +431,19 @@ void NativeLayoutSession::noteUserEdit()
 QCoro::Task<bool> NativeLayoutSession::flush()
 {
     const std::shared_ptr<Shared> shared = m_shared;
-    try {
-        const SharedTask<void> saving = shared->lastSave;
-        co_await saving.wait();
-    } catch (const std::exception &) {
-        // The save's outcome is in lastSaveSucceeded.
-    }
+    // A save begun while this one was written is waited for too: the answer is about the newest.
+    qint64 generation = 0;
+    qint64 sequence = 0;
+    do {
+        generation = shared->generation;
+        sequence = shared->saveSequence;
+        try {
+            const SharedTask<void> saving = shared->lastSave;
+            co_await saving.wait();
+        } catch (const std::exception &) {
+            // The save's outcome is in lastSaveSucceeded.
+        }
+    } while (shared->generation != generation || shared->saveSequence != sequence);
     co_return shared->lastSaveSucceeded;
 }
 

@@ -99,6 +99,12 @@ struct PoolHold {
     int count;
 };
 
+QCoro::Task<> flushInto(NativeLayoutSession &session, std::optional<bool> *out)
+{
+    auto flushing = session.flush(); // named: g++ 12 may destroy a co_await temporary twice
+    *out = co_await std::move(flushing);
+}
+
 struct Session {
     explicit Session(std::shared_ptr<NativeLayoutRepository> repo)
         : session(std::move(repo), [this](const NativeChartDocument &d) { restored.append(int(d.drawings().size())); },
@@ -265,6 +271,28 @@ private Q_SLOTS:
         QCOMPARE(runTask(repo->read(analysis()))->drawings().size(), 4);
         QVERIFY(runTask(x.session.flush()));
         QVERIFY(x.failures.isEmpty());
+    }
+
+    // A save asked while flush waits for an older one is the one flush answers for.
+    void flushAnswersForTheNewestSave()
+    {
+        TempFolders folders;
+        auto repo = std::make_shared<NativeLayoutRepository>();
+        Session x(repo);
+        runTask(x.session.open(analysis()));
+        std::optional<bool> written;
+        {
+            PoolHold hold;
+            RunningTask first(x.session.save(layout(2)));
+            RunningTask flushing(flushInto(x.session, &written));
+            QCoreApplication::processEvents();
+            QVERIFY(!flushing.done()); // waiting for the first save
+            RunningTask second(x.session.save(layout(3)));
+            hold.release();
+            QVERIFY(flushing.finish() && first.finish() && second.finish());
+        }
+        QCOMPARE(written, std::optional<bool>(true));
+        QCOMPARE(runTask(repo->read(analysis()))->drawings().size(), 3);
     }
 
     void aRestoreOnlyLandsOnAnUntouchedChart()
