@@ -27,6 +27,7 @@
 #include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QEvent>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QFile>
 #include <QHBoxLayout>
@@ -154,6 +155,18 @@ private:
     QString m_letter;
 };
 
+namespace {
+
+// Room for that many lines in the themed box: its padding and border come with the polish.
+int textBoxHeight(QPlainTextEdit *edit, int lines)
+{
+    edit->ensurePolished();
+    return lines * edit->fontMetrics().lineSpacing() + int(2 * edit->document()->documentMargin())
+        + 2 * edit->frameWidth();
+}
+
+} // namespace
+
 const QStringList &CreatorProfileEditor::avatarNames()
 {
     static const QStringList names{QStringLiteral("blue"), QStringLiteral("violet"), QStringLiteral("teal"),
@@ -167,6 +180,9 @@ CreatorProfileEditor::CreatorProfileEditor(NativeCreatorProfile *owner, const QJ
     , m_owner(owner)
 {
     setObjectName(QStringLiteral("creator-editor"));
+    // The panel sits on the window, outside the themed shell: the editor carries the profile's theme.
+    if (owner)
+        installDezTheme(this, dezThemeOf(owner));
     setMaximumWidth(560);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 8, 24, 24);
@@ -251,7 +267,7 @@ CreatorProfileEditor::CreatorProfileEditor(NativeCreatorProfile *owner, const QJ
     m_bio = new QPlainTextEdit(textValue(profile.value(u"bio"), QString()), this);
     m_bio->setObjectName(QStringLiteral("creator-bio"));
     m_bio->setPlaceholderText(QStringLiteral("Your approach and what you build…"));
-    m_bio->setFixedHeight(m_bio->fontMetrics().lineSpacing() * 4 + 16);
+    m_bio->setFixedHeight(textBoxHeight(m_bio, 4));
     connect(m_bio, &QPlainTextEdit::textChanged, this, [this] {
         const QString text = m_bio->toPlainText();
         if (text.size() > kCreatorBioLimit)
@@ -265,7 +281,7 @@ CreatorProfileEditor::CreatorProfileEditor(NativeCreatorProfile *owner, const QJ
             links.append(link.toString());
     m_links = new QPlainTextEdit(links.join(u'\n'), this);
     m_links->setObjectName(QStringLiteral("creator-links"));
-    m_links->setFixedHeight(m_links->fontMetrics().lineSpacing() * 3 + 16);
+    m_links->setFixedHeight(textBoxHeight(m_links, 3));
     column->addWidget(m_links);
     auto *linksNote = new DezText(QStringLiteral("One per line · up to four"), TextRole::bodySmall, this);
     linksNote->setMuted(true);
@@ -805,7 +821,16 @@ QCoro::Task<> NativeCreatorProfile::openEditor(QPointer<NativeCreatorProfile> se
             auto *editor = new CreatorProfileEditor(self, profile, name);
             if (self)
                 self->m_editor = editor;
-            return editor;
+            // Taller than a short window: the editor scrolls inside its panel.
+            auto *scroll = new QScrollArea;
+            scroll->setObjectName(QStringLiteral("creator-editor-scroll"));
+            scroll->setFrameShape(QFrame::NoFrame);
+            scroll->setWidgetResizable(true);
+            scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+            scroll->viewport()->setAutoFillBackground(false);
+            editor->setAutoFillBackground(false);
+            scroll->setWidget(editor);
+            return scroll;
         },
         self, options);
     co_await std::move(showing);

@@ -4,6 +4,7 @@
 #include "kelvaro_workspace/ui/social/creator_own_page.h"
 #include "kelvaro_workspace/ui/kit/dez_fonts.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "testing/routes/creator_profile_routes.h"
 #include "testing/routes/store_routes.h"
 #include "testing/run_task.h"
@@ -159,6 +160,31 @@ private Q_SLOTS:
         QCOMPARE(body.value(u"links").toVariant().toStringList(), sent);
         QCOMPARE(profile->profile().value(u"handle").toString(), handle.toLower()); // read again
         QTRY_VERIFY(profile->findChild<DezText *>(u"account-overview-notice"_s));
+    }
+
+    // The editor's panel sits on the window, beside the themed shell the profile is in: it still
+    // wears that theme, and its boxes hold the lines they are sized for.
+    void theEditorWearsTheShellsTheme()
+    {
+        CreatorFixture f;
+        f.host.resize(1000, 600); // a short window
+        auto *shell = new QWidget(&f.host);
+        f.column->addWidget(shell);
+        const DezTheme &dark = dezTheme(true, true);
+        installDezTheme(shell, dark);
+        auto *profile = new NativeCreatorProfile(f.store.store.get(), [] { return AccountSettingsFields(); }, {}, shell);
+        (new QVBoxLayout(shell))->addWidget(profile);
+        CreatorProfileEditor *editor = f.editor(profile);
+        QPlainTextEdit *links = editor->linksField();
+        QCOMPARE(&dezThemeOf(links), &dark);
+        QTRY_VERIFY(links->isVisible());
+        const int room = 3 * links->fontMetrics().lineSpacing() + int(2 * links->document()->documentMargin());
+        QTRY_VERIFY2(links->viewport()->height() >= room, qPrintable(QString::number(links->viewport()->height())));
+        // Taller than the panel, it scrolls there rather than squeezing its rows together.
+        const auto wanted = [editor] {
+            return editor->hasHeightForWidth() ? editor->heightForWidth(editor->width()) : editor->sizeHint().height();
+        };
+        QTRY_VERIFY2(editor->height() >= wanted(), qPrintable(u"%1 < %2"_s.arg(editor->height()).arg(wanted())));
     }
 
     // Pictures wait for the consent and go out in the order first prepared, after the texts.
