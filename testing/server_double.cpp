@@ -1,5 +1,7 @@
 #include "testing/server_double.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QJsonArray>
@@ -146,6 +148,19 @@ void DoubleSocket::send(const QString &text)
 void DoubleSocket::sendJson(const QJsonObject &object)
 {
     send(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
+}
+
+bool DoubleSocket::pingAnswered(int timeoutMs)
+{
+    bool answered = false;
+    const QMetaObject::Connection pong =
+        connect(m_socket.get(), &QWebSocket::pong, this, [&answered](quint64, const QByteArray &) { answered = true; });
+    m_socket->ping();
+    QDeadlineTimer deadline(timeoutMs);
+    while (!answered && !deadline.hasExpired() && m_socket->isValid())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    disconnect(pong);
+    return answered;
 }
 
 void DoubleSocket::close(int code, const QString &reason)

@@ -87,6 +87,9 @@ public:
     void send(const QString &text);
     void sendJson(const QJsonObject &object);
     void close(int code = 1000, const QString &reason = {});
+    // Pings the client after everything sent so far and turns the event loop until it answers:
+    // the client has then read every earlier frame. False when no answer came in time.
+    bool pingAnswered(int timeoutMs = 30000);
 
 Q_SIGNALS:
     void messageReceived(const QString &text);

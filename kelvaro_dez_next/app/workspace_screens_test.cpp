@@ -72,7 +72,7 @@ private Q_SLOTS:
         QTest::mouseClick(stack->topPage()->findChild<QToolButton *>(QStringLiteral("tools-back")), Qt::LeftButton);
         QTRY_COMPARE(stack->depth(), 2);
         stack->pop();
-        QTest::qWait(1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the popped page goes now
     }
 
     // Outside the shell every path the router knows opens its own screen, never the page of a
@@ -117,7 +117,7 @@ private Q_SLOTS:
             return widget->objectName() == u"pending-workspace-page";
         }));
         w.stack->pop();
-        QTest::qWait(1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the popped page goes now
     }
 
     void theSmartCalendarIsPushedWithItsOwnTitleBar()
@@ -161,7 +161,7 @@ private Q_SLOTS:
         QVERIFY(spinUntil([&] { return page->library()->books() && page->library()->books()->size() == 3; }));
         QCOMPARE(s.sent(QStringLiteral("/api/academy")), 1);
         stack->pop();
-        QTest::qWait(1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the popped page goes now
     }
 };
 

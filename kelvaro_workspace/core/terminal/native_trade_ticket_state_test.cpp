@@ -256,8 +256,8 @@ private Q_SLOTS:
         if (taken) {
             QTRY_VERIFY(*t->receivedAt() > before);
         } else {
-            // A refused frame leaves no trace to wait for; this only gives a wrong take room to show.
-            QTest::qWait(150);
+            // A refused frame leaves no trace; the answer to a ping sent after it shows it was read.
+            QVERIFY(f.quoteSocket()->pingAnswered());
         }
         QCOMPARE(*t->receivedAt() > before, taken);
         QCOMPARE(t->trading().value(u"quote").toObject().value(u"bid").toDouble() == 2005.5, taken);

@@ -410,7 +410,10 @@ private Q_SLOTS:
             QTRY_COMPARE(x.billingReads(), billing + 1);
             QTRY_COMPARE(x.f.sent(QStringLiteral("/api/accounts/summary")), 1);
         } else {
-            QTest::qWait(300); // an inactive page reads nothing: room for a wrong read to show
+            // An inactive page reads nothing. A read asked after complete() has its answer only
+            // once a wrong read complete() had asked would have reached the double too.
+            x.f.server.route(kGet, QStringLiteral("/api/journal"), DoubleReply::json(QJsonObject{}));
+            runTask(x.f.store->api()->get(QStringLiteral("/api/journal")));
         }
         QCOMPARE(x.billingReads(), billing + (active ? 1 : 0));
         QCOMPARE(x.f.sent(QStringLiteral("/api/accounts/summary")), active ? 1 : 0);
