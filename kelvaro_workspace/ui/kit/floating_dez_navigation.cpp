@@ -7,6 +7,7 @@
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/liquid_glass.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
@@ -64,6 +65,8 @@ public:
     double grow() const { return m_grow; }
 
 protected:
+    // The selection follows the owner's index; a tap alone never marks or unmarks a place.
+    void nextCheckState() override {}
     void paintEvent(QPaintEvent *) override
     {
         const DezTheme &theme = dezThemeOf(this);
@@ -144,9 +147,11 @@ public:
     double grow() const { return m_grow; }
 
 protected:
+    void nextCheckState() override {}
     bool hitButton(const QPoint &pos) const override
     {
-        return QLineF(pos, rect().center()).length() <= kMiddleDiameter / 2;
+        // The circle as drawn: from the top edge, centred across.
+        return QLineF(pos, QPointF(width() / 2.0, kMiddleDiameter / 2)).length() <= kMiddleDiameter / 2;
     }
     void paintEvent(QPaintEvent *) override
     {
@@ -398,9 +403,33 @@ void FloatingDezNavigation::paintEvent(QPaintEvent *)
     const TextStyle label{10, middleSelected ? 700 : 600, 0, 1.3};
     p.setFont(label.font());
     p.setPen(dezTone(dark, m_items[2].tone));
+    const QRectF labelRect = middleLabelRect();
+    p.drawText(labelRect, Qt::AlignCenter,
+               QFontMetrics(label.font()).elidedText(m_items[2].label, Qt::ElideRight, int(labelRect.width())));
+}
+
+QRectF FloatingDezNavigation::middleLabelRect() const
+{
     const QRectF slot = slotRect(2);
-    p.drawText(QRectF(slot.left(), slot.bottom() - 16, slot.width(), 13), Qt::AlignCenter,
-               QFontMetrics(label.font()).elidedText(m_items[2].label, Qt::ElideRight, int(slot.width())));
+    return QRectF(slot.left(), slot.bottom() - 16, slot.width(), 13);
+}
+
+// The middle label is painted, not a child: a tap on it chooses the middle place as its button does.
+void FloatingDezNavigation::mousePressEvent(QMouseEvent *event)
+{
+    m_labelPressed = event->button() == Qt::LeftButton && middleLabelRect().contains(event->position());
+    if (!m_labelPressed)
+        QWidget::mousePressEvent(event);
+}
+
+void FloatingDezNavigation::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool tapped = m_labelPressed && event->button() == Qt::LeftButton && middleLabelRect().contains(event->position());
+    m_labelPressed = false;
+    if (tapped && m_onSelect)
+        m_onSelect(2);
+    else if (!tapped)
+        QWidget::mouseReleaseEvent(event);
 }
 
 FeedLiveMark::FeedLiveMark(bool onBanner, QWidget *parent)

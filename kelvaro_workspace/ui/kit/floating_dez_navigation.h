@@ -53,9 +53,12 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     QRectF slotRect(int slot) const;
+    QRectF middleLabelRect() const;
     void placeChildren();
     void animateTo(int index);
 
@@ -66,6 +69,7 @@ private:
     QAbstractButton *m_middle;
     double m_highlightSlot = 0;
     double m_highlightOpacity = 0;
+    bool m_labelPressed = false;
     QVariantAnimation *m_slide;
     QVariantAnimation *m_fade;
 };

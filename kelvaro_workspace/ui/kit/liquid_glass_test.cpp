@@ -64,6 +64,9 @@ private Q_SLOTS:
     void dockBadges();
     void dockHeightFollowsTextScale();
     void dockHighlight();
+    void theMiddlePlaceTakesTapsOnItsCircleAndItsLabel_data();
+    void theMiddlePlaceTakesTapsOnItsCircleAndItsLabel();
+    void aTapOnTheSelectedPlaceLeavesItSelected();
     void dockGlassLevels();
     void liveMark();
 };
@@ -234,6 +237,49 @@ void LiquidGlassTest::dockHighlight()
     QTest::mouseClick(dock.places()[1], Qt::LeftButton);
     QTest::mouseClick(dock.middleButton(), Qt::LeftButton, {}, QPoint(dock.middleButton()->width() / 2, 28));
     QCOMPARE(chosen, QList<int>({1, 2}));
+}
+
+void LiquidGlassTest::theMiddlePlaceTakesTapsOnItsCircleAndItsLabel_data()
+{
+    // Points in the dock, 400 wide: the round button is drawn from the top edge, 56 across, and
+    // the middle label sits at the bottom of the middle slot.
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<QList<int>>("chosen");
+    QTest::newRow("top of the circle") << QPoint(200, 4) << QList<int>{2};
+    QTest::newRow("middle label") << QPoint(200, 72) << QList<int>{2};
+    QTest::newRow("under the circle, above the label") << QPoint(200, 62) << QList<int>{};
+}
+
+void LiquidGlassTest::theMiddlePlaceTakesTapsOnItsCircleAndItsLabel()
+{
+    QFETCH(QPoint, at);
+    QFETCH(QList<int>, chosen);
+    setPlatformAccessibility(PlatformAccessibility{false, true, 1.0});
+    QList<int> picked;
+    FloatingDezNavigation dock(dockItems(), 0, [&](int i) { picked << i; });
+    dock.resize(400, dock.height());
+    dock.show();
+    QWidget *target = dock.childAt(at);
+    if (!target)
+        target = &dock;
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(&dock, at));
+    QCOMPARE(picked, chosen);
+}
+
+void LiquidGlassTest::aTapOnTheSelectedPlaceLeavesItSelected()
+{
+    // The owner may keep the same place on a second tap; the dock never unmarks it by itself.
+    QList<int> picked;
+    FloatingDezNavigation first(dockItems(), 0, [&](int i) { picked << i; });
+    QTest::mouseClick(first.places()[0], Qt::LeftButton);
+    QVERIFY(first.places()[0]->isChecked());
+    FloatingDezNavigation middle(dockItems(), 2, [&](int i) { picked << i; });
+    QTest::mouseClick(middle.middleButton(), Qt::LeftButton, {}, QPoint(middle.middleButton()->width() / 2, 28));
+    QVERIFY(middle.middleButton()->isChecked());
+    FloatingDezNavigation other(dockItems(), 0, [&](int i) { picked << i; });
+    QTest::mouseClick(other.places()[1], Qt::LeftButton);
+    QVERIFY(!other.places()[1]->isChecked()); // selection follows the owner, not the tap
+    QCOMPARE(picked, QList<int>({0, 2, 1}));
 }
 
 void LiquidGlassTest::dockGlassLevels()
