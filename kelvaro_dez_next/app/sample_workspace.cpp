@@ -9,6 +9,7 @@
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/dez_workspace_scaffold.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
+#include "kelvaro_workspace/ui/kit/kit_labels.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/shell/dez_shell.h"
@@ -28,38 +29,27 @@ namespace {
 constexpr char32_t kFlaskGlyph = 0xEA4B;  // science
 constexpr char32_t kInfoGlyph = 0xE88E;   // info
 constexpr char32_t kCloseGlyph = 0xE5CD;  // close
-constexpr char32_t kBackGlyph = 0xE5C4;   // arrow_back
 
-// A page pushed over the sample, with the way back above it.
+// The way back from a page pushed over the sample.
+std::function<void()> backFrom(QWidget *page)
+{
+    QPointer<QWidget> guarded(page);
+    return [guarded] {
+        if (guarded) {
+            if (DezPageStack *stack = DezPageStack::of(guarded))
+                stack->pop();
+        }
+    };
+}
+
+// A page pushed over the sample, under its app bar.
 QWidget *samplePage(const QString &title, QWidget *body)
 {
     auto *page = new QWidget;
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto *bar = new QWidget(page);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 4, 16, 4);
-    auto *back = new QToolButton(bar);
-    back->setObjectName(QStringLiteral("sample-page-back"));
-    back->setIcon(glyphIcon(kBackGlyph, 20, dezThemeOf(page).textColour(), IconFont::material));
-    back->setToolTip(QStringLiteral("Back"));
-    back->setAccessibleName(QStringLiteral("Back"));
-    back->setAutoRaise(true);
-    QObject::connect(back, &QToolButton::clicked, page, [page] {
-        if (DezPageStack *stack = DezPageStack::of(page))
-            stack->pop();
-    });
-    row->addWidget(back);
-    if (!title.isEmpty()) {
-        auto *heading = new DezText(title, TextStyle{17, 600, -0.3}, bar);
-        heading->setObjectName(QStringLiteral("sample-page-title"));
-        heading->setFit(DezText::Fit::elide);
-        row->addWidget(heading, 1);
-    } else {
-        row->addStretch(1);
-    }
-    column->addWidget(bar);
+    column->addWidget(new PageAppBar(title, backFrom(page), page));
     body->setParent(page);
     column->addWidget(body, 1);
     return page;
@@ -246,7 +236,11 @@ QWidget *SampleWorkspace::banner()
 
 void SampleWorkspace::openCoverage()
 {
-    startDetached(pushSamplePage(m_routes, workspacePageRoute(this, [] { return samplePage(QString(), new SampleCoveragePage); })));
+    startDetached(pushSamplePage(m_routes, workspacePageRoute(this, [] { 
+        auto *coverage = new SampleCoveragePage;
+        coverage->setBack(backFrom(coverage));
+        return coverage;
+    })));
 }
 
 void SampleWorkspace::openChart()

@@ -6,6 +6,7 @@
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_workspace_scaffold.h"
+#include "kelvaro_workspace/ui/kit/kit_labels.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/native_chart/native_chart_candidate.h"
 #include "kelvaro_workspace/ui/native_chart/native_chart_planning_review.h"
@@ -46,6 +47,18 @@ struct OpenSample {
     int exits = 0;
     std::unique_ptr<SampleWorkspace> sample;
 };
+
+// The single bar of a pushed page, 52 high, its back button a 24 px glyph.
+PageAppBar *onlyBar(QWidget *page)
+{
+    const QList<PageAppBar *> bars = page->findChildren<PageAppBar *>();
+    if (bars.size() != 1 || page->findChildren<QToolButton *>(QStringLiteral("sample-page-back")).size() != 0)
+        return nullptr;
+    PageAppBar *bar = bars.first();
+    if (bar->height() != 52 || bar->backButton()->iconSize() != QSize(24, 24))
+        return nullptr;
+    return bar;
+}
 
 } // namespace
 
@@ -122,8 +135,14 @@ private Q_SLOTS:
         QToolButton *coverage = x.bannerButton("sample-coverage");
         QCOMPARE(coverage->accessibleName(), QStringLiteral("Sample coverage"));
         coverage->click();
-        QTRY_VERIFY(x.sample->routes()->topPage() && x.sample->routes()->topPage()->findChild<SampleCoveragePage *>());
-        x.sample->routes()->topPage()->findChild<QToolButton *>(QStringLiteral("sample-page-back"))->click();
+        QTRY_VERIFY(x.sample->routes()->topPage()
+                    && (qobject_cast<SampleCoveragePage *>(x.sample->routes()->topPage())
+                        || x.sample->routes()->topPage()->findChild<SampleCoveragePage *>()));
+        // One bar: the way back beside the page's own title.
+        PageAppBar *coverageBar = onlyBar(x.sample->routes()->topPage());
+        QVERIFY(coverageBar);
+        QCOMPARE(coverageBar->titleText()->text(), QStringLiteral("About this sample"));
+        coverageBar->backButton()->click();
         QTRY_COMPARE(x.sample->routes()->depth(), 1);
 
         // The chart page shows the planning review over the sample's own bars, the same each time.
@@ -135,9 +154,10 @@ private Q_SLOTS:
             QTRY_COMPARE(review->chart()->state().params().bars.size(), 90);
             QCOMPARE(review->chart()->state().params().bars.first().time, x.sample->chartData().chartBars.first().time);
             QCOMPARE(review->chart()->state().params().bars.last().close, x.sample->chartData().chartBars.last().close);
-            QCOMPARE(x.sample->routes()->topPage()->findChild<DezText *>(QStringLiteral("sample-page-title"))->text(),
-                     QStringLiteral("Native chart · fictional data"));
-            x.sample->routes()->topPage()->findChild<QToolButton *>(QStringLiteral("sample-page-back"))->click();
+            PageAppBar *chartBar = onlyBar(x.sample->routes()->topPage());
+            QVERIFY(chartBar);
+            QCOMPARE(chartBar->titleText()->text(), QStringLiteral("Native chart · fictional data"));
+            chartBar->backButton()->click();
             QTRY_COMPARE(x.sample->routes()->depth(), 1);
         }
 

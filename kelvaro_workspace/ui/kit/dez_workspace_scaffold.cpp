@@ -616,6 +616,11 @@ void DezWorkspaceScaffold::paintEvent(QPaintEvent *)
     p.fillRect(rect(), argb(scaffold::desktopPage));
 }
 
+void SampleCoveragePage::setBack(std::function<void()> back)
+{
+    m_bar->setBack(std::move(back));
+}
+
 SampleCoveragePage::SampleCoveragePage(QWidget *parent)
     : QWidget(parent)
 {
@@ -623,14 +628,8 @@ SampleCoveragePage::SampleCoveragePage(QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto *bar = new QWidget(this);
-    bar->setFixedHeight(52);
-    auto *barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(16, 0, 16, 0);
-    auto *barTitle = new DezText(QStringLiteral("About this sample"), TextStyle{17, 600, -0.3});
-    barTitle->setFit(DezText::Fit::elide);
-    barRow->addWidget(barTitle);
-    column->addWidget(bar);
+    m_bar = new PageAppBar(QStringLiteral("About this sample"), {}, this);
+    column->addWidget(m_bar);
 
     auto *content = new QWidget;
     auto *texts = new QVBoxLayout(content);

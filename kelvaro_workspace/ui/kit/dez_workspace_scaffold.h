@@ -154,6 +154,11 @@ class SampleCoveragePage : public QWidget {
     Q_OBJECT
 public:
     explicit SampleCoveragePage(QWidget *parent = nullptr);
+    // Gives the page's bar its back chevron.
+    void setBack(std::function<void()> back);
+
+private:
+    class PageAppBar *m_bar;
 };
 
 } // namespace dez

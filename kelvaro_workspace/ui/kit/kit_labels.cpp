@@ -2,11 +2,13 @@
 
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/workspace_navigation.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace dez {
@@ -74,6 +76,39 @@ bool insideScreenWithAppBar(const QWidget *context)
             return true;
     }
     return false;
+}
+
+PageAppBar::PageAppBar(const QString &title, std::function<void()> back, QWidget *parent)
+    : QWidget(parent)
+    , m_row(new QHBoxLayout(this))
+{
+    setObjectName(QStringLiteral("page-app-bar"));
+    setFixedHeight(52);
+    m_row->setContentsMargins(16, 0, 16, 0);
+    m_row->setSpacing(4);
+    m_title = new DezText(title, TextStyle{17, 600, -0.3}, this);
+    m_title->setObjectName(QStringLiteral("page-app-bar-title"));
+    m_title->setFit(DezText::Fit::elide);
+    m_row->addWidget(m_title, 1);
+    if (back)
+        setBack(std::move(back));
+}
+
+void PageAppBar::setBack(std::function<void()> back)
+{
+    if (m_back || !back)
+        return;
+    m_back = new QToolButton(this);
+    m_back->setObjectName(QStringLiteral("page-app-bar-back"));
+    m_back->setIcon(glyphIcon(0xE5CB, 24, dezThemeOf(this).textColour(), IconFont::material)); // chevron_left
+    m_back->setIconSize(QSize(24, 24));
+    m_back->setFixedSize(44, 44);
+    m_back->setAutoRaise(true);
+    m_back->setToolTip(QStringLiteral("Back"));
+    m_back->setAccessibleName(QStringLiteral("Back"));
+    connect(m_back, &QToolButton::clicked, this, [back = std::move(back)] { back(); });
+    m_row->insertWidget(0, m_back);
+    m_row->setContentsMargins(4, 0, 16, 0);
 }
 
 PageHeading::PageHeading(const QString &title, const QString &subtitle, QWidget *trailing, QWidget *parent)

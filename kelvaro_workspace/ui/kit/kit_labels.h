@@ -3,7 +3,10 @@
 #include <QColor>
 #include <QWidget>
 
+#include <functional>
+
 class QHBoxLayout;
+class QToolButton;
 
 namespace dez {
 
@@ -45,6 +48,23 @@ private:
 // A screen that draws its own app bar marks itself so page headings inside it leave their title out.
 void markHasAppBar(QWidget *screen);
 bool insideScreenWithAppBar(const QWidget *context);
+
+// The app bar of a pushed page: flat on the page's ground, 52 high, the back chevron (when the page
+// has a way back) and the title at the start.
+class PageAppBar : public QWidget {
+    Q_OBJECT
+public:
+    PageAppBar(const QString &title, std::function<void()> back, QWidget *parent = nullptr);
+    // Gives the bar its back chevron, once it knows its way back.
+    void setBack(std::function<void()> back);
+    QToolButton *backButton() const { return m_back; }
+    DezText *titleText() const { return m_title; }
+
+private:
+    QHBoxLayout *m_row;
+    QToolButton *m_back = nullptr;
+    DezText *m_title;
+};
 
 class PageHeading : public QWidget {
     Q_OBJECT
