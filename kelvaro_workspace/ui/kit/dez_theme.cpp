@@ -228,6 +228,12 @@ QString DezTheme::styleSheet() const
                "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus { border-color: %5; }\n")
                .arg(dark ? hex(withOpacity(QColor(Qt::white), 0.05)) : hex(argb(0xFFF6F8FF)), outline).arg(r)
                .arg(textHex, primaryHex);
+    // List tiles: a selected tile is tinted with the primary colour, not filled with it.
+    css += QStringLiteral(
+               "QListWidget { background: %1; color: %2; font-size: 13px; font-weight: 500; border: none; outline: none; }\n"
+               "QListWidget::item { border-radius: %3px; padding: 0 8px; min-height: 36px; color: %2; }\n"
+               "QListWidget::item:selected { background: %4; color: %5; }\n")
+               .arg(surfaceHex, textHex).arg(r).arg(hex(withOpacity(primary(), 0.045)), primaryHex);
     css += QStringLiteral("QFrame[dezDivider=\"true\"] { background: %1; border: none; max-height: 1px; min-height: 1px; }\n")
                .arg(outline);
     css += QStringLiteral(

@@ -5,6 +5,7 @@
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 
 #include <QApplication>
+#include <QListWidget>
 #include <QTest>
 #include <QWidget>
 
@@ -28,6 +29,8 @@ private Q_SLOTS:
     void densities();
     void workspaceRoles();
     void textRoles();
+    void aSelectedListTileIsTintedNotFilled_data();
+    void aSelectedListTileIsTintedNotFilled();
 };
 
 void DezThemeTest::tones_data()
@@ -169,6 +172,36 @@ void DezThemeTest::textRoles()
     QCOMPARE(theme.text(TextRole::labelSmall).letterSpacing, 0.5);
     QVERIFY(!theme.text(TextRole::labelLarge).muted);
     QCOMPARE(theme.text(TextRole::bodySmall).font().pixelSize(), 11);
+}
+
+void DezThemeTest::aSelectedListTileIsTintedNotFilled_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+void DezThemeTest::aSelectedListTileIsTintedNotFilled()
+{
+    QFETCH(bool, dark);
+    const DezTheme &theme = dezTheme(dark, true);
+    QWidget host;
+    installDezTheme(&host, theme);
+    auto *list = new QListWidget(&host);
+    list->addItems({QStringLiteral("XAUUSD"), QStringLiteral("EURUSD")});
+    list->setGeometry(0, 0, 240, 120);
+    list->setCurrentRow(0);
+    host.resize(240, 120);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    const QRect row = list->visualItemRect(list->item(0));
+    const QImage shot = list->viewport()->grab().toImage();
+    const QColor ground = theme.surface();
+    const QColor tint = mixColours(ground, theme.primary(), 0.045);
+    const QColor seen = shot.pixelColor(row.right() - 6, row.center().y());
+    QVERIFY2(std::abs(seen.red() - tint.red()) <= 2 && std::abs(seen.green() - tint.green()) <= 2
+                 && std::abs(seen.blue() - tint.blue()) <= 2,
+             qPrintable(seen.name() + QStringLiteral(" against ") + tint.name()));
 }
 
 DEZ_TEST_MAIN(DezThemeTest)
