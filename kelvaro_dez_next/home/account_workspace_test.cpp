@@ -107,6 +107,14 @@ struct Home {
         home->show();
         return spinUntil([this] { return hosted() && hosted()->shell() && !home->accounts()->loading(); }, kWait);
     }
+    // Opens the home and then its "Your accounts" view.
+    AccountPage *openAccounts()
+    {
+        if (!started || !open())
+            return nullptr;
+        home->setShowAccounts(true);
+        return qobject_cast<AccountPage *>(home->current());
+    }
     RaduvideWorkspace *hosted() const
     {
         return home ? qobject_cast<RaduvideWorkspace *>(home->current()) : nullptr;
@@ -294,10 +302,7 @@ void AccountWorkspaceTest::theSelectorNarrowsToTheLoginAndThenToItsIcon()
     QFETCH(bool, broker);
     QFETCH(bool, login);
     Home x;
-    QVERIFY(x.started);
-    QVERIFY(x.open());
-    x.home->setShowAccounts(true);
-    auto *page = qobject_cast<AccountPage *>(x.home->current());
+    AccountPage *page = x.openAccounts();
     QVERIFY(page);
     auto *selector = page->findChild<AccountSelector *>();
     QVERIFY(selector);
@@ -577,11 +582,9 @@ QPushButton *accountRow(Home &x, const QString &key)
 void AccountWorkspaceTest::theAccountsViewShowsItsIconsAndOpenLists()
 {
     Home x;
-    QVERIFY(x.started);
-    QVERIFY(x.open());
-    x.home->setShowAccounts(true);
+    AccountPage *page = x.openAccounts();
+    QVERIFY(page);
     QTRY_VERIFY_WITH_TIMEOUT(accountRow(x, QStringLiteral("replay")), kWait);
-    auto *page = qobject_cast<AccountPage *>(x.home->current());
     for (const QString &name : {QStringLiteral("bot-suite-list"), QStringLiteral("account-checks-list")}) {
         auto *list = page->findChild<QWidget *>(name);
         QVERIFY2(list && list->inherits("dez::DezExpansionTile"), qPrintable(name));
