@@ -3,9 +3,11 @@
 #include "kelvaro_dez_next/accounts/account_controller.h"
 #include "kelvaro_dez_next/auth/sign_in_controller.h"
 #include "kelvaro_dez_next/home/account_workspace.h"
+#include "kelvaro_workspace/ui/kit/dez_expansion_tile.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/dez_workspace_scaffold.h"
+#include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/resource_view.h"
 
 #include <QAccessible>
@@ -25,7 +27,22 @@ constexpr quint32 kBlue = 0xFF2864ED;
 constexpr quint32 kGreen = 0xFF087A6E;
 constexpr quint32 kGrey = 0xFF6A6D78;
 constexpr quint32 kLightBlue = 0xFFF5F8FE;
+constexpr quint32 kAccountsViolet = 0xFF7856F4;
+// Material glyphs.
+constexpr char32_t kAccountsInfoGlyph = 0xE88E;       // info
+constexpr char32_t kAccountsCloudDoneGlyph = 0xE2BF;  // cloud_done
+constexpr char32_t kAccountsRefreshGlyph = 0xE5D5;    // refresh
+constexpr char32_t kAccountsGraphGlyph = 0xE97A;      // account_tree
+constexpr char32_t kAccountsTapGlyph = 0xE913;        // touch_app
+constexpr char32_t kAccountsBoltGlyph = 0xEA0B;       // bolt
+constexpr char32_t kAccountsHubGlyph = 0xE9F4;        // hub
+constexpr char32_t kAccountsPaidGlyph = 0xEF76;       // verified
+constexpr char32_t kAccountsLinkGlyph = 0xE157;       // link
+constexpr char32_t kAccountsEngineGlyph = 0xE322;     // memory
+constexpr char32_t kAccountsReplayGlyph = 0xE042;     // replay
 constexpr int kWideWidth = 1000;
+constexpr char32_t kAccountsWalletGlyph = 0xE850; // material "account_balance_wallet"
+constexpr int kAccountsSelectorIcon = 18;
 
 QString accountText(const DezAccount &account)
 {
@@ -38,6 +55,26 @@ DezText *text(const QString &value, TextRole role, QWidget *parent, std::optiona
     if (colour)
         label->setColour(*colour);
     return label;
+}
+
+DezIcon *icon(char32_t glyph, QColor tone, const char *name, QWidget *parent)
+{
+    auto *mark = new DezIcon(glyph, 22, IconFont::material, parent);
+    mark->setObjectName(QLatin1String(name));
+    mark->setColour(tone);
+    return mark;
+}
+
+// A card's title with its icon before it.
+QWidget *titled(DezIcon *mark, QWidget *title, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    auto *across = new QHBoxLayout(row);
+    across->setContentsMargins(0, 0, 0, 0);
+    across->setSpacing(10);
+    across->addWidget(mark, 0, Qt::AlignTop);
+    across->addWidget(title, 1);
+    return row;
 }
 
 // A line of text in a tone, small and semi-bold, on the tone at 8 %.
@@ -79,7 +116,7 @@ private:
 
 // An icon spot tinted 8 % in teal when good and blue otherwise, the title in bold and the
 // text in grey under it.
-QWidget *statusRow(const QString &title, const QString &line, bool good, QWidget *parent)
+QWidget *statusRow(char32_t glyph, const QString &title, const QString &line, bool good, QWidget *parent)
 {
     auto *row = new QWidget(parent);
     row->setObjectName(good ? QStringLiteral("status-row-good") : QStringLiteral("status-row"));
@@ -91,6 +128,12 @@ QWidget *statusRow(const QString &title, const QString &line, bool good, QWidget
     QColor tint = tone;
     tint.setAlphaF(0.08);
     spot->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(tint.name(QColor::HexArgb)));
+    auto *inSpot = new QHBoxLayout(spot);
+    inSpot->setContentsMargins(0, 0, 0, 0);
+    auto *mark = new DezIcon(glyph, 20, IconFont::material, spot);
+    mark->setObjectName(QStringLiteral("status-row-icon"));
+    mark->setColour(tone);
+    inSpot->addWidget(mark, 0, Qt::AlignCenter);
     across->addWidget(spot, 0, Qt::AlignTop);
     auto *column = new QVBoxLayout;
     column->setSpacing(2);
@@ -108,7 +151,13 @@ AccountSelector::AccountSelector(AccountWorkspace *home, QWidget *parent)
     setObjectName(QStringLiteral("account-selector"));
     setToolTip(QStringLiteral("Choose trading account"));
     setPopupMode(QToolButton::InstantPopup);
-    setToolButtonStyle(Qt::ToolButtonTextOnly);
+    setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    setIconSize(QSize(kAccountsSelectorIcon, kAccountsSelectorIcon));
+    setIcon(glyphIcon(kAccountsWalletGlyph, kAccountsSelectorIcon, QColor::fromRgba(kBlue), IconFont::material));
+    // Room for the wallet alone: the face narrows to the login and then to the icon, so the
+    // header's narrow boxes take the selector without clipping it.
+    setMinimumWidth(kAccountsSelectorIcon + 18);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMenu(new QMenu(this));
     refresh();
 }
@@ -128,7 +177,7 @@ QString AccountSelector::face() const
 void AccountSelector::resizeEvent(QResizeEvent *event)
 {
     QToolButton::resizeEvent(event);
-    setText(fontMetrics().elidedText(face(), Qt::ElideRight, qMax(0, width() - 24)));
+    setText(fontMetrics().elidedText(face(), Qt::ElideRight, qMax(0, width() - kAccountsSelectorIcon - 32)));
 }
 
 void AccountSelector::refresh()
@@ -136,7 +185,6 @@ void AccountSelector::refresh()
     AccountController *accounts = m_home->accounts();
     setEnabled(accounts->catalog() || !accounts->loading());
     setText(face());
-    setMinimumWidth(160);
     QMenu *list = menu();
     list->clear();
     if (!accounts->catalog())
@@ -331,7 +379,9 @@ QWidget *AccountPage::detail()
     if (accounts->error() || !readiness) {
         auto *card = new AccountSurface;
         card->setObjectName(QStringLiteral("verify-card"));
-        card->layout()->addWidget(text(QStringLiteral("Let’s verify this account"), TextRole::titleMedium, card));
+        card->layout()->addWidget(titled(icon(kAccountsInfoGlyph, QColor::fromRgba(kGrey), "verify-icon", nullptr),
+                                         text(QStringLiteral("Let’s verify this account"), TextRole::titleMedium, nullptr),
+                                         card));
         auto *line = text(accounts->error().value_or(QStringLiteral("Refresh to check your account.")),
                           TextRole::bodyMedium, card);
         line->setObjectName(QStringLiteral("verify-line"));
@@ -339,6 +389,8 @@ QWidget *AccountPage::detail()
         card->layout()->addWidget(line);
         auto *again = new QPushButton(QStringLiteral("Check again"), card);
         again->setObjectName(QStringLiteral("check-again"));
+        again->setProperty("dezButton", QStringLiteral("filled"));
+        again->setIcon(glyphIcon(kAccountsRefreshGlyph, 18, Qt::white, IconFont::material));
         connect(again, &QPushButton::clicked, card, [home] {
             if (home)
                 home->startRefresh();
@@ -363,17 +415,21 @@ QWidget *AccountPage::detail()
         : r.engineReady          ? QStringLiteral("Engine online")
                                  : QStringLiteral("Complete your setup");
     const QString line = fresh ? r.automationStatus : QStringLiteral("Live status needs a fresh check.");
+    const bool online = fresh && r.engineReady;
+    const QColor statusTone = QColor::fromRgba(online ? kGreen : kGrey);
+    auto *statusTexts = new QWidget;
+    auto *statusColumn = new QVBoxLayout(statusTexts);
+    statusColumn->setContentsMargins(0, 0, 0, 0);
+    statusColumn->addWidget(text(title, TextRole::titleLarge, statusTexts, statusTone));
+    statusColumn->addWidget(text(line, TextRole::bodyMedium, statusTexts));
     status->layout()->addWidget(
-        text(title, TextRole::titleLarge, status, QColor::fromRgba(fresh && r.engineReady ? kGreen : kGrey)));
-    status->layout()->addWidget(text(line, TextRole::bodyMedium, status));
+        titled(icon(online ? kAccountsCloudDoneGlyph : kAccountsInfoGlyph, statusTone, "status-icon", nullptr), statusTexts, status));
     column->addWidget(status);
 
     // The bot suite.
     auto *suite = new AccountSurface(Qt::white, details);
     suite->setObjectName(QStringLiteral("bot-suite"));
-    suite->layout()->addWidget(text(QStringLiteral("Your Bot suite"), TextRole::titleMedium, suite));
-    suite->layout()->addWidget(text(QStringLiteral("All Bots installed once · choose what to use"),
-                                    TextRole::bodySmall, suite, QColor::fromRgba(kGrey)));
+    QList<QWidget *> botRows;
     const DezAccountRef account = r.account;
     for (const AccountModule &module : accountModules()) {
         const bool tressane = module.id == QStringLiteral("tressane");
@@ -381,8 +437,13 @@ QWidget *AccountPage::detail()
             : tressane                 ? r.tressane.label
             : r.modules.value(module.id) ? QStringLiteral("Available")
                                          : QStringLiteral("Needs setup");
-        auto *row = new QPushButton(module.name + QStringLiteral("\n") + second + QStringLiteral("  ›"), suite);
+        auto *row = new QPushButton(module.name + QStringLiteral("\n") + second + QStringLiteral("  ›"));
         row->setObjectName(QStringLiteral("bot-row-") + module.id);
+        const char32_t glyph = tressane                               ? kAccountsGraphGlyph
+            : module.id == QStringLiteral("dar-udada-ziredo")         ? kAccountsTapGlyph
+                                                                      : kAccountsBoltGlyph;
+        row->setIcon(glyphIcon(glyph, 22, QColor::fromRgba(tressane ? kAccountsViolet : kBlue), IconFont::material));
+        row->setIconSize(QSize(22, 22));
         row->setFlat(true);
         row->setStyleSheet(QStringLiteral("text-align: left; padding: 8px;"));
         const QString id = module.id;
@@ -394,22 +455,33 @@ QWidget *AccountPage::detail()
             else
                 home->openBotSuite(account, id);
         });
-        suite->layout()->addWidget(row);
+        botRows.append(row);
     }
+    DezExpansionTile::Options open;
+    open.initiallyExpanded = true;
+    auto *suiteList = new DezExpansionTile(text(QStringLiteral("Your Bot suite"), TextRole::titleMedium, nullptr),
+                                           text(QStringLiteral("All Bots installed once · choose what to use"),
+                                                TextRole::bodySmall, nullptr, QColor::fromRgba(kGrey)),
+                                           botRows, open, suite);
+    suiteList->setObjectName(QStringLiteral("bot-suite-list"));
+    suite->layout()->addWidget(suiteList);
     column->addWidget(suite);
 
     // The set-up card.
     auto *setup = new AccountSurface(QColor::fromRgba(kLightBlue), details);
     setup->setObjectName(QStringLiteral("setup-card"));
-    setup->layout()->addWidget(text(r.engineReady ? QStringLiteral("Account setup")
-                                                  : QStringLiteral("Let’s connect your account"),
-                                    TextRole::titleMedium, setup));
+    setup->layout()->addWidget(titled(icon(kAccountsHubGlyph, QColor::fromRgba(kBlue), "setup-icon", nullptr),
+                                      text(r.engineReady ? QStringLiteral("Account setup")
+                                                         : QStringLiteral("Let’s connect your account"),
+                                           TextRole::titleMedium, nullptr),
+                                      setup));
     setup->layout()->addWidget(text(
         r.engineReady ? QStringLiteral("Your engine is installed. Open setup to check progress or refresh the saved connection.")
                       : QStringLiteral("Follow four short steps to connect MT5 and prepare all Bots together."),
         TextRole::bodyMedium, setup));
     auto *setupButton = new QPushButton(QStringLiteral("Set up all Bots"), setup);
     setupButton->setObjectName(QStringLiteral("setup-all"));
+    setupButton->setProperty("dezButton", QStringLiteral("outlined"));
     setupButton->setEnabled(r.paidAccess);
     connect(setupButton, &QPushButton::clicked, setup, [home, account] {
         if (home)
@@ -422,31 +494,39 @@ QWidget *AccountPage::detail()
     // Details and checks.
     auto *checks = new AccountSurface(Qt::white, details);
     checks->setObjectName(QStringLiteral("account-checks"));
-    checks->layout()->addWidget(text(QStringLiteral("Account details & checks"), TextRole::titleMedium, checks));
-    checks->layout()->addWidget(text(fresh ? QStringLiteral("Status checked") : QStringLiteral("Status needs refresh"),
-                                     TextRole::bodySmall, checks, QColor::fromRgba(kGrey)));
-    checks->layout()->addWidget(statusRow(QStringLiteral("Paid access"),
-                                          r.paidAccess ? QStringLiteral("Membership & account slot confirmed")
-                                                       : QStringLiteral("Access needs verification"),
-                                          r.paidAccess && fresh, checks));
+    QList<QWidget *> checkRows;
+    checkRows.append(statusRow(kAccountsPaidGlyph, QStringLiteral("Paid access"),
+                               r.paidAccess ? QStringLiteral("Membership & account slot confirmed")
+                                            : QStringLiteral("Access needs verification"),
+                               r.paidAccess && fresh, nullptr));
     const QString connection = account ? QStringList{account->broker, account->login, account->server}.join(
                                              QStringLiteral(" · "))
                                        : QString();
-    checks->layout()->addWidget(statusRow(QStringLiteral("MT5 connection"), connection, r.mt5Connected && fresh, checks));
-    checks->layout()->addWidget(statusRow(QStringLiteral("Trading engine"),
-                                          r.engineReady ? QStringLiteral("One existing connector · online")
-                                                        : r.setupDetail,
-                                          r.engineReady && fresh, checks));
-    auto *replay = new QPushButton(QStringLiteral("Tressane · historical replay"), checks);
+    checkRows.append(statusRow(kAccountsLinkGlyph, QStringLiteral("MT5 connection"), connection, r.mt5Connected && fresh, nullptr));
+    checkRows.append(statusRow(kAccountsEngineGlyph, QStringLiteral("Trading engine"),
+                               r.engineReady ? QStringLiteral("One existing connector · online") : r.setupDetail,
+                               r.engineReady && fresh, nullptr));
+    auto *replayRow = new QWidget;
+    auto *replayAcross = new QHBoxLayout(replayRow);
+    replayAcross->setContentsMargins(0, 0, 0, 0);
+    auto *replay = new QPushButton(QStringLiteral("Tressane · historical replay"), replayRow);
     replay->setObjectName(QStringLiteral("replay"));
     replay->setFlat(true);
+    replay->setIcon(glyphIcon(kAccountsReplayGlyph, 18, QColor::fromRgba(kBlue), IconFont::material));
     replay->setEnabled(r.paidAccess);
     connect(replay, &QPushButton::clicked, checks, [home, account] {
         if (home)
             home->openSetup(account, true);
     });
-    checks->layout()->addWidget(replay);
-    qobject_cast<QVBoxLayout *>(checks->layout())->setAlignment(replay, Qt::AlignLeft);
+    replayAcross->addWidget(replay);
+    replayAcross->addStretch(1);
+    checkRows.append(replayRow);
+    auto *checkList = new DezExpansionTile(text(QStringLiteral("Account details & checks"), TextRole::titleMedium, nullptr),
+                                           text(fresh ? QStringLiteral("Status checked") : QStringLiteral("Status needs refresh"),
+                                                TextRole::bodySmall, nullptr, QColor::fromRgba(kGrey)),
+                                           checkRows, open, checks);
+    checkList->setObjectName(QStringLiteral("account-checks-list"));
+    checks->layout()->addWidget(checkList);
     column->addWidget(checks);
 
     const QString pill = r.passed()      ? QStringLiteral("Existing setup verified · paused")

@@ -29,6 +29,7 @@
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/trading/send_outcome_lock.h"
+#include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/stack_page.h"
 #include "kelvaro_workspace/ui/kit/workspace_navigation.h"
@@ -52,6 +53,8 @@ AccountWorkspaceClients &AccountWorkspaceClients::operator=(AccountWorkspaceClie
 AccountWorkspaceClients::~AccountWorkspaceClients() = default;
 
 namespace {
+
+constexpr int kNoticeMs = 4000;
 
 bool among(DezSection section, std::initializer_list<DezSection> sections)
 {
@@ -353,6 +356,14 @@ AccountWorkspace::AccountWorkspace(AuthController *auth, AccountWorkspaceClients
     setTicketSignIn([](QWidget *context, DezStore *store) { startDetached(openTicketSignIn(context, store)); });
     connect(m_accounts, &AccountController::changed, this, &AccountWorkspace::choose);
     connect(m_auth, &AuthController::changed, this, &AccountWorkspace::followSession);
+    // Said once over whatever page shows, and gone again by itself.
+    connect(this, &AccountWorkspace::message, this, [this](const QString &text) {
+        if (!m_notice) {
+            m_notice = new BriefNotice(this);
+            m_notice->setObjectName(QStringLiteral("account-home-notice"));
+        }
+        m_notice->showNotice(QStringLiteral("account-home"), text, kNoticeMs);
+    });
     choose();
     startRefresh();
 }

@@ -23,6 +23,7 @@ namespace dez {
 
 class AccountController;
 class AuthController;
+class BriefNotice;
 struct AuthSession;
 class DezStore;
 class DezAccountApi;
@@ -139,6 +140,7 @@ private:
     int m_routeGeneration = 0;
     Shown m_shown = Shown::splash;
     QPointer<QWidget> m_page;
+    QPointer<BriefNotice> m_notice;
     QString m_pageKey;
     QString m_tidiedAccounts;
 };

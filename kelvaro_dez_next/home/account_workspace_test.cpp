@@ -27,6 +27,7 @@
 #include "kelvaro_workspace/core/server/http_client.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/core/trading/send_outcome_lock.h"
+#include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/kit/dez_workspace_scaffold.h"
 #include "kelvaro_workspace/ui/shell/dez_shell.h"
 #include "kelvaro_workspace/ui/shell/workspace_host.h"
@@ -106,6 +107,14 @@ struct Home {
         home->show();
         return spinUntil([this] { return hosted() && hosted()->shell() && !home->accounts()->loading(); }, kWait);
     }
+    // Opens the home and then its "Your accounts" view.
+    AccountPage *openAccounts()
+    {
+        if (!started || !open())
+            return nullptr;
+        home->setShowAccounts(true);
+        return qobject_cast<AccountPage *>(home->current());
+    }
     RaduvideWorkspace *hosted() const
     {
         return home ? qobject_cast<RaduvideWorkspace *>(home->current()) : nullptr;
@@ -174,6 +183,10 @@ private Q_SLOTS:
     void theStoreFactoryRefusesWithItsSentences();
     void everyStoreOfTheHomeReadsItsSendLocks();
     void theAccountsReplayActionOpensTheReplayPage();
+    void aSelectionTheDeviceCouldNotRememberIsSaidOnce();
+    void theAccountsViewShowsItsIconsAndOpenLists();
+    void theSelectorNarrowsToTheLoginAndThenToItsIcon_data();
+    void theSelectorNarrowsToTheLoginAndThenToItsIcon();
     void theAccountsTressaneRowOpensTheTressanePage();
     void theAccountsBotRowOpensTheBotSuitePageOnThatBot();
     void aReadHeldAtSignOutEndsWithoutItsClients_data();
@@ -255,6 +268,51 @@ void AccountWorkspaceTest::theRailOpensEachOfItsSectionsInTheHostedWorkspace()
     QTRY_COMPARE_WITH_TIMEOUT(x.pathOnShow(), raduvidePath(section), kWait);
     QCOMPARE(x.home->workspaceSection(), section);
     QVERIFY(!x.home->showAccounts());
+}
+
+void AccountWorkspaceTest::aSelectionTheDeviceCouldNotRememberIsSaidOnce()
+{
+    Home x;
+    QVERIFY(x.started);
+    QVERIFY(x.open());
+    const auto &catalog = x.home->accounts()->catalog();
+    QVERIFY(catalog && catalog->accounts.size() > 1);
+    const QString other = catalog->accounts[1]->id;
+    x.keyring.setFailing(true);
+    x.home->selectRaduvideAccount(other);
+    QTRY_VERIFY_WITH_TIMEOUT(x.home->findChild<BriefNotice *>() && x.home->findChild<BriefNotice *>()->showing(), kWait);
+    QCOMPARE(x.home->findChild<BriefNotice *>()->text(),
+             QStringLiteral("This device could not remember the selected account."));
+    QCOMPARE(x.home->accounts()->selectedAccount()->id, other);
+}
+
+void AccountWorkspaceTest::theSelectorNarrowsToTheLoginAndThenToItsIcon_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("broker");
+    QTest::addColumn<bool>("login");
+    QTest::newRow("wide") << 240 << true << true;
+    QTest::newRow("medium") << 120 << false << true;
+    QTest::newRow("narrow") << 60 << false << false;
+}
+
+void AccountWorkspaceTest::theSelectorNarrowsToTheLoginAndThenToItsIcon()
+{
+    QFETCH(int, width);
+    QFETCH(bool, broker);
+    QFETCH(bool, login);
+    Home x;
+    AccountPage *page = x.openAccounts();
+    QVERIFY(page);
+    auto *selector = page->findChild<AccountSelector *>();
+    QVERIFY(selector);
+    const DezAccountRef selected = x.home->accounts()->selectedAccount();
+    QVERIFY(selected);
+    selector->resize(width, selector->height());
+    QCOMPARE(selector->width(), width);
+    QCOMPARE(selector->face().contains(selected->broker), broker);
+    QCOMPARE(selector->face().contains(selected->login), login);
+    QVERIFY(!selector->icon().isNull());
 }
 
 void AccountWorkspaceTest::routesAreFoundInTheHostsTable_data()
@@ -518,6 +576,30 @@ QPushButton *accountRow(Home &x, const QString &key)
     return accounts ? accounts->findChild<QPushButton *>(key) : nullptr;
 }
 } // namespace
+
+// The checks of "Your accounts" carry their icons, and the Bot suite and the details are lists
+// that open and close, open at first.
+void AccountWorkspaceTest::theAccountsViewShowsItsIconsAndOpenLists()
+{
+    Home x;
+    AccountPage *page = x.openAccounts();
+    QVERIFY(page);
+    QTRY_VERIFY_WITH_TIMEOUT(accountRow(x, QStringLiteral("replay")), kWait);
+    for (const QString &name : {QStringLiteral("bot-suite-list"), QStringLiteral("account-checks-list")}) {
+        auto *list = page->findChild<QWidget *>(name);
+        QVERIFY2(list && list->inherits("dez::DezExpansionTile"), qPrintable(name));
+    }
+    for (const AccountModule &module : accountModules()) {
+        QPushButton *row = accountRow(x, QStringLiteral("bot-row-") + module.id);
+        QVERIFY(row && row->isVisibleTo(page));
+        QVERIFY2(!row->icon().isNull(), qPrintable(module.id));
+    }
+    QVERIFY(accountRow(x, QStringLiteral("replay"))->isVisibleTo(page));
+    QVERIFY(!accountRow(x, QStringLiteral("replay"))->icon().isNull());
+    QVERIFY(page->findChild<QWidget *>(QStringLiteral("status-icon")));
+    QVERIFY(page->findChild<QWidget *>(QStringLiteral("setup-icon")));
+    QCOMPARE(page->findChildren<QWidget *>(QStringLiteral("status-row-icon")).size(), 3);
+}
 
 // Trading Accounts inside the shell is the Tools page; its "Connected accounts" leads to the
 // home's own account checks, whose "Tressane · historical replay" shows the replay page in the

@@ -12,6 +12,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
+#include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/pull_refresh.h"
 #include "kelvaro_workspace/ui/social/trader_profile_head.h"
 #include "kelvaro_workspace/ui/social/trader_card_view.h"
@@ -39,6 +40,7 @@ constexpr char32_t kOverviewBackGlyph = 0xE5C4;    // arrow_back
 constexpr char32_t kOverviewCardGlyph = 0xEA67;    // badge
 constexpr char32_t kOverviewPostsGlyph = 0xEF42;   // article
 constexpr char32_t kOverviewAccountGlyph = 0xE853; // account_circle
+constexpr char32_t kOverviewTabGlyphs[] = {kOverviewCardGlyph, kOverviewPostsGlyph, kOverviewAccountGlyph};
 constexpr char32_t kOverviewPublicGlyph = 0xE80B;  // public
 constexpr char32_t kOverviewPrivateGlyph = 0xE897; // lock
 
@@ -362,8 +364,9 @@ void AccountOverview::rebuildPart()
     header->setObjectName(QStringLiteral("account-overview-header"));
     top->addWidget(header);
 
-    // The tab strip: icon-less labels over a hairline, the chosen one in blue with its line.
-    auto *strip = new QWidget(m_top);
+    // The tab strip: icons and semi-bold labels in a row that scrolls sideways over a hairline,
+    // the chosen one in blue with its line, the others muted.
+    auto *strip = new QWidget;
     strip->setObjectName(QStringLiteral("account-overview-tabs"));
     auto *tabsRow = new QHBoxLayout(strip);
     tabsRow->setContentsMargins(0, 0, 0, 0);
@@ -375,9 +378,15 @@ void AccountOverview::rebuildPart()
         tab->setCheckable(true);
         tab->setChecked(i == m_state.tab);
         tab->setAutoDefault(false);
-        if (i == m_state.tab)
-            tab->setStyleSheet(QStringLiteral("color: %1; border-bottom: 2px solid %1;")
-                                   .arg(dezTone(this, QColor::fromRgba(kOverviewBlue)).name()));
+        const bool chosen = i == m_state.tab;
+        const QColor tone = chosen ? dezTone(this, QColor::fromRgba(kOverviewBlue)) : dezThemeOf(this).mutedColour();
+        tab->setIcon(glyphIcon(kOverviewTabGlyphs[i], 16, tone, IconFont::material));
+        tab->setIconSize(QSize(16, 16));
+        QFont face = tab->font();
+        face.setWeight(QFont::DemiBold);
+        tab->setFont(face);
+        tab->setStyleSheet(QStringLiteral("color: %1; border-bottom: 2px solid %2;")
+                               .arg(tone.name(), chosen ? tone.name() : QStringLiteral("transparent")));
         connect(tab, &QPushButton::clicked, this, [self, i] {
             if (self)
                 self->selectTab(i);
@@ -385,7 +394,17 @@ void AccountOverview::rebuildPart()
         tabsRow->addWidget(tab);
     }
     tabsRow->addStretch(1);
-    top->addWidget(strip);
+    auto *sideways = new QScrollArea(m_top);
+    sideways->setObjectName(QStringLiteral("account-overview-tabs-scroll"));
+    sideways->setFrameShape(QFrame::NoFrame);
+    sideways->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sideways->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sideways->setWidgetResizable(true);
+    sideways->viewport()->setAutoFillBackground(false);
+    sideways->setWidget(strip);
+    strip->setAutoFillBackground(false); // setWidget turns it on; the card's ground shows through
+    sideways->setFixedHeight(strip->sizeHint().height());
+    top->addWidget(sideways);
     top->addWidget(new Hairline(m_top));
     m_partColumn->insertWidget(0, m_top);
 
@@ -638,9 +657,8 @@ void AccountOverview::rebuildWhole()
     column->setSpacing(0);
     column->addWidget(buildIdentity(body));
     QList<std::pair<char32_t, QString>> tabs;
-    const char32_t glyphs[] = {kOverviewCardGlyph, kOverviewPostsGlyph, kOverviewAccountGlyph};
     for (int i = 0; i < tabLabels().size(); ++i)
-        tabs.append({glyphs[i], tabLabels().at(i)});
+        tabs.append({kOverviewTabGlyphs[i], tabLabels().at(i)});
     auto *strip = new ProfileTabs({tabs, m_state.tab, [self](int index) {
                                        if (self)
                                            self->selectTab(index);

@@ -4,6 +4,7 @@
 #include "kelvaro_workspace/core/server/dez_api_error.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_fonts.h"
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/social/trader_profile.h"
 #include "kelvaro_workspace/ui/social/trader_profile_head.h"
 #include "testing/test_main.h"
@@ -12,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QtTest>
 
 using namespace dez;
@@ -237,6 +239,39 @@ private Q_SLOTS:
     }
 
     // The tab is the member's choice and survives every read; the account tab keeps its card.
+    // Each tab of the embedded strip shows its icon; the chosen one's icon is blue, the others muted.
+    void theEmbeddedTabsShowTheirIconsInTheirTone()
+    {
+        AccountOverview::Inputs in;
+        AccountOverview overview(in, new QWidget);
+        overview.resize(900, 900);
+        overview.show();
+        const auto tab = [&overview](int i) -> QPushButton * {
+            for (auto *b : overview.findChildren<QPushButton *>(u"profile-tab-"_s + QString::number(i)))
+                if (b->isVisible())
+                    return b;
+            return nullptr;
+        };
+        QTRY_VERIFY(tab(0) && tab(1) && tab(2));
+        const auto inked = [](const QIcon &icon) {
+            const QImage image = icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (qAlpha(image.pixel(x, y)) == 255)
+                        return QColor(image.pixel(x, y)).rgb();
+            return QColor(Qt::transparent).rgba();
+        };
+        const DezTheme &theme = dezThemeOf(&overview);
+        QCOMPARE(inked(tab(0)->icon()), dezTone(&overview, QColor::fromRgba(0xFF2864ED)).rgb());
+        QCOMPARE(inked(tab(1)->icon()), theme.mutedColour().rgb());
+        QCOMPARE(inked(tab(2)->icon()), theme.mutedColour().rgb());
+        QVERIFY(tab(0)->font().weight() >= QFont::DemiBold);
+        QWidget *holder = tab(0)->parentWidget();
+        while (holder && !qobject_cast<QScrollArea *>(holder))
+            holder = holder->parentWidget();
+        QVERIFY(holder);
+    }
+
     void theTabSurvivesReads()
     {
         AccountOverview::Inputs in;

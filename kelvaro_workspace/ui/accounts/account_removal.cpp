@@ -534,6 +534,7 @@ QWidget *AccountRemoval::identity() const
     auto *card = new GlassCard(box);
     card->setObjectName(QStringLiteral("removal-identity-card"));
     card->setColour(withOpacity(kRmvRemovalAccent, 0.07));
+    card->setOutline(withOpacity(kRmvRemovalAccent, 0.24));
     card->setRadius(14);
     return card;
 }

@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/ui/kit/dez_fonts.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/glass_card.h"
 #include "platform/secure_store.h"
 #include "testing/routes/account_routes.h"
 #include "testing/routes/store_routes.h"
@@ -220,6 +221,21 @@ private Q_SLOTS:
     }
 
     // The review lasts as the server says, at most 120 seconds, measured from its arrival.
+    // The account being removed stands on the blue accent: a faint fill inside a stronger edge.
+    void theAccountStandsOnTheAccent()
+    {
+        RemovalFixture t;
+        t.open();
+        auto *card = t.find<GlassCard>(u"removal-identity-card"_s);
+        QVERIFY(card);
+        QColor fill = QColor::fromRgba(0xFF2864ED);
+        fill.setAlphaF(0.07);
+        QColor edge = QColor::fromRgba(0xFF2864ED);
+        edge.setAlphaF(0.24);
+        QCOMPARE(card->fillColour(), fill);
+        QCOMPARE(card->outlineColour(), edge);
+    }
+
     void theReviewExpires_data()
     {
         QTest::addColumn<qint64>("aheadMs");

@@ -7,6 +7,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 
 #include <QCheckBox>
+#include <QFontDatabase>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -115,6 +116,17 @@ private Q_SLOTS:
         QTest::mouseClick(card.findChild<QWidget *>(u"settings-sign-out"_s), Qt::LeftButton);
         QCOMPARE(heard.calls, (QStringList{u"theme"_s, u"sounds off"_s, u"voice en"_s, u"privacy"_s, u"delete"_s,
                                            u"sign out"_s}));
+    }
+
+    // The Khmer choice is written in Khmer, so the program carries a face that has Khmer letters.
+    void theKhmerVoiceHasAFaceToBeDrawnIn()
+    {
+        Heard heard;
+        AccountSettingsFields f = fields(heard);
+        f.sounds = true;
+        AccountSettingsCard card(f);
+        QVERIFY(card.findChild<QPushButton *>(u"sound-voice-km"_s));
+        QVERIFY(!QFontDatabase::families(QFontDatabase::Khmer).isEmpty());
     }
 
     void theNameKeepsToItsLimitAndSavesWhenAllowed()

@@ -14,7 +14,10 @@ QStringList loadDezFonts(DezFontSet set)
     };
     static const File files[] = {
         {"fonts/Roboto-Regular.ttf", DezFontSet::text}, {"fonts/Roboto-Medium.ttf", DezFontSet::text},
-        {"fonts/Roboto-Bold.ttf", DezFontSet::text},    {"fonts/lucide.ttf", DezFontSet::icons},
+        {"fonts/Roboto-Bold.ttf", DezFontSet::text},
+        // Roboto has no Khmer letters; the text falls back to this face for them.
+        {"fonts/NotoSansKhmer-Regular.ttf", DezFontSet::text},
+        {"fonts/lucide.ttf", DezFontSet::icons},
         {"fonts/material-icons.woff2", DezFontSet::icons},
     };
     QStringList failed;

@@ -47,6 +47,12 @@ void GlassCard::setColour(std::optional<QColor> colour)
     update();
 }
 
+void GlassCard::setOutline(std::optional<QColor> outline)
+{
+    m_outline = outline;
+    update();
+}
+
 void GlassCard::setRadius(double radius)
 {
     m_radius = radius;
@@ -73,6 +79,11 @@ QColor GlassCard::fillColour() const
     return m_colour.value_or(dezThemeOf(this).surface());
 }
 
+QColor GlassCard::outlineColour() const
+{
+    return m_outline.value_or(dezThemeOf(this).outlineColour());
+}
+
 void GlassCard::applyPadding()
 {
     const QMarginsF p = effectivePadding();
@@ -85,7 +96,7 @@ void GlassCard::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const double r = effectiveRadius();
-    painter.setPen(QPen(dezThemeOf(this).outlineColour(), 1));
+    painter.setPen(QPen(outlineColour(), 1));
     painter.setBrush(fillColour());
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), r, r);
 }

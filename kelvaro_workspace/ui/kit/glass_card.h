@@ -25,6 +25,8 @@ public:
     void setPadding(QMarginsF padding);
     void setPadding(double all) { setPadding(QMarginsF(all, all, all, all)); }
     void setColour(std::optional<QColor> colour);
+    // The 1 px edge; none keeps the theme's outline.
+    void setOutline(std::optional<QColor> outline);
     void setAccent(std::optional<QColor> accent) { m_accent = accent; }
     std::optional<QColor> accent() const { return m_accent; }
     void setRadius(double radius);
@@ -33,6 +35,7 @@ public:
     QMarginsF effectivePadding() const;
     double effectiveRadius() const;
     QColor fillColour() const;
+    QColor outlineColour() const;
 
 
 protected:
@@ -46,6 +49,7 @@ private:
     QPointer<QWidget> m_child;
     QMarginsF m_padding{kDefaultPadding, kDefaultPadding, kDefaultPadding, kDefaultPadding};
     std::optional<QColor> m_colour;
+    std::optional<QColor> m_outline;
     std::optional<QColor> m_accent;
     double m_radius = kDefaultRadius;
 };
