@@ -957,11 +957,8 @@ QCoro::Task<> NativeTradeTicketState::oneTap()
 
 QCoro::Task<> NativeTradeTicketState::access()
 {
-    auto switching = accountSwitch(QStringLiteral("manual-access"), QStringLiteral("enabled"),
-                                   QStringLiteral("Resume manual trading?"),
-                                   QStringLiteral("Manual orders from Dez will reach this account again. Stop other automation "
-                                                  "before manual execution."),
-                                   QStringLiteral("Resume manual trading"));
+    // Resuming sends nothing to the broker by itself; every order still has its own review.
+    auto switching = accountSwitch(QStringLiteral("manual-access"), QStringLiteral("enabled"), {}, {}, {});
     co_await std::move(switching);
 }
 
@@ -971,8 +968,8 @@ QCoro::Task<> NativeTradeTicketState::accountSwitch(QString action, QString flag
         co_return;
     const bool enable = !isTrue(manual(), flag);
     QPointer<NativeTradeTicketState> self(this);
-    // Switching on lets live orders through, so it is confirmed; switching off asks nothing.
-    if (enable) {
+    // Switching one-tap on lets live orders through, so it is confirmed; switching off asks nothing.
+    if (enable && !title.isEmpty()) {
         auto asking = m_confirm(title, QStringLiteral("Account #") + login() + QStringLiteral(" \u00B7 ") + server() + u'\n' + text,
                                 button);
         const bool confirmed = co_await std::move(asking);

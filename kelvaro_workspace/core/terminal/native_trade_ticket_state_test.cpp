@@ -636,7 +636,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::newRow("one-tap on") << "one-tap" << "instantEnabled" << false << "Enable one-tap trading?";
         QTest::newRow("one-tap off") << "one-tap" << "instantEnabled" << true << "";
-        QTest::newRow("manual trading resumed") << "manual-access" << "enabled" << false << "Resume manual trading?";
+        QTest::newRow("manual trading resumed") << "manual-access" << "enabled" << false << "";
         QTest::newRow("manual trading paused") << "manual-access" << "enabled" << true << "";
     }
     void accountSwitchesAreConfirmedAndBound()
@@ -669,8 +669,7 @@ private Q_SLOTS:
         auto *t = f.open();
         f.confirm = false;
         runTask(t->oneTap());
-        runTask(t->access());
-        QCOMPARE(f.asked.size(), 2);
+        QCOMPARE(f.asked.size(), 1);
         QVERIFY(f.posted().isEmpty());
     }
 

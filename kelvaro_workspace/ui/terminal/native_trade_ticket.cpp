@@ -30,10 +30,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace dez {
@@ -214,6 +217,23 @@ NativeTradeTicket::NativeTradeTicket(NativeTradeTicketArgs args, TradeTicketTimi
             m_state->selectSizing(m_riskMode->itemData(index).toString());
     });
     connect(m_state.get(), &NativeTradeTicketState::changed, this, &NativeTradeTicket::refresh);
+    // A position review starts at the top, where its card stands.
+    m_toTop = new QVariantAnimation(this);
+    m_toTop->setObjectName(QStringLiteral("ticket-scroll-to-top"));
+    m_toTop->setDuration(180);
+    m_toTop->setEasingCurve(QEasingCurve::OutCubic);
+    m_toTop->setEndValue(0);
+    connect(m_toTop, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        if (m_scroll)
+            m_scroll->verticalScrollBar()->setValue(value.toInt());
+    });
+    connect(m_state.get(), &NativeTradeTicketState::scrollToTop, this, [this] {
+        if (!m_scroll || m_scroll->verticalScrollBar()->value() == 0)
+            return;
+        m_toTop->stop();
+        m_toTop->setStartValue(m_scroll->verticalScrollBar()->value());
+        m_toTop->start();
+    });
     refresh();
 }
 
@@ -404,6 +424,8 @@ void NativeTradeTicket::refresh()
     detachPersistent();
     if (m_content) {
         // The pressed button that changed the state may be in it: it goes after its click.
+        if (m_scroll && m_scroll->widget() == m_content)
+            m_scroll->takeWidget();
         m_content->hide();
         m_content->setParent(nullptr);
         m_content->deleteLater();
@@ -423,16 +445,22 @@ void NativeTradeTicket::refresh()
     }
     if (m_state->args().embedded) {
         m_layout->addWidget(m_content);
+        showAdopted(m_content);
     } else {
-        QScrollArea *scroll = transparentScrollArea(m_content);
-        auto *holder = new QWidget;
-        auto *l = new QVBoxLayout(holder);
-        l->setContentsMargins(0, 0, 0, 0);
-        l->addWidget(scroll);
-        m_content = holder;
-        m_layout->addWidget(holder);
+        // One list for the ticket's life: a redraw keeps where the member scrolled it.
+        if (!m_scroll) {
+            m_scroll = transparentScrollArea(nullptr);
+            m_scroll->setObjectName(QStringLiteral("ticket-scroll"));
+            m_layout->addWidget(m_scroll);
+        }
+        QScrollBar *bar = m_scroll->verticalScrollBar();
+        const int at = bar->value();
+        m_scroll->setWidget(m_content);
+        m_content->setAutoFillBackground(false);
+        showAdopted(m_content);
+        m_content->adjustSize();
+        bar->setValue(at);
     }
-    showAdopted(m_content);
     if (keepFocus && focused->isVisible()) {
         focused->setFocus();
         if (auto *edit = qobject_cast<QLineEdit *>(focused))
@@ -572,7 +600,9 @@ QCoro::Task<> NativeTradeTicket::openTradingPage(std::function<QWidget *()> buil
 QWidget *NativeTradeTicket::resultsSection(const QList<QJsonObject> &history, const QString &title, bool ownSymbol)
 {
     QList<QWidget *> rows;
-    for (qsizetype i = 0; i < history.size() && i < 5; ++i) {
+    // The book keeps to the first five; the compact form lists them all.
+    const qsizetype count = ownSymbol ? history.size() : std::min<qsizetype>(history.size(), 5);
+    for (qsizetype i = 0; i < count; ++i) {
         const QJsonObject entry = history.at(i);
         const QJsonObject input = object(entry.value(u"input"));
         QString head;

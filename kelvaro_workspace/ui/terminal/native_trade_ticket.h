@@ -13,6 +13,8 @@
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
+class QVariantAnimation;
 class QVBoxLayout;
 
 namespace dez {
@@ -87,6 +89,8 @@ private:
     QComboBox *m_riskMode;
     QVBoxLayout *m_layout;
     QPointer<QWidget> m_content;
+    QScrollArea *m_scroll = nullptr;
+    QVariantAnimation *m_toTop = nullptr;
     QString m_signature;
     int m_redraws = 0;
     bool m_filling = false;

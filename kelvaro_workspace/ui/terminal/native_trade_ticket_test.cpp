@@ -18,7 +18,10 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
+#include <QVariantAnimation>
 #include <QtTest>
 
 using namespace dez;
@@ -81,6 +84,15 @@ struct TicketView {
         }
     }
     void redraw() { ticket->resize(ticket->width() + 1, ticket->height()); }
+    // The ticket's own list, not the sideways scroll of the position table.
+    QScrollArea *list() const
+    {
+        for (QScrollArea *area : ticket->findChildren<QScrollArea *>()) {
+            if (area->isVisible() && area->objectName() != u"position-table-scroll")
+                return area;
+        }
+        return nullptr;
+    }
 };
 
 NativeTradeTicketArgs book()
@@ -381,6 +393,77 @@ private Q_SLOTS:
         QVERIFY(reading.finish());
         QTRY_VERIFY(ticket->redraws() > before);
         QVERIFY(tile()->isExpanded());
+    }
+
+    void recentResultsListWhatEachFormShows_data()
+    {
+        QTest::addColumn<bool>("positionsOnly");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("the compact form lists every result") << false << 7;
+        QTest::newRow("the position book lists the first five") << true << 5;
+    }
+    void recentResultsListWhatEachFormShows()
+    {
+        QFETCH(bool, positionsOnly);
+        QFETCH(int, shown);
+        TicketView x;
+        for (int i = 1; i <= 7; ++i)
+            x.routes.accounts[kAccount].history.append(QJsonObject{
+                {QStringLiteral("id"), QStringLiteral("r%1").arg(i)},
+                {QStringLiteral("status"), QStringLiteral("filled")},
+                {QStringLiteral("input"), QJsonObject{{QStringLiteral("side"), QStringLiteral("buy")}}},
+                {QStringLiteral("result"), QJsonObject{{QStringLiteral("message"), QStringLiteral("result %1").arg(i)}}}});
+        NativeTradeTicketArgs args = positionsOnly ? book() : NativeTradeTicketArgs{};
+        args.quick = !positionsOnly;
+        NativeTradeTicket *ticket = x.open(args);
+        auto *results = ticket->findChild<DezExpansionTile *>(QStringLiteral("ticket-results"));
+        QVERIFY(results);
+        results->setExpanded(true);
+        const QStringList texts = ticket->shownTexts();
+        for (int i = 1; i <= 7; ++i)
+            QCOMPARE(texts.contains(QStringLiteral("result %1").arg(i)), i <= shown);
+    }
+
+    void aNewQuoteLeavesTheListWhereTheMemberScrolledIt()
+    {
+        TicketView x;
+        NativeTradeTicket *ticket = x.open(NativeTradeTicketArgs{});
+        ticket->resize(1100, 260);
+        QScrollArea *list = x.list();
+        QVERIFY(list);
+        QTRY_VERIFY(list->verticalScrollBar()->maximum() > 100);
+        list->verticalScrollBar()->setValue(100);
+        x.routes.bid = 2003;
+        const int before = ticket->redraws();
+        RunningTask reading(ticket->state()->load(true));
+        QVERIFY(reading.finish());
+        QTRY_VERIFY(ticket->redraws() > before);
+        QCoreApplication::processEvents();
+        QVERIFY(x.list());
+        QCOMPARE(x.list()->verticalScrollBar()->value(), 100);
+    }
+
+    void aPositionReviewMovesTheListToTheTop()
+    {
+        TicketView x;
+        for (int i = 0; i < 8; ++i)
+            x.routes.accounts[kAccount].positions.append(
+                TicketRoutes::position(QStringLiteral("p%1").arg(i), QStringLiteral("buy"), 0.1, 2000, 1));
+        NativeTradeTicketArgs args = book();
+        args.embedded = false;
+        NativeTradeTicket *ticket = x.open(args);
+        ticket->resize(1100, 300);
+        QScrollArea *list = x.list();
+        QVERIFY(list);
+        QTRY_VERIFY(list->verticalScrollBar()->maximum() > 200);
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        ticket->findChildren<QPushButton *>(QStringLiteral("position-close")).last()->click();
+        auto *glide = ticket->findChild<QVariantAnimation *>(QStringLiteral("ticket-scroll-to-top"));
+        QVERIFY(glide);
+        QCOMPARE(glide->duration(), 180);
+        QCOMPARE(glide->easingCurve().type(), QEasingCurve::OutCubic);
+        QTRY_VERIFY(ticket->button(QStringLiteral("ticket-confirm")));
+        QTRY_COMPARE(x.list()->verticalScrollBar()->value(), 0);
     }
 
     void typingSurvivesRedraws()
