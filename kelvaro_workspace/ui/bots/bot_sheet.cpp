@@ -4,6 +4,8 @@
 #include "kelvaro_workspace/core/bots/setting_labels.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/layout_rules.h"
+#include "kelvaro_workspace/ui/kit/workspace_routes.h"
 
 #include <QCheckBox>
 #include <QCoroSignal>
@@ -13,6 +15,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace dez {
 
@@ -90,20 +94,16 @@ QWidget *factBox(const QList<BotSheetFact> &facts, QWidget *parent)
     }
     return box;
 }
-} // namespace
 
-QCoro::Task<std::optional<QVariant>> showBotSheet(QWidget *context, QList<BotSheetAction> actions,
-                                                  QList<BotSheetFact> facts, QString message, QString subtitle,
-                                                  QString title, QString cancel, QString warning)
+// The sheet's scrolling content; `choose` gets the value of a pressed action, none for the cancel button.
+QScrollArea *sheetBody(QWidget *context, const QList<BotSheetAction> &actions, const QList<BotSheetFact> &facts,
+                       const QString &message, const QString &subtitle, const QString &title, const QString &cancel,
+                       const QString &warning, const std::function<void(QWidget *, std::optional<QVariant>)> &choose)
 {
-    QDialog *dialog = sheetDialog(context, QStringLiteral("bot-sheet-dialog"), title);
-    auto *outer = new QVBoxLayout(dialog);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(dialog);
+    auto *scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    outer->addWidget(scroll);
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("bot-sheet"));
     auto *column = new QVBoxLayout(body);
@@ -129,7 +129,6 @@ QCoro::Task<std::optional<QVariant>> showBotSheet(QWidget *context, QList<BotShe
         warned->setColour(argb(kWarning), true);
         column->addWidget(warned);
     }
-    auto *answer = new SheetAnswer;
     bool filledGiven = false;
     for (const BotSheetAction &action : actions) {
         auto *button = new QPushButton(action.label, body);
@@ -145,20 +144,52 @@ QCoro::Task<std::optional<QVariant>> showBotSheet(QWidget *context, QList<BotShe
             filledGiven = true;
         }
         const QVariant value = action.value;
-        QObject::connect(button, &QPushButton::clicked, dialog, [answer, dialog, value] {
-            answer->give(value);
-            dialog->close();
-        });
+        QObject::connect(button, &QPushButton::clicked, button, [button, value, choose] { choose(button, value); });
         column->addWidget(button);
     }
     auto *dismiss = new QPushButton(cancel, body);
     dismiss->setObjectName(QStringLiteral("bot-sheet-cancel"));
     dismiss->setProperty("dezButton", QStringLiteral("text"));
     dismiss->setAutoDefault(false);
-    QObject::connect(dismiss, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(dismiss, &QPushButton::clicked, dismiss, [dismiss, choose] { choose(dismiss, std::nullopt); });
     column->addWidget(dismiss);
     scroll->setWidget(body);
+    return scroll;
+}
 
+} // namespace
+
+QCoro::Task<std::optional<QVariant>> showBotSheet(QWidget *context, QList<BotSheetAction> actions,
+                                                  QList<BotSheetFact> facts, QString message, QString subtitle,
+                                                  QString title, QString cancel, QString warning)
+{
+    if (!desktopPointer() && !wideTouchLayout()) {
+        // A phone raises the sheet from the bottom of the window.
+        DezPanelOptions options;
+        options.isScrollControlled = true;
+        options.useSafeArea = true;
+        // Named, not a temporary: g++ 12 may destroy temporaries of a co_await twice.
+        PanelBuilder build = [=] {
+            return sheetBody(context, actions, facts, message, subtitle, title, cancel, warning,
+                             [](QWidget *pressed, std::optional<QVariant> value) {
+                                 closeDezPanel(pressed, value.value_or(QVariant()));
+                             });
+        };
+        co_return co_await showDezPanel(std::move(build), context, options);
+    }
+    QDialog *dialog = sheetDialog(context, QStringLiteral("bot-sheet-dialog"), title);
+    auto *outer = new QVBoxLayout(dialog);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *answer = new SheetAnswer;
+    outer->addWidget(sheetBody(context, actions, facts, message, subtitle, title, cancel, warning,
+                               [answer, dialog](QWidget *, std::optional<QVariant> value) {
+                                   if (!value) {
+                                       dialog->reject();
+                                       return;
+                                   }
+                                   answer->give(std::move(value));
+                                   dialog->close();
+                               }));
     QObject::connect(dialog, &QDialog::finished, answer, [answer] { answer->give(std::nullopt); });
     QObject::connect(dialog, &QObject::destroyed, answer, [answer] { answer->give(std::nullopt); });
     dialog->open();

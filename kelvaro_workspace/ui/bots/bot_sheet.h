@@ -27,9 +27,9 @@ struct BotSheetAction {
 };
 
 // The one confirmation sheet of the bot screens, a dialog at most 460 wide over the context's
-// window (keyed "bot-sheet"): title, subtitle, the facts, the message, the warning, one button per
-// action (keyed "bot-sheet-" and the value's text) and the cancel button. Gives the chosen value,
-// or none when cancelled or closed.
+// window, or a sheet from its bottom on a phone (keyed "bot-sheet"): title, subtitle, the facts,
+// the message, the warning, one button per action (keyed "bot-sheet-" and the value's text) and
+// the cancel button. Gives the chosen value, or none when cancelled or closed.
 QCoro::Task<std::optional<QVariant>> showBotSheet(QWidget *context, QList<BotSheetAction> actions,
                                                   QList<BotSheetFact> facts, QString message, QString subtitle,
                                                   QString title, QString cancel = QStringLiteral("Cancel"),

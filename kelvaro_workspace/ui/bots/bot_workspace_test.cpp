@@ -2,7 +2,11 @@
 
 #include "kelvaro_workspace/core/bots/bot_settings_submit.h"
 #include "kelvaro_workspace/ui/bots/inline_bot_settings.h"
+#include "kelvaro_workspace/core/base/detached.h"
+#include "kelvaro_workspace/ui/bots/bot_sheet.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/layout_rules.h"
+#include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/tools/original_flow_actions.h"
 #include "testing/routes/account_routes.h"
 #include "testing/routes/bot_routes.h"
@@ -17,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace dez;
@@ -134,6 +139,8 @@ private Q_SLOTS:
     void pollWait();
     void previewSendsNothing();
     void theSameAnswerKeepsTheStatusAndANewOneOnlyItsValues();
+    void theSheetRisesFromTheBottomOnAPhone_data();
+    void theSheetRisesFromTheBottomOnAPhone();
 };
 
 void BotWorkspaceTest::commands_data()
@@ -473,6 +480,43 @@ void BotWorkspaceTest::theSameAnswerKeepsTheStatusAndANewOneOnlyItsValues()
     QCOMPARE(x.button(u"bot-resume"_s), resume.data());
     QVERIFY(!resume->isEnabled());
     QVERIFY(pause->hasFocus());
+}
+
+void BotWorkspaceTest::theSheetRisesFromTheBottomOnAPhone_data()
+{
+    QTest::addColumn<QString>("press");
+    QTest::addColumn<QVariant>("given");
+    QTest::newRow("an action") << u"bot-sheet-install"_s << QVariant(u"install"_s);
+    QTest::newRow("cancel") << u"bot-sheet-cancel"_s << QVariant();
+}
+
+void BotWorkspaceTest::theSheetRisesFromTheBottomOnAPhone()
+{
+    QFETCH(QString, press);
+    QFETCH(QVariant, given);
+    setRunningPlatformForTesting(DezPlatform::android);
+    auto restore = qScopeGuard([] { setRunningPlatformForTesting(std::nullopt); });
+    QWidget window;
+    window.resize(400, 800);
+    window.show();
+    std::optional<std::optional<QVariant>> chosen;
+    startDetached([](QWidget *context, std::optional<std::optional<QVariant>> *out) -> QCoro::Task<> {
+        const QList<BotSheetAction> actions{BotSheetAction{u"Install paused"_s, u"install"_s}};
+        const QList<BotSheetFact> facts;
+        *out = co_await showBotSheet(context, actions, facts, u"The Bot begins paused."_s, u"#5001 · Kel-Live"_s,
+                                     u"Install with trading paused?"_s);
+    }(&window, &chosen));
+    DezPanelOverlay *sheet = openDezPanel(&window);
+    QVERIFY(sheet);
+    QVERIFY(!sheet->desktop());
+    QVERIFY(!window.findChild<QDialog *>(u"bot-sheet-dialog"_s));
+    auto *button = sheet->findChild<QPushButton *>(press);
+    QVERIFY(button);
+    button->click();
+    QTRY_VERIFY(chosen.has_value());
+    QCOMPARE(chosen->has_value(), given.isValid());
+    if (given.isValid())
+        QCOMPARE(**chosen, given);
 }
 
 DEZ_TEST_MAIN(BotWorkspaceTest)

@@ -14,10 +14,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -35,6 +37,70 @@ namespace {
 const QStringList kLocked{QStringLiteral("EnableBasketSL"), QStringLiteral("AutoCloseAtSL")};
 const QString kAdvancedKey = QStringLiteral("inline-bot:advanced");
 constexpr int kInlineGap = 12;
+constexpr int kKeyboardClearance = 120;
+
+// On a touch screen a focused field keeps room below it clear of the on-screen keyboard: it is
+// scrolled up when it gains focus and again when the keyboard shrinks the visible area.
+class KeyboardClearance : public QObject {
+public:
+    explicit KeyboardClearance(QLineEdit *edit)
+        : QObject(edit)
+        , m_edit(edit)
+    {
+        edit->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_edit && event->type() == QEvent::FocusIn) {
+            watchViewport();
+            keepClear();
+        } else if (watched == m_viewport && event->type() == QEvent::Resize && m_edit->hasFocus()) {
+            // The scroll range follows the new size only once the scroll area's own resize is done.
+            QMetaObject::invokeMethod(this, [this] { keepClear(); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QScrollArea *scrollArea() const
+    {
+        for (QWidget *w = m_edit->parentWidget(); w; w = w->parentWidget()) {
+            if (auto *scroll = qobject_cast<QScrollArea *>(w))
+                return scroll;
+        }
+        return nullptr;
+    }
+
+    void watchViewport()
+    {
+        QScrollArea *scroll = scrollArea();
+        QWidget *viewport = scroll ? scroll->viewport() : nullptr;
+        if (viewport == m_viewport)
+            return;
+        if (m_viewport)
+            m_viewport->removeEventFilter(this);
+        m_viewport = viewport;
+        if (m_viewport)
+            m_viewport->installEventFilter(this);
+    }
+
+    void keepClear() const
+    {
+        QScrollArea *scroll = scrollArea();
+        if (!scroll || !scroll->widget() || !scroll->widget()->isAncestorOf(m_edit))
+            return;
+        const int bottom = m_edit->mapTo(scroll->viewport(), QPoint(0, m_edit->height())).y();
+        const int overflow = bottom + kKeyboardClearance - scroll->viewport()->height();
+        if (overflow <= 0)
+            return;
+        QScrollBar *bar = scroll->verticalScrollBar();
+        bar->setValue(std::min(bar->value() + overflow, bar->maximum()));
+    }
+
+    QLineEdit *m_edit;
+    QPointer<QWidget> m_viewport;
+};
 
 bool lockedSetting(const QString &name)
 {
@@ -719,6 +785,8 @@ QWidget *InlineBotSettings::textField(const QJsonObject &field, TextOptions opti
     edit->setAccessibleName(options.label.isEmpty() ? label(field) : options.label);
     edit->setEnabled(enabled);
     edit->setInputMethodHints(numeric ? Qt::ImhFormattedNumbersOnly : Qt::ImhNone);
+    if (!desktopPointer())
+        new KeyboardClearance(edit);
     row->addWidget(edit, 1);
     if (!options.suffix.isEmpty()) {
         auto *suffix = new DezText(options.suffix, TextRole::bodyMedium, box);

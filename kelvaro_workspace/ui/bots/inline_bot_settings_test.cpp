@@ -3,13 +3,17 @@
 #include "kelvaro_workspace/ui/bots/bot_settings_presets.h"
 #include "kelvaro_workspace/ui/kit/dez_expansion_tile.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "testing/routes/store_routes.h"
 #include "testing/run_task.h"
 #include "testing/test_main.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollArea>
 #include <QtTest>
 
 #include <memory>
@@ -140,6 +144,47 @@ struct Form {
 class InlineBotSettingsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void aFocusedFieldStaysClearOfTheOnScreenKeyboard_data()
+    {
+        QTest::addColumn<bool>("keyboardShrinksTheView");
+        QTest::newRow("on focus") << false;
+        QTest::newRow("when the keyboard shrinks the view") << true;
+    }
+
+    void aFocusedFieldStaysClearOfTheOnScreenKeyboard()
+    {
+        QFETCH(bool, keyboardShrinksTheView);
+        setRunningPlatformForTesting(DezPlatform::android);
+        auto restore = qScopeGuard([] { setRunningPlatformForTesting(std::nullopt); });
+        Form x;
+        QWidget host; // a child's resize lands at once, as a phone window's does for the scroll area
+        auto *scroll = new QScrollArea(&host);
+        host.resize(800, 1000);
+        scroll->setGeometry(0, 0, 800, keyboardShrinksTheView ? 1000 : 400);
+        scroll->setWidget(x.form);
+        host.show();
+        QApplication::setActiveWindow(&host); // focus events reach only the active window
+        x.settle(); // the rebuild for the scroll area's width
+        x.settle(); // which shows its new inputs on the next turn
+        QLineEdit *lowest = nullptr;
+        for (QLineEdit *e : x.form->findChildren<QLineEdit *>()) {
+            if (e->isVisibleTo(x.form) && e->isEnabled()
+                && (!lowest || e->mapTo(x.form, QPoint()).y() > lowest->mapTo(x.form, QPoint()).y()))
+                lowest = e;
+        }
+        QVERIFY(lowest);
+        const auto roomBelow = [&] {
+            return scroll->viewport()->height() - lowest->mapTo(scroll->viewport(), QPoint(0, lowest->height())).y();
+        };
+        QVERIFY(lowest->mapTo(x.form, QPoint(0, lowest->height())).y() + 120 > 400);
+        lowest->setFocus(Qt::MouseFocusReason);
+        if (keyboardShrinksTheView) {
+            scroll->resize(800, 400);
+            x.settle();
+        }
+        QVERIFY2(roomBelow() >= 120, qPrintable(QString::number(roomBelow())));
+    }
+
     void theLayoutFollowsTheTextScale_data()
     {
         QTest::addColumn<double>("width");

@@ -17,6 +17,7 @@
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
+#include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/terminal/execution_timing_panel.h"
 #include "kelvaro_workspace/ui/tools/confirm_action.h"
@@ -591,6 +592,10 @@ void TressaneWorkspace::scrollToSettings()
     const int target = std::max(0, m_settingsCard->mapTo(m_scroll->widget(), QPoint(0, 0)).y()
                                         - int(m_scroll->viewport()->height() * 0.05));
     QScrollBar *bar = m_scroll->verticalScrollBar();
+    if (platformAccessibility().reducedMotion) {
+        bar->setValue(std::min(target, bar->maximum()));
+        return;
+    }
     auto *motion = new QPropertyAnimation(bar, "value", this);
     motion->setDuration(250);
     motion->setEndValue(std::min(target, bar->maximum()));

@@ -6,6 +6,7 @@
 #include "kelvaro_workspace/ui/bots/settings_fields.h"
 #include "kelvaro_workspace/ui/kit/dez_expansion_tile.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/tools/original_flow_actions.h"
 #include "testing/routes/account_routes.h"
 #include "testing/routes/document_routes.h"
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QtTest>
 
@@ -314,8 +316,21 @@ private Q_SLOTS:
         QCOMPARE(x.field(u"tressane-daily"_s)->text(), u"3"_s);
     }
 
+    void editSettingsBringsTheFormIntoView_data()
+    {
+        QTest::addColumn<bool>("reducedMotion");
+        QTest::newRow("gliding") << false;
+        QTest::newRow("reduced motion: at once") << true;
+    }
+
     void editSettingsBringsTheFormIntoView()
     {
+        QFETCH(bool, reducedMotion);
+        const PlatformAccessibility before = platformAccessibility();
+        auto restore = qScopeGuard([before] { setPlatformAccessibility(before); });
+        PlatformAccessibility asked = before;
+        asked.reducedMotion = reducedMotion;
+        setPlatformAccessibility(asked);
         Page x;
         x.open();
         x.host.resize(700, 500);
@@ -323,7 +338,10 @@ private Q_SLOTS:
         auto *scroll = x.page->findChild<QScrollArea *>();
         QCOMPARE(scroll->verticalScrollBar()->value(), 0);
         x.page->findChild<QPushButton *>(u"tressane-edit-settings"_s)->click();
-        QTRY_VERIFY(scroll->verticalScrollBar()->value() > 0);
+        if (reducedMotion)
+            QVERIFY(scroll->verticalScrollBar()->value() > 0);
+        else
+            QTRY_VERIFY(scroll->verticalScrollBar()->value() > 0);
     }
 
     void anEnabledAccountShowsItsSettingsLocked()
