@@ -127,7 +127,7 @@ private Q_SLOTS:
         QTRY_COMPARE(m_clipboard->text.split(u'\n').size(), 42);
     }
 
-    // A long signal name wraps inside its row, which stays between 54 and 62 px high.
+    // A long signal name stays inside its row, which is 54 to 62 px high, and the figures keep to one line.
     void theDesktopRowsKeepTheirHeight()
     {
         ReportFixture x;
@@ -149,6 +149,11 @@ private Q_SLOTS:
         auto *grid = qobject_cast<QGridLayout *>(table->layout());
         QVERIFY(grid);
         grid->activate();
+        // The columns keep their widths and the table scrolls sideways: no figure breaks its line.
+        for (DezText *figure : table->findChildren<DezText *>()) {
+            if (figure->objectName() == u"research-trade-side" || figure->objectName() == u"research-trade-net")
+                QVERIFY2(figure->shownLines().size() == 1, qPrintable(figure->shownLines().join(u'|')));
+        }
         for (int row = 1; row <= 2; ++row) {
             QVERIFY2(grid->cellRect(row, 0).height() >= 54, qPrintable(QString::number(row)));
             QVERIFY2(grid->cellRect(row, 0).height() <= 62, qPrintable(QString::number(grid->cellRect(row, 0).height())));
