@@ -435,6 +435,11 @@ void ResearchPage::buildFrame()
         auto *exportButton = new QPushButton(QStringLiteral("Export trades"));
         exportButton->setObjectName(QStringLiteral("research-export"));
         exportButton->setProperty("dezButton", QStringLiteral("outlined"));
+        // It stands on the blue hero, where the theme's primary outline would not read.
+        exportButton->setStyleSheet(QStringLiteral("QPushButton { color: white; border: 1px solid rgba(255,255,255,150); }"
+                                                   "QPushButton:disabled { color: rgba(255,255,255,110);"
+                                                   " border: 1px solid rgba(255,255,255,70); }"
+                                                   "QPushButton:hover { background: rgba(255,255,255,26); }"));
         connect(exportButton, &QPushButton::clicked, this, [self] {
             if (self)
                 startDetached(researchCopyTrades(self)); // a failed clipboard write shows nothing
