@@ -30,6 +30,7 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -57,12 +58,20 @@ int dayCellHeight()
 // One day of the grid: its number, and with trades its net result and their number.
 class DayCell : public QAbstractButton {
 public:
-    DayCell(QString day, int number, std::optional<int> trades, std::optional<double> net, bool selected, QWidget *parent)
+    // The look the cell had at the last build, if it was there: the cell eases from it.
+    struct Look {
+        QColor fill;
+        double selected = 0;
+    };
+
+    DayCell(QString day, int number, std::optional<int> trades, std::optional<double> net, bool selected,
+            std::optional<Look> before, QWidget *parent)
         : QAbstractButton(parent)
         , m_number(number)
         , m_trades(trades)
         , m_net(net)
         , m_selected(selected)
+        , m_before(before)
     {
         setObjectName(QStringLiteral("calendar-day-") + day);
         setCursor(Qt::PointingHandCursor);
@@ -73,6 +82,26 @@ public:
         setMinimumWidth(40);
     }
     bool selected() const { return m_selected; }
+    // The fill of a day, as the theme and its trades give it.
+    QColor fill() const
+    {
+        const DezTheme &theme = dezThemeOf(this);
+        return m_trades ? withOpacity(tone(), 0.08) : argb(theme.scheme.surfaceContainerLow);
+    }
+    double selection() const
+    {
+        const double to = m_selected ? 1 : 0;
+        if (!m_before)
+            return to;
+        return m_before->selected + (to - m_before->selected) * m_progress;
+    }
+    QColor shownFill() const
+    {
+        const QColor to = fill();
+        if (!m_before || !m_before->fill.isValid())
+            return to;
+        return mixColours(m_before->fill, to, m_progress);
+    }
     QString netText() const
     {
         if (!m_trades)
@@ -84,16 +113,37 @@ public:
     }
 
 protected:
+    // The look is known once the cell stands in its themed grid: from there it eases in.
+    void showEvent(QShowEvent *event) override
+    {
+        QAbstractButton::showEvent(event);
+        if (m_eased || !m_before)
+            return;
+        m_eased = true;
+        if (m_before->selected == (m_selected ? 1 : 0) && m_before->fill == fill())
+            return;
+        m_progress = 0;
+        auto *ease = new QVariantAnimation(this);
+        ease->setDuration(140);
+        ease->setStartValue(0.0);
+        ease->setEndValue(1.0);
+        connect(ease, &QVariantAnimation::valueChanged, this, [this](const QVariant &progress) {
+            m_progress = progress.toDouble();
+            update();
+        });
+        ease->start();
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         const DezTheme &theme = dezThemeOf(this);
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QColor tone = dezTone(this, argb(m_net && *m_net < 0 ? tone::lossRed : tone::gainGreen));
-        const QColor fill = m_trades ? withOpacity(tone, 0.08) : argb(theme.scheme.surfaceContainerLow);
+        const QColor tone = this->tone();
         const QRectF box = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
-        p.setBrush(fill);
-        p.setPen(m_selected ? QPen(argb(tone::accentBlue), 1.5) : QPen(withOpacity(theme.outlineColour(), 0.4), 1));
+        p.setBrush(shownFill());
+        const double chosen = selection();
+        p.setPen(QPen(mixColours(withOpacity(theme.outlineColour(), 0.4), argb(tone::accentBlue), chosen), 1 + 0.5 * chosen));
         p.drawRoundedRect(box, 9, 9);
         QFont font = TextStyle{11}.font();
         p.setFont(font);
@@ -111,6 +161,8 @@ protected:
     }
 
 private:
+    QColor tone() const { return dezTone(this, argb(m_net && *m_net < 0 ? tone::lossRed : tone::gainGreen)); }
+
     // One line at the bottom left, scaled down (never up) to the width rather than cut.
     static void drawShrunk(QPainter &p, const QRectF &area, const QString &text)
     {
@@ -128,6 +180,9 @@ private:
     std::optional<int> m_trades;
     std::optional<double> m_net;
     bool m_selected;
+    std::optional<Look> m_before;
+    bool m_eased = false;
+    double m_progress = 1;
 };
 
 QWidget *column(QList<QWidget *> children, int spacing = 8)
@@ -230,6 +285,18 @@ QString DesktopPnlCalendar::dayNetText(const QString &day) const
     return cell ? cell->netText() : QString();
 }
 
+double DesktopPnlCalendar::dayCellSelection(const QString &day) const
+{
+    auto *cell = static_cast<DayCell *>(dayCell(day));
+    return cell ? cell->selection() : 0;
+}
+
+QColor DesktopPnlCalendar::dayCellFill(const QString &day) const
+{
+    auto *cell = static_cast<DayCell *>(dayCell(day));
+    return cell ? cell->shownFill() : QColor();
+}
+
 QString DesktopPnlCalendar::panelDay() const
 {
     return m_panelDay ? m_panelDay->text() : QString();
@@ -248,6 +315,11 @@ int DesktopPnlCalendar::panelTrades() const
 
 void DesktopPnlCalendar::rebuild()
 {
+    m_shownLooks.clear();
+    for (QAbstractButton *b : dayCells()) {
+        const auto *cell = static_cast<DayCell *>(b);
+        m_shownLooks.insert(b->objectName().mid(QStringLiteral("calendar-day-").size()), {cell->shownFill(), cell->selection()});
+    }
     if (m_content) {
         // The pressed day cell asks for the rebuild: it goes after its click.
         m_content->hide();
@@ -335,7 +407,10 @@ QWidget *DesktopPnlCalendar::calendarCard()
                 count = int(trades->size());
                 net = calendarDayNet(m_performance, *trades);
             }
-            auto *button = new DayCell(day, d + 1, count, net, selected == day, nullptr);
+            std::optional<DayCell::Look> before;
+            if (const auto shown = m_shownLooks.constFind(day); shown != m_shownLooks.cend())
+                before = DayCell::Look{shown->first, shown->second};
+            auto *button = new DayCell(day, d + 1, count, net, selected == day, before, nullptr);
             connect(button, &QAbstractButton::clicked, this, [this, day] { selectDay(day); });
             cell = button;
         }

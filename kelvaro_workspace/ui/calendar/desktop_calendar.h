@@ -3,7 +3,9 @@
 #include "kelvaro_workspace/core/base/performance.h"
 
 #include <QDate>
+#include <QColor>
 #include <QDateTime>
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QPointer>
@@ -61,6 +63,9 @@ public:
     QAbstractButton *dayCell(const QString &day) const;
     // The net text of a day's cell; empty for a day without trades or outside the month.
     QString dayNetText(const QString &day) const;
+    // How far a day's cell shows the chosen-day border (0 to 1), and its fill, as painted now.
+    double dayCellSelection(const QString &day) const;
+    QColor dayCellFill(const QString &day) const;
     QAbstractButton *reviewDayButton() const { return m_reviewDay; }
     QString panelDay() const;
     QString panelLine() const;
@@ -83,6 +88,8 @@ private:
     QList<QJsonObject> m_transactions;
     bool m_cashFlowsComplete;
     std::optional<QString> m_selectedDay;
+    // Each day's look as last painted, so that a rebuilt cell eases from it.
+    QHash<QString, std::pair<QColor, double>> m_shownLooks;
     QVBoxLayout *m_column;
     QPointer<QWidget> m_content;
     QStringList m_summaries;

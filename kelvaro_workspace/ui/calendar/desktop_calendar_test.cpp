@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QJsonArray>
 #include <QToolButton>
+#include <QVariantAnimation>
 #include <QtTest>
 
 using namespace dez;
@@ -145,6 +146,39 @@ private Q_SLOTS:
         setPlatformAccessibility(before);
         QCOMPARE(calendar.dayCell(QStringLiteral("2026-03-02"))->minimumHeight(), height);
         QCOMPARE(calendar.dayCell(QStringLiteral("2026-03-20"))->minimumHeight(), height);
+    }
+
+    // A pick eases the border from the old cell to the new one; a new answer eases a day's colour.
+    void cellsEaseIntoTheirNewLook()
+    {
+        DesktopPnlCalendar calendar(performance({trade(QStringLiteral("2026-03-10"), 4.0)}), kMarch, [](const QString &) {},
+                                    QStringLiteral("a1"), {}, false);
+        calendar.resize(1200, 900);
+        calendar.show();
+        const QString chosen = QStringLiteral("2026-03-10");
+        const QString next = QStringLiteral("2026-03-20");
+        QCOMPARE(calendar.dayCellSelection(chosen), 1.0); // shown as it is at first
+        QCOMPARE(calendar.dayCellSelection(next), 0.0);
+        const QColor plain = calendar.dayCellFill(next);
+
+        calendar.dayCell(next)->click();
+        auto *ease = calendar.dayCell(next)->findChild<QVariantAnimation *>();
+        QVERIFY(ease);
+        QCOMPARE(ease->duration(), 140);
+        QCOMPARE(calendar.dayCellSelection(next), 0.0);
+        QCOMPARE(calendar.dayCellSelection(chosen), 1.0);
+        QTRY_COMPARE(calendar.dayCellSelection(next), 1.0);
+        QTRY_COMPARE(calendar.dayCellSelection(chosen), 0.0);
+
+        // The same answer again changes nothing; a loss on the chosen day tints it by degrees.
+        calendar.setInputs(performance({trade(QStringLiteral("2026-03-10"), 4.0)}), kMarch, QStringLiteral("a1"), {}, false);
+        QCOMPARE(calendar.dayCellSelection(next), 1.0);
+        QCOMPARE(calendar.dayCellFill(next), plain);
+        calendar.setInputs(performance({trade(QStringLiteral("2026-03-10"), 4.0), trade(next, -9.0, QStringLiteral("2"))}), kMarch,
+                           QStringLiteral("a1"), {}, false);
+        QCOMPARE(calendar.dayCellFill(next), plain);
+        QTRY_VERIFY(calendar.dayCellFill(next) != plain && !calendar.dayCell(next)->findChild<QVariantAnimation *>()->state());
+        QCOMPARE(calendar.dayCellSelection(next), 1.0);
     }
 
     void cashMovements_data()

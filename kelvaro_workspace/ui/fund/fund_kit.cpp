@@ -12,6 +12,7 @@
 #include <QPainterPath>
 #include <QTimerEvent>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace dez {
 
@@ -487,6 +488,20 @@ FundTick::FundTick(bool value, const QString &label, std::function<void(bool)> o
     , m_onChanged(std::move(onChanged))
 {
     setChecked(value);
+    m_look = value ? 1 : 0;
+    // A later value eases the box in; the first one is shown as it is.
+    auto *ease = new QVariantAnimation(this);
+    ease->setDuration(120);
+    connect(ease, &QVariantAnimation::valueChanged, this, [this](const QVariant &look) {
+        m_look = look.toDouble();
+        update();
+    });
+    connect(this, &QCheckBox::toggled, this, [this, ease](bool on) {
+        ease->stop();
+        ease->setStartValue(m_look);
+        ease->setEndValue(on ? 1.0 : 0.0);
+        ease->start();
+    });
     setCursor(m_onChanged ? Qt::PointingHandCursor : Qt::ArrowCursor);
     setFocusPolicy(m_onChanged ? Qt::StrongFocus : Qt::NoFocus);
 }
@@ -512,16 +527,16 @@ void FundTick::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const DezTheme &theme = dezThemeOf(this);
     const QRectF box(0.75, (height() - 24) / 2.0 + 0.75, 22.5, 22.5);
-    const bool on = isChecked();
-    painter.setPen(QPen(on ? argb(kFundBlue) : argb(theme.scheme.outline), 1.5));
-    painter.setBrush(on ? argb(kFundBlue) : theme.surface());
+    const bool on = m_look > 0;
+    painter.setPen(QPen(mixColours(argb(theme.scheme.outline), argb(kFundBlue), m_look), 1.5));
+    painter.setBrush(mixColours(theme.surface(), argb(kFundBlue), m_look));
     painter.drawRoundedRect(box, 7, 7);
     if (on) {
         QPainterPath check;
         check.moveTo(box.left() + 6, box.center().y());
         check.lineTo(box.left() + 10, box.center().y() + 4);
         check.lineTo(box.right() - 5.5, box.center().y() - 4.5);
-        painter.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setPen(QPen(withOpacity(Qt::white, m_look), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(check);
     }

@@ -230,6 +230,8 @@ class FundTick : public QCheckBox {
 public:
     FundTick(bool value, const QString &label, std::function<void(bool)> onChanged = {}, QWidget *parent = nullptr);
     QSize sizeHint() const override;
+    // How far the box shows the ticked look, 0 to 1.
+    double look() const { return m_look; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -239,6 +241,7 @@ protected:
 private:
     QFont labelFont() const;
     std::function<void(bool)> m_onChanged;
+    double m_look = 0;
 };
 
 } // namespace dez

@@ -10,6 +10,7 @@
 
 #include <QLabel>
 #include <QTest>
+#include <QVariantAnimation>
 #include <QTimeZone>
 
 #include <limits>
@@ -222,6 +223,19 @@ private Q_SLOTS:
         QTest::mouseClick(&fixed, Qt::LeftButton);
         QVERIFY(fixed.isChecked());
         QCOMPARE(fixed.grab().toImage().pixel(12, fixed.height() / 2 - 8), kFundBlue);
+    }
+
+    // A tick shows its first value at once and eases its box into a later one.
+    void theTickEasesItsBoxIntoANewValue()
+    {
+        FundTick tick(true, QStringLiteral("I agree"));
+        QCOMPARE(tick.look(), 1.0);
+        tick.setChecked(false);
+        auto *ease = tick.findChild<QVariantAnimation *>();
+        QVERIFY(ease);
+        QCOMPARE(ease->duration(), 120);
+        QCOMPARE(tick.look(), 1.0);
+        QTRY_COMPARE(tick.look(), 0.0);
     }
 };
 

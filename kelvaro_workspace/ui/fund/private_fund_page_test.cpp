@@ -293,6 +293,9 @@ private Q_SLOTS:
         QVERIFY(x.find(QStringLiteral("fund-terms-loss-limit")));
         QVERIFY(!x.find<FundButton>(QStringLiteral("fund-terms-agree"))->reacts());
         x.tap(QStringLiteral("fund-terms-tick"));
+        // The rebuilt tick eases from the box it replaced.
+        QCOMPARE(x.find<FundTick>(QStringLiteral("fund-terms-tick"))->look(), 0.0);
+        QTRY_COMPARE(x.find<FundTick>(QStringLiteral("fund-terms-tick"))->look(), 1.0);
         QTRY_VERIFY(x.find<FundButton>(QStringLiteral("fund-terms-agree")) && x.find<FundButton>(QStringLiteral("fund-terms-agree"))->reacts());
         x.tap(QStringLiteral("fund-terms-agree"));
         QTRY_COMPARE(x.routes->state().posts.size(), 1);

@@ -289,8 +289,14 @@ QCoro::Task<> sendAgreement(QPointer<PrivateFundPage> page, qint64 version)
 
 void FundTermsStep::rebuildBody()
 {
+    // The tick that goes: the new one eases from its box.
+    std::optional<bool> shownTick;
     if (m_body) {
+        if (auto *old = m_body->findChild<FundTick *>())
+            shownTick = old->isChecked();
+        // Out of the tree at once, so that nothing finds the old step; gone after this event.
         m_body->hide();
+        m_body->setParent(nullptr);
         m_body->deleteLater();
     }
     const auto &terms = view().terms;
@@ -308,7 +314,8 @@ void FundTermsStep::rebuildBody()
                 self->m_agreed = value;
                 self->refresh();
             };
-        auto *tick = new FundTick(m_agreed, QStringLiteral("I have read these terms and I agree."), toggle);
+        auto *tick = new FundTick(shownTick.value_or(m_agreed), QStringLiteral("I have read these terms and I agree."), toggle);
+        tick->setChecked(m_agreed);
         tick->setObjectName(QStringLiteral("fund-terms-tick"));
         items.append(tick);
         const qint64 version = terms->version;

@@ -8,6 +8,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
+#include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/desktop_layout_kit.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
@@ -49,6 +50,8 @@ const QStringList kSections{QStringLiteral("Overview"), QStringLiteral("P&L Cale
                             QStringLiteral("Rule Settings")};
 const QDate kFirstHistoryDay(2006, 1, 1);
 constexpr char32_t kResearchIcon = 0xE038;
+constexpr char32_t kRunGlyph = 0xE037;    // play_arrow
+constexpr char32_t kCancelGlyph = 0xE047; // stop
 
 const QString kDarevidHelp = QStringLiteral(
     "Kelvaro Darevid uses completed Bollinger/RSI reversal signals. Entries use the next adjacent candle open, skip drift above "
@@ -431,6 +434,12 @@ void ResearchPage::buildFrame()
     if (desktop) {
         auto *exportButton = new QPushButton(QStringLiteral("Export trades"));
         exportButton->setObjectName(QStringLiteral("research-export"));
+        exportButton->setProperty("dezButton", QStringLiteral("outlined"));
+        // It stands on the blue hero, where the theme's primary outline would not read.
+        exportButton->setStyleSheet(QStringLiteral("QPushButton { color: white; border: 1px solid rgba(255,255,255,150); }"
+                                                   "QPushButton:disabled { color: rgba(255,255,255,110);"
+                                                   " border: 1px solid rgba(255,255,255,70); }"
+                                                   "QPushButton:hover { background: rgba(255,255,255,26); }"));
         connect(exportButton, &QPushButton::clicked, this, [self] {
             if (self)
                 startDetached(researchCopyTrades(self)); // a failed clipboard write shows nothing
@@ -647,6 +656,8 @@ QWidget *ResearchPage::runCard()
     from->setObjectName(QStringLiteral("research-from"));
     auto *through = new QPushButton(QStringLiteral("Through ") + researchDay(state->end()));
     through->setObjectName(QStringLiteral("research-through"));
+    for (QPushButton *date : {from, through})
+        date->setProperty("dezButton", QStringLiteral("outlined"));
     connect(from, &QPushButton::clicked, from, [self] {
         if (self)
             startDetached(self->pickDate(true)); // dismissing the picker changes nothing
@@ -660,6 +671,8 @@ QWidget *ResearchPage::runCard()
 
     auto *run = new QPushButton(state->running() ? QStringLiteral("Cancel research") : QStringLiteral("Run backtest"));
     run->setObjectName(QStringLiteral("research-run"));
+    run->setProperty("dezButton", QStringLiteral("filled"));
+    run->setIcon(glyphIcon(state->running() ? kCancelGlyph : kRunGlyph, 18, Qt::white, IconFont::material));
     connect(run, &QPushButton::clicked, run, [held] {
         if (!held)
             return;

@@ -363,6 +363,15 @@ private Q_SLOTS:
         QTRY_VERIFY(page.content()->findChild<QWidget *>(QStringLiteral("research-empty")));
         auto button = [&page] { return page.content()->findChild<QPushButton *>(QStringLiteral("research-run")); };
         QCOMPARE(button()->text(), QStringLiteral("Run backtest"));
+        // The run is the filled button with an icon; the dates and the export are outlined.
+        QCOMPARE(button()->property("dezButton").toString(), QStringLiteral("filled"));
+        QVERIFY(!button()->icon().isNull());
+        for (const char *key : {"research-from", "research-through", "research-export"})
+            QCOMPARE(page.content()->findChild<QPushButton *>(QLatin1String(key))->property("dezButton").toString(),
+                     QStringLiteral("outlined"));
+        // On the blue hero the export reads in white, not in the primary blue of the hero itself.
+        QCOMPARE(page.content()->findChild<QPushButton *>(QStringLiteral("research-export"))->palette().color(QPalette::Active, QPalette::ButtonText),
+                 QColor(Qt::white));
         QTest::mouseClick(button(), Qt::LeftButton);
         QTRY_COMPARE(button()->text(), QStringLiteral("Cancel research"));
         QTRY_VERIFY(page.content()->findChild<QWidget *>(QStringLiteral("research-desktop-overview")));

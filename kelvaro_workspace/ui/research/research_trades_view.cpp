@@ -34,6 +34,8 @@
 
 #include <QCoroFuture>
 
+#include <algorithm>
+
 namespace dez {
 
 namespace {
@@ -378,7 +380,11 @@ QWidget *desktopTable(ResearchPage *page, const QList<QJsonObject> &trades)
         auto *signalColumn = new QVBoxLayout(signal);
         signalColumn->setContentsMargins(0, 6, 0, 6);
         signalColumn->setSpacing(2);
-        signalColumn->addWidget(tradeText(textValue(trade.value(QStringLiteral("signal"))), TextStyle{13, 600}));
+        // Rows are at most 62 px: a long signal name ends in an ellipsis instead of growing its row.
+        DezText *signalName = tradeText(textValue(trade.value(QStringLiteral("signal"))), TextStyle{13, 600},
+                                        QStringLiteral("research-trade-signal"));
+        signalName->setFit(DezText::Fit::elide);
+        signalColumn->addWidget(signalName);
         signalColumn->addWidget(tradeSecondary(researchStamp(trade.value(QStringLiteral("time"))), 11));
         grid->addWidget(signal, r, 0);
         DezText *side = tradeText(sideText(trade), TextStyle{13, 500}, QStringLiteral("research-trade-side"));
@@ -403,6 +409,16 @@ QWidget *desktopTable(ResearchPage *page, const QList<QJsonObject> &trades)
         });
         grid->addWidget(tableCell(setup), r, c);
         grid->setRowMinimumHeight(r, 54);
+        for (int column = 0; column < grid->columnCount(); ++column)
+            if (QLayoutItem *item = grid->itemAtPosition(r, column); item && item->widget())
+                item->widget()->setMaximumHeight(62);
+    }
+    // Every text keeps its one-line width, so a narrow card scrolls the table sideways instead of
+    // breaking figures; only a signal name past a fair width ends in an ellipsis.
+    constexpr int kWidestSignal = 260;
+    for (DezText *words : table->findChildren<DezText *>()) {
+        const int natural = words->sizeHint().width();
+        words->setMinimumWidth(words->objectName() == u"research-trade-signal" ? std::min(natural, kWidestSignal) : natural);
     }
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("research-trade-table-scroll"));

@@ -22,6 +22,7 @@
 #include "testing/test_main.h"
 
 #include <QComboBox>
+#include <QGridLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPushButton>
@@ -124,6 +125,39 @@ private Q_SLOTS:
         m_clipboard->text.clear();
         x.find<QPushButton>(QStringLiteral("research-export"))->click();
         QTRY_COMPARE(m_clipboard->text.split(u'\n').size(), 42);
+    }
+
+    // A long signal name stays inside its row, which is 54 to 62 px high, and the figures keep to one line.
+    void theDesktopRowsKeepTheirHeight()
+    {
+        ReportFixture x;
+        QVERIFY(x.started);
+        QJsonObject report = tradesReport(2);
+        QJsonArray trades = report.value(u"trades").toArray();
+        QJsonObject wordy = trades.at(1).toObject();
+        wordy.insert(QStringLiteral("signal"), QStringLiteral("Confirmed retest of the order block ").repeated(8));
+        trades.replace(1, wordy);
+        report.insert(QStringLiteral("trades"), trades);
+        QVERIFY(x.show(report, 2));
+        QWidget *table = nullptr;
+        QTRY_VERIFY(table = [&x]() -> QWidget * {
+            for (QWidget *shown : x.page->content()->findChildren<QWidget *>(QStringLiteral("research-trade-table")))
+                if (shown->isVisible())
+                    return shown;
+            return nullptr;
+        }());
+        auto *grid = qobject_cast<QGridLayout *>(table->layout());
+        QVERIFY(grid);
+        grid->activate();
+        // The columns keep their widths and the table scrolls sideways: no figure breaks its line.
+        for (DezText *figure : table->findChildren<DezText *>()) {
+            if (figure->objectName() == u"research-trade-side" || figure->objectName() == u"research-trade-net")
+                QVERIFY2(figure->shownLines().size() == 1, qPrintable(figure->shownLines().join(u'|')));
+        }
+        for (int row = 1; row <= 2; ++row) {
+            QVERIFY2(grid->cellRect(row, 0).height() >= 54, qPrintable(QString::number(row)));
+            QVERIFY2(grid->cellRect(row, 0).height() <= 62, qPrintable(QString::number(grid->cellRect(row, 0).height())));
+        }
     }
 
     // One desktop review at a time, from the press until the setup page it opened is closed.
