@@ -67,7 +67,10 @@ set(DEZ_UNITY_ALONE
     kelvaro_workspace/ui/feed/feed_post_lists.cpp
     kelvaro_workspace/ui/feed/feed_share_choice.cpp
     kelvaro_workspace/ui/feed/feed_thread.cpp
-    kelvaro_workspace/ui/feed/kelvaro_feed_reply_media.cpp
+    kelvaro_workspace/ui/feed/feed_gif_window.cpp
+    kelvaro_workspace/ui/feed/feed_reply_attach.cpp
+    kelvaro_workspace/ui/feed/feed_reply_attach_row.cpp
+    kelvaro_workspace/ui/feed/feed_reply_media_view.cpp
     kelvaro_workspace/ui/native_chart/native_chart_planning_review.cpp
     kelvaro_workspace/ui/pages/desktop_trade_history.cpp
     kelvaro_workspace/ui/pages/mobile_trade_history.cpp
