@@ -365,6 +365,8 @@ DezPanelOverlay::DezPanelOverlay(QWidget *window, QWidget *content, bool desktop
         close->setToolTip(QStringLiteral("Close panel"));
         close->setText(glyphText(0xE1B2));
         close->setFont(lucideFont(18));
+        // The theme's sheet sets every widget's family, which would hide the glyph's font.
+        close->setStyleSheet(lucideFontRule(18));
         close->setAutoRaise(true);
         close->setFixedSize(36, 36);
         connect(close, &QToolButton::clicked, this, [this] { finish(QVariant()); });
@@ -470,9 +472,12 @@ QCoro::Task<std::optional<QVariant>> showDezPanel(PanelBuilder builder, QWidget 
 {
     QWidget *window = context->window();
     const bool desktop = desktopPointer() || wideTouchLayout();
+    const DezTheme &theme = dezThemeOf(context);
     QWidget *content = builder();
     auto relay = std::make_unique<DezPanelResult>();
-    new DezPanelOverlay(window, content, desktop, options, relay.get());
+    auto *overlay = new DezPanelOverlay(window, content, desktop, options, relay.get());
+    // The panel sits on the window beside the shell, so it wears the theme of where it opened.
+    installDezTheme(overlay, theme);
     const QVariant result = co_await qCoro(relay.get(), &DezPanelResult::done);
     if (!result.isValid())
         co_return std::nullopt;

@@ -9,9 +9,11 @@
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -58,6 +60,7 @@ private Q_SLOTS:
     void panelSize();
     void desktopPanelClosesWithoutResult();
     void panelGivesWhatItWasClosedWith();
+    void aPanelWearsTheThemeOfWhereItOpened();
     void scopesAreFoundAbove();
     void onlyTheAccountHomeScopeNotifies();
     void pageRouteKeepsThemeOnPhones();
@@ -197,6 +200,38 @@ void WorkspaceRoutesTest::onlyTheAccountHomeScopeNotifies()
     QCOMPARE(opened, DezSection::billing);
     // The shell's scopes carry no signal at all: their actions are read when used.
     QCOMPARE(WorkspaceNavigation::staticMetaObject.methodCount(), QObject::staticMetaObject.methodCount());
+}
+
+// A panel sits on the window beside the shell, so it takes the theme of the screen it opened from:
+// a dark workspace's field, buttons and close glyph, not the platform's plain look.
+void WorkspaceRoutesTest::aPanelWearsTheThemeOfWhereItOpened()
+{
+    QWidget window;
+    window.resize(1200, 900);
+    auto *shell = new QWidget(&window);
+    const DezTheme &dark = dezTheme(true, true);
+    installDezTheme(shell, dark);
+    auto *inShell = new QLineEdit(shell);
+    window.show();
+    auto outcome = std::make_shared<PanelOutcome>();
+    QWidget *content = nullptr;
+    QLineEdit *field = nullptr;
+    auto runner = collect(showDezPanel(
+                              [&] {
+                                  content = new QWidget;
+                                  (new QVBoxLayout(content))->addWidget(field = new QLineEdit);
+                                  return content;
+                              },
+                              shell),
+                          outcome);
+    QCOMPARE(&dezThemeOf(field), &dark);
+    QTRY_VERIFY(field->isVisible());
+    QCOMPARE(field->font().family(), inShell->font().family());
+    QCOMPARE(field->sizeHint().height(), inShell->sizeHint().height());
+    auto *close = openDezPanel(&window)->findChild<QToolButton *>(QStringLiteral("close-panel"));
+    QCOMPARE(close->font().family(), lucideFont(18).family());
+    closeDezPanel(field, QVariant());
+    QVERIFY(testing::spinUntil([&] { return outcome->done; }));
 }
 
 void WorkspaceRoutesTest::pageRouteKeepsThemeOnPhones()

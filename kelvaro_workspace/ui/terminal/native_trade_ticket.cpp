@@ -716,12 +716,10 @@ QWidget *NativeTradeTicket::positionTable(const QList<QJsonObject> &positions, b
         grid->addWidget(actions, row, 7);
         ++row;
     }
-    auto *scroll = new QScrollArea;
+    // See-through, so the book stands on the surface of the panel or page that holds it.
+    QScrollArea *scroll = transparentScrollArea(table);
     scroll->setObjectName(QStringLiteral("position-table-scroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(table);
     scroll->setMinimumHeight(36 + 48 * int(positions.size()) + 20);
     return scroll;
 }

@@ -6,6 +6,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
+#include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 
 #include <QCheckBox>
@@ -209,11 +210,9 @@ TerminalIndicatorSheet::TerminalIndicatorSheet(TerminalPageState *state, Termina
     setMaximumWidth(640);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    outer->addWidget(scroll);
     auto *body = new QWidget;
+    // See-through, so the sheet stands on its panel's surface.
+    outer->addWidget(transparentScrollArea(body, this));
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(20, 12, 20, 24);
     column->setSpacing(10);
@@ -250,7 +249,6 @@ TerminalIndicatorSheet::TerminalIndicatorSheet(TerminalPageState *state, Termina
     m_cardColumn->setSpacing(8);
     column->addWidget(m_cards);
     column->addStretch();
-    scroll->setWidget(body);
     if (m_state)
         connect(m_state, &TerminalPageState::changed, this, &TerminalIndicatorSheet::refresh);
     refresh();
