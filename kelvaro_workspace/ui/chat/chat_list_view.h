@@ -15,6 +15,7 @@
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
+class QTimer;
 class QVBoxLayout;
 
 namespace dez {
@@ -40,7 +41,7 @@ struct ChatNewRoom {
 QCoro::Task<std::optional<ChatNewRoom>> showChatNewRoomDialog(QWidget *context);
 
 // One conversation of the list: avatar, title, last line and row end. A tap opens it; a secondary
-// click opens its menu (profile, mute, remove or leave).
+// click or a long press opens its menu (profile, mute, remove or leave).
 class ChatListItem : public QWidget {
     Q_OBJECT
 public:
@@ -52,6 +53,7 @@ public:
     QCoro::Task<> showMenu(QPoint position);
 
 protected:
+    void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
@@ -59,6 +61,9 @@ private:
     QPointer<ChatController> m_controller;
     ChatInboxItem m_item;
     std::function<void(ChatThread *)> m_onOpen;
+    QTimer *m_hold;
+    QPoint m_pressAt;
+    bool m_held = false;
 };
 
 // The member's conversations with a member search, the rooms to join, the chatroom's entry and
