@@ -30,7 +30,6 @@
 #include <QVBoxLayout>
 
 #include <memory>
-#include <utility>
 
 namespace dez {
 
@@ -42,7 +41,6 @@ namespace {
 constexpr char32_t kAddGlyph = 0xE145; // add
 constexpr int kRoomNameMost = 60;
 constexpr int kRoomAboutMost = 300;
-constexpr int kHoldMs = 500; // a touch screen's press that opens the menu
 
 ChatAvatar *avatarOf(std::optional<ChatProfile> profile, bool room, bool announce, QWidget *parent)
 {
@@ -201,16 +199,11 @@ ChatListItem::ChatListItem(ChatController *controller, ChatInboxItem item, std::
     , m_controller(controller)
     , m_item(std::move(item))
     , m_onOpen(std::move(onOpen))
-    , m_hold(new QTimer(this))
 {
     setObjectName(QStringLiteral("chat-item-") + m_item.key());
     setCursor(Qt::PointingHandCursor);
-    m_hold->setObjectName(QStringLiteral("chat-item-hold"));
-    m_hold->setSingleShot(true);
-    m_hold->setInterval(kHoldMs);
-    connect(m_hold, &QTimer::timeout, this, [this] {
-        m_held = true;
-        startDetached(showMenu(m_pressAt)); // its sentence shows as a notice
+    installChatLongPress(this, [this](QPoint at) {
+        startDetached(showMenu(at)); // its sentence shows as a notice
     });
     const bool direct = m_item.kind == u"direct";
     const ChatRoom *room = !direct && controller ? controller->room(m_item.room.value_or(QString())) : nullptr;
@@ -238,22 +231,9 @@ QCoro::Task<> ChatListItem::showMenu(QPoint position)
     return itemMenu(QPointer(listViewAround(this)), m_controller, m_item, position);
 }
 
-void ChatListItem::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton) {
-        m_held = false;
-        m_pressAt = event->globalPosition().toPoint();
-        m_hold->start();
-    }
-    QWidget::mousePressEvent(event);
-}
-
 void ChatListItem::mouseReleaseEvent(QMouseEvent *event)
 {
-    m_hold->stop();
-    // A press held until its menu opened is no tap.
-    const bool held = std::exchange(m_held, false);
-    if (held || event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()) || !m_controller) {
+    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()) || !m_controller) {
         QWidget::mouseReleaseEvent(event);
         return;
     }

@@ -15,7 +15,6 @@
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
-class QTimer;
 class QVBoxLayout;
 
 namespace dez {
@@ -53,7 +52,6 @@ public:
     QCoro::Task<> showMenu(QPoint position);
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
@@ -61,9 +59,6 @@ private:
     QPointer<ChatController> m_controller;
     ChatInboxItem m_item;
     std::function<void(ChatThread *)> m_onOpen;
-    QTimer *m_hold;
-    QPoint m_pressAt;
-    bool m_held = false;
 };
 
 // The member's conversations with a member search, the rooms to join, the chatroom's entry and

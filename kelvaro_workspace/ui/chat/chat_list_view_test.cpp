@@ -367,7 +367,7 @@ private Q_SLOTS:
         auto *item = x.view->findChild<ChatListItem *>(QStringLiteral("chat-item-peer:ana-lopez"));
         QVERIFY(item);
         QTest::mousePress(item, Qt::LeftButton, {}, QPoint(8, item->height() / 2));
-        auto *hold = item->findChild<QTimer *>(QStringLiteral("chat-item-hold"));
+        auto *hold = item->findChild<QTimer *>(QStringLiteral("chat-hold"));
         QVERIFY(hold && hold->isActive());
         QMetaObject::invokeMethod(hold, "timeout");
         QTRY_VERIFY(QApplication::activePopupWidget());

@@ -24,6 +24,7 @@
 #include <cmath>
 
 #include <memory>
+#include <utility>
 
 namespace dez {
 
@@ -78,6 +79,60 @@ void ChatTapRow::mouseReleaseEvent(QMouseEvent *event)
         return;
     }
     QWidget::mouseReleaseEvent(event);
+}
+
+namespace {
+
+class LongPress : public QObject {
+public:
+    LongPress(QWidget *row, std::function<void(QPoint)> onHold)
+        : QObject(row)
+        , m_onHold(std::move(onHold))
+        , m_timer(new QTimer(this))
+    {
+        m_timer->setObjectName(QStringLiteral("chat-hold"));
+        m_timer->setSingleShot(true);
+        m_timer->setInterval(kChatHoldMs);
+        connect(m_timer, &QTimer::timeout, this, [this] {
+            m_held = true;
+            if (m_onHold) {
+                const std::function<void(QPoint)> hold = m_onHold; // the menu may rebuild the row
+                hold(m_pressAt);
+            }
+        });
+        row->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress) {
+            const auto *press = static_cast<QMouseEvent *>(event);
+            if (press->button() == Qt::LeftButton) {
+                m_held = false;
+                m_pressAt = press->globalPosition().toPoint();
+                m_timer->start();
+            }
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            m_timer->stop();
+            return std::exchange(m_held, false);
+        }
+        return false;
+    }
+
+private:
+    static constexpr int kChatHoldMs = 500;
+    std::function<void(QPoint)> m_onHold;
+    QTimer *m_timer;
+    QPoint m_pressAt;
+    bool m_held = false;
+};
+
+} // namespace
+
+void installChatLongPress(QWidget *row, std::function<void(QPoint)> onHold)
+{
+    new LongPress(row, std::move(onHold));
 }
 
 QProgressBar *chatThinBar(const QString &key, QWidget *parent)
