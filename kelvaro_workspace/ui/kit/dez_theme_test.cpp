@@ -5,6 +5,8 @@
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 
 #include <QApplication>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QTest>
 #include <QWidget>
 
@@ -28,6 +30,8 @@ private Q_SLOTS:
     void densities();
     void workspaceRoles();
     void textRoles();
+    void aDisabledButtonLooksDisabled_data();
+    void aDisabledButtonLooksDisabled();
 };
 
 void DezThemeTest::tones_data()
@@ -169,6 +173,36 @@ void DezThemeTest::textRoles()
     QCOMPARE(theme.text(TextRole::labelSmall).letterSpacing, 0.5);
     QVERIFY(!theme.text(TextRole::labelLarge).muted);
     QCOMPARE(theme.text(TextRole::bodySmall).font().pixelSize(), 11);
+}
+
+
+void DezThemeTest::aDisabledButtonLooksDisabled_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("filled") << QStringLiteral("filled");
+    QTest::newRow("outlined") << QStringLiteral("outlined");
+    QTest::newRow("text") << QStringLiteral("text");
+}
+
+// A button the member cannot press must not look like one that can be pressed.
+void DezThemeTest::aDisabledButtonLooksDisabled()
+{
+    QFETCH(QString, kind);
+    QWidget host;
+    installDezTheme(&host, dezTheme(false, true));
+    auto *column = new QVBoxLayout(&host);
+    auto *on = new QPushButton(QStringLiteral("Reconnect saved account"));
+    auto *off = new QPushButton(QStringLiteral("Reconnect saved account"));
+    for (QPushButton *b : {on, off}) {
+        b->setProperty("dezButton", kind);
+        b->setFixedSize(220, 40);
+        column->addWidget(b);
+    }
+    off->setEnabled(false);
+    host.ensurePolished();
+    on->ensurePolished();
+    off->ensurePolished();
+    QVERIFY(on->grab().toImage() != off->grab().toImage());
 }
 
 DEZ_TEST_MAIN(DezThemeTest)
