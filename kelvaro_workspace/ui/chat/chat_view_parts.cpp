@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QCoroSignal>
 #include <QCoroTimer>
+#include <QCursor>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -19,6 +20,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextDocument>
+#include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -128,11 +131,58 @@ private:
     bool m_held = false;
 };
 
+class RestingTip : public QObject {
+public:
+    RestingTip(QWidget *widget, QString tip)
+        : QObject(widget)
+        , m_widget(widget)
+        , m_tip(std::move(tip))
+        , m_timer(new QTimer(this))
+    {
+        m_timer->setObjectName(QStringLiteral("chat-time-tip"));
+        m_timer->setSingleShot(true);
+        m_timer->setInterval(kRestMs);
+        connect(m_timer, &QTimer::timeout, this, [this] { QToolTip::showText(QCursor::pos(), m_tip, m_widget); });
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::Enter:
+            m_timer->start();
+            break;
+        case QEvent::Leave:
+        case QEvent::MouseButtonPress:
+        case QEvent::Hide:
+            m_timer->stop(); // a tip already up goes away by itself on these
+            break;
+        case QEvent::ToolTip:
+            return true; // the platform's later tip would only repeat this one
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    static constexpr int kRestMs = 600;
+    QWidget *m_widget;
+    QString m_tip;
+    QTimer *m_timer;
+};
+
 } // namespace
 
 void installChatLongPress(QWidget *row, std::function<void(QPoint)> onHold)
 {
     new LongPress(row, std::move(onHold));
+}
+
+void installChatRestingTip(QWidget *widget, const QString &tip)
+{
+    new RestingTip(widget, tip);
 }
 
 QProgressBar *chatThinBar(const QString &key, QWidget *parent)
