@@ -202,6 +202,9 @@ ChatListItem::ChatListItem(ChatController *controller, ChatInboxItem item, std::
 {
     setObjectName(QStringLiteral("chat-item-") + m_item.key());
     setCursor(Qt::PointingHandCursor);
+    installChatLongPress(this, [this](QPoint at) {
+        startDetached(showMenu(at)); // its sentence shows as a notice
+    });
     const bool direct = m_item.kind == u"direct";
     const ChatRoom *room = !direct && controller ? controller->room(m_item.room.value_or(QString())) : nullptr;
 

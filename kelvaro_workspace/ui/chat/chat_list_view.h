@@ -40,7 +40,7 @@ struct ChatNewRoom {
 QCoro::Task<std::optional<ChatNewRoom>> showChatNewRoomDialog(QWidget *context);
 
 // One conversation of the list: avatar, title, last line and row end. A tap opens it; a secondary
-// click opens its menu (profile, mute, remove or leave).
+// click or a long press opens its menu (profile, mute, remove or leave).
 class ChatListItem : public QWidget {
     Q_OBJECT
 public:

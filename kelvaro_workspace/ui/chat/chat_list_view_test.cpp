@@ -359,6 +359,24 @@ private Q_SLOTS:
         QApplication::activePopupWidget()->close();
     }
 
+    // A touch screen has no secondary click: holding a row opens its menu, and the hold is no tap.
+    void holdingARowOpensItsMenuAndOpensNothing()
+    {
+        ListFixture x;
+        x.show();
+        auto *item = x.view->findChild<ChatListItem *>(QStringLiteral("chat-item-peer:ana-lopez"));
+        QVERIFY(item);
+        QTest::mousePress(item, Qt::LeftButton, {}, QPoint(8, item->height() / 2));
+        auto *hold = item->findChild<QTimer *>(QStringLiteral("chat-hold"));
+        QVERIFY(hold && hold->isActive());
+        QMetaObject::invokeMethod(hold, "timeout");
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QCOMPARE(ListFixture::menuTexts(), (QStringList{QStringLiteral("Mute"), QStringLiteral("Remove from list")}));
+        QApplication::activePopupWidget()->close();
+        QTest::mouseRelease(item, Qt::LeftButton, {}, QPoint(8, item->height() / 2));
+        QVERIFY(x.opened.isEmpty());
+    }
+
     void itemMenuChoicesReachTheController_data()
     {
         QTest::addColumn<QString>("key");

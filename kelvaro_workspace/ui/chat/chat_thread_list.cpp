@@ -602,7 +602,7 @@ QWidget *ChatThreadView::messageRow(const RowLook &look, QWidget *parent)
         bodyColumn->addWidget(card, 0, side);
     }
     if (desktop)
-        body->setToolTip(time);
+        installChatRestingTip(body, time);
     const qint64 seq = message.seq;
     body->onMenu = [this, seq](QPoint at) {
         startDetached(openMenu(seq, at)); // the menu's outcomes are notices

@@ -6,6 +6,7 @@
 #include "kelvaro_workspace/core/chat/chat_thread.h"
 #include "kelvaro_workspace/core/chat/chat_voice_recorder.h"
 #include "kelvaro_workspace/ui/chat/chat_avatar.h"
+#include "kelvaro_workspace/ui/chat/chat_view_parts.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
@@ -105,33 +106,19 @@ class Pressable : public QWidget {
 public:
     explicit Pressable(QWidget *parent) : QWidget(parent)
     {
-        m_hold.setSingleShot(true);
-        m_hold.setInterval(500);
-        QObject::connect(&m_hold, &QTimer::timeout, this, [this] {
-            m_held = true;
+        installChatLongPress(this, [this](QPoint at) {
             if (onMenu)
-                onMenu(m_pressAt);
+                onMenu(at);
         });
     }
     std::function<void()> onTap;
     std::function<void(QPoint)> onMenu;
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton) {
-            m_held = false;
-            m_pressAt = event->globalPosition().toPoint();
-            m_hold.start();
-        }
-        QWidget::mousePressEvent(event);
-    }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
-        const bool wasHeld = m_held;
-        m_hold.stop();
         QWidget::mouseReleaseEvent(event);
-        if (event->button() == Qt::LeftButton && !wasHeld && onTap && rect().contains(event->position().toPoint())) {
+        if (event->button() == Qt::LeftButton && onTap && rect().contains(event->position().toPoint())) {
             const std::function<void()> tap = onTap; // the tap may rebuild the row that holds it
             tap();
         }
@@ -144,11 +131,6 @@ protected:
             menu(event->globalPos());
         }
     }
-
-private:
-    QTimer m_hold;
-    QPoint m_pressAt;
-    bool m_held = false;
 };
 
 // Holds the place of a line that comes and goes, so that showing or hiding it lays out nothing

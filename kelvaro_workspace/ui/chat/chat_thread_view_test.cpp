@@ -37,6 +37,7 @@
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QToolButton>
+#include <QToolTip>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QPointer>
@@ -676,6 +677,41 @@ private Q_SLOTS:
         x.view->send();
         QTRY_VERIFY(x.view->thread()->pending().size() == 1 && time(9) == chatMessageTime(day2 + 7200000));
         x.f.server.releaseAll();
+    }
+
+    // On a desktop the time of a message comes up beside it once the pointer has rested on the
+    // message for 600 ms; leaving the message before then shows nothing, pressing it puts the
+    // tip away.
+    void aRestingPointerShowsTheMessageTime()
+    {
+        const qint64 at = QDateTime(QDate(2026, 1, 6), QTime(10, 0)).toMSecsSinceEpoch();
+        ViewFixture x;
+        x.setPage(kAna,
+                  QJsonArray{line(5, at, QStringLiteral("ana-lopez"), QStringLiteral("one")),
+                             line(6, at + 60000, QStringLiteral("ana-lopez"), QStringLiteral("two"))},
+                  QJsonObject{});
+        x.show(kAna);
+        QTRY_VERIFY(x.find(QStringLiteral("chat-message-6")));
+        auto *body = x.find(QStringLiteral("chat-message-5"))->findChild<QWidget *>(QStringLiteral("chat-body"));
+        QVERIFY(body);
+        auto *tip = body->findChild<QTimer *>(QStringLiteral("chat-time-tip"));
+        QVERIFY(tip);
+        QCOMPARE(tip->interval(), 600);
+        QVERIFY(tip->isSingleShot());
+        const QPointF inside(4, 4);
+        QEnterEvent enter(inside, inside, body->mapToGlobal(inside));
+        QCoreApplication::sendEvent(body, &enter);
+        QVERIFY(tip->isActive());
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(body, &leave);
+        QVERIFY(!tip->isActive());
+        QCoreApplication::sendEvent(body, &enter);
+        QVERIFY(QMetaObject::invokeMethod(tip, "timeout"));
+        QTRY_COMPARE(QToolTip::text(), chatMessageTime(at));
+        QVERIFY(QToolTip::isVisible());
+        QTest::mousePress(body, Qt::LeftButton, {}, inside.toPoint());
+        QVERIFY(!QToolTip::isVisible());
+        QTest::mouseRelease(body, Qt::LeftButton, {}, inside.toPoint());
     }
 
     void roomsNameTheSenderOncePerGroup()

@@ -149,6 +149,9 @@ ChatGroupRow::ChatGroupRow(ChatController *controller, std::function<void()> onT
     layout()->setContentsMargins(0, 0, 0, 0);
     if (controller)
         connect(controller, &ChatController::changed, this, &ChatGroupRow::refresh);
+    installChatLongPress(this, [this](QPoint at) {
+        startDetached(showChatroomMenu(this, m_controller, at)); // its sentence shows as a notice
+    });
     refresh();
 }
 
@@ -234,6 +237,9 @@ ChatTopicRow::ChatTopicRow(ChatController *controller, ChatOpenTopic topic, std:
 {
     setObjectName(QStringLiteral("chatroom-topic-") + m_topic.topic.key);
     setCursor(Qt::PointingHandCursor);
+    installChatLongPress(this, [this](QPoint at) {
+        startDetached(showChatTopicMenu(this, m_controller, m_topic.item, at)); // its sentence shows as a notice
+    });
     const bool desktop = nativeDesktop();
     const ChatInboxItem &item = m_topic.item;
     m_highlighted = !item.muted && item.unread > 0;

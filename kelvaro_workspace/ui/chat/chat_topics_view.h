@@ -58,7 +58,8 @@ private:
     QWidget *m_content = nullptr;
 };
 
-// One topic of the chatroom: its icon, title, last line and row end; a tap opens it.
+// One topic of the chatroom: its icon, title, last line and row end; a tap opens it, a secondary
+// click or a long press opens its mute menu.
 class ChatTopicRow : public QWidget {
     Q_OBJECT
 public:

@@ -7,6 +7,7 @@
 #include "kelvaro_workspace/ui/chat/chat_avatar.h"
 #include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/layout_rules.h"
 
 #include "testing/chat_view_fixture.h"
 #include "testing/routes/chat_routes.h"
@@ -17,6 +18,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMenu>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -154,6 +157,48 @@ private Q_SLOTS:
         x.rows([](QJsonObject &entry) { entry.insert(QStringLiteral("unread"), 0); });
         QTRY_VERIFY(row->findChild<DezText *>(QStringLiteral("chatroom-title"))
                     && row->findChild<DezText *>(QStringLiteral("chatroom-title"))->resolvedStyle().weight < 700);
+    }
+
+    // Holding a row opens its menu and taps nothing. A phone's chatroom row under 330 wide has no
+    // options button, so the hold is its only way to the menu.
+    void holdingARowOpensItsMenu_data()
+    {
+        QTest::addColumn<bool>("chatroom");
+        QTest::addColumn<QStringList>("offered");
+        QTest::newRow("the chatroom on a phone") << true << QStringList{QStringLiteral("Mute the whole Chatroom"),
+                                                                        QStringLiteral("Unmute the whole Chatroom")};
+        QTest::newRow("a topic") << false << QStringList{QStringLiteral("Unmute")}; // the demo's news topic is muted
+    }
+    void holdingARowOpensItsMenu()
+    {
+        QFETCH(bool, chatroom);
+        QFETCH(QStringList, offered);
+        setRunningPlatformForTesting(DezPlatform::android);
+        const auto desktopAgain = qScopeGuard([] { setRunningPlatformForTesting(std::nullopt); });
+        TopicsFixture x;
+        int taps = 0;
+        QWidget *row = nullptr;
+        if (chatroom) {
+            row = new ChatGroupRow(x.chat.get(), [&taps] { ++taps; }, &x.window);
+            row->resize(320, 72);
+        } else {
+            const ChatOpenTopic news = *std::find_if(x.chat->topics().cbegin(), x.chat->topics().cend(),
+                                                     [](const ChatOpenTopic &t) { return t.room.id == u"chatroom-news"; });
+            row = new ChatTopicRow(x.chat.get(), news, [&taps](ChatThread *) { ++taps; }, &x.window);
+            row->resize(340, 60);
+        }
+        x.window.show();
+        if (chatroom)
+            QVERIFY(!row->findChild<QToolButton *>(QStringLiteral("chatroom-more"))->isVisible());
+        QTest::mousePress(row, Qt::LeftButton, {}, QPoint(20, 20));
+        auto *hold = row->findChild<QTimer *>(QStringLiteral("chat-hold"));
+        QVERIFY(hold && hold->isActive());
+        QMetaObject::invokeMethod(hold, "timeout");
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QCOMPARE(x.menuTexts(), offered);
+        QApplication::activePopupWidget()->close();
+        QTest::mouseRelease(row, Qt::LeftButton, {}, QPoint(20, 20));
+        QCOMPARE(taps, 0);
     }
 
     void theChatroomMenuOffersWhatCanChange_data()

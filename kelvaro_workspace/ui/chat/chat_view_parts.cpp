@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QCoroSignal>
 #include <QCoroTimer>
+#include <QCursor>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -19,11 +20,14 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextDocument>
+#include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
 
 #include <memory>
+#include <utility>
 
 namespace dez {
 
@@ -78,6 +82,107 @@ void ChatTapRow::mouseReleaseEvent(QMouseEvent *event)
         return;
     }
     QWidget::mouseReleaseEvent(event);
+}
+
+namespace {
+
+class LongPress : public QObject {
+public:
+    LongPress(QWidget *row, std::function<void(QPoint)> onHold)
+        : QObject(row)
+        , m_onHold(std::move(onHold))
+        , m_timer(new QTimer(this))
+    {
+        m_timer->setObjectName(QStringLiteral("chat-hold"));
+        m_timer->setSingleShot(true);
+        m_timer->setInterval(kChatHoldMs);
+        connect(m_timer, &QTimer::timeout, this, [this] {
+            m_held = true;
+            if (m_onHold) {
+                const std::function<void(QPoint)> hold = m_onHold; // the menu may rebuild the row
+                hold(m_pressAt);
+            }
+        });
+        row->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress) {
+            const auto *press = static_cast<QMouseEvent *>(event);
+            if (press->button() == Qt::LeftButton) {
+                m_held = false;
+                m_pressAt = press->globalPosition().toPoint();
+                m_timer->start();
+            }
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            m_timer->stop();
+            return std::exchange(m_held, false);
+        }
+        return false;
+    }
+
+private:
+    static constexpr int kChatHoldMs = 500;
+    std::function<void(QPoint)> m_onHold;
+    QTimer *m_timer;
+    QPoint m_pressAt;
+    bool m_held = false;
+};
+
+class RestingTip : public QObject {
+public:
+    RestingTip(QWidget *widget, QString tip)
+        : QObject(widget)
+        , m_widget(widget)
+        , m_tip(std::move(tip))
+        , m_timer(new QTimer(this))
+    {
+        m_timer->setObjectName(QStringLiteral("chat-time-tip"));
+        m_timer->setSingleShot(true);
+        m_timer->setInterval(kRestMs);
+        connect(m_timer, &QTimer::timeout, this, [this] { QToolTip::showText(QCursor::pos(), m_tip, m_widget); });
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::Enter:
+            m_timer->start();
+            break;
+        case QEvent::Leave:
+        case QEvent::MouseButtonPress:
+        case QEvent::Hide:
+            m_timer->stop(); // a tip already up goes away by itself on these
+            break;
+        case QEvent::ToolTip:
+            return true; // the platform's later tip would only repeat this one
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    static constexpr int kRestMs = 600;
+    QWidget *m_widget;
+    QString m_tip;
+    QTimer *m_timer;
+};
+
+} // namespace
+
+void installChatLongPress(QWidget *row, std::function<void(QPoint)> onHold)
+{
+    new LongPress(row, std::move(onHold));
+}
+
+void installChatRestingTip(QWidget *widget, const QString &tip)
+{
+    new RestingTip(widget, tip);
 }
 
 QProgressBar *chatThinBar(const QString &key, QWidget *parent)

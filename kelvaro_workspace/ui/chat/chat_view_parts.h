@@ -42,6 +42,16 @@ private:
     std::function<void()> m_onTap;
 };
 
+// A touch screen has no secondary click: a left press held for half a second on the row runs
+// onHold with where the press began, and its release is then no tap (the row does not see it).
+// The hold's timer is the row's child "chat-hold".
+void installChatLongPress(QWidget *row, std::function<void(QPoint)> onHold);
+
+// A tip that comes up once the pointer has rested on the widget for 600 ms, sooner than the
+// platform's own tips; leaving or pressing the widget puts it away. Its timer is the widget's
+// child "chat-time-tip".
+void installChatRestingTip(QWidget *widget, const QString &tip);
+
 // A thin progress bar without text, from 0 to 1000.
 QProgressBar *chatThinBar(const QString &key, QWidget *parent);
 

@@ -217,6 +217,9 @@ QString DezTheme::styleSheet() const
                .arg(textHex, outline).arg(r).arg(hex(withOpacity(primary(), 0.12)), primaryHex);
     css += QStringLiteral("QPushButton:hover[dezButton=\"outlined\"], QPushButton:hover[dezButton=\"text\"] { background: %1; }\n")
                .arg(hex(withOpacity(primary(), 0.06)));
+    // Without this a button that cannot be pressed keeps the primary text of one that can.
+    css += QStringLiteral("QPushButton[dezButton=\"outlined\"]:disabled, QPushButton[dezButton=\"text\"]:disabled { color: %1; }\n")
+               .arg(hex(withOpacity(textColour(), 0.38)));
     css += QStringLiteral(
                "QMenu { background: %1; border: 1px solid %2; border-radius: 12px; padding: 6px 0; font-size: 12px; color: %3; }\n"
                "QMenu::item { min-height: 32px; padding: 0 16px; }\n"

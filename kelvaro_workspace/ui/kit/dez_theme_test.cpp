@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QTest>
 #include <QWidget>
 
@@ -31,6 +33,8 @@ private Q_SLOTS:
     void textRoles();
     void aSelectedListTileIsTintedNotFilled_data();
     void aSelectedListTileIsTintedNotFilled();
+    void aDisabledButtonLooksDisabled_data();
+    void aDisabledButtonLooksDisabled();
 };
 
 void DezThemeTest::tones_data()
@@ -202,6 +206,35 @@ void DezThemeTest::aSelectedListTileIsTintedNotFilled()
     QVERIFY2(std::abs(seen.red() - tint.red()) <= 2 && std::abs(seen.green() - tint.green()) <= 2
                  && std::abs(seen.blue() - tint.blue()) <= 2,
              qPrintable(seen.name() + QStringLiteral(" against ") + tint.name()));
+}
+
+void DezThemeTest::aDisabledButtonLooksDisabled_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("filled") << QStringLiteral("filled");
+    QTest::newRow("outlined") << QStringLiteral("outlined");
+    QTest::newRow("text") << QStringLiteral("text");
+}
+
+// A button the member cannot press must not look like one that can be pressed.
+void DezThemeTest::aDisabledButtonLooksDisabled()
+{
+    QFETCH(QString, kind);
+    QWidget host;
+    installDezTheme(&host, dezTheme(false, true));
+    auto *column = new QVBoxLayout(&host);
+    auto *on = new QPushButton(QStringLiteral("Reconnect saved account"));
+    auto *off = new QPushButton(QStringLiteral("Reconnect saved account"));
+    for (QPushButton *b : {on, off}) {
+        b->setProperty("dezButton", kind);
+        b->setFixedSize(220, 40);
+        column->addWidget(b);
+    }
+    off->setEnabled(false);
+    host.ensurePolished();
+    on->ensurePolished();
+    off->ensurePolished();
+    QVERIFY(on->grab().toImage() != off->grab().toImage());
 }
 
 DEZ_TEST_MAIN(DezThemeTest)
