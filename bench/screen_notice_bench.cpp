@@ -5,14 +5,15 @@
 // with the same data; on the terminal a quote at the price it shows; on the feed a chat typing
 // frame (the chat controller's changed()) and a like count that is already shown; on the studio
 // the controller's clock tick and a book frame with the book it shows; on My Account the store's
-// changed() with the views it reads as they were (every other view's answer brings one). The figure is the UI
+// changed() with the views it reads as they were (every other view's answer brings one), and an
+// answer that changes one of its parts (the own posts told again with a like more). The figure is the UI
 // thread's processor time from the notice until the posted work it set off (layouts, the paint
 // of what it marked dirty) is done. Beside it, the baseline: the screen's first build
 // (construct, show, first paint once its data has arrived), measured in the same run.
 // Budget: a notice at most 1 ms of UI-thread work (an input event's), held on the median; the
 // slowest notice is printed beside it. The first build of the Terminal tab, Kelvaro Feed and Order
 // Flow Studio at most 50 ms, of My Account at most 100 ms (a screen's whole opening), also held
-// on the median.
+// on the median; My Account's answer for one part at most 16 ms, a frame.
 #include "bench/bench_child_double.h"
 #include "bench/bench_ui_work.h"
 #include "kelvaro_workspace/core/chat/chat_controller.h"
@@ -66,6 +67,7 @@ constexpr int kBuilds = 5;
 constexpr double kNoticeBudgetMs = 1.0;
 constexpr double kBuildBudgetMs = 50.0;
 constexpr double kAccountBuildBudgetMs = 100.0;
+constexpr double kAnswerBudgetMs = 16.0;
 const QString kAccount = QStringLiteral("acc-ready");
 const QSize kWindow(1280, 800);
 
@@ -184,6 +186,16 @@ bool report(const char *screen, const char *what, const UiWork &figures, const U
                 screen, what, held, figures.workSlowest(), kNoticeBudgetMs, held <= kNoticeBudgetMs ? "" : ", OVER",
                 figures.wallMedian(), build.workMedian(), build.workSlowest());
     return held <= kNoticeBudgetMs;
+}
+
+// A notice that changes one part of the screen: at most a frame of work, the whole screen's
+// build beside it.
+bool reportAnswer(const char *screen, const char *what, const UiWork &figures)
+{
+    const double held = figures.workMedian();
+    std::printf("%-18s %-24s UI-thread work median %7.2f ms, slowest %7.2f ms (budget %.0f ms%s)\n", screen, what,
+                held, figures.workSlowest(), kAnswerBudgetMs, held <= kAnswerBudgetMs ? "" : ", OVER");
+    return held <= kAnswerBudgetMs;
 }
 
 // The first build beside the same window with nothing in it, shown and painted.
@@ -405,7 +417,20 @@ int main(int argc, char **argv)
             return 2;
         UiWork changed;
         notices(changed, [&store](int) { Q_EMIT store.changed(); });
+        // An answer that changes one part, as the profile, the posts and the counts each do while
+        // the page opens: here the own posts told again with one more like.
+        AccountOverview *overview = static_cast<NativeCreatorProfile *>(shown->page)->overview();
+        QList<QJsonObject> posts = *overview->state().posts;
+        if (posts.isEmpty())
+            posts.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("bench-post")}, {QStringLiteral("mine"), true}});
+        const bool more = overview->state().hasMore;
+        UiWork answered;
+        notices(answered, [&](int n) {
+            posts.first().insert(QStringLiteral("likeCount"), n + 1);
+            overview->heardPosts(posts, more);
+        });
         within = report("My Account", "store changed()", changed, build) && within;
+        within = reportAnswer("My Account", "an answer for one part", answered) && within;
         within = reportBuild("My Account", build, kAccountBuildBudgetMs, bare) && within;
     }
 

@@ -89,9 +89,16 @@ set(DEZ_TEST_TIMEOUT 300 CACHE STRING "Seconds a test class may run")
 # meanwhile: at ctest -j 2N, at most N/2 whole programs run at once, and with fewer than four
 # slots (one core) a whole program runs alone.
 set(DEZ_WHOLE_PROGRAM_PROCESSORS 4)
+# Their limit only catches a hang: on two cores shared with other work a whole front door run
+# took past the class limit while every step was within its own.
+set(DEZ_WHOLE_PROGRAM_TIMEOUT 900)
 function(dez_whole_program_test)
     foreach(test IN LISTS ARGN)
-        set_tests_properties(${test} PROPERTIES PROCESSORS ${DEZ_WHOLE_PROGRAM_PROCESSORS})
+        get_test_property(${test} TIMEOUT limit)
+        if(NOT limit OR limit LESS DEZ_WHOLE_PROGRAM_TIMEOUT)
+            set(limit ${DEZ_WHOLE_PROGRAM_TIMEOUT})
+        endif()
+        set_tests_properties(${test} PROPERTIES PROCESSORS ${DEZ_WHOLE_PROGRAM_PROCESSORS} TIMEOUT ${limit})
     endforeach()
 endfunction()
 set(DEZ_TEST_ENVIRONMENT

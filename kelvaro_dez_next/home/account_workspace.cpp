@@ -809,7 +809,8 @@ void AccountWorkspace::choose()
             return;
         }
         make = [this, selected] {
-            return std::pair<QWidget *, Shown>{new RaduvideWorkspace(hostInputs(this, selected)), Shown::accountPage};
+            // Made in place: a whole workspace moved in afterwards is restyled under the window's sheet.
+            return std::pair<QWidget *, Shown>{new RaduvideWorkspace(hostInputs(this, selected), this), Shown::accountPage};
         };
     } else {
         pageKey = QStringLiteral("accounts|") + (m_showAccounts ? u'1' : u'0');

@@ -511,6 +511,13 @@ void NativeTools::rebuild(bool always)
     list->setContentsMargins(24, 16, 24, 0);
     list->setSpacing(0);
     m_list = list;
+    // The scroll stands in the page before the section is built into it, so that the section takes
+    // the page's style once instead of again when moved in.
+    if (!nativeDesktop())
+        content->setMaximumWidth(1200);
+    auto *scroll = transparentScrollArea(content);
+    scroll->setObjectName(QStringLiteral("tools-scroll"));
+    column->addWidget(new DezBackdrop(scroll), 1);
     if (m_store->preview())
         list->addWidget(new Pill(QStringLiteral("Preview · Sample data"), QColor::fromRgba(0xFF8157C8)), 0, Qt::AlignLeft);
     if (m_notice && m_section != kAutomation) {
@@ -536,7 +543,7 @@ void NativeTools::rebuild(bool always)
             if (self)
                 self->loadView(true);
         },
-        [self](const QJsonObject &data) -> QWidget * { return self ? self->buildSection(data) : new QWidget; });
+        [self](const QJsonObject &data) -> QWidget * { return self ? self->buildSection(data) : new QWidget; }, content);
     view->setObjectName(QStringLiteral("tools-section"));
     // The view lets go of its resource in its own destructor; the resource goes right after.
     connect(view, &QObject::destroyed, [resource] { delete resource; });
@@ -544,11 +551,6 @@ void NativeTools::rebuild(bool always)
     list->addWidget(view);
     list->addSpacing(24);
     list->addStretch(1);
-    if (!nativeDesktop())
-        content->setMaximumWidth(1200);
-    auto *scroll = transparentScrollArea(content);
-    scroll->setObjectName(QStringLiteral("tools-scroll"));
-    column->addWidget(new DezBackdrop(scroll), 1);
     layout()->addWidget(body);
     m_body = body;
     // The section is built into the page in its place.

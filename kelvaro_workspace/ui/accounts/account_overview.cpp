@@ -19,6 +19,7 @@
 #include "kelvaro_workspace/ui/social/trader_profile.h"
 
 #include <QHBoxLayout>
+#include <QJsonArray>
 #include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
@@ -344,25 +345,43 @@ TraderProfileHeader::Inputs AccountOverview::headInputs()
 
 void AccountOverview::rebuildPart()
 {
-    QPointer self(this);
-    // Later, not now: a button of the old rows may be the one whose click led here.
-    if (m_top) {
-        m_top->hide();
-        m_top->deleteLater();
+    // The top stays and takes what changed: a button of it may be the one whose click led here,
+    // and answers arrive one by one (the profile, the posts, the counts).
+    if (!m_top)
+        buildPartTop();
+    placeTopCards();
+    m_header->setInputs(headInputs());
+    // The chosen tab in blue with its line, the others muted.
+    const QColor blue = dezTone(this, QColor::fromRgba(kOverviewBlue));
+    const QColor muted = dezThemeOf(this).mutedColour();
+    for (int i = 0; i < m_tabButtons.size(); ++i) {
+        QPushButton *tab = m_tabButtons.at(i);
+        const bool chosen = i == m_state.tab;
+        tab->setChecked(chosen);
+        const QColor tone = chosen ? blue : muted;
+        const QString sheet = QStringLiteral("color: %1; border-bottom: 2px solid %2;")
+                                  .arg(tone.name(), chosen ? tone.name() : QStringLiteral("transparent"));
+        if (tab->styleSheet() != sheet) {
+            tab->setIcon(glyphIcon(kOverviewTabGlyphs[i], 16, tone, IconFont::material));
+            tab->setStyleSheet(sheet);
+        }
     }
+    remakeTabPages();
+}
+
+void AccountOverview::buildPartTop()
+{
+    QPointer self(this);
     m_top = new QWidget(m_part);
     m_top->setObjectName(QStringLiteral("account-overview-top"));
-    auto *top = new QVBoxLayout(m_top);
-    top->setContentsMargins(0, 0, 0, 0);
-    top->setSpacing(14);
-    if (!m_in.error.isEmpty())
-        top->addWidget(errorCard(m_top));
-    if (!m_in.notice.isEmpty())
-        top->addWidget(noticeCard(m_top));
-    TraderProfileHeader::Inputs head = headInputs();
-    auto *header = new TraderProfileHeader(std::move(head), m_top);
-    header->setObjectName(QStringLiteral("account-overview-header"));
-    top->addWidget(header);
+    m_topColumn = new QVBoxLayout(m_top);
+    m_topColumn->setContentsMargins(0, 0, 0, 0);
+    m_topColumn->setSpacing(14);
+    m_shownError.clear();
+    m_shownNotice.clear();
+    m_header = new TraderProfileHeader(headInputs(), m_top);
+    m_header->setObjectName(QStringLiteral("account-overview-header"));
+    m_topColumn->addWidget(m_header);
 
     // The tab strip: icons and semi-bold labels in a row that scrolls sideways over a hairline,
     // the chosen one in blue with its line, the others muted.
@@ -371,27 +390,23 @@ void AccountOverview::rebuildPart()
     auto *tabsRow = new QHBoxLayout(strip);
     tabsRow->setContentsMargins(0, 0, 0, 0);
     tabsRow->setSpacing(4);
+    m_tabButtons.clear();
     for (int i = 0; i < tabLabels().size(); ++i) {
         auto *tab = new QPushButton(tabLabels().at(i), strip);
         tab->setObjectName(QStringLiteral("profile-tab-") + QString::number(i));
         tab->setProperty("dezButton", QStringLiteral("segment"));
         tab->setCheckable(true);
-        tab->setChecked(i == m_state.tab);
         tab->setAutoDefault(false);
-        const bool chosen = i == m_state.tab;
-        const QColor tone = chosen ? dezTone(this, QColor::fromRgba(kOverviewBlue)) : dezThemeOf(this).mutedColour();
-        tab->setIcon(glyphIcon(kOverviewTabGlyphs[i], 16, tone, IconFont::material));
         tab->setIconSize(QSize(16, 16));
         QFont face = tab->font();
         face.setWeight(QFont::DemiBold);
         tab->setFont(face);
-        tab->setStyleSheet(QStringLiteral("color: %1; border-bottom: 2px solid %2;")
-                               .arg(tone.name(), chosen ? tone.name() : QStringLiteral("transparent")));
         connect(tab, &QPushButton::clicked, this, [self, i] {
             if (self)
                 self->selectTab(i);
         });
         tabsRow->addWidget(tab);
+        m_tabButtons.append(tab);
     }
     tabsRow->addStretch(1);
     auto *sideways = new QScrollArea(m_top);
@@ -404,45 +419,100 @@ void AccountOverview::rebuildPart()
     sideways->setWidget(strip);
     strip->setAutoFillBackground(false); // setWidget turns it on; the card's ground shows through
     sideways->setFixedHeight(strip->sizeHint().height());
-    top->addWidget(sideways);
-    top->addWidget(new Hairline(m_top));
+    m_topColumn->addWidget(sideways);
+    m_topColumn->addWidget(new Hairline(m_top));
     m_partColumn->insertWidget(0, m_top);
+}
 
-    remakeTabPages();
+void AccountOverview::placeTopCards()
+{
+    // Above the header: the profile's failure, then the notice, each made again only for a new text.
+    const auto place = [this](QPointer<QWidget> &card, QString &shown, const QString &text, int at,
+                              QWidget *(AccountOverview::*make)(QWidget *)) {
+        if (card && shown == text)
+            return;
+        if (card) {
+            card->hide();
+            card->deleteLater();
+            card = nullptr;
+        }
+        shown = text;
+        if (text.isEmpty())
+            return;
+        card = (this->*make)(m_top);
+        m_topColumn->insertWidget(at, card);
+    };
+    place(m_errorCard, m_shownError, m_in.error, 0, &AccountOverview::errorCard);
+    place(m_noticeCard, m_shownNotice, m_in.notice, m_errorCard ? 1 : 0, &AccountOverview::noticeCard);
+}
+
+QJsonObject AccountOverview::cardSignature() const
+{
+    // Everything the card page reads: the month and its card, the badges' posts and join date, the
+    // failure, and the sharing row's trader.
+    return {{QStringLiteral("month"), m_cardFrom ? QJsonValue(*m_cardFrom) : QJsonValue()},
+            {QStringLiteral("monthOf"), month().toString(Qt::ISODate)},
+            {QStringLiteral("monthError"), m_in.monthError},
+            {QStringLiteral("joined"), m_in.member.value(u"created_at")},
+            {QStringLiteral("posts"), m_state.posts ? QJsonValue(qint64(m_state.posts->size())) : QJsonValue()},
+            {QStringLiteral("trader"), m_state.trader ? QJsonValue(*m_state.trader) : QJsonValue()},
+            {QStringLiteral("sharing"), bool(m_in.cardTop)},
+            {QStringLiteral("retry"), bool(m_in.reloadMonth)},
+            {QStringLiteral("open"), bool(m_in.openPath)}};
+}
+
+QJsonObject AccountOverview::postsSignature() const
+{
+    QJsonArray posts;
+    if (m_state.posts)
+        for (const QJsonObject &post : *m_state.posts)
+            posts.append(post);
+    return {{QStringLiteral("posts"), m_state.posts ? QJsonValue(posts) : QJsonValue()},
+            {QStringLiteral("more"), m_state.hasMore},
+            {QStringLiteral("author"), !m_state.authorId.isEmpty()},
+            {QStringLiteral("error"), m_state.postsError}};
 }
 
 void AccountOverview::remakeTabPages()
 {
     QPointer self(this);
-    // Tab content: the card and the posts are made again; the account tab keeps its card.
-    if (m_cardPage) {
-        m_tabs->removeWidget(m_cardPage);
-        m_cardPage->hide();
-        m_cardPage->deleteLater();
-    }
+    // Tab content: the card and the posts are made again only when what they show changed; the
+    // account tab keeps its card.
+    const QJsonObject cardFrom = cardSignature();
+    const bool keepCard = m_cardPage && m_cardSignature == cardFrom;
+    // The pages replaced leave only once the new ones stand: taking the shown page out first would
+    // show its neighbour for nothing.
+    QList<QWidget *> replaced;
+    if (m_cardPage && !keepCard)
+        replaced.append(m_cardPage);
     // The full page's own-posts list keeps its own book: it is made again only for another answer.
     const bool ownList = m_in.fullPage && m_state.page && m_in.ownPosts;
-    const bool keepPosts = ownList && m_postsPage && m_postsFrom && *m_postsFrom == *m_state.page;
+    const QJsonObject postsFrom = postsSignature();
+    const bool keepPosts = ownList ? m_postsPage && m_postsFrom && *m_postsFrom == *m_state.page
+                                   : m_postsPage && !m_postsFrom && m_postsSignature == postsFrom;
     if (m_postsPage && !keepPosts) {
-        m_tabs->removeWidget(m_postsPage);
-        m_postsPage->hide();
-        m_postsPage->deleteLater();
+        replaced.append(m_postsPage);
         m_postsFrom.reset();
     }
-    TraderCardView::Inputs card;
-    card.card = m_card;
-    card.badges = badges();
-    card.onOpen = m_in.openPath;
-    card.error = m_in.monthError;
-    card.onRetry = m_in.reloadMonth;
-    if (m_in.cardTop && m_state.trader)
-        card.sharing = m_in.cardTop(*m_state.trader, [self] {
-            if (self)
-                self->readCounts();
-        });
-    card.published = false;
-    m_cardPage = new TraderCardView(std::move(card));
-    m_cardPage->setObjectName(QStringLiteral("account-overview-card"));
+    if (!keepCard) {
+        TraderCardView::Inputs card;
+        card.card = m_card;
+        card.badges = badges();
+        card.onOpen = m_in.openPath;
+        card.error = m_in.monthError;
+        card.onRetry = m_in.reloadMonth;
+        if (m_in.cardTop && m_state.trader)
+            card.sharing = m_in.cardTop(*m_state.trader, [self] {
+                if (self)
+                    self->readCounts();
+            });
+        card.published = false;
+        m_cardPage = new TraderCardView(std::move(card));
+        m_cardPage->setObjectName(QStringLiteral("account-overview-card"));
+        m_cardSignature = cardFrom;
+        m_tabs->insertWidget(0, m_cardPage);
+    }
+    const QPointer<QWidget> oldPosts = keepPosts ? nullptr : m_postsPage.data();
     const auto openFeed = [self] {
         if (self && self->m_in.openPath)
             self->m_in.openPath(QStringLiteral("/app/feed"));
@@ -462,17 +532,24 @@ void AccountOverview::remakeTabPages()
             column->addWidget(list);
         m_postsPage = posts;
         m_postsFrom = m_state.page;
+        m_postsSignature = QJsonObject();
     } else if (!keepPosts) {
         m_postsPage = new TraderPostsView(m_state.posts, m_state.hasMore, openFeed, !m_state.authorId.isEmpty(),
                                           m_state.postsError, [self] {
                                               if (self)
                                                   self->readPosts();
                                           });
+        m_postsSignature = postsFrom;
     }
-    m_tabs->insertWidget(0, m_cardPage);
     if (!keepPosts)
-        m_tabs->insertWidget(1, m_postsPage);
-    m_tabs->setCurrentIndex(m_state.tab);
+        m_tabs->insertWidget(oldPosts ? m_tabs->indexOf(oldPosts) : 1, m_postsPage);
+    QWidget *const shown[] = {m_cardPage, m_postsPage, m_accountTab};
+    m_tabs->setCurrentWidget(shown[m_state.tab]);
+    for (QWidget *page : std::as_const(replaced)) {
+        m_tabs->removeWidget(page);
+        page->hide();
+        page->deleteLater();
+    }
     // In the full page's scrolling column the tabs are as tall as the one shown.
     for (int i = 0; i < m_tabs->count(); ++i) {
         const bool sized = !m_in.fullPage || i == m_state.tab;
@@ -565,6 +642,10 @@ void AccountOverview::rebuildWhole()
         if (m_top) {
             m_top->hide();
             m_top->deleteLater();
+            m_top = nullptr;
+            m_errorCard = nullptr;
+            m_noticeCard = nullptr;
+            m_tabButtons.clear();
         }
         m_scroll = new QScrollArea(this);
         m_scroll->setObjectName(QStringLiteral("own-profile-scroll"));

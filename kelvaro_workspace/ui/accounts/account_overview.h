@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 
+class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -115,6 +116,10 @@ private:
     void decorate();
     void rebuild();
     void rebuildPart();
+    void buildPartTop();
+    void placeTopCards();
+    QJsonObject cardSignature() const;
+    QJsonObject postsSignature() const;
     void rebuildWhole();
     void remakeTabPages();
     void placeTop();
@@ -132,6 +137,16 @@ private:
     QWidget *m_part;
     QVBoxLayout *m_partColumn;
     QPointer<QWidget> m_top;
+    QVBoxLayout *m_topColumn = nullptr;
+    QPointer<TraderProfileHeader> m_header;
+    QList<QPushButton *> m_tabButtons;
+    QPointer<QWidget> m_errorCard;
+    QPointer<QWidget> m_noticeCard;
+    QString m_shownError;
+    QString m_shownNotice;
+    // What the card page and the posts page were made from; an update with the same keeps them.
+    QJsonObject m_cardSignature;
+    QJsonObject m_postsSignature;
     QPointer<QScrollArea> m_scroll;
     QVBoxLayout *m_wholeColumn = nullptr;
     QWidget *m_topRoom = nullptr;

@@ -639,7 +639,8 @@ QWidget *RaduvideWorkspace::setupPath()
 
 void RaduvideWorkspace::showShell()
 {
-    auto *scope = new QWidget;
+    // Made in place, not moved in after: a moved tree is styled again whole.
+    auto *scope = new QWidget(this);
     scope->setObjectName(QStringLiteral("host-scope"));
     installDezTheme(scope, dezTheme(m_store->dark(), desktopPointer(), runningPlatform()));
     ChatScope::install(scope, m_chat);

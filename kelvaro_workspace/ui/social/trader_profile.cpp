@@ -259,6 +259,12 @@ TraderProfileHeader::TraderProfileHeader(Inputs inputs, QWidget *parent)
     build(false);
 }
 
+void TraderProfileHeader::setInputs(Inputs inputs)
+{
+    m_in = std::move(inputs);
+    build(m_wide);
+}
+
 QString TraderProfileHeader::displayName() const
 {
     const QString name = textValue(m_in.profile.value(u"name"), QString());

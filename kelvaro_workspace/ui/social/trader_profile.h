@@ -104,6 +104,8 @@ public:
     static constexpr int kWideFrom = 720;
 
     explicit TraderProfileHeader(Inputs inputs, QWidget *parent = nullptr);
+    // New inputs in place, at the width class it has.
+    void setInputs(Inputs inputs);
     // The chips of a profile in order: its links, then for the own profile the role, the trader
     // tags of the month and the decorations.
     static QList<QWidget *> chipsFor(const Inputs &in, const QWidget *context);
