@@ -3,6 +3,7 @@
 #include "kelvaro_dez_next/raduvide/raduvide_action_rules.h"
 #include "kelvaro_workspace/core/server/dez_api_decode.h"
 #include "kelvaro_workspace/core/server/dez_api_error.h"
+#include "kelvaro_workspace/core/server/dez_api_rules.h"
 #include "kelvaro_workspace/core/base/dez_clock.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
 
@@ -25,29 +26,16 @@ const QString kNotJson = QStringLiteral("The request body is not JSON.");
 const QByteArray kOctetStream = QByteArrayLiteral("application/octet-stream");
 const QByteArray kAccountHeader = QByteArrayLiteral("x-dez-account-id");
 
-const QSet<QString> &readPaths()
+// Reads are the server client's list, less two by design: the assistant never leaves a hosted
+// workspace, and the sign-in settings are read before there is a session to bind a request to.
+bool allowedRead(const QString &path)
 {
-    static const QSet<QString> paths{
-        QStringLiteral("/api/scale-up"), QStringLiteral("/api/affiliates"), QStringLiteral("/api/affiliates/payout-details"),
-        QStringLiteral("/api/order-flow"), QStringLiteral("/api/smart-calendar"), QStringLiteral("/api/bots/presets"),
-        QStringLiteral("/api/account"), QStringLiteral("/api/account/deletion"), QStringLiteral("/api/billing"),
-        QStringLiteral("/api/accounts/setup"), QStringLiteral("/api/accounts/summary"),
-        QStringLiteral("/api/accounts/provision"), QStringLiteral("/api/accounts/replacement"),
-        QStringLiteral("/api/accounts/removal"), QStringLiteral("/api/account-insights"), QStringLiteral("/api/bots"),
-        QStringLiteral("/api/bots/remote"), QStringLiteral("/api/bots/suite"), QStringLiteral("/api/tressane"),
-        QStringLiteral("/api/broker-symbols"), QStringLiteral("/api/journal"), QStringLiteral("/api/mt5"),
-        QStringLiteral("/api/workspace"), QStringLiteral("/api/trading"), QStringLiteral("/api/trading/stream"),
-        QStringLiteral("/api/trading/commands"), QStringLiteral("/api/market"), QStringLiteral("/api/mobile/chart"),
-        QStringLiteral("/api/mobile/review"), QStringLiteral("/api/account/notifications"), QStringLiteral("/api/activity"),
-        QStringLiteral("/api/activity/push"), QStringLiteral("/api/activity/preferences"), QStringLiteral("/api/custom-dez"),
-        QStringLiteral("/api/kelvaro-feed"), QStringLiteral("/api/kelvaro-feed/shop"), QStringLiteral("/api/chat"),
-        QStringLiteral("/api/chat/socket"), QStringLiteral("/api/chat/channel"), QStringLiteral("/api/fund"),
-        QStringLiteral("/api/academy"),
-        // "/api/assistant" is in the server client's list but never leaves a hosted workspace.
-    };
-    return paths;
+    return path != u"/api/assistant" && path != u"/api/mobile/auth-settings"
+        && api::allowedPath(QStringLiteral("GET"), path);
 }
 
+// Unlike the server client's POST list, these few pass with any body; every other write must meet
+// an action rule.
 const QSet<QString> &fixedPostPaths()
 {
     static const QSet<QString> paths{
@@ -68,17 +56,6 @@ const QSet<QString> &documentKeys()
         QStringLiteral("chart-drawings:GBP_USD"), QStringLiteral("chart-drawings:USD_JPY"),
     };
     return keys;
-}
-
-const QSet<QString> &patchPaths()
-{
-    static const QSet<QString> paths{
-        QStringLiteral("/api/account"),
-        QStringLiteral("/api/account/notifications"),
-        QStringLiteral("/api/activity"),
-        QStringLiteral("/api/activity/preferences"),
-    };
-    return paths;
 }
 
 QList<QByteArray> headerValues(const HttpHeaders &headers, const QByteArray &name)
@@ -200,7 +177,7 @@ bool entitled(const State &state, const raduvide::RequestView &view)
     const QString &method = view.method;
     const QString &path = view.path;
     if (method == u"GET")
-        return readPaths().contains(path) && raduvide::readRule(view);
+        return allowedRead(path) && raduvide::readRule(view);
     if (method == u"POST")
         return fixedPostPaths().contains(path) || (state.account && path == u"/api/trading") || raduvide::postRule(view);
     if (method == u"PUT") {
@@ -217,7 +194,7 @@ bool entitled(const State &state, const raduvide::RequestView &view)
         return true;
     }
     if (method == u"PATCH")
-        return patchPaths().contains(path);
+        return api::allowedPath(method, path);
     if (method == u"DELETE")
         return raduvide::pushDeleteRule(view);
     return false;

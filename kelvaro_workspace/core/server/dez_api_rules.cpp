@@ -9,6 +9,7 @@
 namespace dez::api {
 
 namespace {
+// The hosted workspace's gate allows these reads too, less the assistant and the sign-in settings.
 const QSet<QString> &getPaths()
 {
     static const QSet<QString> paths{
@@ -43,6 +44,7 @@ const QSet<QString> &publicPostPaths()
     return paths;
 }
 
+// The hosted workspace's gate keeps its own, narrower writes: a few with any body, the rest by action rule.
 const QSet<QString> &postPaths()
 {
     static const QSet<QString> paths = [] {
@@ -68,6 +70,7 @@ const QSet<QString> &postPaths()
     return paths;
 }
 
+// The hosted workspace's gate allows the same patches.
 const QSet<QString> &patchPaths()
 {
     static const QSet<QString> paths{
