@@ -94,37 +94,18 @@ QCoro::Task<> NativeQuoteConnection::close()
     return closeSocketGracefully(m_socket.get());
 }
 
-// A frame decoded (on a worker when it is long), with the positions of a quote already in the
-// form the trading state keeps.
-struct DecodedTradingFrame {
-    QJsonObject map;
-    QJsonArray positions;
-    std::optional<QJsonArray> converted;
-};
-
 namespace {
-// The positions of a quote in the form the trading state keeps.
-void convertPositions(DecodedTradingFrame &decoded)
+// A frame read from its text (on a worker when it is long, with a quote's positions converted
+// there); an empty map for a text that is no JSON map.
+TradingFrame decodeFrame(const QString &text, bool withPositions)
 {
-    if (decoded.map.value(u"type") != QJsonValue(QStringLiteral("quote")))
-        return;
-    const QJsonValue positions = object(decoded.map.value(u"market")).value(u"positions");
-    if (positions.isArray()) {
-        decoded.positions = positions.toArray();
-        decoded.converted = tradingPositions(decoded.positions);
-    }
-}
-
-DecodedTradingFrame decodeFrame(const QString &text, bool withPositions)
-{
-    DecodedTradingFrame decoded;
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
     if (!doc.isObject())
-        return decoded;
-    decoded.map = doc.object();
+        return {};
+    TradingFrame frame = TradingFrame::of(doc.object());
     if (withPositions)
-        convertPositions(decoded);
-    return decoded;
+        frame.convertPositions();
+    return frame;
 }
 
 // False only when the text surely carries no "sequence" of `sequence` or more, read from the text
@@ -162,31 +143,23 @@ bool surelyQuoteText(const QString &text)
     return text.contains(QLatin1String(R"("type":"quote")")) && !text.contains(QLatin1String("execution"));
 }
 
-std::optional<TradingStreamFrame> checkFrame(const QJsonObject &map, const QuoteStreamKey &key, qint64 lastSequence)
+// The sequence number of a frame the pipe of `key` accepts after `lastSequence`.
+std::optional<qint64> acceptedSequence(const TradingFrame &frame, const QuoteStreamKey &key, qint64 lastSequence)
 {
-    TradingStreamFrame frame;
-    frame.map = map;
-    const QJsonValue type = map.value(u"type");
-    if (type == QJsonValue(QStringLiteral("execution")))
-        frame.execution = true;
-    else if (type != QJsonValue(QStringLiteral("quote")))
+    if (frame.kind == TradingFrame::Kind::other)
         return std::nullopt;
-    if (!sameTradingText(map.value(u"login"), key.login) || !sameTradingText(map.value(u"server"), key.server))
+    if (!sameTradingText(frame.login, key.login) || !sameTradingText(frame.server, key.server))
         return std::nullopt;
     // Qt reads 7.0 as the whole number 7; a fraction such as 7.5 stays real and is refused.
-    const QJsonValue sequence = map.value(u"sequence");
-    if (!isJsonInteger(sequence) || sequence.toInteger() <= lastSequence)
+    if (!isJsonInteger(frame.sequence) || frame.sequence.toInteger() <= lastSequence)
         return std::nullopt;
-    frame.sequence = sequence.toInteger();
-    if (frame.execution) {
-        if (!object(map.value(u"execution")).value(u"history").isArray())
+    if (frame.kind == TradingFrame::Kind::execution) {
+        if (!frame.execution.value(u"history").isArray())
             return std::nullopt;
-    } else {
-        const QJsonValue symbol = object(object(map.value(u"market")).value(u"quote")).value(u"symbol");
-        if (!symbol.isString() || symbol.toString() != key.symbol)
-            return std::nullopt;
+    } else if (!frame.symbol.isString() || frame.symbol.toString() != key.symbol) {
+        return std::nullopt;
     }
-    return frame;
+    return frame.sequence.toInteger();
 }
 } // namespace
 
@@ -201,7 +174,7 @@ struct QuoteReader {
         qint64 epoch = 0;
     };
     struct Read {
-        DecodedTradingFrame decoded;
+        TradingFrame frame;
         bool quote = false;
     };
 
@@ -252,22 +225,22 @@ qsizetype readQuoteRun(const QList<QuoteReader::Waiting> &batch, qsizetype from,
     qsizetype end = from;
     while (end < batch.size() && batch.at(end).epoch == batch.at(from).epoch && surelyQuoteText(batch.at(end).text))
         ++end;
-    std::optional<DecodedTradingFrame> best;
+    std::optional<TradingFrame> best;
     qint64 bestSequence = 0;
     for (qsizetype at = end - 1; at >= from; --at) {
         if (best && !mayReachSequence(batch.at(at).text, bestSequence))
             continue;
-        DecodedTradingFrame decoded = decodeFrame(batch.at(at).text, false);
-        const std::optional<TradingStreamFrame> accepted = checkFrame(decoded.map, key, sequence);
-        if (decoded.map.isEmpty() || !accepted || (best && accepted->sequence < bestSequence))
+        TradingFrame decoded = decodeFrame(batch.at(at).text, false);
+        const std::optional<qint64> accepted = acceptedSequence(decoded, key, sequence);
+        if (!accepted || (best && *accepted < bestSequence))
             continue;
-        bestSequence = accepted->sequence;
+        bestSequence = *accepted;
         best = std::move(decoded);
     }
     passed += end - from - (best ? 1 : 0);
     if (best) {
         sequence = bestSequence;
-        convertPositions(*best);
+        best->convertPositions();
         read.append(QuoteReader::Read{std::move(*best), true});
     }
     return end;
@@ -300,11 +273,11 @@ void readWaiting(const std::shared_ptr<QuoteReader> &reader)
             } else if (surelyQuoteText(batch.at(at).text)) {
                 at = readQuoteRun(batch, at, key, sequence, read, passed);
             } else {
-                DecodedTradingFrame decoded = decodeFrame(batch.at(at).text, true);
-                const std::optional<TradingStreamFrame> accepted = checkFrame(decoded.map, key, sequence);
-                if (!decoded.map.isEmpty() && accepted) {
-                    sequence = accepted->sequence;
-                    read.append(QuoteReader::Read{std::move(decoded), !accepted->execution});
+                TradingFrame decoded = decodeFrame(batch.at(at).text, true);
+                if (const std::optional<qint64> accepted = acceptedSequence(decoded, key, sequence)) {
+                    sequence = *accepted;
+                    const bool quote = decoded.kind != TradingFrame::Kind::execution;
+                    read.append(QuoteReader::Read{std::move(decoded), quote});
                 }
                 ++at;
             }
@@ -334,10 +307,11 @@ std::optional<TradingStreamFrame> readTradingStreamFrame(const QString &text, co
 {
     if (text.size() > kLongestTradingFrame)
         return std::nullopt;
-    const DecodedTradingFrame decoded = decodeFrame(text, false);
-    if (decoded.map.isEmpty())
+    const TradingFrame decoded = decodeFrame(text, false);
+    const std::optional<qint64> accepted = acceptedSequence(decoded, key, lastSequence);
+    if (!accepted)
         return std::nullopt;
-    return checkFrame(decoded.map, key, lastSequence);
+    return TradingStreamFrame{decoded.map, *accepted, decoded.kind == TradingFrame::Kind::execution};
 }
 
 QuotePipe::QuotePipe(Opener opener, GrantReader grantReader, QuoteStreamKey key, QuoteStreamTiming timing,
@@ -491,35 +465,34 @@ void QuotePipe::handOver()
     const qint64 epoch = generation();
     QPointer<QuotePipe> self(this);
     for (const QuoteReader::Read &next : ready) {
-        handleDecoded(next.decoded);
+        handleDecoded(next.frame);
         if (!self || epoch != generation() || disposed())
             return; // a watcher stopped the pipe
     }
 }
 
-void QuotePipe::handleDecoded(const DecodedTradingFrame &decoded)
+void QuotePipe::handleDecoded(const TradingFrame &decoded)
 {
     if (disposed() || decoded.map.isEmpty() || !m_connection)
         return;
-    std::optional<TradingStreamFrame> accepted = checkFrame(decoded.map, m_key, m_sequence);
+    const std::optional<qint64> accepted = acceptedSequence(decoded, m_key, m_sequence);
     if (!accepted)
         return;
     const qint64 epoch = generation();
-    m_sequence = accepted->sequence;
+    m_sequence = *accepted;
     {
         QMutexLocker lock(&m_reader->mutex);
         m_reader->sequence = std::max(m_reader->sequence, m_sequence);
     }
-    m_connection->send(ackText(accepted->sequence)); // a failed send shows as the end of the socket
+    m_connection->send(ackText(*accepted)); // a failed send shows as the end of the socket
     resetAttempts();
-    if (accepted->execution) {
+    if (decoded.kind == TradingFrame::Kind::execution) {
         if (m_kind == QuoteHubKind::workspace)
-            m_lastExecution = accepted->map;
-        Q_EMIT frame(accepted->map);
+            m_lastExecution = decoded.map;
+        Q_EMIT frame(decoded.map);
         return;
     }
-    const QJsonObject quote = object(object(accepted->map.value(u"market")).value(u"quote"));
-    const auto time = tradingTimeMillis(quote.value(u"time"));
+    const std::optional<qint64> &time = decoded.timeMs;
     if (!time || std::abs(*time - correctedNow().toMSecsSinceEpoch()) > kQuoteFreshnessMs)
         return; // acknowledged, not shown
     m_lastQuoteMs = *time;
@@ -530,8 +503,8 @@ void QuotePipe::handleDecoded(const DecodedTradingFrame &decoded)
             return; // a watcher stopped the pipe
     }
     if (decoded.converted)
-        rememberTradingPositions(decoded.positions, *decoded.converted);
-    Q_EMIT frame(accepted->map);
+        rememberTradingPositions(*decoded.positions, *decoded.converted);
+    Q_EMIT frame(decoded.map);
 }
 
 void QuotePipe::pingTick()

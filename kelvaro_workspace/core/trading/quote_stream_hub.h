@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/core/server/stream_pipe.h"
 #include "kelvaro_workspace/core/server/web_socket_handle.h"
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
+#include "kelvaro_workspace/core/trading/trading_frame.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -20,7 +21,6 @@
 namespace dez {
 
 class DezApi;
-struct DecodedTradingFrame;
 struct QuoteReader;
 
 // One open socket of the trading stream as a pipe sees it.
@@ -150,7 +150,7 @@ private:
 
     void receive(const QString &text, qint64 epoch);
     void handOver();
-    void handleDecoded(const DecodedTradingFrame &decoded);
+    void handleDecoded(const TradingFrame &decoded);
     void pingTick();
     QCoro::Task<> renew(qint64 epoch);
     void giveState(bool connected);

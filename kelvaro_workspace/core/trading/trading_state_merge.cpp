@@ -166,42 +166,42 @@ std::optional<qint64> tradingTimeMillis(const QJsonValue &value)
 
 std::optional<QJsonObject> mergeTradingQuote(const QJsonObject &state, const QJsonObject &frame)
 {
-    if (!sameIdentity(frame.value(kLogin), state.value(kLogin)) || !sameIdentity(frame.value(kServer), state.value(kServer)))
-        return std::nullopt;
-    if (isText(frame.value(QStringLiteral("type")), QStringLiteral("execution")))
-        return mergeTradingExecution(state, object(frame.value(QStringLiteral("execution"))), frame.value(kServerTime));
+    return mergeTradingFrame(state, TradingFrame::of(frame));
+}
 
-    const QJsonObject market = object(frame.value(QStringLiteral("market")));
-    const QJsonObject quote = object(market.value(QStringLiteral("quote")));
-    const QJsonObject spec = object(market.value(QStringLiteral("spec")));
-    const auto time = tradingTimeMillis(quote.value(QStringLiteral("time")));
-    if (!time || std::abs(*time - DezTime::nowMillis()) > kQuoteFreshnessMs)
+std::optional<QJsonObject> mergeTradingFrame(const QJsonObject &state, const TradingFrame &frame)
+{
+    if (!sameIdentity(frame.login, state.value(kLogin)) || !sameIdentity(frame.server, state.value(kServer)))
         return std::nullopt;
-    const QJsonValue symbol = quote.value(QStringLiteral("symbol"));
-    if (!sameIdentity(symbol, spec.value(QStringLiteral("symbol"))))
+    if (frame.kind == TradingFrame::Kind::execution)
+        return mergeTradingExecution(state, frame.execution, frame.serverTime);
+
+    if (!frame.timeMs || std::abs(*frame.timeMs - DezTime::nowMillis()) > kQuoteFreshnessMs)
+        return std::nullopt;
+    if (!sameIdentity(frame.symbol, frame.spec.value(QStringLiteral("symbol"))))
         return std::nullopt;
 
     QJsonObject next = state;
-    next.insert(QStringLiteral("account"), orNull(presentOr(market.value(QStringLiteral("account")), state.value(QStringLiteral("account")))));
-    next.insert(QStringLiteral("spec"), spec);
-    next.insert(QStringLiteral("quote"), quote);
-    next.insert(QStringLiteral("pendingOrders"),
-                orNull(presentOr(market.value(QStringLiteral("orders")), state.value(QStringLiteral("pendingOrders")))));
-    for (const QString &key : {QStringLiteral("pendingControls"), QStringLiteral("positionControls")})
-        next.insert(key, orNull(presentOr(market.value(key), state.value(key))));
+    next.insert(QStringLiteral("account"), orNull(presentOr(frame.account, state.value(QStringLiteral("account")))));
+    next.insert(QStringLiteral("spec"), frame.spec);
+    next.insert(QStringLiteral("quote"), frame.quote);
+    next.insert(QStringLiteral("pendingOrders"), orNull(presentOr(frame.orders, state.value(QStringLiteral("pendingOrders")))));
+    next.insert(QStringLiteral("pendingControls"),
+                orNull(presentOr(frame.pendingControls, state.value(QStringLiteral("pendingControls")))));
+    next.insert(QStringLiteral("positionControls"),
+                orNull(presentOr(frame.positionControls, state.value(QStringLiteral("positionControls")))));
 
-    const QJsonValue positionsValue = market.value(QStringLiteral("positions"));
-    if (positionsValue.isArray()) {
-        next.insert(QStringLiteral("positions"), convertedPositions(positionsValue.toArray()));
+    if (frame.positions) {
+        next.insert(QStringLiteral("positions"), frame.converted ? *frame.converted : convertedPositions(*frame.positions));
         next.insert(QStringLiteral("bookReady"), true);
         next.insert(QStringLiteral("bookError"), QString());
         next.insert(QStringLiteral("chartBookObservedAt"), deviceNowMillis());
     }
     next.insert(QStringLiteral("priceError"), QString());
-    next.insert(kServerTime, orNull(frame.value(kServerTime)));
+    next.insert(kServerTime, orNull(frame.serverTime));
     QJsonObject manual = object(state.value(kManual));
-    manual.insert(QStringLiteral("ready"), orNull(frame.value(QStringLiteral("ready"))));
-    manual.insert(QStringLiteral("transport"), orNull(frame.value(QStringLiteral("transport"))));
+    manual.insert(QStringLiteral("ready"), orNull(frame.ready));
+    manual.insert(QStringLiteral("transport"), orNull(frame.transport));
     next.insert(kManual, manual);
     return next;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kelvaro_workspace/core/trading/trading_frame.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -29,6 +31,8 @@ void rememberTradingPositions(const QJsonArray &incoming, const QJsonArray &conv
 // The trading state after one frame of the trading stream, or none when the frame is not taken
 // (another login or server, a stale or unreadable quote time, a quote of another symbol).
 std::optional<QJsonObject> mergeTradingQuote(const QJsonObject &state, const QJsonObject &frame);
+// The same for a frame already read.
+std::optional<QJsonObject> mergeTradingFrame(const QJsonObject &state, const TradingFrame &frame);
 
 // The trading state with an execution folded in: order history, baskets, risk manager and manual
 // trading state. Without a server time (none, or null) the local time stands in.
