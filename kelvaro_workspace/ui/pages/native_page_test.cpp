@@ -420,6 +420,31 @@ private Q_SLOTS:
         setNativePageParts({});
     }
 
+    // The card shows the button only while set-up has a step to show; a finished set-up hides both.
+    void theAllStepsButtonGoesUnderTheSetupCard()
+    {
+        PageFixture x;
+        QPointer<QWidget> footer;
+        NativePageParts parts;
+        parts.selectedAccount = [](DezStore *) { return QJsonObject{{QStringLiteral("connected"), 0}}; };
+        parts.setupCard = [&footer](const SetupCardInputs &inputs) {
+            footer = inputs.footer;
+            return new QWidget;
+        };
+        setNativePageParts(parts);
+        x.f.server.route(kGet, QStringLiteral("/api/accounts/summary"), DoubleReply::json(QJsonObject{}));
+        x.f.signIn(QStringLiteral("acc-1"));
+        x.open(DezPage::dashboard, true, true);
+        QTRY_VERIFY(x.child<QWidget>(QStringLiteral("dashboard-next")));
+        QVERIFY(footer);
+        auto *steps = footer->objectName() == u"dashboard-all-steps"
+            ? qobject_cast<QPushButton *>(footer.data())
+            : footer->findChild<QPushButton *>(QStringLiteral("dashboard-all-steps"));
+        QVERIFY(steps);
+        QCOMPARE(steps->text(), QStringLiteral("Getting started · all setup steps"));
+        setNativePageParts({});
+    }
+
     void theDashboardFollowsTheWindowWidth_data()
     {
         QTest::addColumn<int>("width");
