@@ -25,6 +25,7 @@
 #include "kelvaro_workspace/ui/chat/chat_list_view.h"
 #include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/shell/desktop_frame.h"
 #include "kelvaro_workspace/ui/shell/desktop_sidebar.h"
 #include "kelvaro_workspace/ui/shell/onboarding_journey.h"
@@ -348,6 +349,10 @@ void FrontDoorTest::aMemberAwaitingApprovalSeesTheJourney()
     QVERIFY(onboarding);
     QCOMPARE(onboarding->status(), QStringLiteral("pending"));
     QVERIFY(onboarding->findChild<OnboardingJourney *>());
+    // The journey follows the member's own light or dark choice, not the app's look.
+    QCOMPARE(dezThemeOf(onboarding).dark, enrolment->store()->dark());
+    enrolment->store()->toggleTheme();
+    QCOMPARE(dezThemeOf(onboarding).dark, enrolment->store()->dark());
     QTRY_VERIFY_WITH_TIMEOUT(onboarding->timer().isActive(), kWait);
     QCOMPARE(onboarding->timer().interval(), 6000);
 

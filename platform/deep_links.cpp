@@ -21,7 +21,9 @@ QStringList DeepLinks::linksIn(const QStringList &arguments)
 {
     QStringList links;
     for (const QString &argument : arguments) {
-        if (argument.size() <= kMaxLength && argument.startsWith(QLatin1String("zuzovizize://"), Qt::CaseInsensitive))
+        const bool ours = argument.startsWith(QLatin1String("zuzovizize://"), Qt::CaseInsensitive)
+            || argument.startsWith(QLatin1String("kelvarolab://"), Qt::CaseInsensitive);
+        if (argument.size() <= kMaxLength && ours)
             links.append(argument);
     }
     return links;

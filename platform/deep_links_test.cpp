@@ -21,6 +21,8 @@ private Q_SLOTS:
         QTest::newRow("a link among options") << QStringList{QStringLiteral("--demo"), payment} << QStringList{payment};
         QTest::newRow("scheme in capitals") << QStringList{QStringLiteral("ZUZOVIZIZE://payment/return")}
                                             << QStringList{QStringLiteral("ZUZOVIZIZE://payment/return")};
+        QTest::newRow("the lab scheme") << QStringList{QStringLiteral("kelvarolab://payment/return?invoice=1")}
+                                        << QStringList{QStringLiteral("kelvarolab://payment/return?invoice=1")};
         QTest::newRow("another scheme") << QStringList{QStringLiteral("https://example.com/payment/return"),
                                                        QStringLiteral("file:///etc/passwd")}
                                         << QStringList{};

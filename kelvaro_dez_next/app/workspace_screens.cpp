@@ -100,6 +100,7 @@ void installWorkspaceScreens()
         settings.compact = true;
         settings.active = in.active;
         settings.onComplete = in.onComplete;
+        settings.footer = in.footer;
         return new AccountSetupCard(in.store, std::move(settings));
     };
     parts.selectedAccount = [](DezStore *store) { return selectedTradingAccount(store); };

@@ -9,6 +9,7 @@
 #include "kelvaro_workspace/core/base/json_readers.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/layout_rules.h"
 
 #include <QPushButton>
 #include <QStackedLayout>
@@ -271,6 +272,8 @@ void MemberEnrollmentGate::refresh()
         } else {
             onboarding->setBusy(busy);
         }
+        // In the member's own light or dark choice, which the store keeps.
+        installDezTheme(onboarding, dezTheme(m_store->dark(), desktopPointer(), runningPlatform()));
         return;
     }
     m_approved = true;

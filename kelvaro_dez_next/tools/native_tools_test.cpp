@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -126,6 +127,25 @@ class NativeToolsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() { QVERIFY(loadDezFonts().isEmpty()); }
+
+    // The Tools page shows the account's set-up in its short form: the current step and a
+    // refresh icon, not the full journey.
+    void theSetupCardIsTheShortForm()
+    {
+        ToolsFixture t;
+        t.accounts.setup.insert(kAccount, QJsonObject{
+            {u"journey"_s, QJsonObject{{u"state"_s, u"pending"_s}, {u"title"_s, u"Connect MT5"_s},
+                                       {u"completed"_s, 2}, {u"total"_s, 6},
+                                       {u"steps"_s, QJsonArray{QJsonObject{{u"label"_s, u"Enter the password"_s},
+                                                                           {u"state"_s, u"current"_s}}}}}}});
+        t.open(u"/app/automation"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(t.find<DezText>(u"setup-count"_s), kWait);
+        QVERIFY(t.find<QWidget>(u"tools-setup-card"_s));
+        QVERIFY(t.page->findChild<QToolButton *>(u"setup-refresh-icon"_s));
+        QCOMPARE(t.textOf(u"setup-heading"_s), u"Enter the password"_s);
+        QCOMPARE(t.textOf(u"setup-count"_s), u"2/6"_s);
+        QVERIFY(!t.find<DezText>(u"setup-eyebrow"_s));
+    }
 
     // The shell hands the whole path, query and fragment included; the section, its view and
     // the polling follow the path component.

@@ -95,6 +95,7 @@ QWidget *NativeTools::setupCard()
 {
     QPointer self(this);
     AccountSetupCard::Settings settings;
+    settings.compact = true;
     settings.onOpen = [self](const QString &path) {
         if (self)
             self->setupAction(path);

@@ -16,10 +16,11 @@ bool webForm(const QUrl &link)
            && (link.port() == -1 || link.port() == 443) && link.path(QUrl::FullyEncoded) == u"/payment/return";
 }
 
-// The app link is registered for the desktop entry's own scheme only.
+// The desktop entry's own scheme, and the lab scheme the payment pages send members back on.
 bool appForm(const QUrl &link)
 {
-    return link.scheme() == u"zuzovizize" && link.authority(QUrl::FullyEncoded) == u"payment"
+    return (link.scheme() == u"zuzovizize" || link.scheme() == u"kelvarolab")
+           && link.authority(QUrl::FullyEncoded) == u"payment"
            && link.path(QUrl::FullyEncoded) == u"/return";
 }
 

@@ -8,7 +8,7 @@
 namespace dez {
 
 // The link on which a payment page sends the member back: the app link
-// zuzovizize://payment/return or https://<Dez server host>/payment/return, with one invoice id and
+// zuzovizize://payment/return (or kelvarolab://payment/return) or https://<Dez server host>/payment/return, with one invoice id and
 // one destination. It says which server path and action confirm the paid invoice.
 struct PaymentReturn {
     QString invoice;      // as written in the link

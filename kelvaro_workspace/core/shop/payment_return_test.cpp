@@ -44,8 +44,12 @@ private Q_SLOTS:
         QTest::newRow("app, fragment") << QStringLiteral("zuzovizize://payment/return") + q + QStringLiteral("#x") << false;
         QTest::newRow("app, other host") << QStringLiteral("zuzovizize://pay/return") + q << false;
         QTest::newRow("app, web path") << QStringLiteral("zuzovizize://payment/payment/return") + q << false;
-        // The scheme the desktop entry does not register is not ours.
-        QTest::newRow("kelvarolab scheme") << QStringLiteral("kelvarolab://payment/return") + q << false;
+        // The payment pages also send members back on the lab scheme.
+        QTest::newRow("lab app") << QStringLiteral("kelvarolab://payment/return") + q << true;
+        QTest::newRow("lab app in capitals") << QStringLiteral("KELVAROLAB://payment/return") + q << true;
+        QTest::newRow("lab app, port") << QStringLiteral("kelvarolab://payment:443/return") + q << false;
+        QTest::newRow("lab app, other host") << QStringLiteral("kelvarolab://pay/return") + q << false;
+        QTest::newRow("another app scheme") << QStringLiteral("kelvaro://payment/return") + q << false;
         QTest::newRow("two invoices")
             << QStringLiteral("zuzovizize://payment/return") + q + QStringLiteral("&invoice=") + kInvoice << false;
         QTest::newRow("two destinations")

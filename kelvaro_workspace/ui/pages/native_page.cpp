@@ -636,6 +636,16 @@ void NativePage::buildDashboard(QVBoxLayout *column, const Form &form)
     }
     if (!m_store->preview()) {
         QPointer<NativePage> self(this);
+        auto *steps = new QPushButton(QStringLiteral("Getting started · all setup steps"));
+        steps->setObjectName(QStringLiteral("dashboard-all-steps"));
+        steps->setFlat(true);
+        steps->setCursor(Qt::PointingHandCursor);
+        connect(steps, &QPushButton::clicked, this, [self, store] {
+            if (self && store)
+                startDetached(openWorkspace(self, store, QStringLiteral("Getting started"), QStringLiteral("/app/setup")));
+        });
+        QWidget *footer = row({steps, nullptr});
+        QWidget *card = nullptr;
         if (parts().setupCard) {
             SetupCardInputs inputs;
             inputs.store = m_store;
@@ -649,20 +659,16 @@ void NativePage::buildDashboard(QVBoxLayout *column, const Form &form)
                     if (self)
                         self->refreshCompletedDashboard();
                 };
-            if (QWidget *card = parts().setupCard(inputs)) {
-                card->setObjectName(QStringLiteral("home-onboarding:") + m_store->accountId());
-                column->addWidget(card);
-            }
+            inputs.footer = footer;
+            card = parts().setupCard(inputs);
         }
-        auto *steps = new QPushButton(QStringLiteral("Getting started · all setup steps"));
-        steps->setObjectName(QStringLiteral("dashboard-all-steps"));
-        steps->setFlat(true);
-        steps->setCursor(Qt::PointingHandCursor);
-        connect(steps, &QPushButton::clicked, this, [self, store] {
-            if (self && store)
-                startDetached(openWorkspace(self, store, QStringLiteral("Getting started"), QStringLiteral("/app/setup")));
-        });
-        column->addWidget(row({steps, nullptr}));
+        if (card) {
+            card->setObjectName(QStringLiteral("home-onboarding:") + m_store->accountId());
+            column->addWidget(card);
+        }
+        // Without a card the button stands on its own.
+        if (!card || !footer->parent())
+            column->addWidget(footer);
         column->addSpacing(12);
     }
     if (form.pending) {

@@ -39,6 +39,8 @@ struct SetupCardInputs {
     bool active = true;
     std::function<void(const QString &path)> onOpen;
     std::function<void()> onComplete; // empty while set-up is not pending
+    // The "all setup steps" button: the card shows it under itself while it has steps to show.
+    QWidget *footer = nullptr;
 };
 
 // The cards the pages borrow from the set-up screens, which live outside this library; the

@@ -108,6 +108,23 @@ struct PageFixture {
     }
 };
 
+// The dashboard of acc-1, held back by set-up, with a stand-in set-up card that keeps what the
+// page handed it on its latest build.
+void openHeldBackDashboard(PageFixture &x, SetupCardInputs &handed)
+{
+    NativePageParts parts;
+    parts.selectedAccount = [](DezStore *) { return QJsonObject{{QStringLiteral("connected"), 0}}; };
+    parts.setupCard = [&handed](const SetupCardInputs &inputs) {
+        handed = inputs;
+        return new QWidget;
+    };
+    setNativePageParts(parts);
+    x.f.server.route(kGet, QStringLiteral("/api/accounts/summary"), DoubleReply::json(QJsonObject{}));
+    x.f.signIn(QStringLiteral("acc-1"));
+    x.open(DezPage::dashboard, true, true);
+    QTRY_VERIFY(x.child<QWidget>(QStringLiteral("dashboard-next")));
+}
+
 } // namespace
 
 class NativePageTest : public QObject {
@@ -389,22 +406,13 @@ private Q_SLOTS:
     {
         QFETCH(bool, active);
         PageFixture x;
-        std::function<void()> complete;
-        NativePageParts parts;
-        parts.selectedAccount = [](DezStore *) { return QJsonObject{{QStringLiteral("connected"), 0}}; };
-        parts.setupCard = [&complete](const SetupCardInputs &inputs) {
-            complete = inputs.onComplete;
-            return new QWidget;
-        };
-        setNativePageParts(parts);
-        x.f.server.route(kGet, QStringLiteral("/api/accounts/summary"), DoubleReply::json(QJsonObject{}));
-        x.f.signIn(QStringLiteral("acc-1"));
-        x.open(DezPage::dashboard, true, true);
-        QTRY_VERIFY(x.child<QWidget>(QStringLiteral("dashboard-next")));
-        QTRY_VERIFY(complete);
+        SetupCardInputs handed;
+        openHeldBackDashboard(x, handed);
+        QTRY_VERIFY(handed.onComplete);
         QTest::qWait(200);
         x.page->setActive(active);
         const int billing = x.billingReads();
+        const std::function<void()> complete = handed.onComplete;
         complete();
         if (active) {
             QTRY_COMPARE(x.billingReads(), billing + 1);
@@ -417,6 +425,22 @@ private Q_SLOTS:
         }
         QCOMPARE(x.billingReads(), billing + (active ? 1 : 0));
         QCOMPARE(x.f.sent(QStringLiteral("/api/accounts/summary")), active ? 1 : 0);
+        setNativePageParts({});
+    }
+
+    // The card shows the button only while set-up has a step to show; a finished set-up hides both.
+    void theAllStepsButtonGoesUnderTheSetupCard()
+    {
+        PageFixture x;
+        SetupCardInputs handed;
+        openHeldBackDashboard(x, handed);
+        const QPointer<QWidget> footer(handed.footer);
+        QVERIFY(footer);
+        auto *steps = footer->objectName() == u"dashboard-all-steps"
+            ? qobject_cast<QPushButton *>(footer.data())
+            : footer->findChild<QPushButton *>(QStringLiteral("dashboard-all-steps"));
+        QVERIFY(steps);
+        QCOMPARE(steps->text(), QStringLiteral("Getting started · all setup steps"));
         setNativePageParts({});
     }
 
