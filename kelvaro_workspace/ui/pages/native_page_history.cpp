@@ -379,7 +379,8 @@ void NativePage::buildHistory(QVBoxLayout *column, bool calendarOnly)
             menuButton->setPopupMode(QToolButton::InstantPopup);
             menuButton->setIcon(glyphIcon(0xE06D, 14, dezThemeOf(this).mutedColour())); // chevron-down: it opens a menu
             menuButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-            menuButton->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid rgba(128,128,128,0.4); border-radius: 14px; padding: 4px 12px; }"));
+            menuButton->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid rgba(128,128,128,0.4); border-radius: 14px; padding: 4px 12px; }"
+                                                     " QToolButton::menu-indicator { image: none; width: 0; }"));
             auto *menu = new QMenu(menuButton);
             for (const bool calendar : {true, false}) {
                 QAction *entry = menu->addAction(calendar ? QStringLiteral("Calendar") : QStringLiteral("Trades"));

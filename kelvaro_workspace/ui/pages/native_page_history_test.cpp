@@ -228,6 +228,9 @@ private Q_SLOTS:
         QCOMPARE(table->item(1, 2)->text(), QStringLiteral("0.1"));
         QCOMPARE(table->item(1, 7)->text(), QStringLiteral("$8.50"));
         QCOMPARE(tradeLotsText(1), QStringLiteral("1.0"));
+        // The ticket under the symbol is shown, not cut away.
+        QCOMPARE(table->item(0, 0)->text(), QStringLiteral("XAUUSD\n#T2025-03-0420"));
+        QTRY_VERIFY(table->rowHeight(0) >= 2 * QFontMetrics(table->font()).lineSpacing());
     }
 
     void calendarGrid_data()
