@@ -471,6 +471,8 @@ void PageTurnPainter::paint(QPainter &canvas, QSizeF size) const
     const QPainterPath flapEdge = device.map(pathOf(fold->flap));
     const QRect flapRoom = device.mapRect(QRectF(0, -size.height(), size.width() + 1, 3 * size.height())).toAlignedRect();
     const std::array<double, 16> m = fold->turnedOver();
+    // Only a face picture shows through the sheet; the laid page alone is just the paper.
+    const bool showsThrough = face && !face->isNull();
     QBrush backBrush(upper);
     backBrush.setTransform(QTransform::fromTranslate(target.left(), target.top()) * device.inverted()
                            * QTransform(m[0], m[1], m[4], m[5], m[12], m[13]) * device);
@@ -506,9 +508,11 @@ void PageTurnPainter::paint(QPainter &canvas, QSizeF size) const
         canvas.setRenderHint(QPainter::Antialiasing, true);
         canvas.setRenderHint(QPainter::SmoothPixmapTransform, false);
         fillInBand(canvas, flap, band, QColor::fromRgba(0xFFF3F2EE));
-        canvas.setOpacity(double(0x17) / 255.0);
-        fillInBand(canvas, flap, band, backBrush);
-        canvas.setOpacity(1);
+        if (showsThrough) {
+            canvas.setOpacity(double(0x17) / 255.0);
+            fillInBand(canvas, flap, band, backBrush);
+            canvas.setOpacity(1);
+        }
         fillInBand(canvas, flap, band, placedBrush(QBrush(back)));
         canvas.strokePath(flapEdge, edgePen);
         canvas.restore();

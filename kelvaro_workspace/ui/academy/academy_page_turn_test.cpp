@@ -160,6 +160,18 @@ private Q_SLOTS:
         QVERIFY(QColor(over.pixel(200, 300)).red() < 60);
     }
 
+    // Without a face picture nothing shows through the flap: its back is the paper's back
+    // whatever the colour of the sheet.
+    void flapBackWithoutAFace()
+    {
+        const QImage half = painted(PageTurnPainter(nullptr, picture(Qt::blue), PageFold(kPage, false, QPointF(0, 600)),
+                                                    QColor(0, 0, 0), 0, QColor(0, 0, 0, 36)));
+        // Near the grip the flap's shading has faded out.
+        const QColor back(half.pixel(6, 300));
+        QVERIFY2(std::abs(back.red() - 0xF3) <= 3 && std::abs(back.green() - 0xF2) <= 3 && std::abs(back.blue() - 0xEE) <= 3,
+                 qPrintable(back.name()));
+    }
+
     void repaintsOnNewInputs()
     {
         const PagePicture face = picture(Qt::red);

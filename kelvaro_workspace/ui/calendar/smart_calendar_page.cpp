@@ -92,7 +92,10 @@ QWidget *wrapping(const QList<QWidget *> &items, double gap = 8)
         LayoutRow row;
         double x = 0;
         for (QWidget *item : items) {
-            const double want = std::min<double>(item->sizeHint().width(), width);
+            // A widget of a fixed width (a figure's column) keeps it; the others take their hint.
+            const int hint = std::clamp(item->sizeHint().width(), item->minimumWidth(),
+                                        std::max(item->minimumWidth(), item->maximumWidth()));
+            const double want = std::min<double>(hint, width);
             if (!row.cells.isEmpty() && x + want > width) {
                 plan.append(row);
                 row = LayoutRow{{}, gap, false};

@@ -201,6 +201,12 @@ private Q_SLOTS:
         QCOMPARE(inCard(retail, QStringLiteral("calendar-stat-actual")), QStringLiteral("Awaiting release"));
         QCOMPARE(inCard(retail, QStringLiteral("calendar-stat-forecast")), QStringLiteral("0.3%"));
         QVERIFY(!retail->findChild<QWidget *>(QStringLiteral("calendar-divider")));
+        // Each figure is a column 150 wide, however short its texts, side by side.
+        const auto figure = [retail](const char *name) {
+            return retail->findChild<DezText *>(QLatin1String("calendar-stat-") + QLatin1String(name))->parentWidget();
+        };
+        QCOMPARE(figure("forecast")->width(), 150);
+        QTRY_VERIFY(figure("previous")->x() >= figure("forecast")->geometry().right());
         QCOMPARE(inCard(x.card(QStringLiteral("usd-fomc-speech")), QStringLiteral("calendar-stat-forecast")),
                  QStringLiteral("Not supplied"));
         // Saved notes open on their analysis; the reaction-only one says what it rests on.

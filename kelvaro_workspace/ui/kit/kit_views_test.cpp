@@ -152,6 +152,14 @@ void KitViewsTest::monthPicker()
     picker.nextButton()->click();
     QCOMPARE(store.selected.date(), QDate(2026, 1, 1));
     QCOMPARE(steppedMonth(QDateTime(QDate(2024, 3, 31), QTime(9, 0)), -1), QDateTime(QDate(2024, 2, 1), QTime(0, 0)));
+
+    // Under the theme's style sheet the arrows are still drawn from the icon font.
+    QWidget host;
+    installDezTheme(&host, dezTheme(false, true, runningPlatform()));
+    auto *themed = new MonthPicker(&store, &host);
+    host.show();
+    themed->previousButton()->ensurePolished();
+    QCOMPARE(themed->previousButton()->fontInfo().family(), lucideFont(18).family());
 }
 
 void KitViewsTest::lots_data()

@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/core/base/time_source.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/kit_store.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 
@@ -18,6 +19,8 @@ QToolButton *stepButton(char32_t icon, const QString &tip, QWidget *parent)
     auto *button = new QToolButton(parent);
     button->setText(glyphText(icon));
     button->setFont(lucideFont(18));
+    // The theme's style sheet names the text font for every widget; the rule keeps the icon font.
+    button->setStyleSheet(QStringLiteral("QToolButton { %1 }").arg(lucideFontRule(18)));
     button->setToolTip(tip);
     button->setAccessibleName(tip);
     button->setAutoRaise(true);

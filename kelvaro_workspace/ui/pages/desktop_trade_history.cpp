@@ -5,7 +5,9 @@
 #include "kelvaro_workspace/ui/kit/number_texts.h"
 #include "kelvaro_workspace/ui/kit/trade_tile.h"
 
+#include <QEvent>
 #include <QHeaderView>
+#include <QTimer>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -78,12 +80,28 @@ DesktopTradeHistory::DesktopTradeHistory(QList<Trade> trades, QString currency, 
         if (net)
             netItem->setForeground(dezTone(this, argb(*net >= 0 ? tone::gainGreen : tone::lossRed)));
     }
+    fitRows();
+    // The theme's style sheet sets the table's font only once it is polished.
+    m_table->installEventFilter(this);
+    column->addWidget(m_table);
+}
+
+bool DesktopTradeHistory::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_table && (event->type() == QEvent::Polish || event->type() == QEvent::FontChange))
+        QTimer::singleShot(0, this, &DesktopTradeHistory::fitRows);
+    return QWidget::eventFilter(watched, event);
+}
+
+void DesktopTradeHistory::fitRows()
+{
+    if (!m_table)
+        return;
     m_table->resizeRowsToContents();
     int height = m_table->horizontalHeader()->sizeHint().height() + 4;
     for (int r = 0; r < m_table->rowCount(); ++r)
         height += m_table->rowHeight(r);
     m_table->setFixedHeight(height);
-    column->addWidget(m_table);
 }
 
 } // namespace dez

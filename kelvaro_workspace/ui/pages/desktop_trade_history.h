@@ -30,7 +30,13 @@ public:
     // The table of the desktop layout; none outside it.
     QTableWidget *table() const { return m_table; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // Rows as tall as their two-line cells in the table's present font, the table as tall as its rows.
+    void fitRows();
+
     QTableWidget *m_table = nullptr;
 };
 

@@ -12,15 +12,18 @@
 #include "kelvaro_workspace/ui/kit/desktop_layout_kit.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
+#include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/metric_grid.h"
+#include "kelvaro_workspace/ui/kit/month_picker.h"
 #include "kelvaro_workspace/ui/kit/number_texts.h"
 #include "kelvaro_workspace/ui/kit/resource_view.h"
 #include "kelvaro_workspace/ui/kit/store_resource.h"
 #include "kelvaro_workspace/ui/pages/desktop_trade_history.h"
 #include "kelvaro_workspace/ui/pages/mobile_trade_history.h"
 #include "kelvaro_workspace/ui/shell/desktop_feature_directory.h"
+#include "kelvaro_workspace/ui/shell/store_kit_adapter.h"
 #include "kelvaro_workspace/ui/terminal/history_adjustments.h"
 
 #include <QAbstractButton>
@@ -360,7 +363,10 @@ void NativePage::buildHistory(QVBoxLayout *column, bool calendarOnly)
             column->addSpacing(12);
         }
         if (!m_calendarView) {
-            auto *months = new DesktopCalendarMonthToolbar(m_store->month().date(), onMonth);
+            // The store's own month chooser: it never steps past the present month.
+            auto *kitStore = new StoreKitAdapter(m_store, nullptr);
+            auto *months = new MonthPicker(kitStore);
+            kitStore->setParent(months);
             months->setObjectName(QStringLiteral("history-month-picker"));
             column->addWidget(months);
         }
@@ -371,8 +377,10 @@ void NativePage::buildHistory(QVBoxLayout *column, bool calendarOnly)
             menuButton->setToolTip(QStringLiteral("History view"));
             menuButton->setText(m_calendarView ? QStringLiteral("Calendar") : QStringLiteral("Trades"));
             menuButton->setPopupMode(QToolButton::InstantPopup);
-            menuButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
-            menuButton->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid rgba(128,128,128,0.4); border-radius: 14px; padding: 4px 12px; }"));
+            menuButton->setIcon(glyphIcon(0xE06D, 14, dezThemeOf(this).mutedColour())); // chevron-down: it opens a menu
+            menuButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+            menuButton->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid rgba(128,128,128,0.4); border-radius: 14px; padding: 4px 12px; }"
+                                                     " QToolButton::menu-indicator { image: none; width: 0; }"));
             auto *menu = new QMenu(menuButton);
             for (const bool calendar : {true, false}) {
                 QAction *entry = menu->addAction(calendar ? QStringLiteral("Calendar") : QStringLiteral("Trades"));

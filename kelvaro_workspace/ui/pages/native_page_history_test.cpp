@@ -1,6 +1,7 @@
 #include "kelvaro_workspace/ui/pages/native_page.h"
 
 #include "kelvaro_workspace/core/base/detached.h"
+#include "kelvaro_workspace/core/base/time_source.h"
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
 #include "kelvaro_workspace/ui/calendar/desktop_calendar.h"
 #include "kelvaro_workspace/ui/kit/dez_fonts.h"
@@ -227,6 +228,9 @@ private Q_SLOTS:
         QCOMPARE(table->item(1, 2)->text(), QStringLiteral("0.1"));
         QCOMPARE(table->item(1, 7)->text(), QStringLiteral("$8.50"));
         QCOMPARE(tradeLotsText(1), QStringLiteral("1.0"));
+        // The ticket under the symbol is shown, not cut away.
+        QCOMPARE(table->item(0, 0)->text(), QStringLiteral("XAUUSD\n#T2025-03-0420"));
+        QTRY_VERIFY(table->rowHeight(0) >= 2 * QFontMetrics(table->font()).lineSpacing());
     }
 
     void calendarGrid_data()
@@ -359,6 +363,28 @@ private Q_SLOTS:
         // The new month is read as the page rebuilds for it.
         QTRY_VERIFY(x.f.server.requests(kReview).constLast().query.queryItemValue(QStringLiteral("month"))
                     == QStringLiteral("2024-12"));
+    }
+
+    // The Trades view's month chooser goes back freely but never past the present month.
+    void tradesViewMonthStopsAtThePresent()
+    {
+        const QDate today = deviceNow().toLocalTime().date();
+        const QDate present(today.year(), today.month(), 1);
+        HistoryFixture x;
+        x.open(DezPage::history, present);
+        x.showTrades();
+        const auto step = [&x](const QString &tip) -> QAbstractButton * {
+            auto *months = x.page->findChild<QWidget *>(QStringLiteral("history-month-picker"));
+            for (QAbstractButton *b : months ? months->findChildren<QAbstractButton *>() : QList<QAbstractButton *>())
+                if (b->toolTip() == tip)
+                    return b;
+            return nullptr;
+        };
+        QTRY_VERIFY(step(QStringLiteral("Next month")));
+        QVERIFY(!step(QStringLiteral("Next month"))->isEnabled());
+        step(QStringLiteral("Previous month"))->click();
+        QTRY_COMPARE(x.f.store->month().date(), present.addMonths(-1));
+        QTRY_VERIFY(step(QStringLiteral("Next month")) && step(QStringLiteral("Next month"))->isEnabled());
     }
 
     // The member's day stays chosen while the month's answer is read again, and goes with a

@@ -14,6 +14,7 @@
 #include "kelvaro_workspace/ui/kit/liquid_glass.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/shell/desktop_workspace.h"
+#include "kelvaro_workspace/ui/shell/store_kit_adapter.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -36,30 +37,6 @@ namespace {
 constexpr char32_t kMenuArrowGlyph = 0xE06F;
 constexpr char32_t kMenuLockGlyph = 0xE10B;
 constexpr char32_t kMenuBellGlyph = 0xE059;
-
-// The glass level as the kit reads it, kept by the workspace store.
-class StoreKitAdapter : public WorkspaceKitStore {
-public:
-    StoreKitAdapter(DezStore *store, QObject *parent) : WorkspaceKitStore(parent), m_store(store)
-    {
-        connect(store, &DezStore::changed, this, &WorkspaceKitStore::changed);
-    }
-    qint64 glassLevel() const override { return m_store ? m_store->glassLevel() : 1; }
-    void setGlassLevel(qint64 level) override
-    {
-        if (m_store)
-            m_store->setGlassLevel(level);
-    }
-    QDateTime month() const override { return m_store ? m_store->month() : QDateTime(); }
-    void setMonth(const QDateTime &date) override
-    {
-        if (m_store)
-            m_store->setMonth(date);
-    }
-
-private:
-    QPointer<DezStore> m_store;
-};
 
 // A tappable row: leading picture, title and subtitle, trailing widget.
 class MenuRow : public QAbstractButton {
