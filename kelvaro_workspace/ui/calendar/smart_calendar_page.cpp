@@ -13,6 +13,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
@@ -901,9 +902,8 @@ QWidget *SmartCalendarPage::_event(const SmartCalendarEvent &event, bool analysi
                                12));
 
     if (released) {
-        auto *divider = new QFrame;
+        auto *divider = new KitDivider(KitInk::text);
         divider->setObjectName(QStringLiteral("calendar-divider"));
-        divider->setFrameShape(QFrame::HLine);
         column->addWidget(divider);
         const QJsonObject &analysis = event.analysis;
         if (event.hasAnalysis()) {

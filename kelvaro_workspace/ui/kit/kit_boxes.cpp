@@ -1,0 +1,123 @@
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
+
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/rows_layout.h"
+
+#include <QBoxLayout>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace dez {
+
+KitItem::KitItem(QWidget *widget)
+    : m_widget(widget)
+{
+    Q_ASSERT_X(widget, "KitItem", "a null widget in a row or column; use kitStretch for a stretch");
+}
+
+KitItem::KitItem(KitStretch stretch)
+    : m_stretch(std::max(1, stretch.factor))
+{
+}
+
+namespace {
+
+// The layout is a QVBoxLayout or QHBoxLayout, so that a screen can add to it later by its type.
+template <typename Box>
+QWidget *boxOf(const KitItems &items, int spacing, Qt::Alignment alignment)
+{
+    auto *holder = new QWidget;
+    auto *layout = new Box(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    for (const KitItem &item : items) {
+        if (item.widget())
+            layout->addWidget(item.widget(), 0, alignment);
+        else
+            layout->addStretch(item.stretch());
+    }
+    return holder;
+}
+
+} // namespace
+
+QWidget *kitColumn(const KitItems &items, int spacing, Qt::Alignment alignment)
+{
+    return boxOf<QVBoxLayout>(items, spacing, alignment);
+}
+
+QWidget *kitRow(const KitItems &items, int spacing, Qt::Alignment alignment)
+{
+    return boxOf<QHBoxLayout>(items, spacing, alignment);
+}
+
+QWidget *kitWrapRow(const QList<QWidget *> &widgets, double gap, double lineGap, bool spread)
+{
+    auto *host = new QWidget;
+    auto *layout = new RowsLayout(host);
+    for (QWidget *widget : widgets)
+        layout->addWidget(widget);
+    layout->setPlanner([widgets, gap, lineGap, spread](double width) {
+        QList<LayoutRow> rows;
+        LayoutRow row;
+        double x = 0;
+        const auto close = [&] {
+            if (row.cells.isEmpty())
+                return;
+            if (spread && row.cells.size() > 1) {
+                RowCell &last = row.cells.last();
+                last.x = width - last.width;
+            }
+            rows.append(row);
+        };
+        for (QWidget *widget : widgets) {
+            const double w = std::min(double(widget->sizeHint().width()), width);
+            if (!row.cells.isEmpty() && x + gap + w > width) {
+                close();
+                row = LayoutRow{};
+                row.gapBefore = lineGap;
+                x = 0;
+            }
+            const double at = row.cells.isEmpty() ? 0 : x + gap;
+            row.cells.append(RowCell{widget, at, w});
+            x = at + w;
+        }
+        close();
+        return rows;
+    });
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    host->setSizePolicy(policy);
+    return host;
+}
+
+KitDivider::KitDivider(KitInk ink, int height, QWidget *parent)
+    : QWidget(parent)
+    , m_ink(ink)
+{
+    setSizePolicy(QSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed, QSizePolicy::Line));
+    setFixedHeight(height);
+}
+
+KitDivider::KitDivider(QColor colour, int height, QWidget *parent)
+    : KitDivider(KitInk::outline, height, parent)
+{
+    m_colour = colour;
+}
+
+QColor KitDivider::colour() const
+{
+    if (m_colour.isValid())
+        return m_colour;
+    return m_ink == KitInk::text ? palette().color(QPalette::WindowText) : dezThemeOf(this).outlineColour();
+}
+
+void KitDivider::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(QRect(0, height() / 2, width(), 1), colour());
+}
+
+} // namespace dez
+
+#include "moc_kit_boxes.cpp"
