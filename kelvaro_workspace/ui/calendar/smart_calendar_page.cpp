@@ -81,34 +81,6 @@ QWidget *bare(QLayout *layout)
     return w;
 }
 
-// A row that wraps onto more lines when narrow.
-QWidget *wrapping(const QList<QWidget *> &items, double gap = 8)
-{
-    auto *w = new QWidget;
-    auto *rows = new RowsLayout(w);
-    for (QWidget *item : items)
-        rows->addWidget(item);
-    rows->setPlanner([items, gap](double width) {
-        QList<LayoutRow> plan;
-        LayoutRow row;
-        double x = 0;
-        for (QWidget *item : items) {
-            const double want = std::min<double>(item->sizeHint().width(), width);
-            if (!row.cells.isEmpty() && x + want > width) {
-                plan.append(row);
-                row = LayoutRow{{}, gap, false};
-                x = 0;
-            }
-            row.cells.append(RowCell{item, x, want});
-            x += want + gap;
-        }
-        if (!row.cells.isEmpty())
-            plan.append(row);
-        return plan;
-    });
-    return w;
-}
-
 // A fully rounded chip: the tone at 10 % behind its icon and text, a border of the tone.
 class ToneChip : public QWidget {
 public:
@@ -892,14 +864,14 @@ QWidget *SmartCalendarPage::_event(const SmartCalendarEvent &event, bool analysi
     time->setColour(tone);
     auto *impact = new ToneChip(event.impact + QStringLiteral(" impact"), tone, 0.25);
     impact->setObjectName(QStringLiteral("calendar-impact"));
-    column->addWidget(wrapping({time, impact, label(QStringLiteral("USD"), TextRole::labelSmall, true)}));
+    column->addWidget(kitWrapRow({time, impact, label(QStringLiteral("USD"), TextRole::labelSmall, true)}, 8, 8));
     column->addWidget(label(event.title, TextRole::titleMedium, false, QStringLiteral("calendar-event-title")));
     const std::optional<QString> actual =
         event.actual ? event.actual : released ? std::optional<QString>(QStringLiteral("Not supplied by feed")) : std::nullopt;
-    column->addWidget(wrapping({_stat(QStringLiteral("Forecast"), event.forecast.value_or(QStringLiteral("Not supplied"))),
-                                _stat(QStringLiteral("Previous"), event.previous.value_or(QStringLiteral("Not supplied"))),
-                                _stat(QStringLiteral("Actual"), actual)},
-                               12));
+    column->addWidget(kitWrapRow({_stat(QStringLiteral("Forecast"), event.forecast.value_or(QStringLiteral("Not supplied"))),
+                                  _stat(QStringLiteral("Previous"), event.previous.value_or(QStringLiteral("Not supplied"))),
+                                  _stat(QStringLiteral("Actual"), actual)},
+                                 12, 12));
 
     if (released) {
         auto *divider = new KitDivider(KitInk::text);
@@ -913,9 +885,9 @@ QWidget *SmartCalendarPage::_event(const SmartCalendarEvent &event, bool analysi
             auto *readyText = label(QStringLiteral("AI analysis ready"), TextRole::labelLarge);
             readyText->setColour(theme.primary());
             ready->addWidget(readyText);
-            column->addWidget(wrapping({bare(ready), _bias(this, analysis.value(u"verdict")),
-                                        label(event.reactionOnly() ? QStringLiteral("Reaction context") : QStringLiteral("Reported release"),
-                                              TextRole::labelSmall, true, QStringLiteral("calendar-basis"))}));
+            column->addWidget(kitWrapRow({bare(ready), _bias(this, analysis.value(u"verdict")),
+                                          label(event.reactionOnly() ? QStringLiteral("Reaction context") : QStringLiteral("Reported release"),
+                                                TextRole::labelSmall, true, QStringLiteral("calendar-basis"))}, 8, 8));
             auto *summary = label(textValue(analysis.value(u"summary")), TextRole::bodyMedium, false, QStringLiteral("calendar-summary-text"));
             summary->setWeight(700);
             column->addWidget(summary);
