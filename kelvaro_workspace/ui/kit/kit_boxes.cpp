@@ -34,7 +34,7 @@ QWidget *boxOf(const KitItems &items, int spacing, Qt::Alignment alignment)
     for (const KitItem &item : items) {
         if (item.widget())
             layout->addWidget(item.widget(), 0, alignment);
-        else
+        else if (item.stretch() > 0) // a null widget, past the assertion, is left out
             layout->addStretch(item.stretch());
     }
     return holder;
