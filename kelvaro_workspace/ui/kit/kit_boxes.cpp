@@ -92,16 +92,22 @@ QWidget *kitWrapRow(const QList<QWidget *> &widgets, double gap, double lineGap,
     return host;
 }
 
-KitDivider::KitDivider(KitInk ink, int height, QWidget *parent)
+KitDivider::KitDivider(KitInk ink, int thickness, QWidget *parent, Qt::Orientation orientation)
     : QWidget(parent)
     , m_ink(ink)
+    , m_orientation(orientation)
 {
-    setSizePolicy(QSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed, QSizePolicy::Line));
-    setFixedHeight(height);
+    if (orientation == Qt::Horizontal) {
+        setSizePolicy(QSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed, QSizePolicy::Line));
+        setFixedHeight(thickness);
+    } else {
+        setSizePolicy(QSizePolicy(QSizePolicy::Fixed, QSizePolicy::Minimum, QSizePolicy::Line));
+        setFixedWidth(thickness);
+    }
 }
 
-KitDivider::KitDivider(QColor colour, int height, QWidget *parent)
-    : KitDivider(KitInk::outline, height, parent)
+KitDivider::KitDivider(QColor colour, int thickness, QWidget *parent)
+    : KitDivider(KitInk::outline, thickness, parent)
 {
     m_colour = colour;
 }
@@ -115,7 +121,8 @@ QColor KitDivider::colour() const
 
 void KitDivider::paintEvent(QPaintEvent *)
 {
-    QPainter(this).fillRect(QRect(0, height() / 2, width(), 1), colour());
+    const QRect line = m_orientation == Qt::Horizontal ? QRect(0, height() / 2, width(), 1) : QRect(width() / 2, 0, 1, height());
+    QPainter(this).fillRect(line, colour());
 }
 
 } // namespace dez

@@ -52,14 +52,15 @@ QWidget *kitWrapRow(const QList<QWidget *> &widgets, double gap, double lineGap,
 // window text, as a plain frame line draws.
 enum class KitInk { outline, text };
 
-// A 1 px rule across the width, drawn in the middle of its height: 3 high unless told, a pixel of
-// air above and below as a frame line keeps. The colour is read when it paints, so it follows the
-// theme of the window it is shown in.
+// A 1 px rule across the width, drawn in the middle of its `thickness`: 3 unless told, a pixel of
+// air on each side as a frame line keeps; a vertical one runs down the height instead. The colour
+// is read when it paints, so it follows the theme of the window it is shown in.
 class KitDivider : public QWidget {
     Q_OBJECT
 public:
-    explicit KitDivider(KitInk ink = KitInk::outline, int height = 3, QWidget *parent = nullptr);
-    explicit KitDivider(QColor colour, int height = 3, QWidget *parent = nullptr);
+    explicit KitDivider(KitInk ink = KitInk::outline, int thickness = 3, QWidget *parent = nullptr,
+                        Qt::Orientation orientation = Qt::Horizontal);
+    explicit KitDivider(QColor colour, int thickness = 3, QWidget *parent = nullptr);
     QColor colour() const;
 
 protected:
@@ -68,6 +69,7 @@ protected:
 private:
     KitInk m_ink = KitInk::outline;
     QColor m_colour;
+    Qt::Orientation m_orientation = Qt::Horizontal;
 };
 
 } // namespace dez

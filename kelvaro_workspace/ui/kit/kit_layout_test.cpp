@@ -402,6 +402,10 @@ void KitLayoutTest::dividerTakesItsThemeColour()
     tall->resize(20, 17);
     QCOMPARE(tall->height(), 17);
     QCOMPARE(tall->grab().toImage().pixelColor(10, 8), QColor(Qt::red));
+    auto *upright = new KitDivider(KitInk::outline, 1, &dark, Qt::Vertical);
+    upright->resize(1, 18);
+    QCOMPARE(upright->width(), 1);
+    QCOMPARE(upright->grab().toImage().pixelColor(0, 17).rgba(), dezTheme(true, true).outlineColour().rgba());
     auto *text = new KitDivider(KitInk::text, 3, &dark);
     QCOMPARE(text->colour(), text->palette().color(QPalette::WindowText));
     QVERIFY(text->colour() != divider->colour());
