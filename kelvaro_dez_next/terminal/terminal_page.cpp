@@ -10,6 +10,7 @@
 #include "kelvaro_workspace/ui/kit/dez_expansion_tile.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_workspace_scaffold.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 
@@ -430,11 +431,8 @@ QWidget *TerminalPage::buildTicket()
     auto *request = new QVBoxLayout(m_request);
     request->setContentsMargins(0, 0, 0, 0);
     request->setSpacing(4);
-    auto *divider = new QFrame;
-    divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: #E4E8EE;"));
     request->addSpacing(13);
-    request->addWidget(divider);
+    request->addWidget(new KitDivider(QColor::fromRgba(0xFFE4E8EE)));
     request->addSpacing(13);
     m_requestStatus = line(QString(), TextStyle{14, 700});
     m_requestMessage = line(QString(), TextStyle{12, 400, 0, 1.5});

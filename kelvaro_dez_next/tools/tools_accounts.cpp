@@ -17,6 +17,7 @@
 #include "kelvaro_workspace/ui/kit/desktop_layout_kit.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/resource_view.h"
@@ -67,16 +68,6 @@ DezText *accAccountLine(const QString &value, TextRole role, const char *name)
 QPushButton *accAccountButton(const QString &label, const QString &name, bool filled = false)
 {
     return toolsButton(label, name, filled);
-}
-
-QWidget *accStack(const QList<QWidget *> &children, int spacing)
-{
-    return toolsColumn(children, spacing);
-}
-
-QWidget *accButtonRow(const QList<QWidget *> &buttons)
-{
-    return toolsRow(buttons);
 }
 
 // The row of `list` whose `idKey` names the account.
@@ -253,14 +244,14 @@ QWidget *NativeTools::accountsSection(const QJsonObject &billing)
             });
             buttons << connection;
             buttons << slotButtons(account, billing, slots);
-            rows << accButtonRow(buttons);
+            rows << kitRow(KitItems(buttons) << kitStretch, 8);
         }
-        auto *card = new GlassCard(accStack(rows, 8));
+        auto *card = new GlassCard(kitColumn(rows, 8));
         card->setObjectName(QStringLiteral("account-card-") + id);
         list->addWidget(card);
     }
     list->addWidget(new Eyebrow(QStringLiteral("Add an account")));
-    list->addWidget(accStack(accountFieldList(false), 16));
+    list->addWidget(kitColumn(accountFieldList(false), 16));
     auto *submit = accAccountButton(m_busy ? QStringLiteral("Submitting…") : QStringLiteral("Submit for approval"),
                                  QStringLiteral("account-submit"), true);
     connect(submit, &QPushButton::clicked, this, [self] {
@@ -308,7 +299,7 @@ QWidget *NativeTools::capacityCard()
         if (self)
             self->openPath(QStringLiteral("Plans & Billing"), QStringLiteral("/app/billing"));
     });
-    auto *card = new GlassCard(accStack(
+    auto *card = new GlassCard(kitColumn(
         {accAccountLine(QString::number(accWhole(slots.value(u"occupied"))) + QStringLiteral(" / ")
                          + QString::number(accWhole(slots.value(u"capacity"))) + QStringLiteral(" paid slots"),
                      TextRole::titleLarge, "accounts-capacity"),
@@ -336,7 +327,7 @@ QWidget *NativeTools::slotProgress(const QJsonObject &account)
     if (summary->contains(u"email_status"))
         rows << accAccountLine(QStringLiteral("Setup email: ") + textValue(summary->value(u"email_status")), TextRole::bodySmall,
                             "slot-progress-email");
-    auto *block = accStack(rows, 6);
+    auto *block = kitColumn(rows, 6);
     block->setObjectName(QStringLiteral("slot-progress"));
     return block;
 }
@@ -406,12 +397,12 @@ QWidget *NativeTools::desktopAccounts(const QJsonObject &billing)
         if (self)
             self->setupAction(QStringLiteral("/app/billing"));
     });
-    auto *membership = new GlassCard(accStack({new Eyebrow(QStringLiteral("Membership")),
-                                            accAccountLine(slots.value(u"active") == QJsonValue(true) ? QStringLiteral("Active access")
-                                                                                                   : QStringLiteral("Review your access"),
-                                                        TextRole::titleMedium, "accounts-membership-access"),
-                                            manage},
-                                           8));
+    auto *membership = new GlassCard(kitColumn({new Eyebrow(QStringLiteral("Membership")),
+                                             accAccountLine(slots.value(u"active") == QJsonValue(true) ? QStringLiteral("Active access")
+                                                                                                    : QStringLiteral("Review your access"),
+                                                         TextRole::titleMedium, "accounts-membership-access"),
+                                             manage},
+                                            8));
     list->addWidget(new StudioCardGrid({paid, approvedCard, membership}, 200, 3));
     if (m_accountFormOpen) {
         auto *submit = accAccountButton(m_busy ? QStringLiteral("Submitting…") : QStringLiteral("Submit for approval"),
@@ -421,12 +412,12 @@ QWidget *NativeTools::desktopAccounts(const QJsonObject &billing)
                 self->submitAccount();
         });
         m_submitAccountButton = submit;
-        auto *form = new GlassCard(accStack({accAccountLine(QStringLiteral("Add an account for approval"), TextRole::titleMedium,
-                                                      "accounts-form-title"),
-                                          accAccountLine(QStringLiteral("Use the exact account number and full server. Approval comes first; paid slot activation and secure MT5 sign-in follow separately."),
-                                                      TextRole::bodySmall, "accounts-form-text"),
-                                          new DesktopFormGrid(accountFieldList(false)), submit},
-                                         12));
+        auto *form = new GlassCard(kitColumn({accAccountLine(QStringLiteral("Add an account for approval"), TextRole::titleMedium,
+                                                       "accounts-form-title"),
+                                           accAccountLine(QStringLiteral("Use the exact account number and full server. Approval comes first; paid slot activation and secure MT5 sign-in follow separately."),
+                                                       TextRole::bodySmall, "accounts-form-text"),
+                                           new DesktopFormGrid(accountFieldList(false)), submit},
+                                          12));
         form->setObjectName(QStringLiteral("accounts-form"));
         list->addWidget(form);
     }
@@ -451,7 +442,7 @@ QWidget *NativeTools::accountChecksLink()
     link->setFlat(true);
     const std::function<void()> open = m_options.openAccountChecks;
     connect(link, &QPushButton::clicked, this, [open] { open(); });
-    auto *row = accButtonRow({link});
+    auto *row = kitRow({link, kitStretch}, 8);
     return row;
 }
 
@@ -551,13 +542,13 @@ QWidget *NativeTools::desktopAccountCard(const QJsonObject &account, const QJson
         buttons << review;
     }
     if (!buttons.isEmpty())
-        rows << accButtonRow(buttons);
+        rows << kitRow(KitItems(buttons) << kitStretch, 8);
     if (next == u"review")
         rows << accAccountLine(QStringLiteral("Referral review updates automatically. Your submitted account details stay saved."),
                             TextRole::bodySmall, "account-review-note");
     rows << evidenceSection(account);
 
-    auto *card = new GlassCard(accStack(rows, 8));
+    auto *card = new GlassCard(kitColumn(rows, 8));
     card->setObjectName(QStringLiteral("account-card-") + id);
     if (!selected)
         return card;

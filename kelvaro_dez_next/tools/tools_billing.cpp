@@ -16,6 +16,7 @@
 #include "kelvaro_workspace/ui/kit/desktop_layout_kit.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
@@ -73,16 +74,6 @@ QPushButton *bilButton(const QString &label, const char *name, bool filled = tru
     return toolsButton(label, QLatin1String(name), filled);
 }
 
-QWidget *bilColumn(const QList<QWidget *> &children, int spacing = 12)
-{
-    return toolsColumn(children, spacing);
-}
-
-QWidget *bilRow(const QList<QWidget *> &children)
-{
-    return toolsRow(children);
-}
-
 // A section's box and the column its parts go in, 16 apart.
 std::pair<QWidget *, QVBoxLayout *> bilSection()
 {
@@ -118,7 +109,7 @@ QWidget *bilEvidence(const QString &label, const QString &value, const char *nam
     auto *small = new DezText(label, TextRole::labelSmall);
     small->setMuted(true);
     auto *strong = bilLine(value, TextRole::titleSmall, name);
-    auto *w = bilColumn({small, strong}, 2);
+    auto *w = kitColumn({small, strong}, 2);
     w->layout()->setContentsMargins(0, 0, 0, 14);
     return w;
 }
@@ -202,7 +193,7 @@ QWidget *NativeTools::couponCard()
     }
     m_coupon->setEnabled(!m_busy);
     auto *label = new DezText(QStringLiteral("Affiliate coupon (optional)"), TextRole::labelSmall);
-    auto *card = new GlassCard(bilColumn({label, m_coupon}, 6));
+    auto *card = new GlassCard(kitColumn({label, m_coupon}, 6));
     card->setObjectName(QStringLiteral("billing-coupon-card"));
     m_coupon->show();
     return card;
@@ -315,8 +306,8 @@ QWidget *NativeTools::extraSlotCard(const QJsonObject &data, bool desktop)
              << bilLine(QStringLiteral("Add one slot for the remaining paid term. Dez calculates the prorated price."),
                         TextRole::bodySmall, "billing-capacity-text");
     }
-    rows << bilRow({review});
-    auto *card = new GlassCard(bilColumn(rows, 8));
+    rows << kitRow({review, kitStretch}, 8);
+    auto *card = new GlassCard(kitColumn(rows, 8));
     card->setObjectName(QStringLiteral("billing-capacity"));
     return card;
 }
@@ -366,7 +357,7 @@ QWidget *NativeTools::billingSection(const QJsonObject &data)
         if (self)
             self->refreshAccess();
     });
-    list->addWidget(bilRow({refresh}));
+    list->addWidget(kitRow({refresh, kitStretch}, 8));
     if (active) {
         auto *card = setupCard();
         card->setProperty("setupGeneration", m_generation);
@@ -653,7 +644,7 @@ QWidget *NativeTools::receiptCards(const QJsonObject &data)
         QList<QWidget *> rows;
         rows << bilLine(bilCents(invoice.value(u"amount_cents")), TextRole::headlineSmall, "receipt-amount")
              << bilLine(textValue(plan.value(u"name"), QStringLiteral("Membership purchase")), TextRole::titleSmall, "receipt-plan")
-             << bilRow({new Pill(bilStatusLabel(invoice, now, false), QColor::fromRgba(0xFF2864ED))})
+             << kitRow({new Pill(bilStatusLabel(invoice, now, false), QColor::fromRgba(0xFF2864ED)), kitStretch}, 8)
              << bilLine(QStringLiteral("Created ") + membershipDate(invoice.value(u"created_at")), TextRole::bodySmall, "receipt-created");
         if (bilHasPaidAt(invoice))
             rows << bilLine(QStringLiteral("Payment confirmed ") + membershipDate(invoice.value(u"paid_at")), TextRole::bodySmall,
@@ -678,7 +669,7 @@ QWidget *NativeTools::receiptCards(const QJsonObject &data)
                     self->rebuild(true);
             });
         });
-        rows << bilRow({toggle});
+        rows << kitRow({toggle, kitStretch}, 8);
         if (detailsOpen)
             rows << bilSelectable(QStringLiteral("Invoice ") + id, "receipt-invoice")
                  << bilLine(QStringLiteral("USD · Cambodia time (UTC+7)"), TextRole::bodySmall, "receipt-zone");
@@ -689,9 +680,9 @@ QWidget *NativeTools::receiptCards(const QJsonObject &data)
                 if (self)
                     self->checkPayment(id);
             });
-            rows << bilRow({savedPaymentButton(invoice, data, {}), check});
+            rows << kitRow({savedPaymentButton(invoice, data, {}), check, kitStretch}, 8);
         }
-        auto *card = new GlassCard(bilColumn(rows, 6));
+        auto *card = new GlassCard(kitColumn(rows, 6));
         card->setObjectName(QStringLiteral("receipt:") + id);
         column->addWidget(card);
     }
@@ -732,7 +723,7 @@ QWidget *NativeTools::receiptTable(const QJsonObject &data)
             else if (name.isDouble() && std::isfinite(name.toDouble()))
                 purchase = textValue(name);
             grid->addWidget(bilLine(membershipDate(invoice.value(u"created_at")), TextRole::bodySmall, "receipt-date"), r, 0);
-            grid->addWidget(bilColumn({bilLine(purchase, TextRole::bodyMedium, "receipt-purchase"),
+            grid->addWidget(kitColumn({bilLine(purchase, TextRole::bodyMedium, "receipt-purchase"),
                                        bilLine(bilKindLabel(invoice), TextRole::bodySmall, "receipt-kind")},
                                       2),
                             r, 1);
@@ -757,7 +748,7 @@ QWidget *NativeTools::receiptTable(const QJsonObject &data)
         scroll->setMinimumHeight(table->sizeHint().height() + 16);
         rows << scroll;
     }
-    auto *card = new GlassCard(bilColumn(rows, 10));
+    auto *card = new GlassCard(kitColumn(rows, 10));
     card->setObjectName(QStringLiteral("billing-receipts"));
     return card;
 }
@@ -777,7 +768,7 @@ void NativeTools::showReceipt(const QJsonObject &invoice, const QJsonObject &dat
     QList<QWidget *> rows;
     rows << bilLine(QStringLiteral("Payment receipt"), TextRole::titleLarge, "receipt-title")
          << bilLine(bilCents(invoice.value(u"amount_cents")), TextRole::headlineSmall, "receipt-amount")
-         << bilRow({new Pill(bilStatusLabel(invoice, now, false), QColor::fromRgba(0xFF2864ED))});
+         << kitRow({new Pill(bilStatusLabel(invoice, now, false), QColor::fromRgba(0xFF2864ED)), kitStretch}, 8);
     const QString purchase = invoice.value(u"kind") == QJsonValue(QStringLiteral("duzir-adod-uvoruv"))
                                  ? QStringLiteral("Order Flow Studio · 30-day member add-on")
                                  : textValue(plan.value(u"name"), QStringLiteral("Membership")) + QStringLiteral(" · ")
@@ -791,7 +782,7 @@ void NativeTools::showReceipt(const QJsonObject &invoice, const QJsonObject &dat
     const QString message = textValue(invoice.value(u"message"), QString());
     if (!message.isEmpty())
         rows << bilLine(message, TextRole::bodySmall, "receipt-message");
-    auto *content = bilColumn(rows, 8);
+    auto *content = kitColumn(rows, 8);
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -817,7 +808,7 @@ void NativeTools::showReceipt(const QJsonObject &invoice, const QJsonObject &dat
     buttons << close;
     auto *layout = new QVBoxLayout(dialog);
     layout->addWidget(scroll, 1);
-    layout->addWidget(bilRow(buttons));
+    layout->addWidget(kitRow(KitItems(buttons) << kitStretch, 8));
     dialog->resize(480, std::min(640, content->sizeHint().height() + 120));
     dialog->open();
 }

@@ -17,6 +17,7 @@
 #include "kelvaro_workspace/ui/kit/desktop_layout_kit.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/workspace_navigation.h"
@@ -65,14 +66,9 @@ QPushButton *button(const QString &label, const char *name, bool filled = true)
     return toolsButton(label, QLatin1String(name), filled);
 }
 
-QWidget *column(const QList<QWidget *> &children, int spacing = 12)
-{
-    return toolsColumn(children, spacing);
-}
-
 QWidget *labelled(const QString &label, QWidget *field)
 {
-    return column({line(label, TextRole::labelSmall, "field-label"), field}, 4);
+    return kitColumn({line(label, TextRole::labelSmall, "field-label"), field}, 4);
 }
 
 // The own profile page's pull: the page's view read again, then the account slots, both forced.
@@ -233,7 +229,7 @@ QWidget *NativeTools::privateProfile(const QJsonObject &data)
                            "account-card-email");
         auto *pill = new Pill(status.isEmpty() ? QStringLiteral("Complete setup") : status, kAccent);
         pill->setObjectName(QStringLiteral("account-card-status"));
-        auto *card = new GlassCard(column({name, email, pill}, 8));
+        auto *card = new GlassCard(kitColumn({name, email, pill}, 8));
         list->addWidget(card);
     }
     list->addSpacing(20);
@@ -409,7 +405,7 @@ QList<QWidget *> NativeTools::accountFieldList(bool showReferral)
 
 QWidget *NativeTools::accountFields(bool showReferral)
 {
-    return column(accountFieldList(showReferral), 16);
+    return kitColumn(accountFieldList(showReferral), 16);
 }
 
 void NativeTools::requestAccess()
@@ -490,10 +486,10 @@ QWidget *NativeTools::connectionSection(const QJsonObject &data)
 
     auto *pill = new Pill(c.stateLabel, kAccent);
     pill->setObjectName(QStringLiteral("mt5-state"));
-    auto *status = new GlassCard(column({pill, line(c.title, TextRole::headlineSmall, "mt5-title"),
-                                         line(c.serverLine, TextRole::bodyMedium, "mt5-server"),
-                                         line(c.note, TextRole::bodySmall, "mt5-note")},
-                                        8));
+    auto *status = new GlassCard(kitColumn({pill, line(c.title, TextRole::headlineSmall, "mt5-title"),
+                                            line(c.serverLine, TextRole::bodyMedium, "mt5-server"),
+                                            line(c.note, TextRole::bodySmall, "mt5-note")},
+                                           8));
     status->setObjectName(QStringLiteral("mt5-status-card"));
     if (desktop)
         list->addWidget(new DesktopFullWidth(new DesktopSplitPane(status, connectionReadiness(connectionView, slot), 340)));
@@ -688,7 +684,7 @@ QWidget *NativeTools::connectionReadiness(const QJsonObject &connection, const Q
     const auto row = [](const QString &label, const QString &value, const char *name) {
         auto *valueText = line(value, TextRole::titleSmall, name);
         valueText->setWeight(700);
-        return column({line(label, TextRole::labelSmall, "evidence-label"), valueText}, 2);
+        return kitColumn({line(label, TextRole::labelSmall, "evidence-label"), valueText}, 2);
     };
     const std::optional<double> checked = number(connection.value(u"checkedAt"));
     const std::optional<double> engines = number(slot.value(u"engines"));
@@ -719,7 +715,7 @@ QWidget *NativeTools::connectionReadiness(const QJsonObject &connection, const Q
             self->setupAction(QStringLiteral("/app/bots"));
     });
     rows << details << bots;
-    auto *card = new GlassCard(column(rows, 10));
+    auto *card = new GlassCard(kitColumn(rows, 10));
     card->setObjectName(QStringLiteral("mt5-evidence"));
     return card;
 }

@@ -28,28 +28,4 @@ inline QPushButton *toolsButton(const QString &label, const QString &name, bool 
     return b;
 }
 
-inline QWidget *toolsColumn(const QList<QWidget *> &children, int spacing)
-{
-    auto *w = new QWidget;
-    auto *v = new QVBoxLayout(w);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(spacing);
-    for (QWidget *c : children)
-        v->addWidget(c);
-    return w;
-}
-
-// Left-aligned, 8 apart.
-inline QWidget *toolsRow(const QList<QWidget *> &children)
-{
-    auto *w = new QWidget;
-    auto *h = new QHBoxLayout(w);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(8);
-    for (QWidget *c : children)
-        h->addWidget(c);
-    h->addStretch(1);
-    return w;
-}
-
 } // namespace dez

@@ -12,6 +12,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/pull_refresh.h"
 #include "kelvaro_workspace/ui/social/trader_profile_head.h"
@@ -799,7 +800,7 @@ QWidget *AccountOverview::buildIdentity(QWidget *parent)
     }
     const QList<QWidget *> chips = TraderProfileHeader::chipsFor(headInputs(), box);
     if (!chips.isEmpty()) {
-        QWidget *row = profileWrap(chips, 8, 8, box);
+        QWidget *row = kitWrapRow(chips, 8, 8);
         row->setObjectName(QStringLiteral("profile-chips"));
         column->addWidget(row);
     }
@@ -833,7 +834,7 @@ QWidget *AccountOverview::buildIdentity(QWidget *parent)
         following->setObjectName(QStringLiteral("profile-following"));
         counts.append(following);
     }
-    QWidget *countRow = profileWrap(counts, 18, 6, box);
+    QWidget *countRow = kitWrapRow(counts, 18, 6);
     countRow->setObjectName(QStringLiteral("profile-counts"));
     column->addWidget(countRow);
 

@@ -4,6 +4,7 @@
 #include "kelvaro_workspace/core/bots/setting_labels.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 
@@ -73,10 +74,7 @@ QWidget *factBox(const QList<BotSheetFact> &facts, QWidget *parent)
     rows->setSpacing(0);
     for (qsizetype i = 0; i < facts.size(); ++i) {
         if (i > 0) {
-            auto *line = new QFrame(box);
-            line->setFrameShape(QFrame::HLine);
-            line->setStyleSheet(QStringLiteral("color: %1;").arg(dezThemeOf(parent).outlineColour().name()));
-            rows->addWidget(line);
+            rows->addWidget(new KitDivider(KitInk::outline, 3, box));
         }
         auto *row = new QWidget(box);
         auto *across = new QHBoxLayout(row);

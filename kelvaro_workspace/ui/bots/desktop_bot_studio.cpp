@@ -9,10 +9,10 @@
 #include "kelvaro_workspace/ui/bots/hosted_bot_page.h"
 #include "kelvaro_workspace/ui/bots/strategy_bot_library.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 
-#include <QFrame>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -180,10 +180,7 @@ QWidget *DesktopBotStudio::buildSide(const QStringList &ids)
         column->addWidget(button);
         m_rows << button;
     }
-    auto *divider = new QFrame(side);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    column->addWidget(divider);
+    column->addWidget(new KitDivider(KitInk::text, 3, side));
     m_library = new StrategyBotLibrary(m_store, true, side);
     column->addWidget(m_library);
     column->addStretch(1);

@@ -6,6 +6,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
@@ -150,7 +151,7 @@ SettingsEditor::SettingsEditor(QString title, QJsonObject initial, SettingsEdito
             });
             auto *caption = new DezText(settingLabel(key), TextRole::labelLarge);
             caption->setMuted(true);
-            inputs.append(settingsColumn({caption, combo}, 4));
+            inputs.append(kitColumn({caption, combo}, 4));
         } else if (value.isString() || value.isDouble()) {
             auto *field = new SettingField(settingLabel(key), shownText(value), keyed("field", key));
             if (value.isDouble())
@@ -162,9 +163,9 @@ SettingsEditor::SettingsEditor(QString title, QJsonObject initial, SettingsEdito
         // Maps, other lists and nulls get no input and come back unchanged.
     }
     if (!switches.isEmpty())
-        column->addWidget(settingsCard(settingsColumn(switches, 8)));
+        column->addWidget(settingsCard(kitColumn(switches, 8)));
     if (!inputs.isEmpty())
-        column->addWidget(settingsCard(settingsColumn(inputs, 12)));
+        column->addWidget(settingsCard(kitColumn(inputs, 12)));
     if (m_values.value(kPartialKey).isArray()) {
         column->addWidget(partialCard());
         for (const auto &[rr, percent] : partials)
@@ -206,7 +207,7 @@ QWidget *SettingsEditor::partialCard()
     m_partialLayout->setSpacing(8);
     m_addPartial = button(QStringLiteral("Add partial exit"), "outlined", keyed("partial-add"));
     connect(m_addPartial, &QPushButton::clicked, this, &SettingsEditor::addPartial);
-    auto *card = settingsCard(settingsColumn({new Eyebrow(QStringLiteral("Partial exits")), rows, m_addPartial}, 10));
+    auto *card = settingsCard(kitColumn({new Eyebrow(QStringLiteral("Partial exits")), rows, m_addPartial}, 10));
     card->setObjectName(keyed("partials"));
     return card;
 }

@@ -121,17 +121,6 @@ GlassCard *settingsCard(QWidget *content, double padding, double radius)
     return card;
 }
 
-QWidget *settingsColumn(const QList<QWidget *> &children, int spacing)
-{
-    auto *w = new QWidget;
-    auto *layout = new QVBoxLayout(w);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    for (QWidget *child : children)
-        layout->addWidget(child);
-    return w;
-}
-
 } // namespace dez
 
 #include "moc_settings_fields.cpp"

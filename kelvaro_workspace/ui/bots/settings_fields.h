@@ -48,6 +48,5 @@ QJsonValue numberValue(double n);
 QWidget *settingsTitleBar(const QString &title, const QString &key, std::function<void()> onBack,
                           QWidget *trailing = nullptr);
 GlassCard *settingsCard(QWidget *content, double padding = 18, double radius = 8);
-QWidget *settingsColumn(const QList<QWidget *> &children, int spacing = 10);
 
 } // namespace dez

@@ -6,6 +6,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 
 #include <QAccessible>
@@ -125,10 +126,7 @@ QWidget *CalendarAlertSettings::_content()
     bool first = true;
     for (const Alert &alert : alerts()) {
         if (!first) {
-            auto *divider = new QFrame;
-            divider->setFrameShape(QFrame::HLine);
-            divider->setStyleSheet(QStringLiteral("color: %1").arg(theme.outlineColour().name()));
-            rows->addWidget(divider);
+            rows->addWidget(new KitDivider);
         }
         first = false;
         auto *row = new QHBoxLayout;

@@ -1,5 +1,6 @@
 #include "kelvaro_workspace/ui/calendar/desktop_calendar.h"
 
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 
 #include "kelvaro_workspace/core/base/detached.h"
@@ -20,7 +21,6 @@
 #include "kelvaro_workspace/ui/kit/trade_tile.h"
 
 #include <QAbstractButton>
-#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLocale>
@@ -184,17 +184,6 @@ private:
     bool m_eased = false;
     double m_progress = 1;
 };
-
-QWidget *column(QList<QWidget *> children, int spacing = 8)
-{
-    auto *box = new QWidget;
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    for (QWidget *child : children)
-        layout->addWidget(child);
-    return box;
-}
 
 } // namespace
 
@@ -441,9 +430,7 @@ QWidget *DesktopPnlCalendar::dayPanel()
                                   : QStringLiteral("Select a calendar cell to review this period.");
     m_panelLine = new DezText(line, TextRole::bodySmall);
     layout->addWidget(m_panelLine);
-    auto *divider = new QFrame;
-    divider->setFrameShape(QFrame::HLine);
-    layout->addWidget(divider);
+    layout->addWidget(new KitDivider(KitInk::text));
     if (dayTrades.isEmpty()) {
         layout->addWidget(new DezText(QStringLiteral("No closed trades on this day."), TextRole::bodyMedium));
     } else {
@@ -487,11 +474,11 @@ QWidget *DesktopPnlCalendar::cashCard()
     for (int i = 0; i < 3; ++i) {
         auto *value = new DezText(m_cash.at(i), TextStyle{19, 600});
         value->setObjectName(QStringLiteral("calendar-cash-value"));
-        cells.append(column({new DezText(labels.at(i), TextStyle{11}), value}, 4));
+        cells.append(kitColumn({new DezText(labels.at(i), TextStyle{11}), value}, 4));
     }
-    auto *body = column({new DezText(QStringLiteral("Cash movements"), TextStyle{15, 600}),
-                         new DezText(QStringLiteral("Separate from trading P&L."), TextStyle{11}),
-                         new StudioCardGrid(cells, 170, 3)});
+    auto *body = kitColumn({new DezText(QStringLiteral("Cash movements"), TextStyle{15, 600}),
+                            new DezText(QStringLiteral("Separate from trading P&L."), TextStyle{11}),
+                            new StudioCardGrid(cells, 170, 3)}, 8);
     auto *card = new GlassCard(body);
     card->setObjectName(QStringLiteral("calendar-cash"));
     return card;

@@ -13,6 +13,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
@@ -77,37 +78,6 @@ QWidget *bare(QLayout *layout)
     auto *w = new QWidget;
     layout->setContentsMargins(0, 0, 0, 0);
     w->setLayout(layout);
-    return w;
-}
-
-// A row that wraps onto more lines when narrow.
-QWidget *wrapping(const QList<QWidget *> &items, double gap = 8)
-{
-    auto *w = new QWidget;
-    auto *rows = new RowsLayout(w);
-    for (QWidget *item : items)
-        rows->addWidget(item);
-    rows->setPlanner([items, gap](double width) {
-        QList<LayoutRow> plan;
-        LayoutRow row;
-        double x = 0;
-        for (QWidget *item : items) {
-            // A widget of a fixed width (a figure's column) keeps it; the others take their hint.
-            const int hint = std::clamp(item->sizeHint().width(), item->minimumWidth(),
-                                        std::max(item->minimumWidth(), item->maximumWidth()));
-            const double want = std::min<double>(hint, width);
-            if (!row.cells.isEmpty() && x + want > width) {
-                plan.append(row);
-                row = LayoutRow{{}, gap, false};
-                x = 0;
-            }
-            row.cells.append(RowCell{item, x, want});
-            x += want + gap;
-        }
-        if (!row.cells.isEmpty())
-            plan.append(row);
-        return plan;
-    });
     return w;
 }
 
@@ -894,19 +864,18 @@ QWidget *SmartCalendarPage::_event(const SmartCalendarEvent &event, bool analysi
     time->setColour(tone);
     auto *impact = new ToneChip(event.impact + QStringLiteral(" impact"), tone, 0.25);
     impact->setObjectName(QStringLiteral("calendar-impact"));
-    column->addWidget(wrapping({time, impact, label(QStringLiteral("USD"), TextRole::labelSmall, true)}));
+    column->addWidget(kitWrapRow({time, impact, label(QStringLiteral("USD"), TextRole::labelSmall, true)}, 8, 8));
     column->addWidget(label(event.title, TextRole::titleMedium, false, QStringLiteral("calendar-event-title")));
     const std::optional<QString> actual =
         event.actual ? event.actual : released ? std::optional<QString>(QStringLiteral("Not supplied by feed")) : std::nullopt;
-    column->addWidget(wrapping({_stat(QStringLiteral("Forecast"), event.forecast.value_or(QStringLiteral("Not supplied"))),
-                                _stat(QStringLiteral("Previous"), event.previous.value_or(QStringLiteral("Not supplied"))),
-                                _stat(QStringLiteral("Actual"), actual)},
-                               12));
+    column->addWidget(kitWrapRow({_stat(QStringLiteral("Forecast"), event.forecast.value_or(QStringLiteral("Not supplied"))),
+                                  _stat(QStringLiteral("Previous"), event.previous.value_or(QStringLiteral("Not supplied"))),
+                                  _stat(QStringLiteral("Actual"), actual)},
+                                 12, 12));
 
     if (released) {
-        auto *divider = new QFrame;
+        auto *divider = new KitDivider(KitInk::text);
         divider->setObjectName(QStringLiteral("calendar-divider"));
-        divider->setFrameShape(QFrame::HLine);
         column->addWidget(divider);
         const QJsonObject &analysis = event.analysis;
         if (event.hasAnalysis()) {
@@ -916,9 +885,9 @@ QWidget *SmartCalendarPage::_event(const SmartCalendarEvent &event, bool analysi
             auto *readyText = label(QStringLiteral("AI analysis ready"), TextRole::labelLarge);
             readyText->setColour(theme.primary());
             ready->addWidget(readyText);
-            column->addWidget(wrapping({bare(ready), _bias(this, analysis.value(u"verdict")),
-                                        label(event.reactionOnly() ? QStringLiteral("Reaction context") : QStringLiteral("Reported release"),
-                                              TextRole::labelSmall, true, QStringLiteral("calendar-basis"))}));
+            column->addWidget(kitWrapRow({bare(ready), _bias(this, analysis.value(u"verdict")),
+                                          label(event.reactionOnly() ? QStringLiteral("Reaction context") : QStringLiteral("Reported release"),
+                                                TextRole::labelSmall, true, QStringLiteral("calendar-basis"))}, 8, 8));
             auto *summary = label(textValue(analysis.value(u"summary")), TextRole::bodyMedium, false, QStringLiteral("calendar-summary-text"));
             summary->setWeight(700);
             column->addWidget(summary);

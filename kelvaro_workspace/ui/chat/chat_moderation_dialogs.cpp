@@ -10,6 +10,7 @@
 #include "kelvaro_workspace/ui/chat/chat_small_views.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -92,10 +93,7 @@ QCoro::Task<ChatLoadedList> loadReports(QPointer<ChatController> controller)
         const QPointer<ChatLoadedDialog> owner(dialog);
         for (qsizetype i = 0; i < reports.size(); ++i) {
             if (i > 0) {
-                auto *divider = new QFrame(rows);
-                divider->setFrameShape(QFrame::HLine);
-                divider->setFixedHeight(24);
-                column->addWidget(divider);
+                column->addWidget(new KitDivider(KitInk::text, 24, rows));
             }
             column->addWidget(chatReportView(
                 controller, reports.at(i),

@@ -10,6 +10,7 @@
 #include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 
@@ -389,9 +390,7 @@ void ChatTopicsView::refresh()
     }
     for (qsizetype i = 0; i < topics.size(); ++i) {
         if (i > 0 && !desktop) {
-            auto *divider = new QFrame(holder);
-            divider->setFrameShape(QFrame::HLine);
-            holderColumn->addWidget(divider);
+            holderColumn->addWidget(new KitDivider(KitInk::text, 3, holder));
         }
         holderColumn->addWidget(new ChatTopicRow(m_controller, topics.at(i), m_onOpen, holder));
     }
@@ -403,9 +402,7 @@ void ChatTopicsView::refresh()
     scroll->setFrameShape(QFrame::NoFrame);
     if (desktop) {
         m_column->addWidget(header);
-        auto *divider = new QFrame(this);
-        divider->setFrameShape(QFrame::HLine);
-        m_column->addWidget(divider);
+        m_column->addWidget(new KitDivider(KitInk::text, 3, this));
         scroll->setWidget(rows);
     } else {
         // One scrolling list: the header scrolls with the rows.

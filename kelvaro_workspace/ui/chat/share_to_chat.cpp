@@ -11,6 +11,7 @@
 #include "kelvaro_workspace/ui/chat/chat_view_parts.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
@@ -168,10 +169,7 @@ ShareToChatSheet::ShareToChatSheet(ChatController *controller, QString postId, Q
     m_body->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     column->addWidget(m_body, 1);
 
-    auto *divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFixedHeight(1);
-    column->addWidget(divider);
+    column->addWidget(new KitDivider(KitInk::text, 1, this));
 
     m_errorLine = shareText(QString(), 12.5, this);
     m_errorLine->setObjectName(QStringLiteral("share-error"));

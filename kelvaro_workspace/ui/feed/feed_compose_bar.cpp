@@ -8,6 +8,7 @@
 #include "kelvaro_workspace/ui/feed/feed_roles.h"
 #include "kelvaro_workspace/ui/feed/feed_rows.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -226,7 +227,7 @@ FeedComposeBar::FeedComposeBar(Inputs in, QWidget *parent)
         }
         if (postingName)
             row.append(postingName);
-        column->addWidget(feedWrapRow(row, 8, 8));
+        column->addWidget(kitWrapRow(row, 8, 8));
     } else {
         auto *lead = new QWidget;
         auto *leadRow = new QHBoxLayout(lead);
@@ -239,7 +240,7 @@ FeedComposeBar::FeedComposeBar(Inputs in, QWidget *parent)
         QList<QWidget *> row{lead};
         if (postingName)
             row.append(postingName);
-        column->addWidget(feedWrapRow(row, 12, 6, true));
+        column->addWidget(kitWrapRow(row, 12, 6, true));
         column->addWidget(new FeedStartTiles(in.starts, onCompose ? in.onStart : nullptr));
     }
     setChild(body);

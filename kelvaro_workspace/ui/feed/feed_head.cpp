@@ -8,6 +8,7 @@
 #include "kelvaro_workspace/ui/feed/feed_rows.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/floating_dez_navigation.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 
 #include <QHBoxLayout>
 #include <QLinearGradient>
@@ -230,7 +231,7 @@ FeedHero::FeedHero(FeedPulse pulse, bool live, QList<FeedHeadAction> actions, bo
         QList<QWidget *> group{label};
         for (const FeedCounter &counter : counters)
             group.append(new HeroChip(counter));
-        QWidget *wrap = feedWrapRow(group, 8, 6);
+        QWidget *wrap = kitWrapRow(group, 8, 6);
         wrap->setObjectName(QStringLiteral("feed-hero-counters"));
         wrap->setToolTip(QStringLiteral("Counted from the posts loaded on this page"));
         column->addSpacing(6);
@@ -342,7 +343,7 @@ FeedPostBar::FeedPostBar(Inputs in, QWidget *parent)
             const FeedKind shown = feedKindOf(kind);
             buttons.append(new QuickButton(kind, feedKindIcon(shown.id), shown.label, argb(shown.colour), true, true, compose(kind)));
         }
-        column->addWidget(feedWrapRow(buttons, 4, 4));
+        column->addWidget(kitWrapRow(buttons, 4, 4));
     }
     if (!in.starts.isEmpty())
         column->addWidget(new FeedStartTiles(in.starts, posting ? in.onStart : nullptr));

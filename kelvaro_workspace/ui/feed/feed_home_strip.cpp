@@ -8,6 +8,7 @@
 #include "kelvaro_workspace/ui/feed/feed_rows.h"
 #include "kelvaro_workspace/ui/feed/feed_split_bar.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 
 #include <QConicalGradient>
@@ -327,7 +328,7 @@ FeedPulseCard::FeedPulseCard(Inputs in, QWidget *parent)
             pills.append(new FeedPill(kStripEvenGlyph, QString::number(pulse.evens) + QStringLiteral(" break-even")));
         if (pulse.shared > 0)
             pills.append(new FeedPill(kStripPnlGlyph, QString::number(pulse.shared) + QStringLiteral(" P&L shared"), argb(tone::violet)));
-        QWidget *tally = feedWrapRow(pills, 6, 6);
+        QWidget *tally = kitWrapRow(pills, 6, 6);
         tally->setObjectName(QStringLiteral("feed-tally"));
         column->addWidget(tally);
         if (pulse.wins > 0 && pulse.losses > 0) {

@@ -28,6 +28,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "kelvaro_workspace/ui/kit/rows_layout.h"
 
 #include <QAbstractButton>
@@ -472,9 +473,9 @@ void FeedPostCard::rebuild()
     auto *headColumn = new QVBoxLayout(headText);
     headColumn->setContentsMargins(0, 0, 0, 0);
     headColumn->setSpacing(6);
-    headColumn->addWidget(feedWrapRow(line, 6, 4));
+    headColumn->addWidget(kitWrapRow(line, 6, 4));
     if (!pills.isEmpty())
-        headColumn->addWidget(feedWrapRow(pills, 6, 6));
+        headColumn->addWidget(kitWrapRow(pills, 6, 6));
 
     FeedGlyphButton *options = nullptr;
     if (!m_in.picture) {

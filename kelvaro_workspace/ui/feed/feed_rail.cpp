@@ -7,6 +7,7 @@
 #include "kelvaro_workspace/ui/feed/feed_verified_trade.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -83,17 +84,6 @@ DezText *railLine(const QString &text, double size, int weight, FeedTone tone = 
     DezText *label = railText(text, size, weight, tone);
     label->setFit(DezText::Fit::elide);
     return label;
-}
-
-QWidget *railColumn(const QList<QWidget *> &rows, int spacing)
-{
-    auto *host = new QWidget;
-    auto *column = new QVBoxLayout(host);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(spacing);
-    for (QWidget *row : rows)
-        column->addWidget(row);
-    return host;
 }
 
 // A point of the fixed cards: a muted icon and a sentence.
@@ -185,7 +175,7 @@ FeedRail::FeedRail(Inputs in, const FeedTimelineView &figures, QWidget *parent)
                 row->box()->addWidget(new FeedTradeLine(std::move(line)));
                 rows.append(row);
             }
-            addCard(kRailLiveGlyph, win, QStringLiteral("Live trades"), railColumn(rows, 2),
+            addCard(kRailLiveGlyph, win, QStringLiteral("Live trades"), kitColumn(rows, 2),
                     QString::number(live.size()) + QStringLiteral(" open"));
         }
     }
@@ -215,7 +205,7 @@ FeedRail::FeedRail(Inputs in, const FeedTimelineView &figures, QWidget *parent)
                                                11.5, 400, FeedTone::muted));
                 rows.append(row);
             }
-            addCard(kRailSentimentGlyph, argb(tone::violet), QStringLiteral("Market sentiment"), railColumn(rows, 2),
+            addCard(kRailSentimentGlyph, argb(tone::violet), QStringLiteral("Market sentiment"), kitColumn(rows, 2),
                     QStringLiteral("votes on this page"));
         }
     }
@@ -242,7 +232,7 @@ FeedRail::FeedRail(Inputs in, const FeedTimelineView &figures, QWidget *parent)
             row->box()->addWidget(meter);
             rows.append(row);
         }
-        addCard(kRailTrendingGlyph, argb(tone::orange), QStringLiteral("Trending markets"), railColumn(rows, 2));
+        addCard(kRailTrendingGlyph, argb(tone::orange), QStringLiteral("Trending markets"), kitColumn(rows, 2));
     }
 
     if (const QList<QJsonObject> &liked = figures.liked; !liked.isEmpty()) {
@@ -265,11 +255,11 @@ FeedRail::FeedRail(Inputs in, const FeedTimelineView &figures, QWidget *parent)
             row->box()->addWidget(railLine(QString::number(feedCount(post, QStringLiteral("likeCount"))), 12, 700), 0, Qt::AlignTop);
             rows.append(row);
         }
-        addCard(kRailLikedGlyph, loss, QStringLiteral("Most liked"), railColumn(rows, 2));
+        addCard(kRailLikedGlyph, loss, QStringLiteral("Most liked"), kitColumn(rows, 2));
     }
 
     if (in.trades) {
-        QWidget *points = railColumn({railPoint(kRailLinkGlyph, QStringLiteral("Link a trade idea to a position you have open.")),
+        QWidget *points = kitColumn({railPoint(kRailLinkGlyph, QStringLiteral("Link a trade idea to a position you have open.")),
                                       railPoint(kRailFollowGlyph, QStringLiteral("Dez reads it from your broker account and follows it live.")),
                                       railPoint(kRailResultGlyph, QStringLiteral("When it closes, the post says whether it won or lost."))},
                                      9);
@@ -277,7 +267,7 @@ FeedRail::FeedRail(Inputs in, const FeedTimelineView &figures, QWidget *parent)
         addCard(kRailVerifiedGlyph, argb(tone::violet), QStringLiteral("Verified by Dez"), points);
     }
 
-    QWidget *rules = railColumn(
+    QWidget *rules = kitColumn(
         {railPoint(kRailPersonGlyph, in.social ? QStringLiteral("Members post under their profile name and picture.")
                                                : QStringLiteral("Members post under a private alias.")),
          railPoint(kRailAskGlyph, QStringLiteral("Share what you see. Ask what you do not know.")),

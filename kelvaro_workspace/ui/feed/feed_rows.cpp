@@ -3,53 +3,12 @@
 #include "kelvaro_workspace/ui/feed/feed_roles.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
-#include "kelvaro_workspace/ui/kit/rows_layout.h"
 
 #include <QBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 
 namespace dez {
-
-QWidget *feedWrapRow(const QList<QWidget *> &items, double gap, double lineGap, bool spread)
-{
-    auto *host = new QWidget;
-    auto *layout = new RowsLayout(host);
-    for (QWidget *item : items)
-        layout->addWidget(item);
-    layout->setPlanner([items, gap, lineGap, spread](double width) {
-        QList<LayoutRow> rows;
-        LayoutRow row;
-        double x = 0;
-        const auto close = [&] {
-            if (row.cells.isEmpty())
-                return;
-            if (spread && row.cells.size() > 1) {
-                RowCell &last = row.cells.last();
-                last.x = width - last.width;
-            }
-            rows.append(row);
-        };
-        for (QWidget *item : items) {
-            const double w = std::min(double(item->sizeHint().width()), width);
-            if (!row.cells.isEmpty() && x + gap + w > width) {
-                close();
-                row = LayoutRow{};
-                row.gapBefore = lineGap;
-                x = 0;
-            }
-            const double at = row.cells.isEmpty() ? 0 : x + gap;
-            row.cells.append(RowCell{item, at, w});
-            x = at + w;
-        }
-        close();
-        return rows;
-    });
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    host->setSizePolicy(policy);
-    return host;
-}
 
 namespace {
 class FeedLine : public QWidget {

@@ -11,10 +11,6 @@ class QBoxLayout;
 
 namespace dez {
 
-// Children in reading order, wrapping onto further lines when the width runs out; with `spread`,
-// a line of two or more children pushes its first and last child to the two ends.
-QWidget *feedWrapRow(const QList<QWidget *> &items, double gap, double lineGap, bool spread = false);
-
 // A thin line in the feed's line colour: 1 high, or 1 wide when vertical.
 QWidget *feedDivider(Qt::Orientation orientation = Qt::Horizontal);
 

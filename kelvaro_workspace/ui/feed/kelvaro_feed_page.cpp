@@ -21,7 +21,6 @@
 #include "kelvaro_workspace/ui/feed/feed_post_options.h"
 #include "kelvaro_workspace/ui/feed/feed_rail.h"
 #include "kelvaro_workspace/ui/feed/feed_roles.h"
-#include "kelvaro_workspace/ui/feed/feed_rows.h"
 #include "kelvaro_workspace/ui/feed/feed_open.h"
 #include "kelvaro_workspace/ui/feed/feed_share_choice.h"
 #include "kelvaro_workspace/ui/feed/feed_share_views.h"
@@ -30,6 +29,7 @@
 #include "kelvaro_workspace/ui/feed/feed_story_tray.h"
 #include "kelvaro_workspace/ui/feed/feed_story_viewer.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/shop/feed_shop_dialog.h"
@@ -695,7 +695,7 @@ QWidget *KelvaroFeedPage::buildChips()
     if (m_wide) {
         if (market)
             chips.append(market);
-        row = feedWrapRow(chips, 8, 8);
+        row = kitWrapRow(chips, 8, 8);
     } else {
         // One row that scrolls sideways, the market first.
         if (market)

@@ -11,6 +11,7 @@
 #include "kelvaro_workspace/ui/fund/private_fund_page.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 
 #include <QHBoxLayout>
@@ -258,8 +259,8 @@ QWidget *FundNights::listOf(const QList<FundNight> &nights) const
         auto *words = new DezText(fundNightWords(night, false), TextStyle{12, 400, 0, 0, true});
         words->setFit(DezText::Fit::shrink);
         words->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        auto *end = fundColumn({result, words}, 2);
-        auto *row = new FundEnds(fundColumn({day, after}, 2), end, 0.56, 10);
+        auto *end = kitColumn({result, words}, 2);
+        auto *row = new FundEnds(kitColumn({day, after}, 2), end, 0.56, 10);
         row->setContentsMargins(0, 9, 0, 9);
         row->setObjectName(QStringLiteral("fund-night-") + night.date);
         rows.append(row);
@@ -315,7 +316,7 @@ QWidget *FundNights::tableOf(const QList<FundNight> &nights) const
     }
     auto *headRow = tableRow(head);
     headRow->setObjectName(QStringLiteral("fund-nights-head"));
-    return fundColumn({headRow, new FundLine, new FundRows(rows)}, 0);
+    return kitColumn({headRow, new FundLine, new FundRows(rows)}, 0);
 }
 
 FundPayouts::FundPayouts(PrivateFundPage *page, const QList<FundPayout> &payouts, const QString &title, QWidget *parent)
@@ -361,7 +362,7 @@ void FundPayouts::rebuild()
         m_section->setParent(nullptr);
         m_section->deleteLater();
     }
-    m_section = new FundSection(m_title, fundColumn(items, 0));
+    m_section = new FundSection(m_title, kitColumn(items, 0));
     m_layout->addWidget(m_section);
 }
 
@@ -526,7 +527,7 @@ QWidget *fundEndedScreen(PrivateFundPage *page, const FundView &view, const QLis
         line->addWidget(new FundEyebrow(eyebrowText, 11));
         line->addWidget(new FundPill(QStringLiteral("Contract ended"), FundTone::end));
         line->addStretch(1);
-        hero = new FundCard(fundColumn({top, fundWords(QStringLiteral("Balance at the end"), TextStyle{13, 400}, true), balance,
+        hero = new FundCard(kitColumn({top, fundWords(QStringLiteral("Balance at the end"), TextStyle{13, 400}, true), balance,
                                         reasonText},
                                        8));
     } else {
@@ -535,7 +536,7 @@ QWidget *fundEndedScreen(PrivateFundPage *page, const FundView &view, const QLis
         label->setColour(withOpacity(Qt::white, 0.8));
         balance->setColour(Qt::white);
         reasonText->setColour(withOpacity(Qt::white, 0.85));
-        auto *inner = fundColumn({new FundEnds(new FundEyebrow(eyebrowText, 11, withOpacity(Qt::white, 0.72)), tag, 0.45, 10),
+        auto *inner = kitColumn({new FundEnds(new FundEyebrow(eyebrowText, 11, withOpacity(Qt::white, 0.72)), tag, 0.45, 10),
                                   label, balance, reasonText},
                                  10);
         inner->setContentsMargins(20, 20, 20, 20);
@@ -549,7 +550,7 @@ QWidget *fundEndedScreen(PrivateFundPage *page, const FundView &view, const QLis
         returned->setObjectName(QStringLiteral("fund-returned"));
         children.append(returned);
     }
-    children.append(new FundCard(fundColumn(
+    children.append(new FundCard(kitColumn(
         {new FundEyebrow(QStringLiteral("Over the whole contract"), 11),
          new FundRows({new FundKv(QStringLiteral("Money you put in"),
                                   fundMoney(figures.putInCents > 0 ? figures.putInCents : figures.investedCents),

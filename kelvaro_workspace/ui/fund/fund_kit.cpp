@@ -25,17 +25,6 @@ QFont boldFont(double size, int weight = 700)
 
 } // namespace
 
-QWidget *fundColumn(const QList<QWidget *> &items, int spacing, Qt::Alignment alignment)
-{
-    auto *holder = new QWidget;
-    auto *column = new QVBoxLayout(holder);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(spacing);
-    for (QWidget *item : items)
-        column->addWidget(item, 0, alignment);
-    return holder;
-}
-
 DezText *fundWords(const QString &text, const TextStyle &style, bool muted, const QString &key)
 {
     auto *words = new DezText(text, style);

@@ -35,8 +35,6 @@ QColor fundResultColor(const QWidget *context, qint64 cents);
 // Gives a text the colour of a result, taken from the theme of the window it paints in, so that a
 // text made before it has a parent follows its window all the same.
 void setFundResultColour(DezText *text, qint64 cents);
-// The items one under the other, `spacing` apart, without margins.
-QWidget *fundColumn(const QList<QWidget *> &items, int spacing, Qt::Alignment alignment = {});
 // A wrapping text in a fixed style, muted when asked, keyed when a key is given.
 DezText *fundWords(const QString &text, const TextStyle &style, bool muted = false, const QString &key = {});
 // The rounded box every fund surface is drawn as: a fill with a 1 px edge set half a pixel inside.

@@ -8,6 +8,7 @@
 #include "kelvaro_workspace/ui/fund/fund_thumb.h"
 #include "kelvaro_workspace/ui/fund/private_fund_page.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 
 #include <QHBoxLayout>
@@ -65,7 +66,7 @@ QList<QWidget *> fundPaymentParts(PrivateFundPage *page, qint64 amountCents, boo
     auto *amount = new DezText(fundMoney(amountCents), TextStyle{nativeDesktop() ? 30.0 : 34.0, 800});
     amount->setObjectName(QStringLiteral("fund-pay-amount"));
     amount->setFit(DezText::Fit::shrink);
-    QWidget *amountBlock = fundColumn({new FundEyebrow(QStringLiteral("Amount to transfer"), 11), amount}, 4);
+    QWidget *amountBlock = kitColumn({new FundEyebrow(QStringLiteral("Amount to transfer"), 11), amount}, 4);
     if (approved)
         amountBlock = new FundEnds(amountBlock, new FundPill(QStringLiteral("Approved"), FundTone::ok, fund_glyph::check), 0.4, 10);
     parts.append(new FundCard(amountBlock));
@@ -104,8 +105,8 @@ QList<QWidget *> fundPaymentParts(PrivateFundPage *page, qint64 amountCents, boo
     saveButton->setObjectName(QStringLiteral("fund-save-qr"));
     saveButton->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     details.append(saveButton);
-    parts.append(new FundCard(new FundQrRow(thumb, fundColumn(details, 6, Qt::Alignment()))));
-    parts.append(new FundCard(fundColumn({new FundNumbered(1, QStringLiteral("Transfer exactly ") + fundMoney(amountCents),
+    parts.append(new FundCard(new FundQrRow(thumb, kitColumn(details, 6, Qt::Alignment()))));
+    parts.append(new FundCard(kitColumn({new FundNumbered(1, QStringLiteral("Transfer exactly ") + fundMoney(amountCents),
                                                               QStringLiteral("From your own bank account.")),
                                              new FundNumbered(2, QStringLiteral("Upload the transfer screenshot"),
                                                               QStringLiteral("Your balance appears when Kelvaro confirms it."))},
@@ -137,7 +138,7 @@ QWidget *fundSentScreenshot(PrivateFundPage *page, const FundDeposit &deposit)
                                  + fundMoney(deposit.amountCents) + u'.',
                              QStringLiteral("fund-sent-line"), true);
     line->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    return new FundCard(fundColumn({thumb, new FundPill(QStringLiteral("Waiting for Kelvaro to confirm"), FundTone::wait,
+    return new FundCard(kitColumn({thumb, new FundPill(QStringLiteral("Waiting for Kelvaro to confirm"), FundTone::wait,
                                                            fund_glyph::waiting),
                                        title, line},
                                       12, Qt::AlignHCenter));
@@ -170,7 +171,7 @@ QWidget *fundBankPrompt(PrivateFundPage *page, FundStep after)
     auto *button = new FundButton(QStringLiteral("Add bank QR"), FundButtonKind::ghost, options);
     button->setObjectName(QStringLiteral("fund-bank-change"));
     button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    auto *prompt = fundColumn({warn, button}, 10, Qt::Alignment());
+    auto *prompt = kitColumn({warn, button}, 10, Qt::Alignment());
     prompt->setObjectName(QStringLiteral("fund-bank-missing"));
     return prompt;
 }

@@ -14,6 +14,7 @@
 #include "kelvaro_workspace/ui/fund/private_fund_page.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 
 #include <QGridLayout>
@@ -35,17 +36,6 @@ namespace {
 const QString kDashboardTitle = QStringLiteral("Private fund");
 const QString kNotLive = QStringLiteral("Not live. Kelvaro enters the result once a night.");
 constexpr int kFundSideWidth = 372;
-
-QWidget *rowOf(const QList<QWidget *> &items, int spacing, Qt::Alignment alignment = {})
-{
-    auto *holder = new QWidget;
-    auto *row = new QHBoxLayout(holder);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(spacing);
-    for (QWidget *item : items)
-        row->addWidget(item, 0, alignment);
-    return holder;
-}
 
 QString lastNightText(const FundNight &night)
 {
@@ -165,7 +155,7 @@ QList<QWidget *> dashboardNotices(PrivateFundPage *page, const FundView &view)
         auto *button = new FundButton(QStringLiteral("Send a different screenshot"), FundButtonKind::ghost, again);
         button->setObjectName(QStringLiteral("fund-upload-again"));
         button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-        auto *card = new FundCard(fundColumn({line, button}, 8, Qt::Alignment()));
+        auto *card = new FundCard(kitColumn({line, button}, 8, Qt::Alignment()));
         card->setObjectName(QStringLiteral("fund-pending-deposit"));
         items.append(card);
     } else if (const auto rejected = view.rejected()) {
@@ -184,7 +174,7 @@ QList<QWidget *> dashboardNotices(PrivateFundPage *page, const FundView &view)
         auto *button = new FundButton(QStringLiteral("Cancel request"), FundButtonKind::ghost, cancel);
         button->setObjectName(QStringLiteral("fund-take-cancel"));
         button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-        auto *card = new FundCard(fundColumn(
+        auto *card = new FundCard(kitColumn(
             {new FundEyebrow(QStringLiteral("You asked to take money out"), 11),
              new FundRows({new FundKv(QStringLiteral("Amount"),
                                       everything ? QStringLiteral("All of it") : fundMoney(*withdrawal.amountCents),
@@ -232,7 +222,7 @@ QWidget *lastNightCard(PrivateFundPage *page, const FundView &view)
         QList<QWidget *> items{new FundHeading(QStringLiteral("No report yet")),
                                fundWords(QStringLiteral("Your first report comes after the first night your money takes part."),
                                          TextStyle{13.5, 400}, true)};
-        auto *column = fundColumn(items, 6);
+        auto *column = kitColumn(items, 6);
         if (desktop) {
             qobject_cast<QVBoxLayout *>(column->layout())->addSpacing(4);
             qobject_cast<QVBoxLayout *>(column->layout())->addWidget(notLiveLine(Qt::AlignLeft));
@@ -266,7 +256,7 @@ QWidget *lastNightCard(PrivateFundPage *page, const FundView &view)
                                QStringLiteral("fund-last-refill")));
     if (desktop)
         items.append(notLiveLine(Qt::AlignLeft));
-    auto *body = fundColumn(items, 8);
+    auto *body = kitColumn(items, 8);
     body->setContentsMargins(0, 0, 0, 12);
     auto *section = new FundSection(QStringLiteral("Last night · ") + fundDay(night.date), body, percent);
     section->setObjectName(QStringLiteral("fund-last-night"));
@@ -317,7 +307,7 @@ QWidget *contractCard(PrivateFundPage *page, const FundView &view, bool deposits
     if (!desktop)
         items.append(new FundEyebrow(QStringLiteral("Your contract"), 11));
     items.append(new FundRows(rows));
-    auto *card = new FundCard(fundColumn(items, 8));
+    auto *card = new FundCard(kitColumn(items, 8));
     card->setObjectName(QStringLiteral("fund-contract"));
     return card;
 }
@@ -359,11 +349,11 @@ QWidget *flatHero(PrivateFundPage *page, const FundView &view)
     const DashboardButtons buttons = dashboardButtons(page, view);
     auto *since = new FundEyebrow(sinceText(contract), 11);
     auto *active = new FundPill(QStringLiteral("Active"), FundTone::ok);
-    QWidget *lead = rowOf({since, active}, 10, Qt::AlignVCenter);
+    QWidget *lead = kitRow({since, active}, 10, Qt::AlignVCenter);
     QList<QWidget *> endItems{buttons.add, buttons.take};
     for (QWidget *action : page->flatActions(true))
         endItems.append(action);
-    QWidget *actions = rowOf(endItems, 6, Qt::AlignVCenter);
+    QWidget *actions = kitRow(endItems, 6, Qt::AlignVCenter);
 
     auto *balanceLabel = fundWords(QStringLiteral("Balance"), TextStyle{13, 500}, true);
     auto *balance = new DezText(fundMoney(contract.balanceCents), TextStyle{34, 800});
@@ -386,13 +376,13 @@ QWidget *flatHero(PrivateFundPage *page, const FundView &view)
         lineRow->addWidget(text, 1);
         balanceItems.append(line);
     }
-    QWidget *balanceBlock = fundColumn(balanceItems, 2);
+    QWidget *balanceBlock = kitColumn(balanceItems, 2);
     QWidget *barsBlock = nullptr;
     if (last) {
         const DezTheme &theme = dezThemeOf(page);
         auto *bars = new FundBars(fundBarValues(view.nights, 30), 84, dezTone(page, argb(0xFF087D74)), dezTone(page, argb(0xFFC3465B)),
                                   theme.outlineColour());
-        barsBlock = fundColumn({bars, barLabels(view.nights, 30, QStringLiteral("Every night's result"), std::nullopt)}, 6);
+        barsBlock = kitColumn({bars, barLabels(view.nights, 30, QStringLiteral("Every night's result"), std::nullopt)}, 6);
     }
     QList<std::pair<QString, QString>> figures{{QStringLiteral("Invested"), fundMoney(contract.investedCents)},
                                                {QStringLiteral("Paid to you"), fundMoney(contract.paidCents)},
@@ -471,7 +461,7 @@ QWidget *phoneHero(PrivateFundPage *page, const FundView &view)
     balance->setColour(Qt::white);
     balance->setFit(DezText::Fit::shrink);
     balance->setObjectName(QStringLiteral("fund-balance"));
-    auto *balanceBlock = fundColumn({label, balance}, 2);
+    auto *balanceBlock = kitColumn({label, balance}, 2);
     balanceBlock->setContentsMargins(0, 8, 0, 0);
     items.append(balanceBlock);
     if (!view.nights.isEmpty()) {
@@ -485,14 +475,14 @@ QWidget *phoneHero(PrivateFundPage *page, const FundView &view)
         auto *bars = new FundBars(fundBarValues(view.nights, 14), 58, argb(0xFF5FD0BD), argb(0xFFFF8FA2), withOpacity(Qt::white, 0.22));
         auto *labels = barLabels(view.nights, 14, shown == 1 ? QStringLiteral("1 night") : QString::number(shown) + QStringLiteral(" nights"),
                                  withOpacity(Qt::white, 0.72));
-        auto *barsBlock = fundColumn({bars, labels}, 6);
+        auto *barsBlock = kitColumn({bars, labels}, 6);
         barsBlock->setContentsMargins(0, 6, 0, 0);
         items.append(barsBlock);
     }
     items.append(new FundGlassRow({{QStringLiteral("Invested"), fundMoney(contract.investedCents)},
                                    {QStringLiteral("Paid to you"), fundMoney(contract.paidCents)},
                                    {QStringLiteral("To be paid"), fundMoney(contract.owedCents)}}));
-    auto *inner = fundColumn(items, 10);
+    auto *inner = kitColumn(items, 10);
     inner->setContentsMargins(20, 20, 20, 20);
     auto *hero = new FundHero(inner, false);
     hero->setObjectName(QStringLiteral("fund-hero"));
@@ -515,7 +505,7 @@ QWidget *totalsCard(PrivateFundPage *page, const FundContract &contract)
         figure->setFit(DezText::Fit::shrink);
         if (colour)
             figure->setColour(*colour);
-        auto *cell = fundColumn({new FundEyebrow(label, 10), figure}, 4);
+        auto *cell = kitColumn({new FundEyebrow(label, 10), figure}, 4);
         cell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         row->addWidget(cell, 1);
     }
@@ -718,7 +708,7 @@ QWidget *fundBankCard(PrivateFundPage *page, const std::optional<FundBank> &bank
     name->setFit(DezText::Fit::wrap);
     name->setMaxLines(2);
     name->setObjectName(QStringLiteral("fund-bank-card-name"));
-    auto *texts = fundColumn({new FundEyebrow(QStringLiteral("Your bank QR"), 11), name,
+    auto *texts = kitColumn({new FundEyebrow(QStringLiteral("Your bank QR"), 11), name,
                               fundWords(QStringLiteral("Every payout goes here."), TextStyle{12.5, 400}, true)},
                              3);
     FundButtonOptions change;

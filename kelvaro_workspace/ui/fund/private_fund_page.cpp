@@ -18,6 +18,7 @@
 #include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/workspace_navigation.h"
@@ -387,7 +388,7 @@ QWidget *PrivateFundPage::buildScreen()
             ring->setRange(0, 0);
             ring->setTextVisible(false);
             ring->setFixedHeight(4);
-            return frame({fundColumn({new QWidget, ring}, 48)}, kFundTitle);
+            return frame({kitColumn({new QWidget, ring}, 48)}, kFundTitle);
         }
         FundButtonOptions options;
         options.icon = fund_glyph::refresh;
@@ -671,7 +672,7 @@ QWidget *PrivateFundPage::phoneFrame(const QList<QWidget *> &children, const QSt
     column->addStretch(1);
     outer->addWidget(transparentScrollArea(content), 1);
     if (!options.bottom.isEmpty()) {
-        auto *bottom = fundColumn(options.bottom, 10);
+        auto *bottom = kitColumn(options.bottom, 10);
         bottom->setContentsMargins(16, 8, 16, 16);
         outer->addWidget(bottom);
     } else if (options.dock && m_bottomBar) {
@@ -710,7 +711,7 @@ QWidget *PrivateFundPage::lockedScreen(const FundView &view)
             cells->addWidget(new FlatFigure(label, value), 1);
         auto *title = fundWords(QStringLiteral("Your money, traded by Kelvaro."), TextStyle{26, 800});
         title->setObjectName(QStringLiteral("fund-locked-title"));
-        card = new FundCard(fundColumn({new FundEnds(new FundEyebrow(kFundTitle, 11),
+        card = new FundCard(kitColumn({new FundEnds(new FundEyebrow(kFundTitle, 11),
                                                      new FundPill(QStringLiteral("By application"), FundTone::quiet, fund_glyph::lock),
                                                      0.5, 10),
                                         title, fundWords(lead, TextStyle{14, 400}, true), new FundLine, figureRow, apply},
@@ -723,7 +724,7 @@ QWidget *PrivateFundPage::lockedScreen(const FundView &view)
         auto *eyebrow = new FundEyebrow(kFundTitle, 11, withOpacity(Qt::white, 0.72));
         auto *words = fundWords(lead, TextStyle{14, 400});
         words->setColour(withOpacity(Qt::white, 0.8));
-        auto *inner = fundColumn({new FundEnds(eyebrow, chip, 0.5, 10), new FundFit(title, Qt::AlignLeft), words,
+        auto *inner = kitColumn({new FundEnds(eyebrow, chip, 0.5, 10), new FundFit(title, Qt::AlignLeft), words,
                                   new FundGlassRow(figures), apply},
                                  14);
         inner->setContentsMargins(20, 20, 20, 20);
@@ -742,7 +743,7 @@ QWidget *PrivateFundPage::lockedScreen(const FundView &view)
                                      + fundShare(view.rules.lossLimitBps).toHtmlEscaped()
                                      + QStringLiteral(" of your invested amount, the contract ends and the remaining "
                                                       "balance is transferred back to you.")));
-    children.append(new FundCard(fundColumn({new FundHeading(QStringLiteral("How it works")),
+    children.append(new FundCard(kitColumn({new FundHeading(QStringLiteral("How it works")),
                                              new FundNumbered(1, QStringLiteral("Apply: phone, Telegram, amount")),
                                              new FundNumbered(2, QStringLiteral("Talk with the Founder in chat")),
                                              new FundNumbered(3, QStringLiteral("Agree to the terms, then pay")),
@@ -772,14 +773,14 @@ QWidget *PrivateFundPage::appliedScreen(const FundView &view)
                            TextStyle{14, 400}, true, QStringLiteral("fund-applied-line"));
     line->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     QList<QWidget *> items{circle, title, line};
-    auto *waiting = fundColumn(items, 10, Qt::AlignHCenter);
+    auto *waiting = kitColumn(items, 10, Qt::AlignHCenter);
     if (FundButton *button = chatButton(true))
         qobject_cast<QVBoxLayout *>(waiting->layout())->addWidget(button);
     QList<QWidget *> children = notices();
     children.append(new FundCard(waiting));
     if (view.application) {
         const FundApplication application = *view.application;
-        children.append(new FundCard(fundColumn(
+        children.append(new FundCard(kitColumn(
             {new FundEyebrow(QStringLiteral("Your application"), 11),
              new FundRows({new FundKv(QStringLiteral("Amount"), fundMoney(application.amountCents)),
                            new FundKv(QStringLiteral("Phone"), application.phone),
@@ -796,7 +797,7 @@ QWidget *PrivateFundPage::appliedScreen(const FundView &view)
             if (self)
                 startDetached(self->withdrawApplication(application)); // the page shows the failure
         });
-        children.append(fundColumn({withdraw}, 0, Qt::AlignHCenter));
+        children.append(kitColumn({withdraw}, 0, Qt::AlignHCenter));
     }
     FundFrameOptions options;
     options.path = 2;
@@ -916,7 +917,7 @@ void PrivateFundPage::readTerms()
     if (agreed)
         version += QStringLiteral(" You agreed on ") + fundMoment(agreed) + u'.';
     auto *small = fundWords(version, TextStyle{12, 400}, true, QStringLiteral("fund-agreed-version"));
-    column->addWidget(fundDialogScroll(fundColumn({text, small}, 12), 520), 1);
+    column->addWidget(fundDialogScroll(kitColumn({text, small}, 12), 520), 1);
     auto *close = new QPushButton(QStringLiteral("Close"));
     close->setProperty("dezButton", QStringLiteral("text"));
     close->setAutoDefault(false);

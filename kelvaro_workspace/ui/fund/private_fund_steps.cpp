@@ -11,6 +11,7 @@
 #include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 
 #include <QHBoxLayout>
@@ -27,17 +28,6 @@
 namespace dez {
 
 namespace {
-
-QWidget *stepColumn(const QList<QWidget *> &items, int spacing)
-{
-    auto *holder = new QWidget;
-    auto *column = new QVBoxLayout(holder);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(spacing);
-    for (QWidget *item : items)
-        column->addWidget(item);
-    return holder;
-}
 
 DezText *stepWords(const QString &text, bool muted = false, const QString &key = {})
 {
@@ -136,7 +126,7 @@ FundApplyStep::FundApplyStep(PrivateFundPage *page)
     amount.capitalization = FundCapitalization::none;
     amount.onChanged = changed;
     m_amount = new FundField(QStringLiteral("fund-apply-amount"), QStringLiteral("Amount you want to invest"), amount);
-    column()->addWidget(new FundCard(stepColumn({m_phone, m_telegram, m_amount}, 16)));
+    column()->addWidget(new FundCard(kitColumn({m_phone, m_telegram, m_amount}, 16)));
     m_chatNote = new FundNote(fund_glyph::chat, QString());
     column()->addWidget(m_chatNote);
     column()->addWidget(new FundNote(fund_glyph::info, QStringLiteral("Applying is not a payment. You pay only after you are "
@@ -264,7 +254,7 @@ QWidget *fundTermsText(const FundTerms &terms)
         line->addWidget(text, 1);
         items.append(row);
     }
-    return stepColumn(items, 11);
+    return kitColumn(items, 11);
 }
 
 FundTermsStep::FundTermsStep(PrivateFundPage *page)
@@ -330,7 +320,7 @@ void FundTermsStep::rebuildBody()
         if (FundButton *chat = page()->chatButton())
             items.append(chat);
     }
-    m_body = stepColumn(items, 14);
+    m_body = kitColumn(items, 14);
     column()->addWidget(m_body);
 }
 
@@ -388,7 +378,7 @@ FundBankStep::FundBankStep(PrivateFundPage *page)
     auto *slot = new QWidget;
     m_pictureSlot = new QVBoxLayout(slot);
     m_pictureSlot->setContentsMargins(0, 0, 0, 0);
-    column()->addWidget(new FundCard(stepColumn({m_name, label, slot}, 12)));
+    column()->addWidget(new FundCard(kitColumn({m_name, label, slot}, 12)));
     column()->addWidget(new FundNote(fund_glyph::info, QStringLiteral("Every payout goes to this QR. Use the QR of your own "
                                                                       "bank account, saved from your bank app.")));
     refresh();
@@ -477,7 +467,7 @@ FundAddMoneyStep::FundAddMoneyStep(PrivateFundPage *page)
     m_after = new FundKv(QStringLiteral("Invested after"), QString(), FundKvOptions{{}, nullptr, {}, QStringLiteral("fund-add-after")});
     m_limit = new FundKv(QStringLiteral("Loss limit after: ends under"), QString(),
                          FundKvOptions{{}, nullptr, {}, QStringLiteral("fund-add-limit")});
-    column()->addWidget(new FundCard(stepColumn(
+    column()->addWidget(new FundCard(kitColumn(
         {m_amount, new FundRows({new FundKv(QStringLiteral("Invested today"), fundMoney(contract.investedCents)), m_after, m_limit})},
         12)));
     m_dates = new FundWarn(fund_glyph::warning, QString());
@@ -632,7 +622,7 @@ FundTakeOutStep::FundTakeOutStep(PrivateFundPage *page)
     auto *rowsHolder = new QWidget;
     m_rows = new QVBoxLayout(rowsHolder);
     m_rows->setContentsMargins(0, 0, 0, 0);
-    column()->addWidget(new FundCard(stepColumn({m_amount, rowsHolder}, 12)));
+    column()->addWidget(new FundCard(kitColumn({m_amount, rowsHolder}, 12)));
     auto *afterHolder = new QWidget;
     m_after = new QVBoxLayout(afterHolder);
     m_after->setContentsMargins(0, 0, 0, 0);
@@ -710,7 +700,7 @@ void FundTakeOutStep::refresh()
                                                                "report, and the contract ends.")
                                               : QStringLiteral("Until it is paid, this money still takes part in each night's result."))));
     delete m_afterBody;
-    m_afterBody = stepColumn(after, 14);
+    m_afterBody = kitColumn(after, 14);
     m_after->addWidget(m_afterBody);
     const QPointer<PrivateFundPage> held(page());
     // The amount of the last rebuild is the one sent.

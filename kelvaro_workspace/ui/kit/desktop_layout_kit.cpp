@@ -1,6 +1,7 @@
 #include "kelvaro_workspace/ui/kit/desktop_layout_kit.h"
 
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
@@ -32,17 +33,6 @@ QList<LayoutRow> columnRows(const QList<QWidget *> &views, double width, double 
         rows << row;
     }
     return rows;
-}
-
-QWidget *stackedColumn(const QList<QWidget *> &views)
-{
-    auto *column = new QWidget;
-    auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    for (QWidget *view : views)
-        layout->addWidget(view);
-    return column;
 }
 
 } // namespace
@@ -207,7 +197,7 @@ int DesktopSplitPane::heightForWidth(int width) const { return m_layout->heightF
 QSize DesktopSplitPane::sizeHint() const { return m_layout->sizeHint(); }
 
 DesktopSettingsSections::DesktopSettingsSections(QList<QWidget *> mainSections, QList<QWidget *> sideSections, QWidget *parent)
-    : DesktopSplitPane(stackedColumn(mainSections), stackedColumn(sideSections), 340, true, parent)
+    : DesktopSplitPane(kitColumn(mainSections), kitColumn(sideSections), 340, true, parent)
 {
 }
 

@@ -2,6 +2,7 @@
 #include "kelvaro_workspace/ui/kit/dez_fonts.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/metric_grid.h"
 #include "kelvaro_workspace/ui/kit/studio_layout.h"
@@ -9,9 +10,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <memory>
 
 using namespace dez;
 
@@ -33,6 +37,16 @@ void layOut(QWidget *w, int width)
     w->resize(width, std::max(1, w->heightForWidth(width)));
     QApplication::processEvents();
 }
+
+// A widget of a set size that says so, as a chip or a button does.
+class Chip : public QWidget {
+public:
+    explicit Chip(int width) : m_width(width) { setFixedSize(width, 30); }
+    QSize sizeHint() const override { return {m_width, 30}; }
+
+private:
+    int m_width;
+};
 
 QStringList keysOf(const QList<SectionRow> &rows)
 {
@@ -75,6 +89,10 @@ private Q_SLOTS:
     void formGrid();
     void phoneIsAPlainColumn();
     void summaryTone();
+    void boxesPlaceStretchAndSpacing_data();
+    void boxesPlaceStretchAndSpacing();
+    void wrapRowBreaksWhenFull();
+    void dividerTakesItsThemeColour();
 };
 
 void KitLayoutTest::metricColumns_data()
@@ -305,6 +323,92 @@ void KitLayoutTest::summaryTone()
     auto *plain = new DesktopSummary(QStringLiteral("Trades"), QStringLiteral("9"), QString(), std::nullopt, &dark);
     QCOMPARE(plain->valueText()->resolvedColour().rgba(), 0xFFD1D4DCu);
     QCOMPARE(plain->card()->effectiveRadius(), 8.0);
+}
+
+void KitLayoutTest::boxesPlaceStretchAndSpacing_data()
+{
+    QTest::addColumn<bool>("across");
+    QTest::addColumn<int>("spacing");
+    QTest::newRow("row, 8 apart") << true << 8;
+    QTest::newRow("row, touching") << true << 0;
+    QTest::newRow("column, 12 apart") << false << 12;
+}
+
+// The first widget at the start, a stretch, then two widgets pushed to the end `spacing` apart.
+void KitLayoutTest::boxesPlaceStretchAndSpacing()
+{
+    QFETCH(bool, across);
+    QFETCH(int, spacing);
+    QList<QWidget *> parts;
+    for (int i = 0; i < 3; ++i) {
+        parts << new QWidget;
+        parts.last()->setFixedSize(40, 20);
+    }
+    std::unique_ptr<QWidget> box(across ? kitRow({parts[0], kitStretch, parts[1], parts[2]}, spacing)
+                                        : kitColumn({parts[0], kitStretch, parts[1], parts[2]}, spacing));
+    box->resize(across ? 400 : 40, across ? 20 : 400);
+    box->show();
+    QApplication::processEvents();
+    const auto at = [across](QWidget *w) { return across ? w->x() : w->y(); };
+    QCOMPARE(at(parts[0]), 0);
+    QCOMPARE(at(parts[2]), 400 - (across ? 40 : 20));
+    QCOMPARE(at(parts[2]) - at(parts[1]), (across ? 40 : 20) + spacing);
+    // Widgets made at run time take a stretch the same way.
+    const QList<QWidget *> made{new QWidget, new QWidget};
+    std::unique_ptr<QWidget> late(kitRow(KitItems(made) << kitStretch, spacing));
+    QCOMPARE(late->layout()->count(), 3);
+    QVERIFY(late->layout()->itemAt(2)->spacerItem());
+    QCOMPARE(late->layout()->contentsMargins(), QMargins());
+    // A screen adds to a box later through its layout's type.
+    QVERIFY(qobject_cast<QHBoxLayout *>(late->layout()));
+    QVERIFY(qobject_cast<QVBoxLayout *>(std::unique_ptr<QWidget>(kitColumn(QList<QWidget *>{}))->layout()));
+}
+
+void KitLayoutTest::wrapRowBreaksWhenFull()
+{
+    const QList<QWidget *> chips{new Chip(100), new Chip(100), new Chip(100)};
+    std::unique_ptr<QWidget> wrap(kitWrapRow(chips, 8, 6));
+    layOut(wrap.get(), 250);
+    QCOMPARE(chips[1]->pos(), QPoint(108, 0));
+    QCOMPARE(chips[2]->pos(), QPoint(0, 36));
+    layOut(wrap.get(), 400);
+    QCOMPARE(chips[2]->pos(), QPoint(216, 0));
+    const QList<QWidget *> ends{new Chip(60), new Chip(60)};
+    std::unique_ptr<QWidget> spread(kitWrapRow(ends, 8, 6, true));
+    layOut(spread.get(), 300);
+    QCOMPARE(ends[0]->x(), 0);
+    QCOMPARE(ends[1]->x(), 240);
+}
+
+// The rule is drawn in the middle row of the divider, in the outline of the theme it is shown in.
+void KitLayoutTest::dividerTakesItsThemeColour()
+{
+    QWidget light;
+    installDezTheme(&light, dezTheme(false, true));
+    auto *divider = new KitDivider(KitInk::outline, 3, &light);
+    divider->resize(20, 3);
+    const auto drawn = [](KitDivider *d) {
+        const QImage image = d->grab().toImage();
+        return std::pair(image.pixelColor(10, 1).rgba(), image.pixelColor(10, 0) != image.pixelColor(10, 1));
+    };
+    QCOMPARE(divider->colour(), dezTheme(false, true).outlineColour());
+    QCOMPARE(drawn(divider), std::pair(dezTheme(false, true).outlineColour().rgba(), true));
+    QWidget dark;
+    installDezTheme(&dark, dezTheme(true, true));
+    divider->setParent(&dark);
+    QCOMPARE(divider->colour(), dezTheme(true, true).outlineColour());
+    QCOMPARE(drawn(divider).first, dezTheme(true, true).outlineColour().rgba());
+    auto *tall = new KitDivider(QColor(Qt::red), 17, &dark);
+    tall->resize(20, 17);
+    QCOMPARE(tall->height(), 17);
+    QCOMPARE(tall->grab().toImage().pixelColor(10, 8), QColor(Qt::red));
+    auto *upright = new KitDivider(KitInk::outline, 1, &dark, Qt::Vertical);
+    upright->resize(1, 18);
+    QCOMPARE(upright->width(), 1);
+    QCOMPARE(upright->grab().toImage().pixelColor(0, 17).rgba(), dezTheme(true, true).outlineColour().rgba());
+    auto *text = new KitDivider(KitInk::text, 3, &dark);
+    QCOMPARE(text->colour(), text->palette().color(QPalette::WindowText));
+    QVERIFY(text->colour() != divider->colour());
 }
 
 DEZ_TEST_MAIN(KitLayoutTest)

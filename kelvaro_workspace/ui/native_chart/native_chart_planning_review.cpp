@@ -5,6 +5,7 @@
 #include "kelvaro_workspace/core/native_chart/studies/native_profile_controller.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/native_chart/native_chart_candidate.h"
@@ -61,14 +62,6 @@ DezText *reviewText(const QString &text, TextStyle style, QWidget *parent, const
     if (!key.isEmpty())
         t->setObjectName(key);
     return t;
-}
-
-QFrame *reviewDivider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    return line;
 }
 
 } // namespace
@@ -591,7 +584,7 @@ QWidget *NativeChartPlanningReview::buildPanel()
     results->addWidget(m_rr);
     results->addWidget(m_sl);
     results->addWidget(m_tp);
-    results->addWidget(reviewDivider(m_results));
+    results->addWidget(new KitDivider(KitInk::text, 3, m_results));
     results->addWidget(m_quantity);
     results->addWidget(m_money);
     results->addWidget(reviewText(QStringLiteral("Planning estimate; spread, fees, slippage and gap risk excluded. Margin not verified."),
@@ -600,7 +593,7 @@ QWidget *NativeChartPlanningReview::buildPanel()
                                   TextStyle{11, 400, 0, 0, true}, m_results));
     column->addWidget(m_results);
 
-    column->addWidget(reviewDivider(content));
+    column->addWidget(new KitDivider(KitInk::text, 3, content));
     column->addWidget(reviewText(QStringLiteral("Volume profile"), TextStyle{15, 700}, content));
     for (const QString &line : {QStringLiteral("Tick volume · lower-bar allocation estimate"),
                                 QStringLiteral("Fictional 1-minute source bars; live lower-timeframe feed not connected."),

@@ -5,6 +5,7 @@
 #include "kelvaro_workspace/core/native_chart/drawings/drawing_tools.h"
 #include "kelvaro_workspace/core/native_chart/model/price_transform.h"
 #include "kelvaro_workspace/core/native_chart/view/chart_canvas_text.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/native_chart/native_chart_candidate.h"
@@ -339,10 +340,7 @@ NativeMobileChartToolbar::NativeMobileChartToolbar(NativeChartCandidate &chart, 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto *divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFixedHeight(1);
-    column->addWidget(divider);
+    column->addWidget(new KitDivider(KitInk::text, 1, this));
 
     m_toolRow = new QWidget(this);
     m_toolRow->setObjectName(QStringLiteral("mobile-chart-tool-row"));

@@ -1,5 +1,6 @@
 #include "kelvaro_workspace/ui/pages/native_page.h"
 
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "kelvaro_workspace/ui/pages/mobile_trade_history.h"
 
 #include "kelvaro_workspace/core/base/detached.h"
@@ -31,7 +32,6 @@
 #include "kelvaro_workspace/ui/tools/workspace_router.h"
 
 #include <QComboBox>
-#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -110,41 +110,6 @@ DezText *text(const QString &value, TextRole role, const QString &name = {})
     if (!name.isEmpty())
         t->setObjectName(name);
     return t;
-}
-
-QWidget *row(std::initializer_list<QWidget *> items, int spacing = 8)
-{
-    auto *w = new QWidget;
-    auto *layout = new QHBoxLayout(w);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    for (QWidget *item : items) {
-        if (item)
-            layout->addWidget(item);
-        else
-            layout->addStretch(1);
-    }
-    return w;
-}
-
-QWidget *stacked(QList<QWidget *> items, int spacing = 0)
-{
-    auto *w = new QWidget;
-    auto *layout = new QVBoxLayout(w);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    for (QWidget *item : items)
-        layout->addWidget(item);
-    return w;
-}
-
-QWidget *divider()
-{
-    auto *line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setStyleSheet(QStringLiteral("color: rgba(128,128,128,0.25);"));
-    return line;
 }
 
 DezIcon *icon(char32_t glyph, double size, QColor colour = {})
@@ -644,7 +609,7 @@ void NativePage::buildDashboard(QVBoxLayout *column, const Form &form)
             if (self && store)
                 startDetached(openWorkspace(self, store, QStringLiteral("Getting started"), QStringLiteral("/app/setup")));
         });
-        QWidget *footer = row({steps, nullptr});
+        QWidget *footer = kitRow({steps, kitStretch}, 8);
         QWidget *card = nullptr;
         if (parts().setupCard) {
             SetupCardInputs inputs;
@@ -672,13 +637,13 @@ void NativePage::buildDashboard(QVBoxLayout *column, const Form &form)
         column->addSpacing(12);
     }
     if (form.pending) {
-        auto *next = new GlassCard(row({icon(kRouteGlyph, 22, argb(tone::accentBlue)),
-                                        stacked({text(QStringLiteral("Your dashboard is next"), TextRole::titleMedium),
-                                                text(QStringLiteral("Finish the current setup step above. Your balance and performance "
-                                                                    "will appear after this account is connected and broker data is verified."),
-                                                     TextRole::bodyMedium)},
-                                               4)},
-                                       12));
+        auto *next = new GlassCard(kitRow({icon(kRouteGlyph, 22, argb(tone::accentBlue)),
+                                           kitColumn({text(QStringLiteral("Your dashboard is next"), TextRole::titleMedium),
+                                                     text(QStringLiteral("Finish the current setup step above. Your balance and performance "
+                                                                         "will appear after this account is connected and broker data is verified."),
+                                                          TextRole::bodyMedium)},
+                                                    4)},
+                                          12));
         next->setObjectName(QStringLiteral("dashboard-next"));
         column->addWidget(next);
         return;
@@ -716,7 +681,7 @@ void NativePage::buildDashboard(QVBoxLayout *column, const Form &form)
         if (m_onOpen)
             m_onOpen(DezPage::analytics);
     });
-    curveColumn->addWidget(row({text(QStringLiteral("Realized P&L curve"), TextRole::titleMedium), nullptr, review}));
+    curveColumn->addWidget(kitRow({text(QStringLiteral("Realized P&L curve"), TextRole::titleMedium), kitStretch, review}, 8));
     auto *curveView = new ResourceView(m_home.get(), retryHome, [this](const QJsonObject &data) { return curve(data); });
     curveView->setShownPart(ResourceView::withoutCheckTime);
     m_views.append(curveView);
@@ -801,9 +766,9 @@ QWidget *NativePage::balanceCard(const QJsonObject &live)
             return card;
     }
     // Without the application's card: the balance alone.
-    return new GlassCard(stacked({text(QStringLiteral("Balance"), TextRole::labelLarge),
-                                 text(money(number(inputs.info.value(u"balance")), currencyOf(inputs.info)),
-                                      TextRole::headlineMedium, QStringLiteral("dashboard-balance-value"))}, 6));
+    return new GlassCard(kitColumn({text(QStringLiteral("Balance"), TextRole::labelLarge),
+                                   text(money(number(inputs.info.value(u"balance")), currencyOf(inputs.info)),
+                                        TextRole::headlineMedium, QStringLiteral("dashboard-balance-value"))}, 6));
 }
 
 BalanceCardInputs NativePage::balanceInputs(const QJsonObject &live) const
@@ -934,7 +899,7 @@ QWidget *NativePage::shortcutGrid(const Form &form)
         label->setSize(12);
         QWidget *glyph = desktop ? static_cast<QWidget *>(icon(s.glyph, 21, argb(tone::accentBlue)))
                                  : new FeatureIcon(s.label, s.glyph, 34, nullptr, IconFont::material);
-        auto *card = new TapCard(stacked({glyph, label}, desktop ? 10 : 12), [this, page = s.page] {
+        auto *card = new TapCard(kitColumn({glyph, label}, desktop ? 10 : 12), [this, page = s.page] {
             if (m_onOpen)
                 m_onOpen(page);
         });
@@ -961,12 +926,12 @@ void NativePage::buildPositions(QVBoxLayout *column, const Form &form)
         column->addWidget(picker);
         column->addSpacing(12);
     }
-    auto *manager = new TapCard(row({icon(kBotGlyph, 22, argb(tone::accentBlue)),
-                                     stacked({text(QStringLiteral("Trade Manager"), TextRole::titleSmall),
-                                             text(QStringLiteral("Bot controls, settings & access"), TextRole::bodySmall)},
-                                            2),
-                                     nullptr, icon(kChevronGlyph, 20)},
-                                    12),
+    auto *manager = new TapCard(kitRow({icon(kBotGlyph, 22, argb(tone::accentBlue)),
+                                        kitColumn({text(QStringLiteral("Trade Manager"), TextRole::titleSmall),
+                                                  text(QStringLiteral("Bot controls, settings & access"), TextRole::bodySmall)},
+                                                 2),
+                                        kitStretch, icon(kChevronGlyph, 20)},
+                                       12),
                                 [this] {
                                     if (m_onOpen)
                                         m_onOpen(DezPage::bots);
@@ -1018,7 +983,7 @@ QWidget *NativePage::book(const QJsonObject &live, const Form &form)
     auto *riskTitle = text(QStringLiteral("Floating Risk"), TextRole::titleMedium);
     riskTitle->setFit(DezText::Fit::elide);
     riskTitle->setMinimumWidth(riskTitle->sizeHint().width());
-    riskColumn->addWidget(row({riskTitle, tagText, nullptr, details}));
+    riskColumn->addWidget(kitRow({riskTitle, tagText, kitStretch, details}, 8));
 
     struct Tile {
         QColor colour;
@@ -1046,13 +1011,13 @@ QWidget *NativePage::book(const QJsonObject &live, const Form &form)
         label->setFit(DezText::Fit::elide);
         auto *value = text(t.value, TextRole::titleMedium, QStringLiteral("risk-") + t.label);
         value->setSize(16);
-        auto *tile = new GlassCard(stacked({row({icon(t.glyph, 14, t.colour), label, nullptr}, 6), value}, 8));
+        auto *tile = new GlassCard(kitColumn({kitRow({icon(t.glyph, 14, t.colour), label, kitStretch}, 6), value}, 8));
         tile->setPadding(10);
         grid->addWidget(tile, i / form.tileColumns, i % form.tileColumns);
     }
     riskColumn->addWidget(tileGrid);
     if (m_riskDetails) {
-        riskColumn->addWidget(divider());
+        riskColumn->addWidget(new KitDivider(argb(kPageRuleColour)));
         auto *line = text(QStringLiteral("Equity ") + money(number(info.value(u"equity")), currency) + QStringLiteral(" · Free margin ")
                               + money(number(info.value(u"freeMargin")), currency),
                           TextRole::bodySmall, QStringLiteral("positions-equity-line"));
@@ -1075,10 +1040,10 @@ QWidget *NativePage::book(const QJsonObject &live, const Form &form)
     const bool sample = !m_store || m_store->preview();
     const QString bookError = live.value(u"bookError").toString();
     if (sample) {
-        bookColumn->addWidget(row({text(QStringLiteral("Open Positions"), TextRole::titleMedium), nullptr,
-                                   text(listed ? QString::number(positions.size()) + QStringLiteral(" open") : QStringLiteral("\u2014"),
-                                        TextRole::labelLarge)}));
-        bookColumn->addWidget(divider());
+        bookColumn->addWidget(kitRow({text(QStringLiteral("Open Positions"), TextRole::titleMedium), kitStretch,
+                                      text(listed ? QString::number(positions.size()) + QStringLiteral(" open") : QStringLiteral("\u2014"),
+                                           TextRole::labelLarge)}, 8));
+        bookColumn->addWidget(new KitDivider(argb(kPageRuleColour)));
     }
     if (m_store && m_store->signedIn() && !m_store->preview()) {
         auto *slot = new QWidget;
@@ -1097,7 +1062,7 @@ QWidget *NativePage::book(const QJsonObject &live, const Form &form)
             auto *amount = text(money(profit, currency), TextRole::titleSmall);
             if (profit)
                 amount->setColour(argb(*profit >= 0 ? tone::gainGreen : tone::lossRed), true);
-            auto *entry = row({stacked({new MarketLabel(textValue(p.value(u"symbol"), QString())), line}, 2), nullptr, amount});
+            auto *entry = kitRow({kitColumn({new MarketLabel(textValue(p.value(u"symbol"), QString())), line}, 2), kitStretch, amount}, 8);
             entry->setObjectName(QStringLiteral("position-row"));
             bookColumn->addWidget(entry);
         }
@@ -1194,7 +1159,7 @@ QWidget *NativePage::accountPicker()
                 self->chooseAccount(id);
         });
     });
-    return stacked({text(QStringLiteral("Trading account"), TextRole::labelSmall), picker}, 4);
+    return kitColumn({text(QStringLiteral("Trading account"), TextRole::labelSmall), picker}, 4);
 }
 
 } // namespace dez

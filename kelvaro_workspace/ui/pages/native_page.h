@@ -33,6 +33,9 @@ class ResourceView;
 class StoreResource;
 class Performance;
 
+// The faint grey of the rules between the rows of the home and history pages.
+inline constexpr quint32 kPageRuleColour = 0x3F808080;
+
 // What the dashboard hands the account set-up card.
 struct SetupCardInputs {
     DezStore *store = nullptr;

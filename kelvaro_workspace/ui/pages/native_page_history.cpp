@@ -13,6 +13,7 @@
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/metric_grid.h"
@@ -27,7 +28,6 @@
 #include "kelvaro_workspace/ui/terminal/history_adjustments.h"
 
 #include <QAbstractButton>
-#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLocale>
@@ -55,41 +55,6 @@ DezText *label(const QString &value, TextRole role, const QString &name = {})
     if (!name.isEmpty())
         t->setObjectName(name);
     return t;
-}
-
-QWidget *line(QList<QWidget *> items, int spacing = 8)
-{
-    auto *w = new QWidget;
-    auto *layout = new QHBoxLayout(w);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    for (QWidget *item : items) {
-        if (item)
-            layout->addWidget(item);
-        else
-            layout->addStretch(1);
-    }
-    return w;
-}
-
-QWidget *pile(QList<QWidget *> items, int spacing = 6)
-{
-    auto *w = new QWidget;
-    auto *layout = new QVBoxLayout(w);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    for (QWidget *item : items)
-        layout->addWidget(item);
-    return w;
-}
-
-QWidget *rule()
-{
-    auto *l = new QFrame;
-    l->setFrameShape(QFrame::HLine);
-    l->setFrameShadow(QFrame::Plain);
-    l->setStyleSheet(QStringLiteral("color: rgba(128,128,128,0.25);"));
-    return l;
 }
 
 GlassCard *card(QWidget *content, const QString &name)
@@ -395,7 +360,7 @@ void NativePage::buildHistory(QVBoxLayout *column, bool calendarOnly)
                 });
             }
             menuButton->setMenu(menu);
-            column->addWidget(line({nullptr, menuButton}));
+            column->addWidget(kitRow({kitStretch, menuButton}, 8));
             column->addSpacing(12);
         }
     }
@@ -477,7 +442,7 @@ QWidget *NativePage::cashCard(const QJsonObject &answer)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     column->addWidget(label(QStringLiteral("Deposits & withdrawals"), TextRole::titleMedium));
-    column->addWidget(rule());
+    column->addWidget(new KitDivider(argb(kPageRuleColour)));
     auto *totals = new QWidget;
     auto *totalsRow = new QHBoxLayout(totals);
     totalsRow->setContentsMargins(0, 0, 0, 0);
@@ -489,7 +454,7 @@ QWidget *NativePage::cashCard(const QJsonObject &answer)
         auto *figure = label(money(value, currency), TextRole::titleLarge, QStringLiteral("cash-") + name);
         figure->setWeight(600);
         figure->setColour(argb(colour), true);
-        totalsRow->addWidget(pile({caption, figure}, 4), 1);
+        totalsRow->addWidget(kitColumn({caption, figure}, 4), 1);
     };
     total(QStringLiteral("Deposits"), deposits, tone::gainGreen);
     total(QStringLiteral("Withdrawals"), withdrawals, tone::lossRed);
@@ -503,8 +468,8 @@ QWidget *NativePage::cashCard(const QJsonObject &answer)
     for (const QJsonObject &m : movements) {
         auto *day = label(textValue(m.value(u"day")), TextRole::bodySmall);
         day->setMuted(true);
-        auto *entry = line({pile({label(textValue(m.value(u"kind")), TextRole::titleSmall), day}, 2), nullptr,
-                            label(money(number(m.value(u"amount")), currency), TextRole::titleSmall)});
+        auto *entry = kitRow({kitColumn({label(textValue(m.value(u"kind")), TextRole::titleSmall), day}, 2), kitStretch,
+                              label(money(number(m.value(u"amount")), currency), TextRole::titleSmall)}, 8);
         entry->setObjectName(QStringLiteral("cash-row"));
         column->addWidget(entry);
     }
@@ -527,8 +492,8 @@ QWidget *NativePage::calendarCard(const Performance &performance)
     column->setSpacing(10);
     auto *count = label(QString::number(tradeCount) + QStringLiteral(" trades"), TextRole::bodySmall);
     count->setMuted(true);
-    column->addWidget(line({label(QStringLiteral("P&L Calendar"), TextRole::titleMedium), nullptr, count}));
-    column->addWidget(rule());
+    column->addWidget(kitRow({label(QStringLiteral("P&L Calendar"), TextRole::titleMedium), kitStretch, count}, 8));
+    column->addWidget(new KitDivider(argb(kPageRuleColour)));
 
     const auto step = [store](int by) {
         if (store)
@@ -551,7 +516,7 @@ QWidget *NativePage::calendarCard(const Performance &performance)
                             TextRole::titleSmall, QStringLiteral("calendar-card-month"));
     monthName->setWeight(600);
     monthName->setAlignment(Qt::AlignHCenter);
-    column->addWidget(line({previous, nullptr, monthName, nullptr, next}));
+    column->addWidget(kitRow({previous, kitStretch, monthName, kitStretch, next}, 8));
 
     int wins = 0;
     int losses = 0;
@@ -692,7 +657,7 @@ QWidget *NativePage::rangeCard()
         });
         return b;
     };
-    QWidget *chips = line({chip(QStringLiteral("By month"), false), chip(QStringLiteral("All history"), true), nullptr});
+    QWidget *chips = kitRow({chip(QStringLiteral("By month"), false), chip(QStringLiteral("All history"), true), kitStretch}, 8);
     auto *body = new QWidget;
     if (all) {
         auto *c = new QVBoxLayout(body);
@@ -710,7 +675,7 @@ QWidget *NativePage::rangeCard()
             months->setFixedWidth(300);
             auto *r = new QHBoxLayout(body);
             r->setContentsMargins(0, 0, 0, 0);
-            r->addWidget(pile({caption, chips}, 8), 1);
+            r->addWidget(kitColumn({caption, chips}, 8), 1);
             r->addWidget(months);
         } else {
             auto *c = new QVBoxLayout(body);
@@ -806,18 +771,18 @@ QWidget *NativePage::analyticsSections(const QJsonObject &answer, bool allHistor
         if (m_onOpen)
             m_onOpen(DezPage::journal);
     });
-    coachColumn->addWidget(line({journal, nullptr}));
+    coachColumn->addWidget(kitRow({journal, kitStretch}, 8));
     const QJsonObject coach = object(answer.value(u"coach"));
     if (!coach.isEmpty()) {
-        coachColumn->addWidget(rule());
+        coachColumn->addWidget(new KitDivider(argb(kPageRuleColour)));
         auto *meta = label(textValue(coach.value(u"tradeCount"), QString()) + QStringLiteral(" closed trades · ")
                                + textValue(coach.value(u"activeDays"), QString()) + QStringLiteral(" broker days"),
                            TextRole::bodySmall);
         meta->setMuted(true);
-        coachColumn->addWidget(line({new ScoreRing(number(coach.value(u"score"))),
-                                     pile({label(textValue(coach.value(u"label"), QString()), TextRole::titleMedium, QStringLiteral("coach-label")), meta}, 4),
-                                     nullptr},
-                                    14));
+        coachColumn->addWidget(kitRow({new ScoreRing(number(coach.value(u"score"))),
+                                       kitColumn({label(textValue(coach.value(u"label"), QString()), TextRole::titleMedium, QStringLiteral("coach-label")), meta}, 4),
+                                       kitStretch},
+                                      14));
         coachColumn->addWidget(label(textValue(coach.value(u"headline"), QString()), TextRole::titleSmall, QStringLiteral("coach-headline")));
         auto *note = label(textValue(coach.value(u"scoreNote"), QString()), TextRole::bodySmall);
         note->setMuted(true);
@@ -826,7 +791,7 @@ QWidget *NativePage::analyticsSections(const QJsonObject &answer, bool allHistor
             auto *name = label(textValue(dimension.value(u"label"), QString()) + QStringLiteral(" · ")
                                    + textValue(dimension.value(u"value")) + QStringLiteral("/100"),
                                TextRole::bodySmall, QStringLiteral("coach-dimension"));
-            coachColumn->addWidget(pile({name, thinBar(number(dimension.value(u"value")), QStringLiteral("coach-dimension-bar"))}, 4));
+            coachColumn->addWidget(kitColumn({name, thinBar(number(dimension.value(u"value")), QStringLiteral("coach-dimension-bar"))}, 4));
         }
     }
     sections.append(new DesktopFullWidth(card(coachBody, QStringLiteral("analytics-coach"))));
@@ -840,9 +805,9 @@ QWidget *NativePage::analyticsSections(const QJsonObject &answer, bool allHistor
         pill->setObjectName(QStringLiteral("finding-pill"));
         auto *action = label(textValue(finding.value(u"action"), QString()), TextRole::bodySmall);
         auto *detail = label(textValue(finding.value(u"detail"), QString()), TextRole::bodyMedium);
-        sections.append(card(pile({line({pill, nullptr}), label(textValue(finding.value(u"title"), QString()), TextRole::titleSmall), detail,
-                                   rule(), action},
-                                  8),
+        sections.append(card(kitColumn({kitRow({pill, kitStretch}, 8), label(textValue(finding.value(u"title"), QString()), TextRole::titleSmall), detail,
+                                        new KitDivider(argb(kPageRuleColour)), action},
+                                       8),
                              QStringLiteral("analytics-finding")));
     }
 
@@ -863,8 +828,8 @@ QWidget *NativePage::analyticsSections(const QJsonObject &answer, bool allHistor
             auto *sub = label(textValue(g.value(u"count")) + QStringLiteral(" trades · ") + textValue(g.value(u"wins")) + QStringLiteral(" wins"),
                               TextRole::bodySmall);
             sub->setMuted(true);
-            auto *entry = line({pile({label(textValue(g.value(u"label"), QString()), TextRole::titleSmall), sub}, 2), nullptr,
-                                label(money(number(g.value(u"net")), currency), TextRole::titleSmall)});
+            auto *entry = kitRow({kitColumn({label(textValue(g.value(u"label"), QString()), TextRole::titleSmall), sub}, 2), kitStretch,
+                                  label(money(number(g.value(u"net")), currency), TextRole::titleSmall)}, 8);
             entry->setObjectName(QStringLiteral("behavior-group"));
             c->addWidget(entry);
         }
@@ -891,7 +856,7 @@ QWidget *NativePage::analyticsSections(const QJsonObject &answer, bool allHistor
         auto *value = label(complete ? money(sum, currency) : kDash, TextRole::titleSmall, QStringLiteral("source-net-") + source);
         value->setWeight(600);
         auto *mark = new DezIcon(source == u"Automated" ? 0xF06C : 0xE7FD, 18, IconFont::material);
-        auto *entry = line({mark, pile({label(source, TextRole::titleSmall), sub}, 2), nullptr, value}, 10);
+        auto *entry = kitRow({mark, kitColumn({label(source, TextRole::titleSmall), sub}, 2), kitStretch, value}, 10);
         entry->setObjectName(QStringLiteral("source-") + source);
         s->addWidget(entry);
     }

@@ -7,6 +7,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/kit/number_texts.h"
 #include "kelvaro_workspace/ui/pages/scale_up_equity_chart.h"
@@ -86,21 +87,6 @@ DezText *words(const QString &value, TextRole role, const QString &name = {})
     return t;
 }
 
-QWidget *across(QList<QWidget *> items, int spacing = 8)
-{
-    auto *w = new QWidget;
-    auto *layout = new QHBoxLayout(w);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    for (QWidget *item : items) {
-        if (item)
-            layout->addWidget(item);
-        else
-            layout->addStretch(1);
-    }
-    return w;
-}
-
 GlassCard *panel(QWidget *content, const QString &name)
 {
     auto *c = new GlassCard(content);
@@ -136,7 +122,7 @@ QWidget *legend(const QString &label, QColor colour)
     auto *dot = new QFrame;
     dot->setFixedSize(8, 8);
     dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(colour.name()));
-    auto *w = across({dot, words(label, TextRole::bodySmall)}, 6);
+    auto *w = kitRow({dot, words(label, TextRole::bodySmall)}, 6);
     w->setObjectName(QStringLiteral("legend:") + label);
     return w;
 }
@@ -565,7 +551,7 @@ QWidget *ScaleUpPage::header(const QJsonObject &phasePlan, const QJsonObject &ph
         });
         request(QStringLiteral("preview"));
     });
-    column->addWidget(across({add, nullptr}));
+    column->addWidget(kitRow({add, kitStretch}, 8));
     if (!m_projectionStale && !phaseProjection.isEmpty() && !reached && !addable && numberOr0(phaseProjection.value(u"closingBalance")) <= 0)
         column->addWidget(words(QStringLiteral("This phase needs a positive balance before adding trades."), TextRole::bodySmall,
                                 QStringLiteral("scale-up-needs-balance")));
@@ -612,7 +598,7 @@ QWidget *ScaleUpPage::progress(const QJsonObject &phasePlan, const QJsonObject &
             ++m_phase;
             scheduleRebuild();
         });
-        c->addWidget(across({next, nullptr}));
+        c->addWidget(kitRow({next, kitStretch}, 8));
     }
     return panel(w, QStringLiteral("scale-up-progress-card"));
 }
@@ -689,14 +675,14 @@ QWidget *ScaleUpPage::equityCard(const QJsonObject &phasePlan, const QJsonObject
             scheduleRebuild();
         });
         c->addWidget(compare);
-        QList<QWidget *> keys{legend(QStringLiteral("Recorded balance"), QColor::fromRgba(0xFF19BA8E)),
-                              legend(QStringLiteral("Phase target"), QColor::fromRgba(0xFFC59252))};
+        QList<KitItem> keys{legend(QStringLiteral("Recorded balance"), QColor::fromRgba(0xFF19BA8E)),
+                            legend(QStringLiteral("Phase target"), QColor::fromRgba(0xFFC59252))};
         if (m_compare) {
             keys.append(legend(QStringLiteral("All wins"), QColor::fromRgba(0xFF839DFB)));
             keys.append(legend(QStringLiteral("All losses"), QColor::fromRgba(0xFFDF7891)));
         }
-        keys.append(nullptr);
-        auto *legendRow = across(keys, 14);
+        keys.append(kitStretch);
+        auto *legendRow = kitRow(keys, 14);
         legendRow->setObjectName(QStringLiteral("scale-up-legend"));
         c->addWidget(legendRow);
         const double opening = numberOr0(phasePlan.value(u"openingBalance"));
@@ -746,7 +732,7 @@ QWidget *ScaleUpPage::tradeCard(int index, const QJsonObject &trade, const QJson
     auto *c = new QVBoxLayout(w);
     c->setContentsMargins(0, 0, 0, 0);
     c->setSpacing(8);
-    QList<QWidget *> top{words(QStringLiteral("Trade ") + QString::number(index + 1), TextRole::titleSmall), nullptr};
+    QList<KitItem> top{words(QStringLiteral("Trade ") + QString::number(index + 1), TextRole::titleSmall), kitStretch};
     const bool removable = index >= 5 && pending && (pendingTrades > 1 || !canAdd()) && !m_projectionStale;
     if (removable) {
         auto *remove = new QToolButton;
@@ -771,7 +757,7 @@ QWidget *ScaleUpPage::tradeCard(int index, const QJsonObject &trade, const QJson
         });
         top.append(remove);
     }
-    c->addWidget(across(top));
+    c->addWidget(kitRow(top, 8));
     const QString tag = index == firstPending && !reached ? QStringLiteral("Next to record")
                         : index >= 5                      ? QStringLiteral("Continuation")
                                                           : QString();
@@ -837,11 +823,11 @@ QWidget *ScaleUpPage::actionBar()
         connect(b, &QPushButton::clicked, this, [this, action] { request(action); });
         return b;
     };
-    c->addWidget(across({button(QStringLiteral("Calculate"), QStringLiteral("scale-up-calculate"), !m_busy && m_projectionStale,
+    c->addWidget(kitRow({button(QStringLiteral("Calculate"), QStringLiteral("scale-up-calculate"), !m_busy && m_projectionStale,
                                 QStringLiteral("preview")),
                          button(QStringLiteral("Save plan"), QStringLiteral("scale-up-save"), !m_busy && m_unsaved, QStringLiteral("save")),
                          button(QStringLiteral("Reset draft"), QStringLiteral("scale-up-reset"), !m_busy, QStringLiteral("reset-preview")),
-                         nullptr}));
+                         kitStretch}, 8));
     if (m_busy) {
         auto *running = new QProgressBar;
         running->setObjectName(QStringLiteral("scale-up-busy"));
@@ -856,8 +842,8 @@ QWidget *ScaleUpPage::actionBar()
     if (m_error) {
         auto *sentence = words(*m_error, TextRole::bodySmall, QStringLiteral("scale-up-error"));
         sentence->setColour(argb(tone::lossRed), true);
-        c->addWidget(across({sentence, nullptr, button(QStringLiteral("Reload saved plan"), QStringLiteral("scale-up-reload"), !m_busy,
-                                                       QStringLiteral("load"))}));
+        c->addWidget(kitRow({sentence, kitStretch, button(QStringLiteral("Reload saved plan"), QStringLiteral("scale-up-reload"), !m_busy,
+                                                       QStringLiteral("load"))}, 8));
     }
     return bar;
 }

@@ -8,6 +8,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
@@ -201,7 +202,7 @@ CompanyIndicatorEditor::CompanyIndicatorEditor(QString title, CompanyIndicatorIn
             if (QWidget *shownField = fieldFor(key, m_values.value(key)))
                 rows.append(shownField);
         }
-        auto *card = settingsCard(settingsColumn(rows, 8));
+        auto *card = settingsCard(kitColumn(rows, 8));
         card->setObjectName(keyed("group", group));
         column->addWidget(card);
     }
@@ -253,7 +254,7 @@ QWidget *CompanyIndicatorEditor::fieldFor(const QString &key, const QJsonValue &
         });
         auto *caption = new DezText(label, TextRole::labelLarge);
         caption->setMuted(true);
-        return settingsColumn({caption, combo}, 4);
+        return kitColumn({caption, combo}, 4);
     }
     // A map, a list or a null would come back as text: such values ride along without a field.
     if (!value.isString() && !value.isDouble())

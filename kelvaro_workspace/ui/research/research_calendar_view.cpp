@@ -9,6 +9,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/number_texts.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
@@ -277,9 +278,7 @@ QCoro::Task<> researchDayDetail(ResearchPage *page, QDate date, QJsonObject reco
                                          researchRaw(record.value(QStringLiteral("wins"))) + QStringLiteral(" / ")
                                              + researchRaw(record.value(QStringLiteral("losses"))) + QStringLiteral(" / ")
                                              + researchRaw(record.value(QStringLiteral("breakeven")))));
-        auto *line = new QFrame;
-        line->setFrameShape(QFrame::HLine);
-        column->addWidget(line);
+        column->addWidget(new KitDivider(KitInk::text));
         if (held) {
             for (const QJsonObject &trade : researchTradesClosedOn(held->state()->report(), date))
                 column->addWidget(researchTradeTile(held, trade));

@@ -6,13 +6,13 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "kelvaro_workspace/ui/kit/metric_grid.h"
 #include "kelvaro_workspace/ui/kit/number_texts.h"
 #include "kelvaro_workspace/ui/kit/studio_layout.h"
 #include "kelvaro_workspace/ui/research/outlined_box.h"
 #include "kelvaro_workspace/ui/research/research_equity_painter.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -72,33 +72,12 @@ DezText *secondary(const QString &value, double size = 12, const QString &name =
     return t;
 }
 
-QWidget *column(const QList<QWidget *> &children, int spacing, const QString &name = {})
-{
-    auto *box = new QWidget;
-    if (!name.isEmpty())
-        box->setObjectName(name);
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    for (QWidget *child : children)
-        layout->addWidget(child);
-    return box;
-}
-
 GlassCard *card(const QList<QWidget *> &children, const QString &name = {})
 {
-    auto *c = new GlassCard(column(children, 0));
+    auto *c = new GlassCard(kitColumn(children));
     if (!name.isEmpty())
         c->setObjectName(name);
     return c;
-}
-
-QWidget *divider()
-{
-    auto *line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFixedHeight(17);
-    return line;
 }
 
 QWidget *equityCard(const QJsonObject &report, int height, bool desktop)
@@ -145,7 +124,7 @@ QWidget *statCard(const QString &label, const QString &value, QColor colour, con
     DezText *figure = text(value, TextStyle{26, 700}, QStringLiteral("research-stat-value"));
     figure->setColour(colour, true);
     figure->setFit(DezText::Fit::shrink);
-    auto *c = new GlassCard(column({top, figure, secondary(note, 12, QStringLiteral("research-stat-note"))}, 8));
+    auto *c = new GlassCard(kitColumn({top, figure, secondary(note, 12, QStringLiteral("research-stat-note"))}, 8));
     c->setObjectName(QStringLiteral("research-stat:") + label);
     return c;
 }
@@ -162,11 +141,12 @@ QWidget *sideSummary(const QJsonObject &report, const QString &key, bool desktop
         return c;
     }
     DezText *bold = text(title, TextStyle{14, 700});
-    return column({divider(), bold,
-                   researchDetail(QStringLiteral("Closed / win rate"),
-                                  researchRaw(side.value(QStringLiteral("count"))) + QStringLiteral(" / ") + sideRate(side)),
-                   researchDetail(QStringLiteral("Net result"), net)},
-                  0, QStringLiteral("research-side-") + key);
+    QWidget *summary = kitColumn({new KitDivider(KitInk::text, 17), bold,
+                                  researchDetail(QStringLiteral("Closed / win rate"),
+                                                 researchRaw(side.value(QStringLiteral("count"))) + QStringLiteral(" / ") + sideRate(side)),
+                                  researchDetail(QStringLiteral("Net result"), net)});
+    summary->setObjectName(QStringLiteral("research-side-") + key);
+    return summary;
 }
 
 QString pair(const QJsonObject &report, const char *a, const char *b, bool raw)
@@ -240,7 +220,8 @@ QWidget *researchOverview(const QJsonObject &report)
         sideSummary(report, QStringLiteral("short"), false),
     }, QStringLiteral("research-execution"));
 
-    QWidget *overview = column({metrics, equityCard(report, 190, false), execution}, 16, QStringLiteral("research-overview"));
+    QWidget *overview = kitColumn({metrics, equityCard(report, 190, false), execution}, 16);
+    overview->setObjectName(QStringLiteral("research-overview"));
     return overview;
 }
 
@@ -283,7 +264,9 @@ QWidget *researchDesktopOverview(const QJsonObject &report, const QJsonObject &r
     GlassCard *months = card({heading(QStringLiteral("Month by month")), gap, new StudioCardGrid(tiles, 230, 3)},
                              QStringLiteral("research-months"));
 
-    return column({stats, split, sides, months}, 20, QStringLiteral("research-desktop-overview"));
+    QWidget *overview = kitColumn({stats, split, sides, months}, 20);
+    overview->setObjectName(QStringLiteral("research-desktop-overview"));
+    return overview;
 }
 
 } // namespace dez

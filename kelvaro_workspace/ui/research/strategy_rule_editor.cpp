@@ -7,6 +7,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
@@ -70,17 +71,6 @@ GlassCard *card(QWidget *content)
     return c;
 }
 
-QWidget *column(QList<QWidget *> children, int spacing = 10)
-{
-    auto *w = new QWidget;
-    auto *layout = new QVBoxLayout(w);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    for (QWidget *child : children)
-        layout->addWidget(child);
-    return w;
-}
-
 // A switch with its title and, when given, a subtitle below it.
 QWidget *switchRow(const QString &title, const QString &subtitle, bool on, const QString &key, std::function<void(bool)> onToggle)
 {
@@ -90,7 +80,7 @@ QWidget *switchRow(const QString &title, const QString &subtitle, bool on, const
     QObject::connect(box, &QCheckBox::toggled, box, [onToggle](bool checked) { onToggle(checked); });
     if (subtitle.isEmpty())
         return box;
-    return column({box, text(subtitle, TextRole::bodySmall, true)}, 4);
+    return kitColumn({box, text(subtitle, TextRole::bodySmall, true)}, 4);
 }
 
 QComboBox *choice(const QList<std::pair<QString, QString>> &items, const QString &current, const QString &key,
@@ -119,7 +109,7 @@ QLineEdit *field(const QJsonValue &stored, Qt::InputMethodHints hints, const QSt
 
 QWidget *labelled(const QString &label, QWidget *control)
 {
-    return column({text(label, TextRole::labelLarge, true), control}, 4);
+    return kitColumn({text(label, TextRole::labelLarge, true), control}, 4);
 }
 
 // The box of a nested group: a 1 px divider-coloured outline with rounded corners.
@@ -342,7 +332,7 @@ void StrategyRuleEditor::rebuild()
 
 QWidget *StrategyRuleEditor::introCard()
 {
-    auto *body = column({
+    auto *body = kitColumn({
         new Eyebrow(QStringLiteral("KELVARO TRESSANE FOR LIFE")),
         text(QStringLiteral("Build the sequence you want"), TextRole::titleLarge),
         text(QStringLiteral("Use Kelvaro Concept and Velmora conditions as filters, retests and confirmations. Entry timeframe: ")
@@ -353,7 +343,7 @@ QWidget *StrategyRuleEditor::introCard()
                                  "targets and exits keep their existing settings."),
                   m_rules.value(u"enabled").toBool(false) && m_rules.value(u"enabled").isBool(), keyed("enabled"),
                   [this](bool on) { change([on](QJsonObject &r) { r.insert(QStringLiteral("enabled"), on); }); }),
-    });
+    }, 10);
     return card(body);
 }
 
@@ -364,7 +354,7 @@ QWidget *StrategyRuleEditor::sequenceCard()
         refreshReview();
     });
     const QJsonValue retest = m_rules.value(u"entryOnRetestBar");
-    auto *body = column({
+    auto *body = kitColumn({
         text(QStringLiteral("How the sequence runs"), TextRole::titleMedium),
         text(QStringLiteral("1. Trend must pass throughout the wait.\n2. Setup arms an existing, confirmed order block.\n3. A later "
                             "closed candle must satisfy the retest stage.\n4. Entry confirmation creates one signal per visit. "
@@ -377,7 +367,7 @@ QWidget *StrategyRuleEditor::sequenceCard()
         labelled(QStringLiteral("Setup lifetime · entry candles"), expiry),
         switchRow(QStringLiteral("Allow confirmation on the retest candle"), {}, retest.isBool() && retest.toBool(), keyed("retest-bar"),
                   [this](bool on) { change([on](QJsonObject &r) { r.insert(QStringLiteral("entryOnRetestBar"), on); }); }),
-    });
+    }, 10);
     return card(body);
 }
 
@@ -392,8 +382,8 @@ QWidget *StrategyRuleEditor::stageCard(int index)
     const StrategyRuleStage &stage = strategyRuleStages().at(index);
     auto *heading = text(QString::number(index + 1) + QStringLiteral(". ") + stage.label, TextRole::titleMedium);
     heading->setObjectName(keyed("stage", stage.key));
-    auto *body = column({heading, text(hints.at(index), TextRole::bodySmall, true),
-                         group(m_rules.value(stage.key).toObject(), 0, stage.key)});
+    auto *body = kitColumn({heading, text(hints.at(index), TextRole::bodySmall, true),
+                            group(m_rules.value(stage.key).toObject(), 0, stage.key)}, 10);
     return card(body);
 }
 
@@ -537,7 +527,7 @@ QWidget *StrategyRuleEditor::condition(const QJsonObject &node, const QString &p
 
     auto *help = text(kindHelp(kind), TextRole::bodySmall, true);
     help->setObjectName(keyed("help", path));
-    auto *view = column({labelled(QStringLiteral("Indicator condition"), kindChoice), new ConditionFields(fields), help});
+    auto *view = kitColumn({labelled(QStringLiteral("Indicator condition"), kindChoice), new ConditionFields(fields), help}, 10);
     view->setObjectName(keyed("condition", path));
     return view;
 }
@@ -571,7 +561,7 @@ QWidget *StrategyRuleEditor::reviewCard()
     row->addWidget(m_importButton);
     row->addStretch(1);
 
-    auto *body = column({
+    auto *body = kitColumn({
         text(QStringLiteral("Review your rules"), TextRole::titleMedium),
         lines,
         text(QStringLiteral("Saving changes research rules only. Run the historical test again. An account keeps its reviewed "
@@ -580,7 +570,7 @@ QWidget *StrategyRuleEditor::reviewCard()
         errorLine,
         buttons,
         notice,
-    });
+    }, 10);
     return card(body);
 }
 

@@ -7,6 +7,7 @@
 #include "kelvaro_workspace/core/updates/app_updater.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
@@ -481,7 +482,7 @@ void DesktopSidebar::rebuild()
             group = row.group;
             entries->addSpacing(14);
             if (collapsed) {
-                entries->addWidget(desktopRule(list));
+                entries->addWidget(new KitDivider(KitInk::outline, 1, list));
             } else {
                 auto *title = new DezText(group.toUpper(), TextStyle{10, 600, 1.4}, list);
                 title->setMuted(true);
@@ -497,7 +498,7 @@ void DesktopSidebar::rebuild()
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     column->addWidget(scroll, 1);
-    column->addWidget(desktopRule(m_content));
+    column->addWidget(new KitDivider(KitInk::outline, 1, m_content));
     column->addSpacing(4);
     if (gettingStarted)
         column->addWidget(item(*gettingStarted));

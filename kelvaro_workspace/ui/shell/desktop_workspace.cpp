@@ -7,6 +7,7 @@
 #include "kelvaro_workspace/ui/chat/chat_header_button.h"
 #include "kelvaro_workspace/ui/chat/chat_scope.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
@@ -51,26 +52,6 @@ QString headerTwoDigits(int n)
 }
 
 } // namespace
-
-namespace {
-class Rule : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), dezThemeOf(this).outlineColour()); }
-};
-} // namespace
-
-QWidget *desktopRule(QWidget *parent, Qt::Orientation orientation, int length)
-{
-    auto *rule = new Rule(parent);
-    if (orientation == Qt::Horizontal)
-        rule->setFixedHeight(1);
-    else
-        rule->setFixedSize(1, length);
-    return rule;
-}
 
 DesktopGlyph desktopScreenGlyph(const QString &title)
 {
@@ -378,7 +359,9 @@ DesktopWorkspaceHeader::DesktopWorkspaceHeader(MemberActivity *activity, QWidget
     row->setContentsMargins(8, 0, 0, 0);
     row->setSpacing(6);
     replaceBrand(true);
-    row->addWidget(desktopRule(this, Qt::Vertical, 18));
+    auto *rule = new KitDivider(KitInk::outline, 1, this, Qt::Vertical);
+    rule->setFixedHeight(18);
+    row->addWidget(rule);
 
     m_back = new QToolButton(this);
     m_back->setObjectName(QStringLiteral("desktop-back"));
@@ -555,7 +538,7 @@ DesktopJumpList::DesktopJumpList(QWidget *window, const DezStore *store,
     m_field->installEventFilter(this);
     fieldRow->addWidget(m_field, 1);
     column->addLayout(fieldRow);
-    column->addWidget(desktopRule(m_card));
+    column->addWidget(new KitDivider(KitInk::outline, 1, m_card));
     m_rows = new QWidget;
     m_rowLayout = new QVBoxLayout(m_rows);
     m_rowLayout->setContentsMargins(8, 8, 8, 0);

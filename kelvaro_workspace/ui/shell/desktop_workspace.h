@@ -32,9 +32,6 @@ struct DesktopGlyph {
     friend bool operator==(const DesktopGlyph &, const DesktopGlyph &) = default;
 };
 
-// A 1 px line in the theme's outline-variant colour: horizontal across, or vertical of `length`.
-QWidget *desktopRule(QWidget *parent, Qt::Orientation orientation = Qt::Horizontal, int length = 0);
-
 // The glyph of a screen as the sidebar shows it; the jump list uses the same one.
 DesktopGlyph desktopScreenGlyph(const QString &title);
 

@@ -7,6 +7,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/feature_icons.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/kit/kit_store.h"
@@ -253,7 +254,7 @@ DezMenu::DezMenu(DezMenuInputs inputs, QWidget *parent)
     opening(QStringLiteral("menu-journal"), QStringLiteral("Journal"), 0xE596, QString(), navigate(DezPage::journal));
     opening(QStringLiteral("menu-accounts"), QStringLiteral("Trading accounts"), 0xE204, QString(), navigate(DezPage::accounts));
     opening(QStringLiteral("menu-features"), QStringLiteral("All Dez features"), 0xE0FF, QString(), navigate(DezPage::more));
-    m_column->addWidget(desktopRule(body));
+    m_column->addWidget(new KitDivider(KitInk::outline, 1, body));
 
     auto *updates = new MenuRow(menuGlyph(0xE0B2, nullptr), QStringLiteral("App updates"), QString(), nullptr, body);
     updates->setObjectName(QStringLiteral("menu-updates"));

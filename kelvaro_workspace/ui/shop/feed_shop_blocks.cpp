@@ -14,9 +14,9 @@
 #include "kelvaro_workspace/ui/feed/feed_face.h"
 #include "kelvaro_workspace/ui/feed/feed_owner_marks.h"
 #include "kelvaro_workspace/ui/feed/feed_roles.h"
-#include "kelvaro_workspace/ui/feed/feed_rows.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/shop/feed_shop_parts.h"
 #include "kelvaro_workspace/ui/shop/membership_payment_dialog.h"
@@ -217,7 +217,7 @@ QWidget *FeedShopDialog::preview(bool narrow)
         view->setObjectName(QStringLiteral("shop-preview-tag"));
         line.append(view);
     }
-    words->addWidget(feedWrapRow(line, 8, 4));
+    words->addWidget(kitWrapRow(line, 8, 4));
     auto *caption = new DezText(QStringLiteral("This is how your name, your picture and your posts look in the Feed."),
                                 TextStyle{12, 400, 0, 1.35});
     caption->setFit(DezText::Fit::wrap);
@@ -399,7 +399,7 @@ QWidget *FeedShopDialog::setCard(const FeedShopSet &set)
     for (const QString &id : set.items)
         if (const FeedShopItem *item = m_shop->item(id))
             pieces.append(art(item->look, item->kind, true));
-    QWidget *artRow = feedWrapRow(pieces, 18, 14);
+    QWidget *artRow = kitWrapRow(pieces, 18, 14);
     const QString id = set.id;
     QWidget *action = nullptr;
     if (set.owned == u"all") {

@@ -8,6 +8,7 @@
 #include "kelvaro_workspace/ui/feed/feed_rows.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -118,7 +119,7 @@ inline QWidget *shopBanner(QColor colour, const QList<QWidget *> &children, cons
     box->setObjectName(key);
     auto *row = new QVBoxLayout(box);
     row->setContentsMargins(12, 10, 12, 10);
-    row->addWidget(feedWrapRow(children, 8, 6));
+    row->addWidget(kitWrapRow(children, 8, 6));
     auto *outer = new QWidget;
     auto *column = new QVBoxLayout(outer);
     column->setContentsMargins(0, 0, 0, 10);

@@ -8,6 +8,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/shell/desktop_feature_directory.h"
@@ -472,7 +473,7 @@ QWidget *CreatorOwnPage::buildCard()
         badges.append(new ProfileTag(kOwnMember, QStringLiteral("Dez member")));
     if (!handle.isEmpty())
         badges.append(new ProfileTag(kOwnTrader, QStringLiteral("Trader profile")));
-    QWidget *badgeRow = profileWrap(badges, 8, 8, identity);
+    QWidget *badgeRow = kitWrapRow(badges, 8, 8);
     badgeRow->setObjectName(QStringLiteral("creator-own-badges"));
     rows->addWidget(badgeRow);
     headRow->addWidget(identity, 1);

@@ -12,6 +12,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "kelvaro_workspace/ui/social/trader_profile_head.h"
 #include "platform/dez_origin.h"
 #include "platform/url_launcher.h"
@@ -382,7 +383,7 @@ QWidget *TraderProfileHeader::buildChips(QWidget *parent)
     m_chips = chipsFor(m_in, parent);
     if (m_chips.isEmpty())
         return nullptr;
-    QWidget *row = profileWrap(m_chips, 8, 8, parent);
+    QWidget *row = kitWrapRow(m_chips, 8, 8);
     row->setObjectName(QStringLiteral("profile-chips"));
     return row;
 }
@@ -480,7 +481,7 @@ void TraderProfileHeader::build(bool wide)
         QList<QWidget *> items{nameText};
         for (const FeedLook &tag : m_in.wear->tags)
             items.append(new FeedDecorTag(tag, true));
-        names->addWidget(profileWrap(items, 8, 4));
+        names->addWidget(kitWrapRow(items, 8, 4));
     } else {
         names->addWidget(nameText);
     }
@@ -757,7 +758,7 @@ TraderPostCard::TraderPostCard(const QJsonObject &post, QWidget *parent)
         setFeedTone(date, FeedTone::muted);
         tags.append(date);
     }
-    column->addWidget(profileWrap(tags, 8, 6, content));
+    column->addWidget(kitWrapRow(tags, 8, 6));
 
     const QString title = textValue(post.value(u"title"), QString());
     if (!title.isEmpty()) {

@@ -10,7 +10,7 @@
 #include "kelvaro_workspace/ui/feed/feed_roles.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
-#include "kelvaro_workspace/ui/kit/rows_layout.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "platform/dez_origin.h"
 
 #include <QFontMetricsF>
@@ -183,34 +183,6 @@ QWidget *profileHairline(QWidget *parent)
     return line;
 }
 
-QWidget *profileWrap(const QList<QWidget *> &items, double across, double between, QWidget *parent)
-{
-    auto *wrap = new QWidget(parent);
-    auto *rows = new RowsLayout(wrap);
-    rows->setContentsMargins(0, 0, 0, 0);
-    for (QWidget *item : items)
-        rows->addWidget(item);
-    rows->setPlanner([items, across, between](double width) {
-        QList<LayoutRow> plan;
-        LayoutRow row;
-        double x = 0;
-        for (QWidget *item : items) {
-            const double want = std::min<double>(item->sizeHint().width(), width);
-            if (!row.cells.isEmpty() && x + want > width) {
-                plan.append(row);
-                row = LayoutRow{{}, between, false};
-                x = 0;
-            }
-            row.cells.append(RowCell{item, x, want});
-            x += want + across;
-        }
-        if (!row.cells.isEmpty())
-            plan.append(row);
-        return plan;
-    });
-    return wrap;
-}
-
 ProfileFace::ProfileFace(const QString &initials, const QString &photo, QColor colour, double size, QWidget *parent)
     : QWidget(parent)
     , m_initials(initials)
@@ -346,7 +318,7 @@ ProfileNameLine::ProfileNameLine(const QString &name, const QList<FeedLook> &tag
         items.append(new FeedDecorTag(look, wide));
     auto *box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
-    box->addWidget(profileWrap(items, 8, 4, this));
+    box->addWidget(kitWrapRow(items, 8, 4));
 }
 
 ProfileCount::ProfileCount(const QString &value, const QString &label, std::function<void()> onTap, QWidget *parent)

@@ -39,9 +39,6 @@ private:
 // A 1-pixel line in the line colour.
 QWidget *profileHairline(QWidget *parent = nullptr);
 
-// A row of chips that wraps onto more lines when narrow.
-QWidget *profileWrap(const QList<QWidget *> &items, double across, double between, QWidget *parent = nullptr);
-
 // The coloured disc of a profile: the photo from the Dez server once it has loaded, else the initials.
 class ProfileFace : public QWidget {
     Q_OBJECT

@@ -25,6 +25,7 @@
 #include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/workspace_navigation.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
@@ -757,7 +758,7 @@ QWidget *TraderProfilePage::buildNameBlock(const QJsonObject &trader)
         }
     }
     if (!links.isEmpty())
-        column->addWidget(profileWrap(links, 6, 6, box));
+        column->addWidget(kitWrapRow(links, 6, 6));
     const QPointer<TraderProfilePage> self(this);
     const qint64 posts = profileWhole(trader.value(u"posts"));
     const qint64 followers = m_followers ? *m_followers : profileWhole(trader.value(u"followers"));
@@ -779,7 +780,7 @@ QWidget *TraderProfilePage::buildNameBlock(const QJsonObject &trader)
     });
     followingCount->setObjectName(QStringLiteral("profile-following"));
     auto *postsCount = new ProfileCount(profileCount(posts), posts == 1 ? QStringLiteral("Post") : QStringLiteral("Posts"));
-    QWidget *counts = profileWrap({postsCount, followersCount, followingCount}, 18, 6, box);
+    QWidget *counts = kitWrapRow({postsCount, followersCount, followingCount}, 18, 6);
     counts->setObjectName(QStringLiteral("profile-counts"));
     column->addWidget(counts);
     return box;
@@ -817,7 +818,7 @@ QWidget *TraderProfilePage::buildNumbers(const QJsonObject &trader)
     line->setObjectName(QStringLiteral("profile-numbers-line"));
     setFeedTone(line, FeedTone::muted);
     if (!row.isEmpty())
-        column->addWidget(profileWrap(row, 6, 6, box));
+        column->addWidget(kitWrapRow(row, 6, 6));
     column->addWidget(line);
     return box;
 }

@@ -5,6 +5,7 @@
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
 #include "kelvaro_workspace/ui/kit/workspace_navigation.h"
@@ -94,17 +95,6 @@ QToolButton *iconButton(QWidget *context, char32_t glyph, const QString &name, c
     return b;
 }
 
-QWidget *column(QList<QWidget *> children, int spacing = 6)
-{
-    auto *w = new QWidget;
-    auto *l = new QVBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(spacing);
-    for (QWidget *child : children)
-        l->addWidget(child);
-    return w;
-}
-
 QLineEdit *numberEdit(const QString &name, const QString &hint = {})
 {
     auto *edit = new QLineEdit;
@@ -112,14 +102,6 @@ QLineEdit *numberEdit(const QString &name, const QString &hint = {})
     edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     edit->setPlaceholderText(hint);
     return edit;
-}
-
-QWidget *divider()
-{
-    auto *line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    return line;
 }
 
 // A price or level as the answer wrote it when it is above 0, else "Not set".
@@ -240,11 +222,11 @@ void NativeChartTradeDock::build()
         if (WorkspaceNavigation *navigation = WorkspaceNavigation::maybeOf(this))
             navigation->openPage(QStringLiteral("Plans & Billing"), QStringLiteral("/app/billing"));
     });
-    m_chartOnly = column({dockLine(QStringLiteral("Chart only"), TextRole::titleSmall),
-                          dockLine(QStringLiteral("No broker account is connected here, so there is no broker quote and nothing "
-                                                  "to buy or sell. Your chart, indicators, drawings and alerts work as usual.")),
-                          dockLine(QStringLiteral("To trade from the chart, choose a plan in Plans & Billing and connect MT5.")),
-                          m_billing});
+    m_chartOnly = kitColumn({dockLine(QStringLiteral("Chart only"), TextRole::titleSmall),
+                             dockLine(QStringLiteral("No broker account is connected here, so there is no broker quote and nothing "
+                                                     "to buy or sell. Your chart, indicators, drawings and alerts work as usual.")),
+                             dockLine(QStringLiteral("To trade from the chart, choose a plan in Plans & Billing and connect MT5.")),
+                             m_billing}, 6);
     m_chartOnly->setObjectName(QStringLiteral("chart-only-notice"));
     body->addWidget(m_chartOnly);
 
@@ -270,7 +252,7 @@ void NativeChartTradeDock::build()
     m_confirm->setObjectName(QStringLiteral("chart-review-confirm"));
     m_confirm->setProperty("dezButton", QStringLiteral("filled"));
     connect(m_confirm, &QPushButton::clicked, this, [this] { startDetached(m_state->trade()); });
-    m_review = column({sideRow, m_reviewAccount, m_reviewLevels, m_reviewRisk, m_reviewExpiry, m_confirm}, 4);
+    m_review = kitColumn({sideRow, m_reviewAccount, m_reviewLevels, m_reviewRisk, m_reviewExpiry, m_confirm}, 4);
     m_review->setObjectName(QStringLiteral("chart-review"));
     trade->addWidget(m_review);
 
@@ -304,7 +286,7 @@ void NativeChartTradeDock::build()
         m_state->setText(DockField::stopDistance, text);
         syncField(m_settingsStop, DockField::stopDistance);
     });
-    m_entryStop = column({dockLine(QStringLiteral("SL distance (points)"), TextRole::labelSmall), m_entryStopEdit}, 2);
+    m_entryStop = kitColumn({dockLine(QStringLiteral("SL distance (points)"), TextRole::labelSmall), m_entryStopEdit}, 2);
     m_sell = filledSide(QStringLiteral("quick-trade-sell"), 0xFFBD435A);
     m_buy = filledSide(QStringLiteral("quick-trade-buy"), 0xFF158770);
     connect(m_sell, &QPushButton::clicked, this, [this] { startDetached(m_state->trade(QStringLiteral("sell"))); });
@@ -315,7 +297,7 @@ void NativeChartTradeDock::build()
     sideButtons->setSpacing(8);
     sideButtons->addWidget(m_sell, 1); // Sell stands left of Buy
     sideButtons->addWidget(m_buy, 1);
-    m_entry = column({modes, column({m_sizeLabel, m_size}, 2), m_entryStop, sides});
+    m_entry = kitColumn({modes, kitColumn({m_sizeLabel, m_size}, 2), m_entryStop, sides}, 6);
     trade->addWidget(m_entry);
 
     m_targets = new QWidget;
@@ -353,12 +335,12 @@ void NativeChartTradeDock::build()
     m_sellTarget = numberEdit(QStringLiteral("quick-trade-sell-target"), QStringLiteral("No TP"));
     connect(m_buyTarget, &QLineEdit::textEdited, this, [this](const QString &text) { m_state->setText(DockField::buyTarget, text); });
     connect(m_sellTarget, &QLineEdit::textEdited, this, [this](const QString &text) { m_state->setText(DockField::sellTarget, text); });
-    m_lotsSettings = column({dockLine(QStringLiteral("SL distance (points)"), TextRole::labelSmall), m_settingsStop,
-                             dockLine(QStringLiteral("Buy TP price"), TextRole::labelSmall), m_buyTarget,
-                             dockLine(QStringLiteral("Sell TP price"), TextRole::labelSmall), m_sellTarget,
-                             dockLine(QStringLiteral("Buy TP above Bid · Sell TP below Ask. Clearing a field chooses no TP for "
-                                                     "that direction."))},
-                            2);
+    m_lotsSettings = kitColumn({dockLine(QStringLiteral("SL distance (points)"), TextRole::labelSmall), m_settingsStop,
+                                dockLine(QStringLiteral("Buy TP price"), TextRole::labelSmall), m_buyTarget,
+                                dockLine(QStringLiteral("Sell TP price"), TextRole::labelSmall), m_sellTarget,
+                                dockLine(QStringLiteral("Buy TP above Bid · Sell TP below Ask. Clearing a field chooses no TP for "
+                                                        "that direction."))},
+                               2);
     m_pending = textButton(QStringLiteral("Limit & Stop orders"), QStringLiteral("quick-trade-pending-orders"));
     m_pending->setIcon(glyphIcon(kClockGlyph, 16, dezThemeOf(this).textColour(), IconFont::material));
     connect(m_pending, &QPushButton::clicked, this, [this] {
@@ -388,7 +370,7 @@ void NativeChartTradeDock::build()
     connect(m_riskManager, &QPushButton::clicked, this, [this] {
         startDetached(tradeSheet(this, m_state->args().store, m_state->args().instrument));
     });
-    m_settingsBox = column({m_lotsSettings, m_pending, timingSlot, m_showPositions, m_showHistory, m_riskManager}, 4);
+    m_settingsBox = kitColumn({m_lotsSettings, m_pending, timingSlot, m_showPositions, m_showHistory, m_riskManager}, 4);
     m_settingsBox->setObjectName(QStringLiteral("chart-trading-settings-section"));
     trade->addWidget(m_settingsBox);
 
@@ -598,7 +580,7 @@ void NativeChartTradeDock::refreshPositions()
         delete item;
     }
     for (const QJsonObject &p : positions) {
-        m_positionRows->addWidget(divider());
+        m_positionRows->addWidget(new KitDivider(KitInk::text));
         auto *row = new QWidget;
         row->setObjectName(QStringLiteral("quick-trade-position"));
         auto *line = new QHBoxLayout(row);

@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/core/base/json_readers.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 
 #include <QEvent>
@@ -31,15 +32,6 @@ void paintDeskSurface(QWidget *widget, const QString &edge)
     widget->setAttribute(Qt::WA_StyledBackground);
     widget->setStyleSheet(QStringLiteral("#%1{background:%2;border:none;border-%3:1px solid %4;}")
                               .arg(widget->objectName(), theme.surface().name(), edge, theme.outlineColour().name()));
-}
-
-QWidget *deskRule(QWidget *parent)
-{
-    auto *line = new QWidget(parent);
-    line->setFixedHeight(1);
-    line->setAttribute(Qt::WA_StyledBackground);
-    line->setStyleSheet(QStringLiteral("background:%1;").arg(dezThemeOf(parent).outlineColour().name()));
-    return line;
 }
 
 // A value written as the answer wrote it when its number is above 0, else "—".
@@ -157,7 +149,7 @@ DesktopPositionBlotter::DesktopPositionBlotter(PositionAction action, QWidget *p
     barRow->addWidget(m_minimize);
     column->addWidget(bar);
 
-    m_divider = deskRule(this);
+    m_divider = new KitDivider(KitInk::outline, 1, this);
     column->addWidget(m_divider);
     m_body = new QWidget(this);
     auto *body = new QVBoxLayout(m_body);
@@ -417,7 +409,7 @@ DesktopTerminal::DesktopTerminal(QWidget *chartPane, PositionAction action, QWid
     caption->setMuted(true);
     caption->setContentsMargins(16, 17, 16, 12);
     dock->addWidget(caption);
-    dock->addWidget(deskRule(m_dockColumn));
+    dock->addWidget(new KitDivider(KitInk::outline, 1, m_dockColumn));
     m_dockSlot = new QVBoxLayout;
     m_dockSlot->setContentsMargins(0, 0, 0, 0);
     dock->addLayout(m_dockSlot, 1);
