@@ -330,6 +330,11 @@ QCoro::Task<> RaduvideWorkspace::open(QPointer<RaduvideWorkspace> self, int gene
         if (profiles) // the profile shows itself; nothing waits here
             startDetached(openTraderProfile(qobject_cast<QWidget *>(context), profiles, memberId));
     };
+    // A post shared into a conversation opens with its replies over the workspace.
+    chat->openPost = [profiles](QObject *context, const QString &postId) {
+        if (profiles)
+            startDetached(openFeedPost(qobject_cast<QWidget *>(context), profiles, postId, traderProfileOpener(profiles)));
+    };
     // The phone push state of the member's settings: the token first, then whether it is on.
     const QPointer<ChatController> followed(chat);
     auto followPush = [activity, followed] {

@@ -164,6 +164,7 @@ private Q_SLOTS:
     void theFeedOpensInTheShellAsLiveCards();
     void theStudioPaneBesideTheTerminalClosesFromItsOwnBar();
     void aSocialNoticeOpensItsPostOverTheShell();
+    void aPostLinkInChatOpensThePostOverTheShell();
     void theReplacementReviewRunsOnItsOwnStoreAndReleasesIt();
     void theReplacementReviewRefusesAnotherAccountOrMember();
     void aTressaneReviewThatCannotReadSaysSo();
@@ -658,6 +659,28 @@ void WorkspaceHostTest::aSocialNoticeOpensItsPostOverTheShell()
     // A push about a reply to the member's post opens that post with its replies.
     QVERIFY(host->activity()->onOpenNotice);
     QVERIFY(host->activity()->onOpenNotice(QJsonObject{{QStringLiteral("social"), QStringLiteral("reply")}, {QStringLiteral("post"), id}}));
+    FeedPostPage *page = nullptr;
+    QTRY_VERIFY((page = host->findChild<FeedPostPage *>()));
+    QTRY_VERIFY(page->shown() && page->shown()->objectName() == u"feed-thread");
+    QCOMPARE(page->book()->posts().constFirst().value(u"id").toString(), id);
+}
+
+void WorkspaceHostTest::aPostLinkInChatOpensThePostOverTheShell()
+{
+    Host x;
+    FeedRoutes routes;
+    routes.memberId = QStringLiteral("m1");
+    routes.memberName = QStringLiteral("Mara");
+    const QString id = QStringLiteral("5a1d9c3e-2b7f-4e60-8d14-9c3b2a7f6e05");
+    routes.posts = {QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("author"), QStringLiteral("Ana Reyes")},
+                                {QStringLiteral("authorId"), QStringLiteral("t1")}, {QStringLiteral("body"), QStringLiteral("Gold holds.")}}};
+    addFeedRoutes(x.fixture.server, routes);
+    auto *host = x.open();
+    host->show();
+    QTRY_COMPARE(host->shown(), RaduvideWorkspace::Shown::shell);
+    // A post shared into a conversation is a link there: it opens that post with its replies.
+    QVERIFY(host->chat()->openPost);
+    host->chat()->openPost(host->shell(), id);
     FeedPostPage *page = nullptr;
     QTRY_VERIFY((page = host->findChild<FeedPostPage *>()));
     QTRY_VERIFY(page->shown() && page->shown()->objectName() == u"feed-thread");
