@@ -672,12 +672,14 @@ void RaduvideWorkspace::showShell()
 void RaduvideWorkspace::linkArrived(const QString &link)
 {
     const auto payment = PaymentReturn::parse(link);
-    if (!payment || !m_shell || !allowed())
+    // The set-up path is where a new member pays for the membership: the link comes back there too.
+    QWidget *shown = m_shell ? static_cast<QWidget *>(m_shell) : m_setupPath.data();
+    if (!payment || !shown || !allowed())
         return;
     const QString key = payment->key();
     if (m_paymentKey == key)
         return;
-    auto *navigator = DezPageStack::of(m_shell);
+    auto *navigator = DezPageStack::of(shown);
     if (!navigator)
         return;
     m_paymentKey = key;
@@ -700,7 +702,7 @@ void RaduvideWorkspace::linkArrived(const QString &link)
     };
     const PaymentReturnPageBuilder builder = m_in.paymentReturnPage;
     const PaymentReturn shownReturn = *payment;
-    auto route = workspacePageRoute(m_shell, [builder, shownReturn, hooks]() -> QWidget * {
+    auto route = workspacePageRoute(shown, [builder, shownReturn, hooks]() -> QWidget * {
         if (builder) {
             if (QWidget *page = builder(shownReturn, hooks))
                 return page;

@@ -158,6 +158,7 @@ private Q_SLOTS:
     void aStoreMadeAfterTheHostWentIsReleased();
     void aPaymentReturnOpensOncePerInvoiceAtATime();
     void thePaymentPageOpensItsPathThroughTheAccountHome();
+    void aPaymentReturnOpensOverTheSetUpPathToo();
     void theHostBuildsOnlyItsOwnPages();
     void theSmartCalendarOpensInTheShellWithTheMembersAlertSwitches();
     void pathsWithoutAScreenOfTheirOwnAreToolsPages();
@@ -506,6 +507,27 @@ void WorkspaceHostTest::aPaymentReturnOpensOncePerInvoiceAtATime()
     x.allowed = false;
     DeepLinks::instance().deliver({kLink});
     QCOMPARE(built, 2);
+}
+
+// A member who pays for the membership from the set-up path comes back to it through the link.
+void WorkspaceHostTest::aPaymentReturnOpensOverTheSetUpPathToo()
+{
+    Host x;
+    x.leased->updateResource(QStringLiteral("billing"),
+                             QJsonObject{{QStringLiteral("accounts"),
+                                          QJsonArray{QJsonObject{{QStringLiteral("id"), kAccount.id}, {QStringLiteral("connected"), 0}}}}});
+    int built = 0;
+    x.inputs.paymentReturnPage = [&built](const PaymentReturn &, PaymentReturnPageHooks) {
+        ++built;
+        return new QWidget;
+    };
+    auto *host = x.open();
+    QTRY_VERIFY(host->setupPathView());
+    DeepLinks::instance().deliver({kLink});
+    QCOMPARE(built, 1);
+    auto *navigator = DezPageStack::of(host->setupPathView());
+    QVERIFY(navigator);
+    QTRY_COMPARE(navigator->depth(), 2);
 }
 
 void WorkspaceHostTest::thePaymentPageOpensItsPathThroughTheAccountHome()
