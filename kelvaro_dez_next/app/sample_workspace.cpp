@@ -1,5 +1,7 @@
 #include "kelvaro_dez_next/app/sample_workspace.h"
 
+#include "kelvaro_dez_next/setup/getting_started_page.h"
+
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/server/dez_api.h"
 #include "kelvaro_workspace/core/server/dez_api_error.h"
@@ -18,6 +20,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace dez {
@@ -154,6 +157,17 @@ SampleWorkspace::SampleWorkspace(QJsonObject settings, std::function<void()> exi
             self->m_exit();
     };
     config.signOut = config.onSignIn;
+    // No account home here to take "/app/setup": the set-up card and the guide open in the shell,
+    // and their links open inside it too.
+    config.extraPages = [self](QWidget *, const QString &, const QString &path) -> QWidget * {
+        if (!self || QUrl(path).path() != u"/app/setup")
+            return nullptr;
+        QPointer<OriginalDezShell> shell(self->m_shell);
+        return new GettingStartedPage(self->m_store.get(), [shell](const QString &title, const QString &to) {
+            if (shell)
+                shell->openDesktop(title, to);
+        });
+    };
     m_shell = new OriginalDezShell(std::move(config));
     m_routes->setRoot(m_shell);
 
