@@ -9,8 +9,10 @@
 #include "kelvaro_workspace/core/social/member_activity.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/ui/calendar/journal_page.h"
+#include "kelvaro_workspace/ui/calendar/smart_calendar_page.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/workspace_navigation.h"
+#include "kelvaro_workspace/ui/order_flow/order_flow_studio_page.h"
 #include "kelvaro_workspace/ui/shell/desktop_feature_directory.h"
 #include "kelvaro_workspace/ui/shell/desktop_frame.h"
 #include "kelvaro_workspace/ui/shell/desktop_sidebar.h"
@@ -87,6 +89,7 @@ private Q_SLOTS:
     void anotherAccountBuildsEveryHeldTabAfresh();
     void navigationOpensReviewPagesAsExtraPages();
     void theStrategyTabIsTheStrategyLibrary();
+    void withoutBuildersTheShellOpensTheStudioAndTheCalendarItself();
     void setupAndAutomationGoToTheRouteOpener();
     void pagesInsideOpenPathsThroughTheShell();
     void anExtraPageNeverSurvivesBeingLeft();
@@ -277,6 +280,28 @@ void DezShellTest::navigationOpensReviewPagesAsExtraPages()
     x.shell->navigate(DezPage::strategy);
     QCOMPARE(x.shell->tab(), 6);
     QVERIFY(!x.shell->extraPath());
+}
+
+// The sample workspace gives the shell no page builders: the studio and the smart calendar are
+// the shell's own, as an extra page and as the pane beside the terminal.
+void DezShellTest::withoutBuildersTheShellOpensTheStudioAndTheCalendarItself()
+{
+    StoreFixture fixture;
+    fixture.signIn(QStringLiteral("acc-1"));
+    DezShellConfig config;
+    config.store = fixture.store.get();
+    config.path = QStringLiteral("/app/overview");
+    OriginalDezShell shell(config);
+    shell.resize(1200, 800);
+    shell.show();
+    shell.openDesktop(QStringLiteral("Smart Calendar"), QStringLiteral("/app/smart-calendar"));
+    QVERIFY(qobject_cast<SmartCalendarPage *>(shell.extraView()));
+    shell.openDesktop(QStringLiteral("Order Flow Studio"), QStringLiteral("/app/order-flow"));
+    QVERIFY(qobject_cast<flow::OrderFlowStudioPage *>(shell.extraView()));
+    shell.select(5);
+    fixture.store->setDesktopTerminalStudio(std::nullopt, true);
+    QTRY_VERIFY(shell.frame()->studioDivider()->isVisible());
+    QVERIFY(shell.frame()->findChild<TerminalStudioPane *>()->findChild<flow::OrderFlowStudioPage *>());
 }
 
 void DezShellTest::theStrategyTabIsTheStrategyLibrary()

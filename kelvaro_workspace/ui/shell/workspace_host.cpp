@@ -1,9 +1,7 @@
 #include "kelvaro_workspace/ui/shell/workspace_host.h"
 #include "kelvaro_workspace/ui/shell/workspace_onboarding.h"
-#include "kelvaro_workspace/ui/shell/desktop_frame.h"
 
 #include "kelvaro_workspace/ui/calendar/smart_calendar_page.h"
-#include "kelvaro_workspace/ui/order_flow/order_flow_studio_page.h"
 #include "kelvaro_workspace/ui/pages/member_notifications_page.h"
 
 #include "kelvaro_workspace/core/base/detached.h"
@@ -511,17 +509,6 @@ DezShellConfig RaduvideWorkspace::shellConfig()
         if (self->m_in.extraPages) {
             if (QWidget *page = self->m_in.extraPages(context, title, path))
                 return page;
-        }
-        if (QUrl(path).path() == u"/app/order-flow" && self->m_store) {
-            // The frame asks for the pane beside the terminal itself; that pane closes from its own bar.
-            std::function<void()> onClose;
-            if (auto *frame = qobject_cast<DesktopShellFrame *>(context)) {
-                onClose = [frame = QPointer(frame)] {
-                    if (frame)
-                        frame->toggleStudio();
-                };
-            }
-            return new flow::OrderFlowStudioPage(self->m_store.get(), true, std::move(onClose));
         }
         if (QUrl(path).path() == u"/app/feed" && self->m_store)
             return new KelvaroFeedPage(self->m_store.get());
