@@ -42,6 +42,17 @@ QCoro::Task<ServerChangeClosed> closedWith(ServerChangeClosed closed)
     co_return closed;
 }
 
+// A set-up path whose steps are all done while the server still asks for action: the server
+// change link is offered.
+void serveStepsDoneButActionRequired(StoreFixture &f)
+{
+    const QJsonArray steps{QJsonObject{{u"id"_s, u"referral"_s}, {u"state"_s, u"complete"_s}},
+                           QJsonObject{{u"id"_s, u"membership"_s}, {u"state"_s, u"complete"_s}},
+                           QJsonObject{{u"id"_s, u"slot"_s}, {u"state"_s, u"complete"_s}}};
+    f.server.route(u"GET"_s, u"/api/accounts/setup"_s,
+                   DoubleReply::json(QJsonObject{{u"steps"_s, steps}, {u"state"_s, u"action_required"_s}}));
+}
+
 } // namespace
 
 class WorkspaceOnboardingTest : public QObject {
@@ -121,11 +132,7 @@ private Q_SLOTS:
     {
         StoreFixture f;
         f.signIn(u"a1"_s);
-        const QJsonArray atSignIn{QJsonObject{{u"id"_s, u"referral"_s}, {u"state"_s, u"complete"_s}},
-                                  QJsonObject{{u"id"_s, u"membership"_s}, {u"state"_s, u"complete"_s}},
-                                  QJsonObject{{u"id"_s, u"slot"_s}, {u"state"_s, u"complete"_s}}};
-        f.server.route(u"GET"_s, u"/api/accounts/setup"_s,
-                       DoubleReply::json(QJsonObject{{u"steps"_s, atSignIn}, {u"state"_s, u"action_required"_s}}));
+        serveStepsDoneButActionRequired(f);
         QStringList opened;
         setWorkspaceScreenBuilder(WorkspaceScreen::tools, [&opened](const WorkspaceScreenRequest &r) -> QWidget * {
             opened.append(r.target.path);
@@ -162,11 +169,7 @@ private Q_SLOTS:
     {
         StoreFixture f;
         f.signIn(u"a1"_s);
-        const QJsonArray steps{QJsonObject{{u"id"_s, u"referral"_s}, {u"state"_s, u"complete"_s}},
-                               QJsonObject{{u"id"_s, u"membership"_s}, {u"state"_s, u"complete"_s}},
-                               QJsonObject{{u"id"_s, u"slot"_s}, {u"state"_s, u"complete"_s}}};
-        f.server.route(u"GET"_s, u"/api/accounts/setup"_s,
-                       DoubleReply::json(QJsonObject{{u"steps"_s, steps}, {u"state"_s, u"action_required"_s}}));
+        serveStepsDoneButActionRequired(f);
         f.server.route(u"GET"_s, u"/api/accounts/summary"_s, DoubleReply::json(QJsonObject{{u"accounts"_s, QJsonArray()}}));
         WorkspaceOnboarding::Inputs in;
         in.store = f.store.get();
