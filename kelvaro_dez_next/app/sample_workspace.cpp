@@ -1,5 +1,8 @@
 #include "kelvaro_dez_next/app/sample_workspace.h"
 
+#include "kelvaro_dez_next/setup/getting_started_page.h"
+#include "kelvaro_dez_next/tools/native_tools.h"
+
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/server/dez_api.h"
 #include "kelvaro_workspace/core/server/dez_api_error.h"
@@ -13,11 +16,13 @@
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/shell/dez_shell.h"
+#include "kelvaro_workspace/ui/tools/workspace_router.h"
 
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QPushButton>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace dez {
@@ -154,6 +159,26 @@ SampleWorkspace::SampleWorkspace(QJsonObject settings, std::function<void()> exi
             self->m_exit();
     };
     config.signOut = config.onSignIn;
+    // No account home here: "/app/setup" is the set-up card and the guide, whose links open in the
+    // shell, and the tools' pages show the sample's data inside the shell.
+    config.extraPages = [self](QWidget *, const QString &title, const QString &path) -> QWidget * {
+        if (!self)
+            return nullptr;
+        DezStore *store = self->m_store.get();
+        if (QUrl(path).path() != u"/app/setup") {
+            if (workspaceTarget(path, title, store->selectedBot(), nativeDesktop()).screen != WorkspaceScreen::tools)
+                return nullptr;
+            NativeTools::Options options;
+            options.embedded = true;
+            options.onSignOut = self->m_exit;
+            return new NativeTools(store, title, path, std::move(options));
+        }
+        QPointer<OriginalDezShell> shell(self->m_shell);
+        return new GettingStartedPage(self->m_store.get(), [shell](const QString &title, const QString &to) {
+            if (shell)
+                shell->openDesktop(title, to);
+        });
+    };
     m_shell = new OriginalDezShell(std::move(config));
     m_routes->setRoot(m_shell);
 

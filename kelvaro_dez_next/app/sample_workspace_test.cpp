@@ -1,5 +1,8 @@
 #include "kelvaro_dez_next/app/sample_workspace.h"
 
+#include "kelvaro_dez_next/setup/getting_started_page.h"
+#include "kelvaro_dez_next/tools/native_tools.h"
+
 #include "kelvaro_workspace/core/server/dez_api.h"
 #include "kelvaro_workspace/core/server/dez_api_error.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
@@ -80,6 +83,19 @@ private Q_SLOTS:
         QVERIFY(terminal);
         QTRY_VERIFY(terminal->paintedChart()->isVisible() && !terminal->paintedChart()->data().bars.isEmpty());
         QVERIFY(!terminal->state().nativeIdentity()); // the painted chart, not the native one
+    }
+
+    // Without the account home the sample's "Getting started" is a page of the shell: the set-up
+    // card and the guide, whose links open inside the shell.
+    void theSampleOpensItsOwnPagesInsideTheShell()
+    {
+        OpenSample x;
+        x.sample->shell()->openDesktop(QStringLiteral("Getting started"), QStringLiteral("/app/setup"));
+        QCOMPARE(x.sample->shell()->pathOnShow(), QStringLiteral("/app/setup"));
+        QTRY_VERIFY(x.sample->findChild<GettingStartedPage *>());
+        // A page of the tools shows the sample's own data there too.
+        x.sample->shell()->openDesktop(QStringLiteral("Plans & Billing"), QStringLiteral("/app/billing"));
+        QVERIFY(qobject_cast<NativeTools *>(x.sample->shell()->extraView()));
     }
 
     void everyRequestIsRefusedOnTheDevice()

@@ -63,7 +63,7 @@ SelectedBotPanel::SelectedBotPanel(Inputs inputs, QWidget *parent)
     QPointer self(this);
     connect(m_timer, &QTimer::timeout, this, [self] {
         if (self)
-            startDetached(read(self, self->m_pendingRevision.has_value()));
+            startDetached(read(self, self->m_forceNext || self->m_pendingRevision.has_value()));
     });
     connect(&AppLifecycle::instance(), &AppLifecycle::changed, this, &SelectedBotPanel::lifecycleChanged);
     m_resumed = AppLifecycle::instance().state() == AppLifecycleState::resumed;
@@ -253,9 +253,10 @@ QCoro::Task<> SelectedBotPanel::read(QPointer<SelectedBotPanel> self, bool force
     self->present();
 }
 
-void SelectedBotPanel::arm(std::optional<int> delayMs)
+void SelectedBotPanel::arm(std::optional<int> delayMs, bool force)
 {
     m_timer->stop();
+    m_forceNext = force;
     int delay = kReadMs;
     if (delayMs) {
         delay = *delayMs;
@@ -312,7 +313,7 @@ QCoro::Task<> SelectedBotPanel::review(QPointer<SelectedBotPanel> self)
                 // first of the quick reads.
                 if (self->m_pendingRevision)
                     ++self->m_quickReads;
-                self->arm(kQuickReadMs);
+                self->arm(kQuickReadMs, true);
             }
         } else {
             const TressaneControlState state = co_await control->controls(session, accounts, account);

@@ -105,7 +105,8 @@ private:
     static QCoro::Task<> review(QPointer<SelectedBotPanel> self);
     bool allowed() const;
     void lifecycleChanged(AppLifecycleState state);
-    void arm(std::optional<int> delayMs = std::nullopt);
+    // A forced next read checks the server even while its views are fresh.
+    void arm(std::optional<int> delayMs = std::nullopt, bool force = false);
     void releaseOwnStore();
     // The card or the header's holder, made once.
     void build();
@@ -128,6 +129,7 @@ private:
     std::optional<QString> m_message;
     std::optional<qint64> m_pendingRevision;
     int m_quickReads = 0;
+    bool m_forceNext = false;
     QTimer *m_timer;
     QMetaObject::Connection m_watch;
 

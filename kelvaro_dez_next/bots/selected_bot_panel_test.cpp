@@ -187,8 +187,11 @@ void SelectedBotPanelTest::aPauseIsSentOnceAndFollowedUntilTheEngineConfirms()
     if (engineReports) {
         QCOMPARE(x.panel->message(), SelectedBotPanel::kPaused);
         QCOMPARE(x.panel->pendingRevision(), std::nullopt);
+        // One read a second later checks the confirmed pause with the server, fresh views or not.
+        const int botReads = x.f.server.count(QStringLiteral("GET"), QStringLiteral("/api/bots"));
         fire(x.panel->timer());
         QTRY_COMPARE(x.panel->timer().interval(), SelectedBotPanel::kReadMs);
+        QCOMPARE(x.f.server.count(QStringLiteral("GET"), QStringLiteral("/api/bots")), botReads + 1);
         QCOMPARE(x.f.posts(), 1);
         return;
     }

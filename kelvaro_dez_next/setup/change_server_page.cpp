@@ -110,12 +110,14 @@ QCoro::Task<QJsonObject> changeServer(DezApi *api, ServerChangeOffer offer, QStr
 
 namespace {
 // A change through the store's client that reloads the account slots once it went through.
-QCoro::Task<QJsonObject> changeAndReload(QPointer<DezStore> store, ServerChangeOffer offer, QString server)
+QCoro::Task<QJsonObject> changeAndReload(QPointer<DezStore> store, ServerChangeOffer offer, QString server,
+                                         std::shared_ptr<bool> changed)
 {
     if (!store)
         throw StateError(QStringLiteral("This account is no longer open."));
     auto sending = changeServer(store->api(), std::move(offer), std::move(server));
     QJsonObject answer = co_await std::move(sending);
+    *changed = true;
     if (store) {
         DezLoadOptions options;
         options.force = true;
@@ -134,22 +136,23 @@ QCoro::Task<QJsonObject> readWithStore(QPointer<DezStore> store)
 }
 } // namespace
 
-QCoro::Task<bool> showChangeServerPage(const QWidget *context, DezStore *store, bool refused)
+QCoro::Task<ServerChangeClosed> showChangeServerPage(const QWidget *context, DezStore *store, bool refused)
 {
     DezPageStack *stack = DezPageStack::of(context);
     if (!stack || !store)
-        co_return false;
+        co_return ServerChangeClosed{};
     const QPointer<DezStore> held(store);
     const QPointer<DezPageStack> heldStack(stack);
     auto leftForAccounts = std::make_shared<bool>(false);
-    PageBuilder builder = [held, heldStack, leftForAccounts, refused]() -> QWidget * {
+    auto changed = std::make_shared<bool>(false);
+    PageBuilder builder = [held, heldStack, leftForAccounts, changed, refused]() -> QWidget * {
         const auto close = [heldStack] {
             if (heldStack)
                 heldStack->pop();
         };
         return new ChangeServerPage([held] { return readWithStore(held); },
-                                    [held](ServerChangeOffer offer, QString server) {
-                                        return changeAndReload(held, std::move(offer), std::move(server));
+                                    [held, changed](ServerChangeOffer offer, QString server) {
+                                        return changeAndReload(held, std::move(offer), std::move(server), changed);
                                     },
                                     [leftForAccounts, close] {
                                         *leftForAccounts = true;
@@ -161,7 +164,7 @@ QCoro::Task<bool> showChangeServerPage(const QWidget *context, DezStore *store, 
     auto pushed = stack->push(std::move(route));
     co_await std::move(pushed);
     // The caller opens Trading accounts over its own page, so that it reads again once that closes.
-    co_return *leftForAccounts && heldStack && held;
+    co_return ServerChangeClosed{*leftForAccounts && heldStack && held, *changed};
 }
 
 double changeServerRadius()

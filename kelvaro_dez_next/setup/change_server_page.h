@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kelvaro_workspace/ui/shell/workspace_onboarding.h"
+
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QPointer>
@@ -38,9 +40,10 @@ QCoro::Task<QJsonObject> readServerChangeOffer(DezApi *api);
 QCoro::Task<QJsonObject> changeServer(DezApi *api, ServerChangeOffer offer, QString server);
 
 // Pushes the page over the context's page stack, with the two calls on the store's server client.
-// A change that went through reloads the account slots at once. Ends when the page has closed:
-// true when the member left for Trading accounts, which the caller then opens over its own page.
-QCoro::Task<bool> showChangeServerPage(const QWidget *context, DezStore *store, bool refused);
+// A change that went through reloads the account slots at once. Ends when the page has closed,
+// saying whether a change went through and whether the member left for Trading accounts, which
+// the caller then opens over its own page.
+QCoro::Task<ServerChangeClosed> showChangeServerPage(const QWidget *context, DezStore *store, bool refused);
 
 // The corner radius of the account card and the server list: 8 on Windows and macOS, else 22.
 double changeServerRadius();

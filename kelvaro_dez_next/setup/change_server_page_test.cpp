@@ -76,7 +76,7 @@ struct PageFixture {
 } // namespace
 
 namespace {
-QCoro::Task<> noteAnswer(QCoro::Task<bool> task, std::shared_ptr<std::optional<bool>> answer)
+QCoro::Task<> noteAnswer(QCoro::Task<ServerChangeClosed> task, std::shared_ptr<std::optional<ServerChangeClosed>> answer)
 {
     *answer = co_await std::move(task);
 }
@@ -240,7 +240,7 @@ private Q_SLOTS:
         window.resize(600, 800);
         stack->resize(600, 800);
         window.show();
-        auto forAccounts = std::make_shared<std::optional<bool>>();
+        auto forAccounts = std::make_shared<std::optional<ServerChangeClosed>>();
         RunningTask shown(noteAnswer(showChangeServerPage(root, s.store.get(), false), forAccounts));
         QCOMPARE(stack->depth(), 2);
         auto *page = stack->topPage()->findChild<ChangeServerPage *>();
@@ -254,7 +254,7 @@ private Q_SLOTS:
                     QTest::mouseClick(b, Qt::LeftButton);
             QVERIFY(shown.finish());
             // The set-up path that opened the page opens Trading accounts over itself.
-            QCOMPARE(*forAccounts, std::optional<bool>(true));
+            QVERIFY(*forAccounts == ServerChangeClosed({true, false}));
             QVERIFY(opened.isEmpty());
             QCOMPARE(s.sent(QStringLiteral("/api/accounts/summary")), 0);
             while (stack->pop())
@@ -271,7 +271,8 @@ private Q_SLOTS:
                 QTest::mouseClick(b, Qt::LeftButton);
         QVERIFY(shown.finish());
         QCOMPARE(stack->depth(), 1);
-        QCOMPARE(*forAccounts, std::optional<bool>(false)); // back to the setup, not to Trading accounts
+        // Back to the setup, not to Trading accounts; the setup then reads the slots once more.
+        QVERIFY(*forAccounts == ServerChangeClosed({false, true}));
         QVERIFY(opened.isEmpty());
         setWorkspaceScreenBuilder(WorkspaceScreen::tools, {});
     }

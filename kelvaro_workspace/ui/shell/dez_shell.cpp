@@ -6,6 +6,8 @@
 #include "kelvaro_workspace/ui/academy/academy_page.h"
 #include "kelvaro_workspace/ui/bots/desktop_bot_studio.h"
 #include "kelvaro_workspace/ui/calendar/journal_page.h"
+#include "kelvaro_workspace/ui/calendar/smart_calendar_page.h"
+#include "kelvaro_workspace/ui/order_flow/order_flow_studio_page.h"
 #include "kelvaro_workspace/ui/pages/scale_up_page.h"
 #include "kelvaro_workspace/ui/shop/affiliates_page.h"
 #include "kelvaro_workspace/ui/chat/chat_header_button.h"
@@ -477,7 +479,14 @@ QWidget *OriginalDezShell::studioContent(QWidget *context)
         if (QWidget *view = m_config.extraPages(context, QStringLiteral("Order Flow Studio"), path))
             return view;
     }
-    return dezShellPlainPage(QStringLiteral("Order Flow Studio"));
+    if (!m_config.store)
+        return dezShellPlainPage(QStringLiteral("Order Flow Studio"));
+    // The pane closes from the studio's own bar.
+    QPointer<DesktopShellFrame> frame(m_frame);
+    return new flow::OrderFlowStudioPage(m_config.store, true, [frame] {
+        if (frame)
+            frame->toggleStudio();
+    });
 }
 
 void OriginalDezShell::storeChanged()
@@ -618,6 +627,10 @@ QWidget *OriginalDezShell::extraPageFor(QWidget *context, const QString &title, 
                 self->navigate(to);
         });
     }
+    if (QUrl(path).path() == u"/app/order-flow" && m_config.store)
+        return new flow::OrderFlowStudioPage(m_config.store, true);
+    if (QUrl(path).path() == u"/app/smart-calendar" && m_config.store)
+        return new SmartCalendarPage(m_config.store, true);
     if (QUrl(path).path() == u"/app/scale-up" && m_config.store)
         return new ScaleUpPage(m_config.store->api());
     if (QUrl(path).path() == u"/app/affiliates" && m_config.store)

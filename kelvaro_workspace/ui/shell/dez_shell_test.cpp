@@ -9,8 +9,10 @@
 #include "kelvaro_workspace/core/social/member_activity.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/ui/calendar/journal_page.h"
+#include "kelvaro_workspace/ui/calendar/smart_calendar_page.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/workspace_navigation.h"
+#include "kelvaro_workspace/ui/order_flow/order_flow_studio_page.h"
 #include "kelvaro_workspace/ui/shell/desktop_feature_directory.h"
 #include "kelvaro_workspace/ui/shell/desktop_frame.h"
 #include "kelvaro_workspace/ui/shell/desktop_sidebar.h"
@@ -70,6 +72,18 @@ struct Shell {
     std::unique_ptr<OriginalDezShell> shell;
 };
 
+// A shell with only a signed-in store: no page builders of its own.
+std::unique_ptr<OriginalDezShell> bareShell(StoreFixture &fixture, const QString &path)
+{
+    fixture.signIn(QStringLiteral("acc-1"));
+    DezShellConfig config;
+    config.store = fixture.store.get();
+    config.path = path;
+    auto shell = std::make_unique<OriginalDezShell>(config);
+    shell->resize(1200, 800);
+    return shell;
+}
+
 } // namespace
 
 class DezShellTest : public QObject {
@@ -87,6 +101,7 @@ private Q_SLOTS:
     void anotherAccountBuildsEveryHeldTabAfresh();
     void navigationOpensReviewPagesAsExtraPages();
     void theStrategyTabIsTheStrategyLibrary();
+    void withoutBuildersTheShellOpensTheStudioAndTheCalendarItself();
     void setupAndAutomationGoToTheRouteOpener();
     void pagesInsideOpenPathsThroughTheShell();
     void anExtraPageNeverSurvivesBeingLeft();
@@ -279,20 +294,32 @@ void DezShellTest::navigationOpensReviewPagesAsExtraPages()
     QVERIFY(!x.shell->extraPath());
 }
 
+// The sample workspace gives the shell no page builders: the studio and the smart calendar are
+// the shell's own, as an extra page and as the pane beside the terminal.
+void DezShellTest::withoutBuildersTheShellOpensTheStudioAndTheCalendarItself()
+{
+    StoreFixture fixture;
+    const auto shell = bareShell(fixture, QStringLiteral("/app/overview"));
+    shell->show();
+    shell->openDesktop(QStringLiteral("Smart Calendar"), QStringLiteral("/app/smart-calendar"));
+    QVERIFY(qobject_cast<SmartCalendarPage *>(shell->extraView()));
+    shell->openDesktop(QStringLiteral("Order Flow Studio"), QStringLiteral("/app/order-flow"));
+    QVERIFY(qobject_cast<flow::OrderFlowStudioPage *>(shell->extraView()));
+    shell->select(5);
+    fixture.store->setDesktopTerminalStudio(std::nullopt, true);
+    QTRY_VERIFY(shell->frame()->studioDivider()->isVisible());
+    QVERIFY(shell->frame()->findChild<TerminalStudioPane *>()->findChild<flow::OrderFlowStudioPage *>());
+}
+
 void DezShellTest::theStrategyTabIsTheStrategyLibrary()
 {
     StoreFixture fixture;
-    fixture.signIn(QStringLiteral("acc-1"));
-    DezShellConfig config;
-    config.store = fixture.store.get();
-    config.path = QStringLiteral("/app/strategy");
-    OriginalDezShell shell(config);
-    shell.resize(1200, 800);
-    QCOMPARE(shell.tab(), 6);
-    QVERIFY(shell.heldPage(6));
-    QTRY_VERIFY(qobject_cast<CompanyStrategyLibrary *>(shell.heldPage(6)->view()));
+    const auto shell = bareShell(fixture, QStringLiteral("/app/strategy"));
+    QCOMPARE(shell->tab(), 6);
+    QVERIFY(shell->heldPage(6));
+    QTRY_VERIFY(qobject_cast<CompanyStrategyLibrary *>(shell->heldPage(6)->view()));
     // Each card opens its strategy's research page in place.
-    auto *library = qobject_cast<CompanyStrategyLibrary *>(shell.heldPage(6)->view());
+    auto *library = qobject_cast<CompanyStrategyLibrary *>(shell->heldPage(6)->view());
     library->findChild<QPushButton *>(QStringLiteral("strategy-open:kelvaro-premium"))->click();
     QVERIFY(library->researchPage());
     QCOMPARE(library->researchPage()->state()->companyStrategy(), QStringLiteral("kelvaro-premium"));

@@ -1,9 +1,7 @@
 #include "kelvaro_workspace/ui/shell/workspace_host.h"
 #include "kelvaro_workspace/ui/shell/workspace_onboarding.h"
-#include "kelvaro_workspace/ui/shell/desktop_frame.h"
 
 #include "kelvaro_workspace/ui/calendar/smart_calendar_page.h"
-#include "kelvaro_workspace/ui/order_flow/order_flow_studio_page.h"
 #include "kelvaro_workspace/ui/pages/member_notifications_page.h"
 
 #include "kelvaro_workspace/core/base/detached.h"
@@ -330,6 +328,11 @@ QCoro::Task<> RaduvideWorkspace::open(QPointer<RaduvideWorkspace> self, int gene
         if (profiles) // the profile shows itself; nothing waits here
             startDetached(openTraderProfile(qobject_cast<QWidget *>(context), profiles, memberId));
     };
+    // A post shared into a conversation opens with its replies over the workspace.
+    chat->openPost = [profiles](QObject *context, const QString &postId) {
+        if (profiles)
+            startDetached(openFeedPost(qobject_cast<QWidget *>(context), profiles, postId, traderProfileOpener(profiles)));
+    };
     // The phone push state of the member's settings: the token first, then whether it is on.
     const QPointer<ChatController> followed(chat);
     auto followPush = [activity, followed] {
@@ -507,17 +510,6 @@ DezShellConfig RaduvideWorkspace::shellConfig()
             if (QWidget *page = self->m_in.extraPages(context, title, path))
                 return page;
         }
-        if (QUrl(path).path() == u"/app/order-flow" && self->m_store) {
-            // The frame asks for the pane beside the terminal itself; that pane closes from its own bar.
-            std::function<void()> onClose;
-            if (auto *frame = qobject_cast<DesktopShellFrame *>(context)) {
-                onClose = [frame = QPointer(frame)] {
-                    if (frame)
-                        frame->toggleStudio();
-                };
-            }
-            return new flow::OrderFlowStudioPage(self->m_store.get(), true, std::move(onClose));
-        }
         if (QUrl(path).path() == u"/app/feed" && self->m_store)
             return new KelvaroFeedPage(self->m_store.get());
         // The store only: the page finds the workspace's chat through its scope.
@@ -667,12 +659,14 @@ void RaduvideWorkspace::showShell()
 void RaduvideWorkspace::linkArrived(const QString &link)
 {
     const auto payment = PaymentReturn::parse(link);
-    if (!payment || !m_shell || !allowed())
+    // The set-up path is where a new member pays for the membership: the link comes back there too.
+    QWidget *shown = m_shell ? static_cast<QWidget *>(m_shell) : m_setupPath.data();
+    if (!payment || !shown || !allowed())
         return;
     const QString key = payment->key();
     if (m_paymentKey == key)
         return;
-    auto *navigator = DezPageStack::of(m_shell);
+    auto *navigator = DezPageStack::of(shown);
     if (!navigator)
         return;
     m_paymentKey = key;
@@ -695,7 +689,7 @@ void RaduvideWorkspace::linkArrived(const QString &link)
     };
     const PaymentReturnPageBuilder builder = m_in.paymentReturnPage;
     const PaymentReturn shownReturn = *payment;
-    auto route = workspacePageRoute(m_shell, [builder, shownReturn, hooks]() -> QWidget * {
+    auto route = workspacePageRoute(shown, [builder, shownReturn, hooks]() -> QWidget * {
         if (builder) {
             if (QWidget *page = builder(shownReturn, hooks))
                 return page;

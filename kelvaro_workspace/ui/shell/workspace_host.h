@@ -122,7 +122,7 @@ struct RaduvideWorkspaceInputs {
     // Whether the member needs no onboarding (the enrolment gate's mark above the home).
     std::function<bool()> onboardingExempt;
     // The server change page over the set-up path, ending when it closes.
-    std::function<QCoro::Task<bool>(const QWidget *context, DezStore *store, bool refused)> changeServerPage;
+    std::function<QCoro::Task<ServerChangeClosed>(const QWidget *context, DezStore *store, bool refused)> changeServerPage;
 };
 
 // The root view of the hosted workspace of one broker account in one signed-in session: obtains

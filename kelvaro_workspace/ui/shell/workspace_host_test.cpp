@@ -158,12 +158,14 @@ private Q_SLOTS:
     void aStoreMadeAfterTheHostWentIsReleased();
     void aPaymentReturnOpensOncePerInvoiceAtATime();
     void thePaymentPageOpensItsPathThroughTheAccountHome();
+    void aPaymentReturnOpensOverTheSetUpPathToo();
     void theHostBuildsOnlyItsOwnPages();
     void theSmartCalendarOpensInTheShellWithTheMembersAlertSwitches();
     void pathsWithoutAScreenOfTheirOwnAreToolsPages();
     void theFeedOpensInTheShellAsLiveCards();
     void theStudioPaneBesideTheTerminalClosesFromItsOwnBar();
     void aSocialNoticeOpensItsPostOverTheShell();
+    void aPostLinkInChatOpensThePostOverTheShell();
     void theReplacementReviewRunsOnItsOwnStoreAndReleasesIt();
     void theReplacementReviewRefusesAnotherAccountOrMember();
     void aTressaneReviewThatCannotReadSaysSo();
@@ -507,6 +509,27 @@ void WorkspaceHostTest::aPaymentReturnOpensOncePerInvoiceAtATime()
     QCOMPARE(built, 2);
 }
 
+// A member who pays for the membership from the set-up path comes back to it through the link.
+void WorkspaceHostTest::aPaymentReturnOpensOverTheSetUpPathToo()
+{
+    Host x;
+    x.leased->updateResource(QStringLiteral("billing"),
+                             QJsonObject{{QStringLiteral("accounts"),
+                                          QJsonArray{QJsonObject{{QStringLiteral("id"), kAccount.id}, {QStringLiteral("connected"), 0}}}}});
+    int built = 0;
+    x.inputs.paymentReturnPage = [&built](const PaymentReturn &, PaymentReturnPageHooks) {
+        ++built;
+        return new QWidget;
+    };
+    auto *host = x.open();
+    QTRY_VERIFY(host->setupPathView());
+    DeepLinks::instance().deliver({kLink});
+    QCOMPARE(built, 1);
+    auto *navigator = DezPageStack::of(host->setupPathView());
+    QVERIFY(navigator);
+    QTRY_COMPARE(navigator->depth(), 2);
+}
+
 void WorkspaceHostTest::thePaymentPageOpensItsPathThroughTheAccountHome()
 {
     Host x;
@@ -642,26 +665,52 @@ void WorkspaceHostTest::theStudioPaneBesideTheTerminalClosesFromItsOwnBar()
     QTRY_VERIFY(!host->findChild<TerminalStudioPane *>() || !host->findChild<TerminalStudioPane *>()->isVisible());
 }
 
-void WorkspaceHostTest::aSocialNoticeOpensItsPostOverTheShell()
+namespace {
+// A shown workspace whose server holds one post by Ana with the given id.
+RaduvideWorkspace *openWithOnePost(Host &x, const QString &id)
 {
-    Host x;
     FeedRoutes routes;
     routes.memberId = QStringLiteral("m1");
     routes.memberName = QStringLiteral("Mara");
-    const QString id = QStringLiteral("3f6c2a1e-8b4d-4c7a-9e21-5d0b7f3a9c11");
     routes.posts = {QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("author"), QStringLiteral("Ana Reyes")},
                                 {QStringLiteral("authorId"), QStringLiteral("t1")}, {QStringLiteral("body"), QStringLiteral("Gold holds.")}}};
     addFeedRoutes(x.fixture.server, routes);
     auto *host = x.open();
     host->show();
-    QTRY_COMPARE(host->shown(), RaduvideWorkspace::Shown::shell);
-    // A push about a reply to the member's post opens that post with its replies.
-    QVERIFY(host->activity()->onOpenNotice);
-    QVERIFY(host->activity()->onOpenNotice(QJsonObject{{QStringLiteral("social"), QStringLiteral("reply")}, {QStringLiteral("post"), id}}));
+    return host;
+}
+
+void expectThreadOf(RaduvideWorkspace *host, const QString &id)
+{
     FeedPostPage *page = nullptr;
     QTRY_VERIFY((page = host->findChild<FeedPostPage *>()));
     QTRY_VERIFY(page->shown() && page->shown()->objectName() == u"feed-thread");
     QCOMPARE(page->book()->posts().constFirst().value(u"id").toString(), id);
+}
+} // namespace
+
+void WorkspaceHostTest::aSocialNoticeOpensItsPostOverTheShell()
+{
+    Host x;
+    const QString id = QStringLiteral("3f6c2a1e-8b4d-4c7a-9e21-5d0b7f3a9c11");
+    auto *host = openWithOnePost(x, id);
+    QTRY_COMPARE(host->shown(), RaduvideWorkspace::Shown::shell);
+    // A push about a reply to the member's post opens that post with its replies.
+    QVERIFY(host->activity()->onOpenNotice);
+    QVERIFY(host->activity()->onOpenNotice(QJsonObject{{QStringLiteral("social"), QStringLiteral("reply")}, {QStringLiteral("post"), id}}));
+    expectThreadOf(host, id);
+}
+
+void WorkspaceHostTest::aPostLinkInChatOpensThePostOverTheShell()
+{
+    Host x;
+    const QString id = QStringLiteral("5a1d9c3e-2b7f-4e60-8d14-9c3b2a7f6e05");
+    auto *host = openWithOnePost(x, id);
+    QTRY_COMPARE(host->shown(), RaduvideWorkspace::Shown::shell);
+    // A post shared into a conversation is a link there: it opens that post with its replies.
+    QVERIFY(host->chat()->openPost);
+    host->chat()->openPost(host->shell(), id);
+    expectThreadOf(host, id);
 }
 
 void WorkspaceHostTest::theReplacementReviewRunsOnItsOwnStoreAndReleasesIt()

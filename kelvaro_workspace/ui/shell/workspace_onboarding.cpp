@@ -255,14 +255,21 @@ QCoro::Task<> WorkspaceOnboarding::changeServerTask(QPointer<WorkspaceOnboarding
         co_return;
     self->m_covered = true;
     auto changing = self->m_in.changeServer(self, self->m_in.store, refused);
-    const bool forAccounts = co_await std::move(changing);
+    const ServerChangeClosed closed = co_await std::move(changing);
     if (!self)
         co_return;
     self->m_covered = false;
     if (!self->isVisible())
         co_return;
+    if (closed.serverChanged && self->m_in.store) {
+        // Once more after the page: the slots may have moved on while it was open.
+        DezLoadOptions options;
+        options.force = true;
+        startDetached(self->m_in.store->load(QStringLiteral("account-slots"), QStringLiteral("/api/accounts/summary"),
+                                             options)); // the slots view shows its own failure
+    }
     // Trading accounts opens over the set-up path like its other pages, which reads again once it closes.
-    if (forAccounts)
+    if (closed.openAccounts)
         self->open(QStringLiteral("/app/accounts"));
     else
         startDetached(self->refresh()); // a failed read shows in the screen

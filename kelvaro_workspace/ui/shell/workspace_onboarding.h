@@ -32,6 +32,13 @@ struct SetupPathPage {
     std::function<void()> onOpen; // run instead of opening the path
 };
 
+// How the server change page over the set-up path ended.
+struct ServerChangeClosed {
+    bool openAccounts = false;  // the member asked for the trading accounts there
+    bool serverChanged = false; // a change went through
+    friend bool operator==(const ServerChangeClosed &, const ServerChangeClosed &) = default;
+};
+
 // Whether any account row of the billing answer has "connected" 1 or true.
 bool anyAccountConnected(const std::optional<QJsonObject> &billing);
 // Whether the host shows the set-up path instead of the shell.
@@ -54,9 +61,8 @@ public:
         QList<SetupPathPage> pages;
         std::function<void()> onHelp;
         std::function<void()> onSignOut;
-        // The server change page over the set-up path; ends when it closes, true when the member
-        // asked for the trading accounts there.
-        std::function<QCoro::Task<bool>(const QWidget *context, DezStore *store, bool refused)> changeServer;
+        // The server change page over the set-up path; ends when it closes.
+        std::function<QCoro::Task<ServerChangeClosed>(const QWidget *context, DezStore *store, bool refused)> changeServer;
     };
 
     explicit WorkspaceOnboarding(Inputs inputs, QWidget *parent = nullptr);

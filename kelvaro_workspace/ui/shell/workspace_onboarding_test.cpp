@@ -36,10 +36,21 @@ QStringList labels(const QList<SetupPathPage> &pages)
     return out;
 }
 
-// The member chose "Open Trading accounts" on the server change page.
-QCoro::Task<bool> leftForAccounts()
+// How the member left the server change page.
+QCoro::Task<ServerChangeClosed> closedWith(ServerChangeClosed closed)
 {
-    co_return true;
+    co_return closed;
+}
+
+// A set-up path whose steps are all done while the server still asks for action: the server
+// change link is offered.
+void serveStepsDoneButActionRequired(StoreFixture &f)
+{
+    const QJsonArray steps{QJsonObject{{u"id"_s, u"referral"_s}, {u"state"_s, u"complete"_s}},
+                           QJsonObject{{u"id"_s, u"membership"_s}, {u"state"_s, u"complete"_s}},
+                           QJsonObject{{u"id"_s, u"slot"_s}, {u"state"_s, u"complete"_s}}};
+    f.server.route(u"GET"_s, u"/api/accounts/setup"_s,
+                   DoubleReply::json(QJsonObject{{u"steps"_s, steps}, {u"state"_s, u"action_required"_s}}));
 }
 
 } // namespace
@@ -121,11 +132,7 @@ private Q_SLOTS:
     {
         StoreFixture f;
         f.signIn(u"a1"_s);
-        const QJsonArray atSignIn{QJsonObject{{u"id"_s, u"referral"_s}, {u"state"_s, u"complete"_s}},
-                                  QJsonObject{{u"id"_s, u"membership"_s}, {u"state"_s, u"complete"_s}},
-                                  QJsonObject{{u"id"_s, u"slot"_s}, {u"state"_s, u"complete"_s}}};
-        f.server.route(u"GET"_s, u"/api/accounts/setup"_s,
-                       DoubleReply::json(QJsonObject{{u"steps"_s, atSignIn}, {u"state"_s, u"action_required"_s}}));
+        serveStepsDoneButActionRequired(f);
         QStringList opened;
         setWorkspaceScreenBuilder(WorkspaceScreen::tools, [&opened](const WorkspaceScreenRequest &r) -> QWidget * {
             opened.append(r.target.path);
@@ -134,7 +141,7 @@ private Q_SLOTS:
         const auto unset = qScopeGuard([] { setWorkspaceScreenBuilder(WorkspaceScreen::tools, {}); });
         WorkspaceOnboarding::Inputs in;
         in.store = f.store.get();
-        in.changeServer = [](const QWidget *, DezStore *, bool) { return leftForAccounts(); };
+        in.changeServer = [](const QWidget *, DezStore *, bool) { return closedWith({true, false}); };
         QWidget window;
         auto *stack = new DezPageStack(&window);
         auto *view = new WorkspaceOnboarding(in);
@@ -154,6 +161,27 @@ private Q_SLOTS:
         stack->pop();
         QTRY_VERIFY_WITH_TIMEOUT(!view->covered(), kWait);
         QTRY_VERIFY_WITH_TIMEOUT(f.server.count(u"GET"_s, u"/api/accounts/setup"_s) > reads, kWait);
+    }
+
+    // The change page reloads the slots as the change goes through; once it has closed the set-up
+    // path reads them again.
+    void aServerChangeReadsTheAccountSlotsAgainOnceItsPageCloses()
+    {
+        StoreFixture f;
+        f.signIn(u"a1"_s);
+        serveStepsDoneButActionRequired(f);
+        f.server.route(u"GET"_s, u"/api/accounts/summary"_s, DoubleReply::json(QJsonObject{{u"accounts"_s, QJsonArray()}}));
+        WorkspaceOnboarding::Inputs in;
+        in.store = f.store.get();
+        in.changeServer = [](const QWidget *, DezStore *, bool) { return closedWith({false, true}); };
+        WorkspaceOnboarding view(in);
+        view.resize(900, 700);
+        view.show();
+        QPushButton *change = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((change = view.findChild<QPushButton *>(u"journey-secondary"_s)) && change->isVisible(), kWait);
+        QCOMPARE(f.server.count(u"GET"_s, u"/api/accounts/summary"_s), 0);
+        QTest::mouseClick(change, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(f.server.count(u"GET"_s, u"/api/accounts/summary"_s), 1, kWait);
     }
 
     void aRefusalOffersTheTradingAccounts()
