@@ -18,6 +18,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QWebSocket>
 #include <QtTest>
@@ -66,6 +67,21 @@ protected:
 
 private:
     QWidget *m_root;
+};
+
+// Counts the widgets placed in a scroll area's viewport: each is a column built.
+class PlacedCount : public QObject {
+public:
+    explicit PlacedCount(QWidget *viewport) { viewport->installEventFilter(this); }
+    int placed = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ChildAdded && static_cast<QChildEvent *>(event)->child()->isWidgetType())
+            ++placed;
+        return false;
+    }
 };
 
 // Runs what is due now: queued calls, zero timers, layouts, paints and the widgets let go.
@@ -374,6 +390,37 @@ private Q_SLOTS:
     // controller's clock tick paints no part of it afresh, and neither the tick nor a book frame
     // with the book on show makes the hunt column again. (The chart and the strips draw each new
     // data revision, which every frame brings.)
+    // The studio's columns take their widths before they are shown: the hunt column is built once,
+    // at the width it is shown at, not narrow first and again wide.
+    void theHuntColumnIsBuiltOnceAtItsWidth()
+    {
+        TempFolders folders;
+        StoreFixture f;
+        f.signIn();
+        addOrderFlowDemo(f.server, QDateTime::currentMSecsSinceEpoch());
+        OrderFlowStudioPage page(f.store.get(), true);
+        page.resize(1280, 800);
+        page.show();
+        // The panels stand once the studio starts; its data has not come yet. The phone's tabs
+        // hold a hunt column too, out of sight on the desktop.
+        OrderFlowController *c = page.controller();
+        QVERIFY(!c->snapshot());
+        std::vector<std::pair<FlowHuntPanel *, std::unique_ptr<PlacedCount>>> columns;
+        for (auto *hunt : page.findChildren<FlowHuntPanel *>()) {
+            auto *scroll = hunt->findChild<QScrollArea *>(QStringLiteral("flow-hunt-panel"));
+            QVERIFY(scroll);
+            columns.emplace_back(hunt, std::make_unique<PlacedCount>(scroll->viewport()));
+        }
+        QTRY_VERIFY(c->snapshot() && c->viewport());
+        QTRY_VERIFY(page.chart()->isVisible());
+        drain();
+        const auto shown = std::find_if(columns.begin(), columns.end(), [](const auto &column) { return column.first->isVisible(); });
+        QVERIFY(shown != columns.end());
+        QVERIFY(shown->first->content());
+        QCOMPARE(shown->second->placed, 1);
+        QVERIFY(shown->first->content()->width() >= FlowHuntPanel::kWide);
+    }
+
     void aNoticeThatChangesNothingPaintsNothing_data()
     {
         QTest::addColumn<bool>("book");
