@@ -94,21 +94,24 @@ void drain()
     }
 }
 
-// The demo's studio shown at a width, with a stand-in for every panel around the chart.
+// The demo's studio shown at a width, with a stand-in for every panel around the chart, until its
+// data has come; or as the hosted workspace holds it, with its own panels, from the start.
 struct DemoPage {
     TempFolders folders;
     StoreFixture f;
     std::unique_ptr<OrderFlowStudioPage> page;
-    explicit DemoPage(int width)
+    explicit DemoPage(int width, bool hosted = false)
     {
         f.signIn();
         addOrderFlowDemo(f.server, QDateTime::currentMSecsSinceEpoch());
-        page = std::make_unique<OrderFlowStudioPage>(f.store.get());
-        for (const char *name : {"ladder", "side", "cvd", "imbalance", "Hunt", "Levels", "Trades", "Depth", "Profile", "Tape"})
-            page->setPanel(QString::fromLatin1(name), new QLabel(QString::fromLatin1(name)));
-        page->resize(width, 700);
+        page = std::make_unique<OrderFlowStudioPage>(f.store.get(), hosted);
+        if (!hosted)
+            for (const char *name : {"ladder", "side", "cvd", "imbalance", "Hunt", "Levels", "Trades", "Depth", "Profile", "Tape"})
+                page->setPanel(QString::fromLatin1(name), new QLabel(QString::fromLatin1(name)));
+        page->resize(width, hosted ? 800 : 700);
         page->show();
-        QVERIFY(QTest::qWaitFor([this] { return bool(page->controller()->snapshot()); }));
+        if (!hosted)
+            QVERIFY(QTest::qWaitFor([this] { return bool(page->controller()->snapshot()); }));
     }
     QWidget *panel(const QString &name) const
     {
@@ -394,13 +397,8 @@ private Q_SLOTS:
     // at the width it is shown at, not narrow first and again wide.
     void theHuntColumnIsBuiltOnceAtItsWidth()
     {
-        TempFolders folders;
-        StoreFixture f;
-        f.signIn();
-        addOrderFlowDemo(f.server, QDateTime::currentMSecsSinceEpoch());
-        OrderFlowStudioPage page(f.store.get(), true);
-        page.resize(1280, 800);
-        page.show();
+        DemoPage studio(1280, true);
+        OrderFlowStudioPage &page = *studio.page;
         // The panels stand once the studio starts; its data has not come yet. The phone's tabs
         // hold a hunt column too, out of sight on the desktop.
         OrderFlowController *c = page.controller();
@@ -430,13 +428,8 @@ private Q_SLOTS:
     void aNoticeThatChangesNothingPaintsNothing()
     {
         QFETCH(bool, book);
-        TempFolders folders;
-        StoreFixture f;
-        f.signIn();
-        addOrderFlowDemo(f.server, QDateTime::currentMSecsSinceEpoch());
-        OrderFlowStudioPage page(f.store.get(), true);
-        page.resize(1280, 800);
-        page.show();
+        DemoPage studio(1280, true);
+        OrderFlowStudioPage &page = *studio.page;
         OrderFlowController *c = page.controller();
         QTRY_VERIFY(c->snapshot() && c->viewport());
         QTRY_VERIFY(page.chart()->isVisible() && !page.chart()->heatBusy());
