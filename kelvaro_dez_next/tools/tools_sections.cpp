@@ -118,9 +118,10 @@ QWidget *NativeTools::profileSection(const QJsonObject &data)
     if (text(member, u"status") != u"approved")
         return privateProfile(data);
     QPointer self(this);
-    // The kept view in this build's holder.
+    // The kept view in this build's holder, which stands in the section's view from the start: a
+    // holder built apart would restyle the whole profile once more when placed.
     const auto holdOwnView = [this] {
-        auto *holder = new QWidget;
+        auto *holder = new QWidget(m_view);
         auto *v = new QVBoxLayout(holder);
         v->setContentsMargins(0, 0, 0, 0);
         v->addWidget(m_ownView);

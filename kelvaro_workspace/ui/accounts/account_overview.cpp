@@ -449,17 +449,19 @@ void AccountOverview::placeTopCards()
 
 QJsonObject AccountOverview::cardSignature() const
 {
-    // Everything the card page reads: the month and its card, the badges' posts and join date, the
-    // failure, and the sharing row's trader.
+    // Everything the card page reads: the month and its card, the failure; then apart, as each
+    // answer changes one of them, the badges' posts and join date and the sharing row's trader.
     return {{QStringLiteral("month"), m_cardFrom ? QJsonValue(*m_cardFrom) : QJsonValue()},
             {QStringLiteral("monthOf"), month().toString(Qt::ISODate)},
             {QStringLiteral("monthError"), m_in.monthError},
-            {QStringLiteral("joined"), m_in.member.value(u"created_at")},
-            {QStringLiteral("posts"), m_state.posts ? QJsonValue(qint64(m_state.posts->size())) : QJsonValue()},
-            {QStringLiteral("trader"), m_state.trader ? QJsonValue(*m_state.trader) : QJsonValue()},
-            {QStringLiteral("sharing"), bool(m_in.cardTop)},
             {QStringLiteral("retry"), bool(m_in.reloadMonth)},
-            {QStringLiteral("open"), bool(m_in.openPath)}};
+            {QStringLiteral("open"), bool(m_in.openPath)},
+            {QStringLiteral("badges"),
+             QJsonObject{{QStringLiteral("joined"), m_in.member.value(u"created_at")},
+                         {QStringLiteral("posts"), m_state.posts ? QJsonValue(qint64(m_state.posts->size())) : QJsonValue()}}},
+            {QStringLiteral("sharing"),
+             QJsonObject{{QStringLiteral("trader"), m_state.trader ? QJsonValue(*m_state.trader) : QJsonValue()},
+                         {QStringLiteral("top"), bool(m_in.cardTop)}}}};
 }
 
 QJsonObject AccountOverview::postsSignature() const
@@ -480,7 +482,27 @@ void AccountOverview::remakeTabPages()
     // Tab content: the card and the posts are made again only when what they show changed; the
     // account tab keeps its card.
     const QJsonObject cardFrom = cardSignature();
-    const bool keepCard = m_cardPage && m_cardSignature == cardFrom;
+    const auto panelsOf = [](QJsonObject signature) {
+        signature.remove(QStringLiteral("badges"));
+        signature.remove(QStringLiteral("sharing"));
+        return signature;
+    };
+    // A new posts count or trader makes its own part again; the panels stay.
+    const bool keepCard = m_cardPage && panelsOf(m_cardSignature) == panelsOf(cardFrom);
+    const auto sharing = [this, self] {
+        return m_in.cardTop && m_state.trader ? m_in.cardTop(*m_state.trader, [self] {
+            if (self)
+                self->readCounts();
+        })
+                                              : nullptr;
+    };
+    if (keepCard && m_cardSignature != cardFrom) {
+        if (m_cardSignature.value(u"badges") != cardFrom.value(u"badges"))
+            m_cardPage->setBadges(badges());
+        if (m_cardSignature.value(u"sharing") != cardFrom.value(u"sharing"))
+            m_cardPage->setSharing(sharing());
+        m_cardSignature = cardFrom;
+    }
     // The pages replaced leave only once the new ones stand: taking the shown page out first would
     // show its neighbour for nothing.
     QList<QWidget *> replaced;
@@ -502,13 +524,10 @@ void AccountOverview::remakeTabPages()
         card.onOpen = m_in.openPath;
         card.error = m_in.monthError;
         card.onRetry = m_in.reloadMonth;
-        if (m_in.cardTop && m_state.trader)
-            card.sharing = m_in.cardTop(*m_state.trader, [self] {
-                if (self)
-                    self->readCounts();
-            });
+        card.sharing = sharing();
         card.published = false;
-        m_cardPage = new TraderCardView(std::move(card));
+        // In the tabs from the start, so that it takes the page's style once.
+        m_cardPage = new TraderCardView(std::move(card), m_tabs);
         m_cardPage->setObjectName(QStringLiteral("account-overview-card"));
         m_cardSignature = cardFrom;
         m_tabs->insertWidget(0, m_cardPage);

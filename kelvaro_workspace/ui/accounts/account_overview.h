@@ -23,6 +23,7 @@ class QVBoxLayout;
 namespace dez {
 
 class AccountTab;
+class TraderCardView;
 class PullRefresh;
 
 // The member's own page in the hosted workspace: the public face, this month's trader card, the
@@ -156,7 +157,7 @@ private:
     // The full page's own posts, kept while the posts answer they were seeded with stays.
     std::optional<QJsonObject> m_postsFrom;
     QStackedWidget *m_tabs;
-    QPointer<QWidget> m_cardPage;
+    QPointer<TraderCardView> m_cardPage;
     QPointer<QWidget> m_postsPage;
     AccountTab *m_accountTab;
 };

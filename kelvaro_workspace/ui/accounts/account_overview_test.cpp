@@ -272,6 +272,47 @@ private Q_SLOTS:
         QVERIFY(holder);
     }
 
+    // The posts and the counts answers change only the badges and the sharing row: the card's
+    // panels stay as they are, and the new parts show what the answers said.
+    void answersKeepTheCardPanels()
+    {
+        AccountOverview::Inputs in;
+        in.month = overviewJson(R"({"month":"2026-03","trades":0})");
+        in.readPosts = [] { return answerNow(overviewJson(R"({"items":[{"id":"p1","mine":true}],"authorId":"author-one"})")); };
+        in.readTrader = [](QString) { return answerNow(overviewJson(R"({"trader":{"followers":4,"following":1}})")); };
+        in.cardTop = [](QJsonObject trader, std::function<void()>) -> QWidget * {
+            auto *row = new QWidget;
+            row->setObjectName(u"sharing-row"_s);
+            row->setProperty("followers", trader.value(u"followers"_s).toInt());
+            return row;
+        };
+        AccountOverview overview(in, new QWidget);
+        overview.resize(900, 900);
+        overview.show();
+        // The card page in the tabs, the one a member sees once its parts have settled.
+        const auto shownCard = [&overview]() -> QWidget * {
+            for (auto *card : overview.findChildren<QWidget *>(u"account-overview-card"_s))
+                if (card->isVisibleTo(&overview) && !card->findChild<QWidget *>(u"badge-voice-locked"_s)
+                    && card->findChild<QWidget *>(u"sharing-row"_s))
+                    return card;
+            return nullptr;
+        };
+        const QPointer<QWidget> first = overview.findChild<QWidget *>(u"account-overview-card"_s);
+        QVERIFY(first);
+        const QPointer<QWidget> panel = first->findChild<QWidget *>(u"trader-card-empty"_s);
+        QVERIFY(panel);
+        QVERIFY(first->findChild<QWidget *>(u"badge-voice-locked"_s));
+        QTRY_VERIFY(shownCard());
+        QWidget *card = shownCard();
+        QCOMPARE(card, first.data());
+        QVERIFY(panel);
+        QVERIFY(card->findChild<QWidget *>(u"badge-voice-earned"_s));
+        auto *sharing = card->findChild<QWidget *>(u"sharing-row"_s);
+        QVERIFY(sharing);
+        QCOMPARE(sharing->property("followers").toInt(), 4);
+        QVERIFY(!card->findChild<QWidget *>(u"trader-card-note"_s));
+    }
+
     void theTabSurvivesReads()
     {
         AccountOverview::Inputs in;

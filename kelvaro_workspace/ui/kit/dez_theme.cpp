@@ -102,12 +102,24 @@ void setLogicalPixelSize(QFont &font, double size)
 
 QFont TextStyle::font() const
 {
+    // One font per style, shared: a font made afresh finds its engine again on every measure,
+    // which was a good part of building a screen of texts.
+    const bool whole = size == std::floor(size) && size >= 1;
+    const QScreen *screen = whole ? nullptr : QGuiApplication::primaryScreen();
+    const double dpi = whole ? 0 : screen ? screen->logicalDotsPerInchY() : 96.0;
+    thread_local std::map<std::tuple<double, int, double, double>, QFont> made;
+    const auto key = std::make_tuple(size, weight, letterSpacing, dpi);
+    if (const auto found = made.find(key); found != made.end())
+        return found->second;
     QFont f(textFontFamily());
     setLogicalPixelSize(f, size);
     f.setWeight(QFont::Weight(weight));
     if (letterSpacing != 0)
         f.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
     f.setStyleStrategy(QFont::PreferAntialias);
+    if (made.size() >= 256)
+        made.clear();
+    made.emplace(key, f);
     return f;
 }
 

@@ -176,6 +176,13 @@ void DezThemeTest::textRoles()
     QCOMPARE(theme.text(TextRole::labelSmall).letterSpacing, 0.5);
     QVERIFY(!theme.text(TextRole::labelLarge).muted);
     QCOMPARE(theme.text(TextRole::bodySmall).font().pixelSize(), 11);
+    // A style gives one font, shared, that keeps the engine it found; another style its own.
+    QVERIFY(body.font().isCopyOf(theme.text(TextRole::bodyMedium).font()));
+    const TextStyle label{12.5, 600};
+    const TextStyle plain{12.5, 400};
+    QVERIFY(label.font().isCopyOf(TextStyle(label).font()));
+    QVERIFY(!label.font().isCopyOf(plain.font()));
+    QCOMPARE(label.font().weight(), QFont::DemiBold);
 }
 
 void DezThemeTest::aSelectedListTileIsTintedNotFilled_data()

@@ -578,6 +578,10 @@ void OrderFlowStudioPage::rebuild()
         m_retryButton->setVisible(!restricted);
         m_refreshButton->setVisible(restricted);
     } else {
+        // The columns take their widths before the studio is shown, so that each is built once at
+        // the width it is shown at.
+        if (m_body->currentWidget() != m_flow)
+            layOut();
         m_body->setCurrentWidget(m_flow);
         layOut();
         m_chart->follow();

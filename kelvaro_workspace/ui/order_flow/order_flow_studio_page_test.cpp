@@ -18,6 +18,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QWebSocket>
 #include <QtTest>
@@ -68,6 +69,21 @@ private:
     QWidget *m_root;
 };
 
+// Counts the widgets placed in a scroll area's viewport: each is a column built.
+class PlacedCount : public QObject {
+public:
+    explicit PlacedCount(QWidget *viewport) { viewport->installEventFilter(this); }
+    int placed = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ChildAdded && static_cast<QChildEvent *>(event)->child()->isWidgetType())
+            ++placed;
+        return false;
+    }
+};
+
 // Runs what is due now: queued calls, zero timers, layouts, paints and the widgets let go.
 void drain()
 {
@@ -78,21 +94,24 @@ void drain()
     }
 }
 
-// The demo's studio shown at a width, with a stand-in for every panel around the chart.
+// The demo's studio shown at a width, with a stand-in for every panel around the chart, until its
+// data has come; or as the hosted workspace holds it, with its own panels, from the start.
 struct DemoPage {
     TempFolders folders;
     StoreFixture f;
     std::unique_ptr<OrderFlowStudioPage> page;
-    explicit DemoPage(int width)
+    explicit DemoPage(int width, bool hosted = false)
     {
         f.signIn();
         addOrderFlowDemo(f.server, QDateTime::currentMSecsSinceEpoch());
-        page = std::make_unique<OrderFlowStudioPage>(f.store.get());
-        for (const char *name : {"ladder", "side", "cvd", "imbalance", "Hunt", "Levels", "Trades", "Depth", "Profile", "Tape"})
-            page->setPanel(QString::fromLatin1(name), new QLabel(QString::fromLatin1(name)));
-        page->resize(width, 700);
+        page = std::make_unique<OrderFlowStudioPage>(f.store.get(), hosted);
+        if (!hosted)
+            for (const char *name : {"ladder", "side", "cvd", "imbalance", "Hunt", "Levels", "Trades", "Depth", "Profile", "Tape"})
+                page->setPanel(QString::fromLatin1(name), new QLabel(QString::fromLatin1(name)));
+        page->resize(width, hosted ? 800 : 700);
         page->show();
-        QVERIFY(QTest::qWaitFor([this] { return bool(page->controller()->snapshot()); }));
+        if (!hosted)
+            QVERIFY(QTest::qWaitFor([this] { return bool(page->controller()->snapshot()); }));
     }
     QWidget *panel(const QString &name) const
     {
@@ -374,6 +393,32 @@ private Q_SLOTS:
     // controller's clock tick paints no part of it afresh, and neither the tick nor a book frame
     // with the book on show makes the hunt column again. (The chart and the strips draw each new
     // data revision, which every frame brings.)
+    // The studio's columns take their widths before they are shown: the hunt column is built once,
+    // at the width it is shown at, not narrow first and again wide.
+    void theHuntColumnIsBuiltOnceAtItsWidth()
+    {
+        DemoPage studio(1280, true);
+        OrderFlowStudioPage &page = *studio.page;
+        // The panels stand once the studio starts; its data has not come yet. The phone's tabs
+        // hold a hunt column too, out of sight on the desktop.
+        OrderFlowController *c = page.controller();
+        QVERIFY(!c->snapshot());
+        std::vector<std::pair<FlowHuntPanel *, std::unique_ptr<PlacedCount>>> columns;
+        for (auto *hunt : page.findChildren<FlowHuntPanel *>()) {
+            auto *scroll = hunt->findChild<QScrollArea *>(QStringLiteral("flow-hunt-panel"));
+            QVERIFY(scroll);
+            columns.emplace_back(hunt, std::make_unique<PlacedCount>(scroll->viewport()));
+        }
+        QTRY_VERIFY(c->snapshot() && c->viewport());
+        QTRY_VERIFY(page.chart()->isVisible());
+        drain();
+        const auto shown = std::find_if(columns.begin(), columns.end(), [](const auto &column) { return column.first->isVisible(); });
+        QVERIFY(shown != columns.end());
+        QVERIFY(shown->first->content());
+        QCOMPARE(shown->second->placed, 1);
+        QVERIFY(shown->first->content()->width() >= FlowHuntPanel::kWide);
+    }
+
     void aNoticeThatChangesNothingPaintsNothing_data()
     {
         QTest::addColumn<bool>("book");
@@ -383,13 +428,8 @@ private Q_SLOTS:
     void aNoticeThatChangesNothingPaintsNothing()
     {
         QFETCH(bool, book);
-        TempFolders folders;
-        StoreFixture f;
-        f.signIn();
-        addOrderFlowDemo(f.server, QDateTime::currentMSecsSinceEpoch());
-        OrderFlowStudioPage page(f.store.get(), true);
-        page.resize(1280, 800);
-        page.show();
+        DemoPage studio(1280, true);
+        OrderFlowStudioPage &page = *studio.page;
         OrderFlowController *c = page.controller();
         QTRY_VERIFY(c->snapshot() && c->viewport());
         QTRY_VERIFY(page.chart()->isVisible() && !page.chart()->heatBusy());

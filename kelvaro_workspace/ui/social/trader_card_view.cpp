@@ -662,20 +662,22 @@ TraderCardView::TraderCardView(Inputs in, QWidget *parent)
 {
     setObjectName(QStringLiteral("trader-card-view"));
     auto *column = new QVBoxLayout(this);
+    m_column = column;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     const TraderCard *card = in.card ? &*in.card : nullptr;
     const bool published = in.published;
+    m_published = published;
 
-    if (in.sharing) {
-        column->addWidget(in.sharing);
-    } else if (published) {
-        column->addWidget(note(readByDez(card), true));
-    } else if (!card) {
-        column->addWidget(note(QStringLiteral("Only you see your trader card."), false));
-    } else {
-        column->addWidget(note(QStringLiteral("Closed trades in ") + monthText(*card) + QStringLiteral(". Counts and ratios only, no amounts. Only you see this."), false));
-    }
+    if (published)
+        m_note = readByDez(card);
+    else if (!card)
+        m_note = QStringLiteral("Only you see your trader card.");
+    else
+        m_note = QStringLiteral("Closed trades in ") + monthText(*card) + QStringLiteral(". Counts and ratios only, no amounts. Only you see this.");
+    m_shared = in.sharing;
+    m_top = in.sharing ? in.sharing : note(m_note, published);
+    column->addWidget(m_top);
 
     if (!card) {
         auto *content = new QWidget;
@@ -737,8 +739,33 @@ TraderCardView::TraderCardView(Inputs in, QWidget *parent)
 
     if (!published || !in.badges.isEmpty()) {
         column->addSpacing(4); // 16 with the column's own 12
-        column->addWidget(badgePanel(in.badges, published));
+        m_badges = badgePanel(in.badges, published);
+        column->addWidget(m_badges);
     }
+}
+
+void TraderCardView::replace(QWidget *&held, QWidget *by)
+{
+    // The new part stands in the card before it is laid out, so it takes the card's style once.
+    by->setParent(this);
+    m_column->insertWidget(m_column->indexOf(held), by);
+    held->hide();
+    held->deleteLater();
+    held = by;
+}
+
+void TraderCardView::setSharing(QWidget *sharing)
+{
+    if (!sharing && !m_shared)
+        return;
+    m_shared = sharing;
+    replace(m_top, sharing ? sharing : note(m_note, m_published));
+}
+
+void TraderCardView::setBadges(const QList<TraderBadge> &badges)
+{
+    if (m_badges)
+        replace(m_badges, badgePanel(badges, m_published));
 }
 
 QStringList TraderCardView::panels() const

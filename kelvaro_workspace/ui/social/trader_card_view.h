@@ -36,6 +36,20 @@ public:
     static int columnsFor(double width);
     // The panels shown, by name, in order ("win-rate", "pnl", "activity", ...).
     QStringList panels() const;
+    // The row above the panels (the note without one) and the badges, made again in place while
+    // the panels stay.
+    void setSharing(QWidget *sharing);
+    void setBadges(const QList<TraderBadge> &badges);
+
+private:
+    void replace(QWidget *&held, QWidget *by);
+
+    QVBoxLayout *m_column;
+    QString m_note;
+    bool m_published = false;
+    bool m_shared = false;
+    QWidget *m_top = nullptr;
+    QWidget *m_badges = nullptr;
 };
 
 // A thin rounded bar: a faint track and a fill over a fraction of it.
