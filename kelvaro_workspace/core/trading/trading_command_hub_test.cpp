@@ -447,7 +447,8 @@ private Q_SLOTS:
         renewed.insert(QStringLiteral("type"), QStringLiteral("command-renewed"));
         c.socket()->sendJson(renewed);
         QVERIFY(spinUntil([&] { return c.hub->expiryDelayMs() == std::optional<qint64>(300000); }));
-        QTest::qWait(2500); // past two repeats that would have come
+        // The repeat is no longer armed: what waits now is the new lifetime's renewal.
+        QCOMPARE(c.hub->renewalDelayMs(), std::optional<qint64>(240000));
         QCOMPARE(c.script->renewals.size(), 1);
         QVERIFY(c.hub->isReady());
     }
