@@ -168,7 +168,8 @@ private Q_SLOTS:
         QCOMPARE(f.engine->call(QStringLiteral("isMaximized")).value, QVariant(false));
         QVERIFY(f.engine->call(QStringLiteral("toggleMaximize")).isSuccess());
         QVERIFY(window->isMaximized() && !window->isMinimized());
-        QTest::qWait(20);
+        QCoreApplication::processEvents(); // the window's state change events are delivered now
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(f.engine->told.size(), 1);
 
         QVERIFY(f.engine->call(QStringLiteral("toggleMaximize")).isSuccess());
@@ -279,7 +280,8 @@ private Q_SLOTS:
         QTRY_COMPARE(window->geometry().topLeft(), start + QPoint(40, 30));
         pointer(window, QEvent::MouseButtonRelease, start + QPoint(340, 50), Qt::NoButton);
         pointer(window, QEvent::MouseMove, start + QPoint(400, 80), Qt::NoButton);
-        QTest::qWait(20);
+        QCoreApplication::processEvents(); // a move the drag asked would be delivered now
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(window->geometry().topLeft(), start + QPoint(40, 30));
     }
 

@@ -138,7 +138,8 @@ private Q_SLOTS:
             *flag = true;
         }(&net, QUrl(server.origin() + QStringLiteral("/api/x")), &done);
         QVERIFY(spinUntil([&] { return server.heldCount() == 1; }));
-        QTest::qWait(50);
+        // A later request is answered while the held one still waits.
+        QCOMPARE(runTask(fetch(&net, QUrl(server.origin() + QStringLiteral("/api/none")), {})).status, 404);
         QVERIFY(!done);
         QVERIFY(server.releaseOne());
         QVERIFY(spinUntil([&] { return done; }));

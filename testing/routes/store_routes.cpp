@@ -63,4 +63,16 @@ void StoreFixture::signIn(const QString &accountId, const QJsonObject &preferenc
                   accountId, preferences);
 }
 
+bool laterReadAnswered(ServerDouble &server, DezApi *api)
+{
+    const QUrlQuery later(QStringLiteral("later=1"));
+    server.routeOnce(QStringLiteral("GET"), QStringLiteral("/api/journal"), DoubleReply::json(QJsonObject{}), later);
+    try {
+        runTask(api->get(QStringLiteral("/api/journal"), DezQuery{{QStringLiteral("later"), QStringLiteral("1")}}));
+    } catch (const std::exception &) {
+        return false;
+    }
+    return true;
+}
+
 } // namespace dez::testing

@@ -51,6 +51,10 @@ private:
     std::shared_ptr<std::exception_ptr> m_failure = std::make_shared<std::exception_ptr>();
 };
 
+// Asks a harmless read through api now and turns the event loop until its answer came: a request
+// the client had started before, or an answer the double had sent before, has arrived by then.
+bool laterReadAnswered(ServerDouble &server, DezApi *api);
+
 // A store over the server double, counting its notifications.
 struct StoreFixture {
     StoreFixture();
@@ -75,6 +79,8 @@ struct StoreFixture {
     void signIn(const QString &accountId = {}, const QJsonObject &preferences = {});
     // Requests the double received for the path.
     int sent(const QString &path) const { return server.count(QStringLiteral("GET"), path); }
+    // See laterReadAnswered() above.
+    bool laterReadAnswered() { return testing::laterReadAnswered(server, store->api()); }
 };
 
 } // namespace dez::testing

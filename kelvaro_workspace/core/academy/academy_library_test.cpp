@@ -294,7 +294,7 @@ private Q_SLOTS:
         QCOMPARE(notes, 3);
         QCOMPARE(x.library->placeOf(b), 5);
         QVERIFY(spinUntil([&x] { return x.progressSent() == 1; }));
-        QTest::qWait(400);
+        runTask(x.library->flush(), 5000); // a place still waiting to go goes now
         QCOMPARE(x.pagesSent(), QList<int>{5});
         QCOMPARE(x.routes.books().first().value(u"page").toInt(), 5);
         runTask(x.library->flush(), 5000);

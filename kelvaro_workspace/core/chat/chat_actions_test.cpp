@@ -458,12 +458,12 @@ private Q_SLOTS:
         clock.advance(1);
         ana->typing();
         QTRY_COMPARE(typed(), 2);
-        QTest::qWait(50);
+        QVERIFY(x.f.server.sockets(QStringLiteral("/api/chat/socket")).constLast()->pingAnswered());
         QCOMPARE(typed(), 2);
         // Rooms never tell.
         clock.advance(5000);
         x.chat->openRoom(x.room("gold-desk"))->typing();
-        QTest::qWait(50);
+        QVERIFY(x.f.server.sockets(QStringLiteral("/api/chat/socket")).constLast()->pingAnswered());
         QCOMPARE(typed(), 2);
     }
 

@@ -398,7 +398,7 @@ private Q_SLOTS:
         x.chat.setPhoneToken(QStringLiteral("token-a"));
         x.chat.setPhoneToken(QString());
         x.chat.setPhoneNotifications(true);
-        QTest::qWait(0);
+        QCoreApplication::sendPostedEvents(); // a queued topic call would have run now
         QVERIFY(push->calls.isEmpty());
         x.chat.setPhoneToken(QStringLiteral("token-b"));
         QTRY_COMPARE(push->calls.size(), 3);
@@ -419,7 +419,7 @@ private Q_SLOTS:
         push->beforeCall = [chat] { chat->setPhoneNotifications(false); };
         x.chat.setPhoneNotifications(true);
         QTRY_COMPARE(push->calls.size(), 2);
-        QTest::qWait(0);
+        QCoreApplication::sendPostedEvents(); // a queued topic call would have run now
         QCOMPARE(push->calls, (QStringList{QStringLiteral("+chat-room-00000000000000b1"), QStringLiteral("-chat-room-00000000000000b1")}));
         QTRY_VERIFY(x.f.store->chatPushTopics(x.chat.phoneMark()).isEmpty());
         setPhonePush({});

@@ -161,6 +161,15 @@ public:
     std::shared_ptr<CommandScript> script = std::make_shared<CommandScript>();
     QPointer<TradingCommandHub> hub;
 };
+
+// A read asked now has its answer only once an open the hub had started would have reached the
+// double too.
+bool laterReadAnswered(CommandFixture &c)
+{
+    c.f.server.route(QStringLiteral("GET"), QStringLiteral("/api/journal"), DoubleReply::json(QJsonObject{}));
+    runTask(c.f.api->get(QStringLiteral("/api/journal")));
+    return c.f.server.count(QStringLiteral("GET"), QStringLiteral("/api/journal")) == 1;
+}
 } // namespace
 
 class TradingCommandHubTest : public QObject {
@@ -225,7 +234,7 @@ private Q_SLOTS:
         QVERIFY(c.start());
         auto result = started(c.hub->send(submit(names)));
         QVERIFY(finished(result));
-        QTest::qWait(30);
+        QVERIFY(c.socket()->pingAnswered()); // a command sent before it reaches the double first
         QCOMPARE(c.script->commands.size(), sent ? 1 : 0);
         if (sent) {
             QVERIFY(result->value);
@@ -315,7 +324,7 @@ private Q_SLOTS:
         QCOMPARE(c.hub->pendingCount(), 0);
         // The late result finds nothing; the channel stays up and nothing goes again.
         c.socket()->sendJson(resultFrame(c.script->commands.first().value(QStringLiteral("requestId")).toString(), true));
-        QTest::qWait(150);
+        QVERIFY(c.socket()->pingAnswered());
         QCOMPARE(c.script->commands.size(), 1);
         QVERIFY(c.hub->isReady());
     }
@@ -438,7 +447,8 @@ private Q_SLOTS:
         renewed.insert(QStringLiteral("type"), QStringLiteral("command-renewed"));
         c.socket()->sendJson(renewed);
         QVERIFY(spinUntil([&] { return c.hub->expiryDelayMs() == std::optional<qint64>(300000); }));
-        QTest::qWait(2500); // past two repeats that would have come
+        // The repeat is no longer armed: what waits now is the new lifetime's renewal.
+        QCOMPARE(c.hub->renewalDelayMs(), std::optional<qint64>(240000));
         QCOMPARE(c.script->renewals.size(), 1);
         QVERIFY(c.hub->isReady());
     }
@@ -560,7 +570,8 @@ private Q_SLOTS:
         QVERIFY(result->uncertain);
         QVERIFY(c.hub->isPaused());
         QVERIFY(spinUntil([&] { return !c.socket(); }));
-        QTest::qWait(50);
+        QVERIFY(!c.hub->reconnectDelayMs());
+        QVERIFY(laterReadAnswered(c));
         QCOMPARE(c.sockets().size(), 1); // no reconnect while away
         AppLifecycle::instance().notify(AppLifecycleState::resumed);
         QVERIFY(spinUntil([&] { return c.sockets().size() == 2 && c.hub->isReady(); }));
@@ -576,7 +587,7 @@ private Q_SLOTS:
         auto result = started(c.hub->send(submit()));
         QVERIFY(spinUntil([&] { return c.script->commands.size() == 1; }));
         desktop.setWindowStates(Qt::WindowNoState); // focus went to another program
-        QTest::qWait(30);
+        QVERIFY(c.socket()->pingAnswered());
         QVERIFY(!result->done);
         c.socket()->sendJson(resultFrame(c.script->commands.first().value(QStringLiteral("requestId")).toString(), true,
                                          {{QStringLiteral("value"), QJsonObject{{QStringLiteral("ticket"), 5}}}}));
@@ -591,8 +602,9 @@ private Q_SLOTS:
         CommandFixture c;
         QVERIFY(c.f.started);
         QVERIFY(c.start());
+        DoubleSocket *open = c.socket();
         c.hub->warm(kTradingAccount, kTradingLogin, kTradingServer);
-        QTest::qWait(50);
+        QVERIFY(open->pingAnswered());
         QVERIFY(c.hub->isReady());
         QCOMPARE(c.sockets().size(), 1);
 
@@ -621,7 +633,8 @@ private Q_SLOTS:
         QVERIFY(!c.hub->send(submit()));
         QVERIFY(spinUntil([&] { return !c.socket(); }));
         AppLifecycle::instance().notify(AppLifecycleState::resumed);
-        QTest::qWait(50);
+        QVERIFY(!c.hub->reconnectDelayMs());
+        QVERIFY(laterReadAnswered(c));
         QCOMPARE(c.sockets().size(), 1);
     }
 
@@ -636,7 +649,7 @@ private Q_SLOTS:
         hub.warm(kTradingAccount, kTradingLogin, kTradingServer);
         QVERIFY(!hub.enabled());
         QVERIFY(!hub.send(submit()));
-        QTest::qWait(30);
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(hub.attempts(), 0); // nothing opened for an account that is not selected
     }
 };

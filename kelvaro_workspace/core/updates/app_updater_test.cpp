@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace dez;
@@ -55,7 +56,9 @@ private Q_SLOTS:
         runTask(f.updater->start());
         runTask(f.updater->check(true));
         f.clock.advance(2000000);
-        QTest::qWait(150); // several timer intervals
+        // Nothing is armed that could check later.
+        const auto timers = f.updater->findChildren<QTimer *>();
+        QVERIFY(std::none_of(timers.begin(), timers.end(), [](const QTimer *timer) { return timer->isActive(); }));
         QCOMPARE(f.feedRequests(), 0);
         QCOMPARE(f.updater->build(), 0);
         QCOMPARE(f.updater->status(), UpdateStatus::idle);
@@ -225,7 +228,12 @@ private Q_SLOTS:
         // The timer runs the same unforced check.
         f.clock.advance(900000);
         QVERIFY(spinUntil([&] { return f.feedRequests() == 4 && !f.updater->busy(); }));
-        QTest::qWait(120);
+        // Two more ticks of the periodic timer; a check one of them started would be busy now.
+        auto *timer = f.updater->findChild<QTimer *>();
+        QVERIFY(timer && timer->isActive());
+        QSignalSpy ticks(timer, &QTimer::timeout);
+        QVERIFY(spinUntil([&] { return ticks.size() >= 2; }));
+        QVERIFY(!f.updater->busy());
         QCOMPARE(f.feedRequests(), 4);
     }
 

@@ -170,8 +170,11 @@ private Q_SLOTS:
                                            std::nullopt, 48});
         avatar.resize(avatar.sizeHint());
         QVERIFY(!avatar.pictureAddress());
-        QTest::qWait(50);
-        QCOMPARE(x.fixture.server.requests().size(), 0);
+        // A picture of the creator folder asked after it arrives only after a wrong fetch was asked.
+        ChatAvatar later(ChatAvatar::Look{member(QStringLiteral("Tom"), QStringLiteral("amber"), QStringLiteral("/api/creators/media/face.png")),
+                                          false, false, std::nullopt, 48});
+        QTRY_VERIFY(later.showsPicture());
+        QCOMPARE(x.fixture.server.requests().size(), 1);
         // The initials in the member's colour: the middle of the circle is not the picture's face.
         QVERIFY(!near(pixel(avatar, avatar.square().center()), QColor(0xF5, 0xE9, 0xD8)));
     }
@@ -188,7 +191,6 @@ private Q_SLOTS:
         QVERIFY(!avatar.showsPicture());
         // Asked again at once, it is not fetched again.
         QVERIFY(ChatPictures::instance().picture(*avatar.pictureAddress()).isNull());
-        QTest::qWait(20);
         QCOMPARE(arrived.size(), 1);
 
         // An avatar that showed another member's picture shows the initials for this one.
@@ -196,6 +198,8 @@ private Q_SLOTS:
                                                   QStringLiteral("/api/creators/media/face.png")),
                                            false, false, std::nullopt, 48});
         QTRY_VERIFY(reused.showsPicture());
+        // Fetched after the second ask, that picture shows the missing one was not fetched again.
+        QCOMPARE(x.fixture.server.count(QStringLiteral("GET"), QStringLiteral("/api/creators/media/missing.png")), 1);
         reused.setLook(avatar.look());
         QVERIFY(!reused.showsPicture());
     }

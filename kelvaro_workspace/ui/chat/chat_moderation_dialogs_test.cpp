@@ -168,7 +168,7 @@ private Q_SLOTS:
         open->reject();
         QTRY_VERIFY(!open);
         x.release("reports", 0);
-        QTest::qWait(50);
+        QVERIFY(x.f.laterReadAnswered()); // the late answer has been read by then
         QVERIFY(!x.dialog());
     }
 

@@ -86,7 +86,8 @@ private Q_SLOTS:
         QTRY_VERIFY(x.threadPage());
         x.threadPage()->findChild<QToolButton *>(QStringLiteral("chat-to-bubble"))->click();
         QTRY_COMPARE(x.stack->depth(), 1);
-        QTest::qWait(0);
+        QCoreApplication::sendPostedEvents(); // the popped page's queued calls run now
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(x.chat->threads().size(), 1);
         QVERIFY(x.chat->threads().constFirst()->minimized());
         QVERIFY(!x.chat->threads().constFirst()->route());
@@ -187,7 +188,7 @@ private Q_SLOTS:
             QTRY_VERIFY(x.threadPage());
             QCOMPARE(x.threadPage()->thread(), tom);
         } else {
-            QTest::qWait(0);
+            QCoreApplication::sendPostedEvents(); // a queued push would have run now
             QCOMPARE(x.stack->depth(), 1);
             x.chat->minimize(tom);
             QVERIFY(!x.bubbles->column()); // the desktop layer shows the bubbles there
@@ -213,7 +214,7 @@ private Q_SLOTS:
     {
         PhoneFixture x(true, [](ChatRoutes &routes) { routes.home.insert(QStringLiteral("enabled"), false); });
         openChatList(x.home);
-        QTest::qWait(0);
+        QCoreApplication::sendPostedEvents(); // a queued push would have run now
         QCOMPARE(x.stack->depth(), 1);
     }
 };

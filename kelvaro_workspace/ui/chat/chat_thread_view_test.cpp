@@ -1017,7 +1017,7 @@ private Q_SLOTS:
         QCOMPARE(dialog()->findChild<QRadioButton *>(QStringLiteral("chat-report-reason-odd"))->text(), QStringLiteral("odd"));
         dialog()->findChild<QPushButton *>(QStringLiteral("chat-report-cancel"))->click();
         QTRY_VERIFY(!dialog());
-        QTest::qWait(50);
+        QVERIFY(x.f.laterReadAnswered()); // a report sent on cancel has reached the double by then
         QVERIFY(x.posted("report").isEmpty());
 
         startDetached(x.view->report(message));

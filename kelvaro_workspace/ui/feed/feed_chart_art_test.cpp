@@ -79,7 +79,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&art));
         QVERIFY(!art.clock()->running());
         const QImage first = art.grab().toImage();
-        QTest::qWait(120);
+        QCoreApplication::sendPostedEvents(); // the updates asked so far are painted now
+        QVERIFY(!art.clock()->running());
         QCOMPARE(art.grab().toImage(), first);
         QCOMPARE(first, painted(QSize(360, 110), 0.3, 0.42, 0).convertToFormat(first.format()));
     }

@@ -378,7 +378,7 @@ private Q_SLOTS:
         x.stack->pop(); // the page goes another way
         QTRY_VERIFY(x.result->has_value());
         x.store.server.releaseAll();
-        QTest::qWait(100); // room for a late post to show
+        QVERIFY(x.store.laterReadAnswered()); // the late answer has been read by then
         QVERIFY(x.posts().isEmpty());
     }
 };

@@ -161,7 +161,7 @@ private Q_SLOTS:
         QTest::keyClick(&x.field, Qt::Key_Backspace);
         QTest::keyClick(&x.field, Qt::Key_Backspace); // "@": the word is gone
         x.store.server.releaseAll();
-        QTest::qWait(100); // room for the late answer to land
+        QVERIFY(x.store.laterReadAnswered()); // the late answer has been read by then
         QVERIFY(x.mentioner.results().isEmpty());
     }
 

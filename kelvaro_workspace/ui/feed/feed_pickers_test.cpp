@@ -218,7 +218,7 @@ private Q_SLOTS:
         QTRY_VERIFY(picker->preview().has_value());
         QCOMPARE(picker->preview()->period, QStringLiteral("all"));
         x.store.server.releaseAll();
-        QTest::qWait(100); // room for the older answer to land
+        QVERIFY(x.store.laterReadAnswered()); // the older answer has been read by then
         QCOMPARE(picker->preview()->period, QStringLiteral("all"));
         QCOMPARE(picker->preview()->net, std::optional<double>(-30));
     }

@@ -145,7 +145,7 @@ private Q_SLOTS:
         x.store.server.releaseAll();
         QTRY_VERIFY(dialog->sent());
         dialog->submit(); // only "Done" remains
-        QTest::qWait(50);
+        QVERIFY(x.store.laterReadAnswered()); // a second report sent now has reached the double by then
         QCOMPARE(x.posts().size(), 1);
         QCOMPARE(x.posts().constFirst().value(u"reason").toString(), QStringLiteral("privacy"));
     }
@@ -201,7 +201,7 @@ private Q_SLOTS:
         QVERIFY(!other->sent());
         QCOMPARE(other->titleText(), QStringLiteral("Report post"));
         other->submit(); // another member's store sends nothing for this dialog
-        QTest::qWait(50);
+        QVERIFY(x.store.laterReadAnswered()); // a report sent now has reached the double by then
         QCOMPARE(x.store.server.heldCount(), 0);
         QCOMPARE(x.posts().size(), 2);
     }

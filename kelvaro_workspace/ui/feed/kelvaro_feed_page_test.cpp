@@ -352,7 +352,7 @@ private Q_SLOTS:
         const auto reads = [&store] { return store.server.requests(QStringLiteral("/api/kelvaro-feed")).size(); };
         const qsizetype before = reads();
         QTest::mouseClick(column.head()->findChild<QAbstractButton *>(QStringLiteral("feed-following")), Qt::LeftButton);
-        QTest::qWait(50);
+        QVERIFY(store.laterReadAnswered()); // a read the tap asked has reached the double by then
         QCOMPARE(reads(), before);
         QCOMPARE(store.server.requests(QStringLiteral("/api/kelvaro-feed")).last().query.queryItemValue(QStringLiteral("following")),
                  QStringLiteral("1"));

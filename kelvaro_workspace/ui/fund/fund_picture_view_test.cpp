@@ -141,7 +141,7 @@ private Q_SLOTS:
         QVERIFY(sentence->isVisible());
         QCOMPARE(sentence->text(), QStringLiteral("This picture could not be opened. Close it and try again."));
         view->saveButton()->click();
-        QTest::qWait(50);
+        QCoreApplication::sendPostedEvents(); // a queued save would have reached the saver now
         QVERIFY(saver.saved.isEmpty());
         view->findChild<QToolButton *>(QStringLiteral("fund-picture-close"))->click();
         QTRY_VERIFY(closed);

@@ -381,7 +381,7 @@ private Q_SLOTS:
         const QPointer<FundButton> add = x.find<FundButton>(QStringLiteral("fund-add"));
         QVERIFY(add);
         Q_EMIT chat.changed(); // what a typing or read frame of another conversation tells
-        QTest::qWait(0);
+        QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
         QVERIFY(!x.page->rebuildPending());
         QVERIFY(screen && x.page->screen() == screen.data());

@@ -10,10 +10,12 @@
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <memory>
 
@@ -291,10 +293,32 @@ void WorkspaceRoutesTest::twoRoutesPoppedInOneTurnEachHearTheirOwnResult()
     QVERIFY(testing::spinUntil([&] { return lower->done && upper->done; }));
     QCOMPARE(upper->result.toInt(), 2);
     QCOMPARE(lower->result.toInt(), 1);
-    QTest::qWait(20);  // any late call would land here
+    // The popped routes' posted calls and deletions run now: any late call would land here.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(upper->result.toInt(), 2);
+    QCOMPARE(lower->result.toInt(), 1);
 }
 
 QStringList g_painterWarnings;
+
+// Repaints the stack at each step of the fade running in it, until that fade is over.
+void paintThroughTheFade(DezPageStack &stack)
+{
+    QPointer<QVariantAnimation> fade;
+    for (QVariantAnimation *animation : stack.findChildren<QVariantAnimation *>()) {
+        if (animation->state() == QAbstractAnimation::Running)
+            fade = animation;
+    }
+    QVERIFY(fade);
+    QSignalSpy steps(fade.data(), &QVariantAnimation::valueChanged);
+    const auto running = [&fade] { return fade && fade->state() == QAbstractAnimation::Running; };
+    while (running()) {
+        stack.repaint();
+        const qsizetype seen = steps.size();
+        QVERIFY(testing::spinUntil([&] { return !running() || steps.size() > seen; }));
+    }
+}
 
 void keepPainterWarnings(QtMsgType, const QMessageLogContext &, const QString &text)
 {
@@ -324,20 +348,13 @@ void WorkspaceRoutesTest::aViewerFadesWithItsOwnEffectsInside()
     auto outcome = std::make_shared<RouteOutcome>();
     auto runner = collectRoute(stack.push(route), outcome);
     QVERIFY(shadow);
-    for (int i = 0; i < 8; ++i) {
-        stack.repaint();
-        QTest::qWait(20);
-    }
-    QTest::qWait(200); // the fade-in is over
+    paintThroughTheFade(stack); // till the fade-in is over
     QVERIFY(shadow);
     const bool shadowAfterFadeIn = shadow->isEnabled();
     QVERIFY(stack.pop());
-    for (int i = 0; i < 6; ++i) {
-        stack.repaint();
-        QTest::qWait(20);
-    }
+    paintThroughTheFade(stack); // till the fade-out is over
     QVERIFY(testing::spinUntil([&] { return outcome->done; }));
-    QTest::qWait(250);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the viewer goes
     qInstallMessageHandler(before);
     QCOMPARE(g_painterWarnings, QStringList());
     QVERIFY(shadowAfterFadeIn); // once shown, the caption has its shadow again

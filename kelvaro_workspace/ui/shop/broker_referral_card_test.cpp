@@ -185,7 +185,7 @@ private Q_SLOTS:
         QCOMPARE(card.sizeHint().height() <= 0 || !card.registerButton()->isVisible(), true);
         QVERIFY(!card.registerButton()->isVisible());
         card.open();
-        QTest::qWait(10);
+        QCoreApplication::sendPostedEvents(); // a queued open would have reached the launcher now
         QVERIFY(m_launcher->opened.isEmpty());
     }
 
@@ -199,7 +199,7 @@ private Q_SLOTS:
         QVERIFY(card.codeLabel()->textInteractionFlags() & Qt::TextSelectableByMouse);
         card.open();
         card.copy();
-        QTest::qWait(10);
+        QCoreApplication::sendPostedEvents(); // a queued open or copy would have run now
         QVERIFY(m_launcher->opened.isEmpty() && m_clipboard->written.isEmpty());
         card.setCardEnabled(true);
         QVERIFY(card.copyButton()->isEnabled() && card.registerButton()->isEnabled());
@@ -245,13 +245,14 @@ private Q_SLOTS:
         card->setBroker(QStringLiteral("Exness"));
         m_launcher->gate.release();
         m_clipboard->gate.release();
-        QTest::qWait(20);
+        QCoreApplication::sendPostedEvents(); // the released answers have been taken by now
         QVERIFY(card->status().isEmpty());
         // A card that went away takes no answer.
         card->open();
         card.reset();
         m_launcher->gate.release();
-        QTest::qWait(20);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 };
 

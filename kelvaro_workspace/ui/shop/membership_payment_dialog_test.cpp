@@ -258,7 +258,7 @@ private Q_SLOTS:
         d.check(true);
         d.tick(d.dialog->pollTimer());
         AppLifecycle::instance().notify(AppLifecycleState::resumed);
-        QTest::qWait(50);
+        QVERIFY(d.f.laterReadAnswered()); // a check asked before it has reached the double
         QCOMPARE(d.checks(), 1);
         QCOMPARE(d.paidCalls, 1);
         QVERIFY(d.shown().contains(u"[Done]"_s));
@@ -275,7 +275,7 @@ private Q_SLOTS:
         QVERIFY(!d.button("payment-check")->isEnabled());
         d.check(true); // a second check while one runs does nothing
         d.tick(d.dialog->pollTimer());
-        QTest::qWait(50);
+        QVERIFY(d.f.laterReadAnswered()); // a check asked before it has reached the double
         QCOMPARE(d.checks(), 1);
         d.f.server.releaseAll();
         QVERIFY(spinUntil([&] { return !d.dialog->checking(); }));
@@ -346,7 +346,7 @@ private Q_SLOTS:
         d.answer(QJsonObject{{u"status"_s, u"pending"_s}});
         AppLifecycle::instance().notify(AppLifecycleState::hidden);
         d.tick(d.dialog->pollTimer());
-        QTest::qWait(50);
+        QVERIFY(d.f.laterReadAnswered()); // a check asked before it has reached the double
         QCOMPARE(d.checks(), 0);
         AppLifecycle::instance().notify(AppLifecycleState::resumed);
         QVERIFY(spinUntil([&] { return d.checks() == 1; }));
@@ -365,7 +365,7 @@ private Q_SLOTS:
         QCOMPARE(d.paidCalls, 0);
         QCOMPARE(d.dialog->status(), u"pending"_s);
         AppLifecycle::instance().notify(AppLifecycleState::resumed);
-        QTest::qWait(50);
+        QVERIFY(d.f.laterReadAnswered()); // a check asked before it has reached the double
         QCOMPARE(d.checks(), 1);
     }
 

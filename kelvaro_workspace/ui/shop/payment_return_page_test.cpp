@@ -241,7 +241,7 @@ private Q_SLOTS:
         RunningTask toolsLoad(p.f.store->load(u"tools:/api/billing"_s, kBilling));
         RunningTask check(p.page->check());
         QVERIFY(spinUntil([&] { return p.f.server.count(kPost, kBilling) == 1; }));
-        QTest::qWait(50);
+        QVERIFY(p.f.laterReadAnswered()); // a forced read sent at once has reached the double by then
         QCOMPARE(p.f.server.heldCount(), 1); // the forced read waits for the load in flight
         p.f.server.releaseAll();
         QVERIFY(spinUntil([&] { return p.f.server.heldCount() == 1; }));

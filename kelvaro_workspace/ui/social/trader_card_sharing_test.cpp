@@ -161,7 +161,7 @@ private Q_SLOTS:
         QTRY_VERIFY((dialog = f.host.findChild<QDialog *>(QStringLiteral("trader-card-settings-window"))));
         dialog->findChild<QPushButton *>(QStringLiteral("trader-card-settings-close"))->click();
         QTRY_VERIFY(!f.host.findChild<QDialog *>(QStringLiteral("trader-card-settings-window")));
-        QTest::qWait(20);
+        QVERIFY(f.store.laterReadAnswered()); // a save sent on closing has reached the double by then
         QCOMPARE(changes, 0);
         QVERIFY(!panel->saved());
         QCOMPARE(f.posts(), 0);
@@ -257,7 +257,7 @@ private Q_SLOTS:
         QVERIFY(!saveButton(&page)->isEnabled());
         QVERIFY(!page.findChild<QPushButton *>(QStringLiteral("trader-card-settings-close"))->isEnabled());
         startDetached(page.save());
-        QTest::qWait(50);
+        QVERIFY(f.store.laterReadAnswered()); // a second save sent now has reached the double by then
         QCOMPARE(f.posts(), 1);
         QSignalSpy answered(&page, &TraderCardSettingsPage::answered);
         f.store.server.releaseAll();
@@ -274,7 +274,7 @@ private Q_SLOTS:
         // Another member signs in before the first answer: the page belongs to the one it opened for.
         f.store.store->signIn(QJsonObject{{QStringLiteral("id"), QStringLiteral("m2")}}, QStringLiteral("acc-1"));
         f.store.server.releaseAll();
-        QTest::qWait(100);
+        QVERIFY(f.store.laterReadAnswered()); // the first member's answer has been read by then
         QVERIFY(!page.settings());
         QVERIFY(page.reading());
     }

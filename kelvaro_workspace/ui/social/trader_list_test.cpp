@@ -77,7 +77,7 @@ private Q_SLOTS:
         QVERIFY(list.before().isEmpty());
         QTRY_VERIFY(!list.findChild<QPushButton *>(QStringLiteral("trader-list-more")));
         const int reads = f.reads();
-        QTest::qWait(50);
+        QVERIFY(f.store.laterReadAnswered()); // a page asked before it has reached the double by then
         QCOMPARE(f.reads(), reads); // no more pages are asked for
     }
 
@@ -149,7 +149,7 @@ private Q_SLOTS:
         QVERIFY(spinUntil([&] { return f.store.server.heldCount() == 1; }));
         f.store.store->signIn(QJsonObject{{QStringLiteral("id"), QStringLiteral("m2")}});
         f.store.server.releaseAll();
-        QTest::qWait(100);
+        QVERIFY(f.store.laterReadAnswered()); // the first member's answer has been read by then
         QVERIFY(!list.loaded());
     }
 };

@@ -225,7 +225,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&host));
         QTRY_VERIFY(header->wide());
         header->resize(600, header->heightForWidth(600));
-        QTest::qWait(50);
+        QCoreApplication::sendPostedEvents(); // the narrow rebuild and the layout's request run now
         QTRY_VERIFY(header->wide()); // the layout gives the width back
         host.resize(600, 800);
         QTRY_VERIFY(!header->wide());

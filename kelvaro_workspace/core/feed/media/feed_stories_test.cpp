@@ -297,7 +297,9 @@ private Q_SLOTS:
         f.book->dispose();
         QVERIFY(spinUntil([&] { return f.actions(QStringLiteral("story-seen")).size() == 1; }));
         QCOMPARE(f.actions(QStringLiteral("story-seen")).first().value(u"stories").toArray().size(), 20);
-        QTest::qWait(2500); // nothing is armed any more
+        // Once the batch's answer is read, nothing is armed any more.
+        QVERIFY(f.store.laterReadAnswered());
+        QVERIFY(!f.book->findChild<QTimer *>()->isActive());
         QCOMPARE(f.actions(QStringLiteral("story-seen")).size(), 1);
         QCOMPARE(changes.count(), 0);
     }
