@@ -46,7 +46,9 @@ protected:
     }
     void wheelEvent(QWheelEvent *event) override
     {
-        m_canvas->wheel(event->angleDelta().y());
+        const QPoint delta = event->pixelDelta().isNull() ? event->angleDelta() : event->pixelDelta();
+        // Qt reports a wheel turned down as a negative delta; the zoom counts it positive (more bars).
+        m_canvas->wheel(-delta.y());
         event->accept();
     }
     void mousePressEvent(QMouseEvent *event) override
