@@ -7,6 +7,7 @@
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -32,6 +33,27 @@ public:
     }
 
 protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() != QEvent::NativeGesture)
+            return QWidget::event(event);
+        // A touchpad pinch: its steps add up to the gesture's scale.
+        const auto *gesture = static_cast<QNativeGestureEvent *>(event);
+        switch (gesture->gestureType()) {
+        case Qt::BeginNativeGesture:
+            m_scale = 1;
+            m_canvas->dragStart(gesture->position());
+            break;
+        case Qt::ZoomNativeGesture:
+            m_scale = std::max(m_scale * (1 + gesture->value()), 0.01);
+            m_canvas->dragUpdate(gesture->position(), m_scale);
+            break;
+        default:
+            break;
+        }
+        event->accept();
+        return true;
+    }
     void paintEvent(QPaintEvent *) override
     {
         m_canvas->layoutFrame();
@@ -77,6 +99,7 @@ private:
     HistoricalSetupCanvas *m_canvas;
     QPointF m_pressed;
     bool m_moved = false;
+    double m_scale = 1;
 };
 
 HistoricalSetupCanvas::HistoricalSetupCanvas(QJsonObject setup, bool dark, QWidget *parent)

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QJsonArray>
+#include <QPointingDevice>
 #include <QWheelEvent>
 #include <QPushButton>
 #include <QtTest>
@@ -128,6 +129,30 @@ private Q_SLOTS:
                        Qt::NoScrollPhase, false);
         QApplication::sendEvent(canvas.plot(), &up);
         QVERIFY(canvas.count() < more);
+    }
+
+    void aPinchOnThePlotZoomsTheBars()
+    {
+        HistoricalSetupCanvas canvas(setupWith(200, u"M5"_s, focusOn(kStart + 150 * kStep, kStart + 160 * kStep)), false);
+        canvas.resize(900, 600);
+        canvas.show();
+        QTRY_COMPARE(canvas.count(), 21.0);
+        canvas.tap(QPointF(200, 200));
+        const QPointF at(300, 200);
+        const auto pinch = [&](Qt::NativeGestureType type, double value) {
+            QNativeGestureEvent event(type, QPointingDevice::primaryPointingDevice(), 2, at, at,
+                                      canvas.plot()->mapToGlobal(at), value, QPointF());
+            QApplication::sendEvent(canvas.plot(), &event);
+        };
+        pinch(Qt::BeginNativeGesture, 0);
+        pinch(Qt::ZoomNativeGesture, 0.5);
+        pinch(Qt::EndNativeGesture, 0);
+        // Spreading the fingers by half shows a third fewer bars.
+        QCOMPARE(canvas.count(), 15.0);
+        QVERIFY(!canvas.crosshair());
+        pinch(Qt::BeginNativeGesture, 0);
+        pinch(Qt::ZoomNativeGesture, -0.25);
+        QCOMPARE(canvas.count(), 20.0);
     }
 
     void aDragOnTheAxisChangesOnlyThePrices()
