@@ -3,7 +3,7 @@
 // research report ("research", for "market" and "frame"), a cached chart layout ("layout"), the
 // terminal views remembered in memory ("views"), the secure-store entry of the account
 // selection ("selection") and the order-flow chart settings of the member ("flowLayout"). A text is laid as its UTF-8 bytes, any other value as JSON. Each reader
-// gives what it found, none, or its own failure; a damaged journal is set aside, never read half.
+// gives what it found, none, or its own failure; a damaged journal refuses every operation, never read half.
 #include "fuzz/fuzz_input.h"
 #include "kelvaro_dez_next/accounts/account_selection_store.h"
 #include "kelvaro_dez_next/terminal/trade_journal.h"

@@ -12,6 +12,7 @@
 #include "kelvaro_workspace/ui/kit/dialog_wait.h"
 #include "kelvaro_workspace/ui/kit/dez_expansion_tile.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/kit_icons.h"
 
 #include <QCheckBox>
 #include <QCoroSignal>
@@ -42,6 +43,15 @@ constexpr QRgb kSuccess = 0xFF12A998;
 bool tavio(const QString &product)
 {
     return product == u"tavio-quick-scalp" || product == u"tavio-semi-auto";
+}
+
+char32_t glyphOf(const QString &product)
+{
+    if (product == u"tressane")
+        return kAutomationGlyph;
+    if (product == u"dar-udada-ziredo")
+        return kTouchGlyph;
+    return kBoltGlyph;
 }
 
 QString subtitleOf(const QString &product)
@@ -575,6 +585,8 @@ QWidget *BotSuitePage::picker(QWidget *parent)
         const QString id = entry.first;
         auto *tile = new QRadioButton(entry.second + u'\n' + subtitleOf(id), grid);
         tile->setObjectName(QStringLiteral("bot-tile-") + id);
+        tile->setIcon(glyphIcon(glyphOf(id), 22, palette().color(QPalette::WindowText), IconFont::material));
+        tile->setIconSize(QSize(22, 22));
         tile->setChecked(id == m_product);
         tile->setAccessibleDescription(id == m_product ? QStringLiteral("selected") : QString());
         tile->setEnabled(!m_busy && !m_dirty);

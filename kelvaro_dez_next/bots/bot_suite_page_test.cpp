@@ -108,6 +108,13 @@ private Q_SLOTS:
         QFETCH(QString, shown);
         open(initialBot);
         QCOMPARE(page->product(), shown);
+        // Every tile names its module with an icon; the shown one carries the mark.
+        for (const char *id : {"dar-udada-ziredo", "tavio-quick-scalp", "tavio-semi-auto", "tressane"}) {
+            auto *tile = page->content()->findChild<QAbstractButton *>(QStringLiteral("bot-tile-") + QLatin1String(id));
+            QVERIFY(tile);
+            QVERIFY(!tile->icon().isNull());
+            QCOMPARE(tile->isChecked(), shown == QLatin1String(id));
+        }
     }
 
     void anEditLocksThePickerTheSelectionAndTheWayBack()

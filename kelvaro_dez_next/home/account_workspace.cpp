@@ -385,6 +385,9 @@ QWidget *AccountWorkspace::current() const
 const QString AccountWorkspace::kReopenWorkspace = QStringLiteral("Reopen your signed-in workspace.");
 const QString AccountWorkspace::kReopenReceipt =
     QStringLiteral("Reopen your signed-in workspace before checking this receipt.");
+const QString AccountWorkspace::kDamagedJournalSentence
+    = QStringLiteral("A Tressane record on this device is damaged, so new Starts and signal tests stay blocked here. "
+                     "Check each account’s Tressane status, and have the file repaired or removed.");
 
 DezSection accountWorkspaceDestination(const AccountCatalog &catalog, const DezAccountRef &account, DezSection section)
 {
@@ -664,8 +667,15 @@ void AccountWorkspace::tidyJournals(const AccountCatalog &catalog)
     // A removed account's pending entry can never be settled; it would only fill the journal.
     QPointer self(this);
     const auto report = [self](std::exception_ptr failure) {
-        if (self)
+        if (!self)
+            return;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const FormatError &) {
+            Q_EMIT self->message(kDamagedJournalSentence);
+        } catch (...) {
             Q_EMIT self->message(failureSentence(failure));
+        }
     };
     for (FileTressaneJournal *journal : {&m_clients.tressaneControl->activationJournal(),
                                          &m_clients.tressaneControl->signalTestJournal()}) {

@@ -110,6 +110,8 @@ public:
 
     static const QString kReopenWorkspace; // "Reopen your signed-in workspace."
     static const QString kReopenReceipt;   // "Reopen your signed-in workspace before checking this receipt."
+    // Said when a Tressane journal on this device cannot be read.
+    static const QString kDamagedJournalSentence;
 
 Q_SIGNALS:
     // A transient message for the bottom of the window.

@@ -184,6 +184,7 @@ private Q_SLOTS:
     void everyStoreOfTheHomeReadsItsSendLocks();
     void theAccountsReplayActionOpensTheReplayPage();
     void aSelectionTheDeviceCouldNotRememberIsSaidOnce();
+    void aDamagedTressaneJournalIsSaidAtSignIn();
     void theAccountsViewShowsItsIconsAndOpenLists();
     void theSelectorNarrowsToTheLoginAndThenToItsIcon_data();
     void theSelectorNarrowsToTheLoginAndThenToItsIcon();
@@ -284,6 +285,22 @@ void AccountWorkspaceTest::aSelectionTheDeviceCouldNotRememberIsSaidOnce()
     QCOMPARE(x.home->findChild<BriefNotice *>()->text(),
              QStringLiteral("This device could not remember the selected account."));
     QCOMPARE(x.home->accounts()->selectedAccount()->id, other);
+}
+
+// The damaged file stays in place and keeps refusing; the member hears why, not an empty notice.
+void AccountWorkspaceTest::aDamagedTressaneJournalIsSaidAtSignIn()
+{
+    Home x;
+    QVERIFY(x.started);
+    QDir().mkpath(x.folders.support());
+    QFile file(x.activation.path());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("{\"k\":{\"revision\":1}}");
+    file.close();
+    QVERIFY(x.open());
+    QTRY_VERIFY_WITH_TIMEOUT(x.home->findChild<BriefNotice *>() && x.home->findChild<BriefNotice *>()->showing(), kWait);
+    QCOMPARE(x.home->findChild<BriefNotice *>()->text(), AccountWorkspace::kDamagedJournalSentence);
+    QVERIFY(QFile::exists(x.activation.path()));
 }
 
 void AccountWorkspaceTest::theSelectorNarrowsToTheLoginAndThenToItsIcon_data()

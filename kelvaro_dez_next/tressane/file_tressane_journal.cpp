@@ -20,6 +20,7 @@ namespace dez {
 const QString FileTressaneJournal::kActivationFile = QStringLiteral("tressane-activation-v1.json");
 const QString FileTressaneJournal::kSignalTestFile = QStringLiteral("tressane-signal-test-v1.json");
 const QString FileTressaneJournal::kFullSentence = QStringLiteral("Activation journal is full");
+const QString FileTressaneJournal::kNeedsReviewSentence = QStringLiteral("Activation journal needs review");
 
 namespace {
 
@@ -73,15 +74,6 @@ QString FileTressaneJournal::path() const
     return QDir(m_folder.isEmpty() ? AppFolders::support() : m_folder).filePath(m_fileName);
 }
 
-QString FileTressaneJournal::damagedSentence() const
-{
-    if (m_fileName == kSignalTestFile)
-        return QStringLiteral("The signal-test journal on this device was damaged and has been set aside. "
-                              "Check this account’s signal test before sending another.");
-    return QStringLiteral("The activation journal on this device was damaged and has been set aside. "
-                          "Check this account’s Tressane status before starting again.");
-}
-
 QString FileTressaneJournal::key(const QString &memberId, const QString &accountId)
 {
     return QString::fromUtf8(compactJsonValue(QJsonArray{memberId, accountId}));
@@ -89,7 +81,7 @@ QString FileTressaneJournal::key(const QString &memberId, const QString &account
 
 FileTressaneJournal::Place FileTressaneJournal::place() const
 {
-    return Place{path(), damagedSentence()};
+    return Place{path()};
 }
 
 FileTressaneJournal::Entries FileTressaneJournal::read(const Place &place)
@@ -97,31 +89,27 @@ FileTressaneJournal::Entries FileTressaneJournal::read(const Place &place)
     QFile file(place.path);
     if (!file.exists())
         return {};
-    // A damaged journal is moved aside once, with a sentence, so that it cannot refuse every
-    // later request on this device for good; the copy stays for whoever looks into it.
-    const auto setAside = [&]() {
-        const QString aside = place.path + QStringLiteral(".damaged");
-        QFile::remove(aside);
-        QFile::rename(place.path, aside);
-        throw FormatError(place.damaged);
-    };
+    // A damaged file may hold a request that went out; it is never repaired or moved, so it
+    // refuses every operation until someone repairs or removes it.
     if (QFileInfo(place.path).size() > kMaxBytes)
-        setAside();
+        throw FormatError(kNeedsReviewSentence);
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error(file.errorString().toStdString());
     const QByteArray bytes = file.read(kMaxBytes + 1);
     file.close();
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject() || bytes.size() > kMaxBytes)
-        setAside();
+    if (bytes.size() > kMaxBytes)
+        throw FormatError(kNeedsReviewSentence);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        throw FormatError(QString());
     const QJsonObject map = document.object();
     if (map.size() > kMaxEntries)
-        setAside();
+        throw FormatError(QString());
     Entries entries;
     for (auto it = map.begin(); it != map.end(); ++it) {
         if (!validEntry(it.value()))
-            setAside();
+            throw FormatError(QString());
         entries.append(Entry{it.key(), it.value().toObject()});
     }
     return entries;

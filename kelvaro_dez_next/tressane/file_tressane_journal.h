@@ -24,6 +24,7 @@ public:
     static const QString kActivationFile;
     static const QString kSignalTestFile;
     static const QString kFullSentence;
+    static const QString kNeedsReviewSentence;
 
     // Whether an entry's request has been matched against the server already.
     using Settled = std::function<bool(const QString &accountId, const QJsonObject &entry)>;
@@ -42,11 +43,10 @@ public:
     FileTressaneJournal &operator=(const FileTressaneJournal &) = delete;
 
     QString path() const;
-    // The sentence of a journal that was damaged and set aside.
-    QString damagedSentence() const;
 
     // Adds or replaces the entry of the member and account. Throws StateError kFullSentence when a
-    // new entry would pass kMaxEntries, and FormatError damagedSentence() for a damaged file.
+    // new entry would pass kMaxEntries. Every operation throws FormatError for a damaged file:
+    // kNeedsReviewSentence when it is too long, an empty sentence when it is malformed.
     QCoro::Task<> record(QString memberId, QString accountId, qint64 revision, QString generation,
                          std::optional<QString> requestId = std::nullopt);
     // The entry, or none.
@@ -68,7 +68,6 @@ private:
     // What a step needs of the journal, copied, so a step never reaches back into the object.
     struct Place {
         QString path;
-        QString damaged;
     };
 
     Place place() const;

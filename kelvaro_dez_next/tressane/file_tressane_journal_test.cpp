@@ -60,6 +60,10 @@ QString failureOf(QCoro::Task<> task)
     }
     return QString();
 }
+QCoro::Task<> lookUp(FileTressaneJournal &journal)
+{
+    co_await journal.pending(QStringLiteral("m1"), QStringLiteral("a0"));
+}
 } // namespace
 
 class FileTressaneJournalTest : public QObject {
@@ -199,38 +203,51 @@ private Q_SLOTS:
         put(path(), exact);
         QVERIFY(runTask(journal->pending(QStringLiteral("m1"), QStringLiteral("a0"))));
         put(path(), exact + ' ');
-        QCOMPARE(failureOf(journal->clear(QStringLiteral("m1"), QStringLiteral("a0"))), journal->damagedSentence());
+        QCOMPARE(failureOf(journal->clear(QStringLiteral("m1"), QStringLiteral("a0"))),
+                 QStringLiteral("Activation journal needs review"));
     }
 
-    void aDamagedJournalIsSetAsideOnce_data()
+    void aDamagedJournalRefusesEveryOperationForGood_data()
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("journalName");
+        QTest::addColumn<QString>("sentence");
         const QByteArray valid = "{" + keyText("a0") + ":{\"revision\":1,\"generation\":\"g\"}}";
-        QTest::newRow("41 entries") << entriesOf(41) << FileTressaneJournal::kActivationFile;
-        QTest::newRow("real revision") << QByteArray(valid).replace("1,", "3.5,") << FileTressaneJournal::kActivationFile;
-        QTest::newRow("text revision") << QByteArray(valid).replace("1,", "\"1\",") << FileTressaneJournal::kActivationFile;
-        QTest::newRow("no generation") << QByteArray("{\"k\":{\"revision\":1}}") << FileTressaneJournal::kActivationFile;
+        const QString malformed = QStringLiteral("<empty>");
+        QTest::newRow("41 entries") << entriesOf(41) << FileTressaneJournal::kActivationFile << malformed;
+        QTest::newRow("real revision") << QByteArray(valid).replace("1,", "3.5,") << FileTressaneJournal::kActivationFile
+                                       << malformed;
+        QTest::newRow("text revision") << QByteArray(valid).replace("1,", "\"1\",") << FileTressaneJournal::kActivationFile
+                                       << malformed;
+        QTest::newRow("no generation") << QByteArray("{\"k\":{\"revision\":1}}") << FileTressaneJournal::kActivationFile
+                                       << malformed;
         QTest::newRow("upper-case request id")
             << QByteArray("{\"k\":{\"revision\":1,\"generation\":\"g\",\"requestId\":\"") + kId.toUpper().toLatin1() + "\"}}"
-            << FileTressaneJournal::kSignalTestFile;
-        QTest::newRow("empty file") << QByteArray() << FileTressaneJournal::kSignalTestFile;
-        QTest::newRow("a list") << QByteArray("[]") << FileTressaneJournal::kActivationFile;
-        QTest::newRow("cut short") << valid.left(20) << FileTressaneJournal::kActivationFile;
+            << FileTressaneJournal::kSignalTestFile << malformed;
+        QTest::newRow("empty file") << QByteArray() << FileTressaneJournal::kSignalTestFile << malformed;
+        QTest::newRow("a list") << QByteArray("[]") << FileTressaneJournal::kActivationFile << malformed;
+        QTest::newRow("cut short") << valid.left(20) << FileTressaneJournal::kActivationFile << malformed;
+        QTest::newRow("oversized signal-test journal")
+            << entriesOf(1) + QByteArray(FileTressaneJournal::kMaxBytes, ' ') << FileTressaneJournal::kSignalTestFile
+            << QStringLiteral("Activation journal needs review");
     }
-    void aDamagedJournalIsSetAsideOnce()
+    // The damaged file may hold a request that went out: it stays where it is, and nothing is
+    // recorded beside it, so no second request can pass until someone repairs or removes it.
+    void aDamagedJournalRefusesEveryOperationForGood()
     {
         QFETCH(QByteArray, file);
         QFETCH(QString, journalName);
+        QFETCH(QString, sentence);
         FileTressaneJournal damaged(journalName);
         put(damaged.path(), file);
-        QCOMPARE(failureOf(damaged.record(QStringLiteral("m1"), QStringLiteral("a0"), 2, QStringLiteral("g"))),
-                 damaged.damagedSentence());
-        // Kept for whoever looks into it, and no longer in the way of the next request.
-        QCOMPARE(contents(damaged.path() + QStringLiteral(".damaged")), file);
-        QVERIFY(!runTask(damaged.pending(QStringLiteral("m1"), QStringLiteral("a0"))));
-        runTask(damaged.record(QStringLiteral("m1"), QStringLiteral("a0"), 2, QStringLiteral("g")));
-        QVERIFY(runTask(damaged.pending(QStringLiteral("m1"), QStringLiteral("a0"))));
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            QCOMPARE(failureOf(damaged.record(QStringLiteral("m1"), QStringLiteral("a0"), 2, QStringLiteral("g"))),
+                     sentence);
+            QCOMPARE(failureOf(damaged.clear(QStringLiteral("m1"), QStringLiteral("a0"))), sentence);
+            QCOMPARE(failureOf(lookUp(damaged)), sentence);
+        }
+        QCOMPARE(contents(damaged.path()), file);
+        QVERIFY(!QFile::exists(damaged.path() + QStringLiteral(".damaged")));
     }
 
     void optionalRequestIdForms_data()
@@ -245,7 +262,6 @@ private Q_SLOTS:
         QFETCH(QByteArray, entry);
         put(path(), "{" + keyText("a0") + ':' + entry + '}');
         QVERIFY(runTask(journal->pending(QStringLiteral("m1"), QStringLiteral("a0"))));
-        QVERIFY(!QFile::exists(path() + QStringLiteral(".damaged")));
     }
 };
 

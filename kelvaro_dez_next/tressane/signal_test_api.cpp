@@ -261,10 +261,9 @@ QCoro::Task<SignalTestState> statusOf(PartsRef parts)
         const QString phase = state.phase();
         const bool settled = sameTest && state.terminal()
             && (phase == u"expired" || sameJson(state.receipt().value_or(QJsonObject()).value(u"generation"), entry->value(u"generation")));
-        // A test the server no longer shows at all, or one it replaced by another, can never settle
-        // later: its entry goes now.
-        const bool gone = test.isEmpty() || !sameJson(test.value(u"id"), entry->value(u"requestId"));
-        if (settled || gone) {
+        // Only that very test shown finished settles it: one the server no longer shows may still
+        // have filled at the broker.
+        if (settled) {
             co_await journal.clear(memberId, parts->account->id);
             state = SignalTestState(settings, false);
         }

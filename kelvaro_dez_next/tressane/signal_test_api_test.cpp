@@ -180,19 +180,32 @@ private Q_SLOTS:
         QVERIFY(entry());
     }
 
-    void aTestTheServerNoLongerShowsIsSettled()
+    void aTestTheServerNoLongerShowsKeepsItsRecovery_data()
     {
+        QTest::addColumn<Edit>("edit");
+        const QString other = QStringLiteral("11111111-2222-4333-8444-555555555555");
+        QTest::newRow("no test any more") << Edit([](QJsonObject &a) { a.remove(QStringLiteral("test")); });
+        QTest::newRow("another test") << Edit([other](QJsonObject &a) {
+            testEdit(QStringLiteral("id"), other)(a);
+            testEdit(QStringLiteral("receipt.id"), other)(a);
+            testEdit(QStringLiteral("state"), QStringLiteral("rejected"))(a);
+        });
+    }
+    // The lost send may still have filled at the broker: only the server showing that very test
+    // finished settles it.
+    void aTestTheServerNoLongerShowsKeepsItsRecovery()
+    {
+        QFETCH(Edit, edit);
         auto review = runTask(api->review(prepared()));
         f->server.routeOnce(QStringLiteral("POST"), QStringLiteral("/api/tressane"),
                             DoubleReply::json(QJsonObject{{QStringLiteral("error"), QStringLiteral("gateway")}}, 502));
         refusedBy(api->send(review));
+        f->editAnswer(edit);
         QVERIFY(status().recovery());
-        f->editAnswer([](QJsonObject &a) { a.remove(QStringLiteral("test")); });
-        const SignalTestState now = status();
-        QVERIFY(!now.recovery());
-        QCOMPARE(now.phase(), QStringLiteral("none"));
-        QCOMPARE(entry(), std::nullopt);
-        QCOMPARE(prepared().phase(), QStringLiteral("preview"));
+        QVERIFY(entry());
+        const qsizetype sent = f->tressane->actions.size();
+        QCOMPARE(refusedBy(api->prepare(QStringLiteral("buy"))).sentence, kFollowExisting);
+        QCOMPARE(f->tressane->actions.size(), sent);
     }
 
     void reviewChecks_data()

@@ -326,11 +326,15 @@ void TressanePage::prefillSymbol()
     }
     const QJsonArray candidates = m_symbols->value(u"candidates").toArray();
     const QJsonArray selected = m_symbols->value(u"selectedSymbols").toArray();
-    if (candidates.size() != 1)
-        return;
-    const QJsonValue name = candidates.first().toObject().value(u"name");
-    if (name.isString() && name.toString().size() <= 40 && selected.contains(name))
-        symbol->setText(name.toString());
+    // Only a single listed contract is a safe guess; two or more are the member's choice.
+    QStringList listed;
+    for (const QJsonValue &candidate : candidates) {
+        const QJsonValue name = candidate.toObject().value(u"name");
+        if (name.isString() && selected.contains(name))
+            listed << name.toString();
+    }
+    if (listed.size() == 1 && listed.first().size() <= 40)
+        symbol->setText(listed.first());
 }
 
 // --- the review

@@ -107,6 +107,9 @@ private Q_SLOTS:
         QTest::newRow("the instrument's mapped contract") << mapped << QStringLiteral("XAUUSD.m") << true;
         QTest::newRow("two candidates: a choice, no guess")
             << candidates({QStringLiteral("XAUUSD"), QStringLiteral("XAUUSD.m")}) << QString() << true;
+        QTest::newRow("two candidates, one listed")
+            << candidates({QStringLiteral("XAUUSD"), QStringLiteral("XAUUSD.m")}, {QStringLiteral("XAUUSD.m")})
+            << QStringLiteral("XAUUSD.m") << true;
         QTest::newRow("one listed candidate")
             << candidates({QStringLiteral("GOLD")}, {QStringLiteral("GOLD")}) << QStringLiteral("GOLD") << false;
         QTest::newRow("one candidate not listed") << candidates({QStringLiteral("GOLD")}) << QString() << false;

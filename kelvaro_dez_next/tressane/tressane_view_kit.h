@@ -46,6 +46,9 @@ inline constexpr char32_t kRefreshGlyph = 0xE5D5; // material "refresh"
 inline constexpr char32_t kSaveGlyph = 0xE161;    // material "save"
 inline constexpr char32_t kForwardGlyph = 0xE5C8; // material "arrow_forward"
 inline constexpr char32_t kChartGlyph = 0xE6E1;   // material "show_chart"
+inline constexpr char32_t kAutomationGlyph = 0xE97A; // material "account_tree"
+inline constexpr char32_t kTouchGlyph = 0xE913;      // material "touch_app"
+inline constexpr char32_t kBoltGlyph = 0xEA0B;       // material "bolt"
 inline constexpr QRgb kGreen = 0xFF12A998;
 inline constexpr QRgb kErrorColour = 0xFFA03448;
 

@@ -12,6 +12,7 @@
 #include "kelvaro_workspace/ui/bots/renewed_widgets.h"
 #include "kelvaro_workspace/ui/bots/suite_reviews.h"
 #include "kelvaro_workspace/ui/kit/brief_notice.h"
+#include "kelvaro_workspace/ui/kit/dez_expansion_tile.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
 
@@ -584,27 +585,27 @@ void BotSuiteCard::refresh()
 
     const QJsonObject result = object(object(m_suite.value(u"stop")).value(u"result"));
     if (!result.isEmpty()) {
-        auto *block = new QWidget(body);
+        auto *title = new DezText(textValue(result.value(u"closed"), QStringLiteral("0")) + QStringLiteral(" closed · ")
+                                      + textValue(result.value(u"rejected"), QStringLiteral("0"))
+                                      + QStringLiteral(" rejected · ") + textValue(result.value(u"unknown"), QStringLiteral("0"))
+                                      + QStringLiteral(" uncertain"),
+                                  TextRole::titleSmall);
+        auto *subtitle = new DezText(QStringLiteral("Remaining positions: ")
+                                         + textValue(result.value(u"remaining"), QStringLiteral("checking"))
+                                         + QStringLiteral(" · ") + textValue(result.value(u"pendingOrdersKept"), QStringLiteral("0"))
+                                         + QStringLiteral(" pending orders kept"),
+                                     TextRole::bodySmall);
+        subtitle->setMuted(true);
+        QList<QWidget *> rows;
+        for (const QJsonObject &position : objects(result.value(u"positions")))
+            rows << new DezText(u'#' + textValue(position.value(u"ticket")) + QStringLiteral(" · ")
+                                    + textValue(position.value(u"symbol")) + QStringLiteral(" · ")
+                                    + textValue(position.value(u"status")) + u'\n' + textValue(position.value(u"message")),
+                                TextRole::bodySmall);
+        DezExpansionTile::Options options;
+        options.maintainState = true;
+        auto *block = new DezExpansionTile(title, subtitle, rows, options, body);
         block->setObjectName(QStringLiteral("bot-suite-stop-result"));
-        auto *lines = new QVBoxLayout(block);
-        lines->setContentsMargins(0, 4, 0, 4);
-        cardAddText(lines, block,
-                textValue(result.value(u"closed"), QStringLiteral("0")) + QStringLiteral(" closed · ")
-                    + textValue(result.value(u"rejected"), QStringLiteral("0")) + QStringLiteral(" rejected · ")
-                    + textValue(result.value(u"unknown"), QStringLiteral("0")) + QStringLiteral(" uncertain"),
-                TextRole::titleSmall);
-        cardAddText(lines, block,
-                QStringLiteral("Remaining positions: ") + textValue(result.value(u"remaining"), QStringLiteral("checking"))
-                    + QStringLiteral(" · ") + textValue(result.value(u"pendingOrdersKept"), QStringLiteral("0"))
-                    + QStringLiteral(" pending orders kept"),
-                TextRole::bodySmall, {}, true);
-        for (const QJsonObject &position : objects(result.value(u"positions"))) {
-            cardAddText(lines, block,
-                    u'#' + textValue(position.value(u"ticket")) + QStringLiteral(" · ")
-                        + textValue(position.value(u"symbol")) + QStringLiteral(" · ") + textValue(position.value(u"status"))
-                        + u'\n' + textValue(position.value(u"message")),
-                    TextRole::bodySmall);
-        }
         column->addWidget(block);
     }
     if (d.setupOnly)

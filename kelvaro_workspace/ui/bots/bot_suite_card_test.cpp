@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/ui/bots/bot_workspace.h"
+#include "kelvaro_workspace/ui/kit/dez_expansion_tile.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "testing/routes/account_routes.h"
 #include "testing/routes/bot_routes.h"
@@ -220,6 +221,10 @@ private Q_SLOTS:
         QCOMPARE(c.card->suite().value(u"mode"_s).toString(), u"paused"_s);
         QVERIFY(c.card->shownTexts().contains(u"1 closed · 0 rejected · 0 uncertain"_s));
         QVERIFY(c.card->shownTexts().contains(u"#1001 · XAUUSD · closed\nClosed at market"_s));
+        // The rows of the result wait under its counts until the member opens them.
+        auto *result = c.card->findChild<DezExpansionTile *>(u"bot-suite-stop-result"_s);
+        QVERIFY(result);
+        QVERIFY(!result->isExpanded());
     }
 
     void aPlainStopAsksWhatToKeep()

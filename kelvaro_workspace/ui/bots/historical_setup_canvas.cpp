@@ -7,6 +7,7 @@
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -32,6 +33,27 @@ public:
     }
 
 protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() != QEvent::NativeGesture)
+            return QWidget::event(event);
+        // A touchpad pinch: its steps add up to the gesture's scale.
+        const auto *gesture = static_cast<QNativeGestureEvent *>(event);
+        switch (gesture->gestureType()) {
+        case Qt::BeginNativeGesture:
+            m_scale = 1;
+            m_canvas->dragStart(gesture->position());
+            break;
+        case Qt::ZoomNativeGesture:
+            m_scale = std::max(m_scale * (1 + gesture->value()), 0.01);
+            m_canvas->dragUpdate(gesture->position(), m_scale);
+            break;
+        default:
+            break;
+        }
+        event->accept();
+        return true;
+    }
     void paintEvent(QPaintEvent *) override
     {
         m_canvas->layoutFrame();
@@ -46,7 +68,9 @@ protected:
     }
     void wheelEvent(QWheelEvent *event) override
     {
-        m_canvas->wheel(event->angleDelta().y());
+        const QPoint delta = event->pixelDelta().isNull() ? event->angleDelta() : event->pixelDelta();
+        // Qt reports a wheel turned down as a negative delta; the zoom counts it positive (more bars).
+        m_canvas->wheel(-delta.y());
         event->accept();
     }
     void mousePressEvent(QMouseEvent *event) override
@@ -75,6 +99,7 @@ private:
     HistoricalSetupCanvas *m_canvas;
     QPointF m_pressed;
     bool m_moved = false;
+    double m_scale = 1;
 };
 
 HistoricalSetupCanvas::HistoricalSetupCanvas(QJsonObject setup, bool dark, QWidget *parent)

@@ -3,7 +3,10 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "testing/test_main.h"
 
+#include <QApplication>
 #include <QJsonArray>
+#include <QPointingDevice>
+#include <QWheelEvent>
 #include <QPushButton>
 #include <QtTest>
 
@@ -107,6 +110,48 @@ private Q_SLOTS:
         canvas.dragUpdate(QPointF(300, 200), 10);
         QCOMPARE(canvas.count(), 15.0);
         canvas.dragUpdate(QPointF(300, 200), 0.1);
+        QCOMPARE(canvas.count(), 20.0);
+    }
+
+    void aWheelTurnedDownShowsMoreBars()
+    {
+        HistoricalSetupCanvas canvas(setupWith(200, u"M5"_s, focusOn(kStart + 150 * kStep, kStart + 160 * kStep)), false);
+        canvas.resize(900, 600);
+        canvas.show();
+        QTRY_COMPARE(canvas.count(), 21.0);
+        const QPointF at(200, 200);
+        QWheelEvent down(at, canvas.plot()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                         Qt::NoScrollPhase, false);
+        QApplication::sendEvent(canvas.plot(), &down);
+        QVERIFY(canvas.count() > 21.0);
+        const double more = canvas.count();
+        QWheelEvent up(at, canvas.plot()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                       Qt::NoScrollPhase, false);
+        QApplication::sendEvent(canvas.plot(), &up);
+        QVERIFY(canvas.count() < more);
+    }
+
+    void aPinchOnThePlotZoomsTheBars()
+    {
+        HistoricalSetupCanvas canvas(setupWith(200, u"M5"_s, focusOn(kStart + 150 * kStep, kStart + 160 * kStep)), false);
+        canvas.resize(900, 600);
+        canvas.show();
+        QTRY_COMPARE(canvas.count(), 21.0);
+        canvas.tap(QPointF(200, 200));
+        const QPointF at(300, 200);
+        const auto pinch = [&](Qt::NativeGestureType type, double value) {
+            QNativeGestureEvent event(type, QPointingDevice::primaryPointingDevice(), 2, at, at,
+                                      canvas.plot()->mapToGlobal(at), value, QPointF());
+            QApplication::sendEvent(canvas.plot(), &event);
+        };
+        pinch(Qt::BeginNativeGesture, 0);
+        pinch(Qt::ZoomNativeGesture, 0.5);
+        pinch(Qt::EndNativeGesture, 0);
+        // Spreading the fingers by half shows a third fewer bars.
+        QCOMPARE(canvas.count(), 15.0);
+        QVERIFY(!canvas.crosshair());
+        pinch(Qt::BeginNativeGesture, 0);
+        pinch(Qt::ZoomNativeGesture, -0.25);
         QCOMPARE(canvas.count(), 20.0);
     }
 

@@ -9,11 +9,11 @@
 #include "kelvaro_workspace/core/tressane/tressane_events.h"
 #include "kelvaro_workspace/core/tressane/tressane_progress.h"
 #include "kelvaro_workspace/ui/bots/bot_power_switch.h"
+#include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/tools/original_flow_actions.h"
 
 #include <QHBoxLayout>
-#include <QToolTip>
 
 #include <cmath>
 
@@ -23,6 +23,7 @@ namespace {
 constexpr int kSlowPollMs = 30000;
 constexpr int kFastPollMs = 1000;
 constexpr int kFastPolls = 20;
+constexpr int kNoticeMs = 8000;
 
 TressanePageBuilder &pageBuilder()
 {
@@ -261,8 +262,10 @@ QCoro::Task<> TressanePowerPill::pause()
                 self->m_pauseLost = true;
             self->m_message = QStringLiteral("Pause is not confirmed. Refresh status; no automatic retry was sent. ")
                 + failure.sentence();
-            // A transient note at the pill, which has no message line of its own.
-            QToolTip::showText(self->mapToGlobal(self->rect().bottomLeft()), self->m_message, self);
+            // The pill has no message line of its own: the window's message bar says it, and goes by itself.
+            if (!self->m_note)
+                self->m_note = new BriefNotice(self->window());
+            self->m_note->showNotice(QStringLiteral("tressane-pause"), self->m_message, kNoticeMs);
         }
     }
     if (!self)

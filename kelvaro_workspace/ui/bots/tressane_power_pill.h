@@ -12,6 +12,7 @@
 namespace dez {
 
 class BotPowerSwitch;
+class BriefNotice;
 class DezStore;
 class TressaneEvents;
 
@@ -66,6 +67,7 @@ private:
     bool m_resumed = true;
     bool m_reloadQueued = false;
     QString m_message;
+    QPointer<BriefNotice> m_note;
 };
 
 // The Tressane page opened from a paused pill; set by the area that draws that page.

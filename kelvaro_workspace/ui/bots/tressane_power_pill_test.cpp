@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/core/base/time_source.h"
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
 #include "kelvaro_workspace/ui/bots/bot_power_switch.h"
+#include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "testing/routes/account_routes.h"
 #include "testing/routes/document_routes.h"
 #include "testing/routes/store_routes.h"
@@ -127,6 +128,10 @@ private Q_SLOTS:
         x.control()->click();
         QTRY_VERIFY(!x.pill->message().isEmpty());
         QVERIFY(x.pill->message().startsWith(u"Pause is not confirmed. Refresh status; no automatic retry was sent. "_s));
+        // Said in the window's message bar, which goes by itself.
+        auto *note = x.pill->window()->findChild<BriefNotice *>();
+        QVERIFY(note && note->showing());
+        QCOMPARE(note->text(), x.pill->message());
         QVERIFY(!x.pill->pendingPauseRevision());
         QCOMPARE(x.control()->label(), u"Stop"_s);
         QVERIFY(x.control()->isEnabled());
