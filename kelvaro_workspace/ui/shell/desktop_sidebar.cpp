@@ -279,7 +279,7 @@ QMenu *DesktopAccountSelector::buildMenu()
     }
     if (!choices.isEmpty())
         menu->addSeparator();
-    QAction *manage = menu->addAction(QStringLiteral("Manage accounts & slots"));
+    QAction *manage = menu->addAction(QStringLiteral("Manage accounts && slots"));
     manage->setData(QStringLiteral("manage"));
     connect(menu, &QMenu::triggered, this, [store, self, menu](QAction *action) {
         menu->close();

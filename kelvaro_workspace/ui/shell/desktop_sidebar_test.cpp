@@ -103,7 +103,8 @@ void DesktopSidebarTest::withoutBillingTheMenuOffersOnlyManaging()
     QMenu *menu = selector.buildMenu();
     const QList<QAction *> actions = menu->actions();
     QCOMPARE(actions.size(), 1);
-    QCOMPARE(actions.first()->text(), QStringLiteral("Manage accounts & slots"));
+    // What the member reads: a lone ampersand would mark a shortcut instead of showing.
+    QCOMPARE(actions.first()->iconText(), QStringLiteral("Manage accounts & slots"));
     QCOMPARE(actions.first()->data().toString(), QStringLiteral("manage"));
 }
 
