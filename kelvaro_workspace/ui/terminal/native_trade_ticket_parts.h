@@ -6,6 +6,7 @@
 #include "kelvaro_workspace/core/terminal/ticket_checks.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
 
@@ -82,15 +83,8 @@ inline DezText *lossLine(QWidget *context, const QString &value, const QString &
 
 inline QWidget *box(QList<QWidget *> children, int spacing = 8, bool horizontal = false)
 {
-    auto *w = new QWidget;
-    QBoxLayout *l = horizontal ? static_cast<QBoxLayout *>(new QHBoxLayout(w)) : new QVBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(spacing);
-    for (QWidget *child : children) {
-        if (child)
-            l->addWidget(child);
-    }
-    return w;
+    children.removeAll(nullptr); // a part the form does not show this time
+    return horizontal ? kitRow(children, spacing) : kitColumn(children, spacing);
 }
 
 // A two-part switch: the chosen part is filled.
