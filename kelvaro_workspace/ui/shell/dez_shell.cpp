@@ -572,8 +572,9 @@ QWidget *OriginalDezShell::tabView(QWidget *context, int tab, bool active)
                     self->navigate(to);
             });
         }
+        // Made in its held page: moved in once made, the whole page would be styled again.
         if (page == DezPage::terminal)
-            return new TerminalPage(m_config.store, std::nullopt, active);
+            return new TerminalPage(m_config.store, std::nullopt, active, context);
         if (page == DezPage::bots)
             return new DesktopBotStudio(m_config.store, active);
         if (page == DezPage::strategy)

@@ -42,6 +42,18 @@ public Q_SLOTS:
     void setActive(bool active) { told.append(active); }
 };
 
+// Counts the moves of a terminal page made whole (one still being made is not yet a TerminalPage).
+class ParentMoves : public QObject {
+public:
+    int terminalPages = 0;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ParentChange && qobject_cast<TerminalPage *>(watched))
+            ++terminalPages;
+        return false;
+    }
+};
+
 struct Shell {
     explicit Shell(QString path = QStringLiteral("/app/overview"), bool withRoute = false)
     {
@@ -397,17 +409,22 @@ void DezShellTest::allFeaturesOpenTheirPagesOnTheDesktop()
     }
 }
 
-// The Terminal tab holds the account's terminal page, told when it is the one on screen.
+// The Terminal tab holds the account's terminal page, told when it is the one on screen. The page
+// is made in its held page: one moved in once made is styled again from top to bottom.
 void DezShellTest::theTerminalTabShowsTheTerminalPage()
 {
     Shell x;
     DezShellConfig config = x.config;
     config.tabPages = {};
     x.shell = std::make_unique<OriginalDezShell>(config);
+    ParentMoves moves;
+    qApp->installEventFilter(&moves);
     x.shell->frame()->sidebar()->entry(QStringLiteral("Terminal"))->click();
+    qApp->removeEventFilter(&moves);
     QCOMPARE(x.shell->tab(), 5);
     auto *page = qobject_cast<TerminalPage *>(x.shell->heldPage(5)->view());
     QVERIFY(page);
+    QCOMPARE(moves.terminalPages, 0);
     QCOMPARE(page->state().store(), x.fixture.store.get());
     QVERIFY(page->state().active());
     x.shell->select(0);

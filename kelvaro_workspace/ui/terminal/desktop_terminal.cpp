@@ -255,9 +255,12 @@ void DesktopPositionBlotter::rebuild()
     m_divider->setVisible(!m_collapsed);
     m_body->setVisible(!m_collapsed);
     relayoutHeight();
+    m_rowTexts.clear();
+    // Minimised, the table shows no rows; opening it builds them from what it holds then.
+    if (m_collapsed)
+        return;
 
     const QList<QJsonObject> &rows = m_historyTab ? m_in.history : m_in.positions;
-    m_rowTexts.clear();
     if (rows.isEmpty()) {
         m_empty->setText(m_historyTab ? QStringLiteral("Closed trades for this symbol will appear here.")
                                       : QStringLiteral("Open positions for this symbol will appear here."));
