@@ -99,6 +99,9 @@ function(dez_whole_program_test)
             set(limit ${DEZ_WHOLE_PROGRAM_TIMEOUT})
         endif()
         set_tests_properties(${test} PROPERTIES PROCESSORS ${DEZ_WHOLE_PROGRAM_PROCESSORS} TIMEOUT ${limit})
+        # QtTest ends a test function after 5 minutes of its own; the same hang limit applies.
+        math(EXPR function_ms "${limit} * 1000")
+        set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "QTEST_FUNCTION_TIMEOUT=${function_ms}")
     endforeach()
 endfunction()
 set(DEZ_TEST_ENVIRONMENT
