@@ -367,6 +367,9 @@ void AccountOverview::rebuildPart()
             tab->setStyleSheet(sheet);
         }
     }
+    // The row takes the height of its tabs as now styled, so none is cut off at the bottom.
+    if (m_tabScroll && m_tabScroll->widget())
+        m_tabScroll->setFixedHeight(m_tabScroll->widget()->sizeHint().height());
     remakeTabPages();
 }
 
@@ -410,7 +413,7 @@ void AccountOverview::buildPartTop()
         m_tabButtons.append(tab);
     }
     tabsRow->addStretch(1);
-    auto *sideways = new QScrollArea(m_top);
+    auto *sideways = m_tabScroll = new QScrollArea(m_top);
     sideways->setObjectName(QStringLiteral("account-overview-tabs-scroll"));
     sideways->setFrameShape(QFrame::NoFrame);
     sideways->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -141,6 +141,7 @@ private:
     QVBoxLayout *m_topColumn = nullptr;
     QPointer<TraderProfileHeader> m_header;
     QList<QPushButton *> m_tabButtons;
+    QScrollArea *m_tabScroll = nullptr;
     QPointer<QWidget> m_errorCard;
     QPointer<QWidget> m_noticeCard;
     QString m_shownError;

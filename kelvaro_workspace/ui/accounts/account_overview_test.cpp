@@ -270,6 +270,10 @@ private Q_SLOTS:
         while (holder && !qobject_cast<QScrollArea *>(holder))
             holder = holder->parentWidget();
         QVERIFY(holder);
+        // The row is as tall as its styled tabs: none is cut off at the bottom.
+        QTRY_VERIFY2(holder->height() >= tab(0)->height(),
+                     qPrintable(QString::number(holder->height()) + u" < "_s + QString::number(tab(0)->height())));
+        QVERIFY(tab(0)->height() >= tab(0)->sizeHint().height());
     }
 
     // The posts and the counts answers change only the badges and the sharing row: the card's
