@@ -99,7 +99,8 @@ void settle(AppEngine &engine)
     QTRY_VERIFY_WITH_TIMEOUT(engine.run()->controller().settings(), kWait);
     for (AccountWorkspace *home : engine.root()->findChildren<AccountWorkspace *>())
         QTRY_VERIFY_WITH_TIMEOUT(!home->accounts()->loading(), kWait);
-    QTest::qWait(100);
+    QCoreApplication::sendPostedEvents(); // the answers' queued follow-ups run before the engine ends
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // The shown widget of that name, wherever the run placed it (a dialog is a window of its own).

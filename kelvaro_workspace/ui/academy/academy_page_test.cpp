@@ -172,7 +172,7 @@ private Q_SLOTS:
     void withoutAMemberNothingIsAsked()
     {
         Shelf x({item(kBook, false, 12, 5)}, false);
-        QTest::qWait(50);
+        QCoreApplication::sendPostedEvents(); // a read queued on opening would have started now
         QCOMPARE(x.calm(), QStringLiteral("Sign in to open the Academy."));
         QVERIFY(!x.find<QPushButton>(QStringLiteral("academy-retry")));
         QCOMPARE(x.s.sent(QStringLiteral("/api/academy")), 0);

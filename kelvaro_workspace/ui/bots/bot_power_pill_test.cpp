@@ -85,7 +85,7 @@ void BotPowerPillTest::startWaitsForItsReview()
     QTRY_VERIFY((review = x.window.findChild<QDialog *>(u"confirmAction"_s)));
     QVERIFY(x.bots.commands.isEmpty());
     review->findChild<QPushButton *>(u"confirmCancel"_s)->click();
-    QTest::qWait(50);
+    QVERIFY(x.f.laterReadAnswered()); // a command sent on cancelling has reached the double by then
     QVERIFY(x.bots.commands.isEmpty());
 
     x.power()->click();

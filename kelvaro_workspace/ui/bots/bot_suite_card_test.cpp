@@ -317,7 +317,7 @@ private Q_SLOTS:
         TressaneSuiteSelector selector(f.store.get());
         selector.show();
         QTRY_VERIFY(f.sent(u"/api/bots"_s) >= 1);
-        QTest::qWait(100);
+        QVERIFY(f.laterReadAnswered()); // the suites answer has been read by then
         QVERIFY(!selector.card());
         f.store->setAccount(kOther);
         QTRY_VERIFY(selector.card());

@@ -174,7 +174,7 @@ void BotWorkspaceTest::commands()
         QTRY_COMPARE(x.bots.commands.size(), 1);
     x.settle();
     if (action.isEmpty()) {
-        QTest::qWait(50);
+        QVERIFY(x.f.laterReadAnswered()); // a command sent by the click has reached the double by then
         QVERIFY(x.bots.commands.isEmpty());
         QVERIFY(!x.screen->message());
         return;
@@ -219,7 +219,7 @@ void BotWorkspaceTest::anotherAccountDuringTheDialogDropsTheCommandSilently()
     QTRY_VERIFY(x.dialog(u"confirmAction"_s));
     x.screen->selectAccount(kOther);
     x.answer(u"confirmAction"_s, u"confirmButton"_s);
-    QTest::qWait(100);
+    QVERIFY(x.f.laterReadAnswered()); // a command sent on confirming has reached the double by then
     QVERIFY(x.bots.commands.isEmpty());
     QVERIFY(!x.screen->message());
 }
@@ -317,7 +317,7 @@ void BotWorkspaceTest::liveApplyWaitsForTheFlatConfirmation()
     QDialog *flat = x.dialog(u"bot-flat-dialog"_s);
     QVERIFY(!flat->findChild<QPushButton *>(u"bot-flat-apply"_s)->isEnabled());
     x.answer(u"bot-flat-dialog"_s, u"bot-flat-keep"_s);
-    QTest::qWait(50);
+    QVERIFY(x.f.laterReadAnswered()); // a save sent on keeping has reached the double by then
     QVERIFY(x.bots.saves.isEmpty());
     QVERIFY(!x.screen->message());
 

@@ -163,7 +163,7 @@ private Q_SLOTS:
         }
         QCOMPARE(editor->fieldError(field), sentence);
         QCOMPARE(editor->noteField()->toPlainText(), note); // nothing changed, nothing sent
-        QTest::qWait(50);
+        QVERIFY(x.f.laterReadAnswered()); // an entry sent by the click has reached the double by then
         QCOMPARE(x.posted().size(), 0);
     }
 

@@ -433,7 +433,7 @@ private Q_SLOTS:
         x.page->setCalendarView(false);
         AppLifecycle::instance().notify(AppLifecycleState::hidden);
         AppLifecycle::instance().notify(AppLifecycleState::resumed);
-        QTest::qWait(50);
+        QVERIFY(x.f.laterReadAnswered()); // a look started by the resume has reached the double by then
         QCOMPARE(x.f.sent(kReview), 1);
     }
 

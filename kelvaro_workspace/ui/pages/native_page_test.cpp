@@ -232,7 +232,7 @@ private Q_SLOTS:
         PageFixture x;
         x.f.signIn(QStringLiteral("acc-1"));
         x.open(DezPage::dashboard, true, false);
-        QTest::qWait(200);
+        QVERIFY(x.f.laterReadAnswered()); // reads a hidden page started have reached the double by then
         QCOMPARE(x.f.sent(QStringLiteral("/api/billing")), 0);
         QCOMPARE(x.f.sent(QStringLiteral("/api/account-insights")), 0);
         x.page->setActive(true);
@@ -284,7 +284,7 @@ private Q_SLOTS:
         PageFixture x;
         x.f.signIn(QStringLiteral("acc-1"));
         x.open(DezPage(page), true, active);
-        QTest::qWait(200);
+        QVERIFY(x.f.laterReadAnswered()); // reads the opening started have reached the double by then
         QVERIFY(!x.page->accountsTimer().isActive());
         if (!active)
             QCOMPARE(x.billingReads(), 0);
@@ -324,7 +324,7 @@ private Q_SLOTS:
         QTRY_COMPARE(stack.depth(), 2);
         const int before = x.billingReads();
         QMetaObject::invokeMethod(const_cast<QTimer *>(&page->accountsTimer()), "timeout");
-        QTest::qWait(200);
+        QVERIFY(x.f.laterReadAnswered()); // a read the tick started has reached the double by then
         QCOMPARE(x.billingReads(), before);
         QVERIFY(page->accountsTimer().isActive());
         stack.pop();
@@ -342,18 +342,19 @@ private Q_SLOTS:
         x.f.signIn(QStringLiteral("acc-1"));
         x.open(DezPage::positions, true, true);
         QTRY_VERIFY(x.f.store->resource(x.f.store->liveKey())->error());
-        QTest::qWait(300);
+        QVERIFY(x.f.laterReadAnswered()); // a read asked again at once has reached the double by then
+        const int journalReads = x.f.sent(QStringLiteral("/api/journal"));
         QCOMPARE(x.f.sent(QStringLiteral("/api/account-insights")), 1);
         // One notch is no pull yet.
         x.wheelUp(1);
-        QTest::qWait(100);
+        QCoreApplication::sendPostedEvents(); // a pull queued by the notch would have started now
         QVERIFY(!x.page->pullRefresh()->running());
         x.f.server.route(kGet, QStringLiteral("/api/account-insights"), DoubleReply::json(live({})).held());
         x.wheelUp(1);
         QVERIFY(x.page->pullRefresh()->running());
         QTRY_COMPARE(x.f.sent(QStringLiteral("/api/account-insights")), 2);
         QTRY_COMPARE(x.f.sent(QStringLiteral("/api/bots")), 1);
-        QTRY_COMPARE(x.f.sent(QStringLiteral("/api/journal")), 1);
+        QTRY_COMPARE(x.f.sent(QStringLiteral("/api/journal")), journalReads + 1);
         QWidget *indicator = x.page->findChild<QWidget *>(QStringLiteral("pull-refresh-indicator"));
         QVERIFY(indicator && indicator->isVisible()); // until every read has ended
         x.wheelUp(3);                                 // a pull while it runs sends nothing more
@@ -409,7 +410,7 @@ private Q_SLOTS:
         SetupCardInputs handed;
         openHeldBackDashboard(x, handed);
         QTRY_VERIFY(handed.onComplete);
-        QTest::qWait(200);
+        QVERIFY(x.f.laterReadAnswered()); // the opening's reads have been answered by then
         x.page->setActive(active);
         const int billing = x.billingReads();
         const std::function<void()> complete = handed.onComplete;

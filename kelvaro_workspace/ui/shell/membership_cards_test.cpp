@@ -126,7 +126,8 @@ private Q_SLOTS:
         QCOMPARE(asks.asked.last(), u"slots"_s);
         gate.open();
         QTRY_COMPARE(shown(&preview, "price-amount"), u"$40.00"_s);
-        QTest::qWait(400);
+        QVERIFY(!preview.timer().isActive()); // no further ask is waiting
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(asks.asked.size(), 2);
     }
 

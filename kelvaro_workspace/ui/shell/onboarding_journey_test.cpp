@@ -60,7 +60,7 @@ private Q_SLOTS:
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         QCOMPARE(view.wide(), wide);
-        QTest::qWait(0); // the old body goes at the next turn of the loop
+        QCoreApplication::sendPostedEvents(); // the old body goes at the next turn of the loop
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(view.findChild<QScrollArea *>(QStringLiteral("journey-left")) != nullptr, wide);
         QCOMPARE(view.findChild<QScrollArea *>(QStringLiteral("journey-list")) != nullptr, !wide);

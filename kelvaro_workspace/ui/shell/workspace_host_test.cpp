@@ -423,7 +423,7 @@ void WorkspaceHostTest::withoutAnAccountNothingIsReadAtOpening()
     x.inputs.account.reset();
     auto *host = x.open();
     QTRY_COMPARE(host->shown(), RaduvideWorkspace::Shown::shell);
-    QTest::qWait(50);
+    QCoreApplication::sendPostedEvents(); // reads queued at opening would have started now
     QCOMPARE(x.sent(QStringLiteral("/api/billing")), 0);
     QCOMPARE(x.sent(QStringLiteral("/api/tressane")), 0);
 }

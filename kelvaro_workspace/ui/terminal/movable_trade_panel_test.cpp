@@ -63,7 +63,7 @@ private Q_SLOTS:
 
         // A larger window keeps the pixel place and the saved fractions.
         x.area.resize(1200, 700);
-        QTest::qWait(20);
+        QCoreApplication::sendPostedEvents(); // a queued re-place would have run now
         QCOMPARE(x.panel->pos(), QPoint(760, 8));
         QCOMPARE(x.layouts.size(), 1);
         // A smaller one pulls it back inside.

@@ -145,7 +145,7 @@ private Q_SLOTS:
             QCOMPARE(dialog->findChild<DezText *>(QStringLiteral("position-dialog-error"))->text(), dialogError);
             QVERIFY(dialog->isVisible()); // the member corrects the share or cancels
             dialog->findChild<QPushButton *>(QStringLiteral("position-cancel"))->click();
-            QTest::qWait(50);
+            QVERIFY(x.store.laterReadAnswered()); // a preview sent on cancelling has reached the double by then
             QCOMPARE(x.previews().size(), 0);
             return;
         }
@@ -292,7 +292,7 @@ private Q_SLOTS:
         }
         QTRY_COMPARE(ticket->fieldError(TicketField(field)), error);
         QVERIFY(ticket->shownTexts().contains(error));
-        QTest::qWait(50);
+        QVERIFY(x.store.laterReadAnswered()); // a preview sent by the click has reached the double by then
         QCOMPARE(x.previews().size(), 0);
     }
 
@@ -320,7 +320,7 @@ private Q_SLOTS:
 
         // Paused manual trading blocks both sides and offers the way back.
         x.routes.accounts[kAccount].manual.insert(QStringLiteral("enabled"), false);
-        QTest::qWait(1);
+        QCoreApplication::sendPostedEvents(); // the earlier load's queued work is done before reloading
         RunningTask loading(ticket->state()->load());
         QVERIFY(loading.finish());
         QTRY_VERIFY(!ticket->button(QStringLiteral("ticket-buy"))->isEnabled());

@@ -97,7 +97,8 @@ private Q_SLOTS:
             QCOMPARE(state.savePrefsTimer().interval(), 500);
         }
         QTRY_COMPARE(x.saves(), before + 1);
-        QTest::qWait(700);
+        QVERIFY(!state.savePrefsTimer().isActive()); // no second save is waiting
+        QVERIFY(x.f.laterReadAnswered());             // nor on its way
         QCOMPARE(x.saves(), before + 1);
         QCOMPARE(x.saved().value("manualAccounts").toObject().value("acc-1").toObject(), (QJsonObject{{"lots", 3}}));
         QCOMPARE(x.saved().value("instrument").toString(), QStringLiteral("XAU_USD"));
@@ -360,7 +361,8 @@ private Q_SLOTS:
         QCOMPARE(state.prefs().value("kelvaroEnabled"), QJsonValue(false));
         state.flipFamilyShown(QStringLiteral("kelvaro"));
         state.setTressaneOnChart(true);
-        QTest::qWait(300);
+        QVERIFY(!state.savePrefsTimer().isActive()); // no save is waiting
+        QVERIFY(x.f.laterReadAnswered());             // nor on its way
         QCOMPARE(x.posts(), posts);
 
         state.setFamilyOnChart(QStringLiteral("darevid"), true);

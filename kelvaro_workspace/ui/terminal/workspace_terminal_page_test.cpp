@@ -267,7 +267,7 @@ private Q_SLOTS:
         const qint64 revision = x.page->companyDataRevision();
         const auto data = x.page->companyData();
         Q_EMIT x.page->state().changed();
-        QTest::qWait(50);
+        drain();
         QCOMPARE(x.page->companyData().get(), data.get());
         QCOMPARE(x.page->companyDataRevision(), revision);
         QCOMPARE(x.page->chart(), chart);
@@ -424,7 +424,7 @@ private Q_SLOTS:
     {
         Page x;
         x.open();
-        QTest::qWait(300);
+        drain(); // a mount queued at opening would have run now
         QVERIFY(!x.page->chart());
         QVERIFY(!x.page->paintedChart()->isVisible());
     }

@@ -60,8 +60,10 @@ struct StackFixture {
     ~StackFixture()
     {
         // Closed pages end the tasks that wait on them.
-        while (stack->pop())
-            QTest::qWait(1);
+        while (stack->pop()) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
         for (int s = 0; s <= int(WorkspaceScreen::tools); ++s)
             setWorkspaceScreenBuilder(WorkspaceScreen(s), {});
     }
