@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kelvaro_dez_next/auth/dez_transport.h"
+#include "kelvaro_workspace/core/server/http_client.h"
 #include "testing/run_task.h"
 #include "testing/server_double.h"
 
@@ -8,21 +8,20 @@
 
 namespace dez::testing {
 
-// Asks a harmless read through the transport now and turns the event loop until its answer came:
-// a request the client had started before, or an answer the double had sent before, has arrived
-// by then.
-inline bool laterReadAnswered(ServerDouble &server, const DezTransport &transport)
+// Asks a harmless read through the run's network client now and turns the event loop until its
+// answer came: a request the client had started before, or an answer the double had sent before,
+// has arrived by then.
+inline bool laterReadAnswered(ServerDouble &server, HttpClient &client)
 {
-    const QString path = QStringLiteral("/api/mobile/auth-settings");
-    server.routeOnce(QStringLiteral("GET"), path, DoubleReply::json(QJsonObject{}), QUrlQuery(QStringLiteral("later=1")));
-    DezRequest later;
-    later.query.insert(QStringLiteral("later"), QStringLiteral("1"));
+    const QString path = QStringLiteral("/later-read");
+    server.routeOnce(QStringLiteral("GET"), path, DoubleReply::json(QJsonObject{}));
+    HttpRequest later;
+    later.url = QUrl(server.origin() + path);
     try {
-        runTask(transport.request(path, later));
+        return runTask(client.send(later)).status == 200;
     } catch (const std::exception &) {
         return false;
     }
-    return true;
 }
 
 } // namespace dez::testing

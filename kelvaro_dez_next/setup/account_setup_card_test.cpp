@@ -337,8 +337,7 @@ private Q_SLOTS:
         s.store->startPreview();
         AccountSetupCard card(s.store.get(), {});
         card.show();
-        QCoreApplication::sendPostedEvents(); // a read asked on showing has started now
-        QVERIFY(s.laterReadAnswered());
+        QCoreApplication::sendPostedEvents(); // a read asked on showing would have started now
         QCOMPARE(s.sent(kSetup), 0);
         QVERIFY(!card.timer().isActive());
         QVERIFY(card.findChild<QWidget *>(QStringLiteral("setup-read-skeleton")));

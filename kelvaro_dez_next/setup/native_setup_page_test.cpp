@@ -262,7 +262,7 @@ private Q_SLOTS:
         AppLifecycle::instance().notify(AppLifecycleState::hidden);
         QVERIFY(!page->armedMs());
         const int before = gets();
-        QVERIFY(testing::laterReadAnswered(*server, *transport)); // a read sent on hiding has arrived
+        QVERIFY(testing::laterReadAnswered(*server, *net)); // a read sent on hiding has arrived
         QCOMPARE(gets(), before);
         AppLifecycle::instance().notify(AppLifecycleState::resumed);
         QVERIFY(spinUntil([&] { return gets() == before + 1 && !page->loading(); }));

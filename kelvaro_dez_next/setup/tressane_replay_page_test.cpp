@@ -117,7 +117,7 @@ private Q_SLOTS:
     void asksOnlyWhenPressed()
     {
         open();
-        QVERIFY(testing::laterReadAnswered(*server, *transport)); // a read sent on opening has arrived
+        QVERIFY(testing::laterReadAnswered(*server, *net)); // a read sent on opening has arrived
         QCOMPARE(server->count(QStringLiteral("GET"), kPath), 0);
         press();
         QCOMPARE(server->count(QStringLiteral("GET"), kPath), 1);
@@ -231,7 +231,7 @@ private Q_SLOTS:
         QVERIFY(!page->busy());
         QVERIFY(page->replayButton()->isEnabled());
         server->releaseAll();
-        QVERIFY(testing::laterReadAnswered(*server, *transport)); // the released answer has arrived
+        QVERIFY(testing::laterReadAnswered(*server, *net)); // the released answer has arrived
         QCoreApplication::sendPostedEvents();
         QVERIFY(!page->report());
         QVERIFY(!page->error());

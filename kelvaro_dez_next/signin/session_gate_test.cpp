@@ -152,7 +152,7 @@ private Q_SLOTS:
         f->clock.advance(awayMs);
         window->show();
         if (!checked) {
-            QVERIFY(testing::laterReadAnswered(*f->server, *f->transport)); // a check sent on showing has arrived
+            QVERIFY(testing::laterReadAnswered(*f->server, *f->net)); // a check sent on showing has arrived
             QCOMPARE(f->server->count(QStringLiteral("GET"), QStringLiteral("/api/auth/get-session")), 0);
             QVERIFY(home->isVisible());
             return;

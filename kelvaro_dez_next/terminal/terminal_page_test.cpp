@@ -655,7 +655,7 @@ private Q_SLOTS:
         QVERIFY(!state()->streaming());
         QCOMPARE(state()->refreshArmedMs(), std::nullopt);
         server->releaseAll();
-        QVERIFY(testing::laterReadAnswered(*server, *transport)); // the released answer has arrived
+        QVERIFY(testing::laterReadAnswered(*server, *net)); // the released answer has arrived
         QCoreApplication::sendPostedEvents();
         QCOMPARE(state()->state()->receivedAt(), before);
         clock->advance(1000);
