@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kelvaro_dez_next/window/window_channel_client.h"
+#include "testing/run_task.h"
 
 #include <QHash>
 #include <QList>
@@ -42,6 +43,21 @@ public:
     }
     // A call from the runner to the application, without an answer.
     void tell(const QString &method, const QVariant &argument) { m_side->invokeMethod(DezWindow::kChannel, method, argument, {}); }
+
+    // Sends a call from the application side on a channel of its own and turns the event loop until
+    // it is answered: every call the application sent before has arrived by then. It is not logged.
+    bool laterCallAnswered(MethodMessenger *applicationSide)
+    {
+        const QString channel = QStringLiteral("later");
+        m_side->setMethodCallHandler(channel, [](const QString &, const QVariant &, MethodResultSink result) {
+            result(MethodResult::success());
+        });
+        bool answered = false;
+        applicationSide->invokeMethod(channel, channel, {}, [&answered](const MethodResult &) { answered = true; });
+        const bool arrived = spinUntil([&] { return answered; });
+        m_side->setMethodCallHandler(channel, {});
+        return arrived;
+    }
 
     const QStringList &calls() const { return m_calls; }
     void clearCalls() { m_calls.clear(); }

@@ -261,8 +261,10 @@ private Q_SLOTS:
     {
         EarlyReads reads(*inner);
         reads.ask(SessionCredential{QStringLiteral("sid"), QStringLiteral("x")}, {QStringLiteral("/api/billing")});
-        QTest::qWait(50);
-        QCOMPARE(server->requests().size(), 0);
+        // A read sent after it reaches the double after anything it had started.
+        runTask(inner->send(gateRead(QStringLiteral("/api/account"))));
+        QCOMPARE(server->requests().size(), 1);
+        QCOMPARE(count(QStringLiteral("/api/account")), 1);
     }
 
     void loans()

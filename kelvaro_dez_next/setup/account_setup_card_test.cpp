@@ -323,7 +323,7 @@ private Q_SLOTS:
         AppLifecycle::instance().notify(AppLifecycleState::hidden);
         QVERIFY(!f.card->timer().isActive());
         QMetaObject::invokeMethod(f.card.get(), [&] { startDetached(f.card->refresh(true)); });
-        QTest::qWait(20);
+        QVERIFY(f.s.laterReadAnswered()); // a read the refresh had sent has reached the double
         QCOMPARE(f.s.sent(kSetup), 1);
         QCOMPARE(f.card->timer().interval(), 30000); // the check timer
         AppLifecycle::instance().notify(AppLifecycleState::resumed);
@@ -337,7 +337,7 @@ private Q_SLOTS:
         s.store->startPreview();
         AccountSetupCard card(s.store.get(), {});
         card.show();
-        QTest::qWait(30);
+        QCoreApplication::sendPostedEvents(); // a read asked on showing would have started now
         QCOMPARE(s.sent(kSetup), 0);
         QVERIFY(!card.timer().isActive());
         QVERIFY(card.findChild<QWidget *>(QStringLiteral("setup-read-skeleton")));

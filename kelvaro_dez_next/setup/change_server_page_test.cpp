@@ -257,8 +257,9 @@ private Q_SLOTS:
             QVERIFY(*forAccounts == ServerChangeClosed({true, false}));
             QVERIFY(opened.isEmpty());
             QCOMPARE(s.sent(QStringLiteral("/api/accounts/summary")), 0);
-            while (stack->pop())
-                QTest::qWait(1);
+            while (stack->pop()) {
+            }
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             setWorkspaceScreenBuilder(WorkspaceScreen::tools, {});
             return;
         }

@@ -15,6 +15,7 @@
 #include "testing/run_task.h"
 #include "testing/server_double.h"
 #include "testing/test_main.h"
+#include "testing/transport_later_read.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -261,7 +262,7 @@ private Q_SLOTS:
         AppLifecycle::instance().notify(AppLifecycleState::hidden);
         QVERIFY(!page->armedMs());
         const int before = gets();
-        QTest::qWait(30);
+        QVERIFY(testing::laterReadAnswered(*server, *net)); // a read sent on hiding has arrived
         QCOMPARE(gets(), before);
         AppLifecycle::instance().notify(AppLifecycleState::resumed);
         QVERIFY(spinUntil([&] { return gets() == before + 1 && !page->loading(); }));

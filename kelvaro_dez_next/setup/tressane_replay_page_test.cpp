@@ -14,6 +14,7 @@
 #include "testing/run_task.h"
 #include "testing/server_double.h"
 #include "testing/test_main.h"
+#include "testing/transport_later_read.h"
 
 #include <QJsonArray>
 #include <QPushButton>
@@ -116,7 +117,7 @@ private Q_SLOTS:
     void asksOnlyWhenPressed()
     {
         open();
-        QTest::qWait(50);
+        QVERIFY(testing::laterReadAnswered(*server, *net)); // a read sent on opening has arrived
         QCOMPARE(server->count(QStringLiteral("GET"), kPath), 0);
         press();
         QCOMPARE(server->count(QStringLiteral("GET"), kPath), 1);
@@ -230,7 +231,8 @@ private Q_SLOTS:
         QVERIFY(!page->busy());
         QVERIFY(page->replayButton()->isEnabled());
         server->releaseAll();
-        QTest::qWait(100);
+        QVERIFY(testing::laterReadAnswered(*server, *net)); // the released answer has arrived
+        QCoreApplication::sendPostedEvents();
         QVERIFY(!page->report());
         QVERIFY(!page->error());
         QVERIFY(page->shownTexts().isEmpty());

@@ -7,6 +7,7 @@
 #include "testing/run_task.h"
 #include "testing/sign_in_fixture.h"
 #include "testing/test_main.h"
+#include "testing/transport_later_read.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -151,7 +152,7 @@ private Q_SLOTS:
         f->clock.advance(awayMs);
         window->show();
         if (!checked) {
-            QTest::qWait(50);
+            QVERIFY(testing::laterReadAnswered(*f->server, *f->net)); // a check sent on showing has arrived
             QCOMPARE(f->server->count(QStringLiteral("GET"), QStringLiteral("/api/auth/get-session")), 0);
             QVERIFY(home->isVisible());
             return;

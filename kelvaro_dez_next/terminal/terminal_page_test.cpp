@@ -22,6 +22,7 @@
 #include "testing/run_task.h"
 #include "testing/temp_folders.h"
 #include "testing/test_main.h"
+#include "testing/transport_later_read.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -637,7 +638,7 @@ private Q_SLOTS:
             return rows;
         };
         // Layouts settle over a few event-loop turns; a squeezed row stays squeezed.
-        QTest::qWait(200);
+        QCoreApplication::sendPostedEvents();
         QTRY_COMPARE(squeezed(), 0);
     }
 
@@ -654,7 +655,8 @@ private Q_SLOTS:
         QVERIFY(!state()->streaming());
         QCOMPARE(state()->refreshArmedMs(), std::nullopt);
         server->releaseAll();
-        QTest::qWait(200);
+        QVERIFY(testing::laterReadAnswered(*server, *net)); // the released answer has arrived
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(state()->state()->receivedAt(), before);
         clock->advance(1000);
         AppLifecycle::instance().notify(AppLifecycleState::resumed);

@@ -242,7 +242,7 @@ private Q_SLOTS:
         QVERIFY(t.find<QWidget>(shown));
         QVERIFY(t.find<QWidget>(u"originals-tressane"_s));           // not the indicator mode
         QVERIFY(!t.page->findChild<QWidget *>(u"originals-top-bar"_s)); // embedded like the page
-        QTest::qWait(200);
+        QVERIFY(t.f.laterReadAnswered()); // a read sent on opening has arrived
         QCOMPARE(t.gets(u"/api/account"_s), 0);
         QVERIFY(!t.page->statusTimer().isActive());
     }
@@ -288,7 +288,7 @@ private Q_SLOTS:
         t.page = new NativeTools(t.f.store.get(), u"My Account"_s, u"/app/account"_s, {}, t.window.get());
         column->addWidget(t.page);
         t.window->show();
-        QTest::qWait(200);
+        QCoreApplication::sendPostedEvents(); // a timer armed on showing would be armed now
         QVERIFY(!t.page->statusTimer().isActive());
         RunningTask sent(finished(t.page->action(u"/api/account"_s, QJsonObject{{u"name"_s, u"X"_s}}, {})));
         QVERIFY(sent.finish(kWait));
@@ -557,7 +557,7 @@ private Q_SLOTS:
         const int reads = t.gets(u"/api/billing"_s);
         t.page->tick();
         QTRY_VERIFY_WITH_TIMEOUT(t.gets(u"/api/billing"_s) > reads && t.idle(), kWait);
-        QTest::qWait(600);
+        QVERIFY(t.f.laterReadAnswered()); // a price asked after the poll has arrived
         QCOMPARE(t.posts(u"/api/billing"_s).size(), quotes);
         QCOMPARE(t.textOf(u"price-amount"_s), u"$304.98"_s);
     }

@@ -164,7 +164,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(t.confirmation(), kWait);
         QTest::mouseClick(t.confirmation()->findChild<QPushButton *>(u"confirmCancel"_s), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!t.confirmation(), kWait);
-        QTest::qWait(100);
+        QVERIFY(t.f.laterReadAnswered()); // a release sent on cancelling has arrived
         QVERIFY(t.posts().isEmpty());
         QVERIFY(t.page->notice().isEmpty());
 

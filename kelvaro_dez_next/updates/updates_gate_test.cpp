@@ -147,13 +147,13 @@ private Q_SLOTS:
         Screen screen(f.updater.get());
         f.serveFeed(f.envelope(5, {}));
         runTask(f.updater->start());
-        QTest::qWait(30);
+        QCoreApplication::sendPostedEvents(); // a queued prompt would be open now
         QVERIFY(!screen.gate->dialog());
         // Without a scope the gate only shows its child.
         auto *child = new QWidget;
         RequiredAppUpdateGate bare(child);
         bare.show();
-        QTest::qWait(10);
+        QCoreApplication::sendPostedEvents();
         QVERIFY(!bare.dialog());
         QVERIFY(child->isVisible());
     }

@@ -107,7 +107,7 @@ private Q_SLOTS:
         DezWindow::minimize();
         DezWindow::toggleMaximize();
         DezWindow::close();
-        QTest::qWait(20);
+        QVERIFY(m_runner->laterCallAnswered(m_messenger->applicationSide())); // a command sent would be here
         QCOMPARE(m_runner->calls(), QStringList{"frame"});
     }
 
@@ -164,7 +164,13 @@ private Q_SLOTS:
                                                   });
         QCOMPARE(answers, 0);
         QVERIFY(spinUntil([&] { return answers == 1; }));
-        QTest::qWait(20);
+        // An answer asked for now arrives after a second delivery of the first.
+        bool later = false;
+        messenger.runnerSide()->setMethodCallHandler(
+            QStringLiteral("d"), [](const QString &, const QVariant &, MethodResultSink result) { result(MethodResult::success()); });
+        messenger.applicationSide()->invokeMethod(QStringLiteral("d"), QStringLiteral("m"), {},
+                                                  [&](const MethodResult &) { later = true; });
+        QVERIFY(spinUntil([&] { return later; }));
         QCOMPARE(answers, 1);
     }
 

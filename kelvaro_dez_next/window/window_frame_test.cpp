@@ -121,7 +121,8 @@ private Q_SLOTS:
         QTest::mouseMove(drag, QPoint(58, 22));
         QTest::mouseMove(drag, QPoint(70, 25));
         QTest::mouseRelease(drag, Qt::LeftButton, {}, QPoint(70, 25));
-        QTest::qWait(20);
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(m_runner->laterCallAnswered(m_messenger->applicationSide())); // a second drag would be here
         QCOMPARE(m_runner->calls(), QStringList{"drag"});
     }
 

@@ -123,8 +123,11 @@ private Q_SLOTS:
         QVERIFY(!refusal([&] { return open(QStringLiteral("@evil.example/x"), {}); }).isEmpty());
         QVERIFY(!refusal([&] { return open(QStringLiteral("evil"), {}); }).isEmpty());
         QVERIFY(!refusal([&] { return open(QStringLiteral("/x?a=1"), {}); }).isEmpty());
-        QTest::qWait(20);
-        QCOMPARE(stream.server.requests().size(), 0);
+        // A good socket opened after them reaches the double after any they had opened.
+        const std::unique_ptr<QWebSocket> later = open(kChartPricePath, {});
+        QVERIFY(spinUntil([&] { return stream.openSockets().size() == 1; }));
+        QCOMPARE(stream.server.requests().size(), 1);
+        QCOMPARE(stream.sockets().size(), 1);
 
         // For a pipe a refusal is a loss: it waits and tries again, and listeners hear nothing.
         stream.session.reset();
@@ -148,7 +151,7 @@ private Q_SLOTS:
         QCOMPARE(stream.sockets().size(), 1);
 
         first.reset();
-        QTest::qWait(20);
+        QVERIFY(stream.openSockets().front()->pingAnswered()); // a close sent before it arrives first
         QCOMPARE(stream.openSockets().size(), 1);
         second.reset();
         QVERIFY(spinUntil([&] { return stream.openSockets().isEmpty(); }));
@@ -320,7 +323,8 @@ private Q_SLOTS:
         stream.hub->setReadsAllowed(false);
         QCOMPARE(pipe->state(), ChartPricePipe::State::paused);
         QVERIFY(spinUntil([&] { return stream.openSockets().isEmpty(); }));
-        QTest::qWait(150); // long past any retry
+        QVERIFY(!pipe->retryDelayMs()); // no retry is armed
+        QCOMPARE(pipe->state(), ChartPricePipe::State::paused);
         QCOMPARE(stream.sockets().size(), 1);
 
         stream.hub->setReadsAllowed(true);

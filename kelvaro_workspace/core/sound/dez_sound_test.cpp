@@ -203,7 +203,7 @@ private Q_SLOTS:
         QCOMPARE(q.output->plays.first().file, QStringLiteral("/assets/sounds/km/trade-won.wav"));
         QCOMPARE(q.output->plays.first().volume, 0.9);
         QCOMPARE(q.waits.asked, QList<int>{1750});
-        QTest::qWait(50);
+        QCoreApplication::sendPostedEvents(); // a queued next start would have run now
         QCOMPARE(q.output->plays.size(), 1); // never overlapping
         q.waits.releaseOne();
         QVERIFY(q.nextStarts(2));

@@ -381,7 +381,7 @@ private Q_SLOTS:
         QVERIFY(!x.state->liveWindowTimer().isActive());
         AppLifecycle::instance().notify(AppLifecycleState::detached);
         AppLifecycle::instance().notify(AppLifecycleState::resumed);
-        QTest::qWait(100);
+        QVERIFY(x.f.laterReadAnswered()); // a load started on resuming would have reached the double
         QCOMPARE(x.posts(), 2);
     }
 

@@ -247,7 +247,8 @@ private Q_SLOTS:
         auto cancellation = std::make_unique<AbortTrigger>();
         Follow follow;
         follow.start(f.api.get(), submitted(), cancellation.get());
-        QTest::qWait(50);
+        QVERIFY(spinUntil([&] { return f.server.count(QStringLiteral("GET"), QStringLiteral("/api/trading")) == 1; }));
+        QCoreApplication::sendPostedEvents(); // the first read's answer has been taken
         QVERIFY(!follow.out->done);
         switch (how) {
         case 0: cancellation->trigger(); break;

@@ -224,7 +224,7 @@ private Q_SLOTS:
         QCOMPARE(socket->received().first(), QStringLiteral(R"({"type":"ack","sequence":1})"));
 
         first.reset();
-        QTest::qWait(50);
+        QVERIFY(socket->pingAnswered()); // a close sent before it arrives first
         QVERIFY(socket->isOpen());
         second.reset();
         QVERIFY(spinUntil([&] { return !socket->isOpen(); }));
@@ -441,7 +441,8 @@ private Q_SLOTS:
         QVERIFY(spinUntil([&] { return defaultPipe(hub)->live(); }));
         QCOMPARE(screen->states().last(), true);
         const int given = int(screen->states().size());
-        QTest::qWait(120);
+        const int pings = countOf(socket, QStringLiteral(R"({"type":"ping"})"));
+        QVERIFY(spinUntil([&] { return countOf(socket, QStringLiteral(R"({"type":"ping"})")) >= pings + 2; })); // two ticks
         QCOMPARE(screen->states().size(), given); // fresh for 15 whole seconds
         clock.advance(16000);
         QVERIFY(spinUntil([&] { return !defaultPipe(hub)->live(); }));
@@ -485,7 +486,7 @@ private Q_SLOTS:
         QVERIFY(spinUntil([&] { return connected(hub) && openSocket(f.server); }));
         DoubleSocket *socket = openSocket(f.server);
         const QString renew = QStringLiteral(R"({"type":"renew","grant":"grant-2"})");
-        QTest::qWait(120);
+        QVERIFY(socket->pingAnswered()); // a renew sent before it arrives first
         QCOMPARE(countOf(socket, renew), 0);
 
         clock.advance(240001);
@@ -533,8 +534,8 @@ private Q_SLOTS:
         QCOMPARE(lifecycle.interruptions(), interruptions + 1);
         QCOMPARE(defaultPipe(workspace)->state(), QuotePipe::State::connected);
         QCOMPARE(defaultPipe(terminal)->state(), QuotePipe::State::paused);
-        QTest::qWait(100);
-        QCOMPARE(defaultPipe(terminal)->state(), QuotePipe::State::paused); // no retry while not allowed
+        QVERIFY(!defaultPipe(terminal)->retryDelayMs()); // no retry while not allowed
+        QCOMPARE(defaultPipe(terminal)->state(), QuotePipe::State::paused);
 
         lifecycle.notify(AppLifecycleState::resumed);
         QVERIFY(spinUntil([&] { return connected(terminal); }));

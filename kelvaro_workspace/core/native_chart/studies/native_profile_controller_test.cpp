@@ -60,19 +60,21 @@ NativeChartTimeRange minutesFrom(int first, int count)
 struct Gate {
     std::shared_ptr<NativeQueueTurn> turn = std::make_shared<NativeQueueTurn>();
     int started = 0;
+    std::shared_ptr<int> finished = std::make_shared<int>(0);
 
-    static QCoro::Task<NativeVolumeProfile> wait(std::shared_ptr<NativeQueueTurn> turn, NativeProfileBarWindow window,
-                                                 NativeProfileSettings s)
+    static QCoro::Task<NativeVolumeProfile> wait(std::shared_ptr<NativeQueueTurn> turn, std::shared_ptr<int> finished,
+                                                 NativeProfileBarWindow window, NativeProfileSettings s)
     {
         co_await qCoro(turn.get(), &NativeQueueTurn::given);
         NativeVolumeProfile profile = co_await computeNativeProfile(std::move(window), std::move(s));
+        ++*finished;
         co_return profile;
     }
     NativeProfileController::Calculation calculation()
     {
         return [this](NativeProfileBarWindow window, NativeProfileSettings s) {
             ++started;
-            return wait(turn, std::move(window), std::move(s));
+            return wait(turn, finished, std::move(window), std::move(s));
         };
     }
     void open() { turn->give(); }
@@ -253,7 +255,8 @@ private Q_SLOTS:
         const int changes = p.changes;
         p.controller.dispose();
         p.gate.open();
-        QTest::qWait(50);
+        QVERIFY(spinUntil([&] { return *p.gate.finished == 1; }));
+        QCoreApplication::sendPostedEvents(); // the calculation's answer has been handed back
         QCOMPARE(p.changes, changes);
         QVERIFY(!p.controller.profile());
         runTask(p.controller.setVisibleRange(minutesFrom(0, 10)));

@@ -184,7 +184,7 @@ private Q_SLOTS:
         QVERIFY(c.controller.entries().isEmpty());
         QVERIFY(c.controller.revision().isEmpty());
         c.settle(2);
-        QTest::qWait(20);
+        QCoreApplication::sendPostedEvents(); // a queued landing would have run now
         QVERIFY(c.controller.entries().isEmpty());
         QCOMPARE(c.redraws, beforeMove + 1);
 
