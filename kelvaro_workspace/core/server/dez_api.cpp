@@ -318,6 +318,7 @@ QCoro::Task<QJsonObject> DezApi::request(QString method, QString path, DezReques
     http.followRedirects = false;
     http.headersTimeoutMs = method == u"GET" && slowView(path) ? m_limits.slowHeadersMs : m_limits.headersMs;
     http.idleTimeoutMs = m_limits.bodyMs;
+    http.bodyTimeoutMs = m_limits.bodyMs;
     http.maxBodyBytes = m_limits.maxAnswerBytes;
     http.setHeader("Accept", "application/json");
     if (!accountHeader.isEmpty())

@@ -456,6 +456,8 @@ private Q_SLOTS:
         QTest::newRow("slow view may take longer") << QStringLiteral("late") << QStringLiteral("/api/mt5") << QString();
         QTest::newRow("fast view may not") << QStringLiteral("late") << QStringLiteral("/api/account")
                                            << QStringLiteral("Dez is taking longer to respond. Pull down to retry.");
+        QTest::newRow("body trickles past its limit") << QStringLiteral("trickle") << QStringLiteral("/api/account")
+                                                      << QStringLiteral("Dez is taking longer to respond. Pull down to retry.");
         QTest::newRow("refused") << QStringLiteral("refused") << QStringLiteral("/api/account")
                                  << QStringLiteral("Connect to the internet to load your Dez account.");
         QTest::newRow("broken body") << QStringLiteral("broken") << QStringLiteral("/api/account") << interrupted;
@@ -470,6 +472,7 @@ private Q_SLOTS:
         DezApiLimits limits;
         limits.headersMs = 150;
         limits.slowHeadersMs = 5000;
+        limits.bodyMs = 400;
         Fixture f(limits);
         QVERIFY(f.started);
         f.api->setAccountId(QStringLiteral("acc-1"));
@@ -479,6 +482,14 @@ private Q_SLOTS:
             f.server.route(kGet, path, DoubleReply::json(ok()).delayed(500));
         else if (failure == u"broken")
             f.server.streamRoute(kGet, path, StreamReply{200, {{"Content-Length", "100"}}, {{0, R"({"partial":)"}}, StreamReply::End::BreakOff});
+        else if (failure == u"trickle") {
+            // Each piece comes well within the wait between pieces; the whole body does not.
+            QList<StreamPiece> pieces{{0, "{\"pad\":\""}};
+            for (int i = 0; i < 8; ++i)
+                pieces.append({150, "xxxx"});
+            pieces.append({150, "\"}"});
+            f.server.streamRoute(kGet, path, StreamReply{200, {}, pieces});
+        }
         std::unique_ptr<DezApi> elsewhere;
         DezApi *api = f.api.get();
         if (failure == u"refused") {
