@@ -11,6 +11,8 @@
 #include <QRadialGradient>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 namespace dez {
 
 namespace {
@@ -124,6 +126,18 @@ double BotPowerSwitch::knobLeft() const
     return m_on ? m.width - m.knob - 5 : 5;
 }
 
+double BotPowerSwitch::shownLabelLeft() const
+{
+    const Measures &m = slim() ? kSlim : kNormal;
+    const double offLabel = 7 + m.knob;
+    const double onKnob = m.width - m.knob - 5;
+    if (m_shownKnob < 0)
+        return m_on ? 5 : offLabel;
+    // How far the knob has travelled from the left stop toward the right one.
+    const double travelled = std::clamp((m_shownKnob - 5) / (onKnob - 5), 0.0, 1.0);
+    return offLabel + (5 - offLabel) * travelled;
+}
+
 QSize BotPowerSwitch::sizeHint() const
 {
     const Measures &m = slim() ? kSlim : kNormal;
@@ -202,7 +216,7 @@ void BotPowerSwitch::paintEvent(QPaintEvent *)
     font.setPointSizeF(12);
     font.setBold(true);
     p.setFont(font);
-    const double left = m_on ? 5 : 7 + m.knob;
+    const double left = shownLabelLeft();
     const QRectF area(left, 0, width() - m.knob - 14, height());
     const QColor ink = dezThemeOf(this).dark ? mixColours(tint, Qt::white, 0.55) : tint;
     const double textWidth = QFontMetricsF(font).horizontalAdvance(m_label);

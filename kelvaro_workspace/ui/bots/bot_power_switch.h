@@ -41,6 +41,8 @@ public:
     // Where the knob ends up (left edge, logical pixels) and how large it is.
     double knobLeft() const;
     double knobDiameter() const;
+    // Where the label is drawn now (left edge).
+    double shownLabelLeft() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

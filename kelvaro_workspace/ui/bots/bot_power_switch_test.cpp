@@ -18,6 +18,7 @@ private Q_SLOTS:
     void colourAndKnob_data();
     void colourAndKnob();
     void aPressCallsThePressOnceAndLeavesTheStateToTheOwner();
+    void theLabelTravelsWithTheKnob();
 };
 
 void BotPowerSwitchTest::sizeFollowsTheDensityMarker()
@@ -110,6 +111,19 @@ void BotPowerSwitchTest::aPressCallsThePressOnceAndLeavesTheStateToTheOwner()
     QTest::mouseClick(&power, Qt::LeftButton);
     QCOMPARE(presses, 1);
     QVERIFY(!power.isChecked());
+}
+
+// Switched on, the label does not jump ahead of the knob: both move over the same animation.
+void BotPowerSwitchTest::theLabelTravelsWithTheKnob()
+{
+    BotPowerSwitch power;
+    power.setState(false, false, u"Start"_s, QString(), [] {});
+    power.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&power));
+    QCOMPARE(power.shownLabelLeft(), 7.0 + 36);
+    power.setState(true, false, u"Pause"_s, QString(), [] {});
+    QCOMPARE(power.shownLabelLeft(), 7.0 + 36);
+    QTRY_COMPARE(power.shownLabelLeft(), 5.0);
 }
 
 DEZ_TEST_MAIN(BotPowerSwitchTest)

@@ -350,10 +350,17 @@ QWidget *flatHero(PrivateFundPage *page, const FundView &view)
     auto *since = new FundEyebrow(sinceText(contract), 11);
     auto *active = new FundPill(QStringLiteral("Active"), FundTone::ok);
     QWidget *lead = kitRow({since, active}, 10, Qt::AlignVCenter);
-    QList<QWidget *> endItems{buttons.add, buttons.take};
-    for (QWidget *action : page->flatActions(true))
-        endItems.append(action);
-    QWidget *actions = kitRow(endItems, 6, Qt::AlignVCenter);
+    auto *actions = new QWidget;
+    auto *actionRow = new QHBoxLayout(actions);
+    actionRow->setContentsMargins(0, 0, 0, 0);
+    actionRow->setSpacing(0);
+    actionRow->addWidget(buttons.add, 0, Qt::AlignVCenter);
+    actionRow->addSpacing(8);
+    actionRow->addWidget(buttons.take, 0, Qt::AlignVCenter);
+    actionRow->addSpacing(4);
+    actionRow->addWidget(kitRow(page->flatActions(true), 6, Qt::AlignVCenter), 0, Qt::AlignVCenter);
+    // The two groups go to the two ends of the line, or onto a line each when they do not fit.
+    QWidget *topLine = kitWrapRow({lead, actions}, 12, 10, true);
 
     auto *balanceLabel = fundWords(QStringLiteral("Balance"), TextStyle{13, 500}, true);
     auto *balance = new DezText(fundMoney(contract.balanceCents), TextStyle{34, 800});
@@ -395,19 +402,7 @@ QWidget *flatHero(PrivateFundPage *page, const FundView &view)
         auto *column = new QVBoxLayout(holder);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
-        // The two groups of the top line go to its two ends, or one under the other when narrow.
-        if (wide) {
-            auto *top = new QHBoxLayout;
-            top->setSpacing(12);
-            top->addWidget(lead, 0, Qt::AlignVCenter);
-            top->addStretch(1);
-            top->addWidget(actions, 0, Qt::AlignVCenter);
-            column->addLayout(top);
-        } else {
-            column->addWidget(lead, 0, Qt::AlignLeft);
-            column->addSpacing(10);
-            column->addWidget(actions, 0, Qt::AlignRight);
-        }
+        column->addWidget(topLine);
         column->addSpacing(16);
         if (wide && barsBlock) {
             auto *pair = new QHBoxLayout;

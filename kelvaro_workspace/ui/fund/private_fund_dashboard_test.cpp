@@ -186,6 +186,54 @@ private Q_SLOTS:
         QTRY_COMPARE(inner->wide(), wide);
     }
 
+    void theHeroTopLineKeepsItsGapsAndWrapsOnlyWhenNeeded_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide page") << 1200;
+        QTest::newRow("card of 560") << 0;
+        QTest::newRow("narrow page") << 700;
+    }
+
+    void theHeroTopLineKeepsItsGapsAndWrapsOnlyWhenNeeded()
+    {
+        QFETCH(int, width);
+        FundPageFixture x(runningFund(8), QSize(width ? width : 700, 900));
+        QWidget *hero = x.find(QStringLiteral("fund-hero"));
+        if (!width) {
+            for (int tries = 0; tries < 8 && hero->width() != 560; ++tries) {
+                x.page->resize(x.page->width() + 560 - hero->width(), 900);
+                QCoreApplication::sendPostedEvents();
+                QCoreApplication::processEvents();
+            }
+            QTRY_COMPARE(hero->width(), 560);
+        }
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QWidget *add = x.find(QStringLiteral("fund-add"));
+        QWidget *take = x.find(QStringLiteral("fund-take"));
+        QWidget *refresh = x.find(QStringLiteral("fund-refresh"));
+        QWidget *active = nullptr;
+        for (auto *pill : hero->findChildren<FundPill *>())
+            active = pill;
+        QVERIFY(add && take && refresh && active);
+        const QPoint addAt = placeIn(add, hero), takeAt = placeIn(take, hero), refreshAt = placeIn(refresh, hero);
+        QCOMPARE(takeAt.x() - (addAt.x() + add->width()), 8);
+        QCOMPARE(refreshAt.x() - (takeAt.x() + take->width()), 4);
+        // Nothing of the line is squeezed, nor leaves the card.
+        for (QWidget *item : {add, take, active, static_cast<QWidget *>(hero->findChild<FundEyebrow *>())})
+            QVERIFY2(item->width() >= item->sizeHint().width(),
+                     qPrintable(QStringLiteral("%1 < %2").arg(item->width()).arg(item->sizeHint().width())));
+        QVERIFY2(refreshAt.x() + refresh->width() <= hero->width(),
+                 qPrintable(QString::number(refreshAt.x() + refresh->width())));
+        // The buttons share the line with the eyebrow exactly when both groups fit on it.
+        const QMarginsF inset = static_cast<FundCard *>(hero)->inset();
+        const int inner = hero->width() - int(std::lround(inset.left() + inset.right()));
+        const int activeRight = placeIn(active, hero).x() + active->width() - int(std::lround(inset.left()));
+        const int needed = activeRight + 12 + (refreshAt.x() + refresh->width() - addAt.x());
+        const bool oneLine = addAt.y() < placeIn(active, hero).y() + active->height();
+        QVERIFY2(oneLine == (needed <= inner), qPrintable(QStringLiteral("%1 of %2").arg(needed).arg(inner)));
+    }
+
     void aNarrowedDashboardGivesTheLastNightItsWidthBack()
     {
         FundPageFixture x(runningFund(8), QSize(1200, 900));

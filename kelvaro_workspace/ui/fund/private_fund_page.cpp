@@ -703,6 +703,8 @@ QWidget *PrivateFundPage::lockedScreen(const FundView &view)
     const QString lead = QStringLiteral("For approved members. A report every night, profit paid to your bank.");
     QWidget *card = nullptr;
     if (desktop) {
+        // Left-aligned like the texts above it; on phones it spans the hero instead.
+        apply->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
         auto *figureRow = new QWidget;
         auto *cells = new QHBoxLayout(figureRow);
         cells->setContentsMargins(0, 0, 0, 0);

@@ -61,6 +61,20 @@ private Q_SLOTS:
         QCOMPARE(x.page->state()->step(), FundStep::apply);
     }
 
+    void theDesktopLockedCardKeepsItsButtonAtTheLeft()
+    {
+        FundPageFixture x(QStringLiteral("locked"));
+        auto *apply = x.find<FundButton>(QStringLiteral("fund-apply"));
+        QWidget *title = x.find(QStringLiteral("fund-locked-title"));
+        QVERIFY(apply && title);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        // Left-aligned with the card's texts, at the button's own width rather than across the card.
+        QCOMPARE(apply->mapTo(x.page.get(), QPoint()).x(), title->mapTo(x.page.get(), QPoint()).x());
+        QVERIFY2(apply->width() == apply->sizeHint().width(),
+                 qPrintable(QStringLiteral("%1 for %2").arg(apply->width()).arg(apply->sizeHint().width())));
+    }
+
     void declinedApplicationOffersToApplyAgain()
     {
         FundPageFixture x(QStringLiteral("locked"), [](QJsonObject &view) {

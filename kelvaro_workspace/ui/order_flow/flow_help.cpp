@@ -341,9 +341,9 @@ QCoro::Task<> flowHelpSheet(QWidget *context, OrderFlowController *controller)
         auto *column = new QVBoxLayout(inner);
         column->setContentsMargins(20, 4, 20, 16);
         column->setSpacing(0);
+        // The content stands centred, at most 640 px wide; the texts wrap within it.
+        inner->setMaximumWidth(640);
         auto *help = new FlowHelp(settings, flowTouchDevice(), dark);
-        // At most 640 px wide; the texts wrap within it.
-        help->setMaximumWidth(640);
         column->addWidget(help);
         if (history) {
             column->addSpacing(12);
@@ -358,7 +358,11 @@ QCoro::Task<> flowHelpSheet(QWidget *context, OrderFlowController *controller)
         QObject::connect(back, &QPushButton::clicked, back, [back] { closeDezPanel(back, true); });
         column->addWidget(back);
         column->addStretch(1);
-        outer->addWidget(transparentScrollArea(inner));
+        auto *host = new QWidget;
+        auto *centre = new QHBoxLayout(host);
+        centre->setContentsMargins(0, 0, 0, 0);
+        centre->addWidget(inner, 1, Qt::AlignHCenter);
+        outer->addWidget(transparentScrollArea(host));
         if (where)
             sheet->setMaximumHeight(int(where->window()->height() * 0.88));
         return sheet;

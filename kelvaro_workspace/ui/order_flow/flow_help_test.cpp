@@ -3,8 +3,12 @@
 #include "kelvaro_workspace/core/order_flow/flow_heat_image.h"
 #include "kelvaro_workspace/core/order_flow/flow_preferences.h"
 #include "kelvaro_workspace/core/order_flow/order_flow_controller.h"
+#include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "testing/routes/order_flow_routes.h"
 #include "testing/test_main.h"
+
+#include <QPushButton>
+#include <QScrollArea>
 
 #include <QImage>
 #include <QPainter>
@@ -81,6 +85,35 @@ private Q_SLOTS:
         QVERIFY(textOf(light, QStringLiteral("heat")).contains(QStringLiteral("bright dark blue means a lot")));
         QVERIFY(textOf(dark, QStringLiteral("move")).contains(QStringLiteral("double-click it to fit")));
         QVERIFY(textOf(light, QStringLiteral("move")).contains(QStringLiteral("Pinch to zoom")));
+    }
+
+    void theSheetContentIsCentredAndAtMost640Wide()
+    {
+        QWidget window;
+        window.resize(1440, 900);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        OrderFlowController controller([] { return granted(); }, [] { return noStream(); },
+                                       std::make_shared<MemoryFlowPreferences>(), [] { return true; });
+        auto showing = flowHelpSheet(&window, &controller);
+        DezPanelOverlay *overlay = openDezPanel(&window);
+        QVERIFY(overlay);
+        auto *help = overlay->findChild<QWidget *>(QStringLiteral("flow-help"));
+        auto *back = overlay->findChild<QPushButton *>(QStringLiteral("flow-help-back"));
+        auto *sheet = overlay->findChild<QWidget *>(QStringLiteral("flow-help-sheet"));
+        QVERIFY(help && back && sheet);
+        QTRY_VERIFY(help->isVisible() && sheet->width() > 700);
+        QCoreApplication::processEvents();
+        // Centred in the scrolling part, beside its scroll bar when it shows one.
+        QWidget *view = sheet->findChild<QScrollArea *>()->viewport();
+        const auto centreOf = [view](QWidget *w) { return w->mapTo(view, QPoint()).x() + w->width() / 2.0; };
+        QVERIFY(help->width() <= 640);
+        QVERIFY2(std::abs(centreOf(help) - view->width() / 2.0) <= 1.5,
+                 qPrintable(QStringLiteral("%1 of %2").arg(centreOf(help)).arg(view->width())));
+        // The button keeps to the same column.
+        QVERIFY(back->mapTo(sheet, QPoint()).x() >= help->mapTo(sheet, QPoint()).x());
+        QVERIFY(back->mapTo(sheet, QPoint()).x() + back->width() <= help->mapTo(sheet, QPoint()).x() + help->width());
+        closeDezPanel(back, true);
     }
 
     void historyLine_data()

@@ -5,6 +5,7 @@
 #include "kelvaro_workspace/core/order_flow/flow_strong_levels.h"
 #include "kelvaro_workspace/core/order_flow/order_flow_controller.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
@@ -127,8 +128,7 @@ void FlowLevelSheet::rebuild()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
 
-    auto *controls = new QHBoxLayout;
-    controls->setSpacing(6);
+    QList<QWidget *> controls;
     auto *show = chip(QStringLiteral("Show on chart"), settings.strongLevels);
     QPointer<OrderFlowController> owner(c);
     connect(show, &QPushButton::toggled, this, [owner](bool on) {
@@ -137,7 +137,7 @@ void FlowLevelSheet::rebuild()
         owner->settings().strongLevels = on;
         owner->changed(true);
     });
-    controls->addWidget(show);
+    controls.append(show);
     for (int seconds : kSources) {
         const qint64 ms = qint64(seconds) * 1000;
         const QString label = flowContextLabel(seconds);
@@ -153,7 +153,7 @@ void FlowLevelSheet::rebuild()
             std::sort(list.begin(), list.end());
             owner->changed(true);
         });
-        controls->addWidget(source);
+        controls.append(source);
     }
     auto *fit = new QPushButton(glyphIcon(settings.fitStrongLevels ? kCentreGlyph : kFitGlyph, 16,
                                           dezThemeOf(this).textColour(), IconFont::material),
@@ -167,9 +167,9 @@ void FlowLevelSheet::rebuild()
         owner->settings().fitStrongLevels = !owner->settings().fitStrongLevels;
         owner->recenterChart();
     });
-    controls->addWidget(fit);
-    controls->addStretch(1);
-    column->addLayout(controls);
+    controls.append(fit);
+    // The controls go onto further lines where the sheet is too narrow for one.
+    column->addWidget(kitWrapRow(controls, 6, 6));
 
     auto *summary = paragraph(flowLevelSummary(context, settings, int(selected.size()), matches), TextRole::titleSmall);
     summary->setObjectName(QStringLiteral("flow-level-summary"));

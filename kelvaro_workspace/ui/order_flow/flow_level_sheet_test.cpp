@@ -200,6 +200,20 @@ private Q_SLOTS:
         QCOMPARE(x.controller->settings().levelTimeframes, (QList<qint64>{300000, 3600000}));
     }
 
+    void theControlsWrapOnANarrowSheet()
+    {
+        LevelRig x;
+        x.sheet->resize(300, 600);
+        x.sheet->show();
+        QVERIFY(QTest::qWaitForWindowExposed(x.sheet.get()));
+        QPushButton *show = x.button(QStringLiteral("Show on chart"));
+        QPushButton *fit = x.button(QStringLiteral("Fit levels"));
+        const QRect fitInSheet(fit->mapTo(x.sheet.get(), QPoint()), fit->size());
+        // Every control stays inside the width; those that do not fit on the first line go under it.
+        QVERIFY2(fitInSheet.right() < x.sheet->width(), qPrintable(QString::number(fitInSheet.right())));
+        QVERIFY(fit->mapTo(x.sheet.get(), QPoint()).y() > show->mapTo(x.sheet.get(), QPoint()).y());
+    }
+
     void noSnapshotOpensNothing()
     {
         QWidget window;

@@ -262,6 +262,8 @@ private:
         QString day;
     };
     std::optional<CalendarChoice> m_calendarChoice;
+    // Likewise the page of the broker adjustments card, with the key it was chosen for.
+    std::optional<std::pair<QString, int>> m_adjustmentsPage;
 };
 
 } // namespace dez

@@ -409,7 +409,11 @@ QWidget *NativePage::historySections(const QJsonObject &answer, bool calendarOnl
     }
     const QString key = (m_store ? m_store->accountId() : QString()) + u':' + textValue(answer.value(u"month")) + u':'
                         + textValue(answer.value(u"period"));
-    column->addWidget(new HistoryAdjustments(answer, currency, key));
+    auto *adjustments = new HistoryAdjustments(answer, currency, key);
+    if (m_adjustmentsPage && m_adjustmentsPage->first == key)
+        adjustments->setPage(m_adjustmentsPage->second);
+    connect(adjustments, &HistoryAdjustments::pageChosen, this, [this, key](int page) { m_adjustmentsPage = {key, page}; });
+    column->addWidget(adjustments);
     if (!objects(answer.value(u"transactions")).isEmpty() || answer.value(u"cashFlowsComplete") == QJsonValue(true))
         column->addWidget(cashCard(answer));
     return w;

@@ -13,6 +13,7 @@
 #include "kelvaro_workspace/ui/kit/metric_grid.h"
 #include "kelvaro_workspace/ui/kit/trade_tile.h"
 #include "kelvaro_workspace/ui/pages/desktop_trade_history.h"
+#include "kelvaro_workspace/ui/terminal/history_adjustments.h"
 #include "testing/routes/store_routes.h"
 #include "testing/test_main.h"
 
@@ -420,6 +421,41 @@ private Q_SLOTS:
         QTRY_VERIFY(!calendar);
         calendar = qobject_cast<DesktopPnlCalendar *>(x.loaded(QStringLiteral("desktop-pnl-calendar")));
         QCOMPARE(calendar->selectedDay(), std::optional<QString>(QStringLiteral("2025-03-06")));
+    }
+
+    void theAdjustmentsPageOutlivesANewAnswerOfTheMonth()
+    {
+        QJsonArray adjustments;
+        for (int i = 0; i < 120; ++i)
+            adjustments.append(QJsonObject{{QStringLiteral("kind"), QStringLiteral("Credit")},
+                                           {QStringLiteral("day"), QStringLiteral("2025-03-04")},
+                                           {QStringLiteral("ticket"), i},
+                                           {QStringLiteral("amount"), 1.0}});
+        QJsonObject month = answer({trade(QStringLiteral("2025-03-03"), 10)});
+        month.insert(QStringLiteral("adjustments"), adjustments);
+        month.insert(QStringLiteral("adjustmentsComplete"), true);
+        month.insert(QStringLiteral("month"), QStringLiteral("2025-03"));
+        HistoryFixture x(month);
+        x.open(DezPage::history);
+        QPointer card = qobject_cast<HistoryAdjustments *>(x.loaded(QStringLiteral("history-adjustments")));
+        QVERIFY(card && card->nextButton());
+        card->nextButton()->click();
+        QTRY_COMPARE(card->pagerText(), QStringLiteral("51–100 of 120"));
+
+        month.insert(QStringLiteral("trades"), QJsonArray{trade(QStringLiteral("2025-03-03"), 10), trade(QStringLiteral("2025-03-05"), 20)});
+        x.f.server.route(QStringLiteral("GET"), kReview, DoubleReply::json(month));
+        startDetached(x.f.store->loadHistory(true));
+        QTRY_VERIFY(!card);
+        card = qobject_cast<HistoryAdjustments *>(x.loaded(QStringLiteral("history-adjustments")));
+        QCOMPARE(card->pagerText(), QStringLiteral("51–100 of 120"));
+
+        // Another month starts again on the first page.
+        month.insert(QStringLiteral("month"), QStringLiteral("2025-02"));
+        x.f.server.route(QStringLiteral("GET"), kReview, DoubleReply::json(month));
+        x.f.store->setMonth(QDateTime(QDate(2025, 2, 1), QTime(0, 0)));
+        QTRY_VERIFY(!card);
+        card = qobject_cast<HistoryAdjustments *>(x.loaded(QStringLiteral("history-adjustments")));
+        QCOMPARE(card->pagerText(), QStringLiteral("1–50 of 120"));
     }
 
     void desktopLoadsEachKeyOnce()

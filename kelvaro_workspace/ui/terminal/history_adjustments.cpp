@@ -45,6 +45,14 @@ void HistoryAdjustments::setInputs(QJsonObject history, QString currency, QStrin
     rebuild();
 }
 
+void HistoryAdjustments::setPage(int page)
+{
+    if (page == m_page)
+        return;
+    m_page = page;
+    rebuild();
+}
+
 int HistoryAdjustments::pages() const
 {
     const qsizetype count = items(m_history).size();
@@ -119,6 +127,7 @@ void HistoryAdjustments::rebuild()
         connect(m_previous, &QPushButton::clicked, this, [this, page] {
             m_page = page - 1;
             rebuild();
+            Q_EMIT pageChosen(m_page);
         });
         m_next = new QPushButton(QStringLiteral("Next"));
         m_next->setProperty("dezButton", QStringLiteral("text"));
@@ -126,6 +135,7 @@ void HistoryAdjustments::rebuild()
         connect(m_next, &QPushButton::clicked, this, [this, page] {
             m_page = page + 1;
             rebuild();
+            Q_EMIT pageChosen(m_page);
         });
         pager->addWidget(m_previous);
         pager->addStretch(1);

@@ -22,6 +22,8 @@ public:
     HistoryAdjustments(QJsonObject history, QString currency, QString resetKey, QWidget *parent = nullptr);
     // New inputs; another key starts again on the first page.
     void setInputs(QJsonObject history, QString currency, QString resetKey);
+    // Takes back the page of an earlier card of the same key.
+    void setPage(int page);
 
     bool shown() const { return m_shown; }
     int page() const { return m_page; }
@@ -33,6 +35,9 @@ public:
     bool incompleteNoticeShown() const { return m_incomplete; }
     QPushButton *previousButton() const { return m_previous; }
     QPushButton *nextButton() const { return m_next; }
+
+Q_SIGNALS:
+    void pageChosen(int page);
 
 private:
     void rebuild();
