@@ -372,6 +372,12 @@ int DesktopTerminal::dockWidth(int windowWidth)
 }
 
 DesktopTerminal::DesktopTerminal(QWidget *chartPane, PositionAction action, QWidget *parent)
+    : DesktopTerminal(std::move(action), parent)
+{
+    setChartPane(chartPane);
+}
+
+DesktopTerminal::DesktopTerminal(PositionAction action, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("desktop-terminal"));
@@ -389,11 +395,10 @@ DesktopTerminal::DesktopTerminal(QWidget *chartPane, PositionAction action, QWid
     row->addWidget(m_railColumn);
 
     auto *middle = new QWidget(this);
+    m_chartHost = middle;
     auto *column = new QVBoxLayout(middle);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    chartPane->setParent(middle);
-    column->addWidget(chartPane, 1);
     m_blotter = new DesktopPositionBlotter(std::move(action), middle);
     column->addWidget(m_blotter);
     row->addWidget(middle, 1);
@@ -431,6 +436,14 @@ void DesktopTerminal::setInputs(Inputs inputs)
     table.startsCollapsed = m_in.nativeChartInUse;
     m_blotter->setInputs(std::move(table));
     place();
+}
+
+void DesktopTerminal::setChartPane(QWidget *pane)
+{
+    // A pane made in chartHost() stays where it was made.
+    if (pane->parentWidget() != m_chartHost)
+        pane->setParent(m_chartHost);
+    static_cast<QVBoxLayout *>(m_chartHost->layout())->insertWidget(0, pane, 1);
 }
 
 void DesktopTerminal::setDrawingRail(QWidget *rail)

@@ -97,6 +97,11 @@ public:
     };
 
     DesktopTerminal(QWidget *chartPane, PositionAction action, QWidget *parent = nullptr);
+    // Without its chart pane yet: the pane is best made in chartHost(), then given.
+    explicit DesktopTerminal(PositionAction action, QWidget *parent = nullptr);
+
+    QWidget *chartHost() const { return m_chartHost; }
+    void setChartPane(QWidget *pane);
 
     void setInputs(Inputs inputs);
     // The drawing rail of the painted chart; none leaves the place empty.
@@ -120,6 +125,7 @@ private:
 
     Inputs m_in;
     QWidget *m_railColumn = nullptr;
+    QWidget *m_chartHost = nullptr;
     QPointer<QWidget> m_rail;
     DesktopPositionBlotter *m_blotter = nullptr;
     QWidget *m_dockColumn = nullptr;

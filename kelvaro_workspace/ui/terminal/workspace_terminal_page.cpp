@@ -105,9 +105,23 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
+    {
+        QPointer<TerminalPage> self(this);
+        // The position table's "SL / TP" opens the position's ticket, "Close" a confirmation.
+        m_desktop = new DesktopTerminal(
+            [self](const QJsonObject &position, const QString &action) {
+                if (!self)
+                    return;
+                PositionActionOptions options;
+                startDetached(self->m_state->positionAction(position, action, options)); // refusals are silent
+            },
+            this);
+        outer->addWidget(m_desktop);
+    }
     // The terminal column: header, chart and notes; the wide layout puts the position table under
-    // it and the order ticket beside it.
-    m_terminalColumn = new QWidget(this);
+    // it and the order ticket beside it. Everything is made where it is shown: a widget moved in
+    // once made is styled again.
+    m_terminalColumn = new QWidget(m_desktop->chartHost());
     m_terminalColumn->setObjectName(QStringLiteral("terminal-column"));
     auto *column = new QVBoxLayout(m_terminalColumn);
     column->setContentsMargins(0, 0, 0, 0);
@@ -167,7 +181,7 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
             if (self)
                 startDetached(self->selectTerminalOption(value));
         };
-        m_header = new TerminalHeader(std::move(actions), this);
+        m_header = new TerminalHeader(std::move(actions), m_terminalColumn);
         column->addWidget(m_header);
         // The expanded chart hides the header with its menu: Esc brings it back. Only then, so
         // that the desktop frame keeps Esc for its own focus mode.
@@ -176,7 +190,7 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
         m_collapseChart->setEnabled(false);
         connect(m_collapseChart, &QShortcut::activated, this, [this] { m_state->setChartExpanded(false); });
     }
-    m_customError = new DezText(QString(), TextRole::bodySmall, this);
+    m_customError = new DezText(QString(), TextRole::bodySmall, m_terminalColumn);
     m_customError->setObjectName(QStringLiteral("terminal-custom-error"));
     m_customError->setSize(10);
     m_customError->setMaxLines(2);
@@ -186,7 +200,7 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
     column->addWidget(m_customError);
 
     // The painted chart's timeframes, which its header leaves out.
-    m_chromeDivider = new QFrame(this);
+    m_chromeDivider = new QFrame(m_terminalColumn);
     m_chromeDivider->setObjectName(QStringLiteral("terminal-chrome-divider"));
     m_chromeDivider->setFrameShape(QFrame::HLine);
     m_chromeDivider->setFixedHeight(1);
@@ -202,13 +216,13 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
                 if (self)
                     startDetached(self->custom());
             },
-            this);
+            m_terminalColumn);
         m_timeframeStrip->hide();
         column->addWidget(m_timeframeStrip);
     }
 
     // The chart's edits are being written before the page leaves the chart.
-    auto *finishing = new QProgressBar(this);
+    auto *finishing = new QProgressBar(m_terminalColumn);
     finishing->setObjectName(QStringLiteral("terminal-finishing-edit"));
     finishing->setRange(0, 0);
     finishing->setTextVisible(false);
@@ -217,7 +231,7 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
     m_finishingBar = finishing;
     column->addWidget(m_finishingBar);
 
-    m_needsExisting = new DezText(kNeedsExisting, TextRole::bodySmall, this);
+    m_needsExisting = new DezText(kNeedsExisting, TextRole::bodySmall, m_terminalColumn);
     m_needsExisting->setObjectName(QStringLiteral("terminal-needs-existing"));
     m_needsExisting->setSize(11);
     m_needsExisting->setContentsMargins(8, 4, 8, 4);
@@ -225,7 +239,7 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
     column->addWidget(m_needsExisting);
 
     // The header's word on alert rules the server holds back: a bell with a red dot and why.
-    m_heldAlerts = new QWidget(this);
+    m_heldAlerts = new QWidget(m_terminalColumn);
     m_heldAlerts->setObjectName(QStringLiteral("chart-alerts-held"));
     m_heldAlerts->setToolTip(QStringLiteral("Chart alerts"));
     auto *heldRow = new QHBoxLayout(m_heldAlerts);
@@ -245,7 +259,7 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
     m_heldAlerts->hide();
     column->addWidget(m_heldAlerts);
 
-    auto *area = new QWidget(this);
+    auto *area = new QWidget(m_terminalColumn);
     area->setObjectName(QStringLiteral("terminal-chart"));
     m_area = new QStackedLayout(area);
     m_area->setStackingMode(QStackedLayout::StackOne);
@@ -297,7 +311,7 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
                 startDetached(self->chartAlerts(std::nullopt, family));
         };
         m_indicatorActions = indicators;
-        m_indicators = new TerminalIndicatorControls(m_state.get(), indicators, this);
+        m_indicators = new TerminalIndicatorControls(m_state.get(), indicators, m_terminalColumn);
         m_indicators->hide();
         QPointer<DezStore> owner(store);
         MovableTradePanel::Callbacks panel;
@@ -332,7 +346,7 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
     });
     column->addWidget(area, 1);
 
-    m_cachedNote = new DezText(kCachedView, TextRole::bodySmall, this);
+    m_cachedNote = new DezText(kCachedView, TextRole::bodySmall, m_terminalColumn);
     m_cachedNote->setObjectName(QStringLiteral("terminal-cached-view"));
     m_cachedNote->setSize(11);
     m_cachedNote->setAlignment(Qt::AlignRight);
@@ -340,14 +354,14 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
     m_cachedNote->hide();
     column->addWidget(m_cachedNote);
 
-    m_studyPane = new ProtectedStudyPane(this);
+    m_studyPane = new ProtectedStudyPane(m_terminalColumn);
     m_studyPane->onSelect = [this](const QString &id) {
         m_selectedPane = id;
         m_studyPane->setSelectedId(id);
     };
     column->addWidget(m_studyPane);
 
-    m_warnings = new DezText(QString(), TextRole::bodySmall, this);
+    m_warnings = new DezText(QString(), TextRole::bodySmall, m_terminalColumn);
     m_warnings->setObjectName(QStringLiteral("terminal-company-warnings"));
     m_warnings->setSize(10);
     m_warnings->setMaxLines(2);
@@ -356,7 +370,7 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
     column->addWidget(m_warnings);
 
     // The narrow layout's painted-chart tools sit under the chart.
-    auto *narrowDivider = new QFrame(this);
+    auto *narrowDivider = new QFrame(m_terminalColumn);
     narrowDivider->setFrameShape(QFrame::HLine);
     narrowDivider->setFrameShadow(QFrame::Plain);
     narrowDivider->hide();
@@ -385,7 +399,7 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
             if (self)
                 startDetached(self->m_state->older()); // the history keeps its failures in the state
         };
-        m_toolRow = new TerminalToolRow(std::move(tools), this);
+        m_toolRow = new TerminalToolRow(std::move(tools), m_terminalColumn);
         m_toolRow->hide();
         column->addWidget(m_toolRow);
     }
@@ -398,19 +412,9 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
             notice->showNotice(key, text, ChartAlertAnnouncer::kNoticeMs);
     });
 
+    m_desktop->setChartPane(m_terminalColumn);
     {
         QPointer<TerminalPage> self(this);
-        // The position table's "SL / TP" opens the position's ticket, "Close" a confirmation.
-        m_desktop = new DesktopTerminal(
-            m_terminalColumn,
-            [self](const QJsonObject &position, const QString &action) {
-                if (!self)
-                    return;
-                PositionActionOptions options;
-                startDetached(self->m_state->positionAction(position, action, options)); // refusals are silent
-            },
-            this);
-        outer->addWidget(m_desktop);
         TerminalDrawingRailActions rail;
         rail.chooseTool = [self](const QString &tool) {
             if (self)
@@ -436,7 +440,7 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
             if (self)
                 startDetached(self->layouts()); // the sheet shows its own failures
         };
-        m_rail = new TerminalDrawingRail(std::move(rail), this);
+        m_rail = new TerminalDrawingRail(std::move(rail), m_desktop->railColumn());
         m_desktop->setDrawingRail(m_rail);
         m_state->chooseHistoryDate = [self](QDate first, QDate last) -> QCoro::Task<std::optional<QDate>> {
             return terminalparts::pickHistoryDate(self, first, last);
@@ -465,7 +469,8 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
         connect(store, &DezStore::changed, this, &TerminalPage::scheduleRedraw);
         connect(store, &DezStore::changed, this, &TerminalPage::showHeldAlerts);
     }
-    redraw();
+    // The first redraw waits for the first show: only then is the page laid out at its real size.
+    m_redrawQueued = true;
 }
 
 TerminalPage::~TerminalPage()
@@ -515,6 +520,9 @@ void TerminalPage::showEvent(QShowEvent *event)
     if (!m_state->alerts().activity())
         m_state->alerts().setActivity(memberActivityInScope(this));
     m_state->shown();
+    // Drawn now, before its first paint, at the size it is shown at.
+    m_redrawQueued = false;
+    redraw();
 }
 
 void TerminalPage::showHeldAlerts()
@@ -533,7 +541,11 @@ void TerminalPage::scheduleRedraw()
     if (m_redrawQueued)
         return;
     m_redrawQueued = true;
+    if (!m_shown)
+        return; // the first show draws
     QTimer::singleShot(0, this, [this] {
+        if (!m_redrawQueued)
+            return;
         m_redrawQueued = false;
         redraw();
     });
