@@ -247,11 +247,18 @@ void DesktopPositionBlotter::rebuild()
     };
     m_positionsButton->setText(QStringLiteral("Positions (") + QString::number(m_in.positions.size()) + u')');
     m_historyButton->setText(QStringLiteral("History (") + QString::number(m_in.history.size()) + u')');
-    styleTab(m_positionsButton, !m_historyTab);
-    styleTab(m_historyButton, m_historyTab);
+    // Restyled and drawn again only when the tab, the minimised state or the theme changed.
+    const QString looks = QString::number(m_historyTab) + QString::number(m_collapsed) + theme.primary().name()
+        + theme.mutedColour().name() + theme.textColour().name();
+    if (looks != m_looks) {
+        m_looks = looks;
+        styleTab(m_positionsButton, !m_historyTab);
+        styleTab(m_historyButton, m_historyTab);
+        m_minimize->setIcon(
+            glyphIcon(m_collapsed ? kBlotterExpandGlyph : kBlotterMinimizeGlyph, 15, theme.textColour(), IconFont::material));
+    }
     m_sampleLabel->setVisible(m_in.sample);
     m_minimize->setToolTip(m_collapsed ? QStringLiteral("Expand positions") : QStringLiteral("Minimize positions"));
-    m_minimize->setIcon(glyphIcon(m_collapsed ? kBlotterExpandGlyph : kBlotterMinimizeGlyph, 15, theme.textColour(), IconFont::material));
     m_divider->setVisible(!m_collapsed);
     m_body->setVisible(!m_collapsed);
     relayoutHeight();

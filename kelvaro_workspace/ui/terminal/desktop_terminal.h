@@ -76,6 +76,7 @@ private:
     QWidget *m_table = nullptr;
     QVBoxLayout *m_rows = nullptr;
     QList<QStringList> m_rowTexts;
+    QString m_looks; // what the tabs and the minimise button were last drawn for
 };
 
 // The wide layout of the workspace terminal: the painted chart's drawing rail on the left, the

@@ -199,28 +199,12 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
     m_customError->hide();
     column->addWidget(m_customError);
 
-    // The painted chart's timeframes, which its header leaves out.
+    // The painted chart's timeframes, which its header leaves out, go under it (timeframeStrip()).
     m_chromeDivider = new QFrame(m_terminalColumn);
     m_chromeDivider->setObjectName(QStringLiteral("terminal-chrome-divider"));
     m_chromeDivider->setFrameShape(QFrame::HLine);
     m_chromeDivider->setFixedHeight(1);
     column->addWidget(m_chromeDivider);
-    {
-        QPointer<TerminalPage> self(this);
-        m_timeframeStrip = new TerminalTimeframeStrip(
-            [self](const QString &code) {
-                if (self)
-                    startDetached(self->m_state->frame(code)); // the switch keeps its failures in the state
-            },
-            [self] {
-                if (self)
-                    startDetached(self->custom());
-            },
-            m_terminalColumn);
-        m_timeframeStrip->hide();
-        column->addWidget(m_timeframeStrip);
-    }
-
     // The chart's edits are being written before the page leaves the chart.
     auto *finishing = new QProgressBar(m_terminalColumn);
     finishing->setObjectName(QStringLiteral("terminal-finishing-edit"));
@@ -376,33 +360,7 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
     narrowDivider->hide();
     m_narrowDivider = narrowDivider;
     column->addWidget(m_narrowDivider);
-    {
-        QPointer<TerminalPage> self(this);
-        TerminalToolRowActions tools;
-        tools.chooseTool = [self](const QString &tool) {
-            if (self)
-                self->m_state->chartTool(tool);
-        };
-        tools.undo = [self] {
-            if (self)
-                self->m_state->undoDrawing();
-        };
-        tools.focusTrades = [self] {
-            if (self)
-                self->m_state->focusTrades();
-        };
-        tools.reset = [self] {
-            if (self)
-                self->m_state->resetPaintedView();
-        };
-        tools.older = [self] {
-            if (self)
-                startDetached(self->m_state->older()); // the history keeps its failures in the state
-        };
-        m_toolRow = new TerminalToolRow(std::move(tools), m_terminalColumn);
-        m_toolRow->hide();
-        column->addWidget(m_toolRow);
-    }
+    // The painted chart's tool row goes under it (toolRow()).
 
     // Outside a hosted workspace a chart alert shows at the bottom of the page itself.
     m_notice = new BriefNotice(this);
@@ -415,33 +373,6 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
     m_desktop->setChartPane(m_terminalColumn);
     {
         QPointer<TerminalPage> self(this);
-        TerminalDrawingRailActions rail;
-        rail.chooseTool = [self](const QString &tool) {
-            if (self)
-                self->m_state->chartTool(tool);
-        };
-        rail.undo = [self] {
-            if (self)
-                self->m_state->undoDrawing();
-        };
-        rail.reset = [self] {
-            if (self)
-                self->m_state->resetChart();
-        };
-        rail.indicators = [self] {
-            if (self)
-                startDetached(self->customLibrary()); // the sheet shows its own failures
-        };
-        rail.goToDate = [self] {
-            if (self)
-                startDetached(self->m_state->browseHistory()); // the archive read gives no page on failure
-        };
-        rail.layouts = [self] {
-            if (self)
-                startDetached(self->layouts()); // the sheet shows its own failures
-        };
-        m_rail = new TerminalDrawingRail(std::move(rail), m_desktop->railColumn());
-        m_desktop->setDrawingRail(m_rail);
         m_state->chooseHistoryDate = [self](QDate first, QDate last) -> QCoro::Task<std::optional<QDate>> {
             return terminalparts::pickHistoryDate(self, first, last);
         };
@@ -609,7 +540,9 @@ void TerminalPage::redraw()
             m_terminalColumn->setAutoFillBackground(true);
         }
     }
-    m_rail->setInputs(m_state->activeTool(), !m_state->nativeDrawings().isEmpty(), store->dark());
+    // The rail is the painted chart's: the native chart has its own tools.
+    if (!identity)
+        drawingRail()->setInputs(m_state->activeTool(), !m_state->nativeDrawings().isEmpty(), store->dark());
     showToolRow(!identity);
     // Sign-out or another account: the mounted chart goes at once, writing what it holds on its way
     // out, rather than lingering with edits its session can no longer save.
@@ -669,6 +602,97 @@ void TerminalPage::redraw()
     // Each new answer tells the mounted chart the server's drawings revision.
     if (!sameSnapshot && m_chart && m_state->drawingsRevision())
         m_controller->drawingsRevision(*m_state->drawingsRevision());
+}
+
+// The painted chart's tools are made the first time it shows (or a caller asks for them): the
+// native chart, which most pages show, never needs them.
+TerminalTimeframeStrip *TerminalPage::timeframeStrip()
+{
+    if (m_timeframeStrip)
+        return m_timeframeStrip;
+    QPointer<TerminalPage> self(this);
+    m_timeframeStrip = new TerminalTimeframeStrip(
+        [self](const QString &code) {
+            if (self)
+                startDetached(self->m_state->frame(code)); // the switch keeps its failures in the state
+        },
+        [self] {
+            if (self)
+                startDetached(self->custom());
+        },
+        m_terminalColumn);
+    m_timeframeStrip->hide();
+    auto *column = static_cast<QVBoxLayout *>(m_terminalColumn->layout());
+    column->insertWidget(column->indexOf(m_chromeDivider) + 1, m_timeframeStrip);
+    return m_timeframeStrip;
+}
+
+TerminalToolRow *TerminalPage::toolRow()
+{
+    if (m_toolRow)
+        return m_toolRow;
+    QPointer<TerminalPage> self(this);
+    TerminalToolRowActions tools;
+    tools.chooseTool = [self](const QString &tool) {
+        if (self)
+            self->m_state->chartTool(tool);
+    };
+    tools.undo = [self] {
+        if (self)
+            self->m_state->undoDrawing();
+    };
+    tools.focusTrades = [self] {
+        if (self)
+            self->m_state->focusTrades();
+    };
+    tools.reset = [self] {
+        if (self)
+            self->m_state->resetPaintedView();
+    };
+    tools.older = [self] {
+        if (self)
+            startDetached(self->m_state->older()); // the history keeps its failures in the state
+    };
+    m_toolRow = new TerminalToolRow(std::move(tools), m_terminalColumn);
+    m_toolRow->hide();
+    auto *column = static_cast<QVBoxLayout *>(m_terminalColumn->layout());
+    column->insertWidget(column->indexOf(m_narrowDivider) + 1, m_toolRow);
+    return m_toolRow;
+}
+
+TerminalDrawingRail *TerminalPage::drawingRail()
+{
+    if (m_rail)
+        return m_rail;
+    QPointer<TerminalPage> self(this);
+    TerminalDrawingRailActions rail;
+    rail.chooseTool = [self](const QString &tool) {
+        if (self)
+            self->m_state->chartTool(tool);
+    };
+    rail.undo = [self] {
+        if (self)
+            self->m_state->undoDrawing();
+    };
+    rail.reset = [self] {
+        if (self)
+            self->m_state->resetChart();
+    };
+    rail.indicators = [self] {
+        if (self)
+            startDetached(self->customLibrary()); // the sheet shows its own failures
+    };
+    rail.goToDate = [self] {
+        if (self)
+            startDetached(self->m_state->browseHistory()); // the archive read gives no page on failure
+    };
+    rail.layouts = [self] {
+        if (self)
+            startDetached(self->layouts()); // the sheet shows its own failures
+    };
+    m_rail = new TerminalDrawingRail(std::move(rail), m_desktop->railColumn());
+    m_desktop->setDrawingRail(m_rail);
+    return m_rail;
 }
 
 QString TerminalPage::customStudiesError() const

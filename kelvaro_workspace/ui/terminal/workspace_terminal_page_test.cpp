@@ -13,6 +13,9 @@
 #include "kelvaro_workspace/ui/terminal/chart_position_confirm.h"
 #include "kelvaro_workspace/ui/terminal/chart_trade_dock.h"
 #include "kelvaro_workspace/ui/terminal/desktop_terminal.h"
+#include "kelvaro_workspace/ui/terminal/terminal_drawing_rail.h"
+#include "kelvaro_workspace/ui/terminal/terminal_timeframe_strip.h"
+#include "kelvaro_workspace/ui/terminal/terminal_tool_row.h"
 #include "kelvaro_workspace/ui/terminal/terminal_header.h"
 #include "kelvaro_workspace/ui/research/custom_dez_pane.h"
 #include "kelvaro_workspace/ui/shell/workspace_host.h"
@@ -262,7 +265,8 @@ private Q_SLOTS:
 
     // Opened in a wide window, as the shell's tab and the workspace open it: the page is built at
     // the window's size, its header row once, its order ticket in the column it stays in; the
-    // answer's price and the held alert rules change that row in place.
+    // answer's price and the held alert rules change that row in place. The painted chart's
+    // tools are made only for the painted chart.
     void anOpeningBuildsTheHeaderOnceAndTheTicketInItsColumn()
     {
         Page x;
@@ -288,6 +292,10 @@ private Q_SLOTS:
         QCOMPARE(moves.docks, 0);
         QCOMPARE(moves.rows, 0);
         QCOMPARE(moves.rowsShown, 1);
+        // The native chart has tools of its own: the painted chart's are not made for it.
+        QVERIFY(!page->findChild<TerminalDrawingRail *>());
+        QVERIFY(!page->findChild<TerminalToolRow *>());
+        QVERIFY(!page->findChild<TerminalTimeframeStrip *>());
     }
 
     void theChartMountsForTheMembersAccount()

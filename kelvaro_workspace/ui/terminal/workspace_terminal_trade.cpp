@@ -128,9 +128,12 @@ void TerminalPage::showToolRow(bool painted)
 {
     const bool narrow = width() < kWideLayout;
     m_narrowDivider->setVisible(narrow && (painted || m_state->nativeIdentity()));
-    m_toolRow->setVisible(narrow && painted);
-    if (!m_toolRow->isVisible())
+    if (!narrow || !painted) {
+        if (m_toolRow)
+            m_toolRow->hide();
         return;
+    }
+    toolRow()->show();
     const TerminalPageState &state = *m_state;
     TerminalToolRowInputs in;
     in.activeTool = state.activeTool();
