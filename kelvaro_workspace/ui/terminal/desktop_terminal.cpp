@@ -468,9 +468,11 @@ void DesktopTerminal::setDrawingRail(QWidget *rail)
 void DesktopTerminal::setOrderDock(QWidget *dock)
 {
     m_dock = dock;
-    // The narrow layout lends the dock to the floating panel; it comes back here.
-    if (dock && dock->parentWidget() != m_dockColumn) {
-        dock->setParent(m_dockColumn);
+    // The narrow layout lends the dock to the floating panel; it comes back here. One made in
+    // the column stays where it is.
+    if (dock && (dock->parentWidget() != m_dockColumn || m_dockSlot->indexOf(dock) < 0)) {
+        if (dock->parentWidget() != m_dockColumn)
+            dock->setParent(m_dockColumn);
         m_dockSlot->addWidget(dock, 1);
     }
     place();

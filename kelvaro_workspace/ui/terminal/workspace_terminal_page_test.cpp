@@ -289,6 +289,9 @@ private Q_SLOTS:
         QVERIFY(dot && dot->isVisible());
         QVERIFY(page->tradeDock() && page->tradeDock()->isVisible());
         QCOMPARE(page->tradeDock()->parentWidget(), page->desktop()->dockColumn());
+        // In the column's slot under its caption, as wide as the column.
+        QTRY_COMPARE(page->tradeDock()->width(), page->desktop()->dockColumn()->width());
+        QVERIFY(page->tradeDock()->y() > 0);
         QCOMPARE(moves.docks, 0);
         QCOMPARE(moves.rows, 0);
         QCOMPARE(moves.rowsShown, 1);
