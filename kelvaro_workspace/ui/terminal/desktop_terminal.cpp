@@ -151,10 +151,25 @@ DesktopPositionBlotter::DesktopPositionBlotter(PositionAction action, QWidget *p
 
     m_divider = new KitDivider(KitInk::outline, 1, this);
     column->addWidget(m_divider);
+    // The body is filled the first time the table is open (buildBody()): under the native chart it
+    // starts minimised.
     m_body = new QWidget(this);
     auto *body = new QVBoxLayout(m_body);
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
+    column->addWidget(m_body, 1);
+
+    connect(m_positionsButton, &QPushButton::clicked, this, [this] { selectTab(false); });
+    connect(m_historyButton, &QPushButton::clicked, this, [this] { selectTab(true); });
+    connect(m_minimize, &QToolButton::clicked, this, &DesktopPositionBlotter::flipCollapsed);
+    // Drawn from the first inputs, which say whether it starts minimised.
+}
+
+void DesktopPositionBlotter::buildBody()
+{
+    if (m_empty)
+        return;
+    auto *body = static_cast<QVBoxLayout *>(m_body->layout());
     m_empty = new DezText(QString(), TextRole::bodySmall, m_body);
     m_empty->setObjectName(QStringLiteral("desktop-positions-empty"));
     m_empty->setSize(11);
@@ -168,12 +183,6 @@ DesktopPositionBlotter::DesktopPositionBlotter(PositionAction action, QWidget *p
     m_sideways->setWidgetResizable(true);
     m_sideways->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     body->addWidget(m_sideways, 1);
-    column->addWidget(m_body, 1);
-
-    connect(m_positionsButton, &QPushButton::clicked, this, [this] { selectTab(false); });
-    connect(m_historyButton, &QPushButton::clicked, this, [this] { selectTab(true); });
-    connect(m_minimize, &QToolButton::clicked, this, &DesktopPositionBlotter::flipCollapsed);
-    rebuild();
 }
 
 void DesktopPositionBlotter::setInputs(Inputs inputs)
@@ -216,12 +225,12 @@ void DesktopPositionBlotter::flipCollapsed()
 
 QString DesktopPositionBlotter::emptyText() const
 {
-    return m_empty->isVisibleTo(this) ? m_empty->text() : QString();
+    return m_empty && m_empty->isVisibleTo(this) ? m_empty->text() : QString();
 }
 
 QList<QStringList> DesktopPositionBlotter::rowTexts() const
 {
-    return m_sideways->isVisibleTo(this) ? m_rowTexts : QList<QStringList>();
+    return m_sideways && m_sideways->isVisibleTo(this) ? m_rowTexts : QList<QStringList>();
 }
 
 void DesktopPositionBlotter::changeEvent(QEvent *event)
@@ -266,6 +275,7 @@ void DesktopPositionBlotter::rebuild()
     // Minimised, the table shows no rows; opening it builds them from what it holds then.
     if (m_collapsed)
         return;
+    buildBody();
 
     const QList<QJsonObject> &rows = m_historyTab ? m_in.history : m_in.positions;
     if (rows.isEmpty()) {

@@ -57,6 +57,7 @@ private:
     void selectTab(bool history);
     void flipCollapsed();
     void rebuild();
+    void buildBody();
     void relayoutHeight();
 
     PositionAction m_action;

@@ -229,9 +229,10 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
     auto *heldRow = new QHBoxLayout(m_heldAlerts);
     heldRow->setContentsMargins(8, 4, 8, 4);
     heldRow->setSpacing(6);
-    auto *bell = new QLabel(m_heldAlerts);
-    bell->setPixmap(glyphIcon(kAlertBell, 17, QColor::fromRgba(0xFF6A6D78), IconFont::material).pixmap(17, 17));
-    heldRow->addWidget(bell);
+    // Its bell is drawn the first time a rule is held (showHeldAlerts()).
+    m_heldBell = new QLabel(m_heldAlerts);
+    m_heldBell->setFixedSize(17, 17);
+    heldRow->addWidget(m_heldBell);
     auto *dot = new QWidget(m_heldAlerts);
     dot->setFixedSize(7, 7);
     dot->setAttribute(Qt::WA_StyledBackground);
@@ -254,8 +255,9 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
     m_skeleton = new ReadViewSkeleton(false, m_sentencePage);
     m_skeleton->setMaximumWidth(560);
     sentenceColumn->addWidget(m_skeleton, 0, Qt::AlignHCenter);
+    // Drawn the first time a failure shows it (showSentence()).
     m_sentenceIcon = new QLabel(m_sentencePage);
-    m_sentenceIcon->setPixmap(glyphIcon(kChartGlyph, 36, QColor::fromRgba(0xFF2864ED), IconFont::material).pixmap(36, 36));
+    m_sentenceIcon->setFixedSize(36, 36);
     sentenceColumn->addWidget(m_sentenceIcon, 0, Qt::AlignHCenter);
     m_sentence = new DezText(QString(), TextRole::bodyMedium, m_sentencePage);
     m_sentence->setObjectName(QStringLiteral("terminal-sentence"));
@@ -463,6 +465,8 @@ void TerminalPage::showHeldAlerts()
                                            : QList<QJsonObject>();
     const std::optional<QString> notice = chartAlertHeldNotice(m_state->alertStatus().held(rules));
     m_heldAlertsText->setText(notice.value_or(QString()));
+    if (notice && m_heldBell->pixmap().isNull())
+        m_heldBell->setPixmap(glyphIcon(kAlertBell, 17, QColor::fromRgba(0xFF6A6D78), IconFont::material).pixmap(17, 17));
     m_heldAlerts->setVisible(notice.has_value());
 }
 
@@ -488,6 +492,8 @@ void TerminalPage::showSentence(const QString &text, bool retry)
     m_sentence->setText(text);
     m_sentence->setVisible(!text.isEmpty());
     // The chart icon stands over a failure the member can retry.
+    if (retry && m_sentenceIcon->pixmap().isNull())
+        m_sentenceIcon->setPixmap(glyphIcon(kChartGlyph, 36, QColor::fromRgba(0xFF2864ED), IconFont::material).pixmap(36, 36));
     m_sentenceIcon->setVisible(retry);
     m_retry->setVisible(retry);
     m_area->setCurrentWidget(m_sentencePage);

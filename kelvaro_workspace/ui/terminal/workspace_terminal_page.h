@@ -245,6 +245,7 @@ private:
     DezText *m_needsExisting = nullptr;
     QWidget *m_heldAlerts = nullptr;
     DezText *m_heldAlertsText = nullptr;
+    QLabel *m_heldBell = nullptr;
     BriefNotice *m_notice = nullptr;
     DezText *m_warnings = nullptr;
     ProtectedStudyPane *m_studyPane = nullptr;
