@@ -325,7 +325,23 @@ void NativeChartTradeDock::build()
     m_positionRows->setSpacing(4);
     trade->addWidget(m_positions);
 
-    // The chart trading settings.
+    // The chart trading settings are made when they are first opened (buildSettings()).
+    m_tradeColumn = trade;
+
+    body->addWidget(m_trade);
+    body->addStretch();
+
+    m_scroll = new QScrollArea;
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidget(m_body);
+    outer->addWidget(m_scroll, 1);
+}
+
+// The chart trading settings, last in the trade column: hidden until the member opens them, so
+// they are made then rather than with the dock.
+void NativeChartTradeDock::buildSettings()
+{
     m_settingsStop = numberEdit(QStringLiteral("quick-trade-settings-stop"));
     connect(m_settingsStop, &QLineEdit::textEdited, this, [this](const QString &text) {
         m_state->setText(DockField::stopDistance, text);
@@ -372,16 +388,10 @@ void NativeChartTradeDock::build()
     });
     m_settingsBox = kitColumn({m_lotsSettings, m_pending, timingSlot, m_showPositions, m_showHistory, m_riskManager}, 4);
     m_settingsBox->setObjectName(QStringLiteral("chart-trading-settings-section"));
-    trade->addWidget(m_settingsBox);
-
-    body->addWidget(m_trade);
-    body->addStretch();
-
-    m_scroll = new QScrollArea;
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidget(m_body);
-    outer->addWidget(m_scroll, 1);
+    m_tradeColumn->addWidget(m_settingsBox);
+    syncField(m_settingsStop, DockField::stopDistance);
+    syncField(m_buyTarget, DockField::buyTarget);
+    syncField(m_sellTarget, DockField::sellTarget);
 }
 
 bool NativeChartTradeDock::eventFilter(QObject *watched, QEvent *event)
@@ -439,13 +449,20 @@ void NativeChartTradeDock::refresh()
     setMaximumHeight(m_place.maxHeight >= 1e8 ? QWIDGETSIZE_MAX : int(m_place.maxHeight));
 
     m_dragIcon->setVisible(bool(m_place.move));
-    m_dot->setStyleSheet(QStringLiteral("background:%1;border-radius:3px;")
-                             .arg(fresh ? QStringLiteral("#18A987") : dezThemeOf(this).outlineColour().name()));
+    // Restyled and drawn again only on a change: a refresh comes with every quote.
+    const QString dot = QStringLiteral("background:%1;border-radius:3px;")
+                            .arg(fresh ? QStringLiteral("#18A987") : dezThemeOf(this).outlineColour().name());
+    if (m_dot->styleSheet() != dot)
+        m_dot->setStyleSheet(dot);
     m_title->setText(collapsed || s.symbol().isEmpty() ? QStringLiteral("Quick trade") : s.symbol());
     m_settings->setVisible(!collapsed && !chartOnly);
     m_collapse->setToolTip(collapsed ? QStringLiteral("Show Quick Trade panel") : QStringLiteral("Hide Quick Trade panel"));
-    m_collapse->setIcon(glyphIcon(collapsed ? kExpandGlyph : kCollapseGlyph, 16, dezThemeOf(this).textColour(),
-                                  IconFont::material));
+    const QString collapseIcon = QString::number(collapsed) + dezThemeOf(this).textColour().name();
+    if (collapseIcon != m_collapseIcon) {
+        m_collapseIcon = collapseIcon;
+        m_collapse->setIcon(glyphIcon(collapsed ? kExpandGlyph : kCollapseGlyph, 16, dezThemeOf(this).textColour(),
+                                      IconFont::material));
+    }
     m_scroll->setVisible(!collapsed);
     if (collapsed)
         return;
@@ -503,6 +520,10 @@ void NativeChartTradeDock::refresh()
     m_access->setEnabled(!busy);
     refreshPositions();
 
+    if (m_settingsOpen && !m_settingsBox)
+        buildSettings();
+    if (!m_settingsBox)
+        return;
     m_settingsBox->setVisible(m_settingsOpen);
     m_lotsSettings->setVisible(lots);
     m_settingsStop->setEnabled(!busy);

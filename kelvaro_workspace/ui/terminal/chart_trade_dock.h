@@ -70,6 +70,7 @@ protected:
 
 private:
     void build();
+    void buildSettings();
     void refresh();
     void refreshPositions();
     void refreshTargets();
@@ -116,6 +117,8 @@ private:
     QWidget *m_positions = nullptr;
     QVBoxLayout *m_positionRows = nullptr;
     QString m_positionsShown;
+    QVBoxLayout *m_tradeColumn = nullptr;
+    QString m_collapseIcon; // what the collapse button's icon was drawn for
     QWidget *m_settingsBox = nullptr;
     QWidget *m_lotsSettings = nullptr;
     QLineEdit *m_settingsStop = nullptr;

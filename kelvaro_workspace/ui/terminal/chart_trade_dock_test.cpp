@@ -237,6 +237,25 @@ private Q_SLOTS:
         QCOMPARE(v.reported.size(), 6); // the chart gets every position of the symbol
     }
 
+    // Hidden until the member opens them, the settings are made then, with the values the dock holds.
+    void theSettingsAreMadeWhenFirstOpened()
+    {
+        DockView v;
+        auto *d = v.open();
+        QVERIFY(!d->findChild<QWidget *>(QStringLiteral("chart-trading-settings-section")));
+        QVERIFY(!d->field(QStringLiteral("quick-trade-settings-stop")));
+        auto *settings = d->findChild<QToolButton *>(QStringLiteral("chart-trading-settings"));
+        QTest::mouseClick(settings, Qt::LeftButton);
+        auto *section = d->findChild<QWidget *>(QStringLiteral("chart-trading-settings-section"));
+        QVERIFY(section && section->isVisible());
+        QLineEdit *stop = d->field(QStringLiteral("quick-trade-settings-stop"));
+        QVERIFY(stop && stop->isVisible());
+        QCOMPARE(stop->text(), d->state()->text(DockField::stopDistance));
+        QCOMPARE(d->field(QStringLiteral("quick-trade-buy-target"))->text(), d->state()->text(DockField::buyTarget));
+        QTest::mouseClick(settings, Qt::LeftButton);
+        QVERIFY(!section->isVisible());
+    }
+
     void settingsHoldTheTimingPanelOfTheAccount()
     {
         DockView v;

@@ -151,10 +151,25 @@ DesktopPositionBlotter::DesktopPositionBlotter(PositionAction action, QWidget *p
 
     m_divider = new KitDivider(KitInk::outline, 1, this);
     column->addWidget(m_divider);
+    // The body is filled the first time the table is open (buildBody()): under the native chart it
+    // starts minimised.
     m_body = new QWidget(this);
     auto *body = new QVBoxLayout(m_body);
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
+    column->addWidget(m_body, 1);
+
+    connect(m_positionsButton, &QPushButton::clicked, this, [this] { selectTab(false); });
+    connect(m_historyButton, &QPushButton::clicked, this, [this] { selectTab(true); });
+    connect(m_minimize, &QToolButton::clicked, this, &DesktopPositionBlotter::flipCollapsed);
+    // Drawn from the first inputs, which say whether it starts minimised.
+}
+
+void DesktopPositionBlotter::buildBody()
+{
+    if (m_empty)
+        return;
+    auto *body = static_cast<QVBoxLayout *>(m_body->layout());
     m_empty = new DezText(QString(), TextRole::bodySmall, m_body);
     m_empty->setObjectName(QStringLiteral("desktop-positions-empty"));
     m_empty->setSize(11);
@@ -168,12 +183,6 @@ DesktopPositionBlotter::DesktopPositionBlotter(PositionAction action, QWidget *p
     m_sideways->setWidgetResizable(true);
     m_sideways->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     body->addWidget(m_sideways, 1);
-    column->addWidget(m_body, 1);
-
-    connect(m_positionsButton, &QPushButton::clicked, this, [this] { selectTab(false); });
-    connect(m_historyButton, &QPushButton::clicked, this, [this] { selectTab(true); });
-    connect(m_minimize, &QToolButton::clicked, this, &DesktopPositionBlotter::flipCollapsed);
-    rebuild();
 }
 
 void DesktopPositionBlotter::setInputs(Inputs inputs)
@@ -216,12 +225,12 @@ void DesktopPositionBlotter::flipCollapsed()
 
 QString DesktopPositionBlotter::emptyText() const
 {
-    return m_empty->isVisibleTo(this) ? m_empty->text() : QString();
+    return m_empty && m_empty->isVisibleTo(this) ? m_empty->text() : QString();
 }
 
 QList<QStringList> DesktopPositionBlotter::rowTexts() const
 {
-    return m_sideways->isVisibleTo(this) ? m_rowTexts : QList<QStringList>();
+    return m_sideways && m_sideways->isVisibleTo(this) ? m_rowTexts : QList<QStringList>();
 }
 
 void DesktopPositionBlotter::changeEvent(QEvent *event)
@@ -247,11 +256,18 @@ void DesktopPositionBlotter::rebuild()
     };
     m_positionsButton->setText(QStringLiteral("Positions (") + QString::number(m_in.positions.size()) + u')');
     m_historyButton->setText(QStringLiteral("History (") + QString::number(m_in.history.size()) + u')');
-    styleTab(m_positionsButton, !m_historyTab);
-    styleTab(m_historyButton, m_historyTab);
+    // Restyled and drawn again only when the tab, the minimised state or the theme changed.
+    const QString looks = QString::number(m_historyTab) + QString::number(m_collapsed) + theme.primary().name()
+        + theme.mutedColour().name() + theme.textColour().name();
+    if (looks != m_looks) {
+        m_looks = looks;
+        styleTab(m_positionsButton, !m_historyTab);
+        styleTab(m_historyButton, m_historyTab);
+        m_minimize->setIcon(
+            glyphIcon(m_collapsed ? kBlotterExpandGlyph : kBlotterMinimizeGlyph, 15, theme.textColour(), IconFont::material));
+    }
     m_sampleLabel->setVisible(m_in.sample);
     m_minimize->setToolTip(m_collapsed ? QStringLiteral("Expand positions") : QStringLiteral("Minimize positions"));
-    m_minimize->setIcon(glyphIcon(m_collapsed ? kBlotterExpandGlyph : kBlotterMinimizeGlyph, 15, theme.textColour(), IconFont::material));
     m_divider->setVisible(!m_collapsed);
     m_body->setVisible(!m_collapsed);
     relayoutHeight();
@@ -259,6 +275,7 @@ void DesktopPositionBlotter::rebuild()
     // Minimised, the table shows no rows; opening it builds them from what it holds then.
     if (m_collapsed)
         return;
+    buildBody();
 
     const QList<QJsonObject> &rows = m_historyTab ? m_in.history : m_in.positions;
     if (rows.isEmpty()) {
@@ -372,6 +389,12 @@ int DesktopTerminal::dockWidth(int windowWidth)
 }
 
 DesktopTerminal::DesktopTerminal(QWidget *chartPane, PositionAction action, QWidget *parent)
+    : DesktopTerminal(std::move(action), parent)
+{
+    setChartPane(chartPane);
+}
+
+DesktopTerminal::DesktopTerminal(PositionAction action, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("desktop-terminal"));
@@ -389,11 +412,10 @@ DesktopTerminal::DesktopTerminal(QWidget *chartPane, PositionAction action, QWid
     row->addWidget(m_railColumn);
 
     auto *middle = new QWidget(this);
+    m_chartHost = middle;
     auto *column = new QVBoxLayout(middle);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    chartPane->setParent(middle);
-    column->addWidget(chartPane, 1);
     m_blotter = new DesktopPositionBlotter(std::move(action), middle);
     column->addWidget(m_blotter);
     row->addWidget(middle, 1);
@@ -433,6 +455,14 @@ void DesktopTerminal::setInputs(Inputs inputs)
     place();
 }
 
+void DesktopTerminal::setChartPane(QWidget *pane)
+{
+    // A pane made in chartHost() stays where it was made.
+    if (pane->parentWidget() != m_chartHost)
+        pane->setParent(m_chartHost);
+    static_cast<QVBoxLayout *>(m_chartHost->layout())->insertWidget(0, pane, 1);
+}
+
 void DesktopTerminal::setDrawingRail(QWidget *rail)
 {
     if (m_rail == rail)
@@ -448,9 +478,11 @@ void DesktopTerminal::setDrawingRail(QWidget *rail)
 void DesktopTerminal::setOrderDock(QWidget *dock)
 {
     m_dock = dock;
-    // The narrow layout lends the dock to the floating panel; it comes back here.
-    if (dock && dock->parentWidget() != m_dockColumn) {
-        dock->setParent(m_dockColumn);
+    // The narrow layout lends the dock to the floating panel; it comes back here. One made in
+    // the column stays where it is.
+    if (dock && (dock->parentWidget() != m_dockColumn || m_dockSlot->indexOf(dock) < 0)) {
+        if (dock->parentWidget() != m_dockColumn)
+            dock->setParent(m_dockColumn);
         m_dockSlot->addWidget(dock, 1);
     }
     place();

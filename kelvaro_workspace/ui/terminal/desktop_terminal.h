@@ -57,6 +57,7 @@ private:
     void selectTab(bool history);
     void flipCollapsed();
     void rebuild();
+    void buildBody();
     void relayoutHeight();
 
     PositionAction m_action;
@@ -76,6 +77,7 @@ private:
     QWidget *m_table = nullptr;
     QVBoxLayout *m_rows = nullptr;
     QList<QStringList> m_rowTexts;
+    QString m_looks; // what the tabs and the minimise button were last drawn for
 };
 
 // The wide layout of the workspace terminal: the painted chart's drawing rail on the left, the
@@ -97,6 +99,11 @@ public:
     };
 
     DesktopTerminal(QWidget *chartPane, PositionAction action, QWidget *parent = nullptr);
+    // Without its chart pane yet: the pane is best made in chartHost(), then given.
+    explicit DesktopTerminal(PositionAction action, QWidget *parent = nullptr);
+
+    QWidget *chartHost() const { return m_chartHost; }
+    void setChartPane(QWidget *pane);
 
     void setInputs(Inputs inputs);
     // The drawing rail of the painted chart; none leaves the place empty.
@@ -120,6 +127,7 @@ private:
 
     Inputs m_in;
     QWidget *m_railColumn = nullptr;
+    QWidget *m_chartHost = nullptr;
     QPointer<QWidget> m_rail;
     DesktopPositionBlotter *m_blotter = nullptr;
     QWidget *m_dockColumn = nullptr;

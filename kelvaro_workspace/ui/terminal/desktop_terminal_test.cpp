@@ -207,13 +207,15 @@ private Q_SLOTS:
         QVERIFY(!d.table()->collapsed());
     }
 
-    // A minimised table has no rows to show: they are made when it opens, from what it holds then.
+    // A minimised table has no rows to show, nor the body that holds them: they are made when it
+    // opens, from what it holds then.
     void aMinimisedTableMakesItsRowsWhenItOpens()
     {
         BlotterDesk d;
         d.inputs({blotterRow({{"side", "buy"}, {"ticket", 7}})}, {}, false, true);
         QVERIFY(d.table()->collapsed());
         QVERIFY(d.table()->findChildren<QWidget *>(QStringLiteral("desktop-position-row")).isEmpty());
+        QVERIFY(!d.table()->findChild<QScrollArea *>(QStringLiteral("desktop-positions-scroll")));
         d.inputs({blotterRow({{"side", "buy"}, {"ticket", 7}}), blotterRow({{"side", "sell"}, {"ticket", 8}})}, {}, false, true);
         QTest::mouseClick(d.table()->minimizeButton(), Qt::LeftButton);
         QCOMPARE(d.table()->findChildren<QWidget *>(QStringLiteral("desktop-position-row")).size(), 2);

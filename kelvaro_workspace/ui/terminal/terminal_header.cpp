@@ -134,21 +134,74 @@ TerminalHeader::TerminalHeader(TerminalHeaderActions actions, QWidget *parent)
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     outer->addWidget(m_scroll);
+    // The scroll area keeps one holder; each form's row is made inside it, where it stays, so that
+    // no row is moved (and styled again) on its way in or out.
+    m_holder = new QWidget(m_scroll->viewport());
+    auto *holding = new QVBoxLayout(m_holder);
+    holding->setContentsMargins(0, 0, 0, 0);
+    holding->setSpacing(0);
+    m_scroll->setWidget(m_holder);
 }
 
 void TerminalHeader::setInputs(const TerminalHeaderInputs &inputs)
 {
     if (m_built && inputs == m_in)
         return;
-    TerminalHeaderInputs onlyPrice = m_in;
-    onlyPrice.price = inputs.price;
-    const bool priceOnly = m_built && onlyPrice == inputs;
+    const bool sameRow = m_built && sameLayout(m_in, inputs);
     m_in = inputs;
-    if (priceOnly && m_price) {
-        m_price->setText(priceText());
+    if (sameRow) {
+        showState();
         return;
     }
     rebuild();
+}
+
+bool TerminalHeader::sameLayout(const TerminalHeaderInputs &a, const TerminalHeaderInputs &b)
+{
+    const TerminalHeaderForm form = terminalHeaderForm(a.width, a.identity);
+    return form == terminalHeaderForm(b.width, b.identity) && a.identity == b.identity
+        && (form != TerminalHeaderForm::classic || a.compactHeight == b.compactHeight) && a.sample == b.sample
+        && a.instrument == b.instrument && a.timeframe == b.timeframe && a.browsingHistory == b.browsingHistory
+        && a.historyDate == b.historyDate && a.studioOffered == b.studioOffered;
+}
+
+void TerminalHeader::showState()
+{
+    if (m_price)
+        m_price->setText(priceText());
+    if (m_heldDot)
+        m_heldDot->setVisible(m_in.alertsHeld);
+    // The buttons change only when what they show changed: a new price changes none of them.
+    const std::tuple<bool, bool, bool> shown(m_in.shellFocus, m_in.studioVisible, m_in.tradeDockVisible);
+    if (m_buttonsShown == shown)
+        return;
+    m_buttonsShown = shown;
+    const bool dockShown = m_in.tradeDockVisible;
+    const DezTheme &theme = dezThemeOf(this);
+    if (QWidget *ticket = element(QStringLiteral("terminal-order-ticket"))) {
+        ticket->setToolTip(m_in.shellFocus ? QStringLiteral("Show trading workspace")
+                                           : (dockShown ? QStringLiteral("Hide order ticket")
+                                                        : QStringLiteral("Show order ticket")));
+    }
+    QWidget *quick = element(QStringLiteral("terminal-quick-trade"));
+    if (auto *button = qobject_cast<QPushButton *>(quick)) {
+        button->setFlat(!dockShown);
+        button->setStyleSheet(dockShown ? QStringLiteral("QPushButton { background: %1; border: none; border-radius: 8px; }")
+                                              .arg(theme.primary().lighter(185).name())
+                                        : QString());
+    } else if (quick) {
+        quick->setToolTip(dockShown ? QStringLiteral("Hide Quick Trade") : QStringLiteral("Show Quick Trade"));
+    }
+    if (auto *focus = qobject_cast<QToolButton *>(element(QStringLiteral("terminal-focus")))) {
+        focus->setIcon(glyphIcon(m_in.shellFocus ? kFocusExitGlyph : kFocusGlyph, 17, theme.textColour(), IconFont::material));
+        focus->setToolTip(m_in.shellFocus ? QStringLiteral("Exit chart focus \u00B7 Esc") : QStringLiteral("Focus chart"));
+    }
+    if (auto *studio = qobject_cast<QToolButton *>(element(QStringLiteral("terminal-studio-toggle")))) {
+        studio->setIcon(glyphIcon(kStudioGlyph, 18, m_in.studioVisible ? theme.primary() : theme.textColour(),
+                                  IconFont::material));
+        studio->setToolTip(m_in.studioVisible ? QStringLiteral("Hide Order Flow Studio \u00B7 Ctrl Shift O")
+                                              : QStringLiteral("Show Order Flow Studio beside the chart \u00B7 Ctrl Shift O"));
+    }
 }
 
 QString TerminalHeader::priceText() const
@@ -211,29 +264,33 @@ QToolButton *TerminalHeader::iconButton(const QString &name, char32_t glyph, int
     auto *button = new QToolButton(parent);
     button->setObjectName(name);
     button->setToolTip(tip);
-    button->setAutoRaise(true);
     button->setIcon(glyphIcon(glyph, size, dezThemeOf(this).textColour(), IconFont::material));
-    button->setIconSize(QSize(size, size));
+    pressable(button, std::move(press), size);
+    return button;
+}
+
+void TerminalHeader::pressable(QToolButton *button, std::function<void()> press, int iconSize)
+{
+    button->setAutoRaise(true);
+    button->setIconSize(QSize(iconSize, iconSize));
     connect(button, &QToolButton::clicked, this, [press] {
         if (press)
             press();
     });
-    return button;
 }
 
 QWidget *TerminalHeader::alertsButton(QWidget *parent)
 {
     QToolButton *bell = iconButton(QStringLiteral("terminal-chart-alerts"), kBellGlyph, 17, QStringLiteral("Chart alerts"),
                                    m_actions.alerts, parent);
-    if (m_in.alertsHeld) {
-        // At least one enabled rule is held back by the server.
-        auto *dot = new QWidget(bell);
-        dot->setObjectName(QStringLiteral("chart-alerts-held"));
-        dot->setFixedSize(7, 7);
-        dot->setAttribute(Qt::WA_StyledBackground);
-        dot->setStyleSheet(QStringLiteral("background: #E5484D; border-radius: 3px;"));
-        dot->move(18, 4);
-    }
+    // Shown while at least one enabled rule is held back by the server.
+    m_heldDot = new QWidget(bell);
+    m_heldDot->setObjectName(QStringLiteral("chart-alerts-held"));
+    m_heldDot->setFixedSize(7, 7);
+    m_heldDot->setAttribute(Qt::WA_StyledBackground);
+    m_heldDot->setStyleSheet(QStringLiteral("background: #E5484D; border-radius: 3px;"));
+    m_heldDot->move(18, 4);
+    m_heldDot->setVisible(m_in.alertsHeld);
     return bell;
 }
 
@@ -253,10 +310,11 @@ void TerminalHeader::rebuild()
     m_built = true;
     m_form = terminalHeaderForm(m_in.width, m_in.identity);
     m_builtWidth = width();
-    const bool dockShown = m_in.tradeDockVisible;
-    auto *content = new QWidget;
+    auto *content = new QWidget(m_holder);
     content->setObjectName(QStringLiteral("terminal-header-row"));
     m_price = nullptr;
+    m_heldDot = nullptr;
+    m_buttonsShown.reset();
 
     if (m_form == TerminalHeaderForm::desktop) {
         setFixedHeight(m_in.identity ? 44 : 48);
@@ -304,29 +362,23 @@ void TerminalHeader::rebuild()
         m_price->setToolTip(m_in.sample ? QStringLiteral("Sample chart \u00B7 No live prices")
                                         : QStringLiteral("OANDA chart price \u00B7 broker execution quote is in the order ticket"));
         row->addWidget(m_price, 1);
+        // Their tips and icons follow the inputs (showState).
         if (m_in.studioOffered) {
-            QToolButton *studio = iconButton(
-                QStringLiteral("terminal-studio-toggle"), kStudioGlyph, 18,
-                m_in.studioVisible ? QStringLiteral("Hide Order Flow Studio \u00B7 Ctrl Shift O")
-                                   : QStringLiteral("Show Order Flow Studio beside the chart \u00B7 Ctrl Shift O"),
-                m_actions.studio, content);
-            if (m_in.studioVisible)
-                studio->setIcon(glyphIcon(kStudioGlyph, 18, dezThemeOf(this).primary(), IconFont::material));
+            auto *studio = new QToolButton(content);
+            studio->setObjectName(QStringLiteral("terminal-studio-toggle"));
+            pressable(studio, m_actions.studio, 18);
             row->addWidget(studio);
         }
         row->addWidget(alertsButton(content));
-        row->addWidget(iconButton(QStringLiteral("terminal-order-ticket"), kTicketGlyph, 17,
-                                  m_in.shellFocus ? QStringLiteral("Show trading workspace")
-                                                  : (dockShown ? QStringLiteral("Hide order ticket")
-                                                               : QStringLiteral("Show order ticket")),
+        row->addWidget(iconButton(QStringLiteral("terminal-order-ticket"), kTicketGlyph, 17, QString(),
                                   m_actions.toggleTrade, content));
         if (m_in.identity) {
             row->addWidget(terminalOptionsMenu(m_actions, content));
         } else {
-            row->addWidget(iconButton(QStringLiteral("terminal-focus"), m_in.shellFocus ? kFocusExitGlyph : kFocusGlyph, 17,
-                                      m_in.shellFocus ? QStringLiteral("Exit chart focus \u00B7 Esc")
-                                                      : QStringLiteral("Focus chart"),
-                                      m_actions.fullChart, content));
+            auto *focus = new QToolButton(content);
+            focus->setObjectName(QStringLiteral("terminal-focus"));
+            pressable(focus, m_actions.fullChart, 17);
+            row->addWidget(focus);
         }
     } else if (m_form == TerminalHeaderForm::classic) {
         setMinimumHeight(0);
@@ -372,10 +424,6 @@ void TerminalHeader::rebuild()
         QFont face = quick->font();
         face.setPointSizeF(11);
         quick->setFont(face);
-        quick->setFlat(!dockShown);
-        if (dockShown)
-            quick->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 8px; }")
-                                     .arg(dezThemeOf(this).primary().lighter(185).name()));
         std::function<void()> toggle = m_actions.toggleTrade;
         connect(quick, &QPushButton::clicked, this, [toggle] {
             if (toggle)
@@ -395,16 +443,20 @@ void TerminalHeader::rebuild()
         m_price = priceLabel(14, false, content);
         m_price->setToolTip(QStringLiteral("OANDA analysis price \u00B7 broker execution quote is in the order ticket"));
         row->addWidget(m_price, 1);
-        row->addWidget(iconButton(QStringLiteral("terminal-quick-trade"), kQuickGlyph, 16,
-                                  dockShown ? QStringLiteral("Hide Quick Trade") : QStringLiteral("Show Quick Trade"),
+        row->addWidget(iconButton(QStringLiteral("terminal-quick-trade"), kQuickGlyph, 16, QString(),
                                   m_actions.toggleTrade, content));
         row->addWidget(terminalOptionsMenu(m_actions, content));
     }
-    QWidget *old = m_scroll->takeWidget();
-    m_scroll->setWidget(content);
+    // The old row goes once this turn is over (a press of one of its buttons may have led here).
+    if (m_content) {
+        m_content->hide();
+        m_content->setObjectName(QString());
+        m_content->deleteLater();
+    }
+    m_holder->layout()->addWidget(content);
+    content->show();
     m_content = content;
-    if (old)
-        old->deleteLater();
+    showState();
 }
 
 } // namespace dez

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <tuple>
 
 class QHBoxLayout;
 class QLabel;
@@ -87,7 +88,12 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Whether two inputs lay out the same row; the rest changes in place.
+    static bool sameLayout(const TerminalHeaderInputs &a, const TerminalHeaderInputs &b);
     void rebuild();
+    // The price, the held-alerts dot and the buttons' tips, icons and looks of the inputs.
+    void showState();
+    void pressable(QToolButton *button, std::function<void()> press, int iconSize);
     QToolButton *instrumentPicker(int width, bool compact, QWidget *parent);
     QToolButton *iconButton(const QString &name, char32_t glyph, int size, const QString &tip,
                             std::function<void()> press, QWidget *parent);
@@ -99,7 +105,10 @@ private:
     bool m_built = false;
     TerminalHeaderForm m_form = TerminalHeaderForm::desktop;
     int m_builtWidth = -1;
+    QWidget *m_holder = nullptr;
     QWidget *m_content = nullptr;
+    QWidget *m_heldDot = nullptr;
+    std::optional<std::tuple<bool, bool, bool>> m_buttonsShown; // shell focus, studio shown, dock shown
     QScrollArea *m_scroll = nullptr;
     QLabel *m_price = nullptr;
 };

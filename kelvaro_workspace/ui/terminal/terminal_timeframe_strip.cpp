@@ -90,6 +90,7 @@ void TerminalTimeframeStrip::rebuild()
                 m_frame(code);
         });
         m_row->addWidget(button);
+        button->show(); // now, not a turn later: no frame shows the strip empty
     }
     auto *custom = new QToolButton(inner);
     custom->setObjectName(QStringLiteral("terminal-strip-custom"));
@@ -104,6 +105,7 @@ void TerminalTimeframeStrip::rebuild()
             m_custom();
     });
     m_row->addWidget(custom);
+    custom->show();
     m_row->addStretch(1);
 }
 

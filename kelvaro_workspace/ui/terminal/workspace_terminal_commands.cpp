@@ -120,9 +120,12 @@ void TerminalPage::showHeader(const QList<Bar> &candles)
     m_collapseChart->setEnabled(identity && m_state->chartExpanded() && !shell);
     m_header->setVisible(!chromeHidden);
     m_chromeDivider->setVisible(!chromeHidden);
-    m_timeframeStrip->setVisible(!chromeHidden && !identity);
-    if (!identity)
-        m_timeframeStrip->setInputs(m_state->timeframe(), width() >= kWideLayout);
+    if (!identity) {
+        timeframeStrip()->setInputs(m_state->timeframe(), width() >= kWideLayout);
+        m_timeframeStrip->setVisible(!chromeHidden);
+    } else if (m_timeframeStrip) {
+        m_timeframeStrip->hide();
+    }
     placeIndicators(identity, chromeHidden);
     if (chromeHidden)
         return;

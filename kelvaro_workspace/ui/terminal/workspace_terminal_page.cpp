@@ -105,9 +105,23 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
+    {
+        QPointer<TerminalPage> self(this);
+        // The position table's "SL / TP" opens the position's ticket, "Close" a confirmation.
+        m_desktop = new DesktopTerminal(
+            [self](const QJsonObject &position, const QString &action) {
+                if (!self)
+                    return;
+                PositionActionOptions options;
+                startDetached(self->m_state->positionAction(position, action, options)); // refusals are silent
+            },
+            this);
+        outer->addWidget(m_desktop);
+    }
     // The terminal column: header, chart and notes; the wide layout puts the position table under
-    // it and the order ticket beside it.
-    m_terminalColumn = new QWidget(this);
+    // it and the order ticket beside it. Everything is made where it is shown: a widget moved in
+    // once made is styled again.
+    m_terminalColumn = new QWidget(m_desktop->chartHost());
     m_terminalColumn->setObjectName(QStringLiteral("terminal-column"));
     auto *column = new QVBoxLayout(m_terminalColumn);
     column->setContentsMargins(0, 0, 0, 0);
@@ -167,7 +181,7 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
             if (self)
                 startDetached(self->selectTerminalOption(value));
         };
-        m_header = new TerminalHeader(std::move(actions), this);
+        m_header = new TerminalHeader(std::move(actions), m_terminalColumn);
         column->addWidget(m_header);
         // The expanded chart hides the header with its menu: Esc brings it back. Only then, so
         // that the desktop frame keeps Esc for its own focus mode.
@@ -176,7 +190,7 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
         m_collapseChart->setEnabled(false);
         connect(m_collapseChart, &QShortcut::activated, this, [this] { m_state->setChartExpanded(false); });
     }
-    m_customError = new DezText(QString(), TextRole::bodySmall, this);
+    m_customError = new DezText(QString(), TextRole::bodySmall, m_terminalColumn);
     m_customError->setObjectName(QStringLiteral("terminal-custom-error"));
     m_customError->setSize(10);
     m_customError->setMaxLines(2);
@@ -185,30 +199,14 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
     m_customError->hide();
     column->addWidget(m_customError);
 
-    // The painted chart's timeframes, which its header leaves out.
-    m_chromeDivider = new QFrame(this);
+    // The painted chart's timeframes, which its header leaves out, go under it (timeframeStrip()).
+    m_chromeDivider = new QFrame(m_terminalColumn);
     m_chromeDivider->setObjectName(QStringLiteral("terminal-chrome-divider"));
     m_chromeDivider->setFrameShape(QFrame::HLine);
     m_chromeDivider->setFixedHeight(1);
     column->addWidget(m_chromeDivider);
-    {
-        QPointer<TerminalPage> self(this);
-        m_timeframeStrip = new TerminalTimeframeStrip(
-            [self](const QString &code) {
-                if (self)
-                    startDetached(self->m_state->frame(code)); // the switch keeps its failures in the state
-            },
-            [self] {
-                if (self)
-                    startDetached(self->custom());
-            },
-            this);
-        m_timeframeStrip->hide();
-        column->addWidget(m_timeframeStrip);
-    }
-
     // The chart's edits are being written before the page leaves the chart.
-    auto *finishing = new QProgressBar(this);
+    auto *finishing = new QProgressBar(m_terminalColumn);
     finishing->setObjectName(QStringLiteral("terminal-finishing-edit"));
     finishing->setRange(0, 0);
     finishing->setTextVisible(false);
@@ -217,7 +215,7 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
     m_finishingBar = finishing;
     column->addWidget(m_finishingBar);
 
-    m_needsExisting = new DezText(kNeedsExisting, TextRole::bodySmall, this);
+    m_needsExisting = new DezText(kNeedsExisting, TextRole::bodySmall, m_terminalColumn);
     m_needsExisting->setObjectName(QStringLiteral("terminal-needs-existing"));
     m_needsExisting->setSize(11);
     m_needsExisting->setContentsMargins(8, 4, 8, 4);
@@ -225,15 +223,16 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
     column->addWidget(m_needsExisting);
 
     // The header's word on alert rules the server holds back: a bell with a red dot and why.
-    m_heldAlerts = new QWidget(this);
+    m_heldAlerts = new QWidget(m_terminalColumn);
     m_heldAlerts->setObjectName(QStringLiteral("chart-alerts-held"));
     m_heldAlerts->setToolTip(QStringLiteral("Chart alerts"));
     auto *heldRow = new QHBoxLayout(m_heldAlerts);
     heldRow->setContentsMargins(8, 4, 8, 4);
     heldRow->setSpacing(6);
-    auto *bell = new QLabel(m_heldAlerts);
-    bell->setPixmap(glyphIcon(kAlertBell, 17, QColor::fromRgba(0xFF6A6D78), IconFont::material).pixmap(17, 17));
-    heldRow->addWidget(bell);
+    // Its bell is drawn the first time a rule is held (showHeldAlerts()).
+    m_heldBell = new QLabel(m_heldAlerts);
+    m_heldBell->setFixedSize(17, 17);
+    heldRow->addWidget(m_heldBell);
     auto *dot = new QWidget(m_heldAlerts);
     dot->setFixedSize(7, 7);
     dot->setAttribute(Qt::WA_StyledBackground);
@@ -245,7 +244,7 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
     m_heldAlerts->hide();
     column->addWidget(m_heldAlerts);
 
-    auto *area = new QWidget(this);
+    auto *area = new QWidget(m_terminalColumn);
     area->setObjectName(QStringLiteral("terminal-chart"));
     m_area = new QStackedLayout(area);
     m_area->setStackingMode(QStackedLayout::StackOne);
@@ -256,8 +255,9 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
     m_skeleton = new ReadViewSkeleton(false, m_sentencePage);
     m_skeleton->setMaximumWidth(560);
     sentenceColumn->addWidget(m_skeleton, 0, Qt::AlignHCenter);
+    // Drawn the first time a failure shows it (showSentence()).
     m_sentenceIcon = new QLabel(m_sentencePage);
-    m_sentenceIcon->setPixmap(glyphIcon(kChartGlyph, 36, QColor::fromRgba(0xFF2864ED), IconFont::material).pixmap(36, 36));
+    m_sentenceIcon->setFixedSize(36, 36);
     sentenceColumn->addWidget(m_sentenceIcon, 0, Qt::AlignHCenter);
     m_sentence = new DezText(QString(), TextRole::bodyMedium, m_sentencePage);
     m_sentence->setObjectName(QStringLiteral("terminal-sentence"));
@@ -297,7 +297,7 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
                 startDetached(self->chartAlerts(std::nullopt, family));
         };
         m_indicatorActions = indicators;
-        m_indicators = new TerminalIndicatorControls(m_state.get(), indicators, this);
+        m_indicators = new TerminalIndicatorControls(m_state.get(), indicators, m_terminalColumn);
         m_indicators->hide();
         QPointer<DezStore> owner(store);
         MovableTradePanel::Callbacks panel;
@@ -332,7 +332,7 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
     });
     column->addWidget(area, 1);
 
-    m_cachedNote = new DezText(kCachedView, TextRole::bodySmall, this);
+    m_cachedNote = new DezText(kCachedView, TextRole::bodySmall, m_terminalColumn);
     m_cachedNote->setObjectName(QStringLiteral("terminal-cached-view"));
     m_cachedNote->setSize(11);
     m_cachedNote->setAlignment(Qt::AlignRight);
@@ -340,14 +340,14 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
     m_cachedNote->hide();
     column->addWidget(m_cachedNote);
 
-    m_studyPane = new ProtectedStudyPane(this);
+    m_studyPane = new ProtectedStudyPane(m_terminalColumn);
     m_studyPane->onSelect = [this](const QString &id) {
         m_selectedPane = id;
         m_studyPane->setSelectedId(id);
     };
     column->addWidget(m_studyPane);
 
-    m_warnings = new DezText(QString(), TextRole::bodySmall, this);
+    m_warnings = new DezText(QString(), TextRole::bodySmall, m_terminalColumn);
     m_warnings->setObjectName(QStringLiteral("terminal-company-warnings"));
     m_warnings->setSize(10);
     m_warnings->setMaxLines(2);
@@ -356,39 +356,13 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
     column->addWidget(m_warnings);
 
     // The narrow layout's painted-chart tools sit under the chart.
-    auto *narrowDivider = new QFrame(this);
+    auto *narrowDivider = new QFrame(m_terminalColumn);
     narrowDivider->setFrameShape(QFrame::HLine);
     narrowDivider->setFrameShadow(QFrame::Plain);
     narrowDivider->hide();
     m_narrowDivider = narrowDivider;
     column->addWidget(m_narrowDivider);
-    {
-        QPointer<TerminalPage> self(this);
-        TerminalToolRowActions tools;
-        tools.chooseTool = [self](const QString &tool) {
-            if (self)
-                self->m_state->chartTool(tool);
-        };
-        tools.undo = [self] {
-            if (self)
-                self->m_state->undoDrawing();
-        };
-        tools.focusTrades = [self] {
-            if (self)
-                self->m_state->focusTrades();
-        };
-        tools.reset = [self] {
-            if (self)
-                self->m_state->resetPaintedView();
-        };
-        tools.older = [self] {
-            if (self)
-                startDetached(self->m_state->older()); // the history keeps its failures in the state
-        };
-        m_toolRow = new TerminalToolRow(std::move(tools), this);
-        m_toolRow->hide();
-        column->addWidget(m_toolRow);
-    }
+    // The painted chart's tool row goes under it (toolRow()).
 
     // Outside a hosted workspace a chart alert shows at the bottom of the page itself.
     m_notice = new BriefNotice(this);
@@ -398,46 +372,9 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
             notice->showNotice(key, text, ChartAlertAnnouncer::kNoticeMs);
     });
 
+    m_desktop->setChartPane(m_terminalColumn);
     {
         QPointer<TerminalPage> self(this);
-        // The position table's "SL / TP" opens the position's ticket, "Close" a confirmation.
-        m_desktop = new DesktopTerminal(
-            m_terminalColumn,
-            [self](const QJsonObject &position, const QString &action) {
-                if (!self)
-                    return;
-                PositionActionOptions options;
-                startDetached(self->m_state->positionAction(position, action, options)); // refusals are silent
-            },
-            this);
-        outer->addWidget(m_desktop);
-        TerminalDrawingRailActions rail;
-        rail.chooseTool = [self](const QString &tool) {
-            if (self)
-                self->m_state->chartTool(tool);
-        };
-        rail.undo = [self] {
-            if (self)
-                self->m_state->undoDrawing();
-        };
-        rail.reset = [self] {
-            if (self)
-                self->m_state->resetChart();
-        };
-        rail.indicators = [self] {
-            if (self)
-                startDetached(self->customLibrary()); // the sheet shows its own failures
-        };
-        rail.goToDate = [self] {
-            if (self)
-                startDetached(self->m_state->browseHistory()); // the archive read gives no page on failure
-        };
-        rail.layouts = [self] {
-            if (self)
-                startDetached(self->layouts()); // the sheet shows its own failures
-        };
-        m_rail = new TerminalDrawingRail(std::move(rail), this);
-        m_desktop->setDrawingRail(m_rail);
         m_state->chooseHistoryDate = [self](QDate first, QDate last) -> QCoro::Task<std::optional<QDate>> {
             return terminalparts::pickHistoryDate(self, first, last);
         };
@@ -465,7 +402,8 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
         connect(store, &DezStore::changed, this, &TerminalPage::scheduleRedraw);
         connect(store, &DezStore::changed, this, &TerminalPage::showHeldAlerts);
     }
-    redraw();
+    // The first redraw waits for the first show: only then is the page laid out at its real size.
+    m_redrawQueued = true;
 }
 
 TerminalPage::~TerminalPage()
@@ -515,6 +453,9 @@ void TerminalPage::showEvent(QShowEvent *event)
     if (!m_state->alerts().activity())
         m_state->alerts().setActivity(memberActivityInScope(this));
     m_state->shown();
+    // Drawn now, before its first paint, at the size it is shown at.
+    m_redrawQueued = false;
+    redraw();
 }
 
 void TerminalPage::showHeldAlerts()
@@ -524,6 +465,8 @@ void TerminalPage::showHeldAlerts()
                                            : QList<QJsonObject>();
     const std::optional<QString> notice = chartAlertHeldNotice(m_state->alertStatus().held(rules));
     m_heldAlertsText->setText(notice.value_or(QString()));
+    if (notice && m_heldBell->pixmap().isNull())
+        m_heldBell->setPixmap(glyphIcon(kAlertBell, 17, QColor::fromRgba(0xFF6A6D78), IconFont::material).pixmap(17, 17));
     m_heldAlerts->setVisible(notice.has_value());
 }
 
@@ -533,7 +476,11 @@ void TerminalPage::scheduleRedraw()
     if (m_redrawQueued)
         return;
     m_redrawQueued = true;
+    if (!m_shown)
+        return; // the first show draws
     QTimer::singleShot(0, this, [this] {
+        if (!m_redrawQueued)
+            return;
         m_redrawQueued = false;
         redraw();
     });
@@ -545,6 +492,8 @@ void TerminalPage::showSentence(const QString &text, bool retry)
     m_sentence->setText(text);
     m_sentence->setVisible(!text.isEmpty());
     // The chart icon stands over a failure the member can retry.
+    if (retry && m_sentenceIcon->pixmap().isNull())
+        m_sentenceIcon->setPixmap(glyphIcon(kChartGlyph, 36, QColor::fromRgba(0xFF2864ED), IconFont::material).pixmap(36, 36));
     m_sentenceIcon->setVisible(retry);
     m_retry->setVisible(retry);
     m_area->setCurrentWidget(m_sentencePage);
@@ -597,7 +546,9 @@ void TerminalPage::redraw()
             m_terminalColumn->setAutoFillBackground(true);
         }
     }
-    m_rail->setInputs(m_state->activeTool(), !m_state->nativeDrawings().isEmpty(), store->dark());
+    // The rail is the painted chart's: the native chart has its own tools.
+    if (!identity)
+        drawingRail()->setInputs(m_state->activeTool(), !m_state->nativeDrawings().isEmpty(), store->dark());
     showToolRow(!identity);
     // Sign-out or another account: the mounted chart goes at once, writing what it holds on its way
     // out, rather than lingering with edits its session can no longer save.
@@ -657,6 +608,97 @@ void TerminalPage::redraw()
     // Each new answer tells the mounted chart the server's drawings revision.
     if (!sameSnapshot && m_chart && m_state->drawingsRevision())
         m_controller->drawingsRevision(*m_state->drawingsRevision());
+}
+
+// The painted chart's tools are made the first time it shows (or a caller asks for them): the
+// native chart, which most pages show, never needs them.
+TerminalTimeframeStrip *TerminalPage::timeframeStrip()
+{
+    if (m_timeframeStrip)
+        return m_timeframeStrip;
+    QPointer<TerminalPage> self(this);
+    m_timeframeStrip = new TerminalTimeframeStrip(
+        [self](const QString &code) {
+            if (self)
+                startDetached(self->m_state->frame(code)); // the switch keeps its failures in the state
+        },
+        [self] {
+            if (self)
+                startDetached(self->custom());
+        },
+        m_terminalColumn);
+    m_timeframeStrip->hide();
+    auto *column = static_cast<QVBoxLayout *>(m_terminalColumn->layout());
+    column->insertWidget(column->indexOf(m_chromeDivider) + 1, m_timeframeStrip);
+    return m_timeframeStrip;
+}
+
+TerminalToolRow *TerminalPage::toolRow()
+{
+    if (m_toolRow)
+        return m_toolRow;
+    QPointer<TerminalPage> self(this);
+    TerminalToolRowActions tools;
+    tools.chooseTool = [self](const QString &tool) {
+        if (self)
+            self->m_state->chartTool(tool);
+    };
+    tools.undo = [self] {
+        if (self)
+            self->m_state->undoDrawing();
+    };
+    tools.focusTrades = [self] {
+        if (self)
+            self->m_state->focusTrades();
+    };
+    tools.reset = [self] {
+        if (self)
+            self->m_state->resetPaintedView();
+    };
+    tools.older = [self] {
+        if (self)
+            startDetached(self->m_state->older()); // the history keeps its failures in the state
+    };
+    m_toolRow = new TerminalToolRow(std::move(tools), m_terminalColumn);
+    m_toolRow->hide();
+    auto *column = static_cast<QVBoxLayout *>(m_terminalColumn->layout());
+    column->insertWidget(column->indexOf(m_narrowDivider) + 1, m_toolRow);
+    return m_toolRow;
+}
+
+TerminalDrawingRail *TerminalPage::drawingRail()
+{
+    if (m_rail)
+        return m_rail;
+    QPointer<TerminalPage> self(this);
+    TerminalDrawingRailActions rail;
+    rail.chooseTool = [self](const QString &tool) {
+        if (self)
+            self->m_state->chartTool(tool);
+    };
+    rail.undo = [self] {
+        if (self)
+            self->m_state->undoDrawing();
+    };
+    rail.reset = [self] {
+        if (self)
+            self->m_state->resetChart();
+    };
+    rail.indicators = [self] {
+        if (self)
+            startDetached(self->customLibrary()); // the sheet shows its own failures
+    };
+    rail.goToDate = [self] {
+        if (self)
+            startDetached(self->m_state->browseHistory()); // the archive read gives no page on failure
+    };
+    rail.layouts = [self] {
+        if (self)
+            startDetached(self->layouts()); // the sheet shows its own failures
+    };
+    m_rail = new TerminalDrawingRail(std::move(rail), m_desktop->railColumn());
+    m_desktop->setDrawingRail(m_rail);
+    return m_rail;
 }
 
 QString TerminalPage::customStudiesError() const

@@ -70,11 +70,11 @@ public:
     NativeChartCandidate *chart() const { return m_chart; }
     // The painted chart, shown where the page has no chart identity.
     TerminalPaintedChart *paintedChart() const { return m_painted; }
-    // The painted chart's tools beside it in the wide layout.
-    TerminalDrawingRail *drawingRail() const { return m_rail; }
-    TerminalToolRow *toolRow() const { return m_toolRow; }
-    // The painted chart's timeframes under the header.
-    TerminalTimeframeStrip *timeframeStrip() const { return m_timeframeStrip; }
+    // The painted chart's tools beside it in the wide layout, made on first use.
+    TerminalDrawingRail *drawingRail();
+    TerminalToolRow *toolRow();
+    // The painted chart's timeframes under the header, made on first use.
+    TerminalTimeframeStrip *timeframeStrip();
     // The bar replay shown in place of the terminal while one runs.
     NativeChartReplayPane *replayPane() const { return m_replayPane; }
     // The saved-layouts sheet over this page's snapshot; completes when it closes.
@@ -245,6 +245,7 @@ private:
     DezText *m_needsExisting = nullptr;
     QWidget *m_heldAlerts = nullptr;
     DezText *m_heldAlertsText = nullptr;
+    QLabel *m_heldBell = nullptr;
     BriefNotice *m_notice = nullptr;
     DezText *m_warnings = nullptr;
     ProtectedStudyPane *m_studyPane = nullptr;

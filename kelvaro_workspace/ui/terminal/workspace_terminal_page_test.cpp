@@ -11,6 +11,11 @@
 #include "kelvaro_workspace/ui/native_chart/native_chart_candidate.h"
 #include "kelvaro_workspace/ui/native_chart/native_chart_replay_pane.h"
 #include "kelvaro_workspace/ui/terminal/chart_position_confirm.h"
+#include "kelvaro_workspace/ui/terminal/chart_trade_dock.h"
+#include "kelvaro_workspace/ui/terminal/desktop_terminal.h"
+#include "kelvaro_workspace/ui/terminal/terminal_drawing_rail.h"
+#include "kelvaro_workspace/ui/terminal/terminal_timeframe_strip.h"
+#include "kelvaro_workspace/ui/terminal/terminal_tool_row.h"
 #include "kelvaro_workspace/ui/terminal/terminal_header.h"
 #include "kelvaro_workspace/ui/research/custom_dez_pane.h"
 #include "kelvaro_workspace/ui/shell/workspace_host.h"
@@ -35,6 +40,7 @@
 #include <QPushButton>
 #include <QThreadPool>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QDeadlineTimer>
 #include <QtTest>
 
@@ -176,6 +182,29 @@ QCoro::Task<> noteEnd(QCoro::Task<T> wait, std::shared_ptr<bool> ended)
     *ended = true;
 }
 
+// What an opening does to the trade dock and the header's row: the moves of either once made
+// (each moved widget is styled again from top to bottom), and each row shown.
+class OpeningMoves : public QObject {
+public:
+    OpeningMoves() { qApp->installEventFilter(this); }
+    ~OpeningMoves() override { qApp->removeEventFilter(this); }
+    int docks = 0;
+    int rows = 0;
+    int rowsShown = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const bool row = watched->objectName() == u"terminal-header-row";
+        if (event->type() == QEvent::ParentChange) {
+            docks += qobject_cast<NativeChartTradeDock *>(watched) ? 1 : 0;
+            rows += row ? 1 : 0;
+        }
+        rowsShown += event->type() == QEvent::Show && row ? 1 : 0;
+        return false;
+    }
+};
+
 class TerminalPageTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -232,6 +261,44 @@ private Q_SLOTS:
         x.page->state().exitReplay();
         QTRY_VERIFY(!x.page->replayPane());
         QTRY_VERIFY(x.page->chart() && x.page->chart()->isVisible());
+    }
+
+    // Opened in a wide window, as the shell's tab and the workspace open it: the page is built at
+    // the window's size, its header row once, its order ticket in the column it stays in; the
+    // answer's price and the held alert rules change that row in place. The painted chart's
+    // tools are made only for the painted chart.
+    void anOpeningBuildsTheHeaderOnceAndTheTicketInItsColumn()
+    {
+        Page x;
+        x.f.signIn(QStringLiteral("acc-1"));
+        const QJsonObject momentum{{"id", 7}, {"kind", "indicator"}, {"instrument", "XAU_USD"}, {"enabled", true}};
+        x.documents.set(QStringLiteral("workspace"), 1, QJsonObject{{"rules", QJsonArray{momentum}}});
+        x.chart.alerts = QJsonArray{QJsonObject{{"id", 7}, {"hold", "The study is not on this chart."}}};
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        window.resize(1280, 800);
+        window.show();
+        OpeningMoves moves;
+        auto *page = new TerminalPage(x.f.store.get(), std::nullopt, true);
+        column->addWidget(page);
+        QTRY_VERIFY(page->chart() && !page->state().loading());
+        QTRY_VERIFY(!page->heldAlertsNotice().isEmpty());
+        QCOMPARE(page->header()->form(), TerminalHeaderForm::desktop);
+        QWidget *dot = page->header()->element(QStringLiteral("chart-alerts-held"));
+        QVERIFY(dot && dot->isVisible());
+        QVERIFY(page->tradeDock() && page->tradeDock()->isVisible());
+        QCOMPARE(page->tradeDock()->parentWidget(), page->desktop()->dockColumn());
+        // In the column's slot under its caption, as wide as the column.
+        QTRY_COMPARE(page->tradeDock()->width(), page->desktop()->dockColumn()->width());
+        QVERIFY(page->tradeDock()->y() > 0);
+        QCOMPARE(moves.docks, 0);
+        QCOMPARE(moves.rows, 0);
+        QCOMPARE(moves.rowsShown, 1);
+        // The native chart has tools of its own: the painted chart's are not made for it.
+        QVERIFY(!page->findChild<TerminalDrawingRail *>());
+        QVERIFY(!page->findChild<TerminalToolRow *>());
+        QVERIFY(!page->findChild<TerminalTimeframeStrip *>());
     }
 
     void theChartMountsForTheMembersAccount()

@@ -68,7 +68,9 @@ void TerminalPage::showTradeDock()
         place.maxHeight = std::max(44, m_chartArea->height() - 16);
     }
     if (!m_dock) {
-        m_dock = new NativeChartTradeDock(std::move(args), std::move(place), {}, m_chartArea);
+        // Made where it is shown: a ticket moved in once made is styled again.
+        m_dock = new NativeChartTradeDock(std::move(args), std::move(place), {},
+                                          wide ? m_desktop->dockColumn() : static_cast<QWidget *>(m_tradePanel));
         m_dock->setAutoFillBackground(true);
         connect(m_dock, &NativeChartTradeDock::contentChanged, this, &TerminalPage::placeTradeDock);
     } else {
@@ -89,14 +91,14 @@ void TerminalPage::placeTradeDock()
         return;
     const bool wide = width() >= kWideLayout;
     if (wide) {
-        if (m_dock->parentWidget() != m_desktop->dockColumn()) {
+        if (m_dock->parentWidget() != m_desktop->dockColumn() || m_desktop->orderDock() != m_dock) {
             m_tradePanel->setContent(nullptr);
             m_desktop->setOrderDock(m_dock);
         }
         m_tradePanel->hide();
         m_tradePanelBounds = QRectF();
     } else {
-        if (m_dock->parentWidget() != m_tradePanel)
+        if (m_tradePanel->content() != m_dock)
             m_tradePanel->setContent(m_dock);
         else
             m_tradePanel->layoutPass();
@@ -126,9 +128,12 @@ void TerminalPage::showToolRow(bool painted)
 {
     const bool narrow = width() < kWideLayout;
     m_narrowDivider->setVisible(narrow && (painted || m_state->nativeIdentity()));
-    m_toolRow->setVisible(narrow && painted);
-    if (!m_toolRow->isVisible())
+    if (!narrow || !painted) {
+        if (m_toolRow)
+            m_toolRow->hide();
         return;
+    }
+    toolRow()->show();
     const TerminalPageState &state = *m_state;
     TerminalToolRowInputs in;
     in.activeTool = state.activeTool();
