@@ -258,7 +258,13 @@ private Q_SLOTS:
         QTRY_VERIFY(page.controller()->viewport().has_value());
         QTRY_VERIFY(cvd->painter());
         QVERIFY(!page.findChild<FlowImbalance *>()->isVisible());
-        QCOMPARE(page.findChildren<FlowTape *>().size(), 2); // the side column's and the phone tab's
+        // The side column's; the phone tab's is made once the page takes the phone's layout.
+        QCOMPARE(page.findChildren<FlowTape *>().size(), 1);
+        desktop.host.resize(600, 800);
+        QTRY_VERIFY(page.panel(QStringLiteral("Tape")));
+        QCOMPARE(page.findChildren<FlowTape *>().size(), 2);
+        auto *tabs = page.findChild<FlowTabs *>(QStringLiteral("flow-tabs"));
+        QTRY_COMPARE(tabs->labels(), OrderFlowStudioPage::phoneTabs(true));
     }
 
     void phonePanelTapShowsTheChart()

@@ -352,6 +352,7 @@ void OrderFlowStudioPage::start()
     charts->addWidget(m_linkedCharts->column(), 1);
     static_cast<QVBoxLayout *>(m_chartArea->layout())->addLayout(charts);
     m_latest->raise();
+    m_panelsFor = phone();
     installFlowPanels(*this);
     connect(m_controller.get(), &OrderFlowController::updated, this, [this] { linked(); });
     startDetached(m_controller->start()); // start reports its failures in the controller's state
@@ -510,6 +511,10 @@ void OrderFlowStudioPage::layOut()
     const FlowSettings &settings = m_controller->settings();
     const bool narrow = phone();
     const DezTheme &theme = dezThemeOf(this);
+    if (m_panelsFor && *m_panelsFor != narrow) {
+        m_panelsFor = narrow; // first: each panel given lays the page out again
+        installFlowPanels(*this);
+    }
 
     const bool cvd = settings.cvd && m_panels.contains(QStringLiteral("cvd"));
     const bool imbalance = settings.imbalance && m_panels.contains(QStringLiteral("imbalance"));
