@@ -32,6 +32,7 @@
 #include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
+#include "kelvaro_workspace/ui/kit/row_bands.h"
 #include "kelvaro_workspace/ui/shop/feed_shop_dialog.h"
 #include "kelvaro_workspace/core/social/trader_follows.h"
 #include "kelvaro_workspace/ui/social/trader_list.h"
@@ -214,6 +215,7 @@ KelvaroFeedPage::KelvaroFeedPage(DezStore *store, QWidget *parent)
     column->addSpacerItem(new QSpacerItem(kColumnWidth, 0, QSizePolicy::Preferred, QSizePolicy::Fixed));
     auto *scroll = centredScrollArea(content, kColumnWidth);
     scroll->setObjectName(QStringLiteral("feed-post-column-scroll"));
+    scroll->setVerticalScrollBar(new RowBandScrollBar(Qt::Vertical)); // as tall as the window
     m_listScroll = scroll;
 
     // Floats over the top of the list, outside the scrolled content.
@@ -240,6 +242,7 @@ KelvaroFeedPage::KelvaroFeedPage(DezStore *store, QWidget *parent)
     m_railSlot->setContentsMargins(0, 16, 16, 24);
     m_railScroll = transparentScrollArea(railContent);
     m_railScroll->setObjectName(QStringLiteral("feed-rail-scroll"));
+    m_railScroll->setVerticalScrollBar(new RowBandScrollBar(Qt::Vertical));
     m_railScroll->setWidgetResizable(true);
     m_railScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_railScroll->setFixedWidth(FeedRail::kWidth + 16);
