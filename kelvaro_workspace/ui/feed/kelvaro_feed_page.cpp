@@ -301,6 +301,7 @@ void KelvaroFeedPage::followStore()
 void KelvaroFeedPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    settleParts();
     linkChat();
 }
 
@@ -903,14 +904,50 @@ void KelvaroFeedPage::refresh()
                      : fresh > 1 ? QString::number(fresh) + QStringLiteral(" new posts")
                                  : QStringLiteral("Feed updated"));
     placeFresh();
+    // A page not shown yet has no width of its own: its parts wait for its show, so that an
+    // opening makes them once at the width it shows at.
+    if (!isVisible()) {
+        m_partsStale = true;
+        return;
+    }
+    refreshParts();
+}
+
+void KelvaroFeedPage::refreshParts()
+{
+    m_partsStale = false;
     // The head, the empty state and the rail are made again only when what they show changed.
-    const QJsonArray shown = partsShown(*t, m_store ? FeedSelf::of(m_store) : nullptr, m_wide);
+    const QJsonArray shown = partsShown(*m_timeline, m_store ? FeedSelf::of(m_store) : nullptr, m_wide);
     if (m_headView && shown == m_partsShown)
         return;
     m_partsShown = shown;
     buildHead();
     buildEmpty();
     buildRail();
+}
+
+void KelvaroFeedPage::settleParts()
+{
+    if (m_partsStale && m_timeline->current())
+        refreshParts();
+}
+
+QWidget *KelvaroFeedPage::head()
+{
+    settleParts();
+    return m_headView;
+}
+
+QWidget *KelvaroFeedPage::rail()
+{
+    settleParts();
+    return m_railView;
+}
+
+QWidget *KelvaroFeedPage::emptyState()
+{
+    settleParts();
+    return m_emptyView;
 }
 
 FeedPostCard *KelvaroFeedPage::makeCard(const QJsonObject &post)
