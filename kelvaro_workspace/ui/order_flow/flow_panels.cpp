@@ -45,9 +45,14 @@ void installFlowPanels(OrderFlowStudioPage &page)
         give(QStringLiteral("side"), [&] {
             auto *side = new FlowSidePanel(controller);
             side->setPanel(QStringLiteral("Hunt"), new FlowHuntPanel(controller, toPrice));
-            side->setPanel(QStringLiteral("Key levels"), new FlowKeyLevelsPanel(controller, toPrice));
-            side->setPanel(QStringLiteral("Big trades"), new FlowBigTradesPanel(controller, toTrade));
-            side->setPanel(QStringLiteral("Profile"), new FlowProfilePanel(controller));
+            // The tabs behind the first are made when first chosen.
+            side->setPanel(QStringLiteral("Key levels"), [controller, toPrice]() -> QWidget * {
+                return new FlowKeyLevelsPanel(controller, toPrice);
+            });
+            side->setPanel(QStringLiteral("Big trades"), [controller, toTrade]() -> QWidget * {
+                return new FlowBigTradesPanel(controller, toTrade);
+            });
+            side->setPanel(QStringLiteral("Profile"), [controller]() -> QWidget * { return new FlowProfilePanel(controller); });
             return side;
         });
         give(QStringLiteral("ladder"), [&] { return new FlowDepthLadder(controller); });
