@@ -421,10 +421,6 @@ void FlowStudioBars::arrange(bool phone)
 void FlowStudioBars::refresh(bool phone)
 {
     m_phone = phone;
-    // Hidden bars wait for their show: a page not shown yet has no width of its own, and
-    // arranging and styling them for a width they never show at costs the opening twice.
-    if (!isVisible())
-        return;
     if (m_arrangedPhone != phone)
         arrange(phone);
     const DezTheme &theme = dezThemeOf(this);

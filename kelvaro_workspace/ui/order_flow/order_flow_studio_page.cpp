@@ -280,6 +280,7 @@ void OrderFlowStudioPage::showEvent(QShowEvent *event)
 void OrderFlowStudioPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    m_sized = true;
     layOut();
     refreshBars();
 }
@@ -295,6 +296,10 @@ void OrderFlowStudioPage::setSheet(const QString &name, std::function<void()> op
 
 void OrderFlowStudioPage::refreshBars()
 {
+    // The page has no width of its own before its first resize (which comes before its show):
+    // bars arranged and styled for a width they never show at would cost the opening twice.
+    if (!m_sized)
+        return;
     FlowStudioBars::Actions actions;
     // A page of its own goes back when its route can be popped; an embedded one never does.
     if (DezPageStack *stack = DezPageStack::of(this); !m_embedded && stack && stack->depth() > 1) {
