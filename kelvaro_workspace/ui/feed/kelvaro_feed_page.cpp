@@ -32,6 +32,7 @@
 #include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
+#include "kelvaro_workspace/ui/kit/row_bands.h"
 #include "kelvaro_workspace/ui/shop/feed_shop_dialog.h"
 #include "kelvaro_workspace/core/social/trader_follows.h"
 #include "kelvaro_workspace/ui/social/trader_list.h"
@@ -214,6 +215,7 @@ KelvaroFeedPage::KelvaroFeedPage(DezStore *store, QWidget *parent)
     column->addSpacerItem(new QSpacerItem(kColumnWidth, 0, QSizePolicy::Preferred, QSizePolicy::Fixed));
     auto *scroll = centredScrollArea(content, kColumnWidth);
     scroll->setObjectName(QStringLiteral("feed-post-column-scroll"));
+    scroll->setVerticalScrollBar(new RowBandScrollBar(Qt::Vertical)); // as tall as the window
     m_listScroll = scroll;
 
     // Floats over the top of the list, outside the scrolled content.
@@ -240,6 +242,7 @@ KelvaroFeedPage::KelvaroFeedPage(DezStore *store, QWidget *parent)
     m_railSlot->setContentsMargins(0, 16, 16, 24);
     m_railScroll = transparentScrollArea(railContent);
     m_railScroll->setObjectName(QStringLiteral("feed-rail-scroll"));
+    m_railScroll->setVerticalScrollBar(new RowBandScrollBar(Qt::Vertical));
     m_railScroll->setWidgetResizable(true);
     m_railScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_railScroll->setFixedWidth(FeedRail::kWidth + 16);
@@ -298,6 +301,7 @@ void KelvaroFeedPage::followStore()
 void KelvaroFeedPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    settleParts();
     linkChat();
 }
 
@@ -900,14 +904,50 @@ void KelvaroFeedPage::refresh()
                      : fresh > 1 ? QString::number(fresh) + QStringLiteral(" new posts")
                                  : QStringLiteral("Feed updated"));
     placeFresh();
+    // A page not shown yet has no width of its own: its parts wait for its show, so that an
+    // opening makes them once at the width it shows at.
+    if (!isVisible()) {
+        m_partsStale = true;
+        return;
+    }
+    refreshParts();
+}
+
+void KelvaroFeedPage::refreshParts()
+{
+    m_partsStale = false;
     // The head, the empty state and the rail are made again only when what they show changed.
-    const QJsonArray shown = partsShown(*t, m_store ? FeedSelf::of(m_store) : nullptr, m_wide);
+    const QJsonArray shown = partsShown(*m_timeline, m_store ? FeedSelf::of(m_store) : nullptr, m_wide);
     if (m_headView && shown == m_partsShown)
         return;
     m_partsShown = shown;
     buildHead();
     buildEmpty();
     buildRail();
+}
+
+void KelvaroFeedPage::settleParts()
+{
+    if (m_partsStale && m_timeline->current())
+        refreshParts();
+}
+
+QWidget *KelvaroFeedPage::head()
+{
+    settleParts();
+    return m_headView;
+}
+
+QWidget *KelvaroFeedPage::rail()
+{
+    settleParts();
+    return m_railView;
+}
+
+QWidget *KelvaroFeedPage::emptyState()
+{
+    settleParts();
+    return m_emptyView;
 }
 
 FeedPostCard *KelvaroFeedPage::makeCard(const QJsonObject &post)

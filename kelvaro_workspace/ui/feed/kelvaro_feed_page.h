@@ -47,9 +47,10 @@ public:
     FeedPostCard *card(const QString &postId) const { return m_cards.value(postId); }
     FeedNotice *notice() const { return m_notice; }
     FeedStoryBook *storyBook() const { return m_stories; }
-    QWidget *head() const { return m_headView; }
-    QWidget *rail() const { return m_railView; }
-    QWidget *emptyState() const { return m_emptyView; }
+    // The parts a page not shown yet has not made are made when asked for.
+    QWidget *head();
+    QWidget *rail();
+    QWidget *emptyState();
     QPushButton *freshButton() const { return m_fresh; }
     QPushButton *olderButton() const { return m_older; }
     bool following() const;
@@ -68,6 +69,10 @@ protected:
 
 private:
     void refresh();
+    // Makes the head, the empty state and the rail again when what they show changed.
+    void refreshParts();
+    // Makes what a refresh left for the page's show.
+    void settleParts();
     void buildHead();
     void buildRail();
     void buildEmpty();
@@ -131,8 +136,10 @@ private:
     FeedStoryBook *m_stories = nullptr;
     QPointer<ChatController> m_chat;
     QHash<QString, FeedPostCard *> m_cards;
-    // What the head, the empty state and the rail were last made from.
+    // What the head, the empty state and the rail were last made from, and whether a change
+    // waits for the page to be shown.
     QJsonArray m_partsShown;
+    bool m_partsStale = false;
 };
 
 } // namespace dez

@@ -95,8 +95,26 @@ bool asked(const ServerDouble &server, const QString &key, const QString &value)
     return false;
 }
 
+// Counts the widgets of one name placed in a parent, wherever they are made.
+class Placed : public QObject {
+public:
+    explicit Placed(QString name) : m_name(std::move(name)) { QCoreApplication::instance()->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ChildAdded && static_cast<QChildEvent *>(event)->child()->objectName() == m_name)
+            ++count;
+        return false;
+    }
+
+private:
+    QString m_name;
+};
+
 struct PageFixture {
-    explicit PageFixture(QList<QJsonObject> posts, QJsonObject features = {}, int pageSize = 10)
+    explicit PageFixture(QList<QJsonObject> posts, QJsonObject features = {}, int pageSize = 10, int width = 800)
     {
         FeedRoutes routes;
         routes.memberId = QStringLiteral("m1");
@@ -108,7 +126,7 @@ struct PageFixture {
         feed = &addFeedRoutes(store.server, routes);
         store.signIn();
         page = std::make_unique<KelvaroFeedPage>(store.store.get());
-        page->resize(800, 900);
+        page->resize(width, 900);
         page->show();
         QTRY_VERIFY(!page->timeline()->loading());
     }
@@ -132,6 +150,24 @@ struct PageFixture {
 class KelvaroFeedPageTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // The head, the rail and the empty state are made for what the page shows: a page not shown
+    // yet makes none, so a wide opening makes the head at the width it shows while the feed
+    // loads, then for the answer and for the few posts it brought, not first for the narrow
+    // width the page had before it was shown.
+    void theHeadIsMadeForTheWidthThePageShowsAt()
+    {
+        Placed heads(QStringLiteral("feed-head"));
+        PageFixture f({post(1, QStringLiteral("t1")), post(2, QStringLiteral("t2"))}, {}, 10, 1280);
+        QTRY_VERIFY(f.page->card(idOf(1)));
+        settle();
+        QVERIFY(f.page->wide());
+        QCOMPARE(heads.count, 3);
+        QVERIFY(f.page->head()->isVisible());
+        // A page never shown still hands out its head when asked.
+        KelvaroFeedPage hidden(f.store.store.get());
+        QVERIFY(hidden.head());
+    }
+
     void theColumnShowsLiveCardsAndTakesWhatTheOptionsAnswered()
     {
         StoreFixture store;

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -219,6 +220,7 @@ QWidget *FlowHuntPanel::content()
 {
     if (m_stale)
         refreshColumn(true);
+    finishPieces();
     return m_content;
 }
 
@@ -264,11 +266,13 @@ void FlowHuntPanel::refreshColumn(bool hiddenToo)
     const bool built = m_content && signature == m_signature && areas == m_areas && instrument == m_instrument;
     if (built && bool(study) == m_study.has_value() && (!study || sameStudy(*study, *m_study)))
         return;
+    m_pieces.clear(); // they belong to the column that goes
     m_signature = signature;
     m_areas = areas;
     m_instrument = instrument;
     m_study = study ? std::optional<FlowHuntStudy>(*study) : std::nullopt;
-    QWidget *next = study ? build(*study, wide) : new QWidget;
+    // The first section comes now, the others one by one after it is shown.
+    QWidget *next = m_study ? begin(*m_study, wide, m_pieces) : new QWidget;
     const int scroll = m_scroll->verticalScrollBar() ? m_scroll->verticalScrollBar()->value() : 0;
     // The old column goes later: a tap on one of its rows may be what led here.
     if (QWidget *old = m_scroll->takeWidget())
@@ -276,10 +280,45 @@ void FlowHuntPanel::refreshColumn(bool hiddenToo)
     m_scroll->setWidget(next);
     m_content = next;
     m_scroll->verticalScrollBar()->setValue(scroll);
+    if (!m_pieces.empty() && !m_piecePosted) {
+        m_piecePosted = true;
+        QTimer::singleShot(0, this, [this] { buildPiece(); });
+    }
+}
+
+void FlowHuntPanel::buildPiece()
+{
+    m_piecePosted = false;
+    if (m_pieces.empty())
+        return;
+    const std::function<void()> piece = std::move(m_pieces.front());
+    m_pieces.erase(m_pieces.begin());
+    piece();
+    if (!m_pieces.empty()) {
+        m_piecePosted = true;
+        QTimer::singleShot(0, this, [this] { buildPiece(); });
+    }
+}
+
+void FlowHuntPanel::finishPieces()
+{
+    while (!m_pieces.empty())
+        buildPiece();
 }
 
 QWidget *FlowHuntPanel::build(const FlowHuntStudy &study, bool wide)
 {
+    std::vector<std::function<void()>> rest;
+    QWidget *content = begin(study, wide, rest);
+    for (const auto &piece : rest)
+        piece();
+    return content;
+}
+
+QWidget *FlowHuntPanel::begin(const FlowHuntStudy &study, bool wide, std::vector<std::function<void()>> &rest)
+{
+    // The sections under the first one, each a piece of its own, in order.
+    const auto later = [&rest](std::function<void()> piece) { rest.push_back(std::move(piece)); };
     const OrderFlowController &c = *m_controller;
     const FlowSettings &s = c.settings();
     const DezTheme &theme = dezThemeOf(this);
@@ -448,7 +487,7 @@ QWidget *FlowHuntPanel::build(const FlowHuntStudy &study, bool wide)
     }
 
     // SETUP
-    if (s.setups) {
+    if (s.setups) later([=, this] {
         QList<FlowSetup> earlier;
         for (const FlowSetup &setup : study.setups) {
             if (!(study.setup && setup == *study.setup && setup.outcome == u"open"))
@@ -530,11 +569,12 @@ QWidget *FlowHuntPanel::build(const FlowHuntStudy &study, bool wide)
             reason->setObjectName(QStringLiteral("flow-hunt-why"));
             children << reason;
         }
-        column->addWidget(huntSection(QStringLiteral("SETUP"), QStringLiteral("test · a rule, not a promise"), children, look));
-    }
+        column->insertWidget(column->count() - 1,
+                             huntSection(QStringLiteral("SETUP"), QStringLiteral("test · a rule, not a promise"), children, look));
+    });
 
     // STOP ZONES
-    {
+    later([=] {
         double above = 0;
         double below = 0;
         double largest = 1;
@@ -633,11 +673,12 @@ QWidget *FlowHuntPanel::build(const FlowHuntStudy &study, bool wide)
         children << huntNote(QStringLiteral("Stops sit: the darker part of a zone holds half of them, up to this price nearly all. "
                                         "At level: what traded at the swing, a rough guide to the stops behind it, not a count."),
                          look);
-        column->addWidget(huntSection(QStringLiteral("STOP ZONES"), QStringLiteral("where, and how much"), children, look));
-    }
+        column->insertWidget(column->count() - 1,
+                             huntSection(QStringLiteral("STOP ZONES"), QStringLiteral("where, and how much"), children, look));
+    });
 
     // HUNT LOG
-    {
+    later([=] {
         QList<FlowStopZone> entries = study.completed;
         entries += study.broken;
         if (study.current)
@@ -670,8 +711,9 @@ QWidget *FlowHuntPanel::build(const FlowHuntStudy &study, bool wide)
             row->setObjectName(QStringLiteral("flow-hunt-log-") + QString::number(i));
             children << row;
         }
-        column->addWidget(huntSection(QStringLiteral("HUNT LOG"), QStringLiteral("what fired beyond the level"), children, look));
-    }
+        column->insertWidget(column->count() - 1,
+                             huntSection(QStringLiteral("HUNT LOG"), QStringLiteral("what fired beyond the level"), children, look));
+    });
     column->addStretch(1);
     return content;
 }

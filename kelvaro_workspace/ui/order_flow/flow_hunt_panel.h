@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QScrollArea;
 class QVBoxLayout;
@@ -41,6 +42,11 @@ protected:
 
 private:
     void refreshColumn(bool hiddenToo);
+    // The column's first section, the others handed back as pieces to build after it.
+    QWidget *begin(const FlowHuntStudy &study, bool wide, std::vector<std::function<void()>> &rest);
+    // Builds the next section of the column; all that are left.
+    void buildPiece();
+    void finishPieces();
 
     QPointer<OrderFlowController> m_controller;
     std::function<void(double)> m_onPrice;
@@ -54,6 +60,9 @@ private:
     QJsonValue m_instrument;
     // A change heard while hidden, not built yet.
     bool m_stale = false;
+    // The sections of the column still to build, each a frame's work; the next is posted.
+    std::vector<std::function<void()>> m_pieces;
+    bool m_piecePosted = false;
 };
 
 } // namespace dez::flow

@@ -38,23 +38,35 @@ void installFlowPanels(OrderFlowStudioPage &page)
         guard->showChart();
         guard->controller()->showTrade(trade);
     };
-    give(QStringLiteral("side"), [&] {
-        auto *side = new FlowSidePanel(controller);
-        side->setPanel(QStringLiteral("Hunt"), new FlowHuntPanel(controller, toPrice));
-        side->setPanel(QStringLiteral("Key levels"), new FlowKeyLevelsPanel(controller, toPrice));
-        side->setPanel(QStringLiteral("Big trades"), new FlowBigTradesPanel(controller, toTrade));
-        side->setPanel(QStringLiteral("Profile"), new FlowProfilePanel(controller));
-        return side;
-    });
-    give(QStringLiteral("ladder"), [&] { return new FlowDepthLadder(controller); });
-    give(QStringLiteral("Hunt"), [&] { return new FlowHuntPanel(controller, toPrice); });
-    give(QStringLiteral("Levels"), [&] { return new FlowKeyLevelsPanel(controller, toPrice); });
-    give(QStringLiteral("Trades"), [&] { return new FlowBigTradesPanel(controller, toTrade); });
-    give(QStringLiteral("Depth"), [&] { return new FlowDepthLadder(controller); });
-    give(QStringLiteral("Profile"), [&] { return new FlowProfilePanel(controller); });
+    // Only the panels of the layout on show are made; the others wait until the page changes
+    // layout, so that an opening builds no column it does not show.
+    const bool phone = page.phone();
+    if (!phone) {
+        give(QStringLiteral("side"), [&] {
+            auto *side = new FlowSidePanel(controller);
+            side->setPanel(QStringLiteral("Hunt"), new FlowHuntPanel(controller, toPrice));
+            // The tabs behind the first are made when first chosen.
+            side->setPanel(QStringLiteral("Key levels"), [controller, toPrice]() -> QWidget * {
+                return new FlowKeyLevelsPanel(controller, toPrice);
+            });
+            side->setPanel(QStringLiteral("Big trades"), [controller, toTrade]() -> QWidget * {
+                return new FlowBigTradesPanel(controller, toTrade);
+            });
+            side->setPanel(QStringLiteral("Profile"), [controller]() -> QWidget * { return new FlowProfilePanel(controller); });
+            return side;
+        });
+        give(QStringLiteral("ladder"), [&] { return new FlowDepthLadder(controller); });
+    } else {
+        give(QStringLiteral("Hunt"), [&] { return new FlowHuntPanel(controller, toPrice); });
+        give(QStringLiteral("Levels"), [&] { return new FlowKeyLevelsPanel(controller, toPrice); });
+        give(QStringLiteral("Trades"), [&] { return new FlowBigTradesPanel(controller, toTrade); });
+        give(QStringLiteral("Depth"), [&] { return new FlowDepthLadder(controller); });
+        give(QStringLiteral("Profile"), [&] { return new FlowProfilePanel(controller); });
+    }
     give(QStringLiteral("cvd"), [&] { return new FlowCvd(controller, page.cursor()); });
     give(QStringLiteral("imbalance"), [&] { return new FlowImbalance(controller, page.cursor()); });
-    give(QStringLiteral("Tape"), [&] { return new FlowTape(controller); });
+    if (phone)
+        give(QStringLiteral("Tape"), [&] { return new FlowTape(controller); });
 }
 
 } // namespace dez::flow

@@ -191,6 +191,7 @@ FlowSidePanel::FlowSidePanel(OrderFlowController *controller, QWidget *parent) :
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    m_column = column;
     m_top = new QWidget;
     m_top->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     auto *top = new QVBoxLayout(m_top);
@@ -207,17 +208,29 @@ FlowSidePanel::FlowSidePanel(OrderFlowController *controller, QWidget *parent) :
     m_line = new QWidget;
     m_line->setFixedHeight(1);
     m_line->setAttribute(Qt::WA_StyledBackground);
-    m_tape = new FlowTape(controller);
-    m_tape->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     column->addWidget(m_top, 5);
     column->addWidget(m_line);
-    column->addWidget(m_tape, 4);
     if (controller)
         connect(controller, &OrderFlowController::updated, this, [this] { refresh(); });
     refresh();
 }
 
 void FlowSidePanel::setPanel(const QString &name, QWidget *panel)
+{
+    m_makers.remove(name);
+    place(name, panel);
+    refresh();
+}
+
+void FlowSidePanel::setPanel(const QString &name, std::function<QWidget *()> make)
+{
+    place(name, nullptr);
+    if (make)
+        m_makers.insert(name, std::move(make));
+    refresh();
+}
+
+void FlowSidePanel::place(const QString &name, QWidget *panel)
 {
     if (QWidget *old = m_panels.take(name); old && old != panel)
         old->deleteLater();
@@ -226,7 +239,24 @@ void FlowSidePanel::setPanel(const QString &name, QWidget *panel)
         m_panelHolder->addWidget(panel);
         m_panels.insert(name, panel);
     }
-    refresh();
+}
+
+QWidget *FlowSidePanel::panel(const QString &name)
+{
+    if (const auto make = m_makers.take(name))
+        place(name, make());
+    return m_panels.value(name);
+}
+
+FlowTape *FlowSidePanel::tape()
+{
+    if (!m_tape) {
+        m_tape = new FlowTape(m_controller);
+        m_tape->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+        m_tape->hide();
+        m_column->addWidget(m_tape, 4);
+    }
+    return m_tape;
 }
 
 QStringList FlowSidePanel::tabs() const
@@ -237,7 +267,7 @@ QStringList FlowSidePanel::tabs() const
     tabs << QStringLiteral("Key levels") << QStringLiteral("Big trades") << QStringLiteral("Profile");
     QStringList given;
     for (const QString &tab : std::as_const(tabs)) {
-        if (m_panels.contains(tab))
+        if (m_panels.contains(tab) || m_makers.contains(tab))
             given << tab;
     }
     return given;
@@ -263,15 +293,28 @@ void FlowSidePanel::refresh()
 {
     const QStringList list = tabs();
     const QString choice = chosen();
+    if (!choice.isEmpty())
+        panel(choice);
     m_tabRow->set(list, std::max(0, int(list.indexOf(choice))));
     m_tabRow->setVisible(!list.isEmpty());
     m_top->setVisible(!list.isEmpty());
     for (auto it = m_panels.cbegin(); it != m_panels.cend(); ++it)
         it.value()->setVisible(it.key() == choice);
-    const bool tape = tapeShown();
-    m_tape->setVisible(tape);
-    m_line->setVisible(tape && !list.isEmpty());
-    m_line->setStyleSheet(QStringLiteral("background:%1;").arg(dezThemeOf(this).outlineColour().name()));
+    const bool shown = tapeShown();
+    // A column out of sight makes no tape yet: its show refreshes it.
+    if (m_tape || (shown && isVisible()))
+        tape()->setVisible(shown);
+    m_line->setVisible(shown && !list.isEmpty());
+    // The same sheet set again would restyle the line on every frame.
+    const QString line = QStringLiteral("background:%1;").arg(dezThemeOf(this).outlineColour().name());
+    if (m_line->styleSheet() != line)
+        m_line->setStyleSheet(line);
+}
+
+void FlowSidePanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    refresh();
 }
 
 void FlowSidePanel::resizeEvent(QResizeEvent *event)

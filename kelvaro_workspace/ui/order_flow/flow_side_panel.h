@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <set>
 
@@ -75,23 +76,33 @@ public:
 
     // The panels by tab text; a tab whose panel is not given is left out. The column owns them.
     void setPanel(const QString &name, QWidget *panel);
+    // A panel made only once its tab is first chosen: an opening builds no panel it does not show.
+    void setPanel(const QString &name, std::function<QWidget *()> make);
+    // The panel of a tab, made now when it was only promised; none when not given.
+    QWidget *panel(const QString &name);
     // The tabs for the hunt setting and the panels given, in their order.
     QStringList tabs() const;
     // The chosen tab: the stored index clamped into the tabs.
     QString chosen() const;
     int storedIndex() const { return m_index; }
     bool tapeShown() const;
-    FlowTape *tape() const { return m_tape; }
+    // The tape under the panels, made the first time it is shown or asked for.
+    FlowTape *tape();
     FlowTabs *tabRow() const { return m_tabRow; }
     void refresh();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     QPointer<OrderFlowController> m_controller;
     int m_index = 0;
+    void place(const QString &name, QWidget *panel);
+
     QHash<QString, QWidget *> m_panels;
+    QHash<QString, std::function<QWidget *()>> m_makers;
+    QVBoxLayout *m_column = nullptr;
     FlowTabs *m_tabRow = nullptr;
     QWidget *m_top = nullptr;
     QVBoxLayout *m_panelHolder = nullptr;

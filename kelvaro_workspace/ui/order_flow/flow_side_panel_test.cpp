@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/order_flow/order_flow_controller.h"
+#include "kelvaro_workspace/ui/order_flow/flow_book_panels.h"
 #include "kelvaro_workspace/ui/order_flow/flow_chart.h"
 #include "kelvaro_workspace/ui/order_flow/flow_list_panels.h"
 #include "kelvaro_workspace/ui/order_flow/flow_panel_kit.h"
@@ -258,7 +259,36 @@ private Q_SLOTS:
         QTRY_VERIFY(page.controller()->viewport().has_value());
         QTRY_VERIFY(cvd->painter());
         QVERIFY(!page.findChild<FlowImbalance *>()->isVisible());
-        QCOMPARE(page.findChildren<FlowTape *>().size(), 2); // the side column's and the phone tab's
+        // The side column's; the phone tab's is made once the page takes the phone's layout.
+        QCOMPARE(page.findChildren<FlowTape *>().size(), 1);
+        desktop.host.resize(600, 800);
+        QTRY_VERIFY(page.panel(QStringLiteral("Tape")));
+        QCOMPARE(page.findChildren<FlowTape *>().size(), 2);
+        auto *tabs = page.findChild<FlowTabs *>(QStringLiteral("flow-tabs"));
+        QTRY_COMPARE(tabs->labels(), OrderFlowStudioPage::phoneTabs(true));
+    }
+
+    // The studio opens on the hunt, which has the column to itself: the other tabs' panels and
+    // the tape are made when first shown, not with the column.
+    void aTabsPanelIsMadeWhenFirstChosen()
+    {
+        DemoStudio desktop(1400);
+        OrderFlowStudioPage &page = *desktop.page;
+        auto *side = page.findChild<FlowSidePanel *>();
+        QVERIFY(side);
+        QTRY_VERIFY(side->isVisible());
+        QCOMPARE(side->chosen(), QStringLiteral("Hunt"));
+        QVERIFY(!page.findChild<FlowKeyLevelsPanel *>());
+        QVERIFY(!page.findChild<FlowBigTradesPanel *>());
+        QVERIFY(!page.findChild<FlowProfilePanel *>());
+        QVERIFY(!page.findChild<FlowTape *>());
+        QTest::mouseClick(side->tabRow(), Qt::LeftButton, {}, side->tabRow()->tabRect(2).center().toPoint());
+        QCOMPARE(side->chosen(), QStringLiteral("Big trades"));
+        auto *trades = page.findChild<FlowBigTradesPanel *>();
+        QVERIFY(trades);
+        QTRY_VERIFY(trades->isVisible() && side->tape()->isVisible());
+        QVERIFY(!page.findChild<FlowKeyLevelsPanel *>());
+        QCOMPARE(side->panel(QStringLiteral("Big trades")), trades);
     }
 
     void phonePanelTapShowsTheChart()

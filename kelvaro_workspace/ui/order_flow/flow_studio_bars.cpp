@@ -302,8 +302,7 @@ DesktopWorkspaceScope *FlowStudioBars::scope()
 void FlowStudioBars::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    m_arrangedPhone.reset(); // the scope and the route may have changed while hidden
-    refresh(m_phone);
+    refresh(m_phone); // the scope may have changed while hidden
 }
 
 void FlowStudioBars::resizeEvent(QResizeEvent *event)
@@ -422,13 +421,12 @@ void FlowStudioBars::arrange(bool phone)
 void FlowStudioBars::refresh(bool phone)
 {
     m_phone = phone;
-    const bool arranged = m_arrangedPhone != phone;
-    if (arranged)
+    if (m_arrangedPhone != phone)
         arrange(phone);
     const DezTheme &theme = dezThemeOf(this);
-    // Styles are set again only when the theme or the arrangement changed: the page refreshes
-    // the bars on every notification.
-    if (arranged || m_styledDark != theme.dark)
+    // Styles are set again only when the theme changed: the page refreshes the bars on every
+    // notification, and a piece keeps its style wherever it stands.
+    if (m_styledDark != theme.dark)
         restyle(theme);
     m_subtitle->setProperty("full", phone ? QStringLiteral("   Gold") : QStringLiteral("   Gold  ·  analysis only"));
     elideTitle();

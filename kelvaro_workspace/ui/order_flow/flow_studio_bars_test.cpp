@@ -60,6 +60,32 @@ struct BarsPage {
     QString caption(QToolButton *button) const { return button->property("caption").toString(); }
 };
 
+// Counts, wherever they are made, the style changes that reach the widgets of one name and the
+// widgets of another name placed in a parent.
+class BarsWork : public QObject {
+public:
+    BarsWork(QString styled, QString placed) : m_styled(std::move(styled)), m_placed(std::move(placed))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    int styled = 0;
+    int placed = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::StyleChange && watched->objectName() == m_styled)
+            ++styled;
+        if (event->type() == QEvent::ChildAdded && static_cast<QChildEvent *>(event)->child()->objectName() == m_placed)
+            ++placed;
+        return false;
+    }
+
+private:
+    QString m_styled;
+    QString m_placed;
+};
+
 QStringList labelsOf(const QList<FlowOverlaySwitch> &entries)
 {
     QStringList labels;
@@ -265,6 +291,26 @@ private Q_SLOTS:
             close->click();
             QCOMPARE(closed, 1);
         }
+    }
+
+    // A restyled chip is polished again with everything in it, and each arrangement of the bars
+    // makes its separators afresh: the bars are arranged once as the studio opens, at the width
+    // it shows (two separators on the desktop), and neither the notices nor a hide and a show
+    // arrange or style them again.
+    void theBarsAreArrangedAndStyledOnceAsTheStudioOpens()
+    {
+        BarsWork work(QStringLiteral("flow-mode-footprint"), QStringLiteral("flow-separator"));
+        BarsPage x(1280);
+        QTRY_VERIFY(x.control<QPushButton>(QStringLiteral("flow-mode-footprint"))->isVisible());
+        QCOMPARE(work.placed, 2);
+        const int styled = work.styled;
+        Q_EMIT x.controller().updated();
+        x.controller().changed(false);
+        x.host.hide();
+        x.host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&x.host));
+        QCOMPARE(work.placed, 2);
+        QCOMPARE(work.styled, styled);
     }
 
     void sheetsAndMultiChartOnceGiven()

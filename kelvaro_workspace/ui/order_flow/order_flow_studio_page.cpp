@@ -280,6 +280,7 @@ void OrderFlowStudioPage::showEvent(QShowEvent *event)
 void OrderFlowStudioPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    m_sized = true;
     layOut();
     refreshBars();
 }
@@ -295,6 +296,10 @@ void OrderFlowStudioPage::setSheet(const QString &name, std::function<void()> op
 
 void OrderFlowStudioPage::refreshBars()
 {
+    // The page has no width of its own before its first resize (which comes before its show):
+    // bars arranged and styled for a width they never show at would cost the opening twice.
+    if (!m_sized)
+        return;
     FlowStudioBars::Actions actions;
     // A page of its own goes back when its route can be popped; an embedded one never does.
     if (DezPageStack *stack = DezPageStack::of(this); !m_embedded && stack && stack->depth() > 1) {
@@ -352,6 +357,7 @@ void OrderFlowStudioPage::start()
     charts->addWidget(m_linkedCharts->column(), 1);
     static_cast<QVBoxLayout *>(m_chartArea->layout())->addLayout(charts);
     m_latest->raise();
+    m_panelsFor = phone();
     installFlowPanels(*this);
     connect(m_controller.get(), &OrderFlowController::updated, this, [this] { linked(); });
     startDetached(m_controller->start()); // start reports its failures in the controller's state
@@ -510,6 +516,10 @@ void OrderFlowStudioPage::layOut()
     const FlowSettings &settings = m_controller->settings();
     const bool narrow = phone();
     const DezTheme &theme = dezThemeOf(this);
+    if (m_panelsFor && *m_panelsFor != narrow) {
+        m_panelsFor = narrow; // first: each panel given lays the page out again
+        installFlowPanels(*this);
+    }
 
     const bool cvd = settings.cvd && m_panels.contains(QStringLiteral("cvd"));
     const bool imbalance = settings.imbalance && m_panels.contains(QStringLiteral("imbalance"));

@@ -114,6 +114,9 @@ private:
     FlowCursor *m_cursor = nullptr;
     int m_seenLargeTrades = 0;
     int m_phoneTab = 0;
+    bool m_sized = false;
+    // The layout (phone or not) the page last made its panels for; none before it starts.
+    std::optional<bool> m_panelsFor;
 
     QStackedLayout *m_body = nullptr;
     QWidget *m_stateScreen = nullptr;

@@ -84,6 +84,15 @@ protected:
     }
 };
 
+// Whether a label under the widget shows the text.
+bool shownTextsHave(const QWidget *root, const QString &text)
+{
+    for (const QLabel *label : root->findChildren<QLabel *>())
+        if (label->text() == text)
+            return true;
+    return false;
+}
+
 // Runs what is due now: queued calls, zero timers, layouts, paints and the widgets let go.
 void drain()
 {
@@ -417,6 +426,35 @@ private Q_SLOTS:
         QVERIFY(shown->first->content());
         QCOMPARE(shown->second->placed, 1);
         QVERIFY(shown->first->content()->width() >= FlowHuntPanel::kWide);
+    }
+
+    // The hunt column shows its first section with the data that brought it; the sections
+    // under it are built one by one after that, a frame's work each, and asking for the column
+    // hands it whole.
+    void theHuntColumnComesSectionBySection()
+    {
+        DemoPage studio(1280, true);
+        OrderFlowStudioPage &page = *studio.page;
+        OrderFlowController *c = page.controller();
+        QVERIFY(!c->snapshot());
+        std::optional<bool> zonesAtOnce;
+        QPointer<QScrollArea> scroll;
+        QObject::connect(c, &OrderFlowController::updated, &page, [&] {
+            auto *hunt = page.findChild<FlowHuntPanel *>();
+            if (zonesAtOnce || !c->snapshot() || !hunt || !hunt->isVisible())
+                return;
+            scroll = hunt->findChild<QScrollArea *>(QStringLiteral("flow-hunt-panel"));
+            if (!scroll->widget()->findChild<QWidget *>(QStringLiteral("flow-hunt-state")))
+                return;
+            zonesAtOnce = scroll->widget()->findChild<QWidget *>(QStringLiteral("flow-hunt-zone-headings")) != nullptr;
+        });
+        QTRY_VERIFY(zonesAtOnce.has_value());
+        QVERIFY(!*zonesAtOnce);
+        QTRY_VERIFY(scroll && scroll->widget()->findChild<QWidget *>(QStringLiteral("flow-hunt-zone-headings")));
+        auto *hunt = page.findChild<FlowHuntPanel *>();
+        QCOMPARE(hunt->content(), scroll->widget());
+        QVERIFY(hunt->content()->findChild<QWidget *>(QStringLiteral("flow-hunt-log-0"))
+                || shownTextsHave(hunt->content(), QStringLiteral("No zone has been taken on this chart yet.")));
     }
 
     void aNoticeThatChangesNothingPaintsNothing_data()

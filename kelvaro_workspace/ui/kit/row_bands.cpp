@@ -1,0 +1,87 @@
+#include "kelvaro_workspace/ui/kit/row_bands.h"
+
+#include <QHoverEvent>
+#include <QImage>
+#include <QList>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionSlider>
+
+#include <algorithm>
+#include <cmath>
+
+namespace dez {
+
+RowBandScrollBar::RowBandScrollBar(Qt::Orientation orientation, QWidget *parent) : QScrollBar(orientation, parent) {}
+
+bool RowBandScrollBar::event(QEvent *event)
+{
+    // The part under the pointer, found as Qt's own scroll bar finds it.
+    if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave
+        || event->type() == QEvent::HoverMove) {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        option.subControls = QStyle::SC_All;
+        m_hover = style()->hitTestComplexControl(QStyle::CC_ScrollBar, &option,
+                                                 static_cast<QHoverEvent *>(event)->position().toPoint(), this);
+    }
+    return QScrollBar::event(event);
+}
+
+void RowBandScrollBar::mousePressEvent(QMouseEvent *event)
+{
+    m_held = true;
+    QScrollBar::mousePressEvent(event);
+}
+
+void RowBandScrollBar::mouseReleaseEvent(QMouseEvent *event)
+{
+    QScrollBar::mouseReleaseEvent(event);
+    m_held = event->buttons() != Qt::NoButton;
+    if (!m_held)
+        update();
+}
+
+void RowBandScrollBar::hideEvent(QHideEvent *event)
+{
+    QScrollBar::hideEvent(event);
+    m_held = false;
+}
+
+void RowBandScrollBar::paintEvent(QPaintEvent *event)
+{
+    const double ratio = devicePixelRatioF();
+    if (m_held || height() <= kBandRows || ratio != std::round(ratio) || style()->inherits("QStyleSheetStyle")) {
+        QScrollBar::paintEvent(event);
+        return;
+    }
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    option.subControls = QStyle::SC_All;
+    option.activeSubControls = m_hover;
+    QList<QImage> bands;
+    for (int y = 0; y < height(); y += kBandRows) {
+        QImage band(QSize(width(), kBandRows) * int(ratio), QImage::Format_ARGB32_Premultiplied);
+        band.setDevicePixelRatio(ratio);
+        band.fill(Qt::transparent);
+        {
+            QPainter painter(&band);
+            painter.translate(0, -y);
+            style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, this);
+        }
+        const int rows = std::min(band.height(), int((height() - y) * ratio));
+        for (int row = 0; row < rows; ++row) {
+            const auto *pixel = reinterpret_cast<const QRgb *>(band.constScanLine(row));
+            if (std::any_of(pixel, pixel + band.width(), [](QRgb p) { return qAlpha(p) != 255; })) {
+                QScrollBar::paintEvent(event);
+                return;
+            }
+        }
+        bands.append(std::move(band));
+    }
+    QPainter painter(this);
+    for (qsizetype i = 0; i < bands.size(); ++i)
+        painter.drawImage(QPointF(0, double(i * kBandRows)), bands.at(i));
+}
+
+} // namespace dez
