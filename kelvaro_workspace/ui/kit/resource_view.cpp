@@ -117,6 +117,17 @@ ResourceView::ResourceView(ViewedResource *resource, std::function<void()> retry
     setResource(resource);
 }
 
+ResourceView::ResourceView(ViewedResource *resource, std::function<void()> retry, QWidget *parent, PlacedBuilder builder)
+    : QWidget(parent)
+    , m_retry(std::move(retry))
+    , m_placedBuilder(std::move(builder))
+{
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(4);
+    setResource(resource);
+}
+
 ResourceView::~ResourceView()
 {
     if (m_resource)
@@ -172,7 +183,9 @@ void ResourceView::refresh()
                 m_layout->removeWidget(m_content);
                 delete m_content.data();
             }
-            m_content = m_builder ? m_builder(*state.data) : new QWidget;
+            m_content = m_placedBuilder ? m_placedBuilder(*state.data, this)
+                        : m_builder       ? m_builder(*state.data)
+                                          : new QWidget;
             m_builtFrom = shown;
             m_layout->insertWidget(0, m_content);
         }
