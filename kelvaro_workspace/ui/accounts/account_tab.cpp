@@ -434,7 +434,8 @@ void AccountTab::refreshParts()
     const auto replace = [this](QWidget *old, QWidget *made) {
         delete m_body->layout()->replaceWidget(old, made);
         delete old;
-        made->show();
+        if (isVisible())
+            made->show();
     };
     for (int i = 0; i < figures.size() && i < m_figures.size(); ++i)
         replace(m_figures.at(i), figures.at(i));
@@ -477,9 +478,13 @@ void AccountTab::rebuild()
     }
     body->addStretch(1);
     m_column->addWidget(m_body);
-    m_body->show(); // made while the tab may already be shown
-    if (m_settings)
-        m_settings->show();
+    // Made while the tab may already be shown; a tab not shown yet shows them with itself (shown
+    // now, they would take the style of wherever the tab stands before it is placed).
+    if (isVisible()) {
+        m_body->show();
+        if (m_settings)
+            m_settings->show();
+    }
 }
 
 } // namespace dez

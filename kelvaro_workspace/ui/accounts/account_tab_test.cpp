@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace dez;
@@ -277,6 +278,28 @@ private Q_SLOTS:
         QVERIFY(settings->isVisible());
         QCOMPARE(tab.findChildren<QWidget *>(u"trading-account-row"_s).size(), 1);
         QVERIFY(tab.findChild<QWidget *>(u"trading-accounts"_s)->isVisible());
+    }
+
+    // Made apart, the tab and its settings card take no style until they are placed and shown
+    // (a style taken where it was made is taken again where it goes); shown, all of it shows.
+    void madeApartItTakesItsStyleWhereItIsShown()
+    {
+        auto *settings = new QLineEdit;
+        auto *tab = new AccountTab(AccountTabInputs{summaryOf(1), {}, {}}, settings);
+        const QList<QWidget *> made = tab->findChildren<QWidget *>();
+        QVERIFY(std::none_of(made.cbegin(), made.cend(), [](QWidget *w) { return w->testAttribute(Qt::WA_WState_Polished); }));
+        QWidget window;
+        installDezTheme(&window, dezTheme(false));
+        auto *column = new QVBoxLayout(&window);
+        column->addWidget(tab);
+        window.resize(900, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(settings->isVisible());
+        QCOMPARE(tab->findChildren<QWidget *>(u"glance-card"_s).size(), 3);
+        for (QWidget *card : tab->findChildren<QWidget *>(u"glance-card"_s))
+            QVERIFY(card->isVisible());
+        QVERIFY(tab->findChild<QWidget *>(u"trading-accounts"_s)->isVisible());
     }
 
     void hairlineTakesTheThemeLine()
