@@ -1,4 +1,4 @@
-// The opening of the Smart Calendar and Trading Bots pages, each made in its place in a 1280×800
+// The opening of the Smart Calendar, Trading Bots and My Account pages, each made in its place in a 1280×800
 // window under the desktop theme's style sheet (as the shell makes them), over the demo's data for
 // the demo member (the server double runs in a child process of this program, so its work is not
 // counted). The figure is the UI thread's processor time from the construction until its data has
@@ -18,8 +18,11 @@
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
 #include "kelvaro_workspace/ui/bots/desktop_bot_studio.h"
 #include "kelvaro_workspace/ui/bots/inline_bot_settings.h"
+#include "kelvaro_workspace/ui/accounts/account_overview.h"
+#include "kelvaro_workspace/ui/accounts/account_settings_card.h"
 #include "kelvaro_workspace/ui/calendar/smart_calendar_page.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/social/creator_profile.h"
 #include "platform/dez_origin.h"
 #include "testing/routes/api_routes.h"
 #include "testing/routes/demo_routes.h"
@@ -161,6 +164,12 @@ bool calendarShown(QWidget *widget)
     return page->content()->findChild<QWidget *>(QStringLiteral("calendar-summary")) != nullptr;
 }
 
+bool accountShown(QWidget *widget)
+{
+    auto *page = static_cast<NativeCreatorProfile *>(widget);
+    return page->profileRead() && page->overview() && page->overview()->state().posts.has_value();
+}
+
 bool botsShown(QWidget *widget)
 {
     return widget->findChild<InlineBotSettings *>() != nullptr
@@ -210,7 +219,7 @@ int main(int argc, char **argv)
     UiWork bare;
     if (!openings("a bare window", [](QWidget *slot) { return new QWidget(slot); }, [](QWidget *) { return true; }, bare))
         return 2;
-    // --only calendar|bots measures one page (for a profile of it).
+    // --only calendar|bots|account measures one page (for a profile of it).
     const QStringList arguments = QCoreApplication::arguments();
     const qsizetype only = arguments.indexOf(QStringLiteral("--only"));
     const auto measured = [&arguments, only](const char *page) {
@@ -245,6 +254,22 @@ int main(int argc, char **argv)
         if (!shown)
             return 2;
         within = report("Trading Bots", "opening", opened, kOpenBudgetMs, bare) && within;
+    }
+
+    // My Account: the member's own profile over the account view, as the tools page shows it.
+    if (measured("account")) {
+        runTask(store.load(QStringLiteral("tools:/api/account"), QStringLiteral("/api/account")));
+        runTask(store.load(QStringLiteral("account-slots"), QStringLiteral("/api/accounts/summary")));
+        UiWork opened;
+        std::unique_ptr<Window> shown = openings(
+            "My Account",
+            [&store](QWidget *slot) {
+                return new NativeCreatorProfile(&store, [] { return AccountSettingsFields(); }, [](const QString &) {}, slot);
+            },
+            accountShown, opened);
+        if (!shown)
+            return 2;
+        within = report("My Account", "opening", opened, kOpenBudgetMs, bare) && within;
     }
 
     AppLifecycle::instance().reset();
