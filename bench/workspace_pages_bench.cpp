@@ -10,6 +10,7 @@
 // Budget: each opening and the calendar's switch at most 50 ms of UI-thread work, held on the
 // median (the longest stall of the window a member may notice).
 #include "bench/bench_child_double.h"
+#include "bench/bench_demo_member.h"
 #include "bench/bench_ui_work.h"
 #include "kelvaro_workspace/core/server/dez_api.h"
 #include "kelvaro_workspace/core/server/http_client.h"
@@ -24,19 +25,12 @@
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/social/creator_profile.h"
 #include "platform/dez_origin.h"
-#include "testing/routes/api_routes.h"
-#include "testing/routes/demo_routes.h"
 #include "testing/routes/front_door_routes.h"
 #include "testing/routes/store_routes.h"
 #include "testing/run_task.h"
 #include "testing/temp_folders.h"
 
 #include <QApplication>
-#include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkCookie>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QScopeGuard>
 #include <QVBoxLayout>
 
@@ -56,51 +50,6 @@ constexpr double kOpenBudgetMs = 50.0;
 constexpr double kSwitchBudgetMs = 50.0;
 const QString kAccount = QStringLiteral("acc-ready");
 const QSize kWindow(1280, 800);
-
-int serveDemo()
-{
-    ApiServerDouble server;
-    if (!server.start()) {
-        std::fprintf(stderr, "workspace_pages_bench: the server double cannot listen\n");
-        return 1;
-    }
-    addDemoRoutes(server);
-    std::printf("origin %s\n", qPrintable(server.origin()));
-    std::fflush(stdout);
-    return QCoreApplication::exec();
-}
-
-std::optional<DezSession> signIn(const QString &origin)
-{
-    QNetworkAccessManager net;
-    QNetworkRequest request(QUrl(origin + QStringLiteral("/api/auth/sign-in/email")));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    const QJsonObject body{{QStringLiteral("email"), QLatin1String(FrontDoorRoutes::kMemberEmail)},
-                           {QStringLiteral("password"), QLatin1String(FrontDoorRoutes::kMemberPassword)}};
-    std::unique_ptr<QNetworkReply> reply(net.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact)));
-    spinUntil([&reply] { return reply->isFinished(); });
-    for (const QNetworkCookie &cookie : QNetworkCookie::parseCookies(reply->rawHeader("Set-Cookie"))) {
-        const QString name = QString::fromLatin1(cookie.name());
-        if (name == DezSession::kSecureCookieName || name == DezSession::kCookieName)
-            return DezSession{name, QString::fromLatin1(cookie.value()), QDateTime::currentDateTimeUtc().addDays(1)};
-    }
-    return std::nullopt;
-}
-
-// Until the UI thread has done what was set off: queued calls, posted layouts, the paint.
-void drain()
-{
-    for (int pass = 0; pass < 3; ++pass) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers | QEventLoop::ExcludeUserInputEvents);
-    }
-}
-
-void settle()
-{
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    drain();
-}
 
 // A window of the workspace's size under the desktop theme, with a slot the page is made in.
 struct Window {
@@ -133,13 +82,13 @@ std::unique_ptr<Window> openings(const char *name, const Build &build, const Rea
     for (int i = 0; i < kBuilds; ++i) {
         kept.reset();
         kept = std::make_unique<Window>();
-        settle();
+        settleUiWork();
         bool arrived = false;
         figures.time([&] {
             kept->page = build(kept->slot);
             kept->slot->layout()->addWidget(kept->page);
             arrived = spinUntil([&] { return ready(kept->page); }, 60000);
-            drain();
+            drainUiWork();
         });
         if (!arrived) {
             std::fprintf(stderr, "workspace_pages_bench: %s did not show its data\n", name);
@@ -182,38 +131,16 @@ int main(int argc, char **argv)
 {
     if (servesAsChild(argc, argv)) {
         QCoreApplication app(argc, argv);
-        return serveDemo();
+        return serveDemoDouble("workspace_pages_bench");
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     AppLifecycle::instance().reset();
-    QProcess serverDouble;
-    const QString origin = startChildDouble(serverDouble);
-    const auto stopDouble = qScopeGuard([&serverDouble] {
-        serverDouble.kill();
-        serverDouble.waitForFinished();
-    });
-    if (origin.isEmpty()) {
-        std::fprintf(stderr, "workspace_pages_bench: the server double did not start\n");
+    // The hosted workspace's store of the demo member on its first account.
+    DemoMemberStore run("workspace_pages_bench", kAccount);
+    if (!run.store())
         return 2;
-    }
-    TempFolders folders;
-    DezOrigin::set(origin);
-    const std::optional<DezSession> session = signIn(origin);
-    if (!session) {
-        std::fprintf(stderr, "workspace_pages_bench: the demo member could not sign in\n");
-        return 2;
-    }
-    DezApiOptions options;
-    options.origin = origin;
-    options.tradingVault = std::make_shared<MemoryVault>();
-    auto api = std::make_unique<DezApi>(std::make_shared<NetworkHttpClient>(), std::make_shared<MemoryVault>(),
-                                        std::move(options));
-    DezStore store(std::move(api), std::make_shared<MemoryDevicePreferences>(), std::make_shared<NoResearchCache>());
-    const QJsonObject member{{QStringLiteral("id"), QStringLiteral("demo-member")},
-                             {QStringLiteral("email"), QLatin1String(FrontDoorRoutes::kMemberEmail)},
-                             {QStringLiteral("name"), QStringLiteral("Demo Trader")}};
-    runTask(store.attachPresentationSession(QJsonObject(), member, kAccount, std::make_shared<const DezSession>(*session)));
+    DezStore &store = *run.store();
 
     bool within = true;
     UiWork bare;
@@ -237,10 +164,10 @@ int main(int argc, char **argv)
         auto *page = static_cast<SmartCalendarPage *>(shown->page);
         UiWork switched;
         for (int i = 0; i < kSwitches; ++i) {
-            settle();
+            settleUiWork();
             switched.time([&] {
                 page->setShowReleased(i % 2 == 0);
-                drain();
+                drainUiWork();
             });
         }
         within = report("Smart Calendar", "opening", opened, kOpenBudgetMs, bare) && within;
