@@ -107,20 +107,21 @@ ResourceViewLook ResourceViewLook::of(const ResourceState &state)
 }
 
 ResourceView::ResourceView(ViewedResource *resource, std::function<void()> retry, Builder builder, QWidget *parent)
-    : QWidget(parent)
-    , m_retry(std::move(retry))
-    , m_builder(std::move(builder))
+    : ResourceView(resource, std::move(retry), std::move(builder), {}, parent)
 {
-    m_layout = new QVBoxLayout(this);
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(4);
-    setResource(resource);
 }
 
 ResourceView::ResourceView(ViewedResource *resource, std::function<void()> retry, QWidget *parent, PlacedBuilder builder)
+    : ResourceView(resource, std::move(retry), {}, std::move(builder), parent)
+{
+}
+
+ResourceView::ResourceView(ViewedResource *resource, std::function<void()> retry, Builder builder, PlacedBuilder placed,
+                           QWidget *parent)
     : QWidget(parent)
     , m_retry(std::move(retry))
-    , m_placedBuilder(std::move(builder))
+    , m_builder(std::move(builder))
+    , m_placedBuilder(std::move(placed))
 {
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);

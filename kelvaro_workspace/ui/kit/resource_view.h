@@ -94,6 +94,7 @@ public:
     QPushButton *retryButton() const { return m_retryButton; }
 
 private:
+    ResourceView(ViewedResource *resource, std::function<void()> retry, Builder builder, PlacedBuilder placed, QWidget *parent);
     void clear();
 
     ViewedResource *m_resource = nullptr;
