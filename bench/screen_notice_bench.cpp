@@ -15,6 +15,7 @@
 // Flow Studio at most 50 ms, of My Account at most 100 ms (a screen's whole opening), also held
 // on the median; My Account's answer for one part at most 16 ms, a frame.
 #include "bench/bench_child_double.h"
+#include "bench/bench_demo_member.h"
 #include "bench/bench_ui_work.h"
 #include "kelvaro_workspace/core/chat/chat_controller.h"
 #include "kelvaro_workspace/core/feed/feed_timeline.h"
@@ -71,55 +72,6 @@ constexpr double kAnswerBudgetMs = 16.0;
 const QString kAccount = QStringLiteral("acc-ready");
 const QSize kWindow(1280, 800);
 
-int serveDemo()
-{
-    ApiServerDouble server;
-    if (!server.start()) {
-        std::fprintf(stderr, "screen_notice_bench: the server double cannot listen\n");
-        return 1;
-    }
-    addDemoRoutes(server);
-    std::printf("origin %s\n", qPrintable(server.origin()));
-    std::fflush(stdout);
-    return QCoreApplication::exec();
-}
-
-// The demo member's session, as the workspace sign-in gets it.
-std::optional<DezSession> signIn(const QString &origin)
-{
-    QNetworkAccessManager net;
-    QNetworkRequest request(QUrl(origin + QStringLiteral("/api/auth/sign-in/email")));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    const QJsonObject body{{QStringLiteral("email"), QLatin1String(FrontDoorRoutes::kMemberEmail)},
-                           {QStringLiteral("password"), QLatin1String(FrontDoorRoutes::kMemberPassword)}};
-    std::unique_ptr<QNetworkReply> reply(net.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact)));
-    spinUntil([&reply] { return reply->isFinished(); });
-    for (const QNetworkCookie &cookie : QNetworkCookie::parseCookies(reply->rawHeader("Set-Cookie"))) {
-        const QString name = QString::fromLatin1(cookie.name());
-        // A session cookie names no expiry; the session lasts the benchmark's run.
-        if (name == DezSession::kSecureCookieName || name == DezSession::kCookieName)
-            return DezSession{name, QString::fromLatin1(cookie.value()), QDateTime::currentDateTimeUtc().addDays(1)};
-    }
-    return std::nullopt;
-}
-
-// Until the UI thread has done what the notice set off: the queued calls, the posted layouts and
-// the paint of what was marked dirty. The double's frames wait until the next round.
-void drain()
-{
-    for (int pass = 0; pass < 3; ++pass) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers | QEventLoop::ExcludeUserInputEvents);
-    }
-}
-
-// Everything, the double's frames too, before the next notice.
-void settle()
-{
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    drain();
-}
-
 // A screen in a window of its own at the workspace's size.
 struct Shown {
     std::unique_ptr<QWidget> window;
@@ -152,12 +104,12 @@ std::optional<Shown> firstBuilds(const char *name, const Build &build, const Rea
     std::optional<Shown> kept;
     for (int i = 0; i < kBuilds; ++i) {
         kept.reset();
-        settle();
+        settleUiWork();
         bool arrived = false;
         figures.time([&] {
             kept = show(build, dress);
             arrived = spinUntil([&] { return ready(kept->page); }, 60000);
-            drain();
+            drainUiWork();
         });
         if (!arrived) {
             std::fprintf(stderr, "screen_notice_bench: %s did not show its data\n", name);
@@ -170,10 +122,10 @@ std::optional<Shown> firstBuilds(const char *name, const Build &build, const Rea
 void notices(UiWork &figures, const std::function<void(int)> &notice)
 {
     for (int i = 0; i < kNotices; ++i) {
-        settle();
+        settleUiWork();
         figures.time([&] {
             notice(i);
-            drain();
+            drainUiWork();
         });
     }
 }
@@ -244,40 +196,16 @@ int main(int argc, char **argv)
 {
     if (servesAsChild(argc, argv)) {
         QCoreApplication app(argc, argv);
-        return serveDemo();
+        return serveDemoDouble("screen_notice_bench");
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     AppLifecycle::instance().reset();
-    QProcess serverDouble;
-    const QString origin = startChildDouble(serverDouble);
-    const auto stopDouble = qScopeGuard([&serverDouble] {
-        serverDouble.kill();
-        serverDouble.waitForFinished();
-    });
-    if (origin.isEmpty()) {
-        std::fprintf(stderr, "screen_notice_bench: the server double did not start\n");
+    // The hosted workspace's store of the demo member on its first account.
+    DemoMemberStore run("screen_notice_bench", kAccount);
+    if (!run.store())
         return 2;
-    }
-    TempFolders folders;
-    DezOrigin::set(origin);
-    const std::optional<DezSession> session = signIn(origin);
-    if (!session) {
-        std::fprintf(stderr, "screen_notice_bench: the demo member could not sign in\n");
-        return 2;
-    }
-
-    // The hosted workspace's store of the demo member on its first account, and its chat.
-    DezApiOptions options;
-    options.origin = origin;
-    options.tradingVault = std::make_shared<MemoryVault>();
-    auto api = std::make_unique<DezApi>(std::make_shared<NetworkHttpClient>(), std::make_shared<MemoryVault>(),
-                                        std::move(options));
-    DezStore store(std::move(api), std::make_shared<MemoryDevicePreferences>(), std::make_shared<NoResearchCache>());
-    const QJsonObject member{{QStringLiteral("id"), QStringLiteral("demo-member")},
-                             {QStringLiteral("email"), QLatin1String(FrontDoorRoutes::kMemberEmail)},
-                             {QStringLiteral("name"), QStringLiteral("Demo Trader")}};
-    runTask(store.attachPresentationSession(QJsonObject(), member, kAccount, std::make_shared<const DezSession>(*session)));
+    DezStore &store = *run.store();
     ChatController chat(&store);
     runTask(chat.start());
     const auto withChat = [&chat](QWidget &window) { ChatScope::install(&window, &chat); };
@@ -320,7 +248,7 @@ int main(int argc, char **argv)
             return tick;
         };
         state.onChartPrice(sameQuote(0));
-        settle();
+        settleUiWork();
         UiWork changed;
         notices(changed, [&store](int) { Q_EMIT store.changed(); });
         UiWork quote;

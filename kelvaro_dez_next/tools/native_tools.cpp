@@ -543,7 +543,13 @@ void NativeTools::rebuild(bool always)
             if (self)
                 self->loadView(true);
         },
-        [self](const QJsonObject &data) -> QWidget * { return self ? self->buildSection(data) : new QWidget; }, content);
+        content, [self](const QJsonObject &data, QWidget *in) -> QWidget * {
+            if (!self)
+                return new QWidget;
+            // The section's view before the view is told back: the own profile is made in it.
+            self->m_view = static_cast<ResourceView *>(in);
+            return self->buildSection(data);
+        });
     view->setObjectName(QStringLiteral("tools-section"));
     // The view lets go of its resource in its own destructor; the resource goes right after.
     connect(view, &QObject::destroyed, [resource] { delete resource; });

@@ -222,6 +222,31 @@ private Q_SLOTS:
         QCOMPARE(profile->ownPage() != nullptr, registration);
     }
 
+    // The own profile is made in its place in the page, never apart and then moved in: a move
+    // styles all of it again.
+    void theOwnProfileIsMadeInItsPlace()
+    {
+        ToolsFixture t;
+        t.accounts.member = QJsonObject{{u"name"_s, u"Dara"_s}, {u"status"_s, u"approved"_s}};
+        struct MadeApart : QObject {
+            int moves = 0;
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                if (event->type() == QEvent::ParentChange && qobject_cast<NativeCreatorProfile *>(watched))
+                    ++moves;
+                return false;
+            }
+        } apart;
+        qApp->installEventFilter(&apart);
+        const auto remove = qScopeGuard([&apart] { qApp->removeEventFilter(&apart); });
+        NativeTools::Options options;
+        options.embedded = true;
+        t.open(u"/app/account"_s, options);
+        QTRY_VERIFY_WITH_TIMEOUT(t.find<QWidget>(u"account-overview"_s), kWait);
+        QVERIFY(t.page->sectionView()->isAncestorOf(t.page->findChild<NativeCreatorProfile *>()));
+        QCOMPARE(apart.moves, 0);
+    }
+
     // The originals pages stand in for the whole page: nothing is read and nothing polls.
     void theOriginalsPagesTakeTheirPaths_data()
     {

@@ -119,12 +119,21 @@ QWidget *NativeTools::profileSection(const QJsonObject &data)
         return privateProfile(data);
     QPointer self(this);
     // The kept view in this build's holder, which stands in the section's view from the start: a
-    // holder built apart would restyle the whole profile once more when placed.
-    const auto holdOwnView = [this] {
-        auto *holder = new QWidget(m_view);
-        auto *v = new QVBoxLayout(holder);
+    // holder built apart would restyle the whole profile once more when placed. A profile made
+    // now is made in the holder.
+    QWidget *holder = nullptr;
+    const auto newHolder = [this] {
+        auto *box = new QWidget(m_view);
+        auto *v = new QVBoxLayout(box);
         v->setContentsMargins(0, 0, 0, 0);
-        v->addWidget(m_ownView);
+        return box;
+    };
+    if (!m_ownView)
+        holder = newHolder();
+    const auto holdOwnView = [this, &holder, &newHolder] {
+        if (!holder)
+            holder = newHolder();
+        holder->layout()->addWidget(m_ownView);
         m_ownView->show();
         return holder;
     };
@@ -135,7 +144,7 @@ QWidget *NativeTools::profileSection(const QJsonObject &data)
             m_ownView = new NativeCreatorProfile(m_store, QList<QWidget *>{section}, [self](const QString &path) {
                 if (self)
                     self->openFromAccount(path);
-            });
+            }, holder);
         else
             m_ownView->setPrivateSections({section});
         return holdOwnView();
@@ -168,7 +177,7 @@ QWidget *NativeTools::profileSection(const QJsonObject &data)
         m_ownView = new NativeCreatorProfile(m_store, settings, [self](const QString &path) {
             if (self)
                 self->openFromAccount(path);
-        });
+        }, holder);
     }
     // The phone's own profile page: the overview fills the page with its own Back and refresh.
     const bool ownPage = ownProfilePage();

@@ -75,7 +75,7 @@ AccountOverview::AccountOverview(Inputs inputs, QWidget *settings, QWidget *pare
     m_partColumn->setSpacing(14);
     m_column->addWidget(m_part);
     m_tabs = new QStackedWidget(this);
-    m_accountTab = new AccountTab({m_in.slots, m_in.member, m_in.openPath}, settings);
+    m_accountTab = new AccountTab({m_in.slots, m_in.member, m_in.openPath}, settings, m_tabs);
     m_tabs->addWidget(m_accountTab);
     m_partColumn->addWidget(m_tabs);
     m_partColumn->addStretch(1);

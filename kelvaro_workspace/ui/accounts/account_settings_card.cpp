@@ -262,8 +262,12 @@ void AccountSettingsCard::build()
 
     m_content = new GlassCard(content, this);
     layout()->addWidget(m_content);
-    m_content->show(); // made while the card may already be shown
-    m_name->show();
+    // Made while the card may already be shown. A card not shown yet shows them with itself:
+    // shown now, they would take the style of wherever the card stands before it is placed.
+    if (isVisible()) {
+        m_content->show();
+        m_name->show();
+    }
     setOnSaveName(m_fields.onSaveName);
 }
 

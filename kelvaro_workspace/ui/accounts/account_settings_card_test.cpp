@@ -11,6 +11,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace dez;
@@ -97,6 +98,29 @@ private Q_SLOTS:
         QStringList shown = rowsOf(card);
         shown.removeAll(u"settings-email"_s);
         QCOMPARE(shown, rows);
+    }
+
+    // Made apart, the card takes no style until it is placed and shown (a style taken where it
+    // was made is taken again where it goes); shown, its rows show.
+    void madeApartItTakesItsStyleWhereItIsShown()
+    {
+        Heard heard;
+        auto *card = new AccountSettingsCard(fields(heard));
+        const QList<QWidget *> made = card->findChildren<QWidget *>();
+        QVERIFY(std::none_of(made.cbegin(), made.cend(), [](QWidget *w) { return w->testAttribute(Qt::WA_WState_Polished); }));
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        column->addWidget(card);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(card->nameField()->isVisible());
+        QVERIFY(card->findChild<QWidget *>(u"settings-sign-out"_s)->isVisible());
+        // Built again while shown, it shows at once.
+        AccountSettingsFields other = fields(heard);
+        other.email = u"other@example.com"_s;
+        card->setFields(other);
+        QVERIFY(card->nameField()->isVisible());
+        QVERIFY(card->findChild<QWidget *>(u"settings-sign-out"_s)->isVisible());
     }
 
     void actionsReachTheCreator()

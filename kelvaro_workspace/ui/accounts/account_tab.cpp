@@ -365,7 +365,11 @@ void AccountTab::setInputs(AccountTabInputs inputs)
     // Every change of the store comes here; the tab is built again only for other data.
     const bool same = inputs.slots == m_inputs.slots && inputs.member == m_inputs.member;
     m_inputs = std::move(inputs);
-    if (!same)
+    if (same)
+        return;
+    if (m_body)
+        refreshParts();
+    else
         rebuild();
 }
 
@@ -379,16 +383,8 @@ void AccountTab::resizeEvent(QResizeEvent *event)
     }
 }
 
-void AccountTab::rebuild()
+QList<QWidget *> AccountTab::makeFigures()
 {
-    // The settings card belongs to the creator: it moves to the new body and keeps what was typed.
-    if (m_settings)
-        m_settings->setParent(this);
-    delete m_body;
-    m_body = new QWidget(this);
-    auto *body = new QVBoxLayout(m_body);
-    body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(16);
     // The latest inputs' way out, as a build can outlast the inputs it was made from.
     const auto open = [self = QPointer(this)](const QString &path) {
         return [self, path] {
@@ -399,43 +395,96 @@ void AccountTab::rebuild()
     const QList<Glance> glances{
         membershipGlance(m_inputs.slots, QDateTime::currentMSecsSinceEpoch(), open(QStringLiteral("/app/billing"))),
         slotsGlance(m_inputs.slots, open(QStringLiteral("/app/accounts"))), memberSinceGlance(m_inputs.member)};
-    auto *accounts = new TradingAccounts(m_inputs.slots, open(QStringLiteral("/app/accounts")), m_wide, m_body);
+    QList<QWidget *> figures;
+    if (m_wide) {
+        for (const Glance &glance : glances)
+            figures.append(glance.card());
+        return figures;
+    }
+    auto *rows = new QWidget;
+    auto *rowColumn = new QVBoxLayout(rows);
+    rowColumn->setContentsMargins(0, 0, 0, 0);
+    rowColumn->setSpacing(0);
+    for (int i = 0; i < glances.size(); ++i) {
+        if (i > 0)
+            rowColumn->addWidget(new Hairline(rows));
+        rowColumn->addWidget(glances.at(i).row());
+    }
+    auto *card = new GlassCard(rows, m_body);
+    card->setObjectName(QStringLiteral("glance-rows"));
+    figures.append(card);
+    return figures;
+}
+
+QWidget *AccountTab::makeAccounts()
+{
+    const QPointer self(this);
+    return new TradingAccounts(m_inputs.slots, [self] {
+        if (self && self->m_inputs.openPath)
+            self->m_inputs.openPath(QStringLiteral("/app/accounts"));
+    }, m_wide, m_body);
+}
+
+void AccountTab::refreshParts()
+{
+    // New figures and accounts in the places of the old: the settings card stays where it stands,
+    // as each move of a card shown before styles all of it again.
+    const QList<QWidget *> figures = makeFigures();
+    QWidget *accounts = makeAccounts();
+    const auto replace = [this](QWidget *old, QWidget *made) {
+        delete m_body->layout()->replaceWidget(old, made);
+        delete old;
+        if (isVisible())
+            made->show();
+    };
+    for (int i = 0; i < figures.size() && i < m_figures.size(); ++i)
+        replace(m_figures.at(i), figures.at(i));
+    replace(m_accounts, accounts);
+    m_figures = figures;
+    m_accounts = accounts;
+}
+
+void AccountTab::rebuild()
+{
+    // The settings card belongs to the creator: it moves to the new body and keeps what was typed.
+    if (m_settings)
+        m_settings->setParent(this);
+    delete m_body;
+    m_body = new QWidget(this);
+    auto *body = new QVBoxLayout(m_body);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(16);
+    m_figures = makeFigures();
+    m_accounts = makeAccounts();
     if (m_wide) {
         auto *figures = new QHBoxLayout;
         figures->setSpacing(16);
-        for (const Glance &glance : glances)
-            figures->addWidget(glance.card(), 1);
+        for (QWidget *card : std::as_const(m_figures))
+            figures->addWidget(card, 1);
         body->addLayout(figures);
         auto *lower = new QHBoxLayout;
         lower->setSpacing(16);
-        lower->addWidget(accounts, 3, Qt::AlignTop);
+        lower->addWidget(m_accounts, 3, Qt::AlignTop);
         if (m_settings)
             lower->addWidget(m_settings, 2, Qt::AlignTop);
         else
             lower->addStretch(2);
         body->addLayout(lower);
     } else {
-        auto *rows = new QWidget;
-        auto *rowColumn = new QVBoxLayout(rows);
-        rowColumn->setContentsMargins(0, 0, 0, 0);
-        rowColumn->setSpacing(0);
-        for (int i = 0; i < glances.size(); ++i) {
-            if (i > 0)
-                rowColumn->addWidget(new Hairline(rows));
-            rowColumn->addWidget(glances.at(i).row());
-        }
-        auto *card = new GlassCard(rows, m_body);
-        card->setObjectName(QStringLiteral("glance-rows"));
-        body->addWidget(card);
-        body->addWidget(accounts);
+        body->addWidget(m_figures.constFirst());
+        body->addWidget(m_accounts);
         if (m_settings)
             body->addWidget(m_settings);
     }
     body->addStretch(1);
     m_column->addWidget(m_body);
-    m_body->show(); // made while the tab may already be shown
-    if (m_settings)
-        m_settings->show();
+    // Made while the tab may already be shown; a tab not shown yet shows them with itself (shown
+    // now, they would take the style of wherever the tab stands before it is placed).
+    if (isVisible()) {
+        m_body->show();
+        if (m_settings)
+            m_settings->show();
+    }
 }
 
 } // namespace dez

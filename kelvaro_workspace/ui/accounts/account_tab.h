@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QJsonObject>
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -111,11 +112,17 @@ protected:
 
 private:
     void rebuild();
+    void refreshParts();
+    QList<QWidget *> makeFigures();
+    QWidget *makeAccounts();
 
     AccountTabInputs m_inputs;
     QPointer<QWidget> m_settings;
     QVBoxLayout *m_column;
     QWidget *m_body = nullptr;
+    // The three glance cards (wide) or their one card of rows (narrow), and the accounts card.
+    QList<QWidget *> m_figures;
+    QWidget *m_accounts = nullptr;
     bool m_wide = false;
 };
 

@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace dez;
@@ -235,6 +236,70 @@ private Q_SLOTS:
         QCOMPARE(tab.settings(), settings);
         QCOMPARE(settings->text(), u"typed"_s);
         QVERIFY(settings->isVisibleTo(&tab));
+    }
+
+    // New figures replace the old in their places, wide or narrow; the settings card, shown
+    // already, is never moved (each move styles all of it again) and keeps what was typed.
+    void newInputsLeaveTheSettingsCardInPlace_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << 860;
+        QTest::newRow("narrow") << 600;
+    }
+
+    void newInputsLeaveTheSettingsCardInPlace()
+    {
+        QFETCH(int, width);
+        auto *settings = new QLineEdit;
+        AccountTab tab(AccountTabInputs{std::nullopt, {}, {}}, settings);
+        tab.resize(width, 700);
+        tab.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tab));
+        settings->setText(u"typed"_s);
+        struct Moves : QObject {
+            QObject *watched = nullptr;
+            int moves = 0;
+            bool eventFilter(QObject *object, QEvent *event) override
+            {
+                if (object == watched && event->type() == QEvent::ParentChange)
+                    ++moves;
+                return false;
+            }
+        } moves;
+        moves.watched = settings;
+        settings->installEventFilter(&moves);
+        tab.setInputs(AccountTabInputs{summaryOf(2), {}, {}});
+        QCOMPARE(texts(&tab, u"card-title"_s), QStringList{u"2 accounts"_s});
+        QCOMPARE(texts(&tab, u"glance-value"_s).size(), 3);
+        tab.setInputs(AccountTabInputs{summaryOf(1), {}, {}});
+        QCOMPARE(texts(&tab, u"card-title"_s), QStringList{u"1 account"_s});
+        QCOMPARE(moves.moves, 0);
+        QCOMPARE(settings->text(), u"typed"_s);
+        QVERIFY(settings->isVisible());
+        QCOMPARE(tab.findChildren<QWidget *>(u"trading-account-row"_s).size(), 1);
+        QVERIFY(tab.findChild<QWidget *>(u"trading-accounts"_s)->isVisible());
+    }
+
+    // Made apart, the tab and its settings card take no style until they are placed and shown
+    // (a style taken where it was made is taken again where it goes); shown, all of it shows.
+    void madeApartItTakesItsStyleWhereItIsShown()
+    {
+        auto *settings = new QLineEdit;
+        auto *tab = new AccountTab(AccountTabInputs{summaryOf(1), {}, {}}, settings);
+        const QList<QWidget *> made = tab->findChildren<QWidget *>();
+        QVERIFY(std::none_of(made.cbegin(), made.cend(), [](QWidget *w) { return w->testAttribute(Qt::WA_WState_Polished); }));
+        QWidget window;
+        installDezTheme(&window, dezTheme(false));
+        auto *column = new QVBoxLayout(&window);
+        column->addWidget(tab);
+        window.resize(900, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(settings->isVisible());
+        QCOMPARE(tab->findChildren<QWidget *>(u"glance-card"_s).size(), 3);
+        for (QWidget *card : tab->findChildren<QWidget *>(u"glance-card"_s))
+            QVERIFY(card->isVisible());
+        QVERIFY(tab->findChild<QWidget *>(u"trading-accounts"_s)->isVisible());
     }
 
     void hairlineTakesTheThemeLine()

@@ -139,6 +139,7 @@ private Q_SLOTS:
     void pollWait();
     void previewSendsNothing();
     void theSameAnswerKeepsTheStatusAndANewOneOnlyItsValues();
+    void theSettingsFormIsBuiltOnceAsTheScreenOpens();
     void theSheetRisesFromTheBottomOnAPhone_data();
     void theSheetRisesFromTheBottomOnAPhone();
 };
@@ -480,6 +481,21 @@ void BotWorkspaceTest::theSameAnswerKeepsTheStatusAndANewOneOnlyItsValues()
     QCOMPARE(x.button(u"bot-resume"_s), resume.data());
     QVERIFY(!resume->isEnabled());
     QVERIFY(pause->hasFocus());
+}
+
+// The form is built once from the first inputs the screen gives it, with the store's read
+// answer or without one; an answer that changes the settings builds it again.
+void BotWorkspaceTest::theSettingsFormIsBuiltOnceAsTheScreenOpens()
+{
+    Screen x;
+    auto *again = new BotWorkspace(x.f.store.get(), kBot, BotWorkspace::Options{true, true, {}, {}}, x.window.get());
+    QVERIFY(again->settingsForm()->findChild<QLineEdit *>());
+    QCOMPARE(again->settingsForm()->builds(), 1);
+    StoreFixture unread;
+    unread.signIn(kAccount);
+    const std::unique_ptr<BotWorkspace> fresh =
+        std::make_unique<BotWorkspace>(unread.store.get(), kBot, BotWorkspace::Options{true, true, {}, {}});
+    QCOMPARE(fresh->settingsForm()->builds(), 1);
 }
 
 void BotWorkspaceTest::theSheetRisesFromTheBottomOnAPhone_data()

@@ -96,7 +96,9 @@ void DesktopBotStudio::refresh()
         m_library = nullptr;
         m_fold = nullptr;
         QPointer<DezStore> store = m_store;
-        auto *padded = new QWidget;
+        // Made in their places from the start: a page moved in once made is styled all over again.
+        auto *scroll = transparentScrollArea(nullptr, this);
+        auto *padded = new QWidget(scroll->viewport());
         auto *column = new QVBoxLayout(padded);
         column->setContentsMargins(28, 24, 28, 24);
         m_catalog = new BotCatalog(m_store, [store](const QString &id) {
@@ -104,7 +106,9 @@ void DesktopBotStudio::refresh()
                 store->selectBot(id);
         }, padded);
         column->addWidget(m_catalog);
-        m_page = transparentScrollArea(padded);
+        scroll->setWidget(padded);
+        padded->setAutoFillBackground(false);
+        m_page = scroll;
         m_layout->addWidget(m_page);
         return;
     }
@@ -114,7 +118,7 @@ void DesktopBotStudio::refresh()
             m_page->deleteLater();
         }
         m_catalog = nullptr;
-        m_page = new QWidget;
+        m_page = new QWidget(this);
         auto *row = new QBoxLayout(QBoxLayout::LeftToRight, m_page);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(0);
@@ -136,7 +140,7 @@ void DesktopBotStudio::refresh()
             m_side->hide();
             m_side->deleteLater();
         }
-        m_side = buildSide(ids);
+        m_side = buildSide(ids, m_sideSlot);
         m_sideIds = ids;
         m_sideBeside = m_sideBySide;
         m_sideSlot->layout()->addWidget(m_side);
@@ -144,9 +148,21 @@ void DesktopBotStudio::refresh()
     fillSide();
 }
 
-QWidget *DesktopBotStudio::buildSide(const QStringList &ids)
+QWidget *DesktopBotStudio::buildSide(const QStringList &ids, QWidget *slot)
 {
-    auto *side = new QWidget;
+    // Beside the workspace the catalogue scrolls; narrow, it folds into one line above it.
+    QWidget *folded = nullptr;
+    m_fold = nullptr;
+    if (!m_sideBySide) {
+        folded = new QWidget(slot);
+        m_fold = new QToolButton(folded);
+        m_fold->setObjectName(QStringLiteral("desktop-bot-fold"));
+        m_fold->setCheckable(true);
+        m_fold->setChecked(m_foldOpen);
+        m_fold->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    QScrollArea *scroll = transparentScrollArea(nullptr, folded ? folded : slot);
+    auto *side = new QWidget(scroll->viewport());
     side->setObjectName(QStringLiteral("desktop-bot-side"));
     auto *column = new QVBoxLayout(side);
     column->setContentsMargins(16, 16, 16, 16);
@@ -185,23 +201,15 @@ QWidget *DesktopBotStudio::buildSide(const QStringList &ids)
     column->addWidget(m_library);
     column->addStretch(1);
 
-    m_fold = nullptr;
-    if (m_sideBySide) {
-        auto *scroll = transparentScrollArea(side);
+    scroll->setWidget(side);
+    side->setAutoFillBackground(false); // see-through, as the scroll's own content
+    if (!folded) {
         scroll->setFixedWidth(kSideWidth);
         return scroll;
     }
-    // Narrow: the side catalogue folds into one line above the workspace.
-    auto *folded = new QWidget;
     auto *stack = new QVBoxLayout(folded);
     stack->setContentsMargins(0, 0, 0, 0);
-    m_fold = new QToolButton(folded);
-    m_fold->setObjectName(QStringLiteral("desktop-bot-fold"));
-    m_fold->setCheckable(true);
-    m_fold->setChecked(m_foldOpen);
-    m_fold->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     stack->addWidget(m_fold);
-    auto *scroll = transparentScrollArea(side);
     scroll->setFixedHeight(kFoldedHeight);
     scroll->setVisible(m_foldOpen);
     stack->addWidget(scroll);

@@ -45,7 +45,7 @@ private:
     void refresh();
     // The side catalogue's widgets, made anew only when the offered modules or the layout change;
     // fillSide sets what they show.
-    QWidget *buildSide(const QStringList &ids);
+    QWidget *buildSide(const QStringList &ids, QWidget *slot);
     void fillSide();
 
     QPointer<DezStore> m_store;

@@ -213,7 +213,9 @@ InlineBotSettings::InlineBotSettings(DezStore *store, Apply apply, QWidget *cont
         m_contractPicker->setParent(this);
     m_editingRevision = m_inputs.revision;
     restore(m_inputs.settings);
-    rebuild();
+    // A host that gives its inputs only once it has read them builds the form then, once.
+    if (!m_inputs.botId.isEmpty() || !m_inputs.schema.isEmpty())
+        rebuild();
 }
 
 InlineBotSettings::Kind InlineBotSettings::kind() const
@@ -245,7 +247,7 @@ void InlineBotSettings::setInputs(Inputs inputs)
         && m_inputs.disasterStopReady == before.disasterStopReady && m_inputs.botId == before.botId
         && m_inputs.timeframe == before.timeframe && m_inputs.symbol == before.symbol;
     // The host refreshes often; a rebuild that changes nothing would only cost the member's cursor.
-    if (!same)
+    if (!same || !m_body)
         rebuild();
 }
 
@@ -360,8 +362,33 @@ void InlineBotSettings::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     const int wanted = inlineSettingsColumns(width(), platformAccessibility().textScale);
-    if (wanted != m_builtColumns)
-        scheduleRebuild();
+    if (m_body && wanted != m_builtColumns)
+        arrangeColumns(wanted);
+}
+
+void InlineBotSettings::arrangeColumns(int wanted)
+{
+    // The same inputs in the new columns: what the member typed and where the cursor is stay.
+    m_builtColumns = wanted;
+    const int across = wanted > 1 ? 2 : 1;
+    for (const ColumnGrid &held : std::as_const(m_grids)) {
+        if (!held.box)
+            continue;
+        auto *grid = static_cast<QGridLayout *>(held.box->layout());
+        for (const QPointer<QWidget> &cell : held.cells) {
+            if (cell)
+                grid->removeWidget(cell);
+        }
+        for (int c = 0; c < grid->columnCount(); ++c)
+            grid->setColumnStretch(c, c < across ? 1 : 0);
+        int i = 0;
+        for (const QPointer<QWidget> &cell : held.cells) {
+            if (cell) {
+                grid->addWidget(cell, i / across, i % across, Qt::AlignTop);
+                ++i;
+            }
+        }
+    }
 }
 
 void InlineBotSettings::scheduleRebuild()
@@ -393,6 +420,8 @@ void InlineBotSettings::rebuild()
         m_presets->setParent(this);
     QWidget *old = m_body;
     m_textInputs.clear();
+    m_grids.clear();
+    ++m_builds;
     m_builtColumns = inlineSettingsColumns(width(), platformAccessibility().textScale);
     m_body = buildBody();
     if (old) {
@@ -606,10 +635,14 @@ QWidget *InlineBotSettings::columns(const QList<QWidget *> &children)
     grid->setHorizontalSpacing(kInlineGap);
     grid->setVerticalSpacing(kInlineGap);
     const int across = m_builtColumns > 1 ? 2 : 1;
-    for (int i = 0; i < children.size(); ++i)
+    ColumnGrid held{box, {}};
+    for (int i = 0; i < children.size(); ++i) {
         grid->addWidget(children.at(i), i / across, i % across, Qt::AlignTop);
+        held.cells.append(children.at(i));
+    }
     for (int c = 0; c < across; ++c)
         grid->setColumnStretch(c, 1);
+    m_grids.append(std::move(held));
     return box;
 }
 

@@ -68,6 +68,8 @@ public:
     bool goldMode() const { return m_goldMode; }
     bool editable() const { return m_inputs.allowed && !m_inputs.applying; }
     BotSettingsPresets *presets() const { return m_presets; }
+    // How many times the form was built (a new width only moves its inputs between columns).
+    int builds() const { return m_builds; }
     // The text an input shows for a setting (the dollars text for "$gold").
     QString typedText(const QString &name) const;
 
@@ -111,6 +113,7 @@ private:
     void restore(const QJsonObject &map);
     void rebuild();
     void scheduleRebuild();
+    void arrangeColumns(int wanted);
     QWidget *buildBody();
     void markEdited();
 
@@ -168,6 +171,13 @@ private:
     QList<TextInput> m_textInputs;
     QString m_firstInvalid;
     int m_builtColumns = 0;
+    // The column grids of this build with their inputs in order, for another width.
+    struct ColumnGrid {
+        QPointer<QWidget> box;
+        QList<QPointer<QWidget>> cells;
+    };
+    QList<ColumnGrid> m_grids;
+    int m_builds = 0;
     bool m_rebuildQueued = false;
 };
 

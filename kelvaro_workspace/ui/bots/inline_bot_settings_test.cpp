@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollArea>
+#include <QGridLayout>
 #include <QtTest>
 
 #include <memory>
@@ -183,6 +184,39 @@ private Q_SLOTS:
             x.settle();
         }
         QVERIFY2(roomBelow() >= 120, qPrintable(QString::number(roomBelow())));
+    }
+
+    // A new width moves the inputs between one column and two: nothing is built again, so the
+    // inputs themselves and what was typed in them stay.
+    void aNewWidthMovesTheInputsWithoutBuildingAgain()
+    {
+        Form x;
+        x.settle();
+        const auto across = [&x] {
+            int most = 0;
+            for (QGridLayout *grid : x.form->findChildren<QGridLayout *>()) {
+                for (int i = 0; i < grid->count(); ++i) {
+                    int row = 0, column = 0, rows = 0, columns = 0;
+                    grid->getItemPosition(i, &row, &column, &rows, &columns);
+                    most = std::max(most, column + 1);
+                }
+            }
+            return most;
+        };
+        QCOMPARE(across(), 2);
+        x.type(u"TP_Value"_s, u"25"_s);
+        const QPointer<QLineEdit> typed = x.edit(u"TP_Value"_s);
+        QVERIFY(typed);
+        const int builds = x.form->builds();
+        x.form->resize(500, 1200);
+        x.settle();
+        QCOMPARE(across(), 1);
+        x.form->resize(800, 1200);
+        x.settle();
+        QCOMPARE(across(), 2);
+        QCOMPARE(x.form->builds(), builds);
+        QCOMPARE(x.edit(u"TP_Value"_s), typed.data());
+        QCOMPARE(typed->text(), u"25"_s);
     }
 
     void theLayoutFollowsTheTextScale_data()

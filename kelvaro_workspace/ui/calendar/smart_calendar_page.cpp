@@ -27,6 +27,7 @@
 #include <QButtonGroup>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLocale>
@@ -80,6 +81,50 @@ QWidget *bare(QLayout *layout)
     w->setLayout(layout);
     return w;
 }
+
+// The server's text, wrapped and selectable. A selectable label lays its whole
+// text out again (twice) for every height the layouts ask of it, and they ask often for the same
+// widths: the heights are kept per width until the font, the style or the margins change.
+class SelectableText : public QLabel {
+public:
+    explicit SelectableText(const QString &text)
+        : QLabel(text)
+    {
+        setTextFormat(Qt::PlainText); // the server's text, never markup
+        setWordWrap(true);
+        setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
+
+    int heightForWidth(int width) const override
+    {
+        const auto found = m_heights.constFind(width);
+        if (found != m_heights.cend())
+            return *found;
+        const int height = QLabel::heightForWidth(width);
+        m_heights.insert(width, height);
+        return height;
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::FontChange:
+        case QEvent::StyleChange:
+        case QEvent::ContentsRectChange:
+        case QEvent::Polish:
+        case QEvent::LayoutDirectionChange:
+            m_heights.clear();
+            break;
+        default:
+            break;
+        }
+        return QLabel::event(event);
+    }
+
+private:
+    mutable QHash<int, int> m_heights;
+};
 
 // A fully rounded chip: the tone at 10 % behind its icon and text, a border of the tone.
 class ToneChip : public QWidget {
@@ -293,10 +338,7 @@ QWidget *_breakdown(const QJsonObject &breakdown, const QWidget *context)
         auto *title = label(textValue(section.value(u"title")), TextRole::bodyMedium);
         title->setWeight(700);
         box->addWidget(title);
-        auto *text = new QLabel(textValue(section.value(u"text")));
-        text->setTextFormat(Qt::PlainText); // the server's text, never markup
-        text->setWordWrap(true);
-        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        auto *text = new SelectableText(textValue(section.value(u"text")));
         QPalette palette = text->palette();
         palette.setColor(QPalette::WindowText, dezThemeOf(context).mutedColour());
         text->setPalette(palette);
@@ -907,11 +949,8 @@ QWidget *SmartCalendarPage::_event(const SmartCalendarEvent &event, bool analysi
                 column->addWidget(_outlooks(this, event, breakdown));
             QWidget *inside = nullptr;
             if (breakdown.isEmpty()) {
-                auto *text = new QLabel(textValue(analysis.value(u"explanation")));
-                text->setTextFormat(Qt::PlainText);
+                auto *text = new SelectableText(textValue(analysis.value(u"explanation")));
                 text->setObjectName(QStringLiteral("calendar-explanation"));
-                text->setWordWrap(true);
-                text->setTextInteractionFlags(Qt::TextSelectableByMouse);
                 inside = text;
             } else {
                 inside = _breakdown(breakdown, this);

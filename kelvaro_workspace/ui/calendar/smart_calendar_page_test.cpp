@@ -15,7 +15,10 @@
 #include "testing/test_main.h"
 
 #include <QCheckBox>
+#include <QAbstractTextDocumentLayout>
 #include <QJsonArray>
+#include <QLabel>
+#include <QTextDocument>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -227,6 +230,36 @@ private Q_SLOTS:
         auto *claimsTile = claims->findChild<DezExpansionTile *>(QStringLiteral("calendar-read-analysis"));
         QVERIFY(claimsTile && !claimsTile->isExpanded());
         QVERIFY(claims->findChild<QWidget *>(QStringLiteral("calendar-outlook-long")));
+    }
+
+    // A saved note's text stays selectable and wrapped; the layouts' many asks for its height at a
+    // width it answered before lay nothing out again, and a new font is measured anew.
+    void aNoteTextIsLaidOutOncePerWidth()
+    {
+        PageFixture x(demoSmartCalendar(kNow.toMSecsSinceEpoch()));
+        x.open();
+        QTRY_VERIFY(x.card(QStringLiteral("usd-jolts")));
+        auto *text = x.card(QStringLiteral("usd-jolts"))->findChild<QLabel *>(QStringLiteral("calendar-explanation"));
+        QVERIFY(text);
+        QVERIFY(text->wordWrap());
+        QCOMPARE(text->textFormat(), Qt::PlainText);
+        QVERIFY(text->textInteractionFlags() & Qt::TextSelectableByMouse);
+        auto *document = text->findChild<QTextDocument *>();
+        QVERIFY(document);
+        const int narrow = text->heightForWidth(180);
+        const int wide = text->heightForWidth(700);
+        QVERIFY(narrow > wide);
+        int layouts = 0;
+        connect(document->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, [&layouts] { ++layouts; });
+        for (int ask = 0; ask < 3; ++ask) {
+            QCOMPARE(text->heightForWidth(180), narrow);
+            QCOMPARE(text->heightForWidth(700), wide);
+        }
+        QCOMPARE(layouts, 0);
+        QFont larger = text->font();
+        larger.setPixelSize(40);
+        text->setFont(larger);
+        QVERIFY(text->heightForWidth(700) > wide);
     }
 
     void aReleasedEventSaysWhyItHasNoNote_data()

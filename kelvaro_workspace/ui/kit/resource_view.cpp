@@ -107,9 +107,21 @@ ResourceViewLook ResourceViewLook::of(const ResourceState &state)
 }
 
 ResourceView::ResourceView(ViewedResource *resource, std::function<void()> retry, Builder builder, QWidget *parent)
+    : ResourceView(resource, std::move(retry), std::move(builder), {}, parent)
+{
+}
+
+ResourceView::ResourceView(ViewedResource *resource, std::function<void()> retry, QWidget *parent, PlacedBuilder builder)
+    : ResourceView(resource, std::move(retry), {}, std::move(builder), parent)
+{
+}
+
+ResourceView::ResourceView(ViewedResource *resource, std::function<void()> retry, Builder builder, PlacedBuilder placed,
+                           QWidget *parent)
     : QWidget(parent)
     , m_retry(std::move(retry))
     , m_builder(std::move(builder))
+    , m_placedBuilder(std::move(placed))
 {
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -172,7 +184,9 @@ void ResourceView::refresh()
                 m_layout->removeWidget(m_content);
                 delete m_content.data();
             }
-            m_content = m_builder ? m_builder(*state.data) : new QWidget;
+            m_content = m_placedBuilder ? m_placedBuilder(*state.data, this)
+                        : m_builder       ? m_builder(*state.data)
+                                          : new QWidget;
             m_builtFrom = shown;
             m_layout->insertWidget(0, m_content);
         }

@@ -73,6 +73,10 @@ public:
     using ShownPart = std::function<QJsonValue(const QJsonObject &data)>;
 
     ResourceView(ViewedResource *resource, std::function<void()> retry, Builder builder, QWidget *parent = nullptr);
+    // The content made in the view itself (its parent from the start): content moved in once
+    // made is styled all over again.
+    using PlacedBuilder = std::function<QWidget *(const QJsonObject &data, QWidget *view)>;
+    ResourceView(ViewedResource *resource, std::function<void()> retry, QWidget *parent, PlacedBuilder builder);
     ~ResourceView() override;
 
     // Shows another resource; the old one loses this viewer and the new one gains it.
@@ -90,11 +94,13 @@ public:
     QPushButton *retryButton() const { return m_retryButton; }
 
 private:
+    ResourceView(ViewedResource *resource, std::function<void()> retry, Builder builder, PlacedBuilder placed, QWidget *parent);
     void clear();
 
     ViewedResource *m_resource = nullptr;
     std::function<void()> m_retry;
     Builder m_builder;
+    PlacedBuilder m_placedBuilder;
     ShownPart m_shownPart;
     QVBoxLayout *m_layout;
     ResourceViewLook m_look;

@@ -576,7 +576,7 @@ QWidget *OriginalDezShell::tabView(QWidget *context, int tab, bool active)
         if (page == DezPage::terminal)
             return new TerminalPage(m_config.store, std::nullopt, active, context);
         if (page == DezPage::bots)
-            return new DesktopBotStudio(m_config.store, active);
+            return new DesktopBotStudio(m_config.store, active, context);
         if (page == DezPage::strategy)
             return new CompanyStrategyLibrary(m_config.store);
     }

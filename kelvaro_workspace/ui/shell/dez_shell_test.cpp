@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/ui/research/research_page.h"
 
 #include "kelvaro_workspace/ui/academy/academy_page.h"
+#include "kelvaro_workspace/ui/bots/desktop_bot_studio.h"
 
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/research/research_page_state.h"
@@ -122,6 +123,7 @@ private Q_SLOTS:
     void allFeaturesOpenTheirPagesOnTheDesktop();
     void everyFeatureCardKeepsItsButtonInAShortWindow();
     void theTerminalTabShowsTheTerminalPage();
+    void theBotsTabMakesItsStudioInItsPlace();
     void theBellCountsUnreadItemsAndOpensTheInbox_data();
     void theBellCountsUnreadItemsAndOpensTheInbox();
 };
@@ -430,6 +432,30 @@ void DezShellTest::theTerminalTabShowsTheTerminalPage()
     x.shell->select(0);
     QCOMPARE(x.shell->heldPage(5)->view(), page);
     QVERIFY(!page->state().active());
+}
+
+// Made in its held page: moved in once made, the whole studio would be styled again.
+void DezShellTest::theBotsTabMakesItsStudioInItsPlace()
+{
+    Shell x;
+    DezShellConfig config = x.config;
+    config.tabPages = {};
+    x.shell = std::make_unique<OriginalDezShell>(config);
+    struct StudioMoves : QObject {
+        int moves = 0;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::ParentChange && qobject_cast<DesktopBotStudio *>(watched))
+                ++moves;
+            return false;
+        }
+    } studio;
+    qApp->installEventFilter(&studio);
+    x.shell->frame()->sidebar()->entry(QStringLiteral("Trading Bots"))->click();
+    qApp->removeEventFilter(&studio);
+    QCOMPARE(x.shell->tab(), 4);
+    QVERIFY(qobject_cast<DesktopBotStudio *>(x.shell->heldPage(4)->view()));
+    QCOMPARE(studio.moves, 0);
 }
 
 // A window shorter than the directory scrolls it: no card is squeezed until its button is cut off.

@@ -1,0 +1,204 @@
+// The opening of the Smart Calendar, Trading Bots and My Account pages, each made in its place in a 1280×800
+// window under the desktop theme's style sheet (as the shell makes them), over the demo's data for
+// the demo member (the server double runs in a child process of this program, so its work is not
+// counted). The figure is the UI thread's processor time from the construction until its data has
+// arrived and the page that shows it is painted; the data comes from the store's cache after the
+// first opening, as it does when a member comes back to the page. Beside it, the baseline: the same
+// window with nothing in it, measured in the same run. Also, for the calendar, the work of a switch
+// between its upcoming and released lists, which rebuilds the page as an answer that changes it does
+// and which the member waits for in one piece.
+// Budget: each opening and the calendar's switch at most 50 ms of UI-thread work, held on the
+// median (the longest stall of the window a member may notice).
+#include "bench/bench_child_double.h"
+#include "bench/bench_demo_member.h"
+#include "bench/bench_ui_work.h"
+#include "kelvaro_workspace/core/server/dez_api.h"
+#include "kelvaro_workspace/core/server/http_client.h"
+#include "kelvaro_workspace/core/store/device_preferences.h"
+#include "kelvaro_workspace/core/store/dez_store.h"
+#include "kelvaro_workspace/core/trading/app_lifecycle.h"
+#include "kelvaro_workspace/ui/bots/desktop_bot_studio.h"
+#include "kelvaro_workspace/ui/bots/inline_bot_settings.h"
+#include "kelvaro_workspace/ui/accounts/account_overview.h"
+#include "kelvaro_workspace/ui/accounts/account_settings_card.h"
+#include "kelvaro_workspace/ui/calendar/smart_calendar_page.h"
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/social/creator_profile.h"
+#include "platform/dez_origin.h"
+#include "testing/routes/front_door_routes.h"
+#include "testing/routes/store_routes.h"
+#include "testing/run_task.h"
+#include "testing/temp_folders.h"
+
+#include <QApplication>
+#include <QScopeGuard>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+
+using namespace dez;
+using namespace dez::testing;
+
+namespace {
+
+constexpr int kBuilds = 7;
+constexpr int kSwitches = 8;
+constexpr double kOpenBudgetMs = 50.0;
+constexpr double kSwitchBudgetMs = 50.0;
+const QString kAccount = QStringLiteral("acc-ready");
+const QSize kWindow(1280, 800);
+
+// A window of the workspace's size under the desktop theme, with a slot the page is made in.
+struct Window {
+    std::unique_ptr<QWidget> window;
+    QWidget *slot = nullptr;
+    QWidget *page = nullptr;
+
+    Window()
+        : window(std::make_unique<QWidget>())
+    {
+        installDezTheme(window.get(), dezTheme(false, true));
+        auto *box = new QVBoxLayout(window.get());
+        box->setContentsMargins(0, 0, 0, 0);
+        slot = new QWidget(window.get());
+        auto *inSlot = new QVBoxLayout(slot);
+        inSlot->setContentsMargins(0, 0, 0, 0);
+        box->addWidget(slot);
+        window->resize(kWindow);
+        window->show();
+    }
+};
+
+using Build = std::function<QWidget *(QWidget *slot)>;
+using Ready = std::function<bool(QWidget *)>;
+
+// Each opening in a window shown already, as the shell's slot is; the last one stays.
+std::unique_ptr<Window> openings(const char *name, const Build &build, const Ready &ready, UiWork &figures)
+{
+    std::unique_ptr<Window> kept;
+    for (int i = 0; i < kBuilds; ++i) {
+        kept.reset();
+        kept = std::make_unique<Window>();
+        settleUiWork();
+        bool arrived = false;
+        figures.time([&] {
+            kept->page = build(kept->slot);
+            kept->slot->layout()->addWidget(kept->page);
+            arrived = spinUntil([&] { return ready(kept->page); }, 60000);
+            drainUiWork();
+        });
+        if (!arrived) {
+            std::fprintf(stderr, "workspace_pages_bench: %s did not show its data\n", name);
+            return nullptr;
+        }
+    }
+    return kept;
+}
+
+bool report(const char *screen, const char *what, const UiWork &figures, double budget, const UiWork &bare)
+{
+    const double held = figures.workMedian();
+    std::printf("%-16s %-26s UI-thread work median %7.2f ms, slowest %7.2f ms (budget %.0f ms%s); a bare window: "
+                "work median %5.2f ms\n",
+                screen, what, held, figures.workSlowest(), budget, held <= budget ? "" : ", OVER", bare.workMedian());
+    return held <= budget;
+}
+
+bool calendarShown(QWidget *widget)
+{
+    auto *page = static_cast<SmartCalendarPage *>(widget);
+    return page->content()->findChild<QWidget *>(QStringLiteral("calendar-summary")) != nullptr;
+}
+
+bool accountShown(QWidget *widget)
+{
+    auto *page = static_cast<NativeCreatorProfile *>(widget);
+    return page->profileRead() && page->overview() && page->overview()->state().posts.has_value();
+}
+
+bool botsShown(QWidget *widget)
+{
+    return widget->findChild<InlineBotSettings *>() != nullptr
+        && widget->findChild<QWidget *>(QStringLiteral("desktop-bot-side")) != nullptr;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (servesAsChild(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        return serveDemoDouble("workspace_pages_bench");
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    AppLifecycle::instance().reset();
+    // The hosted workspace's store of the demo member on its first account.
+    DemoMemberStore run("workspace_pages_bench", kAccount);
+    if (!run.store())
+        return 2;
+    DezStore &store = *run.store();
+
+    bool within = true;
+    UiWork bare;
+    if (!openings("a bare window", [](QWidget *slot) { return new QWidget(slot); }, [](QWidget *) { return true; }, bare))
+        return 2;
+    // --only calendar|bots|account measures one page (for a profile of it).
+    const QStringList arguments = QCoreApplication::arguments();
+    const qsizetype only = arguments.indexOf(QStringLiteral("--only"));
+    const auto measured = [&arguments, only](const char *page) {
+        return only < 0 || only + 1 >= arguments.size() || arguments.at(only + 1) == QLatin1String(page);
+    };
+
+    if (measured("calendar")) {
+        UiWork opened;
+        std::unique_ptr<Window> shown = openings(
+            "Smart Calendar", [&store](QWidget *slot) { return new SmartCalendarPage(&store, true, std::nullopt, slot); },
+            calendarShown, opened);
+        if (!shown)
+            return 2;
+        // The other list and back, as the member's chips ask: each shows in one rebuild.
+        auto *page = static_cast<SmartCalendarPage *>(shown->page);
+        UiWork switched;
+        for (int i = 0; i < kSwitches; ++i) {
+            settleUiWork();
+            switched.time([&] {
+                page->setShowReleased(i % 2 == 0);
+                drainUiWork();
+            });
+        }
+        within = report("Smart Calendar", "opening", opened, kOpenBudgetMs, bare) && within;
+        within = report("Smart Calendar", "the other list", switched, kSwitchBudgetMs, bare) && within;
+    }
+
+    if (measured("bots")) {
+        UiWork opened;
+        std::unique_ptr<Window> shown = openings(
+            "Trading Bots", [&store](QWidget *slot) { return new DesktopBotStudio(&store, true, slot); }, botsShown, opened);
+        if (!shown)
+            return 2;
+        within = report("Trading Bots", "opening", opened, kOpenBudgetMs, bare) && within;
+    }
+
+    // My Account: the member's own profile over the account view, as the tools page shows it.
+    if (measured("account")) {
+        runTask(store.load(QStringLiteral("tools:/api/account"), QStringLiteral("/api/account")));
+        runTask(store.load(QStringLiteral("account-slots"), QStringLiteral("/api/accounts/summary")));
+        UiWork opened;
+        std::unique_ptr<Window> shown = openings(
+            "My Account",
+            [&store](QWidget *slot) {
+                return new NativeCreatorProfile(&store, [] { return AccountSettingsFields(); }, [](const QString &) {}, slot);
+            },
+            accountShown, opened);
+        if (!shown)
+            return 2;
+        within = report("My Account", "opening", opened, kOpenBudgetMs, bare) && within;
+    }
+
+    AppLifecycle::instance().reset();
+    return within ? 0 : 1;
+}
