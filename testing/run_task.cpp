@@ -15,6 +15,9 @@ void detail::spinUntil(const std::function<bool()> &done, int timeoutMs)
     tick.start(5);
     while (!done() && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        // Then drains what that work posted (a layout shows a new child later, by a queued call),
+        // so the condition is read once the loop is idle, as a member's next input would be.
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
