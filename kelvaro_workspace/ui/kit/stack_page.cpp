@@ -1,6 +1,7 @@
 #include "kelvaro_workspace/ui/kit/stack_page.h"
 
 #include <QStackedLayout>
+#include <QTimer>
 
 namespace dez {
 
@@ -9,7 +10,9 @@ void replaceStackPage(QStackedLayout *stack, QPointer<QWidget> &page, QWidget *n
     if (page) {
         stack->removeWidget(page);
         page->hide();
-        page->deleteLater();
+        // A whole workspace with its held screens takes tens of ms to destroy; deleted at once, the
+        // next page's first frame would wait behind it. The timer runs after the pending paint.
+        QTimer::singleShot(0, page.data(), &QObject::deleteLater);
     }
     page = next;
     stack->addWidget(next);

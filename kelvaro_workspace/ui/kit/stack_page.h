@@ -8,7 +8,8 @@ class QStackedLayout;
 namespace dez {
 
 // Shows `next` as the one page of the stack: the page shown before is hidden at once and
-// deleted later (it may be the sender of the event that asked for the change).
+// deleted later (it may be the sender of the event that asked for the change), once the next
+// page has had its first frame.
 void replaceStackPage(QStackedLayout *stack, QPointer<QWidget> &page, QWidget *next);
 
 } // namespace dez
