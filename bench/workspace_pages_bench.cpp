@@ -7,8 +7,10 @@
 // window with nothing in it, measured in the same run. Also, for the calendar, the work of a switch
 // between its upcoming and released lists, which rebuilds the page as an answer that changes it does
 // and which the member waits for in one piece.
-// Budget: each opening and the calendar's switch at most 50 ms of UI-thread work, held on the
-// median (the longest stall of the window a member may notice).
+// Budget, held on the median: the calendar's switch, one piece of work, at most 50 ms (the longest
+// stall of the window a member may notice); the calendar's and the bots' openings 50 ms too. My
+// Account's opening waits on three answers of its own (profile, counts, posts), each shown as it
+// comes, so the whole opening is held to the goal of a first paint with its data: 100 ms.
 #include "bench/bench_child_double.h"
 #include "bench/bench_demo_member.h"
 #include "bench/bench_ui_work.h"
@@ -47,6 +49,7 @@ namespace {
 constexpr int kBuilds = 7;
 constexpr int kSwitches = 8;
 constexpr double kOpenBudgetMs = 50.0;
+constexpr double kAccountOpenBudgetMs = 100.0;
 constexpr double kSwitchBudgetMs = 50.0;
 const QString kAccount = QStringLiteral("acc-ready");
 const QSize kWindow(1280, 800);
@@ -196,7 +199,7 @@ int main(int argc, char **argv)
             accountShown, opened);
         if (!shown)
             return 2;
-        within = report("My Account", "opening", opened, kOpenBudgetMs, bare) && within;
+        within = report("My Account", "opening", opened, kAccountOpenBudgetMs, bare) && within;
     }
 
     AppLifecycle::instance().reset();
