@@ -42,6 +42,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <climits>
 #include <chrono>
 
 namespace dez {
@@ -82,9 +83,17 @@ QWidget *bare(QLayout *layout)
     return w;
 }
 
-// The server's text, wrapped and selectable. A selectable label lays its whole
-// text out again (twice) for every height the layouts ask of it, and they ask often for the same
-// widths: the heights are kept per width until the font, the style or the margins change.
+QHash<QString, QSize> &sharedMeasures()
+{
+    static QHash<QString, QSize> measures;
+    return measures;
+}
+
+// The server's text, wrapped and selectable. A selectable label lays its whole text out again
+// (twice) for every height the layouts ask of it, and they ask often for the same widths; the page
+// is rebuilt with the same texts, and a note repeats its wording from section to section. What
+// was measured is kept per width, for this label until its font, style or margins change, and for
+// any label of the same text and looks.
 class SelectableText : public QLabel {
 public:
     explicit SelectableText(const QString &text)
@@ -100,9 +109,19 @@ public:
         const auto found = m_heights.constFind(width);
         if (found != m_heights.cend())
             return *found;
-        const int height = QLabel::heightForWidth(width);
+        const int height = shared(width, [this, width] { return QSize(0, QLabel::heightForWidth(width)); }).height();
         m_heights.insert(width, height);
         return height;
+    }
+    QSize sizeHint() const override
+    {
+        ensurePolished();
+        return shared(kSizeHint, [this] { return QLabel::sizeHint(); });
+    }
+    QSize minimumSizeHint() const override
+    {
+        ensurePolished();
+        return shared(kMinimumSizeHint, [this] { return QLabel::minimumSizeHint(); });
     }
 
 protected:
@@ -123,6 +142,39 @@ protected:
     }
 
 private:
+    // Not widths a layout asks for.
+    static constexpr int kSizeHint = INT_MIN;
+    static constexpr int kMinimumSizeHint = INT_MIN + 1;
+
+    // Everything of the label the measure reads.
+    QString looks(int asked) const
+    {
+        const QMargins m = contentsMargins();
+        const QSize least = minimumSize();
+        const QSize most = maximumSize();
+        const QList<int> figures{asked, m.left(), m.top(), m.right(), m.bottom(), margin(), indent(), int(alignment()),
+                                 frameWidth(), least.width(), least.height(), most.width(), most.height(),
+                                 int(layoutDirection())};
+        QString key = font().key();
+        for (int figure : figures)
+            key += u'|' + QString::number(figure);
+        return key + u'|' + text();
+    }
+    template <typename Measure>
+    QSize shared(int asked, Measure measure) const
+    {
+        QHash<QString, QSize> &measured = sharedMeasures();
+        const QString key = looks(asked);
+        const auto found = measured.constFind(key);
+        if (found != measured.cend())
+            return *found;
+        const QSize size = measure();
+        if (measured.size() >= 4096)
+            measured.clear();
+        measured.insert(key, size);
+        return size;
+    }
+
     mutable QHash<int, int> m_heights;
 };
 

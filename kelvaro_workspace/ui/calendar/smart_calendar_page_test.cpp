@@ -233,7 +233,8 @@ private Q_SLOTS:
     }
 
     // A saved note's text stays selectable and wrapped; the layouts' many asks for its height at a
-    // width it answered before lay nothing out again, and a new font is measured anew.
+    // width it answered before lay nothing out again, nor do they for the label of the same note in
+    // the page made again, and a new font is measured anew.
     void aNoteTextIsLaidOutOncePerWidth()
     {
         PageFixture x(demoSmartCalendar(kNow.toMSecsSinceEpoch()));
@@ -256,10 +257,28 @@ private Q_SLOTS:
             QCOMPARE(text->heightForWidth(700), wide);
         }
         QCOMPARE(layouts, 0);
-        QFont larger = text->font();
+        // The page made again, as the other list and back: the new label of the same note answers
+        // for the widths measured before without laying its text out.
+        const QSize hint = text->sizeHint();
+        const QPointer<QLabel> first(text);
+        x.page->setShowReleased(true);
+        x.page->setShowReleased(false);
+        settled();
+        auto *again = x.card(QStringLiteral("usd-jolts"))->findChild<QLabel *>(QStringLiteral("calendar-explanation"));
+        QVERIFY(again && !first);
+        auto *againDocument = again->findChild<QTextDocument *>();
+        QVERIFY(againDocument);
+        int againLayouts = 0;
+        connect(againDocument->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+                [&againLayouts] { ++againLayouts; });
+        QCOMPARE(again->heightForWidth(180), narrow);
+        QCOMPARE(again->heightForWidth(700), wide);
+        QCOMPARE(again->sizeHint(), hint);
+        QCOMPARE(againLayouts, 0);
+        QFont larger = again->font();
         larger.setPixelSize(40);
-        text->setFont(larger);
-        QVERIFY(text->heightForWidth(700) > wide);
+        again->setFont(larger);
+        QVERIFY(again->heightForWidth(700) > wide);
     }
 
     void aReleasedEventSaysWhyItHasNoNote_data()

@@ -52,7 +52,10 @@ DezExpansionTile::DezExpansionTile(QWidget *title, QWidget *subtitle, QList<QWid
         connect(options.controller, &DezExpansionController::expandRequested, this, &DezExpansionTile::setExpanded);
     if (!m_tileStore.contains(kExpandedKey))
         m_tileStore.insert(kExpandedKey, options.initiallyExpanded);
-    m_body->setVisible(isExpanded());
+    // An open body shows with the tile: shown here, it would be styled and laid out before the
+    // tile is placed, then all over again in its place.
+    if (!isExpanded())
+        m_body->hide();
     m_chevron->setCodePoint(isExpanded() ? 0xE070 : 0xE06D);
 }
 

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 using namespace dez;
 using Lots = std::optional<double>;
@@ -71,6 +72,7 @@ private Q_SLOTS:
     void pillIsToned();
     void headingHidesTitleInTheShell();
     void expansionTileKeepsItsState();
+    void openTileIsStyledInItsPlace();
     void backdrop();
     void metricTile();
 };
@@ -283,6 +285,23 @@ void KitViewsTest::expansionTileKeepsItsState()
     DezExpansionTile open(new QLabel, nullptr, {}, DezExpansionTile::Options{std::nullopt, std::nullopt, false, true, nullptr, false});
     QVERIFY(open.isExpanded());
     QCOMPARE(open.header()->minimumHeight(), 56);
+}
+
+// An open tile made before its place is styled and laid out once, in the window it is put in.
+void KitViewsTest::openTileIsStyledInItsPlace()
+{
+    QWidget window;
+    window.setStyleSheet(QStringLiteral("QLabel { font-size: 21px; }"));
+    auto *column = new QVBoxLayout(&window);
+    window.show();
+    auto *child = new QLabel(QStringLiteral("inside"));
+    auto *tile = new DezExpansionTile(new QLabel(QStringLiteral("Risk")), nullptr, {child},
+                                      DezExpansionTile::Options{std::nullopt, std::nullopt, false, true, nullptr, false});
+    QVERIFY(!child->testAttribute(Qt::WA_WState_Polished));
+    column->addWidget(tile);
+    QTRY_VERIFY(child->isVisible());
+    QCOMPARE(child->font().pixelSize(), 21);
+    QVERIFY(tile->body()->isVisible());
 }
 
 void KitViewsTest::backdrop()
