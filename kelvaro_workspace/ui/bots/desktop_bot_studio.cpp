@@ -75,11 +75,22 @@ void DesktopBotStudio::resizeEvent(QResizeEvent *event)
     m_sideBySide = sideBySide;
 }
 
+int DesktopBotStudio::placedWidth() const
+{
+    // Before its first size, the width of the nearest slot around it that has one (a held page is
+    // made in the shell's stack before the stack lays it out): the side is then made once, for the
+    // width it will have, not first for a default size and again when laid out.
+    const QWidget *sized = this;
+    while (!sized->testAttribute(Qt::WA_Resized) && !sized->isWindow() && sized->parentWidget())
+        sized = sized->parentWidget();
+    return sized == this ? width() : sized->contentsRect().width();
+}
+
 void DesktopBotStudio::refresh()
 {
     if (!m_store)
         return;
-    m_sideBySide = width() >= kSideBySideWidth;
+    m_sideBySide = placedWidth() >= kSideBySideWidth;
     if (m_store->showsBotCatalog()) {
         if (m_catalog) {
             m_catalog->refresh();

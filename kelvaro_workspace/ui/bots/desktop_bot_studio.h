@@ -42,6 +42,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    int placedWidth() const;
     void refresh();
     // The side catalogue's widgets, made anew only when the offered modules or the layout change;
     // fillSide sets what they show.

@@ -15,6 +15,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace dez;
@@ -237,6 +238,36 @@ private Q_SLOTS:
 
         studio.sideCatalog()->findChild<QPushButton *>(u"desktop-bot-all"_s)->click();
         QVERIFY(studio.showsCatalog());
+    }
+
+    // Made in a slot that has its size already, as the shell's is, the side is made once.
+    void theSideIsMadeOnceForItsSlot_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("beside");
+        QTest::newRow("side by side") << 1200 << true;
+        QTest::newRow("folded") << 900 << false;
+    }
+    void theSideIsMadeOnceForItsSlot()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, beside);
+        give(botsAnswer());
+        f->store->selectBot(u"tavio-semi-auto"_s);
+        QWidget slot;
+        auto *column = new QVBoxLayout(&slot);
+        column->setContentsMargins(0, 0, 0, 0);
+        slot.resize(width, 900);
+        auto *studio = new DesktopBotStudio(f->store.get(), true, &slot);
+        const QPointer<QWidget> made = studio->sideCatalog();
+        QVERIFY(made);
+        column->addWidget(studio);
+        slot.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&slot));
+        QCOMPARE(studio->width(), width);
+        QCOMPARE(studio->sideBySide(), beside);
+        QVERIFY(made);
+        QCOMPARE(studio->sideCatalog(), made.data());
     }
 
     void aNoticeKeepsTheSideAndAChangeOnlyItsValues_data()
