@@ -160,6 +160,7 @@ private Q_SLOTS:
     void thePaymentPageOpensItsPathThroughTheAccountHome();
     void aPaymentReturnOpensOverTheSetUpPathToo();
     void theHostBuildsOnlyItsOwnPages();
+    void theShellIsMadeInItsPlaceUnderTheNavigator();
     void theSmartCalendarOpensInTheShellWithTheMembersAlertSwitches();
     void pathsWithoutAScreenOfTheirOwnAreToolsPages();
     void theFeedOpensInTheShellAsLiveCards();
@@ -563,6 +564,30 @@ void WorkspaceHostTest::theHostBuildsOnlyItsOwnPages()
     host->shell()->select(2);
     host->shell()->openDesktop(QStringLiteral("My Account"), QStringLiteral("/app/account"));
     QCOMPARE(asked, (QStringList{QStringLiteral("/app/smart-calendar?event=e7"), QStringLiteral("/app/account")}));
+}
+
+void WorkspaceHostTest::theShellIsMadeInItsPlaceUnderTheNavigator()
+{
+    // A shell made whole and moved in afterwards is styled again, every widget of it.
+    struct ShellMoves : QObject {
+        int moves = 0;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::ParentChange && qobject_cast<OriginalDezShell *>(watched))
+                ++moves;
+            return false;
+        }
+    } shells;
+    Host x;
+    qApp->installEventFilter(&shells);
+    auto *host = x.open();
+    QTRY_COMPARE(host->shown(), RaduvideWorkspace::Shown::shell);
+    qApp->removeEventFilter(&shells);
+    QCOMPARE(shells.moves, 0);
+    DezPageStack *navigator = DezPageStack::of(host->shell());
+    QVERIFY(navigator);
+    QCOMPARE(navigator->objectName(), QStringLiteral("host-navigator"));
+    QCOMPARE(navigator->topPage(), host->shell());
 }
 
 void WorkspaceHostTest::theSmartCalendarOpensInTheShellWithTheMembersAlertSwitches()
