@@ -123,6 +123,7 @@ private Q_SLOTS:
     void allFeaturesOpenTheirPagesOnTheDesktop();
     void everyFeatureCardKeepsItsButtonInAShortWindow();
     void theTerminalTabShowsTheTerminalPage();
+    void theAccountPagesAreMadeInTheirPlace();
     void theBotsTabMakesItsStudioInItsPlace();
     void theBellCountsUnreadItemsAndOpensTheInbox_data();
     void theBellCountsUnreadItemsAndOpensTheInbox();
@@ -432,6 +433,30 @@ void DezShellTest::theTerminalTabShowsTheTerminalPage()
     x.shell->select(0);
     QCOMPARE(x.shell->heldPage(5)->view(), page);
     QVERIFY(!page->state().active());
+}
+
+// The account's pages are made in their held pages too, the dashboard the shell opens on first.
+void DezShellTest::theAccountPagesAreMadeInTheirPlace()
+{
+    Shell x;
+    DezShellConfig config = x.config;
+    config.tabPages = {};
+    struct PageMoves : QObject {
+        int moves = 0;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::ParentChange && qobject_cast<NativePage *>(watched))
+                ++moves;
+            return false;
+        }
+    } pages;
+    qApp->installEventFilter(&pages);
+    x.shell = std::make_unique<OriginalDezShell>(config);
+    x.shell->frame()->sidebar()->entry(QStringLiteral("Positions"))->click();
+    qApp->removeEventFilter(&pages);
+    QVERIFY(qobject_cast<NativePage *>(x.shell->heldPage(0)->view()));
+    QVERIFY(qobject_cast<NativePage *>(x.shell->heldPage(1)->view()));
+    QCOMPARE(pages.moves, 0);
 }
 
 // Made in its held page: moved in once made, the whole studio would be styled again.
