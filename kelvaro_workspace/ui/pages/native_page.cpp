@@ -424,11 +424,11 @@ void NativePage::showEvent(QShowEvent *event)
 
 double NativePage::availableWidth() const
 {
-    // Not laid out yet (made in its place, before its first show): it will take the width of the
-    // nearest laid-out widget around it, and built at that width it is not built again when shown.
-    if (!testAttribute(Qt::WA_Resized)) {
+    // Never laid out yet (made in its place, before its first show): it will take about the width
+    // of the nearest shown widget around it, and built at that width it is not built again when shown.
+    if (!testAttribute(Qt::WA_Resized) && !isVisible()) {
         for (const QWidget *around = parentWidget(); around; around = around->parentWidget()) {
-            if (around->testAttribute(Qt::WA_Resized))
+            if (around->isVisible())
                 return std::max(0.0, around->width() - 36.0);
         }
     }
