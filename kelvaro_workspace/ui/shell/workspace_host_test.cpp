@@ -27,6 +27,7 @@
 #include "kelvaro_workspace/ui/feed/kelvaro_feed_page.h"
 #include "kelvaro_workspace/ui/order_flow/order_flow_studio_page.h"
 #include "kelvaro_workspace/ui/shell/desktop_frame.h"
+#include "testing/widget_moves.h"
 #include "testing/routes/activity_routes.h"
 #include "testing/routes/smart_calendar_routes.h"
 #include "testing/routes/account_routes.h"
@@ -569,20 +570,11 @@ void WorkspaceHostTest::theHostBuildsOnlyItsOwnPages()
 void WorkspaceHostTest::theShellIsMadeInItsPlaceUnderTheNavigator()
 {
     // A shell made whole and moved in afterwards is styled again, every widget of it.
-    struct ShellMoves : QObject {
-        int moves = 0;
-        bool eventFilter(QObject *watched, QEvent *event) override
-        {
-            if (event->type() == QEvent::ParentChange && qobject_cast<OriginalDezShell *>(watched))
-                ++moves;
-            return false;
-        }
-    } shells;
     Host x;
-    qApp->installEventFilter(&shells);
+    WidgetMoves<OriginalDezShell> shells;
     auto *host = x.open();
     QTRY_COMPARE(host->shown(), RaduvideWorkspace::Shown::shell);
-    qApp->removeEventFilter(&shells);
+    shells.stop();
     QCOMPARE(shells.moves, 0);
     DezPageStack *navigator = DezPageStack::of(host->shell());
     QVERIFY(navigator);
