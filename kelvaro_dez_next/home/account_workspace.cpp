@@ -364,8 +364,10 @@ AccountWorkspace::AccountWorkspace(AuthController *auth, AccountWorkspaceClients
         }
         m_notice->showNotice(QStringLiteral("account-home"), text, kNoticeMs);
     });
-    choose();
+    // The first read shows the splash at once; the account page is only for a read that did not start.
     startRefresh();
+    if (!m_page)
+        choose();
 }
 
 AccountWorkspace::~AccountWorkspace()

@@ -92,6 +92,13 @@ struct Home {
     {
         if (!signIn())
             return false;
+        build();
+        home->resize(1280, 800);
+        home->show();
+        return spinUntil([this] { return hosted() && hosted()->shell() && !home->accounts()->loading(); }, kWait);
+    }
+    void build()
+    {
         AccountWorkspaceClients clients;
         clients.accounts = std::make_unique<DezAccountApi>(*transport);
         clients.setup = std::make_unique<DezNativeSetupApi>(*transport, [](const AuthSession &) { return true; });
@@ -103,9 +110,6 @@ struct Home {
             *transport, std::make_unique<terminal::FileTradeJournal>(), [](const AuthSession *) { return true; });
         clients.storeOptions.secureStore = std::make_shared<MemorySecureStore>();
         home = std::make_unique<AccountWorkspace>(auth.get(), std::move(clients), SecureAccountSelectionStore(keyring));
-        home->resize(1280, 800);
-        home->show();
-        return spinUntil([this] { return hosted() && hosted()->shell() && !home->accounts()->loading(); }, kWait);
     }
     // Opens the home and then its "Your accounts" view.
     AccountPage *openAccounts()
@@ -166,6 +170,7 @@ class AccountWorkspaceTest : public QObject {
 private Q_SLOTS:
     void theDestinationFollowsTheMembershipAndTheAccount_data();
     void theDestinationFollowsTheMembershipAndTheAccount();
+    void theHomeOpensOnTheSplashWithNothingBuiltBeforeIt();
     void theRailOpensEachOfItsSectionsInTheHostedWorkspace_data();
     void theRailOpensEachOfItsSectionsInTheHostedWorkspace();
     void routesAreFoundInTheHostsTable_data();
@@ -194,6 +199,21 @@ private Q_SLOTS:
     void aReadHeldAtSignOutEndsWithoutItsClients();
     void aShownTerminalClosesBeforeItsClientGoes();
 };
+
+void AccountWorkspaceTest::theHomeOpensOnTheSplashWithNothingBuiltBeforeIt()
+{
+    Home x;
+    QVERIFY(x.started);
+    QVERIFY(x.signIn());
+    x.build();
+    // The list is read from the start: no accounts page is made only to be dropped for the splash.
+    QCOMPARE(x.home->shown(), AccountWorkspace::Shown::splash);
+    QVERIFY(x.home->accounts()->loading());
+    QVERIFY(!x.home->findChild<AccountPage *>());
+    x.home->resize(1280, 800);
+    x.home->show();
+    QVERIFY(spinUntil([&x] { return x.hosted() && x.hosted()->shell() && !x.home->accounts()->loading(); }, kWait));
+}
 
 void AccountWorkspaceTest::theDestinationFollowsTheMembershipAndTheAccount_data()
 {

@@ -29,9 +29,8 @@ void captureThemes(DezRoute &route, const QWidget *context)
     route.glass = LiquidGlassScope::of(context);
 }
 
-QWidget *wrapPage(const DezRoute &route, QWidget *page, QWidget *parent)
+void fillFrame(const DezRoute &route, QWidget *page, QWidget *frame)
 {
-    auto *frame = new QWidget(parent);
     auto *layout = new QVBoxLayout(frame);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(page);
@@ -39,6 +38,12 @@ QWidget *wrapPage(const DezRoute &route, QWidget *page, QWidget *parent)
         installDezTheme(frame, *route.theme);
     if (route.glass)
         LiquidGlassScope::install(frame, *route.glass);
+}
+
+QWidget *wrapPage(const DezRoute &route, QWidget *page, QWidget *parent)
+{
+    auto *frame = new QWidget(parent);
+    fillFrame(route, page, frame);
     return frame;
 }
 
@@ -168,11 +173,18 @@ DezPageStack::~DezPageStack()
 
 void DezPageStack::setRoot(QWidget *page)
 {
+    setRoot([page](QWidget *) { return page; });
+}
+
+void DezPageStack::setRoot(const std::function<QWidget *(QWidget *frame)> &build)
+{
     if (!m_entries.isEmpty() && m_entries.first().serial == 0) {
         delete m_entries.first().frame;
         m_entries.removeFirst();
     }
-    auto *frame = wrapPage(DezRoute{}, page, this);
+    auto *frame = new QWidget(this);
+    QWidget *page = build(frame);
+    fillFrame(DezRoute{}, page, frame);
     m_entries.prepend(Entry{0, frame, page, DezRoute{}});
     layoutEntries();
     showTopOnly();

@@ -59,6 +59,8 @@ public:
 
     // Sets the first page, which cannot be popped.
     void setRoot(QWidget *page);
+    // The same for a page made in its place in the stack: a whole page moved in is styled again.
+    void setRoot(const std::function<QWidget *(QWidget *frame)> &build);
     QCoro::Task<QVariant> push(DezRoute route);
     // Pops the top route; false when only the root is left.
     bool pop(const QVariant &result = QVariant());

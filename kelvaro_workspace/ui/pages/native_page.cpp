@@ -424,6 +424,14 @@ void NativePage::showEvent(QShowEvent *event)
 
 double NativePage::availableWidth() const
 {
+    // Never laid out yet (made in its place, before its first show): it will take about the width
+    // of the nearest shown widget around it, and built at that width it is not built again when shown.
+    if (!testAttribute(Qt::WA_Resized) && !isVisible()) {
+        for (const QWidget *around = parentWidget(); around; around = around->parentWidget()) {
+            if (around->isVisible())
+                return std::max(0.0, around->width() - 36.0);
+        }
+    }
     const double w = m_scroll->viewport()->width() > 0 ? m_scroll->viewport()->width() : width();
     return std::max(0.0, w - 36);
 }

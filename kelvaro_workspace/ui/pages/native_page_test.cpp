@@ -366,6 +366,35 @@ private Q_SLOTS:
         QTRY_VERIFY(!x.f.store->resource(x.f.store->liveKey())->error());
     }
 
+    // A page made in its place in a shown window is built at the width it takes there: its first
+    // show keeps what it built.
+    void aPageMadeInItsPlaceIsNotBuiltAgainWhenShown_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::newRow("dashboard") << int(DezPage::dashboard);
+        QTest::newRow("positions") << int(DezPage::positions);
+    }
+    void aPageMadeInItsPlaceIsNotBuiltAgainWhenShown()
+    {
+        QFETCH(int, which);
+        PageFixture x;
+        x.f.signIn(QStringLiteral("acc-1"));
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        window.resize(1280, 900);
+        window.show();
+        auto *slot = new QWidget(&window);
+        (new QVBoxLayout(slot))->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(slot);
+        auto *page = new NativePage(x.f.store.get(), DezPage(which), true, true, {}, slot);
+        slot->layout()->addWidget(page);
+        const QPointer<QWidget> built = page->findChild<QWidget *>(QStringLiteral("native-page-body"));
+        QVERIFY(built);
+        slot->show();
+        QVERIFY(page->isVisible());
+        QCOMPARE(page->findChild<QWidget *>(QStringLiteral("native-page-body")), built.data());
+    }
+
     // Inside one host each page opens where it was left, also after a redraw or when built anew.
     void eachPageKeepsItsScrollPositionInItsHost()
     {

@@ -565,14 +565,14 @@ QWidget *OriginalDezShell::tabView(QWidget *context, int tab, bool active)
             more->setSignOut(m_config.signOut);
             return more;
         }
+        // Made in its held page: moved in once made, the whole page would be styled again.
         if (page == DezPage::dashboard || page == DezPage::positions || page == DezPage::history || page == DezPage::analytics) {
             QPointer self(this);
             return new NativePage(m_config.store, page, true, active, [self](DezPage to) {
                 if (self)
                     self->navigate(to);
-            });
+            }, context);
         }
-        // Made in its held page: moved in once made, the whole page would be styled again.
         if (page == DezPage::terminal)
             return new TerminalPage(m_config.store, std::nullopt, active, context);
         if (page == DezPage::bots)

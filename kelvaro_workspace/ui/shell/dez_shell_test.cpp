@@ -19,6 +19,7 @@
 #include "kelvaro_workspace/ui/shell/desktop_sidebar.h"
 #include "kelvaro_workspace/ui/pages/native_page.h"
 #include "kelvaro_workspace/ui/terminal/workspace_terminal_page.h"
+#include "testing/widget_moves.h"
 #include "testing/routes/activity_routes.h"
 #include "testing/routes/store_routes.h"
 #include "testing/test_main.h"
@@ -123,6 +124,7 @@ private Q_SLOTS:
     void allFeaturesOpenTheirPagesOnTheDesktop();
     void everyFeatureCardKeepsItsButtonInAShortWindow();
     void theTerminalTabShowsTheTerminalPage();
+    void theAccountPagesAreMadeInTheirPlace();
     void theBotsTabMakesItsStudioInItsPlace();
     void theBellCountsUnreadItemsAndOpensTheInbox_data();
     void theBellCountsUnreadItemsAndOpensTheInbox();
@@ -434,6 +436,21 @@ void DezShellTest::theTerminalTabShowsTheTerminalPage()
     QVERIFY(!page->state().active());
 }
 
+// The account's pages are made in their held pages too, the dashboard the shell opens on first.
+void DezShellTest::theAccountPagesAreMadeInTheirPlace()
+{
+    Shell x;
+    DezShellConfig config = x.config;
+    config.tabPages = {};
+    WidgetMoves<NativePage> pages;
+    x.shell = std::make_unique<OriginalDezShell>(config);
+    x.shell->frame()->sidebar()->entry(QStringLiteral("Positions"))->click();
+    pages.stop();
+    QVERIFY(qobject_cast<NativePage *>(x.shell->heldPage(0)->view()));
+    QVERIFY(qobject_cast<NativePage *>(x.shell->heldPage(1)->view()));
+    QCOMPARE(pages.moves, 0);
+}
+
 // Made in its held page: moved in once made, the whole studio would be styled again.
 void DezShellTest::theBotsTabMakesItsStudioInItsPlace()
 {
@@ -441,18 +458,9 @@ void DezShellTest::theBotsTabMakesItsStudioInItsPlace()
     DezShellConfig config = x.config;
     config.tabPages = {};
     x.shell = std::make_unique<OriginalDezShell>(config);
-    struct StudioMoves : QObject {
-        int moves = 0;
-        bool eventFilter(QObject *watched, QEvent *event) override
-        {
-            if (event->type() == QEvent::ParentChange && qobject_cast<DesktopBotStudio *>(watched))
-                ++moves;
-            return false;
-        }
-    } studio;
-    qApp->installEventFilter(&studio);
+    WidgetMoves<DesktopBotStudio> studio;
     x.shell->frame()->sidebar()->entry(QStringLiteral("Trading Bots"))->click();
-    qApp->removeEventFilter(&studio);
+    studio.stop();
     QCOMPARE(x.shell->tab(), 4);
     QVERIFY(qobject_cast<DesktopBotStudio *>(x.shell->heldPage(4)->view()));
     QCOMPARE(studio.moves, 0);

@@ -650,8 +650,7 @@ void RaduvideWorkspace::showShell()
         navigator->setRoot(chatDesktopOver(setupPath()));
     } else {
         m_setupPath = nullptr;
-        m_shell = new OriginalDezShell(shellConfig());
-        navigator->setRoot(m_shell);
+        navigator->setRoot([this](QWidget *frame) { return m_shell = new OriginalDezShell(shellConfig(), frame); });
     }
     place(scope, Shown::shell);
 }

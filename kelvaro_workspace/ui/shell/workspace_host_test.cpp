@@ -27,6 +27,7 @@
 #include "kelvaro_workspace/ui/feed/kelvaro_feed_page.h"
 #include "kelvaro_workspace/ui/order_flow/order_flow_studio_page.h"
 #include "kelvaro_workspace/ui/shell/desktop_frame.h"
+#include "testing/widget_moves.h"
 #include "testing/routes/activity_routes.h"
 #include "testing/routes/smart_calendar_routes.h"
 #include "testing/routes/account_routes.h"
@@ -160,6 +161,7 @@ private Q_SLOTS:
     void thePaymentPageOpensItsPathThroughTheAccountHome();
     void aPaymentReturnOpensOverTheSetUpPathToo();
     void theHostBuildsOnlyItsOwnPages();
+    void theShellIsMadeInItsPlaceUnderTheNavigator();
     void theSmartCalendarOpensInTheShellWithTheMembersAlertSwitches();
     void pathsWithoutAScreenOfTheirOwnAreToolsPages();
     void theFeedOpensInTheShellAsLiveCards();
@@ -563,6 +565,21 @@ void WorkspaceHostTest::theHostBuildsOnlyItsOwnPages()
     host->shell()->select(2);
     host->shell()->openDesktop(QStringLiteral("My Account"), QStringLiteral("/app/account"));
     QCOMPARE(asked, (QStringList{QStringLiteral("/app/smart-calendar?event=e7"), QStringLiteral("/app/account")}));
+}
+
+void WorkspaceHostTest::theShellIsMadeInItsPlaceUnderTheNavigator()
+{
+    // A shell made whole and moved in afterwards is styled again, every widget of it.
+    Host x;
+    WidgetMoves<OriginalDezShell> shells;
+    auto *host = x.open();
+    QTRY_COMPARE(host->shown(), RaduvideWorkspace::Shown::shell);
+    shells.stop();
+    QCOMPARE(shells.moves, 0);
+    DezPageStack *navigator = DezPageStack::of(host->shell());
+    QVERIFY(navigator);
+    QCOMPARE(navigator->objectName(), QStringLiteral("host-navigator"));
+    QCOMPARE(navigator->topPage(), host->shell());
 }
 
 void WorkspaceHostTest::theSmartCalendarOpensInTheShellWithTheMembersAlertSwitches()
