@@ -5,14 +5,18 @@
 
 namespace dez {
 
+void deleteAfterNextFrame(QObject *old)
+{
+    // A deferred delete runs ahead of the pending paint; the timer runs after it.
+    QTimer::singleShot(0, old, &QObject::deleteLater);
+}
+
 void replaceStackPage(QStackedLayout *stack, QPointer<QWidget> &page, QWidget *next)
 {
     if (page) {
         stack->removeWidget(page);
         page->hide();
-        // A whole workspace with its held screens takes tens of ms to destroy; deleted at once, the
-        // next page's first frame would wait behind it. The timer runs after the pending paint.
-        QTimer::singleShot(0, page.data(), &QObject::deleteLater);
+        deleteAfterNextFrame(page);
     }
     page = next;
     stack->addWidget(next);

@@ -18,6 +18,7 @@
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
+#include "kelvaro_workspace/ui/kit/stack_page.h"
 #include "kelvaro_workspace/ui/kit/workspace_navigation.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/shell/desktop_feature_directory.h"
@@ -652,7 +653,7 @@ void OriginalDezShell::rebuildExtra()
         return;
     if (m_extraView) {
         m_extraView->hide();
-        m_extraView->deleteLater();
+        deleteAfterNextFrame(m_extraView);
         m_extraView = nullptr;
     }
     if (!m_extraPath)

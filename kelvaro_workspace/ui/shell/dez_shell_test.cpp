@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QTimer>
 #include <QtTest>
 
 using namespace dez;
@@ -124,6 +125,7 @@ private Q_SLOTS:
     void allFeaturesOpenTheirPagesOnTheDesktop();
     void everyFeatureCardKeepsItsButtonInAShortWindow();
     void theTerminalTabShowsTheTerminalPage();
+    void theExtraPageLeftGoesAfterTheTabsFirstFrame();
     void theAccountPagesAreMadeInTheirPlace();
     void theBotsTabMakesItsStudioInItsPlace();
     void theBellCountsUnreadItemsAndOpensTheInbox_data();
@@ -434,6 +436,48 @@ void DezShellTest::theTerminalTabShowsTheTerminalPage()
     x.shell->select(0);
     QCOMPARE(x.shell->heldPage(5)->view(), page);
     QVERIFY(!page->state().active());
+}
+
+// The extra page the member leaves can be a whole screen: it goes after the tab's first frame,
+// not in front of it. Selected inside the running loop, as a click selects it.
+void DezShellTest::theExtraPageLeftGoesAfterTheTabsFirstFrame()
+{
+    Shell x;
+    x.shell->show();
+    QVERIFY(QTest::qWaitForWindowExposed(x.shell.get()));
+    x.shell->openDesktop(QStringLiteral("Journal"), QStringLiteral("/app/journal"));
+    QPointer<QWidget> left = x.shell->extraView();
+    QVERIFY(left);
+    QEventLoop loop;
+    struct FirstPaint : QObject {
+        QPointer<QWidget> *left = nullptr;
+        Shell *x = nullptr;
+        QEventLoop *loop = nullptr;
+        bool painted = false;
+        bool leftAliveAtPaint = false;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint && !painted && x->page(2) && watched == x->page(2)) {
+                painted = true;
+                leftAliveAtPaint = !left->isNull();
+            }
+            if (painted && left->isNull())
+                loop->quit();
+            return false;
+        }
+    } paint;
+    paint.left = &left;
+    paint.x = &x;
+    paint.loop = &loop;
+    qApp->installEventFilter(&paint);
+    QTimer::singleShot(0, x.shell.get(), [&] { x.shell->select(2); });
+    // The limit only ends a wait that would never succeed.
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    loop.exec();
+    qApp->removeEventFilter(&paint);
+    QVERIFY(paint.painted);
+    QVERIFY(paint.leftAliveAtPaint);
+    QVERIFY(left.isNull());
 }
 
 // The account's pages are made in their held pages too, the dashboard the shell opens on first.
