@@ -135,10 +135,10 @@ QList<FlowTapePrint> tapePrints(const QJsonArray &rows)
     return prints;
 }
 
-QCoro::Task<> writeLayout(std::shared_ptr<FlowPreferences> preferences, QJsonObject stored)
+// Ends when a write already started has ended (its failure is rethrown here).
+QCoro::Task<> writeLayout(std::shared_ptr<QCoro::Task<>> writing)
 {
-    auto writing = preferences->write(std::move(stored));
-    co_await std::move(writing);
+    co_await std::move(*writing);
 }
 } // namespace
 
@@ -1082,12 +1082,12 @@ void OrderFlowController::saveSoon()
 
 QCoro::Task<> OrderFlowController::save()
 {
-    const QJsonObject stored = m_settings.toStored().toObject();
-    std::function<QCoro::Task<>()> step = [preferences = m_preferences, stored] {
-        return writeLayout(preferences, stored);
-    };
-    auto writing = m_saveChain.run<void>(std::move(step));
-    co_await std::move(writing);
+    // The write starts now, not at the chain's turn, so a studio opened meanwhile reads after it
+    // (the preferences keep the writes of one identity in order); the turn holds a quitting program.
+    auto writing = std::make_shared<QCoro::Task<>>(m_preferences->write(m_settings.toStored().toObject()));
+    std::function<QCoro::Task<>()> step = [writing] { return writeLayout(writing); };
+    auto turn = m_saveChain.run<void>(std::move(step));
+    co_await std::move(turn);
 }
 
 void OrderFlowController::dispose()

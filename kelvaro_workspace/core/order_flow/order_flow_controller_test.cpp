@@ -1109,6 +1109,21 @@ private Q_SLOTS:
         QVERIFY(spinUntil([&] { return runTask(file.read()).value(u"group").toInt() == 30; }));
     }
 
+    // A studio closed while its last debounced save is still being written, and opened again at
+    // once, reads what it was closed with: the first read must not come between the two writes.
+    void theStudioOpenedAgainReadsTheSettingsItWasClosedWith()
+    {
+        Rig rig;
+        rig.start();
+        FileFlowPreferences file(QStringLiteral("member-1"));
+        rig.controller->settings().group = 20;
+        rig.controller->changed(false);
+        rig.time->advance(300); // the debounced save is now being written
+        rig.controller->settings().group = 30;
+        rig.controller->dispose();
+        QCOMPARE(runTask(file.read()).value(u"group").toInt(), 30);
+    }
+
     void failedSaveIsShown()
     {
         auto time = std::make_shared<ManualFlowTime>();
