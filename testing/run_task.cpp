@@ -1,9 +1,15 @@
 #include "testing/run_task.h"
 
+#include <QAbstractEventDispatcher>
 #include <QThread>
 #include <QTimer>
 
 namespace dez::testing {
+
+namespace {
+// Enough for a chain of queued steps; a page that polls every few milliseconds never goes idle.
+constexpr int kDrainPasses = 16;
+} // namespace
 
 void detail::spinUntil(const std::function<bool()> &done, int timeoutMs)
 {
@@ -13,11 +19,15 @@ void detail::spinUntil(const std::function<bool()> &done, int timeoutMs)
     // The tick wakes it for a condition another thread changes without an event, and for the limit.
     QTimer tick;
     tick.start(5);
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
     while (!done() && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         // Then drains what that work posted (a layout shows a new child later, by a queued call),
-        // so the condition is read once the loop is idle, as a member's next input would be.
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // so the condition is read once the loop is idle, as a member's next input would be. Pass by
+        // pass until one finds nothing, never by a time slice: on a loaded machine a slice ends
+        // between a step and what it posted.
+        for (int pass = 0; pass < kDrainPasses && dispatcher->processEvents(QEventLoop::AllEvents); ++pass) {
+        }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
