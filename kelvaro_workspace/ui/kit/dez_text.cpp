@@ -43,9 +43,9 @@ QCache<QString, QTextLayout> &paintedLayouts()
     return layouts;
 }
 
-QString measureKey(QChar kind, const QFont &font, double line, int maxLines, int width, const QString &text)
+QString measureKey(QChar kind, const QString &fontKey, double line, int maxLines, int width, const QString &text)
 {
-    return kind + font.key() + u'|' + QString::number(line) + u'|' + QString::number(maxLines) + u'|'
+    return kind + fontKey + u'|' + QString::number(line) + u'|' + QString::number(maxLines) + u'|'
         + QString::number(width) + u'|' + text;
 }
 
@@ -172,6 +172,7 @@ void DezText::measuring(const QFont &font, double line) const
         return;
     m_measures = Measures();
     m_measures.font = font;
+    m_measures.fontKey = font.key();
     m_measures.line = line;
 }
 
@@ -180,7 +181,7 @@ QSize DezText::sizeHint() const
     const QFont font = resolvedFont();
     const double line = lineHeightPx(font);
     measuring(font, line);
-    const QString naturalKey = m_measures.natural ? QString() : measureKey(u'n', font, 0, int(m_fit), 0, m_text);
+    const QString naturalKey = m_measures.natural ? QString() : measureKey(u'n', m_measures.fontKey, 0, int(m_fit), 0, m_text);
     if (!m_measures.natural)
         m_measures.natural = sharedMeasures().find(naturalKey);
     if (!m_measures.natural) {
@@ -227,7 +228,7 @@ int DezText::heightForWidth(int width) const
     }
     // A few widths: the layouts of a resize ask the old width and the new one in turn.
     constexpr qsizetype kWidthsKept = 4;
-    const QString key = measureKey(u'h', font, line, m_maxLines, width, m_text);
+    const QString key = measureKey(u'h', m_measures.fontKey, line, m_maxLines, width, m_text);
     if (const std::optional<int> shared = sharedMeasures().find(key)) {
         m_measures.heights.prepend({width, *shared});
         if (m_measures.heights.size() > kWidthsKept)
@@ -270,9 +271,13 @@ void DezText::paintEvent(QPaintEvent *)
     const double leading = (line - metrics.height()) / 2;
     const QRectF area = rect();
 
+    measuring(font, line);
     if (m_fit == Fit::elide) {
-        const QString shown = metrics.elidedText(m_text, Qt::ElideRight, area.width());
-        painter.drawText(area, int(m_alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+        // Cutting the text shapes it: once per width, not at every paint.
+        if (!m_measures.elided || m_measures.elided->first != width())
+            m_measures.elided.emplace(width(), metrics.elidedText(m_text, Qt::ElideRight, area.width()));
+        painter.drawText(area, int(m_alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter | Qt::TextSingleLine,
+                         m_measures.elided->second);
         return;
     }
     if (m_fit == Fit::shrink) {
@@ -303,11 +308,13 @@ void DezText::paintEvent(QPaintEvent *)
     }
     // The laid-out text is kept for the next paint of this text, or of a text alike in a screen
     // built again: shaping is most of what painting a text costs.
-    const QString key = measureKey(u'p', font, line, m_maxLines, int(area.width()), m_text) + u'|'
+    const QString key = measureKey(u'p', m_measures.fontKey, line, m_maxLines, int(area.width()), m_text) + u'|'
         + QString::number(int(m_alignment & Qt::AlignHorizontal_Mask));
     QTextLayout *layout = paintedLayouts().object(key);
     if (!layout) {
         layout = new QTextLayout(layoutText(), font);
+        // Without it the layout drops its glyphs at endLayout() and shapes the text again at every draw.
+        layout->setCacheEnabled(true);
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         option.setAlignment(m_alignment & Qt::AlignHorizontal_Mask);

@@ -85,9 +85,11 @@ private:
     // answers are kept until the text or its style changes.
     struct Measures {
         QFont font;
+        QString fontKey; // the font's key, which is slow to make, for the shared measures
         double line = -1;
         std::optional<int> natural;
         QList<std::pair<int, int>> heights; // width, height; the latest first
+        std::optional<std::pair<int, QString>> elided; // width, the text shown cut at it
     };
     mutable Measures m_measures;
 };

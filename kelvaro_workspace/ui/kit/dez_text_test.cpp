@@ -5,6 +5,8 @@
 #include <QFontMetricsF>
 #include <QTest>
 
+#include <memory>
+
 using namespace dez;
 
 class DezTextTest : public QObject {
@@ -14,6 +16,8 @@ private Q_SLOTS:
     void aTextKeepsOneLineAtItsOwnWidth();
     void aCutTextEndsItsLastLineWithAnEllipsis_data();
     void aCutTextEndsItsLastLineWithAnEllipsis();
+    void aTextPaintedAgainShowsWhatItHasNow_data();
+    void aTextPaintedAgainShowsWhatItHasNow();
 };
 
 void DezTextTest::aTextKeepsOneLineAtItsOwnWidth_data()
@@ -66,6 +70,40 @@ void DezTextTest::aCutTextEndsItsLastLineWithAnEllipsis()
     const QStringList shown = label.shownLines();
     QCOMPARE(shown.size(), lines);
     QCOMPARE(shown.last().endsWith(QChar(0x2026)), cut);
+}
+
+void DezTextTest::aTextPaintedAgainShowsWhatItHasNow_data()
+{
+    QTest::addColumn<int>("fit");
+    QTest::addColumn<QString>("newText");
+    QTest::addColumn<int>("newWidth");
+    const QString same = QStringLiteral("Gold breaks the weekly high as the session opens");
+    QTest::newRow("cut, narrower") << int(DezText::Fit::elide) << same << 90;
+    QTest::newRow("cut, wider") << int(DezText::Fit::elide) << same << 260;
+    QTest::newRow("cut, another text") << int(DezText::Fit::elide) << QStringLiteral("Silver holds its range") << 140;
+    QTest::newRow("wrapped, narrower") << int(DezText::Fit::wrap) << same << 90;
+    QTest::newRow("wrapped, another text") << int(DezText::Fit::wrap) << QStringLiteral("Silver holds") << 140;
+}
+
+// What a text keeps from its last paint never shows through: painted again after a new width or
+// text, it looks as a text made with them.
+void DezTextTest::aTextPaintedAgainShowsWhatItHasNow()
+{
+    QFETCH(int, fit);
+    QFETCH(QString, newText);
+    QFETCH(int, newWidth);
+    const auto made = [fit](const QString &text, int width) {
+        auto text_ = std::make_unique<DezText>(text, TextStyle{13, 400, 0, 1.4, false});
+        text_->setFit(DezText::Fit(fit));
+        text_->resize(width, 60);
+        return text_;
+    };
+    auto painted = made(QStringLiteral("Gold breaks the weekly high as the session opens"), 140);
+    (void)painted->grab();
+    painted->setText(newText);
+    painted->resize(newWidth, 60);
+    const QImage again = painted->grab().toImage();
+    QCOMPARE(again, made(newText, newWidth)->grab().toImage());
 }
 
 DEZ_TEST_MAIN(DezTextTest)
