@@ -19,6 +19,7 @@
 #include "bench/bench_ui_work.h"
 #include "kelvaro_workspace/core/chat/chat_controller.h"
 #include "kelvaro_workspace/core/feed/feed_timeline.h"
+#include "kelvaro_workspace/core/native_chart/model/chart_time.h"
 #include "kelvaro_workspace/core/order_flow/order_flow_controller.h"
 #include "kelvaro_workspace/core/server/dez_api.h"
 #include "kelvaro_workspace/core/server/http_client.h"
@@ -44,6 +45,7 @@
 #include "testing/temp_folders.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -69,6 +71,8 @@ constexpr double kNoticeBudgetMs = 1.0;
 constexpr double kBuildBudgetMs = 50.0;
 constexpr double kAccountBuildBudgetMs = 100.0;
 constexpr double kAnswerBudgetMs = 16.0;
+constexpr int kZoneReads = 9;
+constexpr double kZoneNamesBudgetMs = 1.0;
 const QString kAccount = QStringLiteral("acc-ready");
 const QSize kWindow(1280, 800);
 
@@ -223,6 +227,30 @@ int main(int argc, char **argv)
 
     // The Terminal tab, as the shell's tab builds it.
     if (measured("terminal")) {
+        // Its first chart of a run reads the names of the zone database; the file's read beside it.
+        UiWork zoneRead;
+        UiWork zoneNames;
+        for (int i = 0; i < kZoneReads; ++i) {
+            QByteArray database;
+            zoneRead.time([&database] {
+                QFile file(QStringLiteral("/usr/share/zoneinfo/tzdata.zi"));
+                if (file.open(QIODevice::ReadOnly))
+                    database = file.readAll();
+            });
+            qsizetype named = 0;
+            zoneNames.time([&database, &named] { named = nativeChartZoneNamesOf(database).size(); });
+            if (!database.isEmpty() && named == 0) {
+                std::fprintf(stderr, "screen_notice_bench: the zone database named no zone\n");
+                return 2;
+            }
+        }
+        const double zonesHeld = zoneNames.workMedian();
+        std::printf("%-18s %-24s UI-thread work median %7.3f ms, slowest %7.3f ms (budget %.0f ms%s); reading the file: "
+                    "work median %5.3f ms\n",
+                    "Terminal tab", "zone names", zonesHeld, zoneNames.workSlowest(), kZoneNamesBudgetMs,
+                    zonesHeld <= kZoneNamesBudgetMs ? "" : ", OVER", zoneRead.workMedian());
+        within = zonesHeld <= kZoneNamesBudgetMs && within;
+
         UiWork build;
         std::optional<Shown> shown = firstBuilds(
             "the Terminal tab", [&store] { return new TerminalPage(&store, std::nullopt, true); }, terminalShown, build);

@@ -48,6 +48,7 @@ public:
 
     void drawLines(const QLineF *lines, int count) override
     {
+        ++m_engineCalls;
         for (int i = 0; i < count; ++i) {
             RecordedPaint call = started(RecordedPaint::Line);
             call.line = m_transform.map(lines[i]);
@@ -56,6 +57,7 @@ public:
     }
     void drawRects(const QRectF *rects, int count) override
     {
+        ++m_engineCalls;
         for (int i = 0; i < count; ++i) {
             RecordedPaint call = started(RecordedPaint::Rect);
             call.rect = m_transform.mapRect(rects[i]);
@@ -64,12 +66,14 @@ public:
     }
     void drawEllipse(const QRectF &rect) override
     {
+        ++m_engineCalls;
         RecordedPaint call = started(RecordedPaint::Ellipse);
         call.rect = m_transform.mapRect(rect);
         calls.append(call);
     }
     void drawPath(const QPainterPath &path) override
     {
+        ++m_engineCalls;
         RecordedPaint call = started(RecordedPaint::Path);
         call.path = m_transform.map(path);
         call.rect = call.path.boundingRect();
@@ -77,6 +81,7 @@ public:
     }
     void drawPolygon(const QPointF *points, int count, PolygonDrawMode) override
     {
+        ++m_engineCalls;
         RecordedPaint call = started(RecordedPaint::Polygon);
         for (int i = 0; i < count; ++i)
             call.polygon.append(m_transform.map(points[i]));
@@ -85,6 +90,7 @@ public:
     }
     void drawTextItem(const QPointF &p, const QTextItem &item) override
     {
+        ++m_engineCalls;
         RecordedPaint call = started(RecordedPaint::Text);
         call.text = item.text();
         call.baseline = m_transform.map(p);
@@ -93,6 +99,7 @@ public:
     }
     void drawPixmap(const QRectF &r, const QPixmap &, const QRectF &) override
     {
+        ++m_engineCalls;
         RecordedPaint call = started(RecordedPaint::Rect);
         call.rect = m_transform.mapRect(r);
         calls.append(call);
@@ -108,6 +115,7 @@ private:
         call.font = m_font;
         call.clip = m_clip;
         call.opacity = m_opacity;
+        call.engineCall = m_engineCalls;
         return call;
     }
 
@@ -117,6 +125,7 @@ private:
     QTransform m_transform;
     std::optional<QRectF> m_clip;
     double m_opacity = 1;
+    int m_engineCalls = 0;
 };
 
 RecordingPaintDevice::RecordingPaintDevice(QSize size) : m_size(size), m_engine(std::make_unique<Engine>()) {}

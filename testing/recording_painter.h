@@ -33,6 +33,7 @@ struct RecordedPaint {
     QBrush brush;
     std::optional<QRectF> clip; // the clip in force, when any
     double opacity = 1;
+    int engineCall = 0; // which call of the engine drew it: lines or rectangles handed over together share one
 };
 
 // The calls of one kind, and the runs of the text calls, of a list kept after its device is gone.

@@ -147,14 +147,21 @@ void NativeDrawingToolbar::rebuild()
         button->setChecked(active);
         button->setPopupMode(QToolButton::InstantPopup);
         auto *menu = new QMenu(button);
-        for (const NativeDrawingTool &row : group.second) {
-            QAction *entry = menu->addAction(NativeDrawingGlyph::icon(row.id, QColor(0x26, 0x34, 0x42)), row.label);
-            entry->setObjectName(u"drawing-tool:" + row.id);
-            entry->setCheckable(true);
-            entry->setChecked(row.id == m_selectedTool);
-            const QString id = row.id;
-            connect(entry, &QAction::triggered, this, [selectTool, id] { selectTool(id); });
-        }
+        // The group's tools are put in when its menu first opens: the toolbar shows only its
+        // buttons, and a state change makes the column again.
+        const QString selected = m_selectedTool;
+        connect(menu, &QMenu::aboutToShow, this, [this, menu, i, selected, selectTool] {
+            if (!menu->isEmpty())
+                return;
+            for (const NativeDrawingTool &row : nativeDrawingTools().at(i).second) {
+                QAction *entry = menu->addAction(NativeDrawingGlyph::icon(row.id, QColor(0x26, 0x34, 0x42)), row.label);
+                entry->setObjectName(u"drawing-tool:" + row.id);
+                entry->setCheckable(true);
+                entry->setChecked(row.id == selected);
+                const QString id = row.id;
+                connect(entry, &QAction::triggered, this, [selectTool, id] { selectTool(id); });
+            }
+        });
         button->setMenu(menu);
         list->addWidget(button);
     }

@@ -345,6 +345,12 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
         m_selectedPane = id;
         m_studyPane->setSelectedId(id);
     };
+    // Its colours go in before it is first styled: set once its panes show, they would style
+    // its list and note a second time.
+    if (store) {
+        m_paneDark = store->dark();
+        m_studyPane->setDark(*m_paneDark);
+    }
     column->addWidget(m_studyPane);
 
     m_warnings = new DezText(QString(), TextRole::bodySmall, m_terminalColumn);

@@ -102,6 +102,21 @@ protected:
     }
 };
 
+// Counts the times a widget is styled again once it has been styled (a style sheet set on it or
+// on a parent after its first polish).
+class Restyles : public QObject {
+public:
+    explicit Restyles(QWidget *widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::StyleChange ? 1 : 0;
+        return false;
+    }
+};
+
 // Counts what the network client hears while it lives: answers that land, whenever they were asked.
 class AnswersHeard : public QObject {
 public:
@@ -299,6 +314,22 @@ private Q_SLOTS:
         QVERIFY(!page->findChild<TerminalDrawingRail *>());
         QVERIFY(!page->findChild<TerminalToolRow *>());
         QVERIFY(!page->findChild<TerminalTimeframeStrip *>());
+    }
+
+    // The study pane takes the store's theme while it is made: the first answer with protected
+    // studies styles its list once, not once for the studies and again for the theme.
+    void theStudyPaneIsStyledOnceByItsFirstStudies()
+    {
+        Page x;
+        x.f.signIn(QStringLiteral("acc-1"));
+        x.page = std::make_unique<TerminalPage>(x.f.store.get(), std::nullopt, true);
+        Restyles styled(x.page->studyPane()->choice());
+        x.page->resize(900, 640);
+        x.page->show();
+        QTRY_VERIFY(x.page->chart() && !x.page->state().loading());
+        QTRY_VERIFY(x.page->studyPane()->isVisible());
+        QCOMPARE(x.page->studyPane()->shownPane().value("id").toString(), QStringLiteral("custom-momentum"));
+        QCOMPARE(styled.count, 1);
     }
 
     void theChartMountsForTheMembersAccount()

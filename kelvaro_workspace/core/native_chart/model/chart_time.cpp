@@ -17,23 +17,21 @@ constexpr double kMaxChartSeconds = 8.64e12;
 const char *const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 const char *const kWeekdays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
 
+bool zoneSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
 // The names of the time-zone database: its zones and links, as the system's compiled database
 // lists them. Qt's own list holds only the zone.tab entries (no "Etc/UTC", no links) plus
 // offset names that are no database zones, so it serves only where that file is missing.
 QSet<QByteArray> databaseZoneNames()
 {
-    QSet<QByteArray> names;
     const QByteArray dir = qEnvironmentVariableIsSet("TZDIR") ? qgetenv("TZDIR") : QByteArrayLiteral("/usr/share/zoneinfo");
     QFile file(QString::fromLocal8Bit(dir) + QStringLiteral("/tzdata.zi"));
-    if (file.open(QIODevice::ReadOnly)) {
-        while (!file.atEnd()) {
-            const QList<QByteArray> fields = file.readLine().simplified().split(' ');
-            if (fields.size() >= 2 && fields[0] == "Z")
-                names.insert(fields[1]);
-            else if (fields.size() >= 3 && fields[0] == "L")
-                names.insert(fields[2]);
-        }
-    }
+    QSet<QByteArray> names;
+    if (file.open(QIODevice::ReadOnly))
+        names = nativeChartZoneNamesOf(file.readAll());
     if (names.isEmpty()) {
         for (const QByteArray &id : QTimeZone::availableTimeZoneIds()) {
             if (!id.startsWith("UTC+") && !id.startsWith("UTC-"))
@@ -146,6 +144,41 @@ NativeChartTimeZone nativeChartResolveTimeZone(QStringView name)
     if (!location.isValid())
         throw FormatError(QStringLiteral("Choose a supported IANA chart time zone."));
     return NativeChartTimeZone(name.toString(), std::move(location), std::nullopt);
+}
+
+QSet<QByteArray> nativeChartZoneNamesOf(QByteArrayView database)
+{
+    // Read in place: the file has thousands of rule lines, and only its zone and link lines name
+    // anything; the first chart of a run waits for this.
+    QSet<QByteArray> names;
+    const qsizetype size = database.size();
+    qsizetype at = 0;
+    while (at < size) {
+        qsizetype end = at;
+        while (end < size && database[end] != '\n')
+            ++end;
+        QByteArrayView fields[3];
+        int count = 0;
+        qsizetype i = at;
+        while (i < end && count < 3) {
+            while (i < end && zoneSpace(database[i]))
+                ++i;
+            const qsizetype start = i;
+            while (i < end && !zoneSpace(database[i]))
+                ++i;
+            if (i > start)
+                fields[count++] = database.sliced(start, i - start);
+            // A rule, a continuation or a comment: nothing more of the line is needed.
+            if (count == 1 && fields[0] != "Z" && fields[0] != "L")
+                break;
+        }
+        if (count >= 2 && fields[0] == "Z")
+            names.insert(fields[1].toByteArray());
+        else if (count >= 3 && fields[0] == "L")
+            names.insert(fields[2].toByteArray());
+        at = end + 1;
+    }
+    return names;
 }
 
 bool nativeChartTimeZoneSupported(QStringView name)

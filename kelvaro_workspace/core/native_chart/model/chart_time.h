@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QByteArrayView>
+#include <QSet>
 #include <QTimeZone>
 
 #include <optional>
@@ -42,6 +44,8 @@ private:
 // "exchange" or a database zone name; throws FormatError for any other name.
 NativeChartTimeZone nativeChartResolveTimeZone(QStringView name);
 bool nativeChartTimeZoneSupported(QStringView name);
+// The zone and link names of the database's text form (tzdata.zi): "Z name ..." and "L target name".
+QSet<QByteArray> nativeChartZoneNamesOf(QByteArrayView database);
 // Every zone name of the database, in code-unit order.
 QStringList nativeChartTimeZones();
 QString nativeChartTimeZoneLabel(QStringView name);

@@ -63,6 +63,36 @@ private Q_SLOTS:
         QCOMPARE(nativeChartTimeZoneLabel(u"Europe/Berlin"), QStringLiteral("Europe/Berlin"));
     }
 
+    // The database's text form names a zone on its "Z" lines and a link on its "L" lines; rules,
+    // continuation lines and comments name nothing, however the fields are spaced.
+    void zoneNamesComeFromZoneAndLinkLines_data()
+    {
+        QTest::addColumn<QByteArray>("database");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("a zone and its link")
+            << QByteArray("Z Europe/Paris 0:9:21 - LMT 1891 Mar 16\nL Europe/Paris Europe/Monaco\n")
+            << QStringList{"Europe/Monaco", "Europe/Paris"};
+        QTest::newRow("rules, continuations and comments")
+            << QByteArray("# version 2024a\nR F 1916 o - Jun 14 23s 1 S\n1 F CE%sT 1945 S 16 3\n") << QStringList();
+        QTest::newRow("tabs, carriage returns and runs of spaces")
+            << QByteArray("  Z\tAsia/Tokyo   9:18:59 - LMT\r\nL\t Asia/Tokyo  Japan\r\n")
+            << QStringList{"Asia/Tokyo", "Japan"};
+        QTest::newRow("no line break at the end") << QByteArray("Z Etc/UTC 0 - UTC") << QStringList{"Etc/UTC"};
+        QTest::newRow("lines too short to name") << QByteArray("Z\nL Europe/Paris\n\n") << QStringList();
+        QTest::newRow("a letter that only starts a word") << QByteArray("Zone Europe/Oslo 1\nLink A B\n")
+                                                          << QStringList();
+    }
+    void zoneNamesComeFromZoneAndLinkLines()
+    {
+        QFETCH(QByteArray, database);
+        QFETCH(QStringList, names);
+        QStringList read;
+        for (const QByteArray &name : nativeChartZoneNamesOf(database))
+            read.append(QString::fromUtf8(name));
+        read.sort();
+        QCOMPARE(read, names);
+    }
+
     void offsetLabels_data()
     {
         QTest::addColumn<QString>("zone");

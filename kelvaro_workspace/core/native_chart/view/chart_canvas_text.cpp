@@ -1,9 +1,52 @@
 #include "kelvaro_workspace/core/native_chart/view/chart_canvas_text.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 
+#include <atomic>
+#include <utility>
+
 namespace dez {
+
+namespace {
+
+constexpr qsizetype kMostWidths = 4096;
+std::atomic<qint64> textMeasures{0};
+
+// Per thread: a picture may be prepared off the UI thread.
+QHash<std::pair<QFont, QString>, double> &widths()
+{
+    thread_local QHash<std::pair<QFont, QString>, double> kept;
+    return kept;
+}
+
+// Texts the measure stops short of, or that name their own shorter forms, are always cut by Qt.
+bool measuredWhole(const QString &text)
+{
+    return !text.contains(QChar::LineSeparator) && !text.contains(QChar(0x9C));
+}
+
+} // namespace
+
+double nativeChartTextWidth(const QString &text, const QFont &font)
+{
+    QHash<std::pair<QFont, QString>, double> &kept = widths();
+    std::pair<QFont, QString> key(font, text);
+    if (const auto found = kept.constFind(key); found != kept.cend())
+        return *found;
+    if (kept.size() >= kMostWidths)
+        kept.clear();
+    ++textMeasures;
+    const double width = QFontMetricsF(font).horizontalAdvance(text);
+    kept.insert(std::move(key), width);
+    return width;
+}
+
+qint64 nativeChartTextMeasures()
+{
+    return textMeasures.load();
+}
 
 QFont nativeChartFont(double pixelSize, int weight, const QString &family)
 {
@@ -17,7 +60,9 @@ void paintNativeChartText(QPainter &canvas, const QString &text, QPointF topLeft
                           const QColor &color, double maxWidth)
 {
     const QFontMetricsF metrics(font);
-    const QString shown = maxWidth > 0 ? metrics.elidedText(text, Qt::ElideRight, maxWidth) : text;
+    // A text as wide as the room or narrower is shown whole: only a wider one is laid out to be cut.
+    const bool fits = maxWidth <= 0 || (measuredWhole(text) && nativeChartTextWidth(text, font) <= maxWidth);
+    const QString shown = fits ? text : metrics.elidedText(text, Qt::ElideRight, maxWidth);
     canvas.save();
     canvas.setFont(font);
     canvas.setPen(color);

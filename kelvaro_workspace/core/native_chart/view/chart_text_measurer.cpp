@@ -12,8 +12,8 @@ class FontMeasurer final : public NativeChartTextMeasurer {
 public:
     QSizeF measure(const QString &text, double pixelSize) const override
     {
-        const QFontMetricsF metrics(nativeChartFont(pixelSize));
-        return {metrics.horizontalAdvance(text), metrics.height()};
+        const QFont font = nativeChartFont(pixelSize);
+        return {nativeChartTextWidth(text, font), QFontMetricsF(font).height()};
     }
 };
 

@@ -8,6 +8,7 @@
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QVarLengthArray>
 
 #include <cmath>
 
@@ -88,8 +89,11 @@ void paintNativeChartLine(QPainter &canvas, QPointF from, QPointF to, const QCol
             const QPointF unit = along / length;
             const double d = dash * width;
             const double period = (dash + gap) * width;
+            // The dashes go to the engine together: one call each is most of a grid's paint.
+            QVarLengthArray<QLineF, 256> dashes;
             for (double s = 0; s < length; s += period)
-                canvas.drawLine(from + unit * s, from + unit * std::min(s + d, length));
+                dashes.append(QLineF(from + unit * s, from + unit * std::min(s + d, length)));
+            canvas.drawLines(dashes.constData(), int(dashes.size()));
         }
     }
     canvas.restore();

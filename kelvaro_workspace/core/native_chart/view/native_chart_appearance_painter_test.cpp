@@ -146,6 +146,8 @@ private Q_SLOTS:
             QCOMPARE(lines[i].line.x2(), 5 + dashes[2 * i + 1]);
             QCOMPARE(lines[i].pen.widthF(), width);
             QCOMPARE(lines[i].pen.color(), QColor(Qt::red));
+            // The dashes of a line reach the engine in one call: a grid line is hundreds of them.
+            QCOMPARE(lines[i].engineCall, lines[0].engineCall);
         }
     }
     void anUnknownStyleFailsBeforeTheWidthIsLookedAt()
