@@ -773,14 +773,18 @@ private Q_SLOTS:
         };
         QTRY_VERIFY(time(30).startsWith(QStringLiteral("Seen · ")));
         QCoreApplication::processEvents();
-        QCOMPARE(kept(before, rows()), all.mid(0, 29));
+        // The member's newest row takes its receipt in place.
+        QCOMPARE(kept(before, rows()), all);
 
         const auto seenRows = rows();
         thread->hear(QJsonObject{{QStringLiteral("t"), QStringLiteral("message")},
                                  {QStringLiteral("message"), line(31, 2000000, QStringLiteral("ana-lopez"), QStringLiteral("new"))}});
         QTRY_VERIFY(x.find(QStringLiteral("chat-message-31")));
         QCoreApplication::processEvents();
-        QCOMPARE(kept(seenRows, rows()), all.mid(0, 29));
+        // and gives it back in place once it is no longer the newest.
+        QCOMPARE(kept(seenRows, rows()), all);
+        QVERIFY(!time(30).isEmpty());
+        QVERIFY(!time(30).startsWith(QStringLiteral("Seen · ")));
         // The rows stand in the thread's order.
         QWidget *list = x.find(QStringLiteral("chat-message-list"));
         QVERIFY(x.find(QStringLiteral("chat-message-30"))->y() < x.find(QStringLiteral("chat-message-31"))->y());
