@@ -161,6 +161,20 @@ namespace {
 
 constexpr int kListSide = 10;   // the list's margin at the left and right
 
+// The words of a bubble, fitted once to a fixed size: a row measured again (its layouts ask each
+// part for its height at the row's width) reads that height instead of laying the text out anew.
+class FittedWords : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    int heightForWidth(int width) const override
+    {
+        if (minimumHeight() == maximumHeight() && minimumWidth() == maximumWidth())
+            return maximumHeight();
+        return QLabel::heightForWidth(width);
+    }
+};
+
 // The time under a message, after its receipt when it has one.
 QString chatStamp(qint64 atMillis, int receipt)
 {
@@ -756,7 +770,7 @@ QWidget *ChatThreadView::bubble(const QString &body, bool mine, const QList<Chat
 QWidget *ChatThreadView::words(const QString &body, const QList<ChatMention> &mentions, bool removed, QWidget *parent)
 {
     const DezTheme &theme = dezThemeOf(this);
-    auto *label = new QLabel(parent);
+    auto *label = new FittedWords(parent);
     label->setObjectName(QStringLiteral("chat-words"));
     label->setWordWrap(true);
     if (removed) {

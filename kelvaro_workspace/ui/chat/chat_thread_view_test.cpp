@@ -837,6 +837,29 @@ private Q_SLOTS:
         QCOMPARE(laidOut, QList<qint64>{});
     }
 
+    // The words of a bubble are fitted once to their size: a row measured again, as a change of
+    // any of its parts has it measured, reads that size whatever width its layouts ask at rather
+    // than laying the words out anew.
+    void aRowMeasuredAgainKeepsItsFittedWords()
+    {
+        ViewFixture x;
+        x.showThirtyLines(QStringLiteral("line %1 of the thread, long enough to wrap in a bubble of its own width"));
+        QTRY_VERIFY(x.find(QStringLiteral("chat-message-30")));
+        settle();
+        for (qint64 seq = 1; seq <= 30; ++seq) {
+            QWidget *row = x.find(QStringLiteral("chat-message-%1").arg(seq));
+            auto *words = row->findChild<QLabel *>(QStringLiteral("chat-words"));
+            QVERIFY(words);
+            QCOMPARE(words->minimumSize(), words->maximumSize());
+            auto *text = words->findChild<QTextDocument *>();
+            QVERIFY(text);
+            QSignalSpy laidOut(text->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged);
+            for (int width : {words->width() / 2, words->width(), 2 * words->width()})
+                QCOMPARE(words->heightForWidth(width), words->height());
+            QCOMPARE(laidOut.count(), 0);
+        }
+    }
+
     // After a send the newest message stays in view; a member reading older messages keeps the
     // place when a new one arrives.
     void theThreadStaysAtTheNewestMessageOrTheReadingPlace()
