@@ -160,6 +160,29 @@ struct ChatThreadView::ListInputs {
 namespace {
 
 constexpr int kListSide = 10;   // the list's margin at the left and right
+
+// The words of a bubble, fitted once to a fixed size: a row measured again (its layouts ask each
+// part for its height at the row's width) reads that height instead of laying the text out anew.
+class FittedWords : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    int heightForWidth(int width) const override
+    {
+        if (minimumHeight() == maximumHeight() && minimumWidth() == maximumWidth())
+            return maximumHeight();
+        return QLabel::heightForWidth(width);
+    }
+};
+
+// The time under a message, after its receipt when it has one.
+QString chatStamp(qint64 atMillis, int receipt)
+{
+    const QString time = chatMessageTime(atMillis);
+    if (!receipt)
+        return time;
+    return (receipt == 1 ? QStringLiteral("Sent · ") : QStringLiteral("Seen · ")) + time;
+}
 constexpr int kListTop = 6;
 constexpr int kListBottom = 6;
 
@@ -346,9 +369,25 @@ void ChatThreadView::placeRows()
             look.fetching = m_fetchingVoices.contains(message.media->key);
         }
         const std::optional<size_t> held = heldRow(message.seq);
-        if (held && static_cast<const RowMarks &>(*m_rows[*held].look) == look && *m_rows[*held].look->message == message) {
-            keep(*held);
-            continue;
+        if (held && *m_rows[*held].look->message == message) {
+            const RowMarks &was = *m_rows[*held].look;
+            if (was == look) {
+                keep(*held);
+                continue;
+            }
+            // A receipt that came or went changes the row's stamp only: the row stays.
+            if (was.receipt != look.receipt && (look.last || look.timeShown)) {
+                RowMarks restamped = was;
+                restamped.receipt = look.receipt;
+                if (restamped == look) {
+                    if (auto *when = m_rows[*held].widget->findChild<DezText *>(QStringLiteral("chat-time"), Qt::FindDirectChildrenOnly)) {
+                        when->setText(chatStamp(message.at, look.receipt));
+                        m_rows[*held].look = std::make_shared<const RowLook>(std::move(look));
+                        keep(*held);
+                        continue;
+                    }
+                }
+            }
         }
         look.message = message;
         make(QStringLiteral("m") + QString::number(message.seq), std::move(look),
@@ -619,10 +658,7 @@ QWidget *ChatThreadView::messageRow(const RowLook &look, QWidget *parent)
         column->addWidget(reactionChips(message, row), 0, side);
 
     if (last || look.timeShown) {
-        QString stamp = time;
-        if (look.receipt)
-            stamp = (look.receipt == 1 ? QStringLiteral("Sent · ") : QStringLiteral("Seen · ")) + time;
-        auto *when = smallText(stamp, 11, row);
+        auto *when = smallText(chatStamp(message.at, look.receipt), 11, row);
         when->setObjectName(QStringLiteral("chat-time"));
         when->setMuted(true);
         when->setContentsMargins(2, 0, 2, 4);
@@ -734,7 +770,7 @@ QWidget *ChatThreadView::bubble(const QString &body, bool mine, const QList<Chat
 QWidget *ChatThreadView::words(const QString &body, const QList<ChatMention> &mentions, bool removed, QWidget *parent)
 {
     const DezTheme &theme = dezThemeOf(this);
-    auto *label = new QLabel(parent);
+    auto *label = new FittedWords(parent);
     label->setObjectName(QStringLiteral("chat-words"));
     label->setWordWrap(true);
     if (removed) {

@@ -773,14 +773,18 @@ private Q_SLOTS:
         };
         QTRY_VERIFY(time(30).startsWith(QStringLiteral("Seen · ")));
         QCoreApplication::processEvents();
-        QCOMPARE(kept(before, rows()), all.mid(0, 29));
+        // The member's newest row takes its receipt in place.
+        QCOMPARE(kept(before, rows()), all);
 
         const auto seenRows = rows();
         thread->hear(QJsonObject{{QStringLiteral("t"), QStringLiteral("message")},
                                  {QStringLiteral("message"), line(31, 2000000, QStringLiteral("ana-lopez"), QStringLiteral("new"))}});
         QTRY_VERIFY(x.find(QStringLiteral("chat-message-31")));
         QCoreApplication::processEvents();
-        QCOMPARE(kept(seenRows, rows()), all.mid(0, 29));
+        // and gives it back in place once it is no longer the newest.
+        QCOMPARE(kept(seenRows, rows()), all);
+        QVERIFY(!time(30).isEmpty());
+        QVERIFY(!time(30).startsWith(QStringLiteral("Seen · ")));
         // The rows stand in the thread's order.
         QWidget *list = x.find(QStringLiteral("chat-message-list"));
         QVERIFY(x.find(QStringLiteral("chat-message-30"))->y() < x.find(QStringLiteral("chat-message-31"))->y());
@@ -831,6 +835,29 @@ private Q_SLOTS:
                 laidOut.append(seq);
         }
         QCOMPARE(laidOut, QList<qint64>{});
+    }
+
+    // The words of a bubble are fitted once to their size: a row measured again, as a change of
+    // any of its parts has it measured, reads that size whatever width its layouts ask at rather
+    // than laying the words out anew.
+    void aRowMeasuredAgainKeepsItsFittedWords()
+    {
+        ViewFixture x;
+        x.showThirtyLines(QStringLiteral("line %1 of the thread, long enough to wrap in a bubble of its own width"));
+        QTRY_VERIFY(x.find(QStringLiteral("chat-message-30")));
+        settle();
+        for (qint64 seq = 1; seq <= 30; ++seq) {
+            QWidget *row = x.find(QStringLiteral("chat-message-%1").arg(seq));
+            auto *words = row->findChild<QLabel *>(QStringLiteral("chat-words"));
+            QVERIFY(words);
+            QCOMPARE(words->minimumSize(), words->maximumSize());
+            auto *text = words->findChild<QTextDocument *>();
+            QVERIFY(text);
+            QSignalSpy laidOut(text->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged);
+            for (int width : {words->width() / 2, words->width(), 2 * words->width()})
+                QCOMPARE(words->heightForWidth(width), words->height());
+            QCOMPARE(laidOut.count(), 0);
+        }
     }
 
     // After a send the newest message stays in view; a member reading older messages keeps the

@@ -6,6 +6,7 @@
 #include "kelvaro_workspace/core/order_flow/order_flow_controller.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/order_flow/flow_painter.h"
+#include "kelvaro_workspace/ui/order_flow/flow_text_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -65,7 +66,7 @@ QColor huntFaded(QColor c, double alpha)
 
 QLabel *huntText(const QString &value, const QColor &colour, double size = 11, int weight = 400, bool mono = false)
 {
-    auto *label = new QLabel(value);
+    auto *label = new FlowTextLabel(value);
     label->setTextFormat(Qt::PlainText);
     label->setStyleSheet(QStringLiteral("color:%1;font-size:%2px;font-weight:%3;%4")
                              .arg(huntCss(colour))

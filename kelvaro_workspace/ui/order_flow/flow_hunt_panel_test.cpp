@@ -1,6 +1,7 @@
 #include "kelvaro_workspace/ui/order_flow/flow_hunt_panel.h"
 
 #include "kelvaro_workspace/ui/order_flow/flow_painter.h"
+#include "kelvaro_workspace/ui/order_flow/flow_text_label.h"
 
 #include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/order_flow/order_flow_controller.h"
@@ -10,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QScrollArea>
 #include <QtTest>
 
 #include <memory>
@@ -266,6 +268,35 @@ private Q_SLOTS:
                                              "A sell of 35 XAU followed. Target 1 is as far as the stop; the stop then moves to the entry.")),
                  qPrintable(why));
         QVERIFY(why.contains(QStringLiteral("No earlier setup on this chart.")));
+    }
+
+    // A column in a scroll area is laid out again and again while it comes in and is shown: a
+    // wrapped or rich text is measured once for each width it is asked at, not once for each ask.
+    void columnMeasuresEachTextOncePerWidth()
+    {
+        HuntRig rig;
+        rig.controller.settings().setups = true;
+        rig.study.completed = {huntedHigh(QStringLiteral("complete"))};
+        rig.study.above = {huntedHigh(QStringLiteral("waiting"))};
+        QScrollArea window;
+        window.setWidgetResizable(true);
+        window.setWidget(rig.build());
+        rig.owned.release(); // the scroll area owns it now
+        window.resize(300, 500);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::sendPostedEvents();
+        QList<QLabel *> measured;
+        for (QLabel *label : rig.column->findChildren<QLabel *>()) {
+            if (label->wordWrap() || label->textFormat() == Qt::RichText)
+                measured << label;
+        }
+        QVERIFY(measured.size() > 2);
+        for (QLabel *label : std::as_const(measured)) {
+            auto *kept = dynamic_cast<FlowTextLabel *>(label);
+            QVERIFY2(kept, qPrintable(label->text()));
+            QVERIFY2(kept->layouts() <= FlowTextLabel::kWidths, qPrintable(QString::number(kept->layouts()) + u' ' + label->text()));
+        }
     }
 
     void tooFewBarsShowTheHint()

@@ -168,7 +168,7 @@ FlowStudioBars::FlowStudioBars(QWidget *parent) : QWidget(parent)
     row(m_titleRow, m_title, QStringLiteral("flow-title-bar"));
     row(m_chartRow, m_chart, QStringLiteral("flow-chart-bar"));
 
-    m_scroll = new QScrollArea;
+    m_scroll = new QScrollArea(m_chartRow);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -191,14 +191,14 @@ FlowStudioBars::FlowStudioBars(QWidget *parent) : QWidget(parent)
     m_glyph = new QLabel;
     m_glyph->setObjectName(QStringLiteral("flow-title-glyph"));
     m_glyph->setText(glyphText(kStudioBarsGlyph));
-    m_titleText = new QLabel(QStringLiteral("Order Flow Studio"));
+    m_titleText = new QLabel(QStringLiteral("Order Flow Studio"), m_titleRow);
     m_titleText->setObjectName(QStringLiteral("flow-title"));
     // One of the two leads the title; the other waits hidden in the bar.
     m_back->setParent(m_titleRow);
     m_glyph->setParent(m_titleRow);
     m_back->hide();
     m_glyph->hide();
-    m_subtitle = new QLabel;
+    m_subtitle = new QLabel(m_titleRow);
     m_subtitle->setObjectName(QStringLiteral("flow-subtitle"));
     m_subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
@@ -254,7 +254,7 @@ FlowStudioBars::FlowStudioBars(QWidget *parent) : QWidget(parent)
                                                    {QStringLiteral("Combined"), QStringLiteral("combined")}};
     for (const auto &choice : modes) {
         const QString mode = choice.second;
-        auto *chip = new QPushButton(choice.first);
+        auto *chip = new QPushButton(choice.first, m_scroll->widget());
         chip->setObjectName(QStringLiteral("flow-mode-") + mode);
         chip->setCheckable(true);
         connect(chip, &QPushButton::clicked, this, [this, mode] {
@@ -267,7 +267,7 @@ FlowStudioBars::FlowStudioBars(QWidget *parent) : QWidget(parent)
         m_modeChips.append(chip);
     }
     for (qint64 ms : kTimeframes) {
-        auto *chip = new QPushButton(flowTf(ms));
+        auto *chip = new QPushButton(flowTf(ms), m_scroll->widget());
         chip->setObjectName(QStringLiteral("flow-timeframe-") + flowTf(ms));
         chip->setCheckable(true);
         connect(chip, &QPushButton::clicked, this, [this, ms] {
@@ -297,6 +297,18 @@ DesktopWorkspaceScope *FlowStudioBars::scope()
             connect(m_scope, &DesktopWorkspaceScope::changed, this, [this] { refresh(m_phone); });
     }
     return m_scope;
+}
+
+bool FlowStudioBars::event(QEvent *event)
+{
+    // The pieces are styled as the bars are polished, before their own polish comes: a style sheet
+    // set on a polished piece polishes it once more.
+    if (event->type() == QEvent::Polish) {
+        const DezTheme &theme = dezThemeOf(this);
+        if (m_styledDark != theme.dark)
+            restyle(theme);
+    }
+    return QWidget::event(event);
 }
 
 void FlowStudioBars::showEvent(QShowEvent *event)
@@ -346,10 +358,11 @@ void FlowStudioBars::setMenuCaption(QToolButton *button, const QString &caption)
     button->setProperty("caption", caption);
 }
 
-QWidget *FlowStudioBars::separator()
+QWidget *FlowStudioBars::separator(QWidget *bar)
 {
     auto *rule = new QWidget;
     rule->setObjectName(QStringLiteral("flow-separator"));
+    rule->setParent(bar);
     rule->setFixedSize(17, 20);
     rule->setAttribute(Qt::WA_StyledBackground);
     auto *line = new QWidget(rule);
@@ -396,11 +409,11 @@ void FlowStudioBars::arrange(bool phone)
 
     for (QPushButton *chip : std::as_const(m_modeChips))
         m_chips->addWidget(chip);
-    m_chips->addWidget(separator());
+    m_chips->addWidget(separator(m_scroll->widget()));
     for (QPushButton *chip : std::as_const(m_timeframeChips))
         m_chips->addWidget(chip);
     if (phone) {
-        m_chips->addWidget(separator());
+        m_chips->addWidget(separator(m_scroll->widget()));
         m_chips->addWidget(m_view);
         m_chips->addWidget(m_overlays);
         m_chips->addWidget(m_panels);
@@ -410,7 +423,7 @@ void FlowStudioBars::arrange(bool phone)
     m_chart->setContentsMargins(10, 0, 4, 0);
     m_chart->addWidget(m_scroll, 1);
     if (!phone) {
-        m_chart->addWidget(separator());
+        m_chart->addWidget(separator(m_chartRow));
         m_chart->addWidget(m_overlays);
         m_chart->addWidget(m_levels);
     }

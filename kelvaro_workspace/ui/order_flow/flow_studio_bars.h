@@ -83,13 +83,15 @@ public:
     QPushButton *liveButton() const { return m_live; }
 
 protected:
+    bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     QToolButton *iconButton(const QString &label, char32_t glyph, const QString &key = {});
     QToolButton *menuButton(const QString &caption, const QString &tooltip, const QString &key);
-    QWidget *separator();
+    // A rule between groups, made in the bar it stands in.
+    QWidget *separator(QWidget *bar);
     void arrange(bool phone);
     void fillViewMenu(QMenu *menu);
     void fillOverlaysMenu(QMenu *menu);

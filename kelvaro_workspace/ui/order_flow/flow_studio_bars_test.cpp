@@ -13,6 +13,9 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QProxyStyle>
+#include <QScopeGuard>
+#include <QStyleFactory>
 #include <QtTest>
 
 using namespace dez;
@@ -84,6 +87,20 @@ protected:
 private:
     QString m_styled;
     QString m_placed;
+};
+
+// The application's style while it is installed, counting the polishes of the widgets by name (a
+// style sheet hands every polish of a widget on to it); the style before it comes back after.
+class PolishCount : public QProxyStyle {
+public:
+    PolishCount() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
+    using QProxyStyle::polish;
+    void polish(QWidget *widget) override
+    {
+        ++polishes[widget->objectName()];
+        QProxyStyle::polish(widget);
+    }
+    QHash<QString, int> polishes;
 };
 
 QStringList labelsOf(const QList<FlowOverlaySwitch> &entries)
@@ -311,6 +328,32 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&x.host));
         QCOMPARE(work.placed, 2);
         QCOMPARE(work.styled, styled);
+    }
+
+    // The bars' pieces take their style sheets before they are first polished: a sheet set on a
+    // polished piece polishes it once more than the bar that holds it.
+    void aStyledPieceIsPolishedAsOftenAsItsBar_data()
+    {
+        QTest::addColumn<QString>("piece");
+        QTest::newRow("a mode chip") << QStringLiteral("flow-mode-footprint");
+        QTest::newRow("a timeframe chip") << QStringLiteral("flow-timeframe-M1");
+        QTest::newRow("a menu") << QStringLiteral("flow-view-menu");
+    }
+    void aStyledPieceIsPolishedAsOftenAsItsBar()
+    {
+        QFETCH(QString, piece);
+        const QString before = QApplication::style()->name();
+        auto *count = new PolishCount;
+        QApplication::setStyle(count); // the application owns it
+        const auto restore = qScopeGuard([&before] { QApplication::setStyle(QStyleFactory::create(before)); });
+        BarsPage x(1280);
+        QWidget *shown = x.page->findChild<QWidget *>(piece);
+        QVERIFY(shown);
+        QTRY_VERIFY(shown->isVisible());
+        const QString bar = shown->parentWidget()->objectName();
+        QVERIFY(!bar.isEmpty());
+        QVERIFY(count->polishes.value(bar) > 0);
+        QCOMPARE(count->polishes.value(piece), count->polishes.value(bar));
     }
 
     void sheetsAndMultiChartOnceGiven()

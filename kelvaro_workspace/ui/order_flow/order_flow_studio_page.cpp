@@ -131,8 +131,8 @@ OrderFlowStudioPage::OrderFlowStudioPage(DezStore *store, bool embedded, std::fu
     progress->setFixedHeight(2);
     progress->setFixedWidth(420);
     m_progress = progress;
-    auto *refresh = new QPushButton(glyphIcon(kRefreshGlyph, 18, QColor::fromRgba(kAccent), IconFont::material),
-                                    QStringLiteral("Refresh access"));
+    // Its icon is drawn when access is refused, the only time it shows.
+    auto *refresh = new QPushButton(QStringLiteral("Refresh access"));
     refresh->setObjectName(QStringLiteral("flow-refresh-access"));
     connect(refresh, &QPushButton::clicked, this, [this] { refreshAccess(); });
     m_refreshButton = refresh;
@@ -586,6 +586,9 @@ void OrderFlowStudioPage::rebuild()
             QStringLiteral("Connecting the shared research feed and building recorded chart data.")));
         m_progress->setVisible(!restricted);
         m_retryButton->setVisible(!restricted);
+        auto *refresh = static_cast<QPushButton *>(m_refreshButton);
+        if (restricted && refresh->icon().isNull())
+            refresh->setIcon(glyphIcon(kRefreshGlyph, 18, QColor::fromRgba(kAccent), IconFont::material));
         m_refreshButton->setVisible(restricted);
     } else {
         // The columns take their widths before the studio is shown, so that each is built once at

@@ -18,6 +18,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QWebSocket>
@@ -289,7 +290,9 @@ private Q_SLOTS:
         auto *title = page.findChild<QLabel *>(QStringLiteral("flow-state-title"));
         QTRY_COMPARE(page.controller()->state(), QStringLiteral("restricted"));
         QTRY_COMPARE(title->text(), QStringLiteral("Studio access"));
-        QVERIFY(page.findChild<QWidget *>(QStringLiteral("flow-refresh-access"))->isVisible());
+        auto *refresh = page.findChild<QPushButton *>(QStringLiteral("flow-refresh-access"));
+        QVERIFY(refresh->isVisible());
+        QVERIFY(!refresh->icon().isNull());
         QVERIFY(!page.findChild<QWidget *>(QStringLiteral("flow-retry-connection"))->isVisible());
         auto *line = page.findChild<QWidget *>(QStringLiteral("flow-data-notice"));
         QVERIFY(line->isVisible());
@@ -311,6 +314,8 @@ private Q_SLOTS:
                  QStringLiteral("Connecting the shared research feed and building recorded chart data."));
         QVERIFY(page.findChild<QWidget *>(QStringLiteral("flow-retry-connection"))->isVisible());
         QVERIFY(!page.findChild<QWidget *>(QStringLiteral("flow-large-trade-notice"))->isVisible());
+        // The refresh of a refused access is not drawn for a studio that opens.
+        QVERIFY(page.findChild<QPushButton *>(QStringLiteral("flow-refresh-access"))->icon().isNull());
     }
 
     void theScreenDrawsTheBarsAsTheyWereRead()
