@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QJsonObject>
 #include <QList>
+#include <QPointer>
 #include <QUrl>
 #include <QWidget>
 
@@ -140,6 +141,7 @@ private:
     QVBoxLayout *m_outer;
     QWidget *m_content = nullptr;
     QWidget *m_clip = nullptr;
+    QPointer<QWidget> m_countersRow; // the own header's counters, made again on their own
     TraderCover *m_cover = nullptr;
     ProfilePicture *m_picture = nullptr;
     QList<QWidget *> m_chips;
