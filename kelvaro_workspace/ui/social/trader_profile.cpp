@@ -305,7 +305,7 @@ void TraderProfileHeader::setInputs(Inputs inputs)
 {
     // Answers come one by one and most change only the counters (the posts, then the follows):
     // the rest of the header stands, and only the counters' row is made again.
-    const bool sameHead = m_countersRow && headSignature(m_in) == headSignature(inputs);
+    const bool sameHead = m_countersRow && m_builtDark == dezThemeOf(this).dark && headSignature(m_in) == headSignature(inputs);
     const bool counters = sameCounters(m_in, inputs);
     m_in = std::move(inputs);
     if (!sameHead) {
@@ -496,6 +496,7 @@ QWidget *TraderProfileHeader::buildCounters(QWidget *parent)
 void TraderProfileHeader::build(bool wide)
 {
     m_wide = wide;
+    m_builtDark = dezThemeOf(this).dark; // the founder's chip takes the tone of the theme
     if (QLayoutItem *old = m_outer->takeAt(0)) {
         // The width class changes inside a resize: the old content may still have events queued.
         if (QWidget *content = old->widget()) {

@@ -138,6 +138,7 @@ private:
     Inputs m_in;
     bool m_wide = false;
     bool m_built = false;
+    bool m_builtDark = false;
     QVBoxLayout *m_outer;
     QWidget *m_content = nullptr;
     QWidget *m_clip = nullptr;

@@ -1,5 +1,6 @@
 #include "kelvaro_workspace/ui/social/trader_profile.h"
 
+#include "kelvaro_workspace/core/feed/feed_trade.h"
 #include "kelvaro_workspace/ui/feed/feed_decor_motion.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/social/trader_profile_head.h"
@@ -288,6 +289,29 @@ private Q_SLOTS:
         qApp->removeEventFilter(&moves);
         QCOMPARE(moves.cards, 0);
         QVERIFY(header->findChild<FeedDecorMotion *>());
+    }
+
+    // The header stands through answers that change nothing of it, but not through a new theme:
+    // the founder's chip takes the tone of the theme at the next answer.
+    void theFounderChipTakesANewThemeAtTheNextAnswer()
+    {
+        QWidget host;
+        installDezTheme(&host, dezTheme(false, true));
+        auto *column = new QVBoxLayout(&host);
+        TraderProfileHeader::Inputs in = own();
+        in.authorBadge = QStringLiteral("owner");
+        auto *header = new TraderProfileHeader(in, &host);
+        column->addWidget(header);
+        const auto founder = [header]() -> std::optional<QColor> {
+            for (auto *tag : header->findChildren<ProfileTag *>())
+                if (tag->text() == u"Founder")
+                    return tag->colour();
+            return std::nullopt;
+        };
+        QCOMPARE(founder(), std::optional<QColor>(feedSealTone(false)));
+        installDezTheme(&host, dezTheme(true, true));
+        header->setInputs(in);
+        QCOMPARE(founder(), std::optional<QColor>(feedSealTone(true)));
     }
 
     // Answers come one by one; one that changes only the counters leaves the rest of the header
