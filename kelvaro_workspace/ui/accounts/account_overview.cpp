@@ -25,11 +25,13 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStackedWidget>
+#include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <optional>
+#include <utility>
 
 namespace dez {
 
@@ -45,6 +47,70 @@ constexpr char32_t kOverviewAccountGlyph = 0xE853; // account_circle
 constexpr char32_t kOverviewTabGlyphs[] = {kOverviewCardGlyph, kOverviewPostsGlyph, kOverviewAccountGlyph};
 constexpr char32_t kOverviewPublicGlyph = 0xE80B;  // public
 constexpr char32_t kOverviewPrivateGlyph = 0xE897; // lock
+
+// The tab pages one over the other, as tall as the tallest. One layout pass asks its height at a
+// few widths many times, and each time the stack asks every page, shown or not: the answers are
+// kept for the pass (until the event loop turns) or until the pages change.
+class TabStack : public QStackedLayout {
+public:
+    using QStackedLayout::QStackedLayout;
+
+    int heightForWidth(int width) const override
+    {
+        for (const auto &[at, height] : m_heights)
+            if (at == width)
+                return height;
+        const int height = QStackedLayout::heightForWidth(width);
+        keep();
+        m_heights.prepend({width, height});
+        if (m_heights.size() > 4)
+            m_heights.removeLast();
+        return height;
+    }
+    QSize minimumSize() const override
+    {
+        if (!m_minimum) {
+            m_minimum = QStackedLayout::minimumSize();
+            keep();
+        }
+        return *m_minimum;
+    }
+    QSize sizeHint() const override
+    {
+        if (!m_hint) {
+            m_hint = QStackedLayout::sizeHint();
+            keep();
+        }
+        return *m_hint;
+    }
+    void invalidate() override
+    {
+        forget();
+        QStackedLayout::invalidate();
+    }
+
+private:
+    // A hidden page tells no parent when it changes: what was kept goes when the loop turns.
+    void keep() const
+    {
+        if (m_kept)
+            return;
+        m_kept = true;
+        QMetaObject::invokeMethod(const_cast<TabStack *>(this), [this] { forget(); }, Qt::QueuedConnection);
+    }
+    void forget() const
+    {
+        m_heights.clear();
+        m_minimum.reset();
+        m_hint.reset();
+        m_kept = false;
+    }
+
+    mutable QList<std::pair<int, int>> m_heights; // width, height; the latest first
+    mutable std::optional<QSize> m_minimum;
+    mutable std::optional<QSize> m_hint;
+    mutable bool m_kept = false;
+};
 
 QWidget *overviewCard(QWidget *content, const QString &key)
 {
@@ -74,9 +140,13 @@ AccountOverview::AccountOverview(Inputs inputs, QWidget *settings, QWidget *pare
     m_partColumn->setContentsMargins(0, 0, 0, 0);
     m_partColumn->setSpacing(14);
     m_column->addWidget(m_part);
-    m_tabs = new QStackedWidget(this);
+    m_tabs = new QWidget(m_part);
+    m_tabs->setObjectName(QStringLiteral("account-overview-tab-pages"));
+    auto *stack = new TabStack(m_tabs);
+    stack->setContentsMargins(0, 0, 0, 0);
+    m_stack = stack;
     m_accountTab = new AccountTab({m_in.slots, m_in.member, m_in.openPath}, settings, m_tabs);
-    m_tabs->addWidget(m_accountTab);
+    stack->addWidget(m_accountTab);
     m_partColumn->addWidget(m_tabs);
     m_partColumn->addStretch(1);
     remakeCard();
@@ -533,7 +603,7 @@ void AccountOverview::remakeTabPages()
         m_cardPage = new TraderCardView(std::move(card), m_tabs);
         m_cardPage->setObjectName(QStringLiteral("account-overview-card"));
         m_cardSignature = cardFrom;
-        m_tabs->insertWidget(0, m_cardPage);
+        m_stack->insertWidget(0, m_cardPage);
     }
     const QPointer<QWidget> oldPosts = keepPosts ? nullptr : m_postsPage.data();
     const auto openFeed = [self] {
@@ -565,18 +635,18 @@ void AccountOverview::remakeTabPages()
         m_postsSignature = postsFrom;
     }
     if (!keepPosts)
-        m_tabs->insertWidget(oldPosts ? m_tabs->indexOf(oldPosts) : 1, m_postsPage);
+        m_stack->insertWidget(oldPosts ? m_stack->indexOf(oldPosts) : 1, m_postsPage);
     QWidget *const shown[] = {m_cardPage, m_postsPage, m_accountTab};
-    m_tabs->setCurrentWidget(shown[m_state.tab]);
+    m_stack->setCurrentWidget(shown[m_state.tab]);
     for (QWidget *page : std::as_const(replaced)) {
-        m_tabs->removeWidget(page);
+        m_stack->removeWidget(page);
         page->hide();
         page->deleteLater();
     }
     // In the full page's scrolling column the tabs are as tall as the one shown.
-    for (int i = 0; i < m_tabs->count(); ++i) {
+    for (int i = 0; i < m_stack->count(); ++i) {
         const bool sized = !m_in.fullPage || i == m_state.tab;
-        m_tabs->widget(i)->setSizePolicy(sized ? QSizePolicy::Preferred : QSizePolicy::Ignored,
+        m_stack->widget(i)->setSizePolicy(sized ? QSizePolicy::Preferred : QSizePolicy::Ignored,
                                          sized ? QSizePolicy::Preferred : QSizePolicy::Ignored);
     }
 }

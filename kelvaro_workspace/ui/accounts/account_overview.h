@@ -17,7 +17,7 @@
 #include <optional>
 
 class QPushButton;
-class QStackedWidget;
+class QStackedLayout;
 class QVBoxLayout;
 
 namespace dez {
@@ -157,7 +157,8 @@ private:
     PullRefresh *m_pull = nullptr;
     // The full page's own posts, kept while the posts answer they were seeded with stays.
     std::optional<QJsonObject> m_postsFrom;
-    QStackedWidget *m_tabs;
+    QWidget *m_tabs;          // the tab pages' holder
+    QStackedLayout *m_stack; // its pages, one shown
     QPointer<TraderCardView> m_cardPage;
     QPointer<QWidget> m_postsPage;
     AccountTab *m_accountTab;

@@ -1,4 +1,5 @@
 #include "kelvaro_workspace/ui/accounts/account_overview.h"
+#include "kelvaro_workspace/ui/accounts/account_tab.h"
 
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/server/dez_api_error.h"
@@ -14,6 +15,7 @@
 #include <QJsonDocument>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace dez;
@@ -274,6 +276,76 @@ private Q_SLOTS:
         QTRY_VERIFY2(holder->height() >= tab(0)->height(),
                      qPrintable(QString::number(holder->height()) + u" < "_s + QString::number(tab(0)->height())));
         QVERIFY(tab(0)->height() >= tab(0)->sizeHint().height());
+    }
+
+    // The tab pages are made in the column that shows them: a stack moved in after it was made
+    // styles all it holds again (the account tab with its settings card).
+    void theTabsAreMadeInTheirColumn()
+    {
+        struct Moves : QObject {
+            int stacks = 0;
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                if (event->type() == QEvent::ParentChange && watched->objectName() == u"account-overview-tab-pages"_s)
+                    ++stacks;
+                return false;
+            }
+        } moves;
+        QWidget host;
+        installDezTheme(&host, dezTheme(false, true));
+        auto *column = new QVBoxLayout(&host);
+        host.resize(900, 900);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        qApp->installEventFilter(&moves);
+        auto *overview = new AccountOverview(AccountOverview::Inputs(), new QWidget, &host);
+        qApp->removeEventFilter(&moves);
+        column->addWidget(overview);
+        QCOMPARE(moves.stacks, 0);
+        QTRY_VERIFY(overview->accountTab()->parentWidget() && overview->accountTab()->parentWidget()->isVisible());
+    }
+
+    // The tab pages stand one over the other, as tall as the tallest: within a layout pass a page
+    // that is not shown is measured once per width, and a page that changes is measured again.
+    void hiddenTabPagesAreMeasuredOncePerWidth()
+    {
+        struct Tall : QWidget {
+            QList<int> asked;
+            int extra = 0;
+            bool hasHeightForWidth() const override { return true; }
+            int heightForWidth(int width) const override
+            {
+                const_cast<Tall *>(this)->asked.append(width);
+                return 3000 + extra;
+            }
+        };
+        auto *settings = new Tall;
+        AccountOverview overview(AccountOverview::Inputs(), settings);
+        overview.resize(900, 900);
+        overview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&overview));
+        QTRY_VERIFY(overview.state().posts.has_value());
+        QCoreApplication::sendPostedEvents();
+        auto *pages = overview.findChild<QWidget *>(u"account-overview-tab-pages"_s);
+        QVERIFY(pages);
+        QVERIFY(!overview.accountTab()->isVisible());
+        const QList<int> widths{700, 600, 500};
+        for (int width : widths)
+            pages->heightForWidth(width);
+        settings->asked.clear();
+        int before = 0;
+        for (int width : widths)
+            before = pages->heightForWidth(width);
+        QVERIFY(before >= 3000);
+        QVERIFY2(settings->asked.isEmpty(), qPrintable(QString::number(settings->asked.size())));
+        // Shown and changed, the page is measured again.
+        overview.selectTab(2);
+        QTRY_VERIFY(settings->isVisible());
+        QCoreApplication::sendPostedEvents();
+        const int shown = pages->heightForWidth(500);
+        settings->extra = 100;
+        settings->updateGeometry();
+        QTRY_COMPARE(pages->heightForWidth(500), shown + 100);
     }
 
     // The posts and the counts answers change only the badges and the sharing row: the card's

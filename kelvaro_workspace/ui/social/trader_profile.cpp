@@ -257,13 +257,66 @@ TraderProfileHeader::TraderProfileHeader(Inputs inputs, QWidget *parent)
     setObjectName(QStringLiteral("trader-profile-header"));
     m_outer->setContentsMargins(0, 0, 0, 0);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    build(false);
+    // Made inside a shown page, it takes the width class of that page's width: built at the
+    // narrow one first, it was built again at its first resize.
+    const QWidget *shown = parent;
+    while (shown && !shown->isVisible())
+        shown = shown->parentWidget();
+    build(shown && shown->width() >= kWideFrom);
 }
+
+namespace {
+
+// What a header shows apart from its counters' values.
+QJsonObject headSignature(const TraderProfileHeader::Inputs &in)
+{
+    QJsonArray markets;
+    if (in.card)
+        for (const TraderMarket &market : in.card->markets())
+            markets.append(QJsonArray{market.symbol, market.share});
+    return {{QStringLiteral("profile"), in.profile},
+            {QStringLiteral("read"), in.profileRead},
+            {QStringLiteral("account"), in.account},
+            {QStringLiteral("own"), in.own},
+            {QStringLiteral("badge"), in.authorBadge},
+            {QStringLiteral("wear"), in.wear ? QJsonValue(in.wear->toJson()) : QJsonValue()},
+            {QStringLiteral("decorate"), bool(in.onDecorate)},
+            {QStringLiteral("edit"), bool(in.onEdit)},
+            {QStringLiteral("public"), bool(in.onPublicProfile)},
+            {QStringLiteral("card"), in.card.has_value()},
+            {QStringLiteral("trades"), in.card ? in.card->trades() : 0},
+            {QStringLiteral("winRate"), in.card && in.card->winRate() ? QJsonValue(*in.card->winRate()) : QJsonValue()},
+            {QStringLiteral("days"), in.card ? in.card->tradingDays() : 0},
+            {QStringLiteral("streak"), in.card ? in.card->currentStreak() : 0},
+            {QStringLiteral("style"), in.card && in.card->style() ? QJsonValue(*in.card->style()) : QJsonValue()},
+            {QStringLiteral("markets"), markets}};
+}
+
+bool sameCounters(const TraderProfileHeader::Inputs &a, const TraderProfileHeader::Inputs &b)
+{
+    return a.followers == b.followers && a.following == b.following && a.posts == b.posts && a.likes == b.likes
+        && a.morePosts == b.morePosts && bool(a.onFollowers) == bool(b.onFollowers)
+        && bool(a.onFollowing) == bool(b.onFollowing);
+}
+
+} // namespace
 
 void TraderProfileHeader::setInputs(Inputs inputs)
 {
+    // Answers come one by one and most change only the counters (the posts, then the follows):
+    // the rest of the header stands, and only the counters' row is made again.
+    const bool sameHead = m_countersRow && m_builtDark == dezThemeOf(this).dark && headSignature(m_in) == headSignature(inputs);
+    const bool counters = sameCounters(m_in, inputs);
     m_in = std::move(inputs);
-    build(m_wide);
+    if (!sameHead) {
+        build(m_wide);
+    } else if (!counters) {
+        QWidget *old = m_countersRow;
+        m_countersRow = buildCounters(m_clip);
+        m_clip->layout()->replaceWidget(old, m_countersRow);
+        old->hide();
+        old->deleteLater();
+    }
 }
 
 QString TraderProfileHeader::displayName() const
@@ -380,7 +433,14 @@ QList<QWidget *> TraderProfileHeader::chipsFor(const Inputs &in, const QWidget *
 
 QWidget *TraderProfileHeader::buildChips(QWidget *parent)
 {
-    m_chips = chipsFor(m_in, parent);
+    // A chip that stands through later inputs calls the latest ones.
+    Inputs in = m_in;
+    if (in.onDecorate)
+        in.onDecorate = [this] {
+            if (m_in.onDecorate)
+                m_in.onDecorate();
+        };
+    m_chips = chipsFor(in, parent);
     if (m_chips.isEmpty())
         return nullptr;
     QWidget *row = kitWrapRow(m_chips, 8, 8);
@@ -404,10 +464,19 @@ QWidget *TraderProfileHeader::buildCounters(QWidget *parent)
         {QStringLiteral("Posts"), m_in.posts ? QString::number(*m_in.posts) + (m_in.morePosts ? QStringLiteral("+") : QString()) : QStringLiteral("—"), {}, {}},
         {QStringLiteral("Likes"), countText(m_in.likes), {}, {}},
     };
+    // A counter that stands through later inputs calls the latest ones.
+    const auto latest = [this](std::function<void()> Inputs::*tap) -> std::function<void()> {
+        if (!(m_in.*tap))
+            return {};
+        return [this, tap] {
+            if (m_in.*tap)
+                (m_in.*tap)();
+        };
+    };
     if (m_in.followers)
-        entries.append({QStringLiteral("Followers"), QString::number(*m_in.followers), m_in.onFollowers, QStringLiteral("profile-followers")});
+        entries.append({QStringLiteral("Followers"), QString::number(*m_in.followers), latest(&Inputs::onFollowers), QStringLiteral("profile-followers")});
     if (m_in.following)
-        entries.append({QStringLiteral("Following"), QString::number(*m_in.following), m_in.onFollowing, QStringLiteral("profile-following")});
+        entries.append({QStringLiteral("Following"), QString::number(*m_in.following), latest(&Inputs::onFollowing), QStringLiteral("profile-following")});
     auto *row = new QWidget(parent);
     row->setObjectName(QStringLiteral("profile-counters"));
     auto *cells = new QHBoxLayout(row);
@@ -427,6 +496,7 @@ QWidget *TraderProfileHeader::buildCounters(QWidget *parent)
 void TraderProfileHeader::build(bool wide)
 {
     m_wide = wide;
+    m_builtDark = dezThemeOf(this).dark; // the founder's chip takes the tone of the theme
     if (QLayoutItem *old = m_outer->takeAt(0)) {
         // The width class changes inside a resize: the old content may still have events queued.
         if (QWidget *content = old->widget()) {
@@ -444,7 +514,9 @@ void TraderProfileHeader::build(bool wide)
     const QString handle = textValue(m_in.profile.value(u"handle"), QString());
     const QColor colour = argb(profileAvatarColour(m_in.profile));
 
-    auto *card = new GlassCard;
+    // Made in the header from the start, so that what it holds takes the page's style once.
+    FeedDecorMotion *motion = own && m_in.wear ? new FeedDecorMotion(this) : nullptr;
+    auto *card = new GlassCard(nullptr, motion ? static_cast<QWidget *>(motion) : this);
     card->setPadding(0);
     card->setRadius(8);
     auto *clip = new RoundClip;
@@ -537,15 +609,16 @@ void TraderProfileHeader::build(bool wide)
         rows->addLayout(buttons);
     }
     column->addWidget(body);
+    m_countersRow = nullptr;
     if (own) {
         column->addWidget(profileHairline(clip));
-        column->addWidget(buildCounters(clip));
+        m_countersRow = buildCounters(clip);
+        column->addWidget(m_countersRow);
     }
 
     QWidget *top = card;
-    if (own && m_in.wear) {
+    if (motion) {
         // Moving frames and tags of the header share one clock.
-        auto *motion = new FeedDecorMotion;
         auto *box = new QVBoxLayout(motion);
         box->setContentsMargins(0, 0, 0, 0);
         box->addWidget(card);

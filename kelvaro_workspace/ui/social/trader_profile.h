@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QJsonObject>
 #include <QList>
+#include <QPointer>
 #include <QUrl>
 #include <QWidget>
 
@@ -137,9 +138,11 @@ private:
     Inputs m_in;
     bool m_wide = false;
     bool m_built = false;
+    bool m_builtDark = false;
     QVBoxLayout *m_outer;
     QWidget *m_content = nullptr;
     QWidget *m_clip = nullptr;
+    QPointer<QWidget> m_countersRow; // the own header's counters, made again on their own
     TraderCover *m_cover = nullptr;
     ProfilePicture *m_picture = nullptr;
     QList<QWidget *> m_chips;

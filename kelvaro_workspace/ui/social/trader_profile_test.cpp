@@ -1,5 +1,6 @@
 #include "kelvaro_workspace/ui/social/trader_profile.h"
 
+#include "kelvaro_workspace/core/feed/feed_trade.h"
 #include "kelvaro_workspace/ui/feed/feed_decor_motion.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/social/trader_profile_head.h"
@@ -9,6 +10,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -230,6 +232,141 @@ private Q_SLOTS:
         host.resize(600, 800);
         QTRY_VERIFY(!header->wide());
         QCOMPARE(header->findChildren<TraderCover *>().size(), 1);
+    }
+
+    // Made inside a shown page, the header is built once, at the width class it gets there.
+    void headerMadeInAShownPageIsBuiltOnce_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("wide");
+        QTest::newRow("wide page") << 1000 << true;
+        QTest::newRow("narrow page") << 600 << false;
+    }
+
+    void headerMadeInAShownPageIsBuiltOnce()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, wide);
+        QWidget host;
+        auto *column = new QVBoxLayout(&host);
+        column->setContentsMargins(0, 0, 0, 0);
+        host.resize(width, 800);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        auto *header = new TraderProfileHeader(own(), &host);
+        const QPointer<TraderCover> made = header->cover();
+        column->addWidget(header);
+        QTRY_COMPARE(header->width(), width);
+        QCOMPARE(header->wide(), wide);
+        QVERIFY(made);
+        QCOMPARE(header->cover(), made.data());
+    }
+
+    // The header's card is made in the header: moved in after it was made, all it holds took the
+    // page's style once more.
+    void theHeaderCardIsMadeInPlace()
+    {
+        struct Moves : QObject {
+            int cards = 0;
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                if (event->type() == QEvent::ParentChange && qobject_cast<GlassCard *>(watched))
+                    ++cards;
+                return false;
+            }
+        } moves;
+        QWidget host;
+        installDezTheme(&host, dezTheme(false, true));
+        host.resize(900, 700);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        qApp->installEventFilter(&moves);
+        TraderProfileHeader::Inputs in = own();
+        in.wear = FeedWear();
+        auto *header = new TraderProfileHeader(in, &host);
+        in.profile = json(R"({"name":"Bia"})");
+        header->setInputs(in);
+        qApp->removeEventFilter(&moves);
+        QCOMPARE(moves.cards, 0);
+        QVERIFY(header->findChild<FeedDecorMotion *>());
+    }
+
+    // The header stands through answers that change nothing of it, but not through a new theme:
+    // the founder's chip takes the tone of the theme at the next answer.
+    void theFounderChipTakesANewThemeAtTheNextAnswer()
+    {
+        QWidget host;
+        installDezTheme(&host, dezTheme(false, true));
+        auto *column = new QVBoxLayout(&host);
+        TraderProfileHeader::Inputs in = own();
+        in.authorBadge = QStringLiteral("owner");
+        auto *header = new TraderProfileHeader(in, &host);
+        column->addWidget(header);
+        const auto founder = [header]() -> std::optional<QColor> {
+            for (auto *tag : header->findChildren<ProfileTag *>())
+                if (tag->text() == u"Founder")
+                    return tag->colour();
+            return std::nullopt;
+        };
+        QCOMPARE(founder(), std::optional<QColor>(feedSealTone(false)));
+        installDezTheme(&host, dezTheme(true, true));
+        header->setInputs(in);
+        QCOMPARE(founder(), std::optional<QColor>(feedSealTone(true)));
+    }
+
+    // Answers come one by one; one that changes only the counters leaves the rest of the header
+    // as it stands, and a counter calls the latest callback it was given.
+    void countersAnswerKeepsTheRestOfTheHeader_data()
+    {
+        QTest::addColumn<QByteArray>("profile");
+        QTest::addColumn<bool>("counted");
+        QTest::addColumn<bool>("rebuilt");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("follows counted") << QByteArray("{}") << true << false
+                                         << QStringList{"Posts=3", "Likes=5", "Followers=12", "Following=4"};
+        QTest::newRow("posts read again") << QByteArray("{}") << false << false << QStringList{"Posts=3", "Likes=5"};
+        QTest::newRow("a new name") << QByteArray(R"({"name":"Bia"})") << true << true
+                                    << QStringList{"Posts=3", "Likes=5", "Followers=12", "Following=4"};
+    }
+
+    void countersAnswerKeepsTheRestOfTheHeader()
+    {
+        QFETCH(QByteArray, profile);
+        QFETCH(bool, counted);
+        QFETCH(bool, rebuilt);
+        QFETCH(QStringList, shown);
+        TraderProfileHeader::Inputs in = own();
+        in.posts = 2;
+        in.likes = 1;
+        TraderProfileHeader header(in);
+        header.resize(900, 600);
+        header.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&header));
+        const QPointer<TraderCover> before = header.cover();
+        in = own(profile);
+        in.posts = 3;
+        in.likes = 5;
+        int taps = 0;
+        if (counted) {
+            in.followers = 12;
+            in.following = 4;
+            in.onFollowers = [] {};
+        }
+        header.setInputs(in);
+        QCOMPARE(header.cover() != before.data(), rebuilt);
+        for (const QString &counter : shown)
+            QVERIFY2(labels(header).contains(counter), qPrintable(labels(header).join(u',')));
+        QCOMPARE(header.findChildren<DezText *>(QStringLiteral("profile-name")).size(), 1);
+        if (!counted)
+            return;
+        in.onFollowers = [&taps] { ++taps; };
+        header.setInputs(in);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        auto *followers = header.findChild<QWidget *>(QStringLiteral("profile-followers"));
+        QVERIFY(followers);
+        QTRY_VERIFY(followers->isVisible());
+        QTest::mouseClick(followers, Qt::LeftButton);
+        QCOMPARE(taps, 1);
     }
 
     void picturesOutsideTheMediaFolderAreNotShown()
