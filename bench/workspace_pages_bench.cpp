@@ -1,16 +1,18 @@
-// The opening of the Smart Calendar, Trading Bots and My Account pages, each made in its place in a 1280×800
-// window under the desktop theme's style sheet (as the shell makes them), over the demo's data for
-// the demo member (the server double runs in a child process of this program, so its work is not
-// counted). The figure is the UI thread's processor time from the construction until its data has
-// arrived and the page that shows it is painted; the data comes from the store's cache after the
-// first opening, as it does when a member comes back to the page. Beside it, the baseline: the same
-// window with nothing in it, measured in the same run. Also, for the calendar, the work of a switch
-// between its upcoming and released lists, which rebuilds the page as an answer that changes it does
-// and which the member waits for in one piece.
+// The opening of the Smart Calendar, Trading Bots, P&L Calendar, Scale Up and My Account pages,
+// each made in its place in a 1280×800 window under the desktop theme's style sheet (as the shell
+// makes them), over the demo's data for the demo member (the server double runs in a child process
+// of this program, so its work is not counted). The figure is the UI thread's processor time from
+// the construction until its data has arrived and the page that shows it is painted; the data
+// comes from the store's cache after the first opening, as it does when a member comes back to
+// the page (Scale Up reads its plan anew each time). Beside it, the baseline: the same window with
+// nothing in it, measured in the same run. Also, for the calendar, the work of a switch between
+// its upcoming and released lists, which rebuilds the page as an answer that changes it does and
+// which the member waits for in one piece.
 // Budget, held on the median: the calendar's switch, one piece of work, at most 50 ms (the longest
-// stall of the window a member may notice); the calendar's and the bots' openings 50 ms too. My
-// Account's opening waits on three answers of its own (profile, counts, posts), each shown as it
-// comes, so the whole opening is held to the goal of a first paint with its data: 100 ms.
+// stall of the window a member may notice); the openings of the two calendars, the bots and Scale
+// Up 50 ms too. My Account's opening waits on three answers of its own (profile, counts, posts),
+// each shown as it comes, so the whole opening is held to the goal of a first paint with its data:
+// 100 ms.
 #include "bench/bench_child_double.h"
 #include "bench/bench_demo_member.h"
 #include "bench/bench_ui_work.h"
@@ -23,8 +25,11 @@
 #include "kelvaro_workspace/ui/bots/inline_bot_settings.h"
 #include "kelvaro_workspace/ui/accounts/account_overview.h"
 #include "kelvaro_workspace/ui/accounts/account_settings_card.h"
+#include "kelvaro_workspace/ui/calendar/desktop_calendar.h"
 #include "kelvaro_workspace/ui/calendar/smart_calendar_page.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/pages/native_page.h"
+#include "kelvaro_workspace/ui/pages/scale_up_page.h"
 #include "kelvaro_workspace/ui/social/creator_profile.h"
 #include "platform/dez_origin.h"
 #include "testing/routes/front_door_routes.h"
@@ -122,6 +127,16 @@ bool accountShown(QWidget *widget)
     return page->profileRead() && page->overview() && page->overview()->state().posts.has_value();
 }
 
+bool pnlCalendarShown(QWidget *widget)
+{
+    return widget->findChild<DesktopPnlCalendar *>() != nullptr;
+}
+
+bool scaleUpShown(QWidget *widget)
+{
+    return widget->findChild<QWidget *>(QStringLiteral("scale-up-hero")) != nullptr;
+}
+
 bool botsShown(QWidget *widget)
 {
     return widget->findChild<InlineBotSettings *>() != nullptr
@@ -149,7 +164,7 @@ int main(int argc, char **argv)
     UiWork bare;
     if (!openings("a bare window", [](QWidget *slot) { return new QWidget(slot); }, [](QWidget *) { return true; }, bare))
         return 2;
-    // --only calendar|bots|account measures one page (for a profile of it).
+    // --only calendar|bots|pnl|scale-up|account measures one page (for a profile of it).
     const QStringList arguments = QCoreApplication::arguments();
     const qsizetype only = arguments.indexOf(QStringLiteral("--only"));
     const auto measured = [&arguments, only](const char *page) {
@@ -177,14 +192,28 @@ int main(int argc, char **argv)
         within = report("Smart Calendar", "the other list", switched, kSwitchBudgetMs, bare) && within;
     }
 
-    if (measured("bots")) {
+    // A page's openings held to the openings' budget; false when it never shows its data.
+    const auto heldOpening = [&within, &bare](const char *screen, const Build &build, const Ready &ready) {
         UiWork opened;
-        std::unique_ptr<Window> shown = openings(
-            "Trading Bots", [&store](QWidget *slot) { return new DesktopBotStudio(&store, true, slot); }, botsShown, opened);
-        if (!shown)
-            return 2;
-        within = report("Trading Bots", "opening", opened, kOpenBudgetMs, bare) && within;
-    }
+        if (!openings(screen, build, ready, opened))
+            return false;
+        within = report(screen, "opening", opened, kOpenBudgetMs, bare) && within;
+        return true;
+    };
+    if (measured("bots")
+        && !heldOpening("Trading Bots", [&store](QWidget *slot) { return new DesktopBotStudio(&store, true, slot); }, botsShown))
+        return 2;
+
+    // The P&L Calendar of the month, as the shell's calendar page shows it, and Scale Up with its plan.
+    if (measured("pnl")
+        && !heldOpening(
+            "P&L Calendar",
+            [&store](QWidget *slot) { return new NativePage(&store, DezPage::calendar, true, true, [](DezPage) {}, slot); },
+            pnlCalendarShown))
+        return 2;
+    if (measured("scale-up")
+        && !heldOpening("Scale Up", [&store](QWidget *slot) { return new ScaleUpPage(store.api(), slot); }, scaleUpShown))
+        return 2;
 
     // My Account: the member's own profile over the account view, as the tools page shows it.
     if (measured("account")) {

@@ -101,7 +101,8 @@ BotWorkspace::BotWorkspace(DezStore *store, QString botId, Options options, QWid
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll);
-    auto *body = new QWidget;
+    // Made in its place: a body moved into the styled scroll area once made is styled all over again.
+    auto *body = new QWidget(scroll->viewport());
     body->setObjectName(QStringLiteral("bot-workspace-body"));
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(m_options.embedded ? 24 : 28, 20, 24, 24);

@@ -35,6 +35,30 @@ const QString kBot = u"tavio-quick-scalp"_s;
 const QString kLicense = u"0b6f3f0e-2c1d-4e5f-8a9b-1c2d3e4f5a6b"_s;
 const QString kInstalled = u"7c6f3f0e-2c1d-4e5f-8a9b-1c2d3e4f5a6b"_s;
 
+// Counts, while it lives, the moves of widgets of one name made whole (named once made) to
+// another parent: a tree moved into a styled one is styled again from top to bottom.
+class NamedMoves : public QObject {
+public:
+    explicit NamedMoves(QString name)
+        : m_name(std::move(name))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~NamedMoves() override { QCoreApplication::instance()->removeEventFilter(this); }
+    int moves = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ParentChange && watched->objectName() == m_name)
+            ++moves;
+        return false;
+    }
+
+private:
+    QString m_name;
+};
+
 // The bot screen of a signed-in member over the double: one account with a paired Rarur Uzore
 // licence at revision 2 and nothing else installed, unless the set-up says otherwise.
 struct Screen {
@@ -140,6 +164,7 @@ private Q_SLOTS:
     void previewSendsNothing();
     void theSameAnswerKeepsTheStatusAndANewOneOnlyItsValues();
     void theSettingsFormIsBuiltOnceAsTheScreenOpens();
+    void theBodyIsMadeInItsScrollArea();
     void theSheetRisesFromTheBottomOnAPhone_data();
     void theSheetRisesFromTheBottomOnAPhone();
 };
@@ -496,6 +521,15 @@ void BotWorkspaceTest::theSettingsFormIsBuiltOnceAsTheScreenOpens()
     const std::unique_ptr<BotWorkspace> fresh =
         std::make_unique<BotWorkspace>(unread.store.get(), kBot, BotWorkspace::Options{true, true, {}, {}});
     QCOMPARE(fresh->settingsForm()->builds(), 1);
+}
+
+void BotWorkspaceTest::theBodyIsMadeInItsScrollArea()
+{
+    Screen x;
+    NamedMoves moved(u"bot-workspace-body"_s);
+    auto *again = new BotWorkspace(x.f.store.get(), kBot, BotWorkspace::Options{true, true, {}, {}}, x.window.get());
+    QVERIFY(again->findChild<QWidget *>(u"bot-workspace-body"_s));
+    QCOMPARE(moved.moves, 0);
 }
 
 void BotWorkspaceTest::theSheetRisesFromTheBottomOnAPhone_data()

@@ -421,8 +421,11 @@ void InlineBotSettings::rebuild()
     QWidget *old = m_body;
     m_textInputs.clear();
     m_grids.clear();
+    m_sheets.clear();
     ++m_builds;
     m_builtColumns = inlineSettingsColumns(width(), platformAccessibility().textScale);
+    // Built apart and placed whole: a widget of its own style sheet moved into a styled parent is
+    // styled again with all it holds, at every level it is moved up.
     m_body = buildBody();
     if (old) {
         m_column->replaceWidget(old, m_body);
@@ -431,6 +434,12 @@ void InlineBotSettings::rebuild()
     } else {
         m_column->addWidget(m_body);
     }
+    for (const auto &[widget, sheet] : std::as_const(m_sheets)) {
+        if (widget)
+            widget->setStyleSheet(sheet);
+    }
+    m_sheets.clear();
+    placeShared();
     if (!focused.isEmpty()) {
         if (auto *edit = m_body->findChild<QLineEdit *>(focused); edit && edit->isEnabled()) {
             edit->setFocus(Qt::OtherFocusReason);
@@ -442,7 +451,7 @@ void InlineBotSettings::rebuild()
 
 QWidget *InlineBotSettings::buildBody()
 {
-    auto *body = new QWidget(this);
+    auto *body = new QWidget;
     body->setObjectName(QStringLiteral("inline-bot-body"));
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
@@ -485,29 +494,10 @@ QWidget *InlineBotSettings::buildBody()
         column->addSpacing(22 - column->spacing());
     }
     column->addWidget(new DezText(QStringLiteral("Broker contract and timeframe"), TextRole::titleSmall, body));
-    if (m_contractPicker) {
-        column->addWidget(m_contractPicker);
-        m_contractPicker->show();
-    }
+    // The host's picker and the presets follow, placed once the body stands in the form.
+    m_pickerAt = column->count();
 
     QPointer self(this);
-    BotSettingsPresets::Inputs presetInputs{
-        m_inputs.botId,
-        m_inputs.timeframe,
-        m_inputs.defaults,
-        m_inputs.schema,
-        [self]() -> std::optional<QJsonObject> { return self ? self->readDraft() : std::nullopt; },
-        [self](QJsonObject settings, QString timeframe) {
-            if (self)
-                self->loadPreset(settings, timeframe);
-        },
-        editable() && !stale()};
-    if (!m_presets)
-        m_presets = new BotSettingsPresets(m_store, std::move(presetInputs), this);
-    else
-        m_presets->setInputs(std::move(presetInputs));
-    column->addWidget(m_presets);
-    m_presets->show();
 
     for (const QString &group : main)
         column->addWidget(groupCard(group, groups.value(group)));
@@ -583,6 +573,39 @@ QWidget *InlineBotSettings::buildBody()
     note->setMuted(true);
     column->addWidget(note);
     return body;
+}
+
+void InlineBotSettings::placeShared()
+{
+    auto *column = static_cast<QVBoxLayout *>(m_body->layout());
+    int at = m_pickerAt;
+    if (m_contractPicker) {
+        column->insertWidget(at++, m_contractPicker);
+        m_contractPicker->show();
+    }
+    QPointer self(this);
+    BotSettingsPresets::Inputs presetInputs{
+        m_inputs.botId,
+        m_inputs.timeframe,
+        m_inputs.defaults,
+        m_inputs.schema,
+        [self]() -> std::optional<QJsonObject> { return self ? self->readDraft() : std::nullopt; },
+        [self](QJsonObject settings, QString timeframe) {
+            if (self)
+                self->loadPreset(settings, timeframe);
+        },
+        editable() && !stale()};
+    if (!m_presets)
+        m_presets = new BotSettingsPresets(m_store, std::move(presetInputs), m_body);
+    else
+        m_presets->setInputs(std::move(presetInputs));
+    column->insertWidget(at, m_presets);
+    m_presets->show();
+}
+
+void InlineBotSettings::styleInPlace(QWidget *widget, QString sheet)
+{
+    m_sheets.append({widget, std::move(sheet)});
 }
 
 QWidget *InlineBotSettings::groupCard(const QString &group, const QList<QJsonObject> &fields)
@@ -668,8 +691,8 @@ QWidget *InlineBotSettings::essential(const QString &id, const QString &title, c
 {
     auto *card = new QFrame;
     card->setObjectName(QStringLiteral("bot-essential:") + id);
-    card->setStyleSheet(QStringLiteral("QFrame#") + card->objectName()
-                        + QStringLiteral(" { border: 1px solid rgba(128,128,128,0.35); border-radius: 12px; }"));
+    styleInPlace(card, QStringLiteral("QFrame#") + card->objectName()
+                           + QStringLiteral(" { border: 1px solid rgba(128,128,128,0.35); border-radius: 12px; }"));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(14, 12, 14, 12);
     column->setSpacing(6);
@@ -726,18 +749,18 @@ QWidget *InlineBotSettings::switchTile(const QString &name, const QString &given
     tile->setAccessibleName(shown);
     tile->setAutoDefault(false);
     const QColor muted = palette().color(QPalette::PlaceholderText);
-    tile->setStyleSheet(on ? QStringLiteral("QPushButton { text-align: left; padding: 8px 12px; border-radius: 10px; color: %1;"
-                                            " border: 1px solid rgba(%2,%3,%4,0.7); background: rgba(%2,%3,%4,0.08); }")
-                                 .arg(accent.name())
-                                 .arg(accent.red())
-                                 .arg(accent.green())
-                                 .arg(accent.blue())
-                           : QStringLiteral("QPushButton { text-align: left; padding: 8px 12px; border-radius: 10px; color: %1;"
-                                            " border: 1px solid rgba(%2,%3,%4,0.2); background: transparent; }")
-                                 .arg(muted.name())
-                                 .arg(muted.red())
-                                 .arg(muted.green())
-                                 .arg(muted.blue()));
+    styleInPlace(tile, on ? QStringLiteral("QPushButton { text-align: left; padding: 8px 12px; border-radius: 10px; color: %1;"
+                                           " border: 1px solid rgba(%2,%3,%4,0.7); background: rgba(%2,%3,%4,0.08); }")
+                                .arg(accent.name())
+                                .arg(accent.red())
+                                .arg(accent.green())
+                                .arg(accent.blue())
+                          : QStringLiteral("QPushButton { text-align: left; padding: 8px 12px; border-radius: 10px; color: %1;"
+                                           " border: 1px solid rgba(%2,%3,%4,0.2); background: transparent; }")
+                                .arg(muted.name())
+                                .arg(muted.red())
+                                .arg(muted.green())
+                                .arg(muted.blue()));
     QPointer self(this);
     connect(tile, &QPushButton::clicked, this, [self, name] {
         if (!self)

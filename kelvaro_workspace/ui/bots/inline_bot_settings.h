@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
+#include <QPair>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -115,6 +116,9 @@ private:
     void scheduleRebuild();
     void arrangeColumns(int wanted);
     QWidget *buildBody();
+    // A style sheet for a widget of the body being built, set once the body stands in the form.
+    void styleInPlace(QWidget *widget, QString sheet);
+    void placeShared();
     void markEdited();
 
     // --- Helpers shared with the essentials ---
@@ -177,6 +181,11 @@ private:
         QList<QPointer<QWidget>> cells;
     };
     QList<ColumnGrid> m_grids;
+    // The body is built apart and placed whole: where the host's picker and the presets go in it,
+    // and the style sheets its widgets take once there.
+    int m_pickerAt = -1;
+    int m_presetsAt = -1;
+    QList<QPair<QPointer<QWidget>, QString>> m_sheets;
     int m_builds = 0;
     bool m_rebuildQueued = false;
 };

@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/ui/bots/bot_settings_presets.h"
 #include "kelvaro_workspace/ui/kit/dez_expansion_tile.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "testing/routes/store_routes.h"
 #include "testing/run_task.h"
@@ -51,6 +52,34 @@ QJsonObject quickSettings()
                        {u"GridLotMultiplier"_s, 1.5}, {u"GridTotalLevelLimit"_s, 4}, {u"GridMaxOrderLots"_s, 0},
                        {u"PipSizeOverride"_s, 0},   {u"GridMaxLevels"_s, 5},      {u"MagicNumber"_s, 260301}};
 }
+
+// Names, while it lives, the widgets moved while they or a widget inside them have a style sheet
+// of their own: in a styled window each such move styles that widget again with all it holds.
+class StyledMoves : public QObject {
+public:
+    StyledMoves() { QCoreApplication::instance()->installEventFilter(this); }
+    ~StyledMoves() override { QCoreApplication::instance()->removeEventFilter(this); }
+    QStringList moved;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::ParentChange)
+            return false;
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget)
+            return false;
+        QList<QWidget *> held = widget->findChildren<QWidget *>();
+        held.prepend(widget);
+        for (const QWidget *w : std::as_const(held)) {
+            if (!w->styleSheet().isEmpty()) {
+                moved << w->objectName();
+                break;
+            }
+        }
+        return false;
+    }
+};
 
 // The form of a signed-in member, its host's apply answering `applies` and counting the drafts.
 struct Form {
@@ -241,6 +270,39 @@ private Q_SLOTS:
         QFETCH(bool, beside);
         QCOMPARE(inlineSettingsColumns(width, scale), columns);
         QCOMPARE(inlineSettingsSideBySide(width, scale), beside);
+    }
+
+    // The form is built under the workspace's style sheet; its cards and switches of a style of
+    // their own take it where they stand, never before a move that would style them all over again.
+    void styledWidgetsTakeTheirSheetsWhereTheyStand_data()
+    {
+        QTest::addColumn<QString>("botId");
+        QTest::newRow("quick scalp") << kQuick;
+        QTest::newRow("semi-auto") << kSemi;
+        QTest::newRow("another bot") << u"dar-udada-ziredo"_s;
+    }
+    void styledWidgetsTakeTheirSheetsWhereTheyStand()
+    {
+        QFETCH(QString, botId);
+        StoreFixture f;
+        f.signIn(u"acc-1"_s);
+        QWidget window;
+        installDezTheme(&window, dezTheme(false, true));
+        window.resize(800, 1200);
+        window.show();
+        InlineBotSettings::Inputs in;
+        in.botId = botId;
+        in.settings = quickSettings();
+        in.defaults = quickSettings();
+        in.schema = schemaOf(in.settings);
+        in.revision = 2;
+        in.allowed = true;
+        StyledMoves moves;
+        auto *form = new InlineBotSettings(
+            f.store.get(), [](QJsonObject, qint64) { return Form::answer(true); }, new QWidget, in, &window);
+        QVERIFY2(moves.moved.isEmpty(), qPrintable(moves.moved.join(u", "_s)));
+        QVERIFY(form->findChild<QPushButton *>(u"bot-switch:EnableBasketTP"_s));
+        QVERIFY(!form->findChild<QPushButton *>(u"bot-switch:EnableBasketTP"_s)->styleSheet().isEmpty());
     }
 
     void tavioGroupsAllGoUnderAdvanced()

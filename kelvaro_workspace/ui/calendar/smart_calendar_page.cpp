@@ -501,6 +501,7 @@ void SmartCalendarPage::setStore(DezStore *store)
     if (store)
         m_storeWatch = connect(store, &DezStore::changed, this, &SmartCalendarPage::storeChanged);
     m_shownState.clear();
+    m_shownTop.clear();
     rebuild();
 }
 
@@ -629,25 +630,48 @@ void SmartCalendarPage::rebuild()
     // new, so only a first load shows.
     const bool firstLoad = state.loading && !answer;
     shown += firstLoad ? "L" : "-";
-    shown += m_showReleased ? "R" : "U";
     if (data) {
         for (const SmartCalendarEvent &event : std::as_const(data->events))
             shown += event.at > at ? "u" : event.at.addMSecs(kReactionWindowMs) > at ? "c" : "r";
     }
+    // All above the chips shows the same for either list: the other list rebuilds only the list.
+    const bool sameTop = data && m_listAt >= 0 && shown == m_shownTop;
+    m_shownTop = shown;
+    shown += m_showReleased ? "R" : "U";
     if (shown == m_shownState)
         return;
     m_shownState = shown;
 
-    while (QLayoutItem *item = m_column->takeAt(0)) {
-        // Out of the page at once, deleted later: a button of the old content may be telling
-        // of its click right now.
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
+    QList<SmartCalendarEvent> upcoming;
+    QList<SmartCalendarEvent> released;
+    std::optional<SmartCalendarEvent> focused;
+    if (data) {
+        for (const SmartCalendarEvent &event : std::as_const(data->events)) {
+            if (event.at > at)
+                upcoming.append(event);
+            else
+                released.prepend(event);
         }
-        delete item;
+        if (m_eventId) {
+            for (const QList<SmartCalendarEvent> *list : {&data->events, &data->recentAnalyses}) {
+                for (const SmartCalendarEvent &event : *list) {
+                    if (!focused && event.id == *m_eventId)
+                        focused = event;
+                }
+            }
+        }
     }
+    if (sameTop) {
+        clearFrom(m_listAt);
+        for (const QPointer<QPushButton> &chip : {m_upcomingChip, m_releasedChip}) {
+            if (chip)
+                chip->setChecked((chip == m_releasedChip) == m_showReleased);
+        }
+        buildList(*data, upcoming, released, focused);
+        return;
+    }
+    clearFrom(0);
+    m_listAt = -1;
     m_nextSlot = nullptr;
     m_nextCard = nullptr;
     m_nextEvent.reset();
@@ -687,23 +711,6 @@ void SmartCalendarPage::rebuild()
         m_column->addWidget(sentenceCard(text, QStringLiteral("calendar-status"), calendar_icon::notice, this));
     }
 
-    QList<SmartCalendarEvent> upcoming;
-    QList<SmartCalendarEvent> released;
-    for (const SmartCalendarEvent &event : std::as_const(data->events)) {
-        if (event.at > at)
-            upcoming.append(event);
-        else
-            released.prepend(event);
-    }
-    std::optional<SmartCalendarEvent> focused;
-    if (m_eventId) {
-        for (const QList<SmartCalendarEvent> *list : {&data->events, &data->recentAnalyses}) {
-            for (const SmartCalendarEvent &event : *list) {
-                if (!focused && event.id == *m_eventId)
-                    focused = event;
-            }
-        }
-    }
     if (focused) {
         m_column->addWidget(label(QStringLiteral("From your news alert"), TextRole::titleSmall, false, QStringLiteral("calendar-focus-title")));
         m_column->addWidget(_event(*focused, focused->hasAnalysis()));
@@ -732,6 +739,7 @@ void SmartCalendarPage::rebuild()
     for (const auto &choice : choices) {
         auto *chip = new QPushButton(choice.first);
         chip->setObjectName(choice.second ? QStringLiteral("calendar-show-released") : QStringLiteral("calendar-show-upcoming"));
+        (choice.second ? m_releasedChip : m_upcomingChip) = chip;
         chip->setCheckable(true);
         chip->setChecked(choice.second == m_showReleased);
         group->addButton(chip);
@@ -744,14 +752,34 @@ void SmartCalendarPage::rebuild()
     }
     chips->addStretch(1);
     m_column->addWidget(chipRow);
+    m_listAt = m_column->count();
+    buildList(*data, upcoming, released, focused);
+}
 
+void SmartCalendarPage::clearFrom(int index)
+{
+    while (QLayoutItem *item = m_column->takeAt(index)) {
+        // Out of the page at once, deleted later: a button of the old content may be telling
+        // of its click right now.
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete item;
+    }
+}
+
+void SmartCalendarPage::buildList(const SmartCalendarData &data, const QList<SmartCalendarEvent> &upcoming,
+                                  const QList<SmartCalendarEvent> &released, const std::optional<SmartCalendarEvent> &focused)
+{
     QList<SmartCalendarEvent> shownEvents;
     for (const SmartCalendarEvent &event : m_showReleased ? released : upcoming) {
         if (!focused || event.id != focused->id)
             shownEvents.append(event);
     }
     if (shownEvents.isEmpty()) {
-        m_column->addWidget(emptyCard(m_showReleased, data->stale, this));
+        m_column->addWidget(emptyCard(m_showReleased, data.stale, this));
     } else {
         QString day;
         for (const SmartCalendarEvent &event : std::as_const(shownEvents)) {
@@ -767,7 +795,7 @@ void SmartCalendarPage::rebuild()
     }
 
     QList<SmartCalendarEvent> notes;
-    for (const SmartCalendarEvent &note : std::as_const(data->recentAnalyses)) {
+    for (const SmartCalendarEvent &note : std::as_const(data.recentAnalyses)) {
         if (focused && note.id == focused->id)
             continue;
         const bool listed = std::any_of(shownEvents.cbegin(), shownEvents.cend(),
@@ -787,9 +815,9 @@ void SmartCalendarPage::rebuild()
                                              "interpretation. Gold reaction uses indicative midpoint history, not your broker "
                                              "execution price."),
                               TextRole::bodySmall, true, QStringLiteral("calendar-credit")));
-    if (data->fetchedAt)
-        m_column->addWidget(label(QStringLiteral("Source checked ") + dated(*data->fetchedAt, QStringLiteral("d MMM · HH:mm"))
-                                      + (data->stale ? QStringLiteral(" · saved view") : QString()),
+    if (data.fetchedAt)
+        m_column->addWidget(label(QStringLiteral("Source checked ") + dated(*data.fetchedAt, QStringLiteral("d MMM · HH:mm"))
+                                      + (data.stale ? QStringLiteral(" · saved view") : QString()),
                                   TextRole::bodySmall, true, QStringLiteral("calendar-checked")));
     m_column->addStretch(1);
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class QPushButton;
 class QVBoxLayout;
 
 namespace dez {
@@ -61,6 +62,11 @@ public:
 private:
     void storeChanged();
     void rebuild();
+    // Takes the column's widgets from that place on out of the page.
+    void clearFrom(int index);
+    // The list the chips choose, the notes not in it and the source lines, under the chips.
+    void buildList(const SmartCalendarData &data, const QList<SmartCalendarEvent> &upcoming,
+                   const QList<SmartCalendarEvent> &released, const std::optional<SmartCalendarEvent> &focused);
     void tick();
     void showNext();
     QWidget *heading(const std::optional<SmartCalendarData> &data, bool loading);
@@ -101,6 +107,10 @@ private:
     QPointer<DezText> m_countdownLabel;
     QPointer<DezText> m_countdown;
     QByteArray m_shownState; // what the last rebuild showed, so other store changes rebuild nothing
+    QByteArray m_shownTop;   // the same but for the list chosen: what shows above the chips
+    int m_listAt = -1;       // where the list starts in the column, once the chips stand
+    QPointer<QPushButton> m_upcomingChip;
+    QPointer<QPushButton> m_releasedChip;
 };
 
 } // namespace dez

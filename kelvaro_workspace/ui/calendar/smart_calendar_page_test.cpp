@@ -23,6 +23,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QPointer>
 #include <QtTest>
 
 using namespace dez;
@@ -230,6 +231,34 @@ private Q_SLOTS:
         auto *claimsTile = claims->findChild<DezExpansionTile *>(QStringLiteral("calendar-read-analysis"));
         QVERIFY(claimsTile && !claimsTile->isExpanded());
         QVERIFY(claims->findChild<QWidget *>(QStringLiteral("calendar-outlook-long")));
+    }
+
+    // The other list makes the list anew and keeps what stands above the chips: the heading, the
+    // next release and the tiles are the same for both lists.
+    void theOtherListKeepsWhatStandsAboveIt()
+    {
+        PageFixture x(demoSmartCalendar(kNow.toMSecsSinceEpoch()));
+        x.open();
+        QTRY_VERIFY(x.card(QStringLiteral("usd-retail")));
+        settled();
+        const QPointer<QWidget> summary = x.find(QStringLiteral("calendar-summary"));
+        const QPointer<QWidget> next = x.find(QStringLiteral("calendar-next-medium"));
+        const QPointer<QWidget> alerts = x.find(QStringLiteral("calendar-alerts"));
+        const QPointer<QWidget> retail = x.card(QStringLiteral("usd-retail"));
+        QVERIFY(summary && next && alerts);
+        for (const bool released : {true, false}) {
+            x.page->setShowReleased(released);
+            settled();
+            QVERIFY(!retail);
+            QCOMPARE(x.find<QPushButton>(QStringLiteral("calendar-show-released"))->isChecked(), released);
+            QCOMPARE(x.find<QPushButton>(QStringLiteral("calendar-show-upcoming"))->isChecked(), !released);
+            QCOMPARE(x.cards().contains(QStringLiteral("usd-ppi")), released);
+            QCOMPARE(x.cards().contains(QStringLiteral("usd-retail")), !released);
+            QCOMPARE(x.find(QStringLiteral("calendar-summary")), summary.data());
+            QCOMPARE(x.find(QStringLiteral("calendar-next-medium")), next.data());
+            QCOMPARE(x.find(QStringLiteral("calendar-alerts")), alerts.data());
+        }
+        QCOMPARE(x.text(QStringLiteral("calendar-checked")), QStringLiteral("Source checked 9 Mar · 07:03"));
     }
 
     // A saved note's text stays selectable and wrapped; the layouts' many asks for its height at a

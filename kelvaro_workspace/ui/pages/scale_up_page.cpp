@@ -343,7 +343,9 @@ void ScaleUpPage::rebuild()
         m_body->setParent(nullptr);
         m_body->deleteLater();
     }
-    auto *body = new QWidget;
+    // Made in the page, and the list in its scroll area: measured apart, a tree is polished in the
+    // plain style first, then unpolished and polished again once it stands under the window's.
+    auto *body = new QWidget(this);
     m_body = body;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
@@ -374,7 +376,8 @@ void ScaleUpPage::rebuild()
     } else {
         const QJsonObject plan = phasePlan();
         const QJsonObject projection = phaseProjection();
-        auto *list = new QWidget;
+        m_scroll = transparentScrollArea(nullptr, body);
+        auto *list = new QWidget(m_scroll->viewport());
         auto *items = new QVBoxLayout(list);
         const int side = std::max(16, (width() - 1080) / 2);
         items->setContentsMargins(side, 16, side, 16);
@@ -385,7 +388,8 @@ void ScaleUpPage::rebuild()
         for (int i = 0; i < trades.size(); ++i)
             items->addWidget(tradeCard(i, trades.at(i).toObject(), rows.at(i).toObject(), projection));
         items->addStretch(1);
-        m_scroll = transparentScrollArea(list, body);
+        m_scroll->setWidget(list);
+        list->setAutoFillBackground(false); // see-through, as the scroll's own content
         // A rebuilt list opens where the member was, once it is long enough again.
         QScrollBar *bar = m_scroll->verticalScrollBar();
         auto restore = std::make_shared<QMetaObject::Connection>();
@@ -458,7 +462,6 @@ QWidget *ScaleUpPage::field(const QString &owner, const QJsonObject &map, const 
     c->setSpacing(4);
     c->addWidget(words(label, TextRole::labelSmall));
     c->addWidget(input);
-    input->show();
     return w;
 }
 

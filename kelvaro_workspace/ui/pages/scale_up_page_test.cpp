@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/ui/kit/dez_fonts.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/pages/scale_up_equity_chart.h"
 #include "testing/routes/scale_up_routes.h"
 #include "testing/routes/store_routes.h"
@@ -12,6 +13,7 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
@@ -56,6 +58,46 @@ QString textOf(const QWidget *widget, const QString &name)
     const auto *t = widget->findChild<DezText *>(name);
     return t ? t->text() : QString();
 }
+
+// Keeps, while it lives, the widgets polished apart from a window: polished in the plain style
+// first, each is unpolished and polished again once it stands under the window's style sheet.
+class PolishedApart : public QObject {
+public:
+    explicit PolishedApart(const QWidget *window)
+        : m_window(window)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~PolishedApart() override { QCoreApplication::instance()->removeEventFilter(this); }
+    // Those of them that `screen` still shows in its own window.
+    QStringList shownBy(const QWidget *screen) const
+    {
+        QStringList names;
+        for (const QPointer<QWidget> &widget : m_widgets) {
+            if (widget && screen->isAncestorOf(widget))
+                names << QString::fromLatin1(widget->metaObject()->className()) + u'#' + widget->objectName();
+        }
+        return names;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Polish || !watched->isWidgetType())
+            return false;
+        auto *widget = static_cast<QWidget *>(watched);
+        const QWidget *up = widget;
+        while (up && up != m_window)
+            up = up->parentWidget();
+        if (!up)
+            m_widgets << widget;
+        return false;
+    }
+
+private:
+    const QWidget *m_window;
+    QList<QPointer<QWidget>> m_widgets;
+};
 
 struct ScaleFixture {
     StoreFixture f;
@@ -137,6 +179,27 @@ private Q_SLOTS:
         for (const DezText *t : x.page->findChildren<DezText *>(QStringLiteral("scale-up-tag")))
             tags.append(t->text());
         QCOMPARE(tags, QStringList{QStringLiteral("Next to record")});
+    }
+
+    // Opened in a styled window, the page and its plan are polished where they stand, once.
+    void thePlanIsPolishedUnderTheWindowsStyle()
+    {
+        ScaleFixture x;
+        x.f.server.route(QStringLiteral("GET"), kPath, DoubleReply::json(sixTrades(QJsonObject{{QStringLiteral("canAddTrade"), true}})));
+        x.f.signIn(QStringLiteral("acc-1"));
+        QWidget window;
+        installDezTheme(&window, dezTheme(false, true));
+        window.resize(900, 1400);
+        window.show();
+        PolishedApart apart(&window);
+        auto *page = new ScaleUpPage(x.f.store->api(), &window);
+        page->resize(900, 1400);
+        page->show();
+        QTRY_VERIFY(page->plan().has_value() && !page->busy() && page->findChild<QLineEdit *>());
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(page->findChild<QLineEdit *>()->isVisible());
+        const QStringList apartShown = apart.shownBy(page);
+        QVERIFY2(apartShown.isEmpty(), qPrintable(apartShown.mid(0, 8).join(QStringLiteral(", "))));
     }
 
     // Server counts past any whole number the page can hold read as unknown, never as a wrapped number.
