@@ -301,7 +301,8 @@ void KelvaroFeedPage::followStore()
 void KelvaroFeedPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    settleParts();
+    if (m_answered)
+        settleParts();
     linkChat();
 }
 
@@ -904,9 +905,12 @@ void KelvaroFeedPage::refresh()
                      : fresh > 1 ? QString::number(fresh) + QStringLiteral(" new posts")
                                  : QStringLiteral("Feed updated"));
     placeFresh();
+    if (!t->loading())
+        m_answered = true;
     // A page not shown yet has no width of its own: its parts wait for its show, so that an
-    // opening makes them once at the width it shows at.
-    if (!isVisible()) {
+    // opening makes them once at the width it shows at. Before the first answer the features
+    // are not known, so a head made then would be made again in its other form.
+    if (!isVisible() || !m_answered) {
         m_partsStale = true;
         return;
     }

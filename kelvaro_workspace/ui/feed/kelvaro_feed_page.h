@@ -140,6 +140,8 @@ private:
     // waits for the page to be shown.
     QJsonArray m_partsShown;
     bool m_partsStale = false;
+    // The timeline has answered once (or failed): what the features allow is known.
+    bool m_answered = false;
 };
 
 } // namespace dez

@@ -151,9 +151,9 @@ class KelvaroFeedPageTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     // The head, the rail and the empty state are made for what the page shows: a page not shown
-    // yet makes none, so a wide opening makes the head at the width it shows while the feed
-    // loads, then for the answer and for the few posts it brought, not first for the narrow
-    // width the page had before it was shown.
+    // yet makes none, and none is made before the feed's first answer says what it holds, so a
+    // wide opening makes the head for the answer and for the few posts it brought, not first
+    // for the narrow width the page had before it was shown nor for a feed still unknown.
     void theHeadIsMadeForTheWidthThePageShowsAt()
     {
         Placed heads(QStringLiteral("feed-head"));
@@ -161,7 +161,7 @@ private Q_SLOTS:
         QTRY_VERIFY(f.page->card(idOf(1)));
         settle();
         QVERIFY(f.page->wide());
-        QCOMPARE(heads.count, 3);
+        QCOMPARE(heads.count, 2);
         QVERIFY(f.page->head()->isVisible());
         // A page never shown still hands out its head when asked.
         KelvaroFeedPage hidden(f.store.store.get());
