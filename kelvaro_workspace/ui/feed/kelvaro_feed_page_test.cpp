@@ -114,7 +114,9 @@ private:
 };
 
 struct PageFixture {
-    explicit PageFixture(QList<QJsonObject> posts, QJsonObject features = {}, int pageSize = 10, int width = 800)
+    // `watch` sees the page before its first answer.
+    explicit PageFixture(QList<QJsonObject> posts, QJsonObject features = {}, int pageSize = 10, int width = 800,
+                         const std::function<void(KelvaroFeedPage &)> &watch = {})
     {
         FeedRoutes routes;
         routes.memberId = QStringLiteral("m1");
@@ -128,6 +130,8 @@ struct PageFixture {
         page = std::make_unique<KelvaroFeedPage>(store.store.get());
         page->resize(width, 900);
         page->show();
+        if (watch)
+            watch(*page);
         QTRY_VERIFY(!page->timeline()->loading());
     }
     QList<LoggedRequest> reads() const
@@ -166,6 +170,31 @@ private Q_SLOTS:
         // A page never shown still hands out its head when asked.
         KelvaroFeedPage hidden(f.store.store.get());
         QVERIFY(hidden.head());
+    }
+
+    // An opening makes the cards of its first screenful before it paints, and those of the posts
+    // below the fold a card a frame after it, in the posts' order.
+    void theFirstScreenfulIsMadeBeforeThePostsBelowIt()
+    {
+        QList<QJsonObject> posts;
+        for (int n = 1; n <= 10; ++n) {
+            QJsonObject long_ = post(n, QStringLiteral("t1"));
+            long_.insert(QStringLiteral("body"), QStringLiteral("Gold held the London low again, and the range is narrow. ").repeated(5));
+            posts.append(long_);
+        }
+        int madeAtAnswer = -1;
+        PageFixture x(posts, {}, 10, 800, [&madeAtAnswer](KelvaroFeedPage &page) {
+            QObject::connect(page.timeline(), &FeedTimeline::changed, &page, [&madeAtAnswer, &page] {
+                if (madeAtAnswer < 0 && !page.timeline()->loading())
+                    madeAtAnswer = int(page.findChildren<FeedPostCard *>().size());
+            });
+        });
+        QVERIFY(madeAtAnswer >= 1);
+        QVERIFY(madeAtAnswer < 10);
+        QTRY_VERIFY(x.page->card(idOf(10)));
+        settle();
+        for (int n = 1; n < 10; ++n)
+            QVERIFY(x.page->card(idOf(n))->geometry().bottom() < x.page->card(idOf(n + 1))->geometry().top());
     }
 
     void theColumnShowsLiveCardsAndTakesWhatTheOptionsAnswered()
@@ -524,7 +553,7 @@ private Q_SLOTS:
         QTRY_VERIFY(page.head()->findChild<FeedStoryTray *>());
         QTRY_VERIFY(page.card(live) && page.card(live)->findChild<QWidget *>(QStringLiteral("feed-media-feed/demo/usdjpy-chart")));
         const QString founders = QStringLiteral("3f6c2a1e-8b4d-4c7a-9e21-5d0b7f3a9c11");
-        QVERIFY(page.card(founders) && page.card(founders)->findChild<FeedDecorTag *>());
+        QTRY_VERIFY(page.card(founders) && page.card(founders)->findChild<FeedDecorTag *>());
     }
 
     void newPostsAndQuotesAreComposedFromTheColumnAndJoinItsTop()
