@@ -13,7 +13,9 @@
 // Budget: a notice at most 1 ms of UI-thread work (an input event's), held on the median; the
 // slowest notice is printed beside it. The first build of the Terminal tab, Kelvaro Feed and Order
 // Flow Studio at most 50 ms, of My Account at most 100 ms (a screen's whole opening), also held
-// on the median; My Account's answer for one part at most 16 ms, a frame.
+// on the median; My Account's answer for one part at most 16 ms, a frame. The feed's story
+// viewer, opened on a story already read, at most 16 ms from its making to its story painted
+// with its picture, held on the median.
 #include "bench/bench_child_double.h"
 #include "bench/bench_demo_member.h"
 #include "bench/bench_ui_work.h"
