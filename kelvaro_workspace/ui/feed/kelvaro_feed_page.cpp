@@ -33,6 +33,7 @@
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/kit/row_bands.h"
+#include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/shop/feed_shop_dialog.h"
 #include "kelvaro_workspace/core/social/trader_follows.h"
 #include "kelvaro_workspace/ui/social/trader_list.h"
@@ -268,11 +269,21 @@ KelvaroFeedPage::KelvaroFeedPage(DezStore *store, QWidget *parent)
     content->setMinimumWidth(std::min(kColumnWidth, 480));
 
     m_pieces = new QTimer(this);
+    m_pieces->setObjectName(QStringLiteral("feed-card-pieces"));
     m_pieces->setSingleShot(true);
     m_pieces->setInterval(kCardPieceMs);
     connect(m_pieces, &QTimer::timeout, this, [this] {
-        if (m_timeline->current())
-            placeCards(true);
+        if (!m_timeline->current())
+            return;
+        // Under a page pushed over the workspace (a story, a thread) the column waits: laying it
+        // out again would redraw the page on top of it.
+        const DezPageStack *stack = DezPageStack::rootOf(this);
+        const QWidget *top = stack ? stack->topPage() : nullptr;
+        if (top && top != this && !top->isAncestorOf(this)) {
+            m_pieces->start();
+            return;
+        }
+        placeCards(true);
     });
     connect(m_timeline, &FeedTimeline::changed, this, &KelvaroFeedPage::refresh);
     connect(m_timeline, &FeedTimeline::changed, this, &KelvaroFeedPage::followStories);

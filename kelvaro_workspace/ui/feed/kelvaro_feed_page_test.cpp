@@ -1,5 +1,6 @@
 #include "kelvaro_workspace/ui/feed/kelvaro_feed_page.h"
 
+#include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/feed/feed_post_book.h"
 #include "kelvaro_workspace/core/feed/media/feed_stories.h"
 #include "kelvaro_workspace/ui/feed/feed_post_card.h"
@@ -37,6 +38,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
+#include <QTimer>
 #include <QTextDocument>
 #include <QtTest>
 
@@ -62,6 +65,18 @@ QJsonObject post(int n, const QString &authorId)
 QString idOf(int n)
 {
     return post(n, {}).value(u"id").toString();
+}
+
+// Posts 1 to count of a few lines each, more than a screenful between them.
+QList<QJsonObject> longPosts(int count)
+{
+    QList<QJsonObject> posts;
+    for (int n = 1; n <= count; ++n) {
+        QJsonObject note = post(n, QStringLiteral("t1"));
+        note.insert(QStringLiteral("body"), QStringLiteral("Gold held the London low again, and the range is narrow. ").repeated(5));
+        posts.append(note);
+    }
+    return posts;
 }
 
 // Every text the widget shows, labels and kit texts alike.
@@ -176,14 +191,8 @@ private Q_SLOTS:
     // below the fold a card a frame after it, in the posts' order.
     void theFirstScreenfulIsMadeBeforeThePostsBelowIt()
     {
-        QList<QJsonObject> posts;
-        for (int n = 1; n <= 10; ++n) {
-            QJsonObject long_ = post(n, QStringLiteral("t1"));
-            long_.insert(QStringLiteral("body"), QStringLiteral("Gold held the London low again, and the range is narrow. ").repeated(5));
-            posts.append(long_);
-        }
         int madeAtAnswer = -1;
-        PageFixture x(posts, {}, 10, 800, [&madeAtAnswer](KelvaroFeedPage &page) {
+        PageFixture x(longPosts(10), {}, 10, 800, [&madeAtAnswer](KelvaroFeedPage &page) {
             QObject::connect(page.timeline(), &FeedTimeline::changed, &page, [&madeAtAnswer, &page] {
                 if (madeAtAnswer < 0 && !page.timeline()->loading())
                     madeAtAnswer = int(page.findChildren<FeedPostCard *>().size());
@@ -195,6 +204,44 @@ private Q_SLOTS:
         settle();
         for (int n = 1; n < 10; ++n)
             QVERIFY(x.page->card(idOf(n))->geometry().bottom() < x.page->card(idOf(n + 1))->geometry().top());
+    }
+
+    // While a page pushed over the workspace covers the feed, the posts below the fold wait: the
+    // column is not laid out again under it. They come once it is closed.
+    void thePostsBelowTheFoldWaitUnderAPushedPage()
+    {
+        StoreFixture store;
+        FeedRoutes routes;
+        routes.memberId = QStringLiteral("m1");
+        routes.memberName = QStringLiteral("Mara");
+        routes.posts = longPosts(10);
+        addFeedRoutes(store.server, routes);
+        store.signIn();
+        DezPageStack stack;
+        auto *page = new KelvaroFeedPage(store.store.get());
+        stack.setRoot(page);
+        stack.resize(800, 900);
+        stack.show();
+        // A viewer leaves the feed shown under it, as the story viewer does.
+        const DezRoute over = workspaceViewerRoute(page, [] { return new QWidget; }, 0, 0, false);
+        int made = -1;
+        QObject::connect(page->timeline(), &FeedTimeline::changed, page, [&] {
+            if (made < 0 && !page->timeline()->loading()) {
+                made = int(page->findChildren<FeedPostCard *>().size());
+                startDetached([](DezPageStack *on, DezRoute route) -> QCoro::Task<> {
+                    auto pushing = on->push(std::move(route));
+                    co_await std::move(pushing);
+                }(&stack, over));
+            }
+        });
+        QTRY_COMPARE(stack.depth(), 2);
+        QVERIFY(made >= 1 && made < 10);
+        QSignalSpy pieces(page->findChild<QTimer *>(QStringLiteral("feed-card-pieces")), &QTimer::timeout);
+        const auto cards = [page] { return int(page->findChildren<FeedPostCard *>().size()); };
+        QTRY_VERIFY(pieces.count() >= 3 || cards() > made);
+        QCOMPARE(cards(), made);
+        stack.pop();
+        QTRY_VERIFY(page->card(idOf(10)));
     }
 
     void theColumnShowsLiveCardsAndTakesWhatTheOptionsAnswered()
