@@ -33,7 +33,6 @@
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/kit/row_bands.h"
-#include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/shop/feed_shop_dialog.h"
 #include "kelvaro_workspace/core/social/trader_follows.h"
 #include "kelvaro_workspace/ui/social/trader_list.h"
@@ -277,9 +276,7 @@ KelvaroFeedPage::KelvaroFeedPage(DezStore *store, QWidget *parent)
             return;
         // Under a page pushed over the workspace (a story, a thread) the column waits: laying it
         // out again would redraw the page on top of it.
-        const DezPageStack *stack = DezPageStack::rootOf(this);
-        const QWidget *top = stack ? stack->topPage() : nullptr;
-        if (top && top != this && !top->isAncestorOf(this)) {
+        if (feedCovered(this)) {
             m_pieces->start();
             return;
         }
