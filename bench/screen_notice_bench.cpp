@@ -13,13 +13,16 @@
 // Budget: a notice at most 1 ms of UI-thread work (an input event's), held on the median; the
 // slowest notice is printed beside it. The first build of the Terminal tab, Kelvaro Feed and Order
 // Flow Studio at most 50 ms, of My Account at most 100 ms (a screen's whole opening), also held
-// on the median; My Account's answer for one part at most 16 ms, a frame.
+// on the median; My Account's answer for one part at most 16 ms, a frame. The feed's story
+// viewer, opened on a story already read, at most 16 ms from its making to its story painted
+// with its picture, held on the median.
 #include "bench/bench_child_double.h"
 #include "bench/bench_demo_member.h"
 #include "bench/bench_ui_work.h"
 #include "kelvaro_workspace/core/chat/chat_controller.h"
 #include "kelvaro_workspace/core/feed/feed_timeline.h"
 #include "kelvaro_workspace/core/native_chart/model/chart_time.h"
+#include "kelvaro_workspace/core/feed/media/feed_stories.h"
 #include "kelvaro_workspace/core/order_flow/order_flow_controller.h"
 #include "kelvaro_workspace/core/server/dez_api.h"
 #include "kelvaro_workspace/core/server/http_client.h"
@@ -28,6 +31,8 @@
 #include "kelvaro_workspace/core/terminal/workspace_terminal_page_state.h"
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
 #include "kelvaro_workspace/ui/chat/chat_scope.h"
+#include "kelvaro_workspace/ui/feed/feed_media_views.h"
+#include "kelvaro_workspace/ui/feed/feed_story_viewer.h"
 #include "kelvaro_workspace/ui/feed/kelvaro_feed_page.h"
 #include "kelvaro_workspace/ui/accounts/account_overview.h"
 #include "kelvaro_workspace/ui/accounts/account_settings_card.h"
@@ -73,6 +78,9 @@ constexpr double kAccountBuildBudgetMs = 100.0;
 constexpr double kAnswerBudgetMs = 16.0;
 constexpr int kZoneReads = 9;
 constexpr double kZoneNamesBudgetMs = 1.0;
+// The story viewer's opening: its stories are already read, so a frame's worth past the
+// picture's own arrival.
+constexpr double kStoryBudgetMs = 16.0;
 const QString kAccount = QStringLiteral("acc-ready");
 const QSize kWindow(1280, 800);
 
@@ -181,6 +189,17 @@ bool feedShown(QWidget *widget)
         && page->card(timeline->posts().first().value(u"id").toString()) != nullptr;
 }
 
+// The story on the viewer's page, its picture with it when it has one.
+bool storyShown(QWidget *widget)
+{
+    auto *viewer = static_cast<FeedStoryViewer *>(widget);
+    QWidget *page = viewer->currentPage();
+    if (!page)
+        return false;
+    const FeedMediaImage *picture = page->findChild<FeedMediaImage *>();
+    return !picture || !picture->shown().isNull();
+}
+
 bool studioShown(QWidget *widget)
 {
     auto *page = static_cast<flow::OrderFlowStudioPage *>(widget);
@@ -218,7 +237,8 @@ int main(int argc, char **argv)
     UiWork bare;
     if (!firstBuilds("a bare window", [] { return new QWidget; }, [](QWidget *) { return true; }, bare))
         return 2;
-    // --only terminal|feed|studio|account measures one screen (for a profile of it).
+    // --only terminal|feed|story|studio|account measures one screen (for a profile of it); the
+    // feed's includes its story viewer.
     const QStringList arguments = QCoreApplication::arguments();
     const qsizetype only = arguments.indexOf(QStringLiteral("--only"));
     const auto measured = [&arguments, only](const char *screen) {
@@ -315,6 +335,41 @@ int main(int argc, char **argv)
         within = report("Kelvaro Feed", "chat typing frame", typing, build) && within;
         within = report("Kelvaro Feed", "the same like count", liked, build) && within;
         within = reportBuild("Kelvaro Feed", build, kBuildBudgetMs, bare) && within;
+    }
+
+    // The feed's story viewer, as a tap on the tray's first story of another member opens it:
+    // from the tap until the story is painted with its picture. Each opening reads the stories
+    // again first (not counted), so that it starts at the same story.
+    if (measured("feed") || measured("story")) {
+        UiWork opening;
+        for (int i = 0; i < kBuilds; ++i) {
+            FeedStoryBook book(&store);
+            runTask(book.load());
+            std::shared_ptr<FeedStoryGroup> group;
+            for (const std::shared_ptr<FeedStoryGroup> &g : book.groups()) {
+                if (!g->mine && !group)
+                    group = g;
+            }
+            if (!group) {
+                std::fprintf(stderr, "screen_notice_bench: the demo has no story of another member\n");
+                return 2;
+            }
+            settleUiWork();
+            std::optional<Shown> shown;
+            bool painted = false;
+            opening.time([&] {
+                shown = show([&store, &book, &group] { return new FeedStoryViewer(&store, &book, group); }, {});
+                painted = spinUntil([&] { return storyShown(shown->page); }, 60000);
+                drainUiWork();
+            });
+            if (!painted) {
+                std::fprintf(stderr, "screen_notice_bench: the story viewer did not show its story\n");
+                return 2;
+            }
+            shown.reset();
+            book.dispose();
+        }
+        within = reportBuild("Story viewer", opening, kStoryBudgetMs, bare) && within;
     }
 
     // Order Flow Studio, as the hosted workspace opens it beside the terminal.

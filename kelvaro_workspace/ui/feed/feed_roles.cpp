@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/workspace_routes.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -113,6 +114,13 @@ char32_t feedKindIcon(FeedKindId kind)
         break;
     }
     return feedglyph::discussion;
+}
+
+bool feedCovered(const QWidget *widget)
+{
+    const DezPageStack *stack = DezPageStack::rootOf(widget);
+    const QWidget *top = stack ? stack->topPage() : nullptr;
+    return top && top != widget && !top->isAncestorOf(widget);
 }
 
 } // namespace dez

@@ -40,6 +40,9 @@ private:
 // The icon of a post kind; a plain post shares the speech bubble of the discussion chip.
 char32_t feedKindIcon(FeedKindId kind);
 
+// A page pushed over the workspace (a story, a thread) stands over the widget now.
+bool feedCovered(const QWidget *widget);
+
 // Material icon code points the feed's cards share.
 namespace feedglyph {
 inline constexpr char32_t buy = 0xE8E5;        // trending_up

@@ -363,6 +363,11 @@ void FeedStoryPage::refreshBars()
 void FeedStoryPage::refreshActions()
 {
     const auto &[group, story] = m_pair;
+    const QList<qint64> shown{group->mine, story->liked, story->likeCount, story->viewCount.value_or(-1),
+                              m_viewer && m_viewer->hasMessage()};
+    if (shown == m_actionsShown)
+        return;
+    m_actionsShown = shown;
     // The button tapped may be the one being replaced: it goes once its click is over.
     for (QWidget *old : m_actions->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
         old->setObjectName(QString());

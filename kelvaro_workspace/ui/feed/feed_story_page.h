@@ -4,6 +4,7 @@
 
 #include "kelvaro_workspace/ui/feed/feed_story_viewer.h"
 
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
@@ -26,7 +27,8 @@ public:
     void refreshBars();
     QWidget *moreButton() const { return m_more; }
 
-    // Rebuilt whenever the book changes: likes, counts and the like state move in place.
+    // Rebuilt when the book changes what they show: likes, counts and the like state move in
+    // place; a seen mark or another story's change leaves them as they are.
     void refreshActions();
 
 protected:
@@ -49,6 +51,8 @@ private:
     QWidget *m_bottom;
     DezText *m_caption = nullptr;
     QWidget *m_actions;
+    // What the actions were made from; none before they are made.
+    QList<qint64> m_actionsShown;
 };
 
 } // namespace dez

@@ -10,6 +10,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
+#include "kelvaro_workspace/ui/kit/workspace_routes.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -245,7 +246,28 @@ FeedStoryTray::FeedStoryTray(Inputs inputs, QWidget *parent)
     box->setContentsMargins(0, 0, 0, 0);
     box->addWidget(scroll);
     if (m_in.book)
-        connect(m_in.book, &FeedStoryBook::changed, this, &FeedStoryTray::rebuild);
+        connect(m_in.book, &FeedStoryBook::changed, this, &FeedStoryTray::bookChanged);
+    rebuild();
+}
+
+void FeedStoryTray::bookChanged()
+{
+    // Under the story viewer (the seen mark of the story it opens) the strip is made again once
+    // the viewer is closed, not while the viewer's first frames are drawn over it.
+    if (!feedCovered(this)) {
+        rebuild();
+        return;
+    }
+    m_stale = true;
+    if (DezPageStack *stack = DezPageStack::rootOf(this))
+        connect(stack, &DezPageStack::routePopped, this, &FeedStoryTray::uncovered, Qt::UniqueConnection);
+}
+
+void FeedStoryTray::uncovered()
+{
+    if (!m_stale || feedCovered(this))
+        return;
+    m_stale = false;
     rebuild();
 }
 

@@ -43,8 +43,8 @@ private:
 
 // The strip of cards at the top of the feed: the member's own card, up to eight live positions
 // of the loaded posts, one card per other member with stories, and a hint while nobody else has
-// any. It only reads the story book and rebuilds whenever the book changes; every tap is the
-// feed page's action.
+// any. It only reads the story book and rebuilds whenever the book changes (once a page pushed
+// over it is closed, when one is); every tap is the feed page's action.
 class FeedStoryTray : public QWidget {
     Q_OBJECT
 public:
@@ -77,6 +77,8 @@ public:
 
 private:
     void rebuild();
+    void bookChanged();
+    void uncovered();
     QWidget *ownCard();
     QWidget *liveCard(const FeedLiveTrade &pair);
     QWidget *storyCard(const std::shared_ptr<FeedStoryGroup> &group);
@@ -86,6 +88,8 @@ private:
     Inputs m_in;
     QHBoxLayout *m_row;
     QList<QWidget *> m_cards;
+    // The book changed while a page stood over the strip.
+    bool m_stale = false;
 };
 
 } // namespace dez

@@ -1,9 +1,11 @@
 #include "kelvaro_workspace/ui/feed/feed_story_tray.h"
 
+#include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/feed/media/feed_stories.h"
 #include "kelvaro_workspace/ui/feed/feed_roles.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "testing/routes/media_routes.h"
 #include "testing/routes/store_routes.h"
 #include "testing/routes/story_routes.h"
@@ -106,6 +108,37 @@ QRgb edgeOf(const FeedStoryTray &tray, const QString &key)
 class FeedStoryTrayTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // The seen mark of the story the viewer opens changes the strip under the viewer: it is made
+    // again once the viewer is closed, not while the viewer's first frames are drawn.
+    void aStripUnderAPushedPageIsMadeAgainOnceItCloses()
+    {
+        TrayFixture f(QJsonArray{trayGroup(QStringLiteral("ana"), 2, 0)});
+        DezPageStack stack;
+        FeedStoryTray::Inputs in;
+        in.store = f.store.store.get();
+        in.book = f.book.get();
+        auto *tray = new FeedStoryTray(std::move(in));
+        stack.setRoot(tray);
+        stack.resize(1000, 300);
+        stack.show();
+        const QPointer<QWidget> card = tray->card(QStringLiteral("feed-story-ana"));
+        QVERIFY(card);
+        startDetached([](DezPageStack *on, DezRoute route) -> QCoro::Task<> {
+            auto pushing = on->push(std::move(route));
+            co_await std::move(pushing);
+        }(&stack, workspaceViewerRoute(tray, [] { return new QWidget; }, 0, 0, false)));
+        QCOMPARE(stack.depth(), 2);
+        const std::shared_ptr<FeedStoryGroup> group = f.book->groups().first();
+        f.book->watched(group, group->items.first());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(card);
+        QCOMPARE(tray->card(QStringLiteral("feed-story-ana")), card.data());
+        stack.pop();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!card);
+        QVERIFY(tray->card(QStringLiteral("feed-story-ana")));
+    }
+
     void theStripHoldsTheOwnCardTheLiveCardsTheStoriesAndTheHint_data()
     {
         QTest::addColumn<QJsonArray>("groups");

@@ -154,8 +154,14 @@ private Q_SLOTS:
         auto viewer = f.open(group);
         QCOMPARE(shownId(*viewer), expected);
         QCOMPARE(viewer->count(), 5);
-        // The shown story is marked seen and sent with the next batch.
+        const QPointer<FeedStoryRound> like = part<FeedStoryRound>(*viewer, QStringLiteral("feed-story-like-") + expected);
+        QVERIFY(like);
+        // The shown story is marked seen and sent with the next batch; the mark changes nothing
+        // its actions show, so they stay the ones made at the opening.
         QTRY_VERIFY(viewer->now()->second->seen);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(like);
+        QCOMPARE(part<FeedStoryRound>(*viewer, QStringLiteral("feed-story-like-") + expected), like.data());
     }
 
     void movesByKeysTapsAndStepsAndClosesPastTheEnd()

@@ -49,13 +49,18 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <limits>
+#include <optional>
 
 namespace dez {
 
 namespace {
 constexpr int kColumnWidth = 720;
+constexpr int kCardPieceMs = 16; // a frame
 constexpr char32_t kPageRefreshGlyph = 0xE5D5;  // refresh
 constexpr char32_t kPageDecorGlyph = 0xEA12;    // storefront
 constexpr char32_t kPageMarketGlyph = 0xE6E1;   // show_chart
@@ -116,6 +121,11 @@ QPushButton *pageChip(const QString &label, const QString &key, bool selected, s
             onTap();
     });
     return chip;
+}
+
+int heightAt(const QWidget *widget, int width)
+{
+    return widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
 }
 
 // The old view may be the sender of the tap that rebuilt it: it goes once the tap is over.
@@ -257,6 +267,21 @@ KelvaroFeedPage::KelvaroFeedPage(DezStore *store, QWidget *parent)
     box->addStretch(0);
     content->setMinimumWidth(std::min(kColumnWidth, 480));
 
+    m_pieces = new QTimer(this);
+    m_pieces->setObjectName(QStringLiteral("feed-card-pieces"));
+    m_pieces->setSingleShot(true);
+    m_pieces->setInterval(kCardPieceMs);
+    connect(m_pieces, &QTimer::timeout, this, [this] {
+        if (!m_timeline->current())
+            return;
+        // Under a page pushed over the workspace (a story, a thread) the column waits: laying it
+        // out again would redraw the page on top of it.
+        if (feedCovered(this)) {
+            m_pieces->start();
+            return;
+        }
+        placeCards(true);
+    });
     connect(m_timeline, &FeedTimeline::changed, this, &KelvaroFeedPage::refresh);
     connect(m_timeline, &FeedTimeline::changed, this, &KelvaroFeedPage::followStories);
     connect(m_timeline, &FeedTimeline::storiesDue, this, [this] { startDetached(stories()->load()); });
@@ -301,7 +326,8 @@ void KelvaroFeedPage::followStore()
 void KelvaroFeedPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    settleParts();
+    if (m_answered)
+        settleParts();
     linkChat();
 }
 
@@ -876,25 +902,16 @@ void KelvaroFeedPage::refresh()
     FeedTimeline *t = m_timeline;
     say(t->error());
     m_progress->setVisible(t->loading());
-    QHash<QString, FeedPostCard *> kept;
-    int at = 0;
-    for (const QJsonObject &post : t->view().shown) {
-        const QString id = feedText(post, QStringLiteral("id"));
-        FeedPostCard *card = m_cards.take(id);
-        if (!card)
-            card = makeCard(post);
-        else if (card->post() != post)
-            card->setPost(post);
-        // A card already in its place stays: moving it lays the whole column out again.
-        const QLayoutItem *held = m_list->itemAt(at);
-        if (!held || held->widget() != card)
-            m_list->insertWidget(at, card);
-        ++at;
-        kept.insert(id, card);
-    }
-    for (FeedPostCard *gone : std::as_const(m_cards))
-        gone->deleteLater();
-    m_cards = kept;
+    if (!t->loading())
+        m_answered = true;
+    // A page not shown yet has no width of its own: its parts wait for its show, so that an
+    // opening makes them once at the width it shows at. Before the first answer the features
+    // are not known, so a head made then would be made again in its other form.
+    if (isVisible() && m_answered)
+        refreshParts();
+    else
+        m_partsStale = true;
+    placeCards(false);
     m_older->setVisible(!t->cursor().isEmpty());
     m_older->setEnabled(!t->loading());
     const int fresh = t->view().freshCount;
@@ -904,13 +921,69 @@ void KelvaroFeedPage::refresh()
                      : fresh > 1 ? QString::number(fresh) + QStringLiteral(" new posts")
                                  : QStringLiteral("Feed updated"));
     placeFresh();
-    // A page not shown yet has no width of its own: its parts wait for its show, so that an
-    // opening makes them once at the width it shows at.
-    if (!isVisible()) {
-        m_partsStale = true;
-        return;
+}
+
+int KelvaroFeedPage::cardRoom() const
+{
+    // A page not on screen has no screenful: it makes every card.
+    const int tall = m_listScroll->viewport()->height();
+    if (!isVisible() || tall <= 0)
+        return std::numeric_limits<int>::max();
+    const int across = m_list->geometry().width() > 0 ? m_list->geometry().width() : kColumnWidth - 32;
+    int room = tall;
+    if (m_headView)
+        room -= heightAt(m_headView, across);
+    return room;
+}
+
+void KelvaroFeedPage::placeCards(bool piece)
+{
+    // The cards the first screenful shows are made at once, the others a card a frame after it,
+    // so that an opening paints before it has made the posts below the fold.
+    const int across = m_list->geometry().width() > 0 ? m_list->geometry().width() : kColumnWidth - 32;
+    std::optional<int> room; // worked out at the first post without a card
+    bool onePiece = piece;
+    bool waiting = false;
+    QList<FeedPostCard *> placed;
+    QHash<QString, FeedPostCard *> kept;
+    for (const QJsonObject &post : m_timeline->view().shown) {
+        const QString id = feedText(post, QStringLiteral("id"));
+        FeedPostCard *card = m_cards.take(id);
+        if (!card) {
+            if (!room) {
+                room = piece ? 0 : cardRoom();
+                for (const FeedPostCard *above : std::as_const(placed)) {
+                    if (*room <= 0 || *room == std::numeric_limits<int>::max())
+                        break;
+                    *room -= heightAt(above, across) + m_list->spacing();
+                }
+            }
+            if (*room <= 0 && !onePiece) {
+                waiting = true;
+                continue;
+            }
+            onePiece = false;
+            card = makeCard(post);
+            if (*room > 0 && *room != std::numeric_limits<int>::max())
+                *room -= heightAt(card, across) + m_list->spacing();
+        } else if (card->post() != post) {
+            card->setPost(post);
+        }
+        // A card already in its place stays: moving it lays the whole column out again.
+        const int at = int(placed.size());
+        const QLayoutItem *held = m_list->itemAt(at);
+        if (!held || held->widget() != card)
+            m_list->insertWidget(at, card);
+        placed.append(card);
+        kept.insert(id, card);
     }
-    refreshParts();
+    for (FeedPostCard *gone : std::as_const(m_cards))
+        gone->deleteLater();
+    m_cards = kept;
+    if (waiting)
+        m_pieces->start();
+    else
+        m_pieces->stop();
 }
 
 void KelvaroFeedPage::refreshParts()

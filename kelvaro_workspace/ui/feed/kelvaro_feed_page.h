@@ -17,6 +17,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
+class QTimer;
 class QVBoxLayout;
 
 namespace dez {
@@ -73,6 +74,11 @@ private:
     void refreshParts();
     // Makes what a refresh left for the page's show.
     void settleParts();
+    // Puts a card in the column for each post shown, in order; a piece makes one more card of
+    // those that waited for the first screenful to be painted.
+    void placeCards(bool piece);
+    // The height the first screenful leaves for cards under the head.
+    int cardRoom() const;
     void buildHead();
     void buildRail();
     void buildEmpty();
@@ -140,6 +146,9 @@ private:
     // waits for the page to be shown.
     QJsonArray m_partsShown;
     bool m_partsStale = false;
+    // The timeline has answered once (or failed): what the features allow is known.
+    bool m_answered = false;
+    QTimer *m_pieces = nullptr;
 };
 
 } // namespace dez

@@ -1,5 +1,6 @@
 #include "kelvaro_workspace/ui/feed/kelvaro_feed_page.h"
 
+#include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/feed/feed_post_book.h"
 #include "kelvaro_workspace/core/feed/media/feed_stories.h"
 #include "kelvaro_workspace/ui/feed/feed_post_card.h"
@@ -37,6 +38,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
+#include <QTimer>
 #include <QTextDocument>
 #include <QtTest>
 
@@ -62,6 +65,18 @@ QJsonObject post(int n, const QString &authorId)
 QString idOf(int n)
 {
     return post(n, {}).value(u"id").toString();
+}
+
+// Posts 1 to count of a few lines each, more than a screenful between them.
+QList<QJsonObject> longPosts(int count)
+{
+    QList<QJsonObject> posts;
+    for (int n = 1; n <= count; ++n) {
+        QJsonObject note = post(n, QStringLiteral("t1"));
+        note.insert(QStringLiteral("body"), QStringLiteral("Gold held the London low again, and the range is narrow. ").repeated(5));
+        posts.append(note);
+    }
+    return posts;
 }
 
 // Every text the widget shows, labels and kit texts alike.
@@ -114,7 +129,9 @@ private:
 };
 
 struct PageFixture {
-    explicit PageFixture(QList<QJsonObject> posts, QJsonObject features = {}, int pageSize = 10, int width = 800)
+    // `watch` sees the page before its first answer.
+    explicit PageFixture(QList<QJsonObject> posts, QJsonObject features = {}, int pageSize = 10, int width = 800,
+                         const std::function<void(KelvaroFeedPage &)> &watch = {})
     {
         FeedRoutes routes;
         routes.memberId = QStringLiteral("m1");
@@ -128,6 +145,8 @@ struct PageFixture {
         page = std::make_unique<KelvaroFeedPage>(store.store.get());
         page->resize(width, 900);
         page->show();
+        if (watch)
+            watch(*page);
         QTRY_VERIFY(!page->timeline()->loading());
     }
     QList<LoggedRequest> reads() const
@@ -151,9 +170,9 @@ class KelvaroFeedPageTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     // The head, the rail and the empty state are made for what the page shows: a page not shown
-    // yet makes none, so a wide opening makes the head at the width it shows while the feed
-    // loads, then for the answer and for the few posts it brought, not first for the narrow
-    // width the page had before it was shown.
+    // yet makes none, and none is made before the feed's first answer says what it holds, so a
+    // wide opening makes the head for the answer and for the few posts it brought, not first
+    // for the narrow width the page had before it was shown nor for a feed still unknown.
     void theHeadIsMadeForTheWidthThePageShowsAt()
     {
         Placed heads(QStringLiteral("feed-head"));
@@ -161,11 +180,68 @@ private Q_SLOTS:
         QTRY_VERIFY(f.page->card(idOf(1)));
         settle();
         QVERIFY(f.page->wide());
-        QCOMPARE(heads.count, 3);
+        QCOMPARE(heads.count, 2);
         QVERIFY(f.page->head()->isVisible());
         // A page never shown still hands out its head when asked.
         KelvaroFeedPage hidden(f.store.store.get());
         QVERIFY(hidden.head());
+    }
+
+    // An opening makes the cards of its first screenful before it paints, and those of the posts
+    // below the fold a card a frame after it, in the posts' order.
+    void theFirstScreenfulIsMadeBeforeThePostsBelowIt()
+    {
+        int madeAtAnswer = -1;
+        PageFixture x(longPosts(10), {}, 10, 800, [&madeAtAnswer](KelvaroFeedPage &page) {
+            QObject::connect(page.timeline(), &FeedTimeline::changed, &page, [&madeAtAnswer, &page] {
+                if (madeAtAnswer < 0 && !page.timeline()->loading())
+                    madeAtAnswer = int(page.findChildren<FeedPostCard *>().size());
+            });
+        });
+        QVERIFY(madeAtAnswer >= 1);
+        QVERIFY(madeAtAnswer < 10);
+        QTRY_VERIFY(x.page->card(idOf(10)));
+        settle();
+        for (int n = 1; n < 10; ++n)
+            QVERIFY(x.page->card(idOf(n))->geometry().bottom() < x.page->card(idOf(n + 1))->geometry().top());
+    }
+
+    // While a page pushed over the workspace covers the feed, the posts below the fold wait: the
+    // column is not laid out again under it. They come once it is closed.
+    void thePostsBelowTheFoldWaitUnderAPushedPage()
+    {
+        StoreFixture store;
+        FeedRoutes routes;
+        routes.memberId = QStringLiteral("m1");
+        routes.memberName = QStringLiteral("Mara");
+        routes.posts = longPosts(10);
+        addFeedRoutes(store.server, routes);
+        store.signIn();
+        DezPageStack stack;
+        auto *page = new KelvaroFeedPage(store.store.get());
+        stack.setRoot(page);
+        stack.resize(800, 900);
+        stack.show();
+        // A viewer leaves the feed shown under it, as the story viewer does.
+        const DezRoute over = workspaceViewerRoute(page, [] { return new QWidget; }, 0, 0, false);
+        int made = -1;
+        QObject::connect(page->timeline(), &FeedTimeline::changed, page, [&] {
+            if (made < 0 && !page->timeline()->loading()) {
+                made = int(page->findChildren<FeedPostCard *>().size());
+                startDetached([](DezPageStack *on, DezRoute route) -> QCoro::Task<> {
+                    auto pushing = on->push(std::move(route));
+                    co_await std::move(pushing);
+                }(&stack, over));
+            }
+        });
+        QTRY_COMPARE(stack.depth(), 2);
+        QVERIFY(made >= 1 && made < 10);
+        QSignalSpy pieces(page->findChild<QTimer *>(QStringLiteral("feed-card-pieces")), &QTimer::timeout);
+        const auto cards = [page] { return int(page->findChildren<FeedPostCard *>().size()); };
+        QTRY_VERIFY(pieces.count() >= 3 || cards() > made);
+        QCOMPARE(cards(), made);
+        stack.pop();
+        QTRY_VERIFY(page->card(idOf(10)));
     }
 
     void theColumnShowsLiveCardsAndTakesWhatTheOptionsAnswered()
@@ -524,7 +600,7 @@ private Q_SLOTS:
         QTRY_VERIFY(page.head()->findChild<FeedStoryTray *>());
         QTRY_VERIFY(page.card(live) && page.card(live)->findChild<QWidget *>(QStringLiteral("feed-media-feed/demo/usdjpy-chart")));
         const QString founders = QStringLiteral("3f6c2a1e-8b4d-4c7a-9e21-5d0b7f3a9c11");
-        QVERIFY(page.card(founders) && page.card(founders)->findChild<FeedDecorTag *>());
+        QTRY_VERIFY(page.card(founders) && page.card(founders)->findChild<FeedDecorTag *>());
     }
 
     void newPostsAndQuotesAreComposedFromTheColumnAndJoinItsTop()

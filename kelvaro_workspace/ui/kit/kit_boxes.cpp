@@ -58,6 +58,7 @@ QWidget *kitWrapRow(const QList<QWidget *> &widgets, double gap, double lineGap,
     auto *layout = new RowsLayout(host);
     for (QWidget *widget : widgets)
         layout->addWidget(widget);
+    layout->setKeepsHeights(true);
     layout->setPlanner([widgets, gap, lineGap, spread](double width) {
         QList<LayoutRow> rows;
         LayoutRow row;

@@ -48,6 +48,26 @@ private:
     int m_width;
 };
 
+// A chip whose width can change, counting how often its hint is read.
+class CountedChip : public QWidget {
+public:
+    explicit CountedChip(int width) : m_width(width) { setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed); }
+    QSize sizeHint() const override
+    {
+        ++reads;
+        return {m_width, 30};
+    }
+    void setWidth(int width)
+    {
+        m_width = width;
+        updateGeometry();
+    }
+    mutable int reads = 0;
+
+private:
+    int m_width;
+};
+
 QStringList keysOf(const QList<SectionRow> &rows)
 {
     QStringList out;
@@ -92,6 +112,8 @@ private Q_SLOTS:
     void boxesPlaceStretchAndSpacing_data();
     void boxesPlaceStretchAndSpacing();
     void wrapRowBreaksWhenFull();
+    void wrapRowPlansAWidthOnce_data();
+    void wrapRowPlansAWidthOnce();
     void dividerTakesItsThemeColour();
 };
 
@@ -378,6 +400,42 @@ void KitLayoutTest::wrapRowBreaksWhenFull()
     layOut(spread.get(), 300);
     QCOMPARE(ends[0]->x(), 0);
     QCOMPARE(ends[1]->x(), 240);
+}
+
+// The layouts around a wrap row ask its height many times in one pass; it plans a width once
+// until a chip's hint changes, and the height it gives then is the new plan's.
+void KitLayoutTest::wrapRowPlansAWidthOnce_data()
+{
+    QTest::addColumn<int>("askedAt");
+    QTest::addColumn<int>("widened");
+    QTest::addColumn<bool>("planned");
+    QTest::addColumn<int>("height");
+    QTest::newRow("the same width") << 250 << 0 << false << 66;
+    QTest::newRow("another width") << 400 << 0 << true << 30;
+    QTest::newRow("a chip grew") << 250 << 200 << true << 102;
+}
+
+void KitLayoutTest::wrapRowPlansAWidthOnce()
+{
+    QFETCH(int, askedAt);
+    QFETCH(int, widened);
+    QFETCH(bool, planned);
+    QFETCH(int, height);
+    const QList<CountedChip *> chips{new CountedChip(100), new CountedChip(100), new CountedChip(100)};
+    std::unique_ptr<QWidget> wrap(kitWrapRow(QList<QWidget *>(chips.cbegin(), chips.cend()), 8, 6));
+    layOut(wrap.get(), 250);
+    QCOMPARE(wrap->heightForWidth(250), 66);
+    if (widened)
+        chips[1]->setWidth(widened);
+    for (CountedChip *chip : chips)
+        chip->reads = 0;
+    const int asked = wrap->heightForWidth(askedAt);
+    const int planReads = chips[0]->reads;
+    QCOMPARE(asked, height);
+    QCOMPARE(planReads > 0, planned);
+    for (int pass = 0; pass < 3; ++pass)
+        QCOMPARE(wrap->heightForWidth(askedAt), height);
+    QCOMPARE(chips[0]->reads, planReads);
 }
 
 // The rule is drawn in the middle row of the divider, in the outline of the theme it is shown in.

@@ -63,7 +63,25 @@ int RowsLayout::childHeight(QWidget *widget, int width)
 
 int RowsLayout::heightForWidth(int width) const
 {
-    return place(QRect(0, 0, width, 0), false);
+    if (!m_keepsHeights)
+        return place(QRect(0, 0, width, 0), false);
+    for (const KeptHeight &kept : m_kept) {
+        if (kept.width == width)
+            return kept.height;
+    }
+    // The layouts around ask at a few widths in turn (the whole width, the width left beside a
+    // neighbour): each keeps its place.
+    KeptHeight &slot = m_kept[m_nextKept];
+    m_nextKept = (m_nextKept + 1) % int(m_kept.size());
+    slot.height = place(QRect(0, 0, width, 0), false);
+    slot.width = width;
+    return slot.height;
+}
+
+void RowsLayout::invalidate()
+{
+    m_kept.fill(KeptHeight{});
+    QLayout::invalidate();
 }
 
 void RowsLayout::setGeometry(const QRect &rect)

@@ -3,6 +3,7 @@
 #include <QLayout>
 #include <QList>
 
+#include <array>
 #include <functional>
 
 namespace dez {
@@ -31,6 +32,10 @@ public:
     ~RowsLayout() override;
 
     void setPlanner(Planner planner) { m_planner = std::move(planner); invalidate(); }
+    // For a planner that reads nothing but its children's size hints: the height for a width is
+    // kept until the layout is invalidated (a child's hint change does that), as a box layout
+    // keeps its own, instead of being planned again for every pass of the layouts around it.
+    void setKeepsHeights(bool keeps) { m_keepsHeights = keeps; invalidate(); }
     QList<LayoutRow> plan(double width) const { return m_planner ? m_planner(width) : QList<LayoutRow>{}; }
 
     void addItem(QLayoutItem *item) override;
@@ -42,6 +47,7 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     void setGeometry(const QRect &rect) override;
+    void invalidate() override;
     Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
 
     // The height a child takes at a width.
@@ -52,6 +58,13 @@ private:
 
     QList<QLayoutItem *> m_items;
     Planner m_planner;
+    struct KeptHeight {
+        int width = -1;
+        int height = 0;
+    };
+    bool m_keepsHeights = false;
+    mutable std::array<KeptHeight, 4> m_kept;
+    mutable int m_nextKept = 0;
 };
 
 } // namespace dez
