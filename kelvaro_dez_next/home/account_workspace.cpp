@@ -784,7 +784,8 @@ void AccountWorkspace::choose()
                                                back(&AccountWorkspace::m_setupAccount)),
                         Shown::replay};
             return {new NativeSetupPage(*m_clients.setup, m_accounts->session(), *catalog, m_setupAccount,
-                                        back(&AccountWorkspace::m_setupAccount), connection()),
+                                        back(&AccountWorkspace::m_setupAccount), connection(), {},
+                                        this), // made in place: moved in, the whole page would be styled again
                     Shown::setup};
         };
     } else if (m_tressaneAccount && catalog) {

@@ -9,6 +9,7 @@
 #include "kelvaro_dez_next/auth/sign_in_controller.h"
 #include "kelvaro_dez_next/home/account_page.h"
 #include "kelvaro_dez_next/setup/dez_native_setup_api.h"
+#include "kelvaro_dez_next/setup/native_setup_page.h"
 #include "kelvaro_dez_next/setup/setup_scaffold.h"
 #include "kelvaro_dez_next/bots/bot_suite_page.h"
 #include "kelvaro_dez_next/bots/dez_bot_suite_api.h"
@@ -39,6 +40,7 @@
 #include "testing/routes/store_routes.h"
 #include "testing/routes/workspace_host_routes.h"
 #include "testing/run_task.h"
+#include "testing/widget_moves.h"
 #include "testing/server_double.h"
 #include "testing/temp_folders.h"
 #include "testing/test_main.h"
@@ -198,6 +200,8 @@ private Q_SLOTS:
     void aReadHeldAtSignOutEndsWithoutItsClients_data();
     void aReadHeldAtSignOutEndsWithoutItsClients();
     void aShownTerminalClosesBeforeItsClientGoes();
+    void theSetUpPageIsMadeInItsPlace_data();
+    void theSetUpPageIsMadeInItsPlace();
 };
 
 void AccountWorkspaceTest::theHomeOpensOnTheSplashWithNothingBuiltBeforeIt()
@@ -786,6 +790,33 @@ void AccountWorkspaceTest::aShownTerminalClosesBeforeItsClientGoes()
     QVERIFY(qobject_cast<terminal::TerminalPage *>(x.home->current()));
     // The sanitizers of the test build stop the run on a call into the freed client.
     x.home.reset();
+}
+
+void AccountWorkspaceTest::theSetUpPageIsMadeInItsPlace_data()
+{
+    QTest::addColumn<bool>("byRoute");
+    QTest::newRow("the sidebar's route") << true;
+    QTest::newRow("the account's set-up") << false;
+}
+
+// Made apart and moved in, the whole set-up page would be styled again under the window's sheet.
+void AccountWorkspaceTest::theSetUpPageIsMadeInItsPlace()
+{
+    QFETCH(bool, byRoute);
+    Home x;
+    QVERIFY(x.started);
+    QVERIFY(x.open());
+    const DezAccountRef account = x.home->accounts()->selectedAccount();
+    QVERIFY(account);
+    WidgetMoves<NativeSetupPage> pages;
+    if (byRoute)
+        x.home->openRoute(QStringLiteral("/app/setup"));
+    else
+        x.home->openSetup(account, false);
+    QTRY_COMPARE_WITH_TIMEOUT(x.home->shown(), AccountWorkspace::Shown::setup, kWait);
+    pages.stop();
+    QVERIFY(qobject_cast<NativeSetupPage *>(x.home->current()));
+    QCOMPARE(pages.moves, 0);
 }
 
 DEZ_TEST_MAIN(AccountWorkspaceTest)

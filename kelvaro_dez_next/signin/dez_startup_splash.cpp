@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -73,6 +74,26 @@ private:
     qreal m_phase = 0;
 };
 
+namespace {
+
+// Read once for the run: a sign-in shows two or three splashes one after another.
+QPixmap splashLogo()
+{
+    static const QString key = QStringLiteral("dez-startup-splash-logo");
+    QPixmap logo;
+    if (QPixmapCache::find(key, &logo))
+        return logo;
+    // The logo is a PNG, read as one: asking every image plugin first would load each of them
+    // before the first frame.
+    QImageReader logoFile(dezAssetPath(QStringLiteral("assets/kelvaro-dez-logo.png")), "png");
+    logoFile.setAutoDetectImageFormat(false);
+    logo = QPixmap::fromImageReader(&logoFile);
+    QPixmapCache::insert(key, logo);
+    return logo;
+}
+
+} // namespace
+
 DezStartupSplash::DezStartupSplash(const QString &status, QWidget *parent)
     : QWidget(parent)
     , m_status(status)
@@ -84,14 +105,9 @@ DezStartupSplash::DezStartupSplash(const QString &status, QWidget *parent)
     setObjectName(QStringLiteral("dez-startup-splash"));
     setAutoFillBackground(false);
 
-    // The logo is a PNG, read as one: asking every image plugin first would load each of them
-    // before the first frame.
-    QImageReader logoFile(dezAssetPath(QStringLiteral("assets/kelvaro-dez-logo.png")), "png");
-    logoFile.setAutoDetectImageFormat(false);
-    const QPixmap logo = QPixmap::fromImageReader(&logoFile);
     m_logo->setFixedSize(44, 44);
     m_logo->setScaledContents(true);
-    m_logo->setPixmap(logo);
+    m_logo->setPixmap(splashLogo());
     m_text->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_text->setFit(DezText::Fit::wrap);
 

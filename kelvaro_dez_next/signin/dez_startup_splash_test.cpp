@@ -96,6 +96,18 @@ private Q_SLOTS:
             QVERIFY(child->text(QAccessible::Name).isEmpty());
         }
     }
+
+    // A sign-in shows a splash at each step (the session, the registration check, the accounts):
+    // the logo is read from its file for the first one only, and each shows the same picture.
+    void theLogoIsReadOnceForEverySplash()
+    {
+        DezStartupSplash first(QStringLiteral("Opening Kelvaro Dez…"));
+        DezStartupSplash second(QStringLiteral("Opening Kelvaro Dez…"));
+        const QPixmap shown = first.findChild<QLabel *>()->pixmap();
+        const QPixmap again = second.findChild<QLabel *>()->pixmap();
+        QVERIFY(!shown.isNull());
+        QCOMPARE(again.cacheKey(), shown.cacheKey());
+    }
 };
 
 DEZ_TEST_MAIN(DezStartupSplashTest)
