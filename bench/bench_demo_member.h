@@ -14,6 +14,7 @@
 #include "testing/temp_folders.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,8 +23,10 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProcess>
+#include <QTimer>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -69,6 +72,22 @@ inline void drainUiWork()
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers | QEventLoop::ExcludeUserInputEvents);
     }
+}
+
+// Until a screen is ready, read after every pass of the loop: unlike the tests' wait it drains
+// nothing more, so the pieces a screen leaves on a timer for after its first paint are not
+// counted as its first build.
+inline bool waitUntilReady(const std::function<bool()> &ready, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    QTimer tick; // for a condition another thread changes without an event
+    tick.start(5);
+    while (!ready()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return true;
 }
 
 // Everything, the double's frames too, before the next round.

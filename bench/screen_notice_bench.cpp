@@ -120,7 +120,7 @@ std::optional<Shown> firstBuilds(const char *name, const Build &build, const Rea
         bool arrived = false;
         figures.time([&] {
             kept = show(build, dress);
-            arrived = spinUntil([&] { return ready(kept->page); }, 60000);
+            arrived = waitUntilReady([&] { return ready(kept->page); }, 60000);
             drainUiWork();
         });
         if (!arrived) {
@@ -359,7 +359,7 @@ int main(int argc, char **argv)
             bool painted = false;
             opening.time([&] {
                 shown = show([&store, &book, &group] { return new FeedStoryViewer(&store, &book, group); }, {});
-                painted = spinUntil([&] { return storyShown(shown->page); }, 60000);
+                painted = waitUntilReady([&] { return storyShown(shown->page); }, 60000);
                 drainUiWork();
             });
             if (!painted) {

@@ -161,7 +161,7 @@ bool opened(UiWork &figures, Paints &paints, const std::function<void()> &input,
     figures.time([&] {
         paints.clear();
         input();
-        arrived = spinUntil(shown, 60000);
+        arrived = waitUntilReady(shown, 60000);
         drainUiWork();
     });
     return arrived;

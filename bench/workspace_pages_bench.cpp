@@ -95,7 +95,7 @@ std::unique_ptr<Window> openings(const char *name, const Build &build, const Rea
         figures.time([&] {
             kept->page = build(kept->slot);
             kept->slot->layout()->addWidget(kept->page);
-            arrived = spinUntil([&] { return ready(kept->page); }, 60000);
+            arrived = waitUntilReady([&] { return ready(kept->page); }, 60000);
             drainUiWork();
         });
         if (!arrived) {
