@@ -17,24 +17,15 @@ const QStringList TerminalViewCache::kViewKeys = {
 
 namespace {
 
-// JSON text of the kept keys in their listed order (QJsonObject would sort them).
-QByteArray keptText(const QJsonObject &view)
+QJsonObject keptView(const QJsonObject &view)
 {
-    QByteArray text = "{";
-    bool first = true;
+    QJsonObject kept;
     for (const QString &key : TerminalViewCache::kViewKeys) {
         const auto found = view.constFind(key);
-        if (found == view.constEnd())
-            continue;
-        if (!first)
-            text += ',';
-        first = false;
-        // A one-element list gives the value's text and the key's escaping in one go.
-        const QByteArray pair = QJsonDocument(QJsonObject{{key, found.value()}}).toJson(QJsonDocument::Compact);
-        text += pair.mid(1, pair.size() - 2);
+        if (found != view.constEnd())
+            kept.insert(key, found.value());
     }
-    text += '}';
-    return text;
+    return kept;
 }
 
 } // namespace
@@ -43,11 +34,13 @@ void TerminalViewCache::remember(const QString &owner, const QString &account, c
 {
     if (owner.isEmpty() || objects(view.value(QStringLiteral("candles"))).isEmpty())
         return;
-    const QByteArray text = keptText(view);
-    if (text.size() > kMostBytes)
+    // The view is held as the value it is, read back without parsing; its text only bounds its size
+    // (the same length in any order of its keys).
+    QJsonObject kept = keptView(view);
+    if (QJsonDocument(kept).toJson(QJsonDocument::Compact).size() > kMostBytes)
         return;
     m_entries.removeIf([&](const Entry &e) { return e.owner == owner && e.account == account && e.key == key; });
-    m_entries.append(Entry{owner, account, key, deviceNow(), QString::fromUtf8(text)});
+    m_entries.append(Entry{owner, account, key, deviceNow(), std::move(kept)});
     while (m_entries.size() > kLimit)
         m_entries.removeFirst();
 }
@@ -69,7 +62,7 @@ std::optional<TerminalViewSnapshot> TerminalViewCache::readSnapshot(const QStrin
     if (ageMs < 0 || ageMs > kMaxAgeSeconds * 1000)
         return std::nullopt;
     m_entries.append(entry);
-    return TerminalViewSnapshot{object(QJsonDocument::fromJson(entry.text.toUtf8()).object()), entry.at};
+    return TerminalViewSnapshot{entry.view, entry.at};
 }
 
 std::optional<QJsonObject> TerminalViewCache::read(const QString &owner, const QString &account, const QString &key)

@@ -18,7 +18,7 @@ struct TerminalViewSnapshot {
 
 // The last computed chart views of the terminal screen, in memory only, so that reopening a chart
 // shows its last view at once while fresh data loads. At most 6 views of at most 1,500,000 bytes
-// of JSON each, given out for 300 seconds, keyed by owner, account and the screen's chart key.
+// of JSON text each, given out for 300 seconds, keyed by owner, account and the screen's chart key.
 // Every operation completes at once; times are the device clock.
 class TerminalViewCache {
 public:
@@ -48,7 +48,7 @@ private:
         QString account;
         QString key;
         QDateTime at;
-        QString text;
+        QJsonObject view; // its kept keys
     };
 
     QList<Entry> m_entries; // least recently remembered or read first

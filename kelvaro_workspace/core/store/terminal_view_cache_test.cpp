@@ -4,6 +4,8 @@
 #include "testing/test_main.h"
 
 #include <QJsonArray>
+
+#include <limits>
 #include <QtTest>
 
 using namespace dez;
@@ -98,6 +100,20 @@ private Q_SLOTS:
         const auto got = cache.read(kOwner, kAccount, QStringLiteral("k"));
         QVERIFY(got);
         QCOMPARE(got->keys(), (QStringList{QStringLiteral("candles"), QStringLiteral("customLayoutRevision"), QStringLiteral("rsi")}));
+    }
+
+    void theReadViewIsTheRememberedValue()
+    {
+        FakeClock clock;
+        TerminalViewCache cache;
+        // A value its JSON text cannot hold (it would read back as null) comes back as it went in:
+        // the view is not written out and parsed again on each read.
+        const double unbounded = std::numeric_limits<double>::infinity();
+        cache.remember(kOwner, kAccount, QStringLiteral("k"), view(1, {{QStringLiteral("atr"), unbounded}}));
+        const auto got = cache.read(kOwner, kAccount, QStringLiteral("k"));
+        QVERIFY(got);
+        QCOMPARE(got->value(QStringLiteral("atr")).toDouble(0), unbounded);
+        QCOMPARE(markOf(got), 1);
     }
 
     void copiesForOneOwnerAndAccount()

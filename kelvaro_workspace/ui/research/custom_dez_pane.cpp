@@ -208,10 +208,14 @@ void ProtectedStudyPane::rebuild()
     else if (parentWidget())
         show();
     // A compact choice without frame or underline, in the theme's text colour.
+    // Styled again only for another colour: each style sheet set polishes the list and note anew.
     const QString text = dezTheme(m_dark).textColour().name(QColor::HexArgb);
-    m_choice->setStyleSheet(QStringLiteral("QComboBox { color: %1; background: transparent; border: none; padding: 2px 4px; }")
-                                .arg(text));
-    m_note->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(text));
+    if (text != m_styledText) {
+        m_styledText = text;
+        m_choice->setStyleSheet(
+            QStringLiteral("QComboBox { color: %1; background: transparent; border: none; padding: 2px 4px; }").arg(text));
+        m_note->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(text));
+    }
     const QSignalBlocker quiet(m_choice);
     m_choice->clear();
     const QFontMetrics metrics(paneFont());

@@ -58,6 +58,7 @@ private:
     double m_rightOffset = 0;
     bool m_dark = false;
     QString m_selectedId;
+    QString m_styledText; // the text colour the list and note were styled in
     // The shown pane's (time, value) points and line colour, read when the panes or the choice
     // change rather than on every paint.
     QList<QPointF> m_values;

@@ -9,6 +9,8 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <functional>
+
 using namespace dez;
 using dez::testing::RecordedPaint;
 using dez::testing::recordedOfKind;
@@ -65,7 +67,21 @@ QList<RecordedPaint> paths(const QList<RecordedPaint> &calls)
     return out;
 }
 
+// Whether a widget is styled again (a style sheet set on it once it has been polished).
+struct Restyled : QObject {
+    explicit Restyled(QWidget *widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        heard = heard || event->type() == QEvent::StyleChange;
+        return false;
+    }
+    bool heard = false;
+};
+
 } // namespace
+
+using PaneChange = std::function<void(ProtectedStudyPane &)>;
+Q_DECLARE_METATYPE(PaneChange)
 
 class ProtectedStudyPaneTest : public QObject {
     Q_OBJECT
@@ -136,6 +152,34 @@ private Q_SLOTS:
 
         view->setPanes({});
         QVERIFY(view->isHidden());
+    }
+
+    void theListIsStyledAgainOnlyForAnotherTheme_data()
+    {
+        QTest::addColumn<PaneChange>("change");
+        QTest::addColumn<bool>("restyled");
+        QTest::newRow("new panes") << PaneChange([](ProtectedStudyPane &p) { p.setPanes({pane(QStringLiteral("c"))}); })
+                                   << false;
+        QTest::newRow("a pick") << PaneChange([](ProtectedStudyPane &p) { p.setSelectedId(QStringLiteral("b")); })
+                                << false;
+        QTest::newRow("the same theme") << PaneChange([](ProtectedStudyPane &p) { p.setDark(false); }) << false;
+        QTest::newRow("another theme") << PaneChange([](ProtectedStudyPane &p) { p.setDark(true); }) << true;
+    }
+
+    void theListIsStyledAgainOnlyForAnotherTheme()
+    {
+        QFETCH(PaneChange, change);
+        QFETCH(bool, restyled);
+        QWidget host;
+        auto *layout = new QVBoxLayout(&host);
+        auto *view = new ProtectedStudyPane;
+        layout->addWidget(view);
+        view->setPanes({pane(QStringLiteral("a")), pane(QStringLiteral("b"))});
+        host.show();
+        QCoreApplication::sendPostedEvents();
+        Restyled list(view->choice());
+        change(*view);
+        QCOMPARE(list.heard, restyled);
     }
 };
 

@@ -317,7 +317,7 @@ private Q_SLOTS:
     }
 
     // The study pane takes the store's theme while it is made: the first answer with protected
-    // studies styles its list once, not once for the studies and again for the theme.
+    // studies styles its list no more, neither for the studies nor again for the theme.
     void theStudyPaneIsStyledOnceByItsFirstStudies()
     {
         Page x;
@@ -329,7 +329,7 @@ private Q_SLOTS:
         QTRY_VERIFY(x.page->chart() && !x.page->state().loading());
         QTRY_VERIFY(x.page->studyPane()->isVisible());
         QCOMPARE(x.page->studyPane()->shownPane().value("id").toString(), QStringLiteral("custom-momentum"));
-        QCOMPARE(styled.count, 1);
+        QCOMPARE(styled.count, 0);
     }
 
     void theChartMountsForTheMembersAccount()
