@@ -305,6 +305,35 @@ private Q_SLOTS:
         QTRY_VERIFY(overview->accountTab()->parentWidget() && overview->accountTab()->parentWidget()->isVisible());
     }
 
+    // The page opens with the header, the tabs and the chosen tab's page; the posts page behind
+    // another tab is made after that frame, and at once when its tab is chosen.
+    void thePostsPageBehindAnotherTabComesAfterTheFirstFrame_data()
+    {
+        QTest::addColumn<bool>("choosePosts");
+        QTest::newRow("left behind its tab") << false;
+        QTest::newRow("its tab chosen before the step") << true;
+    }
+    void thePostsPageBehindAnotherTabComesAfterTheFirstFrame()
+    {
+        QFETCH(bool, choosePosts);
+        AccountOverview::Inputs in;
+        in.readPosts = [] { return answerNow(overviewJson(R"({"items":[{"id":"p1","mine":true}]})")); };
+        AccountOverview overview(in, new QWidget);
+        QVERIFY(shownHeader(overview));
+        QVERIFY(overview.findChild<QPushButton *>(u"profile-tab-1"_s));
+        QVERIFY(overview.findChild<QWidget *>(u"account-overview-card"_s));
+        QVERIFY(!overview.findChild<TraderPostsView *>());
+        if (choosePosts) {
+            overview.selectTab(1);
+            QVERIFY(overview.findChild<TraderPostsView *>());
+        }
+        overview.resize(900, 900);
+        overview.show();
+        QTRY_VERIFY(overview.state().posts.has_value());
+        QTRY_COMPARE(overview.findChildren<TraderPostsView *>().size(), qsizetype(1));
+        QCOMPARE(overview.findChild<TraderPostsView *>()->isVisibleTo(&overview), choosePosts);
+    }
+
     // The tab pages stand one over the other, as tall as the tallest: within a layout pass a page
     // that is not shown is measured once per width, and a page that changes is measured again.
     void hiddenTabPagesAreMeasuredOncePerWidth()
