@@ -145,8 +145,9 @@ AccountOverview::AccountOverview(Inputs inputs, QWidget *settings, QWidget *pare
     auto *stack = new TabStack(m_tabs);
     stack->setContentsMargins(0, 0, 0, 0);
     m_stack = stack;
+    // It joins the stack behind the card page: the first page of a stack is shown at once, and
+    // in a shown page that styles and lays out the whole account tab for nothing.
     m_accountTab = new AccountTab({m_in.slots, m_in.member, m_in.openPath}, settings, m_tabs);
-    stack->addWidget(m_accountTab);
     m_partColumn->addWidget(m_tabs);
     m_partColumn->addStretch(1);
     remakeCard();
@@ -615,6 +616,8 @@ void AccountOverview::remakeTabPages()
         m_cardSignature = cardFrom;
         m_stack->insertWidget(0, m_cardPage);
     }
+    if (m_stack->indexOf(m_accountTab) < 0)
+        m_stack->addWidget(m_accountTab);
     const QPointer<QWidget> oldPosts = keepPosts ? nullptr : m_postsPage.data();
     const auto openFeed = [self] {
         if (self && self->m_in.openPath)

@@ -334,6 +334,35 @@ private Q_SLOTS:
         QCOMPARE(overview.findChild<TraderPostsView *>()->isVisibleTo(&overview), choosePosts);
     }
 
+    // Made in a shown page, the account tab behind the card tab is not styled and laid out as the
+    // page is made (as a shown page would be); chosen, it shows.
+    void theAccountTabWaitsBehindTheCard()
+    {
+        struct Polishes : QObject {
+            int accountTab = 0;
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                if (event->type() == QEvent::Polish && watched->objectName() == u"account-tab"_s)
+                    ++accountTab;
+                return false;
+            }
+        } polishes;
+        QWidget host;
+        installDezTheme(&host, dezTheme(false, true));
+        auto *column = new QVBoxLayout(&host);
+        host.resize(900, 900);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        qApp->installEventFilter(&polishes);
+        auto *overview = new AccountOverview(AccountOverview::Inputs(), new QWidget, &host);
+        qApp->removeEventFilter(&polishes);
+        column->addWidget(overview);
+        QCOMPARE(polishes.accountTab, 0);
+        QTRY_VERIFY(overview->isVisible() && overview->state().posts.has_value());
+        overview->selectTab(2);
+        QTRY_VERIFY(overview->accountTab()->isVisible());
+    }
+
     // The tab pages stand one over the other, as tall as the tallest: within a layout pass a page
     // that is not shown is measured once per width, and a page that changes is measured again.
     void hiddenTabPagesAreMeasuredOncePerWidth()
