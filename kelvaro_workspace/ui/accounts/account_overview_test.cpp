@@ -64,6 +64,43 @@ QCoro::Task<QJsonObject> failNow()
     co_return QJsonObject();
 }
 
+// A shown page of the workspace's theme with a column for an overview.
+struct ShownHost : QWidget {
+    QVBoxLayout *column = new QVBoxLayout(this);
+    ShownHost()
+    {
+        installDezTheme(this, dezTheme(false, true));
+        resize(900, 900);
+        show();
+    }
+};
+
+// The events of one type that the objects of one name receive while an overview is made in the
+// host; the overview then joins the host's column.
+int eventsWhileMade(ShownHost &host, QEvent::Type type, const QString &name, AccountOverview *&made)
+{
+    struct Seen : QObject {
+        QEvent::Type type;
+        QString name;
+        int count = 0;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == type && watched->objectName() == name)
+                ++count;
+            return false;
+        }
+    } seen;
+    seen.type = type;
+    seen.name = name;
+    if (!QTest::qWaitForWindowExposed(&host))
+        return -1;
+    qApp->installEventFilter(&seen);
+    made = new AccountOverview(AccountOverview::Inputs(), new QWidget, &host);
+    qApp->removeEventFilter(&seen);
+    host.column->addWidget(made);
+    return seen.count;
+}
+
 TraderProfileHeader *shownHeader(const AccountOverview &overview)
 {
     for (auto *header : overview.findChildren<TraderProfileHeader *>(QStringLiteral("account-overview-header")))
@@ -282,26 +319,9 @@ private Q_SLOTS:
     // styles all it holds again (the account tab with its settings card).
     void theTabsAreMadeInTheirColumn()
     {
-        struct Moves : QObject {
-            int stacks = 0;
-            bool eventFilter(QObject *watched, QEvent *event) override
-            {
-                if (event->type() == QEvent::ParentChange && watched->objectName() == u"account-overview-tab-pages"_s)
-                    ++stacks;
-                return false;
-            }
-        } moves;
-        QWidget host;
-        installDezTheme(&host, dezTheme(false, true));
-        auto *column = new QVBoxLayout(&host);
-        host.resize(900, 900);
-        host.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&host));
-        qApp->installEventFilter(&moves);
-        auto *overview = new AccountOverview(AccountOverview::Inputs(), new QWidget, &host);
-        qApp->removeEventFilter(&moves);
-        column->addWidget(overview);
-        QCOMPARE(moves.stacks, 0);
+        ShownHost host;
+        AccountOverview *overview = nullptr;
+        QCOMPARE(eventsWhileMade(host, QEvent::ParentChange, u"account-overview-tab-pages"_s, overview), 0);
         QTRY_VERIFY(overview->accountTab()->parentWidget() && overview->accountTab()->parentWidget()->isVisible());
     }
 
@@ -338,26 +358,9 @@ private Q_SLOTS:
     // page is made (as a shown page would be); chosen, it shows.
     void theAccountTabWaitsBehindTheCard()
     {
-        struct Polishes : QObject {
-            int accountTab = 0;
-            bool eventFilter(QObject *watched, QEvent *event) override
-            {
-                if (event->type() == QEvent::Polish && watched->objectName() == u"account-tab"_s)
-                    ++accountTab;
-                return false;
-            }
-        } polishes;
-        QWidget host;
-        installDezTheme(&host, dezTheme(false, true));
-        auto *column = new QVBoxLayout(&host);
-        host.resize(900, 900);
-        host.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&host));
-        qApp->installEventFilter(&polishes);
-        auto *overview = new AccountOverview(AccountOverview::Inputs(), new QWidget, &host);
-        qApp->removeEventFilter(&polishes);
-        column->addWidget(overview);
-        QCOMPARE(polishes.accountTab, 0);
+        ShownHost host;
+        AccountOverview *overview = nullptr;
+        QCOMPARE(eventsWhileMade(host, QEvent::Polish, u"account-tab"_s, overview), 0);
         QTRY_VERIFY(overview->isVisible() && overview->state().posts.has_value());
         overview->selectTab(2);
         QTRY_VERIFY(overview->accountTab()->isVisible());
