@@ -145,8 +145,9 @@ AccountOverview::AccountOverview(Inputs inputs, QWidget *settings, QWidget *pare
     auto *stack = new TabStack(m_tabs);
     stack->setContentsMargins(0, 0, 0, 0);
     m_stack = stack;
+    // It joins the stack behind the card page: the first page of a stack is shown at once, and
+    // in a shown page that styles and lays out the whole account tab for nothing.
     m_accountTab = new AccountTab({m_in.slots, m_in.member, m_in.openPath}, settings, m_tabs);
-    stack->addWidget(m_accountTab);
     m_partColumn->addWidget(m_tabs);
     m_partColumn->addStretch(1);
     remakeCard();
@@ -584,8 +585,17 @@ void AccountOverview::remakeTabPages()
     // The full page's own-posts list keeps its own book: it is made again only for another answer.
     const bool ownList = m_in.fullPage && m_state.page && m_in.ownPosts;
     const QJsonObject postsFrom = postsSignature();
-    const bool keepPosts = ownList ? m_postsPage && m_postsFrom && *m_postsFrom == *m_state.page
-                                   : m_postsPage && !m_postsFrom && m_postsSignature == postsFrom;
+    bool keepPosts = ownList ? m_postsPage && m_postsFrom && *m_postsFrom == *m_state.page
+                             : m_postsPage && !m_postsFrom && m_postsSignature == postsFrom;
+    // A posts page behind another tab is made after the frame that shows the chosen one.
+    if (!keepPosts && m_state.tab != 1 && !m_in.fullPage && !m_postsNow) {
+        m_postsDue = true;
+        if (m_painted)
+            makePostsLater();
+        keepPosts = true;
+    }
+    if (!keepPosts)
+        m_postsDue = false;
     if (m_postsPage && !keepPosts) {
         replaced.append(m_postsPage);
         m_postsFrom.reset();
@@ -599,12 +609,15 @@ void AccountOverview::remakeTabPages()
         card.onRetry = m_in.reloadMonth;
         card.sharing = sharing();
         card.published = false;
+        card.staged = true;
         // In the tabs from the start, so that it takes the page's style once.
         m_cardPage = new TraderCardView(std::move(card), m_tabs);
         m_cardPage->setObjectName(QStringLiteral("account-overview-card"));
         m_cardSignature = cardFrom;
         m_stack->insertWidget(0, m_cardPage);
     }
+    if (m_stack->indexOf(m_accountTab) < 0)
+        m_stack->addWidget(m_accountTab);
     const QPointer<QWidget> oldPosts = keepPosts ? nullptr : m_postsPage.data();
     const auto openFeed = [self] {
         if (self && self->m_in.openPath)
@@ -649,6 +662,31 @@ void AccountOverview::remakeTabPages()
         m_stack->widget(i)->setSizePolicy(sized ? QSizePolicy::Preferred : QSizePolicy::Ignored,
                                          sized ? QSizePolicy::Preferred : QSizePolicy::Ignored);
     }
+}
+
+void AccountOverview::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    m_painted = true;
+    if (m_postsDue)
+        makePostsLater();
+}
+
+void AccountOverview::makePostsLater()
+{
+    if (m_postsStep)
+        return;
+    m_postsStep = true;
+    QTimer::singleShot(0, this, [self = QPointer(this)] {
+        if (!self)
+            return;
+        self->m_postsStep = false;
+        if (!self->m_postsDue)
+            return;
+        self->m_postsNow = true;
+        self->remakeTabPages();
+        self->m_postsNow = false;
+    });
 }
 
 void AccountOverview::heardPosts(const QList<QJsonObject> &posts, bool hasMore)

@@ -106,8 +106,10 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
+    void makePostsLater();
     static QCoro::Task<> postsRead(QPointer<AccountOverview> self, std::function<QCoro::Task<QJsonObject>()> read);
     static QCoro::Task<> countsRead(QPointer<AccountOverview> self,
                                     std::function<QCoro::Task<QJsonObject>(QString)> read, QString authorId);
@@ -161,6 +163,11 @@ private:
     QStackedLayout *m_stack; // its pages, one shown
     QPointer<TraderCardView> m_cardPage;
     QPointer<QWidget> m_postsPage;
+    // A posts page behind another tab is made in a step after the overview's first frame.
+    bool m_painted = false;
+    bool m_postsDue = false;
+    bool m_postsStep = false;
+    bool m_postsNow = false;
     AccountTab *m_accountTab;
 };
 

@@ -64,6 +64,43 @@ QCoro::Task<QJsonObject> failNow()
     co_return QJsonObject();
 }
 
+// A shown page of the workspace's theme with a column for an overview.
+struct ShownHost : QWidget {
+    QVBoxLayout *column = new QVBoxLayout(this);
+    ShownHost()
+    {
+        installDezTheme(this, dezTheme(false, true));
+        resize(900, 900);
+        show();
+    }
+};
+
+// The events of one type that the objects of one name receive while an overview is made in the
+// host; the overview then joins the host's column.
+int eventsWhileMade(ShownHost &host, QEvent::Type type, const QString &name, AccountOverview *&made)
+{
+    struct Seen : QObject {
+        QEvent::Type type;
+        QString name;
+        int count = 0;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == type && watched->objectName() == name)
+                ++count;
+            return false;
+        }
+    } seen;
+    seen.type = type;
+    seen.name = name;
+    if (!QTest::qWaitForWindowExposed(&host))
+        return -1;
+    qApp->installEventFilter(&seen);
+    made = new AccountOverview(AccountOverview::Inputs(), new QWidget, &host);
+    qApp->removeEventFilter(&seen);
+    host.column->addWidget(made);
+    return seen.count;
+}
+
 TraderProfileHeader *shownHeader(const AccountOverview &overview)
 {
     for (auto *header : overview.findChildren<TraderProfileHeader *>(QStringLiteral("account-overview-header")))
@@ -282,27 +319,51 @@ private Q_SLOTS:
     // styles all it holds again (the account tab with its settings card).
     void theTabsAreMadeInTheirColumn()
     {
-        struct Moves : QObject {
-            int stacks = 0;
-            bool eventFilter(QObject *watched, QEvent *event) override
-            {
-                if (event->type() == QEvent::ParentChange && watched->objectName() == u"account-overview-tab-pages"_s)
-                    ++stacks;
-                return false;
-            }
-        } moves;
-        QWidget host;
-        installDezTheme(&host, dezTheme(false, true));
-        auto *column = new QVBoxLayout(&host);
-        host.resize(900, 900);
-        host.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&host));
-        qApp->installEventFilter(&moves);
-        auto *overview = new AccountOverview(AccountOverview::Inputs(), new QWidget, &host);
-        qApp->removeEventFilter(&moves);
-        column->addWidget(overview);
-        QCOMPARE(moves.stacks, 0);
+        ShownHost host;
+        AccountOverview *overview = nullptr;
+        QCOMPARE(eventsWhileMade(host, QEvent::ParentChange, u"account-overview-tab-pages"_s, overview), 0);
         QTRY_VERIFY(overview->accountTab()->parentWidget() && overview->accountTab()->parentWidget()->isVisible());
+    }
+
+    // The page opens with the header, the tabs and the chosen tab's page; the posts page behind
+    // another tab is made after that frame, and at once when its tab is chosen.
+    void thePostsPageBehindAnotherTabComesAfterTheFirstFrame_data()
+    {
+        QTest::addColumn<bool>("choosePosts");
+        QTest::newRow("left behind its tab") << false;
+        QTest::newRow("its tab chosen before the step") << true;
+    }
+    void thePostsPageBehindAnotherTabComesAfterTheFirstFrame()
+    {
+        QFETCH(bool, choosePosts);
+        AccountOverview::Inputs in;
+        in.readPosts = [] { return answerNow(overviewJson(R"({"items":[{"id":"p1","mine":true}]})")); };
+        AccountOverview overview(in, new QWidget);
+        QVERIFY(shownHeader(overview));
+        QVERIFY(overview.findChild<QPushButton *>(u"profile-tab-1"_s));
+        QVERIFY(overview.findChild<QWidget *>(u"account-overview-card"_s));
+        QVERIFY(!overview.findChild<TraderPostsView *>());
+        if (choosePosts) {
+            overview.selectTab(1);
+            QVERIFY(overview.findChild<TraderPostsView *>());
+        }
+        overview.resize(900, 900);
+        overview.show();
+        QTRY_VERIFY(overview.state().posts.has_value());
+        QTRY_COMPARE(overview.findChildren<TraderPostsView *>().size(), qsizetype(1));
+        QCOMPARE(overview.findChild<TraderPostsView *>()->isVisibleTo(&overview), choosePosts);
+    }
+
+    // Made in a shown page, the account tab behind the card tab is not styled and laid out as the
+    // page is made (as a shown page would be); chosen, it shows.
+    void theAccountTabWaitsBehindTheCard()
+    {
+        ShownHost host;
+        AccountOverview *overview = nullptr;
+        QCOMPARE(eventsWhileMade(host, QEvent::Polish, u"account-tab"_s, overview), 0);
+        QTRY_VERIFY(overview->isVisible() && overview->state().posts.has_value());
+        overview->selectTab(2);
+        QTRY_VERIFY(overview->accountTab()->isVisible());
     }
 
     // The tab pages stand one over the other, as tall as the tallest: within a layout pass a page

@@ -18,7 +18,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -34,6 +36,7 @@ using namespace trader_card_texts;
 constexpr char32_t kLockGlyph = 0xE897;     // lock
 constexpr char32_t kVerifiedGlyph = 0xEF76; // verified
 constexpr char32_t kChartGlyph = 0xE6E1;    // show_chart
+constexpr qsizetype kFirstRow = 3;          // the panels of one row at the widest
 
 const QLocale &english()
 {
@@ -109,7 +112,8 @@ QWidget *panel(const QString &key, const QString &title, const QString &headline
 }
 
 // Rows of three, two or one panel by the width, 16 apart both ways, each as tall as its row's
-// tallest; a last row that is not full keeps its empty slots.
+// tallest; a last row that is not full keeps its empty slots. The panels are the grid's items in
+// the order added, so that panels added later join the plan.
 QWidget *cardRows(const QList<QWidget *> &panels)
 {
     auto *grid = new QWidget;
@@ -118,15 +122,16 @@ QWidget *cardRows(const QList<QWidget *> &panels)
     rows->setContentsMargins(0, 0, 0, 0);
     for (QWidget *p : panels)
         rows->addWidget(p);
-    rows->setPlanner([panels](double width) {
+    rows->setPlanner([rows](double width) {
         constexpr double gap = 16;
         const int n = TraderCardView::columnsFor(width);
         const double cell = (width - gap * (n - 1)) / n;
+        const int count = rows->count();
         QList<LayoutRow> plan;
-        for (qsizetype i = 0; i < panels.size(); i += n) {
+        for (int i = 0; i < count; i += n) {
             LayoutRow row{{}, i == 0 ? 0.0 : gap, n > 1};
-            for (qsizetype j = 0; j < n && i + j < panels.size(); ++j)
-                row.cells.append({panels[i + j], double(j) * (cell + gap), cell});
+            for (int j = 0; j < n && i + j < count; ++j)
+                row.cells.append({rows->itemAt(i + j)->widget(), double(j) * (cell + gap), cell});
             plan.append(row);
         }
         return plan;
@@ -698,21 +703,33 @@ TraderCardView::TraderCardView(Inputs in, QWidget *parent)
         box->setPadding(18);
         column->addWidget(box);
     } else if (card->trades() > 0) {
-        QList<QWidget *> panels{winRatePanel(*card)};
+        const TraderCard c = *card;
+        const std::function<void(const QString &)> open = published ? std::function<void(const QString &)>() : in.onOpen;
+        QList<std::function<QWidget *()>> makers{[c] { return winRatePanel(c); }};
         if (card->pnl())
-            panels.append(pnlPanel(*card));
+            makers.append([c] { return pnlPanel(c); });
         if (card->showsActivity())
-            panels.append(activityPanel(*card, published ? std::function<void(const QString &)>() : in.onOpen));
+            makers.append([c, open] { return activityPanel(c, open); });
         if (card->showsCurve())
-            panels.append(curvePanel(*card, published));
+            makers.append([c, published] { return curvePanel(c, published); });
         if (card->showsMarkets())
-            panels.append(marketsPanel(*card, published));
+            makers.append([c, published] { return marketsPanel(c, published); });
         if (card->showsActivity())
-            panels.append(hoursPanel(*card, published));
-        panels.append(stylePanel(*card, published));
+            makers.append([c, published] { return hoursPanel(c, published); });
+        makers.append([c, published] { return stylePanel(c, published); });
         if (card->balance() || !card->broker().isEmpty())
-            panels.append(accountPanel(*card));
-        column->addWidget(cardRows(panels));
+            makers.append([c] { return accountPanel(c); });
+        // Staged, the first row (three at the widest) comes now and each further row in a step
+        // of its own after the frame that shows the first.
+        const qsizetype now = in.staged ? std::min<qsizetype>(kFirstRow, makers.size()) : makers.size();
+        QList<QWidget *> panels;
+        for (qsizetype i = 0; i < now; ++i)
+            panels.append(makers.at(i)());
+        QWidget *grid = cardRows(panels);
+        column->addWidget(grid);
+        makers.remove(0, now);
+        m_grid = grid;
+        m_later = std::move(makers);
     } else {
         auto *content = new QWidget;
         auto *inner = new QVBoxLayout(content);
@@ -742,6 +759,29 @@ TraderCardView::TraderCardView(Inputs in, QWidget *parent)
         m_badges = badgePanel(in.badges, published);
         column->addWidget(m_badges);
     }
+}
+
+void TraderCardView::paintEvent(QPaintEvent *)
+{
+    // The first frame shows the first row; the rows below follow, one per step.
+    if (!m_later.isEmpty() && !m_stepDue)
+        addLater();
+}
+
+void TraderCardView::addLater()
+{
+    m_stepDue = true;
+    QTimer::singleShot(0, this, [self = QPointer(this)] {
+        if (!self || !self->m_grid)
+            return;
+        self->m_stepDue = false;
+        const qsizetype now = std::min<qsizetype>(kFirstRow, self->m_later.size());
+        for (qsizetype i = 0; i < now; ++i)
+            self->m_grid->layout()->addWidget(self->m_later.at(i)());
+        self->m_later.remove(0, now);
+        if (!self->m_later.isEmpty())
+            self->addLater();
+    });
 }
 
 void TraderCardView::replace(QWidget *&held, QWidget *by)

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QDate>
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -30,6 +31,8 @@ public:
         std::function<void()> onRetry;
         QWidget *sharing = nullptr;
         bool published = false;
+        // The panels below the first row made after the first frame, a row per step.
+        bool staged = false;
     };
     explicit TraderCardView(Inputs inputs, QWidget *parent = nullptr);
 
@@ -41,8 +44,12 @@ public:
     void setSharing(QWidget *sharing);
     void setBadges(const QList<TraderBadge> &badges);
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     void replace(QWidget *&held, QWidget *by);
+    void addLater();
 
     QVBoxLayout *m_column;
     QString m_note;
@@ -50,6 +57,10 @@ private:
     bool m_shared = false;
     QWidget *m_top = nullptr;
     QWidget *m_badges = nullptr;
+    // The panels below the first row, made after the first frame.
+    QPointer<QWidget> m_grid;
+    QList<std::function<QWidget *()>> m_later;
+    bool m_stepDue = false;
 };
 
 // A thin rounded bar: a faint track and a fill over a fraction of it.

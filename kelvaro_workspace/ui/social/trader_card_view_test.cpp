@@ -74,6 +74,39 @@ private Q_SLOTS:
         QCOMPARE(view.panels(), panels);
     }
 
+    // Staged, the card shows its first row of panels (three at the widest) and its badges at
+    // once, and the rows below them in steps of their own after the first frame.
+    void aStagedCardMakesItsFirstRowFirst_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QStringList>("first");
+        QTest::addColumn<QStringList>("all");
+        QTest::newRow("three rows")
+            << QByteArray(R"({"month":"2026-03","trades":4,"wins":2,"losses":2,"days":[],"markets":[],"curve":[0,1],
+                "pnl":{"month":12.5,"today":0},"broker":"Exness"})")
+            << QStringList{"win-rate", "pnl", "activity", "badges"}
+            << QStringList{"win-rate", "pnl", "activity", "curve", "markets", "hours", "style", "account", "badges"};
+        QTest::newRow("one row") << QByteArray(R"({"month":"2026-03","trades":4,"wins":2,"losses":2,"markets":[]})")
+                                 << QStringList{"win-rate", "markets", "style", "badges"}
+                                 << QStringList{"win-rate", "markets", "style", "badges"};
+    }
+    void aStagedCardMakesItsFirstRowFirst()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QStringList, first);
+        QFETCH(QStringList, all);
+        TraderCardView::Inputs in{published(json), nineLocked(), {}, {}, {}, nullptr, false};
+        in.staged = true;
+        TraderCardView view(std::move(in));
+        view.resize(1000, 800);
+        QCOMPARE(view.panels(), first);
+        view.show();
+        QTRY_COMPARE(view.panels(), all);
+        // Every panel stands in the card's grid, in the order of an unstaged card.
+        TraderCardView whole({published(json), nineLocked(), {}, {}, {}, nullptr, false});
+        QCOMPARE(whole.panels(), all);
+    }
+
     void emptyMonthSaysWhoFillsIn()
     {
         TraderCardView theirs({published(R"({"month":"2026-03","trades":0})"), {}, {}, {}, {}, nullptr, true});
