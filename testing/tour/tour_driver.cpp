@@ -16,6 +16,7 @@
 #include <QLocalSocket>
 #include <QMenu>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
@@ -449,6 +450,8 @@ namespace {
 // What shows that a screen is still waiting for its data.
 bool loading(QWidget *w)
 {
+    if (auto *bar = qobject_cast<QProgressBar *>(w))
+        return bar->minimum() == 0 && bar->maximum() == 0; // a bar with no end is a wait
     return w->inherits("dez::ReadViewSkeleton") || w->inherits("dez::ChatSpinner") || w->inherits("dez::AcademySpinner")
         || w->inherits("dez::BusyCircle") || w->inherits("dez::PaymentSpinner");
 }
@@ -456,7 +459,9 @@ bool loading(QWidget *w)
 bool anyLoading(QWidget *within)
 {
     const QList<QWidget *> children = within->findChildren<QWidget *>();
-    return std::any_of(children.cbegin(), children.cend(), [](QWidget *w) { return loading(w) && w->isVisible(); });
+    // A page that shows nothing yet waits for its first answer as surely as one with a spinner.
+    const bool empty = std::none_of(children.cbegin(), children.cend(), [](QWidget *w) { return w->isVisible(); });
+    return empty || std::any_of(children.cbegin(), children.cend(), [](QWidget *w) { return loading(w) && w->isVisible(); });
 }
 
 // The page the shell shows now: the widget its stack shows, or what that slot holds; a screen the
