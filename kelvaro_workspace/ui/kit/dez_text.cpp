@@ -371,6 +371,7 @@ DezIcon::DezIcon(char32_t codePoint, double size, IconFont font, QWidget *parent
 
 void DezIcon::setCodePoint(char32_t codePoint) { m_codePoint = codePoint; update(); }
 void DezIcon::setColour(QColor colour, bool toned) { m_colour = colour; m_toned = toned; update(); }
+void DezIcon::clearColour() { m_colour.reset(); update(); }
 void DezIcon::setMuted(bool muted) { m_muted = muted; update(); }
 
 QColor DezIcon::resolvedColour() const

@@ -105,6 +105,7 @@ public:
     char32_t codePoint() const { return m_codePoint; }
     void setCodePoint(char32_t codePoint);
     void setColour(QColor colour, bool toned = false);
+    void clearColour();
     void setMuted(bool muted);
     QColor resolvedColour() const;
     double iconSize() const { return m_size; }

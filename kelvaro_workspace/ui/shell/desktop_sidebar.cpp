@@ -80,6 +80,7 @@ DesktopSidebarEntry::DesktopSidebarEntry(const QString &label, char32_t glyph, b
                                          bool collapsed, bool locked, QWidget *parent)
     : QAbstractButton(parent)
     , m_selected(selected)
+    , m_icon(new DezIcon(glyph, 18, materialGlyph ? IconFont::material : IconFont::lucide, this))
 {
     setObjectName(QStringLiteral("sidebar-") + label);
     setCursor(Qt::PointingHandCursor);
@@ -89,25 +90,24 @@ DesktopSidebarEntry::DesktopSidebarEntry(const QString &label, char32_t glyph, b
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(collapsed ? 0 : 12, 0, 8, 0);
     row->setSpacing(11);
-    auto *icon = new DezIcon(glyph, 18, materialGlyph ? IconFont::material : IconFont::lucide, this);
     if (selected)
-        icon->setColour(theme.primary());
+        m_icon->setColour(theme.primary());
     else
-        icon->setMuted(true);
-    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_icon->setMuted(true);
+    m_icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     if (collapsed) {
         row->addStretch();
-        row->addWidget(icon);
+        row->addWidget(m_icon);
         row->addStretch();
         return;
     }
-    row->addWidget(icon);
-    auto *text = new DezText(label, TextStyle{12, selected ? 600 : 400}, this);
-    text->setFit(DezText::Fit::elide);
+    row->addWidget(m_icon);
+    m_text = new DezText(label, TextStyle{12, selected ? 600 : 400}, this);
+    m_text->setFit(DezText::Fit::elide);
     if (selected)
-        text->setColour(theme.primary());
-    text->setAttribute(Qt::WA_TransparentForMouseEvents);
-    row->addWidget(text, 1);
+        m_text->setColour(theme.primary());
+    m_text->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(m_text, 1);
     if (locked) {
         row->addSpacing(6 - 11);
         auto *lock = new DezIcon(kSidebarLockGlyph, 13, IconFont::lucide, this);
@@ -116,6 +116,27 @@ DesktopSidebarEntry::DesktopSidebarEntry(const QString &label, char32_t glyph, b
         lock->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(lock);
     }
+}
+
+void DesktopSidebarEntry::setSelected(bool selected)
+{
+    if (selected == m_selected)
+        return;
+    m_selected = selected;
+    const QColor primary = dezThemeOf(this).primary();
+    if (selected)
+        m_icon->setColour(primary);
+    else
+        m_icon->clearColour();
+    m_icon->setMuted(!selected);
+    if (m_text) {
+        m_text->setWeight(selected ? 600 : 400);
+        if (selected)
+            m_text->setColour(primary);
+        else
+            m_text->clearColour();
+    }
+    update();
 }
 
 QSize DesktopSidebarEntry::sizeHint() const
@@ -393,6 +414,8 @@ void DesktopSidebar::setInputs(DesktopSidebarInputs inputs)
     m_in = std::move(inputs);
     if (signature() != m_built)
         rebuild();
+    else
+        markSelected(); // a page chosen changes only which entry is marked
     const int target = targetWidth();
     if (first || platformAccessibility().reducedMotion) {
         m_animation->stop();
@@ -406,12 +429,12 @@ void DesktopSidebar::setInputs(DesktopSidebarInputs inputs)
     }
 }
 
-// Everything the content shows, so that a pass that changes none of it keeps the widgets.
+// Everything the content shows but the chosen entry, so that a pass that changes none of it keeps
+// the widgets.
 QString DesktopSidebar::signature() const
 {
     DezStore *store = m_in.store;
-    QStringList parts{QString::number(m_in.tab), m_in.extraPath.value_or(QStringLiteral("-")),
-                      m_in.collapsed ? QStringLiteral("c") : QStringLiteral("e"), m_in.labels.join(u'|')};
+    QStringList parts{m_in.collapsed ? QStringLiteral("c") : QStringLiteral("e"), m_in.labels.join(u'|')};
     if (store) {
         parts << (desktopFundOffered(store) ? QStringLiteral("m") : QStringLiteral("-"))
               << (store->fundLocked() ? QStringLiteral("l") : QStringLiteral("o"))
@@ -428,15 +451,34 @@ DesktopSidebarEntry *DesktopSidebar::entry(const QString &label) const
     return findChild<DesktopSidebarEntry *>(QStringLiteral("sidebar-") + label);
 }
 
+namespace {
+
+bool sidebarChosen(const DesktopSidebarInputs &in, const std::optional<int> &tab, const QString &path)
+{
+    if (tab)
+        return !in.extraPath && in.tab == *tab;
+    return in.extraPath && QUrl(*in.extraPath).path() == path;
+}
+
+} // namespace
+
+void DesktopSidebar::markSelected()
+{
+    for (const Pick &pick : std::as_const(m_picks)) {
+        if (pick.entry)
+            pick.entry->setSelected(sidebarChosen(m_in, pick.tab, pick.path));
+    }
+}
+
 void DesktopSidebar::rebuild()
 {
     m_built = signature();
+    m_picks.clear();
     delete m_content;
     m_content = new QWidget(this);
     m_content->setObjectName(QStringLiteral("desktop-sidebar-content"));
     const bool collapsed = m_in.collapsed;
     DezStore *store = m_in.store;
-    const QString extraPart = m_in.extraPath ? QUrl(*m_in.extraPath).path() : QString();
     auto *column = new QVBoxLayout(m_content);
     column->setContentsMargins(collapsed ? 8 : 12, 4, collapsed ? 8 : 12, 10);
     column->setSpacing(0);
@@ -449,10 +491,11 @@ void DesktopSidebar::rebuild()
     auto item = [&](const DesktopDestination &row) {
         const QString label = row.title;
         const QString path = row.route.value_or(QString());
-        const bool selected = row.page ? (!m_in.extraPath && m_in.tab == *row.page) : (m_in.extraPath && extraPart == path);
+        const bool selected = sidebarChosen(m_in, row.page, path);
         const bool locked = path == u"/app/fund" && store && store->fundState() != u"active";
         auto *entry = new DesktopSidebarEntry(label, row.icon.code, row.icon.font == IconFont::material, selected,
                                               collapsed, locked, list);
+        m_picks.append({entry, row.page, path});
         if (row.page)
             entry->setToolTip(m_in.labels.value(*row.page) + QStringLiteral(" · ") + QString::number(*row.page + 1));
         else

@@ -41,6 +41,8 @@ public:
     DesktopSidebarEntry(const QString &label, char32_t glyph, bool materialGlyph, bool selected, bool collapsed,
                         bool locked, QWidget *parent = nullptr);
     bool selected() const { return m_selected; }
+    // Another page chosen marks its entry in place, as a new entry would show it.
+    void setSelected(bool selected);
     QSize sizeHint() const override;
 
 protected:
@@ -48,6 +50,8 @@ protected:
 
 private:
     bool m_selected;
+    DezIcon *m_icon;
+    DezText *m_text = nullptr;
 };
 
 // One account the selector offers, read tolerantly.
@@ -123,10 +127,18 @@ protected:
 
 private:
     void rebuild();
+    void markSelected();
     QString signature() const;
 
+    // An entry and what choosing it opens: a tab, or a page by its path.
+    struct Pick {
+        QPointer<DesktopSidebarEntry> entry;
+        std::optional<int> tab;
+        QString path;
+    };
     DesktopSidebarInputs m_in;
     QString m_built;
+    QList<Pick> m_picks;
     QWidget *m_content = nullptr;
     QVariantAnimation *m_animation;
     int m_width = kExpandedWidth;

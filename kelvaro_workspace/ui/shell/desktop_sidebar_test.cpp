@@ -53,6 +53,8 @@ private Q_SLOTS:
     void withoutBillingTheMenuOffersOnlyManaging();
     void theSelectorReadsTheAccountsTolerantly();
     void choosingAnAccountSwitchesOnlyToAnother();
+    void aChosenPageIsMarkedInPlace_data();
+    void aChosenPageIsMarkedInPlace();
 };
 
 void DesktopSidebarTest::communityEntriesNeedASignedInMember()
@@ -150,6 +152,71 @@ void DesktopSidebarTest::choosingAnAccountSwitchesOnlyToAnother()
     QCOMPARE(f.store->accountId(), QStringLiteral("acc-2"));
     chooseDesktopAccount(f.store.get(), QStringLiteral("manage"), &inside);
     QCOMPARE(opened, QStringList{QStringLiteral("Trading Accounts@/app/accounts")});
+}
+
+void DesktopSidebarTest::aChosenPageIsMarkedInPlace_data()
+{
+    QTest::addColumn<bool>("collapsed");
+    QTest::addColumn<int>("fromTab");
+    QTest::addColumn<QString>("fromPath");
+    QTest::addColumn<int>("toTab");
+    QTest::addColumn<QString>("toPath");
+    QTest::newRow("tab to tab") << false << 0 << QString() << 4 << QString();
+    QTest::newRow("tab to page") << false << 0 << QString() << 0 << QStringLiteral("/app/smart-calendar?event=e1");
+    QTest::newRow("page to tab") << false << 0 << QStringLiteral("/app/fund") << 2 << QString();
+    QTest::newRow("page to page") << false << 0 << QStringLiteral("/app/fund") << 0 << QStringLiteral("/app/setup");
+    QTest::newRow("collapsed") << true << 1 << QString() << 3 << QString();
+}
+
+void DesktopSidebarTest::aChosenPageIsMarkedInPlace()
+{
+    QFETCH(bool, collapsed);
+    QFETCH(int, fromTab);
+    QFETCH(QString, fromPath);
+    QFETCH(int, toTab);
+    QFETCH(QString, toPath);
+    StoreFixture f;
+    f.signIn(QStringLiteral("acc-1"));
+    auto inputs = [&](int tab, const QString &path) {
+        DesktopSidebarInputs in = inputsFor(f.store.get(), collapsed);
+        in.tab = tab;
+        if (!path.isEmpty())
+            in.extraPath = path;
+        return in;
+    };
+    DesktopSidebar moved;
+    moved.setInputs(inputs(fromTab, fromPath));
+    QList<QPointer<DesktopSidebarEntry>> before;
+    for (DesktopSidebarEntry *entry : moved.findChildren<DesktopSidebarEntry *>())
+        before.append(entry);
+    moved.setInputs(inputs(toTab, toPath));
+    // The same entries, every one showing what a sidebar built for the new page shows.
+    DesktopSidebar fresh;
+    fresh.setInputs(inputs(toTab, toPath));
+    const QList<DesktopSidebarEntry *> now = moved.findChildren<DesktopSidebarEntry *>();
+    const QList<DesktopSidebarEntry *> wanted = fresh.findChildren<DesktopSidebarEntry *>();
+    QCOMPARE(now.size(), before.size());
+    QCOMPARE(now.size(), wanted.size());
+    int marked = 0;
+    for (qsizetype i = 0; i < now.size(); ++i) {
+        QCOMPARE(now[i], before[i].data());
+        QCOMPARE(now[i]->objectName(), wanted[i]->objectName());
+        QCOMPARE(now[i]->selected(), wanted[i]->selected());
+        marked += now[i]->selected() ? 1 : 0;
+        const QList<DezIcon *> icons = now[i]->findChildren<DezIcon *>();
+        const QList<DezIcon *> wantedIcons = wanted[i]->findChildren<DezIcon *>();
+        QCOMPARE(icons.size(), wantedIcons.size());
+        for (qsizetype k = 0; k < icons.size(); ++k)
+            QCOMPARE(icons[k]->resolvedColour(), wantedIcons[k]->resolvedColour());
+        auto *text = now[i]->findChild<DezText *>();
+        auto *wantedText = wanted[i]->findChild<DezText *>();
+        QCOMPARE(bool(text), bool(wantedText));
+        if (text) {
+            QCOMPARE(text->resolvedFont(), wantedText->resolvedFont());
+            QCOMPARE(text->resolvedColour(), wantedText->resolvedColour());
+        }
+    }
+    QCOMPARE(marked, 1);
 }
 
 DEZ_TEST_MAIN(DesktopSidebarTest)
