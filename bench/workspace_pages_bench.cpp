@@ -1,18 +1,18 @@
-// The opening of the Smart Calendar, Trading Bots, P&L Calendar, Scale Up and My Account pages,
-// each made in its place in a 1280×800 window under the desktop theme's style sheet (as the shell
-// makes them), over the demo's data for the demo member (the server double runs in a child process
-// of this program, so its work is not counted). The figure is the UI thread's processor time from
-// the construction until its data has arrived and the page that shows it is painted; the data
-// comes from the store's cache after the first opening, as it does when a member comes back to
-// the page (Scale Up reads its plan anew each time). Beside it, the baseline: the same window with
-// nothing in it, measured in the same run. Also, for the calendar, the work of a switch between
-// its upcoming and released lists, which rebuilds the page as an answer that changes it does and
-// which the member waits for in one piece.
+// The opening of the Smart Calendar, Trading Bots, P&L Calendar, Positions, History, Analytics,
+// Scale Up and My Account pages, each made in its place in a 1280×800 window under the desktop
+// theme's style sheet (as the shell makes them), over the demo's data for the demo member (the
+// server double runs in a child process of this program, so its work is not counted). The figure
+// is the UI thread's processor time from the construction until its data has arrived and the page
+// that shows it is painted; the data comes from the store's cache after the first opening, as it
+// does when a member comes back to the page (Scale Up reads its plan anew each time). Beside it,
+// the baseline: the same window with nothing in it, measured in the same run. Also, for the
+// calendar, the work of a switch between its upcoming and released lists, which rebuilds the page
+// as an answer that changes it does and which the member waits for in one piece.
 // Budget, held on the median: the calendar's switch, one piece of work, at most 50 ms (the longest
-// stall of the window a member may notice); the openings of the two calendars, the bots and Scale
-// Up 50 ms too. My Account's opening waits on three answers of its own (profile, counts, posts),
-// each shown as it comes, so the whole opening is held to the goal of a first paint with its data:
-// 100 ms.
+// stall of the window a member may notice); the openings of the two calendars, the bots, Positions,
+// History, Analytics and Scale Up 50 ms too. My Account's opening waits on three answers of its
+// own (profile, counts, posts), each shown as it comes, so the whole opening is held to the goal
+// of a first paint with its data: 100 ms.
 #include "bench/bench_child_double.h"
 #include "bench/bench_demo_member.h"
 #include "bench/bench_ui_work.h"
@@ -28,6 +28,7 @@
 #include "kelvaro_workspace/ui/calendar/desktop_calendar.h"
 #include "kelvaro_workspace/ui/calendar/smart_calendar_page.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/resource_view.h"
 #include "kelvaro_workspace/ui/pages/native_page.h"
 #include "kelvaro_workspace/ui/pages/scale_up_page.h"
 #include "kelvaro_workspace/ui/social/creator_profile.h"
@@ -45,6 +46,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 using namespace dez;
 using namespace dez::testing;
@@ -132,6 +134,15 @@ bool pnlCalendarShown(QWidget *widget)
     return widget->findChild<DesktopPnlCalendar *>() != nullptr;
 }
 
+// A native page's view of the store showing its data (not its skeleton).
+Ready viewShown(const char *name)
+{
+    return [name](QWidget *widget) {
+        const auto *view = widget->findChild<ResourceView *>(QLatin1String(name));
+        return view && view->content() && view->look().kind != ResourceViewLook::Kind::skeleton;
+    };
+}
+
 bool scaleUpShown(QWidget *widget)
 {
     return widget->findChild<QWidget *>(QStringLiteral("scale-up-hero")) != nullptr;
@@ -164,7 +175,7 @@ int main(int argc, char **argv)
     UiWork bare;
     if (!openings("a bare window", [](QWidget *slot) { return new QWidget(slot); }, [](QWidget *) { return true; }, bare))
         return 2;
-    // --only calendar|bots|pnl|scale-up|account measures one page (for a profile of it).
+    // --only calendar|bots|pnl|positions|history|analytics|scale-up|account measures one page (for a profile of it).
     const QStringList arguments = QCoreApplication::arguments();
     const qsizetype only = arguments.indexOf(QStringLiteral("--only"));
     const auto measured = [&arguments, only](const char *page) {
@@ -211,6 +222,18 @@ int main(int argc, char **argv)
             [&store](QWidget *slot) { return new NativePage(&store, DezPage::calendar, true, true, [](DezPage) {}, slot); },
             pnlCalendarShown))
         return 2;
+    // Positions, History and Analytics, as the shell's sidebar opens them.
+    for (const auto &[key, screen, page, view] : {std::tuple{"positions", "Positions", DezPage::positions, "positions-live"},
+                                                  std::tuple{"history", "History", DezPage::history, "history-view"},
+                                                  std::tuple{"analytics", "Analytics", DezPage::analytics, "analytics-view"}}) {
+        const DezPage shown = page;
+        if (measured(key)
+            && !heldOpening(
+                screen,
+                [&store, shown](QWidget *slot) { return new NativePage(&store, shown, true, true, [](DezPage) {}, slot); },
+                viewShown(view)))
+            return 2;
+    }
     if (measured("scale-up")
         && !heldOpening("Scale Up", [&store](QWidget *slot) { return new ScaleUpPage(store.api(), slot); }, scaleUpShown))
         return 2;

@@ -26,6 +26,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -53,6 +54,36 @@ const QList<Trade> *tradesOf(const Performance &performance, const QString &day)
 int dayCellHeight()
 {
     return int(std::round(5 * 14 * platformAccessibility().textScale)) + 22;
+}
+
+int g_dayFramesDrawn = 0;
+
+// A day's rounded frame, filled and outlined: an antialiased outline costs far more than the rest of
+// the cell, and the days of a month share a few looks, so each look is drawn once and kept.
+QPixmap dayFrame(QSize size, double ratio, const QColor &fill, const QPen &pen)
+{
+    const QString key = QStringLiteral("dez-day-frame:%1x%2@%3:%4:%5:%6")
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(ratio)
+                            .arg(fill.rgba())
+                            .arg(pen.color().rgba())
+                            .arg(pen.widthF());
+    QPixmap frame;
+    if (QPixmapCache::find(key, &frame))
+        return frame;
+    frame = QPixmap(size * ratio);
+    frame.setDevicePixelRatio(ratio);
+    frame.fill(Qt::transparent);
+    QPainter p(&frame);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(fill);
+    p.setPen(pen);
+    p.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)).adjusted(0.75, 0.75, -0.75, -0.75), 9, 9);
+    p.end();
+    ++g_dayFramesDrawn;
+    QPixmapCache::insert(key, frame);
+    return frame;
 }
 
 // One day of the grid: its number, and with trades its net result and their number.
@@ -141,10 +172,16 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QColor tone = this->tone();
         const QRectF box = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
-        p.setBrush(shownFill());
         const double chosen = selection();
-        p.setPen(QPen(mixColours(withOpacity(theme.outlineColour(), 0.4), argb(tone::accentBlue), chosen), 1 + 0.5 * chosen));
-        p.drawRoundedRect(box, 9, 9);
+        const QPen outline(mixColours(withOpacity(theme.outlineColour(), 0.4), argb(tone::accentBlue), chosen), 1 + 0.5 * chosen);
+        if (m_progress < 1) {
+            // Easing: every frame has a look of its own.
+            p.setBrush(shownFill());
+            p.setPen(outline);
+            p.drawRoundedRect(box, 9, 9);
+        } else {
+            p.drawPixmap(0, 0, dayFrame(size(), devicePixelRatioF(), shownFill(), outline));
+        }
         QFont font = TextStyle{11}.font();
         p.setFont(font);
         p.setPen(theme.textColour());
@@ -186,6 +223,11 @@ private:
 };
 
 } // namespace
+
+int DesktopPnlCalendar::dayFramesDrawn()
+{
+    return g_dayFramesDrawn;
+}
 
 CalendarMonthGrid CalendarMonthGrid::of(QDate month)
 {

@@ -71,6 +71,8 @@ public:
     QString panelLine() const;
     int panelTrades() const;
     bool warningShown() const { return m_warning; }
+    // How many frames of day cells were drawn in this run; days of the same look share one.
+    static int dayFramesDrawn();
 
 Q_SIGNALS:
     void dayChosen(const QString &day);

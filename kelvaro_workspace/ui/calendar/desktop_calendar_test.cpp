@@ -181,6 +181,22 @@ private Q_SLOTS:
         QCOMPARE(calendar.dayCellSelection(next), 1.0);
     }
 
+    // A month paints each look of a day once: the plain days, the gains, the losses, the chosen one.
+    void daysOfOneLookShareTheirFrame()
+    {
+        DesktopPnlCalendar calendar(performance({trade(QStringLiteral("2026-03-10"), 4.0),
+                                                 trade(QStringLiteral("2026-03-11"), -2.0, QStringLiteral("2")),
+                                                 trade(QStringLiteral("2026-03-12"), 3.0, QStringLiteral("3"))}),
+                                    kMarch, [](const QString &) {}, QStringLiteral("a1"), {}, false);
+        calendar.resize(1200, 900);
+        const int before = DesktopPnlCalendar::dayFramesDrawn();
+        calendar.grab();
+        const int drawn = DesktopPnlCalendar::dayFramesDrawn() - before;
+        QVERIFY2(drawn <= 8, qPrintable(QStringLiteral("%1 frames for 31 days").arg(drawn)));
+        calendar.grab();
+        QCOMPARE(DesktopPnlCalendar::dayFramesDrawn() - before, drawn);
+    }
+
     void cashMovements_data()
     {
         QTest::addColumn<QList<QJsonObject>>("rows");

@@ -159,6 +159,14 @@ void ResourceView::clear()
     m_builtFrom.reset();
 }
 
+void ResourceView::setShownPart(ShownPart part)
+{
+    // Without a part the content was built from the whole data, which holds the part it shows.
+    if (m_builtFrom && !m_shownPart && part && m_builtFrom->isObject())
+        m_builtFrom = part(m_builtFrom->toObject());
+    m_shownPart = std::move(part);
+}
+
 QJsonValue ResourceView::withoutCheckTime(const QJsonObject &data)
 {
     QJsonObject shown = data;

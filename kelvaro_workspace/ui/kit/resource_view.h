@@ -84,7 +84,8 @@ public:
     ViewedResource *resource() const { return m_resource; }
     void refresh();
     // The content is built again only when this part changes; without one, when the data does.
-    void setShownPart(ShownPart part) { m_shownPart = std::move(part); }
+    // Content made before the part was given is kept while that part of its data is unchanged.
+    void setShownPart(ShownPart part);
     // The data but the broker's check time, which a stamp beside the content shows.
     static QJsonValue withoutCheckTime(const QJsonObject &data);
 

@@ -50,6 +50,7 @@ private Q_SLOTS:
     void blockedDataIsNotBuilt();
     void countsItselfAsViewer();
     void contentIsKeptWhileDataIsUnchanged();
+    void contentMadeBeforeItsPartIsKept();
     void stamp_data();
     void stamp();
 };
@@ -198,6 +199,27 @@ void ResourceViewTest::contentIsKeptWhileDataIsUnchanged()
     view.refresh();
     QCOMPARE(view.content(), content);
     resource.state.data = QJsonObject{{QStringLiteral("balance"), 11}};
+    view.refresh();
+    QCOMPARE(builds, 2);
+}
+
+void ResourceViewTest::contentMadeBeforeItsPartIsKept()
+{
+    // A page makes the view over data it has already, then names the part the content shows.
+    MemoryResource resource;
+    QJsonObject data = freshData();
+    data.insert(QStringLiteral("checkedAt"), QStringLiteral("2026-12-15T00:05:00Z"));
+    resource.state = ResourceState{data, {}, false, false, at0705()};
+    int builds = 0;
+    ResourceView view(&resource, [] {}, [&](const QJsonObject &) { ++builds; return new QLabel; });
+    view.setShownPart(ResourceView::withoutCheckTime);
+    view.refresh();
+    data.insert(QStringLiteral("checkedAt"), QStringLiteral("2026-12-15T00:06:00Z"));
+    resource.state.data = data;
+    view.refresh();
+    QCOMPARE(builds, 1);
+    data.insert(QStringLiteral("balance"), 11);
+    resource.state.data = data;
     view.refresh();
     QCOMPARE(builds, 2);
 }
