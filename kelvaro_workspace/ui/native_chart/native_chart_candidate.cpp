@@ -502,7 +502,11 @@ void NativeChartCandidate::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     m_rebuild = true;
-    layoutNow();
+    // The header's rows follow the widths alone: a new height only places the controls again.
+    m_layoutPending = false;
+    m_headerStale = m_headerStale || event->oldSize().width() != width() || !m_header
+        || m_header->refreshedForWindowWidth() != window()->width();
+    layoutChrome();
     m_state->setChartSize(paneLayout().main.size());
 }
 

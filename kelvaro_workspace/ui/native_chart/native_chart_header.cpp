@@ -157,8 +157,10 @@ void NativeChartHeader::refresh()
     if (params.showTitle)
         m_title->setText(nativeChartTitle(params.instrument, params.timeframe));
 
+    ++m_refreshes;
+    m_windowWidth = window()->width();
     // On a narrow window the indicators button is its icon alone.
-    const bool narrow = window()->width() < kNarrowWidth;
+    const bool narrow = m_windowWidth < kNarrowWidth;
     Inked &indicators = inkOf(m_indicators);
     if (indicators.text == narrow) {
         indicators.text = !narrow;

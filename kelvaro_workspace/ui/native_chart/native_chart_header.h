@@ -37,6 +37,9 @@ public:
     // zone it does not know, before anything changed.
     void refresh();
     int rowsHeight() const { return m_rowsHeight; }
+    // The window width of the last refresh (the rows follow it), and how many there were.
+    int refreshedForWindowWidth() const { return m_windowWidth; }
+    int refreshes() const { return m_refreshes; }
 
 private:
     // A button whose icon is drawn in the header's ink.
@@ -68,6 +71,8 @@ private:
     NativeChartCandidateState &m_state;
     QWidget *m_content = nullptr;
     int m_rowsHeight = 0;
+    int m_windowWidth = -1;
+    int m_refreshes = 0;
     std::optional<bool> m_inkDark;
 
     QWidget *m_headerRow = nullptr;
