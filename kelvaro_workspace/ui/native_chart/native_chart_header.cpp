@@ -158,9 +158,9 @@ void NativeChartHeader::refresh()
         m_title->setText(nativeChartTitle(params.instrument, params.timeframe));
 
     ++m_refreshes;
-    m_windowWidth = window()->width();
+    m_refreshedFor = QSize(parentWidget() ? parentWidget()->width() : width(), window()->width());
     // On a narrow window the indicators button is its icon alone.
-    const bool narrow = m_windowWidth < kNarrowWidth;
+    const bool narrow = window()->width() < kNarrowWidth;
     Inked &indicators = inkOf(m_indicators);
     if (indicators.text == narrow) {
         indicators.text = !narrow;

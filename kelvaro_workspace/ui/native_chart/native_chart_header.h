@@ -37,8 +37,9 @@ public:
     // zone it does not know, before anything changed.
     void refresh();
     int rowsHeight() const { return m_rowsHeight; }
-    // The window width of the last refresh (the rows follow it), and how many there were.
-    int refreshedForWindowWidth() const { return m_windowWidth; }
+    // The chart's width and its window's at the last refresh (the rows follow both, as a size of
+    // those two widths), and how many refreshes there were.
+    QSize refreshedFor() const { return m_refreshedFor; }
     int refreshes() const { return m_refreshes; }
 
 private:
@@ -71,7 +72,7 @@ private:
     NativeChartCandidateState &m_state;
     QWidget *m_content = nullptr;
     int m_rowsHeight = 0;
-    int m_windowWidth = -1;
+    QSize m_refreshedFor;
     int m_refreshes = 0;
     std::optional<bool> m_inkDark;
 

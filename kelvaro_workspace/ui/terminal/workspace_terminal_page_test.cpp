@@ -9,6 +9,7 @@
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
 #include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/native_chart/native_chart_candidate.h"
+#include "kelvaro_workspace/ui/native_chart/native_chart_header.h"
 #include "kelvaro_workspace/ui/native_chart/native_chart_replay_pane.h"
 #include "kelvaro_workspace/ui/terminal/chart_position_confirm.h"
 #include "kelvaro_workspace/ui/terminal/chart_trade_dock.h"
@@ -220,6 +221,23 @@ protected:
     }
 };
 
+// The header refreshes a chart had made by its first paint.
+class FirstChartPaint : public QObject {
+public:
+    FirstChartPaint() { qApp->installEventFilter(this); }
+    ~FirstChartPaint() override { qApp->removeEventFilter(this); }
+    std::optional<int> refreshes;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *chart = qobject_cast<NativeChartCandidate *>(watched);
+        if (chart && event->type() == QEvent::Paint && !refreshes)
+            refreshes = chart->header()->refreshes();
+        return false;
+    }
+};
+
 class TerminalPageTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -314,6 +332,25 @@ private Q_SLOTS:
         QVERIFY(!page->findChild<TerminalDrawingRail *>());
         QVERIFY(!page->findChild<TerminalToolRow *>());
         QVERIFY(!page->findChild<TerminalTimeframeStrip *>());
+    }
+
+    // The chart is made at the width of its place in the page: by its first paint its header's
+    // rows were set once, not first at a new widget's placeholder size and again at its own.
+    void theChartsHeaderIsSetOnceBeforeItsFirstPaint()
+    {
+        Page x;
+        x.f.signIn(QStringLiteral("acc-1"));
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        window.resize(1280, 800);
+        window.show();
+        FirstChartPaint first;
+        auto *page = new TerminalPage(x.f.store.get(), std::nullopt, true);
+        column->addWidget(page);
+        QTRY_VERIFY(first.refreshes.has_value());
+        QCOMPARE(*first.refreshes, 1);
+        QCOMPARE(page->chart()->header()->width(), page->chart()->width());
     }
 
     // The study pane takes the store's theme while it is made: the first answer with protected
