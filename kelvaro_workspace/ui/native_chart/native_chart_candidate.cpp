@@ -178,6 +178,10 @@ NativeChartCandidate::NativeChartCandidate(NativeChartCandidateParams params, QW
     // In the phone layout the header keeps only the chips; the phone toolbar has the rest.
     m_header = new NativeChartHeader(*m_state, this);
     m_state->mount();
+    // Made in its slot, the chart most often fills it: its first layout is at that width rather
+    // than at a new widget's placeholder size, which its first resize would lay out again.
+    if (parent)
+        resize(parent->size());
     layoutNow();
 }
 
@@ -502,7 +506,10 @@ void NativeChartCandidate::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     m_rebuild = true;
-    layoutNow();
+    // The header's rows follow the widths alone: a new height only places the controls again.
+    m_layoutPending = false;
+    m_headerStale = m_headerStale || !m_header || m_header->refreshedFor() != QSize(width(), window()->width());
+    layoutChrome();
     m_state->setChartSize(paneLayout().main.size());
 }
 

@@ -157,6 +157,8 @@ void NativeChartHeader::refresh()
     if (params.showTitle)
         m_title->setText(nativeChartTitle(params.instrument, params.timeframe));
 
+    ++m_refreshes;
+    m_refreshedFor = QSize(parentWidget() ? parentWidget()->width() : width(), window()->width());
     // On a narrow window the indicators button is its icon alone.
     const bool narrow = window()->width() < kNarrowWidth;
     Inked &indicators = inkOf(m_indicators);

@@ -37,6 +37,10 @@ public:
     // zone it does not know, before anything changed.
     void refresh();
     int rowsHeight() const { return m_rowsHeight; }
+    // The chart's width and its window's at the last refresh (the rows follow both, as a size of
+    // those two widths), and how many refreshes there were.
+    QSize refreshedFor() const { return m_refreshedFor; }
+    int refreshes() const { return m_refreshes; }
 
 private:
     // A button whose icon is drawn in the header's ink.
@@ -68,6 +72,8 @@ private:
     NativeChartCandidateState &m_state;
     QWidget *m_content = nullptr;
     int m_rowsHeight = 0;
+    QSize m_refreshedFor;
+    int m_refreshes = 0;
     std::optional<bool> m_inkDark;
 
     QWidget *m_headerRow = nullptr;

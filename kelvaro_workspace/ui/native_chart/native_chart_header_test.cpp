@@ -194,6 +194,38 @@ private Q_SLOTS:
         QCOMPARE(indicators->toolTip(), QStringLiteral("Indicators"));
     }
 
+    // The header's rows follow the chart's width (and the window's, for its narrow form): a chart
+    // made taller or shorter, as the terminal's notes and study pane come and go under it, places
+    // the rows again without setting them to the state once more.
+    void aNewHeightKeepsTheHeaderRows_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("refreshes");
+        QTest::addColumn<int>("style");
+        QTest::newRow("shorter") << QSize(900, 420) << 0 << int(Qt::ToolButtonTextBesideIcon);
+        QTest::newRow("taller") << QSize(900, 760) << 0 << int(Qt::ToolButtonTextBesideIcon);
+        QTest::newRow("wider") << QSize(1100, 600) << 1 << int(Qt::ToolButtonTextBesideIcon);
+        QTest::newRow("narrow") << QSize(560, 600) << 1 << int(Qt::ToolButtonIconOnly);
+    }
+    void aNewHeightKeepsTheHeaderRows()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, refreshes);
+        QFETCH(int, style);
+        NativeChartCandidate chart(chartParams(60));
+        chart.resize(900, 600);
+        chart.show();
+        QTRY_VERIFY(shown<QWidget>(&chart, QStringLiteral("native-chart-header-row")));
+        QVERIFY(settled());
+        chart.layoutNow(); // what the showing left to a later turn
+        const int before = chart.header()->refreshes();
+        chart.resize(size);
+        QVERIFY(settled());
+        QCOMPARE(chart.header()->refreshes() - before, refreshes);
+        QCOMPARE(chart.header()->width(), size.width());
+        QCOMPARE(int(shown(&chart, QStringLiteral("chart-indicators-button"))->toolButtonStyle()), style);
+    }
+
     // Turning the tools off shows the row that brings them back; both save the palette.
     void theDrawingsButtonTurnsTheToolsOverAndSaves()
     {

@@ -216,45 +216,15 @@ void NativeChartTradeDock::build()
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(6);
 
-    // Chart-only members see why there is nothing to trade.
-    m_billing = textButton(QStringLiteral("Open Plans & Billing"), QStringLiteral("chart-only-billing"));
-    connect(m_billing, &QPushButton::clicked, this, [this] {
-        if (WorkspaceNavigation *navigation = WorkspaceNavigation::maybeOf(this))
-            navigation->openPage(QStringLiteral("Plans & Billing"), QStringLiteral("/app/billing"));
-    });
-    m_chartOnly = kitColumn({dockLine(QStringLiteral("Chart only"), TextRole::titleSmall),
-                             dockLine(QStringLiteral("No broker account is connected here, so there is no broker quote and nothing "
-                                                     "to buy or sell. Your chart, indicators, drawings and alerts work as usual.")),
-                             dockLine(QStringLiteral("To trade from the chart, choose a plan in Plans & Billing and connect MT5.")),
-                             m_billing}, 6);
-    m_chartOnly->setObjectName(QStringLiteral("chart-only-notice"));
-    body->addWidget(m_chartOnly);
+    // The chart-only notice goes first in the body, made when a member first needs it (buildChartOnly()).
+    m_bodyColumn = body;
 
     m_trade = new QWidget;
     auto *trade = new QVBoxLayout(m_trade);
     trade->setContentsMargins(0, 0, 0, 0);
     trade->setSpacing(6);
 
-    // The held review.
-    m_reviewSide = dockLine(QString(), TextRole::titleSmall, QStringLiteral("chart-review-side"));
-    auto *cancel = iconButton(this, kCloseGlyph, QStringLiteral("chart-review-cancel"), QStringLiteral("Cancel chart review"));
-    connect(cancel, &QToolButton::clicked, this, [this] { m_state->cancelReview(); });
-    auto *sideRow = new QWidget;
-    auto *sideLayout = new QHBoxLayout(sideRow);
-    sideLayout->setContentsMargins(0, 0, 0, 0);
-    sideLayout->addWidget(m_reviewSide, 1);
-    sideLayout->addWidget(cancel);
-    m_reviewAccount = dockLine(QString(), TextRole::bodySmall, QStringLiteral("chart-review-account"));
-    m_reviewLevels = dockLine(QString(), TextRole::bodySmall, QStringLiteral("chart-review-levels"));
-    m_reviewRisk = dockLine(QString(), TextRole::bodySmall, QStringLiteral("chart-review-risk"));
-    m_reviewExpiry = dockLine(QString(), TextRole::bodySmall, QStringLiteral("chart-review-expiry"));
-    m_confirm = new QPushButton;
-    m_confirm->setObjectName(QStringLiteral("chart-review-confirm"));
-    m_confirm->setProperty("dezButton", QStringLiteral("filled"));
-    connect(m_confirm, &QPushButton::clicked, this, [this] { startDetached(m_state->trade()); });
-    m_review = kitColumn({sideRow, m_reviewAccount, m_reviewLevels, m_reviewRisk, m_reviewExpiry, m_confirm}, 4);
-    m_review->setObjectName(QStringLiteral("chart-review"));
-    trade->addWidget(m_review);
+    // The held review goes first in the trade column, made when a review is first held (buildReview()).
 
     // Entry controls.
     auto *modes = new QWidget;
@@ -336,6 +306,47 @@ void NativeChartTradeDock::build()
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidget(m_body);
     outer->addWidget(m_scroll, 1);
+}
+
+// Why a chart-only member has nothing to trade, first in the body: most members never see it.
+void NativeChartTradeDock::buildChartOnly()
+{
+    m_billing = textButton(QStringLiteral("Open Plans & Billing"), QStringLiteral("chart-only-billing"));
+    connect(m_billing, &QPushButton::clicked, this, [this] {
+        if (WorkspaceNavigation *navigation = WorkspaceNavigation::maybeOf(this))
+            navigation->openPage(QStringLiteral("Plans & Billing"), QStringLiteral("/app/billing"));
+    });
+    m_chartOnly = kitColumn({dockLine(QStringLiteral("Chart only"), TextRole::titleSmall),
+                             dockLine(QStringLiteral("No broker account is connected here, so there is no broker quote and nothing "
+                                                     "to buy or sell. Your chart, indicators, drawings and alerts work as usual.")),
+                             dockLine(QStringLiteral("To trade from the chart, choose a plan in Plans & Billing and connect MT5.")),
+                             m_billing}, 6);
+    m_chartOnly->setObjectName(QStringLiteral("chart-only-notice"));
+    m_bodyColumn->insertWidget(0, m_chartOnly);
+}
+
+// The held review, first in the trade column: shown only between a review and its send or cancel.
+void NativeChartTradeDock::buildReview()
+{
+    m_reviewSide = dockLine(QString(), TextRole::titleSmall, QStringLiteral("chart-review-side"));
+    auto *cancel = iconButton(this, kCloseGlyph, QStringLiteral("chart-review-cancel"), QStringLiteral("Cancel chart review"));
+    connect(cancel, &QToolButton::clicked, this, [this] { m_state->cancelReview(); });
+    auto *sideRow = new QWidget;
+    auto *sideLayout = new QHBoxLayout(sideRow);
+    sideLayout->setContentsMargins(0, 0, 0, 0);
+    sideLayout->addWidget(m_reviewSide, 1);
+    sideLayout->addWidget(cancel);
+    m_reviewAccount = dockLine(QString(), TextRole::bodySmall, QStringLiteral("chart-review-account"));
+    m_reviewLevels = dockLine(QString(), TextRole::bodySmall, QStringLiteral("chart-review-levels"));
+    m_reviewRisk = dockLine(QString(), TextRole::bodySmall, QStringLiteral("chart-review-risk"));
+    m_reviewExpiry = dockLine(QString(), TextRole::bodySmall, QStringLiteral("chart-review-expiry"));
+    m_confirm = new QPushButton;
+    m_confirm->setObjectName(QStringLiteral("chart-review-confirm"));
+    m_confirm->setProperty("dezButton", QStringLiteral("filled"));
+    connect(m_confirm, &QPushButton::clicked, this, [this] { startDetached(m_state->trade()); });
+    m_review = kitColumn({sideRow, m_reviewAccount, m_reviewLevels, m_reviewRisk, m_reviewExpiry, m_confirm}, 4);
+    m_review->setObjectName(QStringLiteral("chart-review"));
+    m_tradeColumn->insertWidget(0, m_review);
 }
 
 // The chart trading settings, last in the trade column: hidden until the member opens them, so
@@ -467,15 +478,22 @@ void NativeChartTradeDock::refresh()
     if (collapsed)
         return;
 
-    m_chartOnly->setVisible(chartOnly);
-    m_billing->setVisible(WorkspaceNavigation::maybeOf(this) != nullptr);
+    if (chartOnly && !m_chartOnly)
+        buildChartOnly();
+    if (m_chartOnly) {
+        m_chartOnly->setVisible(chartOnly);
+        m_billing->setVisible(WorkspaceNavigation::maybeOf(this) != nullptr);
+    }
     m_trade->setVisible(!chartOnly);
     if (chartOnly)
         return;
 
     const QJsonObject &review = s.review();
     const bool held = !review.isEmpty();
-    m_review->setVisible(held);
+    if (held && !m_review)
+        buildReview();
+    if (m_review)
+        m_review->setVisible(held);
     m_entry->setVisible(!held);
     if (held) {
         const QJsonObject input = object(review.value(u"input"));

@@ -70,6 +70,8 @@ protected:
 
 private:
     void build();
+    void buildChartOnly();
+    void buildReview();
     void buildSettings();
     void refresh();
     void refreshPositions();
@@ -117,6 +119,7 @@ private:
     QWidget *m_positions = nullptr;
     QVBoxLayout *m_positionRows = nullptr;
     QString m_positionsShown;
+    QVBoxLayout *m_bodyColumn = nullptr;
     QVBoxLayout *m_tradeColumn = nullptr;
     QString m_collapseIcon; // what the collapse button's icon was drawn for
     QWidget *m_settingsBox = nullptr;

@@ -135,6 +135,46 @@ private Q_SLOTS:
         QVERIFY(d->statusText().startsWith(QStringLiteral("Order filled.")));
     }
 
+    // The chart-only notice and the held review are made the first time they show: a member who
+    // trades never has the one, nor the other before a review is held; a chart-only member has
+    // the notice and no review.
+    void theHiddenSectionsAreMadeWhenFirstShown_data()
+    {
+        QTest::addColumn<bool>("chartOnly");
+        QTest::newRow("a member who trades") << false;
+        QTest::newRow("a chart-only member") << true;
+    }
+    void theHiddenSectionsAreMadeWhenFirstShown()
+    {
+        QFETCH(bool, chartOnly);
+        DockView v;
+        const auto made = [&v](const QString &name) { return v.dock->findChild<QWidget *>(name); };
+        if (chartOnly) {
+            v.f.store->updateResource(QStringLiteral("billing"),
+                                      QJsonObject{{QStringLiteral("access"), QJsonObject{{QStringLiteral("referral"), true},
+                                                                                         {QStringLiteral("active"), false}}}});
+            ChartTradeDockArgs args;
+            args.store = v.f.store.get();
+            args.instrument = kTradingInstrument;
+            args.active = true;
+            v.dock = std::make_unique<NativeChartTradeDock>(args, ChartTradeDockPlace{}, ChartTradeDockTiming{});
+            v.dock->show();
+            QVERIFY(spinUntil([&] { return made(QStringLiteral("chart-only-notice")) && made(QStringLiteral("chart-only-notice"))->isVisible(); }));
+            QVERIFY(v.dock->state()->chartOnly());
+            QVERIFY(!made(QStringLiteral("chart-review")));
+            return;
+        }
+        auto *d = v.open();
+        QVERIFY(d->button(QStringLiteral("quick-trade-buy"))->isVisible());
+        QVERIFY(!made(QStringLiteral("chart-only-notice")));
+        QVERIFY(!made(QStringLiteral("chart-review")));
+        QTest::mouseClick(d->button(QStringLiteral("quick-trade-buy")), Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return !d->state()->review().isEmpty(); }));
+        QVERIFY(made(QStringLiteral("chart-review")) && made(QStringLiteral("chart-review"))->isVisible());
+        QVERIFY(!d->button(QStringLiteral("quick-trade-buy"))->isVisible());
+        QVERIFY(!made(QStringLiteral("chart-only-notice")));
+    }
+
     void anUnsettledOneTapOrderLocksBuyAndSellUntilTheMemberChecked()
     {
         DockView v;

@@ -211,6 +211,10 @@ void TerminalPage::showChart(const NativeChartIdentity &identity, const QList<Ba
     NativeChartCandidateParams params = nativeTerminalChart(identity, candles);
     try {
         if (!m_chart) {
+            // The stack lays out only the page it shows: the chart's page takes that page's place
+            // first, so that the chart is made at the width it is shown at.
+            if (QWidget *shown = m_area->currentWidget(); shown && shown != m_chartPage)
+                m_chartPage->setGeometry(shown->geometry());
             m_chart = new NativeChartCandidate(std::move(params), m_chartPage);
             m_chartPage->layout()->addWidget(m_chart);
             // The study pane scrolls and zooms with the chart, on the chart's own candles: those

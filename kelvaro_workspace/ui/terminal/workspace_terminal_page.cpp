@@ -31,6 +31,7 @@
 
 #include <QFrame>
 #include <QResizeEvent>
+#include <QScopeGuard>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QProgressBar>
@@ -401,13 +402,11 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
         if (notice)
             notice->showNotice(key, text, ms);
     });
-    connect(m_state.get(), &TerminalPageState::alertStatusChanged, this, &TerminalPage::showHeldAlerts);
-    // The header's bell shows whether rules are held.
+    // The header's bell and the held rules' line show whether rules are held: the line is set in
+    // the redraw, so that it and the answer's notes move the chart in one layout rather than two.
     connect(m_state.get(), &TerminalPageState::alertStatusChanged, this, &TerminalPage::scheduleRedraw);
-    if (store) {
+    if (store)
         connect(store, &DezStore::changed, this, &TerminalPage::scheduleRedraw);
-        connect(store, &DezStore::changed, this, &TerminalPage::showHeldAlerts);
-    }
     // The first redraw waits for the first show: only then is the page laid out at its real size.
     m_redrawQueued = true;
 }
@@ -514,6 +513,9 @@ void TerminalPage::redraw()
 {
     // A store change (sign-out, another account) can end the live chart without the state knowing.
     m_state->checkLivePrice();
+    // Shown last: a row shown lays out the column at once, with every row this pass showed or
+    // hid before it, so the chart under them moves once.
+    const auto heldLast = qScopeGuard([this] { showHeldAlerts(); });
     DezStore *store = m_state->store();
     // With a historical setup the page shows that setup's still chart in place of the live one.
     if (store && m_state->setup()) {

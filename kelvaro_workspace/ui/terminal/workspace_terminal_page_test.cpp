@@ -9,6 +9,7 @@
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
 #include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/native_chart/native_chart_candidate.h"
+#include "kelvaro_workspace/ui/native_chart/native_chart_header.h"
 #include "kelvaro_workspace/ui/native_chart/native_chart_replay_pane.h"
 #include "kelvaro_workspace/ui/terminal/chart_position_confirm.h"
 #include "kelvaro_workspace/ui/terminal/chart_trade_dock.h"
@@ -220,6 +221,68 @@ protected:
     }
 };
 
+// A window of the workspace's size whose column takes the pages opened in it, as the shell's tab does.
+struct WideWindow {
+    WideWindow()
+    {
+        column->setContentsMargins(0, 0, 0, 0);
+        window.resize(1280, 800);
+        window.show();
+    }
+    TerminalPage *open(DezStore *store)
+    {
+        auto *page = new TerminalPage(store, std::nullopt, true);
+        column->addWidget(page);
+        return page;
+    }
+    QWidget window;
+    QVBoxLayout *column = new QVBoxLayout(&window);
+};
+
+// The momentum rule of the workspace, which the chart's answer says the server holds back.
+void holdMomentumAlert(Page &x)
+{
+    const QJsonObject momentum{{"id", 7}, {"kind", "indicator"}, {"instrument", "XAU_USD"}, {"enabled", true}};
+    x.documents.set(QStringLiteral("workspace"), 1, QJsonObject{{"rules", QJsonArray{momentum}}});
+    x.chart.alerts = QJsonArray{QJsonObject{{"id", 7}, {"hold", "The study is not on this chart."}}};
+}
+
+// The header refreshes a chart had made by its first paint.
+class FirstChartPaint : public QObject {
+public:
+    FirstChartPaint() { qApp->installEventFilter(this); }
+    ~FirstChartPaint() override { qApp->removeEventFilter(this); }
+    std::optional<int> refreshes;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *chart = qobject_cast<NativeChartCandidate *>(watched);
+        if (chart && event->type() == QEvent::Paint && !refreshes)
+            refreshes = chart->header()->refreshes();
+        return false;
+    }
+};
+
+// The resizes a chart gets after its first paint.
+class ResizesAfterPaint : public QObject {
+public:
+    ResizesAfterPaint() { qApp->installEventFilter(this); }
+    ~ResizesAfterPaint() override { qApp->removeEventFilter(this); }
+    bool painted = false;
+    int resizes = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!qobject_cast<NativeChartCandidate *>(watched))
+            return false;
+        painted = painted || event->type() == QEvent::Paint;
+        resizes += painted && event->type() == QEvent::Resize ? 1 : 0;
+        return false;
+    }
+};
+
 class TerminalPageTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -314,6 +377,41 @@ private Q_SLOTS:
         QVERIFY(!page->findChild<TerminalDrawingRail *>());
         QVERIFY(!page->findChild<TerminalToolRow *>());
         QVERIFY(!page->findChild<TerminalTimeframeStrip *>());
+    }
+
+    // The chart is made at the width of its place in the page: by its first paint its header's
+    // rows were set once, not first at a new widget's placeholder size and again at its own.
+    void theChartsHeaderIsSetOnceBeforeItsFirstPaint()
+    {
+        Page x;
+        x.f.signIn(QStringLiteral("acc-1"));
+        WideWindow wide;
+        FirstChartPaint first;
+        TerminalPage *page = wide.open(x.f.store.get());
+        QTRY_VERIFY(first.refreshes.has_value());
+        QCOMPARE(*first.refreshes, 1);
+        QCOMPARE(page->chart()->header()->width(), page->chart()->width());
+    }
+
+    // Opened again over the saved view, the answer hides the saved view's line and brings the
+    // line of the rules the server holds back: the chart under them moves once for both.
+    void theAnswersLinesMoveTheChartOnce()
+    {
+        Page x;
+        x.f.signIn(QStringLiteral("acc-1"));
+        holdMomentumAlert(x);
+        WideWindow wide;
+        TerminalPage *first = wide.open(x.f.store.get());
+        QTRY_VERIFY(first->chart() && !first->state().loading() && !first->heldAlertsNotice().isEmpty());
+        delete first;
+        drain();
+
+        ResizesAfterPaint moves;
+        TerminalPage *page = wide.open(x.f.store.get());
+        QTRY_VERIFY(moves.painted && page->state().showingCachedView());
+        QTRY_VERIFY(!page->state().loading() && !page->state().showingCachedView() && !page->heldAlertsNotice().isEmpty());
+        drain();
+        QCOMPARE(moves.resizes, 1);
     }
 
     // The study pane takes the store's theme while it is made: the first answer with protected
