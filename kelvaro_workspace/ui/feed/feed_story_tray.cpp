@@ -198,6 +198,29 @@ QList<QPointF> FeedStoryTray::driftPoints(QSizeF size, bool rising)
 void FeedTrayCard::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    if (isDown()) {
+        ++m_drawn;
+        paintGround(p);
+        return;
+    }
+    // At rest the ground is the same picture on every repaint (a fade over the strip, a card beside it).
+    const double ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    const QList<QRgb> from{edge().rgba(), m_fill.rgba(), drift ? drift->rgba() : 0, QRgb(rising)};
+    if (m_ground.size() != pixels || m_ground.devicePixelRatio() != ratio || m_groundFrom != from) {
+        ++m_drawn;
+        m_ground = QPixmap(pixels);
+        m_ground.setDevicePixelRatio(ratio);
+        m_ground.fill(Qt::transparent);
+        m_groundFrom = from;
+        QPainter into(&m_ground);
+        paintGround(into);
+    }
+    p.drawPixmap(0, 0, m_ground);
+}
+
+void FeedTrayCard::paintGround(QPainter &p) const
+{
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath shape;
@@ -250,8 +273,27 @@ FeedStoryTray::FeedStoryTray(Inputs inputs, QWidget *parent)
     rebuild();
 }
 
+QList<QVariant> FeedStoryTray::bookShown() const
+{
+    QList<QVariant> shown;
+    if (!m_in.book)
+        return shown;
+    bool others = false;
+    for (const auto &group : m_in.book->groups()) {
+        others = others || !group->mine;
+        const std::shared_ptr<FeedStory> next = group->mine ? group->items.last() : group->next();
+        shown << quintptr(group.get()) << quintptr(next.get()) << group->mine << group->seen()
+              << qsizetype(group->items.size()) << group->author << group->authorPhoto << group->authorAvatar
+              << group->ownerBadge;
+    }
+    shown << (!others && m_in.book->loaded());
+    return shown;
+}
+
 void FeedStoryTray::bookChanged()
 {
+    if (bookShown() == m_shown)
+        return;
     // Under the story viewer (the seen mark of the story it opens) the strip is made again once
     // the viewer is closed, not while the viewer's first frames are drawn over it.
     if (!feedCovered(this)) {
@@ -297,6 +339,7 @@ QString FeedStoryTray::storyLabel(const FeedStoryGroup &group)
 
 void FeedStoryTray::rebuild()
 {
+    m_shown = bookShown();
     for (QWidget *card : std::as_const(m_cards)) {
         card->hide();
         card->deleteLater();
