@@ -361,8 +361,12 @@ void FeedStoryTray::rebuild()
         m_cards.append(hintCard());
     while (QLayoutItem *item = m_row->takeAt(0))
         delete item;
-    for (QWidget *card : std::as_const(m_cards))
+    // Shown with the strip, not on a later turn of the loop: a card of a fixed size needs no
+    // layout first, and the strip is painted once with all of them.
+    for (QWidget *card : std::as_const(m_cards)) {
         m_row->addWidget(card, 0, Qt::AlignTop);
+        showAdopted(card);
+    }
     m_row->addStretch(1);
 }
 

@@ -241,8 +241,11 @@ private Q_SLOTS:
         QCOMPARE(after, before);
         for (const QPointer<QWidget> &card : std::as_const(before))
             QVERIFY(card);
-        // What a card shows still makes the strip again.
+        // What a card shows still makes the strip again, its cards shown with it rather than on a
+        // later turn of the loop, so that the strip is painted once with all of them.
         f.book->watched(f.book->groups().first(), f.book->groups().first()->items.first());
+        for (QWidget *card : tray->cards())
+            QVERIFY(card->isVisible());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!before.first() || !before.last());
     }
