@@ -340,10 +340,17 @@ QString FeedStoryTray::storyLabel(const FeedStoryGroup &group)
 void FeedStoryTray::rebuild()
 {
     m_shown = bookShown();
+    // The live cards come from the posts the strip was made with and the add card from the member
+    // alone: a change of the book makes neither of them again.
+    const bool adding = !(m_in.book && m_in.book->mine());
     for (QWidget *card : std::as_const(m_cards)) {
+        if (m_live.contains(card) || (adding && card == m_add))
+            continue;
         card->hide();
         card->deleteLater();
     }
+    if (!adding)
+        m_add = nullptr;
     m_cards.clear();
     QList<std::shared_ptr<FeedStoryGroup>> others;
     if (m_in.book) {
@@ -352,9 +359,19 @@ void FeedStoryTray::rebuild()
                 others.append(group);
         }
     }
-    m_cards.append(ownCard());
-    for (int i = 0; i < m_in.live.size() && i < kMostLive; ++i)
-        m_cards.append(liveCard(m_in.live[i]));
+    if (!m_add) {
+        QWidget *own = ownCard();
+        if (adding)
+            m_add = own;
+        m_cards.append(own);
+    } else {
+        m_cards.append(m_add);
+    }
+    if (m_live.isEmpty()) {
+        for (int i = 0; i < m_in.live.size() && i < kMostLive; ++i)
+            m_live.append(liveCard(m_in.live[i]));
+    }
+    m_cards.append(m_live);
     for (const auto &group : std::as_const(others))
         m_cards.append(storyCard(group));
     if (others.isEmpty() && m_in.book && m_in.book->loaded())

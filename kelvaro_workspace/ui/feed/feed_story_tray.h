@@ -106,6 +106,10 @@ private:
     // The book changed while a page stood over the strip.
     bool m_stale = false;
     QList<QVariant> m_shown;
+    // The cards a change of the book leaves as they are: the add card while the member has no
+    // story, and the live cards.
+    QWidget *m_add = nullptr;
+    QList<QWidget *> m_live;
 };
 
 } // namespace dez

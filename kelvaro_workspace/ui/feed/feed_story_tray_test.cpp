@@ -223,11 +223,13 @@ private Q_SLOTS:
     {
         QFETCH(bool, like);
         TrayFixture f(QJsonArray{trayGroup(QStringLiteral("ana"), 2, 0), trayGroup(QStringLiteral("me"), 1, 0, true)});
-        auto tray = f.tray();
+        FeedStoryTray::Inputs in;
+        in.live.append(trayLive(trayPost(1, QStringLiteral("buy"), 1.5)));
+        auto tray = f.tray(in);
         QList<QPointer<QWidget>> before;
         for (QWidget *card : tray->cards())
             before.append(card);
-        QCOMPARE(before.size(), 2);
+        QCOMPARE(before.size(), 3);
         QSignalSpy changes(f.book.get(), &FeedStoryBook::changed);
         if (like)
             runTask(f.book->like(f.book->groups().first()->items.first()));
@@ -242,12 +244,17 @@ private Q_SLOTS:
         for (const QPointer<QWidget> &card : std::as_const(before))
             QVERIFY(card);
         // What a card shows still makes the strip again, its cards shown with it rather than on a
-        // later turn of the loop, so that the strip is painted once with all of them.
+        // later turn of the loop, so that the strip is painted once with all of them; the live
+        // card, made from the posts and not from the book, stays as it is.
         f.book->watched(f.book->groups().first(), f.book->groups().first()->items.first());
         for (QWidget *card : tray->cards())
             QVERIFY(card->isVisible());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(!before.first() || !before.last());
+        QVERIFY(!before.last());
+        QVERIFY(before.at(1));
+        QCOMPARE(tray->cards().at(1), before.at(1).data());
+        QCOMPARE(keysOf(*tray), (QStringList{QStringLiteral("feed-story-mine"), QStringLiteral("feed-live-post-1"),
+                                             QStringLiteral("feed-story-ana")}));
     }
 
     void watchingInTheViewerDimsTheCard()
