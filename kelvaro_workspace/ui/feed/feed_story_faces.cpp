@@ -300,19 +300,30 @@ void FeedStoryPicture::paintEvent(QPaintEvent *)
         return;
     const double ratio = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
-    if (m_picture.size() != pixels || m_picture.devicePixelRatio() != ratio) {
-        m_picture = QPixmap(pixels);
-        m_picture.setDevicePixelRatio(ratio);
-        m_picture.fill(Qt::transparent);
-        QPainter into(&m_picture);
-        paintTake(into);
-    }
     QPainter painter(this);
+    if (m_picture.size() == pixels && m_picture.devicePixelRatio() == ratio) {
+        painter.drawPixmap(0, 0, m_picture);
+        return;
+    }
+    // A size painted once (a frame of the viewer's opening) is drawn straight; painted again, it
+    // is kept, and its repaints copy it.
+    if (pixels != m_paintedPixels) {
+        m_paintedPixels = pixels;
+        paintTake(painter);
+        return;
+    }
+    // The ground covers every pixel: nothing to clear first.
+    m_picture = QPixmap(pixels);
+    m_picture.setDevicePixelRatio(ratio);
+    QPainter into(&m_picture);
+    paintTake(into);
+    into.end();
     painter.drawPixmap(0, 0, m_picture);
 }
 
 void FeedStoryPicture::paintTake(QPainter &painter) const
 {
+    ++m_drawn;
     paintFeedStoryGround(painter, rect(), feedStoryStyle(m_story->style), m_story->mood);
     const QList<Line> &lines = layOut();
     const QFont font = textFont();

@@ -112,6 +112,8 @@ public:
     static double takeTextSize(const QString &text, bool compact);
     // How many times the take's text was laid out: once per width it is shown at.
     int layouts() const { return m_layouts; }
+    // How many times the take was drawn: at most twice for a size, then copied.
+    int drawn() const { return m_drawn; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -134,9 +136,11 @@ private:
     mutable int m_laidWidth = -1;
     mutable QList<Line> m_lines;
     mutable int m_layouts = 0;
-    // The ground and the take drawn once for the size shown: a repaint (a fade over it, a card
-    // beside it) copies it.
+    // The ground and the take kept for a size painted more than once: a repaint (a fade over it,
+    // a card beside it) copies it.
     QPixmap m_picture;
+    QSize m_paintedPixels;
+    mutable int m_drawn = 0;
 };
 
 } // namespace dez

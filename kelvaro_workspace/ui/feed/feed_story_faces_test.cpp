@@ -230,8 +230,8 @@ private Q_SLOTS:
         QVERIFY(white);
     }
 
-    // A take is laid out and drawn once for the size it shows at: the repaints of a viewer's fade
-    // or of the strip around it copy it, and a new size draws it anew, the same.
+    // A take is laid out once for the width it shows at and kept once painted twice at a size:
+    // the repaints of the strip around it copy it, and a new size draws it anew, the same.
     void aTakeIsLaidOutOncePerSize_data()
     {
         QTest::addColumn<bool>("compact");
@@ -248,8 +248,10 @@ private Q_SLOTS:
         const QSize first = compact ? QSize(96, 150) : QSize(360, 640);
         face.resize(first);
         const QImage once = face.grab().toImage();
-        QCOMPARE(face.grab().toImage(), once);
+        for (int again = 0; again < 3; ++again)
+            QCOMPARE(face.grab().toImage(), once);
         QCOMPARE(face.layouts(), 1);
+        QCOMPARE(face.drawn(), 2);
         face.resize(first + QSize(20, 20));
         face.grab();
         QCOMPARE(face.layouts(), 2);
