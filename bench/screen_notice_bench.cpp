@@ -15,7 +15,8 @@
 // Flow Studio at most 50 ms, of My Account at most 100 ms (a screen's whole opening), also held
 // on the median; My Account's answer for one part at most 16 ms, a frame. The feed's story
 // viewer, opened on a story already read, at most 16 ms from its making to its story painted
-// with its picture, held on the median.
+// with its picture, held on the median; a frame of its opening (the story laid out and drawn at
+// the size its route grows it to) at most 8 ms, held on the median, the slowest printed beside it.
 #include "bench/bench_child_double.h"
 #include "bench/bench_demo_member.h"
 #include "bench/bench_ui_work.h"
@@ -81,6 +82,10 @@ constexpr double kZoneNamesBudgetMs = 1.0;
 // The story viewer's opening: its stories are already read, so a frame's worth past the
 // picture's own arrival.
 constexpr double kStoryBudgetMs = 16.0;
+// A frame of the viewer's opening: its route grows it from 96 % of the window to all of it while
+// it fades in, so each frame lays the story out and draws it at a new size. Half a 60 Hz frame.
+constexpr double kStoryFrameBudgetMs = 8.0;
+constexpr int kStoryFrames = 11;
 const QString kAccount = QStringLiteral("acc-ready");
 const QSize kWindow(1280, 800);
 
@@ -162,13 +167,14 @@ bool reportAnswer(const char *screen, const char *what, const UiWork &figures)
     return held <= kAnswerBudgetMs;
 }
 
-// The first build beside the same window with nothing in it, shown and painted.
-bool reportBuild(const char *screen, const UiWork &build, double budget, const UiWork &bare)
+// The first build (or the work named) beside the same window with nothing in it, shown and painted.
+bool reportBuild(const char *screen, const UiWork &build, double budget, const UiWork &bare,
+                 const char *what = "first build")
 {
     const double held = build.workMedian();
     std::printf("%-18s %-24s UI-thread work median %7.2f ms, slowest %7.2f ms (budget %.0f ms%s); a bare window: "
                 "work median %5.2f ms\n",
-                screen, "first build", held, build.workSlowest(), budget, held <= budget ? "" : ", OVER",
+                screen, what, held, build.workSlowest(), budget, held <= budget ? "" : ", OVER",
                 bare.workMedian());
     return held <= budget;
 }
@@ -342,6 +348,7 @@ int main(int argc, char **argv)
     // again first (not counted), so that it starts at the same story.
     if (measured("feed") || measured("story")) {
         UiWork opening;
+        UiWork frames;
         for (int i = 0; i < kBuilds; ++i) {
             FeedStoryBook book(&store);
             runTask(book.load());
@@ -366,10 +373,18 @@ int main(int argc, char **argv)
                 std::fprintf(stderr, "screen_notice_bench: the story viewer did not show its story\n");
                 return 2;
             }
+            for (int frame = 0; frame < kStoryFrames; ++frame) {
+                const double scale = 0.96 + 0.04 * frame / (kStoryFrames - 1);
+                frames.time([&] {
+                    shown->page->setGeometry(QRect(QPoint(), (QSizeF(kWindow) * scale).toSize()));
+                    shown->window->repaint();
+                });
+            }
             shown.reset();
             book.dispose();
         }
         within = reportBuild("Story viewer", opening, kStoryBudgetMs, bare) && within;
+        within = reportBuild("Story viewer", frames, kStoryFrameBudgetMs, bare, "a frame of its opening") && within;
     }
 
     // Order Flow Studio, as the hosted workspace opens it beside the terminal.

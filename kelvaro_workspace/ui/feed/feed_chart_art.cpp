@@ -179,6 +179,8 @@ FeedChartArt::~FeedChartArt()
 void FeedChartArt::setValues(bool animate, double left, double top)
 {
     const bool moved = left != m_left || top != m_top;
+    if (moved || animate != m_animate)
+        m_still = QPixmap();
     m_animate = animate;
     m_left = left;
     m_top = top;
@@ -207,8 +209,23 @@ void FeedChartArt::hideEvent(QHideEvent *event)
 void FeedChartArt::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    if (m_animate) {
+        ++m_drawn;
+        paintFeedChartArt(p, size(), m_left, m_top, m_clock->value());
+        return;
+    }
     // A still chart is the picture at phase 0, whatever its clock once counted.
-    paintFeedChartArt(p, size(), m_left, m_top, m_animate ? m_clock->value() : 0);
+    const double ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (m_still.size() != pixels || m_still.devicePixelRatio() != ratio) {
+        ++m_drawn;
+        m_still = QPixmap(pixels);
+        m_still.setDevicePixelRatio(ratio);
+        m_still.fill(Qt::transparent);
+        QPainter into(&m_still);
+        paintFeedChartArt(into, size(), m_left, m_top, 0);
+    }
+    p.drawPixmap(0, 0, m_still);
 }
 
 } // namespace dez

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPixmap>
 #include <QSizeF>
 #include <QWidget>
 
@@ -35,6 +36,8 @@ public:
     FeedClock *clock() const { return m_clock; }
     bool animate() const { return m_animate; }
     void setValues(bool animate, double left, double top);
+    // How many times the art was drawn: a still one once for the size it shows at.
+    int drawn() const { return m_drawn; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -48,6 +51,9 @@ private:
     double m_left;
     double m_top;
     FeedClock *m_clock;
+    int m_drawn = 0;
+    // The still art at its size: a repaint of the card around it copies it.
+    QPixmap m_still;
 };
 
 } // namespace dez

@@ -83,6 +83,11 @@ private Q_SLOTS:
         QVERIFY(!art.clock()->running());
         QCOMPARE(art.grab().toImage(), first);
         QCOMPARE(first, painted(QSize(360, 110), 0.3, 0.42, 0).convertToFormat(first.format()));
+        // Drawn once for its size: the repaints of the card around it copy that picture.
+        QCOMPARE(art.drawn(), 1);
+        art.resize(300, 110);
+        QCOMPARE(art.grab().toImage(), painted(QSize(300, 110), 0.3, 0.42, 0).convertToFormat(first.format()));
+        QCOMPARE(art.drawn(), 2);
     }
 
     void aMovingChartRunsItsClockOnlyWhileMotionIsAllowed()
@@ -93,6 +98,11 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&art));
         QVERIFY(art.clock()->running());
         QTRY_VERIFY(art.clock()->value() > 0);
+        // A moving chart draws each frame anew.
+        const int drawn = art.drawn();
+        art.grab();
+        art.grab();
+        QCOMPARE(art.drawn(), drawn + 2);
         art.hide();
         QVERIFY(!art.clock()->running());
 

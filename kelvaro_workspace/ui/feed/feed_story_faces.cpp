@@ -239,10 +239,13 @@ QFont FeedStoryPicture::textFont() const
     return TextStyle{textSize(), 800, m_compact ? 0.0 : -0.3}.font();
 }
 
-QList<FeedStoryPicture::Line> FeedStoryPicture::layOut() const
+const QList<FeedStoryPicture::Line> &FeedStoryPicture::layOut() const
 {
-    if (m_media)
-        return {};
+    if (m_media || width() == m_laidWidth)
+        return m_lines;
+    m_laidWidth = width();
+    m_lines.clear();
+    ++m_layouts;
     const int most = m_compact ? 4 : 9;
     const double room = std::max(1.0, width() - 2.0 * (m_compact ? 9 : 28));
     QString text = m_story->text;
@@ -252,7 +255,7 @@ QList<FeedStoryPicture::Line> FeedStoryPicture::layOut() const
     QTextOption option(Qt::AlignHCenter);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
-    QList<Line> lines;
+    QList<Line> &lines = m_lines;
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(room);
@@ -268,7 +271,7 @@ QList<FeedStoryPicture::Line> FeedStoryPicture::layOut() const
                           line.naturalTextWidth()});
     }
     layout.endLayout();
-    return lines;
+    return m_lines;
 }
 
 QStringList FeedStoryPicture::lines() const
@@ -295,9 +298,34 @@ void FeedStoryPicture::paintEvent(QPaintEvent *)
 {
     if (m_media)
         return;
+    const double ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
     QPainter painter(this);
+    if (m_picture.size() == pixels && m_picture.devicePixelRatio() == ratio) {
+        painter.drawPixmap(0, 0, m_picture);
+        return;
+    }
+    // A size painted once (a frame of the viewer's opening) is drawn straight; painted again, it
+    // is kept, and its repaints copy it.
+    if (pixels != m_paintedPixels) {
+        m_paintedPixels = pixels;
+        paintTake(painter);
+        return;
+    }
+    // The ground covers every pixel: nothing to clear first.
+    m_picture = QPixmap(pixels);
+    m_picture.setDevicePixelRatio(ratio);
+    QPainter into(&m_picture);
+    paintTake(into);
+    into.end();
+    painter.drawPixmap(0, 0, m_picture);
+}
+
+void FeedStoryPicture::paintTake(QPainter &painter) const
+{
+    ++m_drawn;
     paintFeedStoryGround(painter, rect(), feedStoryStyle(m_story->style), m_story->mood);
-    const QList<Line> lines = layOut();
+    const QList<Line> &lines = layOut();
     const QFont font = textFont();
     const QFontMetricsF metrics(font);
     painter.setFont(font);

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QLineF>
 #include <QList>
+#include <QPixmap>
 #include <QPointer>
 #include <QPolygonF>
 #include <QRectF>
@@ -109,6 +110,10 @@ public:
     double textTop() const;
 
     static double takeTextSize(const QString &text, bool compact);
+    // How many times the take's text was laid out: once per width it is shown at.
+    int layouts() const { return m_layouts; }
+    // How many times the take was drawn: at most twice for a size, then copied.
+    int drawn() const { return m_drawn; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -119,13 +124,23 @@ private:
         QString text;
         double width;
     };
-    QList<Line> layOut() const;
+    // The lines for the current width, laid out once for it.
+    const QList<Line> &layOut() const;
+    void paintTake(QPainter &painter) const;
     QFont textFont() const;
     double lineHeight() const { return textSize() * 1.25; }
 
     std::shared_ptr<FeedStory> m_story;
     bool m_compact;
     QWidget *m_media = nullptr;
+    mutable int m_laidWidth = -1;
+    mutable QList<Line> m_lines;
+    mutable int m_layouts = 0;
+    // The ground and the take kept for a size painted more than once: a repaint (a fade over it,
+    // a card beside it) copies it.
+    QPixmap m_picture;
+    QSize m_paintedPixels;
+    mutable int m_drawn = 0;
 };
 
 } // namespace dez

@@ -230,6 +230,35 @@ private Q_SLOTS:
         QVERIFY(white);
     }
 
+    // A take is laid out once for the width it shows at and kept once painted twice at a size:
+    // the repaints of the strip around it copy it, and a new size draws it anew, the same.
+    void aTakeIsLaidOutOncePerSize_data()
+    {
+        QTest::addColumn<bool>("compact");
+        QTest::newRow("full") << false;
+        QTest::newRow("compact") << true;
+    }
+    void aTakeIsLaidOutOncePerSize()
+    {
+        QFETCH(bool, compact);
+        StoreFixture store;
+        FeedStoryPicture face(store.store.get(), take(QStringLiteral("Gold holds the line above the old high"),
+                                                      QStringLiteral("mint"), QStringLiteral("bull")),
+                              compact);
+        const QSize first = compact ? QSize(96, 150) : QSize(360, 640);
+        face.resize(first);
+        const QImage once = face.grab().toImage();
+        for (int again = 0; again < 3; ++again)
+            QCOMPARE(face.grab().toImage(), once);
+        QCOMPARE(face.layouts(), 1);
+        QCOMPARE(face.drawn(), 2);
+        face.resize(first + QSize(20, 20));
+        face.grab();
+        QCOMPARE(face.layouts(), 2);
+        face.resize(first);
+        QCOMPARE(face.grab().toImage(), once);
+    }
+
     void mediaStoriesShowTheirPicture_data()
     {
         QTest::addColumn<QString>("kind");

@@ -944,6 +944,7 @@ void KelvaroFeedPage::placeCards(bool piece)
     std::optional<int> room; // worked out at the first post without a card
     bool onePiece = piece;
     bool waiting = false;
+    bool made = false;
     QList<FeedPostCard *> placed;
     QHash<QString, FeedPostCard *> kept;
     for (const QJsonObject &post : m_timeline->view().shown) {
@@ -964,6 +965,7 @@ void KelvaroFeedPage::placeCards(bool piece)
             }
             onePiece = false;
             card = makeCard(post);
+            made = true;
             if (*room > 0 && *room != std::numeric_limits<int>::max())
                 *room -= heightAt(card, across) + m_list->spacing();
         } else if (card->post() != post) {
@@ -980,6 +982,13 @@ void KelvaroFeedPage::placeCards(bool piece)
     for (FeedPostCard *gone : std::as_const(m_cards))
         gone->deleteLater();
     m_cards = kept;
+    // A new card shows itself on the next turn of the loop, and the column it makes taller is laid
+    // out after that: done before the paint already asked for, the column is painted once, at its
+    // height and with its scroll bar, not first squeezed into the window and then again.
+    if (made && isVisible()) {
+        QMetaObject::invokeMethod(this, [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest); },
+                                  Qt::QueuedConnection);
+    }
     if (waiting)
         m_pieces->start();
     else

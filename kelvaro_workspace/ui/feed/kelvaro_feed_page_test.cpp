@@ -128,6 +128,22 @@ private:
     QString m_name;
 };
 
+// The size each widget of a name had when it was first painted.
+class FirstPaints : public QObject {
+public:
+    FirstPaints() { QCoreApplication::instance()->installEventFilter(this); }
+    QHash<QString, QSize> sizes;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() && !watched->objectName().isEmpty()
+            && !sizes.contains(watched->objectName()))
+            sizes.insert(watched->objectName(), static_cast<QWidget *>(watched)->size());
+        return false;
+    }
+};
+
 struct PageFixture {
     // `watch` sees the page before its first answer.
     explicit PageFixture(QList<QJsonObject> posts, QJsonObject features = {}, int pageSize = 10, int width = 800,
@@ -204,6 +220,22 @@ private Q_SLOTS:
         settle();
         for (int n = 1; n < 10; ++n)
             QVERIFY(x.page->card(idOf(n))->geometry().bottom() < x.page->card(idOf(n + 1))->geometry().top());
+    }
+
+    // An opening paints the column once it is laid out at its height under the head: the head and
+    // the first card are never painted squeezed into the window first and then again at their size.
+    void theFirstPaintShowsTheColumnAtItsHeight()
+    {
+        FirstPaints painted;
+        PageFixture x(longPosts(10), {}, 10, 1280);
+        QTRY_VERIFY(x.page->card(idOf(10)));
+        settle();
+        const QWidget *head = x.page->head();
+        const FeedPostCard *first = x.page->card(idOf(1));
+        QVERIFY(painted.sizes.contains(head->objectName()));
+        QCOMPARE(painted.sizes.value(head->objectName()), head->size());
+        QVERIFY(painted.sizes.contains(first->objectName()));
+        QCOMPARE(painted.sizes.value(first->objectName()), first->size());
     }
 
     // While a page pushed over the workspace covers the feed, the posts below the fold wait: the
