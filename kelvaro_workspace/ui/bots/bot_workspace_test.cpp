@@ -5,6 +5,7 @@
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/ui/bots/bot_sheet.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/tools/original_flow_actions.h"
@@ -57,6 +58,26 @@ protected:
 
 private:
     QString m_name;
+};
+
+// Counts, while it lives, the style changes each widget hears: one as it comes under the styled
+// window, and one more each time a style sheet above it is set or it moves to another styled parent.
+class StyleChanges : public QObject {
+public:
+    StyleChanges() { QCoreApplication::instance()->installEventFilter(this); }
+    ~StyleChanges() override { QCoreApplication::instance()->removeEventFilter(this); }
+    int of(const QObject *widget) const { return m_counts.value(widget); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::StyleChange && watched->isWidgetType())
+            ++m_counts[watched];
+        return false;
+    }
+
+private:
+    QHash<const QObject *, int> m_counts;
 };
 
 // The bot screen of a signed-in member over the double: one account with a paired Rarur Uzore
@@ -165,6 +186,7 @@ private Q_SLOTS:
     void theSameAnswerKeepsTheStatusAndANewOneOnlyItsValues();
     void theSettingsFormIsBuiltOnceAsTheScreenOpens();
     void theBodyIsMadeInItsScrollArea();
+    void eachWidgetIsStyledOnceAsTheScreenOpens();
     void theSheetRisesFromTheBottomOnAPhone_data();
     void theSheetRisesFromTheBottomOnAPhone();
 };
@@ -530,6 +552,31 @@ void BotWorkspaceTest::theBodyIsMadeInItsScrollArea()
     auto *again = new BotWorkspace(x.f.store.get(), kBot, BotWorkspace::Options{true, true, {}, {}}, x.window.get());
     QVERIFY(again->findChild<QWidget *>(u"bot-workspace-body"_s));
     QCOMPARE(moved.moves, 0);
+}
+
+// Made in a styled window, every widget of the screen (the form's, the contract picker's) is styled
+// once, a widget of its own style sheet once more: none is styled again by a sheet set above it
+// or by a move into the styled form.
+void BotWorkspaceTest::eachWidgetIsStyledOnceAsTheScreenOpens()
+{
+    Screen x;
+    QWidget styled;
+    installDezTheme(&styled, dezTheme(false, true));
+    styled.resize(900, 900);
+    StyleChanges changes;
+    auto *again = new BotWorkspace(x.f.store.get(), kBot, BotWorkspace::Options{true, true, {}, {}}, &styled);
+    QStringList restyled;
+    for (const QWidget *w : again->findChildren<QWidget *>()) {
+        // A combo box's popup is a window of its own, styled as its box is.
+        if (w->window() != &styled || changes.of(w) <= (w->styleSheet().isEmpty() ? 1 : 2))
+            continue;
+        const QWidget *named = w;
+        while (named->objectName().isEmpty() && named->parentWidget())
+            named = named->parentWidget();
+        restyled << QString::fromLatin1(w->metaObject()->className()) + u" in "_s + named->objectName() + u" ×"_s
+                + QString::number(changes.of(w));
+    }
+    QVERIFY2(restyled.isEmpty(), qPrintable(restyled.join(u", "_s)));
 }
 
 void BotWorkspaceTest::theSheetRisesFromTheBottomOnAPhone_data()

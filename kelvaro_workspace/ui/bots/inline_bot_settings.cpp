@@ -209,13 +209,21 @@ InlineBotSettings::InlineBotSettings(DezStore *store, Apply apply, QWidget *cont
     setObjectName(QStringLiteral("inline-bot-settings"));
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
-    if (m_contractPicker)
-        m_contractPicker->setParent(this);
     m_editingRevision = m_inputs.revision;
     restore(m_inputs.settings);
     // A host that gives its inputs only once it has read them builds the form then, once.
     if (!m_inputs.botId.isEmpty() || !m_inputs.schema.isEmpty())
         rebuild();
+    else if (m_contractPicker && m_contractPicker->parentWidget())
+        m_contractPicker->setParent(this);
+    // A picker made apart stays apart until the first build places it: each move into the styled
+    // form would style all it holds again.
+}
+
+InlineBotSettings::~InlineBotSettings()
+{
+    if (m_contractPicker && !m_contractPicker->parentWidget())
+        delete m_contractPicker.data(); // never placed
 }
 
 InlineBotSettings::Kind InlineBotSettings::kind() const
@@ -414,7 +422,9 @@ void InlineBotSettings::rebuild()
         focused = edit->objectName();
         cursor = edit->cursorPosition();
     }
-    if (m_contractPicker)
+    // What the old body holds of the host's is kept out of its deletion; the first build places
+    // the picker straight from where the host made it.
+    if (m_contractPicker && m_body)
         m_contractPicker->setParent(this);
     if (m_presets)
         m_presets->setParent(this);
@@ -691,8 +701,6 @@ QWidget *InlineBotSettings::essential(const QString &id, const QString &title, c
 {
     auto *card = new QFrame;
     card->setObjectName(QStringLiteral("bot-essential:") + id);
-    styleInPlace(card, QStringLiteral("QFrame#") + card->objectName()
-                           + QStringLiteral(" { border: 1px solid rgba(128,128,128,0.35); border-radius: 12px; }"));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(14, 12, 14, 12);
     column->setSpacing(6);

@@ -55,8 +55,10 @@ public:
         std::function<void(QString)> onTimeframe;
     };
 
-    // The contract picker is the host's; the form shows it under its heading.
+    // The contract picker is the host's; the form shows it under its heading (one made apart is
+    // placed by the first build, and owned by the form).
     InlineBotSettings(DezStore *store, Apply apply, QWidget *contractPicker, Inputs inputs, QWidget *parent = nullptr);
+    ~InlineBotSettings() override;
 
     // A new host view: edits stay, and make the form stale when the revision moved under them.
     void setInputs(Inputs inputs);
