@@ -14,8 +14,9 @@
 // each shown as it comes, so the whole opening is held to the goal of a first paint with its data:
 // 100 ms. Trading Bots opens as the shell opens a tab: made in its held page, off screen in the
 // shell's stack (of the shell's page area in the tour's window), which then shows it; beside its
-// opening, the work of the answers it asks for once shown (its Bots and the account's contracts),
-// each a piece the member may notice, held to 50 ms.
+// opening to its first paint, the pieces it leaves for after that paint and the work of the
+// answers it asks for once shown (its Bots and the account's contracts), each a piece the member
+// may notice, held to 50 ms.
 #include "bench/bench_child_double.h"
 #include "bench/bench_demo_member.h"
 #include "bench/bench_ui_work.h"
@@ -134,10 +135,19 @@ std::unique_ptr<Window> openings(const char *name, const Build &build, const Rea
     return kept;
 }
 
-// Each opening of a tab's page as the shell makes it: built in the held page, then shown; then the
-// answers it asked for, until done says they are shown.
+// The work of a tab's opening in its pieces: to its first paint, what it leaves for after it, and
+// the answers it asked for.
+struct TabPieces {
+    UiWork opened;
+    UiWork afterPaint;
+    UiWork answered;
+};
+
+// Each opening of a tab's page as the shell makes it: built in the held page, then shown and
+// painted (the posted events only: the pieces left for an idle turn come after); then the rest of
+// the events; then the answers it asked for, until done says they are shown.
 std::unique_ptr<ShellStack> tabOpenings(const char *name, const Build &build, const Ready &ready, const Ready &done,
-                                        UiWork &opened, UiWork &answered)
+                                        TabPieces &pieces)
 {
     std::unique_ptr<ShellStack> kept;
     for (int i = 0; i < kBuilds; ++i) {
@@ -145,14 +155,16 @@ std::unique_ptr<ShellStack> tabOpenings(const char *name, const Build &build, co
         kept = std::make_unique<ShellStack>();
         settleUiWork();
         bool arrived = false;
-        opened.time([&] {
+        pieces.opened.time([&] {
             kept->page = build(kept->held);
             kept->held->layout()->addWidget(kept->page);
             kept->stack->setCurrentWidget(kept->held);
             arrived = waitUntilReady([&] { return ready(kept->page); }, 60000);
-            drainUiWork();
+            for (int pass = 0; pass < 3; ++pass)
+                QCoreApplication::sendPostedEvents();
         });
-        answered.time([&] {
+        pieces.afterPaint.time([] { drainUiWork(); });
+        pieces.answered.time([&] {
             arrived = arrived && waitUntilReady([&] { return done(kept->page); }, 60000);
             drainUiWork();
         });
@@ -267,13 +279,13 @@ int main(int argc, char **argv)
         return true;
     };
     if (measured("bots")) {
-        UiWork opened;
-        UiWork answered;
+        TabPieces pieces;
         if (!tabOpenings("Trading Bots", [&store](QWidget *slot) { return new DesktopBotStudio(&store, true, slot); },
-                         botsShown, botsAnswered, opened, answered))
+                         botsShown, botsAnswered, pieces))
             return 2;
-        within = report("Trading Bots", "opening", opened, kOpenBudgetMs, bare) && within;
-        within = report("Trading Bots", "its answers", answered, kOpenBudgetMs, bare) && within;
+        within = report("Trading Bots", "opening", pieces.opened, kOpenBudgetMs, bare) && within;
+        within = report("Trading Bots", "after its first paint", pieces.afterPaint, kOpenBudgetMs, bare) && within;
+        within = report("Trading Bots", "its answers", pieces.answered, kOpenBudgetMs, bare) && within;
     }
 
     // The P&L Calendar of the month, as the shell's calendar page shows it, and Scale Up with its plan.

@@ -190,6 +190,8 @@ BotWorkspace::BotWorkspace(DezStore *store, QString botId, Options options, QWid
             return self->apply(std::move(settings), baseRevision);
         },
         contractRow, InlineBotSettings::Inputs{}, body);
+    // Its folded Advanced sections, hidden at opening, come after the screen's first paint.
+    m_form->setFoldedAfterPaint(true);
     column->addWidget(m_form);
     column->addStretch(1);
 

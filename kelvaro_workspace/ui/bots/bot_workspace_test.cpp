@@ -4,6 +4,7 @@
 #include "kelvaro_workspace/ui/bots/inline_bot_settings.h"
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/ui/bots/bot_sheet.h"
+#include "kelvaro_workspace/ui/kit/dez_expansion_tile.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
@@ -187,6 +188,8 @@ private Q_SLOTS:
     void theSettingsFormIsBuiltOnceAsTheScreenOpens();
     void theBodyIsMadeInItsScrollArea();
     void eachWidgetIsStyledOnceAsTheScreenOpens();
+    void theFoldedSectionsComeAfterTheFirstPaint_data();
+    void theFoldedSectionsComeAfterTheFirstPaint();
     void theSheetRisesFromTheBottomOnAPhone_data();
     void theSheetRisesFromTheBottomOnAPhone();
 };
@@ -577,6 +580,39 @@ void BotWorkspaceTest::eachWidgetIsStyledOnceAsTheScreenOpens()
                 + QString::number(changes.of(w));
     }
     QVERIFY2(restyled.isEmpty(), qPrintable(restyled.join(u", "_s)));
+}
+
+void BotWorkspaceTest::theFoldedSectionsComeAfterTheFirstPaint_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::newRow("as the event loop idles") << QString();
+    QTest::newRow("opened before that") << u"open"_s;
+    QTest::newRow("read before that") << u"read"_s;
+}
+
+// The folded Advanced section, hidden as the screen opens, is not made (nor styled) in the piece
+// that ends with the first paint: its inputs come as the event loop idles, or at once when the
+// member opens it or the form reads its draft first.
+void BotWorkspaceTest::theFoldedSectionsComeAfterTheFirstPaint()
+{
+    QFETCH(QString, before);
+    Screen x;
+    auto *again = new BotWorkspace(x.f.store.get(), kBot, BotWorkspace::Options{true, true, {}, {}}, x.window.get());
+    auto *advanced = again->findChild<DezExpansionTile *>(u"inline-bot-advanced"_s);
+    QVERIFY(advanced && !advanced->isExpanded());
+    QVERIFY(again->settingsForm()->findChild<QLineEdit *>(u"bot-setting:TP_Value"_s));
+    QVERIFY(!advanced->findChild<QLineEdit *>(u"bot-setting:LotSize"_s));
+    if (before == u"open") {
+        advanced->setExpanded(true);
+        QVERIFY(advanced->findChild<QLineEdit *>(u"bot-setting:LotSize"_s));
+    } else if (before == u"read") {
+        const std::optional<QJsonObject> draft = again->settingsForm()->readDraft();
+        QVERIFY(draft && draft->contains(u"LotSize"_s));
+        QVERIFY(advanced->findChild<QLineEdit *>(u"bot-setting:LotSize"_s));
+    } else {
+        QTRY_VERIFY(advanced->findChild<QLineEdit *>(u"bot-setting:LotSize"_s));
+    }
+    QCOMPARE(again->settingsForm()->builds(), 1);
 }
 
 void BotWorkspaceTest::theSheetRisesFromTheBottomOnAPhone_data()

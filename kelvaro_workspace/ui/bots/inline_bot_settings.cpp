@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace dez {
 
@@ -429,6 +430,7 @@ void InlineBotSettings::rebuild()
     if (m_presets)
         m_presets->setParent(this);
     QWidget *old = m_body;
+    m_folded = Folded();
     m_textInputs.clear();
     m_grids.clear();
     m_sheets.clear();
@@ -450,6 +452,19 @@ void InlineBotSettings::rebuild()
     }
     m_sheets.clear();
     placeShared();
+    if (m_folded.tile) {
+        // A zero timer runs as the event loop idles, after the paint the new body asked for (a
+        // zero single shot would be a posted call, run before it).
+        auto *idle = new QTimer(m_folded.tile);
+        idle->setSingleShot(true);
+        QPointer self(this);
+        connect(idle, &QTimer::timeout, this, [self, idle] {
+            idle->deleteLater();
+            if (self && self->m_folded.tile == idle->parent())
+                self->fillFolded();
+        });
+        idle->start(0);
+    }
     if (!focused.isEmpty()) {
         if (auto *edit = m_body->findChild<QLineEdit *>(focused); edit && edit->isEnabled()) {
             edit->setFocus(Qt::OtherFocusReason);
@@ -512,11 +527,14 @@ QWidget *InlineBotSettings::buildBody()
     for (const QString &group : main)
         column->addWidget(groupCard(group, groups.value(group)));
     if (!advanced.isEmpty()) {
+        // Folded, its sections are hidden: they may come after the first paint (fillFolded).
+        const bool later = m_foldedLater && !m_open.value(kAdvancedKey, false);
         qsizetype count = 0;
         QList<QWidget *> cards;
         for (const QString &group : advanced) {
             count += groups.value(group).size();
-            cards << groupCard(group, groups.value(group));
+            if (!later)
+                cards << groupCard(group, groups.value(group));
         }
         const QString subtitle = kind() == Kind::other ? QStringLiteral("Grid, signal and calculation controls · optional")
                                                        : QString::number(count) + QStringLiteral(" more settings · optional");
@@ -529,10 +547,15 @@ QWidget *InlineBotSettings::buildBody()
                                           options, body);
         tile->setObjectName(QStringLiteral("inline-bot-advanced"));
         connect(tile, &DezExpansionTile::expansionChanged, this, [self](bool open) {
-            if (self)
-                self->m_open.insert(kAdvancedKey, open);
+            if (!self)
+                return;
+            self->m_open.insert(kAdvancedKey, open);
+            if (open)
+                self->fillFolded();
         });
         column->addWidget(tile);
+        if (later)
+            m_folded = Folded{tile, advanced, groups};
     }
 
     if (stale()) {
@@ -583,6 +606,24 @@ QWidget *InlineBotSettings::buildBody()
     note->setMuted(true);
     column->addWidget(note);
     return body;
+}
+
+void InlineBotSettings::fillFolded()
+{
+    auto *tile = qobject_cast<DezExpansionTile *>(m_folded.tile.data());
+    if (!tile)
+        return;
+    const Folded folded = std::exchange(m_folded, Folded());
+    QList<QWidget *> cards;
+    for (const QString &group : folded.groups)
+        cards << groupCard(group, folded.fields.value(group));
+    for (QWidget *card : std::as_const(cards))
+        tile->body()->layout()->addWidget(card);
+    for (const auto &[widget, sheet] : std::as_const(m_sheets)) {
+        if (widget)
+            widget->setStyleSheet(sheet);
+    }
+    m_sheets.clear();
 }
 
 void InlineBotSettings::placeShared()
@@ -913,6 +954,7 @@ QWidget *InlineBotSettings::textField(const QJsonObject &field, TextOptions opti
 
 std::optional<QJsonObject> InlineBotSettings::readDraft()
 {
+    fillFolded(); // every input is read, a folded one too
     QString firstInvalid;
     for (const TextInput &input : m_textInputs) {
         if (input.check() && firstInvalid.isEmpty())
