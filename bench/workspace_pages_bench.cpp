@@ -12,7 +12,11 @@
 // stall of the window a member may notice); the openings of the two calendars, the bots, Positions,
 // History, Analytics and Scale Up 50 ms too. My Account's opening waits on three answers of its
 // own (profile, counts, posts), each shown as it comes, so the whole opening is held to the goal
-// of a first paint with its data: 100 ms.
+// of a first paint with its data: 100 ms. Trading Bots opens as the shell opens a tab: made in its
+// held page, off screen in the shell's stack (of the shell's page area in the tour's window), which
+// then shows it; beside its opening to its first paint, the pieces it leaves for after that paint
+// and the work of the answers it asks for once shown (its Bots and the account's contracts), each a
+// piece the member may notice, held to 50 ms.
 #include "bench/bench_child_double.h"
 #include "bench/bench_demo_member.h"
 #include "bench/bench_ui_work.h"
@@ -21,7 +25,9 @@
 #include "kelvaro_workspace/core/store/device_preferences.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
+#include "kelvaro_workspace/ui/bots/bot_workspace.h"
 #include "kelvaro_workspace/ui/bots/desktop_bot_studio.h"
+#include "kelvaro_workspace/ui/bots/hosted_bot_page.h"
 #include "kelvaro_workspace/ui/bots/inline_bot_settings.h"
 #include "kelvaro_workspace/ui/accounts/account_overview.h"
 #include "kelvaro_workspace/ui/accounts/account_settings_card.h"
@@ -40,6 +46,7 @@
 
 #include <QApplication>
 #include <QScopeGuard>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -60,6 +67,8 @@ constexpr double kAccountOpenBudgetMs = 100.0;
 constexpr double kSwitchBudgetMs = 50.0;
 const QString kAccount = QStringLiteral("acc-ready");
 const QSize kWindow(1280, 800);
+// The shell's page area in the tour's 1440×900 window, beside its sidebar and under its header.
+const QSize kShellPageArea(1208, 860);
 
 // A window of the workspace's size under the desktop theme, with a slot the page is made in.
 struct Window {
@@ -82,6 +91,26 @@ struct Window {
     }
 };
 
+// The shell's stack, of the shell's page area, showing another page, with a held page off screen
+// in it.
+struct ShellStack {
+    Window shell;
+    QStackedWidget *stack = nullptr;
+    QWidget *held = nullptr;
+    QWidget *page = nullptr;
+
+    ShellStack()
+    {
+        stack = new QStackedWidget(shell.slot);
+        stack->addWidget(new QWidget(stack));
+        held = new QWidget(stack);
+        (new QVBoxLayout(held))->setContentsMargins(0, 0, 0, 0);
+        stack->addWidget(held);
+        shell.slot->layout()->addWidget(stack);
+        shell.window->resize(kShellPageArea);
+    }
+};
+
 using Build = std::function<QWidget *(QWidget *slot)>;
 using Ready = std::function<bool(QWidget *)>;
 
@@ -98,6 +127,47 @@ std::unique_ptr<Window> openings(const char *name, const Build &build, const Rea
             kept->page = build(kept->slot);
             kept->slot->layout()->addWidget(kept->page);
             arrived = waitUntilReady([&] { return ready(kept->page); }, 60000);
+            drainUiWork();
+        });
+        if (!arrived) {
+            std::fprintf(stderr, "workspace_pages_bench: %s did not show its data\n", name);
+            return nullptr;
+        }
+    }
+    return kept;
+}
+
+// The work of a tab's opening in its pieces: to its first paint, what it leaves for after it, and
+// the answers it asked for.
+struct TabPieces {
+    UiWork opened;
+    UiWork afterPaint;
+    UiWork answered;
+};
+
+// Each opening of a tab's page as the shell makes it: built in the held page, then shown and
+// painted (the posted events only: the pieces left for an idle turn come after); then the rest of
+// the events; then the answers it asked for, until done says they are shown.
+std::unique_ptr<ShellStack> tabOpenings(const char *name, const Build &build, const Ready &ready, const Ready &done,
+                                        TabPieces &pieces)
+{
+    std::unique_ptr<ShellStack> kept;
+    for (int i = 0; i < kBuilds; ++i) {
+        kept.reset();
+        kept = std::make_unique<ShellStack>();
+        settleUiWork();
+        bool arrived = false;
+        pieces.opened.time([&] {
+            kept->page = build(kept->held);
+            kept->held->layout()->addWidget(kept->page);
+            kept->stack->setCurrentWidget(kept->held);
+            arrived = waitUntilReady([&] { return ready(kept->page); }, 60000);
+            for (int pass = 0; pass < 3; ++pass)
+                QCoreApplication::sendPostedEvents();
+        });
+        pieces.afterPaint.time([] { drainUiWork(); });
+        pieces.answered.time([&] {
+            arrived = arrived && waitUntilReady([&] { return done(kept->page); }, 60000);
             drainUiWork();
         });
         if (!arrived) {
@@ -152,6 +222,14 @@ bool botsShown(QWidget *widget)
 {
     return widget->findChild<InlineBotSettings *>() != nullptr
         && widget->findChild<QWidget *>(QStringLiteral("desktop-bot-side")) != nullptr;
+}
+
+// The Bot's screen has read its Bots and the account's contracts, and shows them.
+bool botsAnswered(QWidget *widget)
+{
+    const auto *studio = static_cast<DesktopBotStudio *>(widget);
+    const auto *bot = studio->workspace() ? qobject_cast<BotWorkspace *>(studio->workspace()->screen()) : nullptr;
+    return bot && !bot->loading() && bot->contractsLoaded();
 }
 
 } // namespace
@@ -211,9 +289,15 @@ int main(int argc, char **argv)
         within = report(screen, "opening", opened, kOpenBudgetMs, bare) && within;
         return true;
     };
-    if (measured("bots")
-        && !heldOpening("Trading Bots", [&store](QWidget *slot) { return new DesktopBotStudio(&store, true, slot); }, botsShown))
-        return 2;
+    if (measured("bots")) {
+        TabPieces pieces;
+        if (!tabOpenings("Trading Bots", [&store](QWidget *slot) { return new DesktopBotStudio(&store, true, slot); },
+                         botsShown, botsAnswered, pieces))
+            return 2;
+        within = report("Trading Bots", "opening", pieces.opened, kOpenBudgetMs, bare) && within;
+        within = report("Trading Bots", "after its first paint", pieces.afterPaint, kOpenBudgetMs, bare) && within;
+        within = report("Trading Bots", "its answers", pieces.answered, kOpenBudgetMs, bare) && within;
+    }
 
     // The P&L Calendar of the month, as the shell's calendar page shows it, and Scale Up with its plan.
     if (measured("pnl")

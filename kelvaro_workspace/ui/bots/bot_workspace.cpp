@@ -107,6 +107,9 @@ BotWorkspace::BotWorkspace(DezStore *store, QString botId, Options options, QWid
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(m_options.embedded ? 24 : 28, 20, 24, 24);
     column->setSpacing(14);
+    // Set while empty: setWidget measures the body's size hint, which for the filled body, not
+    // styled yet, would lay it all out once more before it is shown.
+    scroll->setWidget(body);
 
     auto *head = new QHBoxLayout;
     m_title = new DezText(title(), m_options.embedded ? TextRole::titleLarge : TextRole::headlineSmall, body);
@@ -149,7 +152,8 @@ BotWorkspace::BotWorkspace(DezStore *store, QString botId, Options options, QWid
     m_statusSlot->setSpacing(12);
     column->addLayout(m_statusSlot);
 
-    auto *contractRow = new QWidget(body);
+    // Made apart: the form places it once in its body, where it is styled once.
+    auto *contractRow = new QWidget;
     auto *across = new QHBoxLayout(contractRow);
     across->setContentsMargins(0, 0, 0, 0);
     m_contractList = new QComboBox(contractRow);
@@ -171,7 +175,8 @@ BotWorkspace::BotWorkspace(DezStore *store, QString botId, Options options, QWid
     for (const QString &caption : {QStringLiteral("Broker contract"), QStringLiteral("Timeframe")}) {
         auto *label = new DezText(caption, TextRole::labelLarge, contractRow);
         label->setFit(DezText::Fit::elide);
-        label->setMinimumWidth(QFontMetrics(label->font()).horizontalAdvance(caption) + 12);
+        // The font it has once placed, as the body's.
+        label->setMinimumWidth(QFontMetrics(body->font()).horizontalAdvance(caption) + 12);
         across->addWidget(label);
         across->addWidget(caption == u"Timeframe" ? static_cast<QWidget *>(m_timeframeList) : m_contractList,
                           caption == u"Timeframe" ? 0 : 1);
@@ -185,9 +190,10 @@ BotWorkspace::BotWorkspace(DezStore *store, QString botId, Options options, QWid
             return self->apply(std::move(settings), baseRevision);
         },
         contractRow, InlineBotSettings::Inputs{}, body);
+    // Its folded Advanced sections, hidden at opening, come after the screen's first paint.
+    m_form->setFoldedAfterPaint(true);
     column->addWidget(m_form);
     column->addStretch(1);
-    scroll->setWidget(body);
 
     // Start from the store's copy of the answer when it looks like one.
     if (m_store) {

@@ -4,7 +4,9 @@
 #include "kelvaro_workspace/ui/bots/inline_bot_settings.h"
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/ui/bots/bot_sheet.h"
+#include "kelvaro_workspace/ui/kit/dez_expansion_tile.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/tools/original_flow_actions.h"
@@ -57,6 +59,26 @@ protected:
 
 private:
     QString m_name;
+};
+
+// Counts, while it lives, the style changes each widget hears: one as it comes under the styled
+// window, and one more each time a style sheet above it is set or it moves to another styled parent.
+class StyleChanges : public QObject {
+public:
+    StyleChanges() { QCoreApplication::instance()->installEventFilter(this); }
+    ~StyleChanges() override { QCoreApplication::instance()->removeEventFilter(this); }
+    int of(const QObject *widget) const { return m_counts.value(widget); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::StyleChange && watched->isWidgetType())
+            ++m_counts[watched];
+        return false;
+    }
+
+private:
+    QHash<const QObject *, int> m_counts;
 };
 
 // The bot screen of a signed-in member over the double: one account with a paired Rarur Uzore
@@ -165,6 +187,9 @@ private Q_SLOTS:
     void theSameAnswerKeepsTheStatusAndANewOneOnlyItsValues();
     void theSettingsFormIsBuiltOnceAsTheScreenOpens();
     void theBodyIsMadeInItsScrollArea();
+    void eachWidgetIsStyledOnceAsTheScreenOpens();
+    void theFoldedSectionsComeAfterTheFirstPaint_data();
+    void theFoldedSectionsComeAfterTheFirstPaint();
     void theSheetRisesFromTheBottomOnAPhone_data();
     void theSheetRisesFromTheBottomOnAPhone();
 };
@@ -530,6 +555,64 @@ void BotWorkspaceTest::theBodyIsMadeInItsScrollArea()
     auto *again = new BotWorkspace(x.f.store.get(), kBot, BotWorkspace::Options{true, true, {}, {}}, x.window.get());
     QVERIFY(again->findChild<QWidget *>(u"bot-workspace-body"_s));
     QCOMPARE(moved.moves, 0);
+}
+
+// Made in a styled window, every widget of the screen (the form's, the contract picker's) is styled
+// once, a widget of its own style sheet once more: none is styled again by a sheet set above it
+// or by a move into the styled form.
+void BotWorkspaceTest::eachWidgetIsStyledOnceAsTheScreenOpens()
+{
+    Screen x;
+    QWidget styled;
+    installDezTheme(&styled, dezTheme(false, true));
+    styled.resize(900, 900);
+    StyleChanges changes;
+    auto *again = new BotWorkspace(x.f.store.get(), kBot, BotWorkspace::Options{true, true, {}, {}}, &styled);
+    QStringList restyled;
+    for (const QWidget *w : again->findChildren<QWidget *>()) {
+        // A combo box's popup is a window of its own, styled as its box is.
+        if (w->window() != &styled || changes.of(w) <= (w->styleSheet().isEmpty() ? 1 : 2))
+            continue;
+        const QWidget *named = w;
+        while (named->objectName().isEmpty() && named->parentWidget())
+            named = named->parentWidget();
+        restyled << QString::fromLatin1(w->metaObject()->className()) + u" in "_s + named->objectName() + u" ×"_s
+                + QString::number(changes.of(w));
+    }
+    QVERIFY2(restyled.isEmpty(), qPrintable(restyled.join(u", "_s)));
+}
+
+void BotWorkspaceTest::theFoldedSectionsComeAfterTheFirstPaint_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::newRow("as the event loop idles") << QString();
+    QTest::newRow("opened before that") << u"open"_s;
+    QTest::newRow("read before that") << u"read"_s;
+}
+
+// The folded Advanced section, hidden as the screen opens, is not made (nor styled) in the piece
+// that ends with the first paint: its inputs come as the event loop idles, or at once when the
+// member opens it or the form reads its draft first.
+void BotWorkspaceTest::theFoldedSectionsComeAfterTheFirstPaint()
+{
+    QFETCH(QString, before);
+    Screen x;
+    auto *again = new BotWorkspace(x.f.store.get(), kBot, BotWorkspace::Options{true, true, {}, {}}, x.window.get());
+    auto *advanced = again->findChild<DezExpansionTile *>(u"inline-bot-advanced"_s);
+    QVERIFY(advanced && !advanced->isExpanded());
+    QVERIFY(again->settingsForm()->findChild<QLineEdit *>(u"bot-setting:TP_Value"_s));
+    QVERIFY(!advanced->findChild<QLineEdit *>(u"bot-setting:LotSize"_s));
+    if (before == u"open") {
+        advanced->setExpanded(true);
+        QVERIFY(advanced->findChild<QLineEdit *>(u"bot-setting:LotSize"_s));
+    } else if (before == u"read") {
+        const std::optional<QJsonObject> draft = again->settingsForm()->readDraft();
+        QVERIFY(draft && draft->contains(u"LotSize"_s));
+        QVERIFY(advanced->findChild<QLineEdit *>(u"bot-setting:LotSize"_s));
+    } else {
+        QTRY_VERIFY(advanced->findChild<QLineEdit *>(u"bot-setting:LotSize"_s));
+    }
+    QCOMPARE(again->settingsForm()->builds(), 1);
 }
 
 void BotWorkspaceTest::theSheetRisesFromTheBottomOnAPhone_data()

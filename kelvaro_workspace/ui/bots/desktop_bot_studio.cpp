@@ -178,6 +178,9 @@ QWidget *DesktopBotStudio::buildSide(const QStringList &ids, QWidget *slot)
     auto *column = new QVBoxLayout(side);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(8);
+    // Set while empty: setWidget measures the side's size hint, which filled and not styled yet
+    // would lay it all out once more before it is shown.
+    scroll->setWidget(side);
     QPointer<DezStore> store = m_store;
     auto *all = new QPushButton(QStringLiteral("All Bots"), side);
     all->setObjectName(QStringLiteral("desktop-bot-all"));
@@ -212,7 +215,6 @@ QWidget *DesktopBotStudio::buildSide(const QStringList &ids, QWidget *slot)
     column->addWidget(m_library);
     column->addStretch(1);
 
-    scroll->setWidget(side);
     side->setAutoFillBackground(false); // see-through, as the scroll's own content
     if (!folded) {
         scroll->setFixedWidth(kSideWidth);

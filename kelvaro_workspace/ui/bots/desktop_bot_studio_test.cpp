@@ -261,6 +261,9 @@ private Q_SLOTS:
         auto *studio = new DesktopBotStudio(f->store.get(), true, &slot);
         const QPointer<QWidget> made = studio->sideCatalog();
         QVERIFY(made);
+        // Not measured whole before it is shown (and styled): its scroll area sizes it once shown.
+        QWidget *side = made->findChild<QWidget *>(u"desktop-bot-side"_s);
+        QVERIFY2(side->height() < side->minimumSizeHint().height(), qPrintable(QString::number(side->height())));
         column->addWidget(studio);
         slot.show();
         QVERIFY(QTest::qWaitForWindowExposed(&slot));

@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace dez {
 
@@ -209,13 +210,21 @@ InlineBotSettings::InlineBotSettings(DezStore *store, Apply apply, QWidget *cont
     setObjectName(QStringLiteral("inline-bot-settings"));
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
-    if (m_contractPicker)
-        m_contractPicker->setParent(this);
     m_editingRevision = m_inputs.revision;
     restore(m_inputs.settings);
     // A host that gives its inputs only once it has read them builds the form then, once.
     if (!m_inputs.botId.isEmpty() || !m_inputs.schema.isEmpty())
         rebuild();
+    else if (m_contractPicker && m_contractPicker->parentWidget())
+        m_contractPicker->setParent(this);
+    // A picker made apart stays apart until the first build places it: each move into the styled
+    // form would style all it holds again.
+}
+
+InlineBotSettings::~InlineBotSettings()
+{
+    if (m_contractPicker && !m_contractPicker->parentWidget())
+        delete m_contractPicker.data(); // never placed
 }
 
 InlineBotSettings::Kind InlineBotSettings::kind() const
@@ -414,11 +423,14 @@ void InlineBotSettings::rebuild()
         focused = edit->objectName();
         cursor = edit->cursorPosition();
     }
-    if (m_contractPicker)
+    // What the old body holds of the host's is kept out of its deletion; the first build places
+    // the picker straight from where the host made it.
+    if (m_contractPicker && m_body)
         m_contractPicker->setParent(this);
     if (m_presets)
         m_presets->setParent(this);
     QWidget *old = m_body;
+    m_folded = Folded();
     m_textInputs.clear();
     m_grids.clear();
     m_sheets.clear();
@@ -440,6 +452,19 @@ void InlineBotSettings::rebuild()
     }
     m_sheets.clear();
     placeShared();
+    if (m_folded.tile) {
+        // A zero timer runs as the event loop idles, after the paint the new body asked for (a
+        // zero single shot would be a posted call, run before it).
+        auto *idle = new QTimer(m_folded.tile);
+        idle->setSingleShot(true);
+        QPointer self(this);
+        connect(idle, &QTimer::timeout, this, [self, idle] {
+            idle->deleteLater();
+            if (self && self->m_folded.tile == idle->parent())
+                self->fillFolded();
+        });
+        idle->start(0);
+    }
     if (!focused.isEmpty()) {
         if (auto *edit = m_body->findChild<QLineEdit *>(focused); edit && edit->isEnabled()) {
             edit->setFocus(Qt::OtherFocusReason);
@@ -502,11 +527,14 @@ QWidget *InlineBotSettings::buildBody()
     for (const QString &group : main)
         column->addWidget(groupCard(group, groups.value(group)));
     if (!advanced.isEmpty()) {
+        // Folded, its sections are hidden: they may come after the first paint (fillFolded).
+        const bool later = m_foldedLater && !m_open.value(kAdvancedKey, false);
         qsizetype count = 0;
         QList<QWidget *> cards;
         for (const QString &group : advanced) {
             count += groups.value(group).size();
-            cards << groupCard(group, groups.value(group));
+            if (!later)
+                cards << groupCard(group, groups.value(group));
         }
         const QString subtitle = kind() == Kind::other ? QStringLiteral("Grid, signal and calculation controls · optional")
                                                        : QString::number(count) + QStringLiteral(" more settings · optional");
@@ -519,10 +547,15 @@ QWidget *InlineBotSettings::buildBody()
                                           options, body);
         tile->setObjectName(QStringLiteral("inline-bot-advanced"));
         connect(tile, &DezExpansionTile::expansionChanged, this, [self](bool open) {
-            if (self)
-                self->m_open.insert(kAdvancedKey, open);
+            if (!self)
+                return;
+            self->m_open.insert(kAdvancedKey, open);
+            if (open)
+                self->fillFolded();
         });
         column->addWidget(tile);
+        if (later)
+            m_folded = Folded{tile, advanced, groups};
     }
 
     if (stale()) {
@@ -573,6 +606,24 @@ QWidget *InlineBotSettings::buildBody()
     note->setMuted(true);
     column->addWidget(note);
     return body;
+}
+
+void InlineBotSettings::fillFolded()
+{
+    auto *tile = qobject_cast<DezExpansionTile *>(m_folded.tile.data());
+    if (!tile)
+        return;
+    const Folded folded = std::exchange(m_folded, Folded());
+    QList<QWidget *> cards;
+    for (const QString &group : folded.groups)
+        cards << groupCard(group, folded.fields.value(group));
+    for (QWidget *card : std::as_const(cards))
+        tile->body()->layout()->addWidget(card);
+    for (const auto &[widget, sheet] : std::as_const(m_sheets)) {
+        if (widget)
+            widget->setStyleSheet(sheet);
+    }
+    m_sheets.clear();
 }
 
 void InlineBotSettings::placeShared()
@@ -691,8 +742,6 @@ QWidget *InlineBotSettings::essential(const QString &id, const QString &title, c
 {
     auto *card = new QFrame;
     card->setObjectName(QStringLiteral("bot-essential:") + id);
-    styleInPlace(card, QStringLiteral("QFrame#") + card->objectName()
-                           + QStringLiteral(" { border: 1px solid rgba(128,128,128,0.35); border-radius: 12px; }"));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(14, 12, 14, 12);
     column->setSpacing(6);
@@ -905,6 +954,7 @@ QWidget *InlineBotSettings::textField(const QJsonObject &field, TextOptions opti
 
 std::optional<QJsonObject> InlineBotSettings::readDraft()
 {
+    fillFolded(); // every input is read, a folded one too
     QString firstInvalid;
     for (const TextInput &input : m_textInputs) {
         if (input.check() && firstInvalid.isEmpty())

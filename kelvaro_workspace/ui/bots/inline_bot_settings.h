@@ -55,11 +55,16 @@ public:
         std::function<void(QString)> onTimeframe;
     };
 
-    // The contract picker is the host's; the form shows it under its heading.
+    // The contract picker is the host's; the form shows it under its heading (one made apart is
+    // placed by the first build, and owned by the form).
     InlineBotSettings(DezStore *store, Apply apply, QWidget *contractPicker, Inputs inputs, QWidget *parent = nullptr);
+    ~InlineBotSettings() override;
 
     // A new host view: edits stay, and make the form stale when the revision moved under them.
     void setInputs(Inputs inputs);
+    // From the next build, a folded Advanced section gets its sections after the form's first
+    // paint, as the event loop next idles (or at once when opened or read before that).
+    void setFoldedAfterPaint(bool later) { m_foldedLater = later; }
 
     // --- State ---
     const QJsonObject &values() const { return m_values; }
@@ -188,6 +193,15 @@ private:
     QList<QPair<QPointer<QWidget>, QString>> m_sheets;
     int m_builds = 0;
     bool m_rebuildQueued = false;
+    // The folded Advanced section of this build while its sections wait to be made.
+    struct Folded {
+        QPointer<QWidget> tile;
+        QStringList groups;
+        QHash<QString, QList<QJsonObject>> fields;
+    };
+    bool m_foldedLater = false;
+    Folded m_folded;
+    void fillFolded();
 };
 
 // Whether the setting counts whole numbers only when its schema field has no type.
