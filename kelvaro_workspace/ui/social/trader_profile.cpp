@@ -13,6 +13,7 @@
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
 #include "kelvaro_workspace/ui/kit/kit_boxes.h"
+#include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/social/trader_profile_head.h"
 #include "platform/dez_origin.h"
 #include "platform/url_launcher.h"
@@ -313,9 +314,13 @@ void TraderProfileHeader::setInputs(Inputs inputs)
     } else if (!counters) {
         QWidget *old = m_countersRow;
         m_countersRow = buildCounters(m_clip);
-        m_clip->layout()->replaceWidget(old, m_countersRow);
+        delete m_clip->layout()->replaceWidget(old, m_countersRow);
         old->hide();
         old->deleteLater();
+        // Shown with the row it replaces: left to the layout's queued show, one pass lays the
+        // header out without its counters and paints it so.
+        if (isVisible())
+            showAdopted(m_countersRow);
     }
 }
 
@@ -626,6 +631,9 @@ void TraderProfileHeader::build(bool wide)
     }
     m_content = top;
     m_outer->addWidget(top);
+    // Built again in a shown header, the content shows at once, not after a pass at no height.
+    if (isVisible())
+        showAdopted(top);
     placePicture();
     updateGeometry();
 }

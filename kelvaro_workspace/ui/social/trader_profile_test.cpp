@@ -369,6 +369,49 @@ private Q_SLOTS:
         QCOMPARE(taps, 1);
     }
 
+    // What an answer makes again in a shown header shows at once: the header is never laid out
+    // (and painted) without it, at no height or without its counters, before it comes back.
+    void anAnswerShowsWhatItMakesAtOnce_data()
+    {
+        QTest::addColumn<QByteArray>("profile");
+        QTest::addColumn<bool>("counted");
+        QTest::newRow("the profile read") << QByteArray(R"({"name":"Bia","bio":"Swing trades."})") << false;
+        QTest::newRow("follows counted") << QByteArray("{}") << true;
+    }
+
+    void anAnswerShowsWhatItMakesAtOnce()
+    {
+        QFETCH(QByteArray, profile);
+        QFETCH(bool, counted);
+        QWidget host;
+        auto *column = new QVBoxLayout(&host);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto *header = new TraderProfileHeader(own("{}", false), &host);
+        column->addWidget(header);
+        column->addStretch(1);
+        host.resize(900, 900);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QTRY_VERIFY(header->height() > 0);
+        const int before = header->height();
+        TraderProfileHeader::Inputs in = own(profile, !counted);
+        if (counted) {
+            in = own("{}", false);
+            in.followers = 12;
+            in.following = 4;
+        }
+        header->setInputs(in);
+        // The layout pass the change asks for, before any queued show.
+        QCoreApplication::sendPostedEvents(&host, QEvent::LayoutRequest);
+        QVERIFY2(header->height() >= before, qPrintable(QString::number(header->height())));
+        const auto rows = header->findChildren<QWidget *>(QStringLiteral("profile-counters"));
+        const auto shown = std::count_if(rows.begin(), rows.end(), [](QWidget *row) { return row->isVisible(); });
+        QCOMPARE(shown, 1);
+        for (QWidget *row : rows)
+            if (row->isVisible())
+                QVERIFY(row->height() > 0);
+    }
+
     void picturesOutsideTheMediaFolderAreNotShown()
     {
         TraderProfileHeader header(own(R"({"photo":"/api/auth/me.jpg","cover":"/api/creators/media/..%2f..%2fauth"})"));
