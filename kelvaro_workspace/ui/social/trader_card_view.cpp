@@ -8,6 +8,7 @@
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
+#include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/kit/number_texts.h"
 #include "kelvaro_workspace/ui/kit/rows_layout.h"
 #include "kelvaro_workspace/ui/social/trader_profile_head.h"
@@ -792,6 +793,10 @@ void TraderCardView::replace(QWidget *&held, QWidget *by)
     held->hide();
     held->deleteLater();
     held = by;
+    // Shown with the part it replaces: left to the layout's queued show, one pass lays the card out
+    // without it and paints all below it moved up, then again.
+    if (isVisible())
+        showAdopted(by);
 }
 
 void TraderCardView::setSharing(QWidget *sharing)

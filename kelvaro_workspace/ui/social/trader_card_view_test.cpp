@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/ui/feed/feed_split_bar.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/glass_card.h"
 #include "kelvaro_workspace/ui/social/trader_profile_head.h"
 
 #include "testing/fake_clock.h"
@@ -214,6 +215,42 @@ private Q_SLOTS:
         // A published card links nowhere.
         TraderCardView theirs({TraderCard::published(map), {}, [](const QString &) {}, {}, {}, nullptr, true});
         QVERIFY(!theirs.findChild<QWidget *>(QStringLiteral("trader-card-calendar-link")));
+    }
+
+    // A part an answer makes again in a shown card (the badges for a new posts count, the
+    // sharing row for the counts) shows at once: no layout pass lays the card out without it.
+    void aNewPartShowsAtOnce_data()
+    {
+        QTest::addColumn<bool>("badges");
+        QTest::newRow("badges") << true;
+        QTest::newRow("sharing") << false;
+    }
+
+    void aNewPartShowsAtOnce()
+    {
+        QFETCH(bool, badges);
+        TraderCardView view({std::nullopt, nineLocked(), {}, {}, {}, nullptr, false});
+        view.resize(1000, 900);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QWidget *part = nullptr;
+        if (badges) {
+            const QList<GlassCard *> old = view.findChildren<GlassCard *>(QStringLiteral("trader-card-badges"));
+            view.setBadges(nineLocked());
+            for (GlassCard *card : view.findChildren<GlassCard *>(QStringLiteral("trader-card-badges")))
+                if (!old.contains(card))
+                    part = card;
+            QVERIFY(part);
+        } else {
+            part = new QWidget;
+            part->setObjectName(QStringLiteral("sharing"));
+            part->setMinimumHeight(40);
+            view.setSharing(part);
+        }
+        // The layout pass the change asks for, before any queued show.
+        QCoreApplication::sendPostedEvents(&view, QEvent::LayoutRequest);
+        QVERIFY(part->isVisible());
+        QVERIFY(part->height() > 0);
     }
 
     void columnsFollowTheWidth()
