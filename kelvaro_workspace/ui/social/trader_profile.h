@@ -36,6 +36,8 @@ public:
     // Where the picture comes from; none for the painted pattern.
     std::optional<QUrl> address() const { return m_address; }
     QColor fill() const;
+    // How many times the painted pattern was drawn: once per size, tone and pixel ratio.
+    int patternsDrawn() const { return m_patternsDrawn; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -47,6 +49,9 @@ private:
     QImage m_image;
     QSizeF m_paintedFor;
     QList<CoverCandle> m_candles;
+    QImage m_pattern; // the band and its candles as last drawn, in this tone
+    QColor m_patternFill;
+    int m_patternsDrawn = 0;
 };
 
 // A small rounded chip of a profile, tinted or plain, tappable when it has an action.

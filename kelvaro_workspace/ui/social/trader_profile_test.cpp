@@ -441,6 +441,23 @@ private Q_SLOTS:
         QVERIFY(lighter);
     }
 
+    // The page paints once per answer: the cover draws its candles once per size and copies them
+    // after, the same picture as a cover drawn afresh.
+    void coverDrawsItsCandlesOncePerSize()
+    {
+        TraderCover cover(QColor(0xFF2864ED), QStringLiteral("Ana@ana"), QString());
+        cover.resize(300, 112);
+        const QImage first = cover.grab().toImage();
+        QCOMPARE(cover.grab().toImage(), first);
+        QCOMPARE(cover.patternsDrawn(), 1);
+        cover.resize(400, 112);
+        const QImage wider = cover.grab().toImage();
+        QCOMPARE(cover.patternsDrawn(), 2);
+        TraderCover fresh(QColor(0xFF2864ED), QStringLiteral("Ana@ana"), QString());
+        fresh.resize(400, 112);
+        QCOMPARE(wider, fresh.grab().toImage());
+    }
+
     void wornDecorationsShareOneClock()
     {
         TraderProfileHeader::Inputs in = own();
