@@ -442,6 +442,10 @@ void AccountOverview::rebuildPart()
     if (m_tabScroll && m_tabScroll->widget())
         m_tabScroll->setFixedHeight(m_tabScroll->widget()->sizeHint().height());
     remakeTabPages();
+    // What the answer made again shows now, before one layout pass lays the page out with it.
+    m_header->showMadeParts();
+    if (m_cardPage)
+        m_cardPage->showMadeParts();
 }
 
 void AccountOverview::buildPartTop()

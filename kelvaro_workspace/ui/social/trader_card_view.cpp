@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace dez {
 
@@ -793,10 +794,18 @@ void TraderCardView::replace(QWidget *&held, QWidget *by)
     held->hide();
     held->deleteLater();
     held = by;
-    // Shown with the part it replaces: left to the layout's queued show, one pass lays the card out
-    // without it and paints all below it moved up, then again.
-    if (isVisible())
-        showAdopted(by);
+    if (isVisible()) {
+        // A holder that never asks leaves them to the layout's show: those shown or gone drop out.
+        m_made.removeIf([](const QPointer<QWidget> &at) { return !at || at->isVisible(); });
+        m_made.append(by);
+    }
+}
+
+void TraderCardView::showMadeParts()
+{
+    for (const QPointer<QWidget> &part : std::exchange(m_made, {}))
+        if (part)
+            showAdopted(part);
 }
 
 void TraderCardView::setSharing(QWidget *sharing)

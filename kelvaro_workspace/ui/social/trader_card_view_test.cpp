@@ -218,39 +218,53 @@ private Q_SLOTS:
     }
 
     // A part an answer makes again in a shown card (the badges for a new posts count, the
-    // sharing row for the counts) shows at once: no layout pass lays the card out without it.
-    void aNewPartShowsAtOnce_data()
+    // sharing row for the counts) shows before the card is laid out again, as the page that
+    // holds it asks, not after a pass that lays the card out (and paints it) without it.
+    void aNewPartShowsBeforeTheNextLayout_data()
     {
         QTest::addColumn<bool>("badges");
         QTest::newRow("badges") << true;
         QTest::newRow("sharing") << false;
     }
 
-    void aNewPartShowsAtOnce()
+    void aNewPartShowsBeforeTheNextLayout()
     {
         QFETCH(bool, badges);
+        struct Order : QObject {
+            QWidget *view = nullptr;
+            QList<QObject *> old;
+            QStringList seen;
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                const bool part = watched->objectName() == u"trader-card-badges" || watched->objectName() == u"sharing";
+                if (event->type() == QEvent::Show && part && !old.contains(watched))
+                    seen.append(QStringLiteral("shown"));
+                if (event->type() == QEvent::LayoutRequest && watched == view)
+                    seen.append(QStringLiteral("laid out"));
+                return false;
+            }
+        } order;
         TraderCardView view({std::nullopt, nineLocked(), {}, {}, {}, nullptr, false});
         view.resize(1000, 900);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        QWidget *part = nullptr;
+        order.view = &view;
+        for (QObject *card : view.findChildren<GlassCard *>())
+            order.old.append(card);
+        qApp->installEventFilter(&order);
         if (badges) {
-            const QList<GlassCard *> old = view.findChildren<GlassCard *>(QStringLiteral("trader-card-badges"));
             view.setBadges(nineLocked());
-            for (GlassCard *card : view.findChildren<GlassCard *>(QStringLiteral("trader-card-badges")))
-                if (!old.contains(card))
-                    part = card;
-            QVERIFY(part);
         } else {
-            part = new QWidget;
-            part->setObjectName(QStringLiteral("sharing"));
-            part->setMinimumHeight(40);
-            view.setSharing(part);
+            auto *sharing = new QWidget;
+            sharing->setObjectName(QStringLiteral("sharing"));
+            sharing->setMinimumHeight(40);
+            view.setSharing(sharing);
         }
-        // The layout pass the change asks for, before any queued show.
-        QCoreApplication::sendPostedEvents(&view, QEvent::LayoutRequest);
-        QVERIFY(part->isVisible());
-        QVERIFY(part->height() > 0);
+        view.showMadeParts(); // as the page that holds it does, its other changes made
+        for (int round = 0; round < 3; ++round)
+            QCoreApplication::sendPostedEvents();
+        qApp->removeEventFilter(&order);
+        QVERIFY2(!order.seen.isEmpty() && order.seen.constFirst() == u"shown", qPrintable(order.seen.join(u',')));
     }
 
     void columnsFollowTheWidth()

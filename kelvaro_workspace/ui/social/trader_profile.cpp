@@ -332,11 +332,23 @@ void TraderProfileHeader::setInputs(Inputs inputs)
         delete m_clip->layout()->replaceWidget(old, m_countersRow);
         old->hide();
         old->deleteLater();
-        // Shown with the row it replaces: left to the layout's queued show, one pass lays the
-        // header out without its counters and paints it so.
         if (isVisible())
-            showAdopted(m_countersRow);
+            made(m_countersRow);
     }
+}
+
+void TraderProfileHeader::made(QWidget *part)
+{
+    // A holder that never asks leaves them to the layout's show: those shown or gone drop out.
+    m_made.removeIf([](const QPointer<QWidget> &at) { return !at || at->isVisible(); });
+    m_made.append(part);
+}
+
+void TraderProfileHeader::showMadeParts()
+{
+    for (const QPointer<QWidget> &part : std::exchange(m_made, {}))
+        if (part)
+            showAdopted(part);
 }
 
 QString TraderProfileHeader::displayName() const
@@ -646,9 +658,8 @@ void TraderProfileHeader::build(bool wide)
     }
     m_content = top;
     m_outer->addWidget(top);
-    // Built again in a shown header, the content shows at once, not after a pass at no height.
     if (isVisible())
-        showAdopted(top);
+        made(top); // built again in a shown header
     placePicture();
     updateGeometry();
 }

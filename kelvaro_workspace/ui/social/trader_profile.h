@@ -112,6 +112,11 @@ public:
     explicit TraderProfileHeader(Inputs inputs, QWidget *parent = nullptr);
     // New inputs in place, at the width class it has.
     void setInputs(Inputs inputs);
+    // Shows what the inputs made again in the shown header. Left to the layout's own show, which
+    // comes after the layout pass the change asks for, that pass lays the header out without
+    // them (at no height, or without its counters) and the page is painted so; the caller shows
+    // them when its other changes are made too, so that one pass lays all out.
+    void showMadeParts();
     // The chips of a profile in order: its links, then for the own profile the role, the trader
     // tags of the month and the decorations.
     static QList<QWidget *> chipsFor(const Inputs &in, const QWidget *context);
@@ -139,6 +144,7 @@ private:
     void placePicture();
     QWidget *buildChips(QWidget *parent);
     QWidget *buildCounters(QWidget *parent);
+    void made(QWidget *part);
 
     Inputs m_in;
     bool m_wide = false;
@@ -152,6 +158,7 @@ private:
     ProfilePicture *m_picture = nullptr;
     QList<QWidget *> m_chips;
     QList<std::pair<QString, QString>> m_counters;
+    QList<QPointer<QWidget>> m_made; // made again in the shown header, not yet shown
 };
 
 // The note on how the member's posts are signed in the Feed, with a button that opens it.

@@ -15,6 +15,9 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <algorithm>
+#include <limits>
+
 using namespace dez;
 
 namespace {
@@ -369,9 +372,10 @@ private Q_SLOTS:
         QCOMPARE(taps, 1);
     }
 
-    // What an answer makes again in a shown header shows at once: the header is never laid out
-    // (and painted) without it, at no height or without its counters, before it comes back.
-    void anAnswerShowsWhatItMakesAtOnce_data()
+    // What an answer makes again in a shown header shows before the header is laid out again, as
+    // the page that holds it asks: no pass lays it out (and paints it) at no height or without
+    // its counters.
+    void anAnswerNeverLaysTheHeaderOutWithoutWhatItMakes_data()
     {
         QTest::addColumn<QByteArray>("profile");
         QTest::addColumn<bool>("counted");
@@ -379,10 +383,19 @@ private Q_SLOTS:
         QTest::newRow("follows counted") << QByteArray("{}") << true;
     }
 
-    void anAnswerShowsWhatItMakesAtOnce()
+    void anAnswerNeverLaysTheHeaderOutWithoutWhatItMakes()
     {
         QFETCH(QByteArray, profile);
         QFETCH(bool, counted);
+        struct Lowest : QObject {
+            int height = std::numeric_limits<int>::max();
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Resize)
+                    height = std::min(height, static_cast<QResizeEvent *>(event)->size().height());
+                return false;
+            }
+        } lowest;
         QWidget host;
         auto *column = new QVBoxLayout(&host);
         column->setContentsMargins(0, 0, 0, 0);
@@ -400,16 +413,15 @@ private Q_SLOTS:
             in.followers = 12;
             in.following = 4;
         }
+        header->installEventFilter(&lowest);
         header->setInputs(in);
-        // The layout pass the change asks for, before any queued show.
-        QCoreApplication::sendPostedEvents(&host, QEvent::LayoutRequest);
-        QVERIFY2(header->height() >= before, qPrintable(QString::number(header->height())));
+        header->showMadeParts(); // as the page that holds it does, its other changes made
+        for (int round = 0; round < 3; ++round)
+            QCoreApplication::sendPostedEvents(); // the shows and layout passes the answer sets off
+        header->removeEventFilter(&lowest);
+        QVERIFY2(lowest.height >= before, qPrintable(QString::number(lowest.height)));
         const auto rows = header->findChildren<QWidget *>(QStringLiteral("profile-counters"));
-        const auto shown = std::count_if(rows.begin(), rows.end(), [](QWidget *row) { return row->isVisible(); });
-        QCOMPARE(shown, 1);
-        for (QWidget *row : rows)
-            if (row->isVisible())
-                QVERIFY(row->height() > 0);
+        QCOMPARE(std::count_if(rows.begin(), rows.end(), [](QWidget *row) { return row->isVisible() && row->height() > 0; }), 1);
     }
 
     void picturesOutsideTheMediaFolderAreNotShown()
