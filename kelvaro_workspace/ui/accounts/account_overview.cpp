@@ -442,6 +442,10 @@ void AccountOverview::rebuildPart()
     if (m_tabScroll && m_tabScroll->widget())
         m_tabScroll->setFixedHeight(m_tabScroll->widget()->sizeHint().height());
     remakeTabPages();
+    // What the answer made again shows now, before one layout pass lays the page out with it.
+    m_header->showMadeParts();
+    if (m_cardPage)
+        m_cardPage->showMadeParts();
 }
 
 void AccountOverview::buildPartTop()
@@ -640,11 +644,13 @@ void AccountOverview::remakeTabPages()
         m_postsFrom = m_state.page;
         m_postsSignature = QJsonObject();
     } else if (!keepPosts) {
+        // Made in the tabs: the stack lowers a page it adds behind the shown one, which repaints
+        // the page's place in the tabs, the whole 640 by 480 of a window for one made apart.
         m_postsPage = new TraderPostsView(m_state.posts, m_state.hasMore, openFeed, !m_state.authorId.isEmpty(),
                                           m_state.postsError, [self] {
                                               if (self)
                                                   self->readPosts();
-                                          });
+                                          }, m_tabs);
         m_postsSignature = postsFrom;
     }
     if (!keepPosts)

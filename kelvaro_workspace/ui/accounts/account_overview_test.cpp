@@ -6,6 +6,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_fonts.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/glass_card.h"
 #include "kelvaro_workspace/ui/social/trader_profile.h"
 #include "kelvaro_workspace/ui/social/trader_profile_head.h"
 #include "testing/test_main.h"
@@ -352,6 +353,34 @@ private Q_SLOTS:
         QTRY_VERIFY(overview.state().posts.has_value());
         QTRY_COMPARE(overview.findChildren<TraderPostsView *>().size(), qsizetype(1));
         QCOMPARE(overview.findChild<TraderPostsView *>()->isVisibleTo(&overview), choosePosts);
+    }
+
+    // The posts page made behind the card tab after the first frame repaints none of the card.
+    void thePostsPageMadeLaterRepaintsNoneOfTheCard()
+    {
+        struct Paints : QObject {
+            int badges = 0;
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint && watched->objectName() == u"trader-card-badges"_s
+                    && qobject_cast<GlassCard *>(watched))
+                    ++badges;
+                return false;
+            }
+        } paints;
+        ShownHost host;
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        PageGate gate; // the posts stay unread: nothing else changes the card
+        AccountOverview::Inputs in;
+        in.readPosts = [&gate] { return answerWhenOpen(&gate, QJsonObject()); };
+        qApp->installEventFilter(&paints);
+        auto *overview = new AccountOverview(in, new QWidget, &host);
+        host.column->addWidget(overview);
+        QTRY_VERIFY(overview->findChild<TraderPostsView *>());
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(); // the paint the step asks for
+        qApp->removeEventFilter(&paints);
+        QCOMPARE(paints.badges, 1);
     }
 
     // Made in a shown page, the account tab behind the card tab is not styled and laid out as the

@@ -8,6 +8,7 @@
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
+#include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/kit/number_texts.h"
 #include "kelvaro_workspace/ui/kit/rows_layout.h"
 #include "kelvaro_workspace/ui/social/trader_profile_head.h"
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace dez {
 
@@ -792,6 +794,18 @@ void TraderCardView::replace(QWidget *&held, QWidget *by)
     held->hide();
     held->deleteLater();
     held = by;
+    if (isVisible()) {
+        // A holder that never asks leaves them to the layout's show: those shown or gone drop out.
+        m_made.removeIf([](const QPointer<QWidget> &at) { return !at || at->isVisible(); });
+        m_made.append(by);
+    }
+}
+
+void TraderCardView::showMadeParts()
+{
+    for (const QPointer<QWidget> &part : std::exchange(m_made, {}))
+        if (part)
+            showAdopted(part);
 }
 
 void TraderCardView::setSharing(QWidget *sharing)

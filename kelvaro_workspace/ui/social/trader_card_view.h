@@ -43,6 +43,9 @@ public:
     // the panels stay.
     void setSharing(QWidget *sharing);
     void setBadges(const QList<TraderBadge> &badges);
+    // Shows the parts made again in the shown card, when the caller's other changes are made
+    // too: left to the layout's own show, a layout pass lays the card out without them first.
+    void showMadeParts();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -61,6 +64,7 @@ private:
     QPointer<QWidget> m_grid;
     QList<std::function<QWidget *()>> m_later;
     bool m_stepDue = false;
+    QList<QPointer<QWidget>> m_made; // made again in the shown card, not yet shown
 };
 
 // A thin rounded bar: a faint track and a fill over a fraction of it.

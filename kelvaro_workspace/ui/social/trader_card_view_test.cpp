@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/ui/feed/feed_split_bar.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/glass_card.h"
 #include "kelvaro_workspace/ui/social/trader_profile_head.h"
 
 #include "testing/fake_clock.h"
@@ -214,6 +215,56 @@ private Q_SLOTS:
         // A published card links nowhere.
         TraderCardView theirs({TraderCard::published(map), {}, [](const QString &) {}, {}, {}, nullptr, true});
         QVERIFY(!theirs.findChild<QWidget *>(QStringLiteral("trader-card-calendar-link")));
+    }
+
+    // A part an answer makes again in a shown card (the badges for a new posts count, the
+    // sharing row for the counts) shows before the card is laid out again, as the page that
+    // holds it asks, not after a pass that lays the card out (and paints it) without it.
+    void aNewPartShowsBeforeTheNextLayout_data()
+    {
+        QTest::addColumn<bool>("badges");
+        QTest::newRow("badges") << true;
+        QTest::newRow("sharing") << false;
+    }
+
+    void aNewPartShowsBeforeTheNextLayout()
+    {
+        QFETCH(bool, badges);
+        struct Order : QObject {
+            QWidget *view = nullptr;
+            QList<QObject *> old;
+            QStringList seen;
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                const bool part = watched->objectName() == u"trader-card-badges" || watched->objectName() == u"sharing";
+                if (event->type() == QEvent::Show && part && !old.contains(watched))
+                    seen.append(QStringLiteral("shown"));
+                if (event->type() == QEvent::LayoutRequest && watched == view)
+                    seen.append(QStringLiteral("laid out"));
+                return false;
+            }
+        } order;
+        TraderCardView view({std::nullopt, nineLocked(), {}, {}, {}, nullptr, false});
+        view.resize(1000, 900);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        order.view = &view;
+        for (QObject *card : view.findChildren<GlassCard *>())
+            order.old.append(card);
+        qApp->installEventFilter(&order);
+        if (badges) {
+            view.setBadges(nineLocked());
+        } else {
+            auto *sharing = new QWidget;
+            sharing->setObjectName(QStringLiteral("sharing"));
+            sharing->setMinimumHeight(40);
+            view.setSharing(sharing);
+        }
+        view.showMadeParts(); // as the page that holds it does, its other changes made
+        for (int round = 0; round < 3; ++round)
+            QCoreApplication::sendPostedEvents();
+        qApp->removeEventFilter(&order);
+        QVERIFY2(!order.seen.isEmpty() && order.seen.constFirst() == u"shown", qPrintable(order.seen.join(u',')));
     }
 
     void columnsFollowTheWidth()

@@ -13,6 +13,7 @@
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
 #include "kelvaro_workspace/ui/kit/kit_boxes.h"
+#include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/social/trader_profile_head.h"
 #include "platform/dez_origin.h"
 #include "platform/url_launcher.h"
@@ -145,9 +146,9 @@ void TraderCover::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box(rect());
-    p.fillRect(box, fill());
     if (m_address) {
         // A picture that is still on its way, or could not be had, leaves the plain band.
+        p.fillRect(box, fill());
         if (!m_image.isNull()) {
             p.setRenderHint(QPainter::SmoothPixmapTransform);
             const QSizeF covered = QSizeF(m_image.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
@@ -159,13 +160,28 @@ void TraderCover::paintEvent(QPaintEvent *)
         m_candles = traderCoverCandles(m_seed, box.size());
         m_paintedFor = box.size();
     }
-    for (const CoverCandle &candle : m_candles) {
-        p.setPen(QPen(QColor(255, 255, 255, int(255 * 0.22)), 1.2));
-        p.drawLine(candle.wick);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(255, 255, 255, int(std::round(255 * (candle.rising ? 0.30 : 0.14)))));
-        p.drawRoundedRect(candle.body, 1.5, 1.5);
+    // Some hundred candles: drawn once into an opaque picture of the band, which every paint of
+    // the page (one per answer) then copies.
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (box.size() * ratio).toSize();
+    if (m_pattern.size() != pixels || m_pattern.devicePixelRatio() != ratio || m_patternFill != fill()) {
+        m_pattern = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_pattern.setDevicePixelRatio(ratio);
+        m_pattern.fill(Qt::transparent);
+        m_patternFill = fill();
+        QPainter band(&m_pattern);
+        band.setRenderHint(QPainter::Antialiasing);
+        band.fillRect(box, fill());
+        for (const CoverCandle &candle : m_candles) {
+            band.setPen(QPen(QColor(255, 255, 255, int(255 * 0.22)), 1.2));
+            band.drawLine(candle.wick);
+            band.setPen(Qt::NoPen);
+            band.setBrush(QColor(255, 255, 255, int(std::round(255 * (candle.rising ? 0.30 : 0.14)))));
+            band.drawRoundedRect(candle.body, 1.5, 1.5);
+        }
+        ++m_patternsDrawn;
     }
+    p.drawImage(QPointF(0, 0), m_pattern);
 }
 
 ProfileTag::ProfileTag(char32_t icon, const QString &text, std::optional<QColor> colour, std::function<void()> onTap, QWidget *parent)
@@ -313,10 +329,26 @@ void TraderProfileHeader::setInputs(Inputs inputs)
     } else if (!counters) {
         QWidget *old = m_countersRow;
         m_countersRow = buildCounters(m_clip);
-        m_clip->layout()->replaceWidget(old, m_countersRow);
+        delete m_clip->layout()->replaceWidget(old, m_countersRow);
         old->hide();
         old->deleteLater();
+        if (isVisible())
+            made(m_countersRow);
     }
+}
+
+void TraderProfileHeader::made(QWidget *part)
+{
+    // A holder that never asks leaves them to the layout's show: those shown or gone drop out.
+    m_made.removeIf([](const QPointer<QWidget> &at) { return !at || at->isVisible(); });
+    m_made.append(part);
+}
+
+void TraderProfileHeader::showMadeParts()
+{
+    for (const QPointer<QWidget> &part : std::exchange(m_made, {}))
+        if (part)
+            showAdopted(part);
 }
 
 QString TraderProfileHeader::displayName() const
@@ -626,6 +658,8 @@ void TraderProfileHeader::build(bool wide)
     }
     m_content = top;
     m_outer->addWidget(top);
+    if (isVisible())
+        made(top); // built again in a shown header
     placePicture();
     updateGeometry();
 }

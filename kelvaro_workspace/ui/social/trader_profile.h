@@ -36,6 +36,8 @@ public:
     // Where the picture comes from; none for the painted pattern.
     std::optional<QUrl> address() const { return m_address; }
     QColor fill() const;
+    // How many times the painted pattern was drawn: once per size, tone and pixel ratio.
+    int patternsDrawn() const { return m_patternsDrawn; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -47,6 +49,9 @@ private:
     QImage m_image;
     QSizeF m_paintedFor;
     QList<CoverCandle> m_candles;
+    QImage m_pattern; // the band and its candles as last drawn, in this tone
+    QColor m_patternFill;
+    int m_patternsDrawn = 0;
 };
 
 // A small rounded chip of a profile, tinted or plain, tappable when it has an action.
@@ -107,6 +112,11 @@ public:
     explicit TraderProfileHeader(Inputs inputs, QWidget *parent = nullptr);
     // New inputs in place, at the width class it has.
     void setInputs(Inputs inputs);
+    // Shows what the inputs made again in the shown header. Left to the layout's own show, which
+    // comes after the layout pass the change asks for, that pass lays the header out without
+    // them (at no height, or without its counters) and the page is painted so; the caller shows
+    // them when its other changes are made too, so that one pass lays all out.
+    void showMadeParts();
     // The chips of a profile in order: its links, then for the own profile the role, the trader
     // tags of the month and the decorations.
     static QList<QWidget *> chipsFor(const Inputs &in, const QWidget *context);
@@ -134,6 +144,7 @@ private:
     void placePicture();
     QWidget *buildChips(QWidget *parent);
     QWidget *buildCounters(QWidget *parent);
+    void made(QWidget *part);
 
     Inputs m_in;
     bool m_wide = false;
@@ -147,6 +158,7 @@ private:
     ProfilePicture *m_picture = nullptr;
     QList<QWidget *> m_chips;
     QList<std::pair<QString, QString>> m_counters;
+    QList<QPointer<QWidget>> m_made; // made again in the shown header, not yet shown
 };
 
 // The note on how the member's posts are signed in the Feed, with a button that opens it.

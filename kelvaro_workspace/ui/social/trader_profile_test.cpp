@@ -15,6 +15,9 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <algorithm>
+#include <limits>
+
 using namespace dez;
 
 namespace {
@@ -369,6 +372,58 @@ private Q_SLOTS:
         QCOMPARE(taps, 1);
     }
 
+    // What an answer makes again in a shown header shows before the header is laid out again, as
+    // the page that holds it asks: no pass lays it out (and paints it) at no height or without
+    // its counters.
+    void anAnswerNeverLaysTheHeaderOutWithoutWhatItMakes_data()
+    {
+        QTest::addColumn<QByteArray>("profile");
+        QTest::addColumn<bool>("counted");
+        QTest::newRow("the profile read") << QByteArray(R"({"name":"Bia","bio":"Swing trades."})") << false;
+        QTest::newRow("follows counted") << QByteArray("{}") << true;
+    }
+
+    void anAnswerNeverLaysTheHeaderOutWithoutWhatItMakes()
+    {
+        QFETCH(QByteArray, profile);
+        QFETCH(bool, counted);
+        struct Lowest : QObject {
+            int height = std::numeric_limits<int>::max();
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Resize)
+                    height = std::min(height, static_cast<QResizeEvent *>(event)->size().height());
+                return false;
+            }
+        } lowest;
+        QWidget host;
+        auto *column = new QVBoxLayout(&host);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto *header = new TraderProfileHeader(own("{}", false), &host);
+        column->addWidget(header);
+        column->addStretch(1);
+        host.resize(900, 900);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QTRY_VERIFY(header->height() > 0);
+        const int before = header->height();
+        TraderProfileHeader::Inputs in = own(profile, !counted);
+        if (counted) {
+            in = own("{}", false);
+            in.followers = 12;
+            in.following = 4;
+        }
+        header->installEventFilter(&lowest);
+        header->setInputs(in);
+        header->showMadeParts(); // as the page that holds it does, its other changes made
+        for (int round = 0; round < 3; ++round)
+            QCoreApplication::sendPostedEvents(); // the shows and layout passes the answer sets off
+        header->removeEventFilter(&lowest);
+        QVERIFY2(lowest.height >= before, qPrintable(QString::number(lowest.height)));
+        const auto rows = header->findChildren<QWidget *>(QStringLiteral("profile-counters"));
+        QCOMPARE(std::count_if(rows.begin(), rows.end(), [](QWidget *row) { return row->isVisible() && row->height() > 0; }), 1);
+    }
+
     void picturesOutsideTheMediaFolderAreNotShown()
     {
         TraderProfileHeader header(own(R"({"photo":"/api/auth/me.jpg","cover":"/api/creators/media/..%2f..%2fauth"})"));
@@ -396,6 +451,23 @@ private Q_SLOTS:
             for (int y = 0; y < first.height() && !lighter; ++y)
                 lighter = first.pixelColor(x, y).lightness() > QColor(0xFF2864ED).lightness() + 20;
         QVERIFY(lighter);
+    }
+
+    // The page paints once per answer: the cover draws its candles once per size and copies them
+    // after, the same picture as a cover drawn afresh.
+    void coverDrawsItsCandlesOncePerSize()
+    {
+        TraderCover cover(QColor(0xFF2864ED), QStringLiteral("Ana@ana"), QString());
+        cover.resize(300, 112);
+        const QImage first = cover.grab().toImage();
+        QCOMPARE(cover.grab().toImage(), first);
+        QCOMPARE(cover.patternsDrawn(), 1);
+        cover.resize(400, 112);
+        const QImage wider = cover.grab().toImage();
+        QCOMPARE(cover.patternsDrawn(), 2);
+        TraderCover fresh(QColor(0xFF2864ED), QStringLiteral("Ana@ana"), QString());
+        fresh.resize(400, 112);
+        QCOMPARE(wider, fresh.grab().toImage());
     }
 
     void wornDecorationsShareOneClock()
