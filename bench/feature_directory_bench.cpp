@@ -7,8 +7,8 @@
 // - the Kelvaro menu, from the click on the brand until the menu is painted.
 // Beside them, a bare window of the same size shown and painted, in the same run.
 // Budget, held on the median: a card's opening at most 10 ms over the sidebar's opening of the same
-// page from another page (the directory costs nothing of its own on the way out), the menu 35 ms (a
-// panel the member waits for in one piece of work).
+// page from the directory (the card costs nothing of its own), the menu 35 ms (a panel the member
+// waits for in one piece of work).
 #include "bench/bench_child_double.h"
 #include "bench/bench_demo_member.h"
 #include "bench/bench_ui_work.h"
@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 
 using namespace dez;
 using namespace dez::testing;
@@ -136,14 +137,17 @@ QWidget *cardAction(QWidget *directory, const QString &title)
     return nullptr;
 }
 
-bool print(const char *what, const UiWork &figures, double budget, const UiWork &bare)
+// A figure held to its budget, or a baseline beside them when it has none.
+bool print(const char *what, const UiWork &figures, std::optional<double> budget, const UiWork &bare)
 {
     const double held = figures.workMedian();
-    std::printf("%-34s UI-thread work median %7.2f ms, slowest %7.2f ms (budget %.1f ms%s); wall median %7.2f ms; "
+    const bool within = !budget || held <= *budget;
+    const QByteArray bound = budget ? QByteArray("budget ") + QByteArray::number(*budget, 'f', 1) + " ms" + (within ? "" : ", OVER")
+                                    : QByteArray("the baseline");
+    std::printf("%-38s UI-thread work median %7.2f ms, slowest %7.2f ms (%s); wall median %7.2f ms; "
                 "a bare window: work median %5.2f ms\n",
-                what, held, figures.workSlowest(), budget, held <= budget ? "" : ", OVER", figures.wallMedian(),
-                bare.workMedian());
-    return held <= budget;
+                what, held, figures.workSlowest(), bound.constData(), figures.wallMedian(), bare.workMedian());
+    return within;
 }
 
 } // namespace
@@ -276,9 +280,9 @@ int main(int argc, char **argv)
             const QByteArray card = (title + QStringLiteral(" from its card")).toUtf8();
             const QByteArray side = (title + QStringLiteral(" from the sidebar")).toUtf8();
             const QByteArray away = (title + QStringLiteral(" from ") + other).toUtf8();
-            print(away.constData(), fromOther, 1e9, bare);
-            print(side.constData(), fromSidebar, 1e9, bare);
-            within = print(card.constData(), fromCard, fromOther.workMedian() + kCardOverSidebarMs, bare) && within;
+            print(away.constData(), fromOther, std::nullopt, bare);
+            print(side.constData(), fromSidebar, std::nullopt, bare);
+            within = print(card.constData(), fromCard, fromSidebar.workMedian() + kCardOverSidebarMs, bare) && within;
         }
     }
     if (measured("menu")) {
