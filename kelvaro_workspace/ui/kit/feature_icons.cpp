@@ -7,6 +7,8 @@
 #include <QPainterPath>
 
 #include <cmath>
+#include <map>
+#include <tuple>
 
 namespace dez {
 
@@ -197,6 +199,33 @@ QColor dezGlyphColor(std::optional<DezGlyph> glyph)
     return argb(tone::accentBlue);
 }
 
+QImage dezIconTileShadow(QSizeF size, QColor base, bool strongShadow, qreal dpr)
+{
+    // The same few tiles are painted again at every opening of a menu or list, and the blur cost
+    // more than the rest of the tile: each shadow is made once.
+    using Key = std::tuple<double, double, QRgb, bool, qreal>;
+    thread_local std::map<Key, QImage> made;
+    const Key key{size.width(), size.height(), base.rgba(), strongShadow, dpr};
+    if (const auto found = made.find(key); found != made.end())
+        return found->second;
+    const double s = std::min(size.width(), size.height());
+    const QColor darkTone = shiftedLightness(base, -0.07);
+    const double sigma = 0.11 * s;
+    const int margin = int(std::ceil(3 * sigma));
+    QImage shadow((QSizeF(size.width() + 2 * margin, size.height() + 2 * margin) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    shadow.setDevicePixelRatio(dpr);
+    shadow.fill(Qt::transparent);
+    {
+        QPainter sp(&shadow);
+        sp.setRenderHint(QPainter::Antialiasing);
+        sp.translate(margin, margin);
+        sp.fillPath(squircle(QRectF(QPointF(0, 0), size), 0.62 * s), withOpacity(darkTone, strongShadow ? 0.50 : 0.32));
+    }
+    if (made.size() >= 128)
+        made.clear();
+    return made.emplace(key, blurImage(shadow, sigma)).first->second;
+}
+
 QColor paintDezIconTile(QPainter &painter, QSizeF size, QColor base, bool strongShadow)
 {
     const double s = std::min(size.width(), size.height());
@@ -208,19 +237,9 @@ QColor paintDezIconTile(QPainter &painter, QSizeF size, QColor base, bool strong
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     // Shadow: the outline moved down, filled with the dark tone and blurred.
-    const double sigma = 0.11 * s;
-    const int margin = int(std::ceil(3 * sigma));
+    const int margin = int(std::ceil(3 * 0.11 * s));
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    QImage shadow((QSizeF(size.width() + 2 * margin, size.height() + 2 * margin) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-    shadow.setDevicePixelRatio(dpr);
-    shadow.fill(Qt::transparent);
-    {
-        QPainter sp(&shadow);
-        sp.setRenderHint(QPainter::Antialiasing);
-        sp.translate(margin, margin);
-        sp.fillPath(outline, withOpacity(darkTone, strongShadow ? 0.50 : 0.32));
-    }
-    painter.drawImage(QPointF(-margin, -margin + 0.08 * s), blurImage(shadow, sigma));
+    painter.drawImage(QPointF(-margin, -margin + 0.08 * s), dezIconTileShadow(size, base, strongShadow, dpr));
 
     QLinearGradient body(area.topLeft(), area.bottomLeft());
     body.setColorAt(0, light);

@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 
 #include <QColor>
+#include <QImage>
 #include <QSizeF>
 #include <QWidget>
 
@@ -27,6 +28,8 @@ QColor dezGlyphColor(std::optional<DezGlyph> glyph);
 
 // Paints the glossy rounded tile over the whole area and gives its dark tone.
 QColor paintDezIconTile(QPainter &painter, QSizeF size, QColor base, bool strongShadow);
+// The tile's blurred shadow at a device pixel ratio, made once for each size and colour.
+QImage dezIconTileShadow(QSizeF size, QColor base, bool strongShadow, qreal dpr);
 // Runs the action with the painter mapped onto the 24 by 24 figure grid centred in the area.
 void paintOnDezIconGrid(QPainter &painter, QSizeF size, const std::function<void(QPainter &)> &paint);
 // The four-point star of the figures around (x, y), in grid units.

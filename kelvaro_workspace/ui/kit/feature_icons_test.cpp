@@ -35,6 +35,7 @@ private Q_SLOTS:
     void glyphs();
     void colours();
     void darkThemeStrengthensTheShadowOnly();
+    void eachShadowIsBlurredOnce();
     void everyFigureDrawsWhite();
     void fallbackIconOnAccentBlue();
     void lockMark();
@@ -91,6 +92,17 @@ void FeatureIconsTest::darkThemeStrengthensTheShadowOnly()
     const QColor top = strong.pixelColor(60, 34);
     const QColor bottom = strong.pixelColor(60, 86);
     QVERIFY(top.lightness() > bottom.lightness());
+}
+
+void FeatureIconsTest::eachShadowIsBlurredOnce()
+{
+    // A tile painted again takes the shadow made the first time, not a blur of its own.
+    const QImage first = dezIconTileShadow(QSizeF(36, 36), argb(0xFF087D74), false, 1.0);
+    const QImage again = dezIconTileShadow(QSizeF(36, 36), argb(0xFF087D74), false, 1.0);
+    QCOMPARE(again.constBits(), first.constBits());
+    QVERIFY(dezIconTileShadow(QSizeF(36, 36), argb(0xFF087D74), true, 1.0).constBits() != first.constBits());
+    QVERIFY(dezIconTileShadow(QSizeF(36, 36), argb(0xFF087D74), false, 2.0).constBits() != first.constBits());
+    QCOMPARE(tileOn(false, argb(0xFF087D74)), tileOn(false, argb(0xFF087D74)));
 }
 
 void FeatureIconsTest::everyFigureDrawsWhite()

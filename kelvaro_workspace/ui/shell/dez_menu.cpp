@@ -432,11 +432,11 @@ void DezMenu::bringVoiceRowIntoView()
 
 QCoro::Task<> showDezMenu(QWidget *context, DezMenuInputs inputs)
 {
-    const DezTheme *theme = &dezThemeOf(context);
+    // The panel wears the theme of where it opened; a sheet of the menu's own would style every
+    // row a second time and measure it with fonts it is about to lose.
     auto showing = showDezPanel(
-        [inputs, theme]() -> QWidget * {
+        [inputs]() -> QWidget * {
             auto *menu = new DezMenu(inputs);
-            installDezTheme(menu, *theme);
             menu->setMinimumWidth(380);
             return menu;
         },

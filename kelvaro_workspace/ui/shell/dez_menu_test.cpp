@@ -4,6 +4,7 @@
 #include "kelvaro_workspace/core/social/member_activity.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "testing/routes/activity_routes.h"
 #include "testing/routes/store_routes.h"
@@ -43,6 +44,7 @@ private Q_SLOTS:
     void rowsCloseThePanelBeforeTheyOpen();
     void turningSoundsOnShowsTheVoiceChoice();
     void theAppearanceRowSwitchesThemeAndCloses();
+    void theMenuWearsThePanelsThemeWithoutASheetOfItsOwn();
 };
 
 void DezMenuTest::theNotificationsRowCountsUnreadUpdates_data()
@@ -184,6 +186,30 @@ void DezMenuTest::theAppearanceRowSwitchesThemeAndCloses()
              QStringLiteral("Dark appearance"));
     closeDezPanel(menu, QVariant());
     QVERIFY(again.finish());
+}
+
+void DezMenuTest::theMenuWearsThePanelsThemeWithoutASheetOfItsOwn()
+{
+    StoreFixture f;
+    f.signIn(QStringLiteral("acc-1"));
+    QWidget window;
+    const DezTheme &theme = dezTheme(true, true);
+    installDezTheme(&window, theme);
+    window.resize(1200, 800);
+    window.show();
+    DezMenuInputs inputs;
+    inputs.store = f.store.get();
+    RunningTask running(showDezMenu(&window, inputs));
+    auto *menu = window.findChild<DezMenu *>();
+    QVERIFY(menu);
+    QCoreApplication::sendPostedEvents();
+    auto *sounds = menu->findChild<QCheckBox *>(QStringLiteral("menu-sounds"));
+    QCOMPARE(&dezThemeOf(sounds), &theme);
+    QCOMPARE(sounds->font().family(), textFontFamily());
+    // Styled by the panel's sheet alone: a sheet of the menu's own styled and measured every row again.
+    QVERIFY(menu->styleSheet().isEmpty());
+    closeDezPanel(menu, QVariant());
+    QVERIFY(running.finish());
 }
 
 DEZ_TEST_MAIN(DezMenuTest)
