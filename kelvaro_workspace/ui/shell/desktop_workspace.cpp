@@ -499,11 +499,14 @@ void DesktopWorkspaceHeader::arrange()
     const bool labelled = w >= (bot ? 1280 : 960);
     m_terminal->setToolButtonStyle(labelled ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
     m_terminal->setAutoRaise(!labelled);
-    // The labelled form is a compact filled button; the narrow one a plain icon button.
-    m_terminal->setStyleSheet(labelled ? QStringLiteral("QToolButton { background: %1; color: white; border: none;"
-                                                        " border-radius: 8px; padding: 4px 10px; font-weight: 600; }")
-                                             .arg(dezThemeOf(this).primary().name())
-                                       : QString());
+    // The labelled form is a compact filled button; the narrow one a plain icon button. A sheet set
+    // again styles the button again, at every page opened and every step of a resize.
+    const QString sheet = labelled ? QStringLiteral("QToolButton { background: %1; color: white; border: none;"
+                                                    " border-radius: 8px; padding: 4px 10px; font-weight: 600; }")
+                                         .arg(dezThemeOf(this).primary().name())
+                                   : QString();
+    if (m_terminal->styleSheet() != sheet)
+        m_terminal->setStyleSheet(sheet);
     m_terminal->setIcon(glyphIcon(kHeaderTerminalGlyph, 16, labelled ? QColor(Qt::white) : dezThemeOf(this).primary()));
     m_terminal->setToolTip(labelled ? QString() : QStringLiteral("Open Terminal"));
     m_drag->setGeometry(rect());

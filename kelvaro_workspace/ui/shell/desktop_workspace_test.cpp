@@ -22,6 +22,17 @@ QStringList titles(const QList<DesktopDestination> &rows)
     return out;
 }
 
+// Counts the times a widget is styled again.
+struct StyleChanges : QObject {
+    explicit StyleChanges(QWidget *widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::StyleChange ? 1 : 0;
+        return false;
+    }
+    int count = 0;
+};
+
 } // namespace
 
 class DesktopWorkspaceTest : public QObject {
@@ -167,6 +178,13 @@ void DesktopWorkspaceTest::theHeaderFitsItsButtonsToItsWidth()
     QCOMPARE(header.clock()->isVisible(), clock);
     QVERIFY(!header.backButton()->isVisible()); // no back action given
     QCOMPARE(header.botPanel() != nullptr, bot);
+    // Another page's title, or a width that keeps the button's form, styles it no further.
+    StyleChanges styled(header.openTerminal());
+    inputs.title = QStringLiteral("Positions");
+    header.setInputs(inputs);
+    header.resize(width + 1, 40);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(styled.count, 0);
 }
 
 void DesktopWorkspaceTest::theJumpListMovesWrapsAndChooses()
