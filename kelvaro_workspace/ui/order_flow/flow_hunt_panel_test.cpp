@@ -14,6 +14,8 @@
 #include <QScrollArea>
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 using namespace dez;
@@ -296,6 +298,44 @@ private Q_SLOTS:
             auto *kept = dynamic_cast<FlowTextLabel *>(label);
             QVERIFY2(kept, qPrintable(label->text()));
             QVERIFY2(kept->layouts() <= FlowTextLabel::kWidths, qPrintable(QString::number(kept->layouts()) + u' ' + label->text()));
+        }
+    }
+
+    // A column of many texts is polished as it comes in: a plain text carries its size, weight and
+    // colour as a font and a palette, so that no style sheet of its own is parsed for it.
+    void plainTextsCarryTheirLookWithoutASheet_data()
+    {
+        QTest::addColumn<bool>("fewBars");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("pixels");
+        QTest::addColumn<int>("weight");
+        QTest::newRow("headline") << false << "flow-hunt-state" << 15 << 600;
+        QTest::newRow("line under it") << false << "flow-hunt-sub" << 11 << 400;
+        QTest::newRow("too few bars") << true << "flow-hunt-hint" << 12 << 400;
+    }
+    void plainTextsCarryTheirLookWithoutASheet()
+    {
+        QFETCH(bool, fewBars);
+        QFETCH(QString, key);
+        QFETCH(int, pixels);
+        QFETCH(int, weight);
+        HuntRig rig;
+        if (fewBars)
+            rig.study.bars.clear();
+        rig.study.recent = huntedHigh(QStringLiteral("complete"));
+        rig.build();
+        auto *label = rig.column->findChild<QLabel *>(key);
+        QVERIFY(label);
+        QCOMPARE(label->styleSheet(), QString());
+        QCOMPARE(label->font().pixelSize(), pixels);
+        QCOMPARE(label->font().weight(), QFont::Weight(weight));
+        QVERIFY(label->palette().isBrushSet(QPalette::Active, QPalette::WindowText));
+        // A section's title keeps its spaced capitals.
+        if (!fewBars) {
+            const QList<QLabel *> all = rig.column->findChildren<QLabel *>();
+            QVERIFY(std::any_of(all.begin(), all.end(), [](const QLabel *l) {
+                return std::abs(l->font().letterSpacing() - 0.6) < 0.05 && l->styleSheet().isEmpty();
+            }));
         }
     }
 
