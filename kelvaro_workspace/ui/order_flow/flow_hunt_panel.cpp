@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QFont>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPalette>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -142,12 +143,23 @@ private:
     std::function<void()> m_onTap;
 };
 
+// A rule or bar of one colour, painted rather than styled: a column holds many of them, and a
+// style sheet on each would be parsed as each is polished.
+class HuntFill : public QWidget {
+public:
+    explicit HuntFill(const QColor &colour) : m_colour(colour) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), m_colour); }
+
+private:
+    QColor m_colour;
+};
+
 QWidget *huntRule(const QColor &colour)
 {
-    auto *line = new QWidget;
+    auto *line = new HuntFill(colour);
     line->setFixedHeight(1);
-    line->setAttribute(Qt::WA_StyledBackground);
-    line->setStyleSheet(QStringLiteral("background:%1;").arg(huntCss(colour)));
     return line;
 }
 
@@ -490,10 +502,8 @@ QWidget *FlowHuntPanel::begin(const FlowHuntStudy &study, bool wide, std::vector
                                study.above.isEmpty() ? std::nullopt : std::optional<FlowStopZone>(study.above.last()),
                                QStringLiteral("flow-hunt-nearest-above")),
                           1);
-        auto *split = new QWidget;
+        auto *split = new HuntFill(look.line);
         split->setFixedWidth(1);
-        split->setAttribute(Qt::WA_StyledBackground);
-        split->setStyleSheet(QStringLiteral("background:%1;").arg(huntCss(look.line)));
         halves->addWidget(split);
         halves->addWidget(half(QStringLiteral("Nearest stops below"),
                                study.below.isEmpty() ? std::nullopt : std::optional<FlowStopZone>(study.below.first()),

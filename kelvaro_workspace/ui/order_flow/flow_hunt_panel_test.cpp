@@ -59,6 +59,18 @@ struct HuntRig {
         owned.reset(panel->build(study, wide));
         return column = owned.get();
     }
+    // The column built wide, shown in a scroll area of that size and laid out.
+    bool showIn(QScrollArea &window, QSize size)
+    {
+        window.setWidgetResizable(true);
+        window.setWidget(build());
+        owned.release(); // the scroll area owns it now
+        window.resize(size);
+        window.show();
+        const bool exposed = QTest::qWaitForWindowExposed(&window);
+        QCoreApplication::sendPostedEvents();
+        return exposed;
+    }
     QString textOf(const QString &key) const
     {
         auto *label = column->findChild<QLabel *>(key);
@@ -281,13 +293,7 @@ private Q_SLOTS:
         rig.study.completed = {huntedHigh(QStringLiteral("complete"))};
         rig.study.above = {huntedHigh(QStringLiteral("waiting"))};
         QScrollArea window;
-        window.setWidgetResizable(true);
-        window.setWidget(rig.build());
-        rig.owned.release(); // the scroll area owns it now
-        window.resize(300, 500);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QCoreApplication::sendPostedEvents();
+        QVERIFY(rig.showIn(window, QSize(300, 500)));
         QList<QLabel *> measured;
         for (QLabel *label : rig.column->findChildren<QLabel *>()) {
             if (label->wordWrap() || label->textFormat() == Qt::RichText)
@@ -336,6 +342,33 @@ private Q_SLOTS:
             QVERIFY(std::any_of(all.begin(), all.end(), [](const QLabel *l) {
                 return std::abs(l->font().letterSpacing() - 0.6) < 0.05 && l->styleSheet().isEmpty();
             }));
+        }
+    }
+
+    // The rules between sections and the bars of the stop zones are painted, not styled: no
+    // style sheet of their own is parsed as the column is polished, and each still shows its colour.
+    void rulesAndBarsArePaintedWithoutASheet()
+    {
+        HuntRig rig;
+        rig.study.above = {huntedHigh(QStringLiteral("waiting"))};
+        QScrollArea window;
+        QVERIFY(rig.showIn(window, QSize(340, 900)));
+        auto *balance = rig.column->findChild<QWidget *>(QStringLiteral("flow-hunt-balance"));
+        QVERIFY(balance);
+        QList<QWidget *> fills;
+        for (QWidget *part : balance->findChildren<QWidget *>())
+            if (part->property("share").isValid())
+                fills << part;
+        QCOMPARE(fills.size(), 2);
+        for (QWidget *child : rig.column->findChildren<QWidget *>())
+            if (child->height() == 1 && !qobject_cast<QLabel *>(child))
+                fills << child;
+        QVERIFY(fills.size() > 3);
+        for (QWidget *fill : std::as_const(fills)) {
+            QCOMPARE(fill->styleSheet(), QString());
+            const QImage shown = fill->grab().toImage();
+            QVERIFY(!shown.isNull());
+            QVERIFY(shown.pixelColor(shown.width() / 2, shown.height() / 2).alpha() > 0);
         }
     }
 
