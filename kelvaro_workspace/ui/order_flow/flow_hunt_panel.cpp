@@ -10,7 +10,10 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QFont>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPalette>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -68,11 +71,23 @@ QLabel *huntText(const QString &value, const QColor &colour, double size = 11, i
 {
     auto *label = new FlowTextLabel(value);
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(QStringLiteral("color:%1;font-size:%2px;font-weight:%3;%4")
-                             .arg(huntCss(colour))
-                             .arg(size)
-                             .arg(weight)
-                             .arg(mono ? QStringLiteral("font-family:monospace;") : QString()));
+    // A window's style sheet names the family of every widget, so only a mono text needs a sheet of
+    // its own; the others take their colour and size as a palette and a font, which a column of
+    // many texts polishes without parsing a sheet for each.
+    if (mono) {
+        label->setStyleSheet(QStringLiteral("color:%1;font-size:%2px;font-weight:%3;font-family:monospace;")
+                                 .arg(huntCss(colour))
+                                 .arg(size)
+                                 .arg(weight));
+        return label;
+    }
+    QFont font = label->font();
+    font.setPixelSize(int(std::lround(size)));
+    font.setWeight(QFont::Weight(weight));
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
     return label;
 }
 
@@ -128,12 +143,23 @@ private:
     std::function<void()> m_onTap;
 };
 
+// A rule or bar of one colour, painted rather than styled: a column holds many of them, and a
+// style sheet on each would be parsed as each is polished.
+class HuntFill : public QWidget {
+public:
+    explicit HuntFill(const QColor &colour) : m_colour(colour) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), m_colour); }
+
+private:
+    QColor m_colour;
+};
+
 QWidget *huntRule(const QColor &colour)
 {
-    auto *line = new QWidget;
+    auto *line = new HuntFill(colour);
     line->setFixedHeight(1);
-    line->setAttribute(Qt::WA_StyledBackground);
-    line->setStyleSheet(QStringLiteral("background:%1;").arg(huntCss(colour)));
     return line;
 }
 
@@ -145,7 +171,9 @@ QWidget *huntSection(const QString &title, const QString &subtitle, const QList<
     column->setSpacing(6);
     auto *header = new QHBoxLayout;
     auto *name = huntText(title, look.muted, 10, 600);
-    name->setStyleSheet(name->styleSheet() + QStringLiteral("letter-spacing:0.6px;"));
+    QFont spaced = name->font();
+    spaced.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+    name->setFont(spaced);
     header->addWidget(name);
     header->addWidget(huntCell(huntText(subtitle, huntFaded(look.muted, 0.75), 10), Qt::AlignRight), 1);
     column->addLayout(header);
@@ -474,10 +502,8 @@ QWidget *FlowHuntPanel::begin(const FlowHuntStudy &study, bool wide, std::vector
                                study.above.isEmpty() ? std::nullopt : std::optional<FlowStopZone>(study.above.last()),
                                QStringLiteral("flow-hunt-nearest-above")),
                           1);
-        auto *split = new QWidget;
+        auto *split = new HuntFill(look.line);
         split->setFixedWidth(1);
-        split->setAttribute(Qt::WA_StyledBackground);
-        split->setStyleSheet(QStringLiteral("background:%1;").arg(huntCss(look.line)));
         halves->addWidget(split);
         halves->addWidget(half(QStringLiteral("Nearest stops below"),
                                study.below.isEmpty() ? std::nullopt : std::optional<FlowStopZone>(study.below.first()),

@@ -14,6 +14,8 @@
 #include <QScrollArea>
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 using namespace dez;
@@ -56,6 +58,18 @@ struct HuntRig {
     {
         owned.reset(panel->build(study, wide));
         return column = owned.get();
+    }
+    // The column built wide, shown in a scroll area of that size and laid out.
+    bool showIn(QScrollArea &window, QSize size)
+    {
+        window.setWidgetResizable(true);
+        window.setWidget(build());
+        owned.release(); // the scroll area owns it now
+        window.resize(size);
+        window.show();
+        const bool exposed = QTest::qWaitForWindowExposed(&window);
+        QCoreApplication::sendPostedEvents();
+        return exposed;
     }
     QString textOf(const QString &key) const
     {
@@ -279,13 +293,7 @@ private Q_SLOTS:
         rig.study.completed = {huntedHigh(QStringLiteral("complete"))};
         rig.study.above = {huntedHigh(QStringLiteral("waiting"))};
         QScrollArea window;
-        window.setWidgetResizable(true);
-        window.setWidget(rig.build());
-        rig.owned.release(); // the scroll area owns it now
-        window.resize(300, 500);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QCoreApplication::sendPostedEvents();
+        QVERIFY(rig.showIn(window, QSize(300, 500)));
         QList<QLabel *> measured;
         for (QLabel *label : rig.column->findChildren<QLabel *>()) {
             if (label->wordWrap() || label->textFormat() == Qt::RichText)
@@ -296,6 +304,71 @@ private Q_SLOTS:
             auto *kept = dynamic_cast<FlowTextLabel *>(label);
             QVERIFY2(kept, qPrintable(label->text()));
             QVERIFY2(kept->layouts() <= FlowTextLabel::kWidths, qPrintable(QString::number(kept->layouts()) + u' ' + label->text()));
+        }
+    }
+
+    // A column of many texts is polished as it comes in: a plain text carries its size, weight and
+    // colour as a font and a palette, so that no style sheet of its own is parsed for it.
+    void plainTextsCarryTheirLookWithoutASheet_data()
+    {
+        QTest::addColumn<bool>("fewBars");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("pixels");
+        QTest::addColumn<int>("weight");
+        QTest::newRow("headline") << false << "flow-hunt-state" << 15 << 600;
+        QTest::newRow("line under it") << false << "flow-hunt-sub" << 11 << 400;
+        QTest::newRow("too few bars") << true << "flow-hunt-hint" << 12 << 400;
+    }
+    void plainTextsCarryTheirLookWithoutASheet()
+    {
+        QFETCH(bool, fewBars);
+        QFETCH(QString, key);
+        QFETCH(int, pixels);
+        QFETCH(int, weight);
+        HuntRig rig;
+        if (fewBars)
+            rig.study.bars.clear();
+        rig.study.recent = huntedHigh(QStringLiteral("complete"));
+        rig.build();
+        auto *label = rig.column->findChild<QLabel *>(key);
+        QVERIFY(label);
+        QCOMPARE(label->styleSheet(), QString());
+        QCOMPARE(label->font().pixelSize(), pixels);
+        QCOMPARE(label->font().weight(), QFont::Weight(weight));
+        QVERIFY(label->palette().isBrushSet(QPalette::Active, QPalette::WindowText));
+        // A section's title keeps its spaced capitals.
+        if (!fewBars) {
+            const QList<QLabel *> all = rig.column->findChildren<QLabel *>();
+            QVERIFY(std::any_of(all.begin(), all.end(), [](const QLabel *l) {
+                return std::abs(l->font().letterSpacing() - 0.6) < 0.05 && l->styleSheet().isEmpty();
+            }));
+        }
+    }
+
+    // The rules between sections and the bars of the stop zones are painted, not styled: no
+    // style sheet of their own is parsed as the column is polished, and each still shows its colour.
+    void rulesAndBarsArePaintedWithoutASheet()
+    {
+        HuntRig rig;
+        rig.study.above = {huntedHigh(QStringLiteral("waiting"))};
+        QScrollArea window;
+        QVERIFY(rig.showIn(window, QSize(340, 900)));
+        auto *balance = rig.column->findChild<QWidget *>(QStringLiteral("flow-hunt-balance"));
+        QVERIFY(balance);
+        QList<QWidget *> fills;
+        for (QWidget *part : balance->findChildren<QWidget *>())
+            if (part->property("share").isValid())
+                fills << part;
+        QCOMPARE(fills.size(), 2);
+        for (QWidget *child : rig.column->findChildren<QWidget *>())
+            if (child->height() == 1 && !qobject_cast<QLabel *>(child))
+                fills << child;
+        QVERIFY(fills.size() > 3);
+        for (QWidget *fill : std::as_const(fills)) {
+            QCOMPARE(fill->styleSheet(), QString());
+            const QImage shown = fill->grab().toImage();
+            QVERIFY(!shown.isNull());
+            QVERIFY(shown.pixelColor(shown.width() / 2, shown.height() / 2).alpha() > 0);
         }
     }
 
