@@ -353,7 +353,7 @@ QSize desktopPanelSize(QSize screen)
 }
 
 DezPanelOverlay::DezPanelOverlay(QWidget *window, QWidget *content, bool desktop, DezPanelOptions options,
-                                 DezPanelResult *result)
+                                 DezPanelResult *result, const DezTheme *theme)
     : QWidget(window)
     , m_desktop(desktop)
     , m_options(options)
@@ -364,7 +364,6 @@ DezPanelOverlay::DezPanelOverlay(QWidget *window, QWidget *content, bool desktop
     m_panel = new QWidget(this);
     m_panel->setAutoFillBackground(false);
     auto *layout = new QVBoxLayout(m_panel);
-    const DezTheme &theme = dezThemeOf(window);
     if (desktop) {
         setObjectName(QStringLiteral("desktop-tool-dialog"));
         m_panel->resize(desktopPanelSize(window->size()));
@@ -390,7 +389,8 @@ DezPanelOverlay::DezPanelOverlay(QWidget *window, QWidget *content, bool desktop
         layout->setContentsMargins(0, options.showDragHandle.value_or(true) ? 22 : 0, 0, 0);
         layout->addWidget(content, 1);
     }
-    Q_UNUSED(theme);
+    if (theme)
+        installDezTheme(this, *theme);
     window->installEventFilter(this);
     place();
     show();
@@ -487,9 +487,8 @@ QCoro::Task<std::optional<QVariant>> showDezPanel(PanelBuilder builder, QWidget 
     const DezTheme &theme = dezThemeOf(context);
     QWidget *content = builder();
     auto relay = std::make_unique<DezPanelResult>();
-    auto *overlay = new DezPanelOverlay(window, content, desktop, options, relay.get());
     // The panel sits on the window beside the shell, so it wears the theme of where it opened.
-    installDezTheme(overlay, theme);
+    new DezPanelOverlay(window, content, desktop, options, relay.get(), &theme);
     const QVariant result = co_await qCoro(relay.get(), &DezPanelResult::done);
     if (!result.isValid())
         co_return std::nullopt;

@@ -125,8 +125,9 @@ Q_SIGNALS:
 class DezPanelOverlay : public QWidget {
     Q_OBJECT
 public:
+    // With a theme, the panel wears it from its first show (set after, it styles the panel again).
     DezPanelOverlay(QWidget *window, QWidget *content, bool desktop, DezPanelOptions options,
-                    DezPanelResult *result = nullptr);
+                    DezPanelResult *result = nullptr, const DezTheme *theme = nullptr);
     ~DezPanelOverlay() override;
 
     QWidget *panel() const { return m_panel; }

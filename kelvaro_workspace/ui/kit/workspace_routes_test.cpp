@@ -47,6 +47,24 @@ QCoro::Task<> collectRoute(QCoro::Task<QVariant> route, std::shared_ptr<RouteOut
 
 } // namespace
 
+namespace {
+
+// The times a widget is styled again once it was first polished.
+struct RestyledAfterPolish : QObject {
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Polish)
+            polished = true;
+        else if (polished && event->type() == QEvent::StyleChange)
+            ++count;
+        return false;
+    }
+    bool polished = false;
+    int count = 0;
+};
+
+} // namespace
+
 class WorkspaceRoutesTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -218,16 +236,21 @@ void WorkspaceRoutesTest::aPanelWearsTheThemeOfWhereItOpened()
     auto outcome = std::make_shared<PanelOutcome>();
     QWidget *content = nullptr;
     QLineEdit *field = nullptr;
+    RestyledAfterPolish restyled;
     auto runner = collect(showDezPanel(
                               [&] {
                                   content = new QWidget;
                                   (new QVBoxLayout(content))->addWidget(field = new QLineEdit);
+                                  field->installEventFilter(&restyled);
                                   return content;
                               },
                               shell),
                           outcome);
     QCOMPARE(&dezThemeOf(field), &dark);
     QTRY_VERIFY(field->isVisible());
+    // It takes the theme before it is shown, not after: the panel is styled once.
+    QVERIFY(restyled.polished);
+    QCOMPARE(restyled.count, 0);
     QCOMPARE(field->font().family(), inShell->font().family());
     QCOMPARE(field->sizeHint().height(), inShell->sizeHint().height());
     auto *close = openDezPanel(&window)->findChild<QToolButton *>(QStringLiteral("close-panel"));
