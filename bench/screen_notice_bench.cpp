@@ -17,6 +17,8 @@
 // viewer, opened on a story already read, at most 16 ms from its making to its story painted
 // with its picture, held on the median; a frame of its opening (the story laid out and drawn at
 // the size its route grows it to) at most 8 ms, held on the median, the slowest printed beside it.
+// The Terminal tab chosen again (its page kept, made active and shown) at most 50 ms until its
+// reloaded chart is painted, held on the median.
 #include "bench/bench_child_double.h"
 #include "bench/bench_demo_member.h"
 #include "bench/bench_ui_work.h"
@@ -76,6 +78,8 @@ constexpr int kBuilds = 5;
 constexpr double kNoticeBudgetMs = 1.0;
 constexpr double kBuildBudgetMs = 50.0;
 constexpr double kAccountBuildBudgetMs = 100.0;
+// The Terminal tab chosen again: its kept page reloads its chart; the window's longest stall.
+constexpr double kAgainBudgetMs = 50.0;
 constexpr double kAnswerBudgetMs = 16.0;
 constexpr int kZoneReads = 9;
 constexpr double kZoneNamesBudgetMs = 1.0;
@@ -308,9 +312,29 @@ int main(int argc, char **argv)
         UiWork quote;
         taken = 0;
         notices(quote, [&state, &sameQuote](int n) { state.onChartPrice(sameQuote(n + 1)); });
+        // The tab chosen again, its page kept by the shell: made inactive and hidden as another tab
+        // is chosen, then made active and shown, timed until its reloaded chart is painted.
+        UiWork again;
+        for (int i = 0; i < kBuilds; ++i) {
+            page->setActive(false);
+            page->hide();
+            settleUiWork();
+            bool reloaded = false;
+            again.time([&] {
+                page->setActive(true);
+                page->show();
+                reloaded = waitUntilReady([&] { return !state.loading() && terminalShown(page); }, 60000);
+                settleUiWork();
+            });
+            if (!reloaded) {
+                std::fprintf(stderr, "screen_notice_bench: the terminal chosen again did not show its data\n");
+                return 2;
+            }
+        }
         within = report("Terminal tab", "store changed()", changed, build) && within;
         within = report("Terminal tab", "quote at the same price", quote, build) && within;
         within = reportBuild("Terminal tab", build, kBuildBudgetMs, bare) && within;
+        within = reportBuild("Terminal tab", again, kAgainBudgetMs, bare, "chosen again") && within;
         if (taken == 0) {
             std::fprintf(stderr, "screen_notice_bench: the terminal took none of the quotes\n");
             return 2;

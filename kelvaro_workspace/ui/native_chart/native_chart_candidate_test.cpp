@@ -253,6 +253,36 @@ private Q_SLOTS:
         QVERIFY(chart.basePaints() > bases);
     }
 
+    // The page tells its candles again at each redraw: the same candles in a new list keep the
+    // kept picture; a candle that changed paints it anew.
+    void theSameCandlesToldAgainKeepThePicture_data()
+    {
+        QTest::addColumn<bool>("moved");
+        QTest::addColumn<int>("paints");
+        QTest::newRow("the same candles") << false << 0;
+        QTest::newRow("the newest candle moved") << true << 1;
+    }
+    void theSameCandlesToldAgainKeepThePicture()
+    {
+        QFETCH(bool, moved);
+        QFETCH(int, paints);
+        const NativeChartCandidateParams p = chartParams(60);
+        NativeChartCandidate chart(p);
+        chart.resize(640, 400);
+        chart.grab();
+        const int bases = chart.basePaints();
+
+        NativeChartCandidateParams again = p;
+        again.bars = QList<Bar>(p.bars.cbegin(), p.bars.cend());
+        Bar &newest = again.bars.last();
+        if (moved)
+            newest.close = newest.close == newest.low ? newest.high : newest.low;
+        chart.setParams(again);
+        chart.grab();
+        QCOMPARE(chart.basePaints(), bases + paints);
+        QCOMPARE(chart.state().params().bars, again.bars);
+    }
+
     // The maker's company panes sit below the main chart, four shares each against its twelve.
     void companyPanesTakeTheirShareBelowTheChart()
     {

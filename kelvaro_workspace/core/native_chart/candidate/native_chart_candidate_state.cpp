@@ -101,6 +101,10 @@ void NativeChartCandidateState::update(NativeChartCandidateParams params)
             m_params.controller->detach(this);
     }
     const NativeChartCandidateParams old = std::exchange(m_params, std::move(params));
+    // The page tells its candles again in a new list at each redraw; the same candles keep the
+    // list the painted base was drawn from.
+    if (!m_params.bars.isSharedWith(old.bars) && m_params.bars == old.bars)
+        m_params.bars = old.bars;
     const NativeChartCandidateParams &now = m_params;
 
     if (now.replayClock && now.replayClock != old.replayClock) {

@@ -66,6 +66,10 @@ void NativeChartCandidateState::applyMarketDrawings(const QList<NativeDrawing> &
     // The new history is made before anything changes: a set the chart cannot hold leaves it as it was.
     QList<NativeDrawing> shown = eachIdOnce(drawings);
     auto history = std::make_unique<NativeDrawingHistory>(document(false).withDrawings(shown));
+    // The session reads the saved set again at each opening; the set already shown keeps the
+    // painted base.
+    const bool sceneChanged =
+        shown != m_drawings || m_interaction.hoverHit.has_value() || m_interaction.transientDrawing.has_value();
     m_drawings = std::move(shown);
     if (m_selectedDrawingId && !holdsDrawing(m_drawings, *m_selectedDrawingId)) {
         m_selectedDrawingId.reset();
@@ -74,7 +78,8 @@ void NativeChartCandidateState::applyMarketDrawings(const QList<NativeDrawing> &
     m_interaction.hoverHit.reset();
     m_interaction.transientDrawing.reset();
     m_history = std::move(history);
-    ++m_sceneRevision;
+    if (sceneChanged)
+        ++m_sceneRevision;
     rebuild();
 }
 

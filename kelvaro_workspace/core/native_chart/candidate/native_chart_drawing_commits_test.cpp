@@ -293,6 +293,41 @@ private Q_SLOTS:
         QCOMPARE(idsOf(chart->drawings()), QStringList{QStringLiteral("m2")});
     }
 
+    void marketDrawingsRepaintOnlyWhatChanged_data()
+    {
+        // The prices of "m0", "m1"... as they arrive; the chart shows m0 and m1 at 2301.
+        QTest::addColumn<QList<double>>("prices");
+        QTest::addColumn<bool>("hovering");
+        QTest::addColumn<qint64>("revisions");
+        QTest::newRow("the set shown, read again") << QList<double>{2301, 2301} << false << qint64(0);
+        QTest::newRow("the set shown, under the pointer") << QList<double>{2301, 2301} << true << qint64(1);
+        QTest::newRow("one drawing moved") << QList<double>{2301, 2250} << false << qint64(1);
+        QTest::newRow("one drawing gone") << QList<double>{2301} << false << qint64(1);
+    }
+    void marketDrawingsRepaintOnlyWhatChanged()
+    {
+        QFETCH(QList<double>, prices);
+        QFETCH(bool, hovering);
+        QFETCH(qint64, revisions);
+        QList<NativeDrawing> arriving;
+        for (qsizetype i = 0; i < prices.size(); ++i)
+            arriving.append(lineDrawing(QStringLiteral("m%1").arg(i), prices.at(i)));
+        Chart chart;
+        chart->applyMarketDrawings({lineDrawing(QStringLiteral("m0"))});
+        chart->commitDrawings({lineDrawing(QStringLiteral("m0")), lineDrawing(QStringLiteral("m1"))});
+        QVERIFY(chart->drawingHistory().canUndo());
+        if (hovering)
+            NativeChartCandidateProbe::hover(*chart.state, lineDrawing(QStringLiteral("m0")));
+        const qint64 revision = chart->sceneRevision();
+
+        chart->applyMarketDrawings(arriving);
+        QCOMPARE(chart->drawings(), arriving);
+        QCOMPARE(chart->sceneRevision(), revision + revisions);
+        // Either way the arrival starts a new history.
+        QVERIFY(!chart->drawingHistory().canUndo());
+        QVERIFY(!NativeChartCandidateProbe::hovered(*chart.state));
+    }
+
     void choosingAToolShowsItsHint_data()
     {
         QTest::addColumn<QString>("tool");

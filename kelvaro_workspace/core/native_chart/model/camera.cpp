@@ -43,7 +43,13 @@ bool NativeChartCamera::move(double n, double v, double r, bool follow)
 
 void NativeChartCamera::update(double barCount, double visibleBars, double rightOffset, bool follow)
 {
-    if (move(barCount, visibleBars, rightOffset, follow))
+    // The chart puts its view again at each new answer; one that stays tells nothing, so the
+    // chart keeps its painted base.
+    const double visible = m_visibleBars;
+    const double offset = m_rightOffset;
+    const bool following = m_follow;
+    if (move(barCount, visibleBars, rightOffset, follow)
+        && (m_visibleBars != visible || m_rightOffset != offset || m_follow != following))
         Q_EMIT changed();
 }
 

@@ -65,6 +65,35 @@ private Q_SLOTS:
         QVERIFY(!camera.follow());
     }
 
+    void anUpdateTellsOnlyAMove_data()
+    {
+        QTest::addColumn<double>("bars");
+        QTest::addColumn<double>("visible");
+        QTest::addColumn<double>("offset");
+        QTest::addColumn<bool>("follow");
+        QTest::addColumn<int>("told");
+        // The camera stands at 1000 bars, 100 in view, following with 18 bars of space.
+        QTest::newRow("the same view") << 1000.0 << 100.0 << -18.0 << true << 0;
+        QTest::newRow("a bar more, still following") << 1001.0 << 100.0 << -18.0 << true << 0;
+        QTest::newRow("more space than it may show") << 1000.0 << 100.0 << -90.0 << true << 1;
+        QTest::newRow("no longer following") << 1000.0 << 100.0 << -18.0 << false << 1;
+        QTest::newRow("fewer bars in view") << 1000.0 << 80.0 << -18.0 << true << 1;
+        QTest::newRow("moved back") << 1000.0 << 100.0 << 40.0 << true << 1;
+    }
+    void anUpdateTellsOnlyAMove()
+    {
+        QFETCH(double, bars);
+        QFETCH(double, visible);
+        QFETCH(double, offset);
+        QFETCH(bool, follow);
+        QFETCH(int, told);
+        NativeChartCamera camera;
+        camera.update(1000, 100, -18, true);
+        QSignalSpy changed(&camera, &NativeChartCamera::changed);
+        camera.update(bars, visible, offset, follow);
+        QCOMPARE(changed.size(), told);
+    }
+
     void zoomTimeKeepsTheAnchoredPosition()
     {
         NativeChartCamera camera;
