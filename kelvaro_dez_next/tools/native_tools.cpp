@@ -180,7 +180,10 @@ NativeTools::NativeTools(DezStore *store, QString title, QString path, Options o
         return;
     }
     if (m_store)
-        connect(m_store, &DezStore::changed, this, [this] { rebuild(); });
+        connect(m_store, &DezStore::changed, this, [this] {
+            if (!m_holdBuild)
+                rebuild();
+        });
     // A page made on its own is built where it is first shown: built before it is placed, all of
     // it took the style of its new place again, and it was built once more for its app bar.
     m_unplaced = !parent;
@@ -258,21 +261,25 @@ QCoro::Task<> NativeTools::start(QPointer<NativeTools> self)
     options.force = self->m_section == kAutomation;
     const QString key = self->viewKey();
     const QString api = self->m_apiPath;
+    // Both reads go out at once and the page is built once with both answers: built at each, the
+    // whole page was made twice in its opening.
+    self->m_holdBuild = true;
     auto reading = store->load(key, api, options);
+    std::optional<QCoro::Task<>> slots;
+    if (!self->m_options.registration)
+        slots.emplace(store->load(kSlots, kSlotsPath, forced()));
     co_await std::move(reading);
+    if (slots)
+        co_await std::move(*slots);
     if (!self || !store)
         co_return;
+    self->m_holdBuild = false;
     if (self->m_name->text().isEmpty()) {
         const QJsonObject data = self->viewData();
         self->m_name->setText(textValue(object(data.value(u"member")).value(u"name"),
                                         textValue(object(data.value(u"profile")).value(u"name"), QString())));
     }
-    if (!self->m_options.registration) {
-        auto slots = store->load(kSlots, kSlotsPath, forced());
-        co_await std::move(slots);
-        if (!self)
-            co_return;
-    }
+    self->rebuild();
     self->refreshStatus();
 }
 

@@ -217,6 +217,7 @@ private:
     bool m_resumed = true;
     bool m_started = false;
     bool m_unplaced = false; // made without a parent and not shown yet
+    bool m_holdBuild = false; // the opening's reads are out; their answers build the page once both are in
 
     // Kept across rebuilds so that typing survives them.
     QWidget *m_keep;

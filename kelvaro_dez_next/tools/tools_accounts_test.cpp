@@ -31,6 +31,25 @@ QJsonObject approvedAccount(const QString &id)
     return QJsonObject{{u"id"_s, id}, {u"login"_s, u"81234567"_s}, {u"server"_s, u"Exness-MT5Real8"_s}, {u"status"_s, u"approved"_s}};
 }
 
+// Counts the widgets placed in a widget after it was made.
+class ChildWidgetCounter : public QObject {
+public:
+    ChildWidgetCounter(QWidget *watched, int *count)
+        : m_count(count)
+    {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ChildAdded && static_cast<QChildEvent *>(event)->child()->isWidgetType())
+            ++*m_count;
+        return false;
+    }
+
+private:
+    int *m_count;
+};
+
 struct AccountsFixture {
     StoreFixture f;
     AccountRoutes accounts{f.server, u"m1"_s};
@@ -149,6 +168,21 @@ private Q_SLOTS:
         QFETCH(QJsonObject, slots);
         QFETCH(int, available);
         QCOMPARE(NativeTools::availableSlots(slots), available);
+    }
+
+    // The page's own read and the account-slots read go out together and the page is built once
+    // with both answers, not once for each of them.
+    void theFirstAnswersBuildThePageOnce()
+    {
+        AccountsFixture t;
+        t.open();
+        int builds = 0;
+        ChildWidgetCounter counter(t.page, &builds); // each build places one new body in the page
+        QTRY_VERIFY_WITH_TIMEOUT(t.page->statusTimer().isActive(), kWait); // both reads answered
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(t.page->findChild<QWidget *>(u"account-card-"_s + kUuid));
+        QCOMPARE(t.f.server.count(u"GET"_s, u"/api/accounts/summary"_s), 1);
+        QCOMPARE(builds, 1);
     }
 
     // Releasing asks first; a declined confirmation sends nothing, a confirmed one sends the
