@@ -358,21 +358,31 @@ private Q_SLOTS:
         QCOMPARE(page->progress()->account, catalog.accounts.at(1));
     }
 
+    void reReadLaysTheCardsOutOnce_data()
+    {
+        QTest::addColumn<int>("control");
+        QTest::newRow("password field") << 0;
+        QTest::newRow("confirmation tick") << 1;
+        QTest::newRow("set-up button") << 2;
+    }
     void reReadLaysTheCardsOutOnce()
     {
+        QFETCH(int, control);
         open();
-        QVERIFY(!page->passwordField()->isHidden());
+        QWidget *const controls[] = {page->passwordField(), page->confirmBox(), page->setupButton()};
+        QWidget *held = controls[control];
+        QVERIFY(!held->isHidden());
         QCoreApplication::sendPostedEvents();
         const EventTally resizes(page.get(), QEvent::Resize);
         const EventTally restyles(page.get(), QEvent::StyleChange);
         page->refreshButton()->click(); // the cards are built for the read and again for its answer
         QVERIFY(spinUntil([&] { return !page->loading(); }));
         QCoreApplication::sendPostedEvents();
-        QVERIFY(!page->passwordField()->isHidden());
+        QVERIFY(!held->isHidden());
         // Filled before they are shown, the cards' widgets take their place in one pass, not one per widget.
         QVERIFY2(resizes.most() <= 2, qPrintable(QString::number(resizes.most())));
-        // The field is styled again once each time a card takes it, not on its way there and back.
-        QCOMPARE(restyles.of(page->passwordField()), 2);
+        // A control is styled again once each time a card takes it, not on its way there and back.
+        QCOMPARE(restyles.of(held), 2);
     }
 
     void typedPasswordStaysInTheFocusedField()
