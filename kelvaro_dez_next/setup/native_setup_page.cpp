@@ -142,9 +142,7 @@ NativeSetupPage::NativeSetupPage(const DezNativeSetupApi &api, std::shared_ptr<c
             m_onOpenConnection();
     });
     m_refreshButton->setFlat(true);
-    for (QWidget *held : QList<QWidget *>{m_password, m_counter, m_confirm, m_setupButton, m_refreshButton,
-                                          m_backButton, m_connectionButton})
-        held->hide();
+    holdControls();
 
     auto *cards = new QWidget;
     m_cards = new QBoxLayout(QBoxLayout::TopToBottom, cards);
@@ -443,12 +441,24 @@ QWidget *NativeSetupPage::mainCard() const
     return m_mainCard;
 }
 
+QList<QWidget *> NativeSetupPage::heldControls() const
+{
+    return {m_password, m_counter, m_confirm, m_setupButton, m_refreshButton, m_backButton, m_connectionButton};
+}
+
 void NativeSetupPage::holdControls()
 {
-    for (QWidget *held : QList<QWidget *>{m_password, m_counter, m_confirm, m_setupButton, m_refreshButton,
-                                          m_backButton, m_connectionButton}) {
+    // Hidden where they are: a control the new cards take moves there straight, styled again once.
+    for (QWidget *held : heldControls())
         held->hide();
-        held->setParent(this);
+}
+
+void NativeSetupPage::keepLeftControls()
+{
+    // The controls the new cards left out wait under the scaffold, whose sheet and palette the cards share.
+    for (QWidget *held : heldControls()) {
+        if (held->isHidden() && held->parentWidget() != m_scaffold)
+            held->setParent(m_scaffold);
     }
 }
 
@@ -468,19 +478,22 @@ void NativeSetupPage::refresh()
         focused = nullptr;
     const int cursor = m_password->cursorPosition();
     holdControls();
-    auto rebuild = [](GlassCard *card) {
-        QWidget *old = card->child();
-        auto *content = new QWidget;
+    // Each card's content is filled before it is shown: shown, every widget added would be shown on its own,
+    // each with a layout pass, and the page painted before they settle and again after.
+    auto rebuild = [this](GlassCard *card, void (NativeSetupPage::*fill)(QVBoxLayout *)) {
+        auto *content = new QWidget(card);
         auto *column = new QVBoxLayout(content);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(10);
+        (this->*fill)(column);
+        // The old content leaves the screen in the same frame: deleted later, it would be painted over again.
+        if (QWidget *old = card->child())
+            old->hide();
         card->setChild(content);
-        if (old && old != content)
-            old->deleteLater();
-        return column;
     };
-    buildProgress(rebuild(m_progressCard));
-    buildMain(rebuild(m_mainCard));
+    rebuild(m_progressCard, &NativeSetupPage::buildProgress);
+    rebuild(m_mainCard, &NativeSetupPage::buildMain);
+    keepLeftControls();
     if (focused && focused->isVisible() && focused->isEnabled()) {
         focused->setFocus(Qt::OtherFocusReason);
         if (focused == m_password)
@@ -597,7 +610,6 @@ void NativeSetupPage::buildMain(QVBoxLayout *column)
             line->addLayout(words, 1);
             column->addWidget(row);
         }
-        m_backButton->setParent(nullptr);
         column->addWidget(m_backButton, 0, Qt::AlignLeft);
         m_backButton->show();
     }
@@ -614,7 +626,6 @@ void NativeSetupPage::buildMain(QVBoxLayout *column)
             column->addWidget(text(QStringLiteral("Your payment and account slot are saved. Open MT5 Connection to "
                                                   "check for a secure sign-in or follow an existing setup."),
                                    TextRole::bodySmall));
-            m_connectionButton->setParent(nullptr);
             m_connectionButton->setEnabled(!m_loading);
             column->addWidget(m_connectionButton, 0, Qt::AlignLeft);
             m_connectionButton->show();
@@ -623,7 +634,6 @@ void NativeSetupPage::buildMain(QVBoxLayout *column)
     if (offered && m_progress->available) {
         if (m_progress->needsPassword) {
             column->addWidget(text(QStringLiteral("MT5 trading password"), TextRole::labelLarge));
-            m_password->setParent(nullptr);
             column->addWidget(m_password);
             m_password->show();
             auto *helper = new QWidget;
@@ -632,7 +642,6 @@ void NativeSetupPage::buildMain(QVBoxLayout *column)
             auto *hint = text(QStringLiteral("Encrypted for this account’s assigned Dez host."), TextRole::bodySmall);
             hint->setMuted(true);
             line->addWidget(hint, 1);
-            m_counter->setParent(nullptr);
             line->addWidget(m_counter);
             m_counter->show();
             column->addWidget(helper);
@@ -640,7 +649,6 @@ void NativeSetupPage::buildMain(QVBoxLayout *column)
         auto *confirmRow = new QWidget;
         auto *line = new QHBoxLayout(confirmRow);
         line->setContentsMargins(0, 0, 0, 0);
-        m_confirm->setParent(nullptr);
         {
             const QSignalBlocker quiet(m_confirm);
             m_confirm->setChecked(m_confirmed);
@@ -662,13 +670,11 @@ void NativeSetupPage::buildMain(QVBoxLayout *column)
         m_setupButton->setText(m_progress->phase == u"attention" ? QStringLiteral("Recheck this setup · keep paused")
                                                                  : QStringLiteral("Set up all Bots · keep paused"));
         updateControls();
-        m_setupButton->setParent(nullptr);
         column->addWidget(m_setupButton, 0, Qt::AlignLeft);
         m_setupButton->show();
     }
     if (m_error)
         column->addWidget(liveText(*m_error, TextRole::bodyMedium, argb(tone::lossRed)));
-    m_refreshButton->setParent(nullptr);
     m_refreshButton->setEnabled(!m_loading);
     column->addWidget(m_refreshButton, 0, Qt::AlignLeft);
     m_refreshButton->show();

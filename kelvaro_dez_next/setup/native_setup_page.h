@@ -100,7 +100,9 @@ private:
     void arrange();
     void buildProgress(QVBoxLayout *column);
     void buildMain(QVBoxLayout *column);
+    QList<QWidget *> heldControls() const;
     void holdControls();
+    void keepLeftControls();
 
     const DezNativeSetupApi *m_api;
     std::shared_ptr<const AuthSession> m_session;

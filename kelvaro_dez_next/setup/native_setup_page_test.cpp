@@ -30,6 +30,39 @@ using namespace dez::testing;
 namespace {
 const QString kPath = QStringLiteral("/api/accounts/native-setup");
 const QString kId = QStringLiteral("acc-1");
+
+// Counts, while it lives, the events of one type each widget under a root gets.
+class EventTally : public QObject {
+public:
+    EventTally(QWidget *root, QEvent::Type type)
+        : m_root(root)
+        , m_type(type)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~EventTally() override { QCoreApplication::instance()->removeEventFilter(this); }
+    int of(const QObject *widget) const { return m_counts.value(widget); }
+    int most() const
+    {
+        int top = 0;
+        for (int count : m_counts)
+            top = std::max(top, count);
+        return top;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == m_type && watched->isWidgetType() && m_root->isAncestorOf(static_cast<QWidget *>(watched)))
+            ++m_counts[watched];
+        return false;
+    }
+
+private:
+    QWidget *m_root;
+    QEvent::Type m_type;
+    QHash<const QObject *, int> m_counts;
+};
 } // namespace
 
 class NativeSetupPageTest : public QObject {
@@ -323,6 +356,33 @@ private Q_SLOTS:
         server->releaseAll();
         QVERIFY(spinUntil([&] { return !page->loading() && page->progress(); }));
         QCOMPARE(page->progress()->account, catalog.accounts.at(1));
+    }
+
+    void reReadLaysTheCardsOutOnce_data()
+    {
+        QTest::addColumn<int>("control");
+        QTest::newRow("password field") << 0;
+        QTest::newRow("confirmation tick") << 1;
+        QTest::newRow("set-up button") << 2;
+    }
+    void reReadLaysTheCardsOutOnce()
+    {
+        QFETCH(int, control);
+        open();
+        QWidget *const controls[] = {page->passwordField(), page->confirmBox(), page->setupButton()};
+        QWidget *held = controls[control];
+        QVERIFY(!held->isHidden());
+        QCoreApplication::sendPostedEvents();
+        const EventTally resizes(page.get(), QEvent::Resize);
+        const EventTally restyles(page.get(), QEvent::StyleChange);
+        page->refreshButton()->click(); // the cards are built for the read and again for its answer
+        QVERIFY(spinUntil([&] { return !page->loading(); }));
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(!held->isHidden());
+        // Filled before they are shown, the cards' widgets take their place in one pass, not one per widget.
+        QVERIFY2(resizes.most() <= 2, qPrintable(QString::number(resizes.most())));
+        // A control is styled again once each time a card takes it, not on its way there and back.
+        QCOMPARE(restyles.of(held), 2);
     }
 
     void typedPasswordStaysInTheFocusedField()
