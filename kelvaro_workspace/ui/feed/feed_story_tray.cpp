@@ -198,29 +198,6 @@ QList<QPointF> FeedStoryTray::driftPoints(QSizeF size, bool rising)
 void FeedTrayCard::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    if (isDown()) {
-        ++m_drawn;
-        paintGround(p);
-        return;
-    }
-    // At rest the ground is the same picture on every repaint (a fade over the strip, a card beside it).
-    const double ratio = devicePixelRatioF();
-    const QSize pixels = (QSizeF(size()) * ratio).toSize();
-    const QList<QRgb> from{edge().rgba(), m_fill.rgba(), drift ? drift->rgba() : 0, QRgb(rising)};
-    if (m_ground.size() != pixels || m_ground.devicePixelRatio() != ratio || m_groundFrom != from) {
-        ++m_drawn;
-        m_ground = QPixmap(pixels);
-        m_ground.setDevicePixelRatio(ratio);
-        m_ground.fill(Qt::transparent);
-        m_groundFrom = from;
-        QPainter into(&m_ground);
-        paintGround(into);
-    }
-    p.drawPixmap(0, 0, m_ground);
-}
-
-void FeedTrayCard::paintGround(QPainter &p) const
-{
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath shape;
@@ -273,27 +250,8 @@ FeedStoryTray::FeedStoryTray(Inputs inputs, QWidget *parent)
     rebuild();
 }
 
-QList<QVariant> FeedStoryTray::bookShown() const
-{
-    QList<QVariant> shown;
-    if (!m_in.book)
-        return shown;
-    bool others = false;
-    for (const auto &group : m_in.book->groups()) {
-        others = others || !group->mine;
-        const std::shared_ptr<FeedStory> next = group->mine ? group->items.last() : group->next();
-        shown << quintptr(group.get()) << quintptr(next.get()) << group->mine << group->seen()
-              << qsizetype(group->items.size()) << group->author << group->authorPhoto << group->authorAvatar
-              << group->ownerBadge;
-    }
-    shown << (!others && m_in.book->loaded());
-    return shown;
-}
-
 void FeedStoryTray::bookChanged()
 {
-    if (bookShown() == m_shown)
-        return;
     // Under the story viewer (the seen mark of the story it opens) the strip is made again once
     // the viewer is closed, not while the viewer's first frames are drawn over it.
     if (!feedCovered(this)) {
@@ -339,18 +297,10 @@ QString FeedStoryTray::storyLabel(const FeedStoryGroup &group)
 
 void FeedStoryTray::rebuild()
 {
-    m_shown = bookShown();
-    // The live cards come from the posts the strip was made with and the add card from the member
-    // alone: a change of the book makes neither of them again.
-    const bool adding = !(m_in.book && m_in.book->mine());
     for (QWidget *card : std::as_const(m_cards)) {
-        if (m_live.contains(card) || (adding && card == m_add))
-            continue;
         card->hide();
         card->deleteLater();
     }
-    if (!adding)
-        m_add = nullptr;
     m_cards.clear();
     QList<std::shared_ptr<FeedStoryGroup>> others;
     if (m_in.book) {
@@ -359,31 +309,17 @@ void FeedStoryTray::rebuild()
                 others.append(group);
         }
     }
-    if (!m_add) {
-        QWidget *own = ownCard();
-        if (adding)
-            m_add = own;
-        m_cards.append(own);
-    } else {
-        m_cards.append(m_add);
-    }
-    if (m_live.isEmpty()) {
-        for (int i = 0; i < m_in.live.size() && i < kMostLive; ++i)
-            m_live.append(liveCard(m_in.live[i]));
-    }
-    m_cards.append(m_live);
+    m_cards.append(ownCard());
+    for (int i = 0; i < m_in.live.size() && i < kMostLive; ++i)
+        m_cards.append(liveCard(m_in.live[i]));
     for (const auto &group : std::as_const(others))
         m_cards.append(storyCard(group));
     if (others.isEmpty() && m_in.book && m_in.book->loaded())
         m_cards.append(hintCard());
     while (QLayoutItem *item = m_row->takeAt(0))
         delete item;
-    // Shown with the strip, not on a later turn of the loop: a card of a fixed size needs no
-    // layout first, and the strip is painted once with all of them.
-    for (QWidget *card : std::as_const(m_cards)) {
+    for (QWidget *card : std::as_const(m_cards))
         m_row->addWidget(card, 0, Qt::AlignTop);
-        showAdopted(card);
-    }
     m_row->addStretch(1);
 }
 

@@ -6,17 +6,14 @@
 #include <QColor>
 #include <QJsonObject>
 #include <QList>
-#include <QPixmap>
 #include <QPointer>
 #include <QString>
-#include <QVariant>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 
 class QHBoxLayout;
-class QPainter;
 
 namespace dez {
 
@@ -35,28 +32,19 @@ public:
     // Draws the drift line of a live card in this tone.
     std::optional<QColor> drift;
     bool rising = true;
-    // How many times the card's ground (fill, drift and edge) was drawn: once for a card at rest,
-    // again while it is pressed.
-    int drawn() const { return m_drawn; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void paintGround(QPainter &p) const;
-
     QColor m_fill;
     std::optional<QColor> m_edge;
-    int m_drawn = 0;
-    // The ground at rest, with what it was drawn from.
-    QPixmap m_ground;
-    QList<QRgb> m_groundFrom;
 };
 
 // The strip of cards at the top of the feed: the member's own card, up to eight live positions
 // of the loaded posts, one card per other member with stories, and a hint while nobody else has
-// any. It only reads the story book and rebuilds when what it shows of the book changed (once a
-// page pushed over it is closed, when one is); every tap is the feed page's action.
+// any. It only reads the story book and rebuilds whenever the book changes (once a page pushed
+// over it is closed, when one is); every tap is the feed page's action.
 class FeedStoryTray : public QWidget {
     Q_OBJECT
 public:
@@ -96,20 +84,12 @@ private:
     QWidget *storyCard(const std::shared_ptr<FeedStoryGroup> &group);
     QWidget *hintCard();
     QSize cardSize() const;
-    // What the cards show of the book: a change of anything else (a like, a load starting) makes
-    // none of them again.
-    QList<QVariant> bookShown() const;
 
     Inputs m_in;
     QHBoxLayout *m_row;
     QList<QWidget *> m_cards;
     // The book changed while a page stood over the strip.
     bool m_stale = false;
-    QList<QVariant> m_shown;
-    // The cards a change of the book leaves as they are: the add card while the member has no
-    // story, and the live cards.
-    QWidget *m_add = nullptr;
-    QList<QWidget *> m_live;
 };
 
 } // namespace dez

@@ -210,53 +210,6 @@ private Q_SLOTS:
         QCOMPARE(opened->authorId, QStringLiteral("ana"));
     }
 
-    // A change of the book that no card shows (a like, a load starting) makes no card again: each
-    // remake is a strip's worth of widgets built, polished and painted.
-    void aChangeNoCardShowsMakesNoCardAgain_data()
-    {
-        QTest::addColumn<bool>("like");
-        QTest::newRow("a like") << true;
-        QTest::newRow("a load starting") << false;
-    }
-
-    void aChangeNoCardShowsMakesNoCardAgain()
-    {
-        QFETCH(bool, like);
-        TrayFixture f(QJsonArray{trayGroup(QStringLiteral("ana"), 2, 0), trayGroup(QStringLiteral("me"), 1, 0, true)});
-        FeedStoryTray::Inputs in;
-        in.live.append(trayLive(trayPost(1, QStringLiteral("buy"), 1.5)));
-        auto tray = f.tray(in);
-        QList<QPointer<QWidget>> before;
-        for (QWidget *card : tray->cards())
-            before.append(card);
-        QCOMPARE(before.size(), 3);
-        QSignalSpy changes(f.book.get(), &FeedStoryBook::changed);
-        if (like)
-            runTask(f.book->like(f.book->groups().first()->items.first()));
-        else
-            startDetached(f.book->load());
-        QVERIFY(!changes.isEmpty());
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QList<QPointer<QWidget>> after;
-        for (QWidget *card : tray->cards())
-            after.append(card);
-        QCOMPARE(after, before);
-        for (const QPointer<QWidget> &card : std::as_const(before))
-            QVERIFY(card);
-        // What a card shows still makes the strip again, its cards shown with it rather than on a
-        // later turn of the loop, so that the strip is painted once with all of them; the live
-        // card, made from the posts and not from the book, stays as it is.
-        f.book->watched(f.book->groups().first(), f.book->groups().first()->items.first());
-        for (QWidget *card : tray->cards())
-            QVERIFY(card->isVisible());
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(!before.last());
-        QVERIFY(before.at(1));
-        QCOMPARE(tray->cards().at(1), before.at(1).data());
-        QCOMPARE(keysOf(*tray), (QStringList{QStringLiteral("feed-story-mine"), QStringLiteral("feed-live-post-1"),
-                                             QStringLiteral("feed-story-ana")}));
-    }
-
     void watchingInTheViewerDimsTheCard()
     {
         TrayFixture fixture({trayGroup(QStringLiteral("ana"), 1, 0)});
@@ -338,23 +291,6 @@ private Q_SLOTS:
         QTest::mouseClick(mine, Qt::LeftButton, {}, QPoint(40, 150));
         QVERIFY(opened && opened->mine);
         QCOMPARE(added, 1);
-    }
-
-    // A card at rest draws its ground once and copies it on each repaint; pressed, it is drawn
-    // pressed, and released it shows the ground it had.
-    void aCardAtRestDrawsItsGroundOnce()
-    {
-        FeedTrayCard card(QSize(118, 188), QColor(0x1C, 0x2F, 0x72), QColor(Qt::red), QStringLiteral("Ana, live buy Gold"));
-        card.drift = QColor(Qt::green);
-        const QImage rest = card.grab().toImage();
-        QCOMPARE(card.grab().toImage(), rest);
-        QCOMPARE(card.drawn(), 1);
-        card.setDown(true);
-        QVERIFY(card.grab().toImage() != rest);
-        QCOMPARE(card.drawn(), 2);
-        card.setDown(false);
-        QCOMPARE(card.grab().toImage(), rest);
-        QCOMPARE(card.drawn(), 2);
     }
 
     void theDriftLineClimbsWhenRising()
