@@ -6,6 +6,7 @@
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
+#include "kelvaro_workspace/ui/kit/kit_spinner.h"
 #include "kelvaro_workspace/ui/kit/kit_store.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/metric_grid.h"
@@ -70,6 +71,7 @@ private Q_SLOTS:
     void brokerMark();
     void glassCardDensities();
     void pillIsToned();
+    void spinnerTurnsOnlyWhileShown();
     void headingHidesTitleInTheShell();
     void expansionTileKeepsItsState();
     void openTileIsStyledInItsPlace();
@@ -245,6 +247,27 @@ void KitViewsTest::pillIsToned()
     QCOMPARE(eyebrow.label()->text(), QStringLiteral("BALANCE"));
     QCOMPARE(eyebrow.label()->resolvedStyle().letterSpacing, 1.8);
     QCOMPARE(eyebrow.label()->resolvedColour().rgba(), 0xFF6A6D78u);
+}
+
+void KitViewsTest::spinnerTurnsOnlyWhileShown()
+{
+    QWidget page;
+    installDezTheme(&page, dezTheme(false, true));
+    auto *spinner = new KitSpinner(22, 2.4, &page);
+    QCOMPARE(spinner->sizeHint(), QSize(22, 22));
+    QVERIFY(!spinner->spinning());
+    page.show();
+    QVERIFY(spinner->spinning());
+    // A ring in the theme's primary, hollow in the middle.
+    const QImage picture = spinner->grab().toImage();
+    int inked = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            inked += qAlpha(picture.pixel(x, y)) > 128 ? 1 : 0;
+    QVERIFY(inked > 20);
+    QCOMPARE(qAlpha(picture.pixel(11, 11)), 0);
+    page.hide();
+    QVERIFY(!spinner->spinning());
 }
 
 void KitViewsTest::headingHidesTitleInTheShell()
