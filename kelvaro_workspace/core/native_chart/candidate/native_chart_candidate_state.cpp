@@ -265,7 +265,7 @@ QCoro::Task<bool> NativeChartCandidateState::flushSessions(std::shared_ptr<Nativ
         written = co_await layout->flush();
     bool kept = true;
     if (market)
-        kept = (co_await market->flush()).kept;
+        kept = co_await market->flush();
     co_return written && kept;
 }
 

@@ -39,9 +39,7 @@ public:
     using IsBusy = std::function<bool()>;
 
     struct Timing {
-        int syncDelayMs = 2000;  // after the last change
-        int firstRetryMs = 5000; // after a failed sync, doubling
-        int mostRetryMs = 300000;
+        int syncDelayMs = 2000; // after the last change
     };
 
     static constexpr qint64 kMostKeptBytes = 6000000;

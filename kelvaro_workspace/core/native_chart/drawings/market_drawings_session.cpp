@@ -1,5 +1,6 @@
 #include "kelvaro_workspace/core/native_chart/drawings/market_drawings_session.h"
 
+#include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/base/shared_task.h"
 #include "kelvaro_workspace/core/native_chart/drawings/drawings.h"
@@ -69,7 +70,6 @@ QList<QJsonObject> onePerId(const QList<QJsonObject> &maps)
     return out;
 }
 
-enum class Ended { Done, HeldBack, Refused, Failed };
 enum class Pulled { Applied, HeldBack };
 
 } // namespace
@@ -79,8 +79,6 @@ const QString NativeMarketDrawingsSession::kTooLarge = QStringLiteral(
     "some drawings; hand-drawn strokes are the largest.");
 const QString NativeMarketDrawingsSession::kNewer =
     QStringLiteral("These drawings were saved by a newer app. Update this app to keep drawings the same on every device.");
-const QString NativeMarketDrawingsSession::kNotSynced =
-    QStringLiteral("Drawings are saved on this device and will sync when the connection returns.");
 
 QString NativeMarketDrawingsSession::limitReached(int dropped)
 {
@@ -115,12 +113,7 @@ struct NativeMarketDrawingsSession::State {
     bool kept = true;
     SharedTask<void> lastKeep = SharedTask<void>::start(finished());
     SharedTask<void> ready = SharedTask<void>::start(finished());
-    SharedTask<void> running = SharedTask<void>::start(finished());
     QTimer timer;
-    QTimer retry;
-    int failures = 0;
-    bool notSynced = false;
-    bool toldNotSynced = false;
     bool disposed = false;
 
     DezMarketDrawings *server() const { return repository->server().get(); }
@@ -234,7 +227,7 @@ qsizetype textBytes(const QList<QJsonObject> &maps)
     return QJsonDocument(nativeDrawingMapList(maps)).toJson(QJsonDocument::Compact).size();
 }
 
-QCoro::Task<Ended> syncOnce(std::shared_ptr<State> s)
+QCoro::Task<> syncOnce(std::shared_ptr<State> s)
 {
     try {
         for (int attempt = 0; attempt < 3; ++attempt) {
@@ -243,15 +236,15 @@ QCoro::Task<Ended> syncOnce(std::shared_ptr<State> s)
                 auto pulling = pull(s);
                 if (co_await std::move(pulling) == Pulled::HeldBack) {
                     s->stale = true;
-                    co_return Ended::HeldBack;
+                    co_return;
                 }
             }
             if (sameSet(s->drawings, s->synced) || s->refusal)
-                co_return Ended::Done;
+                co_return;
             const QList<QJsonObject> sent = outgoing(*s);
             if (textBytes(sent) > kMostSentBytes) {
                 refuse(s, NativeMarketDrawingsSession::kTooLarge);
-                co_return Ended::Refused;
+                co_return;
             }
             qint64 revision = 0;
             try {
@@ -264,50 +257,19 @@ QCoro::Task<Ended> syncOnce(std::shared_ptr<State> s)
             s->revision = revision;
             keep(s);
             if (sameSet(s->drawings, s->synced))
-                co_return Ended::Done;
+                co_return;
             attempt = -1; // changed meanwhile: from the start, pulling only when owed
         }
-        co_return Ended::Failed; // three conflicts
+        co_return; // three conflicts
     } catch (const NativeMarketDrawingsRefused &refused) {
         refuse(s, refused.sentence());
-        co_return Ended::Refused;
+        co_return;
     } catch (const NativeMarketDrawingsUnreadable &) {
         s->blocked = true;
         refuse(s, NativeMarketDrawingsSession::kNewer);
-        co_return Ended::Refused;
+        co_return;
     } catch (...) {
-        co_return Ended::Failed; // no connection, another server error, a malformed answer
-    }
-}
-
-// A failed sync with unsent changes leaves the session not synced and tries again after a wait
-// that doubles each time; a sync that gets through ends that state.
-void settle(const std::shared_ptr<State> &s, Ended ended)
-{
-    const bool unsent = !sameSet(s->drawings, s->synced);
-    if (ended == Ended::Failed && unsent && !s->blocked && !s->refusal) {
-        s->notSynced = true;
-        s->stale = true;
-        const auto &timing = s->repository->timing();
-        const qint64 wait = std::min<qint64>(qint64(timing.firstRetryMs) << std::min(s->failures, 20), timing.mostRetryMs);
-        ++s->failures;
-        if (!s->disposed)
-            s->retry.start(int(wait));
-        if (!s->toldNotSynced) {
-            s->toldNotSynced = true;
-            s->message(NativeMarketDrawingsSession::kNotSynced);
-        }
-        return;
-    }
-    if (ended == Ended::HeldBack || (ended == Ended::Failed && !s->notSynced))
-        return;
-    s->failures = 0;
-    s->retry.stop();
-    s->notSynced = false;
-    if (s->toldNotSynced) {
-        s->toldNotSynced = false;
-        if (ended == Ended::Done)
-            s->message(QString()); // the not-synced sentence no longer holds; a refusal said its own
+        co_return; // no connection, another server error, a malformed answer
     }
 }
 
@@ -315,9 +277,10 @@ QCoro::Task<> syncRun(std::shared_ptr<State> s)
 {
     do {
         s->again = false;
+        // A failed sync is not tried again by a timer: the set stays in the kept copy, and the next
+        // save, adoption, refresh, flush with a change waiting or dispose sends it.
         auto once = syncOnce(s);
-        const Ended ended = co_await std::move(once);
-        settle(s, ended);
+        co_await std::move(once);
     } while (s->again && !s->blocked);
     s->syncing = false;
 }
@@ -332,7 +295,7 @@ void requestSync(const std::shared_ptr<State> &s)
         return;
     }
     s->syncing = true;
-    s->running = SharedTask<void>::start(syncRun(s));
+    startDetached(syncRun(s)); // a sync ends every failure itself
 }
 
 // Adoption: every id once per market, ever, and never a second copy of a drawing in the set.
@@ -434,9 +397,7 @@ NativeMarketDrawingsSession::NativeMarketDrawingsSession(std::shared_ptr<NativeM
             requestSync(s);
     };
     m_state->timer.setSingleShot(true);
-    m_state->retry.setSingleShot(true);
     QObject::connect(&m_state->timer, &QTimer::timeout, fire);
-    QObject::connect(&m_state->retry, &QTimer::timeout, fire);
 }
 
 NativeMarketDrawingsSession::~NativeMarketDrawingsSession()
@@ -499,29 +460,26 @@ void NativeMarketDrawingsSession::refresh(qint64 serverRevision)
         requestSync(s);
 }
 
-QCoro::Task<NativeMarketDrawingsFlush> NativeMarketDrawingsSession::flush()
+QCoro::Task<bool> NativeMarketDrawingsSession::flush()
 {
     const std::shared_ptr<State> s = m_state;
     auto opening = s->ready.wait();
     co_await std::move(opening);
-    // Whatever is unsent goes now, a pending retry included, and flush waits for the answer.
-    const bool scheduled = s->timer.isActive();
-    s->timer.stop();
-    if (scheduled || (!sameSet(s->drawings, s->synced) && !s->refusal))
+    // A change waiting for its timer goes now; the sync runs behind the flush, which waits only for
+    // the copy on this device, so a switch of market or timeframe never waits for the server.
+    if (s->timer.isActive()) {
+        s->timer.stop();
         requestSync(s);
-    // A sync or a keep begun while waiting (a refresh, a pull) is waited for too, so the answer is
-    // about the newest copy and not one it replaced.
+    }
+    // A copy kept while waiting (a save, a pull) is waited for too, so the answer is about the
+    // newest copy and not one it replaced.
     qint64 generation = 0;
     do {
-        while (s->syncing) {
-            auto syncing = s->running.wait();
-            co_await std::move(syncing);
-        }
         generation = s->keepGeneration;
         auto keeping = s->lastKeep.wait();
         co_await std::move(keeping);
-    } while (s->syncing || s->keepGeneration != generation);
-    co_return NativeMarketDrawingsFlush{s->kept, sameSet(s->drawings, s->synced)};
+    } while (s->keepGeneration != generation);
+    co_return s->kept;
 }
 
 void NativeMarketDrawingsSession::dispose()
@@ -532,7 +490,6 @@ void NativeMarketDrawingsSession::dispose()
     s->disposed = true;
     const bool scheduled = s->timer.isActive();
     s->timer.stop();
-    s->retry.stop();
     if (scheduled || (!sameSet(s->drawings, s->synced) && !s->refusal))
         requestSync(s);
 }
@@ -542,9 +499,9 @@ bool NativeMarketDrawingsSession::isOpened() const
     return m_state->opened;
 }
 
-bool NativeMarketDrawingsSession::isNotSynced() const
+bool NativeMarketDrawingsSession::isSyncing() const
 {
-    return m_state->notSynced;
+    return m_state->syncing;
 }
 
 QList<QJsonObject> NativeMarketDrawingsSession::drawings() const

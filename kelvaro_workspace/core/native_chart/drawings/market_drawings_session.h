@@ -12,22 +12,17 @@ namespace dez {
 
 class NativeDrawing;
 
-struct NativeMarketDrawingsFlush {
-    bool kept = false;   // the newest set is in the kept copy on this device
-    bool synced = false; // the server holds the newest set
-};
-
 // One chart view's market drawing set, kept on this device and synced with the server: a save
 // is sent a while after the last change; a revision conflict pulls, merges by id with the last
 // synced set as the base and writes again, three attempts at most. A sync that fails for want of
-// a connection leaves the session not synced and is tried again later, each wait twice the last.
+// a connection ends quietly: the set stays in the kept copy and the next change, refresh, flush or
+// dispose sends it.
 // Everything runs on the chart's thread; nothing blocks. The work of a disposed session still
 // finishes in the background, without callbacks.
 class NativeMarketDrawingsSession {
 public:
     static const QString kTooLarge;  // the set is over the server's bound
     static const QString kNewer;     // the server's set was written by a newer app
-    static const QString kNotSynced; // kept here, the server does not have it yet
     static QString limitReached(int dropped);
 
     NativeMarketDrawingsSession(std::shared_ptr<NativeMarketDrawingsRepository> repository, QString owner, QString symbol,
@@ -47,14 +42,14 @@ public:
     void adopt(const QList<NativeDrawing> &drawings);
     // The server reported this drawings revision for the market.
     void refresh(qint64 serverRevision);
-    // Sends what is unsent and waits for it; tells whether the newest set is kept here and on
-    // the server.
-    QCoro::Task<NativeMarketDrawingsFlush> flush();
+    // Sends a change still waiting for its timer without waiting for the server, and tells whether
+    // the newest set is in the kept copy on this device.
+    QCoro::Task<bool> flush();
     void dispose();
 
     bool isOpened() const;
-    // A sync failed and the server does not have the newest set yet.
-    bool isNotSynced() const;
+    // A sync with the server is under way.
+    bool isSyncing() const;
     QList<QJsonObject> drawings() const;
 
     struct State;

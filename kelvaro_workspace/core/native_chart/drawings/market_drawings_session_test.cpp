@@ -74,7 +74,7 @@ QList<NativeDrawing> strokes(int count)
 
 NativeMarketDrawingsRepository::Timing quick()
 {
-    return {50, 100, 400};
+    return {50};
 }
 
 // One chart view on a market: what the session showed it and told it.
@@ -117,10 +117,17 @@ struct Online {
     Online() { f.signIn("acc-1"); }
 };
 
-QCoro::Task<> flushInto(std::shared_ptr<NativeMarketDrawingsSession> session, std::optional<NativeMarketDrawingsFlush> *out)
+QCoro::Task<> flushInto(std::shared_ptr<NativeMarketDrawingsSession> session, std::optional<bool> *out)
 {
     auto flushing = session->flush(); // named: g++ 12 may destroy a co_await temporary twice
     *out = co_await std::move(flushing);
+}
+
+// Flushes, then waits for the sync the flush left running behind it.
+bool settled(const Chart &chart)
+{
+    const bool kept = runTask(chart.session->flush());
+    return QTest::qWaitFor([&] { return !chart.session->isSyncing(); }) && kept;
 }
 
 int writes(const StoreFixture &f)
@@ -141,7 +148,7 @@ private Q_SLOTS:
         QTemporaryDir otherSupport;
         documents.set(kKey, 3, QJsonObject{{"version", 1}, {"drawings", QJsonArray{lineMap("a", 1), lineMap("b", 1)}}});
         // Only flush sends, so the order of the two writers is the test's.
-        const NativeMarketDrawingsRepository::Timing byFlush{60000, 100, 400};
+        const NativeMarketDrawingsRepository::Timing byFlush{60000};
         Device here(f, {}, byFlush);
         Device there(f, [&] { return otherSupport.path(); }, byFlush);
         Chart one(here.repository);
@@ -152,11 +159,9 @@ private Q_SLOTS:
 
         one.session->save(lines("a@5 b@1"));
         two.session->save(lines("a@1 b@7 c@1"));
-        const NativeMarketDrawingsFlush first = runTask(one.session->flush());
-        QVERIFY(first.kept && first.synced);
+        QVERIFY(settled(one));
         // The second writer's write meets 409, pulls, merges and writes again.
-        const NativeMarketDrawingsFlush second = runTask(two.session->flush());
-        QVERIFY(second.kept && second.synced);
+        QVERIFY(settled(two));
         QCOMPARE(documents.revision(kKey), 5);
         QCOMPARE(described(documents.value(kKey)), (QStringList{"a@5", "b@7", "c@1"}));
         QCOMPARE(two.shown.last(), (QStringList{"a@5", "b@7", "c@1"}));
@@ -195,8 +200,7 @@ private Q_SLOTS:
         QVERIFY(!chart.session->isOpened());
         for (const QString &save : saves)
             chart.session->save(lines(save));
-        const NativeMarketDrawingsFlush flushed = runTask(chart.session->flush());
-        QVERIFY(flushed.kept);
+        QVERIFY(runTask(chart.session->flush()));
         QCOMPARE(chart.drawings(), merged);
         const auto reread = runTask(repository->readKept("m1", "XAU_USD"));
         QVERIFY(reread);
@@ -212,14 +216,14 @@ private Q_SLOTS:
         runTask(chart.session->flush()); // opened
         std::optional<HeldWorkers> workers(std::in_place);
         chart.session->save(lines("a@1"));
-        std::optional<NativeMarketDrawingsFlush> flushed;
+        std::optional<bool> flushed;
         RunningTask flushing(flushInto(chart.session, &flushed));
         QCoreApplication::processEvents();
         QVERIFY(!flushing.done()); // waiting for a@1 to be kept
         chart.session->save(lines("a@2"));
         workers.reset();
         QVERIFY(flushing.finish());
-        QVERIFY(flushed && flushed->kept);
+        QVERIFY(flushed && *flushed);
         const auto reread = runTask(repository->readKept("m1", "XAU_USD"));
         QVERIFY(reread);
         QCOMPARE(described(reread->drawings), QStringList{"a@2"});
@@ -233,21 +237,48 @@ private Q_SLOTS:
         Device device(f);
         Chart chart(device.repository);
         chart.session->adopt(lines("a@1 a@2 b@1")); // queued until the kept copy is read
-        QVERIFY(runTask(chart.session->flush()).synced);
+        QVERIFY(settled(chart));
         QCOMPARE(chart.drawings(), (QStringList{"a@1", "b@1"}));
 
         chart.session->adopt(lines("a@3 b@1 c@1 c@2"));
         QCOMPARE(chart.drawings(), (QStringList{"a@1", "b@1", "c@1"}));
         chart.session->save(lines("a@1 b@1")); // the member deletes c
         chart.session->adopt(lines("c@1"));    // an old layout offers it again
-        QVERIFY(runTask(chart.session->flush()).synced);
+        QVERIFY(settled(chart));
         QCOMPARE(described(documents.value(kKey)), (QStringList{"a@1", "b@1"}));
         const auto kept = runTask(device.repository->readKept("m1", "XAU_USD"));
         QVERIFY(kept);
         QCOMPARE(kept->adopted, (QSet<QString>{"a", "b", "c"}));
     }
 
-    void aFailedSyncIsReportedAndTriedAgain()
+    // A switch of market or timeframe flushes the chart: it must not wait for a slow server.
+    void flushWaitsOnlyForTheKeptCopy()
+    {
+        Online online;
+        StoreFixture &f = online.f;
+        DocumentRoutes &documents = online.documents;
+        Device device(f, {}, NativeMarketDrawingsRepository::Timing{60000});
+        Chart chart(device.repository);
+        QVERIFY(settled(chart));
+        f.server.routeOnce("PUT", "/api/workspace", DoubleReply::json(QJsonObject{{"revision", 1}}).held());
+        chart.session->save(lines("a@1")); // its sync is a minute away
+        QVERIFY(runTask(chart.session->flush()));
+        QTRY_COMPARE(f.server.heldCount(), 1); // the write went out and is still unanswered
+        QVERIFY(chart.session->isSyncing());
+        const auto kept = runTask(device.repository->readKept("m1", "XAU_USD"));
+        QVERIFY(kept);
+        QCOMPARE(described(kept->drawings), QStringList{"a@1"});
+        f.server.releaseAll();
+        QTRY_VERIFY(!chart.session->isSyncing());
+        const QList<LoggedRequest> sent = f.server.requests("/api/workspace");
+        QCOMPARE(sent.last().method, QStringLiteral("PUT"));
+        QCOMPARE(described(sent.last().json().value("value")), QStringList{"a@1"});
+        QVERIFY(documents.value(kKey).isNull() || described(documents.value(kKey)).isEmpty()); // the held answer stood in
+    }
+
+    // A failed sync says nothing and waits: the set stays on this device until the next change,
+    // refresh, flush or dispose sends it.
+    void aFailedSyncEndsQuietly()
     {
         Online online;
         StoreFixture &f = online.f;
@@ -258,28 +289,22 @@ private Q_SLOTS:
         });
         Device device(f);
         Chart chart(device.repository);
-        QTRY_VERIFY(chart.session->isOpened());
-        QVERIFY(runTask(chart.session->flush()).synced);
+        QVERIFY(settled(chart));
 
         down = true;
         chart.session->save(lines("a@1"));
-        const NativeMarketDrawingsFlush flushed = runTask(chart.session->flush());
-        QVERIFY(flushed.kept);
-        QVERIFY(!flushed.synced);
-        QVERIFY(chart.session->isNotSynced());
-        QCOMPARE(chart.messages, QStringList{NativeMarketDrawingsSession::kNotSynced});
+        QTRY_COMPARE(writes(f), 1);
+        QVERIFY(settled(chart));
+        QCOMPARE(chart.messages, QStringList{});
+        QCOMPARE(described(documents.value(kKey)), QStringList{});
+        const auto kept = runTask(device.repository->readKept("m1", "XAU_USD"));
+        QVERIFY(kept);
+        QCOMPARE(described(kept->drawings), QStringList{"a@1"});
 
-        // Tried again after a wait, with no save, refresh or flush asking for it.
-        const int failed = writes(f);
-        QTRY_VERIFY(writes(f) > failed);
-        QVERIFY(chart.session->isNotSynced());
-        QCOMPARE(chart.messages.size(), 1); // said once, not on every try
         down = false;
-        QTRY_VERIFY(!chart.session->isNotSynced());
-        QCOMPARE(described(documents.value(kKey)), QStringList{"a@1"});
-        QCOMPARE(chart.messages.last(), QString()); // the sentence is taken back
-        const NativeMarketDrawingsFlush after = runTask(chart.session->flush());
-        QVERIFY(after.kept && after.synced);
+        chart.session->save(lines("a@1 b@1"));
+        QTRY_COMPARE(described(documents.value(kKey)), (QStringList{"a@1", "b@1"}));
+        QCOMPARE(chart.messages, QStringList{});
     }
 
     void refusalsStopWritingUntilTheSetChanges_data()
@@ -301,7 +326,7 @@ private Q_SLOTS:
         DocumentRoutes &documents = online.documents;
         Device device(f);
         Chart chart(device.repository);
-        QVERIFY(runTask(chart.session->flush()).synced);
+        QVERIFY(settled(chart));
         QList<NativeDrawing> set = lines("a@1");
         if (cause == "413")
             f.server.routeOnce("PUT", "/api/workspace", DoubleReply::json(QJsonObject{{"error", sentence}}, 413));
@@ -312,19 +337,17 @@ private Q_SLOTS:
         chart.session->save(set);
         if (cause == "newer")
             chart.session->refresh(1);
-        const NativeMarketDrawingsFlush refused = runTask(chart.session->flush());
-        QVERIFY(refused.kept);
-        QVERIFY(!refused.synced);
+        QVERIFY(settled(chart));
         QCOMPARE(chart.messages, QStringList{sentence});
-        QVERIFY(!chart.session->isNotSynced()); // its own sentence, no retry
+        QVERIFY(!described(documents.value(kKey)).contains(QStringLiteral("a@1")));
         const int sent = writes(f);
         chart.session->refresh(0);
-        runTask(chart.session->flush());
+        QVERIFY(settled(chart));
         QCOMPARE(writes(f), sent);
 
         chart.session->save(lines("b@1"));
-        const NativeMarketDrawingsFlush changed = runTask(chart.session->flush());
-        QCOMPARE(changed.synced, writesAfterAChange);
+        QVERIFY(settled(chart));
+        QCOMPARE(described(documents.value(kKey)) == QStringList{"b@1"}, writesAfterAChange);
         QCOMPARE(writes(f) > sent, writesAfterAChange);
         const auto kept = runTask(device.repository->readKept("m1", "XAU_USD"));
         QVERIFY(kept);
@@ -338,12 +361,12 @@ private Q_SLOTS:
         DocumentRoutes &documents = online.documents;
         Device device(f);
         Chart chart(device.repository);
-        QVERIFY(runTask(chart.session->flush()).synced);
+        QVERIFY(settled(chart));
         documents.set(kKey, 4, QJsonObject{{"version", 1}, {"drawings", QJsonArray{lineMap("s", 1)}}});
         chart.busy = true;
         chart.session->refresh(4);
         QTRY_COMPARE(f.server.count("GET", "/api/workspace"), 2);
-        QVERIFY(runTask(chart.session->flush()).synced);
+        QVERIFY(settled(chart));
         QVERIFY(chart.drawings().isEmpty());
         chart.busy = false;
         chart.session->save({}); // unchanged, but owed a pull: at once
@@ -362,7 +385,7 @@ private Q_SLOTS:
         Chart chart(device.repository);
         QTRY_COMPARE(chart.shown.size(), 1);
         QCOMPARE(chart.shown.first().size(), 4);
-        QVERIFY(runTask(chart.session->flush()).synced);
+        QVERIFY(settled(chart));
         QCOMPARE(chart.messages, QStringList{});
     }
 
@@ -379,10 +402,10 @@ private Q_SLOTS:
         StoreFixture &f = online.f;
         DocumentRoutes &documents = online.documents;
         auto repository = std::make_shared<NativeMarketDrawingsRepository>(std::make_shared<DezMarketDrawings>(f.store->api()),
-                                                                           NativeMarketDrawingsRepository::Timing{60000, 100, 400});
+                                                                           NativeMarketDrawingsRepository::Timing{60000});
         {
             Chart chart(repository);
-            QVERIFY(runTask(chart.session->flush()).synced);
+            QVERIFY(settled(chart));
             if (changed)
                 chart.session->save(lines("a@1")); // its sync is a minute away
             chart.session->dispose();
