@@ -46,15 +46,16 @@ bool finitePoint(QPointF p) { return std::isfinite(p.x()) && std::isfinite(p.y()
 double length(QPointF v) { return std::hypot(v.x(), v.y()); }
 
 struct StrokeLayout {
-    std::optional<quint64> key;
     NativeDrawing drawing;
     QList<QPointF> points;
 };
 
-// Stroke layouts by drawing id; an edited drawing differs from the kept copy and is laid out anew.
-QHash<QString, StrokeLayout> &strokeLayouts()
+// Stroke layouts by layout and drawing id, so that two panes showing one drawing keep one each; an
+// edited drawing differs from the kept copy and is laid out anew.
+using StrokeLayoutKey = QPair<quint64, QString>;
+QHash<StrokeLayoutKey, StrokeLayout> &strokeLayouts()
 {
-    static QHash<QString, StrokeLayout> layouts;
+    static QHash<StrokeLayoutKey, StrokeLayout> layouts;
     return layouts;
 }
 quint64 g_strokeLayoutsComputed = 0;
@@ -63,8 +64,8 @@ QList<QPointF> strokeLayout(const NativeDrawing &drawing, const NativeDrawingVie
 {
     auto &layouts = strokeLayouts();
     if (viewport.layoutKey) {
-        const auto found = layouts.constFind(drawing.id());
-        if (found != layouts.cend() && found->key == viewport.layoutKey && found->drawing == drawing)
+        const auto found = layouts.constFind(StrokeLayoutKey(*viewport.layoutKey, drawing.id()));
+        if (found != layouts.cend() && found->drawing == drawing)
             return found->points;
     }
     ++g_strokeLayoutsComputed;
@@ -76,7 +77,7 @@ QList<QPointF> strokeLayout(const NativeDrawing &drawing, const NativeDrawingVie
     if (viewport.layoutKey) {
         if (layouts.size() >= 1024) // a bound instead of weak references: nothing outlives many drawings
             layouts.clear();
-        layouts.insert(drawing.id(), StrokeLayout{viewport.layoutKey, drawing, out});
+        layouts.insert(StrokeLayoutKey(*viewport.layoutKey, drawing.id()), StrokeLayout{drawing, out});
     }
     return out;
 }

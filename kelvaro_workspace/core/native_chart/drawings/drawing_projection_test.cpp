@@ -214,6 +214,11 @@ private Q_SLOTS:
         QCOMPARE(first[0].points.first(), QPointF(0, 250));
         projectNativeDrawing(brush, viewport(8));
         QCOMPARE(nativeStrokeLayoutsComputed(), before + 2);
+        // Two panes showing the same drawing each keep their layout: painting them in turn lays
+        // nothing out again.
+        projectNativeDrawing(brush, viewport(7));
+        projectNativeDrawing(brush, viewport(8));
+        QCOMPARE(nativeStrokeLayoutsComputed(), before + 2);
         const auto highlighter = projectNativeDrawing(drawing(QStringLiteral("highlighter"), wave), viewport());
         QCOMPARE(highlighter[0].style.opacity, std::optional<double>(0.35));
     }
