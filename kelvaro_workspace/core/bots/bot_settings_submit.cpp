@@ -48,11 +48,12 @@ QJsonObject dezBotSettings(const QString &botId, QJsonObject settings)
 {
     if (botId != u"tavio-quick-scalp" || !settings.contains(kDisasterStop))
         return settings;
-    // Dropping the key would leave the server's earlier stop in force, so anything but "on with the
-    // grid off" goes out as false.
+    // The broker stop reaches the server only when it is on with the grid off; the settings sent
+    // replace the stored ones, so leaving the key out turns it off.
     const bool on = settings.value(kDisasterStop) == QJsonValue(true);
     const bool grid = settings.value(u"EnableMartingale") == QJsonValue(true);
-    settings.insert(kDisasterStop, on && !grid);
+    if (!on || grid)
+        settings.remove(kDisasterStop);
     return settings;
 }
 

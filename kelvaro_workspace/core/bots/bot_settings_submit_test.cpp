@@ -96,14 +96,15 @@ void BotSettingsSubmitTest::brokerStopAsSent_data()
     QTest::addColumn<QJsonObject>("settings");
     QTest::addColumn<QJsonValue>("sent");
 
-    QTest::newRow("switched off goes out as false")
-        << u"tavio-quick-scalp"_s << QJsonObject{{u"DisasterStop"_s, false}, {u"EnableMartingale"_s, false}} << QJsonValue(false);
-    QTest::newRow("off with the grid on goes out as false")
-        << u"tavio-quick-scalp"_s << QJsonObject{{u"DisasterStop"_s, false}, {u"EnableMartingale"_s, true}} << QJsonValue(false);
+    const QJsonValue left(QJsonValue::Undefined);
+    QTest::newRow("switched off is left out")
+        << u"tavio-quick-scalp"_s << QJsonObject{{u"DisasterStop"_s, false}, {u"EnableMartingale"_s, false}} << left;
+    QTest::newRow("off with the grid on is left out")
+        << u"tavio-quick-scalp"_s << QJsonObject{{u"DisasterStop"_s, false}, {u"EnableMartingale"_s, true}} << left;
     QTest::newRow("on with the grid off")
         << u"tavio-quick-scalp"_s << QJsonObject{{u"DisasterStop"_s, true}, {u"EnableMartingale"_s, false}} << QJsonValue(true);
-    QTest::newRow("on with the grid on goes out as false")
-        << u"tavio-quick-scalp"_s << QJsonObject{{u"DisasterStop"_s, true}, {u"EnableMartingale"_s, true}} << QJsonValue(false);
+    QTest::newRow("on with the grid on is left out")
+        << u"tavio-quick-scalp"_s << QJsonObject{{u"DisasterStop"_s, true}, {u"EnableMartingale"_s, true}} << left;
     QTest::newRow("other bots unchanged")
         << u"tavio-semi-auto"_s << QJsonObject{{u"DisasterStop"_s, true}, {u"EnableMartingale"_s, true}} << QJsonValue(true);
 }
