@@ -541,8 +541,14 @@ void FrontDoorTest::theDemoMemberReachesTheHostedWorkspace()
     ChartPositionConfirm *confirm = terminal->positionConfirm();
     QCOMPARE(confirm->title(), QStringLiteral("Close position?"));
     auto *send = confirm->findChild<QPushButton *>(QStringLiteral("chart-position-submit"));
-    QTRY_VERIFY_WITH_TIMEOUT(send->isEnabled(), kWait);
-    send->click();
+    // On a loaded machine the broker data can go stale between two looks of the card: that press
+    // sends nothing and the card says it waits for fresh data, so the member presses again.
+    const auto pressUntilSent = [&] {
+        if (!confirm->state()->sent() && send->isEnabled())
+            send->click();
+        return confirm->state()->sent();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(pressUntilSent(), kWait);
     QTRY_COMPARE_WITH_TIMEOUT(confirm->messageText(), QStringLiteral("Position closed by the broker."), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(table->tab(false)->text() == QStringLiteral("Positions (1)"), kWait);
 

@@ -170,8 +170,10 @@ void ChartPositionConfirm::setArgs(ChartPositionConfirmArgs args)
 
 void ChartPositionConfirm::submit()
 {
-    // The state keeps the send's outcome in its message.
+    // The state keeps the send's outcome in its message. A press the card refuses (the broker data
+    // went stale since its last look) shows at once what it waits for.
     startDetached(m_state->submit());
+    refresh();
 }
 
 QString ChartPositionConfirm::title() const

@@ -138,6 +138,27 @@ private Q_SLOTS:
         QCOMPARE(c.confirms(), 0);
     }
 
+    // The broker data can go stale between two of the card's looks: a press then sends nothing and
+    // says at once what it waits for, so the member is never left with a press that did nothing.
+    void aPressOnDataGoneStaleSaysWhatItWaitsFor()
+    {
+        CardDesk c;
+        ChartPositionConfirm *card = c.open(QStringLiteral("close"));
+        QVERIFY(c.submit()->isEnabled());
+        c.fresh = false; // no look of the card since
+        QTest::mouseClick(c.submit(), Qt::LeftButton);
+        QVERIFY(card->shownTexts().contains(
+            QStringLiteral("Waiting for the same position and fresh broker data. If it changed, cancel and review again.")));
+        QVERIFY(!c.submit()->isEnabled());
+        QVERIFY(!card->state()->sent());
+        c.fresh = true;
+        QTRY_VERIFY(c.submit()->isEnabled());
+        QTest::mouseClick(c.submit(), Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return card->state()->sent() && !card->state()->busy(); }));
+        QCOMPARE(c.confirms(), 1);
+        QCOMPARE(card->messageText(), QStringLiteral("Position closed by the broker."));
+    }
+
     // The desktop terminal's position table puts a close confirmation on the chart, which sends it once.
     void theTablesCloseIsConfirmedOnTheChart()
     {
