@@ -95,7 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     answer.headersAt = QDateTime::fromMSecsSinceEpoch(fuzz::kSeedTimeMs, Qt::UTC);
     g_client->answer = answer;
 
-    Asked a = asked(qint64(std::abs(input.value(u"request").toDouble())));
+    // Any number picks a request; one past the range of a whole number picks the first.
+    const double pick = std::abs(input.value(u"request").toDouble());
+    Asked a = asked(pick < 1e15 ? qint64(pick) : 0);
     try {
         const DezResponse read = testing::runTask(g_gate->request(a.path, std::move(a.request)), 10000);
         fuzz::expect(answer.status >= 200 && answer.status <= 299, "an answer outside 2xx was taken");
