@@ -203,6 +203,7 @@ public:
     std::exception_ptr refusal() const { return m_refusal; }
     bool isOver() const { return m_finished || m_failed || m_refusal || m_timedOut || m_aborted; }
     int status() const { return m_status; }
+    qsizetype buffered() const { return m_buffer.size(); }
     QByteArray take() { return std::exchange(m_buffer, QByteArray()); }
 
 private:
@@ -384,10 +385,15 @@ QCoro::Task<QJsonObject> DezApi::research(QJsonObject body, std::function<void(c
 
     if (follow->status() != 200) {
         follow->limitBody(m_limits.researchBodyMs);
+        const int status = follow->status();
         while (!follow->isOver()) {
             co_await follow->changed();
             if (!self)
                 throw HttpError(HttpError::Kind::Closed, kResearchStopped);
+            // A refusal's sentence is short: a body past the answer cap is not held (the guard
+            // ends the request).
+            if (follow->buffered() > m_limits.maxAnswerBytes)
+                throw DezApiError(kResearchUnavailable, status);
         }
         if (!follow->isFinished() || follow->transportFailed())
             throw transportError();

@@ -390,6 +390,7 @@ private Q_SLOTS:
     {
         DezApiLimits limits;
         limits.researchIdleMs = 300;
+        limits.maxAnswerBytes = 2000;
         Fixture f(limits);
         QVERIFY(f.started);
         const QString path = QStringLiteral("/api/mobile/research");
@@ -401,6 +402,13 @@ private Q_SLOTS:
         f.server.routeOnce(QStringLiteral("POST"), path, DoubleReply::text("<html>502</html>", 502, "text/html"));
         out = run(f.api->research(QJsonObject(), {}));
         QCOMPARE(out.other, QStringLiteral("Research is unavailable."));
+
+        // A refusal's body is held only up to the answer cap: one past it ends the request at once.
+        const QByteArray endless = QByteArray("{\"error\":\"") + QByteArray(limits.maxAnswerBytes, 'x');
+        f.server.streamRoute(QStringLiteral("POST"), path, StreamReply{503, {}, {{0, endless}}, StreamReply::End::StayOpen});
+        out = run(f.api->research(QJsonObject(), {}));
+        QCOMPARE(out.text(), QStringLiteral("Research is unavailable."));
+        QCOMPARE(out.status(), 503);
 
         const QByteArray progress = "{\"type\":\"progress\"}" "\n";
         f.server.streamRoute(QStringLiteral("POST"), path,
