@@ -23,6 +23,19 @@ QString ensured(const QString &path)
     return path;
 }
 
+// The support folder holds the member's journals, views and layouts: made for this user alone. A
+// link is left as it is.
+QString ensuredPrivate(const QString &path)
+{
+    ensured(path);
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info {};
+    if (::lstat(name.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid()
+        && (info.st_mode & 077) != 0)
+        ::chmod(name.constData(), 0700);
+    return path;
+}
+
 // A real folder (no link) of this user that no one else may enter.
 bool privateFolder(const QString &path)
 {
@@ -56,7 +69,7 @@ QString AppFolders::support()
 {
     if (!g_support.isEmpty())
         return ensured(g_support);
-    return ensured(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    return ensuredPrivate(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
 }
 
 QString AppFolders::temporary()

@@ -54,6 +54,31 @@ private Q_SLOTS:
             QCOMPARE(folder, expected);
     }
 
+    // The trade journal, the P&L views and the chart layouts live there: no one else may read them.
+    void supportFolderIsTheUsersAlone_data()
+    {
+        QTest::addColumn<bool>("openBefore");
+        QTest::newRow("new") << false;
+        QTest::newRow("a folder open to all") << true;
+    }
+    void supportFolderIsTheUsersAlone()
+    {
+        QFETCH(bool, openBefore);
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
+        const QString expected = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        QVERIFY(expected.startsWith(home.path()));
+        if (openBefore) {
+            QVERIFY(QDir().mkpath(expected));
+            QVERIFY(::chmod(QFile::encodeName(expected).constData(), 0777) == 0);
+        }
+        QCOMPARE(AppFolders::support(), expected);
+        struct stat info {};
+        QCOMPARE(::lstat(QFile::encodeName(expected).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, mode_t(0700));
+    }
+
     void temporaryFolderThatCannotBeMadeFailsWithItsSentence()
     {
         QTemporaryDir home;

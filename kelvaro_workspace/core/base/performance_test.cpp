@@ -178,8 +178,8 @@ private Q_SLOTS:
     void chronologicalOrderIsStable()
     {
         QList<Trade> trades;
-        for (const char *spec : {"b:1", ":2", "a:3", "b:4", ":5"}) {
-            const auto parts = QString::fromLatin1(spec).split(u':');
+        for (const char *entry : {"b:1", ":2", "a:3", "b:4", ":5"}) {
+            const auto parts = QString::fromLatin1(entry).split(u':');
             Trade t;
             t.closedAt = parts[0];
             t.ticket = parts[1];

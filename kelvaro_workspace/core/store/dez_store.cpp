@@ -1,4 +1,5 @@
 #include "kelvaro_workspace/core/store/dez_store.h"
+#include "kelvaro_workspace/core/server/dez_api_rules.h"
 
 #include "kelvaro_workspace/core/store/device_preferences.h"
 #include "kelvaro_workspace/core/store/journal_photos.h"
@@ -27,18 +28,6 @@ const QString DezStore::kUpdatingHistory =
 const QString DezStore::kLastSnapshot = QStringLiteral("Showing the last verified broker snapshot.");
 
 namespace {
-
-// Store paths whose answers belong to the selected account.
-bool accountScopedStorePath(const QString &path)
-{
-    static const QStringList paths = {
-        QStringLiteral("/api/custom-dez"),    QStringLiteral("/api/assistant"),        QStringLiteral("/api/tressane"),
-        QStringLiteral("/api/trading"),       QStringLiteral("/api/trading/stream"),   QStringLiteral("/api/trading/commands"),
-        QStringLiteral("/api/mt5"),           QStringLiteral("/api/accounts/setup"),   QStringLiteral("/api/account-insights"),
-        QStringLiteral("/api/mobile/review"), QStringLiteral("/api/broker-symbols"),
-    };
-    return paths.contains(path);
-}
 
 double revisionOf(const std::optional<QJsonObject> &data)
 {
@@ -160,7 +149,7 @@ QString DezStore::inflightKey(const QString &key, const QString &path, const std
             map.insert(it.key(), it.value());
         queryText = QString::fromUtf8(QJsonDocument(map).toJson(QJsonDocument::Compact));
     }
-    const qint64 account = accountScopedStorePath(path) ? m_accountGeneration : 0;
+    const qint64 account = api::accountScoped(path) ? m_accountGeneration : 0;
     return QString::number(m_sessionGeneration) + u':' + QString::number(account) + u':' + key + u':' + path + u':'
         + queryText;
 }
@@ -224,7 +213,7 @@ QCoro::Task<> DezStore::runLoad(QString key, QString path, bool background, std:
     const std::shared_ptr<Resource> res = resource(key);
     const qint64 session = m_sessionGeneration;
     const qint64 account = m_accountGeneration;
-    const bool scoped = accountScopedStorePath(path);
+    const bool scoped = api::accountScoped(path);
     const qint64 ticket = ++res->m_loadTicket;
     const std::optional<QJsonObject> dataBefore = res->m_data;
     const std::optional<DezApiError> errorBefore = res->m_error;
