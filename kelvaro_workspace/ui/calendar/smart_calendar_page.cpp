@@ -169,8 +169,15 @@ private:
         if (found != measured.cend())
             return *found;
         const QSize size = measure();
-        if (measured.size() >= 4096)
+        // Bounded by the characters kept (each key holds its text); a long text is not kept.
+        static qsizetype characters = 0;
+        if (key.size() > 2048)
+            return size;
+        if (characters + key.size() > 1024 * 1024) {
             measured.clear();
+            characters = 0;
+        }
+        characters += key.size();
         measured.insert(key, size);
         return size;
     }

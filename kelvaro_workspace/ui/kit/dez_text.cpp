@@ -7,6 +7,7 @@
 #include <QTextLayout>
 
 #include <cmath>
+#include <memory>
 
 namespace dez {
 
@@ -14,9 +15,14 @@ namespace {
 
 // Screens are built again with the same texts at the same widths: a measure, once shaped, serves
 // every text of that text, font and width in the process.
+// Each key holds its whole text, so the measures are bounded by the characters they keep, and a
+// long text (a post, an article) is measured again rather than kept once for every width.
+constexpr qsizetype kLongestSharedKey = 2048;
+
 struct SharedMeasures {
-    static constexpr qsizetype kKept = 8192;
+    static constexpr qsizetype kKeptCharacters = 2 * 1024 * 1024;
     QHash<QString, int> values;
+    qsizetype characters = 0;
 
     std::optional<int> find(const QString &key) const
     {
@@ -25,8 +31,14 @@ struct SharedMeasures {
     }
     void keep(const QString &key, int value)
     {
-        if (values.size() >= kKept)
+        if (key.size() > kLongestSharedKey)
+            return;
+        if (characters + key.size() > kKeptCharacters) {
             values.clear();
+            characters = 0;
+        }
+        if (!values.contains(key))
+            characters += key.size();
         values.insert(key, value);
     }
 };
@@ -37,9 +49,10 @@ SharedMeasures &sharedMeasures()
     return measures;
 }
 
+// Bounded by the characters of the texts laid out, each layout costing its key's length.
 QCache<QString, QTextLayout> &paintedLayouts()
 {
-    static QCache<QString, QTextLayout> layouts(1024);
+    static QCache<QString, QTextLayout> layouts(1024 * 1024);
     return layouts;
 }
 
@@ -310,9 +323,13 @@ void DezText::paintEvent(QPaintEvent *)
     // built again: shaping is most of what painting a text costs.
     const QString key = measureKey(u'p', m_measures.fontKey, line, m_maxLines, int(area.width()), m_text) + u'|'
         + QString::number(int(m_alignment & Qt::AlignHorizontal_Mask));
-    QTextLayout *layout = paintedLayouts().object(key);
+    const bool keep = key.size() <= kLongestSharedKey;
+    std::unique_ptr<QTextLayout> unkept;
+    QTextLayout *layout = keep ? paintedLayouts().object(key) : nullptr;
     if (!layout) {
         layout = new QTextLayout(layoutText(), font);
+        if (!keep)
+            unkept.reset(layout);
         // Without it the layout drops its glyphs at endLayout() and shapes the text again at every draw.
         layout->setCacheEnabled(true);
         QTextOption option;
@@ -334,7 +351,8 @@ void DezText::paintEvent(QPaintEvent *)
                 break;
         }
         layout->endLayout();
-        paintedLayouts().insert(key, layout);
+        if (keep)
+            paintedLayouts().insert(key, layout, key.size());
     }
     layout->draw(&painter, QPointF(0, 0));
 }
