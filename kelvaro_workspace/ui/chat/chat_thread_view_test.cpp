@@ -601,6 +601,11 @@ private Q_SLOTS:
         compose->setFocus();
         QTest::keyClicks(compose, QStringLiteral("abcdefghijklmno"));
         QCOMPARE(compose->toPlainText(), QStringLiteral("abcdefghij"));
+        // Characters, not halves of one: an emoji at the limit stays whole.
+        const QString face = QString::fromUcs4(U"\U0001F600");
+        compose->clear();
+        compose->insertPlainText(QStringLiteral("abcdefghi") + face + QStringLiteral("z"));
+        QCOMPARE(compose->toPlainText(), QStringLiteral("abcdefghi") + face);
     }
 
     void emojiPanelFitsItsPlaceAndInsertsAtTheCaret_data()

@@ -22,6 +22,7 @@
 #include "kelvaro_workspace/ui/feed/feed_words_view.h"
 #include "kelvaro_workspace/ui/chat/chat_scope.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/kit_text_limit.h"
 
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -179,12 +180,10 @@ FeedThreadView::FeedThreadView(FeedThreadInputs inputs, QWidget *body, QWidget *
     m_send->setObjectName(QStringLiteral("feed-reply-send"));
     connect(m_send, &QPushButton::clicked, this, [this] { reply(); });
     connect(m_field, &QPlainTextEdit::textChanged, this, [this] {
-        // At most 800 characters; the rest of a paste is left out.
-        const QString text = m_field->toPlainText();
-        if (text.size() > kThreadMostChars) {
+        // At most 800 characters; the rest of a paste is left out, and the cursor stays.
+        {
             const QSignalBlocker quiet(m_field);
-            m_field->setPlainText(text.left(kThreadMostChars));
-            m_field->moveCursor(QTextCursor::End);
+            cutPastCharacters(m_field->document(), kThreadMostChars);
         }
         fitField();
         rebuildBar();
