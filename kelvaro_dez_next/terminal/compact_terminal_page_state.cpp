@@ -622,10 +622,16 @@ bool TerminalPageState::accountLocked() const
     return lock && lock->open();
 }
 
+bool TerminalPageState::lockedElsewhere() const
+{
+    const SendOutcomeLock *lock = accountLock();
+    return lock && lock->open() && (m_sentId.isEmpty() || lock->id() != m_sentId);
+}
+
 bool TerminalPageState::outcomeChecked() const
 {
     const SendOutcomeLock *lock = accountLock();
-    return lock && lock->checked();
+    return lockedElsewhere() && lock->checked();
 }
 
 bool TerminalPageState::canDismissOutcome() const

@@ -103,6 +103,9 @@ public:
     // A send of the account from another screen waits for its outcome: nothing is prepared or
     // submitted meanwhile.
     bool accountLocked() const;
+    // The lock is held by a send of another screen, not by this page's own submit, which its
+    // saved request follows.
+    bool lockedElsewhere() const;
     // A read since that send came back still showed no result of it: the member may end the lock.
     bool outcomeChecked() const;
     bool canDismissOutcome() const;

@@ -178,6 +178,28 @@ private Q_SLOTS:
         QCOMPARE(orderPosts(), 0);
     }
 
+    // The Terminal's own submit whose answer was lost holds the account as well, but it is
+    // followed through its saved request: no other screen's lock is shown, and nothing to end.
+    void itsOwnLostSubmitIsFollowedNotUnlocked()
+    {
+        openPage();
+        QVERIFY(!QTest::currentTestFailed());
+        TerminalPage *page = shownPage();
+        TerminalPageState *state = page->state();
+        runTask(state->prepare(QStringLiteral("buy")));
+        QVERIFY(state->openReview());
+        state->setConsent(true);
+        server->routeOnce(QStringLiteral("POST"), QStringLiteral("/api/trading"), DoubleReply::json(QJsonObject{}, 502).date(clock->now()));
+        runTask(state->submit());
+        SendOutcomeLock *lock = locks->lock(kLogin, kServer);
+        QCOMPARE(lock->id().value_or(QString()), state->intent()->id());
+        runTask(state->loadBook());
+        QVERIFY(lock->open());
+        QVERIFY(!state->outcomeChecked());
+        QVERIFY(page->findChild<QWidget *>(QStringLiteral("terminal-lock-note"))->isHidden());
+        QVERIFY(page->findChild<QWidget *>(QStringLiteral("terminal-unlock"))->isHidden());
+    }
+
     // A journal file of garbage may hold a request that went out: no account's ticket sends,
     // each says what to do, and the file is left for the member to look at.
     void aGarbageJournalHoldsEveryAccount()

@@ -614,7 +614,7 @@ void TerminalPage::refreshTicket()
     m_reviewBuy->setEnabled(canPrepare);
     setShown(m_ticketProgress, s.busy() || s.bookLoading());
     setShown(m_pendingNote, s.pending() && !s.intent());
-    setShown(m_lockNote, s.accountLocked() && s.bookError() != SendOutcomeLock::kNeedsVerification);
+    setShown(m_lockNote, s.lockedElsewhere() && s.bookError() != SendOutcomeLock::kNeedsVerification);
     setShown(m_unlock, s.outcomeChecked());
     m_unlock->setEnabled(s.canDismissOutcome());
 
