@@ -347,6 +347,8 @@ AccountWorkspace::AccountWorkspace(AuthController *auth, AccountWorkspaceClients
     // member moves between accounts and a dropped store is made again.
     if (!m_clients.storeOptions.outcomeLocks)
         m_clients.storeOptions.outcomeLocks = std::make_shared<SendOutcomeLocks>();
+    if (m_clients.tressaneControl)
+        m_clients.tressaneControl->setOutcomeLocks(m_clients.storeOptions.outcomeLocks);
     m_accounts = new AccountController(*m_clients.accounts, auth->sessionRecord(), selections, this);
     QPointer self(this);
     DezWorkspaceNavigation::install(this, [self](DezSection section) {

@@ -583,7 +583,7 @@ void AccountWorkspaceTest::theStoreFactoryRefusesWithItsSentences()
 }
 
 // The send locks are the home's: a store the lease made again after it let the first one go
-// reads the same locks, so an open outcome of an account survives it.
+// reads the same locks, so an open outcome of an account survives it, and so does the signal test.
 void AccountWorkspaceTest::everyStoreOfTheHomeReadsItsSendLocks()
 {
     Home x;
@@ -594,6 +594,8 @@ void AccountWorkspaceTest::everyStoreOfTheHomeReadsItsSendLocks()
     const std::shared_ptr<DezStore> first = x.hosted()->store();
     QVERIFY(first);
     QCOMPARE(first->outcomeLocks(), locks);
+    // The signal test's real order reads the same locks.
+    QCOMPARE(x.home->clients().tressaneControl->outcomeLocks().get(), locks);
     locks->lock(QStringLiteral("5001234"), QStringLiteral("Kelvaro-Live"))->sending(QStringLiteral("r1"), SendOutcomeLock::Send::oneTap);
     x.home->storeLease().dispose();
     const std::shared_ptr<DezStore> again = runTask(x.hosted()->inputs().storeFor(), kWait);

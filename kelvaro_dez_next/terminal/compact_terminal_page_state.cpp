@@ -287,10 +287,14 @@ QCoro::Task<> TerminalPageState::loadBook(bool byMember)
         std::optional<QString> symbol;
         if (m_state)
             symbol = m_state->symbol();
+        const qint64 read = m_locks->readStarted();
         auto reading = m_api->state(m_session, m_catalog, *m_account, m_instrument, symbol);
         TerminalState next = co_await std::move(reading);
         if (!self || !current())
             co_return;
+        // A send of another screen of the account, settled meanwhile or still without a result.
+        if (SendOutcomeLock *lock = accountLock())
+            lock->readBack(read, next.trading().value(u"history"));
         // An entry that cannot be followed (an earlier engine's, one nobody can read) keeps the
         // ticket locked but not the book; the server read below decides whether it may go.
         std::optional<TradeIntent> recovered;
@@ -616,6 +620,41 @@ bool TerminalPageState::accountLocked() const
 {
     const SendOutcomeLock *lock = accountLock();
     return lock && lock->open();
+}
+
+bool TerminalPageState::lockedElsewhere() const
+{
+    const SendOutcomeLock *lock = accountLock();
+    return lock && lock->open() && (m_sentId.isEmpty() || lock->id() != m_sentId);
+}
+
+bool TerminalPageState::outcomeChecked() const
+{
+    const SendOutcomeLock *lock = accountLock();
+    return lockedElsewhere() && lock->checked();
+}
+
+bool TerminalPageState::canDismissOutcome() const
+{
+    return outcomeChecked() && m_confirm && shown() && m_live && !m_busy && !m_bookLoading;
+}
+
+QCoro::Task<> TerminalPageState::dismissOutcome()
+{
+    if (!canDismissOutcome())
+        co_return;
+    QPointer self(this);
+    const QPointer<SendOutcomeLock> lock = accountLock();
+    // The read runs at once, while this state is there; the question may outlive it.
+    auto dismissing = lock->dismiss([self] { return self->loadBook(); }, m_confirm,
+                                    OutcomeDismissal{QStringLiteral("Unlock this ticket?"), QStringLiteral("Unlock ticket")},
+                                    [self] { return self && self->shown() && self->m_live && !self->m_busy && !self->m_bookLoading; });
+    const bool ended = co_await std::move(dismissing);
+    if (!self || !ended)
+        co_return;
+    if (m_bookError == SendOutcomeLock::kNeedsVerification)
+        m_bookError.reset();
+    Q_EMIT changed();
 }
 
 QCoro::Task<> TerminalPageState::prepare(QString side, std::optional<QJsonObject> position)

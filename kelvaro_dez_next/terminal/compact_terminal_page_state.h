@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -102,6 +103,16 @@ public:
     // A send of the account from another screen waits for its outcome: nothing is prepared or
     // submitted meanwhile.
     bool accountLocked() const;
+    // The lock is held by a send of another screen, not by this page's own submit, which its
+    // saved request follows.
+    bool lockedElsewhere() const;
+    // A read since that send came back still showed no result of it: the member may end the lock.
+    bool outcomeChecked() const;
+    bool canDismissOutcome() const;
+    // Asks the member through `confirm`; the page sets it.
+    void setConfirm(std::function<QCoro::Task<bool>(QString, QString, QString)> confirm) { m_confirm = std::move(confirm); }
+    // Reads the book once more, then ends the account's lock at the member's word.
+    QCoro::Task<> dismissOutcome();
 
     // The sentence of a failure, as every part of the page shows it.
     static QString message(std::exception_ptr failure);
@@ -232,6 +243,7 @@ private:
     double m_scaleStartBars = kInitialBars;
     std::optional<QPointF> m_crosshair;
     std::optional<ReviewKeep> m_review;
+    std::function<QCoro::Task<bool>(QString, QString, QString)> m_confirm;
 
     QTimer *m_refreshTimer;
     QTimer *m_chartTimer;

@@ -13,6 +13,8 @@
 #include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
+#include "kelvaro_workspace/ui/tools/confirm_action.h"
+#include "kelvaro_workspace/core/trading/send_outcome_lock.h"
 
 #include <QAccessible>
 #include <QComboBox>
@@ -218,6 +220,10 @@ TerminalPage::TerminalPage(DezTerminalApi &api, std::shared_ptr<const AuthSessio
     m_bodyColumn->addWidget(m_tabRow);
     m_bodyColumn->addWidget(m_panes, 1);
 
+    QPointer<TerminalPage> page(this);
+    m_state->setConfirm([page](QString title, QString body, QString button) -> QCoro::Task<bool> {
+        return confirmAction(page, std::move(title), std::move(body), std::move(button));
+    });
     connect(m_state, &TerminalPageState::changed, this, &TerminalPage::refresh);
     arrange();
     refresh();
@@ -426,6 +432,16 @@ QWidget *TerminalPage::buildTicket()
                          TextStyle{12, 400}, kGrey);
     m_pendingNote->setContentsMargins(0, 12, 0, 0);
     column->addWidget(m_pendingNote);
+    // A send of another screen of the account holds this ticket until its outcome is read back.
+    m_lockNote = line(SendOutcomeLock::kNeedsVerification, TextStyle{12, 400}, kGrey);
+    m_lockNote->setObjectName(QStringLiteral("terminal-lock-note"));
+    m_lockNote->setContentsMargins(0, 12, 0, 0);
+    column->addWidget(m_lockNote);
+    m_unlock = textButton(QStringLiteral("I checked MT5"));
+    m_unlock->setObjectName(QStringLiteral("terminal-unlock"));
+    // dismissOutcome shows its read's failure in the ticket.
+    connect(m_unlock, &QPushButton::clicked, this, [this] { startDetached(m_state->dismissOutcome()); });
+    column->addWidget(m_unlock, 0, Qt::AlignLeft);
 
     m_request = new QWidget;
     auto *request = new QVBoxLayout(m_request);
@@ -598,6 +614,9 @@ void TerminalPage::refreshTicket()
     m_reviewBuy->setEnabled(canPrepare);
     setShown(m_ticketProgress, s.busy() || s.bookLoading());
     setShown(m_pendingNote, s.pending() && !s.intent());
+    setShown(m_lockNote, s.lockedElsewhere() && s.bookError() != SendOutcomeLock::kNeedsVerification);
+    setShown(m_unlock, s.outcomeChecked());
+    m_unlock->setEnabled(s.canDismissOutcome());
 
     setShown(m_request, s.intent().has_value());
     if (const auto &intent = s.intent()) {

@@ -151,6 +151,8 @@ private:
     QPushButton *m_reviewBuy;
     QProgressBar *m_ticketProgress;
     DezText *m_pendingNote;
+    DezText *m_lockNote;
+    QPushButton *m_unlock;
     QWidget *m_request;
     DezText *m_requestStatus;
     DezText *m_requestMessage;

@@ -3,7 +3,6 @@
 #include "kelvaro_dez_next/terminal/terminal_records.h"
 #include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/base/file_replace.h"
-#include "kelvaro_workspace/core/base/time_source.h"
 #include "kelvaro_workspace/core/server/dez_api_decode.h"
 #include "platform/app_folders.h"
 
@@ -20,20 +19,11 @@ const QString FileTradeJournal::kFileName = QStringLiteral("quick-trade-requests
 
 namespace {
 const QString kEntryNeedsReview = QStringLiteral("The saved request needs review.");
-const QString kSetAside = QStringLiteral(
-    "The saved request journal could not be read and was set aside. Check this account\u2019s broker requests "
-    "before another order.");
+const QString kReviewJournal = QStringLiteral("Review the saved request journal.");
+const QString kCannotRead = QStringLiteral(
+    "The saved request journal cannot be read. Check your orders in MT5, then repair or remove "
+    "quick-trade-requests-v1.json before another order.");
 const QString kFull = QStringLiteral("The saved request journal is full. Resolve an open request before another review.");
-
-// A journal nobody can read is moved beside itself under a new name, so that it blocks no
-// account any more and is kept for inspection; the caller hears that it happened.
-[[noreturn]] void setAside(const QString &path)
-{
-    const QString aside = path + QStringLiteral(".unreadable-") + QString::number(deviceNowMillis());
-    if (!QFile::rename(path, aside))
-        throw FormatError(QStringLiteral("Review the saved request journal."));
-    throw FormatError(kSetAside);
-}
 
 QJsonObject all(const QString &path)
 {
@@ -44,11 +34,13 @@ QJsonObject all(const QString &path)
         throw StateError(file.errorString());
     const QByteArray bytes = file.read(FileTradeJournal::kMaxBytes + 1);
     file.close();
+    // A file nobody can read may hold a request that went out: it is left as it is, and every
+    // operation on it, for any account, fails the same way until someone repairs or removes it.
     if (bytes.size() > FileTradeJournal::kMaxBytes)
-        setAside(path);
-    const auto decoded = api::decodeJson(bytes);
+        throw FormatError(kReviewJournal);
+    const std::optional<QJsonValue> decoded = api::decodeJson(bytes);
     if (!decoded || !decoded->isObject() || decoded->toObject().size() > FileTradeJournal::kMaxEntries)
-        setAside(path);
+        throw FormatError(kCannotRead);
     return decoded->toObject();
 }
 

@@ -24,7 +24,8 @@ public:
     FileTradeJournal &operator=(const FileTradeJournal &) = delete;
 
     // The entry, or none. Throws FormatError "The saved request needs review." for a malformed
-    // entry; a file that cannot be read at all is set aside (see all()).
+    // entry. A file that cannot be read at all stays where it is and fails every operation, for
+    // every account, with the same FormatError until it is repaired or removed.
     QCoro::Task<std::optional<QJsonObject>> read(QString memberId, QString accountId);
     // What is kept under the key in whatever form, valid or not, or none.
     QCoro::Task<std::optional<QJsonValue>> stored(QString memberId, QString accountId);

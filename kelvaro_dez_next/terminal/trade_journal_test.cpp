@@ -142,35 +142,53 @@ private Q_SLOTS:
         QCOMPARE(runTask(journal.read(QStringLiteral("m1"), QStringLiteral("a2"))), entry());
     }
 
-    void unreadableFilesAreSetAside_data()
+    void unreadableFilesHoldEveryAccount_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<bool>("readable");
+        QTest::addColumn<QString>("sentence");
         const QByteArray head = "{\"pad\":\"";
-        QTest::newRow("exactly 32768 bytes") << head + QByteArray(32768 - head.size() - 2, 'x') + "\"}" << true;
-        QTest::newRow("32769 bytes") << head + QByteArray(32769 - head.size() - 2, 'x') + "\"}" << false;
-        QTest::newRow("no JSON") << QByteArray("{\"a\":") << false;
-        QTest::newRow("a list") << QByteArray("[]") << false;
+        const QString cannotRead = QStringLiteral(
+            "The saved request journal cannot be read. Check your orders in MT5, then repair or remove "
+            "quick-trade-requests-v1.json before another order.");
+        QTest::newRow("exactly 32768 bytes") << head + QByteArray(32768 - head.size() - 2, 'x') + "\"}" << QString();
+        QTest::newRow("32769 bytes") << head + QByteArray(32769 - head.size() - 2, 'x') + "\"}"
+                                     << QStringLiteral("Review the saved request journal.");
+        QTest::newRow("no JSON") << QByteArray("{\"a\":") << cannotRead;
+        QTest::newRow("garbage bytes") << QByteArray("\x9c\x00\xff\x13garbage\xfe", 12) << cannotRead;
+        QTest::newRow("a list") << QByteArray("[]") << cannotRead;
+        QJsonObject many;
+        for (int i = 0; i < 101; ++i)
+            many.insert(FileTradeJournal::key(QStringLiteral("m1"), QString::number(i)), entry());
+        QTest::newRow("101 entries") << QJsonDocument(many).toJson(QJsonDocument::Compact) << cannotRead;
     }
-    // One broken file must not lock every account: it moves aside, the member is told once,
-    // and the journal works again.
-    void unreadableFilesAreSetAside()
+    // A file nobody can read may hold a request that went out: it stays as it is, and every
+    // account of every member is held by the same sentence until someone repairs or removes it.
+    void unreadableFilesHoldEveryAccount()
     {
         QFETCH(QByteArray, bytes);
-        QFETCH(bool, readable);
+        QFETCH(QString, sentence);
         writeFile(bytes);
         FileTradeJournal journal;
-        const QString first = failureOf(journal.read(QStringLiteral("m1"), QStringLiteral("a1")));
-        if (readable) {
-            QCOMPARE(first, QStringLiteral("<passed>"));
+        if (sentence.isEmpty()) {
+            QCOMPARE(runTask(journal.read(QStringLiteral("m1"), QStringLiteral("a1"))), std::nullopt);
             return;
         }
-        QVERIFY2(first.contains(QStringLiteral("set aside")), qPrintable(first));
-        const QStringList aside = QDir(folders->support()).entryList({QStringLiteral("*.unreadable-*")});
-        QCOMPARE(aside.size(), 1);
-        QFile kept(QDir(folders->support()).filePath(aside.first()));
-        QVERIFY(kept.open(QIODevice::ReadOnly));
-        QCOMPARE(kept.readAll(), bytes);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            for (const auto &[member, account] : {std::pair{"m1", "a1"}, std::pair{"m2", "a9"}}) {
+                const QString m = QString::fromLatin1(member);
+                const QString a = QString::fromLatin1(account);
+                QCOMPARE(failureOf(journal.read(m, a)), sentence);
+                QCOMPARE(failureOf(journal.stored(m, a)), sentence);
+                QCOMPARE(failureOf(journal.write(m, a, entry())), sentence);
+                QCOMPARE(failureOf(journal.clear(m, a)), sentence);
+                QCOMPARE(failureOf(journal.clearIf(m, a, entry())), sentence);
+            }
+        }
+        QCOMPARE(readFile(), bytes);
+        QCOMPARE(QDir(folders->support()).entryList(QDir::Files), QStringList{FileTradeJournal::kFileName});
+
+        // Removed by the member, the journal works again.
+        QVERIFY(QFile::remove(FileTradeJournal::file()));
         runTask(journal.write(QStringLiteral("m1"), QStringLiteral("a1"), entry()));
         QCOMPARE(runTask(journal.read(QStringLiteral("m1"), QStringLiteral("a1"))), entry());
     }

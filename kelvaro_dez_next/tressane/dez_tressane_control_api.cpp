@@ -9,6 +9,7 @@
 #include "kelvaro_workspace/core/base/dez_clock.h"
 #include "kelvaro_workspace/core/base/iso_instant.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
+#include "kelvaro_workspace/core/trading/send_outcome_lock.h"
 
 #include <QCoroTimer>
 
@@ -99,7 +100,14 @@ DezTressaneControlApi::DezTressaneControlApi(const DezTransport &transport, Sess
     : DezTressaneApi(transport, std::move(isCurrent))
     , m_activation(&activation)
     , m_signalTest(&signalTest)
+    , m_outcomeLocks(std::make_shared<SendOutcomeLocks>())
 {
+}
+
+void DezTressaneControlApi::setOutcomeLocks(std::shared_ptr<SendOutcomeLocks> locks)
+{
+    if (locks)
+        m_outcomeLocks = std::move(locks);
 }
 
 QCoro::Task<QJsonObject> DezTressaneControlApi::readTrading(std::shared_ptr<const AuthSession> session,

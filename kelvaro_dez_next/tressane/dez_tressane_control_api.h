@@ -13,6 +13,7 @@
 namespace dez {
 
 class FileTressaneJournal;
+class SendOutcomeLocks;
 struct DezRequest;
 
 // The POST "/api/bots/suite" that switches the shared engine of an account (`scope`) to a module
@@ -38,6 +39,10 @@ public:
 
     FileTressaneJournal &activationJournal() const { return *m_activation; }
     FileTressaneJournal &signalTestJournal() const { return *m_signalTest; }
+    // The send locks of the member's accounts, which the signal test's real order reads and takes
+    // as the terminal's screens do. Its own until the account home hands over the ones it keeps.
+    const std::shared_ptr<SendOutcomeLocks> &outcomeLocks() const { return m_outcomeLocks; }
+    void setOutcomeLocks(std::shared_ptr<SendOutcomeLocks> locks);
 
     // Throws AuthFailure with the evidence sentence, or FormatError.
     QCoro::Task<TressaneControlState> controls(std::shared_ptr<const AuthSession> session, AccountCatalog catalog,
@@ -75,6 +80,7 @@ private:
     FileTressaneJournal *m_activation;
     FileTressaneJournal *m_signalTest;
     std::shared_ptr<ResendIds> m_selectIds = std::make_shared<ResendIds>();
+    std::shared_ptr<SendOutcomeLocks> m_outcomeLocks;
 };
 
 } // namespace dez

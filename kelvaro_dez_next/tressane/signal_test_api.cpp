@@ -11,6 +11,7 @@
 #include "kelvaro_workspace/core/base/dez_clock.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
 #include "kelvaro_workspace/core/base/request_id.h"
+#include "kelvaro_workspace/core/trading/send_outcome_lock.h"
 
 #include <QRegularExpression>
 
@@ -193,6 +194,12 @@ void owner(const Parts &parts)
     api(parts).checkOwner(parts.session, parts.catalog, parts.account);
 }
 
+// The send lock of the tested account, which every screen that sends for it reads.
+SendOutcomeLock *lockOf(const Parts &parts)
+{
+    return parts.locks ? parts.locks->lock(parts.account->login, parts.account->server) : nullptr;
+}
+
 DezRequest testPost(const Parts &parts, OrderedJson body)
 {
     DezRequest post;
@@ -265,6 +272,9 @@ QCoro::Task<SignalTestState> statusOf(PartsRef parts)
         // have filled at the broker.
         if (settled) {
             co_await journal.clear(memberId, parts->account->id);
+            // Its outcome is known: the account's other screens may send again.
+            if (SendOutcomeLock *lock = lockOf(*parts))
+                lock->settled(*state.id());
             state = SignalTestState(settings, false);
         }
     }
@@ -320,7 +330,7 @@ QCoro::Task<std::shared_ptr<SignalTestReview>> reviewOf(PartsRef parts, SignalTe
     co_return std::make_shared<SignalTestReview>(fresh, control);
 }
 
-QCoro::Task<SignalTestState> postSend(PartsRef parts, std::shared_ptr<SignalTestReview> review)
+QCoro::Task<SignalTestState> postSend(PartsRef parts, std::shared_ptr<SignalTestReview> review, SendOutcomeLock *lock)
 {
     owner(*parts);
     const DezAccount &account = *parts->account;
@@ -333,12 +343,17 @@ QCoro::Task<SignalTestState> postSend(PartsRef parts, std::shared_ptr<SignalTest
                      {QStringLiteral("confirm"), true},
                      {QStringLiteral("receipt"), *state.receipt()}};
     co_await api(*parts).transport().request(kPath, testPost(*parts, std::move(body)));
+    if (lock)
+        lock->answered(*state.id());
     co_return co_await statusOf(parts);
 }
 
 QCoro::Task<SignalTestState> sendOf(PartsRef parts, std::shared_ptr<SignalTestReview> review)
 {
     owner(*parts);
+    // A real order of another screen of the account still waits for its outcome.
+    if (const SendOutcomeLock *lock = lockOf(*parts); lock && lock->open())
+        fail(SendOutcomeLock::kNeedsVerification);
     // Used before the first wait: two sends of one review never both get past here.
     if (!review->consume())
         fail(QStringLiteral("Review the exact native prices and risk before confirming one real test."));
@@ -355,26 +370,40 @@ QCoro::Task<SignalTestState> sendOf(PartsRef parts, std::shared_ptr<SignalTestRe
     if (!unchanged)
         fail(QStringLiteral("The reviewed account or broker state changed. No test was sent. Review fresh prices first."));
 
+    // Held from here until the test's outcome is known: its journal entry goes, or nothing left.
+    SendOutcomeLock *lock = lockOf(*parts);
+    if (lock && lock->open())
+        fail(SendOutcomeLock::kNeedsVerification);
+    const QString testId = *review->state().id();
+    if (lock)
+        lock->sending(testId, SendOutcomeLock::Send::confirmation);
     FileTressaneJournal &journal = api(*parts).signalTestJournal();
     const QString memberId = parts->session->identity.id;
     try {
         co_await journal.record(memberId, parts->account->id, settingsRevision(review->state().settings()),
-                                suiteGeneration(was), *review->state().id());
+                                suiteGeneration(was), testId);
     } catch (const std::exception &) {
+        if (lock)
+            lock->settled(testId);
         fail(QStringLiteral("The test recovery record could not be saved on this device. No order was sent."));
     }
     const SessionCurrency &isCurrent = api(*parts).isCurrent();
     if (review->state().inTime() && parts->session->valid() && isCurrent && isCurrent(parts->session)) {
         try {
-            co_return co_await postSend(parts, review);
+            co_return co_await postSend(parts, review, lock);
         } catch (const std::exception &) {
-            // The order may have reached the broker: the journal entry stays until a reading settles it.
+            // The order may have reached the broker: the journal entry and the account's lock stay
+            // until a reading settles it.
+            if (lock)
+                lock->answered(testId);
         }
         fail(QStringLiteral("The test result is not confirmed. Check the existing test and broker result before another "
                             "action. No automatic retry was sent."),
              QStringLiteral("TEST_RESULT_UNKNOWN"));
     }
     co_await journal.clear(memberId, parts->account->id);
+    if (lock)
+        lock->settled(testId);
     fail(QStringLiteral("The test review expired or sign-in changed. No order was sent."));
 }
 
@@ -472,7 +501,8 @@ bool SignalTestReview::consume()
 
 DezSignalTestApi::DezSignalTestApi(const DezTressaneControlApi &controlApi, std::shared_ptr<const AuthSession> session,
                                    AccountCatalog catalog, DezAccountRef account)
-    : m_parts(std::make_shared<const Parts>(Parts{&controlApi, std::move(session), std::move(catalog), std::move(account)}))
+    : m_parts(std::make_shared<const Parts>(
+          Parts{&controlApi, std::move(session), std::move(catalog), std::move(account), controlApi.outcomeLocks()}))
 {
 }
 

@@ -16,6 +16,7 @@ namespace dez {
 
 class DezTressaneControlApi;
 class FileTressaneJournal;
+class SendOutcomeLocks;
 struct AuthSession;
 
 // A validated reading of an account's one-time signal test, from the settings snapshot that holds
@@ -73,7 +74,8 @@ private:
 };
 
 // The signal test of one account for one session: prepare, review, send once and read back.
-// Nothing is ever resent on its own; a send is journaled on the device before it leaves.
+// Nothing is ever resent on its own; a send is journaled on the device before it leaves, and
+// holds the account's send lock, shared with the terminal's screens, until its outcome is known.
 class DezSignalTestApi {
 public:
     // The control client (and its journal) must outlive every operation.
@@ -94,6 +96,8 @@ public:
         std::shared_ptr<const AuthSession> session;
         AccountCatalog catalog;
         DezAccountRef account;
+        // The send locks of the member's accounts, kept alive while an operation runs.
+        std::shared_ptr<SendOutcomeLocks> locks;
     };
 
 private:

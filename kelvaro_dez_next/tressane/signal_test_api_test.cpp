@@ -1,5 +1,8 @@
 #include "kelvaro_dez_next/tressane/signal_test_api.h"
 
+#include "kelvaro_dez_next/tressane/dez_tressane_control_api.h"
+#include "kelvaro_workspace/core/trading/send_outcome_lock.h"
+
 #include "testing/automation_fixture.h"
 #include "testing/test_main.h"
 
@@ -104,6 +107,52 @@ private Q_SLOTS:
         QCOMPARE(refusedBy(api->send(review)).sentence,
                  QStringLiteral("Review the exact native prices and risk before confirming one real test."));
         QCOMPARE(sends().size(), 1);
+    }
+
+    SendOutcomeLock *accountLock() const
+    {
+        return f->control->outcomeLocks()->lock(f->account()->login, f->account()->server);
+    }
+
+    // The real test order and a one-tap order of the dock hold one lock for the account: neither
+    // leaves while the other's outcome is open, and the refused one keeps its review.
+    void theTestWaitsForTheAccountsOpenSend()
+    {
+        const QString other = QStringLiteral("0b0b0b0b-1111-4222-8333-444444444444");
+        SendOutcomeLock *lock = accountLock();
+        auto review = runTask(api->review(prepared()));
+        lock->sending(other, SendOutcomeLock::Send::oneTap);
+        QCOMPARE(refusedBy(api->send(review)).sentence, SendOutcomeLock::kNeedsVerification);
+        QCOMPARE(sends().size(), 0);
+        QCOMPARE(entry(), std::nullopt);
+        QCOMPARE(lock->id(), std::optional<QString>(other));
+
+        lock->settled(other);
+        QCOMPARE(runTask(api->send(review)).phase(), QStringLiteral("filled"));
+        QCOMPARE(sends().size(), 1);
+        QVERIFY(!lock->open());
+    }
+
+    // A test order whose answer was lost holds every screen of the account until the server
+    // shows that very test finished.
+    void aLostTestHoldsTheAccountsOtherScreens()
+    {
+        SendOutcomeLock *lock = accountLock();
+        const SignalTestState preview = prepared();
+        auto review = runTask(api->review(preview));
+        f->server.routeOnce(QStringLiteral("POST"), QStringLiteral("/api/tressane"),
+                            DoubleReply::json(QJsonObject{{QStringLiteral("error"), QStringLiteral("gateway")}}, 502));
+        QCOMPARE(refusedBy(api->send(review)).code, QStringLiteral("TEST_RESULT_UNKNOWN"));
+        QVERIFY(f->control->outcomeLocks()->open(f->account()->login, f->account()->server));
+        QCOMPARE(lock->id(), preview.id());
+
+        DezSignalTestApi again(*f->control, f->session, f->catalog, f->account());
+        QVERIFY(runTask(again.status()).recovery());
+        QVERIFY(lock->open());
+
+        f->editAnswer(testEdit(QStringLiteral("state"), QStringLiteral("expired")));
+        QVERIFY(!runTask(again.status()).recovery());
+        QVERIFY(!lock->open());
     }
 
     void prepareRefusals_data()

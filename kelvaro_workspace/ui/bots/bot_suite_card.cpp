@@ -416,7 +416,7 @@ QCoro::Task<> BotSuiteCard::stop(bool closeAll)
                     self->refresh();
                 }
             };
-            result = co_await confirmSuiteStop(this, m_store, m_suite, m_inputs.profile, progress);
+            result = co_await confirmSuiteStop(this, m_store, m_inputs.login, m_inputs.server, m_suite, m_inputs.profile, progress);
         } else {
             result = co_await sendSuiteStopKeepingTrades(m_store, m_suite, m_inputs.profile);
         }

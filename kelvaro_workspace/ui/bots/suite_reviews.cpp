@@ -7,6 +7,7 @@
 #include "kelvaro_workspace/core/server/dez_api.h"
 #include "kelvaro_workspace/core/server/dez_api_error.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
+#include "kelvaro_workspace/core/trading/send_outcome_lock.h"
 
 #include <QPointer>
 
@@ -19,6 +20,17 @@ QString reviewTextOf(const QJsonObject &map, QStringView key)
 {
     const QJsonValue v = map.value(key);
     return v.isString() ? v.toString() : QString();
+}
+
+// The stop's answer says what became of every position: applied or refused, no close uncertain.
+bool stopOutcomeKnown(const QJsonObject &suite)
+{
+    const QJsonObject stop = object(suite.value(u"stop"));
+    const QString status = reviewTextOf(stop, u"status");
+    if (status != u"applied" && status != u"needs_attention" && status != u"rejected")
+        return false;
+    const std::optional<double> unknown = number(object(stop.value(u"result")).value(u"unknown"));
+    return !unknown || *unknown == 0;
 }
 
 qint64 reviewDraftRevision(const QJsonObject &profile)
@@ -117,12 +129,15 @@ QCoro::Task<QJsonObject> sendSuiteStopKeepingTrades(DezStore *store, QJsonObject
     co_return suiteOfAnswer(answer);
 }
 
-QCoro::Task<std::optional<QJsonObject>> confirmSuiteStop(QWidget *context, DezStore *store, QJsonObject suite,
-                                                         QJsonObject profile,
+QCoro::Task<std::optional<QJsonObject>> confirmSuiteStop(QWidget *context, DezStore *store, QString login,
+                                                         QString server, QJsonObject suite, QJsonObject profile,
                                                          std::function<void(const QJsonObject &)> onProgress)
 {
     if (!store)
         co_return std::nullopt;
+    // Closing at the market is a send to the broker: it waits for any open outcome of the account.
+    if (store->outcomeLocks()->open(login, server))
+        throw DezApiError(SendOutcomeLock::kNeedsVerification);
     QPointer<DezStore> guarded = store;
     const QString owner = store->owner();
     const QString accountId = store->accountId();
@@ -159,11 +174,31 @@ QCoro::Task<std::optional<QJsonObject>> confirmSuiteStop(QWidget *context, DezSt
     const std::optional<QVariant> chosen = co_await showBotSheet(context, actions, facts, message, subtitle, heading);
     if (!chosen || !chosen->toBool() || !guarded || guarded->owner() != owner || guarded->accountId() != accountId)
         co_return std::nullopt;
+    const QPointer<SendOutcomeLock> lock = guarded->outcomeLocks()->lock(login, server);
+    if (lock->open())
+        throw DezApiError(SendOutcomeLock::kNeedsVerification);
     QJsonObject confirmBody = reviewBody;
     confirmBody.insert(QStringLiteral("action"), QStringLiteral("stop-confirm"));
     confirmBody.insert(QStringLiteral("requestId"), reviewId);
-    const QJsonObject answer = co_await guarded->api()->post(kSuitePath, confirmBody);
-    co_return suiteOfAnswer(answer);
+    // Held until the answer says what became of every position; a lost or uncertain one leaves it
+    // for the member to end after a read, as a confirmed order does.
+    lock->sending(reviewId, SendOutcomeLock::Send::confirmation);
+    QJsonObject answer;
+    try {
+        auto posting = guarded->api()->post(kSuitePath, confirmBody);
+        answer = co_await std::move(posting);
+    } catch (const std::exception &) {
+        if (lock)
+            lock->answered(reviewId);
+        throw;
+    }
+    const QJsonObject stopped = suiteOfAnswer(answer);
+    if (lock) {
+        lock->answered(reviewId);
+        if (stopOutcomeKnown(stopped))
+            lock->settled(reviewId);
+    }
+    co_return stopped;
 }
 
 } // namespace dez

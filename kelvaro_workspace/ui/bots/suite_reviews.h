@@ -39,9 +39,10 @@ QCoro::Task<QJsonObject> sendSuiteStopKeepingTrades(DezStore *store, QJsonObject
 
 // Close all and stop: asks the server for a review of what it will close, shows it, and only on
 // the member's confirmation sends the stop with the review's id. None when declined or when the
-// owner or account changed meanwhile.
-QCoro::Task<std::optional<QJsonObject>> confirmSuiteStop(QWidget *context, DezStore *store, QJsonObject suite,
-                                                         QJsonObject profile,
+// owner or account changed meanwhile. The send takes the send lock of the account (`login`,
+// `server`) and fails with its sentence while another send of the account waits for its outcome.
+QCoro::Task<std::optional<QJsonObject>> confirmSuiteStop(QWidget *context, DezStore *store, QString login,
+                                                         QString server, QJsonObject suite, QJsonObject profile,
                                                          std::function<void(const QJsonObject &)> onProgress);
 
 } // namespace dez
