@@ -455,8 +455,6 @@ void NativeTools::rebuild(bool always)
     QList<QWidget *> kept{m_password, m_login, m_name, m_note, m_serverChoice, m_serverPicker};
     if (m_coupon)
         kept << m_coupon;
-    if (m_referral)
-        kept << m_referral;
     for (QWidget *w : kept)
         w->setParent(m_keep);
     if (m_body) {

@@ -31,6 +31,7 @@
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
+#include "kelvaro_workspace/ui/kit/kit_text_limit.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QButtonGroup>
@@ -272,12 +273,7 @@ void ChatThreadView::rebuildBottom()
     m_emojiToggle->setToolTip(m_emojiOpen ? QStringLiteral("Hide emoji") : QStringLiteral("Emoji"));
     setGlyph(m_emojiToggle, kEmojiGlyph, m_emojiOpen ? theme.primary() : theme.mutedColour());
     const qint64 limit = chat ? chat->bodyLimit() : 4000;
-    if (m_compose->toPlainText().size() > limit) {
-        QTextCursor cut(m_compose->document());
-        cut.setPosition(int(limit));
-        cut.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-        cut.removeSelectedText();
-    }
+    cutPastCharacters(m_compose->document(), limit);
     const bool hasText = !m_compose->toPlainText().trimmed().isEmpty();
     m_send->setVisible(hasText || !media);
     m_send->setEnabled(hasText);
