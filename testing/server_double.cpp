@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QWebSocket>
 
+#include <algorithm>
+
 namespace dez::testing {
 
 DoubleReply DoubleReply::passedOn()
@@ -391,10 +393,17 @@ bool ServerDouble::handleRequest(const QHttpServerRequest &request, QTcpSocket *
         const bool once = route->once;
         if (once)
             m_routes.removeAt(index);
+        // A route that passes a request on may still hold or delay the answer the earlier one gives.
+        const bool hold = pending->reply.passOn && pending->reply.hold;
+        const int delayMs = pending->reply.passOn ? pending->reply.delayMs : 0;
         for (int i = index - 1; pending->reply.passOn && !once && i >= 0; --i) {
             const Route &earlier = m_routes[i];
             if (!earlier.once && routeTakes(earlier.method, earlier.path, earlier.match, logged))
                 pending->reply = earlier.handler(logged);
+        }
+        if (!pending->reply.passOn) {
+            pending->reply.hold = pending->reply.hold || hold;
+            pending->reply.delayMs = std::max(pending->reply.delayMs, delayMs);
         }
     }
     if (pending->reply.passOn)

@@ -205,6 +205,11 @@ private Q_SLOTS:
         QVERIFY(texts().contains(QStringLiteral("20 broker points")));
         QVERIFY(!pushButton("tressane-save")->isEnabled());
         page->content()->findChild<QCheckBox *>(QStringLiteral("tressane-consent"))->click();
+        // The control panel's first read waits at the double, so the saved card is read before it goes.
+        bool holdPanel = true;
+        f->server.route(QStringLiteral("GET"), QStringLiteral("/api/bots"), [&holdPanel](const LoggedRequest &) {
+            return std::exchange(holdPanel, false) ? DoubleReply::passedOn().held() : DoubleReply::passedOn();
+        });
         press("tressane-save");
         QVERIFY2(page->saved(), qPrintable(page->message().value_or(QString())));
         QCOMPARE(f->tressane->configures.size(), 1);
@@ -212,6 +217,8 @@ private Q_SLOTS:
         QVERIFY(texts().contains(QStringLiteral("Settings saved · entries paused")));
         QVERIFY(page->controlPanel());
         // The panel's first read is an update: the card goes.
+        QTRY_COMPARE(f->server.heldCount(), 1);
+        f->server.releaseAll();
         QTRY_VERIFY(!page->saved());
     }
 
