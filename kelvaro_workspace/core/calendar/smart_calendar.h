@@ -41,8 +41,8 @@ struct SmartCalendarEvent {
     QJsonObject breakdown() const;
 
     // `tokens` tells which figures the answer wrote as reals, `place` where this event is in it.
-    static SmartCalendarEvent fromJson(const QJsonObject &map, const JsonNumberTokens &tokens = {},
-                                       const QString &place = {});
+    static SmartCalendarEvent fromJson(const QJsonObject &map, const JsonNumberTokens &tokens = JsonNumberTokens(),
+                                       const QString &place = QString());
 
     static const QString kUnconfirmedReason;
 
@@ -66,7 +66,7 @@ struct SmartCalendarData {
     // The first 6 saved notes that are ready, in the server's order.
     QList<SmartCalendarEvent> recentAnalyses;
 
-    static SmartCalendarData fromJson(const QJsonObject &map, const JsonNumberTokens &tokens = {});
+    static SmartCalendarData fromJson(const QJsonObject &map, const JsonNumberTokens &tokens = JsonNumberTokens());
     // The answer is of the one format this reader knows.
     static bool readable(const QJsonObject &answer);
 };

@@ -44,10 +44,10 @@ struct MembershipPayment {
     // the member was quoted.
     // `tokens` are those of the answer's text: cents written as a real (500.0) are refused.
     static std::optional<MembershipPayment> fromCheckout(const QJsonObject &answer, qint64 amountCents,
-                                                         const JsonNumberTokens &tokens = {});
+                                                         const JsonNumberTokens &tokens = JsonNumberTokens());
     // A row of the payment history; receipts of other providers and of the order-flow add-on give none.
     static std::optional<MembershipPayment> fromReceipt(const QJsonObject &row);
-    static std::optional<MembershipPayment> _parse(const QJsonObject &payment, const JsonNumberTokens &tokens = {});
+    static std::optional<MembershipPayment> _parse(const QJsonObject &payment, const JsonNumberTokens &tokens = JsonNumberTokens());
     // Printable ASCII only, at most 8192 characters, a host and no user-info.
     static std::optional<QUrl> _safeUri(const QJsonValue &value);
 
