@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/core/base/json_readers.h"
 
+#include <cmath>
 #include <optional>
 
 namespace dez {
@@ -233,6 +234,7 @@ private:
 
     bool number(const QString &place)
     {
+        const qsizetype start = m_at;
         if (peek() == '-')
             ++m_at;
         if (peek() == '0')
@@ -254,8 +256,13 @@ private:
                 return false;
             real = true;
         }
-        if (real)
-            m_reals->insert(place);
+        if (real) {
+            // Only a whole one loses its real form in the decoder; the others keep it anyway.
+            bool read = false;
+            const double n = QByteArray::fromRawData(m_text.data() + start, m_at - start).toDouble(&read);
+            if (read && std::isfinite(n) && std::trunc(n) == n)
+                m_reals->insert(place);
+        }
         return true;
     }
 

@@ -7,9 +7,9 @@
 
 namespace dez {
 
-// Which numbers of a JSON text were written as reals (with a fraction or an exponent). Qt's
-// decoder keeps 2.0 as the integer 2, so where the writing matters (a figure shown as written, a
-// whole amount that must be an integer token) the text is read once more with this. Places are
+// Which whole numbers of a JSON text were written as reals (2.0, 1e2). Qt's decoder keeps them as
+// integers (a real with a fraction stays a real), so where the writing matters (a figure shown as
+// written, an amount that must be an integer token) the text is read once more with this. Places are
 // JSON pointers: "/report/trades/0/rr", "" for the text itself. A text that is not one JSON value
 // gives an empty set, so a place is never told wrong.
 class JsonNumberTokens {

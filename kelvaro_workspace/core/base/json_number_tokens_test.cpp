@@ -21,7 +21,8 @@ private Q_SLOTS:
         QTest::newRow("whole real") << QByteArray(R"({"a":2.0})") << "/a" << true;
         QTest::newRow("exponent") << QByteArray(R"({"a":2e0})") << "/a" << true;
         QTest::newRow("capital exponent") << QByteArray(R"({"a":-2E+1})") << "/a" << true;
-        QTest::newRow("fraction") << QByteArray(R"({"a":2.5})") << "/a" << true;
+        QTest::newRow("a fraction needs no telling") << QByteArray(R"({"a":2.5})") << "/a" << false;
+        QTest::newRow("too large for a real") << QByteArray(R"({"a":1.0e400})") << "/a" << false;
         QTest::newRow("in a list in an object") << QByteArray(R"({"t":[{"rr":1},{"rr":1.0}]})") << "/t/1/rr" << true;
         QTest::newRow("its neighbour") << QByteArray(R"({"t":[{"rr":1},{"rr":1.0}]})") << "/t/0/rr" << false;
         QTest::newRow("the text itself") << QByteArray(" 3.0 ") << "" << true;
