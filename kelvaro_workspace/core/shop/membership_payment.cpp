@@ -112,7 +112,7 @@ std::optional<MembershipPayment> MembershipPayment::_parse(const QJsonObject &pa
         return std::nullopt;
 
     const QJsonValue expires = payment.value(u"expiresAt");
-    if (!isJsonInteger(expires) || expires.toInteger() <= 0)
+    if (!isJsonInteger(expires) || tokens.writtenAsReal(QStringLiteral("/expiresAt")) || expires.toInteger() <= 0)
         return std::nullopt;
     result.expiresAt = expires.toInteger();
 

@@ -42,7 +42,7 @@ struct MembershipPayment {
 
     // The payment of a checkout answer, only when it names the answer's invoice and the amount
     // the member was quoted.
-    // `tokens` are those of the answer's text: cents written as a real (500.0) are refused.
+    // `tokens` are those of the answer's text: cents or an expiry written as a real (500.0) are refused.
     static std::optional<MembershipPayment> fromCheckout(const QJsonObject &answer, qint64 amountCents,
                                                          const JsonNumberTokens &tokens = JsonNumberTokens());
     // A row of the payment history; receipts of other providers and of the order-flow add-on give none.

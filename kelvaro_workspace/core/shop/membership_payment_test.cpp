@@ -60,6 +60,7 @@ private Q_SLOTS:
         QTest::newRow("currency in lower case") << with(u"\"USD\""_s, u"\"usd\""_s) << false;
         QTest::newRow("expiry zero") << with(u"1773039999999"_s, u"0"_s) << false;
         QTest::newRow("expiry with a fraction") << with(u"1773039999999"_s, u"1773039999999.5"_s) << false;
+        QTest::newRow("whole expiry written with a fraction") << with(u"1773039999999"_s, u"1773039999999.0"_s) << false;
         QTest::newRow("status in capitals") << with(u"\"pending\""_s, u"\"PENDING\""_s) << false;
         QTest::newRow("status cancelled") << with(u"\"pending\""_s, u"\"cancelled\""_s) << false;
         QTest::newRow("pending with only a deep link")
