@@ -1,6 +1,7 @@
-// The strict answer decoder, the research stream's line reader and the tolerant readers over what
-// they decode.
+// The strict answer decoder, the research stream's line reader, the tolerant readers over what
+// they decode and the reader of how its numbers were written.
 #include "fuzz/fuzz_input.h"
+#include "kelvaro_workspace/core/base/json_number_tokens.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
 #include "kelvaro_workspace/core/server/dez_api_decode.h"
 
@@ -33,6 +34,28 @@ void walk(const QJsonValue &value, int depth)
             walk(element, depth + 1);
     }
 }
+// Every number reads back as the same value from the text it is shown with, as written or not.
+void written(const QJsonValue &value, const JsonNumberTokens &tokens, const QString &place, int depth)
+{
+    if (value.isDouble()) {
+        const bool real = tokens.writtenAsReal(place);
+        const QString text = writtenJsonText(value, real);
+        fuzz::expect(text.toDouble() == value.toDouble(), "a number shown as written does not read back");
+        if (real)
+            fuzz::expect(text.contains(u'.') || text.contains(u'e'), "a real shown as an integer");
+    }
+    if (depth > 64)
+        return;
+    if (value.isObject()) {
+        const QJsonObject map = value.toObject();
+        for (auto it = map.begin(); it != map.end(); ++it)
+            written(it.value(), tokens, JsonNumberTokens::child(place, it.key()), depth + 1);
+    } else if (value.isArray()) {
+        const QJsonArray list = value.toArray();
+        for (qsizetype i = 0; i < list.size(); ++i)
+            written(list.at(i), tokens, JsonNumberTokens::child(place, i), depth + 1);
+    }
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -40,7 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size > fuzz::kMaxInput)
         return 0;
     const QByteArray body = fuzz::bytes(data, size);
+    const JsonNumberTokens tokens = JsonNumberTokens::read(body);
     if (const auto value = api::decodeJson(body)) {
+        written(*value, tokens, QString(), 0);
         walk(*value, 0);
         fuzz::expect(sameJson(*value, *value), "sameJson() is not reflexive");
         const QByteArray stable = stableJson(*value);

@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const auto parsed = fuzz::jsonInput(data, size);
     if (!parsed || !SmartCalendarData::readable(*parsed))
         return 0;
-    const SmartCalendarData calendar = SmartCalendarData::fromJson(*parsed);
+    const SmartCalendarData calendar =
+        SmartCalendarData::fromJson(*parsed, JsonNumberTokens::read(QByteArrayView(reinterpret_cast<const char *>(data), qsizetype(size))));
     const QDateTime from = calendar.fetchedAt.value_or(QDateTime::fromMSecsSinceEpoch(0, Qt::UTC));
     fuzz::expect(calendar.events.size() <= SmartCalendarData::kMostEvents, "more than 100 events");
     fuzz::expect(calendar.recentAnalyses.size() <= SmartCalendarData::kMostRecentAnalyses, "more than 6 saved notes");

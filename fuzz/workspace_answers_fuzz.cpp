@@ -43,8 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QJsonObject &input = *parsed;
 
     const qint64 quoted = input.value(QStringLiteral("amountCents")).toInteger();
-    const auto checkout = MembershipPayment::fromCheckout(object(input.value(QStringLiteral("checkout"))), quoted);
+    const JsonNumberTokens tokens =
+        JsonNumberTokens::read(QByteArrayView(reinterpret_cast<const char *>(data), qsizetype(size))).under(QStringLiteral("/checkout"));
+    const auto checkout = MembershipPayment::fromCheckout(object(input.value(QStringLiteral("checkout"))), quoted, tokens);
     expectPayment(checkout);
+    fuzz::expect(!checkout || !tokens.writtenAsReal(QStringLiteral("/payment/amountCents")), "a checkout of cents written as a real");
     fuzz::expect(!checkout || checkout->amountCents == quoted, "a checkout at another amount than quoted");
     for (const QJsonValue &row : input.value(QStringLiteral("receipts")).toArray())
         expectPayment(MembershipPayment::fromReceipt(row.toObject()));

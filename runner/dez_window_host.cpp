@@ -92,6 +92,7 @@ bool DezWindowHost::onCreated()
 
 void DezWindowHost::onDestroyed()
 {
+    m_trayWatch.reset();
     removeTrayIcon();
     m_edges.reset();
     m_quitForUpdate.reset();
@@ -154,7 +155,7 @@ bool DezWindowHost::addTrayIcon()
 {
     if (m_trayAdded)
         return true;
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
+    if (!trayAvailable())
         return false;
     if (!m_trayMenu) {
         m_trayMenu = std::make_unique<QMenu>();
@@ -175,6 +176,32 @@ bool DezWindowHost::addTrayIcon()
     if (!m_trayAdded)
         m_trayIcon.reset();
     return m_trayAdded;
+}
+
+bool DezWindowHost::trayAvailable() const
+{
+    return m_trayProbe ? m_trayProbe() : QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void DezWindowHost::watchTray()
+{
+    QWidget *window = windowHandle();
+    if (!window || m_quitting || window->isVisible()) {
+        m_trayWatch->stop();
+        return;
+    }
+    if (m_trayAdded && trayAvailable())
+        return;
+    // The icon went with the tray: add it again, or the hidden window could not be reached.
+    if (m_trayAdded) {
+        m_trayIcon->hide();
+        m_trayIcon.reset();
+        m_trayAdded = false;
+    }
+    if (addTrayIcon())
+        return;
+    m_trayWatch->stop();
+    showFromTray();
 }
 
 void DezWindowHost::removeTrayIcon()
@@ -207,10 +234,17 @@ void DezWindowHost::closeToTray()
         m_trayIcon->showMessage(kBalloonTitle, kBalloonText, QSystemTrayIcon::Information);
         m_balloonShown = true;
     }
-    if (tray)
+    if (tray) {
         window->hide();
-    else
+        if (!m_trayWatch) {
+            m_trayWatch = std::make_unique<QTimer>();
+            m_trayWatch->setInterval(kTrayWatchMs);
+            QObject::connect(m_trayWatch.get(), &QTimer::timeout, m_trayWatch.get(), [this] { watchTray(); });
+        }
+        m_trayWatch->start();
+    } else {
         window->showMinimized();
+    }
 }
 
 void DezWindowHost::quit()

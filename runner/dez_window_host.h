@@ -10,6 +10,7 @@
 
 class QMenu;
 class QSystemTrayIcon;
+class QTimer;
 
 namespace dez {
 
@@ -48,9 +49,15 @@ public:
     bool balloonShown() const { return m_balloonShown; }
     DezEngine *engine() const { return m_viewController.get(); }
 
-    // Tests: how the process ends (instead of ending it), the quit grace, the quit message name.
+    // Tests: how the process ends (instead of ending it), the quit grace, the quit message name,
+    // whether a system tray is there (instead of asking Qt).
     void setProcessEnd(std::function<void()> end, int graceMs = kQuitGraceMs);
     void setQuitMessageName(const QString &name) { m_quitMessageName = name; }
+    void setTrayProbe(std::function<bool()> available) { m_trayProbe = std::move(available); }
+
+    // While the window is hidden to the tray, how often the tray is looked at: a tray that went away
+    // (the shell restarted or quit) gets the icon again, or the window back when it cannot.
+    static constexpr int kTrayWatchMs = 1500;
 
 protected:
     bool handleMessage(QEvent *event) override;
@@ -59,6 +66,8 @@ protected:
 
 private:
     bool addTrayIcon();
+    bool trayAvailable() const;
+    void watchTray();
     void removeTrayIcon();
     void createWindowChannel();
     void handleWindowCall(const QString &method, const QVariant &argument, MethodResultSink result);
@@ -71,6 +80,8 @@ private:
     std::unique_ptr<QuitMessage> m_quitForUpdate;
     QString m_quitMessageName;
     bool m_balloonShown = false;
+    std::function<bool()> m_trayProbe;
+    std::unique_ptr<QTimer> m_trayWatch;
     MethodMessenger *m_windowChannel = nullptr;
     std::unique_ptr<WindowEdges> m_edges;
     bool m_lastMaximized = false;

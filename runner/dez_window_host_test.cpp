@@ -196,6 +196,24 @@ private Q_SLOTS:
         QVERIFY(window->isVisible() && !window->isMinimized());
     }
 
+    // A tray that goes away while the window hides in it cannot be left holding it: with no tray
+    // to add the icon to again, the window comes back.
+    void aLostTrayGivesTheWindowBack()
+    {
+        Fixture f;
+        bool tray = true;
+        f.host->setTrayProbe([&tray] { return tray; });
+        QVERIFY(f.create());
+        f.engine->drawFrame();
+        QVERIFY(f.engine->call(QStringLiteral("close")).isSuccess());
+        QWidget *window = f.window();
+        QVERIFY(spinUntil([&] { return f.host->trayAdded() && !window->isVisible(); }));
+        tray = false;
+        QVERIFY(spinUntil([&] { return window->isVisible() && !window->isMinimized(); }));
+        QVERIFY(!f.host->trayAdded());
+        QCOMPARE(f.ends, 0);
+    }
+
     void quitWaitsForTheApplicationsQueuedWrites()
     {
         Fixture f;

@@ -701,7 +701,10 @@ QCoro::Task<std::optional<QJsonObject>> NativeTools::run(QPointer<NativeTools> s
     std::exception_ptr failure;
     std::optional<QJsonObject> result;
     try {
-        auto sending = options.patch ? store->api()->patch(path, std::move(body)) : store->api()->post(path, std::move(body));
+        auto sending = options.patch          ? store->api()->patch(path, std::move(body))
+                       : options.numberTokens ? store->api()->request(QStringLiteral("POST"), path,
+                                                                      DezRequestOptions{std::move(body), {}, {}, options.numberTokens})
+                                              : store->api()->post(path, std::move(body));
         body = QJsonObject(); // nothing of the request is kept past its send
         QJsonObject answer = co_await std::move(sending);
         if (self) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kelvaro_workspace/core/base/json_number_tokens.h"
 #include "kelvaro_workspace/ui/kit/resource_view.h"
 
 #include <QCoroTask>
@@ -12,6 +13,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QCheckBox;
@@ -36,6 +38,8 @@ struct ToolsActionOptions {
     // Takes over the follow-up of an answer.
     std::function<QCoro::Task<>(QJsonObject answer)> onAccepted;
     bool patch = false;
+    // When set, receives how the answer's numbers were written.
+    std::shared_ptr<JsonNumberTokens> numberTokens;
 };
 
 // The Tools page of the workspace: one section chosen by the path component of its workspace
@@ -167,7 +171,8 @@ private:
     QPushButton *savedPaymentButton(const QJsonObject &invoice, const QJsonObject &data, std::function<void()> beforeOpen);
     void checkPayment(const QString &invoiceId);
     static QCoro::Task<> purchase(QPointer<NativeTools> self, QJsonObject plan, QString kind, int months, int quantity);
-    static QCoro::Task<> acceptCheckout(QPointer<NativeTools> self, QJsonObject answer, qint64 quotedAmount);
+    static QCoro::Task<> acceptCheckout(QPointer<NativeTools> self, QJsonObject answer, qint64 quotedAmount,
+                                        JsonNumberTokens tokens);
     static QCoro::Task<> checkout(QPointer<NativeTools> self, QString address);
     static QCoro::Task<> paidReload(QPointer<NativeTools> self, QPointer<DezStore> store);
     static QCoro::Task<> reloadBilling(QPointer<DezStore> store, QString key, QString api);

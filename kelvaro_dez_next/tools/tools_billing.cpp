@@ -513,15 +513,21 @@ QCoro::Task<> NativeTools::purchase(QPointer<NativeTools> self, QJsonObject plan
     checkoutBody.insert(QStringLiteral("quotedAmount"), amount);
     const qint64 quoted = amount.toInteger();
     ActionOptions options;
-    options.onAccepted = [self, quoted](QJsonObject answer) { return acceptCheckout(self, std::move(answer), quoted); };
+    // The payment's cents are checked as the server wrote them: 2990.0 is not a whole number of cents.
+    auto tokens = std::make_shared<JsonNumberTokens>();
+    options.numberTokens = tokens;
+    options.onAccepted = [self, quoted, tokens](QJsonObject answer) {
+        return acceptCheckout(self, std::move(answer), quoted, *tokens);
+    };
     auto sending = run(self, kBilPath, checkoutBody, options);
     co_await std::move(sending);
 }
 
-QCoro::Task<> NativeTools::acceptCheckout(QPointer<NativeTools> self, QJsonObject answer, qint64 quotedAmount)
+QCoro::Task<> NativeTools::acceptCheckout(QPointer<NativeTools> self, QJsonObject answer, qint64 quotedAmount,
+                                          JsonNumberTokens tokens)
 {
     if (answer.value(u"provider") == QJsonValue(QStringLiteral("vrin"))) {
-        const std::optional<MembershipPayment> payment = MembershipPayment::fromCheckout(answer, quotedAmount);
+        const std::optional<MembershipPayment> payment = MembershipPayment::fromCheckout(answer, quotedAmount, tokens);
         if (!payment)
             throw DezApiError(kBilPaymentUnverified, 0);
         if (self)

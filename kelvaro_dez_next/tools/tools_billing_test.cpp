@@ -264,6 +264,26 @@ private Q_SLOTS:
         QVERIFY(!t.window->findChild<MembershipPaymentDialog *>());
     }
 
+    // The quoted cents written as a real are not taken for whole cents, though they decode as such.
+    void aKhqrPaymentWhoseCentsAreWrittenAsARealIsRefused()
+    {
+        BillingFixture t;
+        t.open();
+        QTRY_VERIFY_WITH_TIMEOUT(t.choose() && t.choose()->isEnabled(), kWait);
+        const QString id = u"3e9b1c52-8a47-4d0f-b6e2-71c5a9d04f18"_s;
+        t.f.server.route(u"POST"_s, kBilling, [id](const LoggedRequest &r) {
+            if (r.json().value(u"action") != u"checkout"_s)
+                return DoubleReply::passedOn();
+            const QString text = uR"({"id":"%1","provider":"vrin","payment":{"invoiceId":"%1","amountCents":2990.0,)"
+                                 uR"("currency":"USD","expiresAt":4102444800000,"status":"pending","qr":"000201"}})"_s.arg(id);
+            return DoubleReply::text(text.toUtf8(), 200, QByteArrayLiteral("application/json"));
+        });
+        t.buy();
+        const QString refused = u"Payment details could not be verified. Check the saved invoice in Payment history."_s;
+        QTRY_COMPARE_WITH_TIMEOUT(t.page->notice(), refused, kWait);
+        QVERIFY(!t.window->findChild<MembershipPaymentDialog *>());
+    }
+
     // The payment history: the status label and which of its buttons an invoice offers.
     void anInvoiceOffersWhatItsStateAllows_data()
     {

@@ -2,6 +2,8 @@
 
 #include "kelvaro_workspace/core/base/json_readers.h"
 
+#include <QJsonArray>
+
 #include <algorithm>
 #include <cmath>
 
@@ -45,16 +47,18 @@ QString smartCalendarCountdown(qint64 leftMs)
     return clock;
 }
 
-std::optional<QString> SmartCalendarEvent::_value(const QJsonValue &value)
+std::optional<QString> SmartCalendarEvent::_value(const QJsonValue &value, bool writtenAsReal)
 {
-    const QString text = textValue(value, QString()).trimmed();
+    // A whole real keeps its point: a release of 3.0 is not one of 3.
+    const QString text = (value.isDouble() ? writtenJsonText(value, writtenAsReal) : textValue(value, QString())).trimmed();
     if (text.isEmpty() || text == u"null" || text == u"N/A" || text == u"\u2014" || text == u"pending")
         return std::nullopt;
     return text;
 }
 
-SmartCalendarEvent SmartCalendarEvent::fromJson(const QJsonObject &map)
+SmartCalendarEvent SmartCalendarEvent::fromJson(const QJsonObject &map, const JsonNumberTokens &tokens, const QString &place)
 {
+    const auto real = [&](const QString &key) { return tokens.writtenAsReal(JsonNumberTokens::child(place, key)); };
     SmartCalendarEvent event;
     event.id = textValue(map.value(u"id"));
     event.title = textValue(map.value(u"title"));
@@ -62,9 +66,9 @@ SmartCalendarEvent SmartCalendarEvent::fromJson(const QJsonObject &map)
                                                                                : QStringLiteral("Medium");
     if (const auto at = calendarDate(map.value(u"at")))
         event.at = *at;
-    event.forecast = _value(map.value(u"forecast"));
-    event.previous = _value(map.value(u"previous"));
-    event.actual = _value(map.value(u"actual"));
+    event.forecast = _value(map.value(u"forecast"), real(QStringLiteral("forecast")));
+    event.previous = _value(map.value(u"previous"), real(QStringLiteral("previous")));
+    event.actual = _value(map.value(u"actual"), real(QStringLiteral("actual")));
     event.analysis = object(map.value(u"analysis"));
     return event;
 }
@@ -109,7 +113,7 @@ bool SmartCalendarData::readable(const QJsonObject &answer)
     return sameJson(answer.value(u"schemaVersion"), QJsonValue(1));
 }
 
-SmartCalendarData SmartCalendarData::fromJson(const QJsonObject &map)
+SmartCalendarData SmartCalendarData::fromJson(const QJsonObject &map, const JsonNumberTokens &tokens)
 {
     SmartCalendarData data;
     data.enabled = map.value(u"enabled") == QJsonValue(true);
@@ -118,11 +122,13 @@ SmartCalendarData SmartCalendarData::fromJson(const QJsonObject &map)
     data.warning = textValue(map.value(u"warning"), QString());
     data.fetchedAt = calendarDate(map.value(u"fetchedAt"));
 
-    for (const QJsonObject &e : objects(map.value(u"events"))) {
+    const QJsonArray events = map.value(u"events").toArray();
+    for (qsizetype i = 0; i < events.size(); ++i) {
+        const QJsonObject e = events.at(i).toObject();
         if (textValue(e.value(u"id"), QString()).isEmpty() || textValue(e.value(u"title"), QString()).isEmpty()
             || e.value(u"currency") != QJsonValue(QStringLiteral("USD")) || !calendarDate(e.value(u"at")))
             continue;
-        data.events.append(SmartCalendarEvent::fromJson(e));
+        data.events.append(SmartCalendarEvent::fromJson(e, tokens, JsonNumberTokens::child(QStringLiteral("/events"), i)));
     }
     // Sorted before the cut: a cut in the server's order could drop the next release.
     std::stable_sort(data.events.begin(), data.events.end(),
@@ -130,10 +136,15 @@ SmartCalendarData SmartCalendarData::fromJson(const QJsonObject &map)
     if (data.events.size() > kMostEvents)
         data.events.resize(kMostEvents);
 
-    for (const QJsonObject &e : objects(map.value(u"recentAnalyses"))) {
+    const QJsonArray recent = map.value(u"recentAnalyses").toArray();
+    for (qsizetype i = 0; i < recent.size(); ++i) {
+        const QJsonObject e = recent.at(i).toObject();
+        if (e.isEmpty())
+            continue;
         QJsonObject copy = object(e.value(u"event"));
         copy.insert(QStringLiteral("analysis"), e.value(u"analysis"));
-        SmartCalendarEvent event = SmartCalendarEvent::fromJson(copy);
+        const QString place = JsonNumberTokens::child(JsonNumberTokens::child(QStringLiteral("/recentAnalyses"), i), QStringLiteral("event"));
+        SmartCalendarEvent event = SmartCalendarEvent::fromJson(copy, tokens, place);
         if (!event.hasAnalysis())
             continue;
         data.recentAnalyses.append(std::move(event));

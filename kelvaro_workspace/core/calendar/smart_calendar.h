@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kelvaro_workspace/core/base/json_number_tokens.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -38,13 +40,15 @@ struct SmartCalendarEvent {
     // unconfirmed. Empty when missing or invalid.
     QJsonObject breakdown() const;
 
-    static SmartCalendarEvent fromJson(const QJsonObject &map);
+    // `tokens` tells which figures the answer wrote as reals, `place` where this event is in it.
+    static SmartCalendarEvent fromJson(const QJsonObject &map, const JsonNumberTokens &tokens = JsonNumberTokens(),
+                                       const QString &place = QString());
 
     static const QString kUnconfirmedReason;
 
 private:
     // A release figure as text; none for an empty, "null", "N/A", "—" or "pending" one.
-    static std::optional<QString> _value(const QJsonValue &value);
+    static std::optional<QString> _value(const QJsonValue &value, bool writtenAsReal = false);
 };
 
 // One answer of "/api/smart-calendar" (read only when its "schemaVersion" is 1).
@@ -62,7 +66,7 @@ struct SmartCalendarData {
     // The first 6 saved notes that are ready, in the server's order.
     QList<SmartCalendarEvent> recentAnalyses;
 
-    static SmartCalendarData fromJson(const QJsonObject &map);
+    static SmartCalendarData fromJson(const QJsonObject &map, const JsonNumberTokens &tokens = JsonNumberTokens());
     // The answer is of the one format this reader knows.
     static bool readable(const QJsonObject &answer);
 };

@@ -127,21 +127,34 @@ private Q_SLOTS:
         QTest::newRow("empty") << QByteArray(R"("")") << QString();
         QTest::newRow("json null") << QByteArray("null") << QString();
         QTest::newRow("zero") << QByteArray("0") << QStringLiteral("0");
-        // The decoder keeps a whole number as an integer, so 2.0 arrives as 2.
-        QTest::newRow("decoded whole real") << QByteArray("2.0") << QStringLiteral("2");
+        QTest::newRow("whole real") << QByteArray("3.0") << QStringLiteral("3.0");
+        QTest::newRow("whole real with an exponent") << QByteArray("3e0") << QStringLiteral("3.0");
+        QTest::newRow("integer") << QByteArray("3") << QStringLiteral("3");
         QTest::newRow("real") << QByteArray("2.5") << QStringLiteral("2.5");
     }
     void releaseFigures()
     {
         QFETCH(QByteArray, actual);
         QFETCH(QString, shown);
-        const QJsonObject map = parsed(QByteArray(R"({"actual":)" + actual + "}").constData());
-        const SmartCalendarEvent e = SmartCalendarEvent::fromJson(map);
+        const QByteArray json = R"({"actual":)" + actual + "}";
+        const SmartCalendarEvent e = SmartCalendarEvent::fromJson(parsed(json.constData()), JsonNumberTokens::read(json));
         QCOMPARE(e.actual.has_value(), !shown.isEmpty());
         if (!shown.isEmpty())
             QCOMPARE(*e.actual, shown);
         QCOMPARE(e.id, QStringLiteral("\u2014"));
         QCOMPARE(e.at.toMSecsSinceEpoch(), 0);
+    }
+
+    // Each event's figures are told apart by their place in the answer, also after a skipped entry.
+    void releaseFiguresOfTheAnswerAsWritten()
+    {
+        const QByteArray json = R"({"events":[7,{"id":"a","title":"CPI","currency":"USD","at":1772631000000,)"
+                                R"("forecast":3.0,"previous":3,"actual":2.50}]})";
+        const SmartCalendarData data = SmartCalendarData::fromJson(parsed(json.constData()), JsonNumberTokens::read(json));
+        QVERIFY(!data.events.isEmpty());
+        QCOMPARE(data.events.constFirst().forecast, std::optional<QString>(QStringLiteral("3.0")));
+        QCOMPARE(data.events.constFirst().previous, std::optional<QString>(QStringLiteral("3")));
+        QCOMPARE(data.events.constFirst().actual, std::optional<QString>(QStringLiteral("2.5")));
     }
 
     void breakdownIsValidatedAndNeutralisedWhileUnconfirmed_data()

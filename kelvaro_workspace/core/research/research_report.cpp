@@ -1,5 +1,6 @@
 #include "kelvaro_workspace/core/research/research_report.h"
 
+#include "kelvaro_workspace/core/base/json_number_tokens.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
 #include "kelvaro_workspace/core/base/time_source.h"
 
@@ -45,9 +46,9 @@ QString researchStamp(const QJsonValue &value)
     return QLocale(QLocale::English, QLocale::UnitedStates).toString(at, QStringLiteral("d MMM yyyy \u00B7 HH:mm"));
 }
 
-QString researchRaw(const QJsonValue &value)
+QString researchRaw(const QJsonValue &value, bool writtenAsReal)
 {
-    return plainJsonText(value);
+    return writtenJsonText(value, writtenAsReal);
 }
 
 QString researchStrategyName(const QString &companyStrategy)

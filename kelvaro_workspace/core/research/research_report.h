@@ -20,9 +20,10 @@ QString researchNum(const QJsonValue &value);
 QString researchPrice(const QJsonValue &value, const QString &instrument);
 // Epoch seconds as the UTC+7 time "d MMM yyyy · HH:mm"; "—" when not a number.
 QString researchStamp(const QJsonValue &value);
-// The value as the server wrote it: a whole number plainly, a real in its shortest form (2.0),
-// true or false, a text unchanged; "null" when absent.
-QString researchRaw(const QJsonValue &value);
+// The value as the server wrote it: a whole number plainly, a real in its shortest form, with a
+// point and zero when it is whole and `writtenAsReal` (2.0), true or false, a text unchanged;
+// "null" when absent.
+QString researchRaw(const QJsonValue &value, bool writtenAsReal = false);
 // "Kelvaro Darevid Strategy" or "Kelvaro Tressane For Life".
 QString researchStrategyName(const QString &companyStrategy);
 

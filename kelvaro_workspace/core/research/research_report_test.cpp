@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/core/research/research_report.h"
 
+#include "kelvaro_workspace/core/base/json_number_tokens.h"
+
 #include "testing/fake_clock.h"
 #include "testing/test_main.h"
 
@@ -25,6 +27,7 @@ private Q_SLOTS:
         QTest::newRow("the epoch") << "[0]" << "0.00" << "0.000" << "0.00000" << "1 Jan 1970 \u00B7 07:00" << "0";
         QTest::newRow("a price") << "[2345.5]" << "2345.50" << "2345.500" << "2345.50000" << "1 Jan 1970 \u00B7 07:39" << "2345.5";
         QTest::newRow("a real") << "[2.25]" << "2.25" << "2.250" << "2.25000" << "1 Jan 1970 \u00B7 07:00" << "2.25";
+        QTest::newRow("a whole real") << "[2.0]" << "2.00" << "2.000" << "2.00000" << "1 Jan 1970 \u00B7 07:00" << "2.0";
         QTest::newRow("a numeric text") << "[\"12\"]" << "\u2014" << "\u2014" << "\u2014" << "\u2014" << "12";
         QTest::newRow("absent") << "[]" << "\u2014" << "\u2014" << "\u2014" << "\u2014" << "null";
         QTest::newRow("a boolean") << "[true]" << "\u2014" << "\u2014" << "\u2014" << "\u2014" << "true";
@@ -41,7 +44,7 @@ private Q_SLOTS:
         QTEST(researchPrice(value, QStringLiteral("USD_JPY")), "goldPrice");
         QTEST(researchPrice(value, QStringLiteral("EUR_USD")), "euroPrice");
         QTEST(researchStamp(value), "stamp");
-        QTEST(researchRaw(value), "raw");
+        QTEST(researchRaw(value, JsonNumberTokens::read(json.toUtf8()).writtenAsReal(QStringLiteral("/0"))), "raw");
     }
 
     void anInfiniteFigureShowsNothing()

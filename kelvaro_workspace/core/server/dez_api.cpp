@@ -5,6 +5,7 @@
 #include "kelvaro_workspace/core/base/dez_time.h"
 #include "kelvaro_workspace/core/server/http_client.h"
 #include "kelvaro_workspace/core/base/http_date.h"
+#include "kelvaro_workspace/core/base/json_number_tokens.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
 #include "kelvaro_workspace/core/base/time_source.h"
 #include "kelvaro_workspace/core/trading/trading_command_hub.h"
@@ -344,6 +345,8 @@ QCoro::Task<QJsonObject> DezApi::request(QString method, QString path, DezReques
             throw DezApiError(kRedirect, 401);
         if (response.body.size() > m_limits.maxAnswerBytes)
             throw DezApiError(kTooLarge);
+        if (options.numberTokens)
+            *options.numberTokens = JsonNumberTokens::read(response.body);
         auto decoding = decodeAnswer(std::move(response.body), m_limits.workerDecodeAbove);
         const std::optional<QJsonValue> decoded = co_await std::move(decoding);
         if (!self)

@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/core/server/dez_api_error.h"
 #include "kelvaro_workspace/core/base/dez_session.h"
+#include "kelvaro_workspace/core/base/json_number_tokens.h"
 #include "kelvaro_workspace/core/server/session_vault.h"
 #include "kelvaro_workspace/core/base/shared_task.h"
 #include "kelvaro_workspace/core/server/trading_command_channel.h"
@@ -69,6 +70,8 @@ struct DezRequestOptions {
     std::optional<QJsonObject> body;
     QString challenge;
     std::optional<DezQuery> query;
+    // When set, receives how the answer's numbers were written (the decoded answer keeps 2.0 as 2).
+    std::shared_ptr<JsonNumberTokens> numberTokens;
 };
 
 // A socket that could not be opened: refused, broken or not open in time.

@@ -93,7 +93,7 @@ std::optional<QUrl> MembershipPayment::_safeUri(const QJsonValue &value)
     return url;
 }
 
-std::optional<MembershipPayment> MembershipPayment::_parse(const QJsonObject &payment)
+std::optional<MembershipPayment> MembershipPayment::_parse(const QJsonObject &payment, const JsonNumberTokens &tokens)
 {
     MembershipPayment result;
     const QJsonValue invoice = payment.value(u"invoiceId");
@@ -102,7 +102,9 @@ std::optional<MembershipPayment> MembershipPayment::_parse(const QJsonObject &pa
     result.invoiceId = invoice.toString();
 
     const QJsonValue amount = payment.value(u"amountCents");
-    if (!isJsonInteger(amount) || amount.toInteger() < 1 || amount.toInteger() > kMostCents)
+    // The decoder keeps 500.0 as 500; the text tells that the server did not send whole cents.
+    if (!isJsonInteger(amount) || tokens.writtenAsReal(QStringLiteral("/amountCents")) || amount.toInteger() < 1
+        || amount.toInteger() > kMostCents)
         return std::nullopt;
     result.amountCents = amount.toInteger();
 
@@ -110,7 +112,7 @@ std::optional<MembershipPayment> MembershipPayment::_parse(const QJsonObject &pa
         return std::nullopt;
 
     const QJsonValue expires = payment.value(u"expiresAt");
-    if (!isJsonInteger(expires) || expires.toInteger() <= 0)
+    if (!isJsonInteger(expires) || tokens.writtenAsReal(QStringLiteral("/expiresAt")) || expires.toInteger() <= 0)
         return std::nullopt;
     result.expiresAt = expires.toInteger();
 
@@ -130,9 +132,10 @@ std::optional<MembershipPayment> MembershipPayment::_parse(const QJsonObject &pa
     return result;
 }
 
-std::optional<MembershipPayment> MembershipPayment::fromCheckout(const QJsonObject &answer, qint64 amountCents)
+std::optional<MembershipPayment> MembershipPayment::fromCheckout(const QJsonObject &answer, qint64 amountCents,
+                                                                 const JsonNumberTokens &tokens)
 {
-    auto payment = _parse(object(answer.value(u"payment")));
+    auto payment = _parse(object(answer.value(u"payment")), tokens.under(QStringLiteral("/payment")));
     const QJsonValue id = answer.value(u"id");
     if (!payment || !id.isString() || id.toString() != payment->invoiceId || payment->amountCents != amountCents)
         return std::nullopt;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kelvaro_workspace/core/base/json_number_tokens.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -40,10 +42,12 @@ struct MembershipPayment {
 
     // The payment of a checkout answer, only when it names the answer's invoice and the amount
     // the member was quoted.
-    static std::optional<MembershipPayment> fromCheckout(const QJsonObject &answer, qint64 amountCents);
+    // `tokens` are those of the answer's text: cents or an expiry written as a real (500.0) are refused.
+    static std::optional<MembershipPayment> fromCheckout(const QJsonObject &answer, qint64 amountCents,
+                                                         const JsonNumberTokens &tokens = JsonNumberTokens());
     // A row of the payment history; receipts of other providers and of the order-flow add-on give none.
     static std::optional<MembershipPayment> fromReceipt(const QJsonObject &row);
-    static std::optional<MembershipPayment> _parse(const QJsonObject &payment);
+    static std::optional<MembershipPayment> _parse(const QJsonObject &payment, const JsonNumberTokens &tokens = JsonNumberTokens());
     // Printable ASCII only, at most 8192 characters, a host and no user-info.
     static std::optional<QUrl> _safeUri(const QJsonValue &value);
 

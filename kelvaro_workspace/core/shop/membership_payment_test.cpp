@@ -46,9 +46,10 @@ private Q_SLOTS:
         QTest::newRow("one cent over") << with(u"\"amountCents\":500"_s, u"\"amountCents\":100000001"_s) << false;
         QTest::newRow("no cents") << with(u"\"amountCents\":500"_s, u"\"amountCents\":0"_s) << false;
         QTest::newRow("cents with a fraction") << with(u"\"amountCents\":500"_s, u"\"amountCents\":500.5"_s) << false;
-        // Decoded JSON keeps no trace of how a whole number was written.
         QTest::newRow("whole cents written with a fraction")
-            << with(u"\"amountCents\":500"_s, u"\"amountCents\":500.0"_s) << true;
+            << with(u"\"amountCents\":500"_s, u"\"amountCents\":500.0"_s) << false;
+        QTest::newRow("whole cents written with an exponent")
+            << with(u"\"amountCents\":500"_s, u"\"amountCents\":5e2"_s) << false;
         QTest::newRow("cents as text") << with(u"\"amountCents\":500"_s, u"\"amountCents\":\"500\""_s) << false;
         QTest::newRow("invoice in capitals") << with(kInvoice, kInvoice.toUpper()) << true;
         QTest::newRow("invoice without hyphens") << with(kInvoice, QString(kInvoice).remove(u'-')) << false;
@@ -59,6 +60,7 @@ private Q_SLOTS:
         QTest::newRow("currency in lower case") << with(u"\"USD\""_s, u"\"usd\""_s) << false;
         QTest::newRow("expiry zero") << with(u"1773039999999"_s, u"0"_s) << false;
         QTest::newRow("expiry with a fraction") << with(u"1773039999999"_s, u"1773039999999.5"_s) << false;
+        QTest::newRow("whole expiry written with a fraction") << with(u"1773039999999"_s, u"1773039999999.0"_s) << false;
         QTest::newRow("status in capitals") << with(u"\"pending\""_s, u"\"PENDING\""_s) << false;
         QTest::newRow("status cancelled") << with(u"\"pending\""_s, u"\"cancelled\""_s) << false;
         QTest::newRow("pending with only a deep link")
@@ -79,7 +81,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, json);
         QFETCH(bool, accepted);
-        QCOMPARE(MembershipPayment::_parse(map(json)).has_value(), accepted);
+        QCOMPARE(MembershipPayment::_parse(map(json), JsonNumberTokens::read(json.toUtf8())).has_value(), accepted);
     }
 
     // A refused link empties its own field only; the kept ones are never rewritten.
@@ -179,6 +181,25 @@ private Q_SLOTS:
         if (!id.isNull())
             answer.insert(QStringLiteral("id"), id);
         QCOMPARE(MembershipPayment::fromCheckout(answer, quoted).has_value(), accepted);
+    }
+
+    // The answer's own text decides: its payment's cents written as 500.0 are not whole cents.
+    void fromCheckoutReadsTheCentsAsWritten_data()
+    {
+        QTest::addColumn<QString>("cents");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("500") << u"500"_s << true;
+        QTest::newRow("500.0") << u"500.0"_s << false;
+    }
+    void fromCheckoutReadsTheCentsAsWritten()
+    {
+        QFETCH(QString, cents);
+        QFETCH(bool, accepted);
+        const QString payment = pendingJson({}).replace(u"\"amountCents\":500"_s, u"\"amountCents\":"_s + cents);
+        const QByteArray text = (u"{\"provider\":\"vrin\",\"id\":\""_s + kInvoice + u"\",\"payment\":"_s + payment + u'}').toUtf8();
+        const QJsonObject answer = QJsonDocument::fromJson(text).object();
+        QVERIFY(!answer.isEmpty());
+        QCOMPARE(MembershipPayment::fromCheckout(answer, 500, JsonNumberTokens::read(text)).has_value(), accepted);
     }
 
     void fromCheckoutWithoutPaymentMap()

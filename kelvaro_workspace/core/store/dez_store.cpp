@@ -232,14 +232,22 @@ QCoro::Task<> DezStore::runLoad(QString key, QString path, bool background, std:
     std::exception_ptr otherFailure;
     try {
         QJsonObject answer;
+        std::shared_ptr<JsonNumberTokens> tokens;
         if (m_preview) {
             answer = previewAnswer(key, path, query);
+        } else if (m_numberTokenKeys.contains(key)) {
+            tokens = std::make_shared<JsonNumberTokens>();
+            auto fetching = m_api->request(QStringLiteral("GET"), path, DezRequestOptions{{}, {}, query, tokens});
+            answer = co_await std::move(fetching);
         } else {
             auto fetching = m_api->get(path, query);
             answer = co_await std::move(fetching);
         }
-        if (current())
+        if (current()) {
             acceptAnswer(key, path, *res, answer);
+            // The places hold only while the data is the answer as it came.
+            res->m_numberTokens = tokens && res->m_data == answer ? *tokens : JsonNumberTokens();
+        }
     } catch (const DezApiError &error) {
         failure = error;
     } catch (...) {

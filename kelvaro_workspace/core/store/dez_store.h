@@ -61,6 +61,9 @@ public:
     qint64 loadTicket() const { return m_loadTicket; }
     // When the last answer was accepted (device clock).
     const std::optional<QDateTime> &loadedAt() const { return m_loadedAt; }
+    // How the numbers of the data were written, for a key the store keeps them for
+    // (`DezStore::keepNumberTokens`); empty otherwise.
+    const JsonNumberTokens &numberTokens() const { return m_numberTokens; }
     // Views that show the resource; the table never drops a resource that one shows.
     qint64 viewers() const { return m_viewers; }
 
@@ -81,6 +84,7 @@ private:
     qint64 m_loadTicket = 0;
     std::optional<QDateTime> m_loadedAt;
     qint64 m_viewers = 0;
+    JsonNumberTokens m_numberTokens;
 };
 
 // How DezStore::load treats a resource.
@@ -190,6 +194,8 @@ public:
     // Ends once the resource is finished. Fails only with a failure that is not a DezApiError;
     // a disposed store, or one neither signed in nor in the sample, ends at once and sends nothing.
     QCoro::Task<> load(QString key, QString path, DezLoadOptions options = {});
+    // The key's answers are read once more for how their numbers were written (Resource::numberTokens).
+    void keepNumberTokens(const QString &key) { m_numberTokenKeys.insert(key); }
     // The key's data after a load (not forced: only when missing or older than `maxAge`). Throws
     // DezApiError: the resource's own error, kNotLoaded (status 0) when it has none, and
     // kAccountChanged (status 409) when the session or the account changed meanwhile.
@@ -403,6 +409,7 @@ private:
     WriteChain m_preferenceWrite;
     WriteChain m_researchWrite;
     bool m_preview = false;
+    QSet<QString> m_numberTokenKeys;
     bool m_signedIn = false;
     bool m_dark = false;
     bool m_sounds = true;

@@ -48,18 +48,33 @@ QString pageLabel(qint64 n, qint64 pages)
     return QStringLiteral("Page ") + QString::number(n) + QStringLiteral(" of ") + QString::number(pages);
 }
 
-// A bar or chip on the reader's background colour, at an opacity of its own.
+// A bar or chip on the reader's background colour, at an opacity of its own. A new colour (a theme
+// switch, the sideways layout) is eased in over 200 ms from the one shown; the first is shown at once.
 class ReaderSurface : public QWidget {
 public:
     explicit ReaderSurface(QWidget *parent, double radius = 0)
         : QWidget(parent)
         , m_radius(radius)
+        , m_ease(new QVariantAnimation(this))
     {
+        m_ease->setDuration(200);
+        m_ease->setStartValue(0.0);
+        m_ease->setEndValue(1.0);
+        connect(m_ease, &QVariantAnimation::valueChanged, this,
+                [this](const QVariant &step) { showFill(mixColours(m_from, m_target, step.toDouble())); });
     }
     void setFill(QColor fill)
     {
-        m_fill = fill;
-        update();
+        if (fill == m_target)
+            return;
+        m_target = fill;
+        m_ease->stop();
+        if (!m_fill.isValid()) {
+            showFill(fill);
+            return;
+        }
+        m_from = m_fill;
+        m_ease->start();
     }
 
 protected:
@@ -75,7 +90,17 @@ protected:
     }
 
 private:
+    void showFill(QColor fill)
+    {
+        m_fill = fill;
+        setProperty("shownFill", fill);
+        update();
+    }
+
     double m_radius;
+    QVariantAnimation *m_ease;
+    QColor m_from;
+    QColor m_target;
     QColor m_fill;
 };
 

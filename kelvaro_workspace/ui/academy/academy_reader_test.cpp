@@ -392,6 +392,26 @@ private Q_SLOTS:
         QVERIFY(x.reader->bars());
         setWideTouchLayout(false);
     }
+
+    // The bars ease into the see-through ground of the sideways layout instead of jumping to it.
+    void theBarsEaseIntoANewColour()
+    {
+        setRunningPlatformForTesting(DezPlatform::android);
+        setWideTouchLayout(false);
+        Fixture x(item(12, 5), QSize(400, 800));
+        QTRY_VERIFY(x.reader->sidewaysOffered());
+        auto *top = x.find<QWidget>(QStringLiteral("academy-top-bar"));
+        auto *bottom = x.find<QWidget>(QStringLiteral("academy-bottom-bar"));
+        QVERIFY(top && bottom);
+        QCOMPARE(top->property("shownFill").value<QColor>().alpha(), 255);
+        x.find<QToolButton>(QStringLiteral("academy-rotate-offer"))->click();
+        QVERIFY(x.reader->sideways());
+        auto alpha = [](QWidget *bar) { return bar->property("shownFill").value<QColor>().alpha(); };
+        QCOMPARE(alpha(top), 255);
+        QCOMPARE(alpha(bottom), 255);
+        for (QWidget *bar : {top, bottom})
+            QTRY_VERIFY(qAbs(alpha(bar) - 230) <= 1); // 90 % of the ground
+    }
 };
 
 DEZ_TEST_MAIN(AcademyReaderTest)

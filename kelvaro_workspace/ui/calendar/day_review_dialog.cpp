@@ -5,6 +5,7 @@
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
@@ -444,7 +445,8 @@ void DayReviewDialog::rebuild()
     const QStringList labels{QStringLiteral("Trades"), QStringLiteral("Win rate"), QStringLiteral("W / L / BE"),
                              QStringLiteral("Volume · lots")};
     const double available = std::min<double>(kMaxWidth, std::max(0, width() - 48));
-    const bool four = available >= 300;
+    // Large text needs the room of two cells each.
+    const bool four = available >= 300 && 12 * platformAccessibility().textScale <= 15;
     const int columns = four ? 4 : 2;
     auto *grid = new QGridLayout;
     grid->setSpacing(8);

@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/ui/kit/dez_fonts.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/trade_tile.h"
 #include "testing/recording_painter.h"
 #include "testing/routes/store_routes.h"
@@ -68,7 +69,37 @@ class DayReviewDialogTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() { QVERIFY(loadDezFonts().isEmpty()); }
-    void cleanup() { DayReviewDialog::setAnimationsDisabled(std::nullopt); }
+    void cleanup()
+    {
+        DayReviewDialog::setAnimationsDisabled(std::nullopt);
+        setPlatformAccessibility({});
+    }
+
+    void metricsTakeTwoRowsForLargeText_data()
+    {
+        QTest::addColumn<double>("textScale");
+        QTest::addColumn<bool>("oneRow");
+        QTest::newRow("plain text") << 1.0 << true;
+        QTest::newRow("12 points grown to 15") << 1.25 << true;
+        QTest::newRow("12 points grown past 15") << 1.3 << false;
+    }
+
+    void metricsTakeTwoRowsForLargeText()
+    {
+        QFETCH(double, textScale);
+        QFETCH(bool, oneRow);
+        PlatformAccessibility scaled;
+        scaled.textScale = textScale;
+        setPlatformAccessibility(scaled);
+        DayReviewDialog dialog(kDay, QStringLiteral("USD"), {}, true, ResourceState{});
+        dialog.resize(520, 800);
+        dialog.show();
+        QTRY_VERIFY(!dialog.metrics().isEmpty());
+        const QList<DezText *> cells = dialog.findChildren<DezText *>(QStringLiteral("day-review-metric"));
+        QCoreApplication::sendPostedEvents();
+        auto top = [&](DezText *cell) { return cell->mapTo(&dialog, QPoint()).y(); };
+        QCOMPARE(top(cells.at(0)) == top(cells.at(3)), oneRow);
+    }
 
     void quietDay()
     {

@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/kit_spinner.h"
 #include "kelvaro_workspace/ui/kit/number_texts.h"
 
 #include <QDate>
@@ -322,8 +323,13 @@ void EquityChart::rebuild()
     const double value = shown ? m_curve->at(*shown) : m_curve->constLast();
     m_value->setText(headline());
     m_value->setColour(argb(value >= 0 ? tone::gainGreen : tone::lossRed), true);
-    m_caption->setText(caption());
+    const QString said = caption();
+    const bool sayAgain = shown && said != m_caption->text();
+    m_caption->setText(said);
     m_caption->setAccessibleDescription(shown ? QStringLiteral("live") : QString());
+    // A live region: the member hears each point inspected without moving to the caption.
+    if (sayAgain)
+        kitAnnounce(m_caption);
     m_value->setVisible(headlineShown());
     m_caption->setVisible(headlineShown());
     m_first->setText(tradeDate(m_trades.constFirst()));

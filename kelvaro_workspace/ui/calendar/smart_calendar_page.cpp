@@ -536,6 +536,8 @@ QCoro::Task<> SmartCalendarPage::_load(bool force)
     options.force = force;
     options.background = store->resource(kKey)->data().has_value();
     options.maxAge = std::chrono::seconds(45);
+    // Release figures are shown as written: 3.0 is not 3.
+    store->keepNumberTokens(kKey);
     // The page may go while the load runs; the store keeps the answer for the next one.
     auto loading = store->load(kKey, kPath, options);
     co_await std::move(loading);
@@ -625,7 +627,7 @@ void SmartCalendarPage::rebuild()
     } state{answer, resource->error(), resource->loading()};
     std::optional<SmartCalendarData> data;
     if (answer && SmartCalendarData::readable(*answer))
-        data = SmartCalendarData::fromJson(*answer);
+        data = SmartCalendarData::fromJson(*answer, resource->numberTokens());
     const QDateTime at = now();
     m_buildNow = at;
 

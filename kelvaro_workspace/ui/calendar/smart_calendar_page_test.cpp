@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QAbstractTextDocumentLayout>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QTextDocument>
 #include <QPushButton>
@@ -231,6 +232,22 @@ private Q_SLOTS:
         auto *claimsTile = claims->findChild<DezExpansionTile *>(QStringLiteral("calendar-read-analysis"));
         QVERIFY(claimsTile && !claimsTile->isExpanded());
         QVERIFY(claims->findChild<QWidget *>(QStringLiteral("calendar-outlook-long")));
+    }
+
+    // A release figure the server wrote as 3.0 is shown so, though the decoded answer holds 3.
+    void aWholeRealFigureIsShownAsWritten()
+    {
+        QJsonObject event = releaseAt(QStringLiteral("gdp"), kNow.toMSecsSinceEpoch() + 90 * kMinute);
+        event.insert(QStringLiteral("forecast"), QStringLiteral("FORECAST"));
+        event.insert(QStringLiteral("previous"), 3);
+        const QByteArray text = QJsonDocument(answerWith({event})).toJson(QJsonDocument::Compact).replace("\"FORECAST\"", "3.0");
+        PageFixture x(answerWith({}));
+        x.f.server.route(QStringLiteral("GET"), QStringLiteral("/api/smart-calendar"),
+                         DoubleReply::text(text, 200, QByteArrayLiteral("application/json")));
+        x.open();
+        QTRY_VERIFY(x.card(QStringLiteral("gdp")));
+        QCOMPARE(inCard(x.card(QStringLiteral("gdp")), QStringLiteral("calendar-stat-forecast")), QStringLiteral("3.0"));
+        QCOMPARE(inCard(x.card(QStringLiteral("gdp")), QStringLiteral("calendar-stat-previous")), QStringLiteral("3"));
     }
 
     // The other list makes the list anew and keeps what stands above the chips: the heading, the

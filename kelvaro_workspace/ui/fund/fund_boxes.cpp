@@ -32,6 +32,7 @@ FundKv::FundKv(const QString &label, const QString &value, FundKvOptions options
     const double size = nativeDesktop() ? 13.5 : 14.5;
     m_label = new DezText(label, TextStyle{size, 400, 0, 0, true});
     m_label->setMaxLines(2);
+    m_label->setEllipsis(true);
     m_value = new DezText(value, TextStyle{size, 700});
     m_value->setFit(DezText::Fit::shrink);
     m_value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

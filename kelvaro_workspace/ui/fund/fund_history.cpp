@@ -520,13 +520,8 @@ QWidget *fundEndedScreen(PrivateFundPage *page, const FundView &view, const QLis
     auto *reasonText = fundWords(reason, TextStyle{14, 400}, desktop, QStringLiteral("fund-ended-reason"));
     QWidget *hero = nullptr;
     if (desktop) {
-        auto *top = new QWidget;
-        auto *line = new QHBoxLayout(top);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(10);
-        line->addWidget(new FundEyebrow(eyebrowText, 11));
-        line->addWidget(new FundPill(QStringLiteral("Contract ended"), FundTone::end));
-        line->addStretch(1);
+        QWidget *top = kitWrapRow({new FundEyebrow(eyebrowText, 11), new FundPill(QStringLiteral("Contract ended"), FundTone::end)},
+                                  10, 6);
         hero = new FundCard(kitColumn({top, fundWords(QStringLiteral("Balance at the end"), TextStyle{13, 400}, true), balance,
                                         reasonText},
                                        8));

@@ -310,6 +310,39 @@ FundButton::FundButton(const QString &label, FundButtonKind kind, FundButtonOpti
     });
     if (m_options.busy)
         m_spinTimer = startTimer(16);
+    m_ease = new QVariantAnimation(this);
+    m_ease->setDuration(200);
+    m_ease->setStartValue(0.0);
+    m_ease->setEndValue(1.0);
+    connect(m_ease, &QVariantAnimation::valueChanged, this, [this](const QVariant &step) {
+        for (size_t i = 0; i < m_shown.size(); ++i)
+            m_shown[i] = mixColours(m_from[i], m_to[i], step.toDouble());
+        update();
+    });
+    m_ripple = new QVariantAnimation(this);
+    m_ripple->setDuration(450);
+    m_ripple->setStartValue(0.0);
+    m_ripple->setEndValue(1.0);
+    m_ripple->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_ripple, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    connect(m_ripple, &QVariantAnimation::finished, this, [this] { update(); });
+}
+
+bool FundButton::rippling() const { return m_ripple->state() == QAbstractAnimation::Running; }
+
+std::array<QColor, 3> FundButton::targetColours() const
+{
+    return {isDown() && reacts() ? fill().darker(108) : fill(), labelColour(), edge()};
+}
+
+void FundButton::mousePressEvent(QMouseEvent *event)
+{
+    QAbstractButton::mousePressEvent(event);
+    if (!reacts() || event->button() != Qt::LeftButton)
+        return;
+    m_rippleAt = event->position();
+    m_ripple->stop();
+    m_ripple->start();
 }
 
 bool FundButton::reacts() const { return m_options.onTap && !m_options.busy && !m_options.locked; }
@@ -394,12 +427,36 @@ void FundButton::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(opacity());
     const double r = radius();
-    painter.setPen(QPen(edge(), 1));
-    painter.setBrush(isDown() && reacts() ? fill().darker(108) : fill());
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), r, r);
+    // Colours ease from those last shown; the first paint shows them as they are.
+    const std::array<QColor, 3> target = targetColours();
+    if (!m_to[0].isValid()) {
+        m_shown = m_from = m_to = target;
+    } else if (target != m_to) {
+        m_from = m_shown;
+        m_to = target;
+        m_ease->stop();
+        m_ease->start();
+    }
+    painter.setPen(QPen(m_shown[2], 1));
+    painter.setBrush(m_shown[0]);
+    const QRectF face = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.drawRoundedRect(face, r, r);
+    if (rippling()) {
+        const double step = m_ripple->currentValue().toDouble();
+        const double reach = std::hypot(std::max(m_rippleAt.x(), width() - m_rippleAt.x()),
+                                        std::max(m_rippleAt.y(), height() - m_rippleAt.y()));
+        QPainterPath clip;
+        clip.addRoundedRect(face, r, r);
+        painter.save();
+        painter.setClipPath(clip);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(withOpacity(m_shown[1], 0.18 * (1 - step)));
+        painter.drawEllipse(m_rippleAt, reach * step, reach * step);
+        painter.restore();
+    }
 
     const bool desktop = nativeDesktop();
-    const QColor ink = labelColour();
+    const QColor ink = m_shown[1];
     const QFont label = labelFont();
     const QFontMetricsF labelMetrics(label);
     const double iconSize = desktop ? 15 : 19;

@@ -7,11 +7,13 @@
 #include <QColor>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <utility>
 
 class QMouseEvent;
+class QVariantAnimation;
 class QVBoxLayout;
 
 namespace dez {
@@ -186,6 +188,9 @@ public:
     QColor edge() const;
     double radius() const;
     bool spinning() const { return m_options.busy; }
+    // The fill as last painted: a new colour (a press, a theme switch) is eased in over 200 ms.
+    QColor shownFill() const { return m_shown[0]; }
+    bool rippling() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -193,16 +198,25 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     double labelSize() const;
     QFont labelFont() const;
     QFont noteFont() const;
+    // Fill, label and edge as they should be now.
+    std::array<QColor, 3> targetColours() const;
 
     FundButtonKind m_kind;
     FundButtonOptions m_options;
     int m_spinTimer = 0;
     int m_spinAngle = 0;
+    std::array<QColor, 3> m_shown{};
+    std::array<QColor, 3> m_from{};
+    std::array<QColor, 3> m_to{};
+    QVariantAnimation *m_ease = nullptr;
+    QVariantAnimation *m_ripple = nullptr;
+    QPointF m_rippleAt;
 };
 
 // The progress of the four joining steps.

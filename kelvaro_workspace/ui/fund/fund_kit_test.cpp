@@ -237,6 +237,29 @@ private Q_SLOTS:
         QCOMPARE(tick.look(), 1.0);
         QTRY_COMPARE(tick.look(), 0.0);
     }
+
+    // A press does not snap the button to its pressed colour: the fill eases there, and a ripple
+    // spreads from the press and fades.
+    void aPressEasesTheButtonsColourAndRipples()
+    {
+        FundButtonOptions options;
+        options.onTap = [] {};
+        FundButton button(QStringLiteral("Send"), FundButtonKind::primary, options);
+        button.resize(160, 40);
+        button.show();
+        (void)button.grab();
+        const QColor rest = button.fill();
+        QCOMPARE(button.shownFill().rgba(), rest.rgba());
+        QTest::mousePress(&button, Qt::LeftButton, {}, QPoint(20, 20));
+        QVERIFY(button.rippling());
+        (void)button.grab();
+        QCOMPARE(button.shownFill().rgba(), rest.rgba());
+        QTRY_COMPARE(button.shownFill().rgba(), rest.darker(108).rgba());
+        QTest::mouseRelease(&button, Qt::LeftButton, {}, QPoint(20, 20));
+        QTRY_VERIFY(!button.rippling());
+        (void)button.grab();
+        QTRY_COMPARE(button.shownFill().rgba(), rest.rgba());
+    }
 };
 
 DEZ_TEST_MAIN(FundKitTest)

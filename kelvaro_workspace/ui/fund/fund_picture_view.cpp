@@ -9,6 +9,7 @@
 #include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/kit_spinner.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "platform/image_picker.h"
 
@@ -22,7 +23,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProgressBar>
 #include <QStandardPaths>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -220,10 +220,8 @@ FundPictureView::FundPictureView(QString title, QString saveLabel, QString fileN
 
     m_canvas = new FundPictureCanvas(code, this);
     column->addWidget(m_canvas, 1);
-    m_loading = new QProgressBar(this);
-    static_cast<QProgressBar *>(m_loading)->setRange(0, 0);
+    m_loading = new KitSpinner(22, 2.4, this);
     m_loading->setObjectName(QStringLiteral("fund-picture-loading"));
-    m_loading->setMaximumWidth(120);
     column->addWidget(m_loading, 0, Qt::AlignHCenter);
     auto *failure = new DezText(QStringLiteral("This picture could not be opened. Close it and try again."),
                                 TextStyle{14, 500}, this);

@@ -84,6 +84,7 @@ FundRow::FundRow(const QString &title, const QString &subtitle, FundRowOptions o
         m_title->setColour(*options.titleColour);
     m_subtitle = new DezText(subtitle, TextStyle{desktop ? 12.0 : 12.5, 400, 0, 0, true});
     m_subtitle->setMaxLines(3);
+    m_subtitle->setEllipsis(true);
     column->addWidget(m_title);
     column->addWidget(m_subtitle);
 

@@ -19,6 +19,8 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/kit_boxes.h"
+#include "kelvaro_workspace/ui/kit/kit_spinner.h"
+#include "kelvaro_workspace/ui/kit/pull_refresh.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/workspace_navigation.h"
@@ -383,12 +385,9 @@ QWidget *PrivateFundPage::buildScreen()
     const auto &view = m_state->view();
     if (!view) {
         if (!m_state->loadError()) {
-            auto *ring = new QProgressBar;
+            auto *ring = new KitSpinner;
             ring->setObjectName(QStringLiteral("fund-loading"));
-            ring->setRange(0, 0);
-            ring->setTextVisible(false);
-            ring->setFixedHeight(4);
-            return frame({kitColumn({new QWidget, ring}, 48)}, kFundTitle);
+            return frame({kitColumn({new QWidget, ring}, 48, Qt::AlignHCenter)}, kFundTitle);
         }
         FundButtonOptions options;
         options.icon = fund_glyph::refresh;
@@ -617,6 +616,14 @@ QWidget *PrivateFundPage::desktopFrame(const QList<QWidget *> &children, const Q
     return screen;
 }
 
+QCoro::Task<> PrivateFundPage::pullLoad(QPointer<PrivateFundPage> self)
+{
+    if (!self)
+        co_return;
+    auto loading = self->m_state->load(); // the read shows its own failure
+    co_await std::move(loading);
+}
+
 QWidget *PrivateFundPage::phoneFrame(const QList<QWidget *> &children, const QString &title, const FundFrameOptions &options)
 {
     auto *screen = new QWidget;
@@ -670,7 +677,13 @@ QWidget *PrivateFundPage::phoneFrame(const QList<QWidget *> &children, const QSt
         column->addSpacing(14);
     }
     column->addStretch(1);
-    outer->addWidget(transparentScrollArea(content), 1);
+    QScrollArea *scroll = transparentScrollArea(content);
+    scroll->setObjectName(QStringLiteral("fund-scroll"));
+    outer->addWidget(scroll, 1);
+    if (m_state->offered()) {
+        const QPointer self(this);
+        new PullRefresh(scroll, [self]() { return pullLoad(self); });
+    }
     if (!options.bottom.isEmpty()) {
         auto *bottom = kitColumn(options.bottom, 10);
         bottom->setContentsMargins(16, 8, 16, 16);
@@ -719,7 +732,8 @@ QWidget *PrivateFundPage::lockedScreen(const FundView &view)
                                         title, fundWords(lead, TextStyle{14, 400}, true), new FundLine, figureRow, apply},
                                        12));
     } else {
-        auto *chip = new FundPill(QStringLiteral("By application"), FundTone::quiet, fund_glyph::lock);
+        auto *chip = new FundTag(QStringLiteral("By application"), argb(0xFF1F4FC4), Qt::white, fund_glyph::lock);
+        chip->setObjectName(QStringLiteral("fund-by-application"));
         auto *title = new DezText(QStringLiteral("Your money, traded\nby Kelvaro."), TextStyle{30, 800});
         title->setObjectName(QStringLiteral("fund-locked-title"));
         title->setColour(Qt::white);

@@ -87,6 +87,7 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    static QCoro::Task<> pullLoad(QPointer<PrivateFundPage> self);
     // What the screen on show was built from; the page is built again only when it changes, so a
     // chat frame or a repeated notice leaves the widgets, the focus and the scroll place alone.
     struct Shown {

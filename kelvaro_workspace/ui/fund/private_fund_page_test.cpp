@@ -10,6 +10,7 @@
 #include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/kit/dez_fonts.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "testing/routes/fund_routes.h"
 #include "testing/routes/store_routes.h"
 #include "testing/run_task.h"
@@ -24,10 +25,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <sys/stat.h>
 
@@ -248,6 +251,28 @@ private Q_SLOTS:
         QVERIFY(x.find(QStringLiteral("fund-unread")));
         QVERIFY(x.find(QStringLiteral("fund-apply")));
         QVERIFY(!x.find(QStringLiteral("fund-progress")));
+    }
+
+    void pullingThePhonePageDownReadsItAgain()
+    {
+        setRunningPlatformForTesting(DezPlatform::android);
+        const auto desktopAgain = qScopeGuard([] { setRunningPlatformForTesting(std::nullopt); });
+        FundPageFixture x(FundPageFixture::stateOf(QStringLiteral("locked"), {}), QSize(390, 800));
+        auto *scroll = x.find<QScrollArea>(QStringLiteral("fund-scroll"));
+        QVERIFY(scroll);
+        x.f.server.routeOnce(QStringLiteral("GET"), kFundPagePath,
+                             DoubleReply::json(QJsonObject{{QStringLiteral("error"), QStringLiteral("Offline.")}}, 503).held());
+        QWidget *viewport = scroll->viewport();
+        const QPointF at(viewport->width() / 2.0, 20);
+        for (int notch = 0; notch < 3; ++notch) {
+            QWheelEvent up(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                           Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(viewport, &up);
+        }
+        QTRY_COMPARE(x.f.server.heldCount(), 1);
+        x.f.server.releaseAll();
+        x.settle();
+        QVERIFY(x.find(QStringLiteral("fund-unread")));
     }
 
     void firstFailedReadOffersToTryAgain()

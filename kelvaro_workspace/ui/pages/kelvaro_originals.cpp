@@ -5,6 +5,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/pages/tap_card.h"
@@ -99,24 +100,20 @@ KelvaroOriginals::KelvaroOriginals(DezStore *store, Options options, QWidget *pa
         c->addWidget(new DezText(QStringLiteral("Review rules and historical results, then prepare the selected account. "
                                                 "Starting automated trading requires a separate risk review."),
                                  TextRole::bodyMedium));
-        auto *buttons = new QWidget;
-        auto *b = new QHBoxLayout(buttons);
-        b->setContentsMargins(0, 0, 0, 0);
         auto *rules = new QPushButton(literalLabel(QStringLiteral("Rules & backtest")));
         rules->setObjectName(QStringLiteral("originals-rules"));
+        rules->setProperty("dezButton", QStringLiteral("outlined"));
         connect(rules, &QPushButton::clicked, this, [this] {
             open(QStringLiteral("Kelvaro Strategy Dez"), QStringLiteral("/app/strategy"));
         });
         auto *setup = new QPushButton(QStringLiteral("Account setup"));
         setup->setObjectName(QStringLiteral("originals-setup"));
+        setup->setProperty("dezButton", QStringLiteral("filled"));
         setup->setDefault(true);
         connect(setup, &QPushButton::clicked, this, [this] {
             open(QStringLiteral("Trading Bots"), QStringLiteral("/app/bots?bot=tressane"));
         });
-        b->addWidget(rules);
-        b->addWidget(setup);
-        b->addStretch(1);
-        c->addWidget(buttons);
+        c->addWidget(kitWrapRow({rules, setup}, 8, 8));
         auto *card = new GlassCard(content);
         card->setObjectName(QStringLiteral("originals-tressane"));
         column->addWidget(card);

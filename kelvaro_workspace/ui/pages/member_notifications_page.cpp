@@ -8,6 +8,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/kit/pull_refresh.h"
@@ -215,9 +216,7 @@ void MemberNotificationsPage::rebuild()
         if (m_categories)
             column->addWidget(categoryCard());
         column->addWidget(alertsCard());
-        auto *chips = new QWidget;
-        auto *chipRow = new QHBoxLayout(chips);
-        chipRow->setContentsMargins(0, 0, 0, 0);
+        QList<QWidget *> chipList;
         for (const QString &filter : {QStringLiteral("All"), QStringLiteral("Unread"), QStringLiteral("Needs attention")}) {
             auto *chip = new QPushButton(filter);
             chip->setObjectName(QStringLiteral("notification-filter-") + filter);
@@ -226,10 +225,10 @@ void MemberNotificationsPage::rebuild()
             connect(chip, &QPushButton::clicked, this, [this, filter] {
                 QMetaObject::invokeMethod(this, [this, filter] { setFilter(filter); }, Qt::QueuedConnection);
             });
-            chipRow->addWidget(chip);
+            chipList.append(chip);
         }
-        chipRow->addStretch(1);
-        column->addWidget(chips);
+        // The chips wrap onto a further line when the page is narrow.
+        column->addWidget(kitWrapRow(chipList, 6, 6));
         if (m_activity->error()) {
             auto *retry = new QPushButton(QStringLiteral("Retry"));
             retry->setFlat(true);

@@ -61,16 +61,10 @@ bool fractionKey(const QString &key)
     return keys.contains(key);
 }
 
-// The chosen option in the JSON type of the stored value: a choice over numbers stays a number.
-QJsonValue chosenValue(const QJsonValue &option, const QJsonValue &stored)
+// The chosen option is stored as the text the choice lists, also when the options are numbers.
+QJsonValue chosenValue(const QJsonValue &option)
 {
-    if (stored.isDouble() && option.isString()) {
-        if (const auto n = typedNumber(option.toString()))
-            return numberValue(*n);
-    }
-    if (stored.isString() && !option.isString())
-        return shown(option);
-    return option;
+    return shown(option);
 }
 
 QPushButton *button(const QString &label, const char *look, const QString &key)
@@ -250,7 +244,7 @@ QWidget *CompanyIndicatorEditor::fieldFor(const QString &key, const QJsonValue &
         combo->setCurrentIndex(list.isEmpty() ? -1 : std::max(found, 0));
         connect(combo, &QComboBox::activated, this, [this, key, list](int index) {
             if (index >= 0 && index < list.size())
-                m_values.insert(key, chosenValue(list.at(index), m_values.value(key)));
+                m_values.insert(key, chosenValue(list.at(index)));
         });
         auto *caption = new DezText(label, TextRole::labelLarge);
         caption->setMuted(true);

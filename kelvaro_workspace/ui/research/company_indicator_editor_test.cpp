@@ -136,7 +136,7 @@ private Q_SLOTS:
         Q_EMIT bands->activated(2);
         QVERIFY(page->save());
         QCOMPARE((*closed)->value(u"tradingStyle"), QJsonValue(QStringLiteral("Position"))); // untouched: unchanged
-        QCOMPARE((*closed)->value(u"zvwapBands"), QJsonValue(3));                              // a number stays one
+        QCOMPARE((*closed)->value(u"zvwapBands"), QJsonValue(QStringLiteral("3")));            // the listed text
     }
 
     void groupsByKey_data()

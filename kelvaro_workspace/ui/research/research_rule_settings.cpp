@@ -206,11 +206,9 @@ QCoro::Task<> researchEditSettings(ResearchPage *page, QString key, QString titl
     const qint64 revision = state->preferencesRevision();
     const QStringList asideKeys = researchSetAsideKeys(key, values);
     QJsonObject aside;
-    for (const QString &name : asideKeys) {
-        // A key that was never set stays unset rather than becoming null.
-        if (values.contains(name))
-            aside.insert(name, values.take(name));
-    }
+    // Each set-aside key goes back as it was found, null when it was absent.
+    for (const QString &name : asideKeys)
+        aside.insert(name, values.contains(name) ? values.take(name) : QJsonValue(QJsonValue::Null));
     std::optional<QJsonObject> edited;
     if (key == u"darevid") {
         auto editing = editCompanyIndicator(page, *store, key, title, values);

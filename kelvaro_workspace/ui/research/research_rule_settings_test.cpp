@@ -178,7 +178,8 @@ private Q_SLOTS:
         QCOMPARE(saved.value(u"delta").toInteger(), 900);
         QCOMPARE(saved.value(u"enabled"), QJsonValue(true));
         QCOMPARE(saved.value(u"advancedRules"), QJsonValue(QJsonObject{{QStringLiteral("enabled"), false}}));
-        QVERIFY(!saved.contains(u"pressure")); // never set, so not written as null
+        QVERIFY(saved.contains(u"pressure")); // never set, so written back as null
+        QCOMPARE(saved.value(u"pressure"), QJsonValue(QJsonValue::Null));
         QCOMPARE(x.savedRules().value(u"strategy"), QJsonValue(QJsonObject{{QStringLiteral("rr"), 2}}));
         QVERIFY(x.errorLine().isEmpty());
     }

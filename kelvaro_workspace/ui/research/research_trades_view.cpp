@@ -10,6 +10,7 @@
 #include "platform/clipboard_text.h"
 #include "kelvaro_workspace/ui/bots/setup_terminal_page.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
@@ -478,11 +479,8 @@ QWidget *researchTrades(ResearchPage *page)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
 
-    auto *header = new QHBoxLayout;
-    header->setSpacing(12);
-    header->addWidget(tradeText(QString::number(listed.size()) + QStringLiteral(" simulated trades"), TextStyle{16, 700},
-                            QStringLiteral("research-trades-title")),
-                      1);
+    QWidget *title = tradeText(QString::number(listed.size()) + QStringLiteral(" simulated trades"), TextStyle{16, 700},
+                               QStringLiteral("research-trades-title"));
     auto *filter = new QComboBox;
     filter->setObjectName(QStringLiteral("research-trade-filter"));
     filter->addItems(researchTradeFilters());
@@ -494,7 +492,6 @@ QWidget *researchTrades(ResearchPage *page)
         if (held)
             held->setTradeFilter(filter->itemText(index));
     });
-    header->addWidget(filter);
     auto *copy = new QPushButton(QStringLiteral("Copy CSV"));
     copy->setObjectName(QStringLiteral("research-copy-csv"));
     copy->setFlat(true);
@@ -504,8 +501,10 @@ QWidget *researchTrades(ResearchPage *page)
         if (heldPage)
             startDetached(researchCopyTrades(heldPage)); // a failed clipboard write shows nothing
     });
-    header->addWidget(copy);
-    column->addLayout(header);
+    // On a narrow page the filter and the copy button go under the title, still at the far end.
+    QWidget *header = kitWrapRow({title, kitRow({filter, copy}, 12, Qt::AlignVCenter)}, 12, 8, true);
+    header->setObjectName(QStringLiteral("research-trades-header"));
+    column->addWidget(header);
 
     if (listed.isEmpty())
         column->addWidget(tradeText(QStringLiteral("No trades met these rules in the selected period."), TextStyle{13, 400},

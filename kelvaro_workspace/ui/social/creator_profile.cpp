@@ -13,6 +13,7 @@
 #include "kelvaro_workspace/ui/feed/feed_post_lists.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/shop/feed_shop_dialog.h"
 #include "kelvaro_workspace/ui/pages/kelvaro_originals.h"
@@ -847,11 +848,19 @@ void NativeCreatorProfile::openPublicProfile()
         page->setObjectName(QStringLiteral("creator-public-page"));
         page->setWindowTitle(QStringLiteral("Trader profile"));
         auto *column = new QVBoxLayout(page);
-        column->setContentsMargins(18, 18, 18, 18);
+        column->setContentsMargins(0, 0, 0, 0);
         auto *title = new DezText(QStringLiteral("Trader profile"), TextRole::titleLarge, page);
+        title->setContentsMargins(18, 18, 18, 0);
         column->addWidget(title);
-        column->addWidget(new NativeCreatorProfile(store, handle, page));
-        column->addStretch(1);
+        // A long profile scrolls under the bar instead of being squeezed into the window.
+        auto *list = new QWidget;
+        auto *listColumn = new QVBoxLayout(list);
+        listColumn->setContentsMargins(18, 18, 18, 18);
+        listColumn->addWidget(new NativeCreatorProfile(store, handle, list));
+        listColumn->addStretch(1);
+        QScrollArea *scroll = transparentScrollArea(list, page);
+        scroll->setObjectName(QStringLiteral("creator-public-list"));
+        column->addWidget(scroll, 1);
         return page;
     });
 }

@@ -1,0 +1,85 @@
+#include "kelvaro_workspace/core/base/json_number_tokens.h"
+
+#include "testing/test_main.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+
+using namespace dez;
+
+class JsonNumberTokensTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void placesOfRealWrittenNumbers_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<bool>("real");
+        QTest::newRow("integer") << QByteArray(R"({"a":2})") << "/a" << false;
+        QTest::newRow("whole real") << QByteArray(R"({"a":2.0})") << "/a" << true;
+        QTest::newRow("exponent") << QByteArray(R"({"a":2e0})") << "/a" << true;
+        QTest::newRow("capital exponent") << QByteArray(R"({"a":-2E+1})") << "/a" << true;
+        QTest::newRow("a fraction needs no telling") << QByteArray(R"({"a":2.5})") << "/a" << false;
+        QTest::newRow("too large for a real") << QByteArray(R"({"a":1.0e400})") << "/a" << false;
+        QTest::newRow("in a list in an object") << QByteArray(R"({"t":[{"rr":1},{"rr":1.0}]})") << "/t/1/rr" << true;
+        QTest::newRow("its neighbour") << QByteArray(R"({"t":[{"rr":1},{"rr":1.0}]})") << "/t/0/rr" << false;
+        QTest::newRow("the text itself") << QByteArray(" 3.0 ") << "" << true;
+        QTest::newRow("a key with a slash and a tilde") << QByteArray(R"({"a/b~c":1.0})") << "/a~1b~0c" << true;
+        QTest::newRow("an escaped key") << QByteArray(R"({"\u00e9t\u00e9":1.0})") << QString::fromUtf8("/été") << true;
+        QTest::newRow("the last of a repeated key") << QByteArray(R"({"a":1.0,"a":1})") << "/a" << false;
+        QTest::newRow("a real in a string is text") << QByteArray(R"({"a":"1.0"})") << "/a" << false;
+        QTest::newRow("not JSON: nothing is told") << QByteArray(R"({"a":1.0,})") << "/a" << false;
+        QTest::newRow("trailing text") << QByteArray(R"({"a":1.0} x)") << "/a" << false;
+        QTest::newRow("a leading zero") << QByteArray(R"({"b":01.0,"a":1.0})") << "/a" << false;
+        QTest::newRow("a point without digits") << QByteArray(R"({"a":1.})") << "/a" << false;
+    }
+
+    void placesOfRealWrittenNumbers()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, place);
+        QFETCH(bool, real);
+        QCOMPARE(JsonNumberTokens::read(json).writtenAsReal(place), real);
+    }
+
+    void tooDeepIsNotRead()
+    {
+        const QByteArray deep = QByteArray(JsonNumberTokens::kMostDepth + 1, '[') + "1.0" + QByteArray(JsonNumberTokens::kMostDepth + 1, ']');
+        QVERIFY(JsonNumberTokens::read(deep).isEmpty());
+    }
+
+    void aPartIsNamedFromItself()
+    {
+        const JsonNumberTokens tokens = JsonNumberTokens::read(R"({"payment":{"amountCents":500.0},"amountCents":1})");
+        const JsonNumberTokens payment = tokens.under(QStringLiteral("/payment"));
+        QVERIFY(payment.writtenAsReal(QStringLiteral("/amountCents")));
+        QVERIFY(!tokens.writtenAsReal(QStringLiteral("/amountCents")));
+    }
+
+    void textAsWritten_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("whole real") << QByteArray("2.0") << "2.0";
+        QTest::newRow("whole real with an exponent") << QByteArray("25e-1") << "2.5";
+        QTest::newRow("hundred as an exponent") << QByteArray("1e2") << "100.0";
+        QTest::newRow("negative whole real") << QByteArray("-3.00") << "-3.0";
+        QTest::newRow("integer") << QByteArray("2") << "2";
+        QTest::newRow("real") << QByteArray("0.125") << "0.125";
+        QTest::newRow("text") << QByteArray("\"2.0\"") << "2.0";
+        QTest::newRow("true") << QByteArray("true") << "true";
+    }
+
+    void textAsWritten()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, text);
+        const QJsonValue value = QJsonDocument::fromJson('[' + json + ']').array().at(0);
+        QCOMPARE(writtenJsonText(value, JsonNumberTokens::read(json).writtenAsReal(QString())), text);
+    }
+};
+
+DEZ_TEST_MAIN(JsonNumberTokensTest)
+#include "json_number_tokens_test.moc"
