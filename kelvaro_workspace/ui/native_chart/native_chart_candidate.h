@@ -202,8 +202,11 @@ private:
     Press m_press = Press::none;
     QPointF m_pressAt; // view coordinates
     QTimer *m_longPressTimer = nullptr;
-    // The touch points down, and the spread of the pinch's points when their number last changed.
+    // The touch points down; the spread of the pinch's points when their number last changed, the
+    // scale (time, price) reached then, and the scale now.
     QList<int> m_touchIds;
+    QPointF m_pinchBase{1, 1};
+    QPointF m_pinchScale{1, 1};
     std::optional<int> m_firstTouch;
     QPointF m_pinchSpread;
     double m_pinchSpan = 0;

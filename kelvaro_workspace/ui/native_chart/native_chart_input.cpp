@@ -251,23 +251,26 @@ void NativeChartCandidate::touch(QTouchEvent *event)
             movePress(focal, global);
     } else if (count >= 2 && geometry) {
         const QPointF at = NativeChartCandidateState::chartPoint(canvasPoint(focal), *geometry);
-        if (count != before || m_press != Press::pinching) {
-            // Another finger down or up: the gesture so far ends and a pinch of these fingers begins.
+        if (m_press != Press::pinching) {
             m_longPressTimer->stop();
-            if (m_press == Press::dragging || m_press == Press::pinching)
-                m_state->scaleEnd();
-            else if (m_press == Press::longPress)
+            if (m_press == Press::longPress)
                 m_state->longPressCancel();
+            // A drag under way goes on as the pinch: the chart drops what a second finger ends.
+            if (m_press != Press::dragging)
+                m_state->scaleStart(at, global, count, *geometry);
             m_press = Press::pinching;
+            m_pinchBase = QPointF(1, 1);
             m_pinchSpread = spread;
             m_pinchSpan = span;
-            m_state->scaleStart(at, global, count, *geometry);
-            m_state->scaleUpdate(at, global, 1, 1, count);
-        } else {
-            const double scale = m_pinchSpan > 0 ? span / m_pinchSpan : 1;
-            const double vertical = m_pinchSpread.y() > 0 ? spread.y() / m_pinchSpread.y() : 1;
-            m_state->scaleUpdate(at, global, scale, vertical, count);
+        } else if (count != before) {
+            // Another finger down or up: the scale goes on from where it stood.
+            m_pinchBase = m_pinchScale;
+            m_pinchSpread = spread;
+            m_pinchSpan = span;
         }
+        m_pinchScale = QPointF(m_pinchBase.x() * (m_pinchSpan > 0 ? span / m_pinchSpan : 1),
+                               m_pinchBase.y() * (m_pinchSpread.y() > 0 ? spread.y() / m_pinchSpread.y() : 1));
+        m_state->scaleUpdate(at, global, m_pinchScale.x(), m_pinchScale.y(), count);
     } else if (count == 1 && m_press == Press::pinching) {
         // One finger left of a pinch: the pinch ends, and that finger moves nothing until it lifts.
         m_state->scaleEnd();

@@ -108,6 +108,32 @@ private Q_SLOTS:
         QVERIFY(state.view().visibleBars() != 50);
     }
 
+    // A second finger during a drag of a drawing drops the drag; the end of the pinch commits nothing.
+    void aPinchDuringADrawingDragCommitsNothing()
+    {
+        ShownChart shown;
+        NativeChartCandidateState &state = shown.chart->state();
+        state.selectDrawingTool(QStringLiteral("trend_line"));
+        QTest::mouseClick(shown.chart, Qt::LeftButton, {}, shown.plot(0.3, 0.4));
+        QTest::mouseClick(shown.chart, Qt::LeftButton, {}, shown.plot(0.6, 0.5));
+        QCOMPARE(state.drawings().size(), 1);
+        QCOMPARE(state.activeTool(), QStringLiteral("cursor"));
+        const QList<NativeAnchor> placed = state.drawings().first().anchors();
+        static QPointingDevice *fingers = QTest::createTouchDevice();
+        const QPoint on = shown.plot(0.45, 0.45);
+        const QPoint other = shown.plot(0.8, 0.8);
+        QTest::touchEvent(shown.chart, fingers).press(0, on);
+        QTest::touchEvent(shown.chart, fingers).move(0, on + QPoint(30, 10));
+        QTest::touchEvent(shown.chart, fingers).move(0, on + QPoint(60, 20));
+        QVERIFY(state.dragResult());
+        QTest::touchEvent(shown.chart, fingers).stationary(0).press(1, other);
+        QTest::touchEvent(shown.chart, fingers).move(0, on + QPoint(40, 20)).move(1, other + QPoint(20, 0));
+        QVERIFY(!state.dragResult());
+        QTest::touchEvent(shown.chart, fingers).release(0, on + QPoint(40, 20)).release(1, other + QPoint(20, 0));
+        QVERIFY(!state.gestureActive());
+        QCOMPARE(state.drawings().first().anchors(), placed);
+    }
+
     // A touch the system takes back ends the gesture it began.
     void aCancelledTouchEndsTheGesture()
     {
