@@ -274,6 +274,18 @@ void TerminalPageState::focusTrades()
     }
 }
 
+void TerminalPageState::focusOpenTrades()
+{
+    if (m_closed)
+        return;
+    if (const std::optional<PriceRange> range = openTradeChartRange(m_openPositions, chartBars(m_chart))) {
+        m_visibleBars = 48;
+        m_rightOffset = 0;
+        m_priceRange = range;
+        redraw();
+    }
+}
+
 void TerminalPageState::flipManual(const QString &key)
 {
     if (m_closed)

@@ -290,6 +290,33 @@ private Q_SLOTS:
         QCOMPARE(x.state->historyRetryAt(), std::optional<QDateTime>(x.clock.now().addSecs(60)));
     }
 
+    // Another market starts its own download at once: the pause after the old one's failures is
+    // not carried over.
+    void aNewMarketDoesNotWaitOutTheOldPause()
+    {
+        HistoryPage x;
+        x.f.server.route("POST", kChartPath, [](const LoggedRequest &request) {
+            const QJsonObject body = request.json();
+            if (body.value(u"historical").toBool() && body.value(u"instrument").toString() == u"XAU_USD")
+                return DoubleReply::json(QJsonObject{{"error", "The history service is busy."}}, 503);
+            return DoubleReply::passedOn();
+        });
+        x.open();
+        QTRY_COMPARE(x.state->historyFailures(), 1);
+        QTRY_VERIFY(!x.state->historySyncing());
+        x.clock.advance(31000);
+        runTask(x.state->load());
+        QTRY_COMPARE(x.state->historyFailures(), 2);
+        QTRY_VERIFY(!x.state->historySyncing());
+
+        x.state->setInstrument(QStringLiteral("EUR_USD"));
+        runTask(x.state->load({.changed = true}));
+        QTRY_VERIFY(x.historyBodies().constLast().value("instrument").toString() == u"EUR_USD");
+        QTRY_VERIFY(x.complete());
+        QCOMPARE(x.state->historyFailures(), 0);
+        QVERIFY(!x.state->historyRetryAt());
+    }
+
     void cleanUpKeepsTheLastOtherChartAndWhatOthersHoldOpen()
     {
         HistoryPage x(0);

@@ -53,12 +53,9 @@ void TerminalPageState::restoreLayout(const QJsonObject &layout)
 {
     if (m_closed)
         return;
-    // The sheet's own keys name the saved layout; they are not preferences of the page.
-    static const QStringList sheetKeys{QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("savedAt")};
-    for (auto it = layout.begin(); it != layout.end(); ++it) {
-        if (!sheetKeys.contains(it.key()))
-            m_prefs.insert(it.key(), it.value());
-    }
+    // Every entry goes over the preferences, the sheet's id, name and time included.
+    for (auto it = layout.begin(); it != layout.end(); ++it)
+        m_prefs.insert(it.key(), it.value());
     ++m_advancedLayoutGeneration;
     m_instrument = layoutText(layout.value(u"instrument"), QStringLiteral("XAU_USD"));
     m_timeframe = layoutText(layout.value(u"timeframe"), QStringLiteral("M5"));

@@ -78,8 +78,8 @@ private Q_SLOTS:
         QVERIFY(!x.chartPrefs().contains(u"advancedLayout"));
     }
 
-    // The sheet's name, id and time name the stored layout; they are no preferences of the page.
-    void aRestoreCopiesOnlyPreferenceKeys()
+    // Every entry of the layout goes over the preferences, its id, name and time included.
+    void aRestoreCopiesEveryEntryOfTheLayout()
     {
         LayoutDesk x;
         const QJsonObject layout{{"id", "l-1"},
@@ -91,14 +91,15 @@ private Q_SLOTS:
                                  {"chart", QJsonObject{{"nativeDrawings", QJsonArray{QJsonObject{{"kind", "line"}}}}}}};
         x.state->restoreLayout(layout);
         for (const char *key : {"id", "name", "savedAt"})
-            QVERIFY2(!x.state->prefs().contains(QLatin1String(key)), key);
+            QCOMPARE(x.state->prefs().value(QLatin1String(key)), layout.value(QLatin1String(key)));
         QCOMPARE(x.state->prefs().value(u"kelvaroOnChart").toBool(true), false);
         QCOMPARE(x.state->instrument(), QStringLiteral("EUR_USD"));
         QCOMPARE(x.state->timeframe(), QStringLiteral("H1"));
         QCOMPARE(x.state->nativeDrawings().size(), 1);
         QTRY_COMPARE(x.documents.value(QStringLiteral("preferences")).toObject().value(u"instrument").toString(),
                      QStringLiteral("EUR_USD"));
-        QVERIFY(!x.documents.value(QStringLiteral("preferences")).toObject().contains(u"name"));
+        QCOMPARE(x.documents.value(QStringLiteral("preferences")).toObject().value(u"name").toString(),
+                 QStringLiteral("Scalping"));
     }
 
     void aLayoutWithoutChartKeepsTheAdvancedLayoutAndDropsTheDrawings()

@@ -401,6 +401,9 @@ QCoro::Task<> TerminalPageState::runLoad(QPointer<TerminalPageState> self, Termi
         s->m_historySyncing = false;
         s->m_historyStopped = false;
         s->m_browsingHistory = false;
+        // Another market's download starts afresh, not after the old one's pause.
+        s->m_historyRetryAt.reset();
+        s->m_historyFailures = 0;
         s->m_olderExhausted = false;
         s->m_archive.reset();
         s->m_archiveKey.clear();
@@ -570,6 +573,9 @@ void TerminalPageState::denyChartAccess(int status)
     ++m_archiveGeneration;
     m_historySyncing = false;
     m_historyStopped = true;
+    // The downloaded history is not the member's to replay or browse while the chart is refused.
+    m_archive.reset();
+    m_archiveKey.clear();
     if (m_store)
         m_store->terminalViews().clear();
     m_chartAccessDenied = true;

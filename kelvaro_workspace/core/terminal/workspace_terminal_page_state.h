@@ -326,6 +326,8 @@ public:
     void resetChart();
     // A price range that keeps the open trades and the latest candles in view.
     void focusTrades();
+    // The painted chart's tool: the same range over the newest 48 candles, in one redraw.
+    void focusOpenTrades();
     // "showPositions" or "showHistory" of the quick-trade settings, turned and saved.
     void flipManual(const QString &key);
     bool chartExpanded() const { return m_chartExpanded; }

@@ -294,11 +294,14 @@ private Q_SLOTS:
         Page x;
         x.open();
         QCOMPARE(x.f.store->terminalViews().size(), 1);
+        QTRY_VERIFY(x.state->archive());
         x.f.server.routeOnce("POST", kChart, DoubleReply::json(QJsonObject{{"error", "Choose a plan to open the chart."}}, status));
         runTask(x.state->load());
         QVERIFY(x.state->chartAccessDenied());
         QVERIFY(x.state->chart().isEmpty());
         QVERIFY(x.state->chartCache().isEmpty());
+        // The downloaded history is no longer the member's to replay or browse.
+        QVERIFY(!x.state->archive());
         QCOMPARE(x.f.store->terminalViews().size(), 0);
         QCOMPARE(!x.f.store->signedIn(), signedOut);
         QVERIFY(!x.state->loading());

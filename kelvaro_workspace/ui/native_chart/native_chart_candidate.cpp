@@ -68,29 +68,6 @@ QCoro::Task<std::optional<T>> whileShown(QPointer<NativeChartCandidate> view, Op
     co_return co_await open(view.data());
 }
 
-// The drawings as the scene shows them: none while the palette hides them, all locked while it
-// locks them, a dragged one where the drag has it, and the band of the tool being placed on top.
-QList<NativeDrawing> sceneDrawings(const NativeChartCandidateState &state)
-{
-    const NativeDrawingPalette &palette = state.palette();
-    if (palette.hideDrawings())
-        return {};
-    QList<NativeDrawing> out;
-    out.reserve(state.drawings().size() + 1);
-    NativeDrawing::Changes locked;
-    locked.locked = true;
-    const std::optional<NativeDrawing> &dragged = state.dragResult();
-    for (const NativeDrawing &drawing : state.drawings()) {
-        const NativeDrawing &shown = dragged && dragged->id() == drawing.id() ? *dragged : drawing;
-        out.append(!palette.lockDrawings() || shown.locked() ? shown : shown.copyWith(locked));
-    }
-    if (state.measurement())
-        out.append(*state.measurement());
-    if (const std::optional<NativeDrawing> band = state.drawingPreview())
-        out.append(*band);
-    return out;
-}
-
 bool shown(const chart::NativeStudyInstance &study)
 {
     return study.configuration.visible() && (study.result || study.loading);
@@ -103,6 +80,7 @@ NativeChartCandidate::NativeChartCandidate(NativeChartCandidateParams params, QW
     setObjectName(QStringLiteral("native-chart-candidate"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
+    setAttribute(Qt::WA_AcceptTouchEvents);
     NativeChartCandidateServices services;
     QPointer<NativeChartCandidate> self(this);
     services.settingsDialog = [self](NativeChartSettingsRequest request) {
@@ -315,7 +293,7 @@ NativeScene NativeChartCandidate::buildScene(QSizeF mainSize)
         }
     }
     in.titleInset = legendInset();
-    in.drawings = sceneDrawings(*m_state);
+    in.drawings = m_state->sceneDrawings();
     in.sceneRevision = m_state->sceneRevision();
     in.orderBlocks = params.orderBlocks;
     in.companyData = params.companyData;
@@ -325,7 +303,7 @@ NativeScene NativeChartCandidate::buildScene(QSizeF mainSize)
     in.positionPlan = params.positionPlan;
     in.replayPosition = params.replayPosition;
     in.showLabels = params.showLabels;
-    in.selectedDrawingId = m_state->selectedDrawingId();
+    in.selectedDrawingId = m_state->sceneSelectedDrawingId();
     in.clock = &m_state->clock();
     in.timeframe = params.timeframe;
     in.realtimeAnalysis = params.liveData || params.realtimeAnalysis;

@@ -12,6 +12,9 @@
 #include <memory>
 #include <optional>
 
+class QNativeGestureEvent;
+class QTouchEvent;
+
 namespace dez {
 
 class NativeVolumeDrawingCache;
@@ -94,6 +97,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     // Where the price pane's parts lie, from the pane's geometry; none when it cannot be built.
@@ -111,7 +115,16 @@ private:
     std::optional<NativeViewGeometry> pointerGeometry() const;
     QPointF canvasPoint(QPointF viewPoint) const { return viewPoint - paneLayout().main.topLeft(); }
     void pressPointer(QMouseEvent *event);
+    // One pointer's press, move and release, from the mouse or a single touch.
+    bool beginPress(QPointF at);
+    void movePress(QPointF at, QPointF global);
+    void endPress(QPointF at);
     void startLongPress();
+    // Touch points: one is handled as the mouse; two or more pinch.
+    void touch(QTouchEvent *event);
+    void cancelTouch();
+    int touchPointer(int id) const;
+    void nativeGesture(QNativeGestureEvent *event);
     // After this turn; `header` false when nothing the header shows has changed.
     void scheduleLayout(bool header = true);
     void layoutChrome();
@@ -122,6 +135,8 @@ private:
     void placeTextEditor(const std::optional<PaneMeasures> &measures);
     void placePositionLayer();
     void showPriceScaleMenu(QPoint global);
+    // The point, in the widget, lies on the price scale beside the main plot.
+    bool onPriceAxis(QPointF point) const;
     double chromeHeight() const;
     double bottomHeight() const;
     void placeMobileToolbar();
@@ -182,10 +197,21 @@ private:
 
     // The left button's gesture as the platform's recognisers would see it: a press becomes a
     // tap, a drag (a one-pointer scale) once it moves past the drag distance, or a long press.
-    enum class Press { none, pressed, dragging, longPress };
+    // `pinching` while two or more touch points scale; `spent` after a pinch until the last lifts.
+    enum class Press { none, pressed, dragging, longPress, pinching, spent };
     Press m_press = Press::none;
     QPointF m_pressAt; // view coordinates
     QTimer *m_longPressTimer = nullptr;
+    // The touch points down; the spread of the pinch's points when their number last changed, the
+    // scale (time, price) reached then, and the scale now.
+    QList<int> m_touchIds;
+    QPointF m_pinchBase{1, 1};
+    QPointF m_pinchScale{1, 1};
+    std::optional<int> m_firstTouch;
+    QPointF m_pinchSpread;
+    double m_pinchSpan = 0;
+    // The touch pad's zoom under way: its scale so far.
+    std::optional<double> m_padScale;
 };
 
 } // namespace dez

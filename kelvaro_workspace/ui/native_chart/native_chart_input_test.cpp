@@ -6,6 +6,9 @@
 #include "testing/test_main.h"
 
 #include <QApplication>
+#include <QMenu>
+#include <QNativeGestureEvent>
+#include <QTouchEvent>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -47,6 +50,106 @@ struct ShownChart {
 class NativeChartInputTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // A long press on the price scale opens the scale's menu, as a secondary click there does,
+    // and starts no crosshair drag.
+    void aLongPressOnThePriceScaleOpensItsMenu()
+    {
+        ShownChart shown;
+        const QRectF main = shown.chart->paneLayout().main;
+        const QPoint axis = QPointF(main.right() - 6, main.top() + main.height() * 0.3).toPoint();
+        QTest::mousePress(shown.chart, Qt::LeftButton, {}, axis);
+        QMenu *menu = nullptr;
+        QTRY_VERIFY((menu = shown.chart->findChild<QMenu *>(QStringLiteral("native-price-scale-menu"))));
+        QVERIFY(!shown.chart->state().gestureActive());
+        menu->close();
+        QTest::mouseRelease(shown.chart, Qt::LeftButton, {}, axis);
+        QVERIFY(!shown.chart->state().gestureActive());
+    }
+
+    // Two fingers, or the touch pad's pinch, zoom time around their middle.
+    void aPinchZoomsTime_data()
+    {
+        QTest::addColumn<bool>("touchPad");
+        QTest::addColumn<double>("apart"); // the fingers' spread at the end over the start
+        QTest::addColumn<bool>("fewerBars");
+        QTest::newRow("fingers apart") << false << 2.0 << true;
+        QTest::newRow("fingers together") << false << 0.5 << false;
+        QTest::newRow("touch pad apart") << true << 2.0 << true;
+        QTest::newRow("touch pad together") << true << 0.5 << false;
+    }
+    void aPinchZoomsTime()
+    {
+        QFETCH(bool, touchPad);
+        QFETCH(double, apart);
+        QFETCH(bool, fewerBars);
+        ShownChart shown;
+        NativeChartCandidateState &state = shown.chart->state();
+        state.view().update(120, 50, 0);
+        const QPoint middle = shown.plot(0.5, 0.5);
+        if (touchPad) {
+            const QPointingDevice *pad = QPointingDevice::primaryPointingDevice();
+            const QPointF local(middle);
+            const QPointF global = shown.chart->mapToGlobal(local);
+            for (auto [type, value] : {std::pair{Qt::BeginNativeGesture, 0.0}, std::pair{Qt::ZoomNativeGesture, apart - 1},
+                                       std::pair{Qt::EndNativeGesture, 0.0}}) {
+                QNativeGestureEvent gesture(type, pad, 2, local, local, global, value, QPointF());
+                QCoreApplication::sendEvent(shown.chart, &gesture);
+            }
+        } else {
+            static QPointingDevice *fingers = QTest::createTouchDevice();
+            const QPoint step(40, 0);
+            QTest::touchEvent(shown.chart, fingers).press(0, middle - step).press(1, middle + step);
+            QTest::touchEvent(shown.chart, fingers).move(0, middle - step * apart).move(1, middle + step * apart);
+            QVERIFY(state.gestureActive());
+            QTest::touchEvent(shown.chart, fingers).release(0, middle - step * apart).release(1, middle + step * apart);
+        }
+        QVERIFY(!state.gestureActive());
+        QCOMPARE(state.view().visibleBars() < 50, fewerBars);
+        QVERIFY(state.view().visibleBars() != 50);
+    }
+
+    // A second finger during a drag of a drawing drops the drag; the end of the pinch commits nothing.
+    void aPinchDuringADrawingDragCommitsNothing()
+    {
+        ShownChart shown;
+        NativeChartCandidateState &state = shown.chart->state();
+        state.selectDrawingTool(QStringLiteral("trend_line"));
+        QTest::mouseClick(shown.chart, Qt::LeftButton, {}, shown.plot(0.3, 0.4));
+        QTest::mouseClick(shown.chart, Qt::LeftButton, {}, shown.plot(0.6, 0.5));
+        QCOMPARE(state.drawings().size(), 1);
+        QCOMPARE(state.activeTool(), QStringLiteral("cursor"));
+        const QList<NativeAnchor> placed = state.drawings().first().anchors();
+        static QPointingDevice *fingers = QTest::createTouchDevice();
+        const QPoint on = shown.plot(0.45, 0.45);
+        const QPoint other = shown.plot(0.8, 0.8);
+        QTest::touchEvent(shown.chart, fingers).press(0, on);
+        QTest::touchEvent(shown.chart, fingers).move(0, on + QPoint(30, 10));
+        QTest::touchEvent(shown.chart, fingers).move(0, on + QPoint(60, 20));
+        QVERIFY(state.dragResult());
+        QTest::touchEvent(shown.chart, fingers).stationary(0).press(1, other);
+        QTest::touchEvent(shown.chart, fingers).move(0, on + QPoint(40, 20)).move(1, other + QPoint(20, 0));
+        QVERIFY(!state.dragResult());
+        QTest::touchEvent(shown.chart, fingers).release(0, on + QPoint(40, 20)).release(1, other + QPoint(20, 0));
+        QVERIFY(!state.gestureActive());
+        QCOMPARE(state.drawings().first().anchors(), placed);
+    }
+
+    // A touch the system takes back ends the gesture it began.
+    void aCancelledTouchEndsTheGesture()
+    {
+        ShownChart shown;
+        NativeChartCandidateState &state = shown.chart->state();
+        static QPointingDevice *fingers = QTest::createTouchDevice();
+        const QPoint from = shown.plot(0.4, 0.5);
+        QTest::touchEvent(shown.chart, fingers).press(0, from);
+        QTest::touchEvent(shown.chart, fingers).move(0, from + QPoint(60, 0));
+        QTest::touchEvent(shown.chart, fingers).move(0, from + QPoint(120, 0));
+        QVERIFY(state.gestureActive());
+        QTouchEvent cancel(QEvent::TouchCancel, fingers);
+        QCoreApplication::sendEvent(shown.chart, &cancel);
+        QVERIFY(!state.gestureActive());
+    }
+
     void aMouseDragPansTheChartAndAClickPlacesAnAnchor()
     {
         ShownChart shown;

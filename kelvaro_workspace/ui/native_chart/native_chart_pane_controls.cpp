@@ -654,8 +654,7 @@ void NativeChartCandidate::contextMenuEvent(QContextMenuEvent *event)
         return;
     const PaneMeasures &m = *measures;
     const QPointF at = QPointF(event->pos()) - m.pane.topLeft();
-    const double axisLeftEdge = m.axisLeft ? 0 : m.plotWidth;
-    if (at.x() >= axisLeftEdge && at.x() <= axisLeftEdge + m.axisWidth && at.y() >= 0 && at.y() <= m.plotHeight) {
+    if (onPriceAxis(QPointF(event->pos()))) {
         event->accept();
         showPriceScaleMenu(event->globalPos());
         return;
@@ -671,6 +670,17 @@ void NativeChartCandidate::contextMenuEvent(QContextMenuEvent *event)
     } catch (const Failure &) {
         return; // no plot to point at: the chart shows why
     }
+}
+
+bool NativeChartCandidate::onPriceAxis(QPointF point) const
+{
+    const std::optional<PaneMeasures> measures = paneMeasures();
+    if (!measures)
+        return false;
+    const PaneMeasures &m = *measures;
+    const QPointF at = point - m.pane.topLeft();
+    const double axisLeftEdge = m.axisLeft ? 0 : m.plotWidth;
+    return at.x() >= axisLeftEdge && at.x() <= axisLeftEdge + m.axisWidth && at.y() >= 0 && at.y() <= m.plotHeight;
 }
 
 void NativeChartCandidate::showPriceScaleMenu(QPoint global)

@@ -18,8 +18,10 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
+#include <cmath>
 
 namespace dez {
 
@@ -49,18 +51,58 @@ private:
 };
 
 // The card's title row: a tap turns the card over.
+// A tappable header whose press spreads a ripple of its accent from the pointer.
 class TableHeader : public QWidget {
 public:
     std::function<void()> onTap;
-    using QWidget::QWidget;
+    TableHeader(QColor accent, QWidget *parent)
+        : QWidget(parent)
+        , m_accent(accent)
+    {
+        m_ripple.setStartValue(0.0);
+        m_ripple.setEndValue(1.0);
+        m_ripple.setDuration(350);
+        QObject::connect(&m_ripple, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    }
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        event->accept();
+        if (event->button() != Qt::LeftButton)
+            return;
+        m_rippleAt = event->position();
+        m_ripple.stop();
+        m_ripple.start();
+    }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap)
             onTap();
     }
+    void paintEvent(QPaintEvent *) override
+    {
+        if (m_ripple.state() != QAbstractAnimation::Running)
+            return;
+        const double t = m_ripple.currentValue().toDouble();
+        const double reach = std::hypot(std::max(m_rippleAt.x(), width() - m_rippleAt.x()),
+                                        std::max(m_rippleAt.y(), height() - m_rippleAt.y()));
+        QPainter canvas(this);
+        canvas.setRenderHint(QPainter::Antialiasing);
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(rect()), 6, 6);
+        canvas.setClipPath(clip);
+        QColor wave = m_accent;
+        wave.setAlphaF(0.16 * (1 - t));
+        canvas.setPen(Qt::NoPen);
+        canvas.setBrush(wave);
+        canvas.drawEllipse(m_rippleAt, reach * t, reach * t);
+    }
+
+private:
+    QColor m_accent;
+    QPointF m_rippleAt;
+    QVariantAnimation m_ripple;
 };
 
 QString colourCss(const QColor &colour)
@@ -151,7 +193,7 @@ void NativeCompanyTables::rebuild()
             inner->setContentsMargins(0, 0, 0, 0);
             inner->setSpacing(0);
 
-            auto *header = new TableHeader(tableCard);
+            auto *header = new TableHeader(accent, tableCard);
             header->setObjectName(u"native-table-" + id);
             header->setCursor(Qt::PointingHandCursor);
             auto *headerRow = new QHBoxLayout(header);

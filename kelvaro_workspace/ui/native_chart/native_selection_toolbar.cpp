@@ -1,5 +1,6 @@
 #include "kelvaro_workspace/ui/native_chart/native_selection_toolbar.h"
 
+#include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/native_chart/candidate/native_chart_candidate_state.h"
 #include "kelvaro_workspace/core/native_chart/candidate/native_chart_selection.h"
 #include "kelvaro_workspace/core/native_chart/view/chart_canvas_text.h"
@@ -129,7 +130,14 @@ NativeSelectionToolbar::NativeSelectionToolbar(NativeChartCandidateState &state,
         row->addWidget(size);
     }
 
-    // The drawing's settings open from here once the chart has its editor.
+    if (state.canEditTextOnChart(m_drawing)) {
+        const NativeDrawing drawing = m_drawing;
+        QToolButton *text = nativeDrawingIconButton(chart_glyph::edit, [chart, drawing] { chart->beginTextEdit(drawing); },
+                                                    QStringLiteral("Edit text"), ink, 18, inner);
+        text->setObjectName(QStringLiteral("selection-toolbar-edit-text"));
+        row->addWidget(text);
+    }
+
     auto *edit = new QToolButton(inner);
     edit->setObjectName(QStringLiteral("selection-toolbar-edit"));
     edit->setText(QStringLiteral("Edit drawing"));
@@ -137,7 +145,13 @@ NativeSelectionToolbar::NativeSelectionToolbar(NativeChartCandidateState &state,
     edit->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     edit->setStyleSheet(u"QToolButton { color: " + ink.name() + u"; }");
     edit->setAutoRaise(true);
-    edit->setEnabled(false);
+    connect(edit, &QToolButton::clicked, this, [this, chart] {
+        nativeChartAfterClick(this, [chart] {
+            // Started as the drawing's menu starts it: the dialog's answer lands in the chart.
+            if (const std::optional<NativeDrawing> drawing = chart->selectedDrawing())
+                startDetached(chart->editDrawing(*drawing));
+        });
+    });
     row->addWidget(edit);
 
     const bool locked = m_drawing.locked();
@@ -150,11 +164,9 @@ NativeSelectionToolbar::NativeSelectionToolbar(NativeChartCandidateState &state,
                                                      QStringLiteral("Duplicate drawing"), ink, 18, inner);
     duplicate->setObjectName(QStringLiteral("selection-toolbar-duplicate"));
     row->addWidget(duplicate);
-    // A locked drawing is not deleted from here, as neither its menu nor the Delete key does.
-    const bool deletable = !locked && !paletteLocked;
-    QToolButton *remove = nativeDrawingIconButton(
-        chart_glyph::trash, deletable ? std::function<void()>([chart] { chart->deleteSelectedDrawing(); }) : nullptr,
-        QStringLiteral("Delete drawing"), ink, 18, inner);
+    // Deleted also while locked: the lock guards against moving by accident, not this button.
+    QToolButton *remove = nativeDrawingIconButton(chart_glyph::trash, [chart] { chart->deleteSelectedDrawing(); },
+                                                  QStringLiteral("Delete drawing"), ink, 18, inner);
     remove->setObjectName(QStringLiteral("selection-toolbar-delete"));
     row->addWidget(remove);
     QToolButton *deselect = nativeDrawingIconButton(chart_glyph::close, [chart] { chart->deselectDrawing(); },

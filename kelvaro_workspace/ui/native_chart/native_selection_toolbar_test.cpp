@@ -2,9 +2,12 @@
 
 #include "kelvaro_workspace/core/native_chart/candidate/native_chart_candidate_test_support.h"
 #include "kelvaro_workspace/ui/native_chart/native_chart_candidate.h"
+#include "kelvaro_workspace/ui/native_chart/native_chart_panels.h"
 #include "testing/test_main.h"
 
 #include <QTest>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QToolButton>
 
 using namespace dez;
@@ -31,8 +34,8 @@ QToolButton *button(const NativeChartCandidate &chart, const QString &name)
 class NativeSelectionToolbarTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    // The bar deletes an unlocked drawing; a locked one it keeps, as the drawing's menu does.
-    void theBarDeletesOnlyAnUnlockedDrawing()
+    // The bar deletes the selected drawing, a locked one too.
+    void theBarDeletesALockedDrawingToo()
     {
         NativeChartCandidate chart(chartParams(60));
         chart.resize(900, 560);
@@ -44,17 +47,60 @@ private Q_SLOTS:
         const QRect place = chart.selectionToolbar()->geometry();
         QCOMPARE(place.top(), int(chart.paneLayout().main.top()) + 12);
         QCOMPARE(place.left(), 60);
-        QVERIFY(!button(chart, QStringLiteral("selection-toolbar-delete"))->isEnabled());
         QCOMPARE(button(chart, QStringLiteral("selection-toolbar-lock"))->toolTip(), QStringLiteral("Unlock selected drawing"));
         QCOMPARE(button(chart, QStringLiteral("selection-toolbar-text-size"))->text(), QStringLiteral("13"));
-
-        QTest::mouseClick(button(chart, QStringLiteral("selection-toolbar-lock")), Qt::LeftButton);
-        QTRY_VERIFY(!chart.state().drawings().first().locked());
-        QTRY_VERIFY(button(chart, QStringLiteral("selection-toolbar-delete"))
-                    && button(chart, QStringLiteral("selection-toolbar-delete"))->isEnabled());
-        QTest::mouseClick(button(chart, QStringLiteral("selection-toolbar-delete")), Qt::LeftButton);
+        QToolButton *remove = button(chart, QStringLiteral("selection-toolbar-delete"));
+        QVERIFY(remove && remove->isEnabled());
+        QTest::mouseClick(remove, Qt::LeftButton);
         QTRY_COMPARE(chart.state().drawings().size(), qsizetype(1));
+        QCOMPARE(chart.state().drawings().first().id(), QStringLiteral("b"));
         QTRY_VERIFY(!chart.selectionToolbar());
+    }
+
+    // "Edit drawing" opens the drawing's settings, and what they apply lands on the chart.
+    void editDrawingOpensTheSettings()
+    {
+        NativeChartCandidate chart(chartParams(60));
+        chart.resize(900, 560);
+        chart.show();
+        chart.state().commitDrawings({textDrawing(QStringLiteral("a"), false)});
+        NativeChartCandidateProbe::select(chart.state(), QStringLiteral("a"));
+        chart.layoutNow();
+        QToolButton *edit = button(chart, QStringLiteral("selection-toolbar-edit"));
+        QVERIFY(edit && edit->isEnabled());
+        QTest::mouseClick(edit, Qt::LeftButton);
+        NativeDrawingSettings *settings = nullptr;
+        QTRY_VERIFY((settings = chart.findChild<NativeDrawingSettings *>(QStringLiteral("native-drawing-settings"))));
+        settings->findChild<QLineEdit *>(QStringLiteral("drawing-color"))->setText(QStringLiteral("#ff0000"));
+        QTest::mouseClick(settings->findChild<QPushButton *>(QStringLiteral("dialog-apply")), Qt::LeftButton);
+        QTRY_COMPARE(chart.state().drawings().constFirst().color(), QStringLiteral("#ff0000"));
+    }
+
+    // "Edit text" shows only for a text the chart can edit in place, and starts that edit.
+    void editTextStartsTheEditOnTheChart_data()
+    {
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("unlocked text") << false << true;
+        QTest::newRow("locked text") << true << false;
+    }
+    void editTextStartsTheEditOnTheChart()
+    {
+        QFETCH(bool, locked);
+        QFETCH(bool, offered);
+        NativeChartCandidate chart(chartParams(60));
+        chart.resize(900, 560);
+        chart.show();
+        chart.state().commitDrawings({textDrawing(QStringLiteral("a"), locked)});
+        NativeChartCandidateProbe::select(chart.state(), QStringLiteral("a"));
+        chart.layoutNow();
+        QToolButton *text = button(chart, QStringLiteral("selection-toolbar-edit-text"));
+        QCOMPARE(text != nullptr, offered);
+        if (!offered)
+            return;
+        QCOMPARE(text->toolTip(), QStringLiteral("Edit text"));
+        QTest::mouseClick(text, Qt::LeftButton);
+        QTRY_COMPARE(chart.state().textEditId(), std::optional(QStringLiteral("a")));
     }
 
     // Dragged by its handle, the bar keeps the place for the next selection.

@@ -195,6 +195,7 @@ void TerminalPage::showPaintedChart(const QJsonObject &chartData, const QList<Ba
     m_painted->setData(std::move(painted));
     m_area->setCurrentWidget(m_painted);
     m_cachedNote->setVisible(m_state->showingCachedView());
+    placeCachedNote();
     m_needsExisting->hide();
     if (!m_studyPane->panes().isEmpty())
         m_studyPane->setPanes({});
@@ -235,6 +236,7 @@ void TerminalPage::showChart(const NativeChartIdentity &identity, const QList<Ba
     }
     m_area->setCurrentWidget(m_chartPage);
     m_cachedNote->setVisible(m_state->showingCachedView());
+    placeCachedNote();
     m_needsExisting->setVisible(m_companyData && m_companyData->needsExistingChart());
 
     QStringList warnings;
@@ -421,7 +423,11 @@ bool TerminalPage::showReplay()
     const std::optional<TerminalReplay> &replay = state.replay();
     // A replay whose chart is no longer the page's ends after the frame that noticed it.
     if (replay && (state.nativeIdentity() != replay->identity || !m_active || state.chartAccessDenied())) {
-        QTimer::singleShot(0, m_state.get(), [state = m_state.get()] { state->exitReplay(); });
+        // Only this replay: one started before the end comes is left running.
+        QTimer::singleShot(0, m_state.get(), [state = m_state.get(), ended = replay->replay] {
+            if (state->replay() && state->replay()->replay == ended)
+                state->exitReplay();
+        });
     }
     if (!replay) {
         if (m_replayPane) {

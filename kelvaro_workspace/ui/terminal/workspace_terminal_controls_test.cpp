@@ -14,6 +14,7 @@
 #include "kelvaro_workspace/ui/terminal/terminal_header.h"
 #include "kelvaro_workspace/ui/terminal/terminal_indicator_controls.h"
 #include "kelvaro_workspace/ui/terminal/terminal_painted_chart.h"
+#include "kelvaro_workspace/ui/terminal/terminal_tool_row.h"
 
 #include "testing/routes/company_chart_routes.h"
 #include "testing/routes/document_routes.h"
@@ -282,6 +283,26 @@ private Q_SLOTS:
         QCOMPARE(x.page->state().visibleBars(), 100.0);
         QVERIFY(!x.page->state().priceRange());
         QTRY_COMPARE(x.page->paintedChart()->data().rightOffset, 0.0);
+    }
+
+    // The tool row's focus brings the open trades into view over the newest 48 candles.
+    void theToolRowFocusesTheOpenTradesAtTheNewestCandles()
+    {
+        Page x;
+        x.f.store->startPreview();
+        x.open(700);
+        QTRY_VERIFY(x.page->paintedChart()->isVisible() && !x.page->paintedChart()->data().bars.isEmpty());
+        const double price = x.page->paintedChart()->data().bars.constLast().close;
+        x.page->state().setOpenPositions({QJsonObject{{"ticket", 7}, {"openPrice", price}, {"stopLoss", price * 0.9}}});
+        x.page->state().setVisibleBars(120);
+        x.page->state().setRightOffset(40);
+        TerminalToolRow *row = x.page->toolRow();
+        QTRY_VERIFY(row->isVisible() && row->button(QStringLiteral("Focus open trades"))->isEnabled());
+        row->button(QStringLiteral("Focus open trades"))->click();
+        QTRY_VERIFY(x.page->state().priceRange());
+        QVERIFY(x.page->state().priceRange()->min < price * 0.9);
+        QCOMPARE(x.page->state().visibleBars(), 48.0);
+        QCOMPARE(x.page->state().rightOffset(), 0.0);
     }
 
     // The painted chart's full chart outside the desktop frame is a page of its own over this one;

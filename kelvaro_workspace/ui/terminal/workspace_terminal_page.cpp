@@ -330,16 +330,16 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
             m_confirmBox->raise();
         if (m_indicators->parentWidget() == m_chartArea)
             m_indicators->raise();
+        m_cachedNote->raise();
     });
     column->addWidget(area, 1);
 
-    m_cachedNote = new DezText(kCachedView, TextRole::bodySmall, m_terminalColumn);
+    // Over the chart's bottom-right corner, 8 in from both edges.
+    m_cachedNote = new DezText(kCachedView, TextRole::bodySmall, area);
     m_cachedNote->setObjectName(QStringLiteral("terminal-cached-view"));
     m_cachedNote->setSize(11);
     m_cachedNote->setAlignment(Qt::AlignRight);
-    m_cachedNote->setContentsMargins(8, 2, 8, 2);
     m_cachedNote->hide();
-    column->addWidget(m_cachedNote);
 
     m_studyPane = new ProtectedStudyPane(m_terminalColumn);
     m_studyPane->onSelect = [this](const QString &id) {
@@ -657,7 +657,7 @@ TerminalToolRow *TerminalPage::toolRow()
     };
     tools.focusTrades = [self] {
         if (self)
-            self->m_state->focusTrades();
+            self->m_state->focusOpenTrades();
     };
     tools.reset = [self] {
         if (self)
@@ -734,12 +734,24 @@ void TerminalPage::resizeEvent(QResizeEvent *event)
         scheduleRedraw();
 }
 
+void TerminalPage::placeCachedNote()
+{
+    if (!m_cachedNote->isVisible())
+        return;
+    m_cachedNote->adjustSize();
+    const QSize size = m_cachedNote->sizeHint();
+    m_cachedNote->setGeometry(QRect(QPoint(m_chartArea->width() - size.width() - 8, m_chartArea->height() - size.height() - 8),
+                                    size));
+    m_cachedNote->raise();
+}
+
 bool TerminalPage::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_chartArea && event->type() == QEvent::Resize) {
         if (m_dock)
             placeTradeDock();
         placePositionConfirm();
+        placeCachedNote();
     }
     return QWidget::eventFilter(watched, event);
 }

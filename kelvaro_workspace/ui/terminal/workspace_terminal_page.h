@@ -153,6 +153,8 @@ protected:
 
 private:
     void scheduleRedraw();
+    // The cached-view note over the chart's bottom-right corner.
+    void placeCachedNote();
     void showHeldAlerts();
     void redraw();
     void showSentence(const QString &text, bool retry);

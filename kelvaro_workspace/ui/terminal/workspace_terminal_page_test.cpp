@@ -1,6 +1,7 @@
 #include "kelvaro_workspace/ui/terminal/workspace_terminal_page.h"
 
 #include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/chart_data/chart_history.h"
 #include "kelvaro_workspace/core/chart_data/live_chart_price_stream.h"
 #include "kelvaro_workspace/ui/terminal/terminal_painted_chart.h"
 
@@ -339,6 +340,36 @@ private Q_SLOTS:
         x.page->state().exitReplay();
         QTRY_VERIFY(!x.page->replayPane());
         QTRY_VERIFY(x.page->chart() && x.page->chart()->isVisible());
+    }
+
+    // A replay of another chart ends after the frame that noticed it, but only while it is still
+    // the replay running: one started before that end runs on.
+    void aReplayThatNoLongerFitsEndsOnlyItself()
+    {
+        Page x;
+        markComplete(x);
+        x.f.signIn(QStringLiteral("acc-1"));
+        x.open();
+        QTRY_VERIFY(x.page->chart() && x.page->chart()->isVisible());
+        TerminalPageState &state = x.page->state();
+        const std::optional<NativeChartIdentity> identity = state.nativeIdentity();
+        QVERIFY(identity);
+        const QList<Bar> bars = chartBars(state.chart());
+        QVERIFY(bars.size() >= 2);
+        const NativeChartIdentity other(identity->owner(), identity->accountId(), QStringLiteral("EUR_USD"),
+                                        identity->timeframe(), identity->sessionGeneration(), identity->login(),
+                                        identity->server());
+        const TerminalReplay stale{std::nullopt, other, std::make_shared<NativeChartReplay>(bars), {}};
+        const TerminalReplay fitting{std::nullopt, *identity, std::make_shared<NativeChartReplay>(bars), {}};
+        state.setReplay(stale);
+        Q_EMIT state.changed();
+        // The page draws the frame of the stale replay, which asks for its end after the frame...
+        QCoreApplication::sendPostedEvents(x.page.get(), QEvent::MetaCall);
+        state.setReplay(fitting);
+        // ...and the replay started before that end is left running.
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(state.replaying());
+        QCOMPARE(state.replay()->replay, fitting.replay);
     }
 
     // Opened in a wide window, as the shell's tab and the workspace open it: the page is built at

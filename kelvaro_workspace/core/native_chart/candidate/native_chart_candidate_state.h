@@ -171,11 +171,14 @@ public:
 
     // The selected drawing and its floating toolbar.
     std::optional<NativeDrawing> selectedDrawing() const;
+    // What the scene paints: the stored drawings (unless hidden) as a drag or the text editor has
+    // them, then whatever is under way on top; and the selection, none while a text is edited.
+    QList<NativeDrawing> sceneDrawings() const;
+    std::optional<QString> sceneSelectedDrawingId() const;
     void deselectDrawing();
     const std::optional<QPointF> &toolbarOffset() const { return m_interaction.toolbarOffset; }
     void setToolbarOffset(QPointF offset);
-    // Neither a locked drawing nor drawings locked by the palette are deleted.
-    bool canDeleteSelectedDrawing() const;
+    // Deletes also a locked drawing; the drawing's menu and the Delete key do not.
     void deleteSelectedDrawing();
     void toggleSelectedDrawingLock();
     // The copy becomes the selection.

@@ -156,6 +156,12 @@ struct NativeChartCandidateProbe {
     }
     static double strokeSpacing(const NativeChartCandidateState &chart) { return chart.m_interaction.liveStrokeSpacing; }
     static qsizetype strokePoints(const NativeChartCandidateState &chart) { return chart.m_interaction.liveStroke.size(); }
+    // A drag under way: the moved copy of a stored drawing, or a position the drag creates.
+    static void drag(NativeChartCandidateState &chart, const NativeDrawing &result, bool newPosition)
+    {
+        chart.m_interaction.dragResult = result;
+        chart.m_interaction.newPositionDrag = newPosition;
+    }
     // The editor opened on a drawing of the list, or on a new text drawing not yet in it.
     static void editText(NativeChartCandidateState &chart, const NativeDrawing &drawing, bool placing)
     {

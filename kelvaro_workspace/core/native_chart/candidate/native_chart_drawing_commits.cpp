@@ -126,6 +126,8 @@ void NativeChartCandidateState::replaceDrawing(const NativeDrawing &drawing)
 void NativeChartCandidateState::setTextField(const QString &text)
 {
     m_interaction.textField = text;
+    // The scene paints the edited drawing with the typed text.
+    ++m_sceneRevision;
 }
 
 void NativeChartCandidateState::endTextEdit(bool save)

@@ -50,6 +50,49 @@ std::optional<NativeDrawing> NativeChartCandidateState::selectedDrawing() const
     return std::nullopt;
 }
 
+QList<NativeDrawing> NativeChartCandidateState::sceneDrawings() const
+{
+    QList<NativeDrawing> out;
+    const Interaction &i = m_interaction;
+    // A text under the editor is painted without its labels, so that it does not show beneath.
+    NativeDrawing::Changes typed;
+    typed.text = i.textField;
+    typed.showLabels = false;
+    if (!m_palette.hideDrawings()) {
+        out.reserve(m_drawings.size() + 4);
+        NativeDrawing::Changes locked;
+        locked.locked = true;
+        for (const NativeDrawing &drawing : m_drawings) {
+            if (i.dragResult && i.dragResult->id() == drawing.id())
+                out.append(*i.dragResult);
+            else if (i.textEditId == drawing.id())
+                out.append(drawing.copyWith(typed));
+            else if (m_palette.lockDrawings())
+                out.append(drawing.copyWith(locked));
+            else
+                out.append(drawing);
+        }
+    }
+    // What is under way shows also while the stored drawings are hidden.
+    if (i.transientDrawing)
+        out.append(*i.transientDrawing);
+    if (i.placingText)
+        out.append(i.placingText->copyWith(typed));
+    if (i.newPositionDrag && i.dragResult)
+        out.append(*i.dragResult); // a new position is not in the list until the drag ends
+    if (const std::optional<NativeDrawing> band = drawingPreview())
+        out.append(*band);
+    return out;
+}
+
+std::optional<QString> NativeChartCandidateState::sceneSelectedDrawingId() const
+{
+    // The editor stands over the edited text: no selection is painted under it.
+    if (editedTextDrawing())
+        return std::nullopt;
+    return m_selectedDrawingId;
+}
+
 QString NativeChartCandidateState::nextDrawingId()
 {
     const qint64 micros = QDateTime::currentMSecsSinceEpoch() * 1000;
@@ -71,16 +114,11 @@ void NativeChartCandidateState::deselectDrawing()
     rebuild();
 }
 
-bool NativeChartCandidateState::canDeleteSelectedDrawing() const
-{
-    const std::optional<NativeDrawing> drawing = selectedDrawing();
-    return drawing && !drawing->locked() && !m_palette.lockDrawings();
-}
-
 void NativeChartCandidateState::deleteSelectedDrawing()
 {
-    // A locked drawing, or drawings locked in the palette, stay: the drawing menu refuses the same.
-    if (!canDeleteSelectedDrawing())
+    // Also a locked drawing, or one the palette locks: the lock holds it in place, and this is
+    // the member's explicit ask to remove it.
+    if (!selectedDrawing())
         return;
     QList<NativeDrawing> next = m_drawings;
     const QString id = *m_selectedDrawingId;

@@ -9,6 +9,7 @@
 
 using namespace dez;
 using namespace dez::testing;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -25,6 +26,33 @@ QStringList idsOf(const QList<NativeDrawing> &drawings)
     for (const NativeDrawing &d : drawings)
         ids.append(d.id());
     return ids;
+}
+
+NativeDrawing noteDrawing(const QString &id, const QString &text)
+{
+    NativeDrawing::Fields fields;
+    fields.text = text;
+    return NativeDrawing(id, QStringLiteral("text"), {{1700000400.0, 2304.0}}, fields);
+}
+
+NativeDrawing withText(const NativeDrawing &drawing, const QString &text)
+{
+    NativeDrawing::Changes typed;
+    typed.text = text;
+    return drawing.copyWith(typed);
+}
+
+// A drawing as a member sees it painted: its id, then its text, a lock and hidden labels.
+QString painted(const NativeDrawing &d)
+{
+    QString out = d.id();
+    if (!d.text().isEmpty())
+        out += u" \"" + d.text() + u'"';
+    if (d.locked())
+        out += u" locked";
+    if (!d.showLabels())
+        out += u" unlabelled";
+    return out;
 }
 
 std::unique_ptr<NativeChartCandidateState> mountedChart(const QList<NativeDrawing> &drawings)
@@ -76,21 +104,19 @@ private Q_SLOTS:
         QCOMPARE(nativeDrawingTextSizeChoices(120).constLast(), 120.0);
     }
 
-    // A locked drawing, or drawings locked by the palette, are not deleted from the bar either.
-    void deletingRefusesLockedDrawings_data()
+    // The bar's delete takes the selected drawing also when it or the palette is locked.
+    void deletingTakesLockedDrawingsToo_data()
     {
         QTest::addColumn<bool>("drawingLocked");
         QTest::addColumn<bool>("paletteLocked");
-        QTest::addColumn<bool>("deleted");
-        QTest::newRow("unlocked") << false << false << true;
-        QTest::newRow("drawing locked") << true << false << false;
-        QTest::newRow("palette locks") << false << true << false;
+        QTest::newRow("unlocked") << false << false;
+        QTest::newRow("drawing locked") << true << false;
+        QTest::newRow("palette locks") << false << true;
     }
-    void deletingRefusesLockedDrawings()
+    void deletingTakesLockedDrawingsToo()
     {
         QFETCH(bool, drawingLocked);
         QFETCH(bool, paletteLocked);
-        QFETCH(bool, deleted);
         auto chart = mountedChart({lineDrawing(QStringLiteral("a"), drawingLocked), lineDrawing(QStringLiteral("b"))});
         if (paletteLocked) {
             NativeDrawingPalette::Changes lock;
@@ -98,11 +124,68 @@ private Q_SLOTS:
             chart->updateDrawingPalette(chart->palette().copyWith(lock));
         }
         NativeChartCandidateProbe::select(*chart, QStringLiteral("a"));
-        QCOMPARE(chart->canDeleteSelectedDrawing(), deleted);
         chart->deleteSelectedDrawing();
-        const QStringList kept = deleted ? QStringList{QStringLiteral("b")} : QStringList{QStringLiteral("a"), QStringLiteral("b")};
-        QCOMPARE(idsOf(chart->drawings()), kept);
-        QCOMPARE(chart->selectedDrawing().has_value(), !deleted);
+        QCOMPARE(idsOf(chart->drawings()), QStringList{QStringLiteral("b")});
+        QVERIFY(!chart->selectedDrawing());
+        chart->dispose();
+    }
+
+    // The scene paints the stored drawings as a drag or the text editor has them, and whatever is
+    // under way on top, in one order; hiding drawings hides only the stored ones.
+    void theScenePaintsWhatIsUnderWay_data()
+    {
+        QTest::addColumn<QString>("underWay");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<bool>("selectionShown");
+        QTest::newRow("nothing") << QString() << QStringList{u"a"_s, u"t \"Note\""_s} << true;
+        QTest::newRow("palette locks")
+            << u"lock"_s << QStringList{u"a locked"_s, u"t \"Note\" locked"_s} << true;
+        QTest::newRow("a dragged drawing under a lock")
+            << u"lock drag"_s << QStringList{u"a \"moved\""_s, u"t \"Note\" locked"_s} << true;
+        QTest::newRow("a text being edited")
+            << u"edit"_s << QStringList{u"a"_s, u"t \"Typed\" unlabelled"_s} << false;
+        QTest::newRow("a text being placed")
+            << u"place"_s << QStringList{u"a"_s, u"t \"Note\""_s, u"p \"Typed\" unlabelled"_s} << false;
+        QTest::newRow("a new position being dragged")
+            << u"position"_s << QStringList{u"a"_s, u"t \"Note\""_s, u"n"_s} << true;
+        QTest::newRow("all at once, in order")
+            << u"measure place position"_s
+            << QStringList{u"a"_s, u"t \"Note\""_s, u"m"_s, u"p \"Typed\" unlabelled"_s, u"n"_s} << false;
+        QTest::newRow("hidden drawings")
+            << u"hide measure place position"_s << QStringList{u"m"_s, u"p \"Typed\" unlabelled"_s, u"n"_s} << false;
+    }
+    void theScenePaintsWhatIsUnderWay()
+    {
+        QFETCH(QString, underWay);
+        QFETCH(QStringList, shown);
+        QFETCH(bool, selectionShown);
+        const QStringList steps = underWay.split(u' ', Qt::SkipEmptyParts);
+        auto chart = mountedChart({lineDrawing(u"a"_s), noteDrawing(u"t"_s, u"Note"_s)});
+        if (steps.contains(u"lock"_s) || steps.contains(u"hide"_s)) {
+            NativeDrawingPalette::Changes palette;
+            palette.lockDrawings = steps.contains(u"lock"_s);
+            palette.hideDrawings = steps.contains(u"hide"_s);
+            chart->updateDrawingPalette(chart->palette().copyWith(palette));
+        }
+        NativeChartCandidateProbe::select(*chart, u"a"_s);
+        if (steps.contains(u"drag"_s))
+            NativeChartCandidateProbe::drag(*chart, withText(lineDrawing(u"a"_s), u"moved"_s), false);
+        if (steps.contains(u"edit"_s))
+            NativeChartCandidateProbe::editText(*chart, chart->drawings().at(1), false);
+        if (steps.contains(u"place"_s))
+            NativeChartCandidateProbe::editText(*chart, noteDrawing(u"p"_s, QString()), true);
+        if (steps.contains(u"edit"_s) || steps.contains(u"place"_s))
+            chart->setTextField(u"Typed"_s);
+        if (steps.contains(u"measure"_s))
+            NativeChartCandidateProbe::measure(*chart, lineDrawing(u"m"_s));
+        if (steps.contains(u"position"_s))
+            NativeChartCandidateProbe::drag(*chart, lineDrawing(u"n"_s), true);
+
+        QStringList seen;
+        for (const NativeDrawing &d : chart->sceneDrawings())
+            seen.append(painted(d));
+        QCOMPARE(seen, shown);
+        QCOMPARE(chart->sceneSelectedDrawingId().has_value(), selectionShown);
         chart->dispose();
     }
 

@@ -1,7 +1,7 @@
 #include "kelvaro_workspace/core/native_chart/overlay_map/native_accelerator.h"
 
 #include "kelvaro_workspace/core/base/json_readers.h"
-#include "kelvaro_workspace/core/native_chart/painters/flow_pixels.h"
+#include "kelvaro_workspace/core/native_chart/painters/image_blur.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -84,17 +84,8 @@ void paintAcceleratorCard(QPainter &canvas, const QRectF &bounds, QPointF anchor
     canvas.setRenderHint(QPainter::Antialiasing);
     QPainterPath card;
     card.addRoundedRect(bounds, 6, 6);
-    // A soft shadow two pixels down: layered widening boxes stand in for the blur.
-    std::array<QPainterPath, 3> shades;
-    for (int i = 3; i >= 1; --i)
-        shades[std::size_t(3 - i)].addRoundedRect(bounds.translated(0, 2).adjusted(-i, -i, i, i), 6 + i, 6 + i);
-    // The shades are translucent: the engine blends them on its thread pool when drawn whole. The
-    // opaque fill and the outline it blends itself, so they are drawn once.
-    const flow::FlowPixels pixels(canvas);
-    pixels.inBands(bounds.adjusted(-4, -4, 4, 6), [&] {
-        for (const QPainterPath &shade : shades)
-            canvas.fillPath(shade, QColor(0, 0, 0, 0x12 / 3));
-    });
+    // A soft shadow: the box two pixels down, blurred.
+    paintBlurredRoundedRect(canvas, bounds.translated(0, 2), 6, QColor(0, 0, 0, 0x12), 3);
     canvas.fillPath(card, palette.fill);
     canvas.setPen(QPen(palette.border, 1));
     canvas.setBrush(Qt::NoBrush);

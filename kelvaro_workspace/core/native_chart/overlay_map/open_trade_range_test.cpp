@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+#include <limits>
+
 using namespace dez;
 
 class OpenTradeRangeTest : public QObject {
@@ -30,6 +32,31 @@ private Q_SLOTS:
         // lowest 95 (the stop), highest 102 (the bars); pad 18 % of 7
         QCOMPARE(band->min, 95 - 7 * 0.18);
         QCOMPARE(band->max, 102 + 7 * 0.18);
+    }
+
+    // A bar without a finite low or high leaves the band where the others put it.
+    void barsWithoutFinitePricesAreSkipped_data()
+    {
+        QTest::addColumn<double>("low");
+        QTest::addColumn<double>("high");
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("not a number") << nan << nan;
+        QTest::newRow("infinite high") << 99.0 << inf;
+        QTest::newRow("infinite low") << -inf << 102.0;
+    }
+    void barsWithoutFinitePricesAreSkipped()
+    {
+        QFETCH(double, low);
+        QFETCH(double, high);
+        QList<Bar> bars;
+        for (int i = 0; i < 4; ++i)
+            bars.append(Bar{double(i), 100, 102, 99, 101, 0});
+        bars.insert(2, Bar{10, 100, high, low, 101, 0});
+        const auto band = openTradeChartRange({QJsonObject{{QStringLiteral("openPrice"), 100}}}, bars);
+        QVERIFY(band);
+        QCOMPARE(band->min, 99 - 3 * 0.18);
+        QCOMPARE(band->max, 102 + 3 * 0.18);
     }
 
     void aFlatBandKeepsAMinimumPad()

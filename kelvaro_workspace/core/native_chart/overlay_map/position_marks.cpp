@@ -87,8 +87,11 @@ std::optional<PriceRange> openTradeChartRange(const QList<QJsonObject> &trades, 
         return std::nullopt;
     const double reference = prices.first();
     for (qsizetype i = std::max<qsizetype>(bars.size() - 48, 0); i < bars.size(); ++i) {
-        prices.append(bars[i].low);
-        prices.append(bars[i].high);
+        // A bar made by hand may carry a price that is not finite; it would spoil the band.
+        for (double price : {bars[i].low, bars[i].high}) {
+            if (std::isfinite(price))
+                prices.append(price);
+        }
     }
     const auto [lowest, highest] = std::minmax_element(prices.cbegin(), prices.cend());
     const double pad = std::max((*highest - *lowest) * 0.18, std::max(std::abs(reference) * 0.00025, 0.00001));

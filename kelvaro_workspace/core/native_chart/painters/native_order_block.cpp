@@ -1,6 +1,7 @@
 #include "kelvaro_workspace/core/native_chart/painters/native_order_block.h"
 
 #include "kelvaro_workspace/core/native_chart/model/chart_failures.h"
+#include "kelvaro_workspace/core/native_chart/painters/image_blur.h"
 #include "kelvaro_workspace/core/native_chart/view/chart_canvas_text.h"
 
 #include <QColor>
@@ -35,9 +36,7 @@ void shareBar(QPainter &canvas, const QRectF &bar, double share, const QColor &c
         return;
     const QRectF filled(bar.left(), bar.top(), bar.width() * share, bar.height());
     if (dark) {
-        // QPainter has no blur: a faint halo 3 px around the filled part stands in for the glow.
-        canvas.setBrush(alpha(color, 0.22));
-        canvas.drawRoundedRect(filled.adjusted(-3, -3, 3, 3), 7, 7);
+        paintBlurredRoundedRect(canvas, filled, 4, alpha(color, 0.22), 3);
     }
     canvas.setBrush(color);
     canvas.drawRoundedRect(filled, 4, 4);

@@ -1,4 +1,10 @@
-#include "kelvaro_workspace/ui/kit/blur.h"
+#include "kelvaro_workspace/core/native_chart/painters/image_blur.h"
+
+#include "kelvaro_workspace/core/native_chart/painters/flow_pixels.h"
+
+#include <QHash>
+#include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
 #include <array>
@@ -53,6 +59,17 @@ void boxPass(std::vector<quint32> &src, std::vector<quint32> &dst, int w, int h,
     }
 }
 
+// A blurred box as it was made: sizes in quarter pixels.
+struct BlurKey {
+    int width, height, radius, sigma, dpr;
+    QRgb colour;
+    friend bool operator==(const BlurKey &, const BlurKey &) = default;
+    friend size_t qHash(const BlurKey &k, size_t seed = 0)
+    {
+        return qHashMulti(seed, k.width, k.height, k.radius, k.sigma, k.dpr, k.colour);
+    }
+};
+
 } // namespace
 
 QImage blurImage(const QImage &image, double sigma)
@@ -88,6 +105,43 @@ QImage blurImage(const QImage &image, double sigma)
         out = out.scaled(fullSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     out.setDevicePixelRatio(dpr);
     return out;
+}
+
+void paintBlurredRoundedRect(QPainter &canvas, const QRectF &box, double radius, const QColor &colour, double sigma)
+{
+    if (box.isEmpty() || !(sigma > 0) || !std::isfinite(sigma) || colour.alpha() == 0)
+        return;
+    const double margin = std::ceil(3 * sigma);
+    const QRectF area = box.adjusted(-margin, -margin, margin, margin);
+    const double dpr = std::max(canvas.device() ? canvas.device()->devicePixelRatioF() : 1.0, 1.0);
+    // Cards and bars of one chart repeat their sizes frame after frame: each blur is made once.
+    const BlurKey key{int(std::lround(box.width() * 4)), int(std::lround(box.height() * 4)), int(std::lround(radius * 4)),
+                  int(std::lround(sigma * 4)), int(std::lround(dpr * 4)), colour.rgba()};
+    thread_local QHash<BlurKey, QImage> made;
+    auto found = made.constFind(key);
+    if (found == made.cend()) {
+        const QSize pixels(std::max(1, int(std::ceil(area.width() * dpr))), std::max(1, int(std::ceil(area.height() * dpr))));
+        // A box larger than any screen is not worth a picture.
+        if (pixels.width() > 8192 || pixels.height() > 8192)
+            return;
+        QImage shape(pixels, QImage::Format_ARGB32_Premultiplied);
+        shape.setDevicePixelRatio(dpr);
+        shape.fill(Qt::transparent);
+        {
+            QPainter into(&shape);
+            into.setRenderHint(QPainter::Antialiasing);
+            QPainterPath path;
+            path.addRoundedRect(QRectF(QPointF(margin, margin), box.size()), radius, radius);
+            into.fillPath(path, colour);
+        }
+        if (made.size() >= 64)
+            made.clear();
+        found = made.insert(key, blurImage(shape, sigma));
+    }
+    const QImage &image = *found;
+    // Translucent: the engine blends it on its thread pool when drawn whole.
+    const flow::FlowPixels pixels(canvas);
+    pixels.inBands(area, [&] { canvas.drawImage(area.topLeft(), image); });
 }
 
 } // namespace dez
