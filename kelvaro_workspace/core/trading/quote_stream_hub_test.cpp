@@ -1,6 +1,7 @@
 #include "kelvaro_workspace/core/trading/quote_stream_hub.h"
 
 #include "kelvaro_workspace/core/base/dez_time.h"
+#include "kelvaro_workspace/core/trading/trading_state_merge.h"
 #include "testing/fake_clock.h"
 #include "testing/run_task.h"
 #include "testing/routes/trading_frames.h"
@@ -15,34 +16,56 @@ using namespace dez;
 using namespace dez::testing;
 
 namespace {
-// Everything one watcher was given.
+// Everything one watcher was given, in order.
 struct Recorder {
+    struct Given {
+        std::optional<bool> connected; // a live state, or else a frame
+        qint64 sequence = 0;
+        bool quote = false;
+        std::optional<QJsonArray> positions;
+    };
     explicit Recorder(std::unique_ptr<QuoteWatch> w)
         : watch(std::move(w))
     {
-        QObject::connect(watch.get(), &QuoteWatch::frame, watch.get(), [this](const QJsonObject &map) { maps.append(map); });
+        QObject::connect(watch.get(), &QuoteWatch::connectedChanged, watch.get(),
+                         [this](bool connected) { given.append(Given{connected}); });
+        QObject::connect(watch.get(), &QuoteWatch::quote, watch.get(), [this](const TradingQuoteFrame &frame) {
+            given.append(Given{std::nullopt, frame.sequence, true, frame.positions});
+        });
+        QObject::connect(watch.get(), &QuoteWatch::execution, watch.get(), [this](const TradingExecutionFrame &frame) {
+            given.append(Given{std::nullopt, frame.sequence, false, std::nullopt});
+        });
         QObject::connect(watch.get(), &QuoteWatch::finished, watch.get(), [this] { finished = true; });
     }
     QList<bool> states() const
     {
         QList<bool> out;
-        for (const QJsonObject &m : maps) {
-            if (m.value(QStringLiteral("type")) == QJsonValue(QStringLiteral("stream")))
-                out.append(m.value(QStringLiteral("connected")).toBool());
+        for (const Given &g : given) {
+            if (g.connected)
+                out.append(*g.connected);
         }
         return out;
     }
     QList<qint64> sequences() const
     {
         QList<qint64> out;
-        for (const QJsonObject &m : maps) {
-            if (m.value(QStringLiteral("type")) != QJsonValue(QStringLiteral("stream")))
-                out.append(m.value(QStringLiteral("sequence")).toInteger());
+        for (const Given &g : given) {
+            if (!g.connected)
+                out.append(g.sequence);
         }
         return out;
     }
+    // The positions of the given quote of that sequence, as the trading state keeps them.
+    std::optional<QJsonArray> positionsOf(qint64 sequence) const
+    {
+        for (const Given &g : given) {
+            if (!g.connected && g.quote && g.sequence == sequence)
+                return g.positions;
+        }
+        return std::nullopt;
+    }
 
-    QList<QJsonObject> maps;
+    QList<Given> given;
     bool finished = false;
     std::unique_ptr<QuoteWatch> watch;
 };
@@ -193,7 +216,7 @@ private Q_SLOTS:
         QFETCH(qint64, last);
         QFETCH(bool, accepted);
         const QuoteStreamKey key{kTradingLogin, kTradingServer, kTradingInstrument, kTradingSymbol};
-        QCOMPARE(bool(readTradingStreamFrame(text, key, last)), accepted);
+        QCOMPARE(bool(readTradingFrame(text, key, last)), accepted);
     }
 
     void twoScreensShareOneSocket()
@@ -219,7 +242,7 @@ private Q_SLOTS:
         QVERIFY(spinUntil([&] { return second->sequences() == QList<qint64>{1}; }));
         QCOMPARE(first->states(), (QList<bool>{false, true}));
         QCOMPARE(second->states(), (QList<bool>{false, true}));
-        QCOMPARE(first->maps.last(), second->maps.last());
+        QCOMPARE(first->sequences(), second->sequences());
         QVERIFY(spinUntil([&] { return !socket->received().isEmpty(); }));
         QCOMPARE(socket->received().first(), QStringLiteral(R"({"type":"ack","sequence":1})"));
 
@@ -256,7 +279,7 @@ private Q_SLOTS:
         QCOMPARE(screen->sequences(), (QList<qint64>{7, 10, 11}));
         const auto latest = hub.latestExecution(kTradingLogin, kTradingServer, kTradingInstrument, kTradingSymbol);
         QVERIFY(latest);
-        QCOMPARE(latest->value(QStringLiteral("sequence")).toInteger(), 10);
+        QCOMPARE(latest->sequence, 10);
         QVERIFY(!hub.latestExecution(kTradingLogin, kTradingServer, kTradingInstrument, QStringLiteral("EURUSD")));
     }
 
@@ -273,69 +296,62 @@ private Q_SLOTS:
         x.socket->sendJson(quoteFrame(3, x.clock.nowMillis()));
         x.socket->sendJson(newest);
         QVERIFY(spinUntil([&] { return !x.screen->sequences().isEmpty() && x.screen->sequences().last() == 4; }));
-        // Quotes read together may stand for one another, but never out of their order.
-        const QList<qint64> given = x.screen->sequences();
-        QVERIFY(std::is_sorted(given.cbegin(), given.cend()));
-        QVERIFY(std::ranges::adjacent_find(given) == given.cend());
+        // Long and short frames are given and acknowledged in their order, the repeat never.
+        QCOMPARE(x.screen->sequences(), (QList<qint64>{1, 2, 3, 4}));
         QVERIFY(spinUntil([&] { return !acks(x.socket).isEmpty() && acks(x.socket).last() == 4; }));
-        const QList<qint64> acknowledged = acks(x.socket);
-        QVERIFY(std::ranges::adjacent_find(acknowledged, std::greater_equal<qint64>()) == acknowledged.cend());
-        QCOMPARE(x.screen->maps.last().value(QStringLiteral("market")).toObject().value(QStringLiteral("positions")),
-                 newest.value(QStringLiteral("market")).toObject().value(QStringLiteral("positions")));
+        QCOMPARE(acks(x.socket), (QList<qint64>{1, 2, 3, 4}));
+        QCOMPARE(x.screen->positionsOf(4),
+                 tradingPositions(newest.value(QStringLiteral("market")).toObject().value(QStringLiteral("positions")).toArray()));
     }
 
     // Long quotes sent back to back, as the sequences of the row; a negative one is a quote of
-    // another symbol, which the pipe refuses.
-    void aBurstShowsWhatReadingInTurnWouldShowLast_data()
+    // another symbol, which the pipe refuses. Every quote accepted in turn is acknowledged and
+    // given to the watchers, in order: none is passed over for a newer one read with it.
+    void aBurstGivesAndAcknowledgesEveryAcceptedQuote_data()
     {
         QTest::addColumn<QList<qint64>>("sent");
-        QTest::addColumn<qint64>("shownLast");
-        QTest::newRow("an older frame after a newer") << QList<qint64>{5, 3} << 5LL;
-        QTest::newRow("a refused newer frame after an older") << QList<qint64>{4, -6} << 4LL;
-        QTest::newRow("a refused frame amid the burst") << QList<qint64>{4, -6, 5} << 5LL;
-        QTest::newRow("a refused frame after two") << QList<qint64>{1, 2, -3} << 2LL;
-        QTest::newRow("the newest first") << QList<qint64>{9, 2, 3, 4, 5} << 9LL;
+        QTest::addColumn<QList<qint64>>("accepted");
+        QTest::newRow("an older frame after a newer") << QList<qint64>{5, 3} << QList<qint64>{5};
+        QTest::newRow("a refused newer frame after an older") << QList<qint64>{4, -6} << QList<qint64>{4};
+        QTest::newRow("a refused frame amid the burst") << QList<qint64>{4, -6, 5} << QList<qint64>{4, 5};
+        QTest::newRow("a refused frame after two") << QList<qint64>{1, 2, -3} << QList<qint64>{1, 2};
+        QTest::newRow("the newest first") << QList<qint64>{9, 2, 3, 4, 5} << QList<qint64>{9};
+        QTest::newRow("three rising") << QList<qint64>{2, 3, 7} << QList<qint64>{2, 3, 7};
         QList<qint64> flood;
         for (qint64 sequence = 1; sequence <= 400; ++sequence)
             flood.append(sequence);
-        QTest::newRow("400 in a row") << flood << 400LL;
-        flood.append(-401);
-        QTest::newRow("400 in a row and a refused one") << flood << 400LL;
+        QTest::newRow("400 in a row") << flood << flood;
+        QList<qint64> refusedLast = flood;
+        refusedLast.append(-401);
+        QTest::newRow("400 in a row and a refused one") << refusedLast << flood;
     }
 
-    void aBurstShowsWhatReadingInTurnWouldShowLast()
+    void aBurstGivesAndAcknowledgesEveryAcceptedQuote()
     {
         QFETCH(QList<qint64>, sent);
-        QFETCH(qint64, shownLast);
+        QFETCH(QList<qint64>, accepted);
         OpenHub x;
         QVERIFY(x.open());
-        QList<qint64> refused;
         for (const qint64 sequence : std::as_const(sent)) {
             const QString symbol = sequence < 0 ? QStringLiteral("XAUUSD.m") : kTradingSymbol;
-            if (sequence < 0)
-                refused.append(-sequence);
             x.socket->sendJson(withPositions(quoteFrame(std::abs(sequence), x.clock.nowMillis(), symbol), 200));
         }
         QVERIFY(frameText(withPositions(quoteFrame(1, x.clock.nowMillis()), 200)).size() > QuoteStreamTiming().inlineDecodeChars);
-        QVERIFY(spinUntil([&] { return !acks(x.socket).isEmpty() && acks(x.socket).last() == shownLast; }));
-        // A frame after the burst, read on its own: nothing of the burst may come after it.
+        // A frame after the burst, read on its own: the burst has been read before it.
         x.socket->sendJson(quoteFrame(1000, x.clock.nowMillis()));
         QVERIFY(spinUntil([&] { return !x.screen->sequences().isEmpty() && x.screen->sequences().last() == 1000; }));
+        QVERIFY(spinUntil([&] { return !acks(x.socket).isEmpty() && acks(x.socket).last() == 1000; }));
         QList<qint64> given = x.screen->sequences();
         given.removeLast();
-        QVERIFY(!given.isEmpty());
-        QCOMPARE(given.last(), shownLast);
-        QVERIFY(std::ranges::adjacent_find(given, std::greater_equal<qint64>()) == given.cend());
-        for (const qint64 sequence : std::as_const(refused))
-            QVERIFY(!given.contains(sequence));
-        const QList<qint64> acknowledged = acks(x.socket);
-        QVERIFY(std::ranges::adjacent_find(acknowledged, std::greater_equal<qint64>()) == acknowledged.cend());
-        const QJsonObject shown = *std::find_if(x.screen->maps.crbegin(), x.screen->maps.crend(), [&](const QJsonObject &m) {
-            return m.value(QStringLiteral("sequence")).toInteger() == shownLast;
-        });
-        QCOMPARE(shown.value(QStringLiteral("market")).toObject().value(QStringLiteral("positions")).toArray().first().toObject()
-                     .value(QStringLiteral("ticket")).toInteger(),
-                 shownLast * 1000);
+        QCOMPARE(given, accepted);
+        QList<qint64> acknowledged = acks(x.socket);
+        acknowledged.removeLast();
+        QCOMPARE(acknowledged, accepted);
+        for (const qint64 sequence : std::as_const(accepted)) {
+            const std::optional<QJsonArray> positions = x.screen->positionsOf(sequence);
+            QVERIFY(positions && !positions->isEmpty());
+            QCOMPARE(positions->first().toObject().value(QStringLiteral("id")).toInteger(), sequence * 1000);
+        }
     }
 
     // More text waiting for the worker than its limit never piles up: the socket is opened
@@ -411,16 +427,11 @@ private Q_SLOTS:
         const QList<qint64> acknowledged = acks(socket);
         QVERIFY(std::is_sorted(acknowledged.cbegin(), acknowledged.cend()));
         QVERIFY(acknowledged.contains(executionSequence));
-        const auto newest = std::find_if(screen->maps.cbegin(), screen->maps.cend(), [&](const QJsonObject &m) {
-            return m.value(QStringLiteral("type")) == QJsonValue(QStringLiteral("quote")) &&
-                   m.value(QStringLiteral("sequence")).toInteger() == newestQuote;
-        });
-        QVERIFY(newest != screen->maps.cend());
-        QCOMPARE(newest->value(QStringLiteral("market")).toObject().value(QStringLiteral("positions")),
-                 longQuote(newestQuote).value(QStringLiteral("market")).toObject().value(QStringLiteral("positions")));
+        QCOMPARE(screen->positionsOf(newestQuote),
+                 tradingPositions(longQuote(newestQuote).value(QStringLiteral("market")).toObject().value(QStringLiteral("positions")).toArray()));
         const auto latest = hub.latestExecution(kTradingLogin, kTradingServer, kTradingInstrument, kTradingSymbol);
         QVERIFY(latest);
-        QCOMPARE(latest->value(QStringLiteral("sequence")).toInteger(), executionSequence);
+        QCOMPARE(latest->sequence, executionSequence);
     }
 
     void silenceAndStaleQuotesShowAsNotLive()
