@@ -380,6 +380,7 @@ int main(int argc, char **argv)
     const bool compactShown = compactShowsNewest();
     const QuotePipe::ReadCounts workspaceReads = readCountsOf(tradingQuotes(store.api()));
     const QuotePipe::ReadCounts compactReads = readCountsOf(compactHub);
+    const qint64 coalesced = workspaceReads.coalesced + compactReads.coalesced;
     const double mostWaiting = double(std::max(workspaceReads.mostWaitingChars, compactReads.mostWaitingChars)) * 2 / (1024.0 * 1024.0);
     serverDouble.kill();
     serverDouble.waitForFinished();
@@ -389,16 +390,16 @@ int main(int argc, char **argv)
     const double longest = sorted.empty() ? 0 : sorted.back();
     const double p99 = sorted.empty() ? 0 : sorted.at(std::min(sorted.size() - 1, size_t(double(sorted.size()) * 0.99)));
     const auto report = [sent](const char *name, const StreamTrack &track, bool shown) {
-        std::printf("  %s: frames applied %lld, not applied %lld, out of order %lld, newest %lld (bid %.2f, %lld positions), "
+        std::printf("  %s: frames applied %lld, coalesced %lld, out of order %lld, newest %lld (bid %.2f, %lld positions), "
                     "the screen shows the newest: %s\n",
                     name, static_cast<long long>(track.applied), static_cast<long long>(std::max<qint64>(0, sent - track.applied)),
                     static_cast<long long>(track.outOfOrder), static_cast<long long>(track.last), track.lastBid,
                     static_cast<long long>(track.lastPositions), shown ? "yes" : "no");
     };
-    std::printf("quote flood, %d s at %d frames/s with %d positions: frames sent %lld to %lld sockets, most text waiting for a reader %.1f MB; "
+    std::printf("quote flood, %d s at %d frames/s with %d positions: frames sent %lld to %lld sockets, passed over by the readers %lld, most text waiting for a reader %.1f MB; "
                 "UI thread longest stall %.2f ms, 99th percentile %.2f ms; resident memory at 5 s %.1f MB, at the end %.1f MB\n",
                 seconds, kFramesPerSecond, kPositions, static_cast<long long>(sent), static_cast<long long>(sockets),
-                mostWaiting, longest, p99, memoryAt5, memoryAtEnd);
+                static_cast<long long>(coalesced), mostWaiting, longest, p99, memoryAt5, memoryAtEnd);
     report("Terminal tab", workspaceStream, workspaceShown);
     report("compact terminal", compactStream, compactShown);
     bool ok = workspaceStream.newest(sent) && compactStream.newest(sent) && workspaceShown && compactShown;

@@ -92,7 +92,6 @@ QCoro::Task<> NativeQuoteConnection::close()
 namespace {
 // False only when the text surely carries no "sequence" of `sequence` or more, read from the text
 // alone; anything it cannot rule out (an escaped name, a number it cannot read) counts as true.
-// A repeated or older frame in a flood is thus passed over without being decoded.
 bool mayReachSequence(const QString &text, qint64 sequence)
 {
     if (text.contains(QLatin1String("\\u")))
@@ -119,15 +118,27 @@ bool mayReachSequence(const QString &text, qint64 sequence)
     }
     return false;
 }
+
+// Read from the text alone, without decoding it; anything naming an execution is never taken for a quote.
+bool surelyQuoteText(const QString &text)
+{
+    return text.contains(QLatin1String(R"("type":"quote")")) && !text.contains(QLatin1String("execution"));
+}
 } // namespace
 
 // Long frames read off the UI thread. The socket's texts wait here in their order; one worker at
 // a time reads what waits, checks each frame against the key and the last accepted sequence, and
-// leaves every frame it accepted, in order, for the UI thread.
+// leaves what it accepted for the UI thread. Of a run of quotes only the newest accepted one is
+// kept: an older quote is passed over only once a newer one has been read and accepted, so a
+// refused frame never hides the one before it. Executions and anything else keep their place.
 struct QuoteReader {
     struct Waiting {
         QString text;
         qint64 epoch = 0;
+    };
+    struct Read {
+        TradingFrame frame;
+        bool quote = false;
     };
 
     QMutex mutex;
@@ -137,7 +148,7 @@ struct QuoteReader {
     QList<Waiting> waiting;
     qint64 waitingChars = 0;
     bool reading = false;
-    QList<TradingFrame> ready;
+    QList<Read> ready; // at most one quote between two other frames
     QuotePipe::ReadCounts counts;
 
     bool idle() const { return !reading && waiting.isEmpty() && ready.isEmpty(); }
@@ -168,6 +179,34 @@ QThreadPool &readerThreads()
     return pool;
 }
 
+// Reads the longest run of quotes of one epoch from `from`. What stands for the run is what
+// reading each in turn would have shown last: the accepted quote of the highest sequence, the
+// first of that sequence. Read from the newest back, so in a flood the rest is only looked over.
+qsizetype readQuoteRun(const QList<QuoteReader::Waiting> &batch, qsizetype from, const QuoteStreamKey &key,
+                       qint64 &sequence, QList<QuoteReader::Read> &read, qint64 &passed)
+{
+    qsizetype end = from;
+    while (end < batch.size() && batch.at(end).epoch == batch.at(from).epoch && surelyQuoteText(batch.at(end).text))
+        ++end;
+    std::optional<TradingFrame> best;
+    qint64 bestSequence = 0;
+    for (qsizetype at = end - 1; at >= from; --at) {
+        if (best && !mayReachSequence(batch.at(at).text, bestSequence))
+            continue;
+        std::optional<TradingFrame> accepted = readTradingFrame(batch.at(at).text, key, sequence);
+        if (!accepted || (best && tradingFrameSequence(*accepted) < bestSequence))
+            continue;
+        bestSequence = tradingFrameSequence(*accepted);
+        best = std::move(accepted);
+    }
+    passed += end - from - (best ? 1 : 0);
+    if (best) {
+        sequence = bestSequence;
+        read.append(QuoteReader::Read{std::move(*best), true});
+    }
+    return end;
+}
+
 void readWaiting(const std::shared_ptr<QuoteReader> &reader)
 {
     for (;;) {
@@ -187,20 +226,36 @@ void readWaiting(const std::shared_ptr<QuoteReader> &reader)
             sequence = reader->sequence;
             key = reader->key;
         }
-        QList<TradingFrame> read;
-        for (const QuoteReader::Waiting &next : std::as_const(batch)) {
-            if (next.epoch != epoch || !mayReachSequence(next.text, sequence))
-                continue; // a frame of an earlier connection, or one surely of an accepted sequence or older
-            if (std::optional<TradingFrame> accepted = readTradingFrame(next.text, key, sequence)) {
-                sequence = tradingFrameSequence(*accepted);
-                read.append(std::move(*accepted));
+        QList<QuoteReader::Read> read;
+        qint64 passed = 0;
+        for (qsizetype at = 0; at < batch.size();) {
+            if (batch.at(at).epoch != epoch) {
+                ++at; // a frame of an earlier connection
+            } else if (surelyQuoteText(batch.at(at).text)) {
+                at = readQuoteRun(batch, at, key, sequence, read, passed);
+            } else {
+                if (std::optional<TradingFrame> accepted = readTradingFrame(batch.at(at).text, key, sequence)) {
+                    sequence = tradingFrameSequence(*accepted);
+                    const bool quote = std::holds_alternative<TradingQuoteFrame>(*accepted);
+                    read.append(QuoteReader::Read{std::move(*accepted), quote});
+                }
+                ++at;
             }
         }
         QMutexLocker lock(&reader->mutex);
         if (epoch != reader->epoch)
             continue; // the connection changed meanwhile: what was read belongs to none
         reader->sequence = sequence;
-        reader->ready.append(std::move(read));
+        reader->counts.coalesced += passed;
+        for (QuoteReader::Read &next : read) {
+            // A quote the UI thread has not yet taken is worth nothing once a newer one is read.
+            if (next.quote && !reader->ready.isEmpty() && reader->ready.last().quote) {
+                reader->ready.last() = std::move(next);
+                ++reader->counts.coalesced;
+            } else {
+                reader->ready.append(std::move(next));
+            }
+        }
     }
 }
 } // namespace
@@ -349,7 +404,7 @@ void QuotePipe::receive(const QString &text, qint64 epoch)
 
 void QuotePipe::handOver()
 {
-    QList<TradingFrame> ready;
+    QList<QuoteReader::Read> ready;
     {
         QMutexLocker lock(&m_reader->mutex);
         ready.swap(m_reader->ready);
@@ -358,8 +413,8 @@ void QuotePipe::handOver()
     }
     const qint64 epoch = generation();
     QPointer<QuotePipe> self(this);
-    for (const TradingFrame &next : std::as_const(ready)) {
-        handleDecoded(next);
+    for (const QuoteReader::Read &next : std::as_const(ready)) {
+        handleDecoded(next.frame);
         if (!self || epoch != generation() || disposed())
             return; // a watcher stopped the pipe
     }

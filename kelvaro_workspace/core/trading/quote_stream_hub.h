@@ -113,8 +113,10 @@ public:
     qint64 sequence() const { return m_sequence; }
     const std::optional<TradingExecutionFrame> &lastExecution() const { return m_lastExecution; }
     const std::optional<QDateTime> &renewalDue() const { return m_renewalDue; }
-    // What the worker has read so far: the most text that waited for it at once.
+    // What the worker has read so far: frames passed over for a newer accepted quote of the same
+    // run, and the most text that waited for it at once.
     struct ReadCounts {
+        qint64 coalesced = 0;
         qint64 mostWaitingChars = 0;
     };
     ReadCounts readCounts() const;

@@ -296,62 +296,66 @@ private Q_SLOTS:
         x.socket->sendJson(quoteFrame(3, x.clock.nowMillis()));
         x.socket->sendJson(newest);
         QVERIFY(spinUntil([&] { return !x.screen->sequences().isEmpty() && x.screen->sequences().last() == 4; }));
-        // Long and short frames are given and acknowledged in their order, the repeat never.
-        QCOMPARE(x.screen->sequences(), (QList<qint64>{1, 2, 3, 4}));
+        // Quotes read together may stand for one another, but never out of their order.
+        const QList<qint64> given = x.screen->sequences();
+        QVERIFY(std::is_sorted(given.cbegin(), given.cend()));
+        QVERIFY(std::ranges::adjacent_find(given) == given.cend());
         QVERIFY(spinUntil([&] { return !acks(x.socket).isEmpty() && acks(x.socket).last() == 4; }));
-        QCOMPARE(acks(x.socket), (QList<qint64>{1, 2, 3, 4}));
+        const QList<qint64> acknowledged = acks(x.socket);
+        QVERIFY(std::ranges::adjacent_find(acknowledged, std::greater_equal<qint64>()) == acknowledged.cend());
         QCOMPARE(x.screen->positionsOf(4),
                  tradingPositions(newest.value(QStringLiteral("market")).toObject().value(QStringLiteral("positions")).toArray()));
     }
 
     // Long quotes sent back to back, as the sequences of the row; a negative one is a quote of
-    // another symbol, which the pipe refuses. Every quote accepted in turn is acknowledged and
-    // given to the watchers, in order: none is passed over for a newer one read with it.
-    void aBurstGivesAndAcknowledgesEveryAcceptedQuote_data()
+    // another symbol, which the pipe refuses.
+    void aBurstShowsWhatReadingInTurnWouldShowLast_data()
     {
         QTest::addColumn<QList<qint64>>("sent");
-        QTest::addColumn<QList<qint64>>("accepted");
-        QTest::newRow("an older frame after a newer") << QList<qint64>{5, 3} << QList<qint64>{5};
-        QTest::newRow("a refused newer frame after an older") << QList<qint64>{4, -6} << QList<qint64>{4};
-        QTest::newRow("a refused frame amid the burst") << QList<qint64>{4, -6, 5} << QList<qint64>{4, 5};
-        QTest::newRow("a refused frame after two") << QList<qint64>{1, 2, -3} << QList<qint64>{1, 2};
-        QTest::newRow("the newest first") << QList<qint64>{9, 2, 3, 4, 5} << QList<qint64>{9};
-        QTest::newRow("three rising") << QList<qint64>{2, 3, 7} << QList<qint64>{2, 3, 7};
+        QTest::addColumn<qint64>("shownLast");
+        QTest::newRow("an older frame after a newer") << QList<qint64>{5, 3} << 5LL;
+        QTest::newRow("a refused newer frame after an older") << QList<qint64>{4, -6} << 4LL;
+        QTest::newRow("a refused frame amid the burst") << QList<qint64>{4, -6, 5} << 5LL;
+        QTest::newRow("a refused frame after two") << QList<qint64>{1, 2, -3} << 2LL;
+        QTest::newRow("the newest first") << QList<qint64>{9, 2, 3, 4, 5} << 9LL;
         QList<qint64> flood;
         for (qint64 sequence = 1; sequence <= 400; ++sequence)
             flood.append(sequence);
-        QTest::newRow("400 in a row") << flood << flood;
-        QList<qint64> refusedLast = flood;
-        refusedLast.append(-401);
-        QTest::newRow("400 in a row and a refused one") << refusedLast << flood;
+        QTest::newRow("400 in a row") << flood << 400LL;
+        flood.append(-401);
+        QTest::newRow("400 in a row and a refused one") << flood << 400LL;
     }
 
-    void aBurstGivesAndAcknowledgesEveryAcceptedQuote()
+    void aBurstShowsWhatReadingInTurnWouldShowLast()
     {
         QFETCH(QList<qint64>, sent);
-        QFETCH(QList<qint64>, accepted);
+        QFETCH(qint64, shownLast);
         OpenHub x;
         QVERIFY(x.open());
+        QList<qint64> refused;
         for (const qint64 sequence : std::as_const(sent)) {
             const QString symbol = sequence < 0 ? QStringLiteral("XAUUSD.m") : kTradingSymbol;
+            if (sequence < 0)
+                refused.append(-sequence);
             x.socket->sendJson(withPositions(quoteFrame(std::abs(sequence), x.clock.nowMillis(), symbol), 200));
         }
         QVERIFY(frameText(withPositions(quoteFrame(1, x.clock.nowMillis()), 200)).size() > QuoteStreamTiming().inlineDecodeChars);
-        // A frame after the burst, read on its own: the burst has been read before it.
+        QVERIFY(spinUntil([&] { return !acks(x.socket).isEmpty() && acks(x.socket).last() == shownLast; }));
+        // A frame after the burst, read on its own: nothing of the burst may come after it.
         x.socket->sendJson(quoteFrame(1000, x.clock.nowMillis()));
         QVERIFY(spinUntil([&] { return !x.screen->sequences().isEmpty() && x.screen->sequences().last() == 1000; }));
-        QVERIFY(spinUntil([&] { return !acks(x.socket).isEmpty() && acks(x.socket).last() == 1000; }));
         QList<qint64> given = x.screen->sequences();
         given.removeLast();
-        QCOMPARE(given, accepted);
-        QList<qint64> acknowledged = acks(x.socket);
-        acknowledged.removeLast();
-        QCOMPARE(acknowledged, accepted);
-        for (const qint64 sequence : std::as_const(accepted)) {
-            const std::optional<QJsonArray> positions = x.screen->positionsOf(sequence);
-            QVERIFY(positions && !positions->isEmpty());
-            QCOMPARE(positions->first().toObject().value(QStringLiteral("id")).toInteger(), sequence * 1000);
-        }
+        QVERIFY(!given.isEmpty());
+        QCOMPARE(given.last(), shownLast);
+        QVERIFY(std::ranges::adjacent_find(given, std::greater_equal<qint64>()) == given.cend());
+        for (const qint64 sequence : std::as_const(refused))
+            QVERIFY(!given.contains(sequence));
+        const QList<qint64> acknowledged = acks(x.socket);
+        QVERIFY(std::ranges::adjacent_find(acknowledged, std::greater_equal<qint64>()) == acknowledged.cend());
+        const std::optional<QJsonArray> shown = x.screen->positionsOf(shownLast);
+        QVERIFY(shown && !shown->isEmpty());
+        QCOMPARE(shown->first().toObject().value(QStringLiteral("id")).toInteger(), shownLast * 1000);
     }
 
     // More text waiting for the worker than its limit never piles up: the socket is opened
