@@ -1,7 +1,7 @@
 // The work of one trading-stream frame against a trading state that holds 400 positions and
 // 256 order rows, for a quote frame carrying 400 positions and an execution frame carrying 256
 // order rows (the most a state keeps; both frames stay under the stream's 67,000-character
-// limit): decode, checks and merge on one thread, and the whole road from the socket's signal
+// limit): decode, checks and merge on one thread beside a bare parse of the same text, and the whole road from the socket's signal
 // through the pipe (long frames decoded on a worker) to a watcher that merges the frame, where
 // the CPU column is the UI thread's share.
 #include "kelvaro_workspace/core/trading/quote_stream_hub.h"
@@ -123,17 +123,25 @@ void decodeAndMerge(benchmark::State &run, const FrameText &frame)
     const QString text = frame.text(1);
     run.counters["frame_chars"] = double(text.size());
     for (auto _ : run) {
-        // Every live frame brings new profits: nothing converted earlier applies.
-        dez::rememberTradingPositions(QJsonArray(), QJsonArray());
-        auto accepted = dez::readTradingStreamFrame(text, kKey, 0);
+        auto accepted = dez::readTradingFrame(text, kKey, 0);
         if (!accepted) {
             run.SkipWithError("the pipe refused the frame");
             break;
         }
-        auto merged = dez::mergeTradingQuote(held, accepted->map);
+        auto merged = dez::mergeTradingFrame(held, *accepted);
         benchmark::DoNotOptimize(merged);
     }
     dez::setTimeSource({});
+}
+
+// The baseline: a bare JSON parse of the same text, the least any reading of it costs.
+void bareParse(benchmark::State &run, const FrameText &frame)
+{
+    const QByteArray bytes = frame.text(1).toUtf8();
+    for (auto _ : run) {
+        auto doc = QJsonDocument::fromJson(bytes);
+        benchmark::DoNotOptimize(doc);
+    }
 }
 
 // A socket in memory: frames are handed straight to the pipe.
@@ -169,6 +177,18 @@ static void BM_ExecutionFrameDecodeAndMerge(benchmark::State &run)
 }
 BENCHMARK(BM_ExecutionFrameDecodeAndMerge)->Unit(benchmark::kMicrosecond);
 
+static void BM_QuoteFrameBareParse(benchmark::State &run)
+{
+    bareParse(run, quoteText());
+}
+BENCHMARK(BM_QuoteFrameBareParse)->Unit(benchmark::kMicrosecond);
+
+static void BM_ExecutionFrameBareParse(benchmark::State &run)
+{
+    bareParse(run, executionText());
+}
+BENCHMARK(BM_ExecutionFrameBareParse)->Unit(benchmark::kMicrosecond);
+
 // From the socket's signal to the watcher's merged state; the loop turns until the watcher has it.
 void throughPipe(benchmark::State &run, const FrameText &frame)
 {
@@ -179,13 +199,17 @@ void throughPipe(benchmark::State &run, const FrameText &frame)
     QJsonObject held = state();
     qint64 merged = 0;
     auto watch = hub.watch(kInstrument, kLogin, kServer, kSymbol);
-    QObject::connect(watch.get(), &dez::QuoteWatch::frame, watch.get(), [&held, &merged](const QJsonObject &map) {
-        if (map.value(QStringLiteral("type")) == QJsonValue(QStringLiteral("stream")))
-            return;
-        if (auto next = dez::mergeTradingQuote(held, map))
+    QObject::connect(watch.get(), &dez::QuoteWatch::quote, watch.get(), [&held, &merged](const dez::TradingQuoteFrame &frame) {
+        if (auto next = dez::mergeTradingQuote(held, frame))
             held = std::move(*next);
         ++merged;
     });
+    QObject::connect(watch.get(), &dez::QuoteWatch::execution, watch.get(),
+                     [&held, &merged](const dez::TradingExecutionFrame &frame) {
+                         if (auto next = dez::mergeTradingExecution(held, frame))
+                             held = std::move(*next);
+                         ++merged;
+                     });
     qint64 sequence = 0;
     for (auto _ : run) {
         run.PauseTiming();

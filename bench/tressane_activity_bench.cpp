@@ -7,6 +7,7 @@
 #include "bench/bench_quickest.h"
 #include "kelvaro_workspace/core/base/time_source.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
+#include "kelvaro_workspace/core/trading/trading_frame.h"
 #include "kelvaro_workspace/core/tressane/tressane_events.h"
 #include "kelvaro_workspace/ui/bots/tressane_workspace.h"
 #include "testing/routes/account_routes.h"
@@ -61,7 +62,12 @@ struct BenchPage {
         page = std::make_unique<dez::TressaneWorkspace>(f.store.get());
         settle([this] { return page->status().has_value() && !page->loading(); });
     }
-    void hear(const QJsonObject &frame) { page->events()->hear(frame, page->events()->key(), kBenchAccount); }
+    void hear(const QJsonObject &frame)
+    {
+        const dez::TradingExecutionFrame record{0, QString(), QString(), frame.value(QStringLiteral("execution")).toObject(),
+                                                QJsonValue(), QJsonValue()};
+        page->events()->hear(record, page->events()->key(), kBenchAccount);
+    }
 };
 
 const QJsonObject &unmarkedFrame()

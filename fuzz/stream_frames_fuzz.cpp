@@ -131,15 +131,17 @@ void quoteFrames(const QJsonObject &input)
     const QuoteStreamKey key{kLogin, kServer, kInstrument, kSymbol};
     auto watch = hub.watch(kInstrument, kLogin, kServer, kSymbol);
     qint64 lastSequence = 0;
-    QList<QJsonObject> handed;
-    QObject::connect(watch.get(), &QuoteWatch::frame, watch.get(), [&handed](const QJsonObject &map) {
-        if (map.value(QStringLiteral("type")) != QJsonValue(QStringLiteral("stream")))
-            handed.append(map);
+    QList<qint64> handed;
+    QObject::connect(watch.get(), &QuoteWatch::quote, watch.get(), [&handed](const TradingQuoteFrame &frame) {
+        handed.append(frame.sequence);
+    });
+    QObject::connect(watch.get(), &QuoteWatch::execution, watch.get(), [&handed](const TradingExecutionFrame &frame) {
+        handed.append(frame.sequence);
     });
     settle();
     for (const QJsonValue &frame : input.value(QStringLiteral("quotes")).toArray()) {
         const QString text = frameText(frame, QString());
-        const auto expected = readTradingStreamFrame(text, key, lastSequence);
+        const auto expected = readTradingFrame(text, key, lastSequence);
         handed.clear();
         if (connection)
             Q_EMIT connection->textReceived(text);
@@ -147,8 +149,12 @@ void quoteFrames(const QJsonObject &input)
         fuzz::expect(handed.size() <= 1, "one frame was handed on more than once");
         if (!handed.isEmpty()) {
             fuzz::expect(expected.has_value(), "the quote pipe handed on a frame its reader refuses");
-            fuzz::expect(expected->sequence > lastSequence, "the quote pipe handed on a frame out of sequence");
-            lastSequence = expected->sequence;
+            fuzz::expect(handed.first() == tradingFrameSequence(*expected) && handed.first() > lastSequence,
+                         "the quote pipe handed on a frame out of sequence");
+            if (const auto *quote = std::get_if<TradingQuoteFrame>(&*expected))
+                fuzz::expect(quote->login == kLogin && quote->server == kServer && quote->symbol == kSymbol,
+                             "a quote of another key was handed on");
+            lastSequence = handed.first();
         }
     }
     hub.dispose();

@@ -2,6 +2,7 @@
 // {"state": the trading read's answer, "frames": [frames in arrival order]}, or one frame alone.
 #include "fuzz/fuzz_input.h"
 #include "kelvaro_workspace/core/base/time_source.h"
+#include "kelvaro_workspace/core/trading/quote_stream_hub.h"
 #include "kelvaro_workspace/core/trading/trading_state_merge.h"
 
 #include <QDateTime>
@@ -32,9 +33,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QJsonArray positions = object(frame.value(QStringLiteral("market"))).value(QStringLiteral("positions")).toArray();
         const QJsonArray converted = tradingPositions(positions);
         fuzz::expect(converted.size() <= positions.size(), "positions grew in conversion");
-        rememberTradingPositions(positions, converted);
-        if (const auto merged = mergeTradingQuote(state, frame))
-            state = *merged;
+        // The frame as the stream's reader gives it to the merge, for the state's own key.
+        const QuoteStreamKey key{login, textValue(state.value(QStringLiteral("server")), QString()), QString(),
+                                 textValue(object(object(frame.value(QStringLiteral("market"))).value(QStringLiteral("quote")))
+                                               .value(QStringLiteral("symbol")),
+                                           QString())};
+        if (const auto read = readTradingFrame(frame, key, 0)) {
+            if (const auto merged = mergeTradingFrame(state, *read))
+                state = *merged;
+        }
         const QJsonValue execution = frame.value(QStringLiteral("execution"));
         if (execution.isObject())
             state = mergeTradingExecution(state, execution.toObject(), frame.value(QStringLiteral("serverTime")));

@@ -1,10 +1,11 @@
 // The pushed execution frames of one account's Tressane engine ("frames"), heard by the events of
-// the Tressane page after its status answer ("status"). A frame of another subscription, another
-// account or of another type does nothing; an execution frame hands on its engine status only when
+// the Tressane page after its status answer ("status"). A frame of another subscription or another
+// account does nothing, one of another type never reaches the events; an execution frame hands on its engine status only when
 // it carries a non-empty one, and asks for a status read at most once, never twice in a row for
 // the same activity mark.
 #include "fuzz/fuzz_input.h"
 #include "fuzz/offline_store.h"
+#include "kelvaro_workspace/core/trading/trading_frame.h"
 #include "kelvaro_workspace/core/tressane/tressane_events.h"
 
 using namespace dez;
@@ -31,13 +32,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const QJsonObject &frame : fuzz::framesOf(*input)) {
         const int readsBefore = reads;
         const qsizetype pushesBefore = pushes.size();
-        events.hear(frame, key + u'x', account);
-        events.hear(frame, key, account + u'x');
-        fuzz::expect(reads == readsBefore && pushes.size() == pushesBefore, "a frame of another subscription heard");
-        events.hear(frame, key, account);
-        fuzz::expect(reads - readsBefore <= 1 && pushes.size() - pushesBefore <= 1, "a frame heard more than once");
         const bool execution = frame.value(u"type") == QJsonValue(QStringLiteral("execution"));
         const QJsonObject body = object(frame.value(u"execution"));
+        // The stream hands the events only its execution records; other frames never reach them.
+        if (execution) {
+            const TradingExecutionFrame record{0, QString(), QString(), body, frame.value(u"serverTime"), QJsonValue()};
+            events.hear(record, key + u'x', account);
+            events.hear(record, key, account + u'x');
+            fuzz::expect(reads == readsBefore && pushes.size() == pushesBefore, "a frame of another subscription heard");
+            events.hear(record, key, account);
+            fuzz::expect(reads - readsBefore <= 1 && pushes.size() - pushesBefore <= 1, "a frame heard more than once");
+        }
         const QJsonObject push = object(body.value(u"tressane"));
         const bool heard = execution;
         fuzz::expect(pushes.size() - pushesBefore == (heard && !push.isEmpty() ? 1 : 0)

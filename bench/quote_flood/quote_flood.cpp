@@ -195,17 +195,14 @@ struct StreamTrack {
     void follow(std::unique_ptr<QuoteWatch> next)
     {
         watch = std::move(next);
-        QObject::connect(watch.get(), &QuoteWatch::frame, watch.get(), [this](const QJsonObject &map) {
-            if (map.value(u"type") == QJsonValue(QStringLiteral("stream")))
-                return;
-            const qint64 sequence = map.value(u"sequence").toInteger();
+        QObject::connect(watch.get(), &QuoteWatch::quote, watch.get(), [this](const TradingQuoteFrame &frame) {
+            const qint64 sequence = frame.sequence;
             if (sequence <= last)
                 ++outOfOrder;
             last = sequence;
             ++applied;
-            const QJsonObject market = map.value(u"market").toObject();
-            lastBid = market.value(u"quote").toObject().value(u"bid").toDouble();
-            const QJsonArray positions = market.value(u"positions").toArray();
+            lastBid = frame.quote.value(u"bid").toDouble();
+            const QJsonArray positions = frame.positions.value_or(QJsonArray());
             lastPositions = positions.size();
             lastProfit = positions.isEmpty() ? 0 : positions.first().toObject().value(u"profit").toDouble();
         });

@@ -6,6 +6,7 @@
 
 #include <QJsonArray>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
@@ -285,6 +286,24 @@ bool ChartCanvas::event(QEvent *event)
             } else {
                 dragTo(points[0].position());
             }
+        }
+        event->accept();
+        return true;
+    }
+    case QEvent::NativeGesture: {
+        // A touchpad pinch: its steps add up to the gesture's scale.
+        const auto *gesture = static_cast<QNativeGestureEvent *>(event);
+        switch (gesture->gestureType()) {
+        case Qt::BeginNativeGesture:
+            m_gestureScale = 1;
+            m_state->setScaleStartBars(m_state->visibleBars());
+            break;
+        case Qt::ZoomNativeGesture:
+            m_gestureScale = std::max(m_gestureScale * (1 + gesture->value()), 0.01);
+            pinch(m_gestureScale);
+            break;
+        default:
+            break;
         }
         event->accept();
         return true;

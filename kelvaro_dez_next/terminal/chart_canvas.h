@@ -77,6 +77,7 @@ private:
     std::optional<QPointF> m_last; // the focal point of the gesture in progress
     QPointF m_pressedAt;
     double m_pinchStart = 0;       // distance between the first two fingers when they met
+    double m_gestureScale = 1;     // a touchpad pinch's scale so far
     bool m_crosshairMode = false;  // a long press holds the crosshair until it ends
     // The shown layers of the last frame: a pointer move must not filter 15,000 overlays again.
     // The frame's bar list is held, so a new frame can never share its address.

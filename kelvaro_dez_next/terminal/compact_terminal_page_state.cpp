@@ -428,8 +428,18 @@ void TerminalPageState::listen(const TerminalState &state)
     const quint64 generation = ++m_streamGeneration;
     m_watch.reset();
     m_watch = m_api->watch(m_session, state);
-    connect(m_watch.get(), &QuoteWatch::frame, this,
-            [this, generation, state](const QJsonObject &frame) { frameArrived(generation, state, frame); });
+    connect(m_watch.get(), &QuoteWatch::quote, this, [this, generation, state](const TradingQuoteFrame &frame) {
+        frameArrived(generation, state, TradingFrame(frame));
+    });
+    connect(m_watch.get(), &QuoteWatch::execution, this, [this, generation, state](const TradingExecutionFrame &frame) {
+        frameArrived(generation, state, TradingFrame(frame));
+    });
+    connect(m_watch.get(), &QuoteWatch::connectedChanged, this, [this, generation](bool connected) {
+        if (!shown() || !m_live || generation != m_streamGeneration || connected == m_streamConnected)
+            return;
+        m_streamConnected = connected;
+        Q_EMIT changed();
+    });
     connect(m_watch.get(), &QuoteWatch::finished, this, [this, generation] {
         if (shown() && generation == m_streamGeneration && m_streamConnected) {
             m_streamConnected = false;
@@ -438,35 +448,28 @@ void TerminalPageState::listen(const TerminalState &state)
     });
 }
 
-void TerminalPageState::frameArrived(quint64 generation, const TerminalState &opened, const QJsonObject &frame)
+void TerminalPageState::frameArrived(quint64 generation, const TerminalState &opened, const TradingFrame &frame)
 {
     if (!shown() || !m_live || generation != m_streamGeneration)
         return;
-    const QString type = textOf(frame.value(u"type"));
+    const auto *quoteFrame = std::get_if<TradingQuoteFrame>(&frame);
     try {
-        if (type == u"quote") {
-            if (textOf(frame.value(u"generation")) != opened.generation())
+        if (quoteFrame) {
+            if (textOf(quoteFrame->generation) != opened.generation())
                 return;
-            const QJsonObject market = strict::object(frame.value(u"market"));
-            const QJsonObject quote = strict::object(market.value(u"quote"));
+            const QJsonObject &quote = quoteFrame->quote;
             // A quote that sat in a queue is no live price.
-            if (textOf(quote.value(u"symbol")) != opened.symbol() || !quote.value(u"time").isString()
+            if (quoteFrame->symbol != opened.symbol() || !quote.value(u"time").isString()
                 || !freshQuoteTime(quote.value(u"time")))
                 return;
             m_liveQuote = quote;
             m_streamConnected = true;
             Q_EMIT changed();
-        } else if (type == u"stream") {
-            const bool connected = strict::isTrue(frame.value(u"connected"));
-            if (connected == m_streamConnected)
+        } else {
+            const TradingExecutionFrame &executionFrame = std::get<TradingExecutionFrame>(frame);
+            if (textOf(executionFrame.generation) != opened.generation())
                 return;
-            m_streamConnected = connected;
-            Q_EMIT changed();
-        } else if (type == u"execution") {
-            if (textOf(frame.value(u"generation")) != opened.generation())
-                return;
-            const QJsonObject execution = strict::object(frame.value(u"execution"));
-            const QList<QJsonObject> history = strict::objects(execution.value(u"history"), 400);
+            const QList<QJsonObject> history = strict::objects(executionFrame.execution.value(u"history"), 400);
             if (!m_intent)
                 return;
             const QString id = m_intent->id();
@@ -475,7 +478,7 @@ void TerminalPageState::frameArrived(quint64 generation, const TerminalState &op
                 startDetached(loadBook()); // shows its own failure
         }
     } catch (const FormatError &) {
-        qWarning("Terminal: a malformed %s frame of the trading stream was dropped", qPrintable(type));
+        qWarning("Terminal: a malformed %s frame of the trading stream was dropped", quoteFrame ? "quote" : "execution");
     }
 }
 

@@ -4,6 +4,7 @@
 #include "kelvaro_dez_next/terminal/chart_models.h"
 #include "kelvaro_dez_next/terminal/terminal_records.h"
 #include "kelvaro_workspace/core/store/lifecycle_gates.h"
+#include "kelvaro_workspace/core/trading/trading_frame.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -192,7 +193,7 @@ private:
     QCoro::Task<SeedOutcome> fetchSeed();
     // A seed that failed is asked again on refresh and resume, then the chart follows.
     QCoro::Task<> retrySeed();
-    void frameArrived(quint64 generation, const TerminalState &opened, const QJsonObject &frame);
+    void frameArrived(quint64 generation, const TerminalState &opened, const TradingFrame &frame);
     void setField(QString &field, const QString &text);
     bool shown() const { return !m_closed; }
 

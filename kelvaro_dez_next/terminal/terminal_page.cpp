@@ -485,7 +485,12 @@ QWidget *TerminalPage::buildBook()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     column->addWidget(line(QStringLiteral("Account positions"), TextStyle{18, 700}));
-    m_totals = line(QString(), TextStyle{12, 400}, kGrey);
+    QList<QWidget *> totals;
+    for (DezText *&total : m_totalTexts) {
+        total = line(QString(), TextStyle{12, 400}, kGrey);
+        totals << total;
+    }
+    m_totals = kitWrapRow(totals, 22, 8);
     m_totals->setObjectName(QStringLiteral("positions-totals"));
     column->addWidget(m_totals);
     m_bookLine = line(QString(), TextStyle{13, 400}, kGrey);
@@ -644,13 +649,13 @@ void TerminalPage::refreshBook()
     setShown(m_totals, !totals.isEmpty());
     if (!totals.isEmpty()) {
         const QJsonObject account = strict::object(trading.value(u"account"));
-        QStringList parts;
-        for (const char *key : {"balance", "equity", "freeMargin"}) {
-            const auto n = number(account.value(QLatin1String(key)));
-            parts << QLatin1String(key) + QStringLiteral("  ") + (n ? QString::number(*n, 'f', 2) : QStringLiteral("\u2014"))
-                    + u' ' + objectText(account, "currency");
+        const char *const keys[] = {"balance", "equity", "freeMargin"};
+        for (int i = 0; i < 3; ++i) {
+            const auto n = number(account.value(QLatin1String(keys[i])));
+            m_totalTexts[i]->setText(QLatin1String(keys[i]) + QStringLiteral("  ")
+                                     + (n ? QString::number(*n, 'f', 2) : QStringLiteral("\u2014")) + u' '
+                                     + objectText(account, "currency"));
         }
-        m_totals->setText(parts.join(QStringLiteral("      ")));
     }
     const bool ready = strict::isTrue(trading.value(u"bookReady"));
     const QList<QJsonObject> positions = state ? strict::objects(trading.value(u"positions"), 400) : QList<QJsonObject>();

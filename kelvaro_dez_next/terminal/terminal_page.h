@@ -162,7 +162,8 @@ private:
     QPushButton *m_refreshResult;
 
     // The positions card and the quote dock.
-    DezText *m_totals;
+    QWidget *m_totals;
+    DezText *m_totalTexts[3] = {}; // balance, equity, free margin
     DezText *m_bookLine;
     QVBoxLayout *m_positionRows;
     DezText *m_bookFooter;

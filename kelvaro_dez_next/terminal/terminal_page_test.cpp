@@ -29,6 +29,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonDocument>
+#include <QNativeGestureEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -720,6 +721,25 @@ private Q_SLOTS:
         QVERIFY(!state()->crosshair());
         // Only the canvas followed: the rest of the page was not rebuilt.
         QCOMPARE(pageChanges.size(), 0);
+    }
+
+    void aTouchpadPinchScalesTheVisibleBars()
+    {
+        openPage();
+        QCOMPARE(state()->visibleBars(), 90.0);
+        const QPointF at(200, 100);
+        const auto pinch = [&](Qt::NativeGestureType type, double value) {
+            QNativeGestureEvent event(type, QPointingDevice::primaryPointingDevice(), 2, at, at, canvas()->mapToGlobal(at),
+                                      value, QPointF());
+            QApplication::sendEvent(canvas(), &event);
+        };
+        pinch(Qt::BeginNativeGesture, 0);
+        pinch(Qt::ZoomNativeGesture, 0.5); // the steps add up: 1.5, then 1.5 x 1.2
+        QCOMPARE(state()->visibleBars(), 60.0);
+        pinch(Qt::ZoomNativeGesture, 0.2);
+        QCOMPARE(state()->visibleBars(), 50.0);
+        pinch(Qt::EndNativeGesture, 0);
+        QCOMPARE(state()->visibleBars(), 50.0);
     }
 
     void aCrosshairMoveKeepsThePictureAndItsLabels()

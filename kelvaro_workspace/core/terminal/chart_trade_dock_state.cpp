@@ -324,18 +324,21 @@ void ChartTradeDockState::watch()
     m_quotes.reset();
     m_streamKey = key;
     m_quotes = tradingQuotes(m_store->api())->watch(m_args.instrument, login, server, m_symbol);
-    connect(m_quotes.get(), &QuoteWatch::frame, this, [this, key](const QJsonObject &frame) { quoteFrame(key, frame); });
+    connect(m_quotes.get(), &QuoteWatch::connectedChanged, this, [this, key](bool connected) {
+        if (shown() && key == m_streamKey)
+            m_connected = connected;
+    });
+    connect(m_quotes.get(), &QuoteWatch::quote, this,
+            [this, key](const TradingQuoteFrame &frame) { quoteFrame(key, TradingFrame(frame)); });
+    connect(m_quotes.get(), &QuoteWatch::execution, this,
+            [this, key](const TradingExecutionFrame &frame) { quoteFrame(key, TradingFrame(frame)); });
 }
 
-void ChartTradeDockState::quoteFrame(const QString &key, const QJsonObject &frame)
+void ChartTradeDockState::quoteFrame(const QString &key, const TradingFrame &frame)
 {
     if (!shown() || key != m_streamKey)
         return;
-    if (frame.value(u"type").toString() == u"stream") {
-        m_connected = frame.value(u"connected") == QJsonValue(true);
-        return;
-    }
-    if (const std::optional<QJsonObject> merged = mergeTradingQuote(m_trading, frame))
+    if (const std::optional<QJsonObject> merged = mergeTradingFrame(m_trading, frame))
         m_trading = *merged;
     m_status.clear();
     Q_EMIT changed();

@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/core/trading/order_following.h"
 #include "kelvaro_workspace/core/trading/send_outcome_lock.h"
+#include "kelvaro_workspace/core/trading/trading_frame.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -140,7 +141,7 @@ private:
     void leaveChartOnly();
     void resetForInstrument();
     void dropStream();
-    void quoteFrame(const QString &key, const QJsonObject &frame);
+    void quoteFrame(const QString &key, const TradingFrame &frame);
     void save();
     void report(const QList<QJsonObject> &positions) const;
     SendOutcomeLocks *locks() const;

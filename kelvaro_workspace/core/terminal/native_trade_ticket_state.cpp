@@ -451,35 +451,41 @@ void NativeTradeTicketState::watchQuotes()
     m_quoteKey = keyText;
     m_streamConnected = false;
     m_quoteWatch = tradingQuotes(api())->watch(m_args.instrument, key.login, key.server, m_symbol);
-    connect(m_quoteWatch.get(), &QuoteWatch::frame, this,
-            [this, keyText](const QJsonObject &event) { quoteEvent(keyText, event); });
+    connect(m_quoteWatch.get(), &QuoteWatch::connectedChanged, this,
+            [this, keyText](bool connected) { streamConnected(keyText, connected); });
+    connect(m_quoteWatch.get(), &QuoteWatch::quote, this,
+            [this, keyText](const TradingQuoteFrame &frame) { quoteArrived(keyText, frame); });
+    connect(m_quoteWatch.get(), &QuoteWatch::execution, this,
+            [this, keyText](const TradingExecutionFrame &frame) { executionArrived(keyText, frame); });
 }
 
-void NativeTradeTicketState::quoteEvent(const QString &key, const QJsonObject &event)
+void NativeTradeTicketState::streamConnected(const QString &key, bool connected)
 {
     if (!shown() || m_quoteKey != key)
         return;
-    const QString type = event.value(u"type").toString();
-    if (type == u"stream") {
-        m_streamConnected = isTrue(event, QStringLiteral("connected"));
-        Q_EMIT changed();
+    m_streamConnected = connected;
+    Q_EMIT changed();
+}
+
+void NativeTradeTicketState::executionArrived(const QString &key, const TradingExecutionFrame &frame)
+{
+    if (!shown() || m_quoteKey != key)
         return;
+    // Only a frame the merge takes counts as received, so a refused one never keeps an old
+    // quote looking fresh.
+    if (const auto merged = mergeTradingExecution(m_trading, frame)) {
+        m_trading = *merged;
+        m_receivedAt = deviceNow();
     }
-    if (type == u"execution") {
-        // Only a frame the merge takes counts as received, so a refused one never keeps an old
-        // quote looking fresh.
-        if (const auto merged = mergeTradingQuote(m_trading, event)) {
-            m_trading = *merged;
-            m_receivedAt = deviceNow();
-        }
-        Q_EMIT changed();
+    Q_EMIT changed();
+}
+
+void NativeTradeTicketState::quoteArrived(const QString &key, const TradingQuoteFrame &frame)
+{
+    if (!shown() || m_quoteKey != key || frame.symbol != m_symbol)
         return;
-    }
-    const QJsonObject market = object(event.value(u"market"));
-    if (plainText(object(market.value(u"quote")).value(u"symbol")) != m_symbol)
-        return;
-    if (const auto merged = mergeTradingQuote(m_trading, event)) {
-        if (market.value(u"positions").isArray()) {
+    if (const auto merged = mergeTradingQuote(m_trading, frame)) {
+        if (frame.positions) {
             if (m_error && m_error == m_bookError)
                 m_error.reset();
             m_bookAt = deviceNow();

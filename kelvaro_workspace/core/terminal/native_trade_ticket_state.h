@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/core/store/lifecycle_gates.h"
 #include "kelvaro_workspace/core/trading/order_following.h"
 #include "kelvaro_workspace/core/trading/send_outcome_lock.h"
+#include "kelvaro_workspace/core/trading/trading_frame.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -202,7 +203,9 @@ private:
     void markAccountChange();
     void apply(const QJsonObject &answer, qint64 read);
     bool historyOpen() const;
-    void quoteEvent(const QString &key, const QJsonObject &event);
+    void streamConnected(const QString &key, bool connected);
+    void quoteArrived(const QString &key, const TradingQuoteFrame &frame);
+    void executionArrived(const QString &key, const TradingExecutionFrame &frame);
     void displayTick();
     void startPositionAction();
     QCoro::Task<> clearStoreSession();

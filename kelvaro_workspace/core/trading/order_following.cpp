@@ -199,13 +199,11 @@ QCoro::Task<QJsonObject> followTradingOrder(std::function<bool()> stillCurrent, 
             }
         }
         f->watch = quotes->watch(instrument, login, server, symbol);
-        f->connections.append(QObject::connect(f->watch.get(), &QuoteWatch::frame, f, [f](const QJsonObject &map) {
-            if (map.value(u"type") == QJsonValue(QStringLiteral("execution")))
-                f->accept(object(map.value(u"execution")));
-        }));
+        f->connections.append(QObject::connect(f->watch.get(), &QuoteWatch::execution, f,
+                                               [f](const TradingExecutionFrame &frame) { f->accept(frame.execution); }));
         f->connections.append(QObject::connect(f->watch.get(), &QuoteWatch::finished, f, [f] { f->wake(); }));
         if (const auto latest = quotes->latestExecution(login, server, instrument, symbol))
-            f->accept(object(latest->value(u"execution")));
+            f->accept(latest->execution);
     }
 
     const auto failIfGone = [f] {

@@ -45,11 +45,6 @@ QString ackText(qint64 sequence)
     return QStringLiteral(R"({"type":"ack","sequence":)") + QString::number(sequence) + u'}';
 }
 
-QJsonObject stateMap(bool connected)
-{
-    return QJsonObject{{QStringLiteral("type"), QStringLiteral("stream")}, {QStringLiteral("connected"), connected}};
-}
-
 QCoro::Task<> closeQuoteConnection(QuoteConnectionHandle connection)
 {
     if (!connection)
@@ -95,19 +90,6 @@ QCoro::Task<> NativeQuoteConnection::close()
 }
 
 namespace {
-// A frame read from its text (on a worker when it is long, with a quote's positions converted
-// there); an empty map for a text that is no JSON map.
-TradingFrame decodeFrame(const QString &text, bool withPositions)
-{
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
-    if (!doc.isObject())
-        return {};
-    TradingFrame frame = TradingFrame::of(doc.object());
-    if (withPositions)
-        frame.convertPositions();
-    return frame;
-}
-
 // False only when the text surely carries no "sequence" of `sequence` or more, read from the text
 // alone; anything it cannot rule out (an escaped name, a number it cannot read) counts as true.
 bool mayReachSequence(const QString &text, qint64 sequence)
@@ -141,25 +123,6 @@ bool mayReachSequence(const QString &text, qint64 sequence)
 bool surelyQuoteText(const QString &text)
 {
     return text.contains(QLatin1String(R"("type":"quote")")) && !text.contains(QLatin1String("execution"));
-}
-
-// The sequence number of a frame the pipe of `key` accepts after `lastSequence`.
-std::optional<qint64> acceptedSequence(const TradingFrame &frame, const QuoteStreamKey &key, qint64 lastSequence)
-{
-    if (frame.kind == TradingFrame::Kind::other)
-        return std::nullopt;
-    if (!sameTradingText(frame.login, key.login) || !sameTradingText(frame.server, key.server))
-        return std::nullopt;
-    // Qt reads 7.0 as the whole number 7; a fraction such as 7.5 stays real and is refused.
-    if (!isJsonInteger(frame.sequence) || frame.sequence.toInteger() <= lastSequence)
-        return std::nullopt;
-    if (frame.kind == TradingFrame::Kind::execution) {
-        if (!frame.execution.value(u"history").isArray())
-            return std::nullopt;
-    } else if (!frame.symbol.isString() || frame.symbol.toString() != key.symbol) {
-        return std::nullopt;
-    }
-    return frame.sequence.toInteger();
 }
 } // namespace
 
@@ -230,17 +193,15 @@ qsizetype readQuoteRun(const QList<QuoteReader::Waiting> &batch, qsizetype from,
     for (qsizetype at = end - 1; at >= from; --at) {
         if (best && !mayReachSequence(batch.at(at).text, bestSequence))
             continue;
-        TradingFrame decoded = decodeFrame(batch.at(at).text, false);
-        const std::optional<qint64> accepted = acceptedSequence(decoded, key, sequence);
-        if (!accepted || (best && *accepted < bestSequence))
+        std::optional<TradingFrame> accepted = readTradingFrame(batch.at(at).text, key, sequence);
+        if (!accepted || (best && tradingFrameSequence(*accepted) < bestSequence))
             continue;
-        bestSequence = *accepted;
-        best = std::move(decoded);
+        bestSequence = tradingFrameSequence(*accepted);
+        best = std::move(accepted);
     }
     passed += end - from - (best ? 1 : 0);
     if (best) {
         sequence = bestSequence;
-        best->convertPositions();
         read.append(QuoteReader::Read{std::move(*best), true});
     }
     return end;
@@ -273,11 +234,10 @@ void readWaiting(const std::shared_ptr<QuoteReader> &reader)
             } else if (surelyQuoteText(batch.at(at).text)) {
                 at = readQuoteRun(batch, at, key, sequence, read, passed);
             } else {
-                TradingFrame decoded = decodeFrame(batch.at(at).text, true);
-                if (const std::optional<qint64> accepted = acceptedSequence(decoded, key, sequence)) {
-                    sequence = *accepted;
-                    const bool quote = decoded.kind != TradingFrame::Kind::execution;
-                    read.append(QuoteReader::Read{std::move(decoded), quote});
+                if (std::optional<TradingFrame> accepted = readTradingFrame(batch.at(at).text, key, sequence)) {
+                    sequence = tradingFrameSequence(*accepted);
+                    const bool quote = std::holds_alternative<TradingQuoteFrame>(*accepted);
+                    read.append(QuoteReader::Read{std::move(*accepted), quote});
                 }
                 ++at;
             }
@@ -301,18 +261,6 @@ void readWaiting(const std::shared_ptr<QuoteReader> &reader)
 } // namespace
 
 static_assert(kQuoteStreamIncomingBytes == incomingBytesFor(kLongestTradingFrame));
-
-std::optional<TradingStreamFrame> readTradingStreamFrame(const QString &text, const QuoteStreamKey &key,
-                                                         qint64 lastSequence)
-{
-    if (text.size() > kLongestTradingFrame)
-        return std::nullopt;
-    const TradingFrame decoded = decodeFrame(text, false);
-    const std::optional<qint64> accepted = acceptedSequence(decoded, key, lastSequence);
-    if (!accepted)
-        return std::nullopt;
-    return TradingStreamFrame{decoded.map, *accepted, decoded.kind == TradingFrame::Kind::execution};
-}
 
 QuotePipe::QuotePipe(Opener opener, GrantReader grantReader, QuoteStreamKey key, QuoteStreamTiming timing,
                      QuoteHubKind kind, QObject *parent)
@@ -418,7 +366,7 @@ void QuotePipe::keepConnection()
 
 void QuotePipe::giveState(bool connected)
 {
-    Q_EMIT frame(stateMap(connected));
+    Q_EMIT connectedChanged(connected);
 }
 
 void QuotePipe::receive(const QString &text, qint64 epoch)
@@ -430,7 +378,8 @@ void QuotePipe::receive(const QString &text, qint64 epoch)
     // hundreds of positions) on the reader's worker, so the UI thread only copies them there.
     if (m_reader->idle() && text.size() <= m_timing.inlineDecodeChars) {
         lock.unlock();
-        handleDecoded(decodeFrame(text, false));
+        if (const std::optional<TradingFrame> accepted = readTradingFrame(text, m_key, m_sequence))
+            handleDecoded(*accepted);
         return;
     }
     m_reader->waiting.append(QuoteReader::Waiting{text, epoch});
@@ -464,7 +413,7 @@ void QuotePipe::handOver()
     }
     const qint64 epoch = generation();
     QPointer<QuotePipe> self(this);
-    for (const QuoteReader::Read &next : ready) {
+    for (const QuoteReader::Read &next : std::as_const(ready)) {
         handleDecoded(next.frame);
         if (!self || epoch != generation() || disposed())
             return; // a watcher stopped the pipe
@@ -473,38 +422,34 @@ void QuotePipe::handOver()
 
 void QuotePipe::handleDecoded(const TradingFrame &decoded)
 {
-    if (disposed() || decoded.map.isEmpty() || !m_connection)
-        return;
-    const std::optional<qint64> accepted = acceptedSequence(decoded, m_key, m_sequence);
-    if (!accepted)
+    const qint64 sequence = tradingFrameSequence(decoded);
+    if (disposed() || !m_connection || sequence <= m_sequence)
         return;
     const qint64 epoch = generation();
-    m_sequence = *accepted;
+    m_sequence = sequence;
     {
         QMutexLocker lock(&m_reader->mutex);
         m_reader->sequence = std::max(m_reader->sequence, m_sequence);
     }
-    m_connection->send(ackText(*accepted)); // a failed send shows as the end of the socket
+    m_connection->send(ackText(sequence)); // a failed send shows as the end of the socket
     resetAttempts();
-    if (decoded.kind == TradingFrame::Kind::execution) {
+    if (const auto *execution = std::get_if<TradingExecutionFrame>(&decoded)) {
         if (m_kind == QuoteHubKind::workspace)
-            m_lastExecution = decoded.map;
-        Q_EMIT frame(decoded.map);
+            m_lastExecution = *execution;
+        Q_EMIT this->execution(*execution);
         return;
     }
-    const std::optional<qint64> &time = decoded.timeMs;
-    if (!time || std::abs(*time - correctedNow().toMSecsSinceEpoch()) > kQuoteFreshnessMs)
+    const TradingQuoteFrame &quote = std::get<TradingQuoteFrame>(decoded);
+    if (!quote.timeMs || std::abs(*quote.timeMs - correctedNow().toMSecsSinceEpoch()) > kQuoteFreshnessMs)
         return; // acknowledged, not shown
-    m_lastQuoteMs = *time;
+    m_lastQuoteMs = *quote.timeMs;
     if (!m_live) {
         m_live = true;
         giveState(true);
         if (epoch != generation() || disposed())
             return; // a watcher stopped the pipe
     }
-    if (decoded.converted)
-        rememberTradingPositions(*decoded.positions, *decoded.converted);
-    Q_EMIT frame(decoded.map);
+    Q_EMIT this->quote(quote);
 }
 
 void QuotePipe::pingTick()
@@ -576,8 +521,11 @@ void QuotePipe::disposing()
 QuoteWatch::QuoteWatch(QuotePipe *pipe)
     : StreamWatch(pipe)
 {
-    if (pipe)
-        connect(pipe, &QuotePipe::frame, this, &QuoteWatch::frame);
+    if (pipe) {
+        connect(pipe, &QuotePipe::quote, this, &QuoteWatch::quote);
+        connect(pipe, &QuotePipe::execution, this, &QuoteWatch::execution);
+        connect(pipe, &QuotePipe::connectedChanged, this, &QuoteWatch::connectedChanged);
+    }
     join();
 }
 
@@ -614,7 +562,7 @@ std::unique_ptr<QuoteWatch> TradingQuoteHub::watch(const QString &instrument, co
     return std::make_unique<QuoteWatch>(pipe);
 }
 
-std::optional<QJsonObject> TradingQuoteHub::latestExecution(const QString &login, const QString &server,
+std::optional<TradingExecutionFrame> TradingQuoteHub::latestExecution(const QString &login, const QString &server,
                                                             const QString &instrument, const QString &symbol) const
 {
     const QuotePipe *p = pipe(instrument, login, server, symbol);

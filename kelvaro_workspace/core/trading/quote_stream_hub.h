@@ -66,21 +66,11 @@ struct QuoteStreamKey {
     QString text() const { return login + u'|' + server + u'|' + instrument + u'|' + symbol; }
 };
 
-// A frame of the trading stream that a pipe accepts.
-struct TradingStreamFrame {
-    QJsonObject map;
-    qint64 sequence = 0;
-    bool execution = false;
-};
-
 // Frames longer than this are dropped before they are decoded.
 constexpr int kLongestTradingFrame = 67000;
-
-// The frame when the pipe of `key` accepts it after the sequence number `lastSequence`: a
-// "quote" or "execution" of the key's login and server with a higher whole sequence number, an
-// execution with a history list, a quote of the key's symbol. None for anything else.
-std::optional<TradingStreamFrame> readTradingStreamFrame(const QString &text, const QuoteStreamKey &key,
-                                                         qint64 lastSequence);
+// The most text that may wait for the reader's worker; past it the socket counts as lost, so a
+// stream the worker cannot keep up with starts again from the newest state instead of piling up.
+constexpr qint64 kMostWaitingTradingChars = 16 * 1024 * 1024;
 
 // The waits of a pipe. Tests shrink them; the system uses the defaults.
 struct QuoteStreamTiming {
@@ -91,7 +81,7 @@ struct QuoteStreamTiming {
     int reopenMs = 100;        // after an open that ended without a connection and without a loss
     int inlineDecodeChars = 4096; // longer frames are decoded on a worker
     int handOverMs = 16;          // the worker's frames reach the watchers at most this often
-    qint64 waitingCharsLimit = 16 * 1024 * 1024; // more text waiting for the worker counts as a lost socket
+    qint64 waitingCharsLimit = kMostWaitingTradingChars;
     double waitScale = 1.0;    // multiplies every back-off wait
     std::function<int(int bound)> random; // a whole number from 0 to bound - 1; the system's when empty
 };
@@ -121,7 +111,7 @@ public:
     const QuoteStreamKey &key() const { return m_key; }
     bool live() const { return m_live; }
     qint64 sequence() const { return m_sequence; }
-    const std::optional<QJsonObject> &lastExecution() const { return m_lastExecution; }
+    const std::optional<TradingExecutionFrame> &lastExecution() const { return m_lastExecution; }
     const std::optional<QDateTime> &renewalDue() const { return m_renewalDue; }
     // What the worker has read so far: frames passed over for a newer accepted quote of the same
     // run, and the most text that waited for it at once.
@@ -135,8 +125,13 @@ public:
     void lifecycleChanged(AppLifecycleState state);
 
 Q_SIGNALS:
-    // An accepted frame or a state map {"type":"stream","connected":...}; one map for all watchers.
-    void frame(const QJsonObject &map);
+    // An accepted quote whose time is fresh; one record for all watchers.
+    void quote(const dez::TradingQuoteFrame &frame);
+    // An accepted execution.
+    void execution(const dez::TradingExecutionFrame &frame);
+    // Whether quotes are live: false after each connect and at every ping tick while quotes
+    // stay stale (so it repeats), true with the first fresh quote.
+    void connectedChanged(bool connected);
     void disposedFor(dez::QuotePipe *pipe);
 
 private:
@@ -161,7 +156,7 @@ private:
     QuoteStreamKey m_key;
     QuoteStreamTiming m_timing;
     QuoteHubKind m_kind;
-    std::optional<QJsonObject> m_lastExecution;
+    std::optional<TradingExecutionFrame> m_lastExecution;
     qint64 m_sequence = 0;
     std::optional<QDateTime> m_renewalDue;
     bool m_renewing = false;
@@ -183,9 +178,10 @@ public:
     explicit QuoteWatch(QuotePipe *pipe);
 
 Q_SIGNALS:
-    // An accepted frame or a state map; the map is shared by every watcher: read it, never keep
-    // a reference into it.
-    void frame(const QJsonObject &map);
+    // The pipe's records, shared by every watcher: read them, never keep a reference into them.
+    void quote(const dez::TradingQuoteFrame &frame);
+    void execution(const dez::TradingExecutionFrame &frame);
+    void connectedChanged(bool connected);
 };
 
 // The quote and execution pipes of one server client, one per watched login, server,
@@ -200,12 +196,12 @@ public:
                     QuoteHubKind kind = QuoteHubKind::workspace, QObject *parent = nullptr);
     ~TradingQuoteHub() override;
 
-    // A watcher of the accepted frames and state maps of those four values; the pipe is made on
+    // A watcher of the accepted frames and live states of those four values; the pipe is made on
     // the first watch and opens its socket at once.
     std::unique_ptr<QuoteWatch> watch(const QString &instrument, const QString &login, const QString &server,
                                       const QString &symbol);
     // The last accepted execution frame of that pipe; none without a pipe or before one.
-    std::optional<QJsonObject> latestExecution(const QString &login, const QString &server, const QString &instrument,
+    std::optional<TradingExecutionFrame> latestExecution(const QString &login, const QString &server, const QString &instrument,
                                                const QString &symbol) const;
     // Ends every pipe; their watchers see the stream end. Only the first call acts.
     void dispose();

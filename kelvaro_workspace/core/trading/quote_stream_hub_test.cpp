@@ -1,6 +1,7 @@
 #include "kelvaro_workspace/core/trading/quote_stream_hub.h"
 
 #include "kelvaro_workspace/core/base/dez_time.h"
+#include "kelvaro_workspace/core/trading/trading_state_merge.h"
 #include "testing/fake_clock.h"
 #include "testing/run_task.h"
 #include "testing/routes/trading_frames.h"
@@ -15,34 +16,56 @@ using namespace dez;
 using namespace dez::testing;
 
 namespace {
-// Everything one watcher was given.
+// Everything one watcher was given, in order.
 struct Recorder {
+    struct Given {
+        std::optional<bool> connected; // a live state, or else a frame
+        qint64 sequence = 0;
+        bool quote = false;
+        std::optional<QJsonArray> positions;
+    };
     explicit Recorder(std::unique_ptr<QuoteWatch> w)
         : watch(std::move(w))
     {
-        QObject::connect(watch.get(), &QuoteWatch::frame, watch.get(), [this](const QJsonObject &map) { maps.append(map); });
+        QObject::connect(watch.get(), &QuoteWatch::connectedChanged, watch.get(),
+                         [this](bool connected) { given.append(Given{connected}); });
+        QObject::connect(watch.get(), &QuoteWatch::quote, watch.get(), [this](const TradingQuoteFrame &frame) {
+            given.append(Given{std::nullopt, frame.sequence, true, frame.positions});
+        });
+        QObject::connect(watch.get(), &QuoteWatch::execution, watch.get(), [this](const TradingExecutionFrame &frame) {
+            given.append(Given{std::nullopt, frame.sequence, false, std::nullopt});
+        });
         QObject::connect(watch.get(), &QuoteWatch::finished, watch.get(), [this] { finished = true; });
     }
     QList<bool> states() const
     {
         QList<bool> out;
-        for (const QJsonObject &m : maps) {
-            if (m.value(QStringLiteral("type")) == QJsonValue(QStringLiteral("stream")))
-                out.append(m.value(QStringLiteral("connected")).toBool());
+        for (const Given &g : given) {
+            if (g.connected)
+                out.append(*g.connected);
         }
         return out;
     }
     QList<qint64> sequences() const
     {
         QList<qint64> out;
-        for (const QJsonObject &m : maps) {
-            if (m.value(QStringLiteral("type")) != QJsonValue(QStringLiteral("stream")))
-                out.append(m.value(QStringLiteral("sequence")).toInteger());
+        for (const Given &g : given) {
+            if (!g.connected)
+                out.append(g.sequence);
         }
         return out;
     }
+    // The positions of the given quote of that sequence, as the trading state keeps them.
+    std::optional<QJsonArray> positionsOf(qint64 sequence) const
+    {
+        for (const Given &g : given) {
+            if (!g.connected && g.quote && g.sequence == sequence)
+                return g.positions;
+        }
+        return std::nullopt;
+    }
 
-    QList<QJsonObject> maps;
+    QList<Given> given;
     bool finished = false;
     std::unique_ptr<QuoteWatch> watch;
 };
@@ -193,7 +216,7 @@ private Q_SLOTS:
         QFETCH(qint64, last);
         QFETCH(bool, accepted);
         const QuoteStreamKey key{kTradingLogin, kTradingServer, kTradingInstrument, kTradingSymbol};
-        QCOMPARE(bool(readTradingStreamFrame(text, key, last)), accepted);
+        QCOMPARE(bool(readTradingFrame(text, key, last)), accepted);
     }
 
     void twoScreensShareOneSocket()
@@ -219,7 +242,7 @@ private Q_SLOTS:
         QVERIFY(spinUntil([&] { return second->sequences() == QList<qint64>{1}; }));
         QCOMPARE(first->states(), (QList<bool>{false, true}));
         QCOMPARE(second->states(), (QList<bool>{false, true}));
-        QCOMPARE(first->maps.last(), second->maps.last());
+        QCOMPARE(first->sequences(), second->sequences());
         QVERIFY(spinUntil([&] { return !socket->received().isEmpty(); }));
         QCOMPARE(socket->received().first(), QStringLiteral(R"({"type":"ack","sequence":1})"));
 
@@ -256,7 +279,7 @@ private Q_SLOTS:
         QCOMPARE(screen->sequences(), (QList<qint64>{7, 10, 11}));
         const auto latest = hub.latestExecution(kTradingLogin, kTradingServer, kTradingInstrument, kTradingSymbol);
         QVERIFY(latest);
-        QCOMPARE(latest->value(QStringLiteral("sequence")).toInteger(), 10);
+        QCOMPARE(latest->sequence, 10);
         QVERIFY(!hub.latestExecution(kTradingLogin, kTradingServer, kTradingInstrument, QStringLiteral("EURUSD")));
     }
 
@@ -280,8 +303,8 @@ private Q_SLOTS:
         QVERIFY(spinUntil([&] { return !acks(x.socket).isEmpty() && acks(x.socket).last() == 4; }));
         const QList<qint64> acknowledged = acks(x.socket);
         QVERIFY(std::ranges::adjacent_find(acknowledged, std::greater_equal<qint64>()) == acknowledged.cend());
-        QCOMPARE(x.screen->maps.last().value(QStringLiteral("market")).toObject().value(QStringLiteral("positions")),
-                 newest.value(QStringLiteral("market")).toObject().value(QStringLiteral("positions")));
+        QCOMPARE(x.screen->positionsOf(4),
+                 tradingPositions(newest.value(QStringLiteral("market")).toObject().value(QStringLiteral("positions")).toArray()));
     }
 
     // Long quotes sent back to back, as the sequences of the row; a negative one is a quote of
@@ -330,12 +353,9 @@ private Q_SLOTS:
             QVERIFY(!given.contains(sequence));
         const QList<qint64> acknowledged = acks(x.socket);
         QVERIFY(std::ranges::adjacent_find(acknowledged, std::greater_equal<qint64>()) == acknowledged.cend());
-        const QJsonObject shown = *std::find_if(x.screen->maps.crbegin(), x.screen->maps.crend(), [&](const QJsonObject &m) {
-            return m.value(QStringLiteral("sequence")).toInteger() == shownLast;
-        });
-        QCOMPARE(shown.value(QStringLiteral("market")).toObject().value(QStringLiteral("positions")).toArray().first().toObject()
-                     .value(QStringLiteral("ticket")).toInteger(),
-                 shownLast * 1000);
+        const std::optional<QJsonArray> shown = x.screen->positionsOf(shownLast);
+        QVERIFY(shown && !shown->isEmpty());
+        QCOMPARE(shown->first().toObject().value(QStringLiteral("id")).toInteger(), shownLast * 1000);
     }
 
     // More text waiting for the worker than its limit never piles up: the socket is opened
@@ -411,16 +431,11 @@ private Q_SLOTS:
         const QList<qint64> acknowledged = acks(socket);
         QVERIFY(std::is_sorted(acknowledged.cbegin(), acknowledged.cend()));
         QVERIFY(acknowledged.contains(executionSequence));
-        const auto newest = std::find_if(screen->maps.cbegin(), screen->maps.cend(), [&](const QJsonObject &m) {
-            return m.value(QStringLiteral("type")) == QJsonValue(QStringLiteral("quote")) &&
-                   m.value(QStringLiteral("sequence")).toInteger() == newestQuote;
-        });
-        QVERIFY(newest != screen->maps.cend());
-        QCOMPARE(newest->value(QStringLiteral("market")).toObject().value(QStringLiteral("positions")),
-                 longQuote(newestQuote).value(QStringLiteral("market")).toObject().value(QStringLiteral("positions")));
+        QCOMPARE(screen->positionsOf(newestQuote),
+                 tradingPositions(longQuote(newestQuote).value(QStringLiteral("market")).toObject().value(QStringLiteral("positions")).toArray()));
         const auto latest = hub.latestExecution(kTradingLogin, kTradingServer, kTradingInstrument, kTradingSymbol);
         QVERIFY(latest);
-        QCOMPARE(latest->value(QStringLiteral("sequence")).toInteger(), executionSequence);
+        QCOMPARE(latest->sequence, executionSequence);
     }
 
     void silenceAndStaleQuotesShowAsNotLive()

@@ -8,7 +8,6 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QSet>
-#include <QThreadPool>
 
 #include <cmath>
 
@@ -72,37 +71,6 @@ bool isText(const QJsonValue &value, const QString &text)
     return value.isString() && value.toString() == text;
 }
 
-// The last converted positions of this thread. Comparing an equal list costs far less than
-// converting it again, and a list shared with the frame compares at once. Lists handed over by
-// the decoding worker are kept one frame longer and then let go on a worker: by then the screens
-// have replaced them in their states, so freeing their hundreds of maps is no work for this thread.
-struct PositionsMemo {
-    bool set = false;
-    QJsonArray incoming;
-    QJsonArray converted;
-    QJsonArray previousIncoming;
-    QJsonArray previousConverted;
-};
-thread_local PositionsMemo t_positions;
-
-void releaseElsewhere(QJsonArray incoming, QJsonArray converted)
-{
-    if (incoming.isEmpty() && converted.isEmpty())
-        return;
-    QThreadPool::globalInstance()->start([incoming = std::move(incoming), converted = std::move(converted)]() mutable {
-        incoming = QJsonArray();
-        converted = QJsonArray();
-    });
-}
-
-QJsonArray convertedPositions(const QJsonArray &incoming)
-{
-    if (t_positions.set && t_positions.incoming == incoming)
-        return t_positions.converted;
-    QJsonArray converted = tradingPositions(incoming);
-    t_positions = PositionsMemo{true, incoming, converted, {}, {}};
-    return converted;
-}
 } // namespace
 
 QJsonArray tradingPositions(const QJsonArray &incoming)
@@ -119,15 +87,6 @@ QJsonArray tradingPositions(const QJsonArray &incoming)
         positions.append(position);
     }
     return positions;
-}
-
-void rememberTradingPositions(const QJsonArray &incoming, const QJsonArray &converted)
-{
-    PositionsMemo &memo = t_positions;
-    QJsonArray oldIncoming = std::exchange(memo.previousIncoming, std::exchange(memo.incoming, incoming));
-    QJsonArray oldConverted = std::exchange(memo.previousConverted, std::exchange(memo.converted, converted));
-    memo.set = true;
-    releaseElsewhere(std::move(oldIncoming), std::move(oldConverted));
 }
 
 bool pendingTradingStatus(const QJsonValue &status)
@@ -164,35 +123,28 @@ std::optional<qint64> tradingTimeMillis(const QJsonValue &value)
     return *micros >= 0 ? *micros / 1000 : -((-*micros + 999) / 1000);
 }
 
-std::optional<QJsonObject> mergeTradingQuote(const QJsonObject &state, const QJsonObject &frame)
-{
-    return mergeTradingFrame(state, TradingFrame::of(frame));
-}
-
-std::optional<QJsonObject> mergeTradingFrame(const QJsonObject &state, const TradingFrame &frame)
+std::optional<QJsonObject> mergeTradingQuote(const QJsonObject &state, const TradingQuoteFrame &frame)
 {
     if (!sameIdentity(frame.login, state.value(kLogin)) || !sameIdentity(frame.server, state.value(kServer)))
         return std::nullopt;
-    if (frame.kind == TradingFrame::Kind::execution)
-        return mergeTradingExecution(state, frame.execution, frame.serverTime);
-
     if (!frame.timeMs || std::abs(*frame.timeMs - DezTime::nowMillis()) > kQuoteFreshnessMs)
         return std::nullopt;
     if (!sameIdentity(frame.symbol, frame.spec.value(QStringLiteral("symbol"))))
         return std::nullopt;
 
+    const auto heldOr = [&state](const std::optional<QJsonValue> &value, QLatin1String key) {
+        return value ? *value : orNull(state.value(key));
+    };
     QJsonObject next = state;
-    next.insert(QStringLiteral("account"), orNull(presentOr(frame.account, state.value(QStringLiteral("account")))));
+    next.insert(QStringLiteral("account"), heldOr(frame.account, QLatin1String("account")));
     next.insert(QStringLiteral("spec"), frame.spec);
     next.insert(QStringLiteral("quote"), frame.quote);
-    next.insert(QStringLiteral("pendingOrders"), orNull(presentOr(frame.orders, state.value(QStringLiteral("pendingOrders")))));
-    next.insert(QStringLiteral("pendingControls"),
-                orNull(presentOr(frame.pendingControls, state.value(QStringLiteral("pendingControls")))));
-    next.insert(QStringLiteral("positionControls"),
-                orNull(presentOr(frame.positionControls, state.value(QStringLiteral("positionControls")))));
+    next.insert(QStringLiteral("pendingOrders"), heldOr(frame.orders, QLatin1String("pendingOrders")));
+    next.insert(QStringLiteral("pendingControls"), heldOr(frame.pendingControls, QLatin1String("pendingControls")));
+    next.insert(QStringLiteral("positionControls"), heldOr(frame.positionControls, QLatin1String("positionControls")));
 
     if (frame.positions) {
-        next.insert(QStringLiteral("positions"), frame.converted ? *frame.converted : convertedPositions(*frame.positions));
+        next.insert(QStringLiteral("positions"), *frame.positions);
         next.insert(QStringLiteral("bookReady"), true);
         next.insert(QStringLiteral("bookError"), QString());
         next.insert(QStringLiteral("chartBookObservedAt"), deviceNowMillis());
@@ -204,6 +156,20 @@ std::optional<QJsonObject> mergeTradingFrame(const QJsonObject &state, const Tra
     manual.insert(QStringLiteral("transport"), orNull(frame.transport));
     next.insert(kManual, manual);
     return next;
+}
+
+std::optional<QJsonObject> mergeTradingExecution(const QJsonObject &state, const TradingExecutionFrame &frame)
+{
+    if (!sameIdentity(frame.login, state.value(kLogin)) || !sameIdentity(frame.server, state.value(kServer)))
+        return std::nullopt;
+    return mergeTradingExecution(state, frame.execution, frame.serverTime);
+}
+
+std::optional<QJsonObject> mergeTradingFrame(const QJsonObject &state, const TradingFrame &frame)
+{
+    if (const auto *quote = std::get_if<TradingQuoteFrame>(&frame))
+        return mergeTradingQuote(state, *quote);
+    return mergeTradingExecution(state, std::get<TradingExecutionFrame>(frame));
 }
 
 QJsonObject mergeTradingExecution(const QJsonObject &state, const QJsonObject &execution, const QJsonValue &serverTime)

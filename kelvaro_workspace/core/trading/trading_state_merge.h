@@ -23,15 +23,14 @@ constexpr qint64 kQuoteFreshnessMs = 15000;
 // ticket and `type` to "POSITION_TYPE_BUY" when its side is "buy", else "POSITION_TYPE_SELL".
 // Pure; safe on any thread.
 QJsonArray tradingPositions(const QJsonArray &incoming);
-// Hands positions already converted (on the frame's decoding worker) to the merges of this
-// thread, which reuse them while a frame carries an equal list. Several screens merging one
-// frame also convert its positions only once.
-void rememberTradingPositions(const QJsonArray &incoming, const QJsonArray &converted);
 
-// The trading state after one frame of the trading stream, or none when the frame is not taken
-// (another login or server, a stale or unreadable quote time, a quote of another symbol).
-std::optional<QJsonObject> mergeTradingQuote(const QJsonObject &state, const QJsonObject &frame);
-// The same for a frame already read.
+// The trading state after one quote of the trading stream, or none when the quote is not taken
+// (another login or server than the state's, a stale or unreadable quote time, a spec of another
+// symbol). Staleness is judged here, when the quote is used.
+std::optional<QJsonObject> mergeTradingQuote(const QJsonObject &state, const TradingQuoteFrame &frame);
+// The trading state with an execution frame folded in; none for another login or server.
+std::optional<QJsonObject> mergeTradingExecution(const QJsonObject &state, const TradingExecutionFrame &frame);
+// Either of the two.
 std::optional<QJsonObject> mergeTradingFrame(const QJsonObject &state, const TradingFrame &frame);
 
 // The trading state with an execution folded in: order history, baskets, risk manager and manual

@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/core/trading/trading_state_merge.h"
 
+#include "kelvaro_workspace/core/trading/quote_stream_hub.h"
+
 #include "kelvaro_workspace/core/base/dez_time.h"
 #include "testing/fake_clock.h"
 #include "testing/routes/trading_frames.h"
@@ -37,6 +39,14 @@ QJsonObject withMarket(QJsonObject frame, const QString &key, const QJsonValue &
     market.insert(key, value);
     frame.insert(QStringLiteral("market"), market);
     return frame;
+}
+
+// A frame as the stream's reader hands it on, merged into `state`.
+std::optional<QJsonObject> merge(const QJsonObject &state, const QJsonObject &map)
+{
+    const QuoteStreamKey key{kTradingLogin, kTradingServer, kTradingInstrument, kTradingSymbol};
+    const std::optional<TradingFrame> read = readTradingFrame(map, key, 0);
+    return read ? mergeTradingFrame(state, *read) : std::nullopt;
 }
 
 QJsonObject record(std::initializer_list<QPair<QString, QJsonValue>> fields)
@@ -77,18 +87,18 @@ private Q_SLOTS:
     {
         QFETCH(QJsonObject, frame);
         FakeClock clock;
-        QVERIFY(!mergeTradingQuote(heldState(), frame));
+        QVERIFY(!merge(heldState(), frame));
     }
 
     void aQuoteAtTheFreshnessLimitIsTaken()
     {
         FakeClock clock;
-        QVERIFY(mergeTradingQuote(heldState(), quoteFrame(1, clock.nowMillis() - 15000)));
-        QVERIFY(mergeTradingQuote(heldState(), quoteFrame(1, clock.nowMillis() + 15000)));
+        QVERIFY(merge(heldState(), quoteFrame(1, clock.nowMillis() - 15000)));
+        QVERIFY(merge(heldState(), quoteFrame(1, clock.nowMillis() + 15000)));
         // The corrected clock decides, not the device's.
         DezTime::observe(QJsonValue(double(clock.nowMillis() + 60000)), clock.now());
-        QVERIFY(!mergeTradingQuote(heldState(), quoteFrame(1, clock.nowMillis())));
-        QVERIFY(mergeTradingQuote(heldState(), quoteFrame(1, clock.nowMillis() + 60000)));
+        QVERIFY(!merge(heldState(), quoteFrame(1, clock.nowMillis())));
+        QVERIFY(merge(heldState(), quoteFrame(1, clock.nowMillis() + 60000)));
     }
 
     void aQuoteFrameReplacesTheMarketKeys()
@@ -100,7 +110,7 @@ private Q_SLOTS:
                                       QJsonObject{{QStringLiteral("ticket"), 42}, {QStringLiteral("side"), QStringLiteral("sell")}},
                                       QJsonObject{{QStringLiteral("ticket"), 43}, {QStringLiteral("side"), QStringLiteral("BUY")}}});
         frame = withMarket(frame, QStringLiteral("orders"), QJsonArray{2, 3});
-        const auto merged = mergeTradingQuote(heldState(), frame);
+        const auto merged = merge(heldState(), frame);
         QVERIFY(merged);
         const QJsonArray positions = merged->value(QStringLiteral("positions")).toArray();
         QCOMPARE(positions.size(), 3);
@@ -129,24 +139,23 @@ private Q_SLOTS:
     void positionsOnlyChangeWithAList()
     {
         FakeClock clock;
-        const auto without = mergeTradingQuote(heldState(), quoteFrame(1, clock.nowMillis()));
+        const auto without = merge(heldState(), quoteFrame(1, clock.nowMillis()));
         QVERIFY(without);
         for (const char *key : {"positions", "bookReady", "bookError", "chartBookObservedAt"})
             QCOMPARE(without->value(QLatin1String(key)), heldState().value(QLatin1String(key)));
-        const auto empty = mergeTradingQuote(heldState(), withMarket(quoteFrame(1, clock.nowMillis()), QStringLiteral("positions"), QJsonArray()));
+        const auto empty = merge(heldState(), withMarket(quoteFrame(1, clock.nowMillis()), QStringLiteral("positions"), QJsonArray()));
         QVERIFY(empty);
         QCOMPARE(empty->value(QStringLiteral("positions")).toArray(), QJsonArray());
         QCOMPARE(empty->value(QStringLiteral("bookReady")), QJsonValue(true));
     }
 
-    void rememberedPositionsServeOnlyTheirOwnList()
+    void eachListOfPositionsIsConvertedOnItsOwn()
     {
         FakeClock clock;
         const QJsonArray first{QJsonObject{{QStringLiteral("ticket"), 1}, {QStringLiteral("side"), QStringLiteral("buy")}}};
         const QJsonArray second{QJsonObject{{QStringLiteral("ticket"), 2}, {QStringLiteral("side"), QStringLiteral("sell")}}};
-        rememberTradingPositions(first, tradingPositions(first));
         for (const QJsonArray &list : {first, second, first}) {
-            const auto merged = mergeTradingQuote(heldState(), withMarket(quoteFrame(1, clock.nowMillis()), QStringLiteral("positions"), list));
+            const auto merged = merge(heldState(), withMarket(quoteFrame(1, clock.nowMillis()), QStringLiteral("positions"), list));
             QVERIFY(merged);
             QCOMPARE(merged->value(QStringLiteral("positions")).toArray(), tradingPositions(list));
             QCOMPARE(merged->value(QStringLiteral("positions")).toArray().first().toObject().value(QStringLiteral("id")),
@@ -161,7 +170,7 @@ private Q_SLOTS:
         for (int i = 0; i < 300; ++i)
             incoming.append(orderRecord(QStringLiteral("n%1").arg(i), QStringLiteral("filled")));
         const QJsonObject frame = streamExecutionFrame(4, incoming);
-        const auto merged = mergeTradingQuote(heldState(), frame);
+        const auto merged = merge(heldState(), frame);
         QVERIFY(merged);
         const QJsonArray history = merged->value(QStringLiteral("history")).toArray();
         QCOMPARE(history.size(), 256);

@@ -42,19 +42,18 @@ void TressaneEvents::update(const QJsonObject &answer)
         return;
     m_watch = hub->watch(instrument, login, server, symbol);
     QPointer self(this);
-    connect(m_watch.get(), &QuoteWatch::frame, this, [self, key, account](const QJsonObject &frame) {
+    connect(m_watch.get(), &QuoteWatch::execution, this, [self, key, account](const TradingExecutionFrame &frame) {
         if (self)
             self->hear(frame, key, account);
     });
 }
 
-void TressaneEvents::hear(const QJsonObject &frame, const QString &forKey, const QString &forAccount)
+void TressaneEvents::hear(const TradingExecutionFrame &frame, const QString &forKey, const QString &forAccount)
 {
-    if (forKey != m_key || !m_store || m_store->accountId() != forAccount
-        || frame.value(u"type") != QJsonValue(QStringLiteral("execution")))
+    if (forKey != m_key || !m_store || m_store->accountId() != forAccount)
         return;
     QPointer self(this);
-    const QJsonObject execution = object(frame.value(u"execution"));
+    const QJsonObject execution = frame.execution; // a copy: the push may end the watch
     const QJsonObject push = object(execution.value(u"tressane"));
     if (!push.isEmpty() && m_onPush)
         m_onPush(push);

@@ -14,6 +14,7 @@ namespace dez {
 
 class DezStore;
 class QuoteWatch;
+struct TradingExecutionFrame;
 
 // The live execution frames of one account's Tressane engine, for the Tressane page and its
 // power pill: a pushed status goes to onPush, and a new activity mark (or a frame without one)
@@ -35,7 +36,7 @@ public:
     bool subscribed() const { return m_watch != nullptr; }
 
     // One frame as the subscription made for `forKey` on `forAccount` hears it.
-    void hear(const QJsonObject &frame, const QString &forKey, const QString &forAccount);
+    void hear(const TradingExecutionFrame &frame, const QString &forKey, const QString &forAccount);
 
 private:
     QPointer<DezStore> m_store;

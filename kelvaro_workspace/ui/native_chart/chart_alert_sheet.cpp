@@ -142,6 +142,11 @@ QStringList ChartAlertSheet::ruleLines() const
     return m_ruleLines;
 }
 
+QStringList ChartAlertSheet::blockedRules() const
+{
+    return m_blockedRules;
+}
+
 void ChartAlertSheet::setError(const QString &text)
 {
     m_error->setText(text);
@@ -151,19 +156,30 @@ void ChartAlertSheet::setError(const QString &text)
 void ChartAlertSheet::refresh()
 {
     QStringList lines;
+    QStringList blocked;
     const QList<QJsonObject> rules =
         m_store ? objects(m_store->document(kWorkspaceDocument).value(u"rules")) : QList<QJsonObject>();
     for (const QJsonObject &rule : rules) {
         if (textValue(rule.value(u"instrument"), QString()) != m_args.instrument)
             continue;
-        const QString what = rule.value(u"kind").toString() == u"price"
-            ? QStringLiteral("Price ") + textValue(rule.value(u"price"))
-            : alertStudyTitle(textValue(rule.value(u"study"), QStringLiteral("velmora")));
+        QString what;
+        if (rule.value(u"kind").toString() == u"price") {
+            what = QStringLiteral("Price ") + textValue(rule.value(u"price"));
+        } else {
+            what = alertStudyTitle(textValue(rule.value(u"study"), QStringLiteral("velmora")));
+            // An indicator alert is watched on its own timeframe only: the title names it.
+            const QString timeframe = textValue(rule.value(u"timeframe"), QString());
+            if (!timeframe.isEmpty())
+                what += QStringLiteral(" \u00B7 ") + chartAlertFrame(timeframe);
+        }
         lines.append(what + QStringLiteral(" \u00B7 ") + m_args.status.describe(rule, m_args.live));
+        if (m_args.status.blocked(rule, m_args.live))
+            blocked.append(ruleId(rule));
     }
-    if (lines == m_ruleLines && m_ruleRows->count() == lines.size())
+    if (lines == m_ruleLines && blocked == m_blockedRules && m_ruleRows->count() == lines.size())
         return;
     m_ruleLines = lines;
+    m_blockedRules = blocked;
     while (QLayoutItem *item = m_ruleRows->takeAt(0)) {
         if (QWidget *row = item->widget())
             row->deleteLater();
@@ -177,12 +193,17 @@ void ChartAlertSheet::refresh()
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         auto *text = new DezText(lines.value(index++), TextRole::bodyMedium, row);
+        const QString id = ruleId(rule);
+        // A rule that is switched on but not watched is marked, so the member sees it will not fire.
+        if (blocked.contains(id)) {
+            text->setObjectName(QStringLiteral("chart-alerts-blocked"));
+            text->setColour(QColor::fromRgba(0xFFC3465B));
+        }
         line->addWidget(text, 1);
         auto *remove = new QPushButton(QStringLiteral("Remove"), row);
         remove->setObjectName(QStringLiteral("chart-alerts-remove"));
         remove->setFlat(true);
         remove->setProperty("dezButton", QStringLiteral("text"));
-        const QString id = ruleId(rule);
         connect(remove, &QPushButton::clicked, this, [this, id] { startDetached(this->remove(id)); });
         line->addWidget(remove);
         m_ruleRows->addWidget(row);

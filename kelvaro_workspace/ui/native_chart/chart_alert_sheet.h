@@ -56,6 +56,8 @@ public:
     QString errorText() const;
     // The rule lines shown, one per rule of the instrument.
     QStringList ruleLines() const;
+    // The ids of the shown rules that are switched on but not watched, marked in their rows.
+    QStringList blockedRules() const;
     bool saving() const { return m_saving; }
 
     QCoro::Task<> create();
@@ -83,6 +85,7 @@ private:
     QWidget *m_rules = nullptr;
     QVBoxLayout *m_ruleRows = nullptr;
     QStringList m_ruleLines;
+    QStringList m_blockedRules;
 };
 
 // Opens the sheet over the context's window; completes when it closes.

@@ -1,6 +1,7 @@
 #include "kelvaro_workspace/ui/native_chart/chart_alert_sheet.h"
 
 #include "kelvaro_workspace/core/store/dez_store.h"
+#include "kelvaro_workspace/core/terminal/terminal_controls.h"
 
 #include "testing/routes/document_routes.h"
 #include "testing/routes/store_routes.h"
@@ -20,7 +21,8 @@ namespace {
 
 struct Sheet {
     Sheet() { f.signIn(QStringLiteral("acc-1")); }
-    std::unique_ptr<ChartAlertSheet> open(std::optional<double> price, std::optional<QString> study, bool live = true)
+    std::unique_ptr<ChartAlertSheet> open(std::optional<double> price, std::optional<QString> study, bool live = true,
+                                          ChartAlertStatus status = {})
     {
         runTask(f.store->loadDocument(QStringLiteral("workspace")));
         ChartAlertSheetArgs args;
@@ -30,6 +32,7 @@ struct Sheet {
         args.price = price;
         args.study = study;
         args.live = live;
+        args.status = std::move(status);
         args.onChanged = [this] { ++changes; };
         return std::make_unique<ChartAlertSheet>(args);
     }
@@ -39,6 +42,11 @@ struct Sheet {
     DocumentRoutes documents{f.server};
     int changes = 0;
 };
+
+QString alertStudyTitleForTest(const QString &key)
+{
+    return terminalIndicatorFamily(key)->title;
+}
 
 } // namespace
 
@@ -107,6 +115,45 @@ private Q_SLOTS:
         QCOMPARE(x.changes, 0);
         QVERIFY(!sheet->errorText().isEmpty());
         QCOMPARE(x.f.server.count("PUT", "/api/workspace"), 0);
+    }
+
+    // Each rule's line: its title (an indicator alert with the short label of its timeframe) and
+    // its status; a rule switched on that is not watched is marked.
+    void rulesAreTitledAndTheUnwatchedOnesMarked_data()
+    {
+        QTest::addColumn<QJsonObject>("rule");
+        QTest::addColumn<bool>("live");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("blocked");
+        const QJsonObject watched{{"id", "w"}, {"kind", "indicator"}, {"study", "velmora"}, {"instrument", "XAU_USD"},
+                                  {"timeframe", "M5"}, {"enabled", true}};
+        QJsonObject otherFrame = watched;
+        otherFrame.insert("id", "h");
+        otherFrame.insert("timeframe", "H4");
+        QJsonObject off = otherFrame;
+        off.insert("enabled", false);
+        const QJsonObject price{{"id", "p"}, {"kind", "price"}, {"price", 2300}, {"instrument", "XAU_USD"}, {"enabled", true}};
+        const QString velmora = alertStudyTitleForTest("velmora");
+        QTest::newRow("watched on this frame") << watched << true << velmora + " \u00B7 5m \u00B7 Watching now" << false;
+        QTest::newRow("another frame")
+            << otherFrame << true << velmora + " \u00B7 4h \u00B7 Watched only while the 4h chart is open" << true;
+        QTest::newRow("another frame, switched off") << off << true << QString() << false;
+        QTest::newRow("a price on a chart that is not live") << price << false << QString() << true;
+    }
+    void rulesAreTitledAndTheUnwatchedOnesMarked()
+    {
+        QFETCH(QJsonObject, rule);
+        QFETCH(bool, live);
+        QFETCH(QString, line);
+        QFETCH(bool, blocked);
+        Sheet x;
+        x.documents.set("workspace", 2, QJsonObject{{"rules", QJsonArray{rule}}});
+        const ChartAlertStatus status(QStringLiteral("XAU_USD"), QStringLiteral("M5"), {QStringLiteral("w")}, {}, QString());
+        auto sheet = x.open(std::nullopt, std::nullopt, live, status);
+        QCOMPARE(sheet->ruleLines().size(), 1);
+        if (!line.isEmpty())
+            QCOMPARE(sheet->ruleLines().first(), line);
+        QCOMPARE(sheet->blockedRules(), blocked ? QStringList{rule.value("id").toString()} : QStringList());
     }
 
     // Another session saved the rules meanwhile: they are read again and the new rule joins them.
