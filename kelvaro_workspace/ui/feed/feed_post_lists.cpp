@@ -147,9 +147,9 @@ FeedPostCard *FeedBookCards::card(QWidget *context, const QJsonObject &post, boo
                 self.openMember(where, member);
         };
     }
-    in.onOpenPost = [held, where](const QString &postId) {
+    in.onOpenPost = [held, where, openMember = openMember](const QString &postId) {
         if (where && held && held->store())
-            startDetached(openFeedPost(where, held->store(), postId));
+            startDetached(openFeedPost(where, held->store(), postId, openMember));
     };
     in.onShare = [held, where, latest](const QString &key) {
         if (!held || !held->store())

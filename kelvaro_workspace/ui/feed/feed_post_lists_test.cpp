@@ -2,11 +2,14 @@
 
 #include "kelvaro_workspace/core/feed/feed_post_book.h"
 #include "kelvaro_workspace/ui/feed/feed_post_card.h"
+#include "kelvaro_workspace/ui/kit/workspace_routes.h"
+#include "testing/routes/feed_comment_routes.h"
 #include "testing/routes/feed_routes.h"
 #include "testing/routes/store_routes.h"
 #include "testing/run_task.h"
 #include "testing/test_main.h"
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
@@ -172,6 +175,32 @@ private Q_SLOTS:
         other->inputs().onLike();
         QTRY_VERIFY(!book.liking(QStringLiteral("p1")));
         QCOMPARE(x.likes(), 1);
+    }
+
+    // A quoted post opened from a card opens its members through the list's own opener.
+    void aQuotedPostOpensMembersAsTheListDoes()
+    {
+        ListFixture x(3);
+        FeedCommentRoutes comments;
+        comments.feed = x.feed;
+        addFeedCommentRoutes(x.store.server, comments);
+        FeedPostBook book(x.store.store.get(), DezQuery{{QStringLiteral("symbol"), QStringLiteral("XAU_USD")}});
+        runTask(book.load());
+        QStringList opened;
+        const FeedBookCards cards{&book, QString(), [&opened](QWidget *, const QString &member) { opened.append(member); }, {}};
+        QWidget window;
+        window.resize(700, 900);
+        auto *stack = new DezPageStack(&window);
+        stack->resize(window.size());
+        FeedPostCard *card = cards.card(nullptr, book.posts().at(0));
+        stack->setRoot(card);
+        window.show();
+        card->inputs().onOpenPost(QStringLiteral("p2"));
+        const QString key = QStringLiteral("feed-author-p2");
+        QTRY_VERIFY(stack->depth() == 2 && stack->topPage()->findChild<QWidget *>(key)
+                    && stack->topPage()->findChild<QWidget *>(key)->isVisible());
+        QTest::mouseClick(stack->topPage()->findChild<QWidget *>(key), Qt::LeftButton);
+        QTRY_COMPARE(opened, QStringList{QStringLiteral("ana")});
     }
 
     void ownPostsReportTheirChangesNotTheirSeeding()

@@ -22,6 +22,7 @@
 #include "kelvaro_workspace/ui/feed/feed_words_view.h"
 #include "kelvaro_workspace/ui/chat/chat_scope.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/social/trader_profile_page.h"
 
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -416,9 +417,13 @@ QWidget *FeedThreadView::replyRow(const QJsonObject &reply)
         if (feedHasLinks(body, mentions)) {
             auto *words = new FeedWords(body, mentions, TextStyle{14, 400});
             const QPointer<FeedThreadView> self(this);
+            words->setMentionOpener([self](const QString &memberId) {
+                if (self)
+                    startDetached(openTraderProfile(self, self->m_in.store, memberId));
+            });
             words->setPostOpener([self](const QString &postId) {
                 if (self)
-                    startDetached(openFeedPost(self, self->m_in.store, postId));
+                    startDetached(openFeedPost(self, self->m_in.store, postId, traderProfileOpener(self->m_in.store)));
             });
             said->addWidget(words);
         } else {
