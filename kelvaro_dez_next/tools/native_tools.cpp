@@ -11,6 +11,7 @@
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/ui/kit/dez_backdrop.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/shop/broker_referral_card.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
@@ -455,6 +456,8 @@ void NativeTools::rebuild(bool always)
     QList<QWidget *> kept{m_password, m_login, m_name, m_note, m_serverChoice, m_serverPicker};
     if (m_coupon)
         kept << m_coupon;
+    if (m_referral)
+        kept << m_referral;
     for (QWidget *w : kept)
         w->setParent(m_keep);
     if (m_body) {

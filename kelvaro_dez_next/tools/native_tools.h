@@ -27,6 +27,7 @@ namespace dez {
 
 class DezStore;
 struct MembershipPayment;
+class BrokerReferralCard;
 class DezText;
 class Mt5ServerPicker;
 class NativeCreatorProfile;
@@ -232,6 +233,7 @@ private:
     QLineEdit *m_note;
     QLineEdit *m_serverChoice; // the chosen server of the correction
     Mt5ServerPicker *m_serverPicker;
+    QPointer<BrokerReferralCard> m_referral; // made at its first show; its status survives a change of enabled
     QPointer<NativeCreatorProfile> m_ownView;
 
     QVBoxLayout *m_list = nullptr;

@@ -8,6 +8,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/workspace_navigation.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
+#include "kelvaro_workspace/ui/shop/broker_referral_card.h"
 #include "kelvaro_workspace/ui/shell/membership_cards.h"
 #include "kelvaro_workspace/ui/tools/workspace_router.h"
 #include "testing/routes/account_routes.h"
@@ -509,6 +510,30 @@ private Q_SLOTS:
         QCOMPARE(t.page->notice(), u"Referral submitted for review."_s);
         // The reloaded view says the referral is in review.
         QTRY_VERIFY_WITH_TIMEOUT(t.find<QWidget>(u"referral-review-card"_s), kWait);
+    }
+
+    // The referral card's status stays through a rebuild that only changes whether it is enabled.
+    void theReferralCardKeepsItsStatusWhileTheFormIsBusy()
+    {
+        ToolsFixture t;
+        t.accounts.member = QJsonObject{{u"status"_s, u"rejected"_s}, {u"name"_s, u"Dara"_s}, {u"updated_at"_s, 1700}};
+        t.tools.refuseRequest = ToolsRoutes::Refusal{409, u"This account is already registered."_s};
+        t.open(u"/app/account"_s, {}, QJsonObject{{u"id"_s, u"m1"_s}, {u"status"_s, u"rejected"_s}});
+        const auto card = [&t] { return t.find<BrokerReferralCard>(u"broker-referral-card"_s); };
+        QTRY_VERIFY_WITH_TIMEOUT(card() && card()->copyButton(), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(t.page->nameField()->text(), u"Dara"_s, kWait);
+        QTest::mouseClick(card()->copyButton(), Qt::LeftButton);
+        QTRY_COMPARE(card()->status(), BrokerReferralCard::kCopied);
+        t.page->loginField()->setText(u"7730118"_s);
+        t.page->serverPicker()->setText(u"Exness-MT5Real8"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(t.find<QPushButton>(u"account-request"_s) && t.find<QPushButton>(u"account-request"_s)->isEnabled(), kWait);
+        t.find<QPushButton>(u"account-request"_s)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(t.page->busy() && card() && !card()->cardEnabled(), kWait);
+        QCOMPARE(card()->status(), BrokerReferralCard::kCopied);
+        QTRY_VERIFY_WITH_TIMEOUT(t.idle() && t.posts(u"/api/account"_s).size() == 1, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(card() && card()->cardEnabled(), kWait);
+        QCOMPARE(card()->status(), BrokerReferralCard::kCopied);
+        QCOMPARE(card()->copyButton()->text(), u"Copied"_s);
     }
 
     void aRegistrationWhoseOutcomeIsUnknownWaitsForACheck_data()

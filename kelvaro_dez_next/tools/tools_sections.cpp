@@ -400,8 +400,14 @@ QList<QWidget *> NativeTools::accountFieldList(bool showReferral)
             self->chooseBroker(brokers->itemText(index));
     });
     QList<QWidget *> fields{labelled(QStringLiteral("Broker"), brokers)};
-    if (showReferral)
-        fields << new BrokerReferralCard(m_broker, !m_busy);
+    if (showReferral) {
+        if (!m_referral)
+            m_referral = new BrokerReferralCard(m_broker, !m_busy);
+        m_referral->setBroker(m_broker);
+        m_referral->setCardEnabled(!m_busy);
+        m_referral->show();
+        fields << m_referral;
+    }
     m_login->show();
     fields << labelled(QStringLiteral("MT5 account number"), m_login);
     m_serverPicker->setBroker(m_broker);

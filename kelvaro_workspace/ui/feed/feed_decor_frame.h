@@ -1,23 +1,27 @@
 #pragma once
 
 #include "kelvaro_workspace/core/shop/feed_look.h"
+#include "kelvaro_workspace/ui/feed/feed_decor_spill.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <optional>
 
+class QPainter;
+
 namespace dez {
 
 class FeedClock;
 class FeedDecorClockBinding;
 
-// A round face with its worn frame. Qt clips a child to its parent, so the box is the frame's
-// whole painted square, 1.5 times the face, with the face centred in it.
+// A round face with its worn frame. The box is the face's own; the frame's square, half as large
+// again and centred on the face, lies beneath it on a spill layer.
 class FeedDecorFrame : public QWidget {
     Q_OBJECT
 public:
     FeedDecorFrame(std::optional<FeedLook> look, double size, QWidget *face, QWidget *parent = nullptr);
+    ~FeedDecorFrame() override;
 
     QWidget *face() const { return m_face; }
     // The clock the frame repaints on; none for a still frame or outside a moving scope.
@@ -31,7 +35,10 @@ protected:
 private:
     std::optional<FeedLook> m_look;
     QWidget *m_face;
+    void paintFrame(QPainter &painter, const QRectF &area) const;
+
     FeedDecorClockBinding *m_binding;
+    QPointer<FeedDecorSpill> m_spill;
 };
 
 } // namespace dez

@@ -5,6 +5,7 @@
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "testing/test_main.h"
 
+#include <QImage>
 #include <QJsonDocument>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -41,8 +42,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("side");
         QTest::newRow("no look") << false << QString() << 40;
-        QTest::newRow("no name") << true << QString() << 60;
-        QTest::newRow("named") << true << QStringLiteral("Gold ring") << 60;
+        QTest::newRow("no name") << true << QString() << 40;
+        QTest::newRow("named") << true << QStringLiteral("Gold ring") << 40;
     }
     void framesTheFaceWithItsName()
     {
@@ -54,6 +55,27 @@ private Q_SLOTS:
         QCOMPARE(frame.size(), QSize(side, side));
         QCOMPARE(picture->geometry(), QRect((side - 40) / 2, (side - 40) / 2, 40, 40));
         QCOMPARE(frame.toolTip(), name);
+    }
+
+    // The frame takes the face's room in the layout and still shows its ring around the face.
+    void theRingStandsOutOfTheFacesBox()
+    {
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(30, 30, 30, 30);
+        QWidget *face = newFace();
+        auto *frame = new FeedDecorFrame(frameLook(QStringLiteral("ring"), QString()), 40, face);
+        layout->addWidget(frame, 0, Qt::AlignCenter);
+        window.resize(200, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(frame->size(), QSize(40, 40));
+        const QImage picture = window.grab().toImage();
+        const QColor ground = picture.pixelColor(2, 2);
+        // The ring's radius is 36.5 of the 60 px square: 21.9 px from the face's centre.
+        QVERIFY(picture.pixelColor(face->mapTo(&window, QPoint(20 - 22, 20))) != ground);
+        QVERIFY(picture.pixelColor(face->mapTo(&window, QPoint(20, 20 + 22))) != ground);
+        QCOMPARE(picture.pixelColor(face->mapTo(&window, QPoint(20 - 28, 20))), ground);
     }
 
     void onlyAMovingFrameInAMovingScopeRunsTheClock()

@@ -1,6 +1,7 @@
 #include "kelvaro_workspace/ui/feed/feed_decor_skin.h"
 
 #include "kelvaro_workspace/ui/feed/feed_decor_motion.h"
+#include "kelvaro_workspace/ui/feed/feed_decor_spill.h"
 #include "kelvaro_workspace/ui/feed/feed_skin_painter.h"
 
 #include <QEvent>
@@ -72,10 +73,14 @@ FeedDecorSkin::FeedDecorSkin(std::optional<FeedLook> look, QWidget *card, double
         return;
     m_effect = m_look->effectAs(FeedDecorKind::skin);
     if (m_effect == QStringLiteral("ember") || m_effect == QStringLiteral("neon")) {
-        // Qt clips a widget's painting to its box: the glow behind the card needs room around it.
-        layout->setContentsMargins(kGlowRoom, kGlowRoom, kGlowRoom, kGlowRoom);
         m_aroundClock = new FeedDecorClockBinding(this, m_effect == QStringLiteral("neon"));
         connect(m_aroundClock, &FeedDecorClockBinding::tick, this, qOverload<>(&QWidget::update));
+        if (m_card) {
+            // The glow behind the card reaches past it: it lies beneath the skin on a layer of its own.
+            m_around = new FeedDecorSpill(this, QMargins(kGlowRoom, kGlowRoom, kGlowRoom, kGlowRoom), FeedDecorSpill::Layer::under,
+                                          [this](QPainter &painter, const QRectF &box) { paintAround(painter, box); });
+            connect(m_aroundClock, &FeedDecorClockBinding::tick, m_around, qOverload<>(&QWidget::update));
+        }
     }
     const bool edgeMoves = m_effect == QStringLiteral("ember") || m_effect == QStringLiteral("foil");
     if (m_card)
@@ -101,14 +106,31 @@ void FeedDecorSkin::showEvent(QShowEvent *event)
         m_aroundClock->bind();
 }
 
+FeedDecorSkin::~FeedDecorSkin()
+{
+    delete m_around;
+}
+
+void FeedDecorSkin::paintAround(QPainter &painter, const QRectF &box) const
+{
+    painter.save();
+    painter.translate(box.topLeft());
+    FeedSkinPainter(m_effect, m_look->colors, m_aroundClock->clock(), m_radius, FeedSkinPart::around)
+        .paint(painter, box.size());
+    painter.restore();
+}
+
 void FeedDecorSkin::paintEvent(QPaintEvent *)
 {
-    if (!m_aroundClock || !m_card)
+    if (!m_around)
         return;
+    if (m_around->parentWidget()) {
+        m_around->update();
+        return;
+    }
+    // A skin with no parent to spill into keeps its glow within its own box.
     QPainter painter(this);
-    painter.translate(m_card->geometry().topLeft());
-    FeedSkinPainter(m_effect, m_look->colors, m_aroundClock->clock(), m_radius, FeedSkinPart::around)
-        .paint(painter, m_card->size());
+    paintAround(painter, rect());
 }
 
 } // namespace dez

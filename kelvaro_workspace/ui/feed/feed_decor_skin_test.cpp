@@ -4,6 +4,7 @@
 #include "kelvaro_workspace/ui/feed/feed_decor_motion.h"
 #include "testing/test_main.h"
 
+#include <QImage>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -47,6 +48,36 @@ private Q_SLOTS:
         QWidget *layer = FeedDecorSkin::inside(skinLook(effect), 12, card);
         QCOMPARE(layer != nullptr, inside);
         QVERIFY(!FeedDecorSkin::inside(std::nullopt, 12, card));
+    }
+
+    // The skin takes the card's size; the glow behind it shows around the card all the same.
+    void theGlowReachesPastTheCard_data()
+    {
+        QTest::addColumn<QString>("effect");
+        QTest::addColumn<bool>("glow");
+        QTest::newRow("neon") << QStringLiteral("neon") << true;
+        QTest::newRow("ember") << QStringLiteral("ember") << true;
+        QTest::newRow("foil") << QStringLiteral("foil") << false;
+    }
+    void theGlowReachesPastTheCard()
+    {
+        QFETCH(QString, effect);
+        QFETCH(bool, glow);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(40, 40, 40, 40);
+        auto *card = new QWidget;
+        card->setFixedSize(200, 80);
+        auto *skin = new FeedDecorSkin(skinLook(effect), card, 12);
+        layout->addWidget(skin, 0, Qt::AlignCenter);
+        window.resize(320, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(skin->size(), card->size());
+        const QImage picture = window.grab().toImage();
+        const QColor ground = picture.pixelColor(2, 2);
+        QCOMPARE(picture.pixelColor(skin->mapTo(&window, QPoint(100, -2))) != ground, glow);
+        QCOMPARE(picture.pixelColor(skin->mapTo(&window, QPoint(-2, 40))) != ground, glow);
     }
 
     void noLookIsTheCardAlone()

@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/ui/feed/feed_decor_motion.h"
 #include "kelvaro_workspace/ui/feed/feed_decor_paint.h"
+#include "kelvaro_workspace/ui/feed/feed_decor_spill.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -60,6 +61,19 @@ FeedDecorTag::FeedDecorTag(FeedLook look, bool large, QWidget *parent)
 {
     connect(m_binding, &FeedDecorClockBinding::tick, this, qOverload<>(&QWidget::update));
     setToolTip(QString());
+    if (!m_text.isEmpty()
+        && (m_effect == QStringLiteral("glow") || m_effect == QStringLiteral("flame") || m_effect == QStringLiteral("glitch"))) {
+        m_spill = new FeedDecorSpill(this, QMargins(kSpill, kSpill, kSpill, kSpill), FeedDecorSpill::Layer::over,
+                                     [this](QPainter &painter, const QRectF &box) {
+                                         paintTag(painter, box, m_effect, m_look, m_large, seenAt(clock()));
+                                     });
+        connect(m_binding, &FeedDecorClockBinding::tick, m_spill, qOverload<>(&QWidget::update));
+    }
+}
+
+FeedDecorTag::~FeedDecorTag()
+{
+    delete m_spill;
 }
 
 FeedClock *FeedDecorTag::clock() const
@@ -88,6 +102,10 @@ void FeedDecorTag::paintEvent(QPaintEvent *)
 {
     if (m_text.isEmpty() || width() <= 0 || height() <= 0)
         return;
+    if (m_spill && m_spill->parentWidget()) {
+        m_spill->update(); // the whole tag is painted there
+        return;
+    }
     QPainter painter(this);
     paintTag(painter, rect(), m_effect, m_look, m_large, seenAt(clock()));
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "kelvaro_workspace/core/shop/feed_look.h"
+#include "kelvaro_workspace/ui/feed/feed_decor_spill.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -13,11 +15,17 @@ namespace dez {
 class FeedClock;
 class FeedDecorClockBinding;
 
-// One worn name tag: a small pill with the tag's words, painted with the tag's effect.
+// One worn name tag: a small pill with the tag's words, painted with the tag's effect. A halo or
+// a glitch reaches past the pill, so those tags paint on a spill layer around it while the
+// layout sees only the pill.
 class FeedDecorTag : public QWidget {
     Q_OBJECT
 public:
+    // How far a halo or a glitch reaches past the pill.
+    static constexpr int kSpill = 18;
+
     FeedDecorTag(FeedLook look, bool large, QWidget *parent = nullptr);
+    ~FeedDecorTag() override;
 
     QString text() const { return m_text; }
     FeedClock *clock() const;
@@ -38,6 +46,7 @@ private:
     QString m_text;
     QString m_effect;
     FeedDecorClockBinding *m_binding;
+    QPointer<FeedDecorSpill> m_spill;
 };
 
 } // namespace dez

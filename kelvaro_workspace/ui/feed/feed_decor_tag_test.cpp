@@ -55,6 +55,36 @@ private Q_SLOTS:
         QVERIFY(paintTagAt(QStringLiteral("glow"), 0.75).pixelColor(120, 16).alpha() > 0); // at the swell's top
     }
 
+    // On screen the halo reaches past the pill while the layout gives the tag only the pill.
+    void aShownHaloReachesPastThePill_data()
+    {
+        QTest::addColumn<QString>("effect");
+        QTest::addColumn<bool>("halo");
+        QTest::newRow("flame") << QStringLiteral("flame") << true;
+        QTest::newRow("plain") << QStringLiteral("plain") << false;
+    }
+    void aShownHaloReachesPastThePill()
+    {
+        QFETCH(QString, effect);
+        QFETCH(bool, halo);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(40, 40, 40, 40);
+        auto *tag = new FeedDecorTag(tagLook(effect), true);
+        layout->addWidget(tag, 0, Qt::AlignCenter);
+        window.resize(320, 140);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(tag->size(), tag->sizeHint());
+        const QImage picture = window.grab().toImage();
+        const QColor ground = picture.pixelColor(2, 2);
+        const QPoint above = tag->mapTo(&window, QPoint(tag->width() / 2, -3));
+        const QPoint beside = tag->mapTo(&window, QPoint(-3, tag->height() / 2));
+        QCOMPARE(picture.pixelColor(above) != ground, halo);
+        QCOMPARE(picture.pixelColor(beside) != ground, halo);
+        QVERIFY(picture.pixelColor(tag->geometry().center()) != ground); // the pill itself
+    }
+
     void glitchShowsOnlyTheLowerPartLate_data()
     {
         QTest::addColumn<double>("t");

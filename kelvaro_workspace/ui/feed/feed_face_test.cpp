@@ -97,9 +97,9 @@ private Q_SLOTS:
         QVERIFY(owner);
         QCOMPARE(owner->initials(), QStringLiteral("KF"));
 
-        // A worn frame adds its ring around the face.
+        // A worn frame keeps the face's own size.
         FeedFace framed(QStringLiteral("Ann Lee"), false, 40, QString(), QString(), frame());
-        QCOMPARE(framed.frame()->size(), QSize(60, 60));
+        QCOMPARE(framed.frame()->size(), QSize(40, 40)); // the ring lies outside the layout
     }
 
     void photoShowsWhenItLoads()

@@ -2,8 +2,8 @@
 
 #include "kelvaro_workspace/ui/feed/feed_roles.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/kit_spinner.h"
 
-#include <QAccessible>
 #include <QHBoxLayout>
 
 namespace dez {
@@ -32,11 +32,8 @@ void FeedNotice::setText(const QString &text)
         return;
     m_text->setText(text);
     setAccessibleName(text);
-    if (!text.isEmpty()) {
-        // A live region: the new sentence is read out without the member moving to it.
-        QAccessibleEvent announcement(this, QAccessible::Alert);
-        QAccessible::updateAccessibility(&announcement);
-    }
+    if (!text.isEmpty())
+        kitAnnounce(this); // a live region: the new sentence is read out without the member moving to it
 }
 
 } // namespace dez

@@ -14,12 +14,15 @@
 #include "kelvaro_workspace/ui/feed/feed_share_choice.h"
 #include "kelvaro_workspace/ui/feed/feed_thread.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/kit_icons.h"
+#include "kelvaro_workspace/ui/kit/kit_spinner.h"
+#include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/workspace_navigation.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/tools/workspace_router.h"
 
 #include <QHBoxLayout>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -29,6 +32,8 @@
 namespace dez {
 
 namespace {
+
+constexpr char32_t kOpenChartGlyph = 0xE6E1; // Material "show_chart"
 
 bool openable(DezStore *store, const QString &id)
 {
@@ -59,11 +64,8 @@ QWidget *spinner()
     auto *host = new QWidget;
     auto *line = new QHBoxLayout(host);
     line->setContentsMargins(0, 28, 0, 28);
-    auto *spin = new QProgressBar;
+    auto *spin = new KitSpinner(22, 2.4);
     spin->setObjectName(QStringLiteral("feed-post-spinner"));
-    spin->setRange(0, 0);
-    spin->setTextVisible(false);
-    spin->setFixedSize(22, 22);
     line->addStretch(1);
     line->addWidget(spin);
     line->addStretch(1);
@@ -288,7 +290,8 @@ FeedSymbolPage::FeedSymbolPage(DezStore *store, QString symbol, FeedMemberOpener
     name->setFit(DezText::Fit::elide);
     titleLine->addWidget(name, 1);
     if (feedChartTarget(symbol)) {
-        auto *chart = new QPushButton(QStringLiteral("Open chart"));
+        auto *chart = new QPushButton(glyphIcon(kOpenChartGlyph, 18, dezThemeOf(this).primary(), IconFont::material),
+                                      QStringLiteral("Open chart"));
         chart->setObjectName(QStringLiteral("feed-symbol-chart"));
         chart->setFlat(true);
         const QPointer<DezStore> held(store);
@@ -304,11 +307,15 @@ FeedSymbolPage::FeedSymbolPage(DezStore *store, QString symbol, FeedMemberOpener
     FeedPostSliver::Inputs in;
     in.book = m_book;
     in.openMember = std::move(openMember);
+    in.flat = !desktopPointer() && !wideTouchLayout(); // phones only
     in.empty = [symbol] {
         auto *note = new QWidget;
         note->setObjectName(QStringLiteral("feed-symbol-empty"));
         auto *box = new QVBoxLayout(note);
         box->setContentsMargins(16, 28, 16, 28);
+        auto *icon = new DezIcon(kOpenChartGlyph, 32, IconFont::material);
+        icon->setObjectName(QStringLiteral("feed-symbol-empty-icon"));
+        box->addWidget(icon, 0, Qt::AlignHCenter);
         box->addWidget(new DezText(QStringLiteral("No posts on ") + symbol, TextStyle{15, 700}), 0, Qt::AlignHCenter);
         auto *text = new DezText(QStringLiteral("Posts that name this market show here, newest first."), TextStyle{13, 400, 0, 0, true});
         text->setFit(DezText::Fit::wrap);

@@ -2,7 +2,9 @@
 
 #include "kelvaro_workspace/core/feed/feed_post_book.h"
 #include "kelvaro_workspace/ui/chat/chat_pages.h"
+#include "kelvaro_workspace/ui/feed/feed_post_card.h"
 #include "kelvaro_workspace/ui/feed/feed_thread.h"
+#include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "testing/routes/document_routes.h"
@@ -13,6 +15,7 @@
 #include "testing/test_main.h"
 
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace dez;
@@ -138,6 +141,28 @@ private Q_SLOTS:
             QTest::mouseClick(again, Qt::LeftButton);
             QTRY_VERIFY(page.shown() && page.shown()->objectName() == u"feed-thread");
         }
+    }
+
+    // A market's posts lie flat, with dividers, on phones only.
+    void aMarketsPostsLieFlatOnPhonesOnly_data()
+    {
+        QTest::addColumn<bool>("phone");
+        QTest::newRow("desktop") << false;
+        QTest::newRow("phone") << true;
+    }
+    void aMarketsPostsLieFlatOnPhonesOnly()
+    {
+        QFETCH(bool, phone);
+        const auto restore = qScopeGuard([] { setRunningPlatformForTesting(std::nullopt); });
+        if (phone)
+            setRunningPlatformForTesting(DezPlatform::android);
+        OpenFixture x;
+        FeedSymbolPage page(x.store.store.get(), QStringLiteral("XAU_USD"));
+        page.resize(700, 800);
+        page.show();
+        FeedPostCard *card = nullptr;
+        QTRY_VERIFY((card = page.findChild<FeedPostCard *>(QStringLiteral("feed-post-p1"))));
+        QCOMPARE(card->inputs().flat, phone);
     }
 
     void theChartIsSavedAtTheRevisionReadAndReadAgainOnAConflict()

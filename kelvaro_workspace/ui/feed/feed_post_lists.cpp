@@ -13,12 +13,12 @@
 #include "kelvaro_workspace/ui/feed/feed_share_choice.h"
 #include "kelvaro_workspace/ui/feed/feed_thread.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/kit_spinner.h"
 
 #include <QAbstractScrollArea>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -147,9 +147,9 @@ FeedPostCard *FeedBookCards::card(QWidget *context, const QJsonObject &post, boo
                 self.openMember(where, member);
         };
     }
-    in.onOpenPost = [held, where](const QString &postId) {
+    in.onOpenPost = [held, where, openMember = openMember](const QString &postId) {
         if (where && held && held->store())
-            startDetached(openFeedPost(where, held->store(), postId));
+            startDetached(openFeedPost(where, held->store(), postId, openMember));
     };
     in.onShare = [held, where, latest](const QString &key) {
         if (!held || !held->store())
@@ -353,12 +353,9 @@ void FeedPostSliver::refresh()
         m_column->addWidget(box);
         m_parts.append(box);
     };
-    auto ring = [](int side) {
-        auto *spin = new QProgressBar;
+    auto ring = [](double side, double stroke) {
+        auto *spin = new KitSpinner(side, stroke);
         spin->setObjectName(QStringLiteral("feed-posts-progress"));
-        spin->setRange(0, 0);
-        spin->setTextVisible(false);
-        spin->setFixedSize(side, side);
         auto *centre = new QWidget;
         auto *line = new QHBoxLayout(centre);
         line->setContentsMargins(0, 0, 0, 0);
@@ -410,14 +407,14 @@ void FeedPostSliver::refresh()
         if (!book->error().isEmpty())
             add(note(QStringLiteral("The posts could not be read. ") + book->error()));
         else
-            add(ring(22), 28, 28);
+            add(ring(22, 2.4), 28, 28);
         return;
     }
     if (posts.isEmpty() && m_in.empty)
         add(m_in.empty());
     // The footer.
     if (book->loading()) {
-        add(ring(20), 18, 18);
+        add(ring(20, 2.2), 18, 18);
     } else if (!book->error().isEmpty()) {
         add(note(book->error()));
     } else if (!book->cursor().isEmpty()) {

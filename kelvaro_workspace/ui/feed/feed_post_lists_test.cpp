@@ -1,12 +1,20 @@
 #include "kelvaro_workspace/ui/feed/feed_post_lists.h"
 
 #include "kelvaro_workspace/core/feed/feed_post_book.h"
+#include "kelvaro_workspace/core/social/trader_follows.h"
+#include "kelvaro_workspace/ui/feed/feed_composer.h"
 #include "kelvaro_workspace/ui/feed/feed_post_card.h"
+#include "kelvaro_workspace/ui/feed/feed_post_options.h"
+#include "kelvaro_workspace/ui/kit/brief_notice.h"
+#include "kelvaro_workspace/ui/kit/workspace_routes.h"
+#include "testing/routes/feed_compose_routes.h"
+#include "testing/routes/feed_comment_routes.h"
 #include "testing/routes/feed_routes.h"
 #include "testing/routes/store_routes.h"
 #include "testing/run_task.h"
 #include "testing/test_main.h"
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
@@ -172,6 +180,119 @@ private Q_SLOTS:
         other->inputs().onLike();
         QTRY_VERIFY(!book.liking(QStringLiteral("p1")));
         QCOMPARE(x.likes(), 1);
+    }
+
+    // A quoted post opened from a card opens its members through the list's own opener.
+    void aQuotedPostOpensMembersAsTheListDoes()
+    {
+        ListFixture x(3);
+        FeedCommentRoutes comments;
+        comments.feed = x.feed;
+        addFeedCommentRoutes(x.store.server, comments);
+        FeedPostBook book(x.store.store.get(), DezQuery{{QStringLiteral("symbol"), QStringLiteral("XAU_USD")}});
+        runTask(book.load());
+        QStringList opened;
+        const FeedBookCards cards{&book, QString(), [&opened](QWidget *, const QString &member) { opened.append(member); }, {}};
+        QWidget window;
+        window.resize(700, 900);
+        auto *stack = new DezPageStack(&window);
+        stack->resize(window.size());
+        FeedPostCard *card = cards.card(nullptr, book.posts().at(0));
+        stack->setRoot(card);
+        window.show();
+        card->inputs().onOpenPost(QStringLiteral("p2"));
+        const QString key = QStringLiteral("feed-author-p2");
+        QTRY_VERIFY(stack->depth() == 2 && stack->topPage()->findChild<QWidget *>(key)
+                    && stack->topPage()->findChild<QWidget *>(key)->isVisible());
+        QTest::mouseClick(stack->topPage()->findChild<QWidget *>(key), Qt::LeftButton);
+        QTRY_COMPARE(opened, QStringList{QStringLiteral("ana")});
+    }
+
+    // A card's options carry out what the member chose: a block marks the author blocked and
+    // tells the host; a removal takes the member's own post out of the list.
+    void optionsBlockTheAuthorOrRemoveTheOwnPost_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("block");
+        QTest::newRow("block another member") << 1 << true;
+        QTest::newRow("remove an own post") << 0 << false;
+    }
+    void optionsBlockTheAuthorOrRemoveTheOwnPost()
+    {
+        QFETCH(int, index);
+        QFETCH(bool, block);
+        ListFixture x(3);
+        FeedPostBook book(x.store.store.get(), DezQuery{{QStringLiteral("symbol"), QStringLiteral("XAU_USD")}});
+        runTask(book.load());
+        bool toldBlocked = false;
+        const FeedBookCards cards{&book, QString(), {}, [&toldBlocked] { toldBlocked = true; }};
+        QWidget window;
+        window.resize(700, 700);
+        window.show();
+        const QJsonObject post = book.posts().at(index);
+        const QString id = post.value(u"id").toString();
+        std::unique_ptr<FeedPostCard> card(cards.card(&window, post));
+        card->inputs().onOptions();
+        FeedItemDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = window.findChild<FeedItemDialog *>()) && dialog->isVisible());
+        QTest::mouseClick(block ? dialog->blockButton() : dialog->confirmButton(), Qt::LeftButton);
+        if (block) {
+            QTRY_VERIFY(toldBlocked);
+            QCOMPARE(TraderFollows::of(x.store.store.get())->state(QStringLiteral("ana")), std::optional<bool>(false));
+        } else {
+            QTRY_VERIFY(std::none_of(book.posts().cbegin(), book.posts().cend(),
+                                     [&id](const QJsonObject &p) { return p.value(u"id").toString() == id; }));
+            QVERIFY(!toldBlocked);
+        }
+    }
+
+    // A quote posted from a card shows where it went: at the top of the member's own posts, or
+    // else in a notice that it is in the Feed.
+    void aQuoteFromAListShowsWhereItWent_data()
+    {
+        QTest::addColumn<bool>("own");
+        QTest::newRow("a market's posts") << false;
+        QTest::newRow("the member's own posts") << true;
+    }
+    void aQuoteFromAListShowsWhereItWent()
+    {
+        QFETCH(bool, own);
+        ListFixture x(3);
+        FeedComposeRoutes compose;
+        compose.feed = x.feed;
+        addFeedComposeRoutes(x.store.server, compose);
+        FeedPostBook book(x.store.store.get(), own ? DezQuery{{QStringLiteral("mine"), QStringLiteral("1")}}
+                                                   : DezQuery{{QStringLiteral("symbol"), QStringLiteral("XAU_USD")}});
+        runTask(book.load());
+        QVERIFY(!book.posts().isEmpty());
+        const QString quoted = book.posts().constFirst().value(u"id").toString();
+        const FeedBookCards cards{&book, QString(), {}, {}};
+        QWidget window;
+        window.resize(900, 900);
+        auto *stack = new DezPageStack(&window);
+        stack->resize(window.size());
+        FeedPostCard *card = cards.card(nullptr, book.posts().constFirst());
+        stack->setRoot(card);
+        window.show();
+        card->inputs().onShare(QStringLiteral("quote"));
+        FeedComposer *composer = nullptr;
+        QTRY_VERIFY(stack->depth() == 2 && (composer = stack->topPage()->findChild<FeedComposer *>()));
+        composer->bodyField()->setPlainText(QStringLiteral("Agreed"));
+        composer->publish();
+        QTRY_COMPARE(stack->depth(), 1);
+        const auto noticeSays = [&window](const QString &text) {
+            for (BriefNotice *notice : window.findChildren<BriefNotice *>())
+                if (notice->isVisible() && notice->text() == text)
+                    return true;
+            return false;
+        };
+        if (own) {
+            QTRY_COMPARE(book.posts().constFirst().value(u"quote").toObject().value(u"postId").toString(), quoted);
+            QVERIFY(!noticeSays(QStringLiteral("Your post is in the Feed")));
+        } else {
+            QTRY_VERIFY(noticeSays(QStringLiteral("Your post is in the Feed")));
+            QCOMPARE(book.posts().constFirst().value(u"id").toString(), quoted);
+        }
     }
 
     void ownPostsReportTheirChangesNotTheirSeeding()

@@ -9,15 +9,16 @@
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/ui/chat/chat_dialog_end.h"
 #include "kelvaro_workspace/ui/feed/feed_media_views.h"
+#include "kelvaro_workspace/ui/feed/feed_notice.h"
 #include "kelvaro_workspace/ui/feed/feed_roles.h"
 #include "kelvaro_workspace/ui/feed/feed_reply_parts.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
+#include "kelvaro_workspace/ui/kit/kit_spinner.h"
 #include "platform/app_folders.h"
 
 #include <chrono>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -69,12 +70,24 @@ bool FeedReplyAttachButtons::active() const
 
 void FeedReplyAttachButtons::redraw()
 {
-    // Inactive buttons stay in place, faint, and do nothing.
+    // Inactive buttons stay in place, in faint ink, and do nothing. The ink is painted faint
+    // rather than through an effect: an effect inside a fading page cannot be drawn.
+    const bool on = active();
+    const QColor ink = feedColour(this, FeedTone::ink);
+    const QColor shown = on ? ink : withOpacity(ink, 0.3);
     for (QWidget *button : std::as_const(m_buttons)) {
-        button->setEnabled(active());
-        auto *faint = new QGraphicsOpacityEffect(button);
-        faint->setOpacity(active() ? 1.0 : 0.3);
-        button->setGraphicsEffect(faint);
+        button->setEnabled(on);
+        if (auto *voice = qobject_cast<QToolButton *>(button)) {
+            const QPixmap glyph = glyphIcon(kReplyMicGlyph, 18, shown, IconFont::material).pixmap(18, 18);
+            QIcon icon;
+            icon.addPixmap(glyph, QIcon::Normal);
+            icon.addPixmap(glyph, QIcon::Disabled);
+            voice->setIcon(icon);
+        } else {
+            button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1.5px solid %1; border-radius: 4px; padding: 0 4px;"
+                                                 " font-weight: 700; font-size: 10px; }")
+                                      .arg(shown.name(QColor::HexArgb)));
+        }
     }
 }
 
@@ -155,6 +168,9 @@ FeedReplyAttachRow::FeedReplyAttachRow(FeedReplyAttach *attach, bool enabled, QW
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    m_notice = new FeedNotice(QString(), this);
+    m_notice->setObjectName(QStringLiteral("feed-reply-attach-notice"));
+    m_notice->hide();
     if (attach)
         connect(attach, &FeedReplyAttach::changed, this, &FeedReplyAttachRow::redraw);
     redraw();
@@ -164,7 +180,7 @@ void FeedReplyAttachRow::redraw()
 {
     auto *column = static_cast<QVBoxLayout *>(layout());
     while (QLayoutItem *item = column->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
+        if (QWidget *widget = item->widget(); widget && widget != m_notice) {
             widget->hide();
             widget->deleteLater(); // may be the sender of the tap that changed the controller
         }
@@ -220,11 +236,7 @@ void FeedReplyAttachRow::redraw()
         row->setObjectName(QStringLiteral("feed-reply-preparing"));
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(0, 4, 0, 4);
-        auto *spin = new QProgressBar;
-        spin->setRange(0, 0);
-        spin->setTextVisible(false);
-        spin->setFixedSize(16, 16);
-        line->addWidget(spin);
+        line->addWidget(new KitSpinner(16, 2));
         line->addWidget(new DezText(QStringLiteral("Getting it ready…"), TextStyle{12, 500}, row));
         line->addStretch(1);
         m_content = row;
@@ -267,17 +279,14 @@ void FeedReplyAttachRow::redraw()
     }
     if (m_content)
         column->addWidget(m_content);
+    // The notice lives through every redraw, so a sentence is read out once, when it comes.
+    m_notice->setText(a->notice());
     if (!a->notice().isEmpty()) {
         if (m_content)
             column->addSpacing(4);
-        auto *notice = new QLabel(a->notice());
-        notice->setTextFormat(Qt::PlainText);
-        notice->setObjectName(QStringLiteral("feed-reply-attach-notice"));
-        notice->setWordWrap(true);
-        notice->setAccessibleDescription(a->notice()); // read out when it changes
-        notice->setStyleSheet(QStringLiteral("color: %1;").arg(replyError(this).name()));
-        column->addWidget(notice);
+        column->addWidget(m_notice);
     }
+    m_notice->setVisible(!a->notice().isEmpty());
     setVisible(m_content || !a->notice().isEmpty());
 }
 

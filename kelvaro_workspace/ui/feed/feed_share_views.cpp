@@ -8,6 +8,7 @@
 #include "kelvaro_workspace/ui/feed/feed_roles.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -220,28 +221,28 @@ FeedQuoteCard::FeedQuoteCard(QJsonObject quote, std::function<void()> onTap, QWi
     const QString direction = feedText(m_quote, QStringLiteral("direction"));
     if (direction == u"long" || direction == u"short") {
         const bool isLong = direction == u"long";
-        auto *levels = new QHBoxLayout;
-        levels->setSpacing(10);
+        QList<QWidget *> levels;
         auto *chip = new DezText(isLong ? QStringLiteral("LONG") : QStringLiteral("SHORT"), TextStyle{11, 800, 0.4}, this);
         chip->setObjectName(QStringLiteral("feed-quote-side"));
         chip->setColour(argb(isLong ? tone::gainGreen : tone::lossRed), true);
-        levels->addWidget(chip);
+        levels.append(chip);
         for (const auto &[key, label] : {std::pair{"entry", "Entry"}, std::pair{"stop", "Stop"}, std::pair{"target", "Target"}}) {
             const QString value = feedText(m_quote, QLatin1String(key));
             if (value.isEmpty())
                 continue;
             auto *text = new DezText(QLatin1String(label) + u' ' + value, TextStyle{12, 600}, this);
             text->setObjectName(QStringLiteral("feed-quote-") + QLatin1String(key));
-            levels->addWidget(text);
+            levels.append(text);
         }
         const QString timeframe = feedText(m_quote, QStringLiteral("timeframe"));
         if (!timeframe.isEmpty()) {
             auto *text = new DezText(timeframe, TextStyle{12, 600}, this);
             setFeedTone(text, FeedTone::muted);
-            levels->addWidget(text);
+            levels.append(text);
         }
-        levels->addStretch();
-        column->addLayout(levels);
+        QWidget *row = kitWrapRow(levels, 10, 4);
+        row->setObjectName(QStringLiteral("feed-quote-levels"));
+        column->addWidget(row);
     }
     if (shareHolds(m_quote, "verified")) {
         auto *seal = new QHBoxLayout;
@@ -262,8 +263,13 @@ FeedQuoteCard::FeedQuoteCard(QJsonObject quote, std::function<void()> onTap, QWi
 QStringList FeedQuoteCard::texts() const
 {
     QStringList shown;
-    for (const DezText *text : findChildren<DezText *>(QString(), Qt::FindDirectChildrenOnly))
-        shown.append(text->text());
+    for (const QObject *child : children()) {
+        if (const auto *text = qobject_cast<const DezText *>(child))
+            shown.append(text->text());
+        else if (child->objectName() == u"feed-quote-levels")
+            for (const DezText *level : child->findChildren<DezText *>())
+                shown.append(level->text());
+    }
     return shown;
 }
 

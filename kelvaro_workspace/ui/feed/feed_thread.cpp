@@ -23,6 +23,7 @@
 #include "kelvaro_workspace/ui/chat/chat_scope.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/kit_text_limit.h"
+#include "kelvaro_workspace/ui/social/trader_profile_page.h"
 
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -415,9 +416,13 @@ QWidget *FeedThreadView::replyRow(const QJsonObject &reply)
         if (feedHasLinks(body, mentions)) {
             auto *words = new FeedWords(body, mentions, TextStyle{14, 400});
             const QPointer<FeedThreadView> self(this);
+            words->setMentionOpener([self](const QString &memberId) {
+                if (self)
+                    startDetached(openTraderProfile(self, self->m_in.store, memberId));
+            });
             words->setPostOpener([self](const QString &postId) {
                 if (self)
-                    startDetached(openFeedPost(self, self->m_in.store, postId));
+                    startDetached(openFeedPost(self, self->m_in.store, postId, traderProfileOpener(self->m_in.store)));
             });
             said->addWidget(words);
         } else {

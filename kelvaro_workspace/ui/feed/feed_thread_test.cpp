@@ -1,8 +1,11 @@
 #include "kelvaro_workspace/ui/feed/feed_thread.h"
 
 #include "kelvaro_workspace/core/feed/feed_media.h"
+#include "kelvaro_workspace/core/feed/feed_post_book.h"
 #include "kelvaro_workspace/core/feed/media/feed_reply_media.h"
+#include "kelvaro_workspace/ui/feed/feed_words_view.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "testing/routes/feed_comment_routes.h"
 #include "testing/routes/feed_routes.h"
 #include "testing/routes/media_routes.h"
@@ -10,6 +13,8 @@
 #include "testing/run_task.h"
 #include "testing/test_main.h"
 
+#include <QApplication>
+#include <QJsonArray>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -93,6 +98,34 @@ QPushButton *threadButton(const QWidget &view, const char *key)
 {
     return view.findChild<QPushButton *>(QLatin1String(key));
 }
+
+// A point of the words over the first character of the run that starts at `from`.
+QPoint overRun(const FeedWords &words, qsizetype from)
+{
+    for (int y = 2; y < words.height(); y += 3)
+        for (int x = 0; x < words.width(); ++x)
+            if (const auto span = words.spanAt(QPoint(x, y)); span && span->from == from)
+                return QPoint(x + 2, y);
+    return QPoint(-1, -1);
+}
+
+bool profileAsked(const ServerDouble &server, const QString &member)
+{
+    for (const LoggedRequest &request : server.requests(kThreadPath))
+        if (request.method == u"GET" && request.query.queryItemValue(QStringLiteral("trader")) == member)
+            return true;
+    return false;
+}
+
+// Every window the test leaves open goes with it.
+struct ClosesWindows {
+    ~ClosesWindows()
+    {
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (window->isVisible())
+                window->close();
+    }
+};
 
 } // namespace
 
@@ -266,6 +299,61 @@ private Q_SLOTS:
         auto view = x.open(false);
         QVERIFY(view->findChild<QWidget *>(QStringLiteral("feed-thread-gone")));
         QTRY_COMPARE(view->replies().size(), 2);
+    }
+
+    // A reply's mention opens that member's profile; a post linked in a reply opens with its
+    // names opening their profiles too.
+    void aReplysRunsOpenProfiles_data()
+    {
+        QTest::addColumn<bool>("throughLink");
+        QTest::addColumn<QString>("member");
+        QTest::newRow("a mention") << false << QStringLiteral("rui");
+        QTest::newRow("the author of a linked post") << true << QStringLiteral("ana");
+    }
+    void aReplysRunsOpenProfiles()
+    {
+        QFETCH(bool, throughLink);
+        QFETCH(QString, member);
+        ClosesWindows closes;
+        ThreadFixture x;
+        const QString linked = QStringLiteral("3f6c2a1e-8b4d-4c7a-9e21-5d0b7f3a9c11");
+        x.feed->posts.append(QJsonObject{{QStringLiteral("id"), linked},
+                                         {QStringLiteral("author"), QStringLiteral("Ana Reyes")},
+                                         {QStringLiteral("authorId"), QStringLiteral("ana")},
+                                         {QStringLiteral("body"), QStringLiteral("Silver too.")}});
+        const QString body = QStringLiteral("ask @Rui Sa about ") + feedPostLink(linked);
+        QJsonObject reply = feedCommentOf(QStringLiteral("c1"),
+                                          QJsonObject{{QStringLiteral("id"), QStringLiteral("bo")}, {QStringLiteral("name"), QStringLiteral("Bo")}},
+                                          body, 1700000000000, false);
+        reply.insert(QStringLiteral("mentions"),
+                     QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("rui")}, {QStringLiteral("name"), QStringLiteral("Rui Sa")}}});
+        x.routes->comments[kThreadPost].append(reply);
+        // A linked post opens as a page over the place the thread stands in.
+        QWidget window;
+        window.resize(700, 900);
+        auto *stack = new DezPageStack(&window);
+        stack->resize(window.size());
+        FeedThreadView *view = x.open().release();
+        stack->setRoot(view);
+        window.show();
+        QTRY_COMPARE(view->replies().size(), 1);
+        FeedWords *words = nullptr;
+        QTRY_VERIFY((words = view->findChild<FeedWords *>()) && words->isVisible() && words->width() > 0);
+        const QPoint at = overRun(*words, throughLink ? body.indexOf(u"http") : body.indexOf(u'@'));
+        QVERIFY(at.x() >= 0);
+        QTest::mouseClick(words, Qt::LeftButton, {}, at);
+        if (throughLink) {
+            const QString key = QStringLiteral("feed-author-") + linked;
+            QWidget *author = nullptr;
+            QTRY_VERIFY([&] {
+                for (QWidget *widget : QApplication::allWidgets())
+                    if (widget->objectName() == key && widget->isVisible())
+                        return (author = widget) != nullptr;
+                return false;
+            }());
+            QTest::mouseClick(author, Qt::LeftButton);
+        }
+        QTRY_VERIFY(profileAsked(x.store.server, member));
     }
 
     void theTitleNamesWhosePostItIs()

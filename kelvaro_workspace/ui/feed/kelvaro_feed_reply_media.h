@@ -22,6 +22,7 @@ class ChatVoiceRecorder;
 class DezApi;
 class DezStore;
 class DezText;
+class FeedNotice;
 
 // The attachment being composed: a prepared file (a voice note or a GIF file) or a GIF of the
 // GIF service; `media` is the storage key once the file was uploaded, kept for every later send.
@@ -168,6 +169,7 @@ private:
     QPointer<FeedReplyAttach> m_attach;
     bool m_enabled;
     QWidget *m_content = nullptr;
+    FeedNotice *m_notice = nullptr;
 };
 
 // The box a reply's GIF takes: 180 high at its aspect (held between 0.5 and 3), at most 240 wide.

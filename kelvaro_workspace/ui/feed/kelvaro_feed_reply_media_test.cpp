@@ -7,6 +7,7 @@
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 
+#include "testing/announcements.h"
 #include "testing/routes/feed_upload_routes.h"
 #include "testing/routes/gif_routes.h"
 #include "testing/routes/media_routes.h"
@@ -465,6 +466,23 @@ private Q_SLOTS:
         QTest::mouseClick(remove, Qt::LeftButton);
         QVERIFY(!x.attach->draft());
         QTRY_VERIFY(!row->isVisible());
+    }
+
+    // The row's notice is read out when it comes, as a live region, and not again at each redraw.
+    void theRowsNoticeIsReadOut()
+    {
+        ReplyFixture x(false);
+        QWidget host;
+        auto *row = new FeedReplyAttachRow(x.attach.get(), true, &host);
+        host.show();
+        Announcements heard;
+        runTask(x.attach->record());
+        const QString refused = QStringLiteral("Allow the microphone for Kelvaro Dez in your device's settings to record a voice note.");
+        QTRY_VERIFY(row->findChild<QWidget *>(QStringLiteral("feed-reply-attach-notice")));
+        QCOMPARE(heard.said(), QStringList{refused});
+        Q_EMIT x.attach->changed(); // a redraw that keeps the sentence
+        QCOMPARE(row->findChild<QWidget *>(QStringLiteral("feed-reply-attach-notice"))->accessibleName(), refused);
+        QCOMPARE(heard.said(), QStringList{refused});
     }
 
     void voiceLinesFollowTheSharedPlayer()

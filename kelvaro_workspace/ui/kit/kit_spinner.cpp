@@ -10,8 +10,23 @@
 
 namespace dez {
 
+namespace {
+std::function<void(QWidget *)> &announceObserver()
+{
+    static std::function<void(QWidget *)> observer;
+    return observer;
+}
+} // namespace
+
+void setKitAnnounceObserver(std::function<void(QWidget *region)> observer)
+{
+    announceObserver() = std::move(observer);
+}
+
 void kitAnnounce(QWidget *region)
 {
+    if (region && announceObserver())
+        announceObserver()(region);
     if (!region || !QAccessible::isActive())
         return;
     QAccessibleEvent event(region, QAccessible::Alert);

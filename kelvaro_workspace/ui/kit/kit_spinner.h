@@ -4,11 +4,16 @@
 #include <QColor>
 #include <QWidget>
 
+#include <functional>
+
 namespace dez {
 
 // Reads a changed sentence out to screen readers, as a live region does: the member hears it
 // without moving to it. Nothing is sent for an empty text or while no reader listens.
 void kitAnnounce(QWidget *region);
+// Hears every region kitAnnounce reads out, also while no reader listens (a test's ear); an
+// empty function stops it.
+void setKitAnnounceObserver(std::function<void(QWidget *region)> observer);
 
 // A progress circle: an arc of a quarter turn and more that turns while it is shown. `diameter`
 // and `stroke` are logical pixels; the colour is the theme's primary unless one is given, read when

@@ -65,6 +65,27 @@ private:
     double m_progress = 0;
 };
 
+// The fade's opacity, which rests the page's effects before each frame it draws: a part the
+// page adds between two steps of the fade would otherwise draw its effect inside this one.
+class FadeEffect : public QGraphicsOpacityEffect {
+public:
+    FadeEffect(std::function<void()> beforeDraw, QObject *parent)
+        : QGraphicsOpacityEffect(parent)
+        , m_beforeDraw(std::move(beforeDraw))
+    {
+    }
+
+protected:
+    void draw(QPainter *painter) override
+    {
+        m_beforeDraw();
+        QGraphicsOpacityEffect::draw(painter);
+    }
+
+private:
+    std::function<void()> m_beforeDraw;
+};
+
 // A viewer's fade. Qt cannot draw an effect inside another one, even a fully opaque one: the
 // opacity effect stands only while the viewer fades, and the effects of its page (a caption's
 // shadow) rest meanwhile.
@@ -85,7 +106,11 @@ public:
     {
         rest(); // a part the page adds while it fades
         if (!m_effect) {
-            m_effect = new QGraphicsOpacityEffect(m_content);
+            const QPointer<ViewerFade> self(this);
+            m_effect = new FadeEffect([self] {
+                if (self)
+                    self->rest();
+            }, m_content);
             m_content->setGraphicsEffect(m_effect);
         }
         m_effect->setOpacity(opacity);

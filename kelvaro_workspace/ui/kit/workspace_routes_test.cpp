@@ -87,6 +87,7 @@ private Q_SLOTS:
     void viewerRouteCapturesThemeAndReturnsResult();
     void twoRoutesPoppedInOneTurnEachHearTheirOwnResult();
     void aViewerFadesWithItsOwnEffectsInside();
+    void aPartAddedWhileTheViewerFadesRestsItsEffectAtOnce();
 };
 
 void WorkspaceRoutesTest::wideTouch_data()
@@ -381,6 +382,64 @@ void WorkspaceRoutesTest::aViewerFadesWithItsOwnEffectsInside()
     qInstallMessageHandler(before);
     QCOMPARE(g_painterWarnings, QStringList());
     QVERIFY(shadowAfterFadeIn); // once shown, the caption has its shadow again
+}
+
+// A part the page adds between two steps of the fade (a button made faint) casts no effect
+// inside the fade's own, not even for the one frame before the next step.
+void WorkspaceRoutesTest::aPartAddedWhileTheViewerFadesRestsItsEffectAtOnce()
+{
+    DezPageStack stack;
+    stack.resize(600, 400);
+    stack.setRoot(new QWidget);
+    stack.show();
+    QPointer<QWidget> page;
+    const DezRoute route = workspaceViewerRoute(&stack, [&page] {
+        page = new QWidget;
+        return page.data();
+    }, 200, 200, true);
+    g_painterWarnings.clear();
+    const QtMessageHandler before = qInstallMessageHandler(keepPainterWarnings);
+    auto outcome = std::make_shared<RouteOutcome>();
+    auto runner = collectRoute(stack.push(route), outcome);
+    QPointer<QVariantAnimation> fade;
+    for (QVariantAnimation *animation : stack.findChildren<QVariantAnimation *>())
+        if (animation->state() == QAbstractAnimation::Running)
+            fade = animation;
+    QVERIFY(fade);
+    // An effect that notes whether it was drawn.
+    struct NotedEffect : QGraphicsEffect {
+        bool drawn = false;
+        void draw(QPainter *painter) override
+        {
+            drawn = true;
+            drawSource(painter);
+        }
+    };
+    bool added = false;
+    bool drawnInsideTheFade = false;
+    QPointer<QLabel> caption;
+    NotedEffect *noted = nullptr;
+    connect(fade.data(), &QVariantAnimation::valueChanged, &stack, [&](const QVariant &value) {
+        if (added || value.toDouble() < 0.05 || value.toDouble() > 0.9 || !page)
+            return;
+        added = true;
+        caption = new QLabel(QStringLiteral("added while it fades"), page);
+        caption->setGeometry(20, 20, 300, 40);
+        noted = new NotedEffect;
+        caption->setGraphicsEffect(noted);
+        caption->show();
+        stack.repaint();
+        drawnInsideTheFade = noted->drawn;
+    });
+    QTRY_VERIFY(added);
+    QTRY_VERIFY(!fade); // the fade is over
+    qInstallMessageHandler(before);
+    QCOMPARE(g_painterWarnings, QStringList());
+    QVERIFY(!drawnInsideTheFade);
+    stack.repaint();
+    QVERIFY(caption && noted->drawn); // once shown, the part draws with its own effect
+    QVERIFY(stack.pop());
+    QTRY_VERIFY(outcome->done);
 }
 
 DEZ_TEST_MAIN(WorkspaceRoutesTest)

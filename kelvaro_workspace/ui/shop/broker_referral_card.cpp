@@ -6,10 +6,10 @@
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
+#include "kelvaro_workspace/ui/kit/kit_spinner.h"
 #include "platform/clipboard_text.h"
 #include "platform/url_launcher.h"
 
-#include <QAccessible>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -185,12 +185,13 @@ void BrokerReferralCard::rebuild()
 
 void BrokerReferralCard::setStatus(const QString &status)
 {
+    const bool changed = status != m_status;
     m_status = status;
     rebuild();
-    // A live region: the new sentence is announced.
+    // A live region: the new sentence is read out.
     m_statusText->setAccessibleName(status);
-    QAccessibleEvent changed(m_statusText, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&changed);
+    if (changed && !status.isEmpty())
+        kitAnnounce(m_statusText);
 }
 
 void BrokerReferralCard::open()

@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/core/base/failure.h"
 #include "platform/clipboard_text.h"
 #include "platform/url_launcher.h"
+#include "testing/announcements.h"
 #include "testing/run_task.h"
 #include "testing/test_main.h"
 
@@ -217,6 +218,7 @@ private Q_SLOTS:
         m_launcher->opens = false;
         m_launcher->fails = launcherThrows;
         m_clipboard->fails = true;
+        testing::Announcements heard;
         BrokerReferralCard card(QStringLiteral("Exness"), true);
         card.show();
         card.open();
@@ -231,6 +233,8 @@ private Q_SLOTS:
         // The enabled value alone keeps the status.
         card.setCardEnabled(false);
         QCOMPARE(card.status(), BrokerReferralCard::kCopyFailed);
+        // Each sentence was read out as it came.
+        QCOMPARE(heard.said(), (QStringList{BrokerReferralCard::kOpenFailed, BrokerReferralCard::kCopyFailed}));
     }
 
     void lateAnswersAreDropped()

@@ -1,5 +1,6 @@
 #include "kelvaro_workspace/ui/shop/feed_shop_dialog.h"
 
+
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/base/dez_time.h"
 #include "kelvaro_workspace/core/base/failure.h"
@@ -16,6 +17,7 @@
 #include "kelvaro_workspace/ui/feed/feed_roles.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/kit_spinner.h"
 #include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/shop/feed_shop_parts.h"
@@ -114,8 +116,17 @@ QWidget *FeedShopDialog::topBlock()
         }
         QWidget *banner = shopBanner(withOpacity(dezTone(this, QColor::fromRgba(kShopAccent)), 0.12), parts,
                                      QStringLiteral("shop-notice"));
-        banner->findChild<QWidget *>(QStringLiteral("shop-notice"))->setAccessibleDescription(QStringLiteral("live"));
+        QWidget *region = banner->findChild<QWidget *>(QStringLiteral("shop-notice"));
+        region->setAccessibleDescription(QStringLiteral("live"));
+        region->setAccessibleName(m_notice);
         column->addWidget(banner);
+        // A live region: each new sentence is read out once, not at every redraw.
+        if (m_notice != m_announced) {
+            m_announced = m_notice;
+            kitAnnounce(region);
+        }
+    } else {
+        m_announced.clear();
     }
     if (!m_shop) {
         if (m_notice.isEmpty())

@@ -163,6 +163,7 @@ private:
     QMap<FeedDecorKind, FeedLook> m_tried;
     QString m_busy;
     QString m_notice;
+    QString m_announced; // the notice last read out
     bool m_confirming = false;
     bool m_retry = false;
     QStringList m_bought;

@@ -4,6 +4,7 @@
 #include "kelvaro_workspace/ui/kit/dez_fonts.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/shop/membership_payment_dialog.h"
+#include "testing/announcements.h"
 #include "testing/routes/shop_routes.h"
 #include "testing/routes/store_routes.h"
 #include "kelvaro_workspace/core/base/failure.h"
@@ -155,6 +156,25 @@ private Q_SLOTS:
         QVERIFY(!s.dialog->retry());
         QVERIFY(s.dialog->shop().has_value());
         QVERIFY(!s.find(u"shop-retry"_s));
+    }
+
+    // The notice banner is read out each time its sentence changes, not at every redraw.
+    void theNoticeIsReadOutWhenItChanges()
+    {
+        ShopFixture s(smallShop());
+        Announcements heard;
+        s.f.server.routeOnce(u"GET"_s, kShopPath, DoubleReply::json(QJsonObject{{u"error"_s, u"Shop is resting."_s}}, 503));
+        s.open(false);
+        QTRY_COMPARE_WITH_TIMEOUT(s.dialog->notice(), u"Shop is resting."_s, kWait);
+        QTRY_VERIFY(s.find(u"shop-retry"_s));
+        QCOMPARE(heard.said(), QStringList{u"Shop is resting."_s});
+        s.find<QPushButton>(u"shop-retry"_s)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(s.dialog->shop().has_value(), kWait);
+        s.f.server.routeOnce(u"GET"_s, kShopPath, DoubleReply::json(QJsonObject{{u"items"_s, 3}}));
+        s.dialog->read();
+        QTRY_COMPARE_WITH_TIMEOUT(s.dialog->notice(), FeedShopDialog::kUnavailable, kWait);
+        s.dialog->resize(s.dialog->width() + 40, s.dialog->height()); // a redraw with the same sentence
+        QTRY_COMPARE(heard.said(), (QStringList{u"Shop is resting."_s, FeedShopDialog::kUnavailable}));
     }
 
     void anotherMemberDropsAnswersAndStopsActions()

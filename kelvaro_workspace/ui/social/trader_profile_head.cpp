@@ -245,9 +245,10 @@ ProfilePicture::ProfilePicture(const QString &name, const QString &photo, QColor
     if (shown.isEmpty())
         shown = QStringLiteral("K");
     m_face = new ProfileFace(shown, photo, colour, inner);
+    const bool framed = look.has_value();
     m_frame = new FeedDecorFrame(std::move(look), inner, m_face, this);
-    // Qt clips a child to its parent: leave room for a frame that stands out of the picture.
-    m_pad = std::max(0, (m_frame->width() - side(size) + 1) / 2);
+    // Room for the frame that stands out of the picture, so it lies over the picture's disc.
+    m_pad = framed ? std::max(0, (int(std::ceil(1.5 * inner)) - side(size) + 1) / 2) : 0;
     const int whole = side(size) + 2 * m_pad;
     setFixedSize(whole, whole);
     m_frame->move((whole - m_frame->width()) / 2, (whole - m_frame->height()) / 2);

@@ -153,10 +153,15 @@ bool FeedStoryBook::seenPending() const
     return m_told.size() < m_seen.size();
 }
 
+int FeedStoryBook::seenDelayMs() const
+{
+    return m_seenTimer->isActive() ? m_seenTimer->interval() : -1;
+}
+
 void FeedStoryBook::armSeen()
 {
     if (!m_disposed && !m_seenTimer->isActive())
-        m_seenTimer->start(m_seenDelayMs);
+        m_seenTimer->start(kSeenDelayMs);
 }
 
 QCoro::Task<> FeedStoryBook::load()
@@ -323,13 +328,9 @@ QCoro::Task<> FeedStoryBook::sendSeen(QPointer<FeedStoryBook> self, QStringList 
     }
     if (!self)
         co_return;
-    if (sent) {
-        self->m_seenDelayMs = kSeenDelayMs;
-    } else {
+    if (!sent) {
         for (const QString &id : ids)
-            self->m_told.remove(id);
-        // A server that keeps failing is asked less and less often.
-        self->m_seenDelayMs = std::min(self->m_seenDelayMs * 2, kSeenLongestDelayMs);
+            self->m_told.remove(id); // asked again 2 s on, for as long as the book lives
     }
     if (!self->m_disposed && self->seenPending())
         self->armSeen();

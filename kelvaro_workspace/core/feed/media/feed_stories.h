@@ -68,7 +68,6 @@ class FeedStoryBook : public QObject {
 public:
     static constexpr int kSeenBatch = 20;
     static constexpr int kSeenDelayMs = 2000;
-    static constexpr int kSeenLongestDelayMs = 60000;
     static const QString kAlreadyPublished; // "This story is already published."
 
     explicit FeedStoryBook(DezStore *store, QObject *parent = nullptr);
@@ -101,8 +100,8 @@ public:
     // Sends the seen marks still pending once, stops the timer and stops telling the watchers.
     void dispose();
     bool disposed() const { return m_disposed; }
-    // The wait before the next seen batch: 2 s, doubled after each failed send up to 60 s.
-    int seenDelayMs() const { return m_seenDelayMs; }
+    // The wait of the armed seen timer (2 s, also after a failed send); -1 while none is armed.
+    int seenDelayMs() const;
     bool seenPending() const;
 
 Q_SIGNALS:
@@ -128,7 +127,6 @@ private:
     QSet<QString> m_told;
     QSet<QString> m_liking;
     QTimer *m_seenTimer = nullptr;
-    int m_seenDelayMs = kSeenDelayMs;
     quint64 m_generation = 0;
     bool m_disposed = false;
 };

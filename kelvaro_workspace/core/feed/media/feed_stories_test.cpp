@@ -265,7 +265,7 @@ private Q_SLOTS:
         QVERIFY(!f.book->seenPending());
     }
 
-    void aFailingServerIsAskedLessAndLessOften()
+    void aFailingServerIsAskedAgainEveryTwoSeconds()
     {
         Fixture f(QJsonArray{QJsonValue(group(QStringLiteral("a"), QJsonArray{QJsonValue(textStory(QStringLiteral("s1")))}))});
         f.load();
@@ -277,11 +277,11 @@ private Q_SLOTS:
             runTask(f.book->tell());
             delays.append(f.book->seenDelayMs());
         }
-        QCOMPARE(delays, (QList<int>{4000, 8000, 16000, 32000, 60000, 60000}));
+        QCOMPARE(delays, (QList<int>{2000, 2000, 2000, 2000, 2000, 2000}));
         QVERIFY(f.book->seenPending()); // the mark is kept for a later batch
         runTask(f.book->tell());
-        QCOMPARE(f.book->seenDelayMs(), 2000);
         QVERIFY(!f.book->seenPending());
+        QCOMPARE(f.book->seenDelayMs(), -1); // nothing left to send, nothing armed
     }
 
     void disposingSendsOneLastBatch()
