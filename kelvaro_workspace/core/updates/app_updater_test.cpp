@@ -211,6 +211,40 @@ private Q_SLOTS:
         QCOMPARE(later.updater->message(), QStringLiteral("Could not check updates. Try again when connected."));
     }
 
+    // A feed replayed from before the last one accepted is refused in a later run too, once the
+    // saved feed has expired: it would hold back the newer release.
+    void anOlderFeedIsRefusedAfterTheSavedOneExpired()
+    {
+        Fixture f;
+        QJsonObject older = updatePayload(f.clock.nowMillis(), 4, f.release(41));
+        older[QStringLiteral("expiresAt")] = f.clock.nowMillis() + 30LL * 86400000; // still valid later
+        const QJsonObject replayed = f.signer.envelope(older);
+        QVERIFY(f.startWithRelease(f.release(42)));
+        const QByteArray saved = f.savedFeed();
+        f.updater->dispose();
+
+        f.clock.advance(2LL * 86400000); // the saved feed has expired
+        AppUpdaterOptions options;
+        options.installedRelease = [] { return InstalledRelease{QStringLiteral("2.3.9"), QStringLiteral("40")}; };
+        options.launcher = [](const QUrl &) { return false; };
+        options.feedLimitMs = 2000;
+        AppUpdater later(options);
+        f.serveFeed(replayed);
+        runTask(later.start());
+        QVERIFY(f.feedRequests() >= 2);
+        QVERIFY(!later.pending());
+        QCOMPARE(later.status(), UpdateStatus::offline);
+        QCOMPARE(later.revision(), 5);
+        QCOMPARE(f.savedFeed(), saved);
+
+        // A newer feed is still taken.
+        f.serveFeed(f.envelope(6, f.release(42)));
+        runTask(later.check(true));
+        QCOMPARE(later.status(), UpdateStatus::available);
+        QCOMPARE(later.revision(), 6);
+        later.dispose();
+    }
+
     void uncheckedChecksWaitNineHundredSeconds()
     {
         Fixture f;
