@@ -245,6 +245,32 @@ private Q_SLOTS:
         later.dispose();
     }
 
+    // The kept floor of a store from before it existed, or one that was damaged, is no floor.
+    void theKeptFloorIsReadTolerantly_data()
+    {
+        QTest::addColumn<QByteArray>("kept");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("empty") << QByteArray() << true;
+        QTest::newRow("not a number") << QByteArray("five") << true;
+        QTest::newRow("below one") << QByteArray("-3") << true;
+        QTest::newRow("a fraction") << QByteArray("5.5") << true;
+        QTest::newRow("a newer revision") << QByteArray("5\n") << false;
+    }
+    void theKeptFloorIsReadTolerantly()
+    {
+        QFETCH(QByteArray, kept);
+        QFETCH(bool, taken);
+        Fixture f;
+        QFile file(QDir(f.folders.support()).filePath(QStringLiteral("update-revision")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(kept);
+        file.close();
+        f.serveFeed(f.envelope(4, f.release()));
+        runTask(f.updater->start());
+        QCOMPARE(f.updater->status(), taken ? UpdateStatus::available : UpdateStatus::offline);
+        QCOMPARE(f.updater->revision(), taken ? 4 : 5);
+    }
+
     void uncheckedChecksWaitNineHundredSeconds()
     {
         Fixture f;
