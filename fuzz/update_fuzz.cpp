@@ -45,7 +45,8 @@ QJsonObject signedEnvelope(const QByteArray &payload)
                        {QStringLiteral("signature"), base64Url(signature)}};
 }
 
-// The saved feed the updater finds at start; an installed build of 0 keeps it off the network.
+// The saved feed the updater finds at start, with the same bytes as its kept revision floor; an
+// installed build of 0 keeps it off the network.
 void restoreSaved(const QByteArray &saved)
 {
     QFile file(QDir(AppUpdater::updatesDirectory()).filePath(QStringLiteral("checked-release.json")));
@@ -53,6 +54,11 @@ void restoreSaved(const QByteArray &saved)
         fuzz::broken("the saved feed could not be laid");
     file.write(saved);
     file.close();
+    QFile floor(QDir(AppFolders::support()).filePath(QStringLiteral("update-revision")));
+    if (!floor.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        fuzz::broken("the kept revision could not be laid");
+    floor.write(saved);
+    floor.close();
     AppUpdaterOptions options;
     options.installedRelease = [] { return InstalledRelease{QStringLiteral("1.0.0"), QStringLiteral("0")}; };
     AppUpdater updater(options);
@@ -64,6 +70,7 @@ void restoreSaved(const QByteArray &saved)
     fuzz::expect(updater.pending() ? updater.status() == UpdateStatus::available
                                    : updater.status() == UpdateStatus::idle || updater.status() == UpdateStatus::current,
                  "the updater's state does not follow its saved feed");
+    fuzz::expect(updater.revision() >= 0, "the kept revision went below nothing");
 }
 
 void checkSigned(const QByteArray &payloadBytes)

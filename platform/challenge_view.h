@@ -53,12 +53,23 @@ public:
     // Closes the page and the display at once; nothing is reported afterwards.
     virtual void dispose() = 0;
 
+    // Where the top document may go. A navigation elsewhere is refused before its request leaves
+    // and reported with navigationRefused; without a rule the top document may go anywhere.
+    using TopDocumentRule = std::function<bool(const QUrl &address)>;
+    void setTopDocumentRule(TopDocumentRule rule) { m_topDocumentRule = std::move(rule); }
+    bool topDocumentMayGo(const QUrl &address) const { return !m_topDocumentRule || m_topDocumentRule(address); }
+
 Q_SIGNALS:
     // The address of the top document changed (also for redirects).
     void addressChanged(const QString &address);
     // A message a page posted: an object, or the text that was posted.
     void webMessage(const QJsonValue &message);
     void initializedChanged(bool initialized);
+    // The top document was kept from going to this address (the rule above).
+    void navigationRefused(const QString &address);
+
+private:
+    TopDocumentRule m_topDocumentRule;
 };
 
 // A new challenge view of the run: the platform's web view, whose browser engine is a module of

@@ -58,6 +58,14 @@ bool isDezChallengeUrl(const QString &address)
         && url.path(QUrl::FullyEncoded) == kPath && url.userInfo().isEmpty() && !url.hasQuery() && !url.hasFragment();
 }
 
+namespace {
+// The challenge page of the Dez server, or the blank page a view starts on.
+bool mayShowAddress(const QString &address)
+{
+    return address == u"about:blank" || isDezChallengeUrl(address);
+}
+} // namespace
+
 QString dezChallengeScript(const QString &origin)
 {
     return QStringLiteral("if(window.top===window && window.location.origin==='") + origin + QStringLiteral("'){")
@@ -152,7 +160,9 @@ QCoro::Task<> SecurityChallenge::start()
         if (!self || m_view.get() != view)
             co_return;
         view->denyPopups();
+        view->setTopDocumentRule([](const QUrl &address) { return mayShowAddress(address.toString(QUrl::FullyEncoded)); });
         m_subscriptions.append(connect(view, &ChallengeView::addressChanged, this, &SecurityChallenge::addressChanged));
+        m_subscriptions.append(connect(view, &ChallengeView::navigationRefused, this, &SecurityChallenge::blocked));
         m_subscriptions.append(connect(view, &ChallengeView::webMessage, this, &SecurityChallenge::messageReceived));
         view->addDocumentScript(dezChallengeScript(DezOrigin::current()));
         auto loading = withinTime(view->load(QUrl(DezOrigin::current() + kPath)), m_stepLimitMs);
@@ -174,8 +184,12 @@ QCoro::Task<> SecurityChallenge::start()
 void SecurityChallenge::addressChanged(const QString &address)
 {
     m_address = address;
-    if (address == u"about:blank" || isDezChallengeUrl(address))
-        return;
+    if (!mayShowAddress(address))
+        blocked();
+}
+
+void SecurityChallenge::blocked()
+{
     if (m_view)
         m_view->stopLoading();
     Q_EMIT tokenReceived(QString());

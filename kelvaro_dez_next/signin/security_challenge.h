@@ -60,6 +60,7 @@ Q_SIGNALS:
 private:
     QCoro::Task<> start();
     void addressChanged(const QString &address);
+    void blocked();
     void messageReceived(const QJsonValue &message);
     void unsubscribe();
     void refresh();

@@ -350,6 +350,7 @@ private Q_SLOTS:
         QSignalSpy spy(&view, &SecurityChallenge::tokenReceived);
         QVERIFY(spinUntil([&] { return view.error().has_value(); }));
         QCOMPARE(*view.error(), kBlocked);
+        QCOMPARE(server->count(QStringLiteral("GET"), QStringLiteral("/elsewhere")), 0); // refused before it left
         QVERIFY(retryButton(&view));
         QVERIFY(spinUntil([&] { return !tokensOf(spy).isEmpty() && tokensOf(spy).last().isEmpty(); }));
         QTest::qWait(200); // anything the other page might still post

@@ -8,8 +8,8 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "platform/dez_origin.h"
+#include "platform/url_launcher.h"
 
-#include <QDesktopServices>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedLayout>
@@ -34,6 +34,12 @@ QPushButton *textButton(const QString &text, char32_t icon, QWidget *parent)
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }
+// Whether the launcher took it shows in the browser it opens; nothing here waits for it.
+QCoro::Task<> openDownload(QUrl url)
+{
+    auto opening = urlLauncher().open(std::move(url));
+    co_await std::move(opening);
+}
 } // namespace
 
 bool workspaceChallengeToken(const QString &token)
@@ -57,7 +63,8 @@ WindowsVerification::WindowsVerification(ChallengeView::Factory factory, int ste
     : QWidget(parent)
     , m_stepLimitMs(stepLimitMs)
     , m_view(factory ? factory() : makeChallengeView())
-    , m_launcher([](const QUrl &url) { QDesktopServices::openUrl(url); })
+    // The address may come from a setting: the program's launcher opens web addresses only.
+    , m_launcher([](const QUrl &url) { startDetached(openDownload(url)); })
     , m_stack(new QStackedLayout(this))
     , m_waiting(new QWidget(this))
     , m_shown(new QWidget(this))

@@ -10,8 +10,10 @@
 #include "testing/test_main.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QJsonObject>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -46,6 +48,15 @@ QJsonObject captcha(const QString &token)
     return QJsonObject{{QStringLiteral("type"), QStringLiteral("dez-captcha")}, {QStringLiteral("token"), token}};
 }
 } // namespace
+
+// Takes the addresses the desktop is asked to open, in place of the desktop.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl &url) { opened.append(url); }
+};
 
 class WindowsVerificationTest : public QObject {
     Q_OBJECT
@@ -178,6 +189,35 @@ private Q_SLOTS:
         QCOMPARE(tokensOf(tokens), QStringList{QString()});
         scripted[0]->post(captcha(QStringLiteral("after-retry")));
         QCOMPARE(tokensOf(tokens), (QStringList{QString(), QStringLiteral("after-retry")}));
+    }
+
+    // The download address may come from the setting; only a web address reaches the desktop.
+    void theDownloadOpensOnlyAWebAddress_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QList<QUrl>>("opened");
+        QTest::newRow("the usual address")
+            << QString() << QList<QUrl>{QUrl(QStringLiteral("https://developer.microsoft.com/microsoft-edge/webview2/"))};
+        QTest::newRow("a local program") << QStringLiteral("file:///bin/sh") << QList<QUrl>{};
+        QTest::newRow("an address of another handler") << QStringLiteral("kelvaro-test:run") << QList<QUrl>{};
+    }
+    void theDownloadOpensOnlyAWebAddress()
+    {
+        QFETCH(QString, setting);
+        QFETCH(QList<QUrl>, opened);
+        UrlCatcher catcher;
+        for (const char *scheme : {"https", "http", "file", "kelvaro-test"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &catcher, "open");
+        qputenv("KELVARO_WEBVIEW2_DOWNLOAD", setting.toUtf8());
+        const auto restore = qScopeGuard([] {
+            qunsetenv("KELVARO_WEBVIEW2_DOWNLOAD");
+            for (const char *scheme : {"https", "http", "file", "kelvaro-test"})
+                QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+        });
+        WindowsVerification view(scriptedFactory(ScriptedChallengeView::Script{true, false, false, false}), 50);
+        QVERIFY(spinUntil([&] { return !view.error().isEmpty(); }));
+        QTest::mouseClick(buttonOf(&view, QStringLiteral("Get Microsoft WebView2")), Qt::LeftButton);
+        QCOMPARE(catcher.opened, opened); // the desktop is asked at once
     }
 
     // Over the real web engine, with the challenge page of the server double.

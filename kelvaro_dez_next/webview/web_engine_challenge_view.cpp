@@ -93,15 +93,33 @@ Q_SIGNALS:
 class ChallengePage : public QWebEnginePage {
     Q_OBJECT
 public:
-    ChallengePage(QWebEngineProfile *profile, QObject *parent)
+    ChallengePage(QWebEngineProfile *profile, WebEngineChallengeView *owner, QObject *parent)
         : QWebEnginePage(profile, parent)
+        , m_owner(owner)
     {
     }
 
 protected:
+    // The top document's rule holds here, before the request leaves (also for a redirect);
+    // frames go their own way.
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
+    {
+        if (isMainFrame && m_owner && !m_owner->topDocumentMayGo(url)) {
+            // Told from the event loop: the engine is in the middle of its navigation here.
+            const QString address = url.toString(QUrl::FullyEncoded);
+            QMetaObject::invokeMethod(
+                m_owner, [owner = m_owner, address] { if (owner) Q_EMIT owner->navigationRefused(address); },
+                Qt::QueuedConnection);
+            return false;
+        }
+        return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+    }
     // Pages may write tokens to their console; none of it reaches our log.
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int, const QString &) override {}
     QWebEnginePage *createWindow(WebWindowType) override { return nullptr; }
+
+private:
+    QPointer<WebEngineChallengeView> m_owner;
 };
 
 struct ChallengeLoadWait {
@@ -163,7 +181,7 @@ QCoro::Task<> WebEngineChallengeView::initialize()
     settings->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
 
     m_view = new QWebEngineView();
-    m_page = new ChallengePage(m_profile, m_view); // the page dies with its view
+    m_page = new ChallengePage(m_profile, this, m_view); // the page dies with its view
     m_view->setPage(m_page);
     m_view->setContextMenuPolicy(Qt::NoContextMenu);
 

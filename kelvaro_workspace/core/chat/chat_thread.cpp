@@ -219,6 +219,8 @@ QCoro::Task<> ChatThread::loadPage(QPointer<ChatThread> self, bool older)
         page.append(ChatMessage::from(map));
     self->merge(page);
     self->m_more = answer.value(u"more") == QJsonValue(true);
+    if (older && !self->m_messages.isEmpty())
+        self->m_readBackTo = self->m_messages.constFirst().seq;
     if (!older) {
         self->trim(); // an older page is the member's own reading back: it stays whole
         self->m_loaded = true;
@@ -259,9 +261,15 @@ void ChatThread::merge(const QList<ChatMessage> &incoming)
 
 void ChatThread::trim()
 {
-    if (m_messages.size() <= kMostHeld)
+    qsizetype excess = m_messages.size() - kMostHeld;
+    if (m_readBackTo) {
+        const auto kept = std::lower_bound(m_messages.cbegin(), m_messages.cend(), *m_readBackTo,
+                                           [](const ChatMessage &held, qint64 seq) { return held.seq < seq; });
+        excess = std::min(excess, qsizetype(kept - m_messages.cbegin()));
+    }
+    if (excess <= 0)
         return;
-    m_messages.remove(0, m_messages.size() - kMostHeld);
+    m_messages.remove(0, excess);
     m_more = true; // what went is an older page again
 }
 

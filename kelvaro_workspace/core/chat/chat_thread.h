@@ -35,7 +35,7 @@ public:
     static constexpr qint64 kMediaReuseMs = 480000;
     static constexpr int kPartTries = 3;
     // The most messages an open conversation holds; the oldest go first and can be read again
-    // as an older page.
+    // as an older page. Pages the member read back count on top of it and stay.
     static constexpr qsizetype kMostHeld = 2000;
 
     ChatThread(ChatController *controller, ChatProfile peer, QObject *parent = nullptr);
@@ -117,7 +117,7 @@ public:
 
     // Messages from a page, a frame or an answer: a held seq is replaced, a sent entry leaves pending.
     void merge(const QList<ChatMessage> &incoming);
-    // Lets the oldest messages go above kMostHeld.
+    // Lets the oldest messages go above kMostHeld, never those the member read back.
     void trim();
     // Follows the room's channel (joined rooms only).
     void follow();
@@ -158,6 +158,8 @@ private:
     bool m_loading = false;
     bool m_loaded = false;
     bool m_more = false;
+    // The oldest seq the member read back to; trimming keeps it and everything after it.
+    std::optional<qint64> m_readBackTo;
     bool m_minimized = false;
     QPointer<QObject> m_route;
     std::optional<QString> m_conversation;

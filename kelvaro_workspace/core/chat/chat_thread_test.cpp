@@ -234,6 +234,31 @@ private Q_SLOTS:
         QVERIFY(x.thread->more());
     }
 
+    // The member who read back keeps every page read while live messages go on arriving: the cap
+    // counts from the oldest page loaded, not from the newest message.
+    void liveMessagesKeepThePagesReadBack()
+    {
+        ThreadFixture x;
+        x.f.server.routeOnce(QStringLiteral("GET"), kChat, DoubleReply::json(page(QJsonArray{message(50, "newest")}, true)));
+        runTask(x.thread->load());
+        x.f.server.routeOnce(QStringLiteral("GET"), kChat,
+                             DoubleReply::json(page(QJsonArray{message(40, "read back"), message(41, "read back")}, true)));
+        runTask(x.thread->load(true));
+        QCOMPARE(x.thread->messages().constFirst().seq, 40);
+        for (qint64 seq = 100; seq < 100 + ChatThread::kMostHeld; ++seq) {
+            x.thread->hear(QJsonObject{{QStringLiteral("t"), QStringLiteral("message")},
+                                       {QStringLiteral("message"), QJsonObject{{QStringLiteral("seq"), seq},
+                                                                               {QStringLiteral("id"), QStringLiteral("id-%1").arg(seq)},
+                                                                               {QStringLiteral("sender"), QStringLiteral("ana-lopez")},
+                                                                               {QStringLiteral("body"), QStringLiteral("live")}}}});
+        }
+        QCOMPARE(x.thread->messages().constFirst().seq, 40);
+        QCOMPARE(x.thread->messages().at(1).seq, 41);
+        QCOMPARE(x.thread->messages().at(2).seq, 50);
+        QCOMPARE(x.thread->messages().constLast().seq, 100 + ChatThread::kMostHeld - 1);
+        QCOMPARE(x.thread->messages().size(), 3 + ChatThread::kMostHeld);
+    }
+
     void readMarksGoOnTheHubOrElseArePosted()
     {
         ThreadFixture x;

@@ -32,6 +32,10 @@ namespace {
 const QString kWindows = QStringLiteral("windows");
 const QString kSavedFeed = QStringLiteral("checked-release.json");
 const QString kSavedFeedSide = QStringLiteral("checked-release.tmp");
+// The revision of the last feed taken, kept apart from the feed: the feed expires, the floor it
+// set for replays must not.
+const QString kRevisionFloor = QStringLiteral("update-revision");
+const QString kRevisionFloorSide = QStringLiteral("update-revision.tmp");
 constexpr qint64 kMaxFeedAnswerBytes = 100000;
 constexpr qint64 kUncheckedGapMs = 900000; // an unforced check waits this long after the last one
 constexpr qint64 kProgressGapMs = 100;
@@ -156,14 +160,35 @@ void AppUpdater::notify()
         Q_EMIT changed();
 }
 
+// The floor of an earlier run; none, or anything but a whole number, is no floor (a store from
+// before it was kept).
+qint64 AppUpdater::savedRevisionFloor()
+{
+    QFile file(QDir(AppFolders::support()).filePath(kRevisionFloor));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    bool whole = false;
+    const qint64 revision = file.read(32).trimmed().toLongLong(&whole);
+    return whole && revision > 0 ? revision : 0;
+}
+
+void AppUpdater::saveRevisionFloor(qint64 revision)
+{
+    const QDir folder(AppFolders::support());
+    if (replaceFile(folder.filePath(kRevisionFloor), folder.filePath(kRevisionFloorSide), QByteArray::number(revision)))
+        throw StateError(QStringLiteral("Could not save the checked release"));
+}
+
 void AppUpdater::restoreSaved()
 {
+    m_revisionFloor = savedRevisionFloor();
+    m_revision = std::max(m_revision, m_revisionFloor);
     QFile file(QDir(updatesDirectory()).filePath(kSavedFeed));
     if (!file.exists() || !file.open(QIODevice::ReadOnly))
         return;
     const QJsonObject payload = verifyUpdateFeed(parsedObject(file.readAll()));
     const auto release = releaseFor(payload, m_platform, m_build);
-    m_revision = feedRevision(payload);
+    m_revision = std::max(m_revision, feedRevision(payload));
     m_pending = release;
     m_status = release ? UpdateStatus::available : UpdateStatus::current;
     notify();
@@ -237,6 +262,10 @@ QCoro::Task<> AppUpdater::check(bool force)
         if (revision < m_revision)
             throw FormatError(QStringLiteral("An older update feed was refused"));
         const auto release = releaseFor(payload, m_platform, m_build);
+        if (revision > m_revisionFloor) {
+            saveRevisionFloor(revision);
+            m_revisionFloor = revision;
+        }
         saveEnvelope(envelope);
         const QString sha = QStringLiteral("sha256");
         const QString build = QStringLiteral("build");

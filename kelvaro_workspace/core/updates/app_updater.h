@@ -92,6 +92,8 @@ Q_SIGNALS:
 
 private:
     void notify();
+    static qint64 savedRevisionFloor();
+    static void saveRevisionFloor(qint64 revision);
     void restoreSaved();
     void saveEnvelope(const QJsonObject &envelope);
     void periodicCheck();
@@ -105,6 +107,8 @@ private:
     qint64 m_build = 0;
     qint64 m_received = 0;
     qint64 m_revision = 0;
+    qint64 m_revisionFloor = 0; // as kept on disk
+
     std::optional<QJsonObject> m_pending;
     QString m_installer;
     std::optional<QDateTime> m_lastCheck;

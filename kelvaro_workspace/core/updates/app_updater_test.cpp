@@ -211,6 +211,66 @@ private Q_SLOTS:
         QCOMPARE(later.updater->message(), QStringLiteral("Could not check updates. Try again when connected."));
     }
 
+    // A feed replayed from before the last one accepted is refused in a later run too, once the
+    // saved feed has expired: it would hold back the newer release.
+    void anOlderFeedIsRefusedAfterTheSavedOneExpired()
+    {
+        Fixture f;
+        QJsonObject older = updatePayload(f.clock.nowMillis(), 4, f.release(41));
+        older[QStringLiteral("expiresAt")] = f.clock.nowMillis() + 30LL * 86400000; // still valid later
+        const QJsonObject replayed = f.signer.envelope(older);
+        QVERIFY(f.startWithRelease(f.release(42)));
+        const QByteArray saved = f.savedFeed();
+        f.updater->dispose();
+
+        f.clock.advance(2LL * 86400000); // the saved feed has expired
+        AppUpdaterOptions options;
+        options.installedRelease = [] { return InstalledRelease{QStringLiteral("2.3.9"), QStringLiteral("40")}; };
+        options.launcher = [](const QUrl &) { return false; };
+        options.feedLimitMs = 2000;
+        AppUpdater later(options);
+        f.serveFeed(replayed);
+        runTask(later.start());
+        QVERIFY(f.feedRequests() >= 2);
+        QVERIFY(!later.pending());
+        QCOMPARE(later.status(), UpdateStatus::offline);
+        QCOMPARE(later.revision(), 5);
+        QCOMPARE(f.savedFeed(), saved);
+
+        // A newer feed is still taken.
+        f.serveFeed(f.envelope(6, f.release(42)));
+        runTask(later.check(true));
+        QCOMPARE(later.status(), UpdateStatus::available);
+        QCOMPARE(later.revision(), 6);
+        later.dispose();
+    }
+
+    // The kept floor of a store from before it existed, or one that was damaged, is no floor.
+    void theKeptFloorIsReadTolerantly_data()
+    {
+        QTest::addColumn<QByteArray>("kept");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("empty") << QByteArray() << true;
+        QTest::newRow("not a number") << QByteArray("five") << true;
+        QTest::newRow("below one") << QByteArray("-3") << true;
+        QTest::newRow("a fraction") << QByteArray("5.5") << true;
+        QTest::newRow("a newer revision") << QByteArray("5\n") << false;
+    }
+    void theKeptFloorIsReadTolerantly()
+    {
+        QFETCH(QByteArray, kept);
+        QFETCH(bool, taken);
+        Fixture f;
+        QFile file(QDir(f.folders.support()).filePath(QStringLiteral("update-revision")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(kept);
+        file.close();
+        f.serveFeed(f.envelope(4, f.release()));
+        runTask(f.updater->start());
+        QCOMPARE(f.updater->status(), taken ? UpdateStatus::available : UpdateStatus::offline);
+        QCOMPARE(f.updater->revision(), taken ? 4 : 5);
+    }
+
     void uncheckedChecksWaitNineHundredSeconds()
     {
         Fixture f;

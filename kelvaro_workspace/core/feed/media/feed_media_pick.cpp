@@ -131,8 +131,9 @@ QCoro::Task<FeedPickResult> pickFeedPhotos(DezStore *store, int max)
         files.resize(std::max(max, 1));
     FeedPickResult result;
     for (const FeedPickedFile &file : files) {
-        // Huge files are refused before a byte of them is read.
-        const qint64 readLimit = timesLimit(8, limit);
+        // Huge files are refused before a byte of them is read, and none is read past the picker's
+        // own limit, whatever figure the server sends.
+        const qint64 readLimit = std::min(timesLimit(8, limit), kMostPickedPictureBytes);
         std::optional<qint64> size = file.size;
         if (!size && file.bytes)
             size = file.bytes->size();
@@ -147,7 +148,7 @@ QCoro::Task<FeedPickResult> pickFeedPhotos(DezStore *store, int max)
             bytes = disk.bytes;
         }
         if (*size > readLimit) {
-            result.notice = tooLargePhoto(limit);
+            result.notice = tooLargePhoto(std::min(limit, kMostPickedPictureBytes));
             continue;
         }
         try {

@@ -203,6 +203,42 @@ private Q_SLOTS:
         QCOMPARE(result.picked.first().outgoing.height, std::optional<qint64>(24));
     }
 
+    // However large the server's photo limit, a picked file is read no further than the picker's own
+    // limit, and one said to be larger is refused unread.
+    void theReadIsBoundedWhateverTheServersLimit_data()
+    {
+        QTest::addColumn<qint64>("imageBytes");
+        QTest::addColumn<qint64>("told");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<int>("picked");
+        // Eight times it is past the largest 64-bit figure.
+        const qint64 most = 9000000000000000000LL;
+        QTest::newRow("near the 64-bit limit, a small file") << most << qint64(-1) << QString() << 1;
+        QTest::newRow("near the 64-bit limit, a file said to be 30 MB")
+            << most << 30LL * 1024 * 1024 << QStringLiteral("A photo was too large. The limit is 25.0 MB.") << 0;
+        QTest::newRow("a gigabyte, a file said to be 30 MB")
+            << (1LL << 30) << 30LL * 1024 * 1024 << QStringLiteral("A photo was too large. The limit is 25.0 MB.") << 0;
+    }
+    void theReadIsBoundedWhateverTheServersLimit()
+    {
+        QFETCH(qint64, imageBytes);
+        QFETCH(qint64, told);
+        QFETCH(QString, notice);
+        QFETCH(int, picked);
+        Fixture f;
+        TempFolders folders;
+        const QString path = QDir(folders.support()).filePath(QStringLiteral("desk.png"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(png(32, 24));
+        file.close();
+        f.limits(QJsonObject{{QStringLiteral("imageBytes"), imageBytes}});
+        f.picker.pictures = {FeedPickedFile{path, QStringLiteral("desk.png"), told < 0 ? std::nullopt : std::optional(told), std::nullopt}};
+        const FeedPickResult result = f.photos(1);
+        QCOMPARE(result.notice, notice);
+        QCOMPARE(result.picked.size(), picked);
+    }
+
     void videosAreHeldToTheirLimits_data()
     {
         QTest::addColumn<bool>("story");
