@@ -4,7 +4,7 @@
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
-#include "kelvaro_workspace/ui/shell/desktop_feature_directory.h"
+#include "kelvaro_workspace/ui/pages/desktop_feature_directory.h"
 #include "kelvaro_workspace/ui/tools/workspace_router.h"
 
 #include "testing/routes/store_routes.h"

@@ -6,7 +6,7 @@
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/number_texts.h"
 #include "kelvaro_workspace/ui/kit/studio_layout.h"
-#include "kelvaro_workspace/ui/shell/home_glance.h"
+#include "kelvaro_workspace/ui/kit/home_glance.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

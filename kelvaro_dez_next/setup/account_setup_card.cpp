@@ -13,7 +13,7 @@
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
-#include "kelvaro_workspace/ui/pages/read_view_skeleton.h"
+#include "kelvaro_workspace/ui/kit/read_view_skeleton.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -4,7 +4,7 @@
 
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/studio_layout.h"
-#include "kelvaro_workspace/ui/shell/desktop_feature_directory.h"
+#include "kelvaro_workspace/ui/pages/desktop_feature_directory.h"
 
 #include <QPushButton>
 #include <QtTest>

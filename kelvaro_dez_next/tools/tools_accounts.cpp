@@ -23,7 +23,7 @@
 #include "kelvaro_workspace/ui/kit/resource_view.h"
 #include "kelvaro_workspace/ui/kit/store_resource.h"
 #include "kelvaro_workspace/ui/kit/studio_layout.h"
-#include "kelvaro_workspace/ui/shell/desktop_feature_directory.h"
+#include "kelvaro_workspace/ui/pages/desktop_feature_directory.h"
 #include "kelvaro_workspace/ui/tools/confirm_action.h"
 #include "kelvaro_workspace/ui/tools/original_flow_actions.h"
 #include "kelvaro_workspace/ui/tools/workspace_router.h"

@@ -22,7 +22,7 @@
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/number_texts.h"
 #include "kelvaro_workspace/ui/kit/studio_layout.h"
-#include "kelvaro_workspace/ui/shell/desktop_feature_directory.h"
+#include "kelvaro_workspace/ui/pages/desktop_feature_directory.h"
 #include "kelvaro_workspace/ui/shell/membership_cards.h"
 #include "kelvaro_workspace/ui/shop/membership_payment_dialog.h"
 #include "kelvaro_workspace/ui/tools/confirm_action.h"

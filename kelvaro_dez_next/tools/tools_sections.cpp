@@ -23,7 +23,7 @@
 #include "kelvaro_workspace/ui/kit/workspace_navigation.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/kit/number_texts.h"
-#include "kelvaro_workspace/ui/shell/desktop_feature_directory.h"
+#include "kelvaro_workspace/ui/pages/desktop_feature_directory.h"
 #include "kelvaro_workspace/ui/shell/membership_cards.h"
 #include "kelvaro_workspace/ui/shop/broker_referral_card.h"
 #include "kelvaro_workspace/ui/social/account_deletion_page.h"

@@ -21,7 +21,7 @@
 #include "kelvaro_workspace/ui/kit/rows_layout.h"
 #include "kelvaro_workspace/ui/kit/studio_layout.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
-#include "kelvaro_workspace/ui/shell/workspace_host.h"
+#include "kelvaro_workspace/ui/kit/member_activity_scope.h"
 #include "kelvaro_workspace/ui/tools/workspace_router.h"
 
 #include <QButtonGroup>

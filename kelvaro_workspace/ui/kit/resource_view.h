@@ -12,7 +12,7 @@
 #include <QAbstractButton>
 #include <QPushButton>
 
-#include "kelvaro_workspace/ui/pages/read_view_skeleton.h"
+#include "kelvaro_workspace/ui/kit/read_view_skeleton.h"
 class QVBoxLayout;
 
 namespace dez {

@@ -5,7 +5,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
-#include "kelvaro_workspace/ui/shell/desktop_workspace.h"
+#include "kelvaro_workspace/ui/kit/desktop_workspace_scope.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

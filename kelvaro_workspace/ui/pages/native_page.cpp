@@ -9,7 +9,7 @@
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
 #include "kelvaro_workspace/core/terminal/native_trade_ticket_state.h"
-#include "kelvaro_workspace/ui/shell/home_glance.h"
+#include "kelvaro_workspace/ui/kit/home_glance.h"
 #include "kelvaro_workspace/ui/calendar/performance_curve.h"
 #include "kelvaro_workspace/ui/calendar/review_period_bar.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"

@@ -23,8 +23,8 @@
 #include "kelvaro_workspace/ui/kit/store_resource.h"
 #include "kelvaro_workspace/ui/pages/desktop_trade_history.h"
 #include "kelvaro_workspace/ui/pages/mobile_trade_history.h"
-#include "kelvaro_workspace/ui/shell/desktop_feature_directory.h"
-#include "kelvaro_workspace/ui/shell/store_kit_adapter.h"
+#include "kelvaro_workspace/ui/kit/desktop_page_intro.h"
+#include "kelvaro_workspace/ui/kit/store_kit_adapter.h"
 #include "kelvaro_workspace/ui/terminal/history_adjustments.h"
 
 #include <QAbstractButton>

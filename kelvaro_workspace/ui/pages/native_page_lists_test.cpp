@@ -4,7 +4,7 @@
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
-#include "kelvaro_workspace/ui/shell/desktop_feature_directory.h"
+#include "kelvaro_workspace/ui/pages/desktop_feature_directory.h"
 #include "testing/routes/store_routes.h"
 #include "testing/test_main.h"
 

@@ -12,7 +12,7 @@
 #include "kelvaro_workspace/ui/kit/number_texts.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/calendar/performance_curve.h"
-#include "kelvaro_workspace/ui/shell/home_glance.h"
+#include "kelvaro_workspace/ui/kit/home_glance.h"
 #include "kelvaro_workspace/ui/pages/balance_card_inputs.h"
 #include "kelvaro_workspace/core/base/performance.h"
 #include "kelvaro_workspace/core/base/trade.h"

@@ -15,7 +15,7 @@
 #include "kelvaro_workspace/ui/kit/liquid_glass.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/shell/desktop_workspace.h"
-#include "kelvaro_workspace/ui/shell/store_kit_adapter.h"
+#include "kelvaro_workspace/ui/kit/store_kit_adapter.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -21,7 +21,7 @@
 #include "kelvaro_workspace/ui/kit/stack_page.h"
 #include "kelvaro_workspace/ui/kit/workspace_navigation.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
-#include "kelvaro_workspace/ui/shell/desktop_feature_directory.h"
+#include "kelvaro_workspace/ui/pages/desktop_feature_directory.h"
 #include "kelvaro_workspace/ui/shell/desktop_frame.h"
 #include "kelvaro_workspace/ui/shell/dez_menu.h"
 #include "kelvaro_workspace/ui/shell/shell_refresh.h"

@@ -1,4 +1,6 @@
 #include "kelvaro_workspace/ui/shell/workspace_host.h"
+
+#include "kelvaro_workspace/ui/kit/member_activity_scope.h"
 #include "kelvaro_workspace/ui/shell/workspace_onboarding.h"
 
 #include "kelvaro_workspace/ui/calendar/smart_calendar_page.h"
@@ -44,15 +46,6 @@
 #include <chrono>
 
 namespace dez {
-
-MemberActivity *memberActivityInScope(const QWidget *view)
-{
-    for (const QWidget *at = view; at; at = at->parentWidget()) {
-        if (const auto *host = qobject_cast<const RaduvideWorkspace *>(at))
-            return host->activity();
-    }
-    return nullptr;
-}
 
 const QString RaduvideWorkspace::kOpening = QStringLiteral("Opening Kelvaro Dez…");
 const QString RaduvideWorkspace::kOpenFailed = QStringLiteral("This workspace could not open. Return Home and try again.");
@@ -208,6 +201,8 @@ RaduvideWorkspace::RaduvideWorkspace(RaduvideWorkspaceInputs inputs, QWidget *pa
 {
     setObjectName(QStringLiteral("raduvide-workspace"));
     m_stack->setContentsMargins(0, 0, 0, 0);
+    // The views inside reach the member activity through the kit's scope, not through the host.
+    MemberActivityScope::install(this, [this] { return m_activity.data(); });
     showSplash();
     startDetached(open(QPointer(this), ++m_generation));
 }

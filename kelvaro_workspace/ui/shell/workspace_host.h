@@ -218,7 +218,4 @@ private:
     QString m_snack;
 };
 
-// The member activity of the hosted workspace around a view; none outside one.
-MemberActivity *memberActivityInScope(const QWidget *view);
-
 } // namespace dez

@@ -11,7 +11,7 @@
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
-#include "kelvaro_workspace/ui/pages/read_view_skeleton.h"
+#include "kelvaro_workspace/ui/kit/read_view_skeleton.h"
 #include "kelvaro_workspace/ui/social/privacy_policy_page.h"
 
 #include <QAccessible>

@@ -11,7 +11,7 @@
 #include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
-#include "kelvaro_workspace/ui/shell/desktop_feature_directory.h"
+#include "kelvaro_workspace/ui/kit/desktop_page_intro.h"
 #include "kelvaro_workspace/ui/social/trader_profile.h"
 #include "kelvaro_workspace/ui/social/trader_profile_head.h"
 #include "platform/dez_origin.h"

@@ -23,7 +23,7 @@
 #include "kelvaro_workspace/ui/kit/studio_layout.h"
 #include "kelvaro_workspace/ui/native_chart/native_chart_candidate.h"
 #include "kelvaro_workspace/ui/research/custom_dez_pane.h"
-#include "kelvaro_workspace/ui/shell/desktop_workspace.h"
+#include "kelvaro_workspace/ui/kit/desktop_workspace_scope.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

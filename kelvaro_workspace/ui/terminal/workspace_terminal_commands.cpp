@@ -24,7 +24,7 @@
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/native_chart/chart_alert_sheet.h"
 #include "kelvaro_workspace/ui/research/company_indicator_editor.h"
-#include "kelvaro_workspace/ui/shell/desktop_workspace.h"
+#include "kelvaro_workspace/ui/kit/desktop_workspace_scope.h"
 
 #include <QCalendarWidget>
 #include <QDialog>

@@ -24,10 +24,10 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/native_chart/native_chart_candidate.h"
-#include "kelvaro_workspace/ui/pages/read_view_skeleton.h"
+#include "kelvaro_workspace/ui/kit/read_view_skeleton.h"
 #include "kelvaro_workspace/ui/research/custom_dez_pane.h"
-#include "kelvaro_workspace/ui/shell/desktop_workspace.h"
-#include "kelvaro_workspace/ui/shell/workspace_host.h"
+#include "kelvaro_workspace/ui/kit/desktop_workspace_scope.h"
+#include "kelvaro_workspace/ui/kit/member_activity_scope.h"
 
 #include <QFrame>
 #include <QResizeEvent>

@@ -12,7 +12,7 @@
 
 #include "kelvaro_workspace/core/base/json_readers.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
-#include "kelvaro_workspace/ui/shell/desktop_workspace.h"
+#include "kelvaro_workspace/ui/kit/desktop_workspace_scope.h"
 
 #include <QFrame>
 #include <QScrollArea>

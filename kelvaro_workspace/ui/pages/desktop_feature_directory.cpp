@@ -1,4 +1,4 @@
-#include "kelvaro_workspace/ui/shell/desktop_feature_directory.h"
+#include "kelvaro_workspace/ui/pages/desktop_feature_directory.h"
 
 #include "kelvaro_workspace/core/store/lifecycle_gates.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
@@ -20,87 +20,8 @@ namespace {
 
 constexpr char32_t kSearchGlyph = 0xE8B6;   // Material "search"
 constexpr char32_t kLogoutGlyph = 0xE9BA;   // Material "logout"
-constexpr char32_t kOpenGlyph = 0xE89E;     // Material "open_in_new"
-const QColor kBlue = QColor::fromRgba(0xFF2864ED);
-
-// The icon in a small rounded square tinted in the workspace blue.
-class TaskMark : public QWidget {
-public:
-    TaskMark(char32_t icon, QWidget *parent) : QWidget(parent), m_icon(icon) { setFixedSize(36, 36); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QColor tone = dezTone(this, kBlue);
-        QColor tint = tone;
-        tint.setAlphaF(0.12);
-        p.setPen(Qt::NoPen);
-        p.setBrush(tint);
-        p.drawRoundedRect(QRectF(rect()), 9, 9);
-        glyphIcon(m_icon, 20, tone, IconFont::material).paint(&p, rect().adjusted(8, 8, -8, -8));
-    }
-
-private:
-    char32_t m_icon;
-};
-
-QPushButton *iconTextButton(const QString &label, char32_t icon, QWidget *parent = nullptr)
-{
-    auto *button = new QPushButton(glyphIcon(icon, 16, kBlue, IconFont::material), label, parent);
-    button->setProperty("dezButton", QStringLiteral("text"));
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
 
 } // namespace
-
-DesktopPageIntro::DesktopPageIntro(const QString &title, const QString &text, QWidget *action, QWidget *parent)
-    : QWidget(parent)
-{
-    setObjectName(QStringLiteral("desktop-page-intro"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 18);
-    auto *row = new QHBoxLayout;
-    row->setSpacing(16);
-    auto *column = new QVBoxLayout;
-    column->setSpacing(4);
-    auto *heading = new DezText(title, TextStyle{26, 700});
-    heading->setObjectName(QStringLiteral("desktop-page-intro-title"));
-    column->addWidget(heading);
-    column->addWidget(new DezText(text, TextRole::bodySmall));
-    row->addLayout(column, 1);
-    if (action)
-        row->addWidget(action, 0, Qt::AlignTop);
-    outer->addLayout(row);
-}
-
-DesktopTaskCard::DesktopTaskCard(const QString &title, const QString &text, const QString &actionLabel, char32_t icon,
-                                 std::function<void()> onPressed, QWidget *parent)
-    : QWidget(parent)
-    , m_title(title)
-{
-    setObjectName(QStringLiteral("desktop-task-card"));
-    setAccessibleName(title);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *column = new QWidget;
-    auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    layout->addWidget(new TaskMark(icon, column));
-    layout->addWidget(new DezText(title, TextStyle{15, 600}));
-    layout->addWidget(new DezText(text, TextRole::bodySmall), 1);
-    m_button = iconTextButton(actionLabel, kOpenGlyph);
-    m_button->setObjectName(QStringLiteral("desktop-task-card-action"));
-    connect(m_button, &QPushButton::clicked, this, [onPressed = std::move(onPressed)] {
-        if (onPressed)
-            onPressed();
-    });
-    layout->addWidget(m_button, 0, Qt::AlignLeft);
-    outer->addWidget(new GlassCard(column, this));
-}
 
 const QList<DesktopFeature> &DesktopFeatureDirectory::features()
 {
@@ -166,7 +87,7 @@ DesktopFeatureDirectory::DesktopFeatureDirectory(Open onOpen, std::function<void
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_signOut = iconTextButton(preview ? QStringLiteral("Leave preview") : QStringLiteral("Sign out"), kLogoutGlyph);
+    m_signOut = desktopTextButton(preview ? QStringLiteral("Leave preview") : QStringLiteral("Sign out"), kLogoutGlyph);
     m_signOut->setObjectName(QStringLiteral("feature-directory-sign-out"));
     connect(m_signOut, &QPushButton::clicked, this, [this] {
         if (m_onSignOut)

@@ -1,4 +1,4 @@
-#include "kelvaro_workspace/ui/shell/desktop_feature_directory.h"
+#include "kelvaro_workspace/ui/pages/desktop_feature_directory.h"
 
 #include "testing/test_main.h"
 

@@ -1,4 +1,4 @@
-#include "kelvaro_workspace/ui/shell/home_glance.h"
+#include "kelvaro_workspace/ui/kit/home_glance.h"
 
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 

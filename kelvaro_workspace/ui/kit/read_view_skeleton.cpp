@@ -1,4 +1,4 @@
-#include "kelvaro_workspace/ui/pages/read_view_skeleton.h"
+#include "kelvaro_workspace/ui/kit/read_view_skeleton.h"
 
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"

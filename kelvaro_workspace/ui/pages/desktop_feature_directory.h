@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kelvaro_workspace/ui/kit/desktop_page_intro.h"
+
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -14,27 +16,6 @@ class QVBoxLayout;
 namespace dez {
 
 class DezText;
-
-// The heading row of a desktop page: title over text, an optional action at the right.
-class DesktopPageIntro : public QWidget {
-    Q_OBJECT
-public:
-    DesktopPageIntro(const QString &title, const QString &text, QWidget *action = nullptr, QWidget *parent = nullptr);
-};
-
-// A glass card of one task: tinted mark, title, text and a button that runs the task.
-class DesktopTaskCard : public QWidget {
-    Q_OBJECT
-public:
-    DesktopTaskCard(const QString &title, const QString &text, const QString &actionLabel, char32_t icon,
-                    std::function<void()> onPressed, QWidget *parent = nullptr);
-    QString title() const { return m_title; }
-    QPushButton *button() const { return m_button; }
-
-private:
-    QString m_title;
-    QPushButton *m_button;
-};
 
 struct DesktopFeature {
     QString group;
