@@ -1,6 +1,6 @@
 #include "app/app_engine.h"
 
-#include "kelvaro_dez_next/signin/dez_startup_splash.h"
+#include "kelvaro_workspace/ui/kit/dez_startup_splash.h"
 #include "kelvaro_dez_next/signin/session_gate.h"
 #include "kelvaro_workspace/core/base/dez_clock.h"
 #include "kelvaro_workspace/core/updates/app_updater.h"

@@ -12,7 +12,7 @@
 #include "kelvaro_dez_next/tressane/dez_tressane_control_api.h"
 #include "kelvaro_dez_next/tressane/tressane_page.h"
 #include "kelvaro_dez_next/setup/setup_scaffold.h"
-#include "kelvaro_dez_next/signin/dez_startup_splash.h"
+#include "kelvaro_workspace/ui/kit/dez_startup_splash.h"
 #include "kelvaro_dez_next/signin/session_gate.h"
 #include "kelvaro_dez_next/window/window_frame.h"
 #include "kelvaro_workspace/core/base/dez_clock.h"

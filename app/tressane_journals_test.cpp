@@ -2,7 +2,7 @@
 
 #include "kelvaro_dez_next/accounts/account_controller.h"
 #include "kelvaro_dez_next/home/account_workspace.h"
-#include "kelvaro_dez_next/signin/dez_startup_splash.h"
+#include "kelvaro_workspace/ui/kit/dez_startup_splash.h"
 #include "kelvaro_dez_next/signin/session_gate.h"
 #include "kelvaro_dez_next/tressane/file_tressane_journal.h"
 #include "kelvaro_workspace/core/base/dez_clock.h"

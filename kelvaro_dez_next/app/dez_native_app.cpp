@@ -7,7 +7,7 @@
 #include "kelvaro_dez_next/home/account_workspace.h"
 #include "kelvaro_dez_next/home/member_enrollment_gate.h"
 #include "kelvaro_dez_next/raduvide/phone_sign_off.h"
-#include "kelvaro_dez_next/signin/dez_startup_splash.h"
+#include "kelvaro_workspace/ui/kit/dez_startup_splash.h"
 #include "kelvaro_dez_next/setup/dez_native_setup_api.h"
 #include "kelvaro_dez_next/signin/session_gate.h"
 #include "kelvaro_dez_next/terminal/terminal_api.h"
@@ -100,6 +100,10 @@ DezRun::DezRun(DezRunOptions options, QObject *parent)
     , m_activation(FileTressaneJournal::kActivationFile)
     , m_signalTest(FileTressaneJournal::kSignalTestFile)
 {
+    // While the custom frame is on, the caption over every start-up splash takes the splash's own look.
+    DezStartupSplash::setPageWrap([](QWidget *page, QWidget *splash) -> QWidget * {
+        return new WindowBarOverride([](QWidget *) -> QWidget * { return new WindowTitleBar; }, page, splash);
+    });
     // The sign-in page's "Explore sample" opens the offline sample workspace.
     if (!m_options.pageOptions.sample)
         m_options.pageOptions.sample = [](QJsonObject settings, std::function<void()> exit) -> QWidget * {

@@ -16,7 +16,7 @@
 #include "kelvaro_dez_next/setup/dez_native_setup_api.h"
 #include "kelvaro_dez_next/setup/native_setup_page.h"
 #include "kelvaro_dez_next/setup/tressane_replay_page.h"
-#include "kelvaro_dez_next/signin/dez_startup_splash.h"
+#include "kelvaro_workspace/ui/kit/dez_startup_splash.h"
 #include "kelvaro_dez_next/signin/workspace_auth_page.h"
 #include "kelvaro_dez_next/terminal/terminal_api.h"
 #include "kelvaro_dez_next/terminal/terminal_page.h"

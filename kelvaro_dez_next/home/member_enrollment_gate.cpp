@@ -3,7 +3,7 @@
 #include "kelvaro_dez_next/auth/sign_in_controller.h"
 #include "kelvaro_dez_next/home/registration_onboarding.h"
 #include "kelvaro_dez_next/raduvide/raduvide_store.h"
-#include "kelvaro_dez_next/signin/dez_startup_splash.h"
+#include "kelvaro_workspace/ui/kit/dez_startup_splash.h"
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/base/json_readers.h"

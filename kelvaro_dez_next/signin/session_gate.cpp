@@ -1,6 +1,6 @@
 #include "kelvaro_dez_next/signin/session_gate.h"
 
-#include "kelvaro_dez_next/signin/dez_startup_splash.h"
+#include "kelvaro_workspace/ui/kit/dez_startup_splash.h"
 #include "kelvaro_dez_next/signin/window_lifecycle.h"
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/base/time_source.h"

@@ -1,6 +1,6 @@
 #include "kelvaro_dez_next/signin/session_gate.h"
 
-#include "kelvaro_dez_next/signin/dez_startup_splash.h"
+#include "kelvaro_workspace/ui/kit/dez_startup_splash.h"
 #include "kelvaro_workspace/ui/kit/dez_fonts.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"

@@ -99,7 +99,12 @@ QJsonObject WorkspaceHostRoutes::historyAnswer(const QString &accountId) const
 {
     if (history.contains(accountId))
         return history.value(accountId);
-    return previewData(QStringLiteral("/api/mobile/review"), deviceNow());
+    QJsonObject answer = previewData(QStringLiteral("/api/mobile/review"), deviceNow());
+    if (!adjustments.isEmpty()) {
+        answer.insert(QStringLiteral("adjustments"), adjustments);
+        answer.insert(QStringLiteral("adjustmentsComplete"), true);
+    }
+    return answer;
 }
 
 DoubleReply WorkspaceHostRoutes::accountView(const LoggedRequest &request, bool insights) const
@@ -118,6 +123,16 @@ WorkspaceHostRoutes &addWorkspaceHostDemo(ServerDouble &server, const AccountRou
     // The demo's routes live as long as its server.
     auto *routes = new WorkspaceHostRoutes(server, accounts);
     QObject::connect(&server, &QObject::destroyed, [routes] { delete routes; });
+    // Oldest first, as the broker lists them: credits, a correction now and then, and charges.
+    const QDate first = deviceNow().date().addDays(-70);
+    for (int i = 0; i < 64; ++i) {
+        const QString kind = i % 9 == 4 ? QStringLiteral("Correction") : i % 3 == 0 ? QStringLiteral("Credit") : QStringLiteral("Broker charge");
+        const double amount = kind == u"Credit" ? 25.0 + i : kind == u"Correction" ? -12.5 : -(1.2 + (i % 5) * 0.35);
+        routes->adjustments.append(QJsonObject{{QStringLiteral("kind"), kind},
+                                               {QStringLiteral("day"), first.addDays(i).toString(Qt::ISODate)},
+                                               {QStringLiteral("ticket"), 88410200 + i * 7},
+                                               {QStringLiteral("amount"), amount}});
+    }
     return *routes;
 }
 

@@ -36,6 +36,9 @@ public:
     // The broker book of an account that another double keeps (the trading desk's positions),
     // so that the live view lists the positions the trade ticket shows; none leaves the sample's.
     std::function<std::optional<QJsonArray>(const QString &accountId)> book;
+    // The broker adjustments the sample history answers carry (credits, corrections, charges);
+    // none leaves them out, as the sample answer does.
+    QJsonArray adjustments;
 
     QJsonObject billingAnswer() const;
     QJsonObject liveAnswer(const QString &accountId) const;
@@ -49,7 +52,7 @@ private:
 };
 
 // The demo's workspace views: the demo member's ready account shows a balance, two open
-// positions and a month of trades.
+// positions, a month of trades and more broker adjustments than one page of them holds.
 WorkspaceHostRoutes &addWorkspaceHostDemo(ServerDouble &server, const AccountRoutes &accounts);
 
 } // namespace dez::testing

@@ -37,19 +37,16 @@ QString fullFieldError(TicketField field, const QString &text, bool quick, const
     const std::optional<double> value = ticketNumber(text);
     if (!value)
         return kFinite;
+    // The server judges a cash risk, the commission and the slippage; the form asks only for numbers.
     switch (field) {
     case TicketField::amount:
         if (sizing == u"lots")
             return *value > 0 ? QString() : kVolume;
         if (sizing == u"cash")
-            return *value > 0 ? QString() : QStringLiteral("Enter a risk amount above 0");
+            return QString();
         return *value > 0 && *value <= kMostRiskPercent ? QString() : kPercent;
-    case TicketField::commission:
-        return *value >= 0 && *value <= kMostCommission ? QString() : QStringLiteral("Enter a commission from 0 to 1000");
     case TicketField::slippage:
-        if (*value != std::floor(*value))
-            return kFinite;
-        return *value >= 0 && *value <= kMostSlippage ? QString() : QStringLiteral("Enter whole broker points from 0 to 1000");
+        return *value == std::floor(*value) ? QString() : kFinite;
     default:
         return QString();
     }

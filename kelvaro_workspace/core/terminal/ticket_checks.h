@@ -13,8 +13,6 @@ namespace dez {
 // Bounds of the full form's numbers beyond "a finite number": a risk above 0 (at most 10 % of
 // the balance or equity), a commission from 0 to 1000 per lot, whole slippage points from 0 to 1000.
 inline constexpr double kMostRiskPercent = 10;
-inline constexpr double kMostCommission = 1000;
-inline constexpr double kMostSlippage = 1000;
 
 // A finite number in decimal notation (sign, point and exponent allowed); none otherwise.
 std::optional<double> ticketNumber(const QString &text);

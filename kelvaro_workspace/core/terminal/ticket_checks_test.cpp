@@ -34,16 +34,13 @@ private Q_SLOTS:
         QTest::newRow("negative risk") << amount << QStringLiteral("-1") << false << QStringLiteral("percent") << percent;
         QTest::newRow("risk of half the equity") << amount << QStringLiteral("50") << false << QStringLiteral("equity") << percent;
         QTest::newRow("10 %") << amount << QStringLiteral("10") << false << QStringLiteral("percent") << QString();
-        QTest::newRow("no cash risk") << amount << QStringLiteral("0") << false << QStringLiteral("cash")
-                                      << QStringLiteral("Enter a risk amount above 0");
         QTest::newRow("negative lots") << amount << QStringLiteral("-0.1") << false << QStringLiteral("lots")
                                        << QStringLiteral("Enter a positive volume");
-        QTest::newRow("negative commission") << commission << QStringLiteral("-3") << false << QStringLiteral("cash")
-                                             << QStringLiteral("Enter a commission from 0 to 1000");
-        QTest::newRow("huge slippage") << slippage << QStringLiteral("50000") << false << QStringLiteral("cash")
-                                       << QStringLiteral("Enter whole broker points from 0 to 1000");
-        QTest::newRow("negative slippage") << slippage << QStringLiteral("-20") << false << QStringLiteral("cash")
-                                           << QStringLiteral("Enter whole broker points from 0 to 1000");
+        // The server judges a cash risk, the commission and the slippage: any finite value goes.
+        QTest::newRow("no cash risk") << amount << QStringLiteral("0") << false << QStringLiteral("cash") << QString();
+        QTest::newRow("negative commission") << commission << QStringLiteral("-3") << false << QStringLiteral("cash") << QString();
+        QTest::newRow("huge slippage") << slippage << QStringLiteral("50000") << false << QStringLiteral("cash") << QString();
+        QTest::newRow("negative slippage") << slippage << QStringLiteral("-20") << false << QStringLiteral("cash") << QString();
     }
     void fullForm()
     {

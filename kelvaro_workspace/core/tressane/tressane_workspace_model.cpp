@@ -4,7 +4,6 @@
 #include "kelvaro_workspace/core/research/strategy_rules.h"
 #include "kelvaro_workspace/core/tressane/tressane_progress.h"
 
-#include <QRegularExpression>
 
 #include <cmath>
 
@@ -32,9 +31,6 @@ QString tsFieldText(const QJsonValue &value)
 {
     return value.isString() ? value.toString() : plainJsonText(value);
 }
-
-// Upper bound of an amount the server accepts for risk and daily loss.
-constexpr double kTsLargestAmount = 100000000;
 } // namespace
 
 QString tressaneValueText(const QJsonValue &value)
@@ -350,8 +346,7 @@ std::optional<QString> TressaneSettingsForm::riskError(const QString &currency) 
 {
     const std::optional<double> n = tsTyped(risk);
     const bool percent = riskMode == u"percent";
-    // The server's own bounds: 10 % of the balance, or 100,000,000 account units.
-    if (!n || *n < 0.01 || *n > (percent ? 10 : kTsLargestAmount))
+    if (!n || *n < 0.01 || (percent && *n > 10))
         return QStringLiteral("Enter 0.01–10% or a positive ") + currency + QStringLiteral(" amount");
     return std::nullopt;
 }
@@ -360,7 +355,7 @@ std::optional<QString> TressaneSettingsForm::dailyError() const
 {
     const std::optional<double> n = tsTyped(dailyLoss);
     const bool percent = dailyLossMode == u"percent";
-    if (!n || *n < 0.01 || *n > (percent ? 100 : kTsLargestAmount))
+    if (!n || *n < 0.01 || (percent && *n > 100))
         return QStringLiteral("Enter a positive limit, up to 100%");
     return std::nullopt;
 }
@@ -388,36 +383,10 @@ std::optional<QString> TressaneSettingsForm::advancedError(Advanced field) const
     const QString error = QStringLiteral("Enter a valid value");
     if (typed.isEmpty())
         return error;
-    if (field == Advanced::symbol) {
-        static const QRegularExpression brokerSymbol(
-            QRegularExpression::anchoredPattern(QStringLiteral("[-A-Za-z0-9._#]{2,40}")));
-        return brokerSymbol.match(typed).hasMatch() ? std::nullopt : std::optional<QString>(error);
-    }
-    const std::optional<double> n = tsTyped(typed);
-    if (!n)
-        return error;
-    // The ranges the server accepts, said when a value is outside; slippage is counted in whole points.
-    switch (field) {
-    case Advanced::maxSpread:
-        if (*n < 1 || *n > 100000)
-            return QStringLiteral("Enter 1 to 100000 points");
-        break;
-    case Advanced::deviation:
-        if (*n < 0 || *n > 1000 || std::trunc(*n) != *n)
-            return QStringLiteral("Enter whole points from 0 to 1000");
-        break;
-    case Advanced::maxDrift:
-        if (*n < 0.01 || *n > 1)
-            return QStringLiteral("Enter 0.01 to 1 × stop distance");
-        break;
-    case Advanced::commission:
-        if (*n < 0 || *n > 1000)
-            return QStringLiteral("Enter 0 to 1000 per lot");
-        break;
-    case Advanced::symbol:
-        break;
-    }
-    return std::nullopt;
+    // The broker names its own symbols; the server judges the values.
+    if (field == Advanced::symbol || tsTyped(typed))
+        return std::nullopt;
+    return error;
 }
 
 bool TressaneSettingsForm::valid(const QString &currency) const

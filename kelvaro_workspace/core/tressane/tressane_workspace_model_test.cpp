@@ -70,7 +70,7 @@ private Q_SLOTS:
         QCOMPARE(form.commission, u"0"_s); // null keeps the default
     }
 
-    void theMainFieldsKeepToTheServersRanges_data()
+    void theMainFieldsKeepToTheirBounds_data()
     {
         QTest::addColumn<QString>("riskMode");
         QTest::addColumn<QString>("risk");
@@ -82,10 +82,10 @@ private Q_SLOTS:
         QTest::newRow("10.5 % and 100.01 %") << "percent" << "10.5" << "percent" << "100.01" << false << false;
         QTest::newRow("500 as an amount") << "amount" << "500" << "amount" << "500" << true << true;
         QTest::newRow("below a cent") << "amount" << "0.005" << "amount" << "0.005" << false << false;
-        QTest::newRow("above 100,000,000") << "amount" << "100000000.5" << "amount" << "1e9" << false << false;
+        QTest::newRow("above 100,000,000") << "amount" << "100000000.5" << "amount" << "1e9" << true << true;
         QTest::newRow("not a number") << "percent" << "one" << "percent" << "" << false << false;
     }
-    void theMainFieldsKeepToTheServersRanges()
+    void theMainFieldsKeepToTheirBounds()
     {
         QFETCH(QString, riskMode);
         QFETCH(QString, risk);
@@ -105,33 +105,31 @@ private Q_SLOTS:
         QCOMPARE(!form.dailyError(), dailyOk);
     }
 
-    void theAdvancedFieldsKeepToTheServersRanges_data()
+    void theAdvancedFieldsNeedAValue_data()
     {
         QTest::addColumn<Advanced>("field");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("message"); // none when the value is good
         const QString invalid = u"Enter a valid value"_s;
-        const QString spread = u"Enter 1 to 100000 points"_s;
-        const QString deviation = u"Enter whole points from 0 to 1000"_s;
-        const QString drift = u"Enter 0.01 to 1 × stop distance"_s;
-        const QString commission = u"Enter 0 to 1000 per lot"_s;
         QTest::newRow("symbol with a suffix") << Advanced::symbol << " XAUUSD.m " << QString();
-        QTest::newRow("symbol of one letter") << Advanced::symbol << "X" << invalid;
-        QTest::newRow("symbol with a blank") << Advanced::symbol << "XAU USD" << invalid;
+        QTest::newRow("empty symbol") << Advanced::symbol << " " << invalid;
+        // The broker names its own symbols; the server judges the values.
+        QTest::newRow("symbol of one letter") << Advanced::symbol << "X" << QString();
+        QTest::newRow("symbol with a blank") << Advanced::symbol << "XAU USD" << QString();
+        QTest::newRow("symbol that reads as a number") << Advanced::symbol << "1234" << QString();
         QTest::newRow("empty spread") << Advanced::maxSpread << "  " << invalid;
         QTest::newRow("spread as words") << Advanced::maxSpread << "wide" << invalid;
-        QTest::newRow("spread below a point") << Advanced::maxSpread << "0.5" << spread;
+        QTest::newRow("spread below a point") << Advanced::maxSpread << "0.5" << QString();
         QTest::newRow("deviation 0") << Advanced::deviation << "0" << QString();
-        QTest::newRow("deviation 1000") << Advanced::deviation << "1000" << QString();
-        QTest::newRow("deviation in part points") << Advanced::deviation << "20.5" << deviation;
-        QTest::newRow("deviation 1001") << Advanced::deviation << "1001" << deviation;
-        QTest::newRow("drift 0") << Advanced::maxDrift << "0" << drift;
-        QTest::newRow("drift 1") << Advanced::maxDrift << "1" << QString();
-        QTest::newRow("commission 0") << Advanced::commission << "0" << QString();
-        QTest::newRow("commission 1000.5") << Advanced::commission << "1000.5" << commission;
+        QTest::newRow("deviation in part points") << Advanced::deviation << "20.5" << QString();
+        QTest::newRow("deviation 1001") << Advanced::deviation << "1001" << QString();
+        QTest::newRow("empty drift") << Advanced::maxDrift << "" << invalid;
+        QTest::newRow("drift 0") << Advanced::maxDrift << "0" << QString();
+        QTest::newRow("commission as words") << Advanced::commission << "none" << invalid;
+        QTest::newRow("commission 1000.5") << Advanced::commission << "1000.5" << QString();
     }
-    // A value out of its range says the range.
-    void theAdvancedFieldsKeepToTheServersRanges()
+    // An empty field, or a number field without a number, says so.
+    void theAdvancedFieldsNeedAValue()
     {
         QFETCH(Advanced, field);
         QFETCH(QString, typed);

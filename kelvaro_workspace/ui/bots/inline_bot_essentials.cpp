@@ -120,7 +120,11 @@ QList<QWidget *> InlineBotSettings::semiAutoEssentials(QSet<QString> &taken)
         cards << essential(QStringLiteral("direction"), QStringLiteral("Buy / Sell"),
                            QStringLiteral("Which sides the Bot may trade"), {new SwitchPair(sides)});
 
-    single(QStringLiteral("MaxTrades"), QStringLiteral("Maximum trades per side"), QStringLiteral("Most open trades on each side"));
+    if (isNumber(QStringLiteral("MaxTrades"))) {
+        taken.insert(QStringLiteral("MaxTrades"));
+        cards << essential(QStringLiteral("max-trades"), QStringLiteral("Maximum trades per side"),
+                           QStringLiteral("Most open trades on each side"), {plain(QStringLiteral("MaxTrades"))});
+    }
     return cards;
 }
 

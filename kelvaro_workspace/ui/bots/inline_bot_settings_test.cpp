@@ -626,7 +626,8 @@ private Q_SLOTS:
         in.botId = kSemi;
         in.settings = QJsonObject{{u"EnableBasketTakeProfit"_s, true}, {u"BasketTakeProfitMode"_s, 1},
                                   {u"BasketTP_FixedPips"_s, 120},      {u"BasketTP_ATRMultiplierK"_s, 1.5},
-                                  {u"EnableBuy"_s, true},              {u"StartingLots"_s, 0.01}};
+                                  {u"EnableBuy"_s, true},              {u"StartingLots"_s, 0.01},
+                                  {u"MaxTrades"_s, 6}};
         in.defaults = in.settings;
         in.schema = schemaOf(in.settings);
         in.revision = 1;
@@ -638,6 +639,8 @@ private Q_SLOTS:
         QVERIFY(advanced->findChild<QLineEdit *>(u"bot-setting:BasketTP_FixedPips"_s));
         QVERIFY(x.widget(u"bot-essential:direction"_s)->findChild<QPushButton *>(u"bot-switch:EnableBuy"_s));
         QVERIFY(x.widget(u"bot-essential:StartingLots"_s));
+        QWidget *trades = x.form->findChild<QWidget *>(u"bot-essential:max-trades"_s);
+        QVERIFY(trades && trades->findChild<QLineEdit *>(u"bot-setting:MaxTrades"_s));
     }
 };
 

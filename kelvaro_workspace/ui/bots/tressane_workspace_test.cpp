@@ -289,11 +289,11 @@ private Q_SLOTS:
         auto *advanced = x.page->findChild<DezExpansionTile *>(u"tressane-advanced"_s);
         QVERIFY(!advanced->isExpanded());
         x.field(u"tressane-max-spread"_s)->input()->clear();
-        x.type(u"tressane-deviation"_s, u"20.5"_s);
+        x.type(u"tressane-deviation"_s, u"twenty"_s);
         x.save();
         QVERIFY(advanced->isExpanded());
         QCOMPARE(x.field(u"tressane-max-spread"_s)->message(), u"Enter a valid value"_s);
-        QCOMPARE(x.field(u"tressane-deviation"_s)->message(), u"Enter whole points from 0 to 1000"_s);
+        QCOMPARE(x.field(u"tressane-deviation"_s)->message(), u"Enter a valid value"_s);
         QVERIFY(x.tressane.configures.isEmpty());
 
         x.type(u"tressane-max-spread"_s, u"350"_s);

@@ -18,7 +18,9 @@
 #include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QUrl>
@@ -244,7 +246,7 @@ void DesktopAccountSelector::paintEvent(QPaintEvent *)
     paintGlyph(painter, QRectF(right - 14, 0, 14, height()), kSidebarDownGlyph, 14, theme.mutedColour());
     right -= 14 + 6;
     if (connected) {
-        paintGlyph(painter, QRectF(right - 7, 0, 7, height()), kSidebarDotGlyph, 7, tone);
+        paintGlyph(painter, connectedDot(), kSidebarDotGlyph, 7, tone);
         right -= 7 + 6;
     }
     QFont font = TextStyle{12, 500}.font();
@@ -253,6 +255,29 @@ void DesktopAccountSelector::paintEvent(QPaintEvent *)
     const QRectF label(x, 0, std::max(0.0, right - x), height());
     painter.drawText(label, Qt::AlignVCenter | Qt::AlignLeft,
                      QFontMetricsF(font).elidedText(desktopAccountLabel(m_store), Qt::ElideRight, label.width()));
+}
+
+QRectF DesktopAccountSelector::connectedDot() const
+{
+    if (m_collapsed || !desktopAccountConnected(m_store))
+        return QRectF();
+    const double right = width() - 10 - 14 - 6;
+    return QRectF(right - 7, 0, 7, height());
+}
+
+bool DesktopAccountSelector::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QRectF dot = connectedDot();
+        // The dot's region is a little wider than its 7 pixels, so that a pointer can rest on it.
+        const QRect region = dot.adjusted(-3, 0, 3, 0).toAlignedRect();
+        if (!dot.isEmpty() && region.contains(help->pos())) {
+            QToolTip::showText(help->globalPos(), QStringLiteral("Account connected"), this, region);
+            return true;
+        }
+    }
+    return QAbstractButton::event(event);
 }
 
 QMenu *DesktopAccountSelector::buildMenu()

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QPointer>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -81,8 +82,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
+    // Where the connected dot sits in the expanded look; empty when it is not drawn.
+    QRectF connectedDot() const;
     void openMenu();
     QPointer<DezStore> m_store;
     bool m_collapsed;

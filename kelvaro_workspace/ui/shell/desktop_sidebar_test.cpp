@@ -9,6 +9,8 @@
 #include <QJsonArray>
 #include <QMenu>
 #include <QWidgetAction>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QtTest>
 
 using namespace dez;
@@ -53,6 +55,8 @@ private Q_SLOTS:
     void withoutBillingTheMenuOffersOnlyManaging();
     void theSelectorReadsTheAccountsTolerantly();
     void choosingAnAccountSwitchesOnlyToAnother();
+    void theConnectedDotSaysSo_data();
+    void theConnectedDotSaysSo();
     void aChosenPageIsMarkedInPlace_data();
     void aChosenPageIsMarkedInPlace();
 };
@@ -152,6 +156,38 @@ void DesktopSidebarTest::choosingAnAccountSwitchesOnlyToAnother()
     QCOMPARE(f.store->accountId(), QStringLiteral("acc-2"));
     chooseDesktopAccount(f.store.get(), QStringLiteral("manage"), &inside);
     QCOMPARE(opened, QStringList{QStringLiteral("Trading Accounts@/app/accounts")});
+}
+
+void DesktopSidebarTest::theConnectedDotSaysSo_data()
+{
+    QTest::addColumn<bool>("collapsed");
+    QTest::addColumn<QJsonValue>("connected");
+    QTest::addColumn<QString>("tip"); // over the dot's place
+    QTest::newRow("connected") << false << QJsonValue(true) << QStringLiteral("Account connected");
+    QTest::newRow("not connected") << false << QJsonValue(false) << QStringLiteral("Switch trading account");
+    QTest::newRow("collapsed") << true << QJsonValue(true) << QStringLiteral("Switch trading account");
+}
+
+void DesktopSidebarTest::theConnectedDotSaysSo()
+{
+    QFETCH(bool, collapsed);
+    QFETCH(QJsonValue, connected);
+    QFETCH(QString, tip);
+    StoreFixture f;
+    f.signIn(QStringLiteral("acc-1"));
+    f.store->updateResource(QStringLiteral("billing"),
+                            QJsonObject{{QStringLiteral("accounts"),
+                                         QJsonArray{account(QStringLiteral("acc-1"), QStringLiteral("5001"), connected)}}});
+    DesktopAccountSelector selector(f.store.get(), collapsed);
+    selector.resize(200, 36);
+    selector.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&selector));
+    // The dot sits left of the 14-pixel arrow, 6 pixels from it, 10 from the right edge.
+    const QPoint dot(200 - 10 - 14 - 6 - 4, 18);
+    QHelpEvent hover(QEvent::ToolTip, dot, selector.mapToGlobal(dot));
+    QCoreApplication::sendEvent(&selector, &hover);
+    QTRY_COMPARE(QToolTip::text(), tip);
+    QToolTip::hideText();
 }
 
 void DesktopSidebarTest::aChosenPageIsMarkedInPlace_data()

@@ -143,10 +143,8 @@ QString dezPhoneHeaderTitle(int tab)
 
 bool OriginalDezShell::phoneLayout() const
 {
-    if (!isDesktopPlatform(runningPlatform()))
-        return !wideTouchLayout();
-    // On the desktop the window is the screen: shown narrower than a tablet, it takes the phone's.
-    return isVisible() && !wideTouchLayoutFor(QSizeF(window()->size()));
+    // A desktop window keeps the desktop frame at any size.
+    return !isDesktopPlatform(runningPlatform()) && !wideTouchLayout();
 }
 
 ChatController *OriginalDezShell::chat() const

@@ -27,9 +27,12 @@ namespace {
 
 const QSize kPhone(390, 844);
 
+// The phone forms show only on a touch platform; the shell runs as on one of those unless told.
 struct Phone {
-    explicit Phone(QString path = QStringLiteral("/app/overview"), QSize size = kPhone)
+    explicit Phone(QString path = QStringLiteral("/app/overview"), QSize size = kPhone,
+                   DezPlatform platform = DezPlatform::android)
     {
+        setRunningPlatformForTesting(platform);
         fixture.signIn(QStringLiteral("acc-1"));
         config.store = fixture.store.get();
         config.path = std::move(path);
@@ -64,6 +67,13 @@ struct Phone {
         QCoreApplication::sendEvent(shell.get(), &press);
     }
 
+    ~Phone()
+    {
+        shell.reset();
+        setRunningPlatformForTesting(std::nullopt);
+        setWideTouchLayout(false);
+    }
+
     StoreFixture fixture;
     DezShellConfig config;
     std::unique_ptr<OriginalDezShell> shell;
@@ -77,6 +87,8 @@ private Q_SLOTS:
     void theDockLightsThePlaceOfEachTab_data();
     void theDockLightsThePlaceOfEachTab();
     void aNarrowWindowTakesThePhoneLayoutAndAWideOneTheFrame();
+    void aDesktopWindowKeepsTheFrameAtEverySize_data();
+    void aDesktopWindowKeepsTheFrameAtEverySize();
     void eachTabShowsItsOwnStrips_data();
     void eachTabShowsItsOwnStrips();
     void theSampleShowsHistoryAndItsBanner();
@@ -138,6 +150,27 @@ void DezShellPhoneTest::aNarrowWindowTakesThePhoneLayoutAndAWideOneTheFrame()
     QVERIFY(x.shell->frame()->isVisible());
     QVERIFY(x.shell->heldPage(0)->isVisible());
     QVERIFY(x.shell->frame()->isAncestorOf(x.shell->heldPage(0)));
+}
+
+void DezShellPhoneTest::aDesktopWindowKeepsTheFrameAtEverySize_data()
+{
+    QTest::addColumn<int>("platform"); // a DezPlatform
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("Linux, phone-sized") << int(DezPlatform::linuxOS) << kPhone;
+    QTest::newRow("Windows, low and narrow") << int(DezPlatform::windows) << QSize(650, 500);
+    QTest::newRow("macOS, phone-sized") << int(DezPlatform::macOS) << kPhone;
+}
+
+void DezShellPhoneTest::aDesktopWindowKeepsTheFrameAtEverySize()
+{
+    QFETCH(int, platform);
+    QFETCH(QSize, size);
+    Phone x(QStringLiteral("/app/overview"), QSize(1200, 800), DezPlatform(platform));
+    x.shell->resize(size);
+    QVERIFY(!x.shell->phoneLayout());
+    QVERIFY(x.shell->frame()->isVisible());
+    QVERIFY(!x.shell->phoneBody());
+    QVERIFY(!wideTouchLayout()); // only a touch platform sets it
 }
 
 void DezShellPhoneTest::eachTabShowsItsOwnStrips_data()

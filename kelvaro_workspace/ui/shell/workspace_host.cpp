@@ -1,5 +1,6 @@
 #include "kelvaro_workspace/ui/shell/workspace_host.h"
 
+#include "kelvaro_workspace/ui/kit/dez_startup_splash.h"
 #include "kelvaro_workspace/ui/kit/member_activity_scope.h"
 #include "kelvaro_workspace/ui/shell/workspace_onboarding.h"
 
@@ -424,15 +425,7 @@ void RaduvideWorkspace::place(QWidget *widget, Shown shown)
 
 void RaduvideWorkspace::showSplash()
 {
-    auto *splash = new QWidget;
-    splash->setObjectName(QStringLiteral("host-splash"));
-    auto *column = new QVBoxLayout(splash);
-    column->addStretch();
-    auto *text = new DezText(kOpening, TextRole::bodyLarge, splash);
-    text->setAlignment(Qt::AlignHCenter);
-    column->addWidget(text);
-    column->addStretch();
-    place(splash, Shown::splash);
+    place(new DezStartupSplash(kOpening), Shown::splash);
 }
 
 void RaduvideWorkspace::showFailure()
@@ -778,8 +771,9 @@ QCoro::Task<> RaduvideWorkspace::runTressaneReview(QPointer<RaduvideWorkspace> s
                 if (store)
                     store->updateResource(key, status);
             };
+            // The engine's status says whether entries run; the Start review opens while they do not.
             const bool stopped = object(object(controls.value(QStringLiteral("settings"))).value(QStringLiteral("status")))
-                                     .value(QStringLiteral("enabled")) != QJsonValue(true);
+                                     .value(QStringLiteral("entriesEnabled")) != QJsonValue(true);
             QWidget *body = self->m_in.tressanePanel ? self->m_in.tressanePanel(controls, onChange, stopped) : nullptr;
             if (!body)
                 body = sentencePage(kNotAvailable);

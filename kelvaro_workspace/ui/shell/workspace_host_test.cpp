@@ -27,6 +27,7 @@
 #include "kelvaro_workspace/ui/feed/kelvaro_feed_page.h"
 #include "kelvaro_workspace/ui/order_flow/order_flow_studio_page.h"
 #include "kelvaro_workspace/ui/shell/desktop_frame.h"
+#include "kelvaro_workspace/ui/kit/dez_startup_splash.h"
 #include "testing/widget_moves.h"
 #include "testing/routes/activity_routes.h"
 #include "testing/routes/smart_calendar_routes.h"
@@ -40,6 +41,7 @@
 #include "testing/run_task.h"
 #include "testing/test_main.h"
 
+#include <QCoroSignal>
 #include <QJsonArray>
 #include <QCheckBox>
 #include <QDialog>
@@ -72,12 +74,24 @@ QCoro::Task<std::shared_ptr<DezStore>> refuse()
     co_return std::shared_ptr<DezStore>();
 }
 
+// Answers once the gate is pressed: the opening waits on it meanwhile.
+QCoro::Task<std::shared_ptr<DezStore>> storeOnceOpened(QAbstractButton *gate, std::shared_ptr<DezStore> store)
+{
+    co_await qCoro(gate, &QAbstractButton::clicked);
+    co_return store;
+}
+
 QJsonObject post(std::initializer_list<std::pair<const char *, QString>> fields)
 {
     QJsonObject out;
     for (const auto &[key, value] : fields)
         out.insert(QLatin1String(key), value);
     return out;
+}
+
+QCoro::Task<QJsonObject> giveControls(QJsonObject controls)
+{
+    co_return controls;
 }
 
 QCoro::Task<QJsonObject> failingControls()
@@ -154,6 +168,7 @@ private Q_SLOTS:
     void aChatNoticeOpensItsConversationOverTheShell();
     void aConversationChosenInThePanelOpensOverTheShell();
     void messagingAMemberBringsTheirWindowOutFromUnderPages();
+    void theOpeningShowsTheStartupSplashUntilTheStoreComes();
     void aRefusedOpeningOffersARetry();
     void aStoreTheHostMadeItselfIsReleasedWithIt();
     void aStoreMadeAfterTheHostWentIsReleased();
@@ -171,6 +186,8 @@ private Q_SLOTS:
     void theReplacementReviewRunsOnItsOwnStoreAndReleasesIt();
     void theReplacementReviewRefusesAnotherAccountOrMember();
     void aTressaneReviewThatCannotReadSaysSo();
+    void theTressaneReviewStartsOnOpenOnlyWhileEntriesAreOff_data();
+    void theTressaneReviewStartsOnOpenOnlyWhileEntriesAreOff();
     void aChartAlertOfTheTerminalShowsAsTheWorkspacesToast();
 };
 
@@ -428,6 +445,22 @@ void WorkspaceHostTest::withoutAnAccountNothingIsReadAtOpening()
     QCoreApplication::sendPostedEvents(); // reads queued at opening would have started now
     QCOMPARE(x.sent(QStringLiteral("/api/billing")), 0);
     QCOMPARE(x.sent(QStringLiteral("/api/tressane")), 0);
+}
+
+void WorkspaceHostTest::theOpeningShowsTheStartupSplashUntilTheStoreComes()
+{
+    Host x;
+    QPushButton gate;
+    x.inputs.storeFor = [&x, &gate] { return storeOnceOpened(&gate, x.leased); };
+    auto *host = x.open();
+    host->show();
+    QCOMPARE(host->shown(), RaduvideWorkspace::Shown::splash);
+    auto *splash = host->findChild<DezStartupSplash *>();
+    QVERIFY(splash && splash->isVisible());
+    QCOMPARE(splash->status(), RaduvideWorkspace::kOpening);
+    gate.click();
+    QTRY_COMPARE(host->shown(), RaduvideWorkspace::Shown::shell);
+    QTRY_VERIFY(!host->findChild<DezStartupSplash *>());
 }
 
 void WorkspaceHostTest::aRefusedOpeningOffersARetry()
@@ -782,6 +815,39 @@ void WorkspaceHostTest::aTressaneReviewThatCannotReadSaysSo()
     QTRY_COMPARE(host->shown(), RaduvideWorkspace::Shown::shell);
     runTask(host->flowActions().reviewTressane());
     QCOMPARE(host->snack(), RaduvideWorkspace::kTressaneFailed);
+    QVERIFY(!host->reviewRunning());
+}
+
+void WorkspaceHostTest::theTressaneReviewStartsOnOpenOnlyWhileEntriesAreOff_data()
+{
+    QTest::addColumn<QJsonObject>("settings");
+    QTest::addColumn<bool>("startOnOpen");
+    QTest::newRow("running, entries on")
+        << QJsonObject{{"enabled", true}, {"status", QJsonObject{{"revision", 3}, {"entriesEnabled", true}}}} << false;
+    QTest::newRow("running, entries off")
+        << QJsonObject{{"enabled", true}, {"status", QJsonObject{{"revision", 3}, {"entriesEnabled", false}}}} << true;
+    QTest::newRow("never confirmed") << QJsonObject{{"enabled", false}} << true;
+}
+
+void WorkspaceHostTest::theTressaneReviewStartsOnOpenOnlyWhileEntriesAreOff()
+{
+    QFETCH(QJsonObject, settings);
+    QFETCH(bool, startOnOpen);
+    Host x;
+    x.inputs.tressaneControls = [settings] { return giveControls(QJsonObject{{"settings", settings}}); };
+    std::optional<bool> given;
+    x.inputs.tressanePanel = [&given](const QJsonObject &, std::function<void(const QJsonObject &)>, bool stopped) {
+        given = stopped;
+        return new QWidget;
+    };
+    auto *host = x.open();
+    host->show();
+    QTRY_COMPARE(host->shown(), RaduvideWorkspace::Shown::shell);
+    RunningTask review(host->flowActions().reviewTressane());
+    QTRY_VERIFY(host->findChild<QPushButton *>(QStringLiteral("host-review-close")));
+    QCOMPARE(given, std::optional<bool>(startOnOpen));
+    host->findChild<QPushButton *>(QStringLiteral("host-review-close"))->click();
+    QVERIFY(review.finish());
     QVERIFY(!host->reviewRunning());
 }
 

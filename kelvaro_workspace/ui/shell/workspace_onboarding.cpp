@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/ui/shell/workspace_onboarding.h"
 
+#include "kelvaro_workspace/ui/kit/dez_startup_splash.h"
+
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
@@ -284,14 +286,7 @@ void WorkspaceOnboarding::render()
     QPointer self(this);
     QWidget *body = nullptr;
     if (!m_answer && !m_failure) {
-        body = new QWidget;
-        body->setObjectName(QStringLiteral("setup-path-splash"));
-        auto *v = new QVBoxLayout(body);
-        v->addStretch(1);
-        auto *text = new DezText(QStringLiteral("Checking your account setup…"), TextRole::bodyLarge);
-        text->setAlignment(Qt::AlignHCenter);
-        v->addWidget(text);
-        v->addStretch(1);
+        body = new DezStartupSplash(QStringLiteral("Checking your account setup…"));
     } else if (!m_answer) {
         body = new QWidget;
         body->setObjectName(QStringLiteral("setup-path-failure"));

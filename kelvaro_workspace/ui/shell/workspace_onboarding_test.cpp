@@ -4,6 +4,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/tools/workspace_router.h"
+#include "kelvaro_workspace/ui/kit/dez_startup_splash.h"
 #include "testing/routes/store_routes.h"
 #include "testing/test_main.h"
 
@@ -161,6 +162,26 @@ private Q_SLOTS:
         stack->pop();
         QTRY_VERIFY_WITH_TIMEOUT(!view->covered(), kWait);
         QTRY_VERIFY_WITH_TIMEOUT(f.server.count(u"GET"_s, u"/api/accounts/setup"_s) > reads, kWait);
+    }
+
+    // Until the set-up status is read, the start-up splash says what the path waits for.
+    void theCheckingPageIsTheStartupSplash()
+    {
+        StoreFixture f;
+        f.signIn(u"a1"_s);
+        DoubleReply steps = DoubleReply::json(QJsonObject{{u"steps"_s, QJsonArray()}, {u"state"_s, u"action_required"_s}});
+        f.server.route(u"GET"_s, u"/api/accounts/setup"_s, steps.held());
+        WorkspaceOnboarding::Inputs in;
+        in.store = f.store.get();
+        WorkspaceOnboarding view(in);
+        view.resize(900, 700);
+        view.show();
+        QTRY_VERIFY_WITH_TIMEOUT(f.server.heldCount() > 0, kWait);
+        auto *splash = view.findChild<DezStartupSplash *>();
+        QVERIFY(splash && splash->isVisible());
+        QCOMPARE(splash->status(), u"Checking your account setup…"_s);
+        f.server.releaseAll();
+        QTRY_VERIFY_WITH_TIMEOUT(!view.findChild<DezStartupSplash *>(), kWait);
     }
 
     // The change page reloads the slots as the change goes through; once it has closed the set-up

@@ -35,16 +35,6 @@ HistoryAdjustments::HistoryAdjustments(QJsonObject history, QString currency, QS
     rebuild();
 }
 
-void HistoryAdjustments::setInputs(QJsonObject history, QString currency, QString resetKey)
-{
-    if (resetKey != m_resetKey)
-        m_page = 0;
-    m_history = std::move(history);
-    m_currency = std::move(currency);
-    m_resetKey = std::move(resetKey);
-    rebuild();
-}
-
 void HistoryAdjustments::setPage(int page)
 {
     if (page == m_page)

@@ -20,12 +20,11 @@ public:
     static constexpr int kPageSize = 50;
 
     HistoryAdjustments(QJsonObject history, QString currency, QString resetKey, QWidget *parent = nullptr);
-    // New inputs; another key starts again on the first page.
-    void setInputs(QJsonObject history, QString currency, QString resetKey);
     // Takes back the page of an earlier card of the same key.
     void setPage(int page);
 
     bool shown() const { return m_shown; }
+    const QString &resetKey() const { return m_resetKey; }
     int page() const { return m_page; }
     int shownPage() const;
     int pages() const;

@@ -62,24 +62,25 @@ private Q_SLOTS:
         QVERIFY(incomplete.rows().isEmpty());
     }
 
+    // A refresh of the same account, month and period makes the card again on the page it stood
+    // on (the history page hands it back); a shorter list shows its last page.
     void aShorterListShowsItsLastPage()
     {
         HistoryAdjustments card(history(120), QStringLiteral("USD"), QStringLiteral("k"));
+        int chosen = -1;
+        connect(&card, &HistoryAdjustments::pageChosen, this, [&chosen](int page) { chosen = page; });
         card.nextButton()->click();
         QTRY_COMPARE(card.shownPage(), 1);
         card.nextButton()->click();
         QTRY_COMPARE(card.shownPage(), 2);
-        card.setInputs(history(60), QStringLiteral("USD"), QStringLiteral("k"));
-        QCOMPARE(card.page(), 2);
-        QCOMPARE(card.shownPage(), 1);
-        QCOMPARE(card.pagerText(), QStringLiteral("51–60 of 60"));
-        card.previousButton()->click();
-        QTRY_COMPARE(card.shownPage(), 0);
-        // Another key starts on the first page.
-        card.nextButton()->click();
-        QTRY_COMPARE(card.shownPage(), 1);
-        card.setInputs(history(60), QStringLiteral("USD"), QStringLiteral("other"));
-        QCOMPARE(card.shownPage(), 0);
+        QCOMPARE(chosen, 2);
+        HistoryAdjustments refreshed(history(60), QStringLiteral("USD"), QStringLiteral("k"));
+        refreshed.setPage(chosen);
+        QCOMPARE(refreshed.page(), 2);
+        QCOMPARE(refreshed.shownPage(), 1);
+        QCOMPARE(refreshed.pagerText(), QStringLiteral("51–60 of 60"));
+        refreshed.previousButton()->click();
+        QTRY_COMPARE(refreshed.shownPage(), 0);
     }
 };
 

@@ -9,6 +9,7 @@
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
+#include "kelvaro_workspace/ui/kit/kit_spinner.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/terminal/position_dialog.h"
 #include "kelvaro_workspace/core/terminal/ticket_checks.h"
@@ -336,6 +337,14 @@ void NativeTradeTicket::refresh()
         focused->setFocus();
         if (auto *edit = qobject_cast<QLineEdit *>(focused))
             edit->setCursorPosition(cursor);
+    }
+    // The quick ticket's error line is a live region: a new sentence is read out once.
+    if (form() == Form::compact) {
+        DezText *error = m_content->findChild<DezText *>(QStringLiteral("ticket-error"));
+        const QString sentence = error ? error->text() : QString();
+        if (!sentence.isEmpty() && sentence != m_announcedError)
+            kitAnnounce(error);
+        m_announcedError = sentence;
     }
 }
 

@@ -222,7 +222,7 @@ QWidget *NativeTradeTicket::buildFull()
                     connect(b, &QPushButton::clicked, this, [state, position, action] { startDetached(state->manage(position, action)); });
                     buttons.append(b);
                 }
-                parts.append(box(buttons, 4, true));
+                parts.append(kitWrapRow(buttons, 4, 4));
             }
             c->addWidget(new GlassCard(box(parts, 4)));
         }

@@ -261,11 +261,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("field");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("error");
-        QTest::newRow("negative commission") << int(TicketField::commission) << QStringLiteral("-3")
-                                             << QStringLiteral("Enter a commission from 0 to 1000");
+        // The server judges the commission and the slippage: any finite number goes to the review.
+        QTest::newRow("negative commission") << int(TicketField::commission) << QStringLiteral("-3") << QString();
         QTest::newRow("fractional slippage") << int(TicketField::slippage) << QStringLiteral("2.5") << QStringLiteral("Enter a finite number");
-        QTest::newRow("negative slippage") << int(TicketField::slippage) << QStringLiteral("-20")
-                                           << QStringLiteral("Enter whole broker points from 0 to 1000");
+        QTest::newRow("negative slippage") << int(TicketField::slippage) << QStringLiteral("-20") << QString();
+        QTest::newRow("commission as words") << int(TicketField::commission) << QStringLiteral("none")
+                                             << QStringLiteral("Enter a finite number");
         QTest::newRow("a risk above 10 %") << int(TicketField::amount) << QStringLiteral("25") << QStringLiteral("Use more than 0 and up to 10%");
         QTest::newRow("all pass") << int(TicketField::slippage) << QStringLiteral("30") << QString();
     }

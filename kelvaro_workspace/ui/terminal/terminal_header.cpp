@@ -294,14 +294,11 @@ QWidget *TerminalHeader::alertsButton(QWidget *parent)
     return bell;
 }
 
-QLabel *TerminalHeader::priceLabel(int points, bool bold, QWidget *parent)
+DezText *TerminalHeader::priceLabel(int points, bool bold, QWidget *parent)
 {
-    auto *price = new QLabel(priceText(), parent);
+    auto *price = new DezText(priceText(), TextStyle{double(points), bold ? 700 : 600}, parent);
     price->setObjectName(QStringLiteral("terminal-price"));
-    QFont face = price->font();
-    face.setPointSizeF(points);
-    face.setWeight(bold ? QFont::Bold : QFont::DemiBold);
-    price->setFont(face);
+    price->setFit(DezText::Fit::elide); // one line
     return price;
 }
 
@@ -395,6 +392,8 @@ void TerminalHeader::rebuild()
         auto *priceColumn = new QVBoxLayout;
         priceColumn->setSpacing(0);
         m_price = priceLabel(m_in.compactHeight ? 20 : 24, true, content);
+        m_price->setLetterSpacing(-0.7);
+        m_price->setFit(DezText::Fit::shrink); // a long price is scaled down to its column
         m_price->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         priceColumn->addWidget(m_price);
         auto *caption = new DezText(QStringLiteral("CHART PRICE"), TextRole::bodySmall, content);

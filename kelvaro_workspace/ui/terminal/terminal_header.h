@@ -98,7 +98,7 @@ private:
     QToolButton *iconButton(const QString &name, char32_t glyph, int size, const QString &tip,
                             std::function<void()> press, QWidget *parent);
     QWidget *alertsButton(QWidget *parent);
-    QLabel *priceLabel(int points, bool bold, QWidget *parent);
+    DezText *priceLabel(int points, bool bold, QWidget *parent);
 
     TerminalHeaderActions m_actions;
     TerminalHeaderInputs m_in;
@@ -110,7 +110,7 @@ private:
     QWidget *m_heldDot = nullptr;
     std::optional<std::tuple<bool, bool, bool>> m_buttonsShown; // shell focus, studio shown, dock shown
     QScrollArea *m_scroll = nullptr;
-    QLabel *m_price = nullptr;
+    DezText *m_price = nullptr;
 };
 
 } // namespace dez

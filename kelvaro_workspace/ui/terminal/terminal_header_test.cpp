@@ -189,7 +189,7 @@ private Q_SLOTS:
         x.show(in, 700);
         QCOMPARE(x.header->form(), TerminalHeaderForm::classic);
         QCOMPARE(static_cast<DezText *>(x.header->element("terminal-source"))->text(), source);
-        QCOMPARE(qobject_cast<QLabel *>(x.header->element("terminal-price"))->text(), QStringLiteral("151.200"));
+        QCOMPARE(qobject_cast<DezText *>(x.header->element("terminal-price"))->text(), QStringLiteral("151.200"));
         QVERIFY(x.header->element("terminal-quick-trade"));
         QVERIFY(x.header->element("terminal-options"));
     }
@@ -209,7 +209,7 @@ private Q_SLOTS:
         QCOMPARE(x.header->priceText(), QStringLiteral("1.20000"));
         in.price.reset();
         x.header->setInputs(in);
-        QCOMPARE(qobject_cast<QLabel *>(x.header->element("terminal-price"))->text(), QStringLiteral("\u2014"));
+        QCOMPARE(qobject_cast<DezText *>(x.header->element("terminal-price"))->text(), QStringLiteral("\u2014"));
     }
 
     void theOptionsMenuIsBuiltWhenItOpens()

@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/ui/terminal/terminal_indicator_controls.h"
 
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
+
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/terminal/terminal_controls.h"
 #include "kelvaro_workspace/core/terminal/workspace_terminal_page_state.h"
@@ -7,6 +9,7 @@
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
+#include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 
 #include <QCheckBox>
@@ -16,6 +19,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace dez {
@@ -31,6 +35,7 @@ constexpr char32_t kChipTuneGlyph = 0xE429;      // Material "tune"
 constexpr char32_t kLabelsGlyph = 0xE892;    // Material "label"
 constexpr char32_t kLabelsOffGlyph = 0xE9B6; // Material "label_off"
 constexpr char32_t kCheckGlyph = 0xE5CA;     // Material "check"
+constexpr char32_t kRemoveGlyph = 0xE872;    // Material "delete"
 
 QToolButton *legendButton(QWidget *parent, char32_t glyph, const QString &tip, QSize size)
 {
@@ -49,11 +54,24 @@ TerminalIndicatorControls::TerminalIndicatorControls(TerminalPageState *state, T
     : QWidget(parent)
     , m_state(state)
     , m_actions(std::move(actions))
+    , m_transition(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("terminal-indicator-controls"));
     setAttribute(Qt::WA_TranslucentBackground);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
+    // A change of content moves the block's height over 200 ms instead of jumping.
+    m_transition->setDuration(200);
+    m_transition->setEasingCurve(QEasingCurve::InOutCubic);
+    connect(m_transition, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        if (m_transition->state() == QAbstractAnimation::Running)
+            setFixedHeight(value.toInt());
+    });
+    connect(m_transition, &QVariantAnimation::finished, this, [this] {
+        setMinimumHeight(0);
+        setMaximumHeight(QWIDGETSIZE_MAX);
+        adjustSize();
+    });
 }
 
 QAbstractButton *TerminalIndicatorControls::button(const QString &tooltip) const
@@ -136,10 +154,17 @@ void TerminalIndicatorControls::refresh(bool onlyLegend, double chartWidth)
     setFixedWidth(indicatorControlsWidth(chartWidth));
     if (key == m_built && m_content)
         return;
+    const bool changing = m_content && isVisible();
+    const int before = height();
+    m_transition->stop();
+    setMinimumHeight(0);
+    setMaximumHeight(QWIDGETSIZE_MAX);
     m_built = key;
     m_legend = legend;
-    if (m_content)
+    if (m_content) {
+        m_content->hide();
         m_content->deleteLater();
+    }
     m_content = new QWidget(this);
     layout()->addWidget(m_content);
     auto *column = new QVBoxLayout(m_content);
@@ -195,7 +220,15 @@ void TerminalIndicatorControls::refresh(bool onlyLegend, double chartWidth)
         scroll->setWidget(chips);
         column->addWidget(scroll);
     }
+    m_content->show(); // measured with the new content in place
     adjustSize();
+    const int after = sizeHint().height();
+    if (changing && before != after && !platformAccessibility().reducedMotion) {
+        setFixedHeight(before);
+        m_transition->setStartValue(before);
+        m_transition->setEndValue(after);
+        m_transition->start();
+    }
 }
 
 // --- The sheet ---
@@ -337,41 +370,43 @@ void TerminalIndicatorSheet::refresh()
         description->setMuted(true);
         column->addWidget(description);
         if (on) {
-            auto *actions = new QHBoxLayout;
+            const QColor ink = dezThemeOf(this).primary();
+            const auto action = [card, ink](const QString &label, char32_t glyph) {
+                auto *button = new QPushButton(label, card);
+                button->setFlat(true);
+                button->setIcon(glyphIcon(glyph, 16, ink, IconFont::material));
+                return button;
+            };
+            QList<QWidget *> actions;
             const bool shown = familyShown(prefs, key);
-            auto *eye = new QPushButton(shown ? QStringLiteral("Hide") : QStringLiteral("Show"), card);
-            eye->setFlat(true);
+            QPushButton *eye = action(shown ? QStringLiteral("Hide") : QStringLiteral("Show"), shown ? kEyeOffGlyph : kEyeGlyph);
             connect(eye, &QPushButton::clicked, this, [state, key] {
                 if (state)
                     state->flipFamilyShown(key);
             });
-            actions->addWidget(eye);
+            actions.append(eye);
             if (family.alerts) {
-                auto *alert = new QPushButton(QStringLiteral("Create alert"), card);
-                alert->setFlat(true);
+                QPushButton *alert = action(QStringLiteral("Create alert"), kAlertGlyph);
                 // The sheet closes first; the alert sheet opens after it.
                 connect(alert, &QPushButton::clicked, this, [self, key] {
                     if (self)
                         closeDezPanel(self, QVariant(key));
                 });
-                actions->addWidget(alert);
+                actions.append(alert);
             }
-            auto *settings = new QPushButton(QStringLiteral("Settings"), card);
-            settings->setFlat(true);
+            QPushButton *settings = action(QStringLiteral("Settings"), kChipTuneGlyph);
             const QString title = family.title;
             connect(settings, &QPushButton::clicked, this, [self, key, title] {
                 startDetached(openSettings(self, key, title)); // the editor's failures stay in the editor
             });
-            actions->addWidget(settings);
-            auto *remove = new QPushButton(QStringLiteral("Remove"), card);
-            remove->setFlat(true);
+            actions.append(settings);
+            QPushButton *remove = action(QStringLiteral("Remove"), kRemoveGlyph);
             connect(remove, &QPushButton::clicked, this, [state, key] {
                 if (state)
                     state->setFamilyOnChart(key, false);
             });
-            actions->addWidget(remove);
-            actions->addStretch();
-            column->addLayout(actions);
+            actions.append(remove);
+            column->addWidget(kitWrapRow(actions, 4, 2));
         }
         m_cardColumn->addWidget(card);
     }

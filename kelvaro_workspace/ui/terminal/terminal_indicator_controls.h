@@ -14,6 +14,7 @@ class QPushButton;
 class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
+class QVariantAnimation;
 
 namespace dez {
 
@@ -42,6 +43,8 @@ public:
     QStringList legend() const { return m_legend; }
     // A button by its tooltip, none when not shown.
     QAbstractButton *button(const QString &tooltip) const;
+    // The change of height when the content changes.
+    QVariantAnimation *transition() const { return m_transition; }
 
 private:
     QWidget *chip(const QString &title, const QString &family);
@@ -51,6 +54,7 @@ private:
     QString m_built;
     QStringList m_legend;
     QWidget *m_content = nullptr;
+    QVariantAnimation *m_transition;
 };
 
 // The "Kelvaro Indicators" sheet: the Tressane switch and one card per maker indicator, with

@@ -10,6 +10,7 @@
 #include "kelvaro_workspace/ui/terminal/workspace_terminal_parts.h"
 
 #include "kelvaro_workspace/core/base/detached.h"
+#include "kelvaro_workspace/core/base/dez_time.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
 #include "kelvaro_workspace/core/chart_data/chart_alerts.h"
 #include "kelvaro_workspace/core/native_chart/candidate/native_chart_candidate_controller.h"
@@ -28,6 +29,7 @@
 
 #include <QCalendarWidget>
 #include <QDialog>
+#include <QTimeZone>
 #include <QDialogButtonBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -138,8 +140,10 @@ void TerminalPage::showHeader(const QList<Bar> &candles)
     in.timeframe = m_state->timeframe();
     // While browsing history the header shows the close of the candle jumped to.
     if (m_state->browsingHistory()) {
-        if (const std::optional<Bar> &anchor = m_state->historyAnchor())
+        if (const std::optional<Bar> &anchor = m_state->historyAnchor()) {
             in.price = anchor->close;
+            in.historyDate = cambodiaDate(QDateTime::fromSecsSinceEpoch(qint64(anchor->time), QTimeZone::utc()));
+        }
     } else if (!candles.isEmpty()) {
         in.price = candles.last().close;
     }

@@ -30,6 +30,8 @@
 #include <QJsonArray>
 #include <QPushButton>
 #include <QToolButton>
+#include <QSignalSpy>
+#include <QVariantAnimation>
 #include <QtTest>
 
 using namespace dez;
@@ -392,6 +394,29 @@ private Q_SLOTS:
         QTRY_COMPARE(x.saved().value("darevidOnChart"), QJsonValue(true));
         QCOMPARE(x.saved().value("tressaneOnChart"), QJsonValue(true));
         QVERIFY(x.page->indicatorControls()->button("Create alert for Kelvaro Darevid 2.0"));
+    }
+
+    // The indicator block changes its height over 200 ms when the legend row goes or comes,
+    // from where it stood, instead of jumping.
+    void theIndicatorBlockGrowsAndShrinksSmoothly()
+    {
+        Page x;
+        x.f.store->startPreview();
+        x.open(700);
+        TerminalIndicatorControls *controls = x.page->indicatorControls();
+        QTRY_VERIFY(controls->isVisible() && x.page->state().indicatorLabels());
+        QTRY_VERIFY(controls->transition()->state() == QAbstractAnimation::Stopped);
+        const int full = controls->height();
+        QSignalSpy started(controls->transition(), &QAbstractAnimation::stateChanged);
+        x.page->state().toggleIndicatorLabels(); // the legend row goes
+        QTRY_VERIFY(!started.isEmpty());
+        QCOMPARE(started.first().first().value<QAbstractAnimation::State>(), QAbstractAnimation::Running);
+        QCOMPARE(controls->transition()->duration(), 200);
+        QCOMPARE(controls->transition()->startValue().toInt(), full);
+        const int shorter = controls->transition()->endValue().toInt();
+        QVERIFY(shorter < full);
+        QTRY_VERIFY(controls->transition()->state() == QAbstractAnimation::Stopped);
+        QCOMPARE(controls->height(), shorter);
     }
 
     // "Create alert" on a card closes the sheet, then the alert sheet opens on that indicator.

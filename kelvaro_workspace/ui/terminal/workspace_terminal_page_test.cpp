@@ -1,5 +1,6 @@
 #include "kelvaro_workspace/ui/terminal/workspace_terminal_page.h"
 
+#include "kelvaro_workspace/core/base/dez_time.h"
 #include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/chart_data/chart_history.h"
 #include "kelvaro_workspace/core/chart_data/live_chart_price_stream.h"
@@ -9,6 +10,7 @@
 #include "kelvaro_workspace/core/native_chart/company/native_company_chart_data.h"
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
 #include "kelvaro_workspace/ui/kit/brief_notice.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/native_chart/native_chart_candidate.h"
 #include "kelvaro_workspace/ui/native_chart/native_chart_header.h"
 #include "kelvaro_workspace/ui/native_chart/native_chart_replay_pane.h"
@@ -87,6 +89,11 @@ struct Page {
     bool noBars = false;
     std::unique_ptr<TerminalPage> page;
 };
+
+QCoro::Task<std::optional<QDate>> chooseDay(QDate day)
+{
+    co_return day;
+}
 
 } // namespace
 
@@ -646,6 +653,31 @@ private Q_SLOTS:
         QTRY_COMPARE(surface(), QColor(0xFA, 0xFC, 0xFD));
         x.f.store->toggleTheme();
         QTRY_COMPARE(surface(), QColor(0x0D, 0x13, 0x1B));
+    }
+
+    // Browsing the painted chart's history names the day of the candle jumped to under the
+    // classic header's price, and the price is that candle's close. (A member record without an
+    // id gives no chart identity: the live painted chart.)
+    void browsingHistoryNamesTheDayOfItsCandle()
+    {
+        Page x;
+        x.f.store->signIn(QJsonObject{{QStringLiteral("email"), QStringLiteral("m1@example.com")}}, QString());
+        x.open();
+        x.page->resize(700, 640);
+        TerminalPageState &state = x.page->state();
+        QTRY_VERIFY(state.archive() && state.archive()->newest());
+        QVERIFY(!state.useNativeChart());
+        const QDate day = QDateTime::fromSecsSinceEpoch(qint64(*state.archive()->newest())).date();
+        x.page->askHistoryDate = [day](QWidget *, QDate, QDate) { return chooseDay(day); };
+        runTask(x.page->selectTerminalOption(QStringLiteral("history-date")));
+        QVERIFY(state.browsingHistory() && state.historyAnchor());
+        const Bar anchor = *state.historyAnchor();
+        TerminalHeader *header = x.page->header();
+        const QString date = cambodiaDate(QDateTime::fromSecsSinceEpoch(qint64(anchor.time), QTimeZone::utc()));
+        QTRY_COMPARE(header->form(), TerminalHeaderForm::classic);
+        QTRY_COMPARE(static_cast<DezText *>(header->element(QStringLiteral("terminal-source")))->text(),
+                     QStringLiteral("OANDA history \u00B7 ") + date);
+        QCOMPARE(header->inputs().price, std::optional<double>(anchor.close));
     }
 
     void aSignedOutPageMountsNoChart()

@@ -1,4 +1,4 @@
-#include "kelvaro_dez_next/signin/dez_startup_splash.h"
+#include "kelvaro_workspace/ui/kit/dez_startup_splash.h"
 
 #include "testing/test_main.h"
 

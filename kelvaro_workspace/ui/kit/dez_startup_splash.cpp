@@ -1,6 +1,5 @@
-#include "kelvaro_dez_next/signin/dez_startup_splash.h"
+#include "kelvaro_workspace/ui/kit/dez_startup_splash.h"
 
-#include "kelvaro_dez_next/window/window_frame.h"
 #include "kelvaro_workspace/core/base/dez_assets.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
@@ -76,6 +75,12 @@ private:
 
 namespace {
 
+DezStartupSplash::PageWrap &pageWrap()
+{
+    static DezStartupSplash::PageWrap wrap;
+    return wrap;
+}
+
 // Read once for the run: a sign-in shows two or three splashes one after another.
 QPixmap splashLogo()
 {
@@ -93,6 +98,11 @@ QPixmap splashLogo()
 }
 
 } // namespace
+
+void DezStartupSplash::setPageWrap(PageWrap wrap)
+{
+    pageWrap() = std::move(wrap);
+}
 
 DezStartupSplash::DezStartupSplash(const QString &status, QWidget *parent)
     : QWidget(parent)
@@ -129,11 +139,10 @@ DezStartupSplash::DezStartupSplash(const QString &status, QWidget *parent)
     page->addStretch();
     page->addWidget(m_column);
     page->addStretch();
-    // While the custom frame is on, the caption over the splash takes the splash's own look.
-    m_barOverride = new WindowBarOverride([](QWidget *) -> QWidget * { return new WindowTitleBar; }, content, this);
+    m_wrapped = pageWrap() ? pageWrap()(content, this) : content;
     auto *whole = new QVBoxLayout(this);
     whole->setContentsMargins(0, 0, 0, 0);
-    whole->addWidget(m_barOverride);
+    whole->addWidget(m_wrapped);
 
     SystemAppearance *appearance = SystemAppearance::instance();
     connect(appearance, &SystemAppearance::changed, this, &DezStartupSplash::applyLook);

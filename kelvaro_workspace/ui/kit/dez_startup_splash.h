@@ -4,13 +4,14 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 
 namespace dez {
 
 class DezText;
 class SplashProgress;
-class WindowBarOverride;
 
 // The full-window screen shown while something must finish before the first real screen: the
 // logo, a moving bar and one status line. It follows the operating system's light or dark look,
@@ -20,6 +21,11 @@ class DezStartupSplash : public QWidget {
 public:
     static constexpr quint32 kDarkBackground = 0xFF131519;
 
+    // Wraps the splash's page in what the window adds over a full-window page (the caption of the
+    // program's own frame, in the splash's look); the window layer sets it once at start.
+    using PageWrap = std::function<QWidget *(QWidget *page, QWidget *splash)>;
+    static void setPageWrap(PageWrap wrap);
+
     explicit DezStartupSplash(const QString &status, QWidget *parent = nullptr);
 
     QString status() const { return m_status; }
@@ -28,7 +34,8 @@ public:
     QColor background() const;
     // The column that assistive technology reads as one live region.
     QWidget *column() const { return m_column; }
-    WindowBarOverride *barOverride() const { return m_barOverride; }
+    // The wrapper the window layer put round the page, or the page itself.
+    QWidget *wrapped() const { return m_wrapped; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -42,7 +49,7 @@ private:
     QLabel *m_logo;
     SplashProgress *m_progress;
     DezText *m_text;
-    WindowBarOverride *m_barOverride;
+    QWidget *m_wrapped;
 };
 
 } // namespace dez
