@@ -17,6 +17,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <functional>
@@ -69,6 +70,8 @@ struct DezRequestOptions {
     std::optional<QJsonObject> body;
     QString challenge;
     std::optional<DezQuery> query;
+    // Keys of the body written first, in this order, for a peer that reads them so; the rest follow sorted.
+    QStringList keyOrder;
 };
 
 // A socket that could not be opened: refused, broken or not open in time.
