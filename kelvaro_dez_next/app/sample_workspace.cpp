@@ -1,6 +1,7 @@
 #include "kelvaro_dez_next/app/sample_workspace.h"
 
 #include "kelvaro_dez_next/setup/getting_started_page.h"
+#include "kelvaro_dez_next/signin/workspace_auth_page.h"
 #include "kelvaro_dez_next/tools/native_tools.h"
 
 #include "kelvaro_workspace/core/base/detached.h"
@@ -179,6 +180,8 @@ SampleWorkspace::SampleWorkspace(QJsonObject settings, std::function<void()> exi
                 shell->openDesktop(title, to);
         });
     };
+    // The ticket's "Sign in" opens the workspace sign-in page, also before any account home was made.
+    installTicketSignIn();
     m_shell = new OriginalDezShell(std::move(config));
     m_routes->setRoot(m_shell);
 

@@ -3,6 +3,7 @@
 #include "kelvaro_dez_next/setup/getting_started_page.h"
 #include "kelvaro_dez_next/tools/native_tools.h"
 
+#include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/server/dez_api.h"
 #include "kelvaro_workspace/core/server/dez_api_error.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
@@ -14,6 +15,8 @@
 #include "kelvaro_workspace/ui/native_chart/native_chart_candidate.h"
 #include "kelvaro_workspace/ui/native_chart/native_chart_planning_review.h"
 #include "kelvaro_workspace/ui/shell/dez_shell.h"
+#include "kelvaro_workspace/ui/terminal/native_trade_ticket.h"
+#include "kelvaro_workspace/ui/terminal/trade_sheets.h"
 #include "kelvaro_workspace/ui/terminal/terminal_painted_chart.h"
 #include "kelvaro_workspace/ui/terminal/workspace_terminal_page.h"
 #include "testing/run_task.h"
@@ -181,6 +184,22 @@ private Q_SLOTS:
         QCOMPARE(exit->accessibleName(), QStringLiteral("Exit sample"));
         exit->click();
         QCOMPARE(x.exits, 1);
+    }
+
+    // The ticket's "Sign in" opens the workspace sign-in page over the sample, also in a run where
+    // no account home was made before.
+    void theTicketsSignInOpensTheSignInPage()
+    {
+        setTicketSignIn({});
+        OpenSample x;
+        // The ticket, as the terminal's trade dock opens it.
+        startDetached(tradeSheet(x.sample->shell(), x.sample->store(), QStringLiteral("XAU_USD")));
+        QPushButton *signIn = nullptr;
+        QTRY_VERIFY((signIn = x.sample->findChild<QPushButton *>(QStringLiteral("ticket-sign-in"))) && signIn->isVisible());
+        signIn->click();
+        QTRY_VERIFY(x.sample->routes()->depth() == 2 && x.sample->routes()->topPage()
+                    && (x.sample->routes()->topPage()->objectName() == u"workspace-auth-page"
+                        || x.sample->routes()->topPage()->findChild<QWidget *>(QStringLiteral("workspace-auth-page"))));
     }
 
     void aNewSampleStartsFromNothing()

@@ -8,6 +8,7 @@
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/dez_workspace_scaffold.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
+#include "kelvaro_workspace/ui/kit/kit_spinner.h"
 #include "kelvaro_workspace/ui/kit/resource_view.h"
 
 #include <QAccessible>
@@ -17,6 +18,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace dez {
@@ -344,7 +346,7 @@ void AccountPage::rebuild()
     if (selected) {
         fields.onTrade = [home, selected] {
             if (home)
-                home->openBotSuite(selected, QStringLiteral("dar-udada-ziredo"));
+                home->openBotSuite(selected);
         };
         fields.onTerminal = [home, selected] {
             if (home)
@@ -373,9 +375,12 @@ QWidget *AccountPage::detail()
 {
     AccountController *accounts = m_home->accounts();
     QPointer<AccountWorkspace> home(m_home);
+    const std::optional<Readiness> &readiness = accounts->readiness();
+    // A sentence shown again after the card went is read out again.
+    if (accounts->loading() || !(accounts->error() || !readiness))
+        m_verifySaid.clear();
     if (accounts->loading())
         return new ReadViewSkeleton(true);
-    const std::optional<Readiness> &readiness = accounts->readiness();
     if (accounts->error() || !readiness) {
         auto *card = new AccountSurface;
         card->setObjectName(QStringLiteral("verify-card"));
@@ -387,6 +392,20 @@ QWidget *AccountPage::detail()
         line->setObjectName(QStringLiteral("verify-line"));
         line->setAccessibleDescription(QStringLiteral("live"));
         card->layout()->addWidget(line);
+        // A live region: a new sentence is heard without moving to it, once the card stands. A
+        // card replaced before then says nothing; the one that replaced it does.
+        if (line->text() != m_verifySaid) {
+            QPointer<AccountPage> page(this);
+            QPointer<QWidget> shown(line);
+            const QString sentence = line->text();
+            QTimer::singleShot(0, line, [page, shown, sentence] {
+                if (!page || !shown || page->m_verifySaid == sentence)
+                    return;
+                page->m_verifySaid = sentence;
+                kitAnnounce(shown);
+                Q_EMIT page->verifySentenceSaid(sentence);
+            });
+        }
         auto *again = new QPushButton(QStringLiteral("Check again"), card);
         again->setObjectName(QStringLiteral("check-again"));
         again->setProperty("dezButton", QStringLiteral("filled"));

@@ -72,15 +72,6 @@ bool referralTerminal(const QString &path, const std::optional<AccountCatalog> &
     return path == QStringLiteral("/app/terminal") && catalog && catalog->referral && !catalog->active;
 }
 
-// The trade ticket's "Sign in" of the sample workspace; its answer is not used.
-QCoro::Task<> openTicketSignIn(QPointer<QWidget> context, QPointer<DezStore> store)
-{
-    if (!context || !store)
-        co_return;
-    auto showing = showDezSignIn(context, store);
-    co_await std::move(showing);
-}
-
 QCoro::Task<std::shared_ptr<DezStore>> reviewStore(DezAccount account, std::function<bool()> current,
                                                    AuthSession session, RaduvideStoreOptions options)
 {
@@ -355,7 +346,7 @@ AccountWorkspace::AccountWorkspace(AuthController *auth, AccountWorkspaceClients
         if (self)
             self->openSection(section);
     });
-    setTicketSignIn([](QWidget *context, DezStore *store) { startDetached(openTicketSignIn(context, store)); });
+    installTicketSignIn();
     connect(m_accounts, &AccountController::changed, this, &AccountWorkspace::choose);
     connect(m_auth, &AuthController::changed, this, &AccountWorkspace::followSession);
     // Said once over whatever page shows, and gone again by itself.
@@ -526,6 +517,11 @@ void AccountWorkspace::openBotSuite(DezAccountRef account, QString botId)
     m_botSuiteAccount = std::move(account);
     m_botId = std::move(botId);
     choose();
+}
+
+void AccountWorkspace::openBotSuite(DezAccountRef account)
+{
+    openBotSuite(std::move(account), m_botId);
 }
 
 void AccountWorkspace::openSetup(DezAccountRef account, bool replay)
@@ -729,7 +725,7 @@ void AccountWorkspace::choose()
             const DezAccountRef traded = m_terminalAccount;
             auto onTrade = [self, traded] {
                 if (self)
-                    self->openBotSuite(traded, QStringLiteral("dar-udada-ziredo"));
+                    self->openBotSuite(traded);
             };
             return {new terminal::TerminalPage(*m_clients.terminal, m_accounts->session(), *catalog, traded,
                                                back(&AccountWorkspace::m_terminalAccount), onTrade,

@@ -80,6 +80,8 @@ public:
     void setShowAccounts(bool show);
     void openTerminal(DezAccountRef account);
     void openBotSuite(DezAccountRef account, QString botId);
+    // On the bot the member chose last.
+    void openBotSuite(DezAccountRef account);
     void openSetup(DezAccountRef account, bool replay);
     void openTressane(DezAccountRef account);
     void startRefresh(std::optional<int> index = std::nullopt);

@@ -8,6 +8,7 @@
 #include "kelvaro_dez_next/auth/early_reads.h"
 #include "kelvaro_dez_next/auth/sign_in_controller.h"
 #include "kelvaro_dez_next/home/account_page.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_dez_next/setup/dez_native_setup_api.h"
 #include "kelvaro_dez_next/setup/native_setup_page.h"
 #include "kelvaro_dez_next/setup/setup_scaffold.h"
@@ -197,6 +198,7 @@ private Q_SLOTS:
     void theSelectorNarrowsToTheLoginAndThenToItsIcon();
     void theAccountsTressaneRowOpensTheTressanePage();
     void theAccountsBotRowOpensTheBotSuitePageOnThatBot();
+    void theVerifyCardReadsItsSentenceOut();
     void aReadHeldAtSignOutEndsWithoutItsClients_data();
     void aReadHeldAtSignOutEndsWithoutItsClients();
     void aShownTerminalClosesBeforeItsClientGoes();
@@ -731,6 +733,38 @@ void AccountWorkspaceTest::theAccountsBotRowOpensTheBotSuitePageOnThatBot()
     QCOMPARE(page->selectedBotControl(), panel);
     page->scaffold()->backButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<AccountPage *>(x.home->current()) || x.hosted(), kWait);
+    // The account page's trade item opens the suite again on the bot the member chose.
+    x.home->setShowAccounts(true);
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<AccountPage *>(x.home->current()), kWait);
+    NavigationItem *trade = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((trade = railItem(x.home->current(), QStringLiteral("Trade Manager")))
+                                 || (trade = railItem(x.home->current(), QStringLiteral("Trade"))),
+                             kWait);
+    trade->click();
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<BotSuitePage *>(x.home->current()), kWait);
+    QCOMPARE(x.home->botId(), QStringLiteral("tavio-semi-auto"));
+    QCOMPARE(qobject_cast<BotSuitePage *>(x.home->current())->product(), QStringLiteral("tavio-semi-auto"));
+}
+
+void AccountWorkspaceTest::theVerifyCardReadsItsSentenceOut()
+{
+    Home x;
+    QVERIFY(x.started);
+    QVERIFY(x.open());
+    x.server.route(QStringLiteral("GET"), kSummary,
+                   DoubleReply::json(QJsonObject{{QStringLiteral("error"), QStringLiteral("Accounts are resting.")}}, 503));
+    x.home->setShowAccounts(true);
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<AccountPage *>(x.home->current()), kWait);
+    QPointer<AccountPage> page = qobject_cast<AccountPage *>(x.home->current());
+    QStringList said;
+    connect(page, &AccountPage::verifySentenceSaid, this, [&said](const QString &sentence) { said.append(sentence); });
+    x.home->startRefresh();
+    const auto line = [&x]() -> DezText * {
+        return x.home->current() ? x.home->current()->findChild<DezText *>(QStringLiteral("verify-line")) : nullptr;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(line() && line()->isVisible(), kWait);
+    // The sentence is read out as a live region's, once for the card that shows it.
+    QTRY_COMPARE_WITH_TIMEOUT(said, QStringList{line()->text()}, kWait);
 }
 
 void AccountWorkspaceTest::aReadHeldAtSignOutEndsWithoutItsClients_data()

@@ -11,6 +11,7 @@
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/feature_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
+#include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 
 #include <QFrame>
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -104,7 +106,12 @@ QCoro::Task<QJsonObject> changeServer(DezApi *api, ServerChangeOffer offer, QStr
     body.insert(QStringLiteral("previousServer"), offer.server);
     body.insert(QStringLiteral("server"), server);
     body.insert(QStringLiteral("confirm"), true);
-    auto sending = api->post(kMt5, std::move(body));
+    // The gate reads the change's keys in this order.
+    DezRequestOptions options;
+    options.body = std::move(body);
+    options.keyOrder = {QStringLiteral("action"), QStringLiteral("login"), QStringLiteral("previousServer"),
+                        QStringLiteral("server"), QStringLiteral("confirm")};
+    auto sending = api->request(QStringLiteral("POST"), kMt5, std::move(options));
     co_return co_await std::move(sending);
 }
 
@@ -282,7 +289,13 @@ void ChangeServerPage::choose(const QString &server)
     if (m_changing || !listed().contains(server))
         return;
     m_chosen = server;
-    rebuild();
+    // In place, so the list keeps where the member scrolled it.
+    if (m_use && m_listLayout) {
+        rebuildList();
+        refreshUse();
+    } else {
+        rebuild();
+    }
 }
 
 QStringList ChangeServerPage::listed() const
@@ -400,8 +413,14 @@ QWidget *ChangeServerPage::closed()
 
 QWidget *ChangeServerPage::pick()
 {
+    // The list scrolls; the error, the button and the info line stay below it, on the page.
     auto *box = new QWidget;
-    auto *l = new QVBoxLayout(box);
+    auto *outer = new QVBoxLayout(box);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(12);
+    auto *top = new QWidget;
+    auto *l = new QVBoxLayout(top);
+    l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(12);
     l->addWidget(accountCard());
     l->addWidget(line(QStringLiteral("Which server is your account on?"), TextRole::titleMedium));
@@ -430,21 +449,31 @@ QWidget *ChangeServerPage::pick()
     });
     l->addWidget(link, 0, Qt::AlignLeft);
     l->addStretch(1);
+    QScrollArea *scroll = transparentScrollArea(top);
+    scroll->setObjectName(QStringLiteral("change-server-scroll"));
+    outer->addWidget(scroll, 1);
     // The fixed bottom area.
     if (m_error)
-        l->addWidget(line(*m_error, TextRole::bodySmall, "change-server-error", kRed));
-    const QString label = m_changing ? QStringLiteral("Changing…")
-                                     : m_chosen ? QStringLiteral("Use ") + *m_chosen : QStringLiteral("Choose a server");
-    auto *use = filled(label, "change-server-use");
-    use->setEnabled(m_chosen && !m_changing);
-    connect(use, &QPushButton::clicked, this, [this] { startDetached(this->use()); });
-    l->addWidget(use);
+        outer->addWidget(line(*m_error, TextRole::bodySmall, "change-server-error", kRed));
+    m_use = filled(QString(), "change-server-use");
+    refreshUse();
+    connect(m_use, &QPushButton::clicked, this, [this] { startDetached(this->use()); });
+    outer->addWidget(m_use);
     auto *info = new QHBoxLayout;
     info->addWidget(icon(kInfoGlyph, 16, dezThemeOf(this).textColour()));
     info->addWidget(line(QStringLiteral("Your approval, membership and slot are kept. Then you enter your MT5 password once."),
                          TextRole::bodySmall), 1);
-    l->addLayout(info);
+    outer->addLayout(info);
     return box;
+}
+
+void ChangeServerPage::refreshUse()
+{
+    if (!m_use)
+        return;
+    m_use->setText(m_changing ? QStringLiteral("Changing…")
+                              : m_chosen ? QStringLiteral("Use ") + *m_chosen : QStringLiteral("Choose a server"));
+    m_use->setEnabled(m_chosen && !m_changing);
 }
 
 void ChangeServerPage::rebuildList()
@@ -474,7 +503,7 @@ void ChangeServerPage::rebuildList()
         const bool chosen = m_chosen == server;
         auto *row = new QPushButton(
             glyphIcon(chosen ? kSuccessGlyph : kMarkerGlyph, 18,
-                      chosen ? dezTone(this, kBlue) : dezThemeOf(this).textColour(), IconFont::material),
+                      chosen ? dezTone(this, kBlue) : dezThemeOf(this).outlineColour(), IconFont::material),
             server);
         row->setObjectName(QStringLiteral("change-server-") + server);
         row->setFlat(true);

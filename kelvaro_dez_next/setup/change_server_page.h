@@ -78,6 +78,7 @@ public:
 private:
     void rebuild();
     void rebuildList();
+    void refreshUse();
     QWidget *message(char32_t icon, QColor tone, const QString &title, const QString &text, const QString &label,
                      std::function<void()> action);
     QWidget *accountCard() const;
@@ -103,6 +104,7 @@ private:
     QPointer<QVBoxLayout> m_listLayout;
     QPointer<QWidget> m_list;
     QPointer<QWidget> m_content;
+    QPointer<QPushButton> m_use;
 };
 
 } // namespace dez

@@ -16,6 +16,8 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace dez;
@@ -140,6 +142,51 @@ private Q_SLOTS:
         QCOMPARE(f.texts(QStringLiteral("change-server-message-title")), QStringList{QStringLiteral("Server changed")});
         QCOMPARE(f.texts(QStringLiteral("change-server-message-text")),
                  QStringList{QStringLiteral("Your trading server is now Lirunex-Access2.")});
+    }
+
+    // A long list scrolls above the bottom area: the button stays on the page, and a choice keeps
+    // where the member scrolled to.
+    void aLongListScrollsAboveTheButton()
+    {
+        PageFixture f;
+        QVERIFY(f.read());
+        QStringList servers{QStringLiteral("Lirunex-Live")};
+        for (int i = 1; i <= 60; ++i)
+            servers.append(QStringLiteral("Lirunex-Real%1").arg(i));
+        f.cards.offers[QStringLiteral("a1")].servers = servers;
+        f.page->resize(600, 500);
+        runTask(f.page->read());
+        QPushButton *use = f.button(QStringLiteral("change-server-use"));
+        QVERIFY(use);
+        auto *scroll = f.page->findChild<QScrollArea *>(QStringLiteral("change-server-scroll"));
+        QVERIFY(scroll);
+        QVERIFY(!scroll->isAncestorOf(use));
+        QPushButton *last = f.button(QStringLiteral("change-server-Lirunex-Real60"));
+        QVERIFY(scroll->isAncestorOf(last));
+        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        QVERIFY(f.page->rect().contains(QRect(use->mapTo(f.page.get(), QPoint(0, 0)), use->size())));
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        const int at = scroll->verticalScrollBar()->value();
+        QTest::mouseClick(last, Qt::LeftButton);
+        QCOMPARE(f.page->chosen(), std::optional(QStringLiteral("Lirunex-Real60")));
+        QTRY_COMPARE(f.button(QStringLiteral("change-server-use"))->text(), QStringLiteral("Use Lirunex-Real60"));
+        scroll = f.page->findChild<QScrollArea *>(QStringLiteral("change-server-scroll"));
+        QCOMPARE(scroll->verticalScrollBar()->value(), at);
+        use = f.button(QStringLiteral("change-server-use"));
+        QVERIFY(f.page->rect().contains(QRect(use->mapTo(f.page.get(), QPoint(0, 0)), use->size())));
+    }
+
+    // The change leaves with its keys in the order the gate reads them.
+    void theChangeKeepsItsKeyOrder()
+    {
+        PageFixture f;
+        QVERIFY(f.read());
+        f.page->choose(QStringLiteral("Lirunex-Demo"));
+        runTask(f.page->use());
+        QVERIFY(f.page->done());
+        const QByteArray body = f.s.server.requests(kMt5).last().body;
+        QCOMPARE(body, QByteArray(R"({"action":"change_server","login":"7001","previousServer":"Lirunex-Live",)"
+                                  R"("server":"Lirunex-Demo","confirm":true})"));
     }
 
     void aFailedChangeKeepsTheChoice()

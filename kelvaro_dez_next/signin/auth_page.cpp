@@ -251,12 +251,12 @@ AuthPage::AuthPage(AuthController *controller, AuthPageOptions options, QWidget 
     logo->setPixmap(QPixmap(dezAssetPath(QStringLiteral("assets/kelvaro-dez-logo.png"))));
     logo->setAccessibleName(QStringLiteral("Kelvaro Dez"));
     barRow->addWidget(logo);
-    auto *title = new DezText(QStringLiteral("Kelvaro Dez"), TextStyle{18, 600}, barContent);
+    auto *title = new DezText(QStringLiteral("Kelvaro Dez"), TextStyle{17, 600}, barContent);
     title->setColour(QColor::fromRgba(kInk));
     title->setFit(DezText::Fit::elide);
     barRow->addWidget(title, 1);
     auto *bar = new DezGlassPanel(barContent, 0, m_main);
-    bar->setFixedHeight(56);
+    bar->setFixedHeight(52);
     page->addWidget(bar);
 
     m_scroll = new QScrollArea(m_main);

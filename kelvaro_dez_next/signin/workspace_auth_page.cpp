@@ -14,6 +14,7 @@
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/kit/studio_layout.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
+#include "kelvaro_workspace/ui/terminal/native_trade_ticket.h"
 #include "kelvaro_workspace/ui/shell/welcome_scene.h"
 
 #include <QAction>
@@ -486,6 +487,34 @@ QCoro::Task<std::optional<bool>> pushSignIn(QPointer<DezPageStack> stack, DezSto
 QCoro::Task<std::optional<bool>> showDezSignIn(QWidget *context, DezStore *store, workspace::AuthPageOptions options)
 {
     return pushSignIn(DezPageStack::of(context), store, std::move(options));
+}
+
+namespace {
+
+// The ticket does not wait for the page: its answer is not used.
+QCoro::Task<> openTicketSignIn(QPointer<QWidget> context, QPointer<DezStore> store)
+{
+    if (!context || !store)
+        co_return;
+    QWidget *from = context;
+    if (!DezPageStack::of(context)) {
+        // A ticket in a sheet: the sheet lies on the window over its pages, so it makes way and
+        // the page opens on the window's own page stack.
+        auto *stack = context->window()->findChild<DezPageStack *>();
+        if (!stack || !stack->topPage())
+            co_return;
+        closeDezPanel(context, {});
+        from = stack->topPage();
+    }
+    auto showing = showDezSignIn(from, store);
+    co_await std::move(showing);
+}
+
+} // namespace
+
+void installTicketSignIn()
+{
+    setTicketSignIn([](QWidget *context, DezStore *store) { startDetached(openTicketSignIn(context, store)); });
 }
 
 } // namespace dez

@@ -111,4 +111,7 @@ private:
 QCoro::Task<std::optional<bool>> showDezSignIn(QWidget *context, DezStore *store,
                                                workspace::AuthPageOptions options = {});
 
+// Makes the trade ticket's "Sign in" open the workspace sign-in page over the ticket's page stack.
+void installTicketSignIn();
+
 } // namespace dez

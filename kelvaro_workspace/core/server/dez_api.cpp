@@ -71,9 +71,31 @@ bool headerSafe(const QString &value)
     return true;
 }
 
-QByteArray jsonText(const QJsonObject &object)
+QByteArray jsonText(const QJsonObject &object, const QStringList &keyOrder = {})
 {
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+    if (keyOrder.isEmpty())
+        return QJsonDocument(object).toJson(QJsonDocument::Compact);
+    // One value as compact text: a list of one, without its brackets.
+    const auto compact = [](const QJsonValue &value) {
+        const QByteArray list = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+        return list.mid(1, list.size() - 2);
+    };
+    QStringList keys;
+    for (const QString &key : keyOrder) {
+        if (object.contains(key) && !keys.contains(key))
+            keys.append(key);
+    }
+    for (const QString &key : object.keys()) {
+        if (!keys.contains(key))
+            keys.append(key);
+    }
+    QByteArray text("{");
+    for (const QString &key : std::as_const(keys)) {
+        if (text.size() > 1)
+            text += ',';
+        text += compact(key) + ':' + compact(object.value(key));
+    }
+    return text + '}';
 }
 
 DezApiError mapped(const HttpError &error, const QString &path)
@@ -331,7 +353,7 @@ QCoro::Task<QJsonObject> DezApi::request(QString method, QString path, DezReques
         http.setHeader("x-captcha-response", options.challenge.toUtf8());
     if (body) {
         http.setHeader("Content-Type", "application/json");
-        http.body = jsonText(*body);
+        http.body = jsonText(*body, options.keyOrder);
     }
 
     try {

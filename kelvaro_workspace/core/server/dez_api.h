@@ -18,6 +18,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <functional>
@@ -72,6 +73,8 @@ struct DezRequestOptions {
     std::optional<DezQuery> query;
     // When set, receives how the answer's numbers were written (the decoded answer keeps 2.0 as 2).
     std::shared_ptr<JsonNumberTokens> numberTokens;
+    // Keys of the body written first, in this order, for a peer that reads them so; the rest follow sorted.
+    QStringList keyOrder;
 };
 
 // A socket that could not be opened: refused, broken or not open in time.

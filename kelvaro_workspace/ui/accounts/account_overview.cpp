@@ -42,6 +42,7 @@ constexpr quint32 kOverviewGreen = 0xFF087D74;
 constexpr quint32 kOverviewError = 0xFFC3465B;
 constexpr char32_t kOverviewBackGlyph = 0xE5C4;    // arrow_back
 constexpr char32_t kOverviewCardGlyph = 0xEA67;    // badge
+constexpr char32_t kOverviewNoticeGlyph = 0xE86C;  // check_circle
 constexpr char32_t kOverviewPostsGlyph = 0xEF42;   // article
 constexpr char32_t kOverviewAccountGlyph = 0xE853; // account_circle
 constexpr char32_t kOverviewTabGlyphs[] = {kOverviewCardGlyph, kOverviewPostsGlyph, kOverviewAccountGlyph};
@@ -110,6 +111,26 @@ private:
     mutable std::optional<QSize> m_minimum;
     mutable std::optional<QSize> m_hint;
     mutable bool m_kept = false;
+};
+
+// A place in a list that says when the list moved it.
+class MovedRoom : public QWidget {
+public:
+    MovedRoom(std::function<void()> moved, QWidget *parent)
+        : QWidget(parent)
+        , m_moved(std::move(moved))
+    {
+    }
+
+protected:
+    void moveEvent(QMoveEvent *event) override
+    {
+        QWidget::moveEvent(event);
+        m_moved();
+    }
+
+private:
+    std::function<void()> m_moved;
 };
 
 QWidget *overviewCard(QWidget *content, const QString &key)
@@ -338,6 +359,10 @@ void AccountOverview::rebuild()
             m_wholeTop->hide();
             m_wholeTop->deleteLater();
         }
+        if (m_wholeTabs) {
+            m_wholeTabs->hide();
+            m_wholeTabs->deleteLater();
+        }
         m_postsFrom.reset();
         m_part->show();
     }
@@ -370,10 +395,18 @@ QWidget *AccountOverview::errorCard(QWidget *parent)
 
 QWidget *AccountOverview::noticeCard(QWidget *parent)
 {
-    auto *notice = new DezText(m_in.notice, TextRole::bodyMedium);
+    auto *content = new QWidget;
+    auto *row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    auto *mark = new DezIcon(kOverviewNoticeGlyph, 20, IconFont::material, content);
+    mark->setObjectName(QStringLiteral("account-overview-notice-icon"));
+    mark->setColour(QColor::fromRgba(kOverviewGreen), true);
+    row->addWidget(mark, 0, Qt::AlignTop);
+    auto *notice = new DezText(m_in.notice, TextRole::bodyMedium, content);
     notice->setObjectName(QStringLiteral("account-overview-notice"));
-    notice->setColour(QColor::fromRgba(kOverviewGreen), true);
-    QWidget *card = overviewCard(notice, QStringLiteral("account-overview-notice-card"));
+    row->addWidget(notice, 1);
+    QWidget *card = overviewCard(content, QStringLiteral("account-overview-notice-card"));
     card->setParent(parent);
     return card;
 }
@@ -768,6 +801,11 @@ void AccountOverview::placeTop()
         return;
     m_wholeTop->setOffset(m_scroll->verticalScrollBar()->value());
     m_wholeTop->setGeometry(0, 0, m_scroll->viewport()->width(), m_wholeTop->height());
+    if (m_wholeTabs && m_tabsRoom) {
+        const int at = m_tabsRoom->mapTo(this, QPoint(0, 0)).y();
+        m_wholeTabs->setGeometry(0, std::max(at, m_wholeTop->height()), m_scroll->viewport()->width(), m_tabsRoom->height());
+        m_wholeTabs->raise();
+    }
     m_wholeTop->raise();
 }
 
@@ -806,6 +844,8 @@ void AccountOverview::rebuildWhole()
         connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &AccountOverview::placeTop);
         connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, &AccountOverview::placeTop);
         m_pull = new PullRefresh(m_scroll, [self]() -> QCoro::Task<> { return refreshFrom(self); });
+        // Below the raised top bar: no top inset on the desktop, plus 48.
+        m_pull->setTopOffset(48);
     }
     if (m_wholeTop) {
         m_wholeTop->hide();
@@ -877,14 +917,26 @@ void AccountOverview::rebuildWhole()
     QList<std::pair<char32_t, QString>> tabs;
     for (int i = 0; i < tabLabels().size(); ++i)
         tabs.append({kOverviewTabGlyphs[i], tabLabels().at(i)});
+    if (m_wholeTabs) {
+        m_wholeTabs->hide();
+        m_wholeTabs->deleteLater(); // its tab may be the tap that asked for this
+    }
     auto *strip = new ProfileTabs({tabs, m_state.tab, [self](int index) {
                                        if (self)
                                            self->selectTab(index);
                                    },
                                    palette().window().color(), true, 16},
-                                  body);
+                                  this);
     strip->setObjectName(QStringLiteral("own-profile-tabs"));
-    column->addWidget(strip);
+    m_wholeTabs = strip;
+    auto *room = new MovedRoom([self] {
+        if (self)
+            self->placeTop();
+    }, body);
+    room->setObjectName(QStringLiteral("own-profile-tabs-room"));
+    room->setFixedHeight(strip->sizeHint().height());
+    m_tabsRoom = room;
+    column->addWidget(room);
     auto *cards = new QVBoxLayout;
     cards->setContentsMargins(16, 0, 16, 0);
     cards->setSpacing(12);
@@ -901,6 +953,7 @@ void AccountOverview::rebuildWhole()
     m_wholeColumn->insertWidget(1, body);
     remakeTabPages();
     m_wholeTop->show(); // made after the page was shown
+    strip->show();
     placeTop();
 }
 

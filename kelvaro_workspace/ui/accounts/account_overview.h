@@ -156,6 +156,10 @@ private:
     QWidget *m_topRoom = nullptr;
     QPointer<QWidget> m_wholeBody;
     QPointer<ProfileTop> m_wholeTop;
+    // The full page's tab header: a room in the list, and the strip over it that stays pinned
+    // under the collapsed top once the room scrolls beneath it.
+    QPointer<QWidget> m_tabsRoom;
+    QPointer<QWidget> m_wholeTabs;
     PullRefresh *m_pull = nullptr;
     // The full page's own posts, kept while the posts answer they were seeded with stays.
     std::optional<QJsonObject> m_postsFrom;

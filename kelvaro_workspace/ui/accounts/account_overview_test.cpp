@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace dez;
@@ -556,6 +557,39 @@ private Q_SLOTS:
         QCOMPARE(shownText(overview, u"own-profile-numbers-note"_s).contains(u"Your published trader card"_s), published);
         QVERIFY(overview.findChild<QWidget *>(u"own-profile-scroll"_s));
         QVERIFY(!shownHeader(overview));
+    }
+
+    // The full page's tab header scrolls with the list until it meets the collapsed top, and
+    // stays pinned under it from there.
+    void theFullPagesTabsStayPinnedUnderTheTop()
+    {
+        QJsonArray items;
+        for (int i = 0; i < 30; ++i)
+            items.append(QJsonObject{{u"id"_s, QString(u"p"_s + QString::number(i))}, {u"mine"_s, true}, {u"body"_s, u"Gold idea"_s}});
+        AccountOverview::Inputs in;
+        in.fullPage = true;
+        in.profile = overviewJson(R"({"name":"Ana","handle":"ana"})");
+        in.profileLoaded = true;
+        const QJsonObject answer{{u"items"_s, items}};
+        in.readPosts = [answer] { return answerNow(answer); };
+        in.readTrader = [](QString) { return answerNow(QJsonObject()); };
+        AccountOverview overview(in, new QWidget);
+        overview.resize(420, 600);
+        overview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&overview));
+        auto *scroll = overview.findChild<QScrollArea *>(u"own-profile-scroll"_s);
+        QVERIFY(scroll);
+        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 1500);
+        const auto tabs = [&overview] { return overview.findChild<QWidget *>(u"own-profile-tabs"_s); };
+        const auto room = [&overview] { return overview.findChild<QWidget *>(u"own-profile-tabs-room"_s); };
+        QVERIFY(tabs() && room());
+        QTRY_COMPARE(tabs()->mapTo(&overview, QPoint(0, 0)).y(), room()->mapTo(&overview, QPoint(0, 0)).y());
+        QVERIFY(tabs()->y() > overview.top()->height());
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QTRY_COMPARE(tabs()->geometry().top(), overview.top()->geometry().bottom() + 1);
+        QVERIFY(tabs()->isVisible());
+        QVERIFY(room()->mapTo(&overview, QPoint(0, 0)).y() < tabs()->y());
+        QCOMPARE(tabs()->width(), scroll->viewport()->width());
     }
 
     // The full page's own-posts list is built once per posts answer and tells the counts; its

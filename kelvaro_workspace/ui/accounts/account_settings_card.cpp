@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -126,13 +127,86 @@ AccountSettingsCard::AccountSettingsCard(AccountSettingsFields fields, QWidget *
 
 void AccountSettingsCard::setFields(AccountSettingsFields fields)
 {
-    const bool same = fields.email == m_fields.email && fields.dark == m_fields.dark && fields.sounds == m_fields.sounds
-                      && fields.voice == m_fields.voice && bool(fields.onDeleteAccount) == bool(m_fields.onDeleteAccount)
-                      && fields.signOutLabel == m_fields.signOutLabel;
+    // A switch's own signal brings the creator here: the switches and the voice row follow in
+    // place, as building the card again would delete the switch the member is pressing.
+    const bool sameRows = fields.email == m_fields.email && fields.dark.has_value() == m_fields.dark.has_value()
+                          && fields.sounds.has_value() == m_fields.sounds.has_value()
+                          && bool(fields.onDeleteAccount) == bool(m_fields.onDeleteAccount)
+                          && fields.signOutLabel == m_fields.signOutLabel;
     m_fields = std::move(fields);
-    if (!same)
+    if (sameRows)
+        follow();
+    else
         build();
     setOnSaveName(m_fields.onSaveName);
+}
+
+void AccountSettingsCard::follow()
+{
+    if (m_dark && m_fields.dark) {
+        const QSignalBlocker quiet(m_dark);
+        m_dark->setChecked(*m_fields.dark);
+    }
+    if (m_sounds && m_fields.sounds) {
+        const QSignalBlocker quiet(m_sounds);
+        m_sounds->setChecked(*m_fields.sounds);
+    }
+    placeVoice();
+}
+
+void AccountSettingsCard::placeVoice()
+{
+    const bool wanted = m_fields.sounds.value_or(false) && m_soundsRule;
+    if (!wanted) {
+        delete m_voiceRow;
+        delete m_voiceRule;
+        return;
+    }
+    if (m_voiceRow) {
+        for (QPushButton *choice : m_voiceRow->findChildren<QPushButton *>()) {
+            const QSignalBlocker quiet(choice);
+            choice->setChecked(choice->objectName() == QStringLiteral("sound-voice-") + m_fields.voice);
+        }
+        return;
+    }
+    QWidget *content = m_soundsRule->parentWidget();
+    auto *column = static_cast<QVBoxLayout *>(content->layout());
+    const int at = column->indexOf(m_soundsRule) + 1;
+    auto *voiceRow = new QWidget(content);
+    voiceRow->setObjectName(QStringLiteral("settings-voice-row"));
+    auto *line = new QHBoxLayout(voiceRow);
+    line->setContentsMargins(0, 4, 0, 4);
+    line->addWidget(new DezText(QStringLiteral("Voice"), TextStyle{13, 500}, voiceRow), 1);
+    auto *selector = new QWidget(voiceRow);
+    selector->setObjectName(QStringLiteral("sound-voice"));
+    auto *segments = new QHBoxLayout(selector);
+    segments->setContentsMargins(0, 0, 0, 0);
+    segments->setSpacing(0);
+    auto *group = new QButtonGroup(selector);
+    for (const auto &[key, shown] : voiceChoices()) {
+        auto *choice = new QPushButton(shown, selector);
+        choice->setObjectName(QStringLiteral("sound-voice-") + key);
+        choice->setProperty("dezButton", QStringLiteral("segment"));
+        choice->setCheckable(true);
+        choice->setChecked(key == m_fields.voice);
+        group->addButton(choice);
+        segments->addWidget(choice);
+        connect(choice, &QPushButton::clicked, this, [this, key = key] {
+            if (m_fields.onVoice)
+                m_fields.onVoice(key);
+        });
+    }
+    group->setExclusive(true);
+    line->addWidget(selector);
+    m_voiceRow = voiceRow;
+    m_voiceRule = new Hairline(content);
+    column->insertWidget(at, m_voiceRow);
+    column->insertWidget(at + 1, m_voiceRule);
+    // Made while the card may be shown: shown with it, never before it is placed.
+    if (content->isVisible()) {
+        m_voiceRow->show();
+        m_voiceRule->show();
+    }
 }
 
 void AccountSettingsCard::build()
@@ -163,7 +237,7 @@ void AccountSettingsCard::build()
     nameRow->addLayout(nameColumn, 1);
     m_save = new QPushButton(QStringLiteral("Save name"), content);
     m_save->setObjectName(QStringLiteral("settings-save-name"));
-    m_save->setProperty("dezButton", QStringLiteral("filled"));
+    m_save->setProperty("dezButton", QStringLiteral("tonal"));
     connect(m_save, &QPushButton::clicked, this, [this] {
         if (m_fields.onSaveName)
             m_fields.onSaveName(m_name->text());
@@ -194,6 +268,7 @@ void AccountSettingsCard::build()
         QCheckBox *dark = switchRow(column, QStringLiteral("Dark appearance"),
                                     QStringLiteral("Applies to your native workspace"), *m_fields.dark, content);
         dark->setObjectName(QStringLiteral("settings-dark"));
+        m_dark = dark;
         // The action flips the appearance: the switch's own value is not passed on.
         connect(dark, &QCheckBox::toggled, this, [this] {
             if (m_fields.onToggleTheme)
@@ -207,43 +282,15 @@ void AccountSettingsCard::build()
                                                      "when a message or a notification arrives"),
                                       *m_fields.sounds, content);
         sounds->setObjectName(QStringLiteral("account-sounds"));
+        m_sounds = sounds;
         connect(sounds, &QCheckBox::toggled, this, [this](bool on) {
             if (m_fields.onSounds)
                 m_fields.onSounds(on);
         });
-        column->addWidget(new Hairline(content));
-        if (*m_fields.sounds) {
-            auto *voiceRow = new QWidget(content);
-            voiceRow->setObjectName(QStringLiteral("settings-voice-row"));
-            auto *line = new QHBoxLayout(voiceRow);
-            line->setContentsMargins(0, 4, 0, 4);
-            line->addWidget(new DezText(QStringLiteral("Voice"), TextStyle{13, 500}, voiceRow), 1);
-            auto *selector = new QWidget(voiceRow);
-            selector->setObjectName(QStringLiteral("sound-voice"));
-            auto *segments = new QHBoxLayout(selector);
-            segments->setContentsMargins(0, 0, 0, 0);
-            segments->setSpacing(0);
-            auto *group = new QButtonGroup(selector);
-            for (const auto &[key, shown] : voiceChoices()) {
-                auto *choice = new QPushButton(shown, selector);
-                choice->setObjectName(QStringLiteral("sound-voice-") + key);
-                choice->setProperty("dezButton", QStringLiteral("segment"));
-                choice->setCheckable(true);
-                choice->setChecked(key == m_fields.voice);
-                group->addButton(choice);
-                segments->addWidget(choice);
-                connect(choice, &QPushButton::clicked, this, [this, key = key] {
-                    if (m_fields.onVoice)
-                        m_fields.onVoice(key);
-                });
-            }
-            group->setExclusive(true);
-            line->addWidget(selector);
-            column->addWidget(voiceRow);
-            column->addWidget(new Hairline(content));
-        }
+        m_soundsRule = new Hairline(content);
+        column->addWidget(m_soundsRule);
     }
-
+    placeVoice();
     QWidget *privacy = link(kPolicyGlyph, QStringLiteral("Privacy policy"), m_fields.onPrivacy, std::nullopt, content);
     privacy->setObjectName(QStringLiteral("settings-privacy"));
     column->addWidget(privacy);

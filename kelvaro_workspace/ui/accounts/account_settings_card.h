@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QColor>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
+class QCheckBox;
 class QLineEdit;
 class QPushButton;
 
@@ -52,11 +54,18 @@ public:
 
 private:
     void build();
+    void follow();
+    void placeVoice();
 
     AccountSettingsFields m_fields;
     QLineEdit *m_name;
     QPushButton *m_save = nullptr;
     QWidget *m_content = nullptr;
+    QPointer<QCheckBox> m_dark;
+    QPointer<QCheckBox> m_sounds;
+    QPointer<QWidget> m_soundsRule;
+    QPointer<QWidget> m_voiceRow;
+    QPointer<QWidget> m_voiceRule;
 };
 
 } // namespace dez

@@ -10,6 +10,7 @@
 #include <QFontDatabase>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -140,6 +141,58 @@ private Q_SLOTS:
         QTest::mouseClick(card.findChild<QWidget *>(u"settings-sign-out"_s), Qt::LeftButton);
         QCOMPARE(heard.calls, (QStringList{u"theme"_s, u"sounds off"_s, u"voice en"_s, u"privacy"_s, u"delete"_s,
                                            u"sign out"_s}));
+    }
+
+    // The creator follows each switch at once, inside the switch's own signal, as the store does:
+    // the switch the member pressed stays, with its focus, and only the voice row comes and goes.
+    void aSwitchSurvivesTheCreatorFollowingIt_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("dark appearance") << u"settings-dark"_s;
+        QTest::newRow("sounds") << u"account-sounds"_s;
+    }
+    void aSwitchSurvivesTheCreatorFollowingIt()
+    {
+        QFETCH(QString, key);
+        Heard heard;
+        AccountSettingsFields f = fields(heard);
+        f.dark = false;
+        f.sounds = false;
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        AccountSettingsCard *card = nullptr;
+        f.onToggleTheme = [&] {
+            f.dark = !*f.dark;
+            card->setFields(f);
+        };
+        f.onSounds = [&](bool on) {
+            f.sounds = on;
+            card->setFields(f);
+        };
+        card = new AccountSettingsCard(f);
+        column->addWidget(card);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QPointer<QCheckBox> pressed = card->findChild<QCheckBox *>(key);
+        QVERIFY(pressed);
+        pressed->setFocus();
+        QTest::keyClick(pressed, Qt::Key_Space);
+        QVERIFY(pressed);
+        QCOMPARE(card->findChild<QCheckBox *>(key), pressed.data());
+        QVERIFY(pressed->isChecked());
+        QVERIFY(pressed->hasFocus());
+        const bool voice = key == u"account-sounds";
+        QCOMPARE(bool(card->findChild<QWidget *>(u"settings-voice-row"_s)), voice);
+        // And back: the voice row goes again, the switch stays.
+        QTest::keyClick(pressed, Qt::Key_Space);
+        QVERIFY(pressed);
+        QVERIFY(!pressed->isChecked());
+        QVERIFY(pressed->hasFocus());
+        QVERIFY(!card->findChild<QWidget *>(u"settings-voice-row"_s));
+        QStringList shown = rowsOf(*card);
+        shown.removeAll(u"settings-email"_s);
+        QCOMPARE(shown, (QStringList{u"|"_s, u"settings-dark"_s, u"|"_s, u"account-sounds"_s, u"|"_s,
+                                     u"settings-privacy"_s, u"|"_s, u"settings-sign-out"_s}));
     }
 
     // The Khmer choice is written in Khmer, so the program carries a face that has Khmer letters.

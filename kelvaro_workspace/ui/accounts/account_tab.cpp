@@ -2,6 +2,9 @@
 
 #include "kelvaro_workspace/core/base/dez_time.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
+#include "kelvaro_workspace/core/chat/chat_controller.h"
+#include "kelvaro_workspace/ui/chat/chat_avatar.h"
+#include "kelvaro_workspace/ui/chat/chat_scope.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
@@ -29,6 +32,20 @@ constexpr char32_t kChevronGlyph = 0xE5CC; // Material "chevron_right"
 QString dateText(double millis, const QString &pattern)
 {
     return QLocale(QLocale::English, QLocale::UnitedStates).toString(cambodiaFromMillis(millis), pattern);
+}
+
+// The value, after the leading view when there is one.
+void addValue(QVBoxLayout *column, QWidget *leading, QWidget *value)
+{
+    if (!leading) {
+        column->addWidget(value);
+        return;
+    }
+    auto *line = new QHBoxLayout;
+    line->setSpacing(8);
+    line->addWidget(leading, 0, Qt::AlignVCenter);
+    line->addWidget(value, 1);
+    column->addLayout(line);
 }
 
 bool isTrue(const QJsonObject &map, const char *key)
@@ -135,7 +152,7 @@ QWidget *Glance::card() const
     auto *shown = styled(value, 22, 700, content);
     shown->setObjectName(QStringLiteral("glance-value"));
     shown->setFit(DezText::Fit::elide);
-    column->addWidget(shown);
+    addValue(column, leading ? leading(content) : nullptr, shown);
     auto *under = styled(detail, 11, 400, content);
     under->setObjectName(QStringLiteral("glance-detail"));
     column->addWidget(under);
@@ -175,7 +192,7 @@ QWidget *Glance::row() const
     shown->setObjectName(QStringLiteral("glance-value"));
     shown->setFit(DezText::Fit::elide);
     shown->setColour(valueColour(row));
-    column->addWidget(shown);
+    addValue(column, leading ? leading(row) : nullptr, shown);
     auto *under = styled(detail, 11, 400, row);
     under->setObjectName(QStringLiteral("glance-detail"));
     under->setColour(detailColour(row));
@@ -246,6 +263,21 @@ Glance memberSinceGlance(const QJsonObject &member)
     return Glance{QStringLiteral("Member since"),
                   joined && *joined > 0 ? dateText(*joined, QStringLiteral("MMM yyyy")) : QStringLiteral("Not available"),
                   QStringLiteral("Your Dez account"), std::nullopt, QString(), {}, false};
+}
+
+Glance chatGlance(const ChatProfile &profile)
+{
+    Glance glance{QStringLiteral("In chat"), profile.name, QStringLiteral("Your profile name and picture"),
+                  std::nullopt, QString(), {}, false};
+    glance.leading = [profile](QWidget *parent) -> QWidget * {
+        ChatAvatar::Look look;
+        look.profile = profile;
+        look.size = 26;
+        auto *avatar = new ChatAvatar(look, parent);
+        avatar->setObjectName(QStringLiteral("glance-avatar"));
+        return avatar;
+    };
+    return glance;
 }
 
 // --- AccountState, TradingAccounts ---
@@ -383,6 +415,41 @@ void AccountTab::resizeEvent(QResizeEvent *event)
     }
 }
 
+void AccountTab::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    followChat();
+}
+
+// The scope is read once the tab stands where it is shown; from then on the tab follows it.
+void AccountTab::followChat()
+{
+    ChatController *chat = ChatScope::read(this);
+    if (chat != m_chat) {
+        if (m_chat)
+            disconnect(m_chat, nullptr, this, nullptr);
+        m_chat = chat;
+        if (chat)
+            connect(chat, &ChatController::changed, this, &AccountTab::chatChanged);
+    }
+    chatChanged();
+}
+
+void AccountTab::chatChanged()
+{
+    // The chat says changed() for every message; only another identity changes the glance.
+    if (m_body && chatIdentity() != m_chatShown)
+        refreshParts();
+}
+
+std::optional<ChatProfile> AccountTab::chatIdentity() const
+{
+    const ChatController *chat = ChatScope::read(this);
+    if (!chat || !chat->enabled() || !chat->me() || chat->me()->profile.id.isEmpty())
+        return std::nullopt;
+    return chat->me()->profile;
+}
+
 QList<QWidget *> AccountTab::makeFigures()
 {
     // The latest inputs' way out, as a build can outlast the inputs it was made from.
@@ -392,9 +459,11 @@ QList<QWidget *> AccountTab::makeFigures()
                 self->m_inputs.openPath(path);
         };
     };
+    m_chatShown = chatIdentity();
     const QList<Glance> glances{
         membershipGlance(m_inputs.slots, QDateTime::currentMSecsSinceEpoch(), open(QStringLiteral("/app/billing"))),
-        slotsGlance(m_inputs.slots, open(QStringLiteral("/app/accounts"))), memberSinceGlance(m_inputs.member)};
+        slotsGlance(m_inputs.slots, open(QStringLiteral("/app/accounts"))),
+        m_chatShown ? chatGlance(*m_chatShown) : memberSinceGlance(m_inputs.member)};
     QList<QWidget *> figures;
     if (m_wide) {
         for (const Glance &glance : glances)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kelvaro_workspace/core/chat/chat_records.h"
+
 #include <QColor>
 #include <QJsonObject>
 #include <QList>
@@ -14,6 +16,7 @@ class QVBoxLayout;
 
 namespace dez {
 
+class ChatController;
 class DezText;
 
 // A one-pixel divider in the line colour of the theme.
@@ -47,6 +50,8 @@ struct Glance {
     QString action;             // link label of the card form; empty for none
     std::function<void()> onTap;
     bool soon = false;          // the detail in amber
+    // Made for each form: a view shown before the value (an avatar); none for none.
+    std::function<QWidget *(QWidget *parent)> leading;
 
     QWidget *card() const;
     QWidget *row() const;
@@ -61,6 +66,8 @@ Glance membershipGlance(const std::optional<QJsonObject> &slots, qint64 deviceNo
 Glance slotsGlance(const std::optional<QJsonObject> &slots, std::function<void()> openAccounts = {});
 // The third glance without a chat identity: when the member joined.
 Glance memberSinceGlance(const QJsonObject &member);
+// The member's own chat identity: the name with a 26 px avatar.
+Glance chatGlance(const ChatProfile &profile);
 
 // The state of one linked trading account: a dot and a text.
 class AccountState : public QWidget {
@@ -93,7 +100,8 @@ struct AccountTabInputs {
     std::function<void(const QString &path)> openPath;
 };
 
-// The "Account" tab of the member's own overview: three glances (membership, slots, join date),
+// The "Account" tab of the member's own overview: three glances (membership, slots, and the chat
+// identity while the workspace's chat is on and knows it, else the join date),
 // the linked trading accounts and the settings card the creator gives. From 860 wide the glances
 // stand side by side over the accounts and the settings card; narrower, everything is one column.
 class AccountTab : public QWidget {
@@ -109,8 +117,12 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    void followChat();
+    void chatChanged();
+    std::optional<ChatProfile> chatIdentity() const;
     void rebuild();
     void refreshParts();
     QList<QWidget *> makeFigures();
@@ -124,6 +136,9 @@ private:
     QList<QWidget *> m_figures;
     QWidget *m_accounts = nullptr;
     bool m_wide = false;
+    // The chat the third glance follows, and the identity it shows (none: the join date).
+    QPointer<ChatController> m_chat;
+    std::optional<ChatProfile> m_chatShown;
 };
 
 } // namespace dez

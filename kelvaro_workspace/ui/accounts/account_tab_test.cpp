@@ -1,6 +1,12 @@
 #include "kelvaro_workspace/ui/accounts/account_tab.h"
 
+#include "testing/routes/store_routes.h"
+#include "testing/run_task.h"
 #include "testing/test_main.h"
+
+#include "kelvaro_workspace/core/chat/chat_controller.h"
+#include "kelvaro_workspace/ui/chat/chat_avatar.h"
+#include "kelvaro_workspace/ui/chat/chat_scope.h"
 
 #include "kelvaro_workspace/ui/kit/dez_fonts.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
@@ -240,6 +246,56 @@ private Q_SLOTS:
 
     // New figures replace the old in their places, wide or narrow; the settings card, shown
     // already, is never moved (each move styles all of it again) and keeps what was typed.
+    // The third figure is the member's chat identity while chat is on and knows it, in both forms,
+    // and follows the chat as it is read again.
+    void theThirdGlanceFollowsTheChat_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QJsonObject>("home");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("detail");
+        const QJsonObject me{{u"id"_s, u"m1"_s}, {u"name"_s, u"Dara Sok"_s}};
+        const QJsonObject on{{u"enabled"_s, true}, {u"me"_s, me}, {u"total"_s, 0}, {u"items"_s, QJsonArray()}};
+        const QJsonObject off{{u"enabled"_s, false}, {u"me"_s, me}, {u"total"_s, 0}, {u"items"_s, QJsonArray()}};
+        const QJsonObject unknown{{u"enabled"_s, true}, {u"total"_s, 0}, {u"items"_s, QJsonArray()}};
+        QTest::newRow("cards, chat on") << 1000 << on << u"Dara Sok"_s << u"Your profile name and picture"_s;
+        QTest::newRow("rows, chat on") << 600 << on << u"Dara Sok"_s << u"Your profile name and picture"_s;
+        QTest::newRow("chat off") << 1000 << off << u"Jan 2026"_s << u"Your Dez account"_s;
+        QTest::newRow("no own identity") << 600 << unknown << u"Jan 2026"_s << u"Your Dez account"_s;
+    }
+    void theThirdGlanceFollowsTheChat()
+    {
+        QFETCH(int, width);
+        QFETCH(QJsonObject, home);
+        QFETCH(QString, value);
+        QFETCH(QString, detail);
+        testing::StoreFixture fixture;
+        fixture.signIn();
+        ChatController chat(fixture.store.get());
+        QWidget scope;
+        ChatScope::install(&scope, &chat);
+        auto *column = new QVBoxLayout(&scope);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto *tab = new AccountTab(AccountTabInputs{summaryOf(1), QJsonObject{{u"created_at"_s, double(kServerNow)}}, {}},
+                                   new QLineEdit);
+        column->addWidget(tab);
+        scope.resize(width, 700);
+        scope.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&scope));
+        QCOMPARE(texts(tab, u"glance-value"_s).value(2), u"Jan 2026"_s);
+        fixture.server.routeOnce(u"GET"_s, u"/api/chat"_s, testing::DoubleReply::json(home));
+        testing::runTask(chat.refresh());
+        QTRY_COMPARE(texts(tab, u"glance-value"_s).value(2), value);
+        QCOMPARE(texts(tab, u"glance-detail"_s).value(2), detail);
+        const QList<ChatAvatar *> avatars = tab->findChildren<ChatAvatar *>();
+        QCOMPARE(avatars.size() == 1, value == u"Dara Sok");
+        if (!avatars.isEmpty()) {
+            QCOMPARE(avatars.first()->look().size, 26.0);
+            QCOMPARE(avatars.first()->look().profile->name, u"Dara Sok"_s);
+            QVERIFY(avatars.first()->isVisible());
+        }
+    }
+
     void newInputsLeaveTheSettingsCardInPlace_data()
     {
         QTest::addColumn<int>("width");

@@ -214,6 +214,14 @@ QString DezTheme::styleSheet() const
                "QPushButton[dezButton=\"filled\"]:disabled { background: %5; color: %6; }\n")
                .arg(r).arg(filledHeight).arg(phone() ? 13 : 12).arg(titleWeight)
                .arg(hex(withOpacity(textColour(), 0.12)), hex(withOpacity(textColour(), 0.38)));
+    // Tonal: the filled shape in the secondary container, for a second action beside a field.
+    css += QStringLiteral(
+               "QPushButton[dezButton=\"tonal\"] { background: %5; color: %6; border: none; "
+               "border-radius: %1px; min-width: 48px; min-height: %2px; padding: 0 16px; font-size: %3px; font-weight: %4; }\n"
+               "QPushButton[dezButton=\"tonal\"]:disabled { background: %7; color: %8; }\n")
+               .arg(r).arg(filledHeight).arg(phone() ? 13 : 12).arg(titleWeight)
+               .arg(hex(argb(scheme.secondaryContainer)), hex(argb(scheme.onSecondaryContainer)),
+                    hex(withOpacity(textColour(), 0.12)), hex(withOpacity(textColour(), 0.38)));
     css += QStringLiteral(
                "QPushButton[dezButton=\"outlined\"] { background: transparent; color: %1; border: 1px solid %2; "
                "border-radius: %3px; min-width: 48px; min-height: %4px; padding: 0 14px; font-size: 12px; font-weight: 500; }\n")

@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/ui/kit/blur.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -226,7 +227,7 @@ QImage dezIconTileShadow(QSizeF size, QColor base, bool strongShadow, qreal dpr)
     return made.emplace(key, blurImage(shadow, sigma)).first->second;
 }
 
-QColor paintDezIconTile(QPainter &painter, QSizeF size, QColor base, bool strongShadow)
+QColor paintDezIconTile(QPainter &painter, QSizeF size, QColor base, bool strongShadow, bool withShadow)
 {
     const double s = std::min(size.width(), size.height());
     const QColor light = shiftedLightness(base, 0.09);
@@ -239,7 +240,8 @@ QColor paintDezIconTile(QPainter &painter, QSizeF size, QColor base, bool strong
     // Shadow: the outline moved down, filled with the dark tone and blurred.
     const int margin = int(std::ceil(3 * 0.11 * s));
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    painter.drawImage(QPointF(-margin, -margin + 0.08 * s), dezIconTileShadow(size, base, strongShadow, dpr));
+    if (withShadow)
+        painter.drawImage(QPointF(-margin, -margin + 0.08 * s), dezIconTileShadow(size, base, strongShadow, dpr));
 
     QLinearGradient body(area.topLeft(), area.bottomLeft());
     body.setColorAt(0, light);
@@ -478,11 +480,93 @@ QSize FeatureIcon::sizeHint() const
     return QSize(side, side);
 }
 
+namespace {
+
+// The blurred shadow of a feature icon, on the icon's parent just under it; it takes no input.
+class FeatureIconShadow : public QWidget {
+public:
+    explicit FeatureIconShadow(FeatureIcon *icon)
+        : QWidget(icon->parentWidget())
+        , m_icon(icon)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    static int margin(double s) { return int(std::ceil(3 * 0.11 * s)); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!m_icon)
+            return;
+        const double s = m_icon->iconSize();
+        QPainter painter(this);
+        painter.drawImage(QPointF(0, 0.08 * s), dezIconTileShadow(QSizeF(s, s), m_icon->tileColour(),
+                                                                 dezThemeOf(m_icon).dark, devicePixelRatioF()));
+    }
+
+private:
+    QPointer<FeatureIcon> m_icon;
+};
+
+} // namespace
+
+FeatureIcon::~FeatureIcon()
+{
+    delete m_shadow.data();
+}
+
+bool FeatureIcon::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::ParentChange:
+    case QEvent::ZOrderChange:
+        followShadow();
+        break;
+    default:
+        break;
+    }
+    return handled;
+}
+
+void FeatureIcon::followShadow()
+{
+    QWidget *parent = parentWidget();
+    if (!parent) {
+        delete m_shadow.data();
+        return;
+    }
+    if (!m_shadow)
+        m_shadow = new FeatureIconShadow(this);
+    else if (m_shadow->parentWidget() != parent)
+        m_shadow->setParent(parent);
+    const int margin = FeatureIconShadow::margin(m_size);
+    const int drop = int(std::ceil(0.08 * m_size));
+    const QRect shadow(x() - margin, y() - margin, width() + 2 * margin, height() + 2 * margin + drop);
+    if (m_shadow->geometry() != shadow)
+        m_shadow->setGeometry(shadow);
+    m_shadow->setVisible(isVisibleTo(parent) && parent->isVisible());
+    // Under every sibling, so it never shades what stands beside the icon; moved there only
+    // when it is not there already, as each move tells the siblings again.
+    if (m_shadow->isVisible() && parent->children().constFirst() != m_shadow.data())
+        m_shadow->lower();
+}
+
 void FeatureIcon::paintIcon(QPainter &painter) const
+{
+    paintIcon(painter, true);
+}
+
+void FeatureIcon::paintIcon(QPainter &painter, bool withShadow) const
 {
     const bool dark = dezThemeOf(this).dark;
     const QSizeF area(m_size, m_size);
-    const QColor darkTone = paintDezIconTile(painter, area, tileColour(), dark);
+    const QColor darkTone = paintDezIconTile(painter, area, tileColour(), dark, withShadow);
     if (m_glyph) {
         const DezGlyph glyph = *m_glyph;
         paintOnDezIconGrid(painter, area, [glyph, darkTone](QPainter &p) { paintDezGlyphFigure(p, glyph, darkTone); });
@@ -495,7 +579,8 @@ void FeatureIcon::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintIcon(painter);
+    // The sibling underneath has drawn the shadow, past this square too.
+    paintIcon(painter, !m_shadow);
 }
 
 QRectF lockMarkRect(double size)

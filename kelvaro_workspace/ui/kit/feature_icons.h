@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QImage>
 #include <QSizeF>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -27,7 +28,7 @@ std::optional<DezGlyph> dezGlyphFor(const QString &title);
 QColor dezGlyphColor(std::optional<DezGlyph> glyph);
 
 // Paints the glossy rounded tile over the whole area and gives its dark tone.
-QColor paintDezIconTile(QPainter &painter, QSizeF size, QColor base, bool strongShadow);
+QColor paintDezIconTile(QPainter &painter, QSizeF size, QColor base, bool strongShadow, bool withShadow = true);
 // The tile's blurred shadow at a device pixel ratio, made once for each size and colour.
 QImage dezIconTileShadow(QSizeF size, QColor base, bool strongShadow, qreal dpr);
 // Runs the action with the painter mapped onto the 24 by 24 figure grid centred in the area.
@@ -49,14 +50,22 @@ public:
     // Paints the icon into an area of its size.
     void paintIcon(QPainter &painter) const;
 
+    ~FeatureIcon() override;
+
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void paintIcon(QPainter &painter, bool withShadow) const;
+    // The shadow falls past the icon's own square: a sibling under it draws it there.
+    void followShadow();
+
     std::optional<DezGlyph> m_glyph;
     char32_t m_fallback;
     IconFont m_fallbackFont;
     double m_size;
+    QPointer<QWidget> m_shadow;
 };
 
 // Where the lock mark lies against an icon of a size: a square of 0.46 × size whose right and

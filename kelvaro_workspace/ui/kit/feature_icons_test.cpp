@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QTest>
+#include <QWidget>
 
 using namespace dez;
 using Glyph = std::optional<DezGlyph>;
@@ -39,6 +40,7 @@ private Q_SLOTS:
     void everyFigureDrawsWhite();
     void fallbackIconOnAccentBlue();
     void lockMark();
+    void aShownIconCastsItsShadowBeyondItsPlace();
 };
 
 void FeatureIconsTest::glyphs_data()
@@ -159,6 +161,31 @@ void FeatureIconsTest::lockMark()
     QCOMPARE(image.pixel(20, 24), 0xFF000000u);
     QCOMPARE(image.pixel(10, 30), 0xFFFFFFFFu);
     QCOMPARE(qAlpha(image.pixel(1, 1)), 0);
+}
+
+// Laid out at its size, a shown icon's shadow still falls below it, on what stands around it.
+void FeatureIconsTest::aShownIconCastsItsShadowBeyondItsPlace()
+{
+    QWidget around;
+    around.setAutoFillBackground(true);
+    QPalette white = around.palette();
+    white.setColor(QPalette::Window, Qt::white);
+    around.setPalette(white);
+    around.resize(120, 120);
+    auto *icon = new FeatureIcon(QStringLiteral("Trading accounts"), 0xE850, 60, &around);
+    icon->move(30, 30);
+    around.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&around));
+    QCOMPARE(icon->size(), QSize(60, 60));
+    const QImage shown = around.grab().toImage();
+    // Just below the tile, beside it the white of the page.
+    QVERIFY(QColor(shown.pixel(60, 93)).lightness() < 250);
+    QCOMPARE(shown.pixel(5, 5), 0xFFFFFFFFu);
+    // Moved, the shadow goes with it.
+    icon->move(10, 10);
+    const QImage moved = around.grab().toImage();
+    QVERIFY(QColor(moved.pixel(40, 73)).lightness() < 250);
+    QCOMPARE(moved.pixel(60, 110), 0xFFFFFFFFu);
 }
 
 DEZ_TEST_MAIN(FeatureIconsTest)

@@ -137,7 +137,13 @@ void PullRefresh::place()
 {
     if (!m_area)
         return;
-    m_indicator->move((m_area->width() - PullIndicator::kSize) / 2, 10);
+    m_indicator->move((m_area->width() - PullIndicator::kSize) / 2, m_topOffset);
+}
+
+void PullRefresh::setTopOffset(int offset)
+{
+    m_topOffset = offset;
+    place();
 }
 
 bool PullRefresh::eventFilter(QObject *watched, QEvent *event)

@@ -34,6 +34,8 @@ public:
     double pull() const;
     // Runs the action as a full pull does.
     void trigger();
+    // Where the indicator stands below the area's top edge, for a list under a raised header.
+    void setTopOffset(int offset);
 
 Q_SIGNALS:
     void finished();
@@ -51,6 +53,7 @@ private:
     PullIndicator *m_indicator = nullptr;
     QTimer m_letGo;
     double m_pulled = 0;
+    int m_topOffset = 10;
     bool m_running = false;
 };
 

@@ -28,6 +28,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
+#include "kelvaro_workspace/ui/kit/liquid_glass.h"
 #include "kelvaro_workspace/ui/kit/stack_page.h"
 #include "platform/deep_links.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
@@ -624,6 +625,13 @@ void RaduvideWorkspace::showShell()
     scope->setObjectName(QStringLiteral("host-scope"));
     installDezTheme(scope, dezTheme(m_store->dark(), desktopPointer(), runningPlatform()));
     ChatScope::install(scope, m_chat);
+    // The member's glass level, for the dock and every surface of the shell, as it changes.
+    const auto glass = [store = QPointer<DezStore>(m_store.get()), scope] {
+        if (store)
+            LiquidGlassScope::install(scope, LiquidGlassScope{int(store->glassLevel()), platformAccessibility().highContrast});
+    };
+    glass();
+    connect(m_store.get(), &DezStore::changed, scope, glass);
     auto *column = new QVBoxLayout(scope);
     column->setContentsMargins(0, 0, 0, 0);
     auto *navigator = new DezPageStack;

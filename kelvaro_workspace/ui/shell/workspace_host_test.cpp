@@ -11,6 +11,8 @@
 #include "kelvaro_workspace/core/chat/chat_thread.h"
 #include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/floating_dez_navigation.h"
+#include "kelvaro_workspace/ui/kit/liquid_glass.h"
 #include "kelvaro_workspace/ui/chat/chat_desktop_layer.h"
 #include "kelvaro_workspace/ui/chat/chat_header_button.h"
 #include "kelvaro_workspace/ui/chat/chat_list_view.h"
@@ -177,6 +179,7 @@ private Q_SLOTS:
     void aPaymentReturnOpensOverTheSetUpPathToo();
     void theHostBuildsOnlyItsOwnPages();
     void theShellIsMadeInItsPlaceUnderTheNavigator();
+    void theShellDrawsTheMembersGlassLevel();
     void theSmartCalendarOpensInTheShellWithTheMembersAlertSwitches();
     void pathsWithoutAScreenOfTheirOwnAreToolsPages();
     void theFeedOpensInTheShellAsLiveCards();
@@ -613,6 +616,24 @@ void WorkspaceHostTest::theShellIsMadeInItsPlaceUnderTheNavigator()
     QVERIFY(navigator);
     QCOMPARE(navigator->objectName(), QStringLiteral("host-navigator"));
     QCOMPARE(navigator->topPage(), host->shell());
+}
+
+void WorkspaceHostTest::theShellDrawsTheMembersGlassLevel()
+{
+    Host x;
+    x.leased->setGlassLevel(glassClear);
+    auto *host = x.open();
+    QTRY_COMPARE(host->shown(), RaduvideWorkspace::Shown::shell);
+    QVERIFY(host->shell());
+    auto scope = LiquidGlassScope::of(host->shell());
+    QVERIFY(scope);
+    QCOMPARE(scope->level, int(glassClear));
+    // A level chosen later reaches the shell without a new one.
+    QPointer<OriginalDezShell> shell(host->shell());
+    x.leased->setGlassLevel(glassSolid);
+    QTRY_COMPARE(LiquidGlassScope::of(shell)->level, int(glassSolid));
+    QCOMPARE(host->shell(), shell.data());
+    QVERIFY(dockGlassFor(shell, false).solid);
 }
 
 void WorkspaceHostTest::theSmartCalendarOpensInTheShellWithTheMembersAlertSwitches()
