@@ -14,6 +14,7 @@
 #include "kelvaro_workspace/ui/kit/trade_tile.h"
 #include "kelvaro_workspace/ui/pages/desktop_trade_history.h"
 #include "kelvaro_workspace/ui/terminal/history_adjustments.h"
+#include "testing/fake_clock.h"
 #include "testing/routes/store_routes.h"
 #include "testing/test_main.h"
 
@@ -471,6 +472,20 @@ private Q_SLOTS:
         AppLifecycle::instance().notify(AppLifecycleState::resumed);
         QVERIFY(x.f.laterReadAnswered()); // a look started by the resume has reached the double by then
         QCOMPARE(x.f.sent(kReview), 1);
+    }
+
+    void resumeReadsAnOldAnswerAgain()
+    {
+        FakeClock clock;
+        HistoryFixture x;
+        x.open(DezPage::history);
+        QTRY_COMPARE(x.f.sent(kReview), 1);
+        x.loaded(QStringLiteral("calendar-card"));
+        // Back in the front after the month's answer aged past 20 s: the page reads it again.
+        clock.advance(NativePage::kMonthMaxAgeMs + 1);
+        AppLifecycle::instance().notify(AppLifecycleState::hidden);
+        AppLifecycle::instance().notify(AppLifecycleState::resumed);
+        QTRY_COMPARE(x.f.sent(kReview), 2);
     }
 
     void analyticsFigures_data()
