@@ -405,9 +405,11 @@ private Q_SLOTS:
         QPushButton *leave = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((leave = t.find<QPushButton>(u"account-sign-out"_s)) != nullptr, kWait);
         leave->click();
-        QTRY_VERIFY_WITH_TIMEOUT(t.page->snackBar() && t.page->snackBar()->showing(), kWait);
+        const auto snack = [&t] { return t.page->snackBar() && t.page->snackBar()->showing(); };
+        QTRY_VERIFY_WITH_TIMEOUT(snack() || !t.page->notice().isEmpty(), kWait);
+        QCOMPARE(t.page->notice(), QString());
+        QVERIFY(snack());
         QVERIFY(t.page->snackBar()->text().startsWith(u"Signed out on this device."_s));
-        QVERIFY(t.page->notice().isEmpty());
     }
 
     // The voice is one of two segments, shown while sounds are on.

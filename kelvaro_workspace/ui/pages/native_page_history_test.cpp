@@ -552,6 +552,29 @@ private Q_SLOTS:
         QCOMPARE(x.page->findChild<QWidget *>(QStringLiteral("analytics-month-picker")) != nullptr, !allHistory);
     }
 
+    // The month chooser stands beside the range chips from 590 px and under them below, also
+    // after the window is resized.
+    void theMonthChooserFollowsTheWidth()
+    {
+        HistoryFixture x;
+        x.open(DezPage::analytics);
+        x.loaded(QStringLiteral("analytics-month-picker"));
+        const auto under = [&x] {
+            QWidget *picker = x.page->findChild<QWidget *>(QStringLiteral("analytics-month-picker"));
+            QWidget *chip = x.page->findChild<QWidget *>(QStringLiteral("range-by-month"));
+            if (!picker || !chip || !picker->isVisible())
+                return -1;
+            return picker->mapTo(x.page.get(), QPoint()).y() >= chip->mapTo(x.page.get(), QPoint()).y() + chip->height() ? 1 : 0;
+        };
+        x.page->resize(660, 900);
+        QTRY_COMPARE(under(), 0);
+        // Across 590 only: nothing else of the page changes its form there.
+        x.page->resize(600, 900);
+        QTRY_COMPARE(under(), 1);
+        x.page->resize(660, 900);
+        QTRY_COMPARE(under(), 0);
+    }
+
     void analyticsServerBlocks()
     {
         QJsonObject data = answer({trade("2025-03-03", 10, 0, 0, 7), trade("2025-03-04", -4, 0, 0, 0), trade("2025-03-05", 1)});
