@@ -17,6 +17,7 @@
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
+#include "kelvaro_workspace/ui/kit/pull_refresh.h"
 #include "kelvaro_workspace/ui/kit/resource_view.h"
 #include "kelvaro_workspace/ui/kit/store_resource.h"
 #include "kelvaro_workspace/ui/kit/workspace_navigation.h"
@@ -32,11 +33,15 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace dez {
 
@@ -73,6 +78,15 @@ QCoro::Task<> reload(QPointer<DezStore> store, QString key, QString path)
 QString pathComponent(const QString &path)
 {
     return QUrl(path).path();
+}
+
+// A reload keeps its failure in its view; the request's outcome says it instead of "saved".
+void throwIfReloadFailed(DezStore *store, const QString &key)
+{
+    if (!store)
+        return;
+    if (const std::optional<DezApiError> failure = store->resource(key)->error())
+        throw *failure;
 }
 
 bool statusIn(const std::exception_ptr &failure, std::initializer_list<int> statuses, bool orSetupRejected = false)
@@ -527,6 +541,8 @@ void NativeTools::rebuild(bool always)
         content->setMaximumWidth(1200);
     auto *scroll = transparentScrollArea(content);
     scroll->setObjectName(QStringLiteral("tools-scroll"));
+    // A pull-down refresh reads the page's view again, forced.
+    new PullRefresh(scroll, [store = QPointer<DezStore>(m_store), key = viewKey(), path = m_apiPath] { return reload(store, key, path); });
     column->addWidget(new DezBackdrop(scroll), 1);
     if (m_store->preview())
         list->addWidget(new Pill(QStringLiteral("Preview · Sample data"), QColor::fromRgba(0xFF8157C8)), 0, Qt::AlignLeft);
@@ -629,8 +645,17 @@ QCoro::Task<> NativeTools::focusPassword(QPointer<NativeTools> self)
     if (self->m_password->parentWidget() == self->m_keep)
         co_return; // the form is not offered
     self->m_password->setFocus(Qt::OtherFocusReason);
-    if (auto *scroll = self->findChild<QScrollArea *>(QStringLiteral("tools-scroll")))
-        scroll->ensureWidgetVisible(self->m_password, 0, int(scroll->viewport()->height() * 0.2));
+    if (auto *scroll = self->findChild<QScrollArea *>(QStringLiteral("tools-scroll")); scroll && scroll->widget()) {
+        // The field glides to a fifth of the viewport's height from its top.
+        QScrollBar *bar = scroll->verticalScrollBar();
+        const int fieldTop = self->m_password->mapTo(scroll->widget(), QPoint()).y();
+        const int target = std::clamp(fieldTop - int(scroll->viewport()->height() * 0.2), 0, bar->maximum());
+        auto *move = new QPropertyAnimation(bar, "value", bar);
+        move->setDuration(180);
+        move->setEasingCurve(QEasingCurve::OutCubic);
+        move->setEndValue(target);
+        move->start(QAbstractAnimation::DeleteWhenStopped);
+    }
 }
 
 void NativeTools::signOut()
@@ -640,11 +665,10 @@ void NativeTools::signOut()
         return;
     }
     QPointer self(this);
+    // The failure is said in passing; the page stays as it was.
     startDetached(storeSignOut(m_store, [self](const QString &sentence) {
-        if (!self)
-            return;
-        self->m_notice = sentence;
-        self->rebuild(true);
+        if (self)
+            self->showSnack(sentence);
     }));
 }
 
@@ -735,13 +759,16 @@ QCoro::Task<std::optional<QJsonObject>> NativeTools::run(QPointer<NativeTools> s
             if (store) {
                 auto reading = store->load(key, api, forced());
                 co_await std::move(reading);
+                throwIfReloadFailed(store, key);
             }
             if (!registration && store) {
                 auto billing = store->load(kBilling, kBillingPath, forced());
                 co_await std::move(billing);
+                throwIfReloadFailed(store, kBilling);
                 if (store) {
                     auto slots = store->load(kSlots, kSlotsPath, forced());
                     co_await std::move(slots);
+                    throwIfReloadFailed(store, kSlots);
                 }
             }
             if (self)
@@ -753,6 +780,7 @@ QCoro::Task<std::optional<QJsonObject>> NativeTools::run(QPointer<NativeTools> s
                     store->setMemberRecord(object(fresh.value(u"member")));
                     auto billing = store->load(kBilling, kBillingPath, forced());
                     co_await std::move(billing);
+                    throwIfReloadFailed(store, kBilling);
                 }
             }
             result = answer;

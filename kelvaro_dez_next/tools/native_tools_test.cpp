@@ -2,6 +2,8 @@
 
 #include "kelvaro_dez_next/app/workspace_screens.h"
 #include "kelvaro_dez_next/setup/mt5_server_picker.h"
+#include "kelvaro_workspace/ui/kit/brief_notice.h"
+#include "kelvaro_workspace/ui/kit/pull_refresh.h"
 #include "kelvaro_workspace/ui/kit/dez_fonts.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/social/creator_profile.h"
@@ -24,6 +26,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -61,6 +64,8 @@ struct ToolsFixture {
 
     ToolsFixture()
     {
+        // Billing is read again after every request, as the server answers it.
+        f.server.route(u"GET"_s, u"/api/billing"_s, DoubleReply::json(QJsonObject{}));
         accounts.addAccount(kAccount, kLogin, kServer);
         accounts.mt5.insert(kAccount, ToolsRoutes::openMt5(kAccount, kLogin, kServer, u"Exness"_s));
     }
@@ -331,21 +336,28 @@ private Q_SLOTS:
         QTest::addColumn<QJsonObject>("answer");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("notice");
-        QTest::newRow("a message") << QJsonObject{{u"message"_s, u"Name updated."_s}} << 200 << u"Name updated."_s;
-        QTest::newRow("pending") << QJsonObject{{u"pending"_s, true}} << 200 << u"Requested. Dez is checking the provider."_s;
-        QTest::newRow("neither") << QJsonObject{} << 200 << u"Saved to your Dez."_s;
+        QTest::addColumn<bool>("reloadFails");
+        QTest::newRow("a message") << QJsonObject{{u"message"_s, u"Name updated."_s}} << 200 << u"Name updated."_s << false;
+        QTest::newRow("pending") << QJsonObject{{u"pending"_s, true}} << 200 << u"Requested. Dez is checking the provider."_s << false;
+        QTest::newRow("neither") << QJsonObject{} << 200 << u"Saved to your Dez."_s << false;
         QTest::newRow("a refusal") << QJsonObject{{u"error"_s, u"Names cannot hold links."_s}} << 400
-                                   << u"Names cannot hold links."_s;
+                                   << u"Names cannot hold links."_s << false;
+        // Saved, but the billing read after it failed: the member is told that, not "saved".
+        QTest::newRow("a failed reload") << QJsonObject{} << 200 << u"Billing could not be read."_s << true;
     }
     void theRunnerTellsTheOutcome()
     {
         QFETCH(QJsonObject, answer);
         QFETCH(int, status);
         QFETCH(QString, notice);
+        QFETCH(bool, reloadFails);
         ToolsFixture t;
         t.f.server.route(u"PATCH"_s, u"/api/account"_s, DoubleReply::json(answer, status));
         t.open(u"/app/account"_s);
         QTRY_VERIFY_WITH_TIMEOUT(t.page->statusTimer().isActive(), kWait);
+        if (reloadFails)
+            t.f.server.route(u"GET"_s, u"/api/billing"_s,
+                             DoubleReply::json(QJsonObject{{u"error"_s, u"Billing could not be read."_s}}, 400));
         const int reads = t.gets(u"/api/account"_s);
         NativeTools::ActionOptions options;
         options.patch = true;
@@ -358,13 +370,65 @@ private Q_SLOTS:
         QCOMPARE(t.page->notice(), notice);
         QCOMPARE(t.posts(u"/api/account"_s).size(), 1);
         QVERIFY(!t.page->busy());
-        if (status == 200) {
+        if (reloadFails) {
+            QCOMPARE(t.page->generation(), 0);
+        } else if (status == 200) {
             // The view, billing and slots are read again, then the member record.
             QVERIFY(t.gets(u"/api/account"_s) >= reads + 2);
             QCOMPARE(t.page->generation(), 1);
         } else {
             QCOMPARE(t.page->generation(), 0);
         }
+    }
+
+    // A pull-down refresh reads the page's view again, forced.
+    void aPullReadsTheViewAgain()
+    {
+        ToolsFixture t;
+        t.open(u"/app/account"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(t.page->statusTimer().isActive(), kWait);
+        const int reads = t.gets(u"/api/account"_s);
+        PullRefresh *pull = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((pull = t.page->findChild<PullRefresh *>()) != nullptr, kWait);
+        QSignalSpy finished(pull, &PullRefresh::finished);
+        pull->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kWait);
+        QVERIFY(t.gets(u"/api/account"_s) > reads);
+    }
+
+    // A sign-out the server could not confirm is said in a snack bar; the page keeps its notice.
+    void aFailedSignOutIsSaidInASnackBar()
+    {
+        ToolsFixture t;
+        t.f.server.route(u"POST"_s, u"/api/auth/sign-out"_s, DoubleReply::json(QJsonObject{{u"error"_s, u"down"_s}}, 500));
+        t.accounts.member = QJsonObject{{u"name"_s, u"Dara"_s}, {u"status"_s, u"rejected"_s}};
+        t.open(u"/app/account"_s, {}, QJsonObject{{u"id"_s, u"m1"_s}, {u"name"_s, u"Dara"_s}, {u"status"_s, u"rejected"_s}});
+        QPushButton *leave = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((leave = t.find<QPushButton>(u"account-sign-out"_s)) != nullptr, kWait);
+        leave->click();
+        const auto snack = [&t] { return t.page->snackBar() && t.page->snackBar()->showing(); };
+        QTRY_VERIFY_WITH_TIMEOUT(snack() || !t.page->notice().isEmpty(), kWait);
+        QCOMPARE(t.page->notice(), QString());
+        QVERIFY(snack());
+        QVERIFY(t.page->snackBar()->text().startsWith(u"Signed out on this device."_s));
+    }
+
+    // The voice is one of two segments, shown while sounds are on.
+    void theVoiceIsTwoSegments()
+    {
+        ToolsFixture t;
+        t.accounts.member = QJsonObject{{u"name"_s, u"Dara"_s}, {u"status"_s, u"rejected"_s}};
+        t.open(u"/app/account"_s, {}, QJsonObject{{u"id"_s, u"m1"_s}, {u"name"_s, u"Dara"_s}, {u"status"_s, u"rejected"_s}});
+        t.f.store->setSounds(true);
+        QPushButton *khmer = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((khmer = t.find<QPushButton>(u"account-voice-km"_s)) != nullptr, kWait);
+        QCOMPARE(khmer->text(), u"ខ្មែរ"_s);
+        QVERIFY(khmer->isChecked());
+        t.find<QPushButton>(u"account-voice-en"_s)->click();
+        QTRY_COMPARE(t.f.store->soundVoice(), u"en"_s);
+        QTRY_VERIFY(t.find<QPushButton>(u"account-voice-en"_s) && t.find<QPushButton>(u"account-voice-en"_s)->isChecked());
+        QVERIFY(!t.find<QPushButton>(u"account-voice-km"_s)->isChecked());
+        QVERIFY(t.find<DezText>(u"account-sounds-note"_s));
     }
 
     // The typed password travels in its request alone and is gone from the page whatever the

@@ -32,9 +32,11 @@
 #include "kelvaro_workspace/ui/tools/own_account_view.h"
 #include "kelvaro_workspace/ui/social/creator_profile.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -337,17 +339,33 @@ QWidget *NativeTools::privateProfile(const QJsonObject &data)
         list->addWidget(dark);
         list->addWidget(line(QStringLiteral("Applies to your native workspace"), TextRole::bodySmall, "account-dark-note"));
         list->addWidget(sounds);
+        list->addWidget(line(QStringLiteral("A voice says when an order is filled or a trade is closed, and when a message or a notification arrives"),
+                             TextRole::bodySmall, "account-sounds-note"));
         if (m_store->sounds()) {
-            auto *voice = new QComboBox;
+            // Two segments, the chosen one checked.
+            auto *voice = new QWidget;
             voice->setObjectName(QStringLiteral("account-voice"));
             voice->setAccessibleName(QStringLiteral("Voice"));
-            voice->addItem(QStringLiteral("English"), QStringLiteral("en"));
-            voice->addItem(QStringLiteral("ខ្មែរ"), QStringLiteral("km"));
-            voice->setCurrentIndex(std::max(0, voice->findData(m_store->soundVoice())));
-            connect(voice, &QComboBox::activated, this, [store, voice](int index) {
-                if (store)
-                    store->setSoundVoice(voice->itemData(index).toString());
-            });
+            auto *row = new QHBoxLayout(voice);
+            row->setContentsMargins(0, 0, 0, 0);
+            row->setSpacing(0);
+            auto *group = new QButtonGroup(voice);
+            group->setExclusive(true);
+            const QList<QPair<QString, QString>> parts{{QStringLiteral("English"), QStringLiteral("en")},
+                                                       {QStringLiteral("ខ្មែរ"), QStringLiteral("km")}};
+            for (const auto &[label, value] : parts) {
+                auto *segment = new QPushButton(label);
+                segment->setObjectName(QStringLiteral("account-voice-") + value);
+                segment->setCheckable(true);
+                segment->setChecked(m_store->soundVoice() == value);
+                group->addButton(segment);
+                const QString chosen = value;
+                connect(segment, &QPushButton::clicked, this, [store, chosen] {
+                    if (store)
+                        store->setSoundVoice(chosen);
+                });
+                row->addWidget(segment, 1);
+            }
             list->addWidget(labelled(QStringLiteral("Voice"), voice));
         }
     }

@@ -15,6 +15,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_workspace_scaffold.h"
 #include "kelvaro_workspace/ui/research/strategy_rules_review.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -873,9 +874,7 @@ QWidget *TressanePage::reviewCard(QWidget *parent)
                            QString::number(draft.deviationPoints) + QStringLiteral(" broker points"), box));
     column->addWidget(fact(QStringLiteral("Entry drift"), real(draft.maxDriftR) + u'R', box));
     column->addWidget(fact(QStringLiteral("Commission / lot"), real(draft.commissionPerLot) + u' ' + currency, box));
-    auto *divider = new QFrame(box);
-    divider->setFrameShape(QFrame::HLine);
-    column->addWidget(divider);
+    column->addWidget(new KitDivider(KitInk::text, 3, box));
 
     QList<QWidget *> researchLines;
     const QList<std::pair<const char *, QString>> researchRules{

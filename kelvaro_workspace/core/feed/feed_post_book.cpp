@@ -18,17 +18,6 @@ const QString FeedPostBook::kPath = QStringLiteral("/api/kelvaro-feed");
 
 namespace {
 
-// The own-state and counter keys a reaction's answer may change; an answer cannot touch a
-// post's identity, its author or whether it is the member's own.
-const QStringList &reactionKeys()
-{
-    static const QStringList keys{QStringLiteral("likeCount"), QStringLiteral("liked"),
-                                  QStringLiteral("bullCount"), QStringLiteral("bearCount"),
-                                  QStringLiteral("myVote"),    QStringLiteral("repostCount"),
-                                  QStringLiteral("reposted")};
-    return keys;
-}
-
 QHash<const DezStore *, FeedSelf *> &selfTable()
 {
     static QHash<const DezStore *, FeedSelf *> table;
@@ -311,12 +300,7 @@ QCoro::Task<std::optional<QString>> FeedPostBook::react(QPointer<FeedPostBook> s
         auto posting = self->m_store->api()->post(kPath, body);
         const QJsonObject answer = co_await std::move(posting);
         if (self && self->current()) {
-            QJsonObject counters;
-            for (const QString &key : reactionKeys()) {
-                if (answer.contains(key))
-                    counters.insert(key, answer.value(key));
-            }
-            self->patch(postId, counters);
+            self->patch(postId, answer); // each key of the answer replaces or adds that of the post
         }
     } catch (...) {
         sentence = sentenceOf(std::current_exception());

@@ -239,18 +239,20 @@ private Q_SLOTS:
             QVERIFY2(now.value(QLatin1String(key)) == counted.value(QLatin1String(key)), key);
     }
 
-    void anAnswerChangesOnlyTheCounters()
+    // Every key of a reaction's answer lands on the post; the post keeps the id it is found by.
+    void anAnswerMergesEveryKey()
     {
         Fixture f;
         runTask(f.book->load());
         f.store.server.routeOnce(
             u"POST"_qs, kPath,
-            DoubleReply::json(json(R"({"id": "another", "mine": true, "authorId": "x", "likeCount": 2, "liked": true})")));
+            DoubleReply::json(json(R"({"id": "another", "mine": true, "authorId": "x", "likeCount": 2, "liked": true, "pinned": true})")));
         QVERIFY(!runTask(f.book->like(f.book->posts().first())));
         const QJsonObject now = f.book->posts().first();
         QCOMPARE(now.value(u"id").toString(), postId(1));
-        QCOMPARE(now.value(u"mine"), QJsonValue(false));
-        QCOMPARE(now.value(u"authorId").toString(), QStringLiteral("t1"));
+        QCOMPARE(now.value(u"mine"), QJsonValue(true));
+        QCOMPARE(now.value(u"authorId").toString(), QStringLiteral("x"));
+        QCOMPARE(now.value(u"pinned"), QJsonValue(true));
         QCOMPARE(now.value(u"likeCount").toInt(), 2);
         QVERIFY(now.value(u"liked").toBool());
     }

@@ -9,9 +9,11 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
+#include "kelvaro_workspace/ui/kit/pull_refresh.h"
 #include "kelvaro_workspace/ui/kit/resource_view.h"
 #include "kelvaro_workspace/ui/kit/store_resource.h"
 
@@ -28,6 +30,14 @@
 namespace dez {
 
 namespace {
+
+// The pull-down refresh: every view of the store read again, the journal among them.
+QCoro::Task<> refreshStore(QPointer<DezStore> store)
+{
+    if (!store)
+        co_return;
+    co_await store->refresh();
+}
 
 constexpr char32_t kJournalGlyph = 0xE865; // Material "book"
 constexpr char32_t kChevronGlyph = 0xE5CC; // Material "chevron_right"
@@ -88,7 +98,7 @@ JournalPage::JournalPage(DezStore *store, QWidget *parent)
     outer->setContentsMargins(0, 0, 0, 0);
     auto *holder = new QWidget;
     auto *column = new QVBoxLayout(holder);
-    column->setContentsMargins(24, 20, 24, 24);
+    column->setContentsMargins(18, 18, 18, 28);
     column->setSpacing(12);
     m_new = new QPushButton(glyphIcon(0xE145, 20, argb(tone::accentBlue), IconFont::material), QString()); // Material "add"
     m_new->setObjectName(QStringLiteral("journal-new"));
@@ -113,7 +123,9 @@ JournalPage::JournalPage(DezStore *store, QWidget *parent)
     m_stamp = new DataStamp(m_journal->viewState(), false);
     column->addWidget(m_stamp);
     column->addStretch(1);
-    outer->addWidget(transparentScrollArea(holder, this));
+    QScrollArea *scroll = transparentScrollArea(holder, this);
+    outer->addWidget(scroll);
+    new PullRefresh(scroll, [guarded] { return refreshStore(guarded); });
     connect(store, &DezStore::changed, this, &JournalPage::refresh);
     refresh();
 }
@@ -170,18 +182,14 @@ QWidget *JournalPage::content(const QJsonObject &data)
         c->addSpacing(12);
         auto *note = new DezText(textValue(entry.value(u"note")), TextRole::bodyMedium);
         note->setMaxLines(4);
+        note->setEllipsis(true);
         c->addWidget(note);
         c->addSpacing(16);
         if (entry.value(u"tags").isArray()) {
-            auto *tags = new QWidget;
-            auto *grid = new QGridLayout(tags);
-            grid->setContentsMargins(0, 0, 0, 0);
-            grid->setSpacing(6);
-            const QJsonArray list = entry.value(u"tags").toArray();
-            for (int i = 0; i < list.size(); ++i)
-                grid->addWidget(new Pill(textValue(list.at(i)), argb(tone::accentBlue)), i / 4, i % 4);
-            grid->setColumnStretch(4, 1);
-            c->addWidget(tags);
+            QList<QWidget *> pills;
+            for (const QJsonValue &tag : entry.value(u"tags").toArray())
+                pills.append(new Pill(textValue(tag), argb(tone::accentBlue)));
+            c->addWidget(kitWrapRow(pills, 6, 6));
         }
         const QJsonObject listed = entry;
         cards.append(new TappableCard(body, [this, listed] { startDetached(editJournal(listed)); }));

@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/ui/calendar/journal_editor.h"
 #include "kelvaro_workspace/ui/kit/dez_fonts.h"
+#include "kelvaro_workspace/ui/kit/pull_refresh.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "testing/routes/journal_routes.h"
 #include "testing/routes/store_routes.h"
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace dez;
@@ -66,6 +68,20 @@ private Q_SLOTS:
         QCOMPARE(read.query.queryItemValue(QStringLiteral("id")), QStringLiteral("demo-reflection-gold"));
         x.stack.pop();
         QVERIFY(editing.finish());
+    }
+
+    // A pull-down refresh reads the journal again.
+    void aPullReadsTheJournalAgain()
+    {
+        PageFixture x(demoJournalEntries(QStringLiteral("acc-1"), 0));
+        QTRY_COMPARE(x.page->cardTitles().size(), 2);
+        const int reads = x.f.sent(QStringLiteral("/api/journal"));
+        auto *pull = x.page->findChild<PullRefresh *>();
+        QVERIFY(pull);
+        QSignalSpy finished(pull, &PullRefresh::finished);
+        pull->trigger();
+        QTRY_COMPARE(finished.size(), 1);
+        QVERIFY(x.f.sent(QStringLiteral("/api/journal")) > reads);
     }
 
     void aFailedReadOpensNothing()

@@ -11,6 +11,7 @@
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>
@@ -225,10 +226,8 @@ ChatWindow::ChatWindow(ChatThread *thread, QWidget *parent) : QFrame(parent), m_
             shown->controller()->close(shown);
     });
     column->addWidget(new ChatThreadHeader(thread, {minimise, close}, this));
-    auto *divider = new QFrame(this);
+    auto *divider = new KitDivider(KitInk::outline, 1, this);
     divider->setObjectName(QStringLiteral("chat-window-divider"));
-    divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: %1;").arg(theme.outlineColour().name()));
     column->addWidget(divider);
     m_view = new ChatThreadView(thread, true, true, this);
     column->addWidget(m_view, 1);

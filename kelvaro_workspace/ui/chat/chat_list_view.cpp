@@ -107,8 +107,8 @@ QString chatListPreview(const ChatController *controller, const ChatInboxItem &i
             const bool mine = controller && controller->me() && item.lastSender == controller->me()->profile.id;
             return mine ? QStringLiteral("You: ") + item.lastPreview : item.lastPreview;
         }
-        // A room row without a known sender shows the preview alone, as the topic rows do.
-        return chatLastLine(controller, item);
+        // A room row names its sender as sent; without one, the preview alone (no stray ": ").
+        return item.lastSender.isEmpty() ? item.lastPreview : item.lastSender + QStringLiteral(": ") + item.lastPreview;
     }
     if (direct)
         return QString();

@@ -160,6 +160,8 @@ private Q_SLOTS:
         QTest::newRow("direct, the peer's") << inboxItem("direct", "", "ana-lopez", "Hi") << QStringLiteral("Hi");
         QTest::newRow("direct, none yet") << inboxItem("direct", "", "", "") << QString();
         QTest::newRow("room, the sender's") << inboxItem("room", "gold-desk", "Ana", "Hi") << QStringLiteral("Ana: Hi");
+        QTest::newRow("room, the member's own") << inboxItem("room", "gold-desk", "m1", "Hi") << QStringLiteral("m1: Hi");
+        QTest::newRow("room, no sender") << inboxItem("room", "gold-desk", "", "Hi") << QStringLiteral("Hi");
         QTest::newRow("room, none yet") << inboxItem("room", "gold-desk", "", "") << QStringLiteral("Room · 64 members");
         QTest::newRow("room not listed") << inboxItem("room", "gone", "", "") << QStringLiteral("Room · 0 members");
     }

@@ -122,6 +122,7 @@ struct RowMarks {
 
 struct ChatThreadView::RowLook : RowMarks {
     std::optional<ChatMessage> message;
+    bool wasHighlighted = false; // the row this one replaces was highlighted: the tint fades from there
 };
 
 // What the rows are worked out from. A thread change that leaves all of it as it was (a typing
@@ -390,6 +391,7 @@ void ChatThreadView::placeRows()
             }
         }
         look.message = message;
+        look.wasHighlighted = held && m_rows[*held].look->highlighted;
         make(QStringLiteral("m") + QString::number(message.seq), std::move(look),
              [this](const RowLook &shown) { return messageRow(shown, m_listBody); });
     }
@@ -556,7 +558,7 @@ QWidget *ChatThreadView::messageRow(const RowLook &look, QWidget *parent)
     const bool desktop = isDesktopPlatform(theme.reportedPlatform());
     const bool tapShowsTime = !desktop && plain && !last;
 
-    auto *row = new MessageRow(look.highlighted, parent);
+    auto *row = new MessageRow(look.highlighted, look.wasHighlighted, parent);
     row->setObjectName(QStringLiteral("chat-message-") + QString::number(message.seq));
     auto *column = new QVBoxLayout(row);
     column->setContentsMargins(4, 1, 4, 1);
@@ -610,8 +612,19 @@ QWidget *ChatThreadView::messageRow(const RowLook &look, QWidget *parent)
         if (!message.body.trimmed().isEmpty())
             bodyColumn->addWidget(bubble(message.body, mine, message.mentions, std::nullopt, false, body), 0, side);
     } else if (message.share && !message.deleted) {
-        if (quote)
-            bodyColumn->addWidget(quoteOver(*quote, mine, body), 0, side);
+        // One card in the tint of the sender's bubbles: the quote, the shared post, the words.
+        const DezTheme &theme = dezThemeOf(this);
+        const int width = m_compact ? 250 : 320;
+        auto *shared = new Tinted(mine ? withOpacity(theme.primary(), 0.14) : withOpacity(theme.textColour(), 0.06), 14, body);
+        shared->setObjectName(QStringLiteral("chat-shared"));
+        shared->setMaximumWidth(width);
+        auto *inner = new QVBoxLayout(shared);
+        inner->setContentsMargins(8, 8, 8, 8);
+        inner->setSpacing(6);
+        if (quote) {
+            const qint64 seq = quote->seq;
+            inner->addWidget(quoteView(*quote, 2, [this, seq] { showMessage(seq); }, shared));
+        }
         std::function<void()> open;
         if (chat && chat->openPost) {
             const QPointer<ChatController> hooks(chat);
@@ -622,11 +635,15 @@ QWidget *ChatThreadView::messageRow(const RowLook &look, QWidget *parent)
                     hooks->openPost(context, postId);
             };
         }
-        auto *card = new ChatShareCard(*message.share, open, body);
-        card->fit(m_compact ? 250 : 320);
-        bodyColumn->addWidget(card, 0, side);
-        if (!message.words().isEmpty())
-            bodyColumn->addWidget(bubble(message.words(), mine, message.mentions, std::nullopt, false, body), 0, side);
+        auto *card = new ChatShareCard(*message.share, open, shared);
+        card->fit(width - 16);
+        inner->addWidget(card);
+        if (!message.words().isEmpty()) {
+            auto *text = static_cast<QLabel *>(words(message.words(), message.mentions, false, shared));
+            fitChatWords(text, width - 16);
+            inner->addWidget(text);
+        }
+        bodyColumn->addWidget(shared, 0, side);
     } else if (!message.fundApplication || message.deleted) {
         bodyColumn->addWidget(bubble(message.body, mine, message.mentions, quote, message.deleted, body), 0, side);
     } else {
@@ -1002,10 +1019,16 @@ void ChatThreadView::showMessage(qint64 seq)
     move->setDuration(220);
     move->setEasingCurve(QEasingCurve::OutCubic);
     move->setEndValue(target);
+    // The highlight comes once the scroll has arrived.
+    const QPointer<ChatThreadView> self(this);
+    connect(move, &QAbstractAnimation::finished, this, [self, seq] {
+        if (!self || !self->m_thread || !self->m_thread->messageAt(seq))
+            return;
+        self->m_highlighted = seq;
+        self->m_highlightTimer.start();
+        self->updateList();
+    });
     move->start(QAbstractAnimation::DeleteWhenStopped);
-    m_highlighted = seq;
-    m_highlightTimer.start();
-    updateList();
 }
 
 

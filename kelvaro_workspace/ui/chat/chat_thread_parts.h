@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <QCoroTask>
@@ -151,25 +152,40 @@ private:
     QWidget *m_line;
 };
 
-// The frame of one message: the highlight after a jump to it.
+// The frame of one message: the highlight after a jump to it, faded in and out over 250 ms.
 class MessageRow : public QWidget {
 public:
-    MessageRow(bool highlighted, QWidget *parent) : QWidget(parent), m_highlighted(highlighted) {}
+    MessageRow(bool highlighted, bool wasHighlighted, QWidget *parent)
+        : QWidget(parent)
+        , m_level(wasHighlighted ? 1 : 0)
+    {
+        if (highlighted == wasHighlighted)
+            return;
+        auto *fade = new QVariantAnimation(this);
+        fade->setDuration(250);
+        fade->setStartValue(m_level);
+        fade->setEndValue(highlighted ? 1.0 : 0.0);
+        QObject::connect(fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+            m_level = value.toDouble();
+            update();
+        });
+        fade->start(QAbstractAnimation::DeleteWhenStopped);
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        if (!m_highlighted)
+        if (m_level <= 0)
             return;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(withOpacity(dezThemeOf(this).primary(), 0.10));
+        painter.setBrush(withOpacity(dezThemeOf(this).primary(), 0.10 * m_level));
         painter.drawRoundedRect(QRectF(rect()), 12, 12);
     }
 
 private:
-    bool m_highlighted;
+    double m_level;
 };
 
 inline QLocale english()

@@ -31,6 +31,7 @@
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QButtonGroup>
@@ -229,10 +230,8 @@ ChatThreadView::ChatThreadView(ChatThread *thread, bool compact, bool autofocus,
     errorLine->addWidget(retry);
     m_column->addWidget(m_errorRow);
 
-    auto *divider = new QFrame(this);
+    auto *divider = new KitDivider(KitInk::outline, 1, this);
     divider->setObjectName(QStringLiteral("chat-divider"));
-    divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: %1;").arg(dezThemeOf(parent ? parent : this).outlineColour().name()));
     m_column->addWidget(divider);
 
     m_emoji = new QScrollArea(this);

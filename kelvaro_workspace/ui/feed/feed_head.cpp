@@ -10,7 +10,11 @@
 #include "kelvaro_workspace/ui/kit/floating_dez_navigation.h"
 #include "kelvaro_workspace/ui/kit/kit_boxes.h"
 
+#include <QAbstractButton>
+#include <QCursor>
 #include <QHBoxLayout>
+#include <QMenu>
+#include <QPointer>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -348,6 +352,28 @@ FeedPostBar::FeedPostBar(Inputs in, QWidget *parent)
     if (!in.starts.isEmpty())
         column->addWidget(new FeedStartTiles(in.starts, posting ? in.onStart : nullptr));
     setChild(body);
+}
+
+FeedHeadAction feedMoreAction(QWidget *owner, QList<FeedHeadAction> items)
+{
+    const QPointer<QWidget> where(owner);
+    auto open = [where, items] {
+        if (!where)
+            return;
+        auto *menu = new QMenu(where);
+        menu->setObjectName(QStringLiteral("feed-more-menu"));
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        for (const FeedHeadAction &item : items) {
+            QAction *entry = menu->addAction(item.tip);
+            entry->setObjectName(item.key);
+            entry->setEnabled(item.enabled && bool(item.action));
+            if (item.action)
+                QObject::connect(entry, &QAction::triggered, menu, item.action);
+        }
+        const auto *button = where->findChild<QAbstractButton *>(QStringLiteral("feed-more"));
+        menu->popup(button ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos());
+    };
+    return FeedHeadAction{0xE5D4, QStringLiteral("More"), QStringLiteral("feed-more"), std::move(open), true}; // "more_vert"
 }
 
 } // namespace dez

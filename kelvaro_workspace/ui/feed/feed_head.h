@@ -24,6 +24,10 @@ struct FeedHeadAction {
     bool enabled = true;
 };
 
+// One "More" button (key "feed-more") whose menu offers the actions by their tips, each menu
+// entry named by the action's key; the menu opens under the button of that key in `owner`.
+FeedHeadAction feedMoreAction(QWidget *owner, QList<FeedHeadAction> items);
+
 // The feed's dark banner without stories: name, actions, what the feed is and the counters of the
 // loaded posts over the drifting chart art.
 class FeedHero : public QWidget {

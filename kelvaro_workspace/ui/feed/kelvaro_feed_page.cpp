@@ -483,9 +483,11 @@ QCoro::Task<> KelvaroFeedPage::watchStories(std::shared_ptr<FeedStoryGroup> grou
             onMessage = [me, chat](QWidget *, QString memberId) { startDetached(messageMember(me, chat, std::move(memberId))); };
     }
     const QPointer<DezStore> profiles(m_store);
-    FeedStoryViewer::ProfileOpener onProfile = [profiles](QWidget *context, QString memberId) -> QCoro::Task<> {
-        return storyProfile(context, profiles, std::move(memberId));
-    };
+    FeedStoryViewer::ProfileOpener onProfile;
+    if (self && !self->authorId().isEmpty()) // profiles need the member's own feed id
+        onProfile = [profiles](QWidget *context, QString memberId) -> QCoro::Task<> {
+            return storyProfile(context, profiles, std::move(memberId));
+        };
     return openFeedStories(this, m_store, stories(), std::move(onProfile), std::move(onMessage), std::move(group));
 }
 
@@ -567,23 +569,27 @@ void KelvaroFeedPage::buildHead()
                         },
                         true});
     }
-    if (!m_wide) {
-        // Narrow, the head carries what the rail offers beside the posts.
-        actions.append({0xE14B, QStringLiteral("Blocked traders"), QStringLiteral("feed-blocked-traders"),
-                        [me] {
-                            if (me)
-                                startDetached(blocked(me));
-                        },
-                        true});
-        actions.append({0xE0C6, QStringLiteral("Community support"), QStringLiteral("feed-support"),
-                        [me] { startDetached(showFeedSupport(me)); }, true});
-    }
-    actions.append({kPageRefreshGlyph, QStringLiteral("Refresh feed"), QStringLiteral("feed-refresh"),
-                    [me] {
-                        if (me)
-                            me->reload();
-                    },
-                    !t->loading()});
+    const FeedHeadAction refresh{kPageRefreshGlyph, QStringLiteral("Refresh feed"), QStringLiteral("feed-refresh"),
+                                 [me] {
+                                     if (me)
+                                         me->reload();
+                                 },
+                                 !t->loading()};
+    // Narrow, the head carries what the rail offers beside the posts; with stories, in one menu.
+    const FeedHeadAction block{0xE14B, QStringLiteral("Blocked traders"), QStringLiteral("feed-blocked-traders"),
+                               [me] {
+                                   if (me)
+                                       startDetached(blocked(me));
+                               },
+                               true};
+    const FeedHeadAction support{0xE0C6, QStringLiteral("Community support"), QStringLiteral("feed-support"),
+                                 [me] { startDetached(showFeedSupport(me)); }, true};
+    if (m_wide)
+        actions.append(refresh);
+    else if (t->can(QStringLiteral("stories")))
+        actions.append(feedMoreAction(this, {refresh, block, support}));
+    else
+        actions << block << support << refresh;
     const FeedKindAction onCompose = author.isEmpty() ? FeedKindAction{} : [me](const QString &kind) {
         if (me)
             startDetached(composed(me, std::nullopt, kind));
@@ -1078,9 +1084,10 @@ FeedPostCard *KelvaroFeedPage::makeCard(const QJsonObject &post)
         if (self)
             startDetached(openFeedPost(self, self->m_store, postId, traderProfileOpener(self->m_store)));
     };
-    // Authors, reposters and mentions open their trader profiles.
-    const QString authorOf = feedText(post, QStringLiteral("authorId"));
-    const QString reposterOf = feedText(post.value(u"repostedBy").toObject(), QStringLiteral("id"));
+    // Authors, reposters and mentions open their trader profiles, once the member has a feed id.
+    const bool profiles = m_store && !FeedSelf::of(m_store)->authorId().isEmpty();
+    const QString authorOf = profiles ? feedText(post, QStringLiteral("authorId")) : QString();
+    const QString reposterOf = profiles ? feedText(post.value(u"repostedBy").toObject(), QStringLiteral("id")) : QString();
     if (!authorOf.isEmpty())
         in.onAuthor = [self, authorOf] {
             if (self)
@@ -1224,11 +1231,12 @@ QCoro::Task<> KelvaroFeedPage::thread(QPointer<KelvaroFeedPage> self, QJsonObjec
     };
     in.events = self->m_chat;
     const QPointer<DezStore> profiles(self->m_store);
-    in.onAuthor = [self, profiles](const QJsonObject &reply) {
-        const QString author = feedText(reply, QStringLiteral("authorId"));
-        if (self && profiles && !author.isEmpty())
-            traderProfileOpener(profiles)(self, author);
-    };
+    if (!me->authorId().isEmpty())
+        in.onAuthor = [self, profiles](const QJsonObject &reply) {
+            const QString author = feedText(reply, QStringLiteral("authorId"));
+            if (self && profiles && !author.isEmpty())
+                traderProfileOpener(profiles)(self, author);
+        };
     co_await showFeedThread(self, std::move(in));
 }
 

@@ -395,12 +395,67 @@ private Q_SLOTS:
         QVERIFY(viewer);
         QTest::mouseClick(viewer->findChild<QAbstractButton *>(QStringLiteral("feed-story-close")), Qt::LeftButton);
         QTRY_COMPARE(stack.depth(), 1);
+        // Narrow, the head line offers its actions in one "More" menu.
+        QVERIFY(!column->findChild<QAbstractButton *>(QStringLiteral("feed-blocked-traders")));
+        QVERIFY(!column->findChild<QAbstractButton *>(QStringLiteral("feed-refresh")));
+        QTRY_VERIFY(!column->timeline()->loading());
+        QTRY_VERIFY(column->findChild<QAbstractButton *>(QStringLiteral("feed-more")));
+        column->findChild<QAbstractButton *>(QStringLiteral("feed-more"))->click();
+        QWidget *menu = nullptr;
+        QTRY_VERIFY((menu = column->findChild<QWidget *>(QStringLiteral("feed-more-menu"))) != nullptr);
         // Refreshing the feed reads the stories again with the posts.
-        auto *refresh = column->findChild<QAbstractButton *>(QStringLiteral("feed-refresh"));
-        QVERIFY(refresh);
-        QTRY_VERIFY(refresh->isEnabled());
-        refresh->click();
+        QObject *refresh = menu->findChild<QObject *>(QStringLiteral("feed-refresh"));
+        QVERIFY(refresh && refresh->property("enabled").toBool());
+        QVERIFY(menu->findChild<QObject *>(QStringLiteral("feed-blocked-traders")));
+        QVERIFY(menu->findChild<QObject *>(QStringLiteral("feed-support")));
+        QMetaObject::invokeMethod(refresh, "trigger");
         QTRY_COMPARE(storyReads(), 2);
+    }
+
+    // Without the member's own feed id nothing that needs a profile is offered.
+    void withoutAFeedIdNoProfileOpens_data()
+    {
+        QTest::addColumn<QString>("memberId");
+        QTest::newRow("with a feed id") << QStringLiteral("m1");
+        QTest::newRow("without one") << QString();
+    }
+    void withoutAFeedIdNoProfileOpens()
+    {
+        QFETCH(QString, memberId);
+        const bool offered = !memberId.isEmpty();
+        StoreFixture store;
+        MediaRoutes media;
+        StoryRoutes stories;
+        stories.memberId = memberId;
+        stories.memberName = QStringLiteral("Mara");
+        stories.media = &media;
+        stories.groups = QJsonArray{QJsonObject{
+            {QStringLiteral("author"), QStringLiteral("Ana")},
+            {QStringLiteral("authorId"), QStringLiteral("ana")},
+            {QStringLiteral("items"), QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("s1")},
+                                                             {QStringLiteral("kind"), QStringLiteral("text")},
+                                                             {QStringLiteral("text"), QStringLiteral("Gold holds.")}}}}}};
+        addStoryRoutes(store.server, stories);
+        FeedRoutes routes;
+        routes.memberId = memberId;
+        routes.memberName = QStringLiteral("Mara");
+        routes.posts = {post(1, QStringLiteral("t1"))};
+        routes.features = QJsonObject{{QStringLiteral("stories"), true}};
+        addFeedRoutes(store.server, routes);
+        store.signIn();
+        DezPageStack stack;
+        auto *column = new KelvaroFeedPage(store.store.get());
+        stack.setRoot(column);
+        stack.resize(800, 900);
+        stack.show();
+        QTRY_VERIFY(column->card(idOf(1)));
+        QCOMPARE(column->card(idOf(1))->findChild<QWidget *>(QStringLiteral("feed-author-") + idOf(1)) != nullptr, offered);
+        QTRY_VERIFY(column->findChild<FeedStoryTray *>() && column->findChild<FeedStoryTray *>()->card(QStringLiteral("feed-story-ana")));
+        QTest::mouseClick(column->findChild<FeedStoryTray *>()->card(QStringLiteral("feed-story-ana")), Qt::LeftButton);
+        QTRY_COMPARE(stack.depth(), 2);
+        auto *viewer = qobject_cast<FeedStoryViewer *>(stack.topPage());
+        QVERIFY(viewer);
+        QCOMPARE(viewer->hasProfile(), offered);
     }
 
     // A filter that leaves one short card must not narrow the column: the head's fixed-height

@@ -4,6 +4,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -14,15 +15,6 @@
 namespace dez {
 
 namespace {
-
-// The hairline of a desktop section, in the border's colour.
-class SectionDivider : public QWidget {
-public:
-    SectionDivider() { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), dezThemeOf(this).outlineColour()); }
-};
 
 } // namespace
 
@@ -50,7 +42,7 @@ FundSection::FundSection(const QString &title, QWidget *child, QWidget *trailing
     headRow->setContentsMargins(16, 12, 16, 12);
     headRow->addWidget(heading);
     layout->addWidget(head);
-    m_divider = new SectionDivider;
+    m_divider = new KitDivider(KitInk::outline, 1); // the section's hairline
     layout->addWidget(m_divider);
     if (child) {
         auto *body = new QWidget;

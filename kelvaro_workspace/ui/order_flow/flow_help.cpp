@@ -4,9 +4,11 @@
 #include "kelvaro_workspace/core/order_flow/flow_heat_image.h"
 #include "kelvaro_workspace/core/order_flow/order_flow_controller.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QPainter>
@@ -63,6 +65,61 @@ protected:
 private:
     FlowSamplePainter m_painter;
 };
+// Holds the help and makes it again when the theme where the sheet opened turns dark or light;
+// the sheet then wears that theme too.
+class FlowHelpHolder : public QWidget {
+public:
+    FlowHelpHolder(FlowSettings settings, bool dark, QWidget *context)
+        : m_settings(std::move(settings))
+        , m_dark(dark)
+        , m_context(context)
+        , m_column(new QVBoxLayout(this))
+    {
+        m_column->setContentsMargins(0, 0, 0, 0);
+        m_help = new FlowHelp(m_settings, flowTouchDevice(), m_dark);
+        m_column->addWidget(m_help);
+        if (context)
+            context->installEventFilter(this);
+    }
+    ~FlowHelpHolder() override
+    {
+        if (m_context)
+            m_context->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_context && (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange))
+            follow();
+        return QWidget::eventFilter(watched, event);
+    }
+
+private:
+    void follow()
+    {
+        const DezTheme &theme = dezThemeOf(m_context);
+        if (theme.dark == m_dark)
+            return;
+        m_dark = theme.dark;
+        for (QWidget *up = parentWidget(); up; up = up->parentWidget()) {
+            if (qobject_cast<DezPanelOverlay *>(up)) {
+                installDezTheme(up, theme);
+                break;
+            }
+        }
+        delete m_help;
+        m_help = new FlowHelp(m_settings, flowTouchDevice(), m_dark);
+        m_column->addWidget(m_help);
+    }
+
+    FlowSettings m_settings;
+    bool m_dark;
+    QPointer<QWidget> m_context;
+    QVBoxLayout *m_column;
+    QWidget *m_help;
+};
+
 } // namespace
 
 QList<FlowHelpSection> flowHelpSections(const FlowSettings &settings, bool dark, bool touch)
@@ -343,8 +400,7 @@ QCoro::Task<> flowHelpSheet(QWidget *context, OrderFlowController *controller)
         column->setSpacing(0);
         // The content stands centred, at most 640 px wide; the texts wrap within it.
         inner->setMaximumWidth(640);
-        auto *help = new FlowHelp(settings, flowTouchDevice(), dark);
-        column->addWidget(help);
+        column->addWidget(new FlowHelpHolder(settings, dark, where));
         if (history) {
             column->addSpacing(12);
             auto *line = new DezText(*history, TextRole::bodySmall);

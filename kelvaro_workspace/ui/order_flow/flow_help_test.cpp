@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/core/order_flow/flow_heat_image.h"
 #include "kelvaro_workspace/core/order_flow/flow_preferences.h"
 #include "kelvaro_workspace/core/order_flow/order_flow_controller.h"
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "testing/routes/order_flow_routes.h"
 #include "testing/test_main.h"
@@ -13,6 +14,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QWebSocket>
+#include <QPointer>
 #include <QtTest>
 
 using namespace dez;
@@ -114,6 +116,27 @@ private Q_SLOTS:
         QVERIFY(back->mapTo(sheet, QPoint()).x() >= help->mapTo(sheet, QPoint()).x());
         QVERIFY(back->mapTo(sheet, QPoint()).x() + back->width() <= help->mapTo(sheet, QPoint()).x() + help->width());
         closeDezPanel(back, true);
+    }
+
+    // The open sheet follows a theme switch: its samples and wording are made again.
+    void theOpenSheetFollowsTheTheme()
+    {
+        QWidget window;
+        installDezTheme(&window, dezTheme(false));
+        window.resize(1000, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        OrderFlowController controller([] { return granted(); }, [] { return noStream(); },
+                                       std::make_shared<MemoryFlowPreferences>(), [] { return true; });
+        auto showing = flowHelpSheet(&window, &controller);
+        DezPanelOverlay *overlay = openDezPanel(&window);
+        QVERIFY(overlay);
+        QPointer<QWidget> light = overlay->findChild<QWidget *>(QStringLiteral("flow-help"));
+        QVERIFY(light);
+        installDezTheme(&window, dezTheme(true));
+        QTRY_VERIFY(!light);
+        QVERIFY(overlay->findChild<QWidget *>(QStringLiteral("flow-help")));
+        closeDezPanel(overlay->findChild<QPushButton *>(QStringLiteral("flow-help-back")), true);
     }
 
     void historyLine_data()

@@ -232,9 +232,12 @@ OrderFlowStudioPage::OrderFlowStudioPage(DezStore *store, bool embedded, std::fu
     statusRow->setContentsMargins(12, 6, 12, 6);
     m_statusDot = new QLabel;
     m_statusDot->setFixedSize(6, 6);
-    m_statusText = new QLabel;
-    m_statusText->setTextFormat(Qt::PlainText);
-    m_statusText->setWordWrap(true);
+    // Two lines at most; a longer sentence ends in an ellipsis.
+    m_statusText = new DezText(QString(), TextRole::bodySmall);
+    m_statusText->setObjectName(QStringLiteral("flow-data-text"));
+    m_statusText->setSize(10);
+    m_statusText->setMaxLines(2);
+    m_statusText->setEllipsis(true);
     statusRow->addWidget(m_statusDot);
     statusRow->addWidget(m_statusText, 1);
     m_status->hide();
@@ -619,7 +622,10 @@ void OrderFlowStudioPage::rebuild()
                                     .arg(rgba(line->color, 0.06), rgba(line->color, 0.14)));
         const QString colour = QColor::fromRgba(line->color).name();
         restyle(m_statusDot, QStringLiteral("background:%1;border-radius:3px;").arg(colour));
-        restyle(m_statusText, QStringLiteral("font-size:10px;color:%1;").arg(colour));
+        if (m_statusColour != line->color) { // a tick with the same line paints nothing
+            m_statusColour = line->color;
+            m_statusText->setColour(QColor::fromRgba(line->color));
+        }
         m_statusText->setText(line->text);
     }
 }

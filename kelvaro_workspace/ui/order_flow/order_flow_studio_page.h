@@ -19,6 +19,7 @@ class QHBoxLayout;
 
 namespace dez {
 class DezStore;
+class DezText;
 }
 
 namespace dez::flow {
@@ -149,7 +150,8 @@ private:
     QLabel *m_notice = nullptr;
     QWidget *m_status = nullptr;
     QLabel *m_statusDot = nullptr;
-    QLabel *m_statusText = nullptr;
+    DezText *m_statusText = nullptr;
+    std::optional<quint32> m_statusColour;
 };
 
 } // namespace dez::flow

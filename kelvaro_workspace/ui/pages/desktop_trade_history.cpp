@@ -5,8 +5,11 @@
 #include "kelvaro_workspace/ui/kit/number_texts.h"
 #include "kelvaro_workspace/ui/kit/trade_tile.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -14,6 +17,64 @@
 #include <algorithm>
 
 namespace dez {
+
+namespace {
+
+// The market cell: the symbol, and under it "#" and the ticket in small text.
+class MarketTicketDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem plain = option;
+        initStyleOption(&plain, index);
+        const QStringList lines = plain.text.split(u'\n');
+        plain.text.clear();
+        QStyle *style = plain.widget ? plain.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &plain, painter, plain.widget);
+        const QRect box = style->subElementRect(QStyle::SE_ItemViewItemText, &plain, plain.widget).adjusted(2, 0, -2, 0);
+        const QFont symbolFont = plain.font;
+        const QFont ticketFont = small(plain.font);
+        const QFontMetrics symbolMetrics(symbolFont);
+        const QFontMetrics ticketMetrics(ticketFont);
+        const int height = symbolMetrics.height() + (lines.size() > 1 ? ticketMetrics.height() : 0);
+        int y = box.top() + std::max(0, (box.height() - height) / 2);
+        painter->save();
+        painter->setPen(plain.palette.color(QPalette::Text));
+        painter->setFont(symbolFont);
+        painter->drawText(QRect(box.left(), y, box.width(), symbolMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                          symbolMetrics.elidedText(lines.value(0), Qt::ElideRight, box.width()));
+        if (lines.size() > 1) {
+            y += symbolMetrics.height();
+            painter->setFont(ticketFont);
+            painter->drawText(QRect(box.left(), y, box.width(), ticketMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                              ticketMetrics.elidedText(lines.value(1), Qt::ElideRight, box.width()));
+        }
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        const QFontMetrics symbolMetrics(option.font);
+        const QFontMetrics ticketMetrics(small(option.font));
+        size.setHeight(std::max(size.height(), symbolMetrics.height() + ticketMetrics.height() + 8));
+        return size;
+    }
+
+private:
+    static QFont small(QFont font)
+    {
+        if (font.pointSizeF() > 0)
+            font.setPointSizeF(font.pointSizeF() * 0.85);
+        else if (font.pixelSize() > 0)
+            font.setPixelSize(std::max(1, int(font.pixelSize() * 0.85)));
+        return font;
+    }
+};
+
+} // namespace
 
 const QStringList DesktopTradeHistory::kColumns{
     QStringLiteral("Market / ticket"), QStringLiteral("Side"),  QStringLiteral("Lots"),       QStringLiteral("Closed"),
@@ -58,6 +119,7 @@ DesktopTradeHistory::DesktopTradeHistory(QList<Trade> trades, QString currency, 
     m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_table->horizontalHeader()->setMinimumSectionSize(96);
+    m_table->setItemDelegateForColumn(0, new MarketTicketDelegate(m_table));
     const auto cell = [this](int row, int col, const QString &text) {
         auto *item = new QTableWidgetItem(text);
         m_table->setItem(row, col, item);

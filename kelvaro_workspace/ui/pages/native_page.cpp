@@ -14,6 +14,7 @@
 #include "kelvaro_workspace/ui/calendar/review_period_bar.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
@@ -308,9 +309,8 @@ void NativePage::setRiskDetails(bool on)
 
 void NativePage::chooseAccount(const QString &id)
 {
-    // The "Selected Dez account" entry names no account: handing its empty id on would
-    // deselect the account instead of keeping the one in use.
-    if (id.isEmpty() || !m_store)
+    // "Selected Dez account" hands on its empty id: the member's own Dez account then applies.
+    if (!m_store)
         return;
     m_store->setAccount(id);
 }
@@ -319,8 +319,11 @@ void NativePage::lifecycleChanged(AppLifecycleState state)
 {
     const bool was = m_readsAllowed;
     m_readsAllowed = workspaceReadsAllowed(state, isDesktop());
-    if (state == AppLifecycleState::resumed)
+    if (state == AppLifecycleState::resumed && desktopHistoryPage()) {
+        // Back in the front: an answer that aged meanwhile is read again.
         m_ensuredHistoryKey.clear();
+        ensureHistory();
+    }
     if (was == m_readsAllowed)
         return;
     if (m_readsAllowed && m_page == DezPage::accounts) {
@@ -452,7 +455,8 @@ NativePage::Form NativePage::currentForm() const
     form.wideOverview = desktop && windowWidth >= 1100;
     form.wideMetrics = desktop && windowWidth >= 1200;
     form.threeColumns = desktop && availableWidth() > 800;
-    form.tileColumns = riskTileColumns(availableWidth(), 1.0);
+    form.wideMonthPicker = m_page == DezPage::analytics && availableWidth() >= 590;
+    form.tileColumns = riskTileColumns(availableWidth(), platformAccessibility().textScale);
     form.homeKey = m_store->homeKey();
     form.liveKey = m_store->liveKey();
     if (m_page == DezPage::history || m_page == DezPage::calendar)
@@ -612,6 +616,7 @@ void NativePage::buildDashboard(QVBoxLayout *column, const Form &form)
         auto *steps = new QPushButton(QStringLiteral("Getting started · all setup steps"));
         steps->setObjectName(QStringLiteral("dashboard-all-steps"));
         steps->setFlat(true);
+        steps->setIcon(glyphIcon(kRocketGlyph, 18, dezThemeOf(this).primary(), IconFont::material));
         steps->setCursor(Qt::PointingHandCursor);
         connect(steps, &QPushButton::clicked, this, [self, store] {
             if (self && store)
@@ -711,7 +716,7 @@ void NativePage::buildDashboard(QVBoxLayout *column, const Form &form)
         pair->setSpacing(18);
         pair->addWidget(balance, 1);
         pair->addWidget(curveCard, 1);
-        overview->setFixedHeight(440);
+        overview->setFixedHeight(int(std::round(440 * std::clamp(platformAccessibility().textScale, 1.0, 1.6))));
         column->addWidget(overview);
         column->addSpacing(12);
         column->addWidget(metrics);

@@ -163,6 +163,7 @@ private:
         bool wideOverview = false;
         bool wideMetrics = false;
         bool threeColumns = false;
+        bool wideMonthPicker = false; // the analytics month chooser beside its chips
         int tileColumns = 2;
         QString homeKey;
         QString liveKey;

@@ -14,6 +14,7 @@
 #include "kelvaro_workspace/ui/kit/trade_tile.h"
 #include "kelvaro_workspace/ui/pages/desktop_trade_history.h"
 #include "kelvaro_workspace/ui/terminal/history_adjustments.h"
+#include "testing/fake_clock.h"
 #include "testing/routes/store_routes.h"
 #include "testing/test_main.h"
 
@@ -473,6 +474,20 @@ private Q_SLOTS:
         QCOMPARE(x.f.sent(kReview), 1);
     }
 
+    void resumeReadsAnOldAnswerAgain()
+    {
+        FakeClock clock;
+        HistoryFixture x;
+        x.open(DezPage::history);
+        QTRY_COMPARE(x.f.sent(kReview), 1);
+        x.loaded(QStringLiteral("calendar-card"));
+        // Back in the front after the month's answer aged past 20 s: the page reads it again.
+        clock.advance(NativePage::kMonthMaxAgeMs + 1);
+        AppLifecycle::instance().notify(AppLifecycleState::hidden);
+        AppLifecycle::instance().notify(AppLifecycleState::resumed);
+        QTRY_COMPARE(x.f.sent(kReview), 2);
+    }
+
     void analyticsFigures_data()
     {
         QTest::addColumn<QJsonArray>("trades");
@@ -535,6 +550,29 @@ private Q_SLOTS:
         QCOMPARE(x.f.server.requests(kReview).constFirst().query.queryItemValue(QStringLiteral("period")),
                  allHistory ? QStringLiteral("all") : QString());
         QCOMPARE(x.page->findChild<QWidget *>(QStringLiteral("analytics-month-picker")) != nullptr, !allHistory);
+    }
+
+    // The month chooser stands beside the range chips from 590 px and under them below, also
+    // after the window is resized.
+    void theMonthChooserFollowsTheWidth()
+    {
+        HistoryFixture x;
+        x.open(DezPage::analytics);
+        x.loaded(QStringLiteral("analytics-month-picker"));
+        const auto under = [&x] {
+            QWidget *picker = x.page->findChild<QWidget *>(QStringLiteral("analytics-month-picker"));
+            QWidget *chip = x.page->findChild<QWidget *>(QStringLiteral("range-by-month"));
+            if (!picker || !chip || !picker->isVisible())
+                return -1;
+            return picker->mapTo(x.page.get(), QPoint()).y() >= chip->mapTo(x.page.get(), QPoint()).y() + chip->height() ? 1 : 0;
+        };
+        x.page->resize(660, 900);
+        QTRY_COMPARE(under(), 0);
+        // Across 590 only: nothing else of the page changes its form there.
+        x.page->resize(600, 900);
+        QTRY_COMPARE(under(), 1);
+        x.page->resize(660, 900);
+        QTRY_COMPARE(under(), 0);
     }
 
     void analyticsServerBlocks()

@@ -708,7 +708,7 @@ private Q_SLOTS:
         QVERIFY(x.hasText(QStringLiteral("Kelvaro Dez"))); // a page of its own keeps its heading
     }
 
-    void thePickerListsApprovedAccountsAndKeepsTheOneInUse()
+    void thePickerListsApprovedAccountsAndHandsOnTheChoice()
     {
         PageFixture x;
         x.f.signIn(QStringLiteral("acc-1"));
@@ -720,9 +720,9 @@ private Q_SLOTS:
             entries << picker->itemText(i);
         QCOMPARE(entries, (QStringList{QStringLiteral("Selected Dez account"), QStringLiteral("Exness · 5001"), QStringLiteral("Exness · 5002")}));
         QCOMPARE(picker->currentIndex(), 1);
-        // The entry without an account keeps the account in use.
+        // The entry without an account hands its empty id on: the member's selected Dez account.
         x.page->chooseAccount(QString());
-        QCOMPARE(x.f.store->accountId(), QStringLiteral("acc-1"));
+        QCOMPARE(x.f.store->accountId(), QString());
         x.page->chooseAccount(QStringLiteral("acc-2"));
         QCOMPARE(x.f.store->accountId(), QStringLiteral("acc-2"));
     }

@@ -83,15 +83,16 @@ void paintScaleUpEquity(QPainter &painter, QSizeF size, const ScaleUpEquity &equ
     QFont f = painter.font();
     f.setPointSizeF(10);
     painter.setFont(f);
+    const QFontMetricsF metrics(f);
     for (int i = 0; i <= 3; ++i) {
         const double y = kTop + plotHeight * i / 3;
         painter.setPen(QPen(grid, 0));
         painter.drawLine(QPointF(kLeft, y), QPointF(right, y));
         painter.setPen(equity.labels);
-        painter.drawText(QPointF(0, y - 6), compactUsd(high - i * span / 3));
+        // The label's top stands 6 above its line, so the top one shows whole.
+        painter.drawText(QPointF(0, y - 6 + metrics.ascent()), compactUsd(high - i * span / 3));
     }
     const double bottom = size.height() - 25 + 8;
-    const QFontMetricsF metrics(f);
     painter.drawText(QPointF(kLeft, bottom + metrics.ascent()), QStringLiteral("Open"));
     painter.drawText(QPointF(right - 48, bottom + metrics.ascent()),
                      QStringLiteral("Trade ") + QString::number(equity.series.first().size() - 1));

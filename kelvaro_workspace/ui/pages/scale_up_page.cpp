@@ -73,11 +73,18 @@ std::optional<int> countOf(const QJsonValue &value)
     return int(std::trunc(*n));
 }
 
+// A count the server left out is none counted yet; one it sent out of range is unknown.
 QString countText(const QJsonValue &value)
 {
+    if (value.isUndefined() || value.isNull())
+        return QStringLiteral("0");
     const auto n = countOf(value);
     return n ? QString::number(*n) : kDash;
 }
+
+// The list's side margins and the fields' columns follow the page's width.
+int sideMargin(int width) { return std::max(16, (width - 1080) / 2); }
+int columnCount(int width) { return width - 64 >= 290 ? 2 : 1; }
 
 DezText *words(const QString &value, TextRole role, const QString &name = {})
 {
@@ -281,6 +288,14 @@ void ScaleUpPage::change(const Mutation &mutation, bool affectsProjection)
     scheduleRebuild();
 }
 
+void ScaleUpPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // A window narrowed or widened after loading gets its margins and columns again.
+    if (m_plan && (sideMargin(width()) != m_builtSide || columnCount(width()) != m_builtColumns))
+        scheduleRebuild();
+}
+
 void ScaleUpPage::scheduleRebuild()
 {
     // Once per turn of the event loop: a keystroke's signal is still running in its input.
@@ -379,7 +394,9 @@ void ScaleUpPage::rebuild()
         m_scroll = transparentScrollArea(nullptr, body);
         auto *list = new QWidget(m_scroll->viewport());
         auto *items = new QVBoxLayout(list);
-        const int side = std::max(16, (width() - 1080) / 2);
+        const int side = sideMargin(width());
+        m_builtSide = side;
+        m_builtColumns = columnCount(width());
         items->setContentsMargins(side, 16, side, 16);
         items->setSpacing(10);
         items->addWidget(header(plan, projection));
@@ -472,7 +489,7 @@ QWidget *ScaleUpPage::fields(const QList<QWidget *> &inputs)
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(12);
-    const int columns = width() - 64 >= 290 ? 2 : 1;
+    const int columns = columnCount(width());
     for (int i = 0; i < inputs.size(); ++i)
         grid->addWidget(inputs[i], i / columns, i % columns);
     for (int c = 0; c < columns; ++c)

@@ -54,6 +54,9 @@ public:
     // The status line under the list; empty when none is shown.
     QString statusText() const;
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     using Mutation = std::function<void(QJsonObject &plan)>;
 
@@ -90,6 +93,9 @@ private:
     std::optional<QString> m_error;
     std::optional<QString> m_notice;
     bool m_rebuildPending = false;
+    // The margin and column count the shown list was built for.
+    int m_builtSide = 0;
+    int m_builtColumns = 0;
 
     QVBoxLayout *m_outer;
     QPointer<QWidget> m_body;

@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QtTest>
 
@@ -225,6 +226,47 @@ private Q_SLOTS:
         QVERIFY(textOf(x.page.get(), QStringLiteral("scale-up-logged")).startsWith(QStringLiteral("\u2014 recorded")));
     }
 
+    // Counts the server leaves out are none yet.
+    void missingCountsReadAsZero()
+    {
+        ScaleFixture x;
+        x.f.server.route(QStringLiteral("GET"), kPath, DoubleReply::json(sixTrades(QJsonObject{{QStringLiteral("canAddTrade"), true}})));
+        x.open();
+        QCOMPARE(textOf(x.page.get(), QStringLiteral("scale-up-completed")), QStringLiteral("0 / 4"));
+        QVERIFY(textOf(x.page.get(), QStringLiteral("scale-up-logged")).startsWith(QStringLiteral("0 recorded")));
+    }
+
+    // A window resized after loading lays the list out for its new width.
+    void resizeLaysTheListOutAgain_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("side");
+        QTest::addColumn<bool>("twoColumns");
+        QTest::newRow("widened past 1080") << 1400 << 160 << true;
+        QTest::newRow("narrowed to one column") << 340 << 16 << false;
+    }
+    void resizeLaysTheListOutAgain()
+    {
+        QFETCH(int, width);
+        QFETCH(int, side);
+        QFETCH(bool, twoColumns);
+        ScaleFixture x;
+        x.f.server.route(QStringLiteral("GET"), kPath, DoubleReply::json(sixTrades(QJsonObject{{QStringLiteral("canAddTrade"), true}})));
+        x.open();
+        x.page->resize(width, 1400);
+        const auto listSide = [&] {
+            const auto *scroll = x.page->findChild<QScrollArea *>();
+            return scroll && scroll->widget() ? scroll->widget()->layout()->contentsMargins().left() : -1;
+        };
+        QTRY_COMPARE(listSide(), side);
+        const auto sameRow = [&] {
+            const QLineEdit *opening = x.input(QStringLiteral("p0/openingBalance"));
+            const QLineEdit *target = x.input(QStringLiteral("p0/targetBalance"));
+            return opening && target && opening->mapTo(x.page.get(), QPoint()).y() == target->mapTo(x.page.get(), QPoint()).y();
+        };
+        QTRY_COMPARE(sameRow(), twoColumns);
+    }
+
     void statusLineAfterSave_data()
     {
         QTest::addColumn<QString>("field");
@@ -367,6 +409,23 @@ private Q_SLOTS:
         const QImage narrow = painted(size, ScaleUpEquity{{{100, 200}, {100, 5000}, {100, 0}}, false, Qt::black, 200});
         QCOMPARE(QColor(narrow.pixel(300, 10)).rgb() & 0xFFFFFF, QColor::fromRgba(0xFF19BA8E).rgb() & 0xFFFFFF);
         QCOMPARE(compactUsd(12500), QStringLiteral("$12.5K"));
+    }
+
+    // The scale labels stand above their lines: the top one shows whole, from 4 px down.
+    void chartScaleLabelsSitAboveTheirLines()
+    {
+        const QSize size(312, 175);
+        const QImage image = painted(size, ScaleUpEquity{{{100, 110, 120}, {100, 130, 150}, {100, 90, 80}}, false, Qt::black, 200});
+        int top = -1;
+        for (int y = 0; y < size.height() && top < 0; ++y) {
+            for (int xx = 0; xx < 48; ++xx) {
+                if (qAlpha(image.pixel(xx, y)) > 0) {
+                    top = y;
+                    break;
+                }
+            }
+        }
+        QVERIFY2(top >= 4 && top < 10, qPrintable(QString::number(top)));
     }
 };
 

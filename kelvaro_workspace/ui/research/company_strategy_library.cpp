@@ -119,31 +119,31 @@ QWidget *CompanyStrategyLibrary::buildLibrary()
     QList<QWidget *> built;
     QList<QPointer<DezText>> descriptions;
     QPointer<CompanyStrategyLibrary> self(this);
-    for (const StrategyCard &spec : strategyCards()) {
+    for (const StrategyCard &strategy : strategyCards()) {
         auto *body = new QWidget;
         auto *inner = new QVBoxLayout(body);
         inner->setContentsMargins(0, 0, 0, 0);
         inner->setSpacing(10);
         auto *top = new QHBoxLayout;
-        top->addWidget(new StrategyBadge(spec.glyph, argb(spec.accent)));
+        top->addWidget(new StrategyBadge(strategy.glyph, argb(strategy.accent)));
         top->addStretch(1);
-        top->addWidget(new Pill(spec.chip, argb(spec.accent)), 0, Qt::AlignTop);
+        top->addWidget(new Pill(strategy.chip, argb(strategy.accent)), 0, Qt::AlignTop);
         inner->addLayout(top);
-        inner->addWidget(new DezText(spec.title, TextStyle{21, 700}));
-        auto *description = new DezText(spec.description, TextStyle{14, 400, 0, 1.5, true});
+        inner->addWidget(new DezText(strategy.title, TextStyle{21, 700}));
+        auto *description = new DezText(strategy.description, TextStyle{14, 400, 0, 1.5, true});
         description->setObjectName(QStringLiteral("strategy-description"));
         inner->addWidget(description);
         descriptions.append(description);
         auto *chipRow = new QHBoxLayout;
         chipRow->setSpacing(6);
-        for (const QString &chip : spec.chips)
-            chipRow->addWidget(new Pill(chip, argb(spec.accent)));
+        for (const QString &chip : strategy.chips)
+            chipRow->addWidget(new Pill(chip, argb(strategy.accent)));
         chipRow->addStretch(1);
         inner->addLayout(chipRow);
         inner->addWidget(new DezText(QStringLiteral("Overview  \u00B7  P&L calendar  \u00B7  Trades  \u00B7  Rule settings"), TextStyle{12, 400}));
         auto *open = new QPushButton(QStringLiteral("Open strategy workspace"));
-        open->setObjectName(QStringLiteral("strategy-open:") + spec.key);
-        const QString key = spec.key;
+        open->setObjectName(QStringLiteral("strategy-open:") + strategy.key);
+        const QString key = strategy.key;
         connect(open, &QPushButton::clicked, this, [self, key] {
             if (self)
                 self->select(key);
@@ -151,7 +151,7 @@ QWidget *CompanyStrategyLibrary::buildLibrary()
         inner->addWidget(open, 0, Qt::AlignLeft);
         inner->addWidget(new DezText(QStringLiteral("Research only. Your live account keeps its reviewed rules."), TextStyle{11, 400, 0, 0, true}));
         auto *card = new GlassCard(body);
-        card->setObjectName(QStringLiteral("strategy-card:") + spec.key);
+        card->setObjectName(QStringLiteral("strategy-card:") + strategy.key);
         card->setParent(cards);
         rows->addWidget(card);
         built.append(card);
