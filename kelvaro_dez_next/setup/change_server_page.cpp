@@ -13,6 +13,7 @@
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -495,9 +496,7 @@ void ChangeServerPage::rebuildList()
                              TextRole::bodyMedium, "change-server-none"));
     for (qsizetype i = 0; i < servers.size(); ++i) {
         if (i > 0) {
-            auto *divider = new QFrame;
-            divider->setFrameShape(QFrame::HLine);
-            rows->addWidget(divider);
+            rows->addWidget(new KitDivider(KitInk::text));
         }
         const QString server = servers.at(i);
         const bool chosen = m_chosen == server;

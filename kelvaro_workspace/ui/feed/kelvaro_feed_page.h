@@ -69,6 +69,7 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    static constexpr int kColumnWidth = 720;
     void refresh();
     // Makes the head, the empty state and the rail again when what they show changed.
     void refreshParts();

@@ -13,9 +13,9 @@
 #include "kelvaro_workspace/core/terminal/ticket_checks.h"
 #include "kelvaro_workspace/ui/terminal/native_trade_ticket_parts.h"
 #include "kelvaro_workspace/ui/tools/confirm_action.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 
 #include <QComboBox>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPushButton>
@@ -228,9 +228,7 @@ QWidget *NativeTradeTicket::buildCompact()
     if (reviewOpen) {
         const QJsonObject input = object(s.reviewed().value(u"input"));
         const QJsonObject plan = object(s.reviewed().value(u"plan"));
-        auto *divider = new QFrame;
-        divider->setFrameShape(QFrame::HLine);
-        c->addWidget(divider);
+        c->addWidget(new KitDivider(KitInk::text));
         c->addWidget(line(caps(textValue(input.value(u"action"), s.side())) + kDot + textValue(input.value(u"symbol"), s.symbol()),
                           TextRole::titleMedium, QStringLiteral("ticket-review-title")));
         auto row = [&](const QString &label, const QString &value) {
