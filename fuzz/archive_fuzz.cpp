@@ -37,20 +37,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     try {
         const auto archive = testing::runTask(ChartArchive::acquire(directory, 1 << 20));
         fuzz::expect(archive->bytes() >= 0, "the archive counts a negative size");
+        // The index may already record more than the quota; what the archive keeps is that no
+        // write takes it there.
+        const auto expectWithinQuota = [&archive](qint64 before) {
+            fuzz::expect(archive->bytes() <= before || archive->bytes() <= archive->quota(),
+                         "the archive grew past its quota");
+        };
         for (const QJsonObject &document : objects(input.value(QStringLiteral("add")))) {
+            const qint64 before = archive->bytes();
             try {
                 (void)testing::runTask(archive->add(document));
             } catch (const FormatError &) {
             } catch (const ChartArchiveFull &) {
             }
-            fuzz::expect(archive->bytes() <= archive->quota(), "the archive grew past its quota");
+            expectWithinQuota(before);
         }
         if (input.value(QStringLiteral("seed")).isObject()) {
+            const qint64 before = archive->bytes();
             try {
                 testing::runTask(archive->seed(input.value(QStringLiteral("seed")).toObject()));
             } catch (const FormatError &) {
             } catch (const ChartArchiveFull &) {
             }
+            expectWithinQuota(before);
         }
         for (const QJsonValue &time : input.value(QStringLiteral("at")).toArray()) {
             (void)testing::runTask(archive->at(time.toDouble()));

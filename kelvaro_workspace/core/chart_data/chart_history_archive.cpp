@@ -344,7 +344,7 @@ QCoro::Task<int> ChartArchive::store(std::shared_ptr<ChartArchive> self, QJsonOb
     auto encoding = QtConcurrent::run([page] { return QJsonDocument(page).toJson(QJsonDocument::Compact); });
     const QByteArray text = co_await encoding;
     const qint64 size = text.size();
-    if (self->bytes() + size > self->m_quota)
+    if (size > self->m_quota - self->bytes())
         throw ChartArchiveFull();
 
     const double first = times[size_t(kept.front())];
@@ -431,9 +431,12 @@ bool ChartArchive::complete() const
 
 qint64 ChartArchive::bytes() const
 {
+    // A damaged index may record sizes that no sum holds: the count stops at the largest size,
+    // which is over any quota, rather than wrapping round to room for more.
     qint64 total = 0;
     for (const ChartArchivePage &p : m_pages)
-        total += p.bytes;
+        total = p.bytes > std::numeric_limits<qint64>::max() - total ? std::numeric_limits<qint64>::max()
+                                                                      : total + p.bytes;
     return total;
 }
 

@@ -323,6 +323,37 @@ private Q_SLOTS:
         QVERIFY(archive->gaps().isEmpty());
     }
 
+    // A folder whose index already records more than the quota (or sizes past any sum) stays
+    // readable and takes no new page.
+    void anIndexOverItsQuotaTakesNoNewPage_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("over the quota") << QByteArray("2000000");
+        QTest::newRow("sizes past any sum") << QByteArray("4611686018427387904");
+    }
+    void anIndexOverItsQuotaTakesNoNewPage()
+    {
+        QFETCH(QByteArray, bytes);
+        Folder folder;
+        QDir().mkpath(folder.path);
+        const auto pageText = [](double first) {
+            return QJsonDocument(chartDocument({first, first + 60}, 5)).toJson(QJsonDocument::Compact);
+        };
+        writeText(folder.file("1000.json"), pageText(1000));
+        writeText(folder.file("2000.json"), pageText(2000));
+        writeText(folder.file("index.json"),
+                  R"({"format":1,"complete":false,"pages":[{"file":"2000.json","first":2000,"last":2060,"count":2,"bytes":)"
+                      + bytes + R"(},{"file":"1000.json","first":1000,"last":1060,"count":2,"bytes":)" + bytes
+                      + "}]}");
+        auto archive = folder.acquire(1 << 20);
+        QVERIFY(archive->bytes() > archive->quota());
+        const QStringList files = filesIn(folder.path);
+        QCOMPARE(failureOf(archive->add(chartDocument({60, 120}, 5))), ChartArchiveFull::kSentence);
+        QCOMPARE(filesIn(folder.path), files); // nothing written
+        QCOMPARE(archive->pages().size(), 2);
+        QCOMPARE(candleTimes(runTask(archive->at(1000))), QList<double>({1000, 1060}));
+    }
+
     void survivesACrashBetweenPageWriteAndIndexMove()
     {
         Folder folder;

@@ -14,6 +14,8 @@
 
 #include <QHBoxLayout>
 
+#include <utility>
+
 namespace dez {
 
 namespace {
@@ -272,6 +274,12 @@ QCoro::Task<> BotPowerPill::press()
 
 void BotPowerPill::changed()
 {
+    // A Tressane pill may publish an answer at hand while it is being made; that change is taken
+    // up once the pill stands, so it cannot make another pill under the first.
+    if (m_makingTressane) {
+        m_changedMeanwhile = true;
+        return;
+    }
     const QJsonObject shown = license();
     const QJsonObject shownSuite = suite();
     QPointer self(this);
@@ -347,12 +355,17 @@ bool BotPowerPill::showTressane(const QJsonObject &shown, const QJsonObject &sho
                 if (self)
                     self->openDisplayedBot(displayed);
             };
-        m_tressane = new TressanePowerPill(m_store, selected, std::move(open), this);
+        m_makingTressane = true;
+        auto *made = new TressanePowerPill(m_store, selected, std::move(open), this);
+        m_makingTressane = false;
+        m_tressane = made;
         m_tressaneKey = key;
         layout()->addWidget(m_tressane);
     }
     m_switch->hide();
     m_tressane->show();
+    if (std::exchange(m_changedMeanwhile, false))
+        changed();
     return true;
 }
 

@@ -60,6 +60,8 @@ private:
     BotPowerSwitch *m_switch;
     QPointer<TressanePowerPill> m_tressane;
     QString m_tressaneKey;
+    bool m_makingTressane = false;   // a Tressane pill is being made
+    bool m_changedMeanwhile = false; // the store changed while it was
     QTimer m_pollTimer;
     bool m_busy = false;
     bool m_resumed = true;

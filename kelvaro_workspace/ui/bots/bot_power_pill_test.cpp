@@ -1,8 +1,14 @@
 #include "kelvaro_workspace/ui/bots/bot_power_pill.h"
 
+#include "kelvaro_workspace/core/server/dez_api.h"
+#include "kelvaro_workspace/core/server/http_client.h"
+#include "kelvaro_workspace/core/store/device_preferences.h"
 #include "kelvaro_workspace/ui/bots/bot_power_switch.h"
+#include "kelvaro_workspace/ui/bots/tressane_power_pill.h"
 #include "testing/routes/account_routes.h"
 #include "testing/routes/bot_routes.h"
+#include "testing/routes/document_routes.h"
+#include "testing/routes/tressane_routes.h"
 #include "testing/routes/store_routes.h"
 #include "testing/run_task.h"
 #include "testing/test_main.h"
@@ -10,6 +16,8 @@
 #include <QDialog>
 #include <QPushButton>
 #include <QtTest>
+
+#include <optional>
 
 using namespace dez;
 using namespace dez::testing;
@@ -46,6 +54,31 @@ struct Pill {
     }
     BotPowerSwitch *power() const { return pill->powerSwitch(); }
 };
+
+// A client in front of the double that keeps one Tressane answer it read and hands it, at once,
+// to the next read of it, as a prefetcher does.
+class KeptTressaneAnswer : public HttpClient {
+public:
+    QCoro::Task<HttpResponse> send(HttpRequest request) override
+    {
+        const bool tressane = request.url.path() == u"/api/tressane";
+        if (tressane && kept) {
+            HttpResponse answer = *kept;
+            kept.reset();
+            co_return answer;
+        }
+        auto sending = net.send(std::move(request));
+        HttpResponse answer = co_await std::move(sending);
+        if (tressane && keep) {
+            kept = answer;
+            keep = false;
+        }
+        co_return answer;
+    }
+    NetworkHttpClient net;
+    bool keep = false;
+    std::optional<HttpResponse> kept;
+};
 } // namespace
 
 class BotPowerPillTest : public QObject {
@@ -54,6 +87,7 @@ private Q_SLOTS:
     void runningBotStopsAtOnceAndIsFollowed();
     void startWaitsForItsReview();
     void withoutALicenceItOffersTheCatalogue();
+    void aTressaneAnswerAtHandShowsOnePill();
 };
 
 void BotPowerPillTest::runningBotStopsAtOnceAndIsFollowed()
@@ -104,6 +138,46 @@ void BotPowerPillTest::withoutALicenceItOffersTheCatalogue()
     x.power()->click();
     QTRY_VERIFY(x.f.store->showsBotCatalog());
     QVERIFY(x.bots.commands.isEmpty());
+}
+
+// The Tressane pill publishes its first answer while it is being made; the pill over it must not
+// take that for a reason to make another one.
+void BotPowerPillTest::aTressaneAnswerAtHandShowsOnePill()
+{
+    ApiServerDouble server;
+    QVERIFY(server.start());
+    AccountRoutes accounts{server, u"m1"_s};
+    DocumentRoutes documents{server};
+    TressaneRoutes tressane{server, accounts, documents};
+    accounts.sessionCookie.clear(); // the store signs its requests in its own way
+    accounts.addAccount(kAccount, u"5001"_s, u"Kel-Live"_s);
+    documents.set(u"preferences"_s, 4, TressaneRoutes::savedStrategy());
+    tressane.addSettings(kAccount);
+    // The account's suite runs Tressane.
+    accounts.bots.insert(u"suites"_s, QJsonArray{QJsonObject{{u"accountId"_s, kAccount}, {u"engineId"_s, u"engine-acc-1"_s},
+                                                             {u"selected"_s, u"tressane"_s}, {u"mode"_s, u"paused"_s},
+                                                             {u"pending"_s, false}}});
+    auto client = std::make_shared<KeptTressaneAnswer>();
+    DezApiOptions options;
+    options.origin = server.origin();
+    TestStore store(std::make_unique<DezApi>(client, std::make_shared<MemoryVault>(), std::move(options)),
+                    std::make_shared<MemoryDevicePreferences>(), std::make_shared<NoResearchCache>());
+    store.signIn(QJsonObject{{u"id"_s, u"m1"_s}, {u"email"_s, u"m1@example.com"_s}}, kAccount);
+    runTask(store.load(u"bots"_s, u"/api/bots"_s));
+    client->keep = true;
+    runTask(store.api()->get(u"/api/tressane"_s));
+    QVERIFY(client->kept);
+
+    QWidget window;
+    auto *pill = new BotPowerPill(&store, {}, false, &window);
+    window.show();
+    QVERIFY(pill->tressanePill());
+    QVERIFY(!client->kept); // the pill took the answer at hand
+    QTRY_VERIFY(pill->tressanePill() && !pill->tressanePill()->status().isEmpty());
+    for (TressanePowerPill *shown : pill->findChildren<TressanePowerPill *>()) {
+        if (shown->isVisibleTo(&window))
+            QCOMPARE(shown, pill->tressanePill());
+    }
 }
 
 DEZ_TEST_MAIN(BotPowerPillTest)
