@@ -31,7 +31,7 @@ struct CompanyIndicatorInputs {
     QSet<QString> decimals;
 
     static CompanyIndicatorInputs read(const QJsonObject &presentation, const QString &key, const QJsonObject &current,
-                                       const JsonKeyOrder &presentationOrder = {});
+                                       const JsonKeyOrder &presentationOrder = JsonKeyOrder());
 };
 
 // The group a setting key is shown in: its entry in groups when that is a text, else by its name.
