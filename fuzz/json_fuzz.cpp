@@ -1,5 +1,5 @@
 // The strict answer decoder, the research stream's line reader, the tolerant readers over what
-// they decode and the reader of how its numbers were written.
+// they decode and the readers of how its numbers and keys were written.
 #include "fuzz/fuzz_input.h"
 #include "kelvaro_workspace/core/base/json_number_tokens.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
@@ -35,7 +35,8 @@ void walk(const QJsonValue &value, int depth)
     }
 }
 // Every number reads back as the same value from the text it is shown with, as written or not.
-void written(const QJsonValue &value, const JsonNumberTokens &tokens, const QString &place, int depth)
+void written(const QJsonValue &value, const JsonNumberTokens &tokens, const JsonKeyOrder &order, const QString &place,
+             int depth)
 {
     if (value.isDouble()) {
         const bool real = tokens.writtenAsReal(place);
@@ -48,12 +49,16 @@ void written(const QJsonValue &value, const JsonNumberTokens &tokens, const QStr
         return;
     if (value.isObject()) {
         const QJsonObject map = value.toObject();
+        // Every key once, none the object lacks, whatever the text's order was.
+        QStringList keys = order.ordered(map, place);
+        keys.sort();
+        fuzz::expect(keys == map.keys(), "the written order of an object is not its own keys");
         for (auto it = map.begin(); it != map.end(); ++it)
-            written(it.value(), tokens, JsonNumberTokens::child(place, it.key()), depth + 1);
+            written(it.value(), tokens, order, JsonNumberTokens::child(place, it.key()), depth + 1);
     } else if (value.isArray()) {
         const QJsonArray list = value.toArray();
         for (qsizetype i = 0; i < list.size(); ++i)
-            written(list.at(i), tokens, JsonNumberTokens::child(place, i), depth + 1);
+            written(list.at(i), tokens, order, JsonNumberTokens::child(place, i), depth + 1);
     }
 }
 } // namespace
@@ -64,8 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const QByteArray body = fuzz::bytes(data, size);
     const JsonNumberTokens tokens = JsonNumberTokens::read(body);
+    const JsonKeyOrder order = JsonKeyOrder::read(body);
     if (const auto value = api::decodeJson(body)) {
-        written(*value, tokens, QString(), 0);
+        written(*value, tokens, order, QString(), 0);
         walk(*value, 0);
         fuzz::expect(sameJson(*value, *value), "sameJson() is not reflexive");
         const QByteArray stable = stableJson(*value);

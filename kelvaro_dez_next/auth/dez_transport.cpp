@@ -133,7 +133,7 @@ DezResponse readAnswer(const QString &path, const DezRequestCheck &check, const 
         throw FormatError(kInvalidAnswer);
     const QJsonObject data = decoded.toObject();
     if (response.status >= 200 && response.status <= 299)
-        return DezResponse{data, headerMap(response)};
+        return DezResponse{data, headerMap(response), response.body};
     const QJsonValue codeValue = data.value(u"code");
     const QString code = codeValue.isString() ? codeValue.toString() : QString();
     throw AuthFailure(statusSentence(response.status, code, data, check), code, response.status);

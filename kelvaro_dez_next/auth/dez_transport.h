@@ -15,6 +15,7 @@ class HttpClient;
 struct DezResponse {
     QJsonObject data;        // an empty object when the body was empty
     ResponseHeaders headers; // Set-Cookie lines joined with commas
+    QByteArray body;         // the text as it came, for what the decoder drops (the order of keys)
 };
 
 // The only way the Dez app's own screens reach the Dez server. A request outside the allow-list is

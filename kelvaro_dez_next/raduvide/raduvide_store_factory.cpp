@@ -8,6 +8,7 @@
 #include "kelvaro_workspace/core/server/dez_api.h"
 #include "kelvaro_workspace/core/server/dez_api_decode.h"
 #include "kelvaro_workspace/core/server/dez_api_error.h"
+#include "kelvaro_workspace/core/base/json_number_tokens.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
 #include "kelvaro_workspace/core/store/saved_read_views.h"
 #include "kelvaro_workspace/core/base/shared_task.h"
@@ -24,13 +25,19 @@ namespace {
 const QString kRefreshAccess = QStringLiteral("Refresh the selected account’s workspace access.");
 const QString kReopenAccount = QStringLiteral("Reopen your signed-in account.");
 
+struct MobileConfig {
+    QJsonObject settings;
+    JsonKeyOrder order; // settings pages list their fields as the file wrote them
+};
+
 // An unreadable or broken file gives an empty object: the presentation then keeps its defaults.
-QJsonObject readMobileConfig()
+MobileConfig readMobileConfig()
 {
     QFile file(dezAssetPath(QStringLiteral("assets/mobile-config.json")));
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return object(api::decodeJson(file.readAll()).value_or(QJsonValue()));
+    const QByteArray text = file.readAll();
+    return MobileConfig{object(api::decodeJson(text).value_or(QJsonValue())), JsonKeyOrder::read(text)};
 }
 
 // The views object is held by the task, so a store dropped meanwhile cannot free it mid-read.
@@ -171,7 +178,9 @@ QCoro::Task<std::shared_ptr<RaduvideStore>> createRaduvideStore(std::optional<De
         const QJsonObject member{{QStringLiteral("id"), memberId},
                                  {QStringLiteral("email"), session.identity.email},
                                  {QStringLiteral("name"), session.identity.name}};
-        auto attaching = store->attachPresentationSession(readMobileConfig(), member, accountId, store->api()->session());
+        MobileConfig config = readMobileConfig();
+        store->setPresentationOrder(std::move(config.order));
+        auto attaching = store->attachPresentationSession(std::move(config.settings), member, accountId, store->api()->session());
         co_await std::move(attaching);
 
         if (!options.enrollmentOnly) {

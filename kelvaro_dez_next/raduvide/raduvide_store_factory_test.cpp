@@ -369,6 +369,25 @@ private Q_SLOTS:
         made.store->dispose();
     }
 
+    void presentationKeepsTheOrderItsFileWrote()
+    {
+        Fixture f;
+        QVERIFY(f.started);
+        f.server.route(kGet, kBilling, billing(row(QStringLiteral("acc-1"), QStringLiteral("5100123"), QStringLiteral("Exness-MT5Real8"))));
+        QTemporaryDir assets;
+        QFile config(QDir(assets.path()).filePath(QStringLiteral("mobile-config.json")));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write(R"({"darevid": {"tp1": 1.5, "swingLength": 10, "orbSession": "0930-1000"}})");
+        config.close();
+        setDezAssetsDir(assets.path());
+        const Made made = f.create(selected());
+        setDezAssetsDir({});
+        QVERIFY(made.store);
+        QCOMPARE(made.store->presentationOrder().keys(QStringLiteral("/darevid")),
+                 (QStringList{QStringLiteral("tp1"), QStringLiteral("swingLength"), QStringLiteral("orbSession")}));
+        made.store->dispose();
+    }
+
     void unreadableConfigGivesDefaults()
     {
         Fixture f;

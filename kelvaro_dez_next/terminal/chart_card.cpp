@@ -4,6 +4,7 @@
 #include "kelvaro_dez_next/terminal/study_settings.h"
 #include "kelvaro_dez_next/terminal/compact_terminal_page_state.h"
 #include "kelvaro_workspace/core/base/detached.h"
+#include "kelvaro_workspace/core/base/json_number_tokens.h"
 #include "kelvaro_workspace/core/base/next_emission.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
@@ -196,8 +197,9 @@ QCoro::Task<> ChartCard::settings(QString key)
     if (!defaults.isObject())
         co_return;
     const QJsonObject current = key == u"velmora" ? s.velmoraSettings() : s.kelvaroSettings();
+    const QStringList order = s.seed()->defaultsOrder.keys(JsonNumberTokens::child(QString(), key));
     QPointer self(this);
-    auto asking = StudySettings::ask(window(), study->label, current, defaults.toObject());
+    auto asking = StudySettings::ask(window(), study->label, current, defaults.toObject(), order);
     const std::optional<QJsonObject> applied = co_await std::move(asking);
     if (!self || !applied)
         co_return;

@@ -1,5 +1,6 @@
 #include "kelvaro_dez_next/terminal/study_settings.h"
 
+#include "kelvaro_workspace/core/base/json_number_tokens.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
@@ -97,9 +98,10 @@ QString StudySettings::label(const QString &key)
     return out;
 }
 
-StudySettings::StudySettings(QString title, QJsonObject current, QJsonObject defaults, QWidget *parent)
+StudySettings::StudySettings(QString title, QJsonObject current, QJsonObject defaults, QStringList order, QWidget *parent)
     : QDialog(parent)
     , m_defaults(std::move(defaults))
+    , m_order(orderedKeys(m_defaults, order))
     , m_values(std::move(current))
 {
     setObjectName(QStringLiteral("study-settings"));
@@ -165,9 +167,8 @@ void StudySettings::build()
     note->setColour(QColor::fromRgba(kGrey));
     column->addWidget(note);
 
-    for (auto it = m_defaults.begin(); it != m_defaults.end(); ++it) {
-        const QString key = it.key();
-        const QJsonValue fallback = it.value();
+    for (const QString &key : std::as_const(m_order)) {
+        const QJsonValue fallback = m_defaults.value(key);
         // Each control is named by its key and the reset count, so a reset gives it fresh content.
         const QString identity = key + u':' + QString::number(m_resetCount);
         if (fallback.isBool()) {
@@ -278,9 +279,9 @@ bool StudySettings::apply()
 }
 
 QCoro::Task<std::optional<QJsonObject>> StudySettings::ask(QWidget *parent, QString title, QJsonObject current,
-                                                           QJsonObject defaults)
+                                                           QJsonObject defaults, QStringList order)
 {
-    auto *dialog = new StudySettings(std::move(title), std::move(current), std::move(defaults), parent);
+    auto *dialog = new StudySettings(std::move(title), std::move(current), std::move(defaults), std::move(order), parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto *answer = new StudyAnswer;
     connect(dialog, &StudySettings::answered, answer, [answer, dialog] { answer->give(dialog->answer()); });

@@ -28,11 +28,13 @@ namespace dez::terminal {
 class StudySettings : public QDialog {
     Q_OBJECT
 public:
-    StudySettings(QString title, QJsonObject current, QJsonObject defaults, QWidget *parent = nullptr);
+    // `order` is the order the server wrote the defaults' keys in; keys it does not name follow, sorted.
+    StudySettings(QString title, QJsonObject current, QJsonObject defaults, QStringList order = {},
+                  QWidget *parent = nullptr);
 
     // Shows the dialog and waits: the edited settings, or none when it was closed without applying.
     static QCoro::Task<std::optional<QJsonObject>> ask(QWidget *parent, QString title, QJsonObject current,
-                                                       QJsonObject defaults);
+                                                       QJsonObject defaults, QStringList order = {});
 
     // "profileBins" reads "Profile Bins".
     static QString label(const QString &key);
@@ -66,6 +68,7 @@ private:
     QJsonValue stored(const QString &key, const QString &text) const;
 
     QJsonObject m_defaults;
+    QStringList m_order; // the defaults' keys as the form shows them
     QJsonObject m_values;
     int m_resetCount = 0;
     std::optional<QJsonObject> m_answer;

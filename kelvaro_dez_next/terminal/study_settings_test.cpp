@@ -149,6 +149,36 @@ private Q_SLOTS:
         QCOMPARE(kept.answer()->value(u"profileBins"), QJsonValue(80));
     }
 
+    void controlsComeInTheWrittenOrder_data()
+    {
+        QTest::addColumn<QStringList>("order");
+        QTest::addColumn<QStringList>("shown");
+        const QStringList sorted{"anchor", "caption", "dedupePct", "ema", "profileBins", "ratio", "sessionOffset", "structure", "swingLength"};
+        QTest::newRow("no order: sorted") << QStringList() << sorted;
+        QTest::newRow("the whole order")
+            << QStringList{"swingLength", "ema", "profileBins", "structure", "anchor", "caption", "ratio", "dedupePct", "sessionOffset"}
+            << QStringList{"swingLength", "ema", "profileBins", "structure", "anchor", "caption", "ratio", "dedupePct", "sessionOffset"};
+        // Keys the order does not name follow in sorted order; names without a default show nothing.
+        QTest::newRow("part of it") << QStringList{"swingLength", "gone", "ema"}
+                                    << QStringList{"swingLength", "ema", "anchor", "caption", "dedupePct", "profileBins",
+                                                   "ratio", "sessionOffset", "structure"};
+    }
+
+    void controlsComeInTheWrittenOrder()
+    {
+        QFETCH(QStringList, order);
+        QFETCH(QStringList, shown);
+        StudySettings dialog(QStringLiteral("Kelvaro Concept"), current(), defaults(), order);
+        const QLayout *column = dialog.input(QStringLiteral("profileBins"))->parentWidget()->layout();
+        QStringList keys;
+        for (int i = 0; i < column->count(); ++i) {
+            const QWidget *control = column->itemAt(i)->widget();
+            if (control && control->objectName().endsWith(QStringLiteral(":0")))
+                keys.append(control->objectName().chopped(2));
+        }
+        QCOMPARE(keys, shown);
+    }
+
     void cancelAnswersNothing()
     {
         StudySettings dialog(QStringLiteral("Kelvaro Concept"), current(), defaults());

@@ -189,12 +189,15 @@ void DezTerminalApi::check(const SessionRef &session, const AccountCatalog &cata
         throw AuthFailure(kCheck);
 }
 
-QCoro::Task<QJsonObject> DezTerminalApi::get(SessionRef session, QString path, QMap<QString, QString> query)
+QCoro::Task<QJsonObject> DezTerminalApi::get(SessionRef session, QString path, QMap<QString, QString> query,
+                                             std::shared_ptr<JsonKeyOrder> keyOrder)
 {
     DezRequest request;
     request.credential = session->credential;
     request.query = std::move(query);
     DezResponse response = co_await m_transport->request(path, std::move(request));
+    if (keyOrder)
+        *keyOrder = JsonKeyOrder::read(response.body);
     co_return response.data;
 }
 
@@ -266,7 +269,9 @@ QCoro::Task<TerminalSeed> DezTerminalApi::seed(SessionRef session, AccountCatalo
 {
     check(session, catalog, account);
     QPointer self(this);
-    auto defaultsRead = get(session, QStringLiteral("/api/mobile/chart"), Query());
+    // The studies' settings forms follow the order the server wrote their defaults in.
+    auto defaultsOrder = std::make_shared<JsonKeyOrder>();
+    auto defaultsRead = get(session, QStringLiteral("/api/mobile/chart"), Query(), defaultsOrder);
     auto documentRead = get(session, QStringLiteral("/api/workspace"), preferencesQuery());
     std::exception_ptr failure;
     QJsonObject defaults;
@@ -291,7 +296,7 @@ QCoro::Task<TerminalSeed> DezTerminalApi::seed(SessionRef session, AccountCatalo
     strict::object(defaults.value(u"velmora"));
     strict::object(defaults.value(u"strategy"));
     const QJsonValue value = document.value(u"value");
-    co_return TerminalSeed{defaults, value.isUndefined() ? QJsonObject() : strict::object(value)};
+    co_return TerminalSeed{defaults, value.isUndefined() ? QJsonObject() : strict::object(value), *defaultsOrder};
 }
 
 namespace {

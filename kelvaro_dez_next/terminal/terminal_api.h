@@ -90,7 +90,9 @@ public:
 private:
     class BusyGuard;
 
-    QCoro::Task<QJsonObject> get(SessionRef session, QString path, QMap<QString, QString> query);
+    // With `keyOrder` set, the answer's text is read once more for the order of its keys.
+    QCoro::Task<QJsonObject> get(SessionRef session, QString path, QMap<QString, QString> query,
+                                 std::shared_ptr<JsonKeyOrder> keyOrder = nullptr);
     QCoro::Task<QuoteConnectionHandle> openQuote(SessionRef session, QString accountId, QString instrument,
                                                  QString symbol);
     QCoro::Task<QString> renewQuote(SessionRef session, QString accountId, QString instrument, QString symbol);

@@ -126,6 +126,18 @@ class TerminalPageTest : public QObject {
     qint64 sequence = 0;
 
     ChartCard *card() const { return page->chartCard(); }
+    // The setting keys of a study settings form, top to bottom, from one of its controls.
+    static QStringList controlOrder(const QWidget *control)
+    {
+        QStringList keys;
+        const QLayout *column = control->parentWidget()->layout();
+        for (int i = 0; i < column->count(); ++i) {
+            const QWidget *shown = column->itemAt(i)->widget();
+            if (shown && shown->objectName().contains(u':'))
+                keys.append(shown->objectName().left(shown->objectName().lastIndexOf(u':')));
+        }
+        return keys;
+    }
     ChartCanvas *canvas() const { return page->chartCard()->canvas(); }
     QJsonObject lastChartRequest() const { return server->requests(QStringLiteral("/api/mobile/chart")).last().json(); }
     void mouse(QEvent::Type type, QPointF at, Qt::MouseButtons buttons)
@@ -896,6 +908,26 @@ private Q_SLOTS:
         waitForChart(posts);
         QCOMPARE(state()->velmoraSettings().value(u"profileBins"), QJsonValue(48));
         QCOMPARE(lastChartRequest().value(u"velmora").toObject().value(u"profileBins"), QJsonValue(48));
+    }
+
+    void studySettingsFollowTheOrderTheServerWroteTheDefaultsIn()
+    {
+        // Neither sorted nor reversed: the form must show the answer's own order.
+        const QByteArray defaults = R"({"kelvaro":{"length":20},"strategy":{},)"
+                                    R"("velmora":{"profileBins":24,"mode":"Regular","ema":true,"anchor":"Session"}})";
+        server->route(QStringLiteral("GET"), QStringLiteral("/api/mobile/chart"),
+                      DoubleReply::text(defaults, 200, QByteArrayLiteral("application/json")).date(clock->now()));
+        openPage();
+        QTRY_VERIFY(card()->settingsButton(QStringLiteral("velmora"))->isEnabled());
+        card()->settingsButton(QStringLiteral("velmora"))->click();
+        StudySettings *dialog = nullptr;
+        QTRY_VERIFY((dialog = page->findChild<StudySettings *>()) || (dialog = qobject_cast<StudySettings *>(QApplication::activeModalWidget())));
+        const QStringList written{QStringLiteral("profileBins"), QStringLiteral("mode"), QStringLiteral("ema"), QStringLiteral("anchor")};
+        QCOMPARE(controlOrder(dialog->input(QStringLiteral("profileBins"))), written);
+        // A reset builds the form again, in the same order.
+        dialog->resetDefaults();
+        QCOMPARE(controlOrder(dialog->input(QStringLiteral("profileBins"))), written);
+        dialog->reject();
     }
 
     void settingsAppliedDuringAChartLoadGoWithTheNextOne()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kelvaro_dez_next/accounts/dez_account.h"
+#include "kelvaro_workspace/core/base/json_number_tokens.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -121,6 +122,7 @@ struct TradeDraft {
 struct TerminalSeed {
     QJsonObject defaults;
     QJsonObject preferences;
+    JsonKeyOrder defaultsOrder; // how the defaults' answer wrote its keys
 };
 
 } // namespace dez::terminal

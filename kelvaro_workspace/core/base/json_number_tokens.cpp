@@ -18,9 +18,11 @@ public:
     {
     }
 
-    bool document(QSet<QString> &reals)
+    // Either record may be left out (null).
+    bool document(QSet<QString> *reals, QHash<QString, QStringList> *orders)
     {
-        m_reals = &reals;
+        m_reals = reals;
+        m_orders = orders;
         space();
         if (!value(QString(), 0))
             return false;
@@ -56,7 +58,7 @@ private:
             return object(place, depth);
         if (c == '[')
             return array(place, depth);
-        m_reals->remove(place); // a later duplicate key replaces what was there
+        forget(place); // a later duplicate key replaces what was there
         if (c == '"')
             return string(nullptr);
         if (c == '-' || (c >= '0' && c <= '9'))
@@ -64,9 +66,20 @@ private:
         return literal("true") || literal("false") || literal("null");
     }
 
+    void forget(const QString &place)
+    {
+        if (m_reals)
+            m_reals->remove(place);
+        if (m_orders)
+            m_orders->remove(place);
+    }
+
     bool object(const QString &place, int depth)
     {
-        m_reals->remove(place);
+        forget(place);
+        // Kept aside until the object ends: the places inside it grow the record meanwhile.
+        QStringList keys;
+        QSet<QString> seen;
         ++m_at;
         space();
         if (peek() == '}') {
@@ -83,6 +96,11 @@ private:
                 return false;
             ++m_at;
             space();
+            // A repeated key keeps the place it was first written at, as the decoder keeps one entry.
+            if (m_orders && !seen.contains(key)) {
+                seen.insert(key);
+                keys.append(key);
+            }
             if (!value(JsonNumberTokens::child(place, key), depth + 1))
                 return false;
             space();
@@ -93,13 +111,15 @@ private:
             if (peek() != '}')
                 return false;
             ++m_at;
+            if (m_orders)
+                m_orders->insert(place, keys);
             return true;
         }
     }
 
     bool array(const QString &place, int depth)
     {
-        m_reals->remove(place);
+        forget(place);
         ++m_at;
         space();
         if (peek() == ']') {
@@ -260,7 +280,7 @@ private:
             // Only a whole one loses its real form in the decoder; the others keep it anyway.
             bool read = false;
             const double n = QByteArray::fromRawData(m_text.data() + start, m_at - start).toDouble(&read);
-            if (read && std::isfinite(n) && std::trunc(n) == n)
+            if (m_reals && read && std::isfinite(n) && std::trunc(n) == n)
                 m_reals->insert(place);
         }
         return true;
@@ -269,6 +289,7 @@ private:
     QByteArrayView m_text;
     qsizetype m_at = 0;
     QSet<QString> *m_reals = nullptr;
+    QHash<QString, QStringList> *m_orders = nullptr;
 };
 
 } // namespace
@@ -280,7 +301,7 @@ JsonNumberTokens JsonNumberTokens::read(QByteArrayView json)
     if (!json.isValidUtf8())
         return tokens;
     Scanner scanner(json);
-    if (!scanner.document(tokens.m_reals))
+    if (!scanner.document(&tokens.m_reals, nullptr))
         tokens.m_reals.clear();
     return tokens;
 }
@@ -308,6 +329,52 @@ QString JsonNumberTokens::child(const QString &pointer, const QString &key)
 QString JsonNumberTokens::child(const QString &pointer, qsizetype index)
 {
     return pointer + u'/' + QString::number(index);
+}
+
+JsonKeyOrder JsonKeyOrder::read(QByteArrayView json)
+{
+    JsonKeyOrder order;
+    if (!json.isValidUtf8())
+        return order;
+    Scanner scanner(json);
+    if (!scanner.document(nullptr, &order.m_keys))
+        order.m_keys.clear();
+    return order;
+}
+
+JsonKeyOrder JsonKeyOrder::under(const QString &pointer) const
+{
+    JsonKeyOrder part;
+    const QString prefix = pointer + u'/';
+    for (auto it = m_keys.begin(); it != m_keys.end(); ++it) {
+        if (it.key() == pointer)
+            part.m_keys.insert(QString(), it.value());
+        else if (it.key().startsWith(prefix))
+            part.m_keys.insert(it.key().mid(pointer.size()), it.value());
+    }
+    return part;
+}
+
+QStringList JsonKeyOrder::ordered(const QJsonObject &object, const QString &pointer) const
+{
+    return orderedKeys(object, keys(pointer));
+}
+
+QStringList orderedKeys(const QJsonObject &object, const QStringList &written)
+{
+    QStringList out;
+    QSet<QString> placed;
+    for (const QString &key : written) {
+        if (object.contains(key) && !placed.contains(key)) {
+            placed.insert(key);
+            out.append(key);
+        }
+    }
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (!placed.contains(it.key()))
+            out.append(it.key());
+    }
+    return out;
 }
 
 QString writtenJsonText(const QJsonValue &value, bool writtenAsReal)

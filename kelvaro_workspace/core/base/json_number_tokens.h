@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QHash>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 namespace dez {
 
@@ -30,6 +33,29 @@ public:
 private:
     QSet<QString> m_reals;
 };
+
+// The order in which each object of a JSON text wrote its keys. Qt's decoder keeps an object's keys
+// sorted, so where the server's order is what a member sees (a settings form built from an answer's
+// object) the text is read once more with this. Places are JSON pointers, as above; a text that is
+// not one JSON value gives no order anywhere.
+class JsonKeyOrder {
+public:
+    static JsonKeyOrder read(QByteArrayView json);
+
+    // The keys of the object at `pointer`, each once in the order first written; empty when unknown.
+    QStringList keys(const QString &pointer) const { return m_keys.value(pointer); }
+    JsonKeyOrder under(const QString &pointer) const;
+    // The keys of `object` (the decoded object at `pointer`) in the written order; keys the text did
+    // not show keep their sorted order after them.
+    QStringList ordered(const QJsonObject &object, const QString &pointer = QString()) const;
+    bool isEmpty() const { return m_keys.isEmpty(); }
+
+private:
+    QHash<QString, QStringList> m_keys;
+};
+
+// The keys of `object`: those in `written` first, in its order, then the rest in sorted order.
+QStringList orderedKeys(const QJsonObject &object, const QStringList &written);
 
 // The JSON value's own text, as `plainJsonText`, except that a whole number written as a real
 // keeps its point and zero (2.0, 3.0).

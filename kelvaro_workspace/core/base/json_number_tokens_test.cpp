@@ -58,6 +58,42 @@ private Q_SLOTS:
         QVERIFY(!tokens.writtenAsReal(QStringLiteral("/amountCents")));
     }
 
+    void keysInTheOrderWritten_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<QStringList>("keys");
+        QTest::newRow("the text itself") << QByteArray(R"({"b":1,"a":2,"c":3})") << "" << QStringList{"b", "a", "c"};
+        QTest::newRow("an object inside")
+            << QByteArray(R"({"z":{"profileBins":24,"ema":true,"caption":"x"},"a":1})") << "/z"
+            << QStringList{"profileBins", "ema", "caption"};
+        QTest::newRow("in a list") << QByteArray(R"([{"y":1,"x":2}])") << "/0" << QStringList{"y", "x"};
+        QTest::newRow("a repeated key keeps its first place") << QByteArray(R"({"b":1,"a":2,"b":3})") << ""
+                                                              << QStringList{"b", "a"};
+        QTest::newRow("a repeated object is replaced") << QByteArray(R"({"o":{"y":1,"x":2},"o":{"w":1}})") << "/o"
+                                                       << QStringList{"w"};
+        QTest::newRow("an escaped key") << QByteArray(R"({"\u00e9":1,"a":2})") << "" << QStringList{QString::fromUtf8("é"), "a"};
+        QTest::newRow("not JSON: no order") << QByteArray(R"({"b":1,"a":2,})") << "" << QStringList();
+        QTest::newRow("no object there") << QByteArray(R"({"b":1})") << "/b" << QStringList();
+    }
+
+    void keysInTheOrderWritten()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, place);
+        QFETCH(QStringList, keys);
+        QCOMPARE(JsonKeyOrder::read(json).keys(place), keys);
+    }
+
+    void keysTheTextDidNotShowComeSortedAfter()
+    {
+        const JsonKeyOrder order = JsonKeyOrder::read(R"({"s":{"m":1,"c":2}})");
+        const QJsonObject object{{QStringLiteral("c"), 2}, {QStringLiteral("m"), 1}, {QStringLiteral("b"), 0}, {QStringLiteral("z"), 0}};
+        QCOMPARE(order.ordered(object, QStringLiteral("/s")), (QStringList{"m", "c", "b", "z"}));
+        QCOMPARE(order.under(QStringLiteral("/s")).ordered(object), (QStringList{"m", "c", "b", "z"}));
+        QCOMPARE(order.ordered(object, QStringLiteral("/none")), (QStringList{"b", "c", "m", "z"}));
+    }
+
     void textAsWritten_data()
     {
         QTest::addColumn<QByteArray>("json");

@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/core/server/dez_api.h"
 #include "kelvaro_workspace/core/server/dez_api_error.h"
 #include "kelvaro_workspace/core/base/dez_session.h"
+#include "kelvaro_workspace/core/base/json_number_tokens.h"
 #include "kelvaro_workspace/core/store/read_presentation.h"
 #include "kelvaro_workspace/core/store/review_windows.h"
 #include "kelvaro_workspace/core/base/shared_task.h"
@@ -169,6 +170,9 @@ public:
     QString owner() const;
     const std::optional<QJsonObject> &member() const { return m_member; }
     const QJsonObject &presentationConfig() const { return m_presentationConfig; }
+    // How the presentation settings' text wrote its keys: settings pages list their fields so.
+    const JsonKeyOrder &presentationOrder() const { return m_presentationOrder; }
+    void setPresentationOrder(JsonKeyOrder order) { m_presentationOrder = std::move(order); }
     // The selected broker account; empty when none.
     const QString &accountId() const { return m_accountId; }
     const QString &selectedBot() const { return m_selectedBot; }
@@ -418,6 +422,7 @@ private:
     QString m_assistantLanguage = QStringLiteral("en");
     std::optional<QJsonObject> m_member;
     QJsonObject m_presentationConfig;
+    JsonKeyOrder m_presentationOrder;
     QDateTime m_month;
     QString m_accountId;
     QString m_selectedBot = kDefaultBot;

@@ -77,10 +77,12 @@ QPushButton *button(const QString &label, const char *look, const QString &key)
 } // namespace
 
 CompanyIndicatorInputs CompanyIndicatorInputs::read(const QJsonObject &presentation, const QString &key,
-                                                   const QJsonObject &current)
+                                                   const QJsonObject &current, const JsonKeyOrder &presentationOrder)
 {
     CompanyIndicatorInputs in;
     in.values = object(presentation.value(key));
+    // The caller's keys take the place of the default they replace; new ones come after.
+    in.order = presentationOrder.keys(JsonNumberTokens::child(QString(), key));
     for (auto it = current.begin(); it != current.end(); ++it)
         in.values.insert(it.key(), it.value());
     if (key == u"sideway")
@@ -168,11 +170,11 @@ CompanyIndicatorEditor::CompanyIndicatorEditor(QString title, CompanyIndicatorIn
     column->addWidget(note);
 
     QHash<QString, QStringList> members;
-    for (auto it = m_values.begin(); it != m_values.end(); ++it) {
-        const QString group = companySettingGroup(it.key(), m_inputs.groups);
+    for (const QString &key : orderedKeys(m_values, m_inputs.order)) {
+        const QString group = companySettingGroup(key, m_inputs.groups);
         if (!members.contains(group))
             m_groupOrder.append(group);
-        members[group].append(it.key());
+        members[group].append(key);
     }
     const bool sideway = m_title == kSideway;
     for (const QString &group : std::as_const(m_groupOrder)) {
@@ -308,13 +310,14 @@ bool CompanyIndicatorEditor::save()
 
 QCoro::Task<std::optional<QJsonObject>> editCompanyIndicator(const QWidget *context, QJsonObject presentation,
                                                              QString key, QString title, QJsonObject current,
-                                                             std::function<void()> onCreateAlert)
+                                                             std::function<void()> onCreateAlert,
+                                                             JsonKeyOrder presentationOrder)
 {
     DezPageStack *stack = DezPageStack::of(context);
     if (!stack)
         co_return std::nullopt;
     QPointer<DezPageStack> held(stack);
-    const CompanyIndicatorInputs inputs = CompanyIndicatorInputs::read(presentation, key, current);
+    const CompanyIndicatorInputs inputs = CompanyIndicatorInputs::read(presentation, key, current, presentationOrder);
     PageBuilder builder = [held, title, inputs, onCreateAlert]() -> QWidget * {
         return new CompanyIndicatorEditor(title, inputs, onCreateAlert, [held](std::optional<QJsonObject> result) {
             if (held)
@@ -333,7 +336,7 @@ QCoro::Task<std::optional<QJsonObject>> editCompanyIndicator(const QWidget *cont
                                                              std::function<void()> onCreateAlert)
 {
     auto editing = editCompanyIndicator(context, store.presentationConfig(), std::move(key), std::move(title),
-                                        std::move(current), std::move(onCreateAlert));
+                                        std::move(current), std::move(onCreateAlert), store.presentationOrder());
     co_return co_await std::move(editing);
 }
 

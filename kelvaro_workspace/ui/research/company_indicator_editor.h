@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kelvaro_workspace/core/base/json_number_tokens.h"
+
 #include <QCoroTask>
 #include <QHash>
 #include <QJsonObject>
@@ -21,13 +23,15 @@ class SettingField;
 // the choice lists, bounds, labels, groups and fraction keys of its fields.
 struct CompanyIndicatorInputs {
     QJsonObject values;
+    QStringList order; // the keys of values as the settings' text wrote them; the others follow, sorted
     QJsonObject options;
     QJsonObject limits;
     QJsonObject labels;
     QJsonObject groups;
     QSet<QString> decimals;
 
-    static CompanyIndicatorInputs read(const QJsonObject &presentation, const QString &key, const QJsonObject &current);
+    static CompanyIndicatorInputs read(const QJsonObject &presentation, const QString &key, const QJsonObject &current,
+                                       const JsonKeyOrder &presentationOrder = JsonKeyOrder());
 };
 
 // The group a setting key is shown in: its entry in groups when that is a text, else by its name.
@@ -67,7 +71,8 @@ private:
 // workspace page; the edited map, or nothing when the member left without saving.
 QCoro::Task<std::optional<QJsonObject>> editCompanyIndicator(const QWidget *context, QJsonObject presentation,
                                                              QString key, QString title, QJsonObject current,
-                                                             std::function<void()> onCreateAlert = {});
+                                                             std::function<void()> onCreateAlert = {},
+                                                             JsonKeyOrder presentationOrder = {});
 QCoro::Task<std::optional<QJsonObject>> editCompanyIndicator(const QWidget *context, const DezStore &store,
                                                              QString key, QString title, QJsonObject current,
                                                              std::function<void()> onCreateAlert = {});

@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QToolButton>
 #include <QtTest>
 
@@ -36,6 +37,18 @@ QJsonObject presentation()
               " 'sidewayLabels': {'i_adx_len': 'ADX length', 'sc_on': ''},"
               " 'sidewayGroups': {'i_adx_len': 'ADX filter', 'sc_on': 'ADX filter'},"
               " 'sidewayDecimals': ['i_adr_days']}");
+}
+// The keys of the page's fields, top to bottom.
+QStringList fieldKeys(const QWidget &page)
+{
+    static const QRegularExpression named(QRegularExpression::anchoredPattern(QStringLiteral("indicator-(?:switch|choice|field):([^:]+)")));
+    QStringList keys;
+    for (const QWidget *shown : page.findChildren<QWidget *>()) {
+        const QRegularExpressionMatch match = named.match(shown->objectName());
+        if (match.hasMatch() && !keys.contains(match.captured(1)))
+            keys.append(match.captured(1));
+    }
+    return keys;
 }
 } // namespace
 
@@ -70,6 +83,43 @@ private Q_SLOTS:
         QCOMPARE(sideway.values.value(u"i_adx_len"), QJsonValue(14));
         QCOMPARE(sideway.decimals, QSet<QString>{QStringLiteral("i_adr_days")});
         QCOMPARE(CompanyIndicatorInputs::read(QJsonObject(), QStringLiteral("toolkit"), {}).values, QJsonObject());
+    }
+
+    void groupsAndFieldsFollowTheWrittenOrder_data()
+    {
+        QTest::addColumn<bool>("recorded");
+        QTest::addColumn<QStringList>("groups");
+        QTest::addColumn<QStringList>("fields");
+        // Neither sorted nor by group; the caller's "swingLength" keeps its default's place and its
+        // new "extra" comes after the written keys.
+        QTest::newRow("as written") << true
+                                    << QStringList{"Dashboards", "Market structure", "Signals & display",
+                                                   "Pivots & opening range", "Targets & stop", "ZVWAP"}
+                                    << QStringList{"tradingStyle", "swingLength", "showSignals", "extra", "orbSession",
+                                                   "tp2", "tp1", "zvwapBands"};
+        QTest::newRow("no record: sorted") << false
+                                           << QStringList{"Signals & display", "Pivots & opening range", "Market structure",
+                                                          "Targets & stop", "Dashboards", "ZVWAP"}
+                                           << QStringList{"extra", "showSignals", "orbSession", "swingLength", "tp1",
+                                                          "tp2", "tradingStyle", "zvwapBands"};
+    }
+
+    void groupsAndFieldsFollowTheWrittenOrder()
+    {
+        QFETCH(bool, recorded);
+        QFETCH(QStringList, groups);
+        QFETCH(QStringList, fields);
+        const QByteArray text = R"({"darevid": {"tradingStyle": "Scalp", "swingLength": 10, "showSignals": true,)"
+                                R"( "orbSession": "0930-1000", "tp2": 2.5, "tp1": 1.5, "zvwapBands": 2}})";
+        QJsonObject settings = presentation();
+        settings.insert(QStringLiteral("darevid"), QJsonDocument::fromJson(text).object().value(u"darevid"));
+        const JsonKeyOrder order = recorded ? JsonKeyOrder::read(text) : JsonKeyOrder();
+        CompanyIndicatorEditor page(QStringLiteral("Kelvaro Darevid"),
+                                    CompanyIndicatorInputs::read(settings, QStringLiteral("darevid"),
+                                                                 js("{'extra': 'x', 'swingLength': 20}"), order),
+                                    std::function<void()>(), [](std::optional<QJsonObject>) {});
+        QCOMPARE(page.groupOrder(), groups);
+        QCOMPARE(fieldKeys(page), fields);
     }
 
     void fieldChecks_data()
