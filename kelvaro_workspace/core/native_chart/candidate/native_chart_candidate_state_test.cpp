@@ -646,6 +646,38 @@ private Q_SLOTS:
         QCOMPARE(chart->chartNotice(), std::optional(NativeLayoutSession::kHeld));
     }
 
+    // The studies keep their curves while new bars are calculated only when the bars extend those
+    // of the same read; the same history read again is new data.
+    void newBarsKeepTheStudiesCurvesOnlyWithinOneRead_data()
+    {
+        QTest::addColumn<qint64>("history");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("a bar appended to the same read") << qint64(1) << true;
+        QTest::newRow("the history read again") << qint64(2) << false;
+    }
+    void newBarsKeepTheStudiesCurvesOnlyWithinOneRead()
+    {
+        QFETCH(qint64, history);
+        QFETCH(bool, kept);
+        Host host;
+        NativeChartCandidateParams p = host.params();
+        p.barsHistory = 1;
+        p.initialStudyConfigurations = {study(QStringLiteral("a"))};
+        auto chart = mounted(p);
+        chart::NativeChartStudyController *studies = chart->studyController();
+        const auto entry = [studies] { return studies->entries().constFirst(); };
+        QVERIFY(spinUntil([&] { return !studies->entries().isEmpty() && entry().result && !entry().loading; }));
+        NativeChartCandidateParams next = p;
+        next.bars.append(Bar{p.bars.constLast().time + 300, 2300, 2303, 2298, 2301, 10});
+        next.dataRevision = QStringLiteral("2:XAU_USD:M5");
+        next.barsHistory = history;
+        chart->update(next);
+        QVERIFY(entry().loading);
+        QCOMPARE(entry().result.has_value(), kept);
+        QVERIFY(spinUntil([&] { return !entry().loading; }));
+        QCOMPARE(studies->bars()->size(), std::size_t(next.bars.size()));
+    }
+
     void studyListActionsAreSaved()
     {
         Host host;
