@@ -101,14 +101,20 @@ QWidget *paymentReturnPage(const PaymentReturn &receipt, PaymentReturnPageHooks 
     return page;
 }
 
-// The account's Tressane control state for the hosted workspace's review, as one map.
+// The settings the hosted review last read, for the panel its dialog shows.
+using ReadTressaneSettings = std::shared_ptr<std::optional<TressaneSettings>>;
+
+// The account's Tressane control state for the hosted workspace's review, as one map; its
+// settings are kept in `read` for the review's panel.
 QCoro::Task<QJsonObject> tressaneControlsOf(QPointer<const DezTressaneControlApi> api,
                                             std::shared_ptr<const AuthSession> session, AccountCatalog catalog,
-                                            DezAccountRef account)
+                                            DezAccountRef account, ReadTressaneSettings read)
 {
     if (!api)
         throw AuthFailure(AccountWorkspace::kReopenWorkspace); // the home that owned the client is gone
+    read->reset();
     const TressaneControlState state = co_await api->controls(session, catalog, account);
+    *read = state.settings();
     const auto text = [](const std::optional<QString> &blocker) { return blocker ? QJsonValue(*blocker) : QJsonValue(); };
     co_return QJsonObject{{QStringLiteral("settings"), state.settings().answer()},
                           {QStringLiteral("license"), state.license()},
@@ -118,31 +124,6 @@ QCoro::Task<QJsonObject> tressaneControlsOf(QPointer<const DezTressaneControlApi
                           {QStringLiteral("selected"), state.selected()},
                           {QStringLiteral("startBlocker"), text(state.startBlocker())},
                           {QStringLiteral("selectionBlocker"), text(state.selectionBlocker())}};
-}
-
-// Fills the hosted review's box with the control panel once the account's settings are read; a
-// read that fails leaves the sentence in the box.
-QCoro::Task<> fillTressaneReview(QPointer<QWidget> box, QPointer<const DezTressaneControlApi> api,
-                                 std::shared_ptr<const AuthSession> session, AccountCatalog catalog,
-                                 DezAccountRef account, std::function<void(const QJsonObject &)> onChange, bool stopped)
-{
-    QString failure;
-    try {
-        const TressaneSettings settings = co_await api->load(session, catalog, account);
-        if (!box || !api)
-            co_return; // the home and its client went meanwhile
-        auto changed = [onChange](const TressaneSettings &latest) {
-            if (onChange)
-                onChange(latest.answer());
-        };
-        box->layout()->addWidget(
-            new TressaneControlPanel(*api, session, catalog, settings, std::move(changed), stopped, box));
-        co_return;
-    } catch (const std::exception &) {
-        failure = failureSentence(std::current_exception());
-    }
-    if (box)
-        box->layout()->addWidget(new DezText(failure, TextRole::bodyMedium, box));
 }
 
 // The selected-Bot panel of an account under the home's session, over a ready store or the
@@ -267,17 +248,25 @@ RaduvideWorkspaceInputs hostInputs(AccountWorkspace *home, const DezAccountRef &
         // The review may sit in an overlay on the window, which outlives the home at a sign-out.
         const QPointer<const DezTressaneControlApi> control = home->clients().tressaneControl.get();
         // The client belongs to the session the home serves; a home of another session makes its own inputs.
-        in.tressaneControls = [control, session, catalog = *catalog, account] {
-            return tressaneControlsOf(control, session, catalog, account);
+        const ReadTressaneSettings read = std::make_shared<std::optional<TressaneSettings>>();
+        in.tressaneControls = [control, session, catalog = *catalog, account, read] {
+            return tressaneControlsOf(control, session, catalog, account, read);
         };
-        in.tressanePanel = [control, session, catalog = *catalog, account](
+        // Built over the settings the review has just read; a panel that cannot be built fails the
+        // review, which the host says in its snack bar.
+        in.tressanePanel = [control, session, catalog = *catalog, read](
                                const QJsonObject &, std::function<void(const QJsonObject &)> onChange, bool stopped) {
+            if (!control || !*read)
+                throw AuthFailure(AccountWorkspace::kReopenWorkspace);
+            auto changed = [onChange = std::move(onChange)](const TressaneSettings &latest) {
+                if (onChange)
+                    onChange(latest.answer());
+            };
             auto *box = new QWidget;
             box->setObjectName(QStringLiteral("hosted-tressane-review"));
             auto *column = new QVBoxLayout(box);
             column->setContentsMargins(0, 0, 0, 0);
-            // Its failures end inside, in the box.
-            startDetached(fillTressaneReview(box, control, session, catalog, account, std::move(onChange), stopped));
+            column->addWidget(new TressaneControlPanel(*control, session, catalog, **read, std::move(changed), stopped, box));
             return box;
         };
     }

@@ -20,6 +20,7 @@
 #include "kelvaro_dez_next/terminal/terminal_api.h"
 #include "kelvaro_dez_next/terminal/terminal_page.h"
 #include "kelvaro_dez_next/terminal/trade_journal.h"
+#include "kelvaro_dez_next/tressane/control_panel.h"
 #include "kelvaro_dez_next/tressane/dez_tressane_control_api.h"
 #include "kelvaro_dez_next/tressane/file_tressane_journal.h"
 #include "kelvaro_dez_next/tressane/tressane_page.h"
@@ -37,8 +38,11 @@
 #include "platform/dez_origin.h"
 #include "platform/secure_store.h"
 #include "testing/failure_sentence.h"
+#include "testing/routes/bot_routes.h"
+#include "testing/routes/document_routes.h"
 #include "testing/routes/front_door_routes.h"
 #include "testing/routes/store_routes.h"
+#include "testing/routes/tressane_routes.h"
 #include "testing/routes/workspace_host_routes.h"
 #include "testing/run_task.h"
 #include "testing/widget_moves.h"
@@ -47,7 +51,10 @@
 #include "testing/test_main.h"
 
 #include <QNetworkReply>
+#include <QApplication>
+#include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 using namespace dez;
@@ -204,6 +211,8 @@ private Q_SLOTS:
     void aShownTerminalClosesBeforeItsClientGoes();
     void theSetUpPageIsMadeInItsPlace_data();
     void theSetUpPageIsMadeInItsPlace();
+    void theHostedTressaneReviewShowsTheStateItRead_data();
+    void theHostedTressaneReviewShowsTheStateItRead();
 };
 
 void AccountWorkspaceTest::theHomeOpensOnTheSplashWithNothingBuiltBeforeIt()
@@ -853,6 +862,81 @@ void AccountWorkspaceTest::theSetUpPageIsMadeInItsPlace()
     pages.stop();
     QVERIFY(qobject_cast<NativeSetupPage *>(x.home->current()));
     QCOMPARE(pages.moves, 0);
+}
+
+template<typename W>
+W *findVisible(const QString &name)
+{
+    for (QWidget *widget : QApplication::allWidgets()) {
+        auto *found = qobject_cast<W *>(widget);
+        if (found && found->objectName() == name && found->isVisible())
+            return found;
+    }
+    return nullptr;
+}
+
+// The hosted workspace's Tressane review reads the account's control state once and builds its
+// panel over the settings of that read; a read that fails is said in the host's snack bar for
+// four seconds, with no dialog.
+void AccountWorkspaceTest::theHostedTressaneReviewShowsTheStateItRead_data()
+{
+    QTest::addColumn<bool>("readFails");
+    QTest::newRow("read") << false;
+    QTest::newRow("refused") << true;
+}
+
+void AccountWorkspaceTest::theHostedTressaneReviewShowsTheStateItRead()
+{
+    QFETCH(bool, readFails);
+    bool reviewing = false;
+    int reads = 0;
+    Home x;
+    QVERIFY(x.started);
+    // The desk behind the selected account: its saved settings, a flat book and its engine.
+    DocumentRoutes documents(x.server);
+    documents.set(QStringLiteral("preferences"), 1, TressaneRoutes::savedStrategy());
+    TressaneRoutes tressane(x.server, x.door->accounts, documents);
+    addTressaneDemoAccounts(tressane, x.door->accounts);
+    BotRoutes bots(x.server, x.door->accounts);
+    QVERIFY(x.open());
+    RaduvideWorkspace *host = x.hosted();
+    // From the review on, its first read of the settings is answered (or refused); any later one
+    // is held, so a panel that needed a second read would never show.
+    x.server.route(QStringLiteral("GET"), QStringLiteral("/api/tressane"), [&](const LoggedRequest &) {
+        if (!reviewing)
+            return DoubleReply::passedOn();
+        if (++reads > 1)
+            return DoubleReply::passedOn().held();
+        return readFails ? DoubleReply::json(QJsonObject{{"error", "Unavailable"}}, 503) : DoubleReply::passedOn();
+    });
+    reviewing = true;
+    RunningTask review(host->flowActions().reviewTressane());
+    if (readFails) {
+        QVERIFY(review.finish(kWait));
+        QCOMPARE(host->snack(), RaduvideWorkspace::kTressaneFailed);
+        QVERIFY(!findVisible<QPushButton>(QStringLiteral("host-review-close")));
+        QVERIFY(!host->reviewRunning());
+        auto *bar = host->findChild<QLabel *>(QStringLiteral("host-snack"));
+        QVERIFY(bar && bar->isVisible());
+        QCOMPARE(bar->text(), RaduvideWorkspace::kTressaneFailed);
+        auto *timer = bar->findChild<QTimer *>();
+        QVERIFY(timer && timer->isActive() && timer->isSingleShot());
+        QCOMPARE(timer->interval(), 4000);
+        timer->start(0); // its time is up
+        QTRY_COMPARE_WITH_TIMEOUT(host->snack(), QString(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!host->findChild<QLabel *>(QStringLiteral("host-snack")), kWait);
+        return;
+    }
+    QPushButton *close = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((close = findVisible<QPushButton>(QStringLiteral("host-review-close"))), kWait);
+    TressaneControlPanel *panel = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((panel = close->window()->findChild<TressaneControlPanel *>()), kWait);
+    QCOMPARE(panel->settings().account()->id, x.home->accounts()->selectedAccount()->id);
+    x.server.releaseAll();
+    close->click();
+    QVERIFY(review.finish(kWait));
+    QVERIFY(!review.failure());
+    QCOMPARE(host->snack(), QString());
 }
 
 DEZ_TEST_MAIN(AccountWorkspaceTest)

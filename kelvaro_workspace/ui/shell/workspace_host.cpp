@@ -724,11 +724,16 @@ void RaduvideWorkspace::showSnack(const QString &text)
     bar->show();
     bar->raise();
     QPointer self(this);
-    QTimer::singleShot(4000, bar, [self, bar] {
+    // The bar's own timer, which goes with the bar.
+    auto *timer = new QTimer(bar);
+    timer->setSingleShot(true);
+    timer->setInterval(kSnackMs);
+    connect(timer, &QTimer::timeout, bar, [self, bar] {
         bar->deleteLater();
         if (self)
             self->m_snack.clear();
     });
+    timer->start();
 }
 
 BriefNotice *RaduvideWorkspace::toast() const

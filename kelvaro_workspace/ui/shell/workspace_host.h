@@ -138,6 +138,7 @@ public:
     static const QString kOpenFailed;      // "This workspace could not open. Return Home and try again."
     static const QString kRetry;           // "Retry opening workspace"
     static const QString kTressaneFailed;  // "Refresh the saved Tressane account status before trying again."
+    static constexpr int kSnackMs = 4000;  // how long a snack bar shows
     static const QString kReopenReview;    // "Reopen this account’s current Bot review."
     static const QString kToastKey;        // "member-activity-toast"
 

@@ -294,6 +294,7 @@ NativeChartCandidateParams TerminalPage::nativeTerminalChart(const NativeChartId
     p.timeframe = m_state->timeframe();
     p.generation = identity.sessionGeneration();
     p.bars = candles;
+    p.barsHistory = m_state->chartRevision(); // the live price keeps it; a new answer is another history
     p.dark = store->dark();
     p.dataRevision = QString::number(m_companyDataRevision) + u':' + m_state->displayCacheInputs();
     p.login = identity.login();

@@ -508,6 +508,23 @@ private Q_SLOTS:
         QCOMPARE(x.page->chart(), chart);
     }
 
+    // The chart's bars name the answer they were read from: every answer is another history for
+    // the chart's studies, equal candles or not.
+    void eachAnswerGivesTheChartsBarsAnotherHistory()
+    {
+        Page x;
+        x.f.signIn(QStringLiteral("acc-1"));
+        x.open();
+        QTRY_VERIFY(x.page->chart() && !x.page->state().loading() && !x.page->state().olderLoading());
+        drain();
+        const qint64 first = x.page->state().chartRevision();
+        QCOMPARE(x.page->chart()->state().params().barsHistory, first);
+        startDetached(x.page->state().load());
+        QTRY_VERIFY(x.page->state().chartRevision() != first && !x.page->state().loading());
+        drain();
+        QCOMPARE(x.page->chart()->state().params().barsHistory, x.page->state().chartRevision());
+    }
+
     void closedTradesAndPositionPicksReachTheChart()
     {
         Page x;

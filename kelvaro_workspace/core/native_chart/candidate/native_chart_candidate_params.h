@@ -74,6 +74,9 @@ struct NativeChartCandidateParams {
 
     QString accountId;
     QList<Bar> bars; // oldest first
+    // The read the bars come from: live prices that extend them keep it, a new read of the
+    // history (equal bars or not) gives another.
+    qint64 barsHistory = 0;
     bool dark = false;
     QString dataRevision;
     QString owner;

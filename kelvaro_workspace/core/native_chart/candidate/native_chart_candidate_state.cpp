@@ -590,7 +590,8 @@ void NativeChartCandidateState::giveStudyData()
     // The controller keeps everything for the revision it holds: the bars are not copied for it.
     if (!m_params.dataRevision.isEmpty() && m_studies->revision() == m_params.dataRevision)
         return;
-    m_studies->setData(std::vector<Bar>(m_params.bars.cbegin(), m_params.bars.cend()), m_params.dataRevision);
+    m_studies->setData(std::vector<Bar>(m_params.bars.cbegin(), m_params.bars.cend()), m_params.dataRevision,
+                       m_params.barsHistory);
 }
 
 QList<chart::NativeStudyConfiguration> NativeChartCandidateState::studyConfigurations() const

@@ -5,6 +5,7 @@
 #include "kelvaro_workspace/core/native_chart/candidate/native_chart_candidate_test_support.h"
 #include "kelvaro_workspace/core/native_chart/drawings/market_drawings_repository.h"
 #include "kelvaro_workspace/core/native_chart/drawings/market_drawings_session.h"
+#include "kelvaro_workspace/core/native_chart/studies/native_study_async_support.h"
 
 #include "testing/fake_clock.h"
 #include "testing/failure_sentence.h"
@@ -644,6 +645,48 @@ private Q_SLOTS:
         QVERIFY(!runTask(chart->flushDocuments()));
         QVERIFY(host.layouts->written.isEmpty());
         QCOMPARE(chart->chartNotice(), std::optional(NativeLayoutSession::kHeld));
+    }
+
+    // The studies keep their curves while new bars are calculated only when the bars extend those
+    // of the same read; the same history read again is new data.
+    void newBarsKeepTheStudiesCurvesOnlyWithinOneRead_data()
+    {
+        QTest::addColumn<qint64>("history");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("a bar appended to the same read") << qint64(1) << true;
+        QTest::newRow("the history read again") << qint64(2) << false;
+    }
+    void newBarsKeepTheStudiesCurvesOnlyWithinOneRead()
+    {
+        QFETCH(qint64, history);
+        QFETCH(bool, kept);
+        Host host;
+        chart::testing::ManualCalculator calc;
+        chart::NativeCalculationQueue queue;
+        NativeChartCandidateServices services;
+        services.calculator = calc.calculator();
+        services.queue = &queue;
+        NativeChartCandidateParams p = host.params();
+        p.barsHistory = 1;
+        p.initialStudyConfigurations = {study(QStringLiteral("a"))};
+        auto chart = mounted(p, std::move(services));
+        chart::NativeChartStudyController *studies = chart->studyController();
+        const auto entry = [studies] { return studies->entries().constFirst(); };
+        QVERIFY(spinUntil([&] { return calc.started.size() == 1; }));
+        calc.last().finish();
+        QVERIFY(spinUntil([&] { return entry().result && !entry().loading; }));
+        NativeChartCandidateParams next = p;
+        next.bars.append(Bar{p.bars.constLast().time + 300, 2300, 2303, 2298, 2301, 10});
+        next.dataRevision = QStringLiteral("2:XAU_USD:M5");
+        next.barsHistory = history;
+        chart->update(next);
+        QVERIFY(entry().loading);
+        QCOMPARE(entry().result.has_value(), kept);
+        QVERIFY(spinUntil([&] { return calc.started.size() == 2; }));
+        QCOMPARE(calc.last().calculation.bars->size(), std::size_t(next.bars.size()));
+        calc.last().finish();
+        QVERIFY(spinUntil([&] { return !entry().loading; }));
+        QVERIFY(entry().result);
     }
 
     void studyListActionsAreSaved()

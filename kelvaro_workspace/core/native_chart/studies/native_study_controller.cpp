@@ -121,7 +121,7 @@ void NativeChartStudyController::remove(const QString &id)
     }
 }
 
-void NativeChartStudyController::setData(std::vector<Bar> bars, const QString &revision)
+void NativeChartStudyController::setData(std::vector<Bar> bars, const QString &revision, qint64 history)
 {
     State &state = *m_state;
     if (state.disposed)
@@ -130,12 +130,14 @@ void NativeChartStudyController::setData(std::vector<Bar> bars, const QString &r
         throw NativeStudyArgumentError(QStringLiteral("Data revision required"));
     if (revision == state.revision)
         return;
-    // Bars are values here, so "the same bars" is an equal prefix: the older curves stay right for it.
+    // Bars are values here, so "the same bars" are an equal prefix of the same read: the older
+    // curves stay right for it. Equal bars read again are another history.
     const std::vector<Bar> &old = state.bars ? *state.bars : std::vector<Bar>();
-    const bool extends = !old.empty() && bars.size() >= old.size()
+    const bool extends = !old.empty() && history == state.history && bars.size() >= old.size()
         && std::equal(old.begin(), old.end(), bars.begin());
     state.bars = std::make_shared<const std::vector<Bar>>(std::move(bars));
     state.revision = revision;
+    state.history = history;
     ++state.generation;
     std::vector<NativeStudyConfiguration> configurations;
     for (const auto &[id, instance] : state.studies)

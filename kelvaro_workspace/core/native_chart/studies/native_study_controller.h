@@ -60,7 +60,9 @@ public:
     void remove(const QString &id);
     // Throws NativeStudyArgumentError "Data revision required" for an empty revision. An unchanged
     // revision keeps everything; bars that extend the old ones keep the old curves while loading.
-    void setData(std::vector<Bar> bars, const QString &revision);
+    // `history` names the read the bars come from: bars of another read never extend the old ones,
+    // equal values or not.
+    void setData(std::vector<Bar> bars, const QString &revision, qint64 history = 0);
     void changeIdentity(const NativeChartIdentity &identity);
     void dispose();
 
@@ -82,6 +84,7 @@ private:
         bool disposed = false;
         QString revision;
         NativeChartBars bars;
+        qint64 history = 0;
 
         Held find(const QString &id) const;
         void store(Held instance); // in place when the id is there, else at the end

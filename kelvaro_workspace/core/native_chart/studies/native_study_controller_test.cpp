@@ -106,17 +106,21 @@ private Q_SLOTS:
     void newDataKeepsCurvesOnlyWhenItExtendsTheOld_data()
     {
         QTest::addColumn<bool>("extend");
+        QTest::addColumn<qint64>("history");
         QTest::addColumn<bool>("keptWhileLoading");
-        QTest::newRow("bars appended") << true << true;
-        QTest::newRow("another history") << false << false;
+        QTest::newRow("bars appended") << true << qint64(1) << true;
+        QTest::newRow("another history") << false << qint64(1) << false;
+        // The same values read again are new bars: the old curves are not theirs.
+        QTest::newRow("the history read again and appended") << true << qint64(2) << false;
     }
     void newDataKeepsCurvesOnlyWhenItExtendsTheOld()
     {
         QFETCH(bool, extend);
+        QFETCH(qint64, history);
         QFETCH(bool, keptWhileLoading);
         Chart c;
         std::vector<Bar> bars = randomBars(10);
-        c.controller.setData(bars, QStringLiteral("r1"));
+        c.controller.setData(bars, QStringLiteral("r1"), 1);
         startDetached(c.controller.add(study(QStringLiteral("a"))));
         c.settle(0);
         QVERIFY(spinUntil([&] { return c.entry(QStringLiteral("a")).result.has_value(); }));
@@ -131,7 +135,7 @@ private Q_SLOTS:
             next.front().close += 0.5;
             next.front().high += 0.5;
         }
-        c.controller.setData(next, QStringLiteral("r2"));
+        c.controller.setData(next, QStringLiteral("r2"), history);
         QCOMPARE(c.calc.started.size(), std::size_t(2));
         QVERIFY(c.entry(QStringLiteral("a")).loading);
         QCOMPARE(c.entry(QStringLiteral("a")).result.has_value(), keptWhileLoading);
