@@ -383,9 +383,10 @@ void DezStore::finishLoad(const QString &key, Resource &res, qint64 ticket, qint
 void DezStore::updateResource(const QString &key, QJsonObject data)
 {
     const std::shared_ptr<Resource> res = resource(key);
-    const bool changed = res->m_error || res->m_stale || !res->m_data || !sameJson(QJsonValue(*res->m_data), QJsonValue(data));
     if (key.startsWith(u"tressane:"))
         data = mergeTressaneProgress(res->m_data.value_or(QJsonObject()), data);
+    // Compared as kept, after the merge: a status read again that keeps what it merged tells nobody.
+    const bool changed = res->m_error || res->m_stale || !res->m_data || !sameJson(QJsonValue(*res->m_data), QJsonValue(data));
     res->m_data = std::move(data);
     res->m_loadedAt = deviceNow();
     res->m_error.reset();

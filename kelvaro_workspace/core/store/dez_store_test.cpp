@@ -515,8 +515,21 @@ private Q_SLOTS:
         f.store->updateResource(QStringLiteral("tressane:acc-1"), stored);
         QJsonObject older = stored;
         older.insert(QStringLiteral("revision"), 4);
+        const int beforeOlder = f.notifications;
         f.store->updateResource(QStringLiteral("tressane:acc-1"), older);
         QCOMPARE(*f.store->resource(QStringLiteral("tressane:acc-1"))->data(), stored);
+        // What is kept did not change, so the watchers hear nothing: an older status is set aside,
+        // and a status read again keeps the finished test it merged.
+        QCOMPARE(f.notifications, beforeOlder);
+        QJsonObject tested = stored;
+        tested.insert(QStringLiteral("test"), QJsonObject{{QStringLiteral("id"), QStringLiteral("t1")}, {QStringLiteral("state"), QStringLiteral("filled")}});
+        f.store->updateResource(QStringLiteral("tressane:acc-1"), tested);
+        QJsonObject readAgain = stored;
+        readAgain.insert(QStringLiteral("test"), QJsonObject{{QStringLiteral("id"), QStringLiteral("t1")}, {QStringLiteral("state"), QStringLiteral("submitted")}});
+        const int beforeAgain = f.notifications;
+        f.store->updateResource(QStringLiteral("tressane:acc-1"), readAgain);
+        QCOMPARE(*f.store->resource(QStringLiteral("tressane:acc-1"))->data(), tested);
+        QCOMPARE(f.notifications, beforeAgain);
     }
 
     void readViewFailures()
