@@ -73,10 +73,9 @@ void FeedDecorFrame::paintEvent(QPaintEvent *)
 {
     if (!m_spill)
         return;
-    if (m_spill->parentWidget()) {
-        m_spill->update();
+    // Painted on its layer, which follows the face and is asked for a paint when the frame changes.
+    if (m_spill->parentWidget())
         return;
-    }
     // A frame with no parent to spill into keeps to its own box.
     QPainter painter(this);
     paintFrame(painter, rect());

@@ -124,10 +124,10 @@ void FeedDecorSkin::paintEvent(QPaintEvent *)
 {
     if (!m_around)
         return;
-    if (m_around->parentWidget()) {
-        m_around->update();
+    // The glow is painted on its layer, which follows the card and is asked for a paint when the
+    // glow changes; asking from here would paint both again at every frame.
+    if (m_around->parentWidget())
         return;
-    }
     // A skin with no parent to spill into keeps its glow within its own box.
     QPainter painter(this);
     paintAround(painter, rect());

@@ -82,19 +82,26 @@ void FeedDecorSpill::follow()
         m_following = false;
         return;
     }
-    if (parentWidget() != host) {
+    const bool moved = parentWidget() != host;
+    if (moved) {
         setParent(host);
         watch(host);
     }
-    setGeometry(QRect(m_target->mapTo(host, QPoint(0, 0)), m_target->size()).marginsAdded(m_room));
-    QWidget *branch = m_target;
-    while (branch->parentWidget() != host)
-        branch = branch->parentWidget();
-    stackUnder(branch);
-    if (m_layer == Layer::over)
-        branch->stackUnder(this);
-    setVisible(m_target->isVisibleTo(host));
-    update();
+    const QRect place = QRect(m_target->mapTo(host, QPoint(0, 0)), m_target->size()).marginsAdded(m_room);
+    const bool shown = m_target->isVisibleTo(host);
+    // Every move of the target or of a widget around it comes here: only a change of place, host
+    // or visibility is restacked and painted, so a layout pass that moves nothing costs nothing.
+    if (moved || place != geometry() || shown != isVisibleTo(host)) {
+        setGeometry(place);
+        QWidget *branch = m_target;
+        while (branch->parentWidget() != host)
+            branch = branch->parentWidget();
+        stackUnder(branch);
+        if (m_layer == Layer::over)
+            branch->stackUnder(this);
+        setVisible(shown);
+        update();
+    }
     m_following = false;
 }
 

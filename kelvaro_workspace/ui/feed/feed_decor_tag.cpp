@@ -102,10 +102,10 @@ void FeedDecorTag::paintEvent(QPaintEvent *)
 {
     if (m_text.isEmpty() || width() <= 0 || height() <= 0)
         return;
-    if (m_spill && m_spill->parentWidget()) {
-        m_spill->update(); // the whole tag is painted there
+    // The whole tag is painted on its layer, which lies over it and is painted with it; asking the
+    // layer for a paint from here would paint both again at every frame.
+    if (m_spill && m_spill->parentWidget())
         return;
-    }
     QPainter painter(this);
     paintTag(painter, rect(), m_effect, m_look, m_large, seenAt(clock()));
 }

@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/core/feed/feed_clock.h"
 #include "kelvaro_workspace/ui/feed/feed_decor_motion.h"
+#include "kelvaro_workspace/ui/feed/feed_decor_spill.h"
 #include "testing/test_main.h"
 
 #include <QImage>
@@ -83,6 +84,41 @@ private Q_SLOTS:
         QCOMPARE(picture.pixelColor(above) != ground, halo);
         QCOMPARE(picture.pixelColor(beside) != ground, halo);
         QVERIFY(picture.pixelColor(tag->geometry().center()) != ground); // the pill itself
+    }
+
+    // A still tag is painted once: its layer must not ask for another paint each time the tag under
+    // it is painted, which would repaint the page at every frame.
+    void aStillHaloIsPaintedOnlyWhenItChanges()
+    {
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(40, 40, 40, 40);
+        auto *tag = new FeedDecorTag(tagLook(QStringLiteral("flame")), true);
+        layout->addWidget(tag, 0, Qt::AlignCenter);
+        window.resize(320, 140);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(tag->size(), tag->sizeHint());
+        auto *spill = window.findChild<FeedDecorSpill *>();
+        QVERIFY(spill && spill->isVisible());
+        struct Paints : QObject {
+            int count = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                count += event->type() == QEvent::Paint ? 1 : 0;
+                return false;
+            }
+        } paints;
+        for (int pass = 0; pass < 4; ++pass)
+            QCoreApplication::processEvents(); // what showing it asked for
+        spill->installEventFilter(&paints);
+        for (int pass = 0; pass < 20; ++pass)
+            QCoreApplication::processEvents();
+        QCOMPARE(paints.count, 0);
+        tag->update(); // painted again for its own reasons: the layer above is painted with it, once
+        for (int pass = 0; pass < 20; ++pass)
+            QCoreApplication::processEvents();
+        QVERIFY(paints.count <= 1);
     }
 
     void glitchShowsOnlyTheLowerPartLate_data()
