@@ -217,10 +217,11 @@ QCoro::Task<> ChatThread::loadPage(QPointer<ChatThread> self, bool older)
     QList<ChatMessage> page;
     for (const QJsonObject &map : objects(answer.value(u"messages")))
         page.append(ChatMessage::from(map));
+    const qsizetype held = self->m_messages.size();
     self->merge(page);
     self->m_more = answer.value(u"more") == QJsonValue(true);
-    if (older && !self->m_messages.isEmpty())
-        self->m_readBackTo = self->m_messages.constFirst().seq;
+    if (older)
+        self->m_readBack += self->m_messages.size() - held;
     if (!older) {
         self->trim(); // an older page is the member's own reading back: it stays whole
         self->m_loaded = true;
@@ -261,12 +262,9 @@ void ChatThread::merge(const QList<ChatMessage> &incoming)
 
 void ChatThread::trim()
 {
-    qsizetype excess = m_messages.size() - kMostHeld;
-    if (m_readBackTo) {
-        const auto kept = std::lower_bound(m_messages.cbegin(), m_messages.cend(), *m_readBackTo,
-                                           [](const ChatMessage &held, qint64 seq) { return held.seq < seq; });
-        excess = std::min(excess, qsizetype(kept - m_messages.cbegin()));
-    }
+    // The pages read back raise the cap by what they brought, so they stay while the live messages
+    // fill the rest; past that the oldest go, keeping what is held one unbroken run.
+    const qsizetype excess = m_messages.size() - (kMostHeld + m_readBack);
     if (excess <= 0)
         return;
     m_messages.remove(0, excess);

@@ -117,7 +117,7 @@ public:
 
     // Messages from a page, a frame or an answer: a held seq is replaced, a sent entry leaves pending.
     void merge(const QList<ChatMessage> &incoming);
-    // Lets the oldest messages go above kMostHeld, never those the member read back.
+    // Lets the oldest messages go above kMostHeld and the pages the member read back.
     void trim();
     // Follows the room's channel (joined rooms only).
     void follow();
@@ -158,8 +158,8 @@ private:
     bool m_loading = false;
     bool m_loaded = false;
     bool m_more = false;
-    // The oldest seq the member read back to; trimming keeps it and everything after it.
-    std::optional<qint64> m_readBackTo;
+    // How many messages the older pages the member read back brought; they count on top of kMostHeld.
+    qsizetype m_readBack = 0;
     bool m_minimized = false;
     QPointer<QObject> m_route;
     std::optional<QString> m_conversation;

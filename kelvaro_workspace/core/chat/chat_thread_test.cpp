@@ -236,7 +236,7 @@ private Q_SLOTS:
 
     // The member who read back keeps every page read while live messages go on arriving: the cap
     // counts from the oldest page loaded, not from the newest message.
-    void liveMessagesKeepThePagesReadBack()
+    void liveMessagesKeepThePagesReadBackWithinTheCap()
     {
         ThreadFixture x;
         x.f.server.routeOnce(QStringLiteral("GET"), kChat, DoubleReply::json(page(QJsonArray{message(50, "newest")}, true)));
@@ -245,18 +245,29 @@ private Q_SLOTS:
                              DoubleReply::json(page(QJsonArray{message(40, "read back"), message(41, "read back")}, true)));
         runTask(x.thread->load(true));
         QCOMPARE(x.thread->messages().constFirst().seq, 40);
-        for (qint64 seq = 100; seq < 100 + ChatThread::kMostHeld; ++seq) {
-            x.thread->hear(QJsonObject{{QStringLiteral("t"), QStringLiteral("message")},
-                                       {QStringLiteral("message"), QJsonObject{{QStringLiteral("seq"), seq},
-                                                                               {QStringLiteral("id"), QStringLiteral("id-%1").arg(seq)},
-                                                                               {QStringLiteral("sender"), QStringLiteral("ana-lopez")},
-                                                                               {QStringLiteral("body"), QStringLiteral("live")}}}});
-        }
+        const auto hearLive = [&x](qint64 from, qint64 count) {
+            for (qint64 seq = from; seq < from + count; ++seq) {
+                x.thread->hear(QJsonObject{{QStringLiteral("t"), QStringLiteral("message")},
+                                           {QStringLiteral("message"), QJsonObject{{QStringLiteral("seq"), seq},
+                                                                                   {QStringLiteral("id"), QStringLiteral("id-%1").arg(seq)},
+                                                                                   {QStringLiteral("sender"), QStringLiteral("ana-lopez")},
+                                                                                   {QStringLiteral("body"), QStringLiteral("live")}}}});
+            }
+        };
+        // Live messages up to the cap leave the pages read back whole.
+        hearLive(100, ChatThread::kMostHeld - 1);
         QCOMPARE(x.thread->messages().constFirst().seq, 40);
         QCOMPARE(x.thread->messages().at(1).seq, 41);
         QCOMPARE(x.thread->messages().at(2).seq, 50);
-        QCOMPARE(x.thread->messages().constLast().seq, 100 + ChatThread::kMostHeld - 1);
-        QCOMPARE(x.thread->messages().size(), 3 + ChatThread::kMostHeld);
+        QCOMPARE(x.thread->messages().size(), 2 + ChatThread::kMostHeld);
+
+        // Far more than the cap: what is held stays bounded, newest last and in one run.
+        hearLive(100 + ChatThread::kMostHeld - 1, 3 * ChatThread::kMostHeld);
+        const qint64 newest = 100 + 4 * ChatThread::kMostHeld - 2;
+        QCOMPARE(x.thread->messages().size(), 2 + ChatThread::kMostHeld);
+        QCOMPARE(x.thread->messages().constLast().seq, newest);
+        QCOMPARE(x.thread->messages().constFirst().seq, newest - ChatThread::kMostHeld - 1);
+        QVERIFY(x.thread->more());
     }
 
     void readMarksGoOnTheHubOrElseArePosted()
