@@ -57,6 +57,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace dez;
 using namespace dez::testing;
 
@@ -213,6 +215,7 @@ private Q_SLOTS:
     void theSetUpPageIsMadeInItsPlace();
     void theHostedTressaneReviewShowsTheStateItRead_data();
     void theHostedTressaneReviewShowsTheStateItRead();
+    void aPendingStartOutlivesItsAccountLeavingTheList();
 };
 
 void AccountWorkspaceTest::theHomeOpensOnTheSplashWithNothingBuiltBeforeIt()
@@ -937,6 +940,47 @@ void AccountWorkspaceTest::theHostedTressaneReviewShowsTheStateItRead()
     QVERIFY(review.finish(kWait));
     QVERIFY(!review.failure());
     QCOMPARE(host->snack(), QString());
+}
+
+// A pending Start is the device's only guard against sending it twice: it stays while its
+// account leaves the member's list and comes back, and the account's next Start is refused.
+void AccountWorkspaceTest::aPendingStartOutlivesItsAccountLeavingTheList()
+{
+    Home x;
+    QVERIFY(x.started);
+    DocumentRoutes documents(x.server);
+    documents.set(QStringLiteral("preferences"), 1, TressaneRoutes::savedStrategy());
+    TressaneRoutes tressane(x.server, x.door->accounts, documents);
+    addTressaneDemoAccounts(tressane, x.door->accounts);
+    QVERIFY(x.open());
+    const QString member = x.home->accounts()->catalog()->ownerId;
+    const QString gone = QStringLiteral("acc-lirunex");
+    const qint64 revision = x.door->accounts.tressane.value(gone).value(u"revision").toInteger();
+    runTask(x.activation.record(member, gone, revision, QStringLiteral("g")));
+    const auto listed = [&x, gone] {
+        const auto &catalog = x.home->accounts()->catalog();
+        return x.home->accounts()->listCurrent() && catalog->account(gone) != nullptr;
+    };
+    QVERIFY(listed());
+
+    QList<QJsonObject> &accounts = x.door->accounts.accounts;
+    const qsizetype at = std::find_if(accounts.cbegin(), accounts.cend(),
+                                      [gone](const QJsonObject &a) { return a.value(u"id").toString() == gone; })
+        - accounts.cbegin();
+    const QJsonObject away = accounts.takeAt(at);
+    x.home->startRefresh();
+    QTRY_VERIFY_WITH_TIMEOUT(x.home->accounts()->listCurrent() && !listed(), kWait);
+    accounts.insert(at, away);
+    x.home->startRefresh();
+    QTRY_VERIFY_WITH_TIMEOUT(listed(), kWait);
+
+    // Asked after every step the home started on the journal, so it sees what they left.
+    QVERIFY(runTask(x.activation.pending(member, gone)));
+    const AccountCatalog catalog = *x.home->accounts()->catalog();
+    const TressaneControlState state = runTask(
+        x.home->clients().tressaneControl->controls(x.home->accounts()->session(), catalog, catalog.account(gone)), kWait);
+    QVERIFY(state.pendingStart());
+    QVERIFY(state.startBlocker().has_value());
 }
 
 DEZ_TEST_MAIN(AccountWorkspaceTest)
