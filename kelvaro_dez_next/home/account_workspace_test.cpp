@@ -58,6 +58,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <utility>
 
 using namespace dez;
 using namespace dez::testing;
@@ -216,6 +217,7 @@ private Q_SLOTS:
     void theHostedTressaneReviewShowsTheStateItRead_data();
     void theHostedTressaneReviewShowsTheStateItRead();
     void aPendingStartOutlivesItsAccountLeavingTheList();
+    void theAccountsRailStaysLiveWhileTheAccountsAreReadAgain();
 };
 
 void AccountWorkspaceTest::theHomeOpensOnTheSplashWithNothingBuiltBeforeIt()
@@ -707,6 +709,11 @@ void AccountWorkspaceTest::theAccountsTressaneRowOpensTheTressanePage()
     QCOMPARE(x.home->shown(), AccountWorkspace::Shown::tressane);
     auto *page = qobject_cast<TressanePage *>(x.home->current());
     QTRY_VERIFY_WITH_TIMEOUT(!page->busy(), kWait);
+    // Its side rail is the workspace's whole navigation.
+    for (const char *label : {"Trade Manager", "Journal", "Plans & Billing", "App updates"}) {
+        NavigationItem *item = railItem(page, QLatin1String(label));
+        QVERIFY2(item && item->isEnabled(), label);
+    }
     page->back();
     QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<AccountPage *>(x.home->current()) || x.hosted(), kWait);
 }
@@ -981,6 +988,32 @@ void AccountWorkspaceTest::aPendingStartOutlivesItsAccountLeavingTheList()
         x.home->clients().tressaneControl->controls(x.home->accounts()->session(), catalog, catalog.account(gone)), kWait);
     QVERIFY(state.pendingStart());
     QVERIFY(state.startBlocker().has_value());
+}
+
+// While the accounts are read again, the home's side rail still offers its sections.
+void AccountWorkspaceTest::theAccountsRailStaysLiveWhileTheAccountsAreReadAgain()
+{
+    bool holdNext = false;
+    Home x;
+    QVERIFY(x.started);
+    QVERIFY(x.open());
+    x.home->setShowAccounts(true);
+    QTRY_VERIFY_WITH_TIMEOUT(railItem(x.home->current(), QStringLiteral("Journal")), kWait);
+    // The next read of the list is held; the ones after it are answered.
+    x.server.route(QStringLiteral("GET"), kSummary, [&holdNext](const LoggedRequest &) {
+        const bool hold = std::exchange(holdNext, false);
+        return hold ? DoubleReply::passedOn().held() : DoubleReply::passedOn();
+    });
+    holdNext = true;
+    x.home->startRefresh();
+    QTRY_VERIFY_WITH_TIMEOUT(x.server.heldCount() == 1 && x.home->accounts()->loading(), kWait);
+    QVERIFY(qobject_cast<AccountPage *>(x.home->current()));
+    for (const char *label : {"Journal", "History", "My account"}) {
+        NavigationItem *item = railItem(x.home->current(), QLatin1String(label));
+        QVERIFY2(item && item->isEnabled(), label);
+    }
+    x.server.releaseAll();
+    QTRY_VERIFY_WITH_TIMEOUT(!x.home->accounts()->loading(), kWait);
 }
 
 DEZ_TEST_MAIN(AccountWorkspaceTest)
