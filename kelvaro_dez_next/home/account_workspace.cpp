@@ -33,6 +33,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/stack_page.h"
 #include "kelvaro_workspace/ui/kit/workspace_navigation.h"
+#include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/shop/payment_return_page.h"
 #include "kelvaro_workspace/ui/shell/workspace_host.h"
 #include "kelvaro_workspace/ui/terminal/native_trade_ticket.h"
@@ -141,13 +142,15 @@ SelectedBotPanel *selectedBotPanel(AccountWorkspace *home, DezAccountRef account
     in.actionAllowed = allowed ? std::move(allowed) : std::function<bool()>([self, id, session] {
         return self && self->accountCurrent(id, session);
     });
-    // The replacement review offers no way out of itself.
-    if (!stoppingOnly) {
-        in.onOpenRoute = [self](const QString &path) {
-            if (self)
-                self->openRoute(path);
-        };
-    }
+    // Inside the replacement review a route first ends the review it would otherwise open under.
+    auto shown = std::make_shared<QPointer<QWidget>>();
+    in.onOpenRoute = [self, shown, stoppingOnly](const QString &path) {
+        if (!self)
+            return;
+        if (stoppingOnly && *shown)
+            closeDezPanel(*shown, QVariant());
+        self->openRoute(path);
+    };
     in.tressaneControl = home->clients().tressaneControl.get();
     in.store = store;
     if (!store) {
@@ -163,7 +166,9 @@ SelectedBotPanel *selectedBotPanel(AccountWorkspace *home, DezAccountRef account
     in.editing = editing;
     in.compact = compact;
     in.stoppingOnly = stoppingOnly;
-    return new SelectedBotPanel(std::move(in));
+    auto *panel = new SelectedBotPanel(std::move(in));
+    *shown = panel;
+    return panel;
 }
 
 // The card "Bot settings & selection" shows at its top: one panel for the account and session,

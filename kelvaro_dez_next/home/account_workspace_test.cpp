@@ -218,6 +218,7 @@ private Q_SLOTS:
     void theHostedTressaneReviewShowsTheStateItRead();
     void aPendingStartOutlivesItsAccountLeavingTheList();
     void theAccountsRailStaysLiveWhileTheAccountsAreReadAgain();
+    void theReplacementReviewLeadsToTheBotSettings();
 };
 
 void AccountWorkspaceTest::theHomeOpensOnTheSplashWithNothingBuiltBeforeIt()
@@ -1014,6 +1015,26 @@ void AccountWorkspaceTest::theAccountsRailStaysLiveWhileTheAccountsAreReadAgain(
     }
     x.server.releaseAll();
     QTRY_VERIFY_WITH_TIMEOUT(!x.home->accounts()->loading(), kWait);
+}
+
+// "Bot settings & selection" in the review asked for before an account is replaced leaves the
+// review for the Bot settings page.
+void AccountWorkspaceTest::theReplacementReviewLeadsToTheBotSettings()
+{
+    Home x;
+    QVERIFY(x.started);
+    QVERIFY(x.open());
+    RaduvideWorkspace *host = x.hosted();
+    RunningTask review(host->flowActions().reviewReplacementBot(QStringLiteral("acc-lirunex")));
+    const auto settings = [&x]() -> QPushButton * {
+        auto *dialog = x.home->window()->findChild<QWidget *>(QStringLiteral("host-review-dialog"));
+        return dialog ? dialog->findChild<QPushButton *>(QStringLiteral("selected-bot-settings")) : nullptr;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(settings() && settings()->isVisible(), kWait);
+    settings()->click();
+    QVERIFY(review.finish(kWait));
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<BotSuitePage *>(x.home->current()), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!x.home->window()->findChild<QWidget *>(QStringLiteral("host-review-dialog")), kWait);
 }
 
 DEZ_TEST_MAIN(AccountWorkspaceTest)
