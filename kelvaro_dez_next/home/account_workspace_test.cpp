@@ -30,6 +30,7 @@
 #include "kelvaro_workspace/core/server/http_client.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/core/trading/send_outcome_lock.h"
+#include "kelvaro_workspace/ui/bots/bot_power_switch.h"
 #include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/kit/dez_workspace_scaffold.h"
 #include "kelvaro_workspace/ui/shell/dez_shell.h"
@@ -219,6 +220,8 @@ private Q_SLOTS:
     void aPendingStartOutlivesItsAccountLeavingTheList();
     void theAccountsRailStaysLiveWhileTheAccountsAreReadAgain();
     void theReplacementReviewLeadsToTheBotSettings();
+    void theHeadersBotSwitchIsDrawnSlim_data();
+    void theHeadersBotSwitchIsDrawnSlim();
 };
 
 void AccountWorkspaceTest::theHomeOpensOnTheSplashWithNothingBuiltBeforeIt()
@@ -1035,6 +1038,55 @@ void AccountWorkspaceTest::theReplacementReviewLeadsToTheBotSettings()
     QVERIFY(review.finish(kWait));
     QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<BotSuitePage *>(x.home->current()), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(!x.home->window()->findChild<QWidget *>(QStringLiteral("host-review-dialog")), kWait);
+}
+
+void AccountWorkspaceTest::theHeadersBotSwitchIsDrawnSlim_data()
+{
+    QTest::addColumn<QString>("product");
+    QTest::newRow("Tressane's switch") << QStringLiteral("tressane");
+    QTest::newRow("another Bot's power pill") << QStringLiteral("tavio-quick-scalp");
+}
+
+// The header's Bot control is drawn slim, to fit the header row.
+void AccountWorkspaceTest::theHeadersBotSwitchIsDrawnSlim()
+{
+    QFETCH(QString, product);
+    Home x;
+    QVERIFY(x.started);
+    // The selected account's suite runs the Bot, which the header shows with its switch.
+    DocumentRoutes documents(x.server);
+    documents.set(QStringLiteral("preferences"), 1, TressaneRoutes::savedStrategy());
+    TressaneRoutes tressane(x.server, x.door->accounts, documents);
+    addTressaneDemoAccounts(tressane, x.door->accounts);
+    BotRoutes bots(x.server, x.door->accounts);
+    const QString licence = QStringLiteral("6f1d2c3b-4a59-4e8f-9b7a-1c2d3e4f5a01");
+    if (product != u"tressane") {
+        bots.addLicense(QStringLiteral("acc-ready"), product, licence, 2, BotRoutes::quickScalpSettings());
+        bots.pair(licence);
+    }
+    bots.addSuite(QJsonObject{{QStringLiteral("accountId"), QStringLiteral("acc-ready")},
+                              {QStringLiteral("engineId"), QStringLiteral("engine-acc-ready")},
+                              {QStringLiteral("installed"), true},
+                              {QStringLiteral("generation"), 1},
+                              {QStringLiteral("command"), QJsonObject{{QStringLiteral("status"), QStringLiteral("applied")},
+                                                                      {QStringLiteral("sequence"), 1},
+                                                                      {QStringLiteral("product"), product},
+                                                                      {QStringLiteral("profileId"), licence},
+                                                                      {QStringLiteral("revision"), 2}}},
+                              {QStringLiteral("selected"), product},
+                              {QStringLiteral("mode"), QStringLiteral("active")},
+                              {QStringLiteral("pending"), false},
+                              {QStringLiteral("ready"), true}});
+    QVERIFY(x.open());
+    auto *holder = x.hosted()->shell()->findChild<QWidget *>(QStringLiteral("desktop-bot-power"));
+    QVERIFY(holder);
+    const auto control = [holder] { return holder->findChild<BotPowerSwitch *>(); };
+    QTRY_VERIFY_WITH_TIMEOUT(control() && control()->isVisible(), kWait);
+    QCOMPARE(control()->size(), QSize(128, 30));
+    QCOMPARE(control()->knobDiameter(), 22.0);
+    QWidget *header = holder->parentWidget();
+    QVERIFY(control()->mapTo(header, QPoint(0, 0)).y() >= 0);
+    QVERIFY(control()->mapTo(header, QPoint(0, 30)).y() <= header->height());
 }
 
 DEZ_TEST_MAIN(AccountWorkspaceTest)
