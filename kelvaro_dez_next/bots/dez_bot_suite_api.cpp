@@ -178,17 +178,14 @@ QCoro::Task<BotSuiteState> DezBotSuiteApi::sendSelection(std::shared_ptr<const A
                                                          BotSuiteState current, QString product) const
 {
     const DezAccountRef account = current.account();
-    const std::shared_ptr<ResendIds> ids = m_selectIds;
     DezRequest post = pausedSelection(*session, current.engineId(), product, current.profile(product)->value(u"id"),
-                                      current.revision(product), current.suite(), *ids, account->id);
+                                      current.revision(product));
     const Self self(this);
     co_await m_transport->request(QStringLiteral("/api/bots/suite"), std::move(post));
     stopIfGone(self);
     check(session, catalog, account);
     BotSuiteState after = co_await load(session, catalog, account);
     stopIfGone(self);
-    if (after.matches(product))
-        ids->forget(account->id);
     co_return after;
 }
 

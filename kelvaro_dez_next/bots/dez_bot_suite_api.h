@@ -3,7 +3,6 @@
 #include "kelvaro_dez_next/accounts/dez_account.h"
 #include "kelvaro_dez_next/auth/session_currency.h"
 #include "kelvaro_dez_next/bots/bot_suite_state.h"
-#include "kelvaro_workspace/core/base/request_id.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -66,7 +65,6 @@ private:
 
     const DezTransport *m_transport;
     SessionCurrency m_isCurrent;
-    std::shared_ptr<ResendIds> m_selectIds = std::make_shared<ResendIds>();
 };
 
 } // namespace dez

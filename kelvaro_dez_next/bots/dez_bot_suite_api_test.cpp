@@ -104,13 +104,15 @@ private Q_SLOTS:
         QCOMPARE(selections().size(), 1);
     }
 
-    void aSelectionSentAgainUnchangedKeepsItsRequestId()
+    // Sent again after a lost answer, a selection is a new command with an id of its own.
+    void everySelectionCarriesANewRequestId()
     {
         f->server.routeOnce(QStringLiteral("POST"), QStringLiteral("/api/bots/suite"), gatewayDown());
         QCOMPARE(refusedBy(api->selectPaused(f->session, f->catalog, loaded(), kQuick)).sentence, kSelectionUnknown + kTransportDown);
         runTask(api->selectPaused(f->session, f->catalog, loaded(), kQuick));
         QCOMPARE(selections().size(), 2);
-        QCOMPARE(selections().at(1).value(u"requestId"), selections().at(0).value(u"requestId"));
+        QCOMPARE(selections().at(1).value(u"requestId").toString().size(), 36);
+        QVERIFY(selections().at(1).value(u"requestId") != selections().at(0).value(u"requestId"));
     }
 
     void refusals_data()

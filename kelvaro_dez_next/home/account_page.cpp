@@ -358,7 +358,6 @@ void AccountPage::rebuild()
             home->setShowAccounts(true);
     };
     fields.useWorkspaceNavigation = true;
-    fields.busy = accounts->loading();
 
     auto *scaffold = new DezWorkspaceScaffold(std::move(fields), this);
     scaffold->setObjectName(QStringLiteral("account-scaffold"));

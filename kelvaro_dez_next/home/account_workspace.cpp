@@ -33,6 +33,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/stack_page.h"
 #include "kelvaro_workspace/ui/kit/workspace_navigation.h"
+#include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/shop/payment_return_page.h"
 #include "kelvaro_workspace/ui/shell/workspace_host.h"
 #include "kelvaro_workspace/ui/terminal/native_trade_ticket.h"
@@ -141,13 +142,15 @@ SelectedBotPanel *selectedBotPanel(AccountWorkspace *home, DezAccountRef account
     in.actionAllowed = allowed ? std::move(allowed) : std::function<bool()>([self, id, session] {
         return self && self->accountCurrent(id, session);
     });
-    // The replacement review offers no way out of itself.
-    if (!stoppingOnly) {
-        in.onOpenRoute = [self](const QString &path) {
-            if (self)
-                self->openRoute(path);
-        };
-    }
+    // Inside the replacement review a route first ends the review it would otherwise open under.
+    auto shown = std::make_shared<QPointer<QWidget>>();
+    in.onOpenRoute = [self, shown, stoppingOnly](const QString &path) {
+        if (!self)
+            return;
+        if (stoppingOnly && *shown)
+            closeDezPanel(*shown, QVariant());
+        self->openRoute(path);
+    };
     in.tressaneControl = home->clients().tressaneControl.get();
     in.store = store;
     if (!store) {
@@ -163,7 +166,9 @@ SelectedBotPanel *selectedBotPanel(AccountWorkspace *home, DezAccountRef account
     in.editing = editing;
     in.compact = compact;
     in.stoppingOnly = stoppingOnly;
-    return new SelectedBotPanel(std::move(in));
+    auto *panel = new SelectedBotPanel(std::move(in));
+    *shown = panel;
+    return panel;
 }
 
 // The card "Bot settings & selection" shows at its top: one panel for the account and session,
@@ -641,19 +646,24 @@ void AccountWorkspace::showWidget(QWidget *widget, Shown shown)
     replaceStackPage(m_stack, m_page, widget);
 }
 
-void AccountWorkspace::tidyJournals(const AccountCatalog &catalog)
+namespace {
+// Reads the journal through its chain; only a failure to read it matters.
+QCoro::Task<> lookAtJournal(FileTressaneJournal *journal, QString member, QString account)
 {
-    // An older list, kept while a read runs or after one failed, may lack accounts added since.
-    if (!m_clients.tressaneControl || !m_accounts->listCurrent())
+    co_await journal->pending(std::move(member), std::move(account));
+}
+} // namespace
+
+void AccountWorkspace::checkJournals(const AccountCatalog &catalog)
+{
+    // Entries are never dropped here: an account that leaves the list and comes back keeps its
+    // pending Start. A look at the selected account's entry reads the whole file, so a damaged
+    // journal is said once per member.
+    if (!m_clients.tressaneControl || catalog.ownerId.isEmpty() || catalog.ownerId == m_checkedJournals)
         return;
-    QStringList ids;
-    for (const DezAccountRef &account : catalog.accounts)
-        ids << account->id;
-    const QString listed = catalog.ownerId + u'|' + ids.join(u',');
-    if (listed == m_tidiedAccounts)
-        return;
-    m_tidiedAccounts = listed;
-    // A removed account's pending entry can never be settled; it would only fill the journal.
+    m_checkedJournals = catalog.ownerId;
+    const DezAccountRef selected = m_accounts->selectedAccount();
+    const QString account = selected ? selected->id : QString();
     QPointer self(this);
     const auto report = [self](std::exception_ptr failure) {
         if (!self)
@@ -667,14 +677,8 @@ void AccountWorkspace::tidyJournals(const AccountCatalog &catalog)
         }
     };
     for (FileTressaneJournal *journal : {&m_clients.tressaneControl->activationJournal(),
-                                         &m_clients.tressaneControl->signalTestJournal()}) {
-        startDetached(
-            [](FileTressaneJournal *journal, QString member, QStringList ids) -> QCoro::Task<> {
-                FileTressaneJournal::AccountList accounts{std::move(ids), true};
-                co_await journal->tidy(member, std::move(accounts));
-            }(journal, catalog.ownerId, ids),
-            report);
-    }
+                                         &m_clients.tressaneControl->signalTestJournal()})
+        startDetached(lookAtJournal(journal, catalog.ownerId, account), report);
 }
 
 void AccountWorkspace::choose()
@@ -682,7 +686,7 @@ void AccountWorkspace::choose()
     const auto &catalog = m_accounts->catalog();
     if (catalog) {
         m_storeLease.retainAccounts(catalog->accounts);
-        tidyJournals(*catalog);
+        checkJournals(*catalog);
     }
     QPointer self(this);
     auto back = [self](DezAccountRef AccountWorkspace::*field) {

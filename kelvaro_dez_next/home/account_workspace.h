@@ -124,8 +124,8 @@ private:
     void followSession();
     void closePages();
     void choose();
-    // Drops the automation journal entries of accounts the member no longer has.
-    void tidyJournals(const AccountCatalog &catalog);
+    // Says once per member when an automation journal on this device is damaged.
+    void checkJournals(const AccountCatalog &catalog);
     void showWidget(QWidget *widget, Shown shown);
 
     AuthController *m_auth;
@@ -146,7 +146,7 @@ private:
     QPointer<QWidget> m_page;
     QPointer<BriefNotice> m_notice;
     QString m_pageKey;
-    QString m_tidiedAccounts;
+    QString m_checkedJournals; // the member whose journals were looked at
 };
 
 } // namespace dez

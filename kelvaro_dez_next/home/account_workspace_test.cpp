@@ -30,6 +30,7 @@
 #include "kelvaro_workspace/core/server/http_client.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
 #include "kelvaro_workspace/core/trading/send_outcome_lock.h"
+#include "kelvaro_workspace/ui/bots/bot_power_switch.h"
 #include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/kit/dez_workspace_scaffold.h"
 #include "kelvaro_workspace/ui/shell/dez_shell.h"
@@ -56,6 +57,9 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
+
+#include <algorithm>
+#include <utility>
 
 using namespace dez;
 using namespace dez::testing;
@@ -213,6 +217,11 @@ private Q_SLOTS:
     void theSetUpPageIsMadeInItsPlace();
     void theHostedTressaneReviewShowsTheStateItRead_data();
     void theHostedTressaneReviewShowsTheStateItRead();
+    void aPendingStartOutlivesItsAccountLeavingTheList();
+    void theAccountsRailStaysLiveWhileTheAccountsAreReadAgain();
+    void theReplacementReviewLeadsToTheBotSettings();
+    void theHeadersBotSwitchIsDrawnSlim_data();
+    void theHeadersBotSwitchIsDrawnSlim();
 };
 
 void AccountWorkspaceTest::theHomeOpensOnTheSplashWithNothingBuiltBeforeIt()
@@ -704,6 +713,11 @@ void AccountWorkspaceTest::theAccountsTressaneRowOpensTheTressanePage()
     QCOMPARE(x.home->shown(), AccountWorkspace::Shown::tressane);
     auto *page = qobject_cast<TressanePage *>(x.home->current());
     QTRY_VERIFY_WITH_TIMEOUT(!page->busy(), kWait);
+    // Its side rail is the workspace's whole navigation.
+    for (const char *label : {"Trade Manager", "Journal", "Plans & Billing", "App updates"}) {
+        NavigationItem *item = railItem(page, QLatin1String(label));
+        QVERIFY2(item && item->isEnabled(), label);
+    }
     page->back();
     QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<AccountPage *>(x.home->current()) || x.hosted(), kWait);
 }
@@ -937,6 +951,142 @@ void AccountWorkspaceTest::theHostedTressaneReviewShowsTheStateItRead()
     QVERIFY(review.finish(kWait));
     QVERIFY(!review.failure());
     QCOMPARE(host->snack(), QString());
+}
+
+// A pending Start is the device's only guard against sending it twice: it stays while its
+// account leaves the member's list and comes back, and the account's next Start is refused.
+void AccountWorkspaceTest::aPendingStartOutlivesItsAccountLeavingTheList()
+{
+    Home x;
+    QVERIFY(x.started);
+    DocumentRoutes documents(x.server);
+    documents.set(QStringLiteral("preferences"), 1, TressaneRoutes::savedStrategy());
+    TressaneRoutes tressane(x.server, x.door->accounts, documents);
+    addTressaneDemoAccounts(tressane, x.door->accounts);
+    QVERIFY(x.open());
+    const QString member = x.home->accounts()->catalog()->ownerId;
+    const QString gone = QStringLiteral("acc-lirunex");
+    const qint64 revision = x.door->accounts.tressane.value(gone).value(u"revision").toInteger();
+    runTask(x.activation.record(member, gone, revision, QStringLiteral("g")));
+    const auto listed = [&x, gone] {
+        const auto &catalog = x.home->accounts()->catalog();
+        return x.home->accounts()->listCurrent() && catalog->account(gone) != nullptr;
+    };
+    QVERIFY(listed());
+
+    QList<QJsonObject> &accounts = x.door->accounts.accounts;
+    const qsizetype at = std::find_if(accounts.cbegin(), accounts.cend(),
+                                      [gone](const QJsonObject &a) { return a.value(u"id").toString() == gone; })
+        - accounts.cbegin();
+    const QJsonObject away = accounts.takeAt(at);
+    x.home->startRefresh();
+    QTRY_VERIFY_WITH_TIMEOUT(x.home->accounts()->listCurrent() && !listed(), kWait);
+    accounts.insert(at, away);
+    x.home->startRefresh();
+    QTRY_VERIFY_WITH_TIMEOUT(listed(), kWait);
+
+    // Asked after every step the home started on the journal, so it sees what they left.
+    QVERIFY(runTask(x.activation.pending(member, gone)));
+    const AccountCatalog catalog = *x.home->accounts()->catalog();
+    const TressaneControlState state = runTask(
+        x.home->clients().tressaneControl->controls(x.home->accounts()->session(), catalog, catalog.account(gone)), kWait);
+    QVERIFY(state.pendingStart());
+    QVERIFY(state.startBlocker().has_value());
+}
+
+// While the accounts are read again, the home's side rail still offers its sections.
+void AccountWorkspaceTest::theAccountsRailStaysLiveWhileTheAccountsAreReadAgain()
+{
+    bool holdNext = false;
+    Home x;
+    QVERIFY(x.started);
+    QVERIFY(x.open());
+    x.home->setShowAccounts(true);
+    QTRY_VERIFY_WITH_TIMEOUT(railItem(x.home->current(), QStringLiteral("Journal")), kWait);
+    // The next read of the list is held; the ones after it are answered.
+    x.server.route(QStringLiteral("GET"), kSummary, [&holdNext](const LoggedRequest &) {
+        const bool hold = std::exchange(holdNext, false);
+        return hold ? DoubleReply::passedOn().held() : DoubleReply::passedOn();
+    });
+    holdNext = true;
+    x.home->startRefresh();
+    QTRY_VERIFY_WITH_TIMEOUT(x.server.heldCount() == 1 && x.home->accounts()->loading(), kWait);
+    QVERIFY(qobject_cast<AccountPage *>(x.home->current()));
+    for (const char *label : {"Journal", "History", "My account"}) {
+        NavigationItem *item = railItem(x.home->current(), QLatin1String(label));
+        QVERIFY2(item && item->isEnabled(), label);
+    }
+    x.server.releaseAll();
+    QTRY_VERIFY_WITH_TIMEOUT(!x.home->accounts()->loading(), kWait);
+}
+
+// "Bot settings & selection" in the review asked for before an account is replaced leaves the
+// review for the Bot settings page.
+void AccountWorkspaceTest::theReplacementReviewLeadsToTheBotSettings()
+{
+    Home x;
+    QVERIFY(x.started);
+    QVERIFY(x.open());
+    RaduvideWorkspace *host = x.hosted();
+    RunningTask review(host->flowActions().reviewReplacementBot(QStringLiteral("acc-lirunex")));
+    const auto settings = [&x]() -> QPushButton * {
+        auto *dialog = x.home->window()->findChild<QWidget *>(QStringLiteral("host-review-dialog"));
+        return dialog ? dialog->findChild<QPushButton *>(QStringLiteral("selected-bot-settings")) : nullptr;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(settings() && settings()->isVisible(), kWait);
+    settings()->click();
+    QVERIFY(review.finish(kWait));
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<BotSuitePage *>(x.home->current()), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!x.home->window()->findChild<QWidget *>(QStringLiteral("host-review-dialog")), kWait);
+}
+
+void AccountWorkspaceTest::theHeadersBotSwitchIsDrawnSlim_data()
+{
+    QTest::addColumn<QString>("product");
+    QTest::newRow("Tressane's switch") << QStringLiteral("tressane");
+    QTest::newRow("another Bot's power pill") << QStringLiteral("tavio-quick-scalp");
+}
+
+// The header's Bot control is drawn slim, to fit the header row.
+void AccountWorkspaceTest::theHeadersBotSwitchIsDrawnSlim()
+{
+    QFETCH(QString, product);
+    Home x;
+    QVERIFY(x.started);
+    // The selected account's suite runs the Bot, which the header shows with its switch.
+    DocumentRoutes documents(x.server);
+    documents.set(QStringLiteral("preferences"), 1, TressaneRoutes::savedStrategy());
+    TressaneRoutes tressane(x.server, x.door->accounts, documents);
+    addTressaneDemoAccounts(tressane, x.door->accounts);
+    BotRoutes bots(x.server, x.door->accounts);
+    const QString licence = QStringLiteral("6f1d2c3b-4a59-4e8f-9b7a-1c2d3e4f5a01");
+    if (product != u"tressane") {
+        bots.addLicense(QStringLiteral("acc-ready"), product, licence, 2, BotRoutes::quickScalpSettings());
+        bots.pair(licence);
+    }
+    bots.addSuite(QJsonObject{{QStringLiteral("accountId"), QStringLiteral("acc-ready")},
+                              {QStringLiteral("engineId"), QStringLiteral("engine-acc-ready")},
+                              {QStringLiteral("installed"), true},
+                              {QStringLiteral("generation"), 1},
+                              {QStringLiteral("command"), QJsonObject{{QStringLiteral("status"), QStringLiteral("applied")},
+                                                                      {QStringLiteral("sequence"), 1},
+                                                                      {QStringLiteral("product"), product},
+                                                                      {QStringLiteral("profileId"), licence},
+                                                                      {QStringLiteral("revision"), 2}}},
+                              {QStringLiteral("selected"), product},
+                              {QStringLiteral("mode"), QStringLiteral("active")},
+                              {QStringLiteral("pending"), false},
+                              {QStringLiteral("ready"), true}});
+    QVERIFY(x.open());
+    auto *holder = x.hosted()->shell()->findChild<QWidget *>(QStringLiteral("desktop-bot-power"));
+    QVERIFY(holder);
+    const auto control = [holder] { return holder->findChild<BotPowerSwitch *>(); };
+    QTRY_VERIFY_WITH_TIMEOUT(control() && control()->isVisible(), kWait);
+    QCOMPARE(control()->size(), QSize(128, 30));
+    QCOMPARE(control()->knobDiameter(), 22.0);
+    QWidget *header = holder->parentWidget();
+    QVERIFY(control()->mapTo(header, QPoint(0, 0)).y() >= 0);
+    QVERIFY(control()->mapTo(header, QPoint(0, 30)).y() <= header->height());
 }
 
 DEZ_TEST_MAIN(AccountWorkspaceTest)

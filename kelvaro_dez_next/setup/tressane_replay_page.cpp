@@ -29,10 +29,11 @@ QString stampOfSeconds(qint64 seconds)
     return cambodiaStamp(QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC));
 }
 
-// A price as the report carries it, in its shortest decimal form.
+// A price as the report carries it, in its shortest decimal form: fixed notation, so a round or a
+// tiny price never turns into exponent form.
 QString priceText(const QJsonValue &value)
 {
-    return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    return QString::number(value.toDouble(), 'f', QLocale::FloatingPointShortest);
 }
 
 DezText *line(const QString &value, TextRole role, QWidget *parent)

@@ -172,21 +172,39 @@ private Q_SLOTS:
                                      + u'\n' + stamp(last.value(u"closedAt").toInteger()));
     }
 
+    void pricesKeepTheirShortestForm_data()
+    {
+        QTest::addColumn<double>("entry");
+        QTest::addColumn<double>("stop");
+        QTest::addColumn<double>("target");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("levels");
+        QTest::newRow("fractions") << 1.08125 << 1.0799 << 1.1 << "BUY · entry 1.08125" << "SL 1.0799 · TP 1.1\n";
+        // Round and tiny prices in their decimal form, never in exponent form.
+        QTest::newRow("a round price") << 100000.0 << 99500.0 << 101000.0 << "BUY · entry 100000"
+                                       << "SL 99500 · TP 101000\n";
+        QTest::newRow("a tiny price") << 0.0001 << 0.00005 << 0.00025 << "BUY · entry 0.0001" << "SL 0.00005 · TP 0.00025\n";
+    }
     void pricesKeepTheirShortestForm()
     {
+        QFETCH(double, entry);
+        QFETCH(double, stop);
+        QFETCH(double, target);
+        QFETCH(QString, title);
+        QFETCH(QString, levels);
         QJsonObject answer = reportWith(1);
         QJsonArray list = answer.value(u"signals").toArray();
         QJsonObject signal = list.first().toObject();
-        signal.insert(QStringLiteral("entry"), 1.08125);
-        signal.insert(QStringLiteral("stop"), 1.0799);
-        signal.insert(QStringLiteral("target"), 1.1);
+        signal.insert(QStringLiteral("entry"), entry);
+        signal.insert(QStringLiteral("stop"), stop);
+        signal.insert(QStringLiteral("target"), target);
         list.replace(0, signal);
         answer.insert(QStringLiteral("signals"), list);
         routes->replays.insert(kId, answer);
         open();
         press();
-        QVERIFY(page->shownTexts().contains(QStringLiteral("BUY · entry 1.08125")));
-        QVERIFY(page->shownTexts().filter(QStringLiteral("SL 1.0799 · TP 1.1\n")).size() == 1);
+        QVERIFY2(page->shownTexts().contains(title), qPrintable(page->shownTexts().join(u'|')));
+        QVERIFY2(page->shownTexts().filter(levels).size() == 1, qPrintable(page->shownTexts().join(u'|')));
     }
 
     void anUnverifiableReportShowsTheSentence()

@@ -9,6 +9,7 @@
 #include "kelvaro_workspace/core/base/dez_clock.h"
 #include "kelvaro_workspace/core/base/iso_instant.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
+#include "kelvaro_workspace/core/base/request_id.h"
 #include "kelvaro_workspace/core/trading/send_outcome_lock.h"
 
 #include <QCoroTimer>
@@ -76,18 +77,16 @@ void checkPauseAnswer(const QJsonObject &answer, const DezAccount &account)
 } // namespace
 
 DezRequest pausedSelection(const AuthSession &session, const QString &engineId, const QString &product,
-                           const QJsonValue &profileId, qint64 revision, const QJsonObject &suite, ResendIds &ids,
-                           const QString &scope)
+                           const QJsonValue &profileId, qint64 revision)
 {
     OrderedJson body{{QStringLiteral("id"), engineId},
                      {QStringLiteral("action"), QStringLiteral("select")},
                      {QStringLiteral("product"), product},
                      {QStringLiteral("profileId"), profileId},
-                     {QStringLiteral("revision"), revision}};
-    const QByteArray sameness = body.compactJson() + stableJson(suite.value(u"selected")) + stableJson(suite.value(u"command"));
-    body.insert(QStringLiteral("requestId"), ids.idFor(scope, sameness));
-    body.insert(QStringLiteral("confirm"), true);
-    body.insert(QStringLiteral("flatConfirmed"), true);
+                     {QStringLiteral("revision"), revision},
+                     {QStringLiteral("requestId"), controlRequestId()},
+                     {QStringLiteral("confirm"), true},
+                     {QStringLiteral("flatConfirmed"), true}};
     DezRequest post;
     post.method = QStringLiteral("POST");
     post.credential = session.credential;
@@ -293,15 +292,11 @@ QCoro::Task<TressaneControlState> DezTressaneControlApi::selectPaused(std::share
         fail(QStringLiteral("The account or connector settings changed. Review the selection again."));
 
     const QString engineId = again.engineId();
-    const std::shared_ptr<ResendIds> ids = m_selectIds;
-    DezRequest post = pausedSelection(*session, engineId, QStringLiteral("tressane"), engineId, again.profileRevision(),
-                                      again.suite(), *ids, account->id);
+    DezRequest post = pausedSelection(*session, engineId, QStringLiteral("tressane"), engineId, again.profileRevision());
     co_await transport().request(QStringLiteral("/api/bots/suite"), std::move(post));
     stopIfGone(self);
     TressaneControlState after = co_await controls(session, catalog, account);
     stopIfGone(self);
-    if (after.selected())
-        ids->forget(account->id);
     co_return after;
 }
 

@@ -2,7 +2,6 @@
 
 #include "kelvaro_dez_next/tressane/tressane_api.h"
 #include "kelvaro_dez_next/tressane/tressane_controls.h"
-#include "kelvaro_workspace/core/base/request_id.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -16,12 +15,10 @@ class FileTressaneJournal;
 class SendOutcomeLocks;
 struct DezRequest;
 
-// The POST "/api/bots/suite" that switches the shared engine of an account (`scope`) to a module
-// with trading paused. The same selection sent again over the same suite is the same command and
-// keeps its request id.
+// The POST "/api/bots/suite" that switches the shared engine of an account to a module with
+// trading paused. Each one the member sends is a new command with a new request id.
 DezRequest pausedSelection(const AuthSession &session, const QString &engineId, const QString &product,
-                           const QJsonValue &profileId, qint64 revision, const QJsonObject &suite, ResendIds &ids,
-                           const QString &scope);
+                           const QJsonValue &profileId, qint64 revision);
 
 // The automation control client of one session, with the run's two automation journals: it reads
 // the control state, selects the module with entries paused, starts entries once after a timed
@@ -79,7 +76,6 @@ private:
 
     FileTressaneJournal *m_activation;
     FileTressaneJournal *m_signalTest;
-    std::shared_ptr<ResendIds> m_selectIds = std::make_shared<ResendIds>();
     std::shared_ptr<SendOutcomeLocks> m_outcomeLocks;
 };
 

@@ -276,7 +276,8 @@ private Q_SLOTS:
         QCOMPARE(body.value(u"requestId").toString().size(), 36);
     }
 
-    void aSelectionSentAgainUnchangedKeepsItsRequestId()
+    // Each selection the member sends is a new command, also one sent again after a lost answer.
+    void everySelectionCarriesANewRequestId()
     {
         manualConnector();
         f->server.routeOnce(QStringLiteral("POST"), QStringLiteral("/api/bots/suite"),
@@ -285,18 +286,8 @@ private Q_SLOTS:
         runTask(f->control->selectPaused(f->session, f->catalog, controls()));
         const QList<QJsonObject> sent = f->bodies(QStringLiteral("/api/bots/suite"));
         QCOMPARE(sent.size(), 2);
-        QCOMPARE(sent.at(1).value(u"requestId"), sent.at(0).value(u"requestId"));
-
-        // Once the suite moved on, a selection is a new command.
-        f->accounts->editSuite(AutomationFixture::kAccount, [](QJsonObject &suite) {
-            suite.insert(QStringLiteral("selected"), QStringLiteral("dar-udada-ziredo"));
-            suite.insert(QStringLiteral("command"), QJsonObject{{QStringLiteral("status"), QStringLiteral("applied")},
-                                                                {QStringLiteral("product"), QStringLiteral("dar-udada-ziredo")}});
-        });
-        runTask(f->control->selectPaused(f->session, f->catalog, controls()));
-        const QList<QJsonObject> again = f->bodies(QStringLiteral("/api/bots/suite"));
-        QCOMPARE(again.size(), 3);
-        QVERIFY(again.at(2).value(u"requestId") != again.at(0).value(u"requestId"));
+        QCOMPARE(sent.at(1).value(u"requestId").toString().size(), 36);
+        QVERIFY(sent.at(1).value(u"requestId") != sent.at(0).value(u"requestId"));
     }
 
     void aSelectionNeedsAnUnchangedReviewedState()

@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 
+#include <functional>
 #include <stdexcept>
 
 namespace dez {
@@ -49,15 +50,6 @@ QByteArray entryText(const QJsonObject &entry)
             ordered.insert(it.key(), it.value());
     }
     return ordered.compactJson();
-}
-
-// The member and account of a key; none for a key this journal did not write.
-std::optional<std::pair<QString, QString>> keyParts(const QString &key)
-{
-    const QJsonArray parts = QJsonDocument::fromJson(key.toUtf8()).array();
-    if (parts.size() != 2 || !parts.at(0).isString() || !parts.at(1).isString())
-        return std::nullopt;
-    return std::pair{parts.at(0).toString(), parts.at(1).toString()};
 }
 
 } // namespace
@@ -158,15 +150,6 @@ QCoro::Task<> FileTressaneJournal::clear(QString memberId, QString accountId)
     co_await m_chain->run<void>(std::move(step));
 }
 
-QCoro::Task<int> FileTressaneJournal::tidy(QString memberId, AccountList accounts, Settled settled)
-{
-    const Place where = place();
-    std::function<QCoro::Task<int>()> step = [where, memberId, accounts, settled]() {
-        return tidyStep(where, memberId, accounts, settled);
-    };
-    co_return co_await m_chain->run<int>(std::move(step));
-}
-
 QCoro::Task<> FileTressaneJournal::recordStep(Place place, QString key, QJsonObject entry)
 {
     Entries entries = read(place);
@@ -198,24 +181,6 @@ QCoro::Task<> FileTressaneJournal::clearStep(Place place, QString key)
     entries.removeIf([&](const Entry &entry) { return entry.key == key; });
     write(place, entries);
     co_return;
-}
-
-QCoro::Task<int> FileTressaneJournal::tidyStep(Place place, QString memberId, AccountList accounts, Settled settled)
-{
-    Entries entries = read(place);
-    const qsizetype before = entries.size();
-    entries.removeIf([&](const Entry &entry) {
-        const auto parts = keyParts(entry.key);
-        if (!parts || parts->first != memberId)
-            return false;
-        if (accounts.complete && !accounts.ids.contains(parts->second))
-            return true;
-        return settled && settled(parts->second, entry.value);
-    });
-    const int dropped = int(before - entries.size());
-    if (dropped > 0)
-        write(place, entries);
-    co_return dropped;
 }
 
 } // namespace dez

@@ -5,9 +5,7 @@
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QString>
-#include <QStringList>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -26,17 +24,6 @@ public:
     static const QString kFullSentence;
     static const QString kNeedsReviewSentence;
 
-    // Whether an entry's request has been matched against the server already.
-    using Settled = std::function<bool(const QString &accountId, const QJsonObject &entry)>;
-
-    // The member's account ids as one read gave them. Only a whole list that was verified and is
-    // current may say an account is gone; anything less (a failed read, one still running) is
-    // partial, and an account missing from it may still be the member's.
-    struct AccountList {
-        QStringList ids;
-        bool complete = false;
-    };
-
     // The folder is the application-support folder when empty.
     explicit FileTressaneJournal(QString fileName, QString folder = {});
     FileTressaneJournal(const FileTressaneJournal &) = delete;
@@ -51,11 +38,9 @@ public:
                          std::optional<QString> requestId = std::nullopt);
     // The entry, or none.
     QCoro::Task<std::optional<QJsonObject>> pending(QString memberId, QString accountId);
-    // Removes the entry; the file is written even when there was none.
+    // Removes the entry; the file is written even when there was none. Nothing else ever removes
+    // one: an entry stays until its owner clears it, whatever happens to its account meanwhile.
     QCoro::Task<> clear(QString memberId, QString accountId);
-    // Drops the member's entries the test calls settled, and, when the list is complete, those of
-    // accounts no longer on it; gives how many went. Other members' entries stay untouched.
-    QCoro::Task<int> tidy(QString memberId, AccountList accounts, Settled settled = {});
 
     static QString key(const QString &memberId, const QString &accountId);
 
@@ -77,7 +62,6 @@ private:
     static QCoro::Task<> recordStep(Place place, QString key, QJsonObject entry);
     static QCoro::Task<std::optional<QJsonObject>> pendingStep(Place place, QString key);
     static QCoro::Task<> clearStep(Place place, QString key);
-    static QCoro::Task<int> tidyStep(Place place, QString memberId, AccountList accounts, Settled settled);
 
     QString m_fileName;
     QString m_folder;

@@ -149,42 +149,6 @@ private Q_SLOTS:
         QCOMPARE(runTask(journal->pending(QStringLiteral("m1"), QStringLiteral("a3")))->value(u"revision").toInteger(), 99);
     }
 
-    void tidying_data()
-    {
-        QTest::addColumn<bool>("complete");
-        QTest::addColumn<int>("dropped");
-        // a36 and a37 are not on the list; the entry of a5 was settled against the server.
-        QTest::newRow("a complete list frees a full journal") << true << 3;
-        QTest::newRow("a partial list keeps the unlisted accounts") << false << 1;
-    }
-
-    void tidying()
-    {
-        QFETCH(bool, complete);
-        QFETCH(int, dropped);
-        QJsonObject map = QJsonDocument::fromJson(entriesOf(38)).object();
-        map.insert(FileTressaneJournal::key(QStringLiteral("m2"), QStringLiteral("a0")),
-                   QJsonObject{{QStringLiteral("revision"), 1}, {QStringLiteral("generation"), QStringLiteral("g")}});
-        map.insert(FileTressaneJournal::key(QStringLiteral("m2"), QStringLiteral("a1")),
-                   QJsonObject{{QStringLiteral("revision"), 1}, {QStringLiteral("generation"), QStringLiteral("g")}});
-        put(path(), QJsonDocument(map).toJson(QJsonDocument::Compact));
-
-        QStringList live;
-        for (int i = 0; i < 36; ++i)
-            live << QStringLiteral("a%1").arg(i);
-        const auto settled = [](const QString &account, const QJsonObject &) { return account == u"a5"; };
-        QCOMPARE(runTask(journal->tidy(QStringLiteral("m1"), {live, complete}, settled)), dropped);
-
-        const QJsonObject after = QJsonDocument::fromJson(contents(path())).object();
-        QCOMPARE(after.size(), 40 - dropped);
-        QCOMPARE(after.contains(FileTressaneJournal::key(QStringLiteral("m1"), QStringLiteral("a37"))), !complete);
-        QVERIFY(!after.contains(FileTressaneJournal::key(QStringLiteral("m1"), QStringLiteral("a5"))));
-        // Another member's entries are not this member's to judge.
-        QVERIFY(after.contains(FileTressaneJournal::key(QStringLiteral("m2"), QStringLiteral("a1"))));
-        if (complete)
-            runTask(journal->record(QStringLiteral("m1"), QStringLiteral("a40"), 1, QStringLiteral("g")));
-    }
-
     // The owner of an entry settles it by clearing it; only that entry goes.
     void settlingAnEntryDropsIt()
     {
@@ -193,7 +157,6 @@ private Q_SLOTS:
         runTask(journal->clear(QStringLiteral("m1"), QStringLiteral("acc-1")));
         QVERIFY(!runTask(journal->pending(QStringLiteral("m1"), QStringLiteral("acc-1"))));
         QVERIFY(runTask(journal->pending(QStringLiteral("m1"), QStringLiteral("acc-2"))));
-        QCOMPARE(runTask(journal->tidy(QStringLiteral("m1"), {{QStringLiteral("acc-2")}, true})), 0);
     }
 
     void sizeLimit()

@@ -14,6 +14,7 @@
 #include "kelvaro_workspace/core/trading/send_outcome_lock.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <cmath>
 
@@ -401,9 +402,14 @@ QCoro::Task<SignalTestState> sendOf(PartsRef parts, std::shared_ptr<SignalTestRe
                             "action. No automatic retry was sent."),
              QStringLiteral("TEST_RESULT_UNKNOWN"));
     }
-    co_await journal.clear(memberId, parts->account->id);
-    if (lock)
-        lock->settled(testId);
+    {
+        // No order left: the account's other screens may send again, whatever the clear does.
+        const auto settle = qScopeGuard([lock, testId] {
+            if (lock)
+                lock->settled(testId);
+        });
+        co_await journal.clear(memberId, parts->account->id);
+    }
     fail(QStringLiteral("The test review expired or sign-in changed. No order was sent."));
 }
 

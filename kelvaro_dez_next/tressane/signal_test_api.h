@@ -89,6 +89,9 @@ public:
     QCoro::Task<SignalTestState> send(std::shared_ptr<SignalTestReview> review) const;
     QCoro::Task<SignalTestState> pause() const;
 
+    // The account the test is for, known before anything is read.
+    const DezAccountRef &account() const { return m_parts->account; }
+
     // What every operation works with, copied into each so none reaches back into this object.
     struct Parts {
         // Gone with the account home that owns it; every step after an await looks again.

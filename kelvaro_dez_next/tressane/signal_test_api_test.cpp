@@ -1,11 +1,14 @@
 #include "kelvaro_dez_next/tressane/signal_test_api.h"
 
 #include "kelvaro_dez_next/tressane/dez_tressane_control_api.h"
+#include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/base/file_replace.h"
 #include "kelvaro_workspace/core/trading/send_outcome_lock.h"
 
 #include "testing/automation_fixture.h"
 #include "testing/test_main.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <functional>
@@ -155,6 +158,48 @@ private Q_SLOTS:
         QVERIFY(!lock->open());
     }
 
+    // A send that stops before its order leaves ends the account's hold, also when its journal
+    // entry cannot be cleared: the dock's orders are not held for a test that never went out.
+    void aTestThatRanOutBeforeItsSendFreesTheAccount_data()
+    {
+        QTest::addColumn<bool>("clearFails");
+        QTest::newRow("the entry is cleared") << false;
+        QTest::newRow("the entry cannot be cleared") << true;
+    }
+    void aTestThatRanOutBeforeItsSendFreesTheAccount()
+    {
+        QFETCH(bool, clearFails);
+        SendOutcomeLock *lock = accountLock();
+        auto review = runTask(api->review(prepared()));
+        // The review runs out while its journal entry is written; writing the clear fails or not.
+        int flushes = 0;
+        setFolderFlush([&](const QString &) {
+            if (++flushes == 1) {
+                f->clock.advance(120000);
+                return true;
+            }
+            return !clearFails;
+        });
+        const auto restore = qScopeGuard([] { setFolderFlush({}); });
+        QString failure;
+        try {
+            runTask(api->send(review));
+        } catch (const Failure &e) {
+            failure = e.sentence();
+        } catch (const std::exception &e) {
+            failure = QString::fromUtf8(e.what());
+        }
+        QCOMPARE(flushes, 2);
+        QVERIFY(!failure.isEmpty());
+        if (!clearFails)
+            QCOMPARE(failure, QStringLiteral("The test review expired or sign-in changed. No order was sent."));
+        QCOMPARE(sends().size(), 0);
+        QVERIFY(!f->control->outcomeLocks()->open(f->account()->login, f->account()->server));
+        const QString dock = QStringLiteral("0b0b0b0b-1111-4222-8333-444444444444");
+        lock->sending(dock, SendOutcomeLock::Send::oneTap);
+        QCOMPARE(lock->id(), std::optional<QString>(dock));
+    }
+
     void prepareRefusals_data()
     {
         QTest::addColumn<QString>("side");
@@ -178,12 +223,12 @@ private Q_SLOTS:
         QFETCH(QJsonValue, point);
         QFETCH(QString, sentence);
         f->editBook([&](QJsonObject &book) {
-            QJsonObject spec = book.value(u"spec").toObject();
+            QJsonObject contract = book.value(u"spec").toObject();
             if (point.isUndefined())
-                spec.remove(QStringLiteral("point"));
+                contract.remove(QStringLiteral("point"));
             else
-                spec.insert(QStringLiteral("point"), point);
-            book.insert(QStringLiteral("spec"), spec);
+                contract.insert(QStringLiteral("point"), point);
+            book.insert(QStringLiteral("spec"), contract);
         });
         QCOMPARE(refusedBy(api->prepare(side)).sentence, sentence);
         QCOMPARE(f->tressane->actions.size(), sentence.isEmpty() ? 1 : 0);

@@ -334,7 +334,7 @@ void SignalTestPage::rebuild()
     m_body = body;
     m_content->addWidget(body);
 
-    const DezAccountRef account = m_state ? m_state->settings().account() : DezAccountRef();
+    const DezAccountRef &account = m_api->account();
     if (account) {
         column->addWidget(text(account->broker + QStringLiteral(" · ") + account->login, TextRole::headlineSmall, body,
                                QStringLiteral("signal-account")));

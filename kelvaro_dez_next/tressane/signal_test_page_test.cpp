@@ -105,6 +105,37 @@ private Q_SLOTS:
         QVERIFY(!page->followTimer().isActive());
     }
 
+    // The account the test is for heads the card before any reading, and after one that failed.
+    void theAccountHeadsThePageFromTheStart_data()
+    {
+        QTest::addColumn<bool>("held");
+        QTest::newRow("while the first reading runs") << true;
+        QTest::newRow("after the first reading failed") << false;
+    }
+    void theAccountHeadsThePageFromTheStart()
+    {
+        QFETCH(bool, held);
+        f->server.routeOnce(QStringLiteral("GET"), QStringLiteral("/api/tressane"),
+                            held ? DoubleReply::json(QJsonObject()).held()
+                                 : DoubleReply::json(QJsonObject{{QStringLiteral("error"), QStringLiteral("gateway")}}, 502));
+        auto api = std::make_shared<const DezSignalTestApi>(*f->control, f->session, f->catalog, f->account());
+        page = std::make_unique<SignalTestPage>(api, [this] { ++backs; });
+        page->resize(900, 1000);
+        page->show();
+        if (held)
+            QTRY_COMPARE(f->server.heldCount(), 1);
+        else
+            QTRY_VERIFY(!page->busy());
+        QVERIFY(!page->state());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const auto *heading = page->body()->findChild<DezText *>(QStringLiteral("signal-account"));
+        QVERIFY(heading);
+        QCOMPARE(heading->text(), f->account()->broker + QStringLiteral(" · ") + f->account()->login);
+        QVERIFY(texts().contains(f->account()->server));
+        f->server.releaseAll();
+        QTRY_VERIFY(!page->busy());
+    }
+
     void entriesOnMustBePausedFirst()
     {
         f->editAnswer([](QJsonObject &a) { a.insert(QStringLiteral("enabled"), true); });

@@ -155,7 +155,7 @@ TressaneControlState TressaneControlState::parse(const TressaneSettings &setting
         evidence(QStringLiteral("The broker quote and specification are not available yet. Refresh before continuing."));
     }
     const QJsonObject quote = trading.value(u"quote").toObject();
-    const QJsonObject spec = trading.value(u"spec").toObject();
+    const QJsonObject contract = trading.value(u"spec").toObject();
     const QJsonObject book = strict::object(trading.value(u"account"));
     const QJsonValue quoteTimeValue = quote.value(u"time");
     if (!quoteTimeValue.isString())
@@ -167,7 +167,7 @@ TressaneControlState TressaneControlState::parse(const TressaneSettings &setting
     if (book.value(u"currency") != currency || !balance || *balance <= 0 || !strict::isTrue(book.value(u"tradeAllowed"))
         || !isFalse(book.value(u"investorMode")))
         evidence(QStringLiteral("Verify this account\u2019s balance, currency and MT5 trading permission before continuing."));
-    if (quote.value(u"symbol") != configuration->value(u"symbol") || spec.value(u"symbol") != quote.value(u"symbol"))
+    if (quote.value(u"symbol") != configuration->value(u"symbol") || contract.value(u"symbol") != quote.value(u"symbol"))
         evidence(QStringLiteral("Waiting for the broker quote and specification for this account\u2019s saved symbol."));
     if (!quoteMicros || !recentMillis(*quoteMicros / 1000, kQuoteWindowMs))
         evidence(QStringLiteral("Waiting for a fresh broker quote. No selection or Start was sent."));

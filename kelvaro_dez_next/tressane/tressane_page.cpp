@@ -173,6 +173,7 @@ TressanePage::TressanePage(const DezTressaneControlApi &controlApi, std::shared_
     };
     fields.onHome = fields.onBack;
     fields.actions = {m_refreshAction};
+    fields.useWorkspaceNavigation = true;
     fields.busy = true;
     m_scaffold = new DezWorkspaceScaffold(std::move(fields), this);
     m_frame = m_scaffold;

@@ -146,17 +146,26 @@ QSize BotPowerSwitch::sizeHint() const
 
 void BotPowerSwitch::fitSize()
 {
+    if (size() == sizeHint() && minimumSize() == sizeHint() && maximumSize() == sizeHint())
+        return;
     setFixedSize(sizeHint());
+    m_shownKnob = -1;
+    animateTo();
 }
 
 bool BotPowerSwitch::event(QEvent *event)
 {
-    // Made inside a control that a slim region takes later (the header's Bot control is made
-    // before the header), the switch learns its region when it is first shown.
-    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Polish) {
+    // A control that a slim region takes after the switch was made, or shown elsewhere first (the
+    // header's Bot control is made before the header), moves the switch without telling it: it
+    // looks at its region again whenever it is shown.
+    switch (event->type()) {
+    case QEvent::ParentChange:
+    case QEvent::Polish:
+    case QEvent::Show:
         fitSize();
-        m_shownKnob = -1;
-        animateTo();
+        break;
+    default:
+        break;
     }
     return QAbstractButton::event(event);
 }

@@ -13,6 +13,7 @@ class BotPowerSwitchTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void sizeFollowsTheDensityMarker();
+    void aControlMadeBeforeItsSlimPlaceIsSlimWhenShown_data();
     void aControlMadeBeforeItsSlimPlaceIsSlimWhenShown();
     void withoutAPressItIsInertButKeepsItsState();
     void colourAndKnob_data();
@@ -41,16 +42,29 @@ void BotPowerSwitchTest::sizeFollowsTheDensityMarker()
     QCOMPARE(slim->size(), QSize(134, 46));
 }
 
+void BotPowerSwitchTest::aControlMadeBeforeItsSlimPlaceIsSlimWhenShown_data()
+{
+    QTest::addColumn<bool>("shownBefore");
+    QTest::newRow("never shown before") << false;
+    QTest::newRow("shown elsewhere first") << true;
+}
+
 // The header's Bot control is made before the header takes it: its switch, already inside the
 // control, shows slim once the control sits in the header's slim region.
 void BotPowerSwitchTest::aControlMadeBeforeItsSlimPlaceIsSlimWhenShown()
 {
+    QFETCH(bool, shownBefore);
     auto *control = new QWidget;
     auto *row = new QVBoxLayout(control);
     row->setContentsMargins(0, 0, 0, 0);
     auto *power = new BotPowerSwitch;
     row->addWidget(power);
     QCOMPARE(power->size(), QSize(134, 46));
+    if (shownBefore) {
+        control->show();
+        QVERIFY(QTest::qWaitForWindowExposed(control));
+        QCOMPARE(power->size(), QSize(134, 46));
+    }
 
     BotPowerSwitchDensity header;
     auto *holder = new QVBoxLayout(&header);

@@ -134,12 +134,6 @@ void TressanePowerPill::acknowledgePause()
 void TressanePowerPill::schedule()
 {
     m_timer.stop();
-    if (m_pendingPauseRevision && m_pauseLost && m_fastPolls >= kFastPolls) {
-        // Twenty reads never showed the pause whose answer was lost: "Stop" can be pressed again.
-        m_pendingPauseRevision.reset();
-        m_pauseLost = false;
-        refresh();
-    }
     if (!m_resumed || !m_store || m_store->preview())
         return;
     int wait = kSlowPollMs;
@@ -231,7 +225,6 @@ QCoro::Task<> TressanePowerPill::pause()
     const QJsonObject remembered = m_status;
     m_busy = true;
     m_pendingPauseRevision = nextPauseRevision(remembered);
-    m_pauseLost = false;
     m_fastPolls = 0;
     refresh();
     const QJsonObject body{{QStringLiteral("action"), QStringLiteral("pause")},
@@ -255,11 +248,10 @@ QCoro::Task<> TressanePowerPill::pause()
     } catch (const Failure &failure) {
         if (current()) {
             const auto *refused = dynamic_cast<const DezApiError *>(&failure);
-            // A refusal means nothing was changed; any other failure may still have paused.
+            // A refusal means nothing was changed; any other failure may still have paused, so
+            // "Confirming" stays until a status shows it.
             if (refused && refused->status() >= 400 && refused->status() <= 499)
                 self->m_pendingPauseRevision.reset();
-            else
-                self->m_pauseLost = true;
             self->m_message = QStringLiteral("Pause is not confirmed. Refresh status; no automatic retry was sent. ")
                 + failure.sentence();
             // The pill has no message line of its own: the window's message bar says it, and goes by itself.

@@ -61,7 +61,6 @@ private:
     QTimer m_timer;
     std::optional<qint64> m_pendingPauseRevision;
     int m_fastPolls = 0;
-    bool m_pauseLost = false; // the last pause failed without a refusal
     bool m_busy = false;
     bool m_loading = false;
     bool m_resumed = true;

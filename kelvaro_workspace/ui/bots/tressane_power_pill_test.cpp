@@ -137,7 +137,9 @@ private Q_SLOTS:
         QVERIFY(x.control()->isEnabled());
     }
 
-    void aLostPauseLetsStopBePressedAgainOnceTheFastReadsEnd()
+    // A pause whose answer was lost keeps "Confirming" past the twenty quick reads, until a read
+    // shows the pause.
+    void aLostPauseKeepsConfirmingPastTheFastReads()
     {
         Pill x(enabled);
         x.open(true);
@@ -147,11 +149,24 @@ private Q_SLOTS:
         x.control()->click();
         QTRY_VERIFY(!x.pill->busy() && !x.pill->message().isEmpty());
         QVERIFY(x.pill->pendingPauseRevision().has_value());
+        for (int fast = 0; fast < 25 && x.pill->pollInterval() == std::optional<int>(1000); ++fast)
+            x.pill->schedule();
+        QCOMPARE(x.pill->pollInterval(), std::optional<int>(30000));
+        QVERIFY(x.pill->pendingPauseRevision().has_value());
         QCOMPARE(x.control()->label(), u"Confirming"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(!x.pill->pendingPauseRevision(), 90000);
-        QCOMPARE(x.control()->label(), u"Stop"_s);
-        QVERIFY(x.control()->isEnabled());
+        QVERIFY(!x.control()->isEnabled());
         QVERIFY(x.tressane.actions.isEmpty()); // nothing was sent again by itself
+
+        x.answer([](QJsonObject &a) {
+            const qint64 next = a.value(u"revision"_s).toInteger() + 1;
+            a.insert(u"revision"_s, next);
+            a.insert(u"enabled"_s, false);
+            a.insert(u"status"_s, QJsonObject{{u"revision"_s, next}, {u"entriesEnabled"_s, false}});
+        });
+        runTask(x.pill->load());
+        QVERIFY(!x.pill->pendingPauseRevision());
+        QVERIFY(x.control()->label() != u"Confirming"_s);
+        QVERIFY(x.control()->isEnabled());
     }
 
     void aPausedPillNotSelectedOpensTheDisplayedBot()

@@ -242,7 +242,6 @@ void TressaneWorkspace::resetForAccount()
     m_filled = false;
     m_busy = false;
     m_pendingPauseRevision.reset();
-    m_pauseLost = false;
     m_fastPolls = 0;
     m_error.reset();
     m_pauseNotice.reset();
@@ -283,12 +282,6 @@ void TressaneWorkspace::acknowledgePause()
 void TressaneWorkspace::schedule()
 {
     m_timer.stop();
-    if (m_pendingPauseRevision && m_pauseLost && m_fastPolls >= kWorkspaceFastPolls) {
-        // Twenty reads never showed the pause whose answer was lost: the member may send it again.
-        m_pendingPauseRevision.reset();
-        m_pauseLost = false;
-        refresh();
-    }
     if (!reads())
         return;
     int wait = kWorkspaceSlowPollMs;
@@ -394,7 +387,6 @@ QCoro::Task<> TressaneWorkspace::act(QString action, std::optional<QJsonObject> 
     m_savedNotice.reset();
     if (action == u"pause") {
         m_pendingPauseRevision = tsPauseTarget(remembered);
-        m_pauseLost = false;
         m_fastPolls = 0;
         m_pauseNotice = QStringLiteral("Requesting pause… Existing positions remain managed.");
     }
@@ -426,11 +418,10 @@ QCoro::Task<> TressaneWorkspace::act(QString action, std::optional<QJsonObject> 
             self->m_error = failure.sentence();
             if (action == u"pause") {
                 const auto *refused = dynamic_cast<const DezApiError *>(&failure);
-                // A refusal changed nothing; any other failure may still have paused.
+                // A refusal changed nothing; any other failure may still have paused, so the page
+                // waits for a status that shows it.
                 if (refused && refused->status() >= 400 && refused->status() <= 499)
                     self->m_pendingPauseRevision.reset();
-                else
-                    self->m_pauseLost = true;
                 self->m_pauseNotice = QStringLiteral("Pause is not confirmed. Refresh status; no automatic retry was sent.");
             }
         }

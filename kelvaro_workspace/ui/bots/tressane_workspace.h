@@ -59,6 +59,8 @@ public:
     bool loading() const { return m_loading; }
     std::optional<qint64> pendingPauseRevision() const { return m_pendingPauseRevision; }
     std::optional<int> pollInterval() const;
+    // The one poll timer; a test fires it in place of waiting for it.
+    const QTimer &pollTimer() const { return m_timer; }
     const std::optional<QString> &error() const { return m_error; }
     const std::optional<QString> &pauseNotice() const { return m_pauseNotice; }
     const std::optional<QString> &retryNotice() const { return m_retryNotice; }
@@ -106,7 +108,6 @@ private:
     bool m_busy = false;
     std::optional<qint64> m_pendingPauseRevision;
     int m_fastPolls = 0;
-    bool m_pauseLost = false; // the last pause failed without a refusal
     QTimer m_timer;
     TressaneEvents *m_events = nullptr;
     std::optional<QString> m_error;

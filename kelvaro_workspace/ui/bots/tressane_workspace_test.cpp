@@ -178,7 +178,9 @@ private Q_SLOTS:
         QCOMPARE(x.tressane.actions.size(), 0); // the double never saw the failed pause; nothing was resent
     }
 
-    void aLostPauseCanBeSentAgainOnceTheFastReadsEnd()
+    // Twenty quick reads that never show a pause whose answer was lost do not free the button:
+    // the page goes on waiting, reading every 30 seconds, until a read shows the pause.
+    void aLostPauseIsAwaitedPastTheFastReads()
     {
         Page x(enabled);
         x.open();
@@ -186,16 +188,30 @@ private Q_SLOTS:
         x.f.server.routeOnce(u"POST"_s, kPath, DoubleReply::json(QJsonObject{{u"error"_s, u"Service unavailable"_s}}, 503).date(deviceNow()));
         x.page->mainButton()->click();
         QTRY_VERIFY(!x.page->busy() && x.page->pendingPauseRevision().has_value());
-        QVERIFY(!x.page->mainButton()->isEnabled());
-        // Twenty reads a second apart never show the pause.
-        QTRY_VERIFY_WITH_TIMEOUT(!x.page->pendingPauseRevision(), 90000);
+        const auto poll = [&x] {
+            const int before = x.reads();
+            QMetaObject::invokeMethod(const_cast<QTimer *>(&x.page->pollTimer()), "timeout");
+            QTRY_VERIFY(x.reads() > before && !x.page->loading());
+        };
+        for (int fast = 0; fast < 25 && x.page->pollInterval() == std::optional<int>(1000); ++fast)
+            poll();
         QCOMPARE(x.page->pollInterval(), std::optional<int>(30000));
-        QVERIFY(x.reads() >= 21);
+        QVERIFY(x.page->pendingPauseRevision().has_value());
         QCOMPARE(shown(x.page->mainButton()), u"Pause new entries"_s);
-        QVERIFY(x.page->mainButton()->isEnabled());
+        QVERIFY(!x.page->mainButton()->isEnabled());
         QVERIFY(x.tressane.actions.isEmpty()); // nothing was sent again by itself
-        x.page->mainButton()->click();
-        QTRY_COMPARE(x.tressane.actions.size(), 1);
+
+        x.answer([](QJsonObject &a) {
+            const qint64 next = a.value(u"revision"_s).toInteger() + 1;
+            a.insert(u"revision"_s, next);
+            a.insert(u"enabled"_s, false);
+            a.insert(u"status"_s, QJsonObject{{u"revision"_s, next}, {u"entriesEnabled"_s, false}});
+        });
+        poll();
+        QCOMPARE(x.page->pauseNotice(), u"New entries paused. Existing positions remain managed."_s);
+        QVERIFY(!x.page->pendingPauseRevision());
+        QCOMPARE(shown(x.page->mainButton()), u"Review & start"_s);
+        QVERIFY(x.page->mainButton()->isEnabled());
     }
 
     void aRefusedPauseCanBeSentAgain()

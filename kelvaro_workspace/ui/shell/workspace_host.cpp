@@ -784,9 +784,9 @@ QCoro::Task<> RaduvideWorkspace::runTressaneReview(QPointer<RaduvideWorkspace> s
                 if (store)
                     store->updateResource(key, status);
             };
-            // The engine's status says whether entries run; the Start review opens while they do not.
-            const bool stopped = object(object(controls.value(QStringLiteral("settings"))).value(QStringLiteral("status")))
-                                     .value(QStringLiteral("entriesEnabled")) != QJsonValue(true);
+            // The saved settings say whether entries are on; the Start review opens while they are not.
+            const bool stopped = object(controls.value(QStringLiteral("settings"))).value(QStringLiteral("enabled"))
+                != QJsonValue(true);
             QWidget *body = self->m_in.tressanePanel ? self->m_in.tressanePanel(controls, onChange, stopped) : nullptr;
             if (!body)
                 body = sentencePage(kNotAvailable);

@@ -845,8 +845,11 @@ void WorkspaceHostTest::theTressaneReviewStartsOnOpenOnlyWhileEntriesAreOff_data
     QTest::addColumn<bool>("startOnOpen");
     QTest::newRow("running, entries on")
         << QJsonObject{{"enabled", true}, {"status", QJsonObject{{"revision", 3}, {"entriesEnabled", true}}}} << false;
-    QTest::newRow("running, entries off")
-        << QJsonObject{{"enabled", true}, {"status", QJsonObject{{"revision", 3}, {"entriesEnabled", false}}}} << true;
+    // The settings say whether entries are on, also while the engine has not caught up.
+    QTest::newRow("started, the engine not yet running")
+        << QJsonObject{{"enabled", true}, {"status", QJsonObject{{"revision", 3}, {"entriesEnabled", false}}}} << false;
+    QTest::newRow("paused, the engine still running")
+        << QJsonObject{{"enabled", false}, {"status", QJsonObject{{"revision", 3}, {"entriesEnabled", true}}}} << true;
     QTest::newRow("never confirmed") << QJsonObject{{"enabled", false}} << true;
 }
 
