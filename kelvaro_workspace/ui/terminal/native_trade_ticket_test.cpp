@@ -467,6 +467,49 @@ private Q_SLOTS:
         QTRY_COMPARE(x.list()->verticalScrollBar()->value(), 0);
     }
 
+    // Moving the cursor or the selection of a field counts as a change of it and withdraws the
+    // review; the ticket's own redraw, which takes a selection away, does not.
+    void aFieldsCursorOrSelectionWithdrawsTheReview_data()
+    {
+        QTest::addColumn<QString>("move");
+        QTest::addColumn<bool>("withdrawn");
+        QTest::newRow("the cursor") << "cursor" << true;
+        QTest::newRow("a selection") << "selection" << true;
+        QTest::newRow("the review's own redraw") << "redraw" << false;
+    }
+    void aFieldsCursorOrSelectionWithdrawsTheReview()
+    {
+        QFETCH(QString, move);
+        QFETCH(bool, withdrawn);
+        TicketView x;
+        NativeTradeTicketArgs args;
+        args.quick = true;
+        NativeTradeTicket *ticket = x.open(args, 600);
+        ticket->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(ticket));
+        QLineEdit *size = ticket->field(TicketField::amount);
+        size->setFocus();
+        size->selectAll(); // the redraws that show the review take the focus and this selection away
+        QTRY_VERIFY(ticket->button(QStringLiteral("ticket-buy")) && ticket->button(QStringLiteral("ticket-buy"))->isEnabled());
+        ticket->button(QStringLiteral("ticket-buy"))->click();
+        QTRY_VERIFY(ticket->button(QStringLiteral("ticket-confirm")));
+        const qint64 generation = ticket->state()->generation();
+        const QString typed = ticket->state()->text(TicketField::amount);
+        QVERIFY(!typed.isEmpty());
+        if (move == u"cursor") {
+            size->setCursorPosition(size->cursorPosition() == 0 ? int(typed.size()) : 0);
+        } else if (move == u"selection") {
+            size->setSelection(0, 1);
+        } else {
+            const int redraws = ticket->redraws();
+            ticket->resize(900, ticket->height()); // room for the second card: drawn again
+            QTRY_VERIFY(ticket->redraws() > redraws);
+        }
+        QCOMPARE(ticket->state()->reviewed().isEmpty(), withdrawn);
+        QCOMPARE(ticket->state()->generation() > generation, withdrawn);
+        QCOMPARE(ticket->state()->text(TicketField::amount), typed);
+    }
+
     void typingSurvivesRedraws()
     {
         TicketView x;
