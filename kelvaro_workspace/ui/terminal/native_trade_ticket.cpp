@@ -206,7 +206,6 @@ QString NativeTradeTicket::signature() const
         {QStringLiteral("protection"), s.protectionOpen()},
         {QStringLiteral("sample"), s.sampleWorkspace()},
         {QStringLiteral("wide"), width() >= 850},
-        {QStringLiteral("pair"), width() >= 340 + 40},
     };
     QJsonObject errors;
     for (auto it = m_fieldErrors.cbegin(); it != m_fieldErrors.cend(); ++it)

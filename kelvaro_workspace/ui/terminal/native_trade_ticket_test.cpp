@@ -329,6 +329,45 @@ private Q_SLOTS:
         QVERIFY(ticket->button(QStringLiteral("ticket-access"))->isEnabled());
     }
 
+    // The chips wrap instead of running past the card, and a pair of fields stands side by side
+    // only when the width left to the pair itself is 340 px or more.
+    void theChipsAndThePairFitTheWidthTheyHave_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("sideBySide");
+        QTest::newRow("a narrow sheet") << 300 << false;
+        QTest::newRow("380: the card's margins leave the pair less than 340") << 380 << false;
+        QTest::newRow("460") << 460 << true;
+    }
+    void theChipsAndThePairFitTheWidthTheyHave()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, sideBySide);
+        TicketView x;
+        NativeTradeTicketArgs args;
+        args.quick = true;
+        NativeTradeTicket *ticket = x.open(args, width);
+        ticket->state()->selectSizing(QStringLiteral("percent"));
+        QTRY_VERIFY(ticket->field(TicketField::stop)->isVisible());
+        auto *card = ticket->findChild<QWidget *>(QStringLiteral("ticket-compact"));
+        QVERIFY(card);
+        QVERIFY(card->mapTo(ticket, QPoint(card->width(), 0)).x() <= width); // no sideways scrolling
+        const auto place = [card](const QWidget *w) { return QRect(w->mapTo(card, QPoint(0, 0)), w->size()); };
+        QList<QRect> chips;
+        for (const char *name : {"ticket-chip-market", "ticket-pending", "ticket-risk"}) {
+            const QRect chip = place(ticket->button(QLatin1String(name)));
+            QVERIFY2(chip.left() >= 0 && chip.right() < card->width(), name);
+            for (const QRect &before : std::as_const(chips))
+                QVERIFY2(!chip.intersects(before), name);
+            chips.append(chip);
+        }
+        const QRect size = place(ticket->field(TicketField::amount));
+        const QRect stop = place(ticket->field(TicketField::stop));
+        QCOMPARE(size.top() == stop.top(), sideBySide);
+        QCOMPARE(size.bottom() < stop.top(), !sideBySide);
+        QVERIFY(stop.right() < card->width());
+    }
+
     void failedOneTapLocksBuyAndSellUntilTheMemberUnlocks()
     {
         TicketView x;
