@@ -110,6 +110,9 @@ public:
     QString text(TicketField field) const { return m_fields.value(field); }
     // Every edit withdraws a prepared review and drops one still on its way.
     void setText(TicketField field, const QString &text);
+    // A field's value moved without its text changing (its cursor or selection): like an edit, it
+    // withdraws a prepared review and drops one still on its way.
+    void fieldChanged();
     // The form's own check of the typed numbers before a review; the view that shows the fields sets it.
     void setFormCheck(std::function<bool()> check) { m_formCheck = std::move(check); }
     void setPositionDialog(PositionDialog dialog) { m_positionDialog = std::move(dialog); }
@@ -199,7 +202,6 @@ Q_SIGNALS:
     void scrollToTop();
 
 private:
-    void fieldChanged();
     void markAccountChange();
     void apply(const QJsonObject &answer, qint64 read);
     bool historyOpen() const;

@@ -5,6 +5,7 @@
 #include "kelvaro_workspace/core/native_chart/painters/native_scene.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QImage>
 #include <QRectF>
 #include <QWidget>
@@ -133,6 +134,7 @@ private:
     void placePriceAlert();
     void placePriceLabel();
     void placeTextEditor(const std::optional<PaneMeasures> &measures);
+    void placeNamedPanes(const PaneLayout &layout);
     void placePositionLayer();
     void showPriceScaleMenu(QPoint global);
     // The point, in the widget, lies on the price scale beside the main plot.
@@ -192,6 +194,7 @@ private:
     QWidget *m_priceAxis = nullptr;
     QWidget *m_timeAxis = nullptr;
     QList<QWidget *> m_paneButtons;
+    QHash<QString, QWidget *> m_namedPanes; // "study-pane:" or "company-pane:" and the pane's id
     bool m_layoutPending = false;
     bool m_headerStale = true;
 

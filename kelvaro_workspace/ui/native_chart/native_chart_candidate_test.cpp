@@ -8,6 +8,7 @@
 #include "kelvaro_workspace/core/native_chart/model/countdown.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/native_chart/native_chart_header.h"
+#include "kelvaro_workspace/ui/native_chart/native_chart_view_test_support.h"
 #include "testing/failure_sentence.h"
 #include "testing/recording_painter.h"
 #include "testing/run_task.h"
@@ -31,6 +32,13 @@ QCoro::Task<> markDone(QCoro::Task<> task, std::shared_ptr<bool> done)
 {
     co_await std::move(task);
     *done = true;
+}
+
+// Where the named pane stands for a screen reader, or nothing while no such pane is shown.
+QRectF namedPane(QWidget *chart, const QString &name)
+{
+    const QWidget *pane = shown<QWidget>(chart, name);
+    return pane ? QRectF(pane->geometry()) : QRectF();
 }
 
 class PaintCounter : public QObject {
@@ -304,6 +312,12 @@ private Q_SLOTS:
         QCOMPARE(layout.main, QRectF(0, 88, 600, 360));
         QCOMPARE(layout.companies.size(), qsizetype(1));
         QCOMPARE(layout.companies.first().second, QRectF(0, 448, 600, 120));
+        // A screen reader finds the pane by name over its place; the pointer goes through to the chart.
+        chart.show(); // a hidden chart lays its controls out once it is shown
+        const QString name = QStringLiteral("company-pane:osc");
+        QTRY_COMPARE(namedPane(&chart, name), layout.companies.first().second);
+        QCOMPARE(shown<QWidget>(&chart, name)->accessibleName(), QStringLiteral("Oscillator"));
+        QVERIFY(shown<QWidget>(&chart, name)->testAttribute(Qt::WA_TransparentForMouseEvents));
         RecordingPaintDevice device(QSize(600, 568));
         chart.render(&device);
         QVERIFY(device.texts().contains(QStringLiteral("Oscillator")));
@@ -324,6 +338,11 @@ private Q_SLOTS:
         NativeChartCandidate::PaneLayout layout = chart.paneLayout();
         QCOMPARE(layout.main, QRectF(0, 122, 600, 360));
         QCOMPARE(layout.studies.first().second, QRectF(0, 482, 600, 90));
+        chart.show(); // a hidden chart lays its controls out once it is shown
+        const QString name = QStringLiteral("study-pane:study-rsi");
+        QTRY_COMPARE(namedPane(&chart, name), layout.studies.first().second);
+        QCOMPARE(shown<QWidget>(&chart, name)->accessibleName(), QStringLiteral("Relative Strength Index"));
+        QVERIFY(shown<QWidget>(&chart, name)->testAttribute(Qt::WA_TransparentForMouseEvents));
         QTRY_VERIFY(chart.paneLayout().studies.first().first.result.has_value());
         RecordingPaintDevice device(QSize(600, 572));
         chart.render(&device);
@@ -333,7 +352,11 @@ private Q_SLOTS:
         layout = chart.paneLayout();
         QVERIFY(layout.main.isEmpty());
         QCOMPARE(layout.studies.first().second, QRectF(0, 122, 600, 450));
+        QTRY_COMPARE(namedPane(&chart, name), layout.studies.first().second);
         chart.grab(); // paints the pane alone
+
+        chart.state().removeStudy(QStringLiteral("study-rsi"));
+        QTRY_COMPARE(namedPane(&chart, name), QRectF());
     }
 
     void badParametersMakeNoView()

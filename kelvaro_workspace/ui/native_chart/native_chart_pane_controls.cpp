@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <QToolButton>
 
@@ -363,6 +364,8 @@ void NativeChartCandidate::layoutPaneControls(const PaneLayout &layout)
     placeTextEditor(measures);
     placePositionLayer();
 
+    placeNamedPanes(layout);
+
     // Each study pane's own buttons at its top right corner.
     for (QWidget *row : std::as_const(m_paneButtons)) {
         row->hide();
@@ -398,6 +401,48 @@ void NativeChartCandidate::layoutPaneControls(const PaneLayout &layout)
             row->raise();
             m_paneButtons.append(row);
         }
+    }
+}
+
+void NativeChartCandidate::placeNamedPanes(const PaneLayout &layout)
+{
+    // The panes are painted into the canvas: a screen reader finds each by its name over its place,
+    // and the pointer goes through to the chart.
+    struct Named {
+        QString key;
+        QString label;
+        QRectF place;
+    };
+    QList<Named> panes;
+    for (const auto &[study, place] : layout.studies)
+        panes.append({u"study-pane:" + study.configuration.id(), study.configuration.name(), place});
+    if (const NativeCompanyChartData *company = m_state->params().companyData.get()) {
+        for (const auto &[index, place] : layout.companies) {
+            const NativeCompanyPane &pane = company->panes().at(index);
+            panes.append({u"company-pane:" + pane.id, pane.name, place});
+        }
+    }
+    QSet<QString> shownKeys;
+    for (const Named &named : std::as_const(panes)) {
+        QWidget *&pane = m_namedPanes[named.key];
+        if (!pane) {
+            pane = new QWidget(this);
+            pane->setObjectName(named.key);
+            pane->setAttribute(Qt::WA_TransparentForMouseEvents);
+        }
+        pane->setAccessibleName(named.label);
+        pane->setGeometry(named.place.toRect());
+        pane->show();
+        shownKeys.insert(named.key);
+    }
+    for (auto it = m_namedPanes.begin(); it != m_namedPanes.end();) {
+        if (shownKeys.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        it.value()->hide();
+        it.value()->deleteLater();
+        it = m_namedPanes.erase(it);
     }
 }
 

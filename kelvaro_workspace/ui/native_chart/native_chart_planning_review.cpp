@@ -41,6 +41,7 @@ const QString kReviewGeneration = QStringLiteral("local-review");
 const QString kReviewLogin = QStringLiteral("0");
 const QString kReviewServer = QStringLiteral("demo-only");
 constexpr char32_t kTuneGlyph = 0xE429; // tune
+constexpr int kPlanFieldWidth = 124; // two to a line in the 320 px side panel
 
 std::optional<double> reviewNumber(const QLineEdit *field)
 {
@@ -553,14 +554,17 @@ QWidget *NativeChartPlanningReview::buildPanel()
     connect(m_short, &QPushButton::clicked, this, [this] { chooseSide(NativePlanSide::Short); });
     column->addLayout(sides);
 
-    auto field = [this, content, column](const QString &label, const QString &key, const QString &text) {
-        column->addWidget(reviewText(label, TextStyle{12, 500}, content));
-        auto *edit = new QLineEdit(text, content);
+    // Each field with its label above it, of one width, flowing into as many lines as the panel needs.
+    QList<QWidget *> fields;
+    auto field = [this, &fields](const QString &label, const QString &key, const QString &text) {
+        auto *edit = new QLineEdit(text);
         edit->setObjectName(key);
         edit->setAccessibleName(label);
         edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         connect(edit, &QLineEdit::textEdited, this, [this] { redraw(); });
-        column->addWidget(edit);
+        QWidget *labelled = kitColumn({reviewText(label, TextStyle{12, 500}, nullptr), edit}, 4);
+        labelled->setFixedWidth(kPlanFieldWidth);
+        fields.append(labelled);
         return edit;
     };
     m_entry = field(QStringLiteral("Entry"), QStringLiteral("plan-entry"), QString());
@@ -568,6 +572,7 @@ QWidget *NativeChartPlanningReview::buildPanel()
     m_target = field(QStringLiteral("Take profit"), QStringLiteral("plan-target"), QString());
     m_equity = field(QStringLiteral("Scenario equity"), QStringLiteral("plan-equity"), QStringLiteral("10000"));
     m_risk = field(QStringLiteral("Risk %"), QStringLiteral("plan-risk"), QStringLiteral("1"));
+    column->addWidget(kitWrapRow(fields, 12, 8));
 
     m_error = reviewText(kInvalidPlan, TextStyle{13, 500}, content, QStringLiteral("plan-error"));
     m_error->setColour(argb(dezThemeOf(this).scheme.error));

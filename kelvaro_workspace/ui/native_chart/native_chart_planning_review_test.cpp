@@ -185,6 +185,34 @@ private Q_SLOTS:
         QCOMPARE(panel->width(), 320);
     }
 
+    // The plan's fields flow into as many lines as the panel's width needs, each inside it.
+    void thePlanFieldsFlowByThePanelsWidth_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<bool>("oneLine");
+        QTest::newRow("the side panel") << QSize(1200, 760) << false;
+        QTest::newRow("full width below the chart") << QSize(799, 900) << true;
+    }
+    void thePlanFieldsFlowByThePanelsWidth()
+    {
+        QFETCH(QSize, window);
+        QFETCH(bool, oneLine);
+        Review x(window);
+        auto *panel = x.review.findChild<QScrollArea *>(QStringLiteral("planning-review-panel"));
+        const auto place = [&](const char *key) {
+            QLineEdit *edit = x.field(key);
+            return QRect(edit->mapTo(panel->viewport(), QPoint(0, 0)), edit->size());
+        };
+        const QList<const char *> keys{"plan-entry", "plan-stop", "plan-target", "plan-equity", "plan-risk"};
+        QTRY_VERIFY(place("plan-entry").top() == place("plan-stop").top());
+        for (const char *key : keys) {
+            QVERIFY2(place(key).left() >= 0 && place(key).right() < panel->viewport()->width(), key);
+            QVERIFY2(place(key).width() >= 100, key);
+        }
+        QCOMPARE(place("plan-risk").top() == place("plan-entry").top(), oneLine);
+        QVERIFY(place("plan-risk").top() >= place("plan-target").top());
+    }
+
     void theProfileFollowsTheChartAndItsSwitch()
     {
         Review x;

@@ -32,6 +32,10 @@ const QList<QPair<QString, QString>> kScaleModes = {
     {QStringLiteral("percentage"), QStringLiteral("Percentage")},
     {QStringLiteral("indexed100"), QStringLiteral("Indexed to 100")},
 };
+const QList<QPair<QString, QString>> kWheelModes = {
+    {QStringLiteral("zoom"), QStringLiteral("Zoom around pointer")},
+    {QStringLiteral("scroll"), QStringLiteral("Scroll through time")},
+};
 const QList<QPair<QString, QString>> kMarginModes = {
     {QStringLiteral("bars"), QStringLiteral("Bars")},
     {QStringLiteral("percentage"), QStringLiteral("Percentage")},
@@ -85,6 +89,8 @@ NativeChartSettings::NativeChartSettings(NativeChartSettingsRequest request, QWi
     m_marginMode = choices(kMarginModes, QStringLiteral("chart-settings-margin-mode"));
     m_margin = new QLineEdit;
     m_margin->setObjectName(QStringLiteral("chart-settings-margin"));
+    m_wheel = choices(kWheelModes, QStringLiteral("chart-settings-wheel"));
+    m_wheel->setAccessibleName(QStringLiteral("Mouse wheel"));
     m_lineColour = new QLineEdit;
     m_lineColour->setObjectName(QStringLiteral("chart-settings-line-colour"));
     // An unset colour follows the last candle; the field shows which colour that is now.
@@ -95,6 +101,7 @@ NativeChartSettings::NativeChartSettings(NativeChartSettingsRequest request, QWi
     form->addRow(QStringLiteral("Price to bar ratio"), m_ratio);
     form->addRow(QStringLiteral("Right margin"), m_marginMode);
     form->addRow(QString(), m_margin);
+    form->addRow(QStringLiteral("Mouse wheel"), m_wheel);
     form->addRow(QStringLiteral("Last price line"), m_lineColour);
     layout->addLayout(form);
 
@@ -165,6 +172,7 @@ NativeChartSettings::NativeChartSettings(NativeChartSettingsRequest request, QWi
     syncControls();
     connect(m_scale, &QComboBox::currentIndexChanged, this, &NativeChartSettings::draftChanged);
     connect(m_marginMode, &QComboBox::currentIndexChanged, this, &NativeChartSettings::draftChanged);
+    connect(m_wheel, &QComboBox::currentIndexChanged, this, &NativeChartSettings::draftChanged);
     connect(m_invert, &QCheckBox::toggled, this, &NativeChartSettings::draftChanged);
     connect(m_lockRatio, &QCheckBox::toggled, this, [this](bool locked) {
         // Locking without a stored ratio keeps the chart as it looks now.
@@ -191,6 +199,7 @@ void NativeChartSettings::syncControls()
     m_ratio->setText(m_draft.priceToBarRatio() ? numberText(*m_draft.priceToBarRatio()) : QString());
     m_marginMode->setCurrentIndex(m_marginMode->findData(m_draft.rightMarginMode()));
     m_margin->setText(numberText(m_draft.rightMargin()));
+    m_wheel->setCurrentIndex(m_wheel->findData(m_draft.wheel()));
     m_lineColour->setText(m_draft.symbolLineColor().value_or(QString()));
     m_syncing = false;
 }
@@ -213,6 +222,7 @@ void NativeChartSettings::draftChanged()
     json.insert(QStringLiteral("priceToBarRatio"), ratio ? QJsonValue(*ratio) : QJsonValue());
     json.insert(QStringLiteral("rightMarginMode"), m_marginMode->currentData().toString());
     json.insert(QStringLiteral("rightMargin"), *margin);
+    json.insert(QStringLiteral("wheel"), m_wheel->currentData().toString());
     NativeChartAppearance next;
     try {
         next = NativeChartAppearance::read(json, m_draft.companyVisibility());

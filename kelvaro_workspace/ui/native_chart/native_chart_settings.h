@@ -54,6 +54,7 @@ private:
     QLineEdit *m_ratio = nullptr;
     QComboBox *m_marginMode = nullptr;
     QLineEdit *m_margin = nullptr;
+    QComboBox *m_wheel = nullptr;
     QLineEdit *m_lineColour = nullptr;
     QComboBox *m_templateList = nullptr;
     QPushButton *m_applyTemplate = nullptr;

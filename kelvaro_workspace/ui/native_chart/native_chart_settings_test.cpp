@@ -98,6 +98,38 @@ private Q_SLOTS:
         QCOMPARE(**opened.answer, std::optional(opened.previews.constLast()));
     }
 
+    // The wheel's choice shows the stored one and writes the other through the appearance.
+    void theWheelChoiceIsWrittenThroughTheAppearance_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("storedLabel");
+        QTest::addColumn<QString>("chosenLabel");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("to scrolling") << "zoom" << "Zoom around pointer" << "Scroll through time" << "scroll";
+        QTest::newRow("to zooming") << "scroll" << "Scroll through time" << "Zoom around pointer" << "zoom";
+    }
+    void theWheelChoiceIsWrittenThroughTheAppearance()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, storedLabel);
+        QFETCH(QString, chosenLabel);
+        QFETCH(QString, chosen);
+        QJsonObject json = NativeChartAppearance().toJson();
+        json.insert(QStringLiteral("wheel"), stored);
+        NativeChartSettingsRequest request;
+        request.appearance = NativeChartAppearance::read(json);
+        Opened opened(request);
+        auto *wheel = opened.dialog->findChild<QComboBox *>(QStringLiteral("chart-settings-wheel"));
+        QVERIFY(wheel);
+        QCOMPARE(wheel->currentText(), storedLabel);
+        QCOMPARE(wheel->accessibleName(), QStringLiteral("Mouse wheel"));
+        wheel->setCurrentIndex(wheel->findText(chosenLabel));
+        QCOMPARE(opened.previews.constLast().wheel(), chosen);
+        opened.click("chart-settings-apply");
+        QVERIFY(spinUntil([&] { return opened.closed(); }));
+        QCOMPARE((*opened.answer)->value().wheel(), chosen);
+    }
+
     void anInvalidNumberHoldsApply_data()
     {
         QTest::addColumn<QString>("margin");

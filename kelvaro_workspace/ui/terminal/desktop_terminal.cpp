@@ -250,7 +250,7 @@ void DesktopPositionBlotter::rebuild()
     const DezTheme &theme = dezThemeOf(this);
     const bool dark = theme.dark;
     auto styleTab = [&theme](QPushButton *tab, bool selected) {
-        tab->setStyleSheet(QStringLiteral("QPushButton{padding:0 14px;border:none;font-size:11pt;font-weight:%1;color:%2;}")
+        tab->setStyleSheet(QStringLiteral("QPushButton{padding:0 14px;border:none;font-size:11px;font-weight:%1;color:%2;}")
                                .arg(selected ? 600 : 400)
                                .arg((selected ? theme.primary() : theme.mutedColour()).name()));
     };
@@ -309,9 +309,7 @@ void DesktopPositionBlotter::rebuild()
                              QStringLiteral("Entry"), QStringLiteral("SL"), QStringLiteral("TP"), QStringLiteral("P&L")};
     QList<DezText *> headerCells;
     for (const QString &title : titles) {
-        DezText *cell = blotterCellText(title, std::nullopt, header);
-        cell->setMuted(true);
-        headerCells.append(cell);
+        headerCells.append(blotterCellText(title, std::nullopt, header));
     }
     addCells(headerRow, headerCells);
     auto *blank = new QWidget(header);

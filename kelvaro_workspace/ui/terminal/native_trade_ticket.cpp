@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -72,6 +73,18 @@ NativeTradeTicket::NativeTradeTicket(NativeTradeTicketArgs args, TradeTicketTimi
         edit->setObjectName(QStringLiteral("ticket-field-%1").arg(int(f)));
         edit->hide();
         connect(edit, &QLineEdit::textEdited, this, [this, f](const QString &value) { m_state->setText(f, value); });
+        // The member moving the cursor or the selection changes the field too. A redraw that
+        // moves the field, or a text the state gives it, counts for nothing.
+        const auto moved = [this, f, edit] {
+            if (m_arranging)
+                return;
+            if (edit->text() != m_state->text(f))
+                m_state->setText(f, edit->text()); // typing: the text may be told after its cursor
+            else
+                m_state->fieldChanged();
+        };
+        connect(edit, &QLineEdit::cursorPositionChanged, this, moved);
+        connect(edit, &QLineEdit::selectionChanged, this, moved);
         m_edits.insert(f, edit);
     }
     m_symbols = new QComboBox(this);
@@ -111,6 +124,7 @@ NativeTradeTicket::NativeTradeTicket(NativeTradeTicketArgs args, TradeTicketTimi
 
 NativeTradeTicket::~NativeTradeTicket()
 {
+    m_arranging = true;
     m_state->close();
     detachPersistent();
 }
@@ -192,7 +206,6 @@ QString NativeTradeTicket::signature() const
         {QStringLiteral("protection"), s.protectionOpen()},
         {QStringLiteral("sample"), s.sampleWorkspace()},
         {QStringLiteral("wide"), width() >= 850},
-        {QStringLiteral("pair"), width() >= 340 + 40},
     };
     QJsonObject errors;
     for (auto it = m_fieldErrors.cbegin(); it != m_fieldErrors.cend(); ++it)
@@ -266,6 +279,9 @@ void NativeTradeTicket::fillRiskModes()
 
 void NativeTradeTicket::refresh()
 {
+    const bool arranging = m_arranging;
+    m_arranging = true;
+    const auto arranged = qScopeGuard([this, arranging] { m_arranging = arranging; });
     // A new risk mode or form gives every field a fresh identity and drops its shown check.
     const QString identity = QString::number(int(form())) + u':' + (m_state->quick() ? u'q' : u'a') + u':' + m_state->sizing();
     if (identity != m_fieldIdentity) {

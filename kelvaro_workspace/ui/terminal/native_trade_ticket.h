@@ -95,6 +95,7 @@ private:
     QString m_announcedError; // the compact form's error line last read out
     int m_redraws = 0;
     bool m_filling = false;
+    bool m_arranging = false; // the ticket itself moves the fields' cursors and selections now
     bool m_redrawWaiting = false;
     QHash<QString, bool> m_sectionsOpen;
 };

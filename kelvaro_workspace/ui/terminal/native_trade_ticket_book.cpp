@@ -64,6 +64,8 @@ QWidget *NativeTradeTicket::positionTable(const QList<QJsonObject> &positions, b
     };
     int row = 1;
     for (const QJsonObject &position : positions) {
+        // A thin line above each position's row.
+        grid->addWidget(new KitDivider(KitInk::outline, 1), row++, 0, 1, headers.size() + 1);
         grid->addWidget(cell(text(position.value(u"symbol")) + QStringLiteral(" · #") + text(position.value(u"ticket"))), row, 0);
         DezText *side = cell(caps(text(position.value(u"side"))));
         side->setColour(position.value(u"side").toString() == u"buy" ? profit : loss);
@@ -117,7 +119,7 @@ QWidget *NativeTradeTicket::positionTable(const QList<QJsonObject> &positions, b
     QScrollArea *scroll = transparentScrollArea(table);
     scroll->setObjectName(QStringLiteral("position-table-scroll"));
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setMinimumHeight(36 + 48 * int(positions.size()) + 20);
+    scroll->setMinimumHeight(36 + 49 * int(positions.size()) + 20);
     return scroll;
 }
 

@@ -10,6 +10,7 @@
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
 #include "kelvaro_workspace/ui/kit/number_texts.h"
+#include "kelvaro_workspace/ui/kit/rows_layout.h"
 #include "kelvaro_workspace/core/terminal/ticket_checks.h"
 #include "kelvaro_workspace/ui/terminal/native_trade_ticket_parts.h"
 #include "kelvaro_workspace/ui/tools/confirm_action.h"
@@ -26,6 +27,35 @@
 #include <cmath>
 
 namespace dez {
+
+namespace {
+
+constexpr double kTicketPairGap = 12;
+constexpr double kTicketPairWidth = 340; // the least width that takes two fields side by side
+
+// Two fields side by side, of equal widths and top aligned, when the width the pair has is enough
+// for both; otherwise the first above the second, each across the whole width.
+QWidget *ticketFieldPair(QWidget *first, QWidget *second)
+{
+    auto *host = new QWidget;
+    host->setObjectName(QStringLiteral("ticket-pair"));
+    auto *layout = new RowsLayout(host);
+    layout->addWidget(first);
+    layout->addWidget(second);
+    layout->setPlanner([first, second](double width) {
+        if (width >= kTicketPairWidth) {
+            const double half = (width - kTicketPairGap) / 2;
+            return QList<LayoutRow>{LayoutRow{{RowCell{first, 0, half}, RowCell{second, half + kTicketPairGap, half}}}};
+        }
+        return QList<LayoutRow>{LayoutRow{{RowCell{first, 0, width}}}, LayoutRow{{RowCell{second, 0, width}}, kTicketPairGap}};
+    });
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    host->setSizePolicy(policy);
+    return host;
+}
+
+} // namespace
 
 QWidget *NativeTradeTicket::buildCompact()
 {
@@ -95,13 +125,18 @@ QWidget *NativeTradeTicket::buildCompact()
                       settings},
                      10, true));
     // 2. Status row.
+    auto *statusIcon = new DezIcon(kLiveGlyph, 14, IconFont::material);
+    statusIcon->setObjectName(QStringLiteral("ticket-status-icon"));
     auto *status = line(s.fresh() ? QStringLiteral("Live broker quote") : QStringLiteral("Waiting for a usable broker quote"),
                         TextRole::bodySmall, QStringLiteral("ticket-status"));
-    if (s.fresh())
+    if (s.fresh()) {
+        statusIcon->setColour(argb(tone::gainGreen), true);
         status->setColour(argb(tone::gainGreen), true);
-    else
+    } else {
+        statusIcon->setMuted(true);
         status->setMuted(true);
-    QList<QWidget *> statusRow{status};
+    }
+    QList<QWidget *> statusRow{statusIcon, status};
     if (oneTap) {
         auto *on = line(QStringLiteral("ONE-TAP ON"), TextRole::labelSmall);
         on->setColour(argb(tone::accentBlue), true);
@@ -146,9 +181,7 @@ QWidget *NativeTradeTicket::buildCompact()
     risk->setEnabled(!s.busy());
     connect(limits, &QPushButton::clicked, this, [this] { startDetached(pendingOrders()); });
     connect(risk, &QPushButton::clicked, this, [this] { startDetached(riskManager()); });
-    auto *chips = box({market, limits, risk}, 6, true);
-    static_cast<QHBoxLayout *>(chips->layout())->addStretch(1);
-    c->addWidget(chips);
+    c->addWidget(kitWrapRow({market, limits, risk}, 6, 6));
     // 8. Symbol.
     m_symbols->setEnabled(editable);
     m_symbols->setAccessibleName(QStringLiteral("Broker symbol"));
@@ -161,13 +194,6 @@ QWidget *NativeTradeTicket::buildCompact()
     c->addWidget(segmented(sizings, s.sizing(), editable, QStringLiteral("ticket-sizing"),
                            [this](const QString &v) { m_state->selectSizing(v); }));
     // 10. Fields.
-    const bool wide = width() >= 340 + 40;
-    auto pair = [wide](QWidget *a, QWidget *b) {
-        auto *w = box({a, b}, 12, wide);
-        if (wide)
-            static_cast<QBoxLayout *>(w->layout())->setAlignment(Qt::AlignTop);
-        return w;
-    };
     if (s.sizing() == u"lots") {
         c->addWidget(fieldBox(TicketField::amount, QStringLiteral("Volume · lots")));
         // 11. Optional protection.
@@ -181,15 +207,15 @@ QWidget *NativeTradeTicket::buildCompact()
         c->addWidget(toggle, 0, Qt::AlignLeft);
         if (s.protectionOpen()) {
             c->addWidget(fieldBox(TicketField::stop, QStringLiteral("Stop distance · points")));
-            c->addWidget(pair(fieldBox(TicketField::buyTarget, QStringLiteral("Buy TP price")),
-                              fieldBox(TicketField::sellTarget, QStringLiteral("Sell TP price"))));
+            c->addWidget(ticketFieldPair(fieldBox(TicketField::buyTarget, QStringLiteral("Buy TP price")),
+                                         fieldBox(TicketField::sellTarget, QStringLiteral("Sell TP price"))));
             c->addWidget(line(QStringLiteral("Buy TP above Bid · Sell TP below Ask. Clearing a field chooses no TP for that direction."),
                               TextRole::bodySmall));
         }
     } else {
         const QString sizeLabel = s.sizing() == u"cash" ? QStringLiteral("Risk · ") + currency : QStringLiteral("Risk · % of balance");
-        c->addWidget(pair(fieldBox(TicketField::amount, sizeLabel),
-                          fieldBox(TicketField::stop, QStringLiteral("SL distance · points"), QStringLiteral("Required for risk sizing"))));
+        c->addWidget(ticketFieldPair(fieldBox(TicketField::amount, sizeLabel),
+                                     fieldBox(TicketField::stop, QStringLiteral("SL distance · points"), QStringLiteral("Required for risk sizing"))));
         c->addWidget(fieldBox(TicketField::rewardRisk, QStringLiteral("Take profit · R")));
     }
     // 12. Unresolved.
@@ -308,7 +334,9 @@ QWidget *NativeTradeTicket::buildCompact()
     auto *outer = new QWidget;
     auto *centred = new QHBoxLayout(outer);
     centred->setContentsMargins(0, 0, 0, 0);
-    centred->addWidget(page, 0, Qt::AlignHCenter | Qt::AlignTop);
+    // The form takes the width up to its most and stands centred beyond it: with an alignment
+    // across, it would keep only the width it asks for.
+    centred->addWidget(page, 0, Qt::AlignTop);
     return outer;
 }
 

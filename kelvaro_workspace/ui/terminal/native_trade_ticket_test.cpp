@@ -329,6 +329,45 @@ private Q_SLOTS:
         QVERIFY(ticket->button(QStringLiteral("ticket-access"))->isEnabled());
     }
 
+    // The chips wrap instead of running past the card, and a pair of fields stands side by side
+    // only when the width left to the pair itself is 340 px or more.
+    void theChipsAndThePairFitTheWidthTheyHave_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("sideBySide");
+        QTest::newRow("a narrow sheet") << 300 << false;
+        QTest::newRow("380: the card's margins leave the pair less than 340") << 380 << false;
+        QTest::newRow("460") << 460 << true;
+    }
+    void theChipsAndThePairFitTheWidthTheyHave()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, sideBySide);
+        TicketView x;
+        NativeTradeTicketArgs args;
+        args.quick = true;
+        NativeTradeTicket *ticket = x.open(args, width);
+        ticket->state()->selectSizing(QStringLiteral("percent"));
+        QTRY_VERIFY(ticket->field(TicketField::stop)->isVisible());
+        auto *card = ticket->findChild<QWidget *>(QStringLiteral("ticket-compact"));
+        QVERIFY(card);
+        QVERIFY(card->mapTo(ticket, QPoint(card->width(), 0)).x() <= width); // no sideways scrolling
+        const auto place = [card](const QWidget *w) { return QRect(w->mapTo(card, QPoint(0, 0)), w->size()); };
+        QList<QRect> chips;
+        for (const char *name : {"ticket-chip-market", "ticket-pending", "ticket-risk"}) {
+            const QRect chip = place(ticket->button(QLatin1String(name)));
+            QVERIFY2(chip.left() >= 0 && chip.right() < card->width(), name);
+            for (const QRect &before : std::as_const(chips))
+                QVERIFY2(!chip.intersects(before), name);
+            chips.append(chip);
+        }
+        const QRect size = place(ticket->field(TicketField::amount));
+        const QRect stop = place(ticket->field(TicketField::stop));
+        QCOMPARE(size.top() == stop.top(), sideBySide);
+        QCOMPARE(size.bottom() < stop.top(), !sideBySide);
+        QVERIFY(stop.right() < card->width());
+    }
+
     void failedOneTapLocksBuyAndSellUntilTheMemberUnlocks()
     {
         TicketView x;
@@ -465,6 +504,49 @@ private Q_SLOTS:
         QCOMPARE(glide->easingCurve().type(), QEasingCurve::OutCubic);
         QTRY_VERIFY(ticket->button(QStringLiteral("ticket-confirm")));
         QTRY_COMPARE(x.list()->verticalScrollBar()->value(), 0);
+    }
+
+    // Moving the cursor or the selection of a field counts as a change of it and withdraws the
+    // review; the ticket's own redraw, which takes a selection away, does not.
+    void aFieldsCursorOrSelectionWithdrawsTheReview_data()
+    {
+        QTest::addColumn<QString>("move");
+        QTest::addColumn<bool>("withdrawn");
+        QTest::newRow("the cursor") << "cursor" << true;
+        QTest::newRow("a selection") << "selection" << true;
+        QTest::newRow("the review's own redraw") << "redraw" << false;
+    }
+    void aFieldsCursorOrSelectionWithdrawsTheReview()
+    {
+        QFETCH(QString, move);
+        QFETCH(bool, withdrawn);
+        TicketView x;
+        NativeTradeTicketArgs args;
+        args.quick = true;
+        NativeTradeTicket *ticket = x.open(args, 600);
+        ticket->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(ticket));
+        QLineEdit *size = ticket->field(TicketField::amount);
+        size->setFocus();
+        size->selectAll(); // the redraws that show the review take the focus and this selection away
+        QTRY_VERIFY(ticket->button(QStringLiteral("ticket-buy")) && ticket->button(QStringLiteral("ticket-buy"))->isEnabled());
+        ticket->button(QStringLiteral("ticket-buy"))->click();
+        QTRY_VERIFY(ticket->button(QStringLiteral("ticket-confirm")));
+        const qint64 generation = ticket->state()->generation();
+        const QString typed = ticket->state()->text(TicketField::amount);
+        QVERIFY(!typed.isEmpty());
+        if (move == u"cursor") {
+            size->setCursorPosition(size->cursorPosition() == 0 ? int(typed.size()) : 0);
+        } else if (move == u"selection") {
+            size->setSelection(0, 1);
+        } else {
+            const int redraws = ticket->redraws();
+            ticket->resize(900, ticket->height()); // room for the second card: drawn again
+            QTRY_VERIFY(ticket->redraws() > redraws);
+        }
+        QCOMPARE(ticket->state()->reviewed().isEmpty(), withdrawn);
+        QCOMPARE(ticket->state()->generation() > generation, withdrawn);
+        QCOMPARE(ticket->state()->text(TicketField::amount), typed);
     }
 
     void typingSurvivesRedraws()

@@ -22,6 +22,7 @@
 #include "kelvaro_workspace/core/terminal/terminal_controls.h"
 #include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/native_chart/native_chart_candidate.h"
 #include "kelvaro_workspace/ui/kit/read_view_skeleton.h"
@@ -29,7 +30,6 @@
 #include "kelvaro_workspace/ui/kit/desktop_workspace_scope.h"
 #include "kelvaro_workspace/ui/kit/member_activity_scope.h"
 
-#include <QFrame>
 #include <QResizeEvent>
 #include <QScopeGuard>
 #include <QHBoxLayout>
@@ -201,10 +201,8 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
     column->addWidget(m_customError);
 
     // The painted chart's timeframes, which its header leaves out, go under it (timeframeStrip()).
-    m_chromeDivider = new QFrame(m_terminalColumn);
+    m_chromeDivider = new KitDivider(KitInk::text, 1, m_terminalColumn);
     m_chromeDivider->setObjectName(QStringLiteral("terminal-chrome-divider"));
-    m_chromeDivider->setFrameShape(QFrame::HLine);
-    m_chromeDivider->setFixedHeight(1);
     column->addWidget(m_chromeDivider);
     // The chart's edits are being written before the page leaves the chart.
     auto *finishing = new QProgressBar(m_terminalColumn);
@@ -363,11 +361,8 @@ TerminalPage::TerminalPage(DezStore *store, std::optional<QJsonObject> setup, bo
     column->addWidget(m_warnings);
 
     // The narrow layout's painted-chart tools sit under the chart.
-    auto *narrowDivider = new QFrame(m_terminalColumn);
-    narrowDivider->setFrameShape(QFrame::HLine);
-    narrowDivider->setFrameShadow(QFrame::Plain);
-    narrowDivider->hide();
-    m_narrowDivider = narrowDivider;
+    m_narrowDivider = new KitDivider(KitInk::text, 3, m_terminalColumn);
+    m_narrowDivider->hide();
     column->addWidget(m_narrowDivider);
     // The painted chart's tool row goes under it (toolRow()).
 

@@ -19,7 +19,6 @@
 #include <optional>
 #include <utility>
 
-class QFrame;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -236,7 +235,7 @@ private:
     TerminalDrawingRail *m_rail = nullptr;
     TerminalToolRow *m_toolRow = nullptr;
     TerminalTimeframeStrip *m_timeframeStrip = nullptr;
-    QFrame *m_chromeDivider = nullptr;
+    QWidget *m_chromeDivider = nullptr;
     QWidget *m_narrowDivider = nullptr;
     NativeChartReplayPane *m_replayPane = nullptr;
     std::shared_ptr<NativeChartReplay> m_replayShown;

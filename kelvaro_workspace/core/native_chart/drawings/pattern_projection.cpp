@@ -89,8 +89,7 @@ void projectNativePattern(const QList<NativeAnchor> &anchors, const QList<QPoint
     const bool drives = tool == u"3divers_pattern";
     const qsizetype n = drives ? std::min<qsizetype>(points.size(), 7) : labels.size();
     if (n < 2 || points.size() < n)
-        throw NativeChartArgumentError(tool + QStringLiteral(" needs ") + QString::number(std::max<qsizetype>(n, 2))
-                                       + QStringLiteral(" points"));
+        throw NativeChartArgumentError(tool + QStringLiteral(" needs ") + QString::number(n) + QStringLiteral(" points"));
     const QList<QPointF> q = points.first(n);
     g.path(q);
     for (qsizetype i = 0; i < labels.size(); ++i) {
