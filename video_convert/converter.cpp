@@ -221,6 +221,9 @@ int convertVideo(const std::string &input, const std::string &output)
             (isVideo ? videoEnded : audioEnded) = true;
     }
 
+    result = writer->waitUntilWritten();
+    if (failed(result))
+        return stop(kFailed, "Writing stopped part of the way", result);
     result = writer->finalize();
     if (failed(result))
         return stop(kFailed, "The new file could not be finished", result);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <limits>
+#include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,6 +23,8 @@ namespace {
 constexpr AVRational kTicks{1, 10'000'000};
 constexpr AVRational kPictureClock{1, 90000};
 constexpr int kIoBufferBytes = 256 * 1024;
+// Samples queued in front of the encoders: the caller runs ahead by this much, no further.
+constexpr size_t kWriteAhead = 8;
 
 int writeFile(void *opaque, uint8_t *buffer, int size)
 {
@@ -91,6 +94,7 @@ SinkWriter::SinkWriter() = default;
 
 SinkWriter::~SinkWriter()
 {
+    stopEncoding();
     m_streams.clear();
     avformat_free_context(m_format);
     if (m_io) {
@@ -247,8 +251,58 @@ Result SinkWriter::beginWriting()
     const Result result = avformat_write_header(m_format, nullptr);
     if (failed(result))
         return result;
+    try {
+        m_encoder = std::thread([this] { encodeAhead(); });
+    } catch (const std::system_error &error) {
+        return AVERROR(error.code().value());
+    }
     m_writing = true;
     return 0;
+}
+
+void SinkWriter::encodeAhead()
+{
+    std::unique_lock lock(m_lock);
+    for (;;) {
+        m_sampleOrStop.wait(lock, [this] { return m_stopping || !m_pending.empty(); });
+        if (m_stopping)
+            return;
+        Pending next = std::move(m_pending.front());
+        m_pending.pop_front();
+        m_encoding = true;
+        const bool skip = failed(m_failure); // after a failure the rest is only let go
+        lock.unlock();
+        m_roomOrIdle.notify_all();
+        const Result result = skip ? 0 : encodeSample(*m_streams[size_t(next.index)], std::move(next.sample));
+        next.sample.frame.reset();
+        lock.lock();
+        m_encoding = false;
+        if (failed(result) && !failed(m_failure))
+            m_failure = result;
+        m_roomOrIdle.notify_all();
+    }
+}
+
+void SinkWriter::stopEncoding()
+{
+    if (!m_encoder.joinable())
+        return;
+    {
+        std::lock_guard lock(m_lock);
+        m_stopping = true;
+        m_pending.clear();
+    }
+    m_sampleOrStop.notify_one();
+    m_encoder.join();
+}
+
+Result SinkWriter::waitUntilWritten()
+{
+    if (!m_writing)
+        return AVERROR(EINVAL);
+    std::unique_lock lock(m_lock);
+    m_roomOrIdle.wait(lock, [this] { return (m_pending.empty() && !m_encoding) || m_stopping; });
+    return m_failure;
 }
 
 Result SinkWriter::encode(Stream &state, const AVFrame *frame)
@@ -330,12 +384,31 @@ Result SinkWriter::writeSample(int index, MediaSample &&sample)
 {
     if (!m_writing || m_finished || index < 0 || size_t(index) >= m_streams.size() || !sample.frame)
         return AVERROR(EINVAL);
-    Stream &state = *m_streams[size_t(index)];
+    const MediaType &type = m_streams[size_t(index)]->type;
+    const AVFrame *frame = sample.frame.get();
+    const bool fits = type.major == MajorType::Video
+                          ? frame->format == AV_PIX_FMT_NV12 && frame->width == int(type.width)
+                                && frame->height == int(type.height)
+                          : frame->format == AV_SAMPLE_FMT_S16 && frame->sample_rate == int(type.sampleRate)
+                                && frame->ch_layout.nb_channels == int(type.channels);
+    if (!fits)
+        return AVERROR(EINVAL);
+    std::unique_lock lock(m_lock);
+    m_roomOrIdle.wait(lock, [this] { return m_pending.size() < kWriteAhead || failed(m_failure) || m_stopping; });
+    if (failed(m_failure))
+        return m_failure;
+    if (m_stopping)
+        return AVERROR(EINVAL);
+    m_pending.push_back({index, std::move(sample)});
+    lock.unlock();
+    m_sampleOrStop.notify_one();
+    return 0;
+}
+
+Result SinkWriter::encodeSample(Stream &state, MediaSample &&sample)
+{
     AVFrame *frame = sample.frame.get();
     if (state.type.major == MajorType::Video) {
-        if (frame->format != AV_PIX_FMT_NV12 || frame->width != state.encoder->width
-            || frame->height != state.encoder->height)
-            return AVERROR(EINVAL);
         int64_t pts = av_rescale_q(sample.time, kTicks, kPictureClock);
         // The container needs rising stamps; a picture stamped at or before the previous one
         // follows it by one tick.
@@ -347,9 +420,6 @@ Result SinkWriter::writeSample(int index, MediaSample &&sample)
         return encode(state, frame);
     }
 
-    if (frame->format != AV_SAMPLE_FMT_S16 || frame->sample_rate != state.encoder->sample_rate
-        || frame->ch_layout.nb_channels != state.encoder->ch_layout.nb_channels)
-        return AVERROR(EINVAL);
     const int64_t at = av_rescale_q(sample.time, kTicks, AVRational{1, state.encoder->sample_rate});
     if (!state.timed) {
         state.nextPts = at;
@@ -389,7 +459,10 @@ Result SinkWriter::finalize()
 {
     if (!m_writing || m_finished)
         return AVERROR(EINVAL);
-    Result result = 0;
+    Result result = waitUntilWritten();
+    if (failed(result))
+        return result;
+    stopEncoding(); // the encoders are drained here, on this thread
     for (auto &state : m_streams) {
         if (state->fifo) {
             result = encodeBufferedSound(*state, true);

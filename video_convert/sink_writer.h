@@ -2,8 +2,12 @@
 
 #include "video_convert/media_types.h"
 
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct AVAudioFifo;
@@ -20,6 +24,11 @@ namespace dez::media {
 // The file is written beside the output path under a name of its own and moved onto the output
 // path only once it is complete, so the output path never holds a half-written file. A writer that
 // is destroyed before it finished removes its side file.
+//
+// Encoding runs on a thread of its own from beginWriting on: writeSample hands the sample over and
+// returns, waiting only while a few samples are already queued, so the caller reads and scales the
+// next pictures while the encoders take the last ones. A failure to write a sample is answered by a
+// later writeSample or by waitUntilWritten.
 class SinkWriter {
 public:
     ~SinkWriter();
@@ -36,6 +45,8 @@ public:
     Result setInputType(int index, const MediaType &input);
     Result beginWriting();
     Result writeSample(int index, MediaSample &&sample);
+    // Waits until every sample handed over is encoded; answers the first failure among them.
+    Result waitUntilWritten();
     // Drains the encoders, completes the file and moves it onto the output path.
     Result finalize();
 
@@ -43,8 +54,15 @@ public:
 
 private:
     struct Stream;
+    struct Pending {
+        int index = -1;
+        MediaSample sample;
+    };
 
     SinkWriter();
+    void encodeAhead();
+    void stopEncoding();
+    Result encodeSample(Stream &stream, MediaSample &&sample);
     Result encode(Stream &stream, const AVFrame *frame);
     Result encodeBufferedSound(Stream &stream, bool finalPart);
     Result writeSilence(Stream &stream, int64_t samples);
@@ -57,6 +75,15 @@ private:
     std::vector<std::unique_ptr<Stream>> m_streams;
     bool m_writing = false;
     bool m_finished = false;
+
+    std::mutex m_lock;
+    std::condition_variable m_sampleOrStop;
+    std::condition_variable m_roomOrIdle;
+    std::deque<Pending> m_pending; // guarded by m_lock
+    bool m_encoding = false;       // a sample taken off m_pending is being encoded; guarded by m_lock
+    bool m_stopping = false;       // guarded by m_lock
+    Result m_failure = 0;          // the first failure of the encoding thread; guarded by m_lock
+    std::thread m_encoder;
 };
 
 } // namespace dez::media
