@@ -1,6 +1,7 @@
 #include "video_convert/sink_writer.h"
 
 #include <cerrno>
+#include <deque>
 #include <limits>
 #include <system_error>
 
@@ -23,7 +24,7 @@ namespace {
 constexpr AVRational kTicks{1, 10'000'000};
 constexpr AVRational kPictureClock{1, 90000};
 constexpr int kIoBufferBytes = 256 * 1024;
-// Samples queued in front of the encoders: the caller runs ahead by this much, no further.
+// Samples queued in front of each encoder: the caller runs ahead by this much, no further.
 constexpr size_t kWriteAhead = 8;
 
 int writeFile(void *opaque, uint8_t *buffer, int size)
@@ -80,6 +81,12 @@ struct SinkWriter::Stream {
     AVAudioFifo *fifo = nullptr;
     bool timed = false;
     int64_t nextPts = 0;
+
+    // Handed over by writeSample, taken by the stream's encoding thread; guarded by the writer's lock.
+    std::deque<MediaSample> pending;
+    bool encoding = false; // a sample taken off pending is being encoded
+    std::condition_variable sampleOrStop;
+    std::thread thread;
 
     ~Stream()
     {
@@ -251,32 +258,35 @@ Result SinkWriter::beginWriting()
     const Result result = avformat_write_header(m_format, nullptr);
     if (failed(result))
         return result;
-    try {
-        m_encoder = std::thread([this] { encodeAhead(); });
-    } catch (const std::system_error &error) {
-        return AVERROR(error.code().value());
+    for (auto &state : m_streams) {
+        try {
+            state->thread = std::thread([this, stream = state.get()] { encodeAhead(*stream); });
+        } catch (const std::system_error &error) {
+            stopEncoding();
+            return AVERROR(error.code().value());
+        }
     }
     m_writing = true;
     return 0;
 }
 
-void SinkWriter::encodeAhead()
+void SinkWriter::encodeAhead(Stream &state)
 {
     std::unique_lock lock(m_lock);
     for (;;) {
-        m_sampleOrStop.wait(lock, [this] { return m_stopping || !m_pending.empty(); });
+        state.sampleOrStop.wait(lock, [&] { return m_stopping || !state.pending.empty(); });
         if (m_stopping)
             return;
-        Pending next = std::move(m_pending.front());
-        m_pending.pop_front();
-        m_encoding = true;
+        MediaSample next = std::move(state.pending.front());
+        state.pending.pop_front();
+        state.encoding = true;
         const bool skip = failed(m_failure); // after a failure the rest is only let go
         lock.unlock();
         m_roomOrIdle.notify_all();
-        const Result result = skip ? 0 : encodeSample(*m_streams[size_t(next.index)], std::move(next.sample));
-        next.sample.frame.reset();
+        const Result result = skip ? 0 : encodeSample(state, std::move(next));
+        next.frame.reset();
         lock.lock();
-        m_encoding = false;
+        state.encoding = false;
         if (failed(result) && !failed(m_failure))
             m_failure = result;
         m_roomOrIdle.notify_all();
@@ -285,15 +295,17 @@ void SinkWriter::encodeAhead()
 
 void SinkWriter::stopEncoding()
 {
-    if (!m_encoder.joinable())
-        return;
     {
         std::lock_guard lock(m_lock);
         m_stopping = true;
-        m_pending.clear();
+        for (auto &state : m_streams)
+            state->pending.clear();
     }
-    m_sampleOrStop.notify_one();
-    m_encoder.join();
+    for (auto &state : m_streams) {
+        state->sampleOrStop.notify_one();
+        if (state->thread.joinable())
+            state->thread.join();
+    }
 }
 
 Result SinkWriter::waitUntilWritten()
@@ -301,7 +313,12 @@ Result SinkWriter::waitUntilWritten()
     if (!m_writing)
         return AVERROR(EINVAL);
     std::unique_lock lock(m_lock);
-    m_roomOrIdle.wait(lock, [this] { return (m_pending.empty() && !m_encoding) || m_stopping; });
+    m_roomOrIdle.wait(lock, [this] {
+        for (const auto &state : m_streams)
+            if (!state->pending.empty() || state->encoding)
+                return m_stopping;
+        return true;
+    });
     return m_failure;
 }
 
@@ -318,6 +335,7 @@ Result SinkWriter::encode(Stream &state, const AVFrame *frame)
             return result;
         av_packet_rescale_ts(state.packet, state.encoder->time_base, state.stream->time_base);
         state.packet->stream_index = state.stream->index;
+        std::lock_guard muxing(m_muxing);
         result = av_interleaved_write_frame(m_format, state.packet); // takes the packet's data
         if (failed(result))
             return result;
@@ -384,7 +402,8 @@ Result SinkWriter::writeSample(int index, MediaSample &&sample)
 {
     if (!m_writing || m_finished || index < 0 || size_t(index) >= m_streams.size() || !sample.frame)
         return AVERROR(EINVAL);
-    const MediaType &type = m_streams[size_t(index)]->type;
+    Stream &state = *m_streams[size_t(index)];
+    const MediaType &type = state.type;
     const AVFrame *frame = sample.frame.get();
     const bool fits = type.major == MajorType::Video
                           ? frame->format == AV_PIX_FMT_NV12 && frame->width == int(type.width)
@@ -394,14 +413,14 @@ Result SinkWriter::writeSample(int index, MediaSample &&sample)
     if (!fits)
         return AVERROR(EINVAL);
     std::unique_lock lock(m_lock);
-    m_roomOrIdle.wait(lock, [this] { return m_pending.size() < kWriteAhead || failed(m_failure) || m_stopping; });
+    m_roomOrIdle.wait(lock, [&] { return state.pending.size() < kWriteAhead || failed(m_failure) || m_stopping; });
     if (failed(m_failure))
         return m_failure;
     if (m_stopping)
         return AVERROR(EINVAL);
-    m_pending.push_back({index, std::move(sample)});
+    state.pending.push_back(std::move(sample));
     lock.unlock();
-    m_sampleOrStop.notify_one();
+    state.sampleOrStop.notify_one();
     return 0;
 }
 

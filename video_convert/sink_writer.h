@@ -3,7 +3,6 @@
 #include "video_convert/media_types.h"
 
 #include <condition_variable>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,10 +24,11 @@ namespace dez::media {
 // path only once it is complete, so the output path never holds a half-written file. A writer that
 // is destroyed before it finished removes its side file.
 //
-// Encoding runs on a thread of its own from beginWriting on: writeSample hands the sample over and
-// returns, waiting only while a few samples are already queued, so the caller reads and scales the
-// next pictures while the encoders take the last ones. A failure to write a sample is answered by a
-// later writeSample or by waitUntilWritten.
+// Each stream is encoded on a thread of its own from beginWriting on: writeSample hands the sample
+// over and returns, waiting only while a few samples of that stream are already queued, so the
+// caller reads and scales the next pictures while the encoders take the last ones, and the sound
+// is encoded beside the pictures rather than between them. A failure to write a sample is answered
+// by a later writeSample or by waitUntilWritten.
 class SinkWriter {
 public:
     ~SinkWriter();
@@ -54,13 +54,9 @@ public:
 
 private:
     struct Stream;
-    struct Pending {
-        int index = -1;
-        MediaSample sample;
-    };
 
     SinkWriter();
-    void encodeAhead();
+    void encodeAhead(Stream &stream);
     void stopEncoding();
     Result encodeSample(Stream &stream, MediaSample &&sample);
     Result encode(Stream &stream, const AVFrame *frame);
@@ -76,14 +72,11 @@ private:
     bool m_writing = false;
     bool m_finished = false;
 
-    std::mutex m_lock;
-    std::condition_variable m_sampleOrStop;
+    std::mutex m_muxing; // the streams' encoding threads take turns at the container
+    std::mutex m_lock;   // guards each stream's queue, m_stopping and m_failure
     std::condition_variable m_roomOrIdle;
-    std::deque<Pending> m_pending; // guarded by m_lock
-    bool m_encoding = false;       // a sample taken off m_pending is being encoded; guarded by m_lock
-    bool m_stopping = false;       // guarded by m_lock
-    Result m_failure = 0;          // the first failure of the encoding thread; guarded by m_lock
-    std::thread m_encoder;
+    bool m_stopping = false;
+    Result m_failure = 0; // the first failure of an encoding thread
 };
 
 } // namespace dez::media
