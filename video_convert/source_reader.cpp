@@ -387,18 +387,23 @@ int64_t SourceReader::stamp(const Stream &state, int64_t pts) const
     return saturatingSubtract(ticks, m_start);
 }
 
+Result SourceReader::startReading()
+{
+    if (m_reading.joinable())
+        return 0;
+    try {
+        m_reading = std::thread([this] { readAhead(); });
+    } catch (const std::system_error &error) {
+        return AVERROR(error.code().value());
+    }
+    return 0;
+}
+
 Result SourceReader::readSample(Read &read)
 {
-    if (!m_reading.joinable()) {
-        std::lock_guard lock(m_lock);
-        if (!m_readingEnded) {
-            try {
-                m_reading = std::thread([this] { readAhead(); });
-            } catch (const std::system_error &error) {
-                return AVERROR(error.code().value());
-            }
-        }
-    }
+    const Result started = startReading();
+    if (failed(started))
+        return started;
     std::unique_lock lock(m_lock);
     m_readyOrEnded.wait(lock, [this] { return !m_ready.empty() || m_readingEnded; });
     if (m_ready.empty())

@@ -25,8 +25,9 @@ namespace dez::media {
 // beyond the file itself, so a crafted file cannot pull other files or the network into the
 // result.
 //
-// Reading runs ahead on a thread of its own from the first readSample on: demuxing, decoding and
-// scaling go on while the caller writes what it was handed, a few samples in front of it.
+// Reading runs ahead on a thread of its own from startReading (or the first readSample) on:
+// demuxing, decoding and scaling go on while the caller writes what it was handed, a few samples
+// in front of it.
 class SourceReader {
 public:
     enum Flag : unsigned {
@@ -55,6 +56,9 @@ public:
     // As of the last sample read: a change flagged on a read shows here once it is read.
     Result currentType(int stream, MediaType &type) const;
 
+    // Starts decoding the selected streams ahead of the first readSample, so the first pictures
+    // are on their way while the caller prepares its writer. No stream can be set up after it.
+    Result startReading();
     // Sample by sample from any selected stream; each selected stream ends with an EndOfStream
     // read. Reading on after every stream has ended answers AVERROR_EOF.
     Result readSample(Read &read);
