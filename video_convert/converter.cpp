@@ -139,6 +139,9 @@ int convertVideo(const std::string &input, const std::string &output)
     const auto bitrate = encoderBitrate({size, duration, reader->fileBytes(), hasSound});
     if (!bitrate)
         return stop(kRefusedExit, "This video is already small", 0);
+    // The decoders' first pictures take a while (one per decoding thread); they come while the
+    // encoders are opened. A reader that cannot start says so again at the first read.
+    (void)reader->startReading();
 
     std::unique_ptr<SinkWriter> writer;
     result = SinkWriter::create(output, writer);
@@ -221,6 +224,9 @@ int convertVideo(const std::string &input, const std::string &output)
             (isVideo ? videoEnded : audioEnded) = true;
     }
 
+    result = writer->waitUntilWritten();
+    if (failed(result))
+        return stop(kFailed, "Writing stopped part of the way", result);
     result = writer->finalize();
     if (failed(result))
         return stop(kFailed, "The new file could not be finished", result);

@@ -1,7 +1,9 @@
 #include "video_convert/sink_writer.h"
 
 #include <cerrno>
+#include <deque>
 #include <limits>
+#include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,6 +24,8 @@ namespace {
 constexpr AVRational kTicks{1, 10'000'000};
 constexpr AVRational kPictureClock{1, 90000};
 constexpr int kIoBufferBytes = 256 * 1024;
+// Samples queued in front of each encoder: the caller runs ahead by this much, no further.
+constexpr size_t kWriteAhead = 8;
 
 int writeFile(void *opaque, uint8_t *buffer, int size)
 {
@@ -78,6 +82,12 @@ struct SinkWriter::Stream {
     bool timed = false;
     int64_t nextPts = 0;
 
+    // Handed over by writeSample, taken by the stream's encoding thread; guarded by the writer's lock.
+    std::deque<MediaSample> pending;
+    bool encoding = false; // a sample taken off pending is being encoded
+    std::condition_variable sampleOrStop;
+    std::thread thread;
+
     ~Stream()
     {
         av_audio_fifo_free(fifo);
@@ -91,6 +101,7 @@ SinkWriter::SinkWriter() = default;
 
 SinkWriter::~SinkWriter()
 {
+    stopEncoding();
     m_streams.clear();
     avformat_free_context(m_format);
     if (m_io) {
@@ -247,8 +258,68 @@ Result SinkWriter::beginWriting()
     const Result result = avformat_write_header(m_format, nullptr);
     if (failed(result))
         return result;
+    for (auto &state : m_streams) {
+        try {
+            state->thread = std::thread([this, stream = state.get()] { encodeAhead(*stream); });
+        } catch (const std::system_error &error) {
+            stopEncoding();
+            return AVERROR(error.code().value());
+        }
+    }
     m_writing = true;
     return 0;
+}
+
+void SinkWriter::encodeAhead(Stream &state)
+{
+    std::unique_lock lock(m_lock);
+    for (;;) {
+        state.sampleOrStop.wait(lock, [&] { return m_stopping || !state.pending.empty(); });
+        if (m_stopping)
+            return;
+        MediaSample next = std::move(state.pending.front());
+        state.pending.pop_front();
+        state.encoding = true;
+        const bool skip = failed(m_failure); // after a failure the rest is only let go
+        lock.unlock();
+        m_roomOrIdle.notify_all();
+        const Result result = skip ? 0 : encodeSample(state, std::move(next));
+        next.frame.reset();
+        lock.lock();
+        state.encoding = false;
+        if (failed(result) && !failed(m_failure))
+            m_failure = result;
+        m_roomOrIdle.notify_all();
+    }
+}
+
+void SinkWriter::stopEncoding()
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_stopping = true;
+        for (auto &state : m_streams)
+            state->pending.clear();
+    }
+    for (auto &state : m_streams) {
+        state->sampleOrStop.notify_one();
+        if (state->thread.joinable())
+            state->thread.join();
+    }
+}
+
+Result SinkWriter::waitUntilWritten()
+{
+    if (!m_writing)
+        return AVERROR(EINVAL);
+    std::unique_lock lock(m_lock);
+    m_roomOrIdle.wait(lock, [this] {
+        for (const auto &state : m_streams)
+            if (!state->pending.empty() || state->encoding)
+                return m_stopping;
+        return true;
+    });
+    return m_failure;
 }
 
 Result SinkWriter::encode(Stream &state, const AVFrame *frame)
@@ -264,6 +335,7 @@ Result SinkWriter::encode(Stream &state, const AVFrame *frame)
             return result;
         av_packet_rescale_ts(state.packet, state.encoder->time_base, state.stream->time_base);
         state.packet->stream_index = state.stream->index;
+        std::lock_guard muxing(m_muxing);
         result = av_interleaved_write_frame(m_format, state.packet); // takes the packet's data
         if (failed(result))
             return result;
@@ -331,11 +403,31 @@ Result SinkWriter::writeSample(int index, MediaSample &&sample)
     if (!m_writing || m_finished || index < 0 || size_t(index) >= m_streams.size() || !sample.frame)
         return AVERROR(EINVAL);
     Stream &state = *m_streams[size_t(index)];
+    const MediaType &type = state.type;
+    const AVFrame *frame = sample.frame.get();
+    const bool fits = type.major == MajorType::Video
+                          ? frame->format == AV_PIX_FMT_NV12 && frame->width == int(type.width)
+                                && frame->height == int(type.height)
+                          : frame->format == AV_SAMPLE_FMT_S16 && frame->sample_rate == int(type.sampleRate)
+                                && frame->ch_layout.nb_channels == int(type.channels);
+    if (!fits)
+        return AVERROR(EINVAL);
+    std::unique_lock lock(m_lock);
+    m_roomOrIdle.wait(lock, [&] { return state.pending.size() < kWriteAhead || failed(m_failure) || m_stopping; });
+    if (failed(m_failure))
+        return m_failure;
+    if (m_stopping)
+        return AVERROR(EINVAL);
+    state.pending.push_back(std::move(sample));
+    lock.unlock();
+    state.sampleOrStop.notify_one();
+    return 0;
+}
+
+Result SinkWriter::encodeSample(Stream &state, MediaSample &&sample)
+{
     AVFrame *frame = sample.frame.get();
     if (state.type.major == MajorType::Video) {
-        if (frame->format != AV_PIX_FMT_NV12 || frame->width != state.encoder->width
-            || frame->height != state.encoder->height)
-            return AVERROR(EINVAL);
         int64_t pts = av_rescale_q(sample.time, kTicks, kPictureClock);
         // The container needs rising stamps; a picture stamped at or before the previous one
         // follows it by one tick.
@@ -347,9 +439,6 @@ Result SinkWriter::writeSample(int index, MediaSample &&sample)
         return encode(state, frame);
     }
 
-    if (frame->format != AV_SAMPLE_FMT_S16 || frame->sample_rate != state.encoder->sample_rate
-        || frame->ch_layout.nb_channels != state.encoder->ch_layout.nb_channels)
-        return AVERROR(EINVAL);
     const int64_t at = av_rescale_q(sample.time, kTicks, AVRational{1, state.encoder->sample_rate});
     if (!state.timed) {
         state.nextPts = at;
@@ -389,7 +478,10 @@ Result SinkWriter::finalize()
 {
     if (!m_writing || m_finished)
         return AVERROR(EINVAL);
-    Result result = 0;
+    Result result = waitUntilWritten();
+    if (failed(result))
+        return result;
+    stopEncoding(); // the encoders are drained here, on this thread
     for (auto &state : m_streams) {
         if (state->fifo) {
             result = encodeBufferedSound(*state, true);

@@ -2,8 +2,11 @@
 
 #include "video_convert/media_types.h"
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct AVAudioFifo;
@@ -20,6 +23,12 @@ namespace dez::media {
 // The file is written beside the output path under a name of its own and moved onto the output
 // path only once it is complete, so the output path never holds a half-written file. A writer that
 // is destroyed before it finished removes its side file.
+//
+// Each stream is encoded on a thread of its own from beginWriting on: writeSample hands the sample
+// over and returns, waiting only while a few samples of that stream are already queued, so the
+// caller reads and scales the next pictures while the encoders take the last ones, and the sound
+// is encoded beside the pictures rather than between them. A failure to write a sample is answered
+// by a later writeSample or by waitUntilWritten.
 class SinkWriter {
 public:
     ~SinkWriter();
@@ -36,6 +45,8 @@ public:
     Result setInputType(int index, const MediaType &input);
     Result beginWriting();
     Result writeSample(int index, MediaSample &&sample);
+    // Waits until every sample handed over is encoded; answers the first failure among them.
+    Result waitUntilWritten();
     // Drains the encoders, completes the file and moves it onto the output path.
     Result finalize();
 
@@ -45,6 +56,9 @@ private:
     struct Stream;
 
     SinkWriter();
+    void encodeAhead(Stream &stream);
+    void stopEncoding();
+    Result encodeSample(Stream &stream, MediaSample &&sample);
     Result encode(Stream &stream, const AVFrame *frame);
     Result encodeBufferedSound(Stream &stream, bool finalPart);
     Result writeSilence(Stream &stream, int64_t samples);
@@ -57,6 +71,12 @@ private:
     std::vector<std::unique_ptr<Stream>> m_streams;
     bool m_writing = false;
     bool m_finished = false;
+
+    std::mutex m_muxing; // the streams' encoding threads take turns at the container
+    std::mutex m_lock;   // guards each stream's queue, m_stopping and m_failure
+    std::condition_variable m_roomOrIdle;
+    bool m_stopping = false;
+    Result m_failure = 0; // the first failure of an encoding thread
 };
 
 } // namespace dez::media

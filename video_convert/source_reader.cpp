@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <string_view>
+#include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,6 +27,9 @@ namespace {
 
 constexpr AVRational kTicks{1, 10'000'000};
 constexpr int kIoBufferBytes = 64 * 1024;
+// Samples decoded ahead of the caller: enough to cover the encoder's uneven pace, few enough that
+// the pictures waiting stay a handful of megabytes.
+constexpr size_t kReadAhead = 8;
 
 // Formats whose files are lists of other files or addresses. The demuxers of these open further
 // inputs of their own, which would bring files the member did not pick into the upload.
@@ -109,13 +113,37 @@ int rotationOf(const AVStream *stream)
     return int(degrees < 0 ? degrees + 360 : degrees);
 }
 
+// Bicubic scaling to limited-range NV12, in horizontal slices on as many threads as the machine
+// has: one picture at a time on the reading thread would hold the encoder back.
+SwsContext *makeScaler(int width, int height, AVPixelFormat format, int fullRange, int outWidth, int outHeight)
+{
+    SwsContext *scaler = sws_alloc_context();
+    if (!scaler)
+        return nullptr;
+    const bool set = av_opt_set_int(scaler, "srcw", width, 0) >= 0 && av_opt_set_int(scaler, "srch", height, 0) >= 0
+                     && av_opt_set_int(scaler, "src_format", format, 0) >= 0
+                     && av_opt_set_int(scaler, "src_range", fullRange, 0) >= 0
+                     && av_opt_set_int(scaler, "dstw", outWidth, 0) >= 0
+                     && av_opt_set_int(scaler, "dsth", outHeight, 0) >= 0
+                     && av_opt_set_int(scaler, "dst_format", AV_PIX_FMT_NV12, 0) >= 0
+                     && av_opt_set_int(scaler, "dst_range", 0, 0) >= 0
+                     && av_opt_set_int(scaler, "sws_flags", SWS_BICUBIC, 0) >= 0
+                     && av_opt_set_int(scaler, "threads", 0, 0) >= 0; // 0: one per processor
+    if (!set || sws_init_context(scaler, nullptr, nullptr) < 0) {
+        sws_freeContext(scaler);
+        return nullptr;
+    }
+    return scaler;
+}
+
 } // namespace
 
 struct SourceReader::Stream {
     AVStream *stream = nullptr;
     AVCodecContext *decoder = nullptr;
     bool selected = false;
-    MediaType current;
+    MediaType current;   // as the reading thread decodes
+    MediaType delivered; // as the caller has read
     int64_t nextTime = 0; // for a frame that comes without a stamp
 
     // Pictures: the scaler is remade when the decoded size, format or range changes.
@@ -143,6 +171,14 @@ SourceReader::SourceReader() = default;
 
 SourceReader::~SourceReader()
 {
+    if (m_reading.joinable()) {
+        {
+            std::lock_guard lock(m_lock);
+            m_stopping = true;
+        }
+        m_roomOrStop.notify_one();
+        m_reading.join();
+    }
     m_streams.clear();
     m_ready.clear();
     av_packet_free(&m_packet);
@@ -282,8 +318,8 @@ Result SourceReader::setCurrentType(int index, const MediaType &wanted)
                        && wanted.subtype == Subtype::PCM;
     if (!picture && !sound)
         return AVERROR(EINVAL);
-    if (state.selected)
-        return AVERROR(EINVAL); // a stream is set up once
+    if (state.selected || m_reading.joinable())
+        return AVERROR(EINVAL); // a stream is set up once, before reading
 
     const AVCodecParameters *codec = state.stream->codecpar;
     if (picture && codec->format >= 0 && !sws_isSupportedInput(AVPixelFormat(codec->format)))
@@ -324,6 +360,7 @@ Result SourceReader::setCurrentType(int index, const MediaType &wanted)
         state.current.channels = uint32_t(std::max(state.decoder->ch_layout.nb_channels, 0));
         state.current.bitsPerSample = 16;
     }
+    state.delivered = state.current;
     state.selected = true;
     state.stream->discard = AVDISCARD_DEFAULT;
     return 0;
@@ -336,7 +373,7 @@ Result SourceReader::currentType(int index, MediaType &type) const
     const Stream &state = *m_streams[size_t(index)];
     if (!state.selected)
         return AVERROR(EINVAL);
-    type = state.current;
+    type = state.delivered;
     return 0;
 }
 
@@ -350,18 +387,61 @@ int64_t SourceReader::stamp(const Stream &state, int64_t pts) const
     return saturatingSubtract(ticks, m_start);
 }
 
+Result SourceReader::startReading()
+{
+    if (m_reading.joinable())
+        return 0;
+    try {
+        m_reading = std::thread([this] { readAhead(); });
+    } catch (const std::system_error &error) {
+        return AVERROR(error.code().value());
+    }
+    return 0;
+}
+
 Result SourceReader::readSample(Read &read)
 {
-    while (m_ready.empty()) {
-        if (m_demuxEnded)
-            return AVERROR_EOF;
-        const Result result = pump();
-        if (failed(result))
-            return result;
-    }
-    read = std::move(m_ready.front());
+    const Result started = startReading();
+    if (failed(started))
+        return started;
+    std::unique_lock lock(m_lock);
+    m_readyOrEnded.wait(lock, [this] { return !m_ready.empty() || m_readingEnded; });
+    if (m_ready.empty())
+        return failed(m_failure) ? m_failure : AVERROR_EOF;
+    Ready next = std::move(m_ready.front());
     m_ready.pop_front();
+    lock.unlock();
+    m_roomOrStop.notify_one();
+    if (next.changedTo)
+        m_streams[size_t(next.read.stream)]->delivered = *next.changedTo;
+    read = std::move(next.read);
     return 0;
+}
+
+void SourceReader::readAhead()
+{
+    for (;;) {
+        {
+            std::unique_lock lock(m_lock);
+            m_roomOrStop.wait(lock, [this] { return m_stopping || m_ready.size() < kReadAhead; });
+            if (m_stopping)
+                return;
+        }
+        const Result result = pump();
+        {
+            std::lock_guard lock(m_lock);
+            for (Ready &decoded : m_decoded)
+                m_ready.push_back(std::move(decoded));
+            m_decoded.clear();
+            // What was decoded before a failure is still handed over, the failure after it.
+            if (failed(result))
+                m_failure = result;
+            m_readingEnded = failed(result) || m_demuxEnded;
+        }
+        m_readyOrEnded.notify_one();
+        if (failed(result) || m_demuxEnded)
+            return;
+    }
 }
 
 Result SourceReader::pump()
@@ -376,11 +456,11 @@ Result SourceReader::pump()
             const Result drained = decode(state, nullptr);
             if (failed(drained))
                 return drained;
-            Read end;
-            end.stream = int(i);
-            end.flags = EndOfStream;
-            end.time = state.nextTime;
-            m_ready.push_back(std::move(end));
+            Ready end;
+            end.read.stream = int(i);
+            end.read.flags = EndOfStream;
+            end.read.time = state.nextTime;
+            m_decoded.push_back(std::move(end));
         }
         return 0;
     }
@@ -454,16 +534,11 @@ Result SourceReader::deliverPicture(Stream &state, AVFrame *frame)
         || frame->format != state.scalerFormat || fullRange != state.scalerFullRange) {
         if (!sws_isSupportedInput(AVPixelFormat(frame->format)))
             return AVERROR_PATCHWELCOME;
-        state.scaler = sws_getCachedContext(state.scaler, frame->width, frame->height, AVPixelFormat(frame->format),
-                                            int(state.current.width), int(state.current.height), AV_PIX_FMT_NV12,
-                                            SWS_BICUBIC, nullptr, nullptr, nullptr);
+        sws_freeContext(state.scaler);
+        state.scaler = makeScaler(frame->width, frame->height, AVPixelFormat(frame->format), fullRange,
+                                  int(state.current.width), int(state.current.height));
         if (!state.scaler)
             return AVERROR(EINVAL);
-        int *inverse = nullptr, *table = nullptr;
-        int sourceRange = 0, targetRange = 0, brightness = 0, contrast = 0, saturation = 0;
-        if (sws_getColorspaceDetails(state.scaler, &inverse, &sourceRange, &table, &targetRange, &brightness,
-                                     &contrast, &saturation) >= 0)
-            sws_setColorspaceDetails(state.scaler, inverse, fullRange, table, 0, brightness, contrast, saturation);
         state.scalerWidth = frame->width;
         state.scalerHeight = frame->height;
         state.scalerFormat = frame->format;
@@ -479,8 +554,7 @@ Result SourceReader::deliverPicture(Stream &state, AVFrame *frame)
     Result result = av_frame_get_buffer(picture.get(), 0);
     if (failed(result))
         return result;
-    result = sws_scale(state.scaler, frame->data, frame->linesize, 0, frame->height, picture->data,
-                       picture->linesize);
+    result = sws_scale_frame(state.scaler, picture.get(), frame);
     if (failed(result))
         return result;
     picture->color_range = AVCOL_RANGE_MPEG;
@@ -488,11 +562,11 @@ Result SourceReader::deliverPicture(Stream &state, AVFrame *frame)
     picture->color_trc = frame->color_trc;
     picture->colorspace = frame->colorspace;
 
-    Read read;
-    read.stream = state.stream->index;
-    read.time = shownAt;
-    read.sample = MediaSample{shownAt, std::move(picture)};
-    m_ready.push_back(std::move(read));
+    Ready ready;
+    ready.read.stream = state.stream->index;
+    ready.read.time = shownAt;
+    ready.read.sample = MediaSample{shownAt, std::move(picture)};
+    m_decoded.push_back(std::move(ready));
     return 0;
 }
 
@@ -500,13 +574,15 @@ Result SourceReader::deliverSound(Stream &state, AVFrame *frame)
 {
     if (frame->sample_rate <= 0 || frame->ch_layout.nb_channels <= 0 || frame->nb_samples <= 0)
         return 0;
-    Read read;
+    Ready ready;
+    Read &read = ready.read;
     read.stream = state.stream->index;
     if (uint32_t(frame->sample_rate) != state.current.sampleRate
         || uint32_t(frame->ch_layout.nb_channels) != state.current.channels) {
         state.current.sampleRate = uint32_t(frame->sample_rate);
         state.current.channels = uint32_t(frame->ch_layout.nb_channels);
         read.flags |= CurrentTypeChanged;
+        ready.changedTo = state.current;
     }
 
     AVChannelLayout layout{};
@@ -560,11 +636,11 @@ Result SourceReader::deliverSound(Stream &state, AVFrame *frame)
     read.time = time;
     if (sound->nb_samples == 0) {
         if (read.flags)
-            m_ready.push_back(std::move(read));
+            m_decoded.push_back(std::move(ready));
         return 0;
     }
     read.sample = MediaSample{time, std::move(sound)};
-    m_ready.push_back(std::move(read));
+    m_decoded.push_back(std::move(ready));
     return 0;
 }
 

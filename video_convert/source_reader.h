@@ -2,10 +2,13 @@
 
 #include "video_convert/media_types.h"
 
+#include <condition_variable>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct AVFormatContext;
@@ -21,6 +24,10 @@ namespace dez::media {
 // (playlists, concatenation scripts, manifests) are refused, and the demuxers may open nothing
 // beyond the file itself, so a crafted file cannot pull other files or the network into the
 // result.
+//
+// Reading runs ahead on a thread of its own from startReading (or the first readSample) on:
+// demuxing, decoding and scaling go on while the caller writes what it was handed, a few samples
+// in front of it.
 class SourceReader {
 public:
     enum Flag : unsigned {
@@ -44,10 +51,14 @@ public:
     // AVERROR_STREAM_NOT_FOUND past the last stream.
     Result nativeType(int stream, MediaType &type) const;
     // Selects the stream and sets what it delivers: NV12 at a size and frame rate for pictures,
-    // PCM for sound (at the stream's own sample rate and channel count).
+    // PCM for sound (at the stream's own sample rate and channel count). Only before reading.
     Result setCurrentType(int stream, const MediaType &wanted);
+    // As of the last sample read: a change flagged on a read shows here once it is read.
     Result currentType(int stream, MediaType &type) const;
 
+    // Starts decoding the selected streams ahead of the first readSample, so the first pictures
+    // are on their way while the caller prepares its writer. No stream can be set up after it.
+    Result startReading();
     // Sample by sample from any selected stream; each selected stream ends with an EndOfStream
     // read. Reading on after every stream has ended answers AVERROR_EOF.
     Result readSample(Read &read);
@@ -59,8 +70,13 @@ public:
 
 private:
     struct Stream;
+    struct Ready {
+        Read read;
+        std::optional<MediaType> changedTo; // the current type from this read on
+    };
 
     SourceReader();
+    void readAhead();
     Result pump();
     Result decode(Stream &stream, const AVPacket *packet);
     Result deliverPicture(Stream &stream, AVFrame *frame);
@@ -77,8 +93,17 @@ private:
     int64_t m_start = 0;
     int64_t m_duration = 0;
     std::vector<std::unique_ptr<Stream>> m_streams;
-    std::deque<Read> m_ready;
     bool m_demuxEnded = false;
+    std::deque<Ready> m_decoded; // the reading thread's own, handed over after each packet
+
+    std::mutex m_lock;
+    std::condition_variable m_readyOrEnded;
+    std::condition_variable m_roomOrStop;
+    std::deque<Ready> m_ready;  // guarded by m_lock
+    bool m_readingEnded = false; // guarded by m_lock
+    bool m_stopping = false;     // guarded by m_lock
+    Result m_failure = 0;        // guarded by m_lock
+    std::thread m_reading;
 };
 
 } // namespace dez::media

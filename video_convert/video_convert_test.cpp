@@ -14,6 +14,9 @@
 
 #include <cmath>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 
 const QString kConverter = QStringLiteral(KELVARO_VIDEO_CONVERT);
@@ -75,13 +78,15 @@ private Q_SLOTS:
     void soundKeepsToItsSourceTimeAcrossAGap();
     void refusesToWriteOverTheInput();
     void failsWhenTheFolderIsMissing();
+    void failsWhenTheDiskFillsPartOfTheWay();
     void wrongArgumentCountShowsUsage_data();
     void wrongArgumentCountShowsUsage();
 
 private:
     QString clip(const QString &name) const { return m_clips.filePath(name); }
     QString freshFolder();
-    Run convert(const QStringList &arguments);
+    // fileBytes: the most the converter may write into one file, 0 for no limit.
+    Run convert(const QStringList &arguments, rlim_t fileBytes = 0);
     QJsonObject probe(const QString &path);
     QJsonObject stream(const QJsonObject &probed, const QString &type);
 
@@ -132,6 +137,12 @@ void VideoConvertTest::initTestCase()
                                        QStringLiteral("libx264"), QStringLiteral("-b:v"), QStringLiteral("100k"),
                                        QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-b:a"),
                                        QStringLiteral("64k")}},
+        // Plain enough to make quickly, large enough that the new file passes 100 kB part of the way.
+        {QStringLiteral("long.mp4"), {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                      QStringLiteral("testsrc2=size=1920x1080:rate=25:duration=6"),
+                                      QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                                      QStringLiteral("ultrafast"), QStringLiteral("-qp"), QStringLiteral("20"),
+                                      QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")}},
         {QStringLiteral("raw.h264"), noisyPicture(QStringLiteral("320x240"), QStringLiteral("25"), s1)
                                          + h264(QStringLiteral("-f h264"))},
         {QStringLiteral("sound-only.m4a"), tone(48000, 2, s1) + aac()},
@@ -191,9 +202,16 @@ QString VideoConvertTest::freshFolder()
     return m_root.filePath(name);
 }
 
-Run VideoConvertTest::convert(const QStringList &arguments)
+Run VideoConvertTest::convert(const QStringList &arguments, rlim_t fileBytes)
 {
     QProcess process;
+    if (fileBytes > 0)
+        process.setChildProcessModifier([fileBytes] {
+            // Writing past the limit then fails with EFBIG, as on a full disk, rather than ending the process.
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{fileBytes, fileBytes};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
     process.start(kConverter, arguments);
     Run run;
     if (!process.waitForFinished(120000))
@@ -431,6 +449,18 @@ void VideoConvertTest::failsWhenTheFolderIsMissing()
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.errors, QStringLiteral("The new file cannot be written (0xfffffffe)\n"));
     QVERIFY(run.lines.isEmpty());
+}
+
+void VideoConvertTest::failsWhenTheDiskFillsPartOfTheWay()
+{
+    const QString folder = freshFolder();
+    const Run run = convert({clip(QStringLiteral("long.mp4")), QDir(folder).filePath(QStringLiteral("small.mp4"))},
+                            100 * 1024);
+    QCOMPARE(run.errors, QStringLiteral("Writing stopped part of the way (0xffffffe5)\n")); // EFBIG
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY(!run.lines.isEmpty());
+    QVERIFY2(run.lines.last().startsWith(QStringLiteral("progress ")), qPrintable(run.lines.last()));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 void VideoConvertTest::wrongArgumentCountShowsUsage_data()
