@@ -972,7 +972,8 @@ void AccountWorkspaceTest::aPendingStartOutlivesItsAccountLeavingTheList()
         const auto &catalog = x.home->accounts()->catalog();
         return x.home->accounts()->listCurrent() && catalog->account(gone) != nullptr;
     };
-    QVERIFY(listed());
+    // The home may still be reading the list again after it opened.
+    QTRY_VERIFY_WITH_TIMEOUT(listed(), kWait);
 
     QList<QJsonObject> &accounts = x.door->accounts.accounts;
     const qsizetype at = std::find_if(accounts.cbegin(), accounts.cend(),
