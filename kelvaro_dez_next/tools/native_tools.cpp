@@ -182,10 +182,9 @@ NativeTools::NativeTools(DezStore *store, QString title, QString path, Options o
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    if (m_section == u"/app/updates") {
+    // The updates page still reads the page's view and polls it, as every section does.
+    if (m_section == u"/app/updates")
         outer->addWidget(new AppUpdatesPage(m_options.embedded));
-        return;
-    }
     if (m_path.startsWith(u"/app/assistant")) {
         outer->addWidget(new DezAssistantPage(m_store, m_options.embedded));
         return;
