@@ -380,7 +380,7 @@ QWidget *AccountPage::detail()
     if (accounts->loading() || !(accounts->error() || !readiness))
         m_verifySaid.clear();
     if (accounts->loading())
-        return new ReadViewSkeleton(true);
+        return new ReadViewSkeleton();
     if (accounts->error() || !readiness) {
         auto *card = new AccountSurface;
         card->setObjectName(QStringLiteral("verify-card"));
