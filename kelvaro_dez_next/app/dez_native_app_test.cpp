@@ -89,8 +89,11 @@ struct App {
 
 QCoro::Task<> pushed(QPointer<DezPageStack> stack, DezRoute route)
 {
-    if (stack)
-        co_await stack->push(std::move(route));
+    if (!stack)
+        co_return;
+    // Named before the await: g++ 12 destroys temporaries of an await expression twice.
+    auto pushing = stack->push(std::move(route));
+    co_await std::move(pushing);
 }
 
 bool shows(QWidget *page, const QString &expected)
