@@ -6,6 +6,7 @@
 #include "kelvaro_workspace/ui/native_chart/native_chart_planning_review.h"
 
 #include <QJsonObject>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -69,6 +70,7 @@ public:
 
 private:
     void followTheme();
+    void fadeOut(const QPixmap &look);
     QWidget *banner();
     void openCoverage();
     void openChart();
