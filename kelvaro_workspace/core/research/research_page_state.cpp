@@ -324,11 +324,27 @@ QCoro::Task<> ResearchPageState::_restoreReport()
         co_return;
     m_result = object(saved->value(QStringLiteral("result")));
     ++m_resultSerial;
-    // Every input of the saved run counts, the rules as much as the dates: a report made with
-    // other rules is not the current one.
-    m_inputsChanged = !sameJson(saved->value(QStringLiteral("inputs")), request());
+    m_inputsChanged = restoredInputsDiffer(object(saved->value(QStringLiteral("inputs"))));
     m_notice = kRestored;
     notify();
+}
+
+bool ResearchPageState::restoredInputsDiffer(const QJsonObject &inputs) const
+{
+    if (inputs.value(u"start") != QJsonValue(researchDay(m_inputs.start)) || inputs.value(u"end") != QJsonValue(researchDay(m_inputs.end)))
+        return true;
+    // Only the Darevid run's target and partial closes are compared besides the dates; the rest of
+    // the document changes for reasons that do not shape the run (a chart toggle, the other
+    // strategy's entry).
+    if (!darevid())
+        return false;
+    const QJsonObject saved = object(inputs.value(u"strategy"));
+    QJsonObject now = object(m_store ? m_store->presentationConfig().value(u"darevidStrategy") : QJsonValue());
+    const QJsonObject own = object(m_inputs.preferences.value(u"darevidStrategy"));
+    for (auto it = own.constBegin(); it != own.constEnd(); ++it)
+        now.insert(it.key(), it.value());
+    return !sameJson(saved.value(u"rr"), now.value(u"rr")) || !sameJson(saved.value(u"partialEnabled"), now.value(u"partialEnabled"))
+           || stableJson(saved.value(u"partialLevels")) != stableJson(now.value(u"partialLevels"));
 }
 
 void ResearchPageState::dispose()

@@ -126,6 +126,8 @@ private:
     bool shown() const { return !m_disposed; }
     void notify();
     QJsonObject view() const;
+    // Whether a saved report's inputs were other than those set now, by the rule of the page.
+    bool restoredInputsDiffer(const QJsonObject &inputs) const;
 
     QPointer<DezStore> m_store;
     QString m_companyStrategy;
