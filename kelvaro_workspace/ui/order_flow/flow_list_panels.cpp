@@ -164,6 +164,11 @@ FlowBigTradesPanel::FlowBigTradesPanel(OrderFlowController *controller, std::fun
                 m_onTrade(m_trades.at(index));
         });
     m_list->setObjectName(QStringLiteral("flow-big-trade-list"));
+    m_list->setDescribeRow([this](int index) {
+        if (!m_controller || index >= m_trades.size())
+            return FlowRowList::RowText();
+        return FlowRowList::RowText{QStringLiteral("flow-big-trade-") + QString::number(index), cells(index)};
+    });
     m_body->addWidget(m_list);
     m_empty = listSmallBody();
     m_empty->setAlignment(Qt::AlignCenter);
@@ -279,6 +284,12 @@ FlowKeyLevelsPanel::FlowKeyLevelsPanel(OrderFlowController *controller, std::fun
                 m_onPrice(tapPrice(index));
         });
     m_list->setObjectName(QStringLiteral("flow-level-list"));
+    m_list->setDescribeRow([this](int index) {
+        if (!m_controller || index >= m_levels.size())
+            return FlowRowList::RowText();
+        return FlowRowList::RowText{QStringLiteral("flow-level-") + m_levels.at(index).kind + u'-' + QString::number(index),
+                                    cells(index)};
+    });
     m_body->addWidget(m_list);
     auto *empty = listSmallBody(QStringLiteral("Key levels appear when the chart has data."));
     empty->setAlignment(Qt::AlignCenter);
