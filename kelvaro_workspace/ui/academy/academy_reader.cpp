@@ -6,6 +6,7 @@
 #include "kelvaro_workspace/ui/academy/academy_pictures.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 
 #include <QGraphicsOpacityEffect>
@@ -857,7 +858,8 @@ void AcademyReader::buildBars()
 
     m_offer = new QToolButton(this);
     m_offer->setObjectName(QStringLiteral("academy-rotate-offer"));
-    m_offer->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_offer->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_offer->setIconSize(QSize(18, 18));
     m_offer->setText(QStringLiteral("Turn sideways for a larger page"));
     m_offer->setAutoRaise(true);
     QFont offerFont(textFontFamily());
@@ -910,6 +912,7 @@ void AcademyReader::restyle()
                      on.name(QColor::HexArgb)));
     }
     m_offer->setStyleSheet(QStringLiteral("QToolButton{color:%1;}").arg(theme.mutedColour().name()));
+    m_offer->setIcon(glyphIcon(kRotateGlyph, 18, theme.mutedColour()));
     const QString icons = QStringLiteral("QToolButton{%4color:%1;border:none;border-radius:18px;}"
                                          "QToolButton:checked{background:%2;}"
                                          "QToolButton:disabled{color:%3;}")
