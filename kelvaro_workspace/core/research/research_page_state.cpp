@@ -193,10 +193,12 @@ QCoro::Task<> ResearchPageState::_run()
             self->m_progress = line;
             self->notify();
         };
-        auto researching = store->api()->research(body, std::move(onProgress), QPointer<AbortTrigger>(cancel.get()));
+        const auto reals = std::make_shared<JsonNumberTokens>();
+        auto researching = store->api()->research(body, std::move(onProgress), QPointer<AbortTrigger>(cancel.get()), reals);
         const QJsonObject result = co_await std::move(researching);
         if (current() && store && store->signedIn() && store->owner() == owner) {
             self->m_result = result;
+            self->m_resultReals = *reals;
             ++self->m_resultSerial;
             self->m_inputsChanged = false;
             self->m_notice.reset();
@@ -206,7 +208,7 @@ QCoro::Task<> ResearchPageState::_run()
             self->_saveView();
             bool kept = true;
             try {
-                auto saving = store->saveResearch(market, frame, body, result);
+                auto saving = store->saveResearch(market, frame, body, result, *reals);
                 co_await std::move(saving);
             } catch (const std::exception &) {
                 kept = false; // the report stays on screen; only the device copy is missing
@@ -306,9 +308,10 @@ QCoro::Task<> ResearchPageState::_restoreReport()
     const QString frame = m_inputs.timeframe;
     const QString owner = store->owner();
     std::optional<QJsonObject> saved;
+    const auto reals = std::make_shared<JsonNumberTokens>();
     bool failed = false;
     try {
-        auto reading = store->researchCache()->read(owner, reportMarket(), frame);
+        auto reading = store->researchCache()->read(owner, reportMarket(), frame, reals);
         saved = co_await std::move(reading);
     } catch (const std::exception &) {
         failed = true;
@@ -323,6 +326,7 @@ QCoro::Task<> ResearchPageState::_restoreReport()
     if (!saved || !store || store->owner() != owner || m_inputs.instrument != instrument || m_inputs.timeframe != frame)
         co_return;
     m_result = object(saved->value(QStringLiteral("result")));
+    m_resultReals = *reals;
     ++m_resultSerial;
     m_inputsChanged = restoredInputsDiffer(object(saved->value(QStringLiteral("inputs"))));
     m_notice = kRestored;
