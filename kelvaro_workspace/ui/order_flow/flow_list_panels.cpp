@@ -4,6 +4,7 @@
 #include "kelvaro_workspace/core/order_flow/flow_heat_image.h"
 #include "kelvaro_workspace/core/order_flow/flow_layout.h"
 #include "kelvaro_workspace/core/order_flow/order_flow_controller.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/order_flow/flow_panel_kit.h"
 
@@ -135,10 +136,13 @@ FlowBigTradesPanel::FlowBigTradesPanel(OrderFlowController *controller, std::fun
     auto *header = new QHBoxLayout;
     header->setContentsMargins(10, 0, 10, 0);
     header->setSpacing(0);
-    auto *from = new QLabel(QStringLiteral("Large from "));
-    from->setStyleSheet(QStringLiteral("font-size:11px;"));
-    from->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    from->setMinimumWidth(30);
+    // The text gives way first when the panel is narrow, cut with an ellipsis.
+    TextStyle fromStyle;
+    fromStyle.size = 11;
+    auto *from = new DezText(QStringLiteral("Large from "), fromStyle);
+    from->setObjectName(QStringLiteral("flow-big-trade-from"));
+    from->setFit(DezText::Fit::elide);
+    from->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header->addWidget(from, 1);
     m_size = flowValueBox(QStringLiteral("flow-big-trade-size"), kBigTradeSizes, controller ? controller->settings().bubbleLarge : 0,
                           listBigTradeSizeText,
