@@ -110,12 +110,12 @@ QCoro::Task<> SampleMemoryVault::clear()
     co_return;
 }
 
-QCoro::Task<std::optional<QJsonObject>> SampleMemoryResearch::read(QString, QString, QString)
+QCoro::Task<std::optional<QJsonObject>> SampleMemoryResearch::read(QString, QString, QString, std::shared_ptr<JsonNumberTokens>)
 {
     co_return std::nullopt;
 }
 
-QCoro::Task<> SampleMemoryResearch::write(QString, QString, QString, QJsonObject, QJsonObject)
+QCoro::Task<> SampleMemoryResearch::write(QString, QString, QString, QJsonObject, QJsonObject, JsonNumberTokens)
 {
     co_return;
 }

@@ -47,8 +47,10 @@ private:
 class SampleMemoryResearch : public ResearchCache {
 public:
     using ResearchCache::ResearchCache;
-    QCoro::Task<std::optional<QJsonObject>> read(QString owner, QString market, QString frame) override;
-    QCoro::Task<> write(QString owner, QString market, QString frame, QJsonObject inputs, QJsonObject result) override;
+    QCoro::Task<std::optional<QJsonObject>> read(QString owner, QString market, QString frame,
+                                                 std::shared_ptr<JsonNumberTokens> resultTokens) override;
+    QCoro::Task<> write(QString owner, QString market, QString frame, QJsonObject inputs, QJsonObject result,
+                        JsonNumberTokens resultTokens) override;
     QCoro::Task<> clear() override;
 };
 

@@ -2,6 +2,9 @@
 
 #include "kelvaro_workspace/core/base/json_readers.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 #include <cmath>
 #include <optional>
 
@@ -317,6 +320,67 @@ JsonNumberTokens JsonNumberTokens::under(const QString &pointer) const
             part.m_reals.insert(place.mid(pointer.size()));
     }
     return part;
+}
+
+namespace {
+
+QByteArray compactText(const QJsonValue &value)
+{
+    // Qt's own writing, of a value inside a list so that a text or a number is written too.
+    const QByteArray list = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return list.mid(1, list.size() - 2);
+}
+
+// Writes the places on a way to a whole real itself; whatever holds none is Qt's writing.
+void writeAt(QByteArray &out, const QJsonValue &value, const QString &place, const QSet<QString> &reals, const QSet<QString> &ways)
+{
+    if (!ways.contains(place)) {
+        out += reals.contains(place) ? writtenJsonText(value, true).toUtf8() : compactText(value);
+        return;
+    }
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        out += '{';
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+            if (it != object.constBegin())
+                out += ',';
+            out += compactText(it.key());
+            out += ':';
+            writeAt(out, it.value(), JsonNumberTokens::child(place, it.key()), reals, ways);
+        }
+        out += '}';
+    } else if (value.isArray()) {
+        const QJsonArray array = value.toArray();
+        out += '[';
+        for (qsizetype i = 0; i < array.size(); ++i) {
+            if (i > 0)
+                out += ',';
+            writeAt(out, array.at(i), JsonNumberTokens::child(place, i), reals, ways);
+        }
+        out += ']';
+    } else {
+        out += compactText(value);
+    }
+}
+
+} // namespace
+
+QByteArray JsonNumberTokens::write(const QJsonValue &value) const
+{
+    if (m_reals.isEmpty())
+        return compactText(value);
+    // Every place that holds one of the places, the text itself ("") among them.
+    QSet<QString> ways;
+    for (const QString &place : m_reals) {
+        for (qsizetype at = place.lastIndexOf(u'/'); at >= 0; at = at > 0 ? place.lastIndexOf(u'/', at - 1) : -1) {
+            ways.insert(place.left(at));
+            if (at == 0)
+                break;
+        }
+    }
+    QByteArray out;
+    writeAt(out, value, QString(), m_reals, ways);
+    return out;
 }
 
 QString JsonNumberTokens::child(const QString &pointer, const QString &key)

@@ -25,6 +25,9 @@ public:
     // The places under `pointer`, named from there: what a reader of a part of the answer asks.
     JsonNumberTokens under(const QString &pointer) const;
     bool isEmpty() const { return m_reals.isEmpty(); }
+    // The compact JSON text of `value`, a whole number at one of these places written as a real
+    // (2.0), so that the text reads back with the same places.
+    QByteArray write(const QJsonValue &value) const;
 
     // The place of a key or an index below `pointer`.
     static QString child(const QString &pointer, const QString &key);

@@ -94,6 +94,31 @@ private Q_SLOTS:
         QCOMPARE(order.ordered(object, QStringLiteral("/none")), (QStringList{"b", "c", "m", "z"}));
     }
 
+    // Written again, a text keeps its whole reals where they were, and nothing else changes.
+    void writtenAgainKeepsTheReals_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::newRow("nested whole reals") << QByteArray("{\"a\":[1,2.0,{\"b\":3.0,\"c\":\"x\\\"y\"}],\"d\":4,\"e\":{\"f\":5.0}}");
+        QTest::newRow("a key to escape") << QByteArray("{\"a/b~c\":{\"k\\n\":2.0},\"z\":[0.5,1e2]}");
+        QTest::newRow("no reals") << QByteArray("{\"a\":[1,2],\"b\":\"2.0\"}");
+        QTest::newRow("a real alone") << QByteArray("-7.0");
+        QTest::newRow("a list of texts and reals") << QByteArray("[\"\\u0001\",true,null,10.0]");
+    }
+    void writtenAgainKeepsTheReals()
+    {
+        QFETCH(QByteArray, json);
+        const JsonNumberTokens tokens = JsonNumberTokens::read(json);
+        const QJsonValue value = QJsonDocument::fromJson('[' + json + ']').array().at(0);
+        const QByteArray written = tokens.write(value);
+        const QJsonValue again = QJsonDocument::fromJson('[' + written + ']').array().at(0);
+        QCOMPARE(again, value);
+        const JsonNumberTokens read = JsonNumberTokens::read(written);
+        QCOMPARE(read.under(QString()).isEmpty(), tokens.isEmpty());
+        for (const QString &place : QStringList{QStringLiteral("/a/1"), QStringLiteral("/a/2/b"), QStringLiteral("/e/f"), QStringLiteral("/a~1b~0c/k\n"),
+                                    QStringLiteral("/z/1"), QString(), QStringLiteral("/3"), QStringLiteral("/a/0"), QStringLiteral("/d")})
+            QCOMPARE(read.writtenAsReal(place), tokens.writtenAsReal(place));
+    }
+
     void textAsWritten_data()
     {
         QTest::addColumn<QByteArray>("json");

@@ -143,9 +143,10 @@ public:
     QCoro::Task<WebSocketHandle> openChatStream(QString path);
     QCoro::Task<WebSocketHandle> openOrderFlowStream();
 
-    // A research run streamed as lines of JSON; gives the last report.
+    // A research run streamed as lines of JSON; gives the last report. `numberTokens`, when given,
+    // gets the places of the report's whole reals.
     QCoro::Task<QJsonObject> research(QJsonObject body, std::function<void(const QJsonObject &)> onProgress,
-                                      QPointer<AbortTrigger> abort = {});
+                                      QPointer<AbortTrigger> abort = {}, std::shared_ptr<JsonNumberTokens> numberTokens = {});
     QCoro::Task<QJsonObject> uploadFeedPart(QString upload, QString part, QByteArray bytes);
     QCoro::Task<QJsonObject> uploadChatPart(QString upload, QString part, QByteArray bytes);
 

@@ -294,7 +294,8 @@ public:
     void saveResearchView(QJsonObject view);
     // Writes a research result to the research cache after the store's earlier cache operations;
     // dropped when the session changed meanwhile. The research cache's failure reaches the caller.
-    QCoro::Task<> saveResearch(QString market, QString frame, QJsonObject inputs, QJsonObject result);
+    QCoro::Task<> saveResearch(QString market, QString frame, QJsonObject inputs, QJsonObject result,
+                               JsonNumberTokens resultTokens = {});
 
     // --- Preferences and presentation ---
     // Kept in the device preference map and written whole after each change ("persist"); the
@@ -438,7 +439,7 @@ private:
                                           std::optional<qint64> expectedRevision);
     static QCoro::Task<> researchWriteTurn(QPointer<DezStore> self, std::shared_ptr<ResearchCache> cache, QString owner,
                                            qint64 session, QString market, QString frame, QJsonObject inputs,
-                                           QJsonObject result);
+                                           QJsonObject result, JsonNumberTokens resultTokens);
     static QCoro::Task<> endRefusedSession(QPointer<DezStore> self, qint64 session, DezApiError refusal);
     // Each document key's chain of saves, kept for the life of the store.
     QHash<QString, std::shared_ptr<WriteChain>> m_documentSaves;

@@ -226,26 +226,28 @@ void DezStore::saveResearchView(QJsonObject view)
     persistPreferences();
 }
 
-QCoro::Task<> DezStore::saveResearch(QString market, QString frame, QJsonObject inputs, QJsonObject result)
+QCoro::Task<> DezStore::saveResearch(QString market, QString frame, QJsonObject inputs, QJsonObject result,
+                                     JsonNumberTokens resultTokens)
 {
     QPointer<DezStore> self(this);
     auto cache = m_researchCache;
     const QString who = owner();
     const qint64 session = m_sessionGeneration;
-    auto queued = m_researchWrite.run<void>([self, cache, who, session, market, frame, inputs, result] {
-        return researchWriteTurn(self, cache, who, session, market, frame, inputs, result);
+    auto queued = m_researchWrite.run<void>([self, cache, who, session, market, frame, inputs, result, resultTokens] {
+        return researchWriteTurn(self, cache, who, session, market, frame, inputs, result, resultTokens);
     });
     co_await std::move(queued);
 }
 
 QCoro::Task<> DezStore::researchWriteTurn(QPointer<DezStore> self, std::shared_ptr<ResearchCache> cache, QString owner,
                                           qint64 session, QString market, QString frame, QJsonObject inputs,
-                                          QJsonObject result)
+                                          QJsonObject result, JsonNumberTokens resultTokens)
 {
     // A report of a session that has ended is not kept for the next one.
     if (owner.isEmpty() || !self || self->m_sessionGeneration != session)
         co_return;
-    auto writing = cache->write(std::move(owner), std::move(market), std::move(frame), std::move(inputs), std::move(result));
+    auto writing = cache->write(std::move(owner), std::move(market), std::move(frame), std::move(inputs), std::move(result),
+                                std::move(resultTokens));
     co_await std::move(writing);
 }
 

@@ -1165,6 +1165,7 @@ QWidget *NativePage::accountPicker()
     auto *picker = new QComboBox;
     picker->setObjectName(QStringLiteral("account-picker:") + m_store->accountId());
     picker->setToolTip(QStringLiteral("Trading account"));
+    picker->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     picker->addItem(QStringLiteral("Selected Dez account"), QString());
     for (const QJsonObject &account : accounts)
         picker->addItem(textValue(account.value(u"broker"), QString()) + QStringLiteral(" · ") + textValue(account.value(u"login"), QString()),
@@ -1178,7 +1179,11 @@ QWidget *NativePage::accountPicker()
                 self->chooseAccount(id);
         });
     });
-    return kitColumn({text(QStringLiteral("Trading account"), TextRole::labelSmall), picker}, 4);
+    DezIcon *accountsIcon = icon(kAccountsGlyph, 20);
+    accountsIcon->setMuted(true);
+    return kitColumn({text(QStringLiteral("Trading account"), TextRole::labelSmall),
+                      kitRow({accountsIcon, picker}, 8, Qt::AlignVCenter)},
+                     4);
 }
 
 } // namespace dez
