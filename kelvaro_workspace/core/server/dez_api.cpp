@@ -367,12 +367,16 @@ QCoro::Task<QJsonObject> DezApi::request(QString method, QString path, DezReques
             throw DezApiError(kRedirect, 401);
         if (response.body.size() > m_limits.maxAnswerBytes)
             throw DezApiError(kTooLarge);
-        if (options.numberTokens)
-            *options.numberTokens = JsonNumberTokens::read(response.body);
-        auto decoding = decodeAnswer(std::move(response.body), m_limits.workerDecodeAbove);
-        const std::optional<QJsonValue> decoded = co_await std::move(decoding);
+        // How the numbers were written is read with the value, in the worker when the body is large.
+        AnswerParts parts;
+        parts.numberTokens = options.numberTokens != nullptr;
+        auto decoding = readAnswer(std::move(response.body), m_limits.workerDecodeAbove, parts);
+        AnswerReading reading = co_await std::move(decoding);
         if (!self)
             throw DezApiError(interrupted(path));
+        if (options.numberTokens)
+            *options.numberTokens = std::move(reading.numberTokens);
+        const std::optional<QJsonValue> &decoded = reading.value;
         if (!decoded || !decoded->isObject())
             throw DezApiError(kCouldNotLoad, response.status);
         const QJsonObject answer = decoded->toObject();
