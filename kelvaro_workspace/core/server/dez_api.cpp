@@ -248,7 +248,7 @@ QCoro::Task<QJsonObject> DezApi::post(QString path, QJsonObject body)
     co_return co_await std::move(sending);
 }
 
-QCoro::Task<QJsonObject> DezApi::put(QJsonObject body, DezQuery query)
+QCoro::Task<QJsonObject> DezApi::put(OrderedJson body, DezQuery query)
 {
     auto sending = request(QStringLiteral("PUT"), QStringLiteral("/api/workspace"),
                            DezRequestOptions{std::move(body), {}, std::move(query)});

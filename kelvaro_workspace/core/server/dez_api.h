@@ -105,7 +105,7 @@ public:
     QCoro::Task<QJsonObject> request(QString method, QString path, DezRequestOptions options = {});
     QCoro::Task<QJsonObject> get(QString path, std::optional<DezQuery> query = std::nullopt);
     QCoro::Task<QJsonObject> post(QString path, QJsonObject body);
-    QCoro::Task<QJsonObject> put(QJsonObject body, DezQuery query);
+    QCoro::Task<QJsonObject> put(OrderedJson body, DezQuery query);
     QCoro::Task<QJsonObject> patch(QString path, QJsonObject body);
     QCoro::Task<QJsonObject> authenticate(QString path, QJsonObject body, QString challenge);
 
