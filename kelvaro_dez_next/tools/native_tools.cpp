@@ -127,6 +127,11 @@ QString jsonText(const std::optional<QJsonObject> &data)
 
 } // namespace
 
+DezStore *NativeTools::store() const
+{
+    return m_store;
+}
+
 NativeTools::NativeTools(DezStore *store, QString title, QString path, Options options, QWidget *parent)
     : QWidget(parent)
     , m_store(store)

@@ -72,7 +72,7 @@ public:
     // The status poll's interval for a workspace path and the member's status.
     static int pollIntervalMs(const QString &path, const QString &memberStatus);
 
-    DezStore *store() const { return m_store; }
+    DezStore *store() const;
     // Follows another store of the same page (a new session record): what was typed stays.
     void setStore(DezStore *store);
     QString path() const { return m_path; }
