@@ -38,9 +38,9 @@ QJsonObject journalAt(const QString &path)
 class TressaneJournalsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    // The run keeps both journals in the application-support folder, and once the member's
-    // accounts are known the entries of an account they no longer have are dropped.
-    void signingInTidiesTheRunsJournals()
+    // The run keeps both journals in the application-support folder, and the member's accounts
+    // being known drops none of their entries.
+    void signingInKeepsEveryEntryOfTheRunsJournals()
     {
         DezClock::reset();
         TempFolders folders;
@@ -73,17 +73,19 @@ private Q_SLOTS:
                                                    QLatin1String(FrontDoorRoutes::kMemberPassword)),
                 kWait);
 
+        // Once the member's accounts are read, every entry is still there: a journal is never
+        // trimmed behind its owner's back, so an account that comes back keeps what it had.
+        AccountWorkspace *home = engine->root()->findChild<AccountWorkspace *>();
+        QVERIFY(home);
+        QTRY_VERIFY_WITH_TIMEOUT(home->accounts()->listCurrent() && !home->accounts()->loading(), kWait);
         for (const QString &name : files) {
             const QString path = QDir(folders.support()).filePath(name);
-            QTRY_VERIFY_WITH_TIMEOUT(!journalAt(path).contains(gone), kWait);
             QVERIFY(journalAt(path).contains(kept));
+            QVERIFY(journalAt(path).contains(gone));
             QVERIFY(journalAt(path).contains(other));
         }
 
         // Let the run's own reads end before it does.
-        AccountWorkspace *home = engine->root()->findChild<AccountWorkspace *>();
-        QVERIFY(home);
-        QTRY_VERIFY_WITH_TIMEOUT(!home->accounts()->loading(), kWait);
         auto *services = qobject_cast<NativeDistributionServices *>(engine->root());
         QVERIFY(services);
         QTRY_VERIFY_WITH_TIMEOUT(services->updater()->status() != UpdateStatus::checking

@@ -1,6 +1,6 @@
 #include "platform/clipboard_text.h"
 
-#include "kelvaro_workspace/core/base/failure.h"
+#include "platform/failure.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #include "platform/image_picker.h"
 
-#include "kelvaro_workspace/core/base/failure.h"
+#include "platform/failure.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "platform/image_picker.h"
 
-#include "kelvaro_workspace/core/base/failure.h"
+#include "platform/failure.h"
 #include "testing/encoded_picture.h"
 #include "testing/run_task.h"
 #include "testing/test_main.h"

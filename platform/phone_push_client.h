@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kelvaro_workspace/core/base/failure.h"
+#include "platform/failure.h"
 
 #include <QCoroTask>
 #include <QJsonObject>

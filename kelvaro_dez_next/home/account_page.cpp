@@ -8,17 +8,15 @@
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/dez_workspace_scaffold.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
-#include "kelvaro_workspace/ui/kit/kit_spinner.h"
+#include "kelvaro_workspace/ui/kit/kit_live_region.h"
 #include "kelvaro_workspace/ui/kit/resource_view.h"
 
-#include <QAccessible>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace dez {
@@ -375,9 +373,10 @@ QWidget *AccountPage::detail()
     AccountController *accounts = m_home->accounts();
     QPointer<AccountWorkspace> home(m_home);
     const std::optional<Readiness> &readiness = accounts->readiness();
+    KitLiveRegion *verifySaid = kitLiveRegion(this, QStringLiteral("live:verify-line"));
     // A sentence shown again after the card went is read out again.
     if (accounts->loading() || !(accounts->error() || !readiness))
-        m_verifySaid.clear();
+        verifySaid->clear();
     if (accounts->loading())
         return new ReadViewSkeleton(true);
     if (accounts->error() || !readiness) {
@@ -391,20 +390,8 @@ QWidget *AccountPage::detail()
         line->setObjectName(QStringLiteral("verify-line"));
         line->setAccessibleDescription(QStringLiteral("live"));
         card->layout()->addWidget(line);
-        // A live region: a new sentence is heard without moving to it, once the card stands. A
-        // card replaced before then says nothing; the one that replaced it does.
-        if (line->text() != m_verifySaid) {
-            QPointer<AccountPage> page(this);
-            QPointer<QWidget> shown(line);
-            const QString sentence = line->text();
-            QTimer::singleShot(0, line, [page, shown, sentence] {
-                if (!page || !shown || page->m_verifySaid == sentence)
-                    return;
-                page->m_verifySaid = sentence;
-                kitAnnounce(shown);
-                Q_EMIT page->verifySentenceSaid(sentence);
-            });
-        }
+        // A live region: a new sentence is heard without moving to it.
+        verifySaid->place(line, line->text());
         auto *again = new QPushButton(QStringLiteral("Check again"), card);
         again->setObjectName(QStringLiteral("check-again"));
         again->setProperty("dezButton", QStringLiteral("filled"));

@@ -52,10 +52,6 @@ public:
     // The index of the Lirunex account that "Continue to Lirunex check" opens; -1 when none.
     static int lirunexIndex(const AccountController &accounts);
 
-Q_SIGNALS:
-    // The verify card's sentence went out to screen readers.
-    void verifySentenceSaid(const QString &sentence);
-
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
@@ -66,7 +62,6 @@ private:
     AccountWorkspace *m_home;
     DezWorkspaceScaffold *m_scaffold = nullptr;
     bool m_wide = true;
-    QString m_verifySaid; // the verify card's sentence last read out
 };
 
 } // namespace dez

@@ -38,6 +38,7 @@
 #include "kelvaro_workspace/ui/shell/workspace_onboarding.h"
 #include "platform/dez_origin.h"
 #include "platform/secure_store.h"
+#include "testing/announcements.h"
 #include "testing/failure_sentence.h"
 #include "testing/routes/bot_routes.h"
 #include "testing/routes/document_routes.h"
@@ -778,16 +779,14 @@ void AccountWorkspaceTest::theVerifyCardReadsItsSentenceOut()
                    DoubleReply::json(QJsonObject{{QStringLiteral("error"), QStringLiteral("Accounts are resting.")}}, 503));
     x.home->setShowAccounts(true);
     QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<AccountPage *>(x.home->current()), kWait);
-    QPointer<AccountPage> page = qobject_cast<AccountPage *>(x.home->current());
-    QStringList said;
-    connect(page, &AccountPage::verifySentenceSaid, this, [&said](const QString &sentence) { said.append(sentence); });
+    Announcements heard;
     x.home->startRefresh();
     const auto line = [&x]() -> DezText * {
         return x.home->current() ? x.home->current()->findChild<DezText *>(QStringLiteral("verify-line")) : nullptr;
     };
     QTRY_VERIFY_WITH_TIMEOUT(line() && line()->isVisible(), kWait);
     // The sentence is read out as a live region's, once for the card that shows it.
-    QTRY_COMPARE_WITH_TIMEOUT(said, QStringList{line()->text()}, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(heard.said(), QStringList{line()->text()}, kWait);
 }
 
 void AccountWorkspaceTest::aReadHeldAtSignOutEndsWithoutItsClients_data()
@@ -972,7 +971,8 @@ void AccountWorkspaceTest::aPendingStartOutlivesItsAccountLeavingTheList()
         const auto &catalog = x.home->accounts()->catalog();
         return x.home->accounts()->listCurrent() && catalog->account(gone) != nullptr;
     };
-    QVERIFY(listed());
+    // The home may still be reading the list again after it opened.
+    QTRY_VERIFY_WITH_TIMEOUT(listed(), kWait);
 
     QList<QJsonObject> &accounts = x.door->accounts.accounts;
     const qsizetype at = std::find_if(accounts.cbegin(), accounts.cend(),

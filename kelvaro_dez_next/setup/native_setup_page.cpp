@@ -13,9 +13,9 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
+#include "kelvaro_workspace/ui/kit/kit_live_region.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -59,16 +59,22 @@ DezText *text(const QString &value, TextRole role, QWidget *parent = nullptr)
     return new DezText(value, role, parent);
 }
 
-// A text that assistive technology announces when it appears or changes.
-DezText *liveText(const QString &value, TextRole role, std::optional<QColor> colour = std::nullopt)
+// A text of a live region of the page: read out when its sentence differs from the one last read
+// out, not at each rebuild of the card.
+DezText *liveText(QObject *page, const QString &region, const QString &value, TextRole role,
+                  std::optional<QColor> colour = std::nullopt)
 {
     auto *shown = text(value, role);
     if (colour)
         shown->setColour(*colour, true);
-    shown->setAccessibleName(value);
-    QAccessibleEvent event(shown, QAccessible::Alert);
-    QAccessible::updateAccessibility(&event);
+    kitLiveRegion(page, region)->place(shown, value);
     return shown;
+}
+
+// A live region the card does not show this time: its sentence is read out again when it comes back.
+void leftOut(QObject *page, const QString &region)
+{
+    kitLiveRegion(page, region)->clear();
 }
 
 bool desktopSteps()
@@ -586,13 +592,18 @@ void NativeSetupPage::buildMain(QVBoxLayout *column)
     if (m_progress && m_progress->needsPassword)
         column->addWidget(text(QStringLiteral("Paid access confirmed · account slot active"), TextRole::labelLarge));
     if (m_notice)
-        column->addWidget(liveText(*m_notice, TextRole::bodyMedium));
+        column->addWidget(liveText(this, QStringLiteral("setup-notice"), *m_notice, TextRole::bodyMedium));
+    else
+        leftOut(this, QStringLiteral("setup-notice"));
     if (following)
         column->addWidget(text(QStringLiteral("Your setup is saved on Dez. You can close this app and return to this "
                                               "same operation."),
                                TextRole::bodyMedium));
     if (m_progress && m_progress->phase == u"attention")
-        column->addWidget(liveText(setupReason(m_progress->code), TextRole::bodyMedium, argb(tone::lossRed)));
+        column->addWidget(liveText(this, QStringLiteral("setup-reason"), setupReason(m_progress->code),
+                                   TextRole::bodyMedium, argb(tone::lossRed)));
+    else
+        leftOut(this, QStringLiteral("setup-reason"));
 
     if (ready) {
         for (const AccountModule &module : accountModules()) {
@@ -615,8 +626,11 @@ void NativeSetupPage::buildMain(QVBoxLayout *column)
     }
 
     const bool offered = m_progress && !ready && !following;
+    if (!offered || m_progress->available)
+        leftOut(this, QStringLiteral("setup-availability"));
     if (offered && !m_progress->available) {
-        column->addWidget(liveText(m_progress->availabilityMessage, TextRole::bodyMedium));
+        column->addWidget(liveText(this, QStringLiteral("setup-availability"), m_progress->availabilityMessage,
+                                   TextRole::bodyMedium));
         if (!m_onOpenConnection) {
             column->addWidget(text(QStringLiteral("Your payment and account slot are saved. This page checks "
                                                   "availability automatically. Enter your MT5 password here when "
@@ -674,7 +688,9 @@ void NativeSetupPage::buildMain(QVBoxLayout *column)
         m_setupButton->show();
     }
     if (m_error)
-        column->addWidget(liveText(*m_error, TextRole::bodyMedium, argb(tone::lossRed)));
+        column->addWidget(liveText(this, QStringLiteral("setup-error"), *m_error, TextRole::bodyMedium, argb(tone::lossRed)));
+    else
+        leftOut(this, QStringLiteral("setup-error"));
     m_refreshButton->setEnabled(!m_loading);
     column->addWidget(m_refreshButton, 0, Qt::AlignLeft);
     m_refreshButton->show();

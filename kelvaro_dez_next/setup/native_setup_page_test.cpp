@@ -9,6 +9,7 @@
 #include "kelvaro_workspace/core/server/http_client.h"
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
 #include "platform/dez_origin.h"
+#include "testing/announcements.h"
 #include "testing/fake_clock.h"
 #include "testing/routes/account_routes.h"
 #include "testing/routes/setup_routes.h"
@@ -331,6 +332,48 @@ private Q_SLOTS:
         QVERIFY(spinUntil([&] { return page->refreshes() == 120 && !page->loading(); }, 60000)); // 120 round trips; slow under a loaded sanitizer build
         QVERIFY(!page->armedMs());
         QCOMPARE(gets(), 120); // the first read and 119 re-reads
+    }
+
+    // The availability message and the attention reason are live regions: a screen reader hears
+    // each sentence once, not at every read that builds the card again.
+    void liveRegionsAreHeardWhenTheirSentenceChanges_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QStringList>("heard");
+        const QString full = QStringLiteral("Every Dez host is full right now.");
+        const QString later = QStringLiteral("Dez hosts open again at noon.");
+        QTest::newRow("the same availability read again") << QString() << QStringList{full, full, full} << QStringList{full};
+        QTest::newRow("a new availability message") << QString() << QStringList{full, later} << QStringList{full, later};
+        const QString code = QStringLiteral("SETUP_CHECK_WINDOW_ENDED");
+        QTest::newRow("the attention reason read again")
+            << code << QStringList{QString(), QString(), QString()} << QStringList{NativeSetupPage::setupReason(code)};
+    }
+    void liveRegionsAreHeardWhenTheirSentenceChanges()
+    {
+        QFETCH(QString, code);
+        QFETCH(QStringList, messages);
+        QFETCH(QStringList, heard);
+        Announcements said;
+        SetupRoutes::State &state = routes->states[kId];
+        state.needsPassword = false;
+        if (code.isEmpty()) {
+            state.availability = QStringLiteral("full");
+        } else {
+            state.phase = QStringLiteral("attention");
+            state.operationId = SetupRoutes::uuid(5);
+            state.code = code;
+        }
+        state.message = messages.first();
+        open(1200, 1.0); // the page's own re-read waits 10 s: the test reads again itself
+        for (qsizetype read = 1; read < messages.size(); ++read) {
+            routes->states[kId].message = messages.at(read);
+            const int before = gets();
+            page->refreshButton()->click();
+            QVERIFY(spinUntil([&] { return gets() == before + 1 && !page->loading(); }));
+        }
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(said.said(), heard);
     }
 
     void attentionOffersARecheck()

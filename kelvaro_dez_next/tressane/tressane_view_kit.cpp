@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
+#include "kelvaro_workspace/ui/kit/kit_shadow.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -87,6 +88,7 @@ QWidget *card(QColor colour, QWidget *parent, const QString &name)
     colour.setAlphaF(0.92);
     panel->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid white; border-radius: 18px; }")
                              .arg(panel->objectName(), colour.name(QColor::HexArgb)));
+    castKitSoftShadow(panel, 18);
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(18, 16, 18, 16);
     column->setSpacing(10);

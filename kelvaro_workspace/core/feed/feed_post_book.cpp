@@ -235,8 +235,9 @@ void FeedPostBook::take(const QJsonObject &answer, bool append)
         self->learn(answer);
     if (m_store)
         FeedMediaBook::of(m_store)->learn(answer);
+    m_answerFeatures = answer.value(u"features").toObject();
     if (answer.value(u"features").isObject())
-        m_features = answer.value(u"features").toObject();
+        m_features = m_answerFeatures;
     else if (self && !self->features().isEmpty())
         m_features = self->features();
     else

@@ -86,6 +86,8 @@ public:
     const QString &cursor() const { return m_cursor; }
     const QString &error() const { return m_error; }
     const QJsonObject &features() const { return m_features; }
+    // The flags exactly as the last answer sent them: empty when it sent no map of them.
+    const QJsonObject &answerFeatures() const { return m_answerFeatures; }
     bool loading() const { return m_loading; }
     bool loaded() const { return m_loaded; }
     bool missing() const { return m_missing; }
@@ -139,6 +141,7 @@ private:
     QString m_cursor;
     QString m_error;
     QJsonObject m_features;
+    QJsonObject m_answerFeatures;
     bool m_loading = false;
     bool m_loaded = false;
     bool m_missing = false;

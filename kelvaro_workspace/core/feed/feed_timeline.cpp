@@ -258,16 +258,22 @@ QString FeedTimeline::error() const
     return m_reactionError.isEmpty() ? m_book->error() : m_reactionError;
 }
 
+const QJsonObject &FeedTimeline::features() const
+{
+    // A new scope keeps the flags of the last answer until its own first answer.
+    return m_book->loaded() ? m_book->answerFeatures() : m_features;
+}
+
 bool FeedTimeline::can(const QString &feature) const
 {
-    return m_book->can(feature);
+    return timelineFlag(features(), feature);
 }
 
 const FeedTimelineView &FeedTimeline::view() const
 {
     if (!m_view)
         m_view = feedTimelineView(m_facts.read(posts()), m_symbolFilter, m_resultFilter, m_freshIds,
-                                  !cursor().isEmpty(), m_book->features());
+                                  !cursor().isEmpty(), features());
     return *m_view;
 }
 
@@ -291,6 +297,8 @@ void FeedTimeline::newScope()
     if (m_following)
         query.insert(QStringLiteral("following"), QStringLiteral("1"));
     FeedPostBook *old = m_book;
+    if (old)
+        m_features = features();
     m_book = new FeedPostBook(m_store, query, std::nullopt, this);
     m_book->setOnlyMine(m_mine);
     if (old) {

@@ -99,7 +99,10 @@ public:
     bool live() const { return m_live; }
     const QSet<QString> &freshIds() const { return m_freshIds; }
     int revision() const { return m_revision; }
+    // The server's flags of the timeline's last answer; nothing is on before one, nor when it
+    // sent none.
     bool can(const QString &feature) const;
+    const QJsonObject &features() const;
     // Worked out again only after a change.
     const FeedTimelineView &view() const;
 
@@ -163,6 +166,7 @@ private:
     bool m_disposed = false;
     qint64 m_followRevision = 0;
     QSet<QString> m_freshIds;
+    QJsonObject m_features; // the last answer's of an earlier scope
     int m_revision = 0;
     QTimer *m_changeTimer = nullptr;
     QTimer *m_storiesTimer = nullptr;

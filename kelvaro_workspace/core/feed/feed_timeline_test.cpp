@@ -422,6 +422,46 @@ private Q_SLOTS:
         QVERIFY(!timelineIds(x.timeline->posts()).contains(timelineId(5)));
     }
 
+    // The page's flags are those of its last answer: an answer without a map of them turns
+    // nothing on, whatever the store learnt before.
+    void anAnswerWithoutFeaturesTurnsNothingOn_data()
+    {
+        QTest::addColumn<bool>("earlier"); // an earlier answer had trades, P&L and stories on
+        QTest::addColumn<QJsonValue>("features");
+        QTest::newRow("the first answer, none") << false << QJsonValue(QJsonValue::Undefined);
+        QTest::newRow("the first answer, not a map") << false << QJsonValue(true);
+        QTest::newRow("a later answer, none") << true << QJsonValue(QJsonValue::Undefined);
+    }
+    void anAnswerWithoutFeaturesTurnsNothingOn()
+    {
+        QFETCH(bool, earlier);
+        QFETCH(QJsonValue, features);
+        QJsonObject answer{{QStringLiteral("items"), QJsonArray{timelinePost(7)}}, {QStringLiteral("author"), QStringLiteral("Mara")}};
+        if (!features.isUndefined())
+            answer.insert(QStringLiteral("features"), features);
+        std::unique_ptr<TimelineFixture> before;
+        std::unique_ptr<StoreFixture> fresh;
+        FeedTimeline *timeline = nullptr;
+        std::unique_ptr<FeedTimeline> own;
+        if (earlier) {
+            before = std::make_unique<TimelineFixture>();
+            QVERIFY(before->timeline->can(QStringLiteral("trades")));
+            before->store.server.routeOnce(QStringLiteral("GET"), kTimelinePath, DoubleReply::json(answer));
+            timeline = before->timeline.get();
+            runTask(timeline->load());
+        } else {
+            fresh = std::make_unique<StoreFixture>();
+            fresh->server.routeOnce(QStringLiteral("GET"), kTimelinePath, DoubleReply::json(answer));
+            fresh->signIn();
+            own = std::make_unique<FeedTimeline>(fresh->store.get());
+            timeline = own.get();
+            QTRY_VERIFY(!timeline->loading());
+        }
+        QCOMPARE(timelineIds(timeline->posts()), QStringList{timelineId(7)});
+        for (const char *name : {"votes", "trades", "badges", "pnl", "decorations", "levels", "stories", "media"})
+            QVERIFY2(!timeline->can(QLatin1String(name)), name);
+    }
+
     void aPageMadeWithoutAMemberStaysOff()
     {
         StoreFixture store;

@@ -1023,7 +1023,7 @@ QWidget *AccountOverview::buildIdentity(QWidget *parent)
         following->setObjectName(QStringLiteral("profile-following"));
         counts.append(following);
     }
-    QWidget *countRow = kitWrapRow(counts, 18, 6);
+    QWidget *countRow = kitWrapRow(counts, 18, 2);
     countRow->setObjectName(QStringLiteral("profile-counts"));
     column->addWidget(countRow);
 
@@ -1033,7 +1033,6 @@ QWidget *AccountOverview::buildIdentity(QWidget *parent)
                                         {card ? profilePercent(card->winRate()) : dash, QStringLiteral("Win rate")},
                                         {card ? QString::number(card->tradingDays()) : dash, QStringLiteral("Days")}},
                                        box);
-    numbers->setObjectName(QStringLiteral("own-profile-numbers"));
     column->addWidget(numbers);
     const bool published = m_state.trader && m_state.trader->value(u"published") == QJsonValue(true);
     auto *noteRow = new QHBoxLayout;

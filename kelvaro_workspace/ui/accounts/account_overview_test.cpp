@@ -556,6 +556,7 @@ private Q_SLOTS:
         QCOMPARE(shownText(overview, u"own-profile-handle"_s), handle);
         QCOMPARE(shownText(overview, u"own-profile-numbers-note"_s).contains(u"Your published trader card"_s), published);
         QVERIFY(overview.findChild<QWidget *>(u"own-profile-scroll"_s));
+        QVERIFY(overview.findChild<ProfileNumbers *>(u"profile-numbers"_s));
         QVERIFY(!shownHeader(overview));
     }
 

@@ -224,9 +224,11 @@ int chatPhoneBubbleTop(double fraction, int screenHeight, int topInset, int bott
 
 // --- Pages ---
 
-ChatListPage::ChatListPage(ChatController *controller, QWidget *parent) : QWidget(parent)
+ChatListPage::ChatListPage(ChatController *controller, QWidget *parent) : QWidget(parent), m_controller(controller)
 {
     setObjectName(QStringLiteral("chat-list-page"));
+    if (m_controller)
+        m_controller->setOpenPages(m_controller->openPages() + 1);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -241,6 +243,12 @@ ChatListPage::ChatListPage(ChatController *controller, QWidget *parent) : QWidge
             pushTopicsPage(self, chat);
     }, this);
     column->addWidget(list, 1);
+}
+
+ChatListPage::~ChatListPage()
+{
+    if (m_controller && !m_controller->disposed())
+        m_controller->setOpenPages(std::max(0, m_controller->openPages() - 1));
 }
 
 ChatTopicsPage::ChatTopicsPage(ChatController *controller, QWidget *parent) : QWidget(parent), m_controller(controller)

@@ -42,11 +42,15 @@ void removeFeedChatOpener(const void *owner);
 // inset and above the room the shown bubbles need; on a screen too low for both, at the top.
 int chatPhoneBubbleTop(double fraction, int screenHeight, int topInset, int bottomInset, int shown);
 
-// Phone: the conversation list as a page.
+// Phone: the conversation list as a page; it counts among the open chat pages while shown.
 class ChatListPage : public QWidget {
     Q_OBJECT
 public:
     explicit ChatListPage(ChatController *controller, QWidget *parent = nullptr);
+    ~ChatListPage() override;
+
+private:
+    QPointer<ChatController> m_controller;
 };
 
 // Phone: the chatroom's topics as a page; it counts among the open chat pages while shown.

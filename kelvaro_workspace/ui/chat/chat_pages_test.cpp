@@ -201,6 +201,7 @@ private Q_SLOTS:
         openChatList(x.home);
         QVERIFY(!x.chat->panelOpen());
         QTRY_VERIFY(qobject_cast<ChatListPage *>(x.stack->topPage()));
+        QCOMPARE(x.chat->openPages(), 1); // the list page hides the phone bubbles too
         auto *list = x.stack->topPage()->findChild<ChatListView *>();
         ChatListItem *ana = nullptr;
         QTRY_VERIFY((ana = list->findChild<ChatListItem *>(QStringLiteral("chat-item-peer:ana-lopez"))));
@@ -208,6 +209,11 @@ private Q_SLOTS:
         QTRY_VERIFY(x.threadPage());
         QCOMPARE(x.threadPage()->thread()->key(), QStringLiteral("peer:ana-lopez"));
         QCOMPARE(x.stack->depth(), 3);
+        QCOMPARE(x.chat->openPages(), 2);
+        x.stack->pop();
+        x.stack->pop();
+        QTRY_COMPARE(x.stack->depth(), 1);
+        QTRY_COMPARE(x.chat->openPages(), 0);
     }
 
     void withChatOffTheListDoesNotOpen()

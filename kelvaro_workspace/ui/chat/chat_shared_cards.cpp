@@ -8,6 +8,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/feature_icons.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -124,23 +125,21 @@ ChatShareCard::ChatShareCard(ChatShare share, std::function<void()> onOpen, QWid
 
     const bool sided = m_share.direction == u"long" || m_share.direction == u"short";
     if (!m_share.symbol.isEmpty() || sided) {
-        auto *chips = new QHBoxLayout;
-        chips->setSpacing(6);
+        QList<QWidget *> chips;
         if (!m_share.symbol.isEmpty())
-            chips->addWidget(chip(m_share.symbol, theme.primary(), false, QStringLiteral("chat-share-symbol"), this));
+            chips.append(chip(m_share.symbol, theme.primary(), false, QStringLiteral("chat-share-symbol"), this));
         if (sided) {
             const bool isLong = m_share.direction == u"long";
-            chips->addWidget(chip(isLong ? QStringLiteral("LONG") : QStringLiteral("SHORT"), isLong ? gain : loss, true,
+            chips.append(chip(isLong ? QStringLiteral("LONG") : QStringLiteral("SHORT"), isLong ? gain : loss, true,
                                   QStringLiteral("chat-share-direction"), this));
         }
         if (!m_share.timeframe.isEmpty()) {
             auto *frame = text(m_share.timeframe, 11.5, 400, this);
             frame->setObjectName(QStringLiteral("chat-share-timeframe"));
             frame->setMuted(true);
-            chips->addWidget(frame);
+            chips.append(frame);
         }
-        chips->addStretch();
-        column->addLayout(chips);
+        column->addWidget(kitWrapRow(chips, 6, 4));
     }
 
     const QList<std::tuple<QString, QString, QColor>> levels{

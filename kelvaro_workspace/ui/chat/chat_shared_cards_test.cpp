@@ -59,6 +59,21 @@ private Q_SLOTS:
         QTEST(shownParts(&card), "parts");
     }
 
+    // On a narrow card the chips wrap: the timeframe goes onto a line of its own, whole.
+    void theChipsWrapWhenNarrow()
+    {
+        ChatShareCard card(*ChatShare::from(QJsonObject{
+            {"postId", "p1"}, {"symbol", "XAUUSD.micro-contract"}, {"direction", "short"}, {"timeframe", "H1 and H4"}}));
+        card.resize(200, 400);
+        card.show();
+        QWidget *symbol = card.findChild<QWidget *>(QStringLiteral("chat-share-symbol"));
+        QWidget *frame = card.findChild<QWidget *>(QStringLiteral("chat-share-timeframe"));
+        QVERIFY(symbol && frame);
+        QTRY_VERIFY(frame->mapTo(&card, QPoint(0, 0)).y() >= symbol->mapTo(&card, QPoint(0, symbol->height())).y());
+        QVERIFY(card.width() <= 200);
+        QCOMPARE(frame->width(), frame->sizeHint().width());
+    }
+
     void targetAloneTakesTheGainTone()
     {
         ChatShareCard card(*ChatShare::from(QJsonObject{{"postId", "p1"}, {"target", "2450"}}));

@@ -321,7 +321,7 @@ QWidget *FeedPostSliver::note(const QString &text)
     line->addWidget(words, 1);
     auto *again = new QPushButton(QStringLiteral("Try again"));
     again->setObjectName(QStringLiteral("feed-posts-again"));
-    again->setFlat(true);
+    again->setProperty("dezButton", QStringLiteral("text"));
     FeedPostBook *book = m_in.book;
     again->setEnabled(book && !book->loading());
     const QPointer<FeedPostBook> held = book;
@@ -420,6 +420,7 @@ void FeedPostSliver::refresh()
     } else if (!book->cursor().isEmpty()) {
         m_older = new QPushButton(QStringLiteral("Older posts"));
         m_older->setObjectName(QStringLiteral("feed-posts-older"));
+        m_older->setProperty("dezButton", QStringLiteral("outlined"));
         const QPointer<FeedPostBook> held = book;
         connect(m_older, &QPushButton::clicked, this, [held] {
             if (held)

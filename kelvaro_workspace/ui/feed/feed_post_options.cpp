@@ -8,6 +8,7 @@
 #include "kelvaro_workspace/ui/chat/chat_dialog_end.h"
 #include "kelvaro_workspace/ui/feed/feed_notice.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -40,7 +41,7 @@ const QString FeedItemDialog::kPath = QStringLiteral("/api/kelvaro-feed");
 
 FeedItemDialog::FeedItemDialog(DezStore *store, QString owner, QString postId, std::optional<QString> commentId,
                                bool mine, QWidget *parent)
-    : QDialog(parent)
+    : QDialog(parent, Qt::Popup | Qt::FramelessWindowHint) // a click outside dismisses it
     , m_store(store)
     , m_owner(std::move(owner))
     , m_postId(std::move(postId))
@@ -199,6 +200,11 @@ QCoro::Task<std::optional<QJsonObject>> feedOptions(QWidget *context, DezStore *
     auto *dialog = new FeedItemDialog(store, std::move(owner), std::move(postId), std::move(commentId), mine,
                                       context ? context->window() : nullptr);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    if (context)
+        installDezTheme(dialog, dezThemeOf(context));
+    dialog->adjustSize();
+    if (QWidget *window = dialog->parentWidget())
+        dialog->move(window->geometry().center() - dialog->rect().center());
     const std::shared_ptr<std::optional<QJsonObject>> outcome = dialog->outcome();
     dialog->open();
     co_await chatDialogClosed(dialog);

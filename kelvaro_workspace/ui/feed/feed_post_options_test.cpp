@@ -168,6 +168,44 @@ private Q_SLOTS:
         QCOMPARE(x.feed.reports.size(), 1);
     }
 
+    // A click outside the dialog dismisses it, also while its request is in flight: the caller
+    // hears nothing and the request still completes.
+    void aClickOutsideDismisses_data()
+    {
+        QTest::addColumn<bool>("sending");
+        QTest::newRow("idle") << false;
+        QTest::newRow("a report in flight") << true;
+    }
+    void aClickOutsideDismisses()
+    {
+        QFETCH(bool, sending);
+        Fixture x;
+        x.store.server.routeOnce(QStringLiteral("POST"), kPath, DoubleReply::json(QJsonObject{{QStringLiteral("ok"), true}}).held());
+        auto opening = feedOptions(&x.parent, x.store.store.get(), QStringLiteral("m1"), kTheirs, false);
+        auto outcome = std::make_shared<std::optional<std::optional<QJsonObject>>>();
+        RunningTask waiting([](QCoro::Task<std::optional<QJsonObject>> task,
+                               std::shared_ptr<std::optional<std::optional<QJsonObject>>> out) -> QCoro::Task<> {
+            *out = co_await std::move(task);
+        }(std::move(opening), outcome));
+        QPointer<FeedItemDialog> dialog;
+        QTRY_VERIFY((dialog = x.parent.findChild<FeedItemDialog *>()) && dialog->isVisible());
+        if (sending) {
+            dialog->submit();
+            QTRY_COMPARE(x.store.server.heldCount(), 1);
+        }
+        QPoint outside(5, 5);
+        if (dialog->frameGeometry().contains(x.parent.mapToGlobal(outside)))
+            outside = QPoint(x.parent.width() - 5, x.parent.height() - 5);
+        // Through the window system, as a member's click comes.
+        QTest::mouseClick(x.parent.windowHandle(), Qt::LeftButton, {}, outside);
+        QTRY_VERIFY(!dialog || !dialog->isVisible());
+        QVERIFY(waiting.finish());
+        QVERIFY(outcome->has_value() && !outcome->value().has_value());
+        x.store.server.releaseAll();
+        QTRY_COMPARE(x.store.server.heldCount(), 0);
+        QCOMPARE(x.posts().size(), sending ? 1 : 0);
+    }
+
     void anAnswerAfterDismissalOrSessionChangeIsDropped()
     {
         Fixture x;

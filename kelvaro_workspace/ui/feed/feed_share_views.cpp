@@ -17,6 +17,9 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace dez {
 
 namespace {
@@ -45,6 +48,55 @@ bool shareHolds(const QJsonObject &map, const char *key)
     const QJsonValue value = map.value(QLatin1String(key));
     return value.isBool() && value.toBool();
 }
+
+// The quote's head line: the author's name in bold, two spaces and the muted tail, as one line
+// cut with an ellipsis.
+class QuoteHeadLine : public QWidget {
+public:
+    QuoteHeadLine(QString name, QString tail, QWidget *parent)
+        : QWidget(parent)
+        , m_name(std::move(name))
+        , m_tail(QStringLiteral("  ") + tail)
+    {
+        setObjectName(QStringLiteral("feed-quote-line"));
+        setAccessibleName(text());
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    QString text() const { return m_name + m_tail; }
+    QSize sizeHint() const override
+    {
+        const double wide = QFontMetricsF(nameFont()).horizontalAdvance(m_name) + QFontMetricsF(tailFont()).horizontalAdvance(m_tail);
+        return {int(std::ceil(wide)) + 1, tall()};
+    }
+    QSize minimumSizeHint() const override { return {0, tall()}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const QFontMetricsF nameMetrics(nameFont());
+        const QFontMetricsF tailMetrics(tailFont());
+        const double baseline = (height() + nameMetrics.ascent() - nameMetrics.descent()) / 2;
+        const QString name = nameMetrics.elidedText(m_name, Qt::ElideRight, width());
+        p.setFont(nameFont());
+        p.setPen(feedColour(this, FeedTone::ink));
+        p.drawText(QPointF(0, baseline), name);
+        if (name != m_name)
+            return; // the name alone fills the line
+        const double at = nameMetrics.horizontalAdvance(name);
+        p.setFont(tailFont());
+        p.setPen(feedColour(this, FeedTone::muted));
+        p.drawText(QPointF(at, baseline), tailMetrics.elidedText(m_tail, Qt::ElideRight, std::max(0.0, width() - at)));
+    }
+
+private:
+    static QFont nameFont() { return TextStyle{12.5, 700}.font(); }
+    static QFont tailFont() { return TextStyle{12.5, 400}.font(); }
+    static int tall() { return int(std::ceil(std::max(QFontMetricsF(nameFont()).height(), QFontMetricsF(tailFont()).height()))); }
+
+    QString m_name;
+    QString m_tail;
+};
 
 } // namespace
 
@@ -196,11 +248,7 @@ FeedQuoteCard::FeedQuoteCard(QJsonObject quote, std::function<void()> onTap, QWi
     const QString age = feedAgo(feedCount(m_quote, QStringLiteral("createdAt")));
     if (!age.isEmpty())
         tail.append(age);
-    auto *line = new DezText(author + QStringLiteral("  ") + tail.join(QStringLiteral(" · ")), TextStyle{12.5, 700}, this);
-    line->setObjectName(QStringLiteral("feed-quote-line"));
-    line->setFit(DezText::Fit::elide);
-    line->setMinimumWidth(0);
-    head->addWidget(line, 1);
+    head->addWidget(new QuoteHeadLine(author, tail.join(QStringLiteral(" · ")), this), 1);
     column->addLayout(head);
 
     const QString title = feedText(m_quote, QStringLiteral("title"));
@@ -266,6 +314,8 @@ QStringList FeedQuoteCard::texts() const
     for (const QObject *child : children()) {
         if (const auto *text = qobject_cast<const DezText *>(child))
             shown.append(text->text());
+        else if (const auto *line = dynamic_cast<const QuoteHeadLine *>(child))
+            shown.append(line->text());
         else if (child->objectName() == u"feed-quote-levels")
             for (const DezText *level : child->findChildren<DezText *>())
                 shown.append(level->text());

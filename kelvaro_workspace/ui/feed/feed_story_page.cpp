@@ -17,6 +17,7 @@
 #include "kelvaro_workspace/ui/feed/feed_story_parts.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 
@@ -317,14 +318,12 @@ FeedStoryPage::FeedStoryPage(FeedStoryViewer *viewer, FeedStoryViewer::Pair pair
     bottom->setContentsMargins(0, 0, 0, 0);
     bottom->setSpacing(8);
     if (!story->symbol.isEmpty() || !story->mood.isEmpty()) {
-        auto *chips = new QHBoxLayout;
-        chips->setSpacing(6);
+        QList<QWidget *> chips;
         if (!story->symbol.isEmpty())
-            chips->addWidget(new StorySymbolChip(story->symbol, m_bottom));
+            chips.append(new StorySymbolChip(story->symbol, m_bottom));
         if (!story->mood.isEmpty())
-            chips->addWidget(new FeedStoryMood(story->mood, true, m_bottom));
-        chips->addStretch(1);
-        bottom->addLayout(chips);
+            chips.append(new FeedStoryMood(story->mood, true, m_bottom));
+        bottom->addWidget(kitWrapRow(chips, 6, 6));
     }
     if (!story->take() && !story->text.isEmpty()) {
         m_caption = new DezText(story->text, TextStyle{14, 500}, m_bottom);

@@ -22,6 +22,7 @@
 #include "kelvaro_workspace/ui/feed/feed_words_view.h"
 #include "kelvaro_workspace/ui/chat/chat_scope.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "kelvaro_workspace/ui/kit/kit_text_limit.h"
 #include "kelvaro_workspace/ui/social/trader_profile_page.h"
 
@@ -361,8 +362,7 @@ QWidget *FeedThreadView::authorLine(const QJsonObject &reply)
     if (tappable)
         face = new ThreadTap(face, open);
     row->addWidget(face, 0, Qt::AlignTop);
-    auto *names = new QHBoxLayout;
-    names->setSpacing(4);
+    QList<QWidget *> names;
     auto *nameText = new DezText(name, TextStyle{13.5, 700});
     nameText->setFit(DezText::Fit::elide);
     QWidget *nameView = nameText;
@@ -370,18 +370,19 @@ QWidget *FeedThreadView::authorLine(const QJsonObject &reply)
         nameView = new ThreadTap(nameText, open);
         nameView->setObjectName(QStringLiteral("feed-reply-author-") + replyId);
     }
-    names->addWidget(nameView);
+    names.append(nameView);
     if (founder)
-        names->addWidget(new FeedOwnerBadge);
+        names.append(new FeedOwnerBadge);
     if (wear) {
         for (const FeedLook &tag : wear->tags)
-            names->addWidget(new FeedDecorTag(tag, false));
+            names.append(new FeedDecorTag(tag, false));
     }
     if (mine)
-        names->addWidget(new DezText(QStringLiteral("· You"), TextStyle{13.5, 700}));
-    names->addWidget(new DezText(QStringLiteral("· ") + feedAgo(threadCount(reply, "createdAt")), TextStyle{12.5, 400, 0, 0, true}));
-    names->addStretch(1);
-    row->addLayout(names, 1);
+        names.append(new DezText(QStringLiteral("· You"), TextStyle{13.5, 700}));
+    auto *age = new DezText(QStringLiteral("· ") + feedAgo(threadCount(reply, "createdAt")), TextStyle{12.5, 400, 0, 0, true});
+    age->setFit(DezText::Fit::elide); // one line: a narrow row moves it down whole instead
+    names.append(age);
+    row->addWidget(kitWrapRow(names, 4, 2), 1);
     return line;
 }
 

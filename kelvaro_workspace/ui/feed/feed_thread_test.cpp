@@ -356,6 +356,33 @@ private Q_SLOTS:
         QTRY_VERIFY(profileAsked(x.store.server, member));
     }
 
+    // On a narrow thread a reply's author line wraps: the age goes whole onto the next line
+    // instead of squeezing the name.
+    void aNarrowAuthorLineWraps()
+    {
+        ThreadFixture x;
+        const QString name = QStringLiteral("Alexandria Montgomery-Vasquez");
+        x.routes->comments[kThreadPost].append(feedCommentOf(
+            QStringLiteral("c1"), QJsonObject{{QStringLiteral("id"), QStringLiteral("m1")}, {QStringLiteral("name"), name}},
+            QStringLiteral("Held the low."), 1700000000000, true));
+        auto view = x.open();
+        view->resize(300, 900);
+        QTRY_COMPARE(view->replies().size(), 1);
+        QWidget *row = nullptr;
+        QTRY_VERIFY((row = view->findChild<QWidget *>(QStringLiteral("feed-reply-c1"))) && row->isVisible());
+        DezText *author = nullptr;
+        DezText *age = nullptr;
+        for (DezText *text : row->findChildren<DezText *>()) {
+            if (text->text() == name)
+                author = text;
+            else if (text->text().startsWith(QStringLiteral("\u00B7 ")) && text->text() != QStringLiteral("\u00B7 You"))
+                age = text;
+        }
+        QVERIFY(author && age);
+        QTRY_VERIFY(age->mapTo(row, QPoint(0, 0)).y() > author->mapTo(row, QPoint(0, author->height() - 1)).y());
+        QCOMPARE(age->width(), age->sizeHint().width());
+    }
+
     void theTitleNamesWhosePostItIs()
     {
         ThreadFixture x;

@@ -12,6 +12,12 @@
 
 namespace dez {
 
+// What the words show at a width: the text as far as the line limit lets it, and its live runs.
+struct FeedWordsShown {
+    QString text;
+    QList<FeedSpan> spans;
+};
+
 // The text of a post or a reply with its live runs: each mention of a member and each post link
 // is drawn in the accent blue, semi-bold, and opens the member or the post when clicked, as far
 // as an opener is given. A run without an opener stays highlighted but does nothing.
@@ -28,6 +34,7 @@ public:
     void setLineLimit(int lines);
     void setMentionOpener(Opener opener) { m_openMention = std::move(opener); }
     void setPostOpener(Opener opener) { m_openPost = std::move(opener); }
+    FeedWordsShown shownAt(int width) const;
     // The live run under a point of the view, when there is one.
     std::optional<FeedSpan> spanAt(const QPoint &point) const;
 

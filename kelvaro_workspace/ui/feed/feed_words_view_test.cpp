@@ -79,6 +79,34 @@ private Q_SLOTS:
         QVERIFY(words.heightForWidth(60) < all);
         QVERIFY(words.heightForWidth(60) > 0);
     }
+
+    // The last line a limit allows ends with an ellipsis when text is left over; the runs before
+    // the cut keep their colour, a run past it is gone.
+    void aLimitedTextEndsWithAnEllipsis_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("cut");
+        const QString words = QStringLiteral("Gold held the London low again and the range is narrow today. ");
+        QTest::newRow("a long body with a mention") << QStringLiteral("hi @Ana ") + words.repeated(6) + QStringLiteral("@Ana") << true;
+        QTest::newRow("a body that fits") << QStringLiteral("hi @Ana ok") << false;
+    }
+    void aLimitedTextEndsWithAnEllipsis()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, cut);
+        FeedWords words(text, {{QStringLiteral("m-ana"), QStringLiteral("Ana")}}, TextStyle{});
+        words.setLineLimit(2);
+        const FeedWordsShown shown = words.shownAt(220);
+        QCOMPARE(shown.text.endsWith(u'\u2026'), cut);
+        if (cut) {
+            QVERIFY(shown.text.size() < text.size());
+            QVERIFY(text.startsWith(shown.text.chopped(1).trimmed()));
+            QCOMPARE(shown.spans, (QList<FeedSpan>{{3, 7, {}, QStringLiteral("m-ana")}}));
+        } else {
+            QCOMPARE(shown.text, text);
+            QCOMPARE(shown.spans, words.spans());
+        }
+    }
 };
 
 DEZ_TEST_MAIN(FeedWordsViewTest)

@@ -531,6 +531,7 @@ void KelvaroFeedPage::placeCards(bool piece)
     bool made = false;
     QList<FeedPostCard *> placed;
     QHash<QString, FeedPostCard *> kept;
+    QHash<QString, int> heldNow;
     for (const QJsonObject &post : m_timeline->view().shown) {
         const QString id = feedText(post, QStringLiteral("id"));
         FeedPostCard *card = m_cards.take(id);
@@ -552,8 +553,8 @@ void KelvaroFeedPage::placeCards(bool piece)
             made = true;
             if (*room > 0 && *room != std::numeric_limits<int>::max())
                 *room -= heightAt(card, across) + m_list->spacing();
-        } else if (card->post() != post) {
-            card->setPost(post);
+        } else if (card->post() != post || m_held.value(id) != reactionsHeld(id)) {
+            makeCard(post, card);
         }
         // A card already in its place stays: moving it lays the whole column out again.
         const int at = int(placed.size());
@@ -562,10 +563,12 @@ void KelvaroFeedPage::placeCards(bool piece)
             m_list->insertWidget(at, card);
         placed.append(card);
         kept.insert(id, card);
+        heldNow.insert(id, reactionsHeld(id));
     }
     for (FeedPostCard *gone : std::as_const(m_cards))
         gone->deleteLater();
     m_cards = kept;
+    m_held = heldNow;
     // A new card shows itself on the next turn of the loop, and the column it makes taller is laid
     // out after that: done before the paint already asked for, the column is painted once, at its
     // height and with its scroll bar, not first squeezed into the window and then again.
@@ -616,7 +619,13 @@ QWidget *KelvaroFeedPage::emptyState()
     return m_emptyView;
 }
 
-FeedPostCard *KelvaroFeedPage::makeCard(const QJsonObject &post)
+int KelvaroFeedPage::reactionsHeld(const QString &postId) const
+{
+    const FeedPostBook *book = m_timeline->book();
+    return (book->liking(postId) ? 1 : 0) | (book->voting(postId) ? 2 : 0) | (book->reposting(postId) ? 4 : 0);
+}
+
+FeedPostCard *KelvaroFeedPage::makeCard(const QJsonObject &post, FeedPostCard *into)
 {
     const QString id = feedText(post, QStringLiteral("id"));
     const QPointer<KelvaroFeedPage> self(this);
@@ -638,18 +647,23 @@ FeedPostCard *KelvaroFeedPage::makeCard(const QJsonObject &post)
     in.badges = t->can(QStringLiteral("badges"));
     in.pnl = t->can(QStringLiteral("pnl"));
     in.decorations = t->can(QStringLiteral("decorations"));
-    in.onLike = [self, current] {
-        if (const auto p = current())
-            self->m_timeline->like(*p);
-    };
-    in.onVote = [self, current](const QString &side) {
-        if (const auto p = current())
-            self->m_timeline->vote(*p, side);
-    };
-    in.onRepost = [self, current] {
-        if (const auto p = current())
-            startDetached(reposted(self, *p));
-    };
+    // A reaction waiting for its answer is not offered again until it came.
+    const int held = reactionsHeld(id);
+    if (!(held & 1))
+        in.onLike = [self, current] {
+            if (const auto p = current())
+                self->m_timeline->like(*p);
+        };
+    if (!(held & 2))
+        in.onVote = [self, current](const QString &side) {
+            if (const auto p = current())
+                self->m_timeline->vote(*p, side);
+        };
+    if (!(held & 4))
+        in.onRepost = [self, current] {
+            if (const auto p = current())
+                startDetached(reposted(self, *p));
+        };
     in.onShare = [self, current](const QString &key) {
         if (const auto p = current())
             self->choose(*p, key);
@@ -708,6 +722,10 @@ FeedPostCard *KelvaroFeedPage::makeCard(const QJsonObject &post)
             };
         }
     }
+    if (into) {
+        into->setInputs(std::move(in));
+        return into;
+    }
     return new FeedPostCard(std::move(in));
 }
 
@@ -716,7 +734,7 @@ QCoro::Task<> KelvaroFeedPage::reposted(QPointer<KelvaroFeedPage> self, QJsonObj
     auto reposting = self->m_timeline->repost(std::move(post));
     const std::optional<QString> sentence = co_await std::move(reposting);
     if (self && sentence)
-        self->m_timeline->setError(*sentence);
+        feedSay(self, *sentence); // a snack bar, as everywhere a repost fails
 }
 
 void KelvaroFeedPage::choose(const QJsonObject &post, const QString &key)
@@ -787,6 +805,7 @@ QCoro::Task<> KelvaroFeedPage::thread(QPointer<KelvaroFeedPage> self, QJsonObjec
             FeedPostCard *card = self->makeCard(p);
             FeedPostCard::Inputs inputs = card->inputs();
             inputs.full = true;
+            inputs.onMarket = {}; // a market inside a thread narrows nothing
             inputs.onReply = std::move(focusReply);
             card->setInputs(std::move(inputs));
             return card;

@@ -90,7 +90,11 @@ private:
     // Follows the chat controller of the nearest chat scope.
     void linkChat();
     void chatChanged();
-    FeedPostCard *makeCard(const QJsonObject &post);
+    // A card of the post, or, given one, that card shown again with the post and the actions
+    // now offered.
+    FeedPostCard *makeCard(const QJsonObject &post, FeedPostCard *into = nullptr);
+    // Which of the post's like, vote and repost wait for their answer, one bit each.
+    int reactionsHeld(const QString &postId) const;
     void choose(const QJsonObject &post, const QString &key);
     void say(const QString &sentence);
     static QCoro::Task<> reposted(QPointer<KelvaroFeedPage> self, QJsonObject post);
@@ -143,6 +147,7 @@ private:
     FeedStoryBook *m_stories = nullptr;
     QPointer<ChatController> m_chat;
     QHash<QString, FeedPostCard *> m_cards;
+    QHash<QString, int> m_held; // what each card was made with, by reactionsHeld
     // What the head, the empty state and the rail were last made from, and whether a change
     // waits for the page to be shown.
     QJsonArray m_partsShown;

@@ -18,6 +18,7 @@
 #include "kelvaro_workspace/core/feed/feed_timeline.h"
 #include "kelvaro_workspace/ui/chat/chat_scope.h"
 #include "kelvaro_workspace/ui/feed/feed_blocks_dialog.h"
+#include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 
 #include "testing/chat_view_fixture.h"
@@ -876,6 +877,99 @@ private Q_SLOTS:
         QVERIFY(!x.page->olderButton()->isEnabled());
         x.store.server.releaseAll();
         QTRY_VERIFY(!x.page->olderButton()->isVisible()); // that page had no cursor
+    }
+
+    // While a like, a vote or a repost of a post waits for its answer, the card offers that
+    // action no more; the answer gives it back.
+    void aReactionInFlightHoldsItsControl_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("action");
+        QTest::newRow("like") << QStringLiteral("feed-like-") + idOf(2) << QStringLiteral("like");
+        QTest::newRow("vote") << QStringLiteral("feed-vote-bull") << QStringLiteral("vote");
+        QTest::newRow("repost") << QStringLiteral("feed-repost-") + idOf(2) << QStringLiteral("repost");
+    }
+    void aReactionInFlightHoldsItsControl()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, action);
+        QJsonObject idea = post(2, QStringLiteral("t1"));
+        idea.insert(QStringLiteral("topic"), QStringLiteral("idea"));
+        PageFixture x({post(1, QStringLiteral("m1")), idea}, QJsonObject{{QStringLiteral("votes"), true}});
+        const QString id = idOf(2);
+        const auto offered = [&x, &id, &action] {
+            const FeedPostCard *card = x.page->card(id);
+            if (!card)
+                return false;
+            const FeedPostCard::Inputs &in = card->inputs();
+            return action == u"like" ? bool(in.onLike) : action == u"vote" ? bool(in.onVote) : bool(in.onRepost);
+        };
+        QTRY_VERIFY(x.page->card(id));
+        QVERIFY(offered());
+        x.store.server.routeOnce(QStringLiteral("POST"), kPath, DoubleReply::json(QJsonObject{{QStringLiteral("ok"), true}}).held());
+        auto *pressed = x.page->card(id)->findChild<QWidget *>(control);
+        QVERIFY(pressed);
+        QTest::mouseClick(pressed, Qt::LeftButton, {}, pressed->rect().center());
+        QTRY_COMPARE(x.store.server.heldCount(), 1);
+        QTRY_VERIFY(!offered());
+        x.store.server.releaseAll();
+        QTRY_VERIFY(offered());
+    }
+
+    // A repost that fails says so in a snack bar, not in the page's notice.
+    void aFailedRepostSaysSoInASnackBar()
+    {
+        PageFixture x({post(1, QStringLiteral("m1")), post(2, QStringLiteral("t1"))});
+        QTRY_VERIFY(x.page->card(idOf(2)));
+        x.store.server.routeOnce(QStringLiteral("POST"), kPath,
+                                 DoubleReply::json(QJsonObject{{QStringLiteral("message"), QStringLiteral("Reposts are paused.")}}, 429));
+        auto *repost = x.page->card(idOf(2))->findChild<QAbstractButton *>(QStringLiteral("feed-repost-") + idOf(2));
+        QVERIFY(repost);
+        QTest::mouseClick(repost, Qt::LeftButton);
+        const auto snack = [&x]() -> BriefNotice * {
+            for (BriefNotice *notice : x.page->window()->findChildren<BriefNotice *>())
+                if (notice->isVisible() && notice->text() == u"Reposts are paused.")
+                    return notice;
+            return nullptr;
+        };
+        QTRY_VERIFY(snack());
+        QVERIFY(x.page->timeline()->error().isEmpty());
+    }
+
+    // A market on the card inside a comment thread does nothing; the feed's own card narrows it.
+    void aMarketInsideAThreadLeavesTheFeedAsItIs()
+    {
+        StoreFixture store;
+        FeedRoutes routes;
+        routes.memberId = QStringLiteral("m1");
+        routes.memberName = QStringLiteral("Mara");
+        QJsonObject gold = post(2, QStringLiteral("t1"));
+        gold.insert(QStringLiteral("symbol"), QStringLiteral("XAU_USD"));
+        routes.posts = {post(1, QStringLiteral("t1")), gold};
+        addFeedRoutes(store.server, routes);
+        store.signIn();
+        QWidget window;
+        window.resize(900, 900);
+        auto *stack = new DezPageStack(&window);
+        stack->resize(window.size());
+        auto *page = new KelvaroFeedPage(store.store.get());
+        stack->setRoot(page);
+        window.show();
+        QTRY_VERIFY(page->card(idOf(2)));
+        auto *comments = page->card(idOf(2))->findChild<QAbstractButton *>(QStringLiteral("feed-comments-") + idOf(2));
+        QTest::mouseClick(comments, Qt::LeftButton);
+        QWidget *market = nullptr;
+        QTRY_VERIFY(stack->depth() == 2 && stack->topPage()->findChild<FeedPostCard *>()
+                    && (market = stack->topPage()->findChild<FeedPostCard *>()->findChild<QWidget *>(QStringLiteral("feed-market")))
+                    && market->isVisible());
+        QTest::mouseClick(market, Qt::LeftButton, {}, market->rect().center());
+        settle();
+        QVERIFY(page->timeline()->symbolFilter().isEmpty());
+        stack->pop();
+        QTRY_COMPARE(stack->depth(), 1);
+        market = page->card(idOf(2))->findChild<QWidget *>(QStringLiteral("feed-market"));
+        QTest::mouseClick(market, Qt::LeftButton, {}, market->rect().center());
+        QTRY_COMPARE(page->timeline()->symbolFilter(), QStringLiteral("XAU_USD"));
     }
 
     void withoutAMemberThePageOnlyAsksToSignIn()

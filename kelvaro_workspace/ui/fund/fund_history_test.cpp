@@ -2,7 +2,7 @@
 
 #include "kelvaro_workspace/ui/fund/fund_boxes.h"
 #include "kelvaro_workspace/ui/fund/fund_kit.h"
-#include "kelvaro_workspace/ui/fund/fund_page_fixture.h"
+#include "testing/fund_page_fixture.h"
 #include "kelvaro_workspace/ui/fund/fund_sections.h"
 #include "kelvaro_workspace/ui/fund/fund_test_paint.h"
 #include "kelvaro_workspace/ui/kit/dez_fonts.h"

@@ -3,7 +3,7 @@
 #include "kelvaro_workspace/ui/fund/fund_boxes.h"
 #include "kelvaro_workspace/ui/fund/fund_history.h"
 #include "kelvaro_workspace/ui/fund/fund_kit.h"
-#include "kelvaro_workspace/ui/fund/fund_page_fixture.h"
+#include "testing/fund_page_fixture.h"
 #include "kelvaro_workspace/ui/fund/fund_sections.h"
 #include "kelvaro_workspace/ui/kit/dez_fonts.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"

@@ -3,7 +3,7 @@
 #include "kelvaro_workspace/ui/fund/fund_boxes.h"
 #include "kelvaro_workspace/ui/fund/fund_field.h"
 #include "kelvaro_workspace/ui/fund/fund_kit.h"
-#include "kelvaro_workspace/ui/fund/fund_page_fixture.h"
+#include "testing/fund_page_fixture.h"
 #include "kelvaro_workspace/ui/kit/dez_fonts.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "testing/test_main.h"

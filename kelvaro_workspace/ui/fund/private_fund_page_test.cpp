@@ -5,7 +5,7 @@
 #include "kelvaro_workspace/ui/fund/fund_field.h"
 #include "kelvaro_workspace/ui/fund/private_fund_steps.h"
 #include "kelvaro_workspace/ui/fund/fund_kit.h"
-#include "kelvaro_workspace/ui/fund/fund_page_fixture.h"
+#include "testing/fund_page_fixture.h"
 #include "kelvaro_workspace/ui/fund/fund_thumb.h"
 #include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/kit/dez_fonts.h"

@@ -33,11 +33,20 @@ void AmbientLight::paint(QPainter &painter, QSizeF size)
 
 namespace {
 
-// The light depends only on the size: a screen built again takes the picture the one before it
-// painted instead of filling the whole window again. Opaque, so drawing it is a copy, not a blend.
-QImage &sharedLight()
+// The light is two wide, soft gradients: a picture at a quarter of the size, drawn smoothly
+// enlarged, looks the same and holds a sixteenth of the window's pixels (a full one was about
+// 5 MB, kept for the program's life). It depends only on the size, so a screen built again takes
+// the picture the one before it painted. Opaque, so drawing it is a copy, not a blend.
+constexpr int kLightScale = 4;
+
+struct Light {
+    QImage picture;
+    QSize size; // the logical size it was painted for
+};
+
+Light &sharedLight()
 {
-    static QImage light;
+    static Light light;
     return light;
 }
 
@@ -60,22 +69,29 @@ void DezBackdrop::resizeEvent(QResizeEvent *event)
 
 void DezBackdrop::paintEvent(QPaintEvent *event)
 {
-    const qreal dpr = devicePixelRatioF();
-    const QSize pixels = (QSizeF(size()) * dpr).toSize();
-    if (m_cache.size() != pixels || m_cache.devicePixelRatio() != dpr) {
-        QImage &light = sharedLight();
-        if (light.size() != pixels || light.devicePixelRatio() != dpr) {
-            light = QImage(pixels, QImage::Format_RGB32);
-            light.setDevicePixelRatio(dpr);
-            light.fill(argb(kPageColour));
-            QPainter p(&light);
-            AmbientLight::paint(p, size());
+    const QSize logical = size();
+    const QSize small((logical.width() + kLightScale - 1) / kLightScale, (logical.height() + kLightScale - 1) / kLightScale);
+    if (m_cacheFor != logical) {
+        Light &light = sharedLight();
+        if (light.size != logical) {
+            light.picture = QImage(small.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+            light.picture.fill(argb(kPageColour));
+            light.size = logical;
+            QPainter p(&light.picture);
+            p.scale(double(light.picture.width()) / std::max(1, logical.width()),
+                    double(light.picture.height()) / std::max(1, logical.height()));
+            AmbientLight::paint(p, logical);
         }
-        m_cache = light;
+        m_cache = light.picture;
+        m_cacheFor = logical;
         ++m_paintedSizes;
     }
     QPainter painter(this);
-    painter.drawImage(event->rect(), m_cache, QRectF(QPointF(event->rect().topLeft()) * dpr, QSizeF(event->rect().size()) * dpr));
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF target(event->rect());
+    const double sx = double(m_cache.width()) / std::max(1, logical.width());
+    const double sy = double(m_cache.height()) / std::max(1, logical.height());
+    painter.drawImage(target, m_cache, QRectF(target.x() * sx, target.y() * sy, target.width() * sx, target.height() * sy));
 }
 
 } // namespace dez

@@ -17,7 +17,7 @@ struct AmbientLight {
 };
 
 // The background behind every route of the Dez app: the page colour, the ambient light, and the
-// route stack over them. The light is painted again only when the size changes.
+// route stack over them. The light is painted again only when the size changes, at a quarter of it.
 class DezBackdrop : public QWidget {
     Q_OBJECT
 public:
@@ -35,6 +35,7 @@ protected:
 private:
     QPointer<QWidget> m_child;
     QImage m_cache;
+    QSize m_cacheFor;
     int m_paintedSizes = 0;
 };
 

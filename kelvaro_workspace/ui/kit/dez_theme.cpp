@@ -1,5 +1,7 @@
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 
+#include "kelvaro_workspace/ui/kit/kit_shadow.h"
+
 #include <QGuiApplication>
 #include <QHash>
 #include <QScreen>
@@ -240,11 +242,18 @@ QString DezTheme::styleSheet() const
     // Without this a button that cannot be pressed keeps the primary text of one that can.
     css += QStringLiteral("QPushButton[dezButton=\"outlined\"]:disabled, QPushButton[dezButton=\"text\"]:disabled { color: %1; }\n")
                .arg(hex(withOpacity(textColour(), 0.38)));
+    // Menus leave clear room around their panel, where the kit paints the menu shadow; rows of 32 px,
+    // or 48 px for a tall menu, and dividers 16 px high.
+    const QMargins room = kitMenuShadow().room();
     css += QStringLiteral(
-               "QMenu { background: %1; border: 1px solid %2; border-radius: 12px; padding: 6px 0; font-size: 12px; color: %3; }\n"
+               "QMenu { background: %1; border: 1px solid %2; border-radius: 12px; padding: 6px 0; font-size: 12px; color: %3; "
+               "margin: %5px %6px %7px %8px; }\n"
                "QMenu::item { min-height: 32px; padding: 0 16px; }\n"
-               "QMenu::item:selected { background: %4; }\n")
-               .arg(surfaceHex, outline, textHex, hex(withOpacity(primary(), 0.08)));
+               "QMenu[dezMenu=\"tall\"]::item { min-height: 48px; }\n"
+               "QMenu::item:selected { background: %4; }\n"
+               "QMenu::separator { height: 1px; background: %2; margin: 7px 0 8px 0; }\n")
+               .arg(surfaceHex, outline, textHex, hex(withOpacity(primary(), 0.08)))
+               .arg(room.top()).arg(room.right()).arg(room.bottom()).arg(room.left());
     css += QStringLiteral(
                "QLineEdit, QPlainTextEdit, QTextEdit { background: %1; border: 1px solid %2; border-radius: %3px; "
                "padding: 13px; color: %4; font-size: 13px; }\n"
@@ -291,16 +300,22 @@ const DezTheme &dezTheme(bool dark, bool desktop, std::optional<DezPlatform> pla
     return *found->second;
 }
 
-const DezTheme &dezThemeOf(const QWidget *widget)
+const QWidget *dezThemeHostOf(const QWidget *widget)
 {
     const auto &hosts = themeHosts();
     if (!hosts.isEmpty()) {
         for (const QWidget *w = widget; w; w = w->parentWidget()) {
-            const auto found = hosts.constFind(w);
-            if (found != hosts.cend())
-                return **found;
+            if (hosts.contains(w))
+                return w;
         }
     }
+    return nullptr;
+}
+
+const DezTheme &dezThemeOf(const QWidget *widget)
+{
+    if (const QWidget *host = dezThemeHostOf(widget))
+        return *themeHosts().value(host);
     return dezTheme(false);
 }
 
@@ -313,6 +328,7 @@ void installDezTheme(QWidget *host, const DezTheme &theme)
     hosts.insert(host, &theme);
     host->setPalette(theme.palette());
     host->setStyleSheet(theme.styleSheet());
+    installKitMenuShadows();
 }
 
 QColor dezTone(bool dark, QColor colour)

@@ -99,6 +99,8 @@ const DezTheme &dezTheme(bool dark, bool desktop = false, std::optional<DezPlatf
 
 // The theme in force at a widget: the nearest one installed on it or an ancestor, else the light one.
 const DezTheme &dezThemeOf(const QWidget *widget);
+// The nearest widget from `widget` up that has a theme installed; none when none has.
+const QWidget *dezThemeHostOf(const QWidget *widget);
 // Installs a theme on a subtree (palette, control styles, and what dezThemeOf finds).
 void installDezTheme(QWidget *host, const DezTheme &theme);
 

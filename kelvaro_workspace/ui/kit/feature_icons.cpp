@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/ui/kit/blur.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/kit_shadow.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -480,37 +481,6 @@ QSize FeatureIcon::sizeHint() const
     return QSize(side, side);
 }
 
-namespace {
-
-// The blurred shadow of a feature icon, on the icon's parent just under it; it takes no input.
-class FeatureIconShadow : public QWidget {
-public:
-    explicit FeatureIconShadow(FeatureIcon *icon)
-        : QWidget(icon->parentWidget())
-        , m_icon(icon)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setFocusPolicy(Qt::NoFocus);
-    }
-    static int margin(double s) { return int(std::ceil(3 * 0.11 * s)); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        if (!m_icon)
-            return;
-        const double s = m_icon->iconSize();
-        QPainter painter(this);
-        painter.drawImage(QPointF(0, 0.08 * s), dezIconTileShadow(QSizeF(s, s), m_icon->tileColour(),
-                                                                 dezThemeOf(m_icon).dark, devicePixelRatioF()));
-    }
-
-private:
-    QPointer<FeatureIcon> m_icon;
-};
-
-} // namespace
-
 FeatureIcon::~FeatureIcon()
 {
     delete m_shadow.data();
@@ -534,27 +504,35 @@ bool FeatureIcon::event(QEvent *event)
     return handled;
 }
 
+void FeatureIcon::setShadowAnchor(QWidget *anchor)
+{
+    m_shadowAnchor = anchor;
+    followShadow();
+}
+
 void FeatureIcon::followShadow()
 {
-    QWidget *parent = parentWidget();
-    if (!parent) {
+    if (!parentWidget()) {
         delete m_shadow.data();
         return;
     }
-    if (!m_shadow)
-        m_shadow = new FeatureIconShadow(this);
-    else if (m_shadow->parentWidget() != parent)
-        m_shadow->setParent(parent);
-    const int margin = FeatureIconShadow::margin(m_size);
-    const int drop = int(std::ceil(0.08 * m_size));
-    const QRect shadow(x() - margin, y() - margin, width() + 2 * margin, height() + 2 * margin + drop);
-    if (m_shadow->geometry() != shadow)
-        m_shadow->setGeometry(shadow);
-    m_shadow->setVisible(isVisibleTo(parent) && parent->isVisible());
-    // Under every sibling, so it never shades what stands beside the icon; moved there only
-    // when it is not there already, as each move tells the siblings again.
-    if (m_shadow->isVisible() && parent->children().constFirst() != m_shadow.data())
-        m_shadow->lower();
+    if (!m_shadow) {
+        // The blurred tile below the icon, reaching three sigmas past it and its drop further down.
+        const double s = m_size;
+        const int margin = int(std::ceil(3 * 0.11 * s));
+        const int drop = int(std::ceil(0.08 * s));
+        QPointer<FeatureIcon> icon(this);
+        m_shadow = new KitShadow(this, QMargins(margin, margin, margin, margin + drop), [icon, s](QPainter &painter, const QRectF &box) {
+            if (!icon)
+                return;
+            const int reach = int(std::ceil(3 * 0.11 * s));
+            painter.drawImage(box.topLeft() + QPointF(-reach, -reach + 0.08 * s),
+                              dezIconTileShadow(QSizeF(s, s), icon->tileColour(), dezThemeOf(icon).dark,
+                                                painter.device()->devicePixelRatioF()));
+        });
+    }
+    m_shadow->setAnchor(m_shadowAnchor ? m_shadowAnchor.data() : this);
+    m_shadow->follow();
 }
 
 void FeatureIcon::paintIcon(QPainter &painter) const
@@ -650,6 +628,8 @@ LockedFeatureIcon::LockedFeatureIcon(const QString &title, char32_t icon, double
 {
     m_icon = new FeatureIcon(title, icon, size, this);
     m_icon->move(0, 0);
+    // The icon's shadow falls past this wrapper's box: it stands under the wrapper, not in it.
+    m_icon->setShadowAnchor(this);
     if (!locked) {
         setFixedSize(m_icon->size());
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/kit_shadow.h"
 
 #include <QColor>
 #include <QImage>
@@ -49,6 +50,8 @@ public:
     QSize sizeHint() const override;
     // Paints the icon into an area of its size.
     void paintIcon(QPainter &painter) const;
+    // The shadow stands on the parent of `anchor`, a wrapper around the icon whose box would clip it.
+    void setShadowAnchor(QWidget *anchor);
 
     ~FeatureIcon() override;
 
@@ -65,7 +68,8 @@ private:
     char32_t m_fallback;
     IconFont m_fallbackFont;
     double m_size;
-    QPointer<QWidget> m_shadow;
+    QPointer<KitShadow> m_shadow;
+    QPointer<QWidget> m_shadowAnchor;
 };
 
 // Where the lock mark lies against an icon of a size: a square of 0.46 × size whose right and

@@ -40,6 +40,7 @@ private Q_SLOTS:
     void everyFigureDrawsWhite();
     void fallbackIconOnAccentBlue();
     void lockMark();
+    void aShownIconCastsItsShadowBeyondItsPlace_data();
     void aShownIconCastsItsShadowBeyondItsPlace();
 };
 
@@ -163,29 +164,49 @@ void FeatureIconsTest::lockMark()
     QCOMPARE(qAlpha(image.pixel(1, 1)), 0);
 }
 
-// Laid out at its size, a shown icon's shadow still falls below it, on what stands around it.
+void FeatureIconsTest::aShownIconCastsItsShadowBeyondItsPlace_data()
+{
+    QTest::addColumn<int>("wrapped"); // -1: the icon alone; 0 and 1: in the lock wrapper, open or locked
+    QTest::newRow("a feature icon") << -1;
+    QTest::newRow("an open locked-feature icon") << 0;
+    QTest::newRow("a locked feature icon") << 1;
+}
+
+// Laid out at its size, a shown icon's shadow still falls below it, on what stands around it,
+// also past the box of the wrapper that adds the lock mark.
 void FeatureIconsTest::aShownIconCastsItsShadowBeyondItsPlace()
 {
+    QFETCH(int, wrapped);
     QWidget around;
     around.setAutoFillBackground(true);
     QPalette white = around.palette();
     white.setColor(QPalette::Window, Qt::white);
     around.setPalette(white);
     around.resize(120, 120);
-    auto *icon = new FeatureIcon(QStringLiteral("Trading accounts"), 0xE850, 60, &around);
-    icon->move(30, 30);
+    QWidget *placed = nullptr;
+    FeatureIcon *icon = nullptr;
+    if (wrapped < 0) {
+        icon = new FeatureIcon(QStringLiteral("Trading accounts"), 0xE850, 60, &around);
+        placed = icon;
+    } else {
+        auto *wrapper = new LockedFeatureIcon(QStringLiteral("Trading accounts"), 0xE850, 60, wrapped == 1, &around);
+        icon = wrapper->icon();
+        placed = wrapper;
+    }
+    placed->move(30, 30);
     around.show();
     QVERIFY(QTest::qWaitForWindowExposed(&around));
     QCOMPARE(icon->size(), QSize(60, 60));
     const QImage shown = around.grab().toImage();
-    // Just below the tile, beside it the white of the page.
-    QVERIFY(QColor(shown.pixel(60, 93)).lightness() < 250);
+    // Just below the tile and just left of it, beside it the white of the page.
+    QVERIFY(QColor(shown.pixel(50, 93)).lightness() < 250);
+    QVERIFY(QColor(shown.pixel(27, 70)).lightness() < 255);
     QCOMPARE(shown.pixel(5, 5), 0xFFFFFFFFu);
     // Moved, the shadow goes with it.
-    icon->move(10, 10);
+    placed->move(10, 10);
     const QImage moved = around.grab().toImage();
-    QVERIFY(QColor(moved.pixel(40, 73)).lightness() < 250);
-    QCOMPARE(moved.pixel(60, 110), 0xFFFFFFFFu);
+    QVERIFY(QColor(moved.pixel(30, 73)).lightness() < 250);
+    QCOMPARE(moved.pixel(60, 115), 0xFFFFFFFFu);
 }
 
 DEZ_TEST_MAIN(FeatureIconsTest)

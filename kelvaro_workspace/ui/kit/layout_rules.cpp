@@ -77,4 +77,23 @@ void setPlatformAccessibility(PlatformAccessibility settings)
     g_accessibility = settings;
 }
 
+namespace {
+std::function<void()> &selectionClickObserver()
+{
+    static std::function<void()> observer;
+    return observer;
+}
+} // namespace
+
+void kitSelectionClick()
+{
+    if (selectionClickObserver())
+        selectionClickObserver()();
+}
+
+void setKitSelectionClickObserver(std::function<void()> observer)
+{
+    selectionClickObserver() = std::move(observer);
+}
+
 } // namespace dez

@@ -2,6 +2,7 @@
 
 #include <QSizeF>
 
+#include <functional>
 #include <optional>
 
 namespace dez {
@@ -33,5 +34,10 @@ struct PlatformAccessibility {
 };
 PlatformAccessibility platformAccessibility();
 void setPlatformAccessibility(PlatformAccessibility settings);
+
+// The selection haptic click of a tap that changes a choice. The desktop has no haptic engine to
+// drive; the observer hears each click (a test's hand), an empty function stops it.
+void kitSelectionClick();
+void setKitSelectionClickObserver(std::function<void()> observer);
 
 } // namespace dez

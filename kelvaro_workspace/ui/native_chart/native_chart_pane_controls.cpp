@@ -11,6 +11,7 @@
 #include "kelvaro_workspace/core/native_chart/model/chart_display.h"
 #include "kelvaro_workspace/core/native_chart/view/chart_canvas_text.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
+#include "kelvaro_workspace/ui/kit/kit_shadow.h"
 #include "kelvaro_workspace/ui/native_chart/native_chart_controls.h"
 #include "kelvaro_workspace/ui/native_chart/native_chart_header.h"
 #include "kelvaro_workspace/ui/native_chart/native_company_tables.h"
@@ -735,6 +736,7 @@ void NativeChartCandidate::showPriceScaleMenu(QPoint global)
     QPointer<NativeChartCandidate> self(this);
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("native-price-scale-menu"));
+    kitTallMenu(menu);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     // A choice made after the chart changed or went is about another chart.
     auto choose = [self, state, generation](std::function<void()> action) {

@@ -5,6 +5,7 @@
 #include "kelvaro_workspace/core/native_chart/candidate/native_chart_selection.h"
 #include "kelvaro_workspace/core/native_chart/view/chart_canvas_text.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
+#include "kelvaro_workspace/ui/kit/kit_shadow.h"
 #include "kelvaro_workspace/ui/native_chart/native_chart_controls.h"
 #include "kelvaro_workspace/ui/native_chart/native_drawing_toolbar.h"
 
@@ -119,6 +120,7 @@ NativeSelectionToolbar::NativeSelectionToolbar(NativeChartCandidateState &state,
         size->setAutoRaise(true);
         size->setPopupMode(QToolButton::InstantPopup);
         auto *menu = new QMenu(size);
+        kitTallMenu(menu);
         for (double choice : nativeDrawingTextSizeChoices(m_drawing.textSize())) {
             QAction *entry = menu->addAction(QString::number(std::lround(choice)) + QStringLiteral(" px"));
             entry->setCheckable(true);

@@ -4,6 +4,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/shell/phone_trade_tabs.h"
+#include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "testing/routes/store_routes.h"
 #include "testing/test_main.h"
 
@@ -43,6 +44,8 @@ private Q_SLOTS:
     void thePickerSummarisesTheBillingAccounts();
     void thePickerSwitchesOnlyToApprovedAccounts();
     void tradeTabsReportEveryTap();
+    void tradeTabsMoveTheirFill_data();
+    void tradeTabsMoveTheirFill();
 };
 
 void AccountContextBarTest::theAccountChipFallsBackThroughItsSources_data()
@@ -233,6 +236,8 @@ void AccountContextBarTest::thePickerSwitchesOnlyToApprovedAccounts()
 void AccountContextBarTest::tradeTabsReportEveryTap()
 {
     QList<int> chosen;
+    QList<int> clicked; // the choice in hand at each selection click
+    setKitSelectionClickObserver([&chosen, &clicked] { clicked << int(chosen.size()); });
     PhoneTradeTabs tabs(1, [&chosen](int i) { chosen << i; });
     tabs.resize(360, 42);
     tabs.show();
@@ -241,9 +246,39 @@ void AccountContextBarTest::tradeTabsReportEveryTap()
     QVERIFY(tabs.segments()[1]->isChecked());
     QTest::mouseClick(tabs.segments()[1], Qt::LeftButton); // the selected one again
     QTest::mouseClick(tabs.segments()[2], Qt::LeftButton);
+    setKitSelectionClickObserver({});
     QCOMPARE(chosen, (QList<int>{1, 2}));
+    QCOMPARE(clicked, QList<int>{1}); // only the tap that changes the tab clicks, before it is reported
     QVERIFY(tabs.segments()[1]->isChecked()); // it stays selected until the page moves
     QVERIFY(!tabs.segments()[2]->isChecked());
+}
+
+void AccountContextBarTest::tradeTabsMoveTheirFill_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<bool>("reducedMotion");
+    QTest::addColumn<bool>("moving");
+    QTest::newRow("from another tab") << 0 << false << true;
+    QTest::newRow("from another tab, reduced motion") << 0 << true << false;
+    QTest::newRow("first shown") << -1 << false << false;
+    QTest::newRow("the same tab again") << 1 << false << false;
+}
+
+// Built again for the new page, the tabs move the fill over from the tab shown before.
+void AccountContextBarTest::tradeTabsMoveTheirFill()
+{
+    QFETCH(int, from);
+    QFETCH(bool, reducedMotion);
+    QFETCH(bool, moving);
+    PlatformAccessibility settings;
+    settings.reducedMotion = reducedMotion;
+    setPlatformAccessibility(settings);
+    PhoneTradeTabs tabs(1, [](int) {}, nullptr, from);
+    setPlatformAccessibility({});
+    tabs.resize(360, 42);
+    tabs.show();
+    QCOMPARE(tabs.fillShown() < 1, moving);
+    QTRY_COMPARE(tabs.fillShown(), 1.0);
 }
 
 DEZ_TEST_MAIN(AccountContextBarTest)

@@ -355,12 +355,7 @@ DesktopShortcuts DesktopShellFrame::shortcuts()
 
 void DesktopShellFrame::keyPressEvent(QKeyEvent *event)
 {
-    // A held key repeats: a shortcut acts once per press, so a toggle never writes a flurry of
-    // preferences.
-    if (event->isAutoRepeat()) {
-        event->ignore();
-        return;
-    }
+    // A held key repeats its binding: each repeat acts as a press does.
     // Only the digits of the main row select tabs; the keypad's are left to the pages.
     if (event->modifiers() & Qt::KeypadModifier) {
         QWidget::keyPressEvent(event);

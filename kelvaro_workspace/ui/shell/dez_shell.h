@@ -177,6 +177,7 @@ private:
 
     DezShellConfig m_config;
     int m_tab = 0;
+    int m_tradeTabShown = -1; // the trade tab the last phone body showed selected, -1 for none
     std::optional<QString> m_extraPath;
     QString m_extraTitle;
     QList<Position> m_history;

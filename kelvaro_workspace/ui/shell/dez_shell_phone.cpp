@@ -29,6 +29,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace dez {
 
 namespace {
@@ -330,11 +332,14 @@ void OriginalDezShell::rebuildPhone()
             h->addWidget(bar);
             column->addWidget(holder);
         }
+        const int tradeTabFrom = std::exchange(m_tradeTabShown, -1);
         if (m_tab >= 1 && m_tab <= 3 && (feedInBar || chatOn)) {
+            // The fill moves over from the tab the last body showed selected.
+            m_tradeTabShown = m_tab - 1;
             auto *tabs = new PhoneTradeTabs(m_tab - 1, [self](int i) {
                 if (self)
                     self->select(i + 1);
-            }, body);
+            }, body, tradeTabFrom);
             auto *holder = new QWidget(body);
             auto *h = new QVBoxLayout(holder);
             h->setContentsMargins(14, 6, 14, 6);

@@ -1,11 +1,13 @@
 #include "kelvaro_workspace/ui/shell/phone_trade_tabs.h"
 
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/layout_rules.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVariantAnimation>
 
 namespace dez {
 
@@ -34,10 +36,12 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const DezTheme &theme = dezThemeOf(this);
-        if (m_selected) {
+        if (m_fill > 0) {
             QPainterPath path;
             path.addRoundedRect(QRectF(rect()), 17, 17); // a 25 px radius on a 34 px segment draws as a capsule
-            painter.fillPath(path, kSegmentFill);
+            QColor fill = kSegmentFill;
+            fill.setAlphaF(m_fill);
+            painter.fillPath(path, fill);
         }
         QFont font = theme.text(TextRole::labelLarge).font();
         font.setPixelSize(12);
@@ -50,13 +54,23 @@ protected:
     // A tap on the selected segment keeps it selected.
     void nextCheckState() override { setChecked(m_selected); }
 
+public:
+    bool selected() const { return m_selected; }
+    // The fill's share: 1 for a segment filled, 0 for one not.
+    void setFill(double fill)
+    {
+        m_fill = fill;
+        update();
+    }
+
 private:
     bool m_selected;
+    double m_fill = 0;
 };
 
 } // namespace
 
-PhoneTradeTabs::PhoneTradeTabs(int index, std::function<void(int)> onSelect, QWidget *parent)
+PhoneTradeTabs::PhoneTradeTabs(int index, std::function<void(int)> onSelect, QWidget *parent, int from)
     : QWidget(parent)
     , m_index(index)
     , m_onSelect(std::move(onSelect))
@@ -69,12 +83,30 @@ PhoneTradeTabs::PhoneTradeTabs(int index, std::function<void(int)> onSelect, QWi
     for (int i = 0; i < labels.size(); ++i) {
         auto *segment = new TradeSegment(labels[i], i == index, this);
         connect(segment, &QAbstractButton::clicked, this, [this, i] {
+            if (i != m_index)
+                kitSelectionClick();
             if (m_onSelect)
                 m_onSelect(i);
         });
         row->addWidget(segment, 1);
         m_segments.append(segment);
     }
+    const auto paintFill = [this, index, from](double t) {
+        m_fill = t;
+        for (int i = 0; i < m_segments.size(); ++i)
+            static_cast<TradeSegment *>(m_segments[i])->setFill(i == index ? t : i == from ? 1 - t : 0);
+    };
+    if (from < 0 || from == index || platformAccessibility().reducedMotion) {
+        paintFill(1);
+        return;
+    }
+    auto *fade = new QVariantAnimation(this);
+    fade->setDuration(180);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    connect(fade, &QVariantAnimation::valueChanged, this, [paintFill](const QVariant &t) { paintFill(t.toDouble()); });
+    paintFill(0);
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void PhoneTradeTabs::paintEvent(QPaintEvent *)

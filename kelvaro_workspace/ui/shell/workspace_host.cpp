@@ -27,6 +27,7 @@
 #include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/liquid_glass.h"
 #include "kelvaro_workspace/ui/kit/stack_page.h"
@@ -59,6 +60,7 @@ const QString RaduvideWorkspace::kToastKey = QStringLiteral("member-activity-toa
 
 namespace {
 const QString kNotAvailable = QStringLiteral("This part of Kelvaro Dez is not available yet.");
+constexpr char32_t kRetryGlyph = 0xE5D5; // Material "refresh"
 
 struct PageRow {
     DezSection section;
@@ -439,7 +441,9 @@ void RaduvideWorkspace::showFailure()
     text->setObjectName(QStringLiteral("host-failure-text"));
     text->setAlignment(Qt::AlignHCenter);
     column->addWidget(text);
-    auto *retryButton = new QPushButton(QIcon::fromTheme(QStringLiteral("view-refresh")), kRetry, page);
+    auto *retryButton = new QPushButton(kRetry, page);
+    // The kit's own refresh glyph: the desktop's icon theme may have none.
+    retryButton->setIcon(glyphIcon(kRetryGlyph, 18, retryButton->palette().buttonText().color(), IconFont::material));
     retryButton->setObjectName(QStringLiteral("host-retry"));
     connect(retryButton, &QPushButton::clicked, this, &RaduvideWorkspace::retry);
     column->addWidget(retryButton, 0, Qt::AlignHCenter);

@@ -478,6 +478,7 @@ void WorkspaceHostTest::aRefusedOpeningOffersARetry()
     QCOMPARE(text->text(), RaduvideWorkspace::kOpenFailed);
     auto *retry = host->findChild<QPushButton *>(QStringLiteral("host-retry"));
     QCOMPARE(retry->text(), RaduvideWorkspace::kRetry);
+    QVERIFY(!retry->icon().isNull()); // whatever icons the desktop has
     refusing = false;
     retry->click();
     QTRY_COMPARE(host->shown(), RaduvideWorkspace::Shown::shell);

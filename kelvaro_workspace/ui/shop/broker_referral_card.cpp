@@ -132,7 +132,7 @@ BrokerReferralCard::BrokerReferralCard(const QString &broker, bool enabled, QWid
 
     m_register = new QPushButton;
     m_register->setObjectName(QStringLiteral("broker-referral-register"));
-    m_register->setProperty("outlined", true);
+    m_register->setProperty("dezButton", QStringLiteral("outlined"));
     m_register->setIcon(glyphIcon(kOpenGlyph, 16, dezThemeOf(this).primary(), IconFont::material));
     layout->addWidget(m_register);
 

@@ -27,6 +27,7 @@
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
+#include "kelvaro_workspace/ui/kit/pull_refresh.h"
 #include "kelvaro_workspace/ui/kit/workspace_navigation.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/social/trader_card_view.h"
@@ -899,6 +900,17 @@ void TraderProfilePage::openSymbol(const QString &symbol)
         startDetached(openFeedSymbol(this, m_store, symbol, traderProfileOpener(m_store, m_links)));
 }
 
+namespace {
+
+// A pull on the page reads the profile again; the reads keep their failures.
+QCoro::Task<> pulledProfile(QPointer<TraderProfilePage> page)
+{
+    if (page)
+        co_await page->refresh();
+}
+
+} // namespace
+
 QWidget *TraderProfilePage::buildShown(const QJsonObject &trader)
 {
     auto *page = new QWidget;
@@ -911,6 +923,11 @@ QWidget *TraderProfilePage::buildShown(const QJsonObject &trader)
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     outer->addWidget(m_scroll);
     const QPointer<TraderProfilePage> self(this);
+    if (!m_window) {
+        // A window has its Refresh button instead; the desktop has no inset above the page.
+        auto *pull = new PullRefresh(m_scroll, [self]() { return pulledProfile(self); });
+        pull->setTopOffset(48);
+    }
 
     const QString name = profileText(trader, "name", QStringLiteral("Trader"));
     const QString handle = profileText(trader, "handle");

@@ -6,6 +6,7 @@
 #include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/pull_refresh.h"
 #include "kelvaro_workspace/ui/kit/workspace_navigation.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/social/trader_list.h"
@@ -21,6 +22,7 @@
 #include <QJsonArray>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -255,6 +257,35 @@ private Q_SLOTS:
         QCOMPARE(f.ideaReads(), 1);
         page.select(1);
         QTRY_COMPARE(f.ideaReads(), 2);
+    }
+
+    // On a page a pull at the top reads the profile again; a window has its Refresh button.
+    void aPageRefreshesByPulling_data()
+    {
+        QTest::addColumn<bool>("window");
+        QTest::newRow("a page") << false;
+        QTest::newRow("a window") << true;
+    }
+    void aPageRefreshesByPulling()
+    {
+        QFETCH(bool, window);
+        ProfileFixture f;
+        TraderProfilePage page(f.s(), QStringLiteral("t-ana"), {}, window, false);
+        page.resize(420, 800);
+        page.show();
+        QTRY_VERIFY(page.trader().has_value());
+        QTRY_VERIFY(page.allBook()->loaded());
+        auto *scroll = page.findChild<QScrollArea *>(QStringLiteral("trader-profile-scroll"));
+        QVERIFY(scroll);
+        QPointer<PullRefresh> pull = scroll->findChild<PullRefresh *>();
+        QCOMPARE(pull != nullptr, !window);
+        QCOMPARE(page.findChild<QWidget *>(QStringLiteral("trader-profile-refresh")) != nullptr, window);
+        if (!pull)
+            return;
+        const int before = f.reads("trader");
+        pull->trigger();
+        QTRY_VERIFY(f.reads("trader") > before);
+        QTRY_VERIFY(!pull || !pull->running());
     }
 
     void blockingSendsOnceAndClosesTheProfile()

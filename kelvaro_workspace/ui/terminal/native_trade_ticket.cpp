@@ -8,6 +8,7 @@
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
+#include "kelvaro_workspace/ui/kit/kit_live_region.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
 #include "kelvaro_workspace/ui/kit/kit_spinner.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
@@ -354,13 +355,15 @@ void NativeTradeTicket::refresh()
         if (auto *edit = qobject_cast<QLineEdit *>(focused))
             edit->setCursorPosition(cursor);
     }
-    // The quick ticket's error line is a live region: a new sentence is read out once.
-    if (form() == Form::compact) {
-        DezText *error = m_content->findChild<DezText *>(QStringLiteral("ticket-error"));
-        const QString sentence = error ? error->text() : QString();
-        if (!sentence.isEmpty() && sentence != m_announcedError)
-            kitAnnounce(error);
-        m_announcedError = sentence;
+    // The error line of the quick ticket and of the book, and the book's notice, are live regions:
+    // a new sentence is read out once, not at every redraw.
+    for (const QString &name : {QStringLiteral("ticket-error"), QStringLiteral("book-notice")}) {
+        KitLiveRegion *region = kitLiveRegion(this, QStringLiteral("live:") + name);
+        DezText *shown = form() == Form::full ? nullptr : m_content->findChild<DezText *>(name);
+        if (shown)
+            region->place(shown, shown->text());
+        else
+            region->clear();
     }
 }
 

@@ -92,7 +92,6 @@ private:
     QScrollArea *m_scroll = nullptr;
     QVariantAnimation *m_toTop = nullptr;
     QString m_signature;
-    QString m_announcedError; // the compact form's error line last read out
     int m_redraws = 0;
     bool m_filling = false;
     bool m_arranging = false; // the ticket itself moves the fields' cursors and selections now

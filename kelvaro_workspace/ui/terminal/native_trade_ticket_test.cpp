@@ -7,6 +7,7 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/terminal/trading_panels.h"
+#include "testing/announcements.h"
 #include "testing/fake_clock.h"
 #include "testing/routes/store_routes.h"
 #include "testing/routes/ticket_routes.h"
@@ -206,6 +207,58 @@ private Q_SLOTS:
             return t.startsWith(QStringLiteral("Last updated ")) && t.endsWith(QStringLiteral("refresh before managing trades."));
         }));
         QVERIFY(x.ticket->button(QStringLiteral("book-retry")));
+    }
+
+    void liveLinesAreHeardOnceForEachSentence_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::newRow("the book's notice") << QStringLiteral("book-notice");
+        QTest::newRow("the book's error") << QStringLiteral("book-error");
+        QTest::newRow("the quick ticket's error") << QStringLiteral("quick-error");
+    }
+    // A screen reader hears the book's notice and the error line when their sentence changes,
+    // not at every redraw of the ticket.
+    void liveLinesAreHeardOnceForEachSentence()
+    {
+        QFETCH(QString, line);
+        TicketView x;
+        Announcements heard;
+        QString sentence;
+        if (line == u"quick-error") {
+            x.routes.accounts[kAccount].manual.insert(QStringLiteral("instantEnabled"), true);
+            NativeTradeTicketArgs args;
+            args.quick = true;
+            x.open(args, 600);
+            x.store.server.routeOnce(QStringLiteral("POST"), kTrading, DoubleReply::json(QJsonObject{}, 502));
+            x.ticket->button(QStringLiteral("ticket-buy"))->click();
+            QTRY_VERIFY(x.ticket->state()->error() && !x.ticket->state()->busy());
+            sentence = *x.ticket->state()->error();
+        } else {
+            x.routes.accounts[kAccount].positions.append(
+                TicketRoutes::position(QStringLiteral("p1"), QStringLiteral("buy"), 0.15, 2000, 12.5));
+            x.open(book());
+            if (line == u"book-notice") {
+                x.clock.advance(30000);
+                x.redraw();
+                const QStringList shown = x.ticket->shownTexts();
+                const auto notice = std::find_if(shown.cbegin(), shown.cend(),
+                                                 [](const QString &t) { return t.startsWith(QStringLiteral("Last updated ")); });
+                QVERIFY(notice != shown.cend());
+                sentence = *notice;
+            } else {
+                x.choose(QStringLiteral("partial"));
+                QTRY_VERIFY(x.positionDialog());
+                x.positionDialog()->findChild<QLineEdit *>(QStringLiteral("position-share"))->setText(QStringLiteral("1"));
+                x.positionDialog()->findChild<QPushButton *>(QStringLiteral("position-review"))->click();
+                QTRY_VERIFY(x.ticket->state()->error());
+                sentence = *x.ticket->state()->error();
+            }
+        }
+        QTRY_COMPARE(heard.said(), QStringList{sentence});
+        x.redraw();
+        x.redraw();
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(heard.said(), QStringList{sentence});
     }
 
     void aFrameOfTheSameBookLeavesItsRows_data()

@@ -1,6 +1,7 @@
 #pragma once
 
 // The private fund page on the server double, for the page's tests.
+// Header only: the views' test programs link the screens, this library does not.
 
 #include "kelvaro_workspace/ui/fund/private_fund_page.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
