@@ -19,6 +19,11 @@
 // the size its route grows it to) at most 8 ms, held on the median, the slowest printed beside it.
 // The Terminal tab chosen again (its page kept, made active and shown) at most 50 ms until its
 // reloaded chart is painted, held on the median.
+// Beside the milliseconds, which depend on the machine, each first build's instructions on the UI
+// thread: the program runs itself again under callgrind (its counting run) and reads the count of
+// each screen's build, the median of three after one that warms the caches, beside a bare
+// window's from the same run. Each is held to 60 % of the count its build took before it was made
+// lighter (kBefore below).
 #include "bench/bench_child_double.h"
 #include "bench/bench_demo_member.h"
 #include "bench/bench_ui_work.h"
@@ -63,8 +68,17 @@
 #include <QScopeGuard>
 #include <QVBoxLayout>
 
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <valgrind/callgrind.h>
+
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -91,6 +105,20 @@ constexpr double kStoryBudgetMs = 16.0;
 constexpr double kStoryFrameBudgetMs = 8.0;
 constexpr int kStoryFrames = 11;
 const QString kAccount = QStringLiteral("acc-ready");
+constexpr int kCountedBuilds = 3;
+// A screen's first build in instructions before it was made lighter; its budget is 60 % of it.
+struct Counted {
+    const char *key;
+    const char *screen;
+    double before;
+};
+const Counted kCounted[] = {
+    {"terminal", "Terminal tab", 118.31e6},
+    {"feed", "Kelvaro Feed", 146.52e6},
+    {"studio", "Order Flow Studio", 115.24e6},
+    {"account", "My Account", 135.15e6},
+};
+constexpr double kCountedShare = 0.60;
 const QSize kWindow(1280, 800);
 
 // A screen in a window of its own at the workspace's size.
@@ -138,6 +166,76 @@ std::optional<Shown> firstBuilds(const char *name, const Build &build, const Rea
         }
     }
     return kept;
+}
+
+// In the counting run under callgrind: the screen built once to warm the caches, then built
+// again kCountedBuilds times, each build's instructions on the UI thread dumped under the key.
+bool countBuilds(const char *key, const Build &build, const Ready &ready,
+                 const std::function<void(QWidget &)> &dress = {})
+{
+    for (int i = 0; i <= kCountedBuilds; ++i) {
+        std::optional<Shown> kept;
+        settleUiWork();
+        const bool counted = i > 0;
+        if (counted)
+            CALLGRIND_TOGGLE_COLLECT;
+        kept = show(build, dress);
+        const bool arrived = waitUntilReady([&] { return ready(kept->page); }, 600000);
+        drainUiWork();
+        if (counted) {
+            CALLGRIND_TOGGLE_COLLECT;
+            CALLGRIND_DUMP_STATS_AT(key);
+        }
+        if (!arrived) {
+            std::fprintf(stderr, "screen_notice_bench: %s did not show its data\n", key);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The counting run: this program again under callgrind, collecting only inside the counted
+// builds. The instructions of each dump by its key, or nothing when the run could not be made.
+std::optional<std::map<QString, std::vector<double>>> countedRun(const QStringList &passed)
+{
+    const QString valgrind = QStandardPaths::findExecutable(QStringLiteral("valgrind"));
+    if (valgrind.isEmpty()) {
+        std::fprintf(stderr, "screen_notice_bench: valgrind is not installed (scripts/setup installs it); "
+                             "the first builds are not counted\n");
+        return std::nullopt;
+    }
+    QTemporaryDir dumps;
+    if (!dumps.isValid())
+        return std::nullopt;
+    QProcess run;
+    run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    run.setStandardOutputFile(QProcess::nullDevice());
+    QStringList arguments{QStringLiteral("--tool=callgrind"), QStringLiteral("--collect-atstart=no"),
+                          QStringLiteral("--quiet"), QStringLiteral("--callgrind-out-file=") + dumps.filePath(QStringLiteral("counts")),
+                          QCoreApplication::applicationFilePath(), QStringLiteral("--count-first-builds")};
+    arguments += passed;
+    run.start(valgrind, arguments);
+    if (!run.waitForFinished(1800000) || run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0) {
+        std::fprintf(stderr, "screen_notice_bench: the counting run under callgrind failed\n");
+        return std::nullopt;
+    }
+    std::map<QString, std::vector<double>> counts;
+    static const QRegularExpression trigger(QStringLiteral("^desc: Trigger: Client Request: (.+)$"),
+                                            QRegularExpression::MultilineOption);
+    static const QRegularExpression totals(QStringLiteral("^(?:totals|summary): (\\d+)"),
+                                           QRegularExpression::MultilineOption);
+    const QDir folder(dumps.path());
+    for (const QString &name : folder.entryList({QStringLiteral("counts.*")}, QDir::Files)) {
+        QFile file(folder.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromUtf8(file.readAll());
+        const QRegularExpressionMatch key = trigger.match(text);
+        const QRegularExpressionMatch total = totals.match(text);
+        if (key.hasMatch() && total.hasMatch())
+            counts[key.captured(1).trimmed()].push_back(total.captured(1).toDouble());
+    }
+    return counts;
 }
 
 void notices(UiWork &figures, const std::function<void(int)> &notice)
@@ -243,10 +341,6 @@ int main(int argc, char **argv)
     runTask(chat.start());
     const auto withChat = [&chat](QWidget &window) { ChatScope::install(&window, &chat); };
 
-    bool within = true;
-    UiWork bare;
-    if (!firstBuilds("a bare window", [] { return new QWidget; }, [](QWidget *) { return true; }, bare))
-        return 2;
     // --only terminal|feed|story|studio|account measures one screen (for a profile of it); the
     // feed's includes its story viewer.
     const QStringList arguments = QCoreApplication::arguments();
@@ -254,6 +348,43 @@ int main(int argc, char **argv)
     const auto measured = [&arguments, only](const char *screen) {
         return only < 0 || only + 1 >= arguments.size() || arguments.at(only + 1) == QLatin1String(screen);
     };
+    // Each screen as the program builds it.
+    const Build bareWindow = [] { return new QWidget; };
+    const Ready bareReady = [](QWidget *) { return true; };
+    const Build terminalTab = [&store] { return new TerminalPage(&store, std::nullopt, true); };
+    const Build feedPage = [&store] { return new KelvaroFeedPage(&store); };
+    const Build studioPage = [&store] { return new flow::OrderFlowStudioPage(&store, true, [] {}); };
+    const Build accountPage = [&store] {
+        return new NativeCreatorProfile(&store, [] { return AccountSettingsFields(); }, [](const QString &) {});
+    };
+    // My Account's page is shown once the account views are read.
+    const auto readAccount = [&store] {
+        runTask(store.load(QStringLiteral("tools:/api/account"), QStringLiteral("/api/account")));
+        runTask(store.load(QStringLiteral("account-slots"), QStringLiteral("/api/accounts/summary")));
+    };
+
+    if (arguments.contains(QStringLiteral("--count-first-builds"))) {
+        // The counting run, under callgrind: the builds alone, no notice.
+        bool counted = countBuilds("a bare window", bareWindow, bareReady);
+        if (measured("terminal"))
+            counted = counted && countBuilds("terminal", terminalTab, terminalShown);
+        if (measured("feed"))
+            counted = counted && countBuilds("feed", feedPage, feedShown, withChat);
+        if (measured("studio"))
+            counted = counted && countBuilds("studio", studioPage, studioShown);
+        if (measured("account")) {
+            readAccount();
+            counted = counted && countBuilds("account", accountPage, accountShown);
+        }
+        chat.dispose();
+        AppLifecycle::instance().reset();
+        return counted ? 0 : 2;
+    }
+
+    bool within = true;
+    UiWork bare;
+    if (!firstBuilds("a bare window", bareWindow, bareReady, bare))
+        return 2;
 
     // The Terminal tab, as the shell's tab builds it.
     if (measured("terminal")) {
@@ -282,8 +413,7 @@ int main(int argc, char **argv)
         within = zonesHeld <= kZoneNamesBudgetMs && within;
 
         UiWork build;
-        std::optional<Shown> shown = firstBuilds(
-            "the Terminal tab", [&store] { return new TerminalPage(&store, std::nullopt, true); }, terminalShown, build);
+        std::optional<Shown> shown = firstBuilds("the Terminal tab", terminalTab, terminalShown, build);
         if (!shown)
             return 2;
         auto *page = static_cast<TerminalPage *>(shown->page);
@@ -344,8 +474,7 @@ int main(int argc, char **argv)
     // Kelvaro Feed, as the hosted workspace opens it, under the workspace's chat.
     if (measured("feed")) {
         UiWork build;
-        std::optional<Shown> shown = firstBuilds(
-            "Kelvaro Feed", [&store] { return new KelvaroFeedPage(&store); }, feedShown, build, withChat);
+        std::optional<Shown> shown = firstBuilds("Kelvaro Feed", feedPage, feedShown, build, withChat);
         if (!shown)
             return 2;
         auto *page = static_cast<KelvaroFeedPage *>(shown->page);
@@ -414,9 +543,7 @@ int main(int argc, char **argv)
     // Order Flow Studio, as the hosted workspace opens it beside the terminal.
     if (measured("studio")) {
         UiWork build;
-        std::optional<Shown> shown = firstBuilds(
-            "Order Flow Studio", [&store] { return new flow::OrderFlowStudioPage(&store, true, [] {}); }, studioShown,
-            build);
+        std::optional<Shown> shown = firstBuilds("Order Flow Studio", studioPage, studioShown, build);
         if (!shown)
             return 2;
         auto *page = static_cast<flow::OrderFlowStudioPage *>(shown->page);
@@ -454,15 +581,9 @@ int main(int argc, char **argv)
     // My Account: the member's own profile over the account view, as the workspace's tools page
     // shows it once that view is read.
     if (measured("account")) {
-        runTask(store.load(QStringLiteral("tools:/api/account"), QStringLiteral("/api/account")));
-        runTask(store.load(QStringLiteral("account-slots"), QStringLiteral("/api/accounts/summary")));
+        readAccount();
         UiWork build;
-        std::optional<Shown> shown = firstBuilds(
-            "My Account",
-            [&store] {
-                return new NativeCreatorProfile(&store, [] { return AccountSettingsFields(); }, [](const QString &) {});
-            },
-            accountShown, build);
+        std::optional<Shown> shown = firstBuilds("My Account", accountPage, accountShown, build);
         if (!shown)
             return 2;
         UiWork changed;
@@ -486,5 +607,30 @@ int main(int argc, char **argv)
 
     chat.dispose();
     AppLifecycle::instance().reset();
+
+    // The first builds in instructions, from the counting run, beside a bare window's.
+    QStringList passed;
+    if (only >= 0 && only + 1 < arguments.size())
+        passed << QStringLiteral("--only") << arguments.at(only + 1);
+    const std::optional<std::map<QString, std::vector<double>>> counts = countedRun(passed);
+    if (!counts)
+        return 1;
+    const auto countOf = [&counts](const char *key) {
+        const auto found = counts->find(QLatin1String(key));
+        return found == counts->end() ? -1.0 : UiWork::median(found->second);
+    };
+    const double bareCount = countOf("a bare window");
+    for (const Counted &screen : kCounted) {
+        if (!measured(screen.key))
+            continue;
+        const double count = countOf(screen.key);
+        const double budget = kCountedShare * screen.before;
+        const bool held = count >= 0 && count <= budget;
+        std::printf("%-18s %-24s UI-thread instructions median %8.2f M (budget %.2f M, 60 %% of %.2f M before%s); "
+                    "a bare window: %6.2f M\n",
+                    screen.screen, "first build, counted", count / 1e6, budget / 1e6, screen.before / 1e6,
+                    held ? "" : ", OVER", bareCount / 1e6);
+        within = held && within;
+    }
     return within ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/core/base/json_readers.h"
 #include "kelvaro_workspace/core/base/time_source.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 namespace dez {
@@ -28,6 +29,32 @@ QJsonObject keptView(const QJsonObject &view)
     return kept;
 }
 
+// A length the value's compact text stays within, found without writing it: a number is at most 24
+// characters as written, a character of a text at most six (\uXXXX), each with its quotes.
+qint64 mostBytesOf(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Object: {
+        const QJsonObject object = value.toObject();
+        qint64 bytes = 2 + 2 * qint64(object.size()); // braces, a colon and a comma a member
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+            bytes += 2 + 6 * qint64(it.key().size()) + mostBytesOf(it.value());
+        return bytes;
+    }
+    case QJsonValue::Array: {
+        const QJsonArray array = value.toArray();
+        qint64 bytes = 2 + array.size(); // brackets and a comma an item
+        for (const QJsonValue &item : array)
+            bytes += mostBytesOf(item);
+        return bytes;
+    }
+    case QJsonValue::String:
+        return 2 + 6 * qint64(value.toString().size());
+    default:
+        return 24; // a number, true, false or null
+    }
+}
+
 } // namespace
 
 void TerminalViewCache::remember(const QString &owner, const QString &account, const QString &key, const QJsonObject &view)
@@ -37,7 +64,8 @@ void TerminalViewCache::remember(const QString &owner, const QString &account, c
     // The view is held as the value it is, read back without parsing; its text only bounds its size
     // (the same length in any order of its keys).
     QJsonObject kept = keptView(view);
-    if (QJsonDocument(kept).toJson(QJsonDocument::Compact).size() > kMostBytes)
+    // The text is written only for a view that may be past the bound.
+    if (mostBytesOf(kept) > kMostBytes && QJsonDocument(kept).toJson(QJsonDocument::Compact).size() > kMostBytes)
         return;
     m_entries.removeIf([&](const Entry &e) { return e.owner == owner && e.account == account && e.key == key; });
     m_entries.append(Entry{owner, account, key, deviceNow(), std::move(kept)});

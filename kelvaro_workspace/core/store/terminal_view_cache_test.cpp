@@ -88,6 +88,14 @@ private Q_SLOTS:
         // Multi-byte characters count as their UTF-8 bytes.
         cache.remember(kOwner, kAccount, QStringLiteral("k"), view(3, {{QStringLiteral("shapes"), QString(fill / 2 + 1, QChar(0x00E9))}}));
         QCOMPARE(markOf(cache.read(kOwner, kAccount, QStringLiteral("k"))), 1);
+        // Characters written as escapes count as their escapes, numbers as their longest digits.
+        cache.remember(kOwner, kAccount, QStringLiteral("k"), view(4, {{QStringLiteral("shapes"), QString(fill / 6 + 1, QChar(0x01))}}));
+        QCOMPARE(markOf(cache.read(kOwner, kAccount, QStringLiteral("k"))), 1);
+        QJsonArray longest;
+        for (qint64 i = 0; i <= TerminalViewCache::kMostBytes / 25; ++i)
+            longest.append(-1.2345678901234567e-300);
+        cache.remember(kOwner, kAccount, QStringLiteral("k"), view(5, {{QStringLiteral("rsi"), longest}}));
+        QCOMPARE(markOf(cache.read(kOwner, kAccount, QStringLiteral("k"))), 1);
     }
 
     void onlyTheKeptKeysComeBack()

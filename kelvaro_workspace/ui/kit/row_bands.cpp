@@ -59,29 +59,48 @@ void RowBandScrollBar::paintEvent(QPaintEvent *event)
     initStyleOption(&option);
     option.subControls = QStyle::SC_All;
     option.activeSubControls = m_hover;
-    QList<QImage> bands;
-    for (int y = 0; y < height(); y += kBandRows) {
-        QImage band(QSize(width(), kBandRows) * int(ratio), QImage::Format_ARGB32_Premultiplied);
-        band.setDevicePixelRatio(ratio);
-        band.fill(Qt::transparent);
-        {
-            QPainter painter(&band);
-            painter.translate(0, -y);
-            style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, this);
-        }
-        const int rows = std::min(band.height(), int((height() - y) * ratio));
-        for (int row = 0; row < rows; ++row) {
-            const auto *pixel = reinterpret_cast<const QRgb *>(band.constScanLine(row));
-            if (std::any_of(pixel, pixel + band.width(), [](QRgb p) { return qAlpha(p) != 255; })) {
-                QScrollBar::paintEvent(event);
-                return;
+    const Drawn drawn{option.rect,
+                      int(option.state),
+                      int(option.direction),
+                      qint64(option.palette.cacheKey()),
+                      option.minimum,
+                      option.maximum,
+                      option.sliderPosition,
+                      option.sliderValue,
+                      option.singleStep,
+                      option.pageStep,
+                      option.upsideDown,
+                      int(option.activeSubControls),
+                      style(),
+                      ratio};
+    if (m_bands.isEmpty() || !(drawn == m_drawn)) {
+        m_bands.clear();
+        QList<QImage> bands;
+        for (int y = 0; y < height(); y += kBandRows) {
+            QImage band(QSize(width(), kBandRows) * int(ratio), QImage::Format_ARGB32_Premultiplied);
+            band.setDevicePixelRatio(ratio);
+            band.fill(Qt::transparent);
+            {
+                QPainter painter(&band);
+                painter.translate(0, -y);
+                style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, this);
             }
+            const int rows = std::min(band.height(), int((height() - y) * ratio));
+            for (int row = 0; row < rows; ++row) {
+                const auto *pixel = reinterpret_cast<const QRgb *>(band.constScanLine(row));
+                if (std::any_of(pixel, pixel + band.width(), [](QRgb p) { return qAlpha(p) != 255; })) {
+                    QScrollBar::paintEvent(event);
+                    return;
+                }
+            }
+            bands.append(std::move(band));
         }
-        bands.append(std::move(band));
+        m_bands = std::move(bands);
+        m_drawn = drawn;
     }
     QPainter painter(this);
-    for (qsizetype i = 0; i < bands.size(); ++i)
-        painter.drawImage(QPointF(0, double(i * kBandRows)), bands.at(i));
+    for (qsizetype i = 0; i < m_bands.size(); ++i)
+        painter.drawImage(QPointF(0, double(i * kBandRows)), m_bands.at(i));
 }
 
 } // namespace dez

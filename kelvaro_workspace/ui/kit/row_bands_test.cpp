@@ -16,15 +16,19 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("themed");
         QTest::addColumn<bool>("hovered");
-        QTest::newRow("the platform's style") << false << false;
-        QTest::newRow("the platform's style, the handle hovered") << false << true;
-        QTest::newRow("the workspace's theme") << true << false;
-        QTest::newRow("the workspace's theme, the handle hovered") << true << true;
+        QTest::addColumn<bool>("moved"); // painted once, then moved: what it kept is drawn again
+        QTest::newRow("the platform's style") << false << false << false;
+        QTest::newRow("the platform's style, the handle hovered") << false << true << false;
+        QTest::newRow("the workspace's theme") << true << false << false;
+        QTest::newRow("the workspace's theme, the handle hovered") << true << true << false;
+        QTest::newRow("the platform's style, moved") << false << false << true;
+        QTest::newRow("the workspace's theme, the handle hovered, moved") << true << true << true;
     }
     void theScrollBarLooksAsQtsOwn()
     {
         QFETCH(bool, themed);
         QFETCH(bool, hovered);
+        QFETCH(bool, moved);
         QWidget host;
         if (themed)
             installDezTheme(&host, dezTheme(false, true));
@@ -58,6 +62,11 @@ private Q_SLOTS:
                 QHoverEvent move(QEvent::HoverMove, handle, bar->mapToGlobal(handle), handle);
                 QApplication::sendEvent(bar, &move);
             }
+        }
+        if (moved) {
+            QCOMPARE(banded->grab().toImage(), plain->grab().toImage());
+            for (QScrollBar *bar : {plain, banded})
+                bar->setValue(600);
         }
         QCOMPARE(banded->grab().toImage(), plain->grab().toImage());
     }
