@@ -1,10 +1,11 @@
 // The tolerant readers and the trade statistics over a large trading-history answer; then the
 // readers of how an answer's numbers and keys were written, beside Qt's decode of the same bytes
-// in the same run, over two shapes: a flat answer of about 374 KB and one of about 3 MB nested 500
-// deep (inside the client's answer bound).
-// Budgets: on the flat answer each reader takes at most half of Qt's decode; on the deep one at
-// most Qt's decode, and at its peak at most 4 times the text's bytes in memory. Each time is the
-// quickest of its passes; the program exits non-zero when a figure is over budget.
+// in the same run, over three shapes: a flat answer of about 374 KB, one of about 3 MB nested 500
+// deep (inside the client's answer bound) and one that writes a key again 40,000 times.
+// Budgets: on the flat answer each reader takes at most half of Qt's decode; on the deep one and the
+// repeated key at most Qt's decode, and on the deep one at its peak at most 4 times the text's bytes
+// in memory. Each time is the quickest of its passes; the program exits non-zero when a figure is
+// over budget.
 #include "kelvaro_workspace/core/base/json_number_tokens.h"
 #include "kelvaro_workspace/core/base/json_readers.h"
 #include "kelvaro_workspace/core/base/performance.h"
@@ -180,6 +181,15 @@ QByteArray deepAnswer()
     return out;
 }
 
+// One key written again and again, each time a whole real: the last value is the one kept.
+QByteArray repeatedKeyAnswer()
+{
+    QByteArray out("{");
+    for (int i = 0; i < 40000; ++i)
+        out += i > 0 ? ",\"a\":1.0" : "\"a\":1.0";
+    return out + '}';
+}
+
 // Keeps the quickest pass in best, in milliseconds.
 template<typename Body>
 void timeQuickest(double &best, Body body)
@@ -247,6 +257,12 @@ bool readersWithinBudget()
     std::printf("answer nested 500 deep, %lld bytes: Qt's decode %.2f ms\n", (long long)deep.size(), d.qtMs);
     held = within("number tokens", d.tokensMs, d.qtMs, "ms") && held;
     held = within("key order", d.keysMs, d.qtMs, "ms") && held;
+    const QByteArray repeated = repeatedKeyAnswer();
+    const Figures r = timeReaders(repeated, 5);
+    std::printf("one key written %d times, %lld bytes: Qt's decode %.2f ms\n", 40000, (long long)repeated.size(), r.qtMs);
+    held = within("number tokens", r.tokensMs, r.qtMs, "ms") && held;
+    held = within("key order", r.keysMs, r.qtMs, "ms") && held;
+
     const double bound = 4.0 * double(deep.size()) / 1e6;
     const long long tokensPeak = peakBytes([&] { benchmark::DoNotOptimize(dez::JsonNumberTokens::read(deep).isEmpty()); });
     const long long keysPeak = peakBytes([&] { benchmark::DoNotOptimize(dez::JsonKeyOrder::read(deep).isEmpty()); });

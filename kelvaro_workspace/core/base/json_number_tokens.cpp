@@ -68,6 +68,14 @@ public:
         return id;
     }
 
+    // A later value of the same key takes the node's place: it leaves the table, so a key written
+    // again and again finds its newest value at once instead of walking past every older one.
+    void replace(qint32 id)
+    {
+        m_nodes[id].replaced = true;
+        unplace(id);
+    }
+
     // The node at `pointer` below `from`; -1 when the text has none kept there.
     qint32 resolve(qint32 from, const QString &pointer) const;
     QStringList keysOf(qint32 id) const;
@@ -104,11 +112,36 @@ private:
         m_slots[at] = id;
     }
 
+    // Linear probing's deletion: the entries after the hole that may sit there move back into it.
+    void unplace(qint32 id)
+    {
+        if (m_slots.isEmpty())
+            return;
+        const quint32 mask = quint32(m_slots.size() - 1);
+        quint32 hole = m_nodes[id].hash & mask;
+        while (m_slots[hole] != id) {
+            if (m_slots[hole] < 0)
+                return;
+            hole = (hole + 1) & mask;
+        }
+        for (quint32 next = (hole + 1) & mask; m_slots[next] >= 0; next = (next + 1) & mask) {
+            const quint32 home = m_nodes[m_slots[next]].hash & mask;
+            const bool staysAfterHole = hole <= next ? (home > hole && home <= next) : (home > hole || home <= next);
+            if (!staysAfterHole) {
+                m_slots[hole] = m_slots[next];
+                hole = next;
+            }
+        }
+        m_slots[hole] = -1;
+    }
+
     void grow()
     {
         m_slots = QList<qint32>(std::max<qsizetype>(16, m_slots.size() * 2), -1);
-        for (qint32 id = 1; id < m_nodes.size(); ++id)
-            place(id);
+        for (qint32 id = 1; id < m_nodes.size(); ++id) {
+            if (!m_nodes[id].replaced)
+                place(id);
+        }
     }
 
     size_t m_seed;
@@ -431,7 +464,7 @@ private:
         if (level.parentOfSome) {
             const qint32 old = m_places.find(level.node, keyHash(level, level.node), keyView(level));
             if (old >= 0)
-                m_places.m_nodes[old].replaced = true;
+                m_places.replace(old);
         }
         space();
         if (peek() != ':')

@@ -52,6 +52,14 @@ private Q_SLOTS:
         QTest::newRow("a point without digits") << QByteArray(R"({"a":1.})") << "/a" << false;
         QTest::newRow("an object replaced by a later value") << QByteArray(R"({"a":{"x":1.0},"a":1})") << "/a/x" << false;
         QTest::newRow("a list replaced by a later one") << QByteArray(R"({"a":[1.0],"a":[2]})") << "/a/0" << false;
+        // Keys written again and again among others: each keeps its own newest value.
+        QByteArray repeated("{");
+        for (int i = 0; i < 3000; ++i)
+            repeated += QByteArray(i ? "," : "") + "\"a\":1,\"k" + QByteArray::number(i % 7) + "\":" + (i % 2 ? "2.0" : "2");
+        repeated += ",\"a\":1.0}";
+        QTest::newRow("a key written 3000 times") << repeated << "/a" << true;
+        QTest::newRow("a key written 3000 times, a neighbour") << repeated << "/k5" << false;
+        QTest::newRow("a key written 3000 times, another") << repeated << "/k6" << true;
         QTest::newRow("in a list in a list") << QByteArray("[1,[2,3.0]]") << "/1/1" << true;
         QTest::newRow("an index is not a key") << QByteArray(R"({"0":1.0})") << "/0" << true;
         QTest::newRow("a key is not an index") << QByteArray("[1.0]") << "/00" << false;
