@@ -391,12 +391,14 @@ QCoro::Task<> TressaneWorkspace::act(QString action, std::optional<OrderedJson> 
         m_pauseNotice = QStringLiteral("Requesting pause… Existing positions remain managed.");
     }
     refresh();
+    bool left = false; // whether the request went out: a pause that never left is not awaited
     try {
         // Sent as an ordered body: the server reads its keys, and the configuration's, in order.
         DezRequestOptions sent;
         sent.body = tressaneActionBody(action, remembered, config);
         if (!tressaneActionBodyAllowed(sent.body->object()))
             throw DezApiError(kTsRefusedBody);
+        left = true;
         auto sending = store->api()->request(QStringLiteral("POST"), QStringLiteral("/api/tressane"), std::move(sent));
         const QJsonObject answer = co_await std::move(sending);
         if (current()) {
@@ -421,9 +423,9 @@ QCoro::Task<> TressaneWorkspace::act(QString action, std::optional<OrderedJson> 
             self->m_error = failure.sentence();
             if (action == u"pause") {
                 const auto *refused = dynamic_cast<const DezApiError *>(&failure);
-                // A refusal changed nothing; any other failure may still have paused, so the page
-                // waits for a status that shows it.
-                if (refused && refused->status() >= 400 && refused->status() <= 499)
+                // A refusal, or a pause that never left, changed nothing; any other failure may
+                // still have paused, so the page waits for a status that shows it.
+                if (!left || (refused && refused->status() >= 400 && refused->status() <= 499))
                     self->m_pendingPauseRevision.reset();
                 self->m_pauseNotice = QStringLiteral("Pause is not confirmed. Refresh status; no automatic retry was sent.");
             }

@@ -215,6 +215,21 @@ private Q_SLOTS:
         QVERIFY(x.page->mainButton()->isEnabled());
     }
 
+    void aPauseThatNeverLeftCanBeSentAgain()
+    {
+        Page x(enabled);
+        // A status whose revision is no whole number makes no body the server reads: nothing leaves.
+        x.answer([](QJsonObject &a) { a.insert(u"revision"_s, 2.5); });
+        x.open();
+        x.read();
+        QVERIFY(x.page->mainButton()->isEnabled());
+        x.page->mainButton()->click();
+        QTRY_VERIFY(!x.page->busy() && x.page->error().has_value());
+        QVERIFY(x.tressane.actions.isEmpty());
+        QVERIFY(!x.page->pendingPauseRevision());
+        QVERIFY(x.page->mainButton()->isEnabled());
+    }
+
     void aRefusedPauseCanBeSentAgain()
     {
         Page x(enabled);
