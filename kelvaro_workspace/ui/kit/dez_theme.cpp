@@ -244,7 +244,8 @@ QString DezTheme::styleSheet() const
                .arg(hex(withOpacity(textColour(), 0.38)));
     // Menus leave clear room around their panel, where the kit paints the menu shadow; rows of 32 px,
     // or 48 px for a tall menu, and dividers 16 px high.
-    const QMargins room = kitMenuShadow().room();
+    // Where windows do not blend, the menu is opaque and the window system's own shadow stands in.
+    const QMargins room = kitWindowsBlend() ? kitMenuShadow().room() : QMargins();
     css += QStringLiteral(
                "QMenu { background: %1; border: 1px solid %2; border-radius: 12px; padding: 6px 0; font-size: 12px; color: %3; "
                "margin: %5px %6px %7px %8px; }\n"

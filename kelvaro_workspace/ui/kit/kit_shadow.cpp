@@ -4,6 +4,7 @@
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QEvent>
 #include <QMenu>
 #include <QPainter>
@@ -12,6 +13,11 @@
 #include <cmath>
 #include <map>
 #include <tuple>
+
+#if QT_CONFIG(xcb) && __has_include(<xcb/xcb.h>)
+#include <xcb/xcb.h>
+#define DEZ_X11_COMPOSITING_CHECK 1
+#endif
 
 namespace dez {
 
@@ -27,10 +33,48 @@ KitShadowLook kitMenuShadow()
     return {QColor::fromRgba(0x18152C4D), 4, QPointF(0, 4)};
 }
 
+bool kitWindowsBlend()
+{
+#ifdef DEZ_X11_COMPOSITING_CHECK
+    // Asked once: a menu's look is set when the theme is made.
+    static const bool blends = [] {
+        auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+        if (!connection)
+            return true; // not X11: the other window systems compose every window
+        // A compositing manager owns the selection _NET_WM_CM_S<screen> (the first screen here).
+        static const char name[] = "_NET_WM_CM_S0";
+        xcb_intern_atom_reply_t *atom
+            = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+        if (!atom)
+            return false;
+        xcb_get_selection_owner_reply_t *owner
+            = xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
+        const bool composited = owner && owner->owner != XCB_NONE;
+        free(owner);
+        free(atom);
+        return composited;
+    }();
+    return blends;
+#else
+    return true;
+#endif
+}
+
 KitShadowLook kitSoftShadow()
 {
     return {QColor::fromRgbF(0, 0, 0, 0.08), 6, QPointF(0, 6)}; // a blur of 18 px reaches three sigmas
 }
+
+namespace {
+
+qsizetype &heldShadowBytes()
+{
+    thread_local qsizetype held = 0;
+    return held;
+}
+
+} // namespace
 
 QImage kitShadowImage(QSizeF box, double radius, const KitShadowLook &look, qreal dpr)
 {
@@ -38,6 +82,7 @@ QImage kitShadowImage(QSizeF box, double radius, const KitShadowLook &look, qrea
     // rest of their painting, so each shadow is made once.
     using Key = std::tuple<double, double, double, QRgb, double, qreal>;
     thread_local std::map<Key, QImage> made;
+    qsizetype &held = heldShadowBytes();
     const Key key{box.width(), box.height(), radius, look.colour.rgba(), look.sigma, dpr};
     if (const auto found = made.find(key); found != made.end())
         return found->second;
@@ -53,9 +98,20 @@ QImage kitShadowImage(QSizeF box, double radius, const KitShadowLook &look, qrea
         shape.addRoundedRect(QRectF(QPointF(reach, reach), box), radius, radius);
         p.fillPath(shape, look.colour);
     }
-    if (made.size() >= 64)
+    // A window resized with large cards shown makes a new size at every step: what is kept is
+    // bounded in bytes as well as in count.
+    const QImage blurred = look.sigma > 0 ? blurImage(shadow, look.sigma) : shadow;
+    if (made.size() >= 64 || held + blurred.sizeInBytes() > kKitShadowMostBytes) {
         made.clear();
-    return made.emplace(key, look.sigma > 0 ? blurImage(shadow, look.sigma) : shadow).first->second;
+        held = 0;
+    }
+    held += blurred.sizeInBytes();
+    return made.emplace(key, blurred).first->second;
+}
+
+qsizetype kitShadowBytesHeld()
+{
+    return heldShadowBytes();
 }
 
 void paintKitShadow(QPainter &painter, const QRectF &box, double radius, const KitShadowLook &look)
@@ -171,7 +227,7 @@ protected:
             // Only a menu under a theme host takes the theme's room for the shadow; made before
             // its window, so the window is made see-through.
             if (menu && !menu->property("dezMenuShadow").toBool() && !menu->testAttribute(Qt::WA_WState_Created)
-                && dezThemeHostOf(menu)) {
+                && dezThemeHostOf(menu) && kitWindowsBlend()) {
                 menu->setProperty("dezMenuShadow", true);
                 menu->setAttribute(Qt::WA_TranslucentBackground);
                 menu->setWindowFlag(Qt::NoDropShadowWindowHint);

@@ -24,11 +24,18 @@ struct KitShadowLook {
 
 // The theme's menus: elevation 8 in the shadow colour 0x18152C4D.
 KitShadowLook kitMenuShadow();
+// Whether a see-through window shows what lies behind it. On X11 only while a compositing manager
+// runs: without one the clear room round a menu's panel would show black.
+bool kitWindowsBlend();
 // A soft drop shadow under a card: black at 8 %, blurred 18 px, 6 px down.
 KitShadowLook kitSoftShadow();
 
 // The blurred shadow of a rounded box of a size, with the room around it, made once for each
 // size, radius and look.
+// The shadows made are kept for the next paint of the same size, up to this many bytes.
+constexpr qsizetype kKitShadowMostBytes = 16 * 1024 * 1024;
+// The bytes of the shadows kept on this thread.
+qsizetype kitShadowBytesHeld();
 QImage kitShadowImage(QSizeF box, double radius, const KitShadowLook &look, qreal dpr);
 // Paints the shadow of a rounded box lying at `box`.
 void paintKitShadow(QPainter &painter, const QRectF &box, double radius, const KitShadowLook &look);

@@ -81,6 +81,15 @@ private Q_SLOTS:
         menu->close();
     }
 
+    void shadowsKeptForResizedCardsStayBounded()
+    {
+        // A window resized with a large card shown: a new size at every step.
+        for (int step = 0; step < 24; ++step)
+            kitShadowImage(QSizeF(1000 + step, 600), 18, kitSoftShadow(), 1.0);
+        QVERIFY(kitShadowBytesHeld() <= kKitShadowMostBytes);
+        QVERIFY(kitShadowBytesHeld() > 0);
+    }
+
     void aCardShadowFallsPastTheCardAndFollowsIt()
     {
         ThemedPage x;
