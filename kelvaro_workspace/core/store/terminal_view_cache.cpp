@@ -31,21 +31,21 @@ QJsonObject keptView(const QJsonObject &view)
 
 // A length the value's compact text stays within, found without writing it: a number is at most 24
 // characters as written, a character of a text at most six (\uXXXX), each with its quotes.
-qint64 mostBytesOf(const QJsonValue &value)
+qint64 mostTextBytes(const QJsonValue &value)
 {
     switch (value.type()) {
     case QJsonValue::Object: {
         const QJsonObject object = value.toObject();
         qint64 bytes = 2 + 2 * qint64(object.size()); // braces, a colon and a comma a member
         for (auto it = object.constBegin(); it != object.constEnd(); ++it)
-            bytes += 2 + 6 * qint64(it.key().size()) + mostBytesOf(it.value());
+            bytes += 2 + 6 * qint64(it.key().size()) + mostTextBytes(it.value());
         return bytes;
     }
     case QJsonValue::Array: {
         const QJsonArray array = value.toArray();
         qint64 bytes = 2 + array.size(); // brackets and a comma an item
         for (const QJsonValue &item : array)
-            bytes += mostBytesOf(item);
+            bytes += mostTextBytes(item);
         return bytes;
     }
     case QJsonValue::String:
@@ -65,7 +65,7 @@ void TerminalViewCache::remember(const QString &owner, const QString &account, c
     // (the same length in any order of its keys).
     QJsonObject kept = keptView(view);
     // The text is written only for a view that may be past the bound.
-    if (mostBytesOf(kept) > kMostBytes && QJsonDocument(kept).toJson(QJsonDocument::Compact).size() > kMostBytes)
+    if (mostTextBytes(kept) > kMostBytes && QJsonDocument(kept).toJson(QJsonDocument::Compact).size() > kMostBytes)
         return;
     m_entries.removeIf([&](const Entry &e) { return e.owner == owner && e.account == account && e.key == key; });
     m_entries.append(Entry{owner, account, key, deviceNow(), std::move(kept)});
