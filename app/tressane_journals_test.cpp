@@ -75,8 +75,8 @@ private Q_SLOTS:
 
         // Once the member's accounts are read, every entry is still there: a journal is never
         // trimmed behind its owner's back, so an account that comes back keeps what it had.
-        AccountWorkspace *home = engine->root()->findChild<AccountWorkspace *>();
-        QVERIFY(home);
+        AccountWorkspace *home = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((home = engine->root()->findChild<AccountWorkspace *>()), kWait);
         QTRY_VERIFY_WITH_TIMEOUT(home->accounts()->listCurrent() && !home->accounts()->loading(), kWait);
         for (const QString &name : files) {
             const QString path = QDir(folders.support()).filePath(name);

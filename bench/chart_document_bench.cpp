@@ -24,8 +24,8 @@ dez::NativeChartDocument fullLayout()
         fields.lineWidth = 1.5 + (i % 4) * 0.5;
         drawings.append(dez::NativeDrawing(QStringLiteral("drawing-%1").arg(i), tool, anchors, fields));
     }
-    const QList<QJsonObject> studies(3, QJsonObject{{QStringLiteral("name"), QStringLiteral("EMA")},
-                                                    {QStringLiteral("inputs"), QJsonObject{{QStringLiteral("length"), 21}}}});
+    const QList<dez::OrderedJson> studies(3, dez::OrderedJson{{QStringLiteral("name"), QStringLiteral("EMA")},
+                                                              {QStringLiteral("inputs"), QJsonObject{{QStringLiteral("length"), 21}}}});
     return dez::NativeChartDocument(QStringLiteral("member-1"), QStringLiteral("acct-9"), QStringLiteral("XAU_USD"),
                                     QStringLiteral("M5"), drawings, studies, dez::NativeChartAppearance(),
                                     dez::NativeDrawingPalette());

@@ -89,8 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
           [](const NativeChartSettingsDocument &d) { return d.toJson(); }, "chart settings do not read back as themselves");
     try {
         if (const auto kept = NativeChartSettingsTemplate::read(input.value(QStringLiteral("template")))) {
-            const auto back = NativeChartSettingsTemplate::read(kept->toJson());
-            fuzz::expect(back && stableJson(back->toJson()) == stableJson(kept->toJson()),
+            const auto back = NativeChartSettingsTemplate::read(kept->toJson().object());
+            fuzz::expect(back && stableJson(back->toJson().object()) == stableJson(kept->toJson().object()),
                          "a chart-settings template does not read back as itself");
         }
     } catch (const Failure &) {

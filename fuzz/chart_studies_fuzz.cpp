@@ -46,8 +46,8 @@ void checkStudy(const QJsonObject &map)
     (void)study->options();
     (void)study->numericInputs();
     (void)study->auxiliaryPlots();
-    const QJsonObject written = study->toJson();
-    const chart::NativeStudyConfiguration again = chart::NativeStudyConfiguration::read(written);
+    const OrderedJson written = study->toJson();
+    const chart::NativeStudyConfiguration again = chart::NativeStudyConfiguration::read(written.object());
     fuzz::expect(again.toJson() == written && again.calculationKey() == study->calculationKey(), "a study that reads back otherwise");
     fuzz::expect(!study->copyWith().visible(), "a hidden copy that shows");
 }

@@ -27,8 +27,8 @@ void walk(const QJsonValue &value, int depth)
     const QJsonObject map = object(value);
     for (auto it = map.begin(); it != map.end(); ++it)
         walk(it.value(), depth + 1);
-    for (const QJsonObject &element : objects(value))
-        walk(element, depth + 1);
+    // The maps of a list are walked once, as its elements below: twice would double at each level.
+    (void)objects(value);
     if (value.isArray()) {
         for (const QJsonValue &element : value.toArray())
             walk(element, depth + 1);

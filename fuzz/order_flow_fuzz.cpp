@@ -225,7 +225,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FlowSettings settings;
     settings.restore(object(input.value(QStringLiteral("settings"))));
     FlowSettings again;
-    again.restore(settings.toStored().toObject());
+    again.restore(settings.toStored().object());
     fuzz::expect(again == settings, "order-flow settings do not read back as stored");
     (void)settings.view();
     (void)settings.serverOptions();

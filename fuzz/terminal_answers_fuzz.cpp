@@ -181,7 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     readState(*state);
     try {
-        const QJsonObject request = draftOf(object(input.value(QStringLiteral("draft")))).input(*state);
+        const QJsonObject request = draftOf(object(input.value(QStringLiteral("draft")))).input(*state).object();
         fuzz::expect(!request.isEmpty(), "a ticket turned into an empty request");
     } catch (const FormatError &) {
     }

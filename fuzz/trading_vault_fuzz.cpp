@@ -16,13 +16,14 @@ namespace {
 const QString kA = QStringLiteral("acc-a");
 const QString kB = QStringLiteral("acc-b");
 
-// The entry as the vault must read it: an object or a list (no records) of JSON, else unreadable.
+// The entry as the vault must read it: an object of JSON, any other JSON value no records, and
+// a text that is not JSON unreadable.
 std::optional<QJsonObject> recordsOf(const QString &text)
 {
     const std::optional<QJsonValue> value = api::decodeJson(text.toUtf8());
-    if (!value || !(value->isObject() || value->isArray()))
+    if (!value)
         return std::nullopt;
-    return value->toObject();
+    return value->isObject() ? value->toObject() : QJsonObject();
 }
 
 template<typename T>

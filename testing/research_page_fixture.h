@@ -37,6 +37,7 @@ struct ReportFixture {
     DezPageStack *stack = new DezPageStack(&window);
     ResearchPage *page = nullptr;
     QJsonObject result;
+    QByteArray resultText; // when set, the result line's result as written
     QList<QJsonObject> reviews;
     int reviewStatus = 0;
     int reviewDelayMs = 0;
@@ -58,6 +59,9 @@ struct ReportFixture {
                 answer.pieces.append(StreamPiece{reviewDelayMs, QJsonDocument(json).toJson(QJsonDocument::Compact)});
                 return answer;
             }
+            // A result given as text goes out as written, its numbers' writing kept.
+            if (!resultText.isEmpty())
+                return StreamReply::ndjson({StreamPiece{0, R"({"type":"result","result":)" + resultText + "}\n"}});
             const QJsonObject line{{QStringLiteral("type"), QStringLiteral("result")}, {QStringLiteral("result"), result}};
             return StreamReply::ndjson({StreamPiece{0, QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n'}});
         });
@@ -87,6 +91,17 @@ struct ReportFixture {
         result.insert(QStringLiteral("report"), report);
         result.insert(QStringLiteral("instrument"), QStringLiteral("EUR_USD"));
         result.insert(QStringLiteral("timeframe"), QStringLiteral("M15"));
+        if (!QTest::qWaitFor([this] { return server.count(QStringLiteral("GET"), QStringLiteral("/api/workspace")) == 1
+                                              && !page->state()->preferences().isEmpty(); }))
+            return false;
+        runTask(page->state()->_run());
+        page->state()->setSection(section);
+        return page->state()->result().has_value();
+    }
+    // As show, with the result written out as `text`.
+    bool showText(const QByteArray &text, int section)
+    {
+        resultText = text;
         if (!QTest::qWaitFor([this] { return server.count(QStringLiteral("GET"), QStringLiteral("/api/workspace")) == 1
                                               && !page->state()->preferences().isEmpty(); }))
             return false;

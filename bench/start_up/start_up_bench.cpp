@@ -2,7 +2,7 @@
 // the time from starting the program to its first window being mapped on a private Xvfb, and the
 // memory it holds three seconds later (on the sign-in page, with no saved session). Both programs
 // start alternately, each in a fresh home folder. Budget: at most twice the bare window's time
-// and three times its memory (medians).
+// and twice its memory (medians).
 //
 //   start_up_bench [--runs=N]     (other arguments, such as Google Benchmark's, are ignored)
 
@@ -29,9 +29,9 @@
 
 namespace {
 
-// Three times the bare window's first map is still below what a member notices (it is about 50 ms).
-constexpr double kTimeBudget = 3.0;
-constexpr double kMemoryBudget = 3.0;
+// Twice the bare window's first map (about 60 ms) is still below what a member notices.
+constexpr double kTimeBudget = 2.0;
+constexpr double kMemoryBudget = 2.0;
 constexpr int kSettleMs = 3000;
 
 struct Sample {

@@ -1,7 +1,7 @@
 #include "kelvaro_dez_next/accounts/account_selection_store.h"
 
 #include "kelvaro_dez_next/accounts/dez_account.h"
-#include "kelvaro_dez_next/auth/ordered_json.h"
+#include "kelvaro_workspace/core/base/ordered_json.h"
 #include "kelvaro_workspace/core/server/dez_api_decode.h"
 #include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/base/write_chain.h"

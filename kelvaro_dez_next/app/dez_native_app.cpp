@@ -23,6 +23,7 @@
 #include "kelvaro_workspace/core/store/saved_read_views.h"
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
 #include "kelvaro_workspace/ui/kit/dez_backdrop.h"
+#include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "platform/secure_store.h"
 #include "kelvaro_dez_next/app/workspace_screens.h"
 
@@ -242,7 +243,13 @@ DezNativeApp::DezNativeApp(DezRun &run, QWidget *parent)
     }, run.options().pageOptions);
     m_sessionGate = gate;
     auto *updateGate = new RequiredAppUpdateGate(gate);
-    auto *frame = new WindowFrame(new DezBackdrop(updateGate));
+    // The application's route stack, rooted at the update gate: every page pushed later, and every
+    // dialog, lies inside the frame and over the backdrop.
+    m_routes = new DezPageStack;
+    m_routes->setObjectName(QStringLiteral("app-routes"));
+    m_routes->setApplicationRoutes(true);
+    m_routes->setRoot(updateGate);
+    auto *frame = new WindowFrame(new DezBackdrop(m_routes));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(frame);

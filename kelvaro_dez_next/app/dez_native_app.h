@@ -18,6 +18,7 @@ namespace dez {
 class HttpClient;
 class SecureStore;
 class AppUpdater;
+class DezPageStack;
 
 // What a run is made with; the defaults are the product's.
 struct DezRunOptions {
@@ -91,15 +92,18 @@ private:
     QWidget *m_child;
 };
 
-// The application: the update gate around the session gate, in the window frame and the backdrop.
+// The application: its route stack, rooted at the update gate around the session gate, in the
+// window frame and the backdrop.
 class DezNativeApp : public QWidget {
     Q_OBJECT
 public:
     DezNativeApp(DezRun &run, QWidget *parent = nullptr);
     QWidget *sessionGate() const { return m_sessionGate; }
+    DezPageStack *routes() const { return m_routes; }
 
 private:
     QWidget *m_sessionGate;
+    DezPageStack *m_routes;
 };
 
 } // namespace dez

@@ -19,12 +19,15 @@
 #include "kelvaro_workspace/ui/shell/dez_shell.h"
 #include "kelvaro_workspace/ui/tools/workspace_router.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace dez {
 
@@ -35,6 +38,7 @@ namespace {
 constexpr char32_t kFlaskGlyph = 0xEA4B;  // science
 constexpr char32_t kInfoGlyph = 0xE88E;   // info
 constexpr char32_t kCloseGlyph = 0xE5CD;  // close
+constexpr int kThemeFadeMs = 200;
 
 // The way back from a page pushed over the sample.
 std::function<void()> backFrom(QWidget *page)
@@ -106,12 +110,12 @@ QCoro::Task<> SampleMemoryVault::clear()
     co_return;
 }
 
-QCoro::Task<std::optional<QJsonObject>> SampleMemoryResearch::read(QString, QString, QString)
+QCoro::Task<std::optional<QJsonObject>> SampleMemoryResearch::read(QString, QString, QString, std::shared_ptr<JsonNumberTokens>)
 {
     co_return std::nullopt;
 }
 
-QCoro::Task<> SampleMemoryResearch::write(QString, QString, QString, QJsonObject, QJsonObject)
+QCoro::Task<> SampleMemoryResearch::write(QString, QString, QString, QJsonObject, QJsonObject, JsonNumberTokens)
 {
     co_return;
 }
@@ -207,11 +211,41 @@ void SampleWorkspace::followTheme()
     const bool dark = m_store->dark();
     if (m_themeDark == dark)
         return;
+    // A change of look fades the old one out over the new; at once under reduced motion.
+    QPixmap before;
+    if (m_themeDark && isVisible() && !platformAccessibility().reducedMotion)
+        before = grab();
     m_themeDark = dark;
     installDezTheme(this, dezTheme(dark, desktopPointer(), runningPlatform()));
+    if (!before.isNull())
+        fadeOut(before);
     const DezTheme &theme = dezThemeOf(this);
     const QColor ground = theme.scheme.primaryContainer ? argb(theme.scheme.primaryContainer) : theme.primary();
     m_banner->setStyleSheet(QStringLiteral("#sample-banner { background: %1; }").arg(ground.name(QColor::HexArgb)));
+}
+
+void SampleWorkspace::fadeOut(const QPixmap &look)
+{
+    // A fade still running is in the picture just taken.
+    if (auto *running = findChild<QLabel *>(QStringLiteral("theme-fade"), Qt::FindDirectChildrenOnly))
+        delete running;
+    auto *fade = new QLabel(this);
+    fade->setObjectName(QStringLiteral("theme-fade"));
+    fade->setAttribute(Qt::WA_TransparentForMouseEvents);
+    fade->setPixmap(look);
+    fade->setGeometry(rect());
+    auto *opacity = new QGraphicsOpacityEffect(fade);
+    fade->setGraphicsEffect(opacity);
+    fade->show();
+    fade->raise();
+    auto *animation = new QVariantAnimation(fade);
+    animation->setDuration(kThemeFadeMs);
+    animation->setStartValue(1.0);
+    animation->setEndValue(0.0);
+    connect(animation, &QVariantAnimation::valueChanged, opacity,
+            [opacity](const QVariant &value) { opacity->setOpacity(value.toDouble()); });
+    connect(animation, &QVariantAnimation::finished, fade, &QObject::deleteLater);
+    animation->start();
 }
 
 QWidget *SampleWorkspace::banner()

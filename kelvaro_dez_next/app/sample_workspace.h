@@ -6,6 +6,7 @@
 #include "kelvaro_workspace/ui/native_chart/native_chart_planning_review.h"
 
 #include <QJsonObject>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -46,8 +47,10 @@ private:
 class SampleMemoryResearch : public ResearchCache {
 public:
     using ResearchCache::ResearchCache;
-    QCoro::Task<std::optional<QJsonObject>> read(QString owner, QString market, QString frame) override;
-    QCoro::Task<> write(QString owner, QString market, QString frame, QJsonObject inputs, QJsonObject result) override;
+    QCoro::Task<std::optional<QJsonObject>> read(QString owner, QString market, QString frame,
+                                                 std::shared_ptr<JsonNumberTokens> resultTokens) override;
+    QCoro::Task<> write(QString owner, QString market, QString frame, QJsonObject inputs, QJsonObject result,
+                        JsonNumberTokens resultTokens) override;
     QCoro::Task<> clear() override;
 };
 
@@ -69,6 +72,7 @@ public:
 
 private:
     void followTheme();
+    void fadeOut(const QPixmap &look);
     QWidget *banner();
     void openCoverage();
     void openChart();

@@ -11,6 +11,8 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_workspace_scaffold.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
+#include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/layout_rules.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "kelvaro_workspace/ui/native_chart/native_chart_candidate.h"
 #include "kelvaro_workspace/ui/native_chart/native_chart_planning_review.h"
@@ -26,6 +28,8 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
+#include <QLabel>
+#include <QVariantAnimation>
 #include <QPushButton>
 #include <QToolButton>
 #include <QUrl>
@@ -200,6 +204,44 @@ private Q_SLOTS:
         QTRY_VERIFY(x.sample->routes()->depth() == 2 && x.sample->routes()->topPage()
                     && (x.sample->routes()->topPage()->objectName() == u"workspace-auth-page"
                         || x.sample->routes()->topPage()->findChild<QWidget *>(QStringLiteral("workspace-auth-page"))));
+    }
+
+    // A change between light and dark fades the old look out over the new one in 200 ms; at
+    // once when the platform asks for reduced motion.
+    void aThemeChangeFades_data()
+    {
+        QTest::addColumn<bool>("reducedMotion");
+        QTest::newRow("fading") << false;
+        QTest::newRow("reduced motion: at once") << true;
+    }
+    void aThemeChangeFades()
+    {
+        QFETCH(bool, reducedMotion);
+        const PlatformAccessibility before = platformAccessibility();
+        auto restore = qScopeGuard([before] { setPlatformAccessibility(before); });
+        PlatformAccessibility asked = before;
+        asked.reducedMotion = reducedMotion;
+        setPlatformAccessibility(asked);
+        OpenSample x;
+        QVERIFY(QTest::qWaitForWindowExposed(x.sample.get()));
+        const bool wasDark = dezThemeOf(x.sample.get()).dark;
+        x.sample->store()->toggleTheme();
+        QCOMPARE(dezThemeOf(x.sample.get()).dark, !wasDark); // the new look is in place at once
+        auto *fade = x.sample->findChild<QLabel *>(QStringLiteral("theme-fade"), Qt::FindDirectChildrenOnly);
+        if (reducedMotion) {
+            QVERIFY(!fade || !fade->isVisible());
+            return;
+        }
+        QVERIFY(fade && fade->isVisible());
+        QCOMPARE(fade->geometry(), x.sample->rect());
+        QVERIFY(!fade->pixmap().isNull());
+        auto *animation = fade->findChild<QVariantAnimation *>();
+        QVERIFY(animation);
+        QCOMPARE(animation->duration(), 200);
+        QCOMPARE(animation->startValue().toDouble(), 1.0);
+        QCOMPARE(animation->endValue().toDouble(), 0.0);
+        QPointer<QLabel> going(fade);
+        QTRY_VERIFY(!going);
     }
 
     void aNewSampleStartsFromNothing()

@@ -1,6 +1,6 @@
 #include "kelvaro_dez_next/auth/auth_session.h"
 
-#include "kelvaro_dez_next/auth/ordered_json.h"
+#include "kelvaro_workspace/core/base/ordered_json.h"
 #include "kelvaro_workspace/core/base/dez_clock.h"
 #include "kelvaro_workspace/core/base/dez_session.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kelvaro_dez_next/auth/ordered_json.h"
+#include "kelvaro_workspace/core/base/ordered_json.h"
 #include "kelvaro_dez_next/auth/session_credential.h"
 
 #include <QMap>

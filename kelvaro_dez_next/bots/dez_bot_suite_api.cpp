@@ -4,7 +4,7 @@
 #include "kelvaro_dez_next/auth/auth_failure.h"
 #include "kelvaro_dez_next/auth/auth_session.h"
 #include "kelvaro_dez_next/auth/dez_transport.h"
-#include "kelvaro_dez_next/auth/ordered_json.h"
+#include "kelvaro_workspace/core/base/ordered_json.h"
 #include "kelvaro_dez_next/home/owner_guard.h"
 #include "kelvaro_dez_next/tressane/dez_tressane_control_api.h"
 #include "kelvaro_workspace/core/base/failure.h"

@@ -14,6 +14,7 @@
 #include "kelvaro_workspace/ui/bots/bot_glyphs.h"
 #include "kelvaro_workspace/ui/bots/bot_power_pill.h"
 #include "kelvaro_workspace/ui/bots/bot_power_switch.h"
+#include "kelvaro_workspace/ui/kit/kit_button.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
@@ -514,7 +515,7 @@ QWidget *SelectedBotPanel::makeControl(Control kind, const std::optional<QJsonOb
     }
     case Control::tressaneButton: {
         auto *pressed = button(QString(), 0, QStringLiteral("selected-bot-tressane"), nullptr);
-        pressed->setProperty("filled", true);
+        setKitButtonLook(pressed, KitButtonLook::filled);
         connect(pressed, &QPushButton::clicked, this, [self] {
             if (self)
                 startDetached(self->tressaneReview());

@@ -378,7 +378,7 @@ QWidget *AccountPage::detail()
     if (accounts->loading() || !(accounts->error() || !readiness))
         verifySaid->clear();
     if (accounts->loading())
-        return new ReadViewSkeleton(true);
+        return new ReadViewSkeleton();
     if (accounts->error() || !readiness) {
         auto *card = new AccountSurface;
         card->setObjectName(QStringLiteral("verify-card"));

@@ -261,7 +261,12 @@ void MemberEnrollmentGate::refresh()
     if (textValue(member.value(QStringLiteral("status"))) != QStringLiteral("approved")) {
         const bool busy = m_loading || m_auth->checking();
         auto *onboarding = qobject_cast<RegistrationOnboarding *>(m_page.data());
-        if (m_shown != Shown::onboarding || !onboarding || onboarding->store() != m_store.get()) {
+        if (m_shown == Shown::onboarding && onboarding && onboarding->store() != m_store.get()) {
+            // A new store for the same member: the screen follows it, and an open form keeps
+            // what was typed.
+            onboarding->setStore(m_store);
+            onboarding->setBusy(busy);
+        } else if (m_shown != Shown::onboarding || !onboarding) {
             QPointer<AuthController> auth(m_auth);
             onboarding = new RegistrationOnboarding(m_store, m_session ? m_session->identity.name : QString(), busy,
                                                     [auth] {

@@ -33,7 +33,7 @@ RegistrationOnboarding::RegistrationOnboarding(std::shared_ptr<RaduvideStore> st
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, [this] { startDetached(check(QPointer(this))); });
     m_status = readStatus();
-    connect(m_store.get(), &DezStore::changed, this, &RegistrationOnboarding::storeChanged);
+    m_storeConnection = connect(m_store.get(), &DezStore::changed, this, &RegistrationOnboarding::storeChanged);
     connect(m_lifecycle, &WindowLifecycle::changed, this,
             [this](AppLifecycleState state) { setResumed(state == AppLifecycleState::resumed); });
     rebuild();
@@ -71,6 +71,20 @@ void RegistrationOnboarding::setBusy(bool busy)
 {
     m_busy = busy;
     setEnabled(!busy);
+}
+
+void RegistrationOnboarding::setStore(std::shared_ptr<RaduvideStore> store)
+{
+    if (!store || store == m_store)
+        return;
+    disconnect(m_storeConnection);
+    m_store = std::move(store);
+    m_storeConnection = connect(m_store.get(), &DezStore::changed, this, &RegistrationOnboarding::storeChanged);
+    if (auto *form = qobject_cast<NativeTools *>(m_form.data()))
+        form->setStore(m_store.get());
+    // The new store's answer counts as a change of the old one's.
+    storeChanged();
+    rebuild();
 }
 
 void RegistrationOnboarding::schedule()

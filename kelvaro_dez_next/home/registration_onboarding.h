@@ -38,6 +38,11 @@ public:
     const QTimer &timer() const { return m_timer; }
     bool busy() const { return m_busy; }
     void setBusy(bool busy);
+    // Follows another store (a new session record of the member): an open form stays open with
+    // what was typed in it, and follows the new store too.
+    void setStore(std::shared_ptr<RaduvideStore> store);
+    // The open form page, if any.
+    QWidget *form() const { return m_form; }
 
     // The journey's check action and the form action.
     void checkNow();
@@ -66,6 +71,7 @@ private:
     QPointer<OnboardingJourney> m_journey;
     QPointer<QWidget> m_form;
     WindowLifecycle *m_lifecycle;
+    QMetaObject::Connection m_storeConnection;
 };
 
 } // namespace dez

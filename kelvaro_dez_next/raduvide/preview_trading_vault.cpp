@@ -31,9 +31,9 @@ WriteChain &queue()
 QJsonObject records(const QString &text)
 {
     const std::optional<QJsonValue> value = api::decodeJson(text.toUtf8());
-    if (!value || !(value->isObject() || value->isArray()))
+    if (!value)
         throw FormatError(kUnreadable);
-    return value->toObject();
+    return value->isObject() ? value->toObject() : QJsonObject();
 }
 
 QString jsonText(const QJsonObject &object)

@@ -194,6 +194,28 @@ private Q_SLOTS:
         QCOMPARE(store->entry(), entry);
     }
 
+    // A JSON value that is not an object holds no records: it reads as none, and a write stores
+    // the account's record in place of it.
+    void anEntryThatIsJsonButNoObjectHoldsNoRecords_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("a number") << QStringLiteral("5");
+        QTest::newRow("null") << QStringLiteral("null");
+        QTest::newRow("a text") << QStringLiteral("\"x\"");
+    }
+    void anEntryThatIsJsonButNoObjectHoldsNoRecords()
+    {
+        QFETCH(QString, entry);
+        TempFolders folders;
+        auto store = std::make_shared<SlowStore>();
+        store->setEntry(entry);
+        PreviewTradingVault a(kA, store);
+        QCOMPARE(runTask(a.read()), std::optional<QString>(QStringLiteral("{}")));
+        runTask(a.write(recordsOf(kA, QStringLiteral("order-a"))));
+        QCOMPARE(store->entry(), recordsOf(kA, QStringLiteral("order-a")));
+        QCOMPARE(runTask(a.read()), std::optional<QString>(recordsOf(kA, QStringLiteral("order-a"))));
+    }
+
     // The server client over such an entry refuses to trade and sends nothing.
     void theServerClientBlocksTradingOnAnUnreadableEntry()
     {

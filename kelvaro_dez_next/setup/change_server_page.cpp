@@ -101,17 +101,15 @@ QCoro::Task<QJsonObject> readServerChangeOffer(DezApi *api)
 
 QCoro::Task<QJsonObject> changeServer(DezApi *api, ServerChangeOffer offer, QString server)
 {
-    QJsonObject body;
+    // The gate reads the change's keys in this order.
+    OrderedJson body;
     body.insert(QStringLiteral("action"), QStringLiteral("change_server"));
     body.insert(QStringLiteral("login"), offer.login);
     body.insert(QStringLiteral("previousServer"), offer.server);
     body.insert(QStringLiteral("server"), server);
     body.insert(QStringLiteral("confirm"), true);
-    // The gate reads the change's keys in this order.
     DezRequestOptions options;
     options.body = std::move(body);
-    options.keyOrder = {QStringLiteral("action"), QStringLiteral("login"), QStringLiteral("previousServer"),
-                        QStringLiteral("server"), QStringLiteral("confirm")};
     auto sending = api->request(QStringLiteral("POST"), kMt5, std::move(options));
     co_return co_await std::move(sending);
 }

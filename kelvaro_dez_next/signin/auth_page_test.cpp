@@ -1,11 +1,9 @@
 #include "kelvaro_dez_next/signin/auth_page.h"
 
-#include "kelvaro_workspace/ui/social/privacy_policy_page.h"
 #include "kelvaro_workspace/core/base/dez_assets.h"
 #include "kelvaro_workspace/ui/kit/dez_fonts.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
-#include "kelvaro_workspace/ui/kit/workspace_routes.h"
 #include "testing/run_task.h"
 #include "testing/sign_in_fixture.h"
 #include "testing/test_main.h"
@@ -17,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace dez;
@@ -31,7 +30,8 @@ class AuthPageTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<SignInFixture> f;
-    std::unique_ptr<DezPageStack> window;
+    // A plain window: the program's own route stack is tested where the program builds it.
+    std::unique_ptr<QWidget> window;
     QPointer<AuthPage> page;
     QList<QJsonObject> samplesOpened;
 
@@ -39,7 +39,7 @@ class AuthPageTest : public QObject {
     {
         if (initialize)
             runTask(f->controller->initialize());
-        window = std::make_unique<DezPageStack>();
+        window = std::make_unique<QWidget>();
         installDezTheme(window.get(), dezTheme(false, true));
         AuthPageOptions options;
         options.challengeViews = f->challengeViews();
@@ -51,7 +51,9 @@ class AuthPageTest : public QObject {
             return sample;
         };
         page = new AuthPage(f->controller.get(), options);
-        window->setRoot(page);
+        auto *column = new QVBoxLayout(window.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(page);
         window->resize(size);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -414,45 +416,6 @@ private Q_SLOTS:
         }
         QVERIFY(spinUntil([&] { return !page->sampleShown(); }));
         QCOMPARE(field("auth-email")->text(), kEmail);
-    }
-
-    void privacyPolicyOpensAsAPage_data()
-    {
-        QTest::addColumn<bool>("packaged");
-        QTest::newRow("packaged policy") << true;
-        QTest::newRow("policy missing") << false;
-    }
-    void privacyPolicyOpensAsAPage()
-    {
-        QFETCH(bool, packaged);
-        QDir assets(f->folders.temporary());
-        assets.mkpath(QStringLiteral("assets"));
-        setDezAssetsDir(assets.filePath(QStringLiteral("assets")));
-        if (packaged) {
-            QFile policy(assets.filePath(QStringLiteral("assets/privacy-policy.json")));
-            QVERIFY(policy.open(QIODevice::WriteOnly));
-            policy.write(R"({"title":"Kelvaro privacy","operator":"Kelvaro","contact":"privacy@example.com",)"
-                         R"("version":"3","effective":"2026-01-01","sections":[{"title":"","paragraphs":["We keep little."]}]})");
-        }
-        makePage();
-        click(QStringLiteral("Privacy policy"));
-        QVERIFY(spinUntil([&] { return window->depth() == 2; }));
-        auto *page = qobject_cast<PrivacyPolicyPage *>(window->topPage());
-        QVERIFY(page);
-        const QString expected = packaged ? QStringLiteral("We keep little.")
-                                          : QStringLiteral("Privacy policy could not load. Contact ") + PrivacyPolicyPage::kContact + u'.';
-        QVERIFY(spinUntil([&] {
-            for (DezText *text : page->findChildren<DezText *>()) {
-                if (text->text() == expected)
-                    return true;
-            }
-            for (QLabel *text : page->findChildren<QLabel *>()) {
-                if (text->text().contains(expected))
-                    return true;
-            }
-            return false;
-        }));
-        QCOMPARE(page->loaded(), packaged);
     }
 };
 

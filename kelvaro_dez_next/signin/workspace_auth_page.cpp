@@ -499,8 +499,17 @@ QCoro::Task<> openTicketSignIn(QPointer<QWidget> context, QPointer<DezStore> sto
     QWidget *from = context;
     if (!DezPageStack::of(context)) {
         // A ticket in a sheet: the sheet lies on the window over its pages, so it makes way and
-        // the page opens on the window's own page stack.
-        auto *stack = context->window()->findChild<DezPageStack *>();
+        // the page opens on the page stack of the workspace shown there, inside the application's
+        // own route stack where there is one.
+        DezPageStack *stack = nullptr;
+        for (DezPageStack *found : context->window()->findChildren<DezPageStack *>()) {
+            if (!found->applicationRoutes() && found->isVisible()) {
+                stack = found;
+                break;
+            }
+        }
+        if (!stack)
+            stack = context->window()->findChild<DezPageStack *>();
         if (!stack || !stack->topPage())
             co_return;
         closeDezPanel(context, {});

@@ -2,7 +2,7 @@
 
 #include "kelvaro_dez_next/accounts/account_readers.h"
 #include "kelvaro_dez_next/auth/auth_failure.h"
-#include "kelvaro_dez_next/auth/ordered_json.h"
+#include "kelvaro_workspace/core/base/ordered_json.h"
 #include "kelvaro_dez_next/terminal/terminal_api.h"
 #include "kelvaro_workspace/core/base/detached.h"
 #include "kelvaro_workspace/core/base/failure.h"
@@ -79,20 +79,19 @@ qint64 ticketWhole(const QString &text, const QString &label)
     return value;
 }
 
-QJsonObject closeInput(const QJsonObject &position, const TerminalState &state, qint64 allowance)
+// The close's input and its position, each with its keys in the order the server reads them.
+OrderedJson closeInput(const QJsonObject &position, const TerminalState &state, qint64 allowance)
 {
     static const QRegularExpression native(QRegularExpression::anchoredPattern(QStringLiteral("[1-9][0-9]{0,19}")));
     if (!native.match(textValue(position.value(u"identifier"), QString())).hasMatch())
         throw AuthFailure(QStringLiteral("Refresh this position\u2019s native identity before reviewing a close."));
-    QJsonObject held;
+    OrderedJson held;
     for (const char *key : {"ticket", "identifier", "symbol", "side", "volume", "stopLoss", "takeProfit"})
         held.insert(QLatin1String(key), position.value(QLatin1String(key)));
-    return QJsonObject{{QStringLiteral("action"), QStringLiteral("close")},
-                       {QStringLiteral("symbol"), state.symbol()},
-                       {QStringLiteral("position"), held},
-                       {QStringLiteral("stop"), 0},
-                       {QStringLiteral("target"), 0},
-                       {QStringLiteral("slippage"), allowance}};
+    OrderedJson input{{QStringLiteral("action"), QStringLiteral("close")}, {QStringLiteral("symbol"), state.symbol()}};
+    input.insert(QStringLiteral("position"), held);
+    input.insert(QStringLiteral("stop"), 0).insert(QStringLiteral("target"), 0).insert(QStringLiteral("slippage"), allowance);
+    return input;
 }
 } // namespace
 
@@ -675,7 +674,7 @@ QCoro::Task<> TerminalPageState::prepare(QString side, std::optional<QJsonObject
     QPointer self(this);
     std::exception_ptr failure;
     try {
-        QJsonObject input;
+        OrderedJson input;
         if (position) {
             input = closeInput(*position, *m_state, ticketWhole(m_allowanceField, QStringLiteral("Execution allowance")));
         } else {

@@ -6,6 +6,7 @@
 #include "kelvaro_dez_next/terminal/terminal_page.h"
 #include "kelvaro_dez_next/terminal/trade_journal.h"
 #include "kelvaro_workspace/core/base/dez_clock.h"
+#include "kelvaro_workspace/core/base/json_number_tokens.h"
 #include "kelvaro_workspace/core/server/http_client.h"
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
 #include "kelvaro_workspace/core/trading/send_outcome_lock.h"
@@ -176,6 +177,41 @@ private Q_SLOTS:
         QCOMPARE(lock->open(), !ends);
         QTRY_COMPARE(page->reviewBuyButton()->isEnabled(), ends);
         QCOMPARE(orderPosts(), 0);
+    }
+
+    // The preview's input, and a close's position inside it, go out in the order the server reads.
+    void theReviewedInputKeepsItsKeyOrder_data()
+    {
+        QTest::addColumn<bool>("close");
+        QTest::addColumn<QStringList>("input");
+        QTest::addColumn<QStringList>("position");
+        QTest::newRow("a new order") << false
+                                     << QStringList{"instrument", "symbol", "side", "riskMode", "riskValue", "stop", "rr",
+                                                    "commission", "slippage"}
+                                     << QStringList();
+        QTest::newRow("a close") << true << QStringList{"action", "symbol", "position", "stop", "target", "slippage"}
+                                 << QStringList{"ticket", "identifier", "symbol", "side", "volume", "stopLoss", "takeProfit"};
+    }
+
+    void theReviewedInputKeepsItsKeyOrder()
+    {
+        QFETCH(bool, close);
+        QFETCH(QStringList, input);
+        QFETCH(QStringList, position);
+        openPage();
+        QVERIFY(!QTest::currentTestFailed());
+        TerminalPageState *state = shownPage()->state();
+        const QJsonObject held{{QStringLiteral("takeProfit"), 0}, {QStringLiteral("stopLoss"), 2290.5},
+                               {QStringLiteral("volume"), 0.1}, {QStringLiteral("side"), QStringLiteral("buy")},
+                               {QStringLiteral("symbol"), QStringLiteral("XAUUSD")},
+                               {QStringLiteral("identifier"), QStringLiteral("7001")}, {QStringLiteral("ticket"), 7001}};
+        runTask(state->prepare(QStringLiteral("buy"), close ? std::optional<QJsonObject>(held) : std::nullopt));
+        const QList<LoggedRequest> posts = server->requests(QStringLiteral("/api/trading"));
+        QVERIFY(!posts.isEmpty() && posts.last().method == u"POST");
+        const JsonKeyOrder sent = JsonKeyOrder::read(posts.last().body);
+        QCOMPARE(sent.keys(QString()), (QStringList{"action", "id", "login", "server", "input"}));
+        QCOMPARE(sent.keys(QStringLiteral("/input")), input);
+        QCOMPARE(sent.keys(QStringLiteral("/input/position")), position);
     }
 
     // The Terminal's own submit whose answer was lost holds the account as well, but it is

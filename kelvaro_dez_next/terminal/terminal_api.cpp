@@ -8,6 +8,8 @@
 #include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/base/request_id.h"
 #include "kelvaro_workspace/core/base/time_source.h"
+#include "kelvaro_workspace/core/server/dez_api.h"
+#include "kelvaro_workspace/core/server/dez_api_decode.h"
 #include "kelvaro_workspace/core/server/dez_socket_opener.h"
 #include "kelvaro_workspace/core/server/trading_command_channel.h"
 
@@ -79,13 +81,13 @@ Query preferencesQuery()
     return out;
 }
 
-OrderedJson previewBody(const QString &id, const DezAccount &account, const QJsonObject &input)
+OrderedJson previewBody(const QString &id, const DezAccount &account, const OrderedJson &input)
 {
-    return OrderedJson{{QStringLiteral("action"), QStringLiteral("preview")},
-                       {QStringLiteral("id"), id},
-                       {QStringLiteral("login"), account.login},
-                       {QStringLiteral("server"), account.server},
-                       {QStringLiteral("input"), input}};
+    OrderedJson body{{QStringLiteral("action"), QStringLiteral("preview")},
+                     {QStringLiteral("id"), id},
+                     {QStringLiteral("login"), account.login},
+                     {QStringLiteral("server"), account.server}};
+    return body.insert(QStringLiteral("input"), input); // the input keeps its own order inside
 }
 
 OrderedJson submitBody(const QString &id, const DezAccount &account)
@@ -196,8 +198,15 @@ QCoro::Task<QJsonObject> DezTerminalApi::get(SessionRef session, QString path, Q
     request.credential = session->credential;
     request.query = std::move(query);
     DezResponse response = co_await m_transport->request(path, std::move(request));
-    if (keyOrder)
-        *keyOrder = JsonKeyOrder::read(response.body);
+    if (keyOrder) {
+        // Read in the worker when the answer is large, as the workspace's client decodes one.
+        api::AnswerParts parts;
+        parts.value = false;
+        parts.keyOrder = true;
+        auto reading = api::readAnswer(response.body, DezApiLimits().workerDecodeAbove, parts);
+        api::AnswerReading read = co_await std::move(reading);
+        *keyOrder = std::move(read.keyOrder);
+    }
     co_return response.data;
 }
 
@@ -483,7 +492,7 @@ QCoro::Task<QJsonObject> DezTerminalApi::send(SessionRef session, TerminalState 
 }
 
 QCoro::Task<TradeIntent> DezTerminalApi::prepare(SessionRef session, AccountCatalog catalog, TerminalState state,
-                                                 QJsonObject input)
+                                                 OrderedJson input)
 {
     check(session, catalog, state.account());
     if (m_busy)
@@ -500,7 +509,7 @@ QCoro::Task<TradeIntent> DezTerminalApi::prepare(SessionRef session, AccountCata
 }
 
 QCoro::Task<TradeIntent> DezTerminalApi::prepareNow(SessionRef session, AccountCatalog catalog, TerminalState state,
-                                                    QJsonObject input)
+                                                    OrderedJson input)
 {
     QPointer self(this);
     const DezAccount account = state.account();
@@ -516,9 +525,9 @@ QCoro::Task<TradeIntent> DezTerminalApi::prepareNow(SessionRef session, AccountC
     allowed(fresh);
     if (fresh.generation() != state.generation())
         throw AuthFailure(QStringLiteral("Trading engine changed. Refresh before reviewing."));
-    const QJsonValue instrument = input.value(u"instrument");
-    const QJsonValue action = input.value(u"action");
-    const QJsonValue symbol = input.value(u"symbol");
+    const QJsonValue instrument = input.value(QStringLiteral("instrument"));
+    const QJsonValue action = input.value(QStringLiteral("action"));
+    const QJsonValue symbol = input.value(QStringLiteral("symbol"));
     if (!symbol.isString() || symbol.toString() != state.symbol()
         || (hasValue(instrument) && !(instrument.isString() && instrument.toString() == state.instrument()))
         || (hasValue(action) && !(action.isString() && action.toString() == u"close")))

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "kelvaro_dez_next/accounts/dez_account.h"
-#include "kelvaro_dez_next/auth/ordered_json.h"
+#include "kelvaro_workspace/core/base/ordered_json.h"
 #include "kelvaro_dez_next/terminal/chart_models.h"
 #include "kelvaro_dez_next/terminal/terminal_records.h"
 #include "kelvaro_dez_next/terminal/trade_journal.h"
@@ -66,7 +66,7 @@ public:
     // Throws the state's blocker sentence.
     static void allowed(const TerminalState &state);
     QCoro::Task<bool> hasPending(SessionRef session, DezAccount account);
-    QCoro::Task<TradeIntent> prepare(SessionRef session, AccountCatalog catalog, TerminalState state, QJsonObject input);
+    QCoro::Task<TradeIntent> prepare(SessionRef session, AccountCatalog catalog, TerminalState state, OrderedJson input);
     QCoro::Task<QJsonObject> send(SessionRef session, TerminalState state, OrderedJson body);
     QCoro::Task<TradeIntent> confirm(SessionRef session, AccountCatalog catalog, TerminalState state, TradeIntent intent,
                                      bool consent);
@@ -101,7 +101,7 @@ private:
     QCoro::Task<std::unique_ptr<QWebSocket>> openSocket(SessionRef session, QString path, QUrlQuery query,
                                                         QString accountId);
     QCoro::Task<TradeIntent> prepareNow(SessionRef session, AccountCatalog catalog, TerminalState state,
-                                        QJsonObject input);
+                                        OrderedJson input);
     QCoro::Task<TradeIntent> confirmNow(SessionRef session, AccountCatalog catalog, TerminalState state,
                                         TradeIntent intent);
     bool current(const SessionRef &session) const;

@@ -55,7 +55,7 @@ class TerminalApiTest : public QObject {
     bool isCurrent = true;
 
     TerminalState readState() { return runTask(api->state(session, catalog, account, QStringLiteral("XAU_USD"), std::nullopt)); }
-    QJsonObject ticket(const TerminalState &state)
+    OrderedJson ticket(const TerminalState &state)
     {
         return TradeDraft{QStringLiteral("buy"), 0.1, 500, 2, 0, 10}.input(state);
     }

@@ -433,7 +433,7 @@ QString TradeIntent::signature() const
 
 // --- TradeDraft
 
-QJsonObject TradeDraft::input(const TerminalState &state) const
+OrderedJson TradeDraft::input(const TerminalState &state) const
 {
     if (side != u"buy" && side != u"sell")
         refuse(QStringLiteral("Choose Buy or Sell."));
@@ -466,7 +466,7 @@ QJsonObject TradeDraft::input(const TerminalState &state) const
     if (!(stop > 0))
         refuse(QStringLiteral("Stop distance is outside this market."));
 
-    return QJsonObject{{QStringLiteral("instrument"), state.instrument()},
+    return OrderedJson{{QStringLiteral("instrument"), state.instrument()},
                        {QStringLiteral("symbol"), state.symbol()},
                        {QStringLiteral("side"), side},
                        {QStringLiteral("riskMode"), QStringLiteral("lots")},

@@ -2,6 +2,7 @@
 
 #include "kelvaro_dez_next/accounts/dez_account.h"
 #include "kelvaro_workspace/core/base/json_number_tokens.h"
+#include "kelvaro_workspace/core/base/ordered_json.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -114,8 +115,9 @@ struct TradeDraft {
     double commission = 0;
     qint64 slippagePoints = 0;
 
-    // The request input for this state's market; throws FormatError with a sentence.
-    QJsonObject input(const TerminalState &state) const;
+    // The request input for this state's market, keys in the order the server reads them; throws
+    // FormatError with a sentence.
+    OrderedJson input(const TerminalState &state) const;
 };
 
 // The chart defaults and the member's saved preferences, read at start.

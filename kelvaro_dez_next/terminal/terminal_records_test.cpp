@@ -191,7 +191,7 @@ private Q_SLOTS:
         const TradeDraft draft{QStringLiteral("buy"), lots, stopPoints, 2, 0, 10};
         QString got;
         try {
-            got = QStringLiteral("stop ") + QString::number(draft.input(state).value(u"stop").toDouble());
+            got = QStringLiteral("stop ") + QString::number(draft.input(state).value(QStringLiteral("stop")).toDouble());
         } catch (const FormatError &e) {
             got = e.sentence();
         }

@@ -127,6 +127,11 @@ QString jsonText(const std::optional<QJsonObject> &data)
 
 } // namespace
 
+DezStore *NativeTools::store() const
+{
+    return m_store;
+}
+
 NativeTools::NativeTools(DezStore *store, QString title, QString path, Options options, QWidget *parent)
     : QWidget(parent)
     , m_store(store)
@@ -182,10 +187,9 @@ NativeTools::NativeTools(DezStore *store, QString title, QString path, Options o
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    if (m_section == u"/app/updates") {
+    // The updates page still reads the page's view and polls it, as every section does.
+    if (m_section == u"/app/updates")
         outer->addWidget(new AppUpdatesPage(m_options.embedded));
-        return;
-    }
     if (m_path.startsWith(u"/app/assistant")) {
         outer->addWidget(new DezAssistantPage(m_store, m_options.embedded));
         return;
@@ -195,7 +199,7 @@ NativeTools::NativeTools(DezStore *store, QString title, QString path, Options o
         return;
     }
     if (m_store)
-        connect(m_store, &DezStore::changed, this, [this] {
+        m_storeConnection = connect(m_store, &DezStore::changed, this, [this] {
             if (!m_holdBuild)
                 rebuild();
         });
@@ -208,6 +212,23 @@ NativeTools::NativeTools(DezStore *store, QString title, QString path, Options o
         if (self)
             startDetached(start(self)); // reads keep their failures in the store
     });
+}
+
+void NativeTools::setStore(DezStore *store)
+{
+    if (store == m_store || m_section == u"/app/updates" || m_path.startsWith(u"/app/assistant")
+        || m_section == u"/app/custom-dez")
+        return;
+    QObject::disconnect(m_storeConnection);
+    m_store = store;
+    if (m_store)
+        m_storeConnection = connect(m_store, &DezStore::changed, this, [this] {
+            if (!m_holdBuild)
+                rebuild();
+        });
+    // The fields and what was typed in them stay; the sections read the new store's views.
+    rebuild(true);
+    startDetached(start(QPointer(this))); // reads keep their failures in the store
 }
 
 NativeTools::~NativeTools()

@@ -72,6 +72,9 @@ public:
     // The status poll's interval for a workspace path and the member's status.
     static int pollIntervalMs(const QString &path, const QString &memberStatus);
 
+    DezStore *store() const;
+    // Follows another store of the same page (a new session record): what was typed stays.
+    void setStore(DezStore *store);
     QString path() const { return m_path; }
     QString section() const { return m_section; }
     QString apiPath() const { return m_apiPath; }
@@ -201,6 +204,7 @@ private:
     void requestAccess();
 
     QPointer<DezStore> m_store;
+    QMetaObject::Connection m_storeConnection;
     QString m_title;
     QString m_path;    // as given
     QString m_section; // its path component

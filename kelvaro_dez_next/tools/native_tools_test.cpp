@@ -1,4 +1,5 @@
 #include "kelvaro_dez_next/tools/native_tools.h"
+#include "kelvaro_dez_next/updates/updates_page.h"
 
 #include "kelvaro_dez_next/app/workspace_screens.h"
 #include "kelvaro_dez_next/setup/mt5_server_picker.h"
@@ -276,6 +277,22 @@ private Q_SLOTS:
         QVERIFY(t.f.laterReadAnswered()); // a read sent on opening has arrived
         QCOMPARE(t.gets(u"/api/account"_s), 0);
         QVERIFY(!t.page->statusTimer().isActive());
+    }
+
+    // "App updates" shows the updates page, and reads the page's view and the slots and polls
+    // them as every section does.
+    void theUpdatesPageReadsAndPolls()
+    {
+        ToolsFixture t;
+        NativeTools::Options options;
+        options.embedded = true;
+        t.open(u"/app/updates"_s, options);
+        QVERIFY(t.page->findChild<AppUpdatesPage *>());
+        QTRY_VERIFY_WITH_TIMEOUT(t.gets(u"/api/account"_s) == 1 && t.gets(u"/api/accounts/summary"_s) == 1, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(t.page->statusTimer().isActive(), kWait);
+        QCOMPARE(t.page->statusTimer().interval(), 60000);
+        t.page->tick();
+        QTRY_COMPARE_WITH_TIMEOUT(t.gets(u"/api/account"_s), 2, kWait);
     }
 
     void pollingWaitsForTheMemberAndStopsInTheBackground()

@@ -1,6 +1,6 @@
 #include "kelvaro_dez_next/tressane/file_tressane_journal.h"
 
-#include "kelvaro_dez_next/auth/ordered_json.h"
+#include "kelvaro_workspace/core/base/ordered_json.h"
 #include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/base/file_replace.h"
 #include "kelvaro_workspace/core/base/json_readers.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "kelvaro_dez_next/accounts/dez_account.h"
-#include "kelvaro_dez_next/auth/ordered_json.h"
+#include "kelvaro_workspace/core/base/ordered_json.h"
 #include "kelvaro_dez_next/auth/session_currency.h"
 
 #include <QCoroTask>

@@ -1,5 +1,6 @@
 #include "kelvaro_dez_next/updates/updates_gate.h"
 
+#include "kelvaro_dez_next/updates/app_dialog_layer.h"
 #include "kelvaro_dez_next/updates/updates_scope.h"
 #include "kelvaro_dez_next/updates/updates_widgets.h"
 #include "kelvaro_workspace/core/updates/app_updater.h"
@@ -53,7 +54,8 @@ void RequiredAppUpdateGate::openDialog()
         m_opening = false;
         refresh(); // a release still (or again) pending opens the dialog once more
     });
-    dialog->open();
+    // Inside the window frame, over the backdrop and every route.
+    AppDialogLayer::open(dialog, this);
 }
 
 RequiredUpdateDialog::RequiredUpdateDialog(AppUpdater *updater, QWidget *parent)

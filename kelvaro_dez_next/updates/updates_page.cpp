@@ -1,5 +1,6 @@
 #include "kelvaro_dez_next/updates/updates_page.h"
 
+#include "kelvaro_dez_next/updates/app_dialog_layer.h"
 #include "kelvaro_dez_next/updates/updates_scope.h"
 #include "kelvaro_dez_next/updates/updates_widgets.h"
 #include "kelvaro_workspace/core/updates/app_updater.h"
@@ -244,7 +245,7 @@ QCoro::Task<> AppUpdatesPage::install(QPointer<AppUpdatesPage> page, QPointer<Ap
     QPushButton *open = box->addButton(QStringLiteral("Open installer"), QMessageBox::AcceptRole);
     page->m_question = box;
     QPointer<QMessageBox> guard(box);
-    box->open();
+    AppDialogLayer::open(box, page);
     // The box lives until the answer is read: a box deleted on close would never report it. It
     // goes with the page, which ends the wait.
     co_await dialogResult(box, page);

@@ -27,8 +27,11 @@ public:
 // A research cache that keeps nothing, as the sample workspace's.
 class NoResearchCache : public ResearchCache {
 public:
-    QCoro::Task<std::optional<QJsonObject>> read(QString, QString, QString) override { co_return std::nullopt; }
-    QCoro::Task<> write(QString, QString, QString, QJsonObject, QJsonObject) override { co_return; }
+    QCoro::Task<std::optional<QJsonObject>> read(QString, QString, QString, std::shared_ptr<JsonNumberTokens>) override
+    {
+        co_return std::nullopt;
+    }
+    QCoro::Task<> write(QString, QString, QString, QJsonObject, QJsonObject, JsonNumberTokens) override { co_return; }
     QCoro::Task<> clear() override
     {
         ++clears;

@@ -9,6 +9,22 @@
 
 using namespace dez;
 
+namespace {
+// The inner text inside objects nested `depth` deep under the key "a", and the place of that text.
+QByteArray nested(int depth, const QByteArray &inner)
+{
+    QByteArray text;
+    for (int i = 0; i < depth; ++i)
+        text += R"({"a":)";
+    return text + inner + QByteArray(depth, '}');
+}
+
+QString nestedPlace(int depth, const QString &below)
+{
+    return QStringLiteral("/a").repeated(depth) + below;
+}
+} // namespace
+
 class JsonNumberTokensTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -34,6 +50,18 @@ private Q_SLOTS:
         QTest::newRow("trailing text") << QByteArray(R"({"a":1.0} x)") << "/a" << false;
         QTest::newRow("a leading zero") << QByteArray(R"({"b":01.0,"a":1.0})") << "/a" << false;
         QTest::newRow("a point without digits") << QByteArray(R"({"a":1.})") << "/a" << false;
+        QTest::newRow("an object replaced by a later value") << QByteArray(R"({"a":{"x":1.0},"a":1})") << "/a/x" << false;
+        QTest::newRow("a list replaced by a later one") << QByteArray(R"({"a":[1.0],"a":[2]})") << "/a/0" << false;
+        QTest::newRow("in a list in a list") << QByteArray("[1,[2,3.0]]") << "/1/1" << true;
+        QTest::newRow("an index is not a key") << QByteArray(R"({"0":1.0})") << "/0" << true;
+        QTest::newRow("a key is not an index") << QByteArray("[1.0]") << "/00" << false;
+        QTest::newRow("long digits whole") << QByteArray(R"({"a":123456789012345678.000})") << "/a" << true;
+        QTest::newRow("long digits rounded whole") << QByteArray(R"({"a":1234567.000000000001})") << "/a" << true;
+        QTest::newRow("a fraction by its exponent") << QByteArray(R"({"a":25e-1})") << "/a" << false;
+        QTest::newRow("nested 500 deep") << nested(500, R"({"x":[1,2.0],"y":3})") << nestedPlace(500, "/x/1") << true;
+        QTest::newRow("nested 500 deep, its neighbour") << nested(500, R"({"x":[1,2.0],"y":3})") << nestedPlace(500, "/x/0")
+                                                        << false;
+        QTest::newRow("nested 500 deep, a level above") << nested(500, "[2.0]") << nestedPlace(499, "/0") << false;
     }
 
     void placesOfRealWrittenNumbers()
@@ -48,6 +76,17 @@ private Q_SLOTS:
     {
         const QByteArray deep = QByteArray(JsonNumberTokens::kMostDepth + 1, '[') + "1.0" + QByteArray(JsonNumberTokens::kMostDepth + 1, ']');
         QVERIFY(JsonNumberTokens::read(deep).isEmpty());
+        const QByteArray deepest = QByteArray(JsonNumberTokens::kMostDepth, '[') + "1.0" + QByteArray(JsonNumberTokens::kMostDepth, ']');
+        QVERIFY(!JsonNumberTokens::read(deepest).isEmpty());
+        QVERIFY(JsonKeyOrder::read(nested(JsonNumberTokens::kMostDepth + 1, "1")).isEmpty());
+        QVERIFY(!JsonKeyOrder::read(nested(JsonNumberTokens::kMostDepth, "1")).isEmpty());
+    }
+
+    void nothingKeptAfterAReplacementIsEmpty()
+    {
+        QVERIFY(JsonNumberTokens::read(R"({"a":{"x":1.0},"a":1})").isEmpty());
+        QVERIFY(!JsonNumberTokens::read(R"({"a":1,"a":1.0})").isEmpty());
+        QVERIFY(JsonKeyOrder::read(R"({"a":{"x":1}})").under(QStringLiteral("/b")).isEmpty());
     }
 
     void aPartIsNamedFromItself()
@@ -75,6 +114,18 @@ private Q_SLOTS:
         QTest::newRow("an escaped key") << QByteArray(R"({"\u00e9":1,"a":2})") << "" << QStringList{QString::fromUtf8("é"), "a"};
         QTest::newRow("not JSON: no order") << QByteArray(R"({"b":1,"a":2,})") << "" << QStringList();
         QTest::newRow("no object there") << QByteArray(R"({"b":1})") << "/b" << QStringList();
+        QTest::newRow("an object replaced by a later value") << QByteArray(R"({"o":{"y":1},"o":5})") << "/o" << QStringList();
+        QTest::newRow("in a list in a list") << QByteArray(R"([[{"y":1,"x":2}]])") << "/0/0" << QStringList{"y", "x"};
+        QTest::newRow("a key with a slash")
+            << QByteArray(R"({"a/b":{"y":1,"x":2},"a":{"b":{"w":1}}})") << "/a~1b" << QStringList{"y", "x"};
+        QTest::newRow("an escaped pair is the character itself")
+            << QByteArray(R"({"\ud83d\ude00":{"y":1,"x":2}})") << QString::fromUtf8("/\xF0\x9F\x98\x80") << QStringList{"y", "x"};
+        QTest::newRow("nested 500 deep") << nested(500, R"({"z":1,"b":{"d":1,"c":2},"a":2})") << nestedPlace(500, "")
+                                         << QStringList{"z", "b", "a"};
+        QTest::newRow("nested 500 deep, below") << nested(500, R"({"z":1,"b":{"d":1,"c":2},"a":2})")
+                                                << nestedPlace(500, "/b") << QStringList{"d", "c"};
+        QTest::newRow("nested 500 deep, a level above") << nested(500, R"({"z":1})") << nestedPlace(499, "")
+                                                        << QStringList{"a"};
     }
 
     void keysInTheOrderWritten()
@@ -92,6 +143,31 @@ private Q_SLOTS:
         QCOMPARE(order.ordered(object, QStringLiteral("/s")), (QStringList{"m", "c", "b", "z"}));
         QCOMPARE(order.under(QStringLiteral("/s")).ordered(object), (QStringList{"m", "c", "b", "z"}));
         QCOMPARE(order.ordered(object, QStringLiteral("/none")), (QStringList{"b", "c", "m", "z"}));
+    }
+
+    // Written again, a text keeps its whole reals where they were, and nothing else changes.
+    void writtenAgainKeepsTheReals_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::newRow("nested whole reals") << QByteArray("{\"a\":[1,2.0,{\"b\":3.0,\"c\":\"x\\\"y\"}],\"d\":4,\"e\":{\"f\":5.0}}");
+        QTest::newRow("a key to escape") << QByteArray("{\"a/b~c\":{\"k\\n\":2.0},\"z\":[0.5,1e2]}");
+        QTest::newRow("no reals") << QByteArray("{\"a\":[1,2],\"b\":\"2.0\"}");
+        QTest::newRow("a real alone") << QByteArray("-7.0");
+        QTest::newRow("a list of texts and reals") << QByteArray("[\"\\u0001\",true,null,10.0]");
+    }
+    void writtenAgainKeepsTheReals()
+    {
+        QFETCH(QByteArray, json);
+        const JsonNumberTokens tokens = JsonNumberTokens::read(json);
+        const QJsonValue value = QJsonDocument::fromJson('[' + json + ']').array().at(0);
+        const QByteArray written = tokens.write(value);
+        const QJsonValue again = QJsonDocument::fromJson('[' + written + ']').array().at(0);
+        QCOMPARE(again, value);
+        const JsonNumberTokens read = JsonNumberTokens::read(written);
+        QCOMPARE(read.under(QString()).isEmpty(), tokens.isEmpty());
+        for (const QString &place : QStringList{QStringLiteral("/a/1"), QStringLiteral("/a/2/b"), QStringLiteral("/e/f"), QStringLiteral("/a~1b~0c/k\n"),
+                                    QStringLiteral("/z/1"), QString(), QStringLiteral("/3"), QStringLiteral("/a/0"), QStringLiteral("/d")})
+            QCOMPARE(read.writtenAsReal(place), tokens.writtenAsReal(place));
     }
 
     void textAsWritten_data()

@@ -123,18 +123,16 @@ SmartCalendarData SmartCalendarData::fromJson(const QJsonObject &map, const Json
     data.fetchedAt = calendarDate(map.value(u"fetchedAt"));
 
     const QJsonArray events = map.value(u"events").toArray();
-    for (qsizetype i = 0; i < events.size(); ++i) {
+    // The first valid ones in the server's order are kept, then put in time order.
+    for (qsizetype i = 0; i < events.size() && data.events.size() < kMostEvents; ++i) {
         const QJsonObject e = events.at(i).toObject();
         if (textValue(e.value(u"id"), QString()).isEmpty() || textValue(e.value(u"title"), QString()).isEmpty()
             || e.value(u"currency") != QJsonValue(QStringLiteral("USD")) || !calendarDate(e.value(u"at")))
             continue;
         data.events.append(SmartCalendarEvent::fromJson(e, tokens, JsonNumberTokens::child(QStringLiteral("/events"), i)));
     }
-    // Sorted before the cut: a cut in the server's order could drop the next release.
     std::stable_sort(data.events.begin(), data.events.end(),
                      [](const SmartCalendarEvent &a, const SmartCalendarEvent &b) { return a.at < b.at; });
-    if (data.events.size() > kMostEvents)
-        data.events.resize(kMostEvents);
 
     const QJsonArray recent = map.value(u"recentAnalyses").toArray();
     for (qsizetype i = 0; i < recent.size(); ++i) {

@@ -102,17 +102,21 @@ private Q_SLOTS:
         QCOMPARE(data.events.at(0).at, QDateTime::fromMSecsSinceEpoch(kStart + 3, Qt::UTC));
     }
 
-    // The server's list is not in time order; the earliest releases are the ones to keep.
-    void theEarliestHundredStayWhateverTheServerOrder()
+    // The cut is taken in the server's order, then the kept ones are put in time order: an
+    // earlier release listed after the hundredth valid one is not kept.
+    void theFirstHundredInTheServersOrderStayInTimeOrder()
     {
         QJsonArray list;
+        list.append(QStringLiteral("not an event"));
+        list.append(release(QStringLiteral("eur"), kStart, QStringLiteral("EUR"))); // does not count toward the hundred
         for (int i = 0; i < 100; ++i)
-            list.append(release(QStringLiteral("later-%1").arg(i), kStart + 60000 * (i + 1)));
+            list.append(release(QStringLiteral("later-%1").arg(i), kStart + 60000 * (100 - i)));
         list.append(release(QStringLiteral("next"), kStart));
         const SmartCalendarData data = SmartCalendarData::fromJson(QJsonObject{{QStringLiteral("events"), list}});
         QCOMPARE(data.events.size(), 100);
-        QCOMPARE(data.events.constFirst().id, QStringLiteral("next"));
-        QCOMPARE(data.events.constLast().id, QStringLiteral("later-98"));
+        QCOMPARE(data.events.constFirst().id, QStringLiteral("later-99"));
+        QCOMPARE(data.events.constLast().id, QStringLiteral("later-0"));
+        QVERIFY(!ids(data.events).contains(QStringLiteral("next")));
     }
 
     void releaseFigures_data()

@@ -45,28 +45,4 @@ inline constexpr double kFlowPriceLimit = 4503599627370496.0;
 double flowTickPrice(double ticks);
 std::optional<double> flowTickPrice(std::optional<double> ticks);
 
-// A JSON object written with its keys in the given order (the peer reads the messages in
-// that order, and QJsonObject sorts its keys). Values marked real are written with a fraction.
-class OrderedJson {
-public:
-    OrderedJson &add(const QString &key, const QJsonValue &value);
-    OrderedJson &addReal(const QString &key, double value);
-    OrderedJson &add(const QString &key, const OrderedJson &value);
-
-    QJsonObject toObject() const;
-    QString toText() const;
-    QStringList keys() const;
-    QJsonValue value(const QString &key) const;
-    bool contains(const QString &key) const;
-
-private:
-    struct Field {
-        QString key;
-        QJsonValue value;
-        bool real = false;
-        std::shared_ptr<OrderedJson> nested;
-    };
-    QList<Field> m_fields;
-};
-
 } // namespace dez::flow

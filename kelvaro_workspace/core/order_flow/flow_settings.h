@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kelvaro_workspace/core/base/ordered_json.h"
 #include "kelvaro_workspace/core/order_flow/flow_readers.h"
 
 #include <QJsonObject>

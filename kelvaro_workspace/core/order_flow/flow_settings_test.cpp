@@ -174,20 +174,20 @@ private Q_SLOTS:
         s.rightWidth = 222;
         s.buyColor = 0xFF102030;
         s.minQuantity = 12;
-        const OrderedJson stored = s.toStored();
+        const dez::OrderedJson stored = s.toStored();
         QCOMPARE(stored.keys().first(), QStringLiteral("timeframe"));
         QCOMPARE(stored.keys().last(), QStringLiteral("setups"));
         QCOMPARE(stored.value(QStringLiteral("levelMode")), QJsonValue(QStringLiteral("intraday")));
         // Through the text, as the file holds it.
-        const QJsonObject back = QJsonDocument::fromJson(stored.toText().toUtf8()).object();
+        const QJsonObject back = QJsonDocument::fromJson(stored.compactJson()).object();
         QVERIFY(restored(back) == s);
-        QVERIFY(stored.toText().contains(QStringLiteral("\"fontSize\":10.0")));
+        QVERIFY(stored.compactJson().contains(R"("fontSize":10.0)"));
     }
 
     void serverOptionsInOrder()
     {
         const FlowSettings s;
-        QCOMPARE(s.serverOptions().toText(),
+        QCOMPARE(QString::fromUtf8(s.serverOptions().compactJson()),
                  QStringLiteral(R"({"protocol":2,"timeframe":5000,"group":10,"ratio":300,"stack":3,"minQuantity":"1",)"
                                 R"("valueArea":70,"profile":"session","heatGroup":2,"strongLevels":true,)"
                                 R"("levelMode":"scalping","levelTimeframes":[300000,900000]})"));
@@ -200,7 +200,7 @@ private Q_SLOTS:
         s.setWidthFor(QStringLiteral("footprint"), 20);
         QCOMPARE(s.widthFor(QStringLiteral("heatmap")), 240.0);
         QCOMPARE(s.widthFor(QStringLiteral("combined")), 20.0);
-        s.restore(s.toStored().toObject());
+        s.restore(s.toStored().object());
         QCOMPARE(s.barWidth, 35.0);
     }
 };

@@ -1016,14 +1016,14 @@ void OrderFlowController::sendView()
         return;
     OrderedJson options = m_settings.serverOptions();
     if (m_viewBarCount)
-        options.add(QStringLiteral("barCount"), roundUp(*m_viewBarCount, 20));
+        options.insert(QStringLiteral("barCount"), roundUp(*m_viewBarCount, 20));
     if (m_viewPriceRows)
-        options.add(QStringLiteral("priceRows"), roundUp(*m_viewPriceRows, 20));
+        options.insert(QStringLiteral("priceRows"), roundUp(*m_viewPriceRows, 20));
     if (m_pinnedTo)
-        options.add(QStringLiteral("to"), roundUp(*m_pinnedTo, m_settings.timeframe));
-    options.add(QStringLiteral("rows"), m_viewRows);
-    options.add(QStringLiteral("heatColumns"), roundUp(m_viewHeatColumns, 60));
-    send(OrderedJson().add(QStringLiteral("type"), QStringLiteral("view")).add(QStringLiteral("options"), options).toText());
+        options.insert(QStringLiteral("to"), roundUp(*m_pinnedTo, m_settings.timeframe));
+    options.insert(QStringLiteral("rows"), m_viewRows);
+    options.insert(QStringLiteral("heatColumns"), roundUp(m_viewHeatColumns, 60));
+    send(QString::fromUtf8(OrderedJson().insert(QStringLiteral("type"), QStringLiteral("view")).insert(QStringLiteral("options"), options).compactJson()));
 }
 
 qint64 OrderFlowController::serverNow() const
@@ -1084,7 +1084,7 @@ QCoro::Task<> OrderFlowController::save()
 {
     // The write starts now, not at the chain's turn, so a studio opened meanwhile reads after it
     // (the preferences keep the writes of one identity in order); the turn holds a quitting program.
-    auto writing = std::make_shared<QCoro::Task<>>(m_preferences->write(m_settings.toStored().toObject()));
+    auto writing = std::make_shared<QCoro::Task<>>(m_preferences->write(m_settings.toStored().object()));
     std::function<QCoro::Task<>()> step = [writing] { return writeLayout(writing); };
     auto turn = m_saveChain.run<void>(std::move(step));
     co_await std::move(turn);

@@ -193,10 +193,12 @@ QCoro::Task<> ResearchPageState::_run()
             self->m_progress = line;
             self->notify();
         };
-        auto researching = store->api()->research(body, std::move(onProgress), QPointer<AbortTrigger>(cancel.get()));
+        const auto reals = std::make_shared<JsonNumberTokens>();
+        auto researching = store->api()->research(body, std::move(onProgress), QPointer<AbortTrigger>(cancel.get()), reals);
         const QJsonObject result = co_await std::move(researching);
         if (current() && store && store->signedIn() && store->owner() == owner) {
             self->m_result = result;
+            self->m_resultReals = *reals;
             ++self->m_resultSerial;
             self->m_inputsChanged = false;
             self->m_notice.reset();
@@ -206,7 +208,7 @@ QCoro::Task<> ResearchPageState::_run()
             self->_saveView();
             bool kept = true;
             try {
-                auto saving = store->saveResearch(market, frame, body, result);
+                auto saving = store->saveResearch(market, frame, body, result, *reals);
                 co_await std::move(saving);
             } catch (const std::exception &) {
                 kept = false; // the report stays on screen; only the device copy is missing
@@ -306,9 +308,10 @@ QCoro::Task<> ResearchPageState::_restoreReport()
     const QString frame = m_inputs.timeframe;
     const QString owner = store->owner();
     std::optional<QJsonObject> saved;
+    const auto reals = std::make_shared<JsonNumberTokens>();
     bool failed = false;
     try {
-        auto reading = store->researchCache()->read(owner, reportMarket(), frame);
+        auto reading = store->researchCache()->read(owner, reportMarket(), frame, reals);
         saved = co_await std::move(reading);
     } catch (const std::exception &) {
         failed = true;
@@ -323,12 +326,29 @@ QCoro::Task<> ResearchPageState::_restoreReport()
     if (!saved || !store || store->owner() != owner || m_inputs.instrument != instrument || m_inputs.timeframe != frame)
         co_return;
     m_result = object(saved->value(QStringLiteral("result")));
+    m_resultReals = *reals;
     ++m_resultSerial;
-    // Every input of the saved run counts, the rules as much as the dates: a report made with
-    // other rules is not the current one.
-    m_inputsChanged = !sameJson(saved->value(QStringLiteral("inputs")), request());
+    m_inputsChanged = restoredInputsDiffer(object(saved->value(QStringLiteral("inputs"))));
     m_notice = kRestored;
     notify();
+}
+
+bool ResearchPageState::restoredInputsDiffer(const QJsonObject &inputs) const
+{
+    if (inputs.value(u"start") != QJsonValue(researchDay(m_inputs.start)) || inputs.value(u"end") != QJsonValue(researchDay(m_inputs.end)))
+        return true;
+    // Only the Darevid run's target and partial closes are compared besides the dates; the rest of
+    // the document changes for reasons that do not shape the run (a chart toggle, the other
+    // strategy's entry).
+    if (!darevid())
+        return false;
+    const QJsonObject saved = object(inputs.value(u"strategy"));
+    QJsonObject now = object(m_store ? m_store->presentationConfig().value(u"darevidStrategy") : QJsonValue());
+    const QJsonObject own = object(m_inputs.preferences.value(u"darevidStrategy"));
+    for (auto it = own.constBegin(); it != own.constEnd(); ++it)
+        now.insert(it.key(), it.value());
+    return !sameJson(saved.value(u"rr"), now.value(u"rr")) || !sameJson(saved.value(u"partialEnabled"), now.value(u"partialEnabled"))
+           || stableJson(saved.value(u"partialLevels")) != stableJson(now.value(u"partialLevels"));
 }
 
 void ResearchPageState::dispose()

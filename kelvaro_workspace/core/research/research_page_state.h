@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kelvaro_workspace/core/base/json_number_tokens.h"
 #include "kelvaro_workspace/core/store/dez_store.h"
 
 #include <QCoroTask>
@@ -69,6 +70,9 @@ public:
     const QJsonObject &preferences() const { return m_inputs.preferences; }
     const QJsonObject &progress() const { return m_progress; }
     const std::optional<QJsonObject> &result() const { return m_result; }
+    // The places in `result` of the whole numbers the server wrote as reals (2.0), which a raw
+    // figure shows as written.
+    const JsonNumberTokens &resultReals() const { return m_resultReals; }
     // Counted up with every new result, so views can tell a new report from a repaint.
     qint64 resultSerial() const { return m_resultSerial; }
     const std::optional<QString> &error() const { return m_error; }
@@ -126,12 +130,15 @@ private:
     bool shown() const { return !m_disposed; }
     void notify();
     QJsonObject view() const;
+    // Whether a saved report's inputs were other than those set now, by the rule of the page.
+    bool restoredInputsDiffer(const QJsonObject &inputs) const;
 
     QPointer<DezStore> m_store;
     QString m_companyStrategy;
     ResearchInputs m_inputs;
     QJsonObject m_progress;
     std::optional<QJsonObject> m_result;
+    JsonNumberTokens m_resultReals;
     qint64 m_resultSerial = 0;
     std::optional<QString> m_error;
     bool m_running = false;

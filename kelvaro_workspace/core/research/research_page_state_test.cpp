@@ -312,22 +312,36 @@ private Q_SLOTS:
         QVERIFY(!again->result());
     }
 
-    // Any input of the saved run that differs from the page's marks the restored report, the
-    // rules as much as the dates, on both pages.
-    void aRestoredReportIsComparedOnEveryInput_data()
+    // The dates mark a restored report on both pages; on the Darevid page its final target and
+    // partial closes do too. Nothing else of the document does.
+    void aRestoredReportIsComparedOnTheInputsThatShapeTheRun_data()
     {
         QTest::addColumn<QString>("strategy");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QJsonValue>("value");
         QTest::addColumn<bool>("changed");
+        const auto darevid = [](QJsonObject extra) {
+            QJsonObject s{{QStringLiteral("balance"), 5000}, {QStringLiteral("rr"), 2.5}};
+            for (auto it = extra.constBegin(); it != extra.constEnd(); ++it)
+                s.insert(it.key(), it.value());
+            return QJsonValue(s);
+        };
         QTest::newRow("the same inputs") << "tressane" << QString() << QJsonValue() << false;
-        QTest::newRow("another final target on Tressane") << "tressane" << "strategy" << QJsonValue(QJsonObject{{QStringLiteral("balance"), 10000}, {QStringLiteral("rr"), 3}, {QStringLiteral("riskPercent"), 1}}) << true;
+        QTest::newRow("another final target on Tressane") << "tressane" << "strategy" << QJsonValue(QJsonObject{{QStringLiteral("balance"), 10000}, {QStringLiteral("rr"), 3}, {QStringLiteral("riskPercent"), 1}}) << false;
         QTest::newRow("another start") << "tressane" << "start" << QJsonValue(QStringLiteral("2025-06-01")) << true;
-        QTest::newRow("other indicator inputs") << "tressane" << "kelvaro" << QJsonValue(QJsonObject{{QStringLiteral("length"), 20}}) << true;
+        QTest::newRow("another end") << "tressane" << "end" << QJsonValue(QStringLiteral("2026-12-01")) << true;
+        QTest::newRow("other indicator inputs") << "tressane" << "kelvaro" << QJsonValue(QJsonObject{{QStringLiteral("length"), 20}}) << false;
         QTest::newRow("the same inputs on Darevid") << "kelvaro-premium" << QString() << QJsonValue() << false;
-        QTest::newRow("another final target on Darevid") << "kelvaro-premium" << "strategy" << QJsonValue(QJsonObject{{QStringLiteral("balance"), 5000}, {QStringLiteral("rr"), 3}}) << true;
+        QTest::newRow("another start on Darevid") << "kelvaro-premium" << "start" << QJsonValue(QStringLiteral("2025-06-01")) << true;
+        QTest::newRow("another final target on Darevid") << "kelvaro-premium" << "strategy" << darevid({{QStringLiteral("rr"), 3}}) << true;
+        QTest::newRow("partial closes on Darevid") << "kelvaro-premium" << "strategy" << darevid({{QStringLiteral("partialEnabled"), true}}) << true;
+        QTest::newRow("partial levels on Darevid") << "kelvaro-premium" << "strategy"
+            << darevid({{QStringLiteral("partialLevels"), QJsonArray{QJsonObject{{QStringLiteral("rr"), 1}, {QStringLiteral("percent"), 50}}}}}) << true;
+        QTest::newRow("another balance on Darevid") << "kelvaro-premium" << "strategy" << darevid({{QStringLiteral("balance"), 6000}}) << false;
+        QTest::newRow("the other strategy's entry on Darevid") << "kelvaro-premium" << "darevidStrategy" << QJsonValue(QJsonObject{{QStringLiteral("rr"), 4}}) << false;
+        QTest::newRow("other indicator inputs on Darevid") << "kelvaro-premium" << "kelvaro" << QJsonValue(QJsonObject{{QStringLiteral("length"), 20}}) << false;
     }
-    void aRestoredReportIsComparedOnEveryInput()
+    void aRestoredReportIsComparedOnTheInputsThatShapeTheRun()
     {
         QFETCH(QString, strategy);
         QFETCH(QString, key);

@@ -51,6 +51,20 @@ QString researchRaw(const QJsonValue &value, bool writtenAsReal)
     return writtenJsonText(value, writtenAsReal);
 }
 
+QString researchRawAt(const QJsonValue &value, const JsonNumberTokens &reals, const QString &place)
+{
+    return researchRaw(value, reals.writtenAsReal(place));
+}
+
+std::optional<QString> researchPlaceIn(const QJsonArray &list, const QString &listPlace, const QJsonObject &element)
+{
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (list.at(i).isObject() && list.at(i).toObject() == element)
+            return JsonNumberTokens::child(listPlace, i);
+    }
+    return std::nullopt;
+}
+
 QString researchStrategyName(const QString &companyStrategy)
 {
     return companyStrategy == kDarevidStrategyId ? QStringLiteral("Kelvaro Darevid Strategy")

@@ -1,9 +1,14 @@
 #pragma once
 
+#include "kelvaro_workspace/core/base/json_number_tokens.h"
+
 #include <QDate>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+
+#include <optional>
 
 namespace dez {
 
@@ -24,6 +29,13 @@ QString researchStamp(const QJsonValue &value);
 // point and zero when it is whole and `writtenAsReal` (2.0), true or false, a text unchanged;
 // "null" when absent.
 QString researchRaw(const QJsonValue &value, bool writtenAsReal = false);
+// The value at `place` of the result (a JSON pointer: "/report/wins") shown raw as the server
+// wrote it; `reals` are the places of the result's whole reals (the page state's).
+QString researchRawAt(const QJsonValue &value, const JsonNumberTokens &reals, const QString &place);
+// The place of `element` in `list`, the list at `listPlace` of the result: that of its first equal
+// element; none when the list does not hold it. A view that is handed one trade or one day finds
+// with it the places of its figures.
+std::optional<QString> researchPlaceIn(const QJsonArray &list, const QString &listPlace, const QJsonObject &element);
 // "Kelvaro Darevid Strategy" or "Kelvaro Tressane For Life".
 QString researchStrategyName(const QString &companyStrategy);
 

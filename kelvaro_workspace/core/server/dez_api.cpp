@@ -71,33 +71,6 @@ bool headerSafe(const QString &value)
     return true;
 }
 
-QByteArray jsonText(const QJsonObject &object, const QStringList &keyOrder = {})
-{
-    if (keyOrder.isEmpty())
-        return QJsonDocument(object).toJson(QJsonDocument::Compact);
-    // One value as compact text: a list of one, without its brackets.
-    const auto compact = [](const QJsonValue &value) {
-        const QByteArray list = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-        return list.mid(1, list.size() - 2);
-    };
-    QStringList keys;
-    for (const QString &key : keyOrder) {
-        if (object.contains(key) && !keys.contains(key))
-            keys.append(key);
-    }
-    for (const QString &key : object.keys()) {
-        if (!keys.contains(key))
-            keys.append(key);
-    }
-    QByteArray text("{");
-    for (const QString &key : std::as_const(keys)) {
-        if (text.size() > 1)
-            text += ',';
-        text += compact(key) + ':' + compact(object.value(key));
-    }
-    return text + '}';
-}
-
 DezApiError mapped(const HttpError &error, const QString &path)
 {
     switch (error.kind()) {
@@ -275,7 +248,7 @@ QCoro::Task<QJsonObject> DezApi::post(QString path, QJsonObject body)
     co_return co_await std::move(sending);
 }
 
-QCoro::Task<QJsonObject> DezApi::put(QJsonObject body, DezQuery query)
+QCoro::Task<QJsonObject> DezApi::put(OrderedJson body, DezQuery query)
 {
     auto sending = request(QStringLiteral("PUT"), QStringLiteral("/api/workspace"),
                            DezRequestOptions{std::move(body), {}, std::move(query)});
@@ -307,7 +280,7 @@ QCoro::Task<QJsonObject> DezApi::authenticate(QString path, QJsonObject body, QS
 QCoro::Task<QJsonObject> DezApi::request(QString method, QString path, DezRequestOptions options)
 {
     QPointer<DezApi> self(this);
-    const QJsonObject bodyOrEmpty = options.body.value_or(QJsonObject());
+    const QJsonObject bodyOrEmpty = options.body ? options.body->object() : QJsonObject();
     const bool quiet = quietRequest(path, bodyOrEmpty);
     if (method != u"GET" && !quiet)
         ++m_generation;
@@ -317,11 +290,12 @@ QCoro::Task<QJsonObject> DezApi::request(QString method, QString path, DezReques
     const std::shared_ptr<const DezSession> session = m_session;
     if (!isPublic && (!session || !session->valid()))
         throw DezApiError(kSignIn, 401);
-    std::optional<QJsonObject> body = options.body;
+    std::optional<OrderedJson> body = options.body;
     if (method == u"POST") {
         QJsonObject checked = guardedBody(path, bodyOrEmpty, actionsAllowed());
-        if (body || checked != bodyOrEmpty)
-            body = std::move(checked);
+        // A body the guard changed keeps the keys it had in their order, its additions after them.
+        if (checked != bodyOrEmpty)
+            body = OrderedJson::ordered(checked, body ? body->keys() : QStringList());
     }
 
     const QUrl url = address(path, options.query);
@@ -353,7 +327,7 @@ QCoro::Task<QJsonObject> DezApi::request(QString method, QString path, DezReques
         http.setHeader("x-captcha-response", options.challenge.toUtf8());
     if (body) {
         http.setHeader("Content-Type", "application/json");
-        http.body = jsonText(*body, options.keyOrder);
+        http.body = body->compactJson();
     }
 
     try {
@@ -367,12 +341,16 @@ QCoro::Task<QJsonObject> DezApi::request(QString method, QString path, DezReques
             throw DezApiError(kRedirect, 401);
         if (response.body.size() > m_limits.maxAnswerBytes)
             throw DezApiError(kTooLarge);
-        if (options.numberTokens)
-            *options.numberTokens = JsonNumberTokens::read(response.body);
-        auto decoding = decodeAnswer(std::move(response.body), m_limits.workerDecodeAbove);
-        const std::optional<QJsonValue> decoded = co_await std::move(decoding);
+        // How the numbers were written is read with the value, in the worker when the body is large.
+        AnswerParts parts;
+        parts.numberTokens = options.numberTokens != nullptr;
+        auto decoding = readAnswer(std::move(response.body), m_limits.workerDecodeAbove, parts);
+        AnswerReading reading = co_await std::move(decoding);
         if (!self)
             throw DezApiError(interrupted(path));
+        if (options.numberTokens)
+            *options.numberTokens = std::move(reading.numberTokens);
+        const std::optional<QJsonValue> &decoded = reading.value;
         if (!decoded || !decoded->isObject())
             throw DezApiError(kCouldNotLoad, response.status);
         const QJsonObject answer = decoded->toObject();

@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/core/server/dez_api_error.h"
 #include "kelvaro_workspace/core/base/dez_session.h"
 #include "kelvaro_workspace/core/base/json_number_tokens.h"
+#include "kelvaro_workspace/core/base/ordered_json.h"
 #include "kelvaro_workspace/core/server/session_vault.h"
 #include "kelvaro_workspace/core/base/shared_task.h"
 #include "kelvaro_workspace/core/server/trading_command_channel.h"
@@ -68,13 +69,12 @@ struct DezApiOptions {
 };
 
 struct DezRequestOptions {
-    std::optional<QJsonObject> body;
+    // Written with its keys in its own order (a plain object's sorted), for a peer that reads them so.
+    std::optional<OrderedJson> body;
     QString challenge;
     std::optional<DezQuery> query;
     // When set, receives how the answer's numbers were written (the decoded answer keeps 2.0 as 2).
     std::shared_ptr<JsonNumberTokens> numberTokens;
-    // Keys of the body written first, in this order, for a peer that reads them so; the rest follow sorted.
-    QStringList keyOrder;
 };
 
 // A socket that could not be opened: refused, broken or not open in time.
@@ -105,7 +105,7 @@ public:
     QCoro::Task<QJsonObject> request(QString method, QString path, DezRequestOptions options = {});
     QCoro::Task<QJsonObject> get(QString path, std::optional<DezQuery> query = std::nullopt);
     QCoro::Task<QJsonObject> post(QString path, QJsonObject body);
-    QCoro::Task<QJsonObject> put(QJsonObject body, DezQuery query);
+    QCoro::Task<QJsonObject> put(OrderedJson body, DezQuery query);
     QCoro::Task<QJsonObject> patch(QString path, QJsonObject body);
     QCoro::Task<QJsonObject> authenticate(QString path, QJsonObject body, QString challenge);
 
@@ -143,9 +143,10 @@ public:
     QCoro::Task<WebSocketHandle> openChatStream(QString path);
     QCoro::Task<WebSocketHandle> openOrderFlowStream();
 
-    // A research run streamed as lines of JSON; gives the last report.
+    // A research run streamed as lines of JSON; gives the last report. `numberTokens`, when given,
+    // gets the places of the report's whole reals.
     QCoro::Task<QJsonObject> research(QJsonObject body, std::function<void(const QJsonObject &)> onProgress,
-                                      QPointer<AbortTrigger> abort = {});
+                                      QPointer<AbortTrigger> abort = {}, std::shared_ptr<JsonNumberTokens> numberTokens = {});
     QCoro::Task<QJsonObject> uploadFeedPart(QString upload, QString part, QByteArray bytes);
     QCoro::Task<QJsonObject> uploadChatPart(QString upload, QString part, QByteArray bytes);
 

@@ -53,14 +53,26 @@ std::optional<QJsonValue> parse(const QByteArray &body)
     return single.array().first();
 }
 
-struct Decoded {
+AnswerReading readParts(const QByteArray &body, AnswerParts parts)
+{
+    AnswerReading out;
+    if (parts.value)
+        out.value = decodeJson(body);
+    if (parts.numberTokens)
+        out.numberTokens = JsonNumberTokens::read(body);
+    if (parts.keyOrder)
+        out.keyOrder = JsonKeyOrder::read(body);
+    return out;
+}
+
+struct Read {
     bool ran = false;
-    std::optional<QJsonValue> value;
+    AnswerReading reading;
 };
 
-Decoded decodeInWorker(const QByteArray &body)
+Read readInWorker(const QByteArray &body, AnswerParts parts)
 {
-    return Decoded{true, decodeJson(body)};
+    return Read{true, readParts(body, parts)};
 }
 } // namespace
 
@@ -71,20 +83,27 @@ std::optional<QJsonValue> decodeJson(const QByteArray &body)
     return parse(body);
 }
 
-QCoro::Task<std::optional<QJsonValue>> decodeAnswer(QByteArray body, qint64 workerAbove)
+QCoro::Task<AnswerReading> readAnswer(QByteArray body, qint64 workerAbove, AnswerParts parts)
 {
     if (body.size() <= workerAbove)
-        co_return decodeJson(body);
-    Decoded decoded;
+        co_return readParts(body, parts);
+    Read read;
     if (QThreadPool::globalInstance()->maxThreadCount() > 0) {
-        QFuture<Decoded> future = QtConcurrent::run(decodeInWorker, body);
+        QFuture<Read> future = QtConcurrent::run(readInWorker, body, parts);
         co_await future;
         if (future.isValid() && future.resultCount() > 0)
-            decoded = future.result();
+            read = future.result();
     }
-    if (!decoded.ran)
-        co_return decodeJson(body);
-    co_return decoded.value;
+    if (!read.ran)
+        co_return readParts(body, parts);
+    co_return read.reading;
+}
+
+QCoro::Task<std::optional<QJsonValue>> decodeAnswer(QByteArray body, qint64 workerAbove)
+{
+    auto reading = readAnswer(std::move(body), workerAbove, AnswerParts());
+    AnswerReading read = co_await std::move(reading);
+    co_return read.value;
 }
 
 std::optional<QJsonObject> researchEvent(const QString &line)

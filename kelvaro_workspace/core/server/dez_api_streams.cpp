@@ -340,7 +340,7 @@ QCoro::Task<WebSocketHandle> DezApi::openOrderFlowStream()
 }
 
 QCoro::Task<QJsonObject> DezApi::research(QJsonObject body, std::function<void(const QJsonObject &)> onProgress,
-                                          QPointer<AbortTrigger> abort)
+                                          QPointer<AbortTrigger> abort, std::shared_ptr<JsonNumberTokens> numberTokens)
 {
     QPointer<DezApi> self(this);
     requireSession();
@@ -445,6 +445,15 @@ QCoro::Task<QJsonObject> DezApi::research(QJsonObject body, std::function<void(c
                 throw DezApiError(textValue(event->value(QStringLiteral("message")), QStringLiteral("Research did not complete.")));
             } else if (type == QJsonValue(QStringLiteral("result")) && event->value(QStringLiteral("result")).isObject()) {
                 report = event->value(QStringLiteral("result")).toObject();
+                if (numberTokens) {
+                    // The line is read once more for how its numbers were written, off this thread too.
+                    QFuture<JsonNumberTokens> reading =
+                        QtConcurrent::run([raw] { return JsonNumberTokens::read(raw).under(QStringLiteral("/result")); });
+                    co_await reading;
+                    if (!self)
+                        throw HttpError(HttpError::Kind::Closed, kResearchStopped);
+                    *numberTokens = reading.result();
+                }
             } else {
                 throw DezApiError(kResearchInvalid);
             }

@@ -444,6 +444,31 @@ private Q_SLOTS:
                  QStringLiteral("This response is too large. Open the full workspace."));
     }
 
+    void howTheNumbersWereWrittenComesWithTheAnswer_data()
+    {
+        QTest::addColumn<qint64>("workerAbove");
+        QTest::newRow("decoded on the calling thread") << qint64(400000);
+        QTest::newRow("decoded in the worker") << qint64(8);
+    }
+
+    void howTheNumbersWereWrittenComesWithTheAnswer()
+    {
+        QFETCH(qint64, workerAbove);
+        DezApiLimits limits;
+        limits.workerDecodeAbove = workerAbove;
+        Fixture f(limits);
+        QVERIFY(f.started);
+        f.server.routeOnce(kGet, QStringLiteral("/api/journal"),
+                           DoubleReply::text(R"({"report":{"rr":2.0,"n":2}})", 200, "application/json"));
+        DezRequestOptions options;
+        options.numberTokens = std::make_shared<JsonNumberTokens>();
+        const Outcome out = run(f.api->request(kGet, QStringLiteral("/api/journal"), options));
+        QVERIFY2(out.answer, qPrintable(out.text()));
+        QCOMPARE(out.answer->value(QStringLiteral("report")).toObject().value(QStringLiteral("n")).toInt(), 2);
+        QVERIFY(options.numberTokens->writtenAsReal(QStringLiteral("/report/rr")));
+        QVERIFY(!options.numberTokens->writtenAsReal(QStringLiteral("/report/n")));
+    }
+
     void transportFailures_data()
     {
         QTest::addColumn<QString>("failure");

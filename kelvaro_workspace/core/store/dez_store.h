@@ -285,7 +285,8 @@ public:
     // failure unchanged (409 included; the store reloads nothing), a session that changed before
     // its turn (status 0), a "workspace" above its bound (413), or `expectedRevision` that is not
     // the held revision (409); the last three send nothing.
-    QCoro::Task<> saveDocument(QString key, QJsonObject value, std::optional<qint64> expectedRevision = std::nullopt);
+    // The value is sent with its keys in its own order (a plain object's sorted).
+    QCoro::Task<> saveDocument(QString key, OrderedJson value, std::optional<qint64> expectedRevision = std::nullopt);
     // Saves one journal entry and reloads the journal; in the sample it is kept in the resource.
     QCoro::Task<> saveReflection(QJsonObject entry);
     // The research page's saved view in the owner's device preferences; empty when none.
@@ -294,7 +295,8 @@ public:
     void saveResearchView(QJsonObject view);
     // Writes a research result to the research cache after the store's earlier cache operations;
     // dropped when the session changed meanwhile. The research cache's failure reaches the caller.
-    QCoro::Task<> saveResearch(QString market, QString frame, QJsonObject inputs, QJsonObject result);
+    QCoro::Task<> saveResearch(QString market, QString frame, QJsonObject inputs, QJsonObject result,
+                               JsonNumberTokens resultTokens = {});
 
     // --- Preferences and presentation ---
     // Kept in the device preference map and written whole after each change ("persist"); the
@@ -434,11 +436,11 @@ private:
     bool m_analyticsAllHistory = false;
 
     // --- Documents (private) ---
-    static QCoro::Task<> documentSaveTurn(QPointer<DezStore> self, QString key, QJsonObject value, qint64 session,
+    static QCoro::Task<> documentSaveTurn(QPointer<DezStore> self, QString key, OrderedJson value, qint64 session,
                                           std::optional<qint64> expectedRevision);
     static QCoro::Task<> researchWriteTurn(QPointer<DezStore> self, std::shared_ptr<ResearchCache> cache, QString owner,
                                            qint64 session, QString market, QString frame, QJsonObject inputs,
-                                           QJsonObject result);
+                                           QJsonObject result, JsonNumberTokens resultTokens);
     static QCoro::Task<> endRefusedSession(QPointer<DezStore> self, qint64 session, DezApiError refusal);
     // Each document key's chain of saves, kept for the life of the store.
     QHash<QString, std::shared_ptr<WriteChain>> m_documentSaves;

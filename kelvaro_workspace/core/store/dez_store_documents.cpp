@@ -105,7 +105,7 @@ QCoro::Task<> DezStore::loadDocument(QString key, bool force)
     co_await std::move(loading);
 }
 
-QCoro::Task<> DezStore::saveDocument(QString key, QJsonObject value, std::optional<qint64> expectedRevision)
+QCoro::Task<> DezStore::saveDocument(QString key, OrderedJson value, std::optional<qint64> expectedRevision)
 {
     // The value is taken now (copied on write), so later changes by the caller do not reach it.
     const qint64 session = m_sessionGeneration;
@@ -120,12 +120,12 @@ QCoro::Task<> DezStore::saveDocument(QString key, QJsonObject value, std::option
     co_await std::move(queued);
 }
 
-QCoro::Task<> DezStore::documentSaveTurn(QPointer<DezStore> self, QString key, QJsonObject value, qint64 session,
+QCoro::Task<> DezStore::documentSaveTurn(QPointer<DezStore> self, QString key, OrderedJson value, qint64 session,
                                          std::optional<qint64> expectedRevision)
 {
     if (!self || self->m_sessionGeneration != session)
         throw DezApiError(kSessionChanged, 0);
-    if (key == u"workspace" && workspaceBytes(value) > kMostWorkspaceBytes)
+    if (key == u"workspace" && workspaceBytes(value.object()) > kMostWorkspaceBytes)
         throw DezApiError(kLayoutsTooLarge, 413);
 
     const std::shared_ptr<Resource> held = self->resource(documentKey(key));
@@ -134,7 +134,7 @@ QCoro::Task<> DezStore::documentSaveTurn(QPointer<DezStore> self, QString key, Q
         throw DezApiError(kRulesChanged, 409);
 
     if (self->m_preview) {
-        held->m_data = QJsonObject{{QStringLiteral("value"), value}, {QStringLiteral("revision"), revision + 1}};
+        held->m_data = QJsonObject{{QStringLiteral("value"), value.object()}, {QStringLiteral("revision"), revision + 1}};
         self->notify();
         co_return;
     }
@@ -142,7 +142,8 @@ QCoro::Task<> DezStore::documentSaveTurn(QPointer<DezStore> self, QString key, Q
     QJsonObject answer;
     std::optional<DezApiError> refused;
     try {
-        const QJsonObject body{{QStringLiteral("revision"), revision}, {QStringLiteral("value"), value}};
+        OrderedJson body{{QStringLiteral("revision"), revision}};
+        body.insert(QStringLiteral("value"), value);
         auto sending = self->m_api->put(body, DezQuery{{QStringLiteral("key"), key}});
         answer = co_await std::move(sending);
     } catch (const DezApiError &error) {
@@ -158,7 +159,7 @@ QCoro::Task<> DezStore::documentSaveTurn(QPointer<DezStore> self, QString key, Q
 
     // Taken again: the table may have dropped the entry while the request ran.
     const std::shared_ptr<Resource> res = self->resource(documentKey(key));
-    answer.insert(QStringLiteral("value"), value);
+    answer.insert(QStringLiteral("value"), value.object());
     res->m_data = answer;
     res->m_loadedAt = deviceNow();
     res->m_error.reset();
@@ -226,26 +227,28 @@ void DezStore::saveResearchView(QJsonObject view)
     persistPreferences();
 }
 
-QCoro::Task<> DezStore::saveResearch(QString market, QString frame, QJsonObject inputs, QJsonObject result)
+QCoro::Task<> DezStore::saveResearch(QString market, QString frame, QJsonObject inputs, QJsonObject result,
+                                     JsonNumberTokens resultTokens)
 {
     QPointer<DezStore> self(this);
     auto cache = m_researchCache;
     const QString who = owner();
     const qint64 session = m_sessionGeneration;
-    auto queued = m_researchWrite.run<void>([self, cache, who, session, market, frame, inputs, result] {
-        return researchWriteTurn(self, cache, who, session, market, frame, inputs, result);
+    auto queued = m_researchWrite.run<void>([self, cache, who, session, market, frame, inputs, result, resultTokens] {
+        return researchWriteTurn(self, cache, who, session, market, frame, inputs, result, resultTokens);
     });
     co_await std::move(queued);
 }
 
 QCoro::Task<> DezStore::researchWriteTurn(QPointer<DezStore> self, std::shared_ptr<ResearchCache> cache, QString owner,
                                           qint64 session, QString market, QString frame, QJsonObject inputs,
-                                          QJsonObject result)
+                                          QJsonObject result, JsonNumberTokens resultTokens)
 {
     // A report of a session that has ended is not kept for the next one.
     if (owner.isEmpty() || !self || self->m_sessionGeneration != session)
         co_return;
-    auto writing = cache->write(std::move(owner), std::move(market), std::move(frame), std::move(inputs), std::move(result));
+    auto writing = cache->write(std::move(owner), std::move(market), std::move(frame), std::move(inputs), std::move(result),
+                                std::move(resultTokens));
     co_await std::move(writing);
 }
 

@@ -95,7 +95,7 @@ Q_SIGNALS:
 // A research cache that records what it is asked to keep, and can fail or wait.
 class RecordingCache : public ResearchCache {
 public:
-    QCoro::Task<> write(QString owner, QString market, QString, QJsonObject, QJsonObject) override
+    QCoro::Task<> write(QString owner, QString market, QString, QJsonObject, QJsonObject, JsonNumberTokens) override
     {
         if (holding) {
             ++waiting;

@@ -26,21 +26,23 @@ const QString kNotStored = QStringLiteral("The research report could not be kept
 struct Decoded {
     bool ok = false;
     QJsonObject object;
+    JsonNumberTokens resultTokens;
 };
 
-Decoded decode(const QByteArray &bytes)
+Decoded decode(const QByteArray &bytes, bool withTokens)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError)
         return {};
-    return {true, object(document.object())};
+    return {true, object(document.object()),
+            withTokens ? JsonNumberTokens::read(bytes).under(QStringLiteral("/result")) : JsonNumberTokens()};
 }
 
 // The record's text, in the key order of the file: owner, market, frame, inputs, result. The
 // report is written once into a text of its final size: it may be 100 MB.
 QByteArray encode(const QString &owner, const QString &market, const QString &frame, const QJsonObject &inputs,
-                  const QJsonObject &result)
+                  const QJsonObject &result, const JsonNumberTokens &resultTokens)
 {
     const auto field = [](const QString &name, const QJsonValue &value) {
         const QByteArray pair = QJsonDocument(QJsonObject{{name, value}}).toJson(QJsonDocument::Compact);
@@ -48,7 +50,7 @@ QByteArray encode(const QString &owner, const QString &market, const QString &fr
     };
     const QByteArray head = "{" + field(QStringLiteral("owner"), owner) + ',' + field(QStringLiteral("market"), market) + ','
         + field(QStringLiteral("frame"), frame) + ',' + field(QStringLiteral("inputs"), inputs) + ",\"result\":";
-    const QByteArray report = QJsonDocument(result).toJson(QJsonDocument::Compact);
+    const QByteArray report = resultTokens.write(result);
     QByteArray text;
     text.reserve(head.size() + report.size() + 1);
     text.append(head).append(report).append('}');
@@ -59,22 +61,23 @@ struct Loaded {
     enum class State { absent, noFolder, unreadable, damaged, read };
     State state = State::absent;
     QJsonObject record;
+    JsonNumberTokens resultTokens;
 };
 
-Loaded readRecord(const QString &dir, const QString &path, qint64 mostBytes)
+Loaded readRecord(const QString &dir, const QString &path, qint64 mostBytes, bool withTokens)
 {
     if (!QDir().mkpath(dir))
-        return {Loaded::State::noFolder, {}};
+        return {Loaded::State::noFolder, {}, {}};
     const QFileInfo info(path);
     if (!info.isFile() || info.size() > mostBytes)
         return {};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return {Loaded::State::unreadable, {}};
-    const Decoded decoded = decode(file.readAll());
+        return {Loaded::State::unreadable, {}, {}};
+    const Decoded decoded = decode(file.readAll(), withTokens);
     if (!decoded.ok)
-        return {Loaded::State::damaged, {}};
-    return {Loaded::State::read, decoded.object};
+        return {Loaded::State::damaged, {}, {}};
+    return {Loaded::State::read, decoded.object, decoded.resultTokens};
 }
 
 enum class Written { kept, tooLarge, failed };
@@ -124,7 +127,8 @@ QString ResearchCache::folder() const
     return QDir(m_supportFolder()).filePath(kFolder);
 }
 
-QCoro::Task<std::optional<QJsonObject>> ResearchCache::read(QString owner, QString market, QString frame)
+QCoro::Task<std::optional<QJsonObject>> ResearchCache::read(QString owner, QString market, QString frame,
+                                                            std::shared_ptr<JsonNumberTokens> resultTokens)
 {
     if (owner.isEmpty())
         co_return std::nullopt;
@@ -132,7 +136,8 @@ QCoro::Task<std::optional<QJsonObject>> ResearchCache::read(QString owner, QStri
     const QString dir = folder();
     const QString path = QDir(dir).filePath(key(owner, market, frame) + QStringLiteral(".json"));
     const qint64 mostBytes = m_limits.mostFileBytes;
-    auto reading = QtConcurrent::run([dir, path, mostBytes] { return readRecord(dir, path, mostBytes); });
+    const bool withTokens = bool(resultTokens);
+    auto reading = QtConcurrent::run([dir, path, mostBytes, withTokens] { return readRecord(dir, path, mostBytes, withTokens); });
     const Loaded loaded = co_await reading;
     switch (loaded.state) {
     case Loaded::State::absent:
@@ -152,10 +157,13 @@ QCoro::Task<std::optional<QJsonObject>> ResearchCache::read(QString owner, QStri
         || record.value(QStringLiteral("frame")) != QJsonValue(frame) || !number(result.value(QStringLiteral("count")))
         || !result.value(QStringLiteral("report")).isObject())
         co_return std::nullopt;
+    if (resultTokens)
+        *resultTokens = loaded.resultTokens;
     co_return record;
 }
 
-QCoro::Task<> ResearchCache::write(QString owner, QString market, QString frame, QJsonObject inputs, QJsonObject result)
+QCoro::Task<> ResearchCache::write(QString owner, QString market, QString frame, QJsonObject inputs, QJsonObject result,
+                                   JsonNumberTokens resultTokens)
 {
     if (owner.isEmpty() || !result.value(QStringLiteral("report")).isObject()
         || !number(result.value(QStringLiteral("count"))))
@@ -167,8 +175,8 @@ QCoro::Task<> ResearchCache::write(QString owner, QString market, QString frame,
     // owner may let it go meanwhile.
     const qint64 mostChars = m_limits.mostTextChars;
     const int kept = m_limits.keptReports;
-    auto writing = QtConcurrent::run([dir, name, owner, market, frame, inputs, result, mostChars, kept] {
-        return writeRecord(dir, name, encode(owner, market, frame, inputs, result), mostChars, kept);
+    auto writing = QtConcurrent::run([dir, name, owner, market, frame, inputs, result, resultTokens, mostChars, kept] {
+        return writeRecord(dir, name, encode(owner, market, frame, inputs, result, resultTokens), mostChars, kept);
     });
     const Written written = co_await writing;
     switch (written) {

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/base/json_number_tokens.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace dez {
@@ -39,10 +41,13 @@ public:
 
     // The stored record {owner, market, frame, inputs, result} of that key, or none when there is
     // none, it is too large, or it is not that member's, market's and frame's report.
-    virtual QCoro::Task<std::optional<QJsonObject>> read(QString owner, QString market, QString frame);
+    // `reals`, when given, gets the places of the result's whole reals as the file wrote them.
+    virtual QCoro::Task<std::optional<QJsonObject>> read(QString owner, QString market, QString frame, std::shared_ptr<JsonNumberTokens> reals = {});
     // Keeps a report whose result has a finite "count" and an object "report"; nothing without an
-    // owner. Throws ResearchCacheError(kTooLargeSentence) above the size limit.
-    virtual QCoro::Task<> write(QString owner, QString market, QString frame, QJsonObject inputs, QJsonObject result);
+    // owner. The whole numbers at `resultTokens` are written as reals, as the server wrote them.
+    // Throws ResearchCacheError(kTooLargeSentence) above the size limit.
+    virtual QCoro::Task<> write(QString owner, QString market, QString frame, QJsonObject inputs, QJsonObject result,
+                                JsonNumberTokens resultTokens = {});
     // Removes the folder with every report.
     virtual QCoro::Task<> clear();
 

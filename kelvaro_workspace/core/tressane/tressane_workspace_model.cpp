@@ -277,9 +277,9 @@ QString TressaneWorkspaceView::startMessage() const
     return lines.join(u'\n');
 }
 
-QJsonObject tressaneActionBody(const QString &action, const QJsonObject &status, const std::optional<QJsonObject> &config)
+OrderedJson tressaneActionBody(const QString &action, const QJsonObject &status, const std::optional<OrderedJson> &config)
 {
-    QJsonObject body{{QStringLiteral("action"), action},
+    OrderedJson body{{QStringLiteral("action"), action},
                      {QStringLiteral("login"), status.value(u"login")},
                      {QStringLiteral("server"), status.value(u"server")},
                      {QStringLiteral("revision"), status.value(u"revision")}};
@@ -400,10 +400,10 @@ bool TressaneSettingsForm::valid(const QString &currency) const
     return true;
 }
 
-QJsonObject TressaneSettingsForm::payload(const QJsonObject &status, const QString &currency) const
+OrderedJson TressaneSettingsForm::payload(const QJsonObject &status, const QString &currency) const
 {
     const auto real = [](const QString &text) { return QJsonValue(tsTyped(text).value_or(0)); };
-    return QJsonObject{{QStringLiteral("accountCurrency"), currency},
+    return OrderedJson{{QStringLiteral("accountCurrency"), currency},
                        {QStringLiteral("login"), status.value(u"login")},
                        {QStringLiteral("server"), status.value(u"server")},
                        {QStringLiteral("symbol"), symbol.trimmed()},
@@ -412,15 +412,15 @@ QJsonObject TressaneSettingsForm::payload(const QJsonObject &status, const QStri
                        {QStringLiteral("dailyLoss"), real(dailyLoss)},
                        {QStringLiteral("dailyLossMode"), dailyLossMode},
                        {QStringLiteral("maxSpreadPoints"), real(maxSpread)},
-                       {QStringLiteral("deviationPoints"), qint64(std::trunc(tsTyped(deviation).value_or(0)))},
+                       {QStringLiteral("deviationPoints"), real(deviation)},
                        {QStringLiteral("maxDriftR"), real(maxDrift)},
                        {QStringLiteral("commissionPerLot"), real(commission)}};
 }
 
-std::optional<QJsonObject> latestTressaneConfiguration(const QJsonObject &configuration, const QJsonObject &savedStrategy,
+std::optional<OrderedJson> latestTressaneConfiguration(const QJsonObject &configuration, const QJsonObject &savedStrategy,
                                                        const QString &currency, const TressaneSettingsForm &form)
 {
-    QJsonObject config;
+    OrderedJson config;
     for (const char16_t *key : {u"login", u"server", u"symbol", u"dailyLoss", u"maxSpreadPoints", u"deviationPoints",
                                 u"maxDriftR", u"commissionPerLot"}) {
         const QString name = QString::fromUtf16(key);

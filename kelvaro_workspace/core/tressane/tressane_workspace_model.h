@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kelvaro_workspace/core/base/ordered_json.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QPair>
@@ -54,9 +56,10 @@ struct TressaneWorkspaceView {
     QStringList strategyChanges() const;
 };
 
-// The body of a hosted Tressane action, from the status the member acted on.
-QJsonObject tressaneActionBody(const QString &action, const QJsonObject &status,
-                               const std::optional<QJsonObject> &config = std::nullopt);
+// The body of a hosted Tressane action, from the status the member acted on, keys in the order the
+// server reads them (the configuration keeps its own).
+OrderedJson tressaneActionBody(const QString &action, const QJsonObject &status,
+                               const std::optional<OrderedJson> &config = std::nullopt);
 // Whether the workspace client may send this action body at all.
 bool tressaneActionBodyAllowed(const QJsonObject &body);
 
@@ -81,13 +84,13 @@ struct TressaneSettingsForm {
     std::optional<QString> advancedError(Advanced field) const;
     QString advancedText(Advanced field) const;
     bool valid(const QString &currency) const;
-    // What "Save settings" sends; only meaningful when valid.
-    QJsonObject payload(const QJsonObject &status, const QString &currency) const;
+    // What "Save settings" sends, keys in the order the server reads them; only meaningful when valid.
+    OrderedJson payload(const QJsonObject &status, const QString &currency) const;
 };
 
 // What "Apply latest rules to this account" sends; none when the typed risk of a non-USD account
 // is not a number.
-std::optional<QJsonObject> latestTressaneConfiguration(const QJsonObject &configuration, const QJsonObject &savedStrategy,
+std::optional<OrderedJson> latestTressaneConfiguration(const QJsonObject &configuration, const QJsonObject &savedStrategy,
                                                        const QString &currency, const TressaneSettingsForm &form);
 
 // A number of an answer in its shortest text form; text stays as it is, anything else is "—".

@@ -146,19 +146,20 @@ private Q_SLOTS:
         QCOMPARE(form.advancedError(field).value_or(QString()), message);
     }
 
-    void thePayloadCarriesNumbersAndWholeDeviationPoints()
+    void thePayloadCarriesRealNumbersInItsOrder()
     {
         TressaneSettingsForm form;
         form.symbol = u" XAUUSD "_s;
         form.risk = u"0.75"_s;
-        form.deviation = u"25"_s;
-        const QJsonObject payload
+        form.deviation = u"20.5"_s;
+        const OrderedJson payload
             = form.payload(QJsonObject{{u"login"_s, u"5001"_s}, {u"server"_s, u"Kel-Live"_s}}, u"USD"_s);
-        QCOMPARE(payload.value(u"symbol"_s), QJsonValue(u"XAUUSD"_s));
-        QCOMPARE(payload.value(u"liveRiskValue"_s), QJsonValue(0.75));
-        QCOMPARE(payload.value(u"dailyLoss"_s), QJsonValue(30));
-        QVERIFY(payload.value(u"deviationPoints"_s).toVariant().typeId() == QMetaType::LongLong);
-        QCOMPARE(payload.value(u"deviationPoints"_s).toInteger(), 25);
+        QCOMPARE(payload.compactJson(),
+                 QByteArray(R"({"accountCurrency":"USD","login":"5001","server":"Kel-Live","symbol":"XAUUSD",)"
+                            R"("liveRiskMode":"percent","liveRiskValue":0.75,"dailyLoss":30,"dailyLossMode":"amount",)"
+                            R"("maxSpreadPoints":500,"deviationPoints":20.5,"maxDriftR":0.25,"commissionPerLot":0})"));
+        // Never cut to a whole number.
+        QCOMPARE(payload.value(u"deviationPoints"_s).toDouble(), 20.5);
     }
 
     void latestRulesTakeTheRulesRiskOnlyForUsd()
@@ -168,13 +169,17 @@ private Q_SLOTS:
         TressaneSettingsForm form;
         form.riskMode = u"amount"_s;
         form.risk = u"40"_s;
-        const QJsonObject usd = *latestTressaneConfiguration(configuration, saved, u"USD"_s, form);
+        const OrderedJson usd = *latestTressaneConfiguration(configuration, saved, u"USD"_s, form);
+        QCOMPARE(usd.compactJson(),
+                 QByteArray(R"({"login":"5001","server":"Kel-Live","symbol":null,"dailyLoss":2,"maxSpreadPoints":null,)"
+                            R"("deviationPoints":null,"maxDriftR":null,"commissionPerLot":null,"accountCurrency":"USD",)"
+                            R"("dailyLossMode":"amount","liveRiskMode":"percent","liveRiskValue":1.5})"));
         QCOMPARE(usd.value(u"liveRiskMode"_s), QJsonValue(u"percent"_s));
         QCOMPARE(usd.value(u"liveRiskValue"_s), QJsonValue(1.5));
         QCOMPARE(usd.value(u"accountCurrency"_s), QJsonValue(u"USD"_s));
         QCOMPARE(usd.value(u"dailyLossMode"_s), QJsonValue(u"amount"_s));
         QVERIFY(usd.value(u"symbol"_s).isNull());
-        const QJsonObject usc = *latestTressaneConfiguration(configuration, saved, u"USC"_s, form);
+        const OrderedJson usc = *latestTressaneConfiguration(configuration, saved, u"USC"_s, form);
         QCOMPARE(usc.value(u"liveRiskMode"_s), QJsonValue(u"amount"_s));
         QCOMPARE(usc.value(u"liveRiskValue"_s), QJsonValue(40));
         form.risk = u"forty"_s;
@@ -184,25 +189,28 @@ private Q_SLOTS:
     void actionBodiesAndWhatTheClientRefuses()
     {
         const QJsonObject status{{u"login"_s, u"5001"_s}, {u"server"_s, u"Kel-Live"_s}, {u"revision"_s, 7}, {u"strategyRevision"_s, 4}};
-        const QJsonObject pause = tressaneActionBody(u"pause"_s, status);
-        QCOMPARE(pause.keys(), (QStringList{u"action"_s, u"login"_s, u"revision"_s, u"server"_s}));
-        QVERIFY(tressaneActionBodyAllowed(pause));
-        const QJsonObject start = tressaneActionBody(u"start"_s, status);
-        QCOMPARE(start.value(u"confirm"_s), QJsonValue(true));
-        QCOMPARE(start.value(u"strategyRevision"_s), QJsonValue(4));
-        QVERIFY(tressaneActionBodyAllowed(start));
-        QVERIFY(tressaneActionBodyAllowed(tressaneActionBody(u"retry-confirmation"_s, status)));
-        QVERIFY(!tressaneActionBodyAllowed(tressaneActionBody(u"retry-confirmation"_s, status, QJsonObject{})));
-        QVERIFY(!tressaneActionBodyAllowed(tressaneActionBody(u"remove"_s, status)));
+        const OrderedJson pause = tressaneActionBody(u"pause"_s, status);
+        QCOMPARE(pause.compactJson(), QByteArray(R"({"action":"pause","login":"5001","server":"Kel-Live","revision":7})"));
+        QVERIFY(tressaneActionBodyAllowed(pause.object()));
+        const OrderedJson start = tressaneActionBody(u"start"_s, status);
+        QCOMPARE(start.compactJson(), QByteArray(R"({"action":"start","login":"5001","server":"Kel-Live","revision":7,)"
+                                                 R"("confirm":true,"strategyRevision":4})"));
+        QVERIFY(tressaneActionBodyAllowed(start.object()));
+        const OrderedJson configure = tressaneActionBody(u"configure"_s, status, OrderedJson{{u"symbol"_s, 1}, {u"dailyLoss"_s, 2}});
+        QCOMPARE(configure.compactJson(), QByteArray(R"({"action":"configure","login":"5001","server":"Kel-Live","revision":7,)"
+                                                     R"("confirm":false,"strategyRevision":4,"config":{"symbol":1,"dailyLoss":2}})"));
+        QVERIFY(tressaneActionBodyAllowed(tressaneActionBody(u"retry-confirmation"_s, status).object()));
+        QVERIFY(!tressaneActionBodyAllowed(tressaneActionBody(u"retry-confirmation"_s, status, QJsonObject{}).object()));
+        QVERIFY(!tressaneActionBodyAllowed(tressaneActionBody(u"remove"_s, status).object()));
         QJsonObject first = status;
         first.insert(u"revision"_s, 0);
-        QVERIFY(!tressaneActionBodyAllowed(tressaneActionBody(u"retry-confirmation"_s, first)));
+        QVERIFY(!tressaneActionBodyAllowed(tressaneActionBody(u"retry-confirmation"_s, first).object()));
         QJsonObject partial = status;
         partial.insert(u"revision"_s, 7.5);
-        QVERIFY(!tressaneActionBodyAllowed(tressaneActionBody(u"pause"_s, partial)));
+        QVERIFY(!tressaneActionBodyAllowed(tressaneActionBody(u"pause"_s, partial).object()));
         QJsonObject numbered = status;
         numbered.insert(u"login"_s, 5001);
-        QVERIFY(!tressaneActionBodyAllowed(tressaneActionBody(u"pause"_s, numbered)));
+        QVERIFY(!tressaneActionBodyAllowed(tressaneActionBody(u"pause"_s, numbered).object()));
     }
 
     void theStatusCardsReadings_data()

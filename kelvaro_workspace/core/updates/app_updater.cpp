@@ -188,7 +188,17 @@ void AppUpdater::restoreSaved()
         return;
     const QJsonObject payload = verifyUpdateFeed(parsedObject(file.readAll()));
     const auto release = releaseFor(payload, m_platform, m_build);
-    m_revision = std::max(m_revision, feedRevision(payload));
+    const qint64 revision = feedRevision(payload);
+    m_revision = std::max(m_revision, revision);
+    // The saved feed sets the floor too: it may expire before any check of a later run succeeds.
+    if (revision > m_revisionFloor) {
+        try {
+            saveRevisionFloor(revision);
+            m_revisionFloor = revision;
+        } catch (const Failure &) {
+            // Only the floor is lost: this run still refuses older feeds, and the next check writes it.
+        }
+    }
     m_pending = release;
     m_status = release ? UpdateStatus::available : UpdateStatus::current;
     notify();

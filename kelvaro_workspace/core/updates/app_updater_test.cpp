@@ -245,6 +245,53 @@ private Q_SLOTS:
         later.dispose();
     }
 
+    // A feed restored at start sets the floor as a check would: a run whose checks all failed,
+    // then a later run after that feed expired, still refuses the older feed. A floor that cannot
+    // be written costs the floor only, not the restored release.
+    void aRestoredFeedKeepsItsFloor_data()
+    {
+        QTest::addColumn<bool>("floorWritable");
+        QTest::newRow("floor written") << true;
+        QTest::newRow("floor cannot be written") << false;
+    }
+    void aRestoredFeedKeepsItsFloor()
+    {
+        QFETCH(bool, floorWritable);
+        Fixture f;
+        QJsonObject older = updatePayload(f.clock.nowMillis(), 4, f.release(41));
+        older[QStringLiteral("expiresAt")] = f.clock.nowMillis() + 30LL * 86400000; // still valid later
+        const QJsonObject replayed = f.signer.envelope(older);
+        // A store from a build that kept no floor: the saved feed alone.
+        QDir().mkpath(f.updates());
+        QFile file(QDir(f.updates()).filePath(QStringLiteral("checked-release.json")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(f.envelope(5, f.release(42))).toJson());
+        file.close();
+        if (!floorWritable)
+            QVERIFY(QDir(f.folders.support()).mkpath(QStringLiteral("update-revision.tmp")));
+        f.server.route(QStringLiteral("GET"), kFeedPath, DoubleReply::text("down", 503));
+        runTask(f.updater->start());
+        QCOMPARE(f.updater->status(), UpdateStatus::offline);
+        QCOMPARE(*f.updater->pending(), f.release(42));
+        QCOMPARE(f.updater->revision(), 5);
+        f.updater->dispose();
+        if (!floorWritable)
+            return;
+
+        f.clock.advance(2LL * 86400000); // the saved feed has expired
+        AppUpdaterOptions options;
+        options.installedRelease = [] { return InstalledRelease{QStringLiteral("2.3.9"), QStringLiteral("40")}; };
+        options.launcher = [](const QUrl &) { return false; };
+        options.feedLimitMs = 2000;
+        AppUpdater later(options);
+        f.serveFeed(replayed);
+        runTask(later.start());
+        QVERIFY(!later.pending());
+        QCOMPARE(later.status(), UpdateStatus::offline);
+        QCOMPARE(later.revision(), 5);
+        later.dispose();
+    }
+
     // The kept floor of a store from before it existed, or one that was damaged, is no floor.
     void theKeptFloorIsReadTolerantly_data()
     {

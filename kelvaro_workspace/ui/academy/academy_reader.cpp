@@ -6,9 +6,13 @@
 #include "kelvaro_workspace/ui/academy/academy_pictures.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
+#include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/layout_rules.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QNativeGestureEvent>
@@ -857,7 +861,8 @@ void AcademyReader::buildBars()
 
     m_offer = new QToolButton(this);
     m_offer->setObjectName(QStringLiteral("academy-rotate-offer"));
-    m_offer->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_offer->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_offer->setIconSize(QSize(18, 18));
     m_offer->setText(QStringLiteral("Turn sideways for a larger page"));
     m_offer->setAutoRaise(true);
     QFont offerFont(textFontFamily());
@@ -892,6 +897,8 @@ void AcademyReader::buildBars()
     connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
         m_topFade->setOpacity(v.toDouble());
         m_bottomFade->setOpacity(v.toDouble());
+        if (m_turnedProxy)
+            m_turnedProxy->setOpacity(v.toDouble());
     });
 }
 
@@ -910,6 +917,7 @@ void AcademyReader::restyle()
                      on.name(QColor::HexArgb)));
     }
     m_offer->setStyleSheet(QStringLiteral("QToolButton{color:%1;}").arg(theme.mutedColour().name()));
+    m_offer->setIcon(glyphIcon(kRotateGlyph, 18, theme.mutedColour()));
     const QString icons = QStringLiteral("QToolButton{%4color:%1;border:none;border-radius:18px;}"
                                          "QToolButton:checked{background:%2;}"
                                          "QToolButton:disabled{color:%3;}")
@@ -973,10 +981,15 @@ void AcademyReader::relayout()
         insets = m_phone ? QMargins(12, 12, 12, 12) : QMargins(72, 20, 72, 20);
     } else {
         stage = area;
-        m_top->setGeometry(0, 0, area.width(), 48);
-        m_bottom->setGeometry((area.width() - bottomWidth) / 2, area.height() - bottomHeight, bottomWidth, bottomHeight);
+        // Laid out upright, across the screen's height, then turned with the page.
+        const int across = area.height();
+        const int down = area.width();
+        const int turnedWidth = std::min(760, across);
+        m_top->setGeometry(0, 0, across, 48);
+        m_bottom->setGeometry((across - turnedWidth) / 2, down - bottomHeight, turnedWidth, bottomHeight);
         insets = QMargins(6, 6, 6, 6);
     }
+    placeTurned();
     m_stage->setGeometry(stage);
     m_stage->lower();
     // Over the sideways page the bars lie on the background at 0.9, the chip at 0.82.
@@ -990,6 +1003,79 @@ void AcademyReader::relayout()
                            upright.height() - insets.top() - insets.bottom());
     m_pageSize = academyPageSize(available, m_book.height > 0 ? double(m_book.width) / double(m_book.height) : 1);
     rebuild();
+}
+
+void AcademyReader::placeTurned()
+{
+    if (m_sideways && !m_turnedView) {
+        m_turnedView = new QGraphicsView(this);
+        m_turnedView->setObjectName(QStringLiteral("academy-sideways"));
+        m_turnedView->setFrameShape(QFrame::NoFrame);
+        m_turnedView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_turnedView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_turnedView->setFocusPolicy(Qt::NoFocus);
+        m_turnedView->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        m_turnedView->setBackgroundBrush(Qt::NoBrush);
+        m_turnedView->setStyleSheet(QStringLiteral("QGraphicsView{background:transparent;border:none;}"));
+        m_turnedView->viewport()->setAutoFillBackground(false);
+        auto *scene = new QGraphicsScene(m_turnedView);
+        m_turnedView->setScene(scene);
+        // The bars and the chip on layers of their own: the bars fade as a whole, the chip not.
+        for (QGraphicsProxyWidget **proxy : {&m_turnedProxy, &m_chipProxy}) {
+            auto *host = new QWidget;
+            host->setObjectName(QStringLiteral("academy-sideways-content"));
+            host->setAttribute(Qt::WA_TranslucentBackground);
+            *proxy = scene->addWidget(host); // the proxy owns the host
+        }
+    }
+    // A widget's own fade is lost on a turned layer, so there the bars' layer fades instead.
+    if (m_topFade && m_bottomFade) {
+        m_topFade->setEnabled(!m_sideways);
+        m_bottomFade->setEnabled(!m_sideways);
+    }
+    for (QWidget *piece : {m_top, m_bottom, m_chip}) {
+        QWidget *holder = !m_sideways ? this : piece == m_chip ? m_chipProxy->widget() : m_turnedProxy->widget();
+        if (piece->parentWidget() == holder)
+            continue;
+        piece->setParent(holder);
+        piece->setVisible(piece != m_chip);
+    }
+    if (!m_turnedView)
+        return;
+    m_turnedView->setVisible(m_sideways);
+    if (!m_sideways)
+        return;
+    const QRect area = rect();
+    m_turnedView->setGeometry(area);
+    m_turnedView->setSceneRect(QRectF(area));
+    QTransform quarter;
+    quarter.translate(area.width(), 0);
+    quarter.rotate(90);
+    for (QGraphicsProxyWidget *proxy : {m_turnedProxy, m_chipProxy}) {
+        // The turned layer has no parent to take the opener's theme from.
+        QWidget *host = proxy->widget();
+        if (&dezThemeOf(host) != &dezThemeOf(this))
+            installDezTheme(host, dezThemeOf(this));
+        host->resize(area.height(), area.width());
+        proxy->setTransform(quarter);
+    }
+    m_turnedProxy->setOpacity(m_topFade ? m_topFade->opacity() : 1.0);
+    m_turnedView->raise();
+}
+
+void AcademyReader::maskTurned()
+{
+    if (!m_turnedView || !m_sideways)
+        return;
+    // An upright rectangle turned a quarter clockwise onto the screen.
+    const int down = width();
+    const auto turned = [down](const QRect &r) { return QRect(down - r.y() - r.height(), r.x(), r.height(), r.width()); };
+    QRegion places = QRegion(turned(m_top->geometry())) + QRegion(turned(m_bottom->geometry()));
+    if (m_chip->isVisible())
+        places += QRegion(turned(m_chip->geometry()));
+    m_turnedView->setMask(places);
+    // Hidden bars take no pointer, and the chip never does: the stage beneath has them.
+    m_turnedView->setAttribute(Qt::WA_TransparentForMouseEvents, !m_bars);
 }
 
 void AcademyReader::rebuild()
@@ -1015,10 +1101,12 @@ void AcademyReader::rebuild()
     const bool chip = m_sideways && !m_bars;
     m_chip->setVisible(chip);
     if (chip) {
+        // At the bottom right of the upright content, which is turned with the page.
         m_chip->adjustSize();
-        m_chip->move(width() - m_chip->width() - 8, height() - m_chip->height() - 8);
+        m_chip->move(height() - m_chip->width() - 8, width() - m_chip->height() - 8);
         m_chip->raise();
     }
+    maskTurned();
     const qint64 covering = coveringPage();
     m_stage->refresh(covering, m_sheets.value(covering).get());
     Q_EMIT changed();

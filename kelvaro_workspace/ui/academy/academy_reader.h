@@ -17,6 +17,8 @@
 #include <optional>
 
 class QGraphicsOpacityEffect;
+class QGraphicsProxyWidget;
+class QGraphicsView;
 class QSlider;
 class QToolButton;
 class QVariantAnimation;
@@ -117,6 +119,10 @@ private:
     QToolButton *button(const QString &key, const QString &tooltip, char32_t icon);
     void setBarsShown(bool shown);
     void restyle();
+    // Moves the bars and the chip onto the turned layer in the sideways layout, back onto the
+    // reader upright.
+    void placeTurned();
+    void maskTurned();
 
     QPointer<AcademyLibrary> m_library;
     AcademyBook m_book;
@@ -162,6 +168,11 @@ private:
     QGraphicsOpacityEffect *m_topFade = nullptr;
     QGraphicsOpacityEffect *m_bottomFade = nullptr;
     QVariantAnimation *m_fade = nullptr;
+    // The sideways layout's bars and chip, turned a quarter clockwise; only their places take
+    // the pointer, the rest of the stage's gestures pass through.
+    QGraphicsView *m_turnedView = nullptr;
+    QGraphicsProxyWidget *m_turnedProxy = nullptr;
+    QGraphicsProxyWidget *m_chipProxy = nullptr;
     QMetaObject::Connection m_lifecycle;
 };
 

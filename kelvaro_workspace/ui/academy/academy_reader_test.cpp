@@ -12,6 +12,9 @@
 #include "testing/run_task.h"
 #include "testing/test_main.h"
 
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QPushButton>
 #include <QSlider>
 #include <QToolButton>
@@ -70,7 +73,17 @@ struct Fixture {
     template<typename T>
     T *find(const QString &key) const
     {
-        return reader->findChild<T *>(key);
+        if (T *found = reader->findChild<T *>(key))
+            return found;
+        // Laid sideways, the bars and the chip lie on the turned layer.
+        if (auto *turned = reader->findChild<QGraphicsView *>(QStringLiteral("academy-sideways"))) {
+            for (QGraphicsItem *item : turned->scene()->items()) {
+                auto *proxy = qgraphicsitem_cast<QGraphicsProxyWidget *>(item);
+                if (T *found = proxy && proxy->widget() ? proxy->widget()->findChild<T *>(key) : nullptr)
+                    return found;
+            }
+        }
+        return nullptr;
     }
     QList<int> pagesSent() const
     {
@@ -391,6 +404,30 @@ private Q_SLOTS:
         QTRY_VERIFY(!x.reader->sideways());
         QVERIFY(x.reader->bars());
         setWideTouchLayout(false);
+    }
+
+    // Laid sideways, the whole content turns a quarter clockwise with the page: the top bar runs
+    // down the right edge, its close button at the top, and a tap there closes the book.
+    void theSidewaysLayoutTurnsTheBarsWithThePage()
+    {
+        setRunningPlatformForTesting(DezPlatform::android);
+        setWideTouchLayout(false);
+        Fixture x(item(12, 5), QSize(400, 800));
+        QTRY_VERIFY(x.reader->sidewaysOffered());
+        x.find<QToolButton>(QStringLiteral("academy-rotate-offer"))->click();
+        QVERIFY(x.reader->sideways());
+        const double across = x.reader->height();
+        x.reader->tap(QPointF(across / 2, 100), across);
+        QVERIFY(x.reader->bars());
+        QPointer<AcademyReader> reader(x.reader);
+        // The close button lies 8 px into the top bar, which is 48 px deep: turned, 6 to 42 px in
+        // from the right edge and 8 to 44 px down from the top.
+        const QPoint at(x.reader->width() - 24, 26);
+        QWidget *under = x.reader->childAt(at);
+        QVERIFY(under);
+        QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(x.reader, at));
+        QTRY_VERIFY(!reader || x.stack.topPage() != reader);
+        QCOMPARE(reader ? reader->zoom() : 1.0, 1.0);
     }
 
     // The bars ease into the see-through ground of the sideways layout instead of jumping to it.

@@ -355,7 +355,7 @@ QCoro::Task<> TressaneWorkspace::reviewStart()
         co_await self->load();
 }
 
-QCoro::Task<> TressaneWorkspace::act(QString action, std::optional<QJsonObject> config)
+QCoro::Task<> TressaneWorkspace::act(QString action, std::optional<OrderedJson> config)
 {
     QPointer self(this);
     // A start is reviewed against a fresh read of the account and sent once, with its own request
@@ -392,10 +392,13 @@ QCoro::Task<> TressaneWorkspace::act(QString action, std::optional<QJsonObject> 
     }
     refresh();
     try {
-        const QJsonObject body = tressaneActionBody(action, remembered, config);
-        if (!tressaneActionBodyAllowed(body))
+        // Sent as an ordered body: the server reads its keys, and the configuration's, in order.
+        DezRequestOptions sent;
+        sent.body = tressaneActionBody(action, remembered, config);
+        if (!tressaneActionBodyAllowed(sent.body->object()))
             throw DezApiError(kTsRefusedBody);
-        const QJsonObject answer = co_await store->api()->post(QStringLiteral("/api/tressane"), body);
+        auto sending = store->api()->request(QStringLiteral("POST"), QStringLiteral("/api/tressane"), std::move(sent));
+        const QJsonObject answer = co_await std::move(sending);
         if (current()) {
             if (answer.value(u"login") != remembered.value(u"login") || answer.value(u"server") != remembered.value(u"server"))
                 throw StateError(kTsMismatch);
@@ -509,7 +512,7 @@ void TressaneWorkspace::buildStatusCard(QVBoxLayout *column)
             return;
         self->readFields();
         const TressaneWorkspaceView v = self->view();
-        const std::optional<QJsonObject> config = latestTressaneConfiguration(
+        const std::optional<OrderedJson> config = latestTressaneConfiguration(
             v.configuration(), object(v.status().value(u"savedStrategy")), v.currency(), self->m_form);
         if (config)
             startDetached(self->act(QStringLiteral("configure"), config));

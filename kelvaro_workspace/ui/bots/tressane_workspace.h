@@ -48,7 +48,7 @@ public:
 
     void setActive(bool active);
     QCoro::Task<> load();
-    QCoro::Task<> act(QString action, std::optional<QJsonObject> config = std::nullopt);
+    QCoro::Task<> act(QString action, std::optional<OrderedJson> config = std::nullopt);
     // Checks the form and saves it as the account's paused configuration when it is valid.
     void saveSettings();
 

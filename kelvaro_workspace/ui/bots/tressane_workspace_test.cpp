@@ -1,5 +1,6 @@
 #include "kelvaro_workspace/ui/bots/tressane_workspace.h"
 
+#include "kelvaro_workspace/core/base/json_number_tokens.h"
 #include "kelvaro_workspace/core/base/time_source.h"
 #include "kelvaro_workspace/core/trading/app_lifecycle.h"
 #include "kelvaro_workspace/core/tressane/tressane_events.h"
@@ -330,6 +331,29 @@ private Q_SLOTS:
         QVERIFY(!x.page->savedNotice());
         runTask(x.page->load());
         QCOMPARE(x.field(u"tressane-daily"_s)->text(), u"3"_s);
+    }
+
+    // The server reads the action body's keys, and the configuration's, in order; a deviation
+    // is a real number like the other figures.
+    void theSavedConfigurationLeavesInItsOrder()
+    {
+        Page x;
+        x.open();
+        x.read();
+        x.type(u"tressane-deviation"_s, u"20.5"_s);
+        x.save();
+        QTRY_COMPARE(x.tressane.configures.size(), 1);
+        QList<LoggedRequest> posts = x.f.server.requests(kPath);
+        posts.removeIf([](const LoggedRequest &r) { return r.method != u"POST"; });
+        QCOMPARE(posts.size(), 1);
+        const JsonKeyOrder sent = JsonKeyOrder::read(posts.first().body);
+        QCOMPARE(sent.keys(QString()), (QStringList{u"action"_s, u"login"_s, u"server"_s, u"revision"_s, u"confirm"_s,
+                                                    u"strategyRevision"_s, u"config"_s}));
+        QCOMPARE(sent.keys(u"/config"_s),
+                 (QStringList{u"accountCurrency"_s, u"login"_s, u"server"_s, u"symbol"_s, u"liveRiskMode"_s,
+                              u"liveRiskValue"_s, u"dailyLoss"_s, u"dailyLossMode"_s, u"maxSpreadPoints"_s,
+                              u"deviationPoints"_s, u"maxDriftR"_s, u"commissionPerLot"_s}));
+        QCOMPARE(x.tressane.configures.first().value(u"config"_s).toObject().value(u"deviationPoints"_s), QJsonValue(20.5));
     }
 
     void editSettingsBringsTheFormIntoView_data()

@@ -11,9 +11,11 @@
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/glass_card.h"
+#include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
 #include "kelvaro_workspace/ui/kit/kit_scroll.h"
+#include "kelvaro_workspace/ui/kit/kit_spinner.h"
 #include "kelvaro_workspace/ui/kit/store_resource.h"
 #include "kelvaro_workspace/ui/kit/studio_layout.h"
 #include "kelvaro_workspace/ui/kit/workspace_routes.h"
@@ -250,7 +252,10 @@ JournalEditor::JournalEditor(DezStore *store, std::optional<QJsonObject> entry, 
     m_save->setObjectName(QStringLiteral("journal-save"));
     m_save->setProperty("dezButton", QStringLiteral("filled"));
     connect(m_save, &QPushButton::clicked, this, [this] { startDetached(save()); });
-    page->addWidget(m_save, 0, Qt::AlignLeft);
+    m_savingRing = new KitSpinner(16, 2);
+    m_savingRing->setObjectName(QStringLiteral("journal-saving"));
+    m_savingRing->hide();
+    page->addWidget(kitRow({m_save, m_savingRing}, 10, Qt::AlignVCenter), 0, Qt::AlignLeft);
     page->addStretch(1);
     outer->addWidget(new Aurora(transparentScrollArea(holder)), 1);
 
@@ -387,6 +392,7 @@ void JournalEditor::refreshState()
         remove->setEnabled(!m_saving);
     m_save->setText(m_saving ? QStringLiteral("Saving…") : QStringLiteral("Save reflection"));
     m_save->setEnabled(!m_saving);
+    m_savingRing->setVisible(m_saving);
     m_errorText->setVisible(bool(m_error));
     m_errorText->setText(m_error.value_or(QString()));
 }

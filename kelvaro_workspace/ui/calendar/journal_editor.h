@@ -21,6 +21,7 @@ namespace dez {
 
 class DezStore;
 class DezText;
+class KitSpinner;
 
 // The page on which a member writes a new trading journal reflection or edits one. Nothing is
 // written before "Save reflection"; the whole entry then goes to the store, and the page closes
@@ -102,6 +103,7 @@ private:
     QList<QCheckBox *> m_boxes;
     DezText *m_errorText;
     QPushButton *m_save;
+    KitSpinner *m_savingRing = nullptr;
     QHash<QString, DezText *> m_fieldErrors;
 };
 

@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/ui/kit/dez_fonts.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/kit_labels.h"
+#include "kelvaro_workspace/ui/kit/kit_spinner.h"
 #include "platform/image_picker.h"
 #include "testing/routes/journal_routes.h"
 #include "testing/routes/store_routes.h"
@@ -341,6 +342,25 @@ private Q_SLOTS:
         QVERIFY(editor->saveButton()->isEnabled());
         QCOMPARE(editor->noteField()->toPlainText(), QStringLiteral("Stayed patient."));
         QCOMPARE(!x.f.store->signedIn(), signedOut);
+    }
+
+    void aSaveInFlightShowsItsRing()
+    {
+        EditorFixture x;
+        JournalEditor *editor = x.open();
+        x.f.server.route(QStringLiteral("POST"), kJournal, DoubleReply::json(QJsonObject{{QStringLiteral("entry"), QJsonObject()}}).held());
+        editor->noteField()->setPlainText(QStringLiteral("Stayed patient."));
+        RunningTask saving(editor->save());
+        QTRY_COMPARE(x.f.server.heldCount(), 1);
+        auto *ring = editor->findChild<KitSpinner *>(QStringLiteral("journal-saving"));
+        QVERIFY(ring);
+        QCOMPARE(editor->saveButton()->text(), QStringLiteral("Saving…"));
+        QVERIFY(ring->isVisible());
+        QVERIFY(ring->spinning());
+        QCOMPARE(ring->diameter(), 16.0);
+        x.f.server.releaseAll();
+        QVERIFY(saving.finish());
+        QVERIFY(!ring->isVisible());
     }
 
     void sampleWorkspaceKeepsTheEntryLocally()

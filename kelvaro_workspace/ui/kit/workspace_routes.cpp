@@ -366,8 +366,12 @@ DezPageStack *DezPageStack::rootOf(const QWidget *context)
 {
     DezPageStack *outer = nullptr;
     for (QWidget *w = const_cast<QWidget *>(context); w; w = w->parentWidget()) {
-        if (auto *stack = qobject_cast<DezPageStack *>(w))
+        if (auto *stack = qobject_cast<DezPageStack *>(w)) {
+            // A page pushed there would leave the scopes (theme, chat, glass) of the screen's own stack.
+            if (stack->applicationRoutes() && outer)
+                break;
             outer = stack;
+        }
     }
     return outer;
 }

@@ -67,7 +67,12 @@ public:
     int depth() const { return int(m_entries.size()); }
     QWidget *topPage() const;
 
-    // The stack that holds the widget, and the outermost stack of its window.
+    // The application's own route stack, around the screens that keep route stacks of their own.
+    void setApplicationRoutes(bool on) { m_applicationRoutes = on; }
+    bool applicationRoutes() const { return m_applicationRoutes; }
+
+    // The stack that holds the widget, and the outermost stack of its window: of the screen that
+    // holds it when that screen sits inside the application's route stack.
     static DezPageStack *of(const QWidget *context);
     static DezPageStack *rootOf(const QWidget *context);
     // Another page of the nearest stack lies over the one that holds the widget; false outside
@@ -93,6 +98,7 @@ private:
 
     QList<Entry> m_entries;
     quint64 m_nextSerial = 1;
+    bool m_applicationRoutes = false;
 };
 
 struct DezPanelOptions {

@@ -82,6 +82,8 @@ private Q_SLOTS:
     void panelGivesWhatItWasClosedWith();
     void aPanelWearsTheThemeOfWhereItOpened();
     void scopesAreFoundAbove();
+    void theRootStackIsTheScreensOwn_data();
+    void theRootStackIsTheScreensOwn();
     void onlyTheAccountHomeScopeNotifies();
     void pageRouteKeepsThemeOnPhones();
     void viewerRouteCapturesThemeAndReturnsResult();
@@ -207,6 +209,40 @@ void WorkspaceRoutesTest::scopesAreFoundAbove()
     WorkspaceNavigation::maybeOf(page)->openPage(QStringLiteral("History"), QStringLiteral("/app/history"));
     QCOMPARE(inner, QStringLiteral("History"));
     QCOMPARE(dezSectionText(DezSection::smartCalendar), QStringLiteral("DezSection.smartCalendar"));
+}
+
+// Inside the application's route stack a screen with a stack of its own pushes there, where its
+// scopes are; a stack of the application alone is the root.
+void WorkspaceRoutesTest::theRootStackIsTheScreensOwn_data()
+{
+    QTest::addColumn<bool>("outerIsApplication");
+    QTest::addColumn<bool>("screenHasStack");
+    QTest::addColumn<QString>("root");
+    QTest::newRow("a screen's stack in the application's") << true << true << QStringLiteral("screen");
+    QTest::newRow("the application's alone") << true << false << QStringLiteral("outer");
+    QTest::newRow("two plain stacks") << false << true << QStringLiteral("outer");
+}
+
+void WorkspaceRoutesTest::theRootStackIsTheScreensOwn()
+{
+    QFETCH(bool, outerIsApplication);
+    QFETCH(bool, screenHasStack);
+    QFETCH(QString, root);
+    DezPageStack outer;
+    outer.setObjectName(QStringLiteral("outer"));
+    outer.setApplicationRoutes(outerIsApplication);
+    auto *screen = new QWidget;
+    outer.setRoot(screen);
+    QWidget *page = new QWidget(screen);
+    if (screenHasStack) {
+        auto *own = new DezPageStack(screen);
+        own->setObjectName(QStringLiteral("screen"));
+        page = new QWidget;
+        own->setRoot(page);
+    }
+    auto *leaf = new QWidget(page);
+    QVERIFY(DezPageStack::rootOf(leaf));
+    QCOMPARE(DezPageStack::rootOf(leaf)->objectName(), root);
 }
 
 void WorkspaceRoutesTest::onlyTheAccountHomeScopeNotifies()

@@ -74,7 +74,7 @@ QCoro::Task<NativeChartSettingsDocument> someTemplates()
     const NativeChartSettingsTemplate entry(QStringLiteral("Log look"), 1700000000000,
                                             nativeChartTemplateContentForAppearance(log, false, std::nullopt));
     co_return NativeChartSettingsDocument::read(
-        QJsonObject{{QStringLiteral("version"), 1}, {QStringLiteral("templates"), QJsonArray{entry.toJson()}}});
+        QJsonObject{{QStringLiteral("version"), 1}, {QStringLiteral("templates"), QJsonArray{entry.toJson().object()}}});
 }
 
 } // namespace

@@ -57,13 +57,10 @@ FlowProfilePanel::FlowProfilePanel(OrderFlowController *controller, QWidget *par
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_scope = new QToolButton;
+    m_scope = new FlowMenuButton;
     m_scope->setObjectName(QStringLiteral("flow-profile-scope"));
     m_scope->setToolTip(QStringLiteral("Profile scope"));
-    m_scope->setAutoRaise(true);
-    m_scope->setPopupMode(QToolButton::InstantPopup);
-    m_scope->setStyleSheet(QStringLiteral("QToolButton{font-size:10px;font-weight:500;}"
-                                          "QToolButton::menu-indicator{image:none;}"));
+    m_scope->setStyleSheet(QStringLiteral("QToolButton::menu-indicator{image:none;width:0;}"));
     auto *menu = new QMenu(m_scope);
     for (const auto &[text, value] : {std::pair{QStringLiteral("Session"), QStringLiteral("session")},
                                       std::pair{QStringLiteral("Bars on the chart"), QStringLiteral("visible")}}) {
@@ -119,8 +116,7 @@ void FlowProfilePanel::refresh()
         m_rows.append(row);
     }
     m_poc = flowOptionalNum(profile.value(u"poc"));
-    m_scope->setText((m_controller->settings().profile == u"visible" ? QStringLiteral("Chart") : QStringLiteral("Session")) +
-                     QStringLiteral("  ▾"));
+    static_cast<FlowMenuButton *>(m_scope)->setLabel(m_controller->settings().profile == u"visible" ? QStringLiteral("Chart") : QStringLiteral("Session"), 10);
     const QStringList texts = facts();
     for (int i = 0; i < 3; ++i)
         m_facts[size_t(i)]->setText(texts.at(i));

@@ -4,6 +4,7 @@
 #include "kelvaro_workspace/core/order_flow/flow_heat_image.h"
 #include "kelvaro_workspace/core/order_flow/flow_layout.h"
 #include "kelvaro_workspace/core/order_flow/order_flow_controller.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/order_flow/flow_panel_kit.h"
 
@@ -135,10 +136,13 @@ FlowBigTradesPanel::FlowBigTradesPanel(OrderFlowController *controller, std::fun
     auto *header = new QHBoxLayout;
     header->setContentsMargins(10, 0, 10, 0);
     header->setSpacing(0);
-    auto *from = new QLabel(QStringLiteral("Large from "));
-    from->setStyleSheet(QStringLiteral("font-size:11px;"));
-    from->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    from->setMinimumWidth(30);
+    // The text gives way first when the panel is narrow, cut with an ellipsis.
+    TextStyle fromStyle;
+    fromStyle.size = 11;
+    auto *from = new DezText(QStringLiteral("Large from "), fromStyle);
+    from->setObjectName(QStringLiteral("flow-big-trade-from"));
+    from->setFit(DezText::Fit::elide);
+    from->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header->addWidget(from, 1);
     m_size = flowValueBox(QStringLiteral("flow-big-trade-size"), kBigTradeSizes, controller ? controller->settings().bubbleLarge : 0,
                           listBigTradeSizeText,
@@ -164,6 +168,11 @@ FlowBigTradesPanel::FlowBigTradesPanel(OrderFlowController *controller, std::fun
                 m_onTrade(m_trades.at(index));
         });
     m_list->setObjectName(QStringLiteral("flow-big-trade-list"));
+    m_list->setDescribeRow([this](int index) {
+        if (!m_controller || index >= m_trades.size())
+            return FlowRowList::RowText();
+        return FlowRowList::RowText{QStringLiteral("flow-big-trade-") + QString::number(index), cells(index)};
+    });
     m_body->addWidget(m_list);
     m_empty = listSmallBody();
     m_empty->setAlignment(Qt::AlignCenter);
@@ -279,6 +288,12 @@ FlowKeyLevelsPanel::FlowKeyLevelsPanel(OrderFlowController *controller, std::fun
                 m_onPrice(tapPrice(index));
         });
     m_list->setObjectName(QStringLiteral("flow-level-list"));
+    m_list->setDescribeRow([this](int index) {
+        if (!m_controller || index >= m_levels.size())
+            return FlowRowList::RowText();
+        return FlowRowList::RowText{QStringLiteral("flow-level-") + m_levels.at(index).kind + u'-' + QString::number(index),
+                                    cells(index)};
+    });
     m_body->addWidget(m_list);
     auto *empty = listSmallBody(QStringLiteral("Key levels appear when the chart has data."));
     empty->setAlignment(Qt::AlignCenter);

@@ -6,6 +6,7 @@
 #include "testing/routes/order_flow_routes.h"
 #include "testing/test_main.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -154,6 +155,81 @@ private Q_SLOTS:
         const FlowKeyLevel zone{QStringLiteral("demand"), QStringLiteral("Demand"), 540, 550, std::nullopt, QStringLiteral("M5")};
         QCOMPARE(flowKeyLevelCells(zone, last, kTicks), cells);
         QCOMPARE(flowKeyLevelTap(zone), 545.0);
+    }
+
+    // The painted rows reach a screen reader by their keys and texts, and the keyboard taps them.
+    void bigTradeRowsReadAndTapWithoutAMouse_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<int>("tapped"); // -1: none
+        QTest::newRow("down to the second, Enter") << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Return} << 1;
+        QTest::newRow("past the end, Space") << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Space} << 1;
+        QTest::newRow("down and up again, Enter") << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Enter} << 0;
+        QTest::newRow("Enter on no row yet") << QList<int>{Qt::Key_Return} << -1;
+    }
+    void bigTradeRowsReadAndTapWithoutAMouse()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(int, tapped);
+        ListRig rig;
+        rig.snapshot({tradedBar(90000000 - 5000, {QJsonArray{500, 265004, 6000, 1}, QJsonArray{900, 265001, 7000, 0}})});
+        rig.controller.setBubbleLarge(5);
+        std::optional<FlowBigTrade> chosen;
+        FlowBigTradesPanel panel(&rig.controller, [&](const FlowBigTrade &t) { chosen = t; });
+        panel.resize(300, 300);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(panel.list());
+        QVERIFY(list);
+        QCOMPARE(list->childCount(), int(panel.trades().size()));
+        for (int i = 0; i < list->childCount(); ++i) {
+            QAccessibleInterface *row = list->child(i);
+            QCOMPARE(row->role(), QAccessible::ListItem);
+            QCOMPARE(row->text(QAccessible::UserText), QStringLiteral("flow-big-trade-%1").arg(i));
+            QCOMPARE(row->text(QAccessible::Name), panel.cells(i).join(QStringLiteral(", ")));
+            QCOMPARE(list->indexOfChild(row), i);
+        }
+
+        panel.list()->setFocus();
+        QTRY_VERIFY(panel.list()->hasFocus());
+        for (int key : std::as_const(keys))
+            QTest::keyClick(panel.list(), Qt::Key(key));
+        if (tapped < 0) {
+            QVERIFY(!chosen);
+            return;
+        }
+        QVERIFY(chosen);
+        QCOMPARE(*chosen, panel.trades().at(tapped));
+        QCOMPARE(list->focusChild(), list->child(tapped));
+        QVERIFY(list->child(tapped)->state().focused);
+    }
+
+    void keyLevelRowsCarryTheirKindInTheirKeys()
+    {
+        ListRig rig;
+        const qint64 at = 90000000;
+        QJsonObject document = flowDocument(at, {tradedBar(at - 5000, {})});
+        document.insert(QStringLiteral("profile"), QJsonObject{{QStringLiteral("vah"), 265100},
+                                                               {QStringLiteral("poc"), 265050},
+                                                               {QStringLiteral("val"), 264900}});
+        rig.controller.accept(QJsonDocument::fromJson(flowFrame(QStringLiteral("snapshot"), 2, 1, document).toUtf8()).object());
+        std::optional<double> sent;
+        FlowKeyLevelsPanel panel(&rig.controller, [&](double price) { sent = price; });
+        panel.resize(320, 400);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QVERIFY(panel.levels().size() >= 2);
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(panel.list());
+        for (int i = 0; i < panel.levels().size(); ++i) {
+            QCOMPARE(list->child(i)->text(QAccessible::UserText), QStringLiteral("flow-level-") + panel.levels().at(i).kind + u'-' + QString::number(i));
+            QVERIFY(list->child(i)->text(QAccessible::Name).startsWith(panel.cells(i).constFirst()));
+        }
+        // A reader's press taps the row as a click does.
+        QAccessibleActionInterface *press = list->child(1)->actionInterface();
+        QVERIFY(press);
+        press->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(sent, std::optional<double>(panel.tapPrice(1)));
     }
 
     void nearLevelsAndTheLastPrice()

@@ -3,6 +3,7 @@
 #include "kelvaro_workspace/core/order_flow/flow_formats.h"
 #include "kelvaro_workspace/core/order_flow/flow_signals.h"
 #include "kelvaro_workspace/core/order_flow/order_flow_controller.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/order_flow/flow_panel_kit.h"
@@ -81,7 +82,15 @@ FlowTape::FlowTape(OrderFlowController *controller, QWidget *parent) : QWidget(p
 
     auto *alertRow = new QHBoxLayout;
     alertRow->setContentsMargins(10, 0, 4, 0);
-    alertRow->addWidget(tapeText(QStringLiteral("Alert XAU ")));
+    // The text gives way first when the column is narrow, cut with an ellipsis.
+    TextStyle alertStyle;
+    alertStyle.size = 10;
+    auto *alertText = new DezText(QStringLiteral("Alert XAU "), alertStyle);
+    alertText->setObjectName(QStringLiteral("flow-tape-alert-text"));
+    alertText->setFit(DezText::Fit::elide);
+    alertText->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    alertText->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    alertRow->addWidget(alertText);
     const auto alertTextOf = [](double value) {
         return value == 0 ? QStringLiteral("off") : QStringLiteral("≥ ") + flowDecimal(value);
     };

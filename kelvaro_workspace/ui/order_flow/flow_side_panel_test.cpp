@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/core/base/failure.h"
 #include "kelvaro_workspace/core/order_flow/order_flow_controller.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
 #include "kelvaro_workspace/ui/order_flow/flow_book_panels.h"
 #include "kelvaro_workspace/ui/order_flow/flow_chart.h"
 #include "kelvaro_workspace/ui/order_flow/flow_list_panels.h"
@@ -220,6 +221,33 @@ private Q_SLOTS:
         QCOMPARE(rig.controller.settings().tapeMinimum, 1.0);
         alert->activated(0);
         QCOMPARE(rig.controller.settings().largeTrade, 0.0);
+    }
+
+    // In a narrow column the alert's text gives way first, cut with an ellipsis: the selector and
+    // the sound button after it stay whole and in view.
+    void theAlertTextGivesWayInANarrowColumn()
+    {
+        SideRig rig;
+        rig.controller.settings().largeTrade = 20;
+        rig.snapshot({});
+        QWidget column;
+        auto *tape = new FlowTape(&rig.controller, &column);
+        tape->setGeometry(0, 0, 130, 400);
+        column.resize(130, 400);
+        column.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&column));
+        auto *alert = tape->findChild<QComboBox *>(QStringLiteral("flow-large-trade-size"));
+        auto *sound = tape->findChild<QToolButton *>(QStringLiteral("flow-large-trade-sound"));
+        const QRect box(alert->mapTo(tape, QPoint()), alert->size());
+        const QRect button(sound->mapTo(tape, QPoint()), sound->size());
+        QVERIFY2(alert->width() >= alert->sizeHint().width(), qPrintable(QString::number(alert->width())));
+        QVERIFY(box.left() >= 0);
+        QVERIFY(box.right() < button.left());
+        QVERIFY(button.right() < tape->width());
+        auto *text = tape->findChild<DezText *>(QStringLiteral("flow-tape-alert-text"));
+        QVERIFY(text);
+        QCOMPARE(text->text(), QStringLiteral("Alert XAU "));
+        QVERIFY(text->width() < text->sizeHint().width());
     }
 
     void pausedTapeHoldsItsRows()

@@ -6,6 +6,7 @@
 #include "kelvaro_workspace/ui/kit/dez_theme.h"
 #include "kelvaro_workspace/ui/kit/kit_icons.h"
 #include "kelvaro_workspace/ui/kit/desktop_workspace_scope.h"
+#include "kelvaro_workspace/ui/order_flow/flow_panel_kit.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,7 +32,6 @@ constexpr char32_t kStudioHelpGlyph = 0xE8FD;       // help_outline
 constexpr char32_t kStudioTuneGlyph = 0xE429;       // tune
 constexpr char32_t kStudioCloseGlyph = 0xE5CD;      // close
 constexpr char32_t kStudioLayersGlyph = 0xE53B;     // layers
-constexpr char32_t kStudioDropGlyph = 0xE5C5;       // arrow_drop_down
 
 // A view-menu entry: a title over its sentence, 48 px high, that chooses on release.
 class ViewEntryWidget : public QWidget {
@@ -338,7 +338,7 @@ QToolButton *FlowStudioBars::iconButton(const QString &label, char32_t glyph, co
 
 QToolButton *FlowStudioBars::menuButton(const QString &caption, const QString &tooltip, const QString &key)
 {
-    auto *button = new QToolButton;
+    auto *button = new FlowMenuButton;
     button->setObjectName(key);
     button->setToolTip(tooltip);
     button->setPopupMode(QToolButton::InstantPopup);
@@ -353,8 +353,7 @@ QToolButton *FlowStudioBars::menuButton(const QString &caption, const QString &t
 
 void FlowStudioBars::setMenuCaption(QToolButton *button, const QString &caption)
 {
-    // The caption, then the drop-down arrow, as narrow as both.
-    button->setText(caption + QStringLiteral(" ") + glyphText(kStudioDropGlyph));
+    static_cast<FlowMenuButton *>(button)->setLabel(caption);
     button->setProperty("caption", caption);
 }
 

@@ -1,4 +1,5 @@
 #include "kelvaro_workspace/ui/pages/native_page.h"
+#include "kelvaro_workspace/ui/calendar/journal_page.h"
 
 #include "kelvaro_workspace/ui/kit/kit_boxes.h"
 #include "kelvaro_workspace/ui/pages/mobile_trade_history.h"
@@ -265,6 +266,11 @@ NativePage::NativePage(DezStore *store, DezPage page, bool inShell, bool active,
     connect(bar, &QScrollBar::valueChanged, this, &NativePage::scrolled);
     connect(bar, &QScrollBar::rangeChanged, this, [this](int, int max) { scrollRangeChanged(max); });
     m_pull = new PullRefresh(m_scroll, [guarded = QPointer(store)] { return refreshStore(guarded); });
+    if (m_page == DezPage::journal && store) {
+        // The journal: its reflections with their editor, its own list and pull-down refresh.
+        m_scroll->hide();
+        outer->addWidget(new JournalPage(store, this));
+    }
     if (store)
         connect(store, &DezStore::changed, this, &NativePage::storeChanged);
     m_accountsTimer.setSingleShot(true);
@@ -1159,6 +1165,7 @@ QWidget *NativePage::accountPicker()
     auto *picker = new QComboBox;
     picker->setObjectName(QStringLiteral("account-picker:") + m_store->accountId());
     picker->setToolTip(QStringLiteral("Trading account"));
+    picker->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     picker->addItem(QStringLiteral("Selected Dez account"), QString());
     for (const QJsonObject &account : accounts)
         picker->addItem(textValue(account.value(u"broker"), QString()) + QStringLiteral(" · ") + textValue(account.value(u"login"), QString()),
@@ -1172,7 +1179,11 @@ QWidget *NativePage::accountPicker()
                 self->chooseAccount(id);
         });
     });
-    return kitColumn({text(QStringLiteral("Trading account"), TextRole::labelSmall), picker}, 4);
+    DezIcon *accountsIcon = icon(kAccountsGlyph, 20);
+    accountsIcon->setMuted(true);
+    return kitColumn({text(QStringLiteral("Trading account"), TextRole::labelSmall),
+                      kitRow({accountsIcon, picker}, 8, Qt::AlignVCenter)},
+                     4);
 }
 
 } // namespace dez

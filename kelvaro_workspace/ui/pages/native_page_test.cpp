@@ -1,3 +1,4 @@
+#include "kelvaro_workspace/ui/calendar/journal_page.h"
 #include "kelvaro_workspace/ui/pages/native_page.h"
 
 #include "kelvaro_workspace/core/base/detached.h"
@@ -17,6 +18,7 @@
 #include "kelvaro_workspace/core/base/performance.h"
 #include "kelvaro_workspace/core/base/trade.h"
 #include "kelvaro_workspace/ui/terminal/native_trade_ticket.h"
+#include "testing/routes/journal_routes.h"
 #include "testing/routes/store_routes.h"
 #include "testing/run_task.h"
 #include "testing/test_main.h"
@@ -225,6 +227,20 @@ private Q_SLOTS:
         QCOMPARE(shortcutCardWidth(4, true), 0.0);
         QCOMPARE(signedMoney(0.0, QStringLiteral("USD")), QStringLiteral("$0.00"));
         QCOMPARE(signedMoney(5.0, QStringLiteral("USD")), QStringLiteral("+$5.00"));
+    }
+
+    // The journal page shows the member's reflections.
+    void theJournalPageShowsTheReflections()
+    {
+        PageFixture x;
+        JournalRoutes journal(x.f.server);
+        journal.setEntries({QJsonObject{{QStringLiteral("id"), QStringLiteral("j1")}, {QStringLiteral("symbol"), QStringLiteral("XAUUSD")},
+                                        {QStringLiteral("note"), QStringLiteral("Waited for the retest.")}}});
+        x.f.signIn(QStringLiteral("acc-1"));
+        x.open(DezPage::journal, false, true);
+        auto *body = x.page->findChild<JournalPage *>();
+        QVERIFY(body && body->isVisible());
+        QTRY_COMPARE(body->cardTitles(), QStringList{QStringLiteral("XAUUSD")});
     }
 
     void onlyTheActivePageAsksTheStore()

@@ -207,8 +207,13 @@ QWidget *researchCalendar(ResearchPage *page)
     bar->addWidget(next);
     column->addLayout(bar);
 
+    const JsonNumberTokens &reals = state->resultReals();
+    const QJsonArray months = result.value(QStringLiteral("months")).toArray();
     const QJsonValue trades = shown.summary.value(QStringLiteral("trades"));
-    DezText *summary = calendarText((trades.isUndefined() ? QStringLiteral("0") : researchRaw(trades))
+    const std::optional<QString> summaryPlace = researchPlaceIn(months, QStringLiteral("/months"), shown.summary);
+    DezText *summary = calendarText((trades.isUndefined() ? QStringLiteral("0")
+                                     : summaryPlace ? researchRawAt(trades, reals, JsonNumberTokens::child(*summaryPlace, QStringLiteral("trades")))
+                                                    : researchRaw(trades))
                                  + QStringLiteral(" closed trades \u00B7 ")
                                  + money(number(shown.summary.value(QStringLiteral("pnl"))).value_or(0)) + QStringLiteral(" realized"),
                              TextStyle{12, 400, 0, 0, true}, QStringLiteral("research-month-summary"));
@@ -236,7 +241,14 @@ QWidget *researchCalendar(ResearchPage *page)
     }
     column->addWidget(new DayGrid(cells));
 
-    for (const QJsonObject &record : objects(result.value(QStringLiteral("months")))) {
+    for (qsizetype i = 0; i < months.size(); ++i) {
+        if (!months.at(i).isObject())
+            continue;
+        const QJsonObject record = months.at(i).toObject();
+        const QString place = JsonNumberTokens::child(QStringLiteral("/months"), i);
+        const auto raw = [&record, &reals, &place](const QString &key) {
+            return researchRawAt(record.value(key), reals, JsonNumberTokens::child(place, key));
+        };
         auto *row = new QWidget;
         row->setObjectName(QStringLiteral("research-month-row"));
         auto *line = new QHBoxLayout(row);
@@ -244,8 +256,8 @@ QWidget *researchCalendar(ResearchPage *page)
         auto *texts = new QVBoxLayout;
         texts->setSpacing(0);
         texts->addWidget(calendarText(textValue(record.value(QStringLiteral("month"))), TextStyle{13, 600}));
-        texts->addWidget(calendarText(researchRaw(record.value(QStringLiteral("trades"))) + QStringLiteral(" trades \u00B7 ")
-                                   + researchRaw(record.value(QStringLiteral("wins"))) + QStringLiteral(" wins"),
+        texts->addWidget(calendarText(raw(QStringLiteral("trades")) + QStringLiteral(" trades \u00B7 ") + raw(QStringLiteral("wins"))
+                                   + QStringLiteral(" wins"),
                                TextStyle{11, 400, 0, 0, true}));
         line->addLayout(texts, 1);
         const std::optional<double> pnl = number(record.value(QStringLiteral("pnl")));
@@ -264,7 +276,17 @@ QCoro::Task<> researchDayDetail(ResearchPage *page, QDate date, QJsonObject reco
 {
     using namespace calendarview;
     QPointer<ResearchPage> held(page);
-    PanelBuilder builder = [held, date, record]() -> QWidget * {
+    // The day's figures as the server wrote them, by the record's place among the result's days.
+    JsonNumberTokens reals;
+    if (const ResearchPageState *state = page ? page->state() : nullptr) {
+        const QJsonArray days = state->result().value_or(QJsonObject()).value(QStringLiteral("days")).toArray();
+        if (const std::optional<QString> place = researchPlaceIn(days, QStringLiteral("/days"), record))
+            reals = state->resultReals().under(*place);
+    }
+    PanelBuilder builder = [held, date, record, reals]() -> QWidget * {
+        const auto raw = [&record, &reals](const QString &key) {
+            return researchRawAt(record.value(key), reals, JsonNumberTokens::child(QString(), key));
+        };
         auto *content = new QWidget;
         content->setObjectName(QStringLiteral("research-day-panel"));
         auto *column = new QVBoxLayout(content);
@@ -275,9 +297,8 @@ QCoro::Task<> researchDayDetail(ResearchPage *page, QDate date, QJsonObject reco
         column->addWidget(researchDetail(QStringLiteral("Realized P&L"), money(number(record.value(QStringLiteral("net"))))));
         column->addWidget(researchDetail(QStringLiteral("Closed trades"), textValue(record.value(QStringLiteral("trades")))));
         column->addWidget(researchDetail(QStringLiteral("Wins / Losses / Break-even"),
-                                         researchRaw(record.value(QStringLiteral("wins"))) + QStringLiteral(" / ")
-                                             + researchRaw(record.value(QStringLiteral("losses"))) + QStringLiteral(" / ")
-                                             + researchRaw(record.value(QStringLiteral("breakeven")))));
+                                         raw(QStringLiteral("wins")) + QStringLiteral(" / ") + raw(QStringLiteral("losses"))
+                                             + QStringLiteral(" / ") + raw(QStringLiteral("breakeven"))));
         column->addWidget(new KitDivider(KitInk::text));
         if (held) {
             for (const QJsonObject &trade : researchTradesClosedOn(held->state()->report(), date))

@@ -104,6 +104,32 @@ private Q_SLOTS:
             titles << t->text();
         QCOMPARE(titles, (QStringList{"Short \u00B7 a", "Short \u00B7 b"}));
     }
+
+    // The month's and the day's counts show a whole number the server wrote as a real as written.
+    void wholeRealsShowAsWritten()
+    {
+        ReportFixture x;
+        QVERIFY(x.started);
+        QVERIFY(QTest::qWaitFor([&x] { return !x.page->state()->preferences().isEmpty(); }));
+        x.page->state()->_changed([](ResearchInputs &inputs) {
+            inputs.start = QDate(2024, 3, 1);
+            inputs.end = QDate(2024, 3, 31);
+        });
+        QVERIFY(x.showText(R"({"count":1,"report":{},"months":[{"month":"2024-03","trades":4.0,"wins":3.0,"pnl":1}],)"
+                           R"("days":[{"day":"2024-03-02","net":1,"trades":2,"wins":1.0,"losses":1,"breakeven":0}]})",
+                           1));
+        QCOMPARE(x.text(QStringLiteral("research-month-summary")), QStringLiteral("4.0 closed trades \u00B7 $1.00 realized"));
+        QStringList rows;
+        for (QWidget *row : x.page->content()->findChildren<QWidget *>(QStringLiteral("research-month-row"))) {
+            for (DezText *t : row->findChildren<DezText *>())
+                rows << t->text();
+        }
+        QVERIFY2(rows.contains(QStringLiteral("4.0 trades \u00B7 3.0 wins")), qPrintable(rows.join(u'|')));
+        QTest::mouseClick(x.find<QWidget>(QStringLiteral("research-day:2024-03-02")), Qt::LeftButton);
+        QWidget *panel = nullptr;
+        QTRY_VERIFY((panel = x.window.findChild<QWidget *>(QStringLiteral("research-day-panel"))));
+        QCOMPARE(panel->findChild<DezText *>(QStringLiteral("research-detail:Wins / Losses / Break-even"))->text(), QStringLiteral("1.0 / 1 / 0"));
+    }
 };
 
 DEZ_TEST_MAIN(ResearchCalendarViewTest)

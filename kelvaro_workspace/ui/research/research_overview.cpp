@@ -129,7 +129,7 @@ QWidget *statCard(const QString &label, const QString &value, QColor colour, con
     return c;
 }
 
-QWidget *sideSummary(const QJsonObject &report, const QString &key, bool desktop)
+QWidget *sideSummary(const QJsonObject &report, const QString &key, bool desktop, const JsonNumberTokens &reals)
 {
     const QJsonObject side = object(report.value(key));
     const QString title = key == u"long" ? QStringLiteral("Long trades") : QStringLiteral("Short trades");
@@ -143,25 +143,33 @@ QWidget *sideSummary(const QJsonObject &report, const QString &key, bool desktop
     DezText *bold = text(title, TextStyle{14, 700});
     QWidget *summary = kitColumn({new KitDivider(KitInk::text, 17), bold,
                                   researchDetail(QStringLiteral("Closed / win rate"),
-                                                 researchRaw(side.value(QStringLiteral("count"))) + QStringLiteral(" / ") + sideRate(side)),
+                                                 researchRawAt(side.value(QStringLiteral("count")), reals,
+                                                               JsonNumberTokens::child(JsonNumberTokens::child(QString(), key), QStringLiteral("count")))
+                                                     + QStringLiteral(" / ") + sideRate(side)),
                                   researchDetail(QStringLiteral("Net result"), net)});
     summary->setObjectName(QStringLiteral("research-side-") + key);
     return summary;
 }
 
-QString pair(const QJsonObject &report, const char *a, const char *b, bool raw)
+// A raw figure of the report as the server wrote it.
+QString rawFigure(const QJsonObject &report, const char *key, const JsonNumberTokens &reals)
 {
-    const auto show = [&report, raw](const char *key) {
-        const QJsonValue v = report.value(QLatin1String(key));
-        return raw ? researchRaw(v) : textValue(v);
+    const QString name = QLatin1String(key);
+    return researchRawAt(report.value(name), reals, JsonNumberTokens::child(QString(), name));
+}
+
+QString pair(const QJsonObject &report, const char *a, const char *b, bool raw, const JsonNumberTokens &reals = {})
+{
+    const auto show = [&report, raw, &reals](const char *key) {
+        return raw ? rawFigure(report, key, reals) : textValue(report.value(QLatin1String(key)));
     };
     return show(a) + QStringLiteral(" / ") + show(b);
 }
 
-QString outcomes(const QJsonObject &report)
+QString outcomes(const QJsonObject &report, const JsonNumberTokens &reals)
 {
-    return researchRaw(report.value(QStringLiteral("wins"))) + QStringLiteral(" / ") + researchRaw(report.value(QStringLiteral("losses")))
-        + QStringLiteral(" / ") + researchRaw(report.value(QStringLiteral("breakeven")));
+    return rawFigure(report, "wins", reals) + QStringLiteral(" / ") + rawFigure(report, "losses", reals) + QStringLiteral(" / ")
+        + rawFigure(report, "breakeven", reals);
 }
 
 } // namespace
@@ -183,7 +191,7 @@ QWidget *researchDetail(const QString &label, const QString &value)
     return row;
 }
 
-QWidget *researchOverview(const QJsonObject &report)
+QWidget *researchOverview(const QJsonObject &report, const JsonNumberTokens &reals)
 {
     const auto v = [&report](const char *key) { return report.value(QLatin1String(key)); };
     const QColor blue = argb(tone::accentBlue);
@@ -211,13 +219,13 @@ QWidget *researchOverview(const QJsonObject &report)
         researchDetail(QStringLiteral("Partial closes"), textValue(v("partialCloses"))),
         researchDetail(QStringLiteral("Partial realized P&L"), moneyOf(v("partialRealized"))),
         researchDetail(QStringLiteral("Break-even moves / exits"), pair(report, "breakevenMoves", "breakevenExits", false)),
-        researchDetail(QStringLiteral("Wins / Losses / Break-even"), outcomes(report)),
-        researchDetail(QStringLiteral("Longest win / loss run"), pair(report, "maxWinStreak", "maxLossStreak", true)),
+        researchDetail(QStringLiteral("Wins / Losses / Break-even"), outcomes(report, reals)),
+        researchDetail(QStringLiteral("Longest win / loss run"), pair(report, "maxWinStreak", "maxLossStreak", true, reals)),
         researchDetail(QStringLiteral("Ambiguous closed trades"), textValue(v("ambiguous"))),
         researchDetail(QStringLiteral("Skipped setups"), textValue(v("skipped"))),
         researchDetail(QStringLiteral("Average holding time"), researchNum(v("averageBars")) + QStringLiteral(" candles")),
-        sideSummary(report, QStringLiteral("long"), false),
-        sideSummary(report, QStringLiteral("short"), false),
+        sideSummary(report, QStringLiteral("long"), false, reals),
+        sideSummary(report, QStringLiteral("short"), false, reals),
     }, QStringLiteral("research-execution"));
 
     QWidget *overview = kitColumn({metrics, equityCard(report, 190, false), execution}, 16);
@@ -225,14 +233,14 @@ QWidget *researchOverview(const QJsonObject &report)
     return overview;
 }
 
-QWidget *researchDesktopOverview(const QJsonObject &report, const QJsonObject &result)
+QWidget *researchDesktopOverview(const QJsonObject &report, const QJsonObject &result, const JsonNumberTokens &reals)
 {
     const auto v = [&report](const char *key) { return report.value(QLatin1String(key)); };
     auto *stats = new StudioCardGrid(
         {statCard(QStringLiteral("NET REALIZED P&L"), moneyOf(v("net")), resultColour(v("net")),
                   percentOf(v("returnPercent")) + QStringLiteral(" simulated return")),
          statCard(QStringLiteral("WIN RATE"), percentOf(v("winRate")), argb(tone::accentBlue),
-                  researchRaw(v("closedCount")) + QStringLiteral(" closed trades")),
+                  rawFigure(report, "closedCount", reals) + QStringLiteral(" closed trades")),
          statCard(QStringLiteral("PROFIT FACTOR"), profitFactor(report), argb(tone::violet),
                   researchNum(v("expectancy")) + QStringLiteral(" R expectancy")),
          statCard(QStringLiteral("MAX DRAWDOWN"), moneyOf(v("maxDrawdown")), argb(tone::lossRed), percentOf(v("maxDrawdownPercent")))},
@@ -245,15 +253,15 @@ QWidget *researchDesktopOverview(const QJsonObject &report, const QJsonObject &r
         researchDetail(QStringLiteral("Open P&L"), moneyOf(v("unrealized"))),
         researchDetail(QStringLiteral("Average winner"), moneyOf(v("averageWin"))),
         researchDetail(QStringLiteral("Average loss"), moneyOf(v("averageLoss"))),
-        researchDetail(QStringLiteral("Wins / Losses / Break-even"), outcomes(report)),
+        researchDetail(QStringLiteral("Wins / Losses / Break-even"), outcomes(report, reals)),
         researchDetail(QStringLiteral("Transaction costs"), moneyOf(v("costs"))),
         researchDetail(QStringLiteral("Partial closes"), textValue(v("partialCloses"))),
-        researchDetail(QStringLiteral("Break-even moves / exits"), pair(report, "breakevenMoves", "breakevenExits", true)),
-        researchDetail(QStringLiteral("Ambiguous / skipped"), pair(report, "ambiguous", "skipped", true)),
+        researchDetail(QStringLiteral("Break-even moves / exits"), pair(report, "breakevenMoves", "breakevenExits", true, reals)),
+        researchDetail(QStringLiteral("Ambiguous / skipped"), pair(report, "ambiguous", "skipped", true, reals)),
     }, QStringLiteral("research-details"));
     auto *split = new DesktopSplitPane(equityCard(report, 270, true), details, 360);
 
-    auto *sides = new StudioCardGrid({sideSummary(report, QStringLiteral("long"), true), sideSummary(report, QStringLiteral("short"), true)},
+    auto *sides = new StudioCardGrid({sideSummary(report, QStringLiteral("long"), true, reals), sideSummary(report, QStringLiteral("short"), true, reals)},
                                      360, 3);
 
     QList<QWidget *> tiles;

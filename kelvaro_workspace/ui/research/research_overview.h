@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kelvaro_workspace/core/base/json_number_tokens.h"
+
 #include <QJsonObject>
 #include <QString>
 
@@ -14,9 +16,10 @@ QWidget *researchDetail(const QString &label, const QString &value);
 
 // The Overview section of a back-test report on phones: twelve metrics, the equity card and the
 // "Execution & exits" card.
-QWidget *researchOverview(const QJsonObject &report);
+// `reals` are the places, under the report, of the whole numbers the server wrote as reals.
+QWidget *researchOverview(const QJsonObject &report, const JsonNumberTokens &reals = {});
 // The desktop form: four stat cards, the equity curve beside the performance details, the long and
 // short sides and the result of every month (`result`'s "months").
-QWidget *researchDesktopOverview(const QJsonObject &report, const QJsonObject &result);
+QWidget *researchDesktopOverview(const QJsonObject &report, const QJsonObject &result, const JsonNumberTokens &reals = {});
 
 } // namespace dez

@@ -303,7 +303,7 @@ QCoro::Task<std::optional<QDate>> researchPickDate(QWidget *context, QDate initi
     co_return day;
 }
 
-QString researchSummaryLine(const QJsonObject &result, bool desktop)
+QString researchSummaryLine(const QJsonObject &result, bool desktop, const JsonNumberTokens &reals)
 {
     const QLocale locale(QLocale::English, QLocale::UnitedStates);
     const QJsonValue count = result.value(QStringLiteral("count"));
@@ -313,7 +313,7 @@ QString researchSummaryLine(const QJsonObject &result, bool desktop)
     else if (n)
         candles = locale.toString(*n, 'f', QLocale::FloatingPointShortest);
     return candles + (desktop ? QStringLiteral(" candles \u00B7 ") : QStringLiteral(" completed candles \u00B7 "))
-        + researchRaw(result.value(QStringLiteral("warmup"))) + QStringLiteral(" warm-up \u00B7 ")
+        + researchRawAt(result.value(QStringLiteral("warmup")), reals, QStringLiteral("/warmup")) + QStringLiteral(" warm-up \u00B7 ")
         + researchStamp(result.value(QStringLiteral("first"))) + QStringLiteral(" \u2192 ")
         + researchStamp(result.value(QStringLiteral("last")));
 }
@@ -758,14 +758,17 @@ QWidget *ResearchPage::sectionArea()
     auto *column = new QVBoxLayout(area);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    column->addWidget(line(researchSummaryLine(result, desktop), 11, QStringLiteral("research-summary")));
+    const JsonNumberTokens &reals = m_state->resultReals();
+    column->addWidget(line(researchSummaryLine(result, desktop, reals), 11, QStringLiteral("research-summary")));
     const QJsonObject report = m_state->report();
     if (section == 1)
         column->addWidget(researchCalendar(this));
     else if (section == 2)
         column->addWidget(researchTrades(this));
+    else if (desktop)
+        column->addWidget(researchDesktopOverview(report, result, reals.under(QStringLiteral("/report"))));
     else
-        column->addWidget(desktop ? researchDesktopOverview(report, result) : researchOverview(report));
+        column->addWidget(researchOverview(report, reals.under(QStringLiteral("/report"))));
     return area;
 }
 

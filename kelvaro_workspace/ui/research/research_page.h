@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kelvaro_workspace/core/base/json_number_tokens.h"
+
 #include <QCoroTask>
 #include <QDate>
 #include <QJsonObject>
@@ -88,7 +90,8 @@ private:
 };
 
 // The summary line above a report: completed candles, warm-up and the tested span (UTC+7).
-QString researchSummaryLine(const QJsonObject &result, bool desktop);
+// `reals` are the places of the result's whole reals.
+QString researchSummaryLine(const QJsonObject &result, bool desktop, const JsonNumberTokens &reals = {});
 // "1D" for "D", "2h" for "H2", "15m" for "M15".
 QString timeframeLabel(const QString &id);
 // The period presets' month counts, and their labels ("1 month", "3 months", "1 year", ...).

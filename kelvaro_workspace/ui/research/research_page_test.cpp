@@ -351,6 +351,34 @@ private Q_SLOTS:
                  QStringLiteral("Inputs changed. Your previous report stays visible until you run again."));
     }
 
+    // A whole number the server wrote as a real keeps its point and zero, in the report of the run
+    // and in the same report restored from the device.
+    void wholeRealsShowAsTheServerWroteThem()
+    {
+        PageFixture x;
+        QVERIFY(x.started);
+        x.server.streamRoute(QStringLiteral("POST"), QStringLiteral("/api/mobile/research"),
+                             StreamReply::ndjson({StreamPiece{0, QByteArrayLiteral(
+                                 R"({"type":"result","result":{"count":10,"warmup":500.0,"first":0,"last":0,)"
+                                 R"("report":{"closedCount":4.0,"wins":3.0,"losses":1,"breakeven":0}}})" "\n")}}));
+        for (const bool restored : {false, true}) {
+            ResearchPage page(x.store.get(), QStringLiteral("tressane"));
+            page.resize(1200, 900);
+            page.show();
+            if (!restored) {
+                QTRY_VERIFY(x.server.count(QStringLiteral("GET"), QStringLiteral("/api/workspace")) == 1);
+                runTask(page.state()->_run());
+            }
+            QTRY_VERIFY(page.content()->findChild<QWidget *>(QStringLiteral("research-desktop-overview")));
+            QCOMPARE(page.state()->notice().has_value(), restored);
+            QVERIFY2(shown(page.content(), QStringLiteral("research-summary")).contains(QStringLiteral(" 500.0 warm-up ")),
+                     qPrintable(shown(page.content(), QStringLiteral("research-summary"))));
+            QCOMPARE(shown(page.content(), QStringLiteral("research-detail:Wins / Losses / Break-even")), QStringLiteral("3.0 / 1 / 0"));
+            QCOMPARE(shown(page.content()->findChild<QWidget *>(QStringLiteral("research-stat:WIN RATE")), QStringLiteral("research-stat-note")),
+                     QStringLiteral("4.0 closed trades"));
+        }
+    }
+
     // The member runs a test from the page and reads the report the server double streamed.
     void theRunButtonRunsAndCancels()
     {

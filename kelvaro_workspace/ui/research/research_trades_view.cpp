@@ -177,6 +177,17 @@ public:
 
         const auto v = [&trade](const char *key) { return trade.value(QLatin1String(key)); };
         const auto price = [state](const QJsonValue &value) { return state->_price(value); };
+        // A raw figure as the server wrote it, by its place under the trade's in the report.
+        const std::optional<QString> place =
+            researchPlaceIn(state->report().value(QStringLiteral("trades")).toArray(), QStringLiteral("/report/trades"), trade);
+        const auto raw = [state, &place](const QJsonValue &value, const QStringList &steps) {
+            if (!place)
+                return researchRaw(value);
+            QString at = *place;
+            for (const QString &step : steps)
+                at = JsonNumberTokens::child(at, step); // an index is its number's text in a place
+            return researchRawAt(value, state->resultReals(), at);
+        };
         const auto moneyOf = [](const QJsonValue &value) { return money(number(value)); };
         auto *rows = new QWidget;
         auto *rowsLayout = new QVBoxLayout(rows);
@@ -202,13 +213,19 @@ public:
         };
         for (const auto &[name, value] : details)
             rowsLayout->addWidget(researchDetail(name, value));
-        for (const QJsonObject &partial : objects(v("partials"))) {
+        const QJsonArray partials = v("partials").toArray();
+        for (qsizetype j = 0; j < partials.size(); ++j) {
+            if (!partials.at(j).isObject())
+                continue;
+            const QJsonObject partial = partials.at(j).toObject();
+            const QString at = QString::number(j);
             const QJsonValue time = partial.value(QStringLiteral("time"));
             const QString value = time.isUndefined() || time.isNull()
                 ? QStringLiteral("Not filled")
                 : researchStamp(time) + u'\n' + money(number(partial.value(QStringLiteral("pnl"))));
-            rowsLayout->addWidget(researchDetail(QStringLiteral("Partial ") + researchRaw(partial.value(QStringLiteral("rr")))
-                                                     + QStringLiteral(" R \u00B7 ") + researchRaw(partial.value(QStringLiteral("percent")))
+            rowsLayout->addWidget(researchDetail(QStringLiteral("Partial ") + raw(partial.value(QStringLiteral("rr")), {QStringLiteral("partials"), at, QStringLiteral("rr")})
+                                                     + QStringLiteral(" R \u00B7 ")
+                                                     + raw(partial.value(QStringLiteral("percent")), {QStringLiteral("partials"), at, QStringLiteral("percent")})
                                                      + u'%',
                                                  value));
         }
@@ -224,22 +241,39 @@ public:
         column->addWidget(m_error);
         applyBusy();
 
-        for (const QJsonObject &stage : objects(v("ruleTrace"))) {
-            column->addWidget(researchDetail(QStringLiteral("Rule stage \u00B7 ") + researchRaw(stage.value(QStringLiteral("stage"))),
+        const QJsonArray stages = v("ruleTrace").toArray();
+        for (qsizetype s = 0; s < stages.size(); ++s) {
+            if (!stages.at(s).isObject())
+                continue;
+            const QJsonObject stage = stages.at(s).toObject();
+            const QString at = QString::number(s);
+            column->addWidget(researchDetail(QStringLiteral("Rule stage \u00B7 ")
+                                                 + raw(stage.value(QStringLiteral("stage")), {QStringLiteral("ruleTrace"), at, QStringLiteral("stage")}),
                                              researchStamp(stage.value(QStringLiteral("time"))) + QStringLiteral(" \u00B7 ")
                                                  + passed(stage)));
-            for (const QJsonObject &condition : objects(stage.value(QStringLiteral("conditions")))) {
+            const QJsonArray conditions = stage.value(QStringLiteral("conditions")).toArray();
+            for (qsizetype c = 0; c < conditions.size(); ++c) {
+                if (!conditions.at(c).isObject())
+                    continue;
+                const QJsonObject condition = conditions.at(c).toObject();
+                const QStringList here{QStringLiteral("ruleTrace"), at, QStringLiteral("conditions"), QString::number(c)};
                 const QJsonValue actual = condition.value(QStringLiteral("actual"));
                 column->addWidget(researchDetail(
                     textValue(condition.value(QStringLiteral("condition"))),
-                    researchRaw(condition.value(QStringLiteral("frame"))) + QStringLiteral(" \u00B7 actual ")
-                        + (actual.isUndefined() || actual.isNull() ? QStringLiteral("unavailable") : researchRaw(actual))
+                    raw(condition.value(QStringLiteral("frame")), here + QStringList{QStringLiteral("frame")}) + QStringLiteral(" \u00B7 actual ")
+                        + (actual.isUndefined() || actual.isNull() ? QStringLiteral("unavailable")
+                                                                   : raw(actual, here + QStringList{QStringLiteral("actual")}))
                         + QStringLiteral(" \u00B7 ") + passed(condition)));
             }
         }
-        for (const QJsonObject &signal : objects(v("axSignals"))) {
+        const QJsonArray axSignals = v("axSignals").toArray();
+        for (qsizetype k = 0; k < axSignals.size(); ++k) {
+            if (!axSignals.at(k).isObject())
+                continue;
+            const QJsonObject signal = axSignals.at(k).toObject();
             const std::optional<double> delta = number(signal.value(QStringLiteral("delta")));
-            column->addWidget(researchDetail(QStringLiteral("Confirmed AX \u00B7 ") + researchRaw(signal.value(QStringLiteral("signal"))),
+            column->addWidget(researchDetail(QStringLiteral("Confirmed AX \u00B7 ")
+                                                 + raw(signal.value(QStringLiteral("signal")), {QStringLiteral("axSignals"), QString::number(k), QStringLiteral("signal")}),
                                              researchStamp(signal.value(QStringLiteral("time"))) + QStringLiteral("\nDelta ")
                                                  + (delta ? QString::number(*delta, 'f', 2) : QStringLiteral("\u2014"))));
         }

@@ -259,6 +259,33 @@ private Q_SLOTS:
         QTRY_VERIFY(!x.window.findChild<QWidget *>(QStringLiteral("research-trade-panel")));
     }
 
+    // The raw figures of a trade's panel show a whole number the server wrote as a real as written.
+    void aTradesPanelShowsWholeRealsAsWritten()
+    {
+        ReportFixture x;
+        QVERIFY(x.started);
+        setRunningPlatformForTesting(DezPlatform::android);
+        QVERIFY(x.showText(R"({"count":1,"report":{"trades":[{"time":0,"signal":"OB","outcome":"Stop",)"
+                           R"("partials":[{"rr":2.0,"percent":50.0},{"rr":3,"percent":25}],)"
+                           R"("ruleTrace":[{"stage":1.0,"time":0,"conditions":[{"condition":"RSI","frame":5.0,"actual":2.0}]}],)"
+                           R"("axSignals":[{"signal":3.0,"time":0}]}]}})",
+                           2));
+        QWidget *tile = x.page->content()->findChild<QWidget *>(QStringLiteral("research-trade-tile"));
+        QVERIFY(tile);
+        QTest::mouseClick(tile, Qt::LeftButton);
+        QWidget *panel = nullptr;
+        QTRY_VERIFY((panel = x.window.findChild<QWidget *>(QStringLiteral("research-trade-panel"))));
+        QStringList labels;
+        for (DezText *t : panel->findChildren<DezText *>(QStringLiteral("research-detail-label")))
+            labels << t->text();
+        for (const QString &label : {QStringLiteral("Partial 2.0 R \u00B7 50.0%"), QStringLiteral("Partial 3 R \u00B7 25%"),
+                                     QStringLiteral("Rule stage \u00B7 1.0"), QStringLiteral("Confirmed AX \u00B7 3.0")})
+            QVERIFY2(labels.contains(label), qPrintable(labels.join(u'|')));
+        auto *condition = panel->findChild<DezText *>(QStringLiteral("research-detail:RSI"));
+        QVERIFY(condition);
+        QVERIFY2(condition->text().startsWith(QStringLiteral("5.0 \u00B7 actual 2.0 \u00B7 ")), qPrintable(condition->text()));
+    }
+
 private:
     std::shared_ptr<MemoryClipboard> m_clipboard;
 };

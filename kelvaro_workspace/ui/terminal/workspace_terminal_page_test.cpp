@@ -2,6 +2,7 @@
 
 #include "kelvaro_workspace/core/base/dez_time.h"
 #include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/base/json_number_tokens.h"
 #include "kelvaro_workspace/core/chart_data/chart_history.h"
 #include "kelvaro_workspace/core/chart_data/live_chart_price_stream.h"
 #include "kelvaro_workspace/ui/terminal/terminal_painted_chart.h"
@@ -776,6 +777,27 @@ private Q_SLOTS:
         runTask(params.loadAppearanceTemplates());
         runTask(params.saveAppearanceTemplates(empty));
         QCOMPARE(x.documents.revision(QStringLiteral("chart-settings")), 5);
+    }
+
+    // The saved template document keeps its keys, and each template's, in their order.
+    void aSavedTemplateDocumentKeepsItsKeyOrder()
+    {
+        Page x;
+        x.f.signIn(QStringLiteral("acc-1"));
+        x.documents.set(QStringLiteral("chart-settings"), 4, QJsonObject{{"version", 1}, {"templates", QJsonArray()}});
+        x.open();
+        QTRY_VERIFY(x.page->chart());
+        const NativeChartCandidateParams params = x.page->chart()->state().params();
+        const NativeChartSettingsDocument loaded = runTask(params.loadAppearanceTemplates());
+        const QJsonObject look{{"chartProperties", QJsonObject{{"paneProperties", QJsonObject{{"background", "#101010"}}}}}};
+        runTask(params.saveAppearanceTemplates(
+            loaded.withTemplate(NativeChartSettingsTemplate(QStringLiteral("Night"), 1700000000000, look))));
+        QList<LoggedRequest> puts = x.f.server.requests(QStringLiteral("/api/workspace"));
+        puts.removeIf([](const LoggedRequest &r) { return r.method != u"PUT"; });
+        QVERIFY(!puts.isEmpty());
+        const JsonKeyOrder sent = JsonKeyOrder::read(puts.last().body);
+        QCOMPARE(sent.keys(QStringLiteral("/value")), (QStringList{"version", "templates"}));
+        QCOMPARE(sent.keys(QStringLiteral("/value/templates/0")), (QStringList{"name", "updatedAt", "content"}));
     }
 
     // Scrolling the chart to its oldest candle brings the next older page onto it.

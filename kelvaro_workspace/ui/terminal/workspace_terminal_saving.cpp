@@ -69,7 +69,7 @@ QCoro::Task<> saveTemplates(QPointer<TerminalPage> page, QPointer<DezStore> stor
     if (!remembered->revision)
         throw StateError(TerminalPage::kLoadTemplates);
     const double expected = *remembered->revision;
-    co_await store->saveDocument(QStringLiteral("chart-settings"), document.toJson().toObject(), qint64(expected));
+    co_await store->saveDocument(QStringLiteral("chart-settings"), document.toOrderedJson(), qint64(expected));
     if (!store)
         co_return;
     const std::shared_ptr<Resource> resource = store->resource(QStringLiteral("doc:chart-settings"));

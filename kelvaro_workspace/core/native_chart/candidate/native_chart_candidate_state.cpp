@@ -226,7 +226,7 @@ void NativeChartCandidateState::dispose()
 
 NativeChartDocument NativeChartCandidateState::document(bool withStudies) const
 {
-    QList<QJsonObject> studies;
+    QList<OrderedJson> studies;
     if (withStudies && m_studies) {
         for (const chart::NativeStudyInstance &entry : m_studies->entries())
             studies.append(entry.configuration.toJson());
@@ -386,7 +386,7 @@ void NativeChartCandidateState::layoutRestored(NativeLayoutSession *session, boo
         restoreDocument(saved);
         return;
     }
-    QList<QJsonObject> studies;
+    QList<OrderedJson> studies;
     for (const chart::NativeStudyConfiguration &configuration : studyConfigurations())
         studies.append(configuration.toJson());
     restoreDocument(NativeChartDocument(saved.owner(), saved.account(), saved.symbol(), saved.timeframe(),

@@ -42,7 +42,7 @@ NativeChartAppearance appearanceWith(const QJsonObject &changes)
 }
 
 NativeChartDocument layoutOf(const NativeChartCandidateParams &p, QList<NativeDrawing> drawings,
-                             QList<QJsonObject> studies = {}, NativeChartAppearance appearance = {})
+                             QList<OrderedJson> studies = {}, NativeChartAppearance appearance = {})
 {
     return NativeChartDocument(p.owner, p.accountId, p.instrument, p.timeframe, std::move(drawings), std::move(studies),
                                std::move(appearance), NativeDrawingPalette());
@@ -631,7 +631,7 @@ private Q_SLOTS:
         Host host;
         NativeChartCandidateParams p = host.params();
         p.initialStudyConfigurations = {study(QStringLiteral("mine"))};
-        QList<QJsonObject> saved;
+        QList<OrderedJson> saved;
         for (int i = 0; i < studies; ++i)
             saved.append(study(repeatedId ? QStringLiteral("s") : QStringLiteral("s%1").arg(i)).toJson());
         host.layouts->plant(p.identity(), layoutOf(p, {line(QStringLiteral("d1"))}, saved));

@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 
 namespace dez {
@@ -57,10 +58,56 @@ FormatError foreignLayout()
 {
     return FormatError(QStringLiteral("Native chart owner or schema differs"));
 }
+
+// A study value with its keys, and those of the objects inside it, in the order it was written.
+NativeJsonObject orderedStudy(const QJsonObject &object, const JsonKeyOrder &order)
+{
+    NativeJsonObject out;
+    for (const QString &key : order.ordered(object)) {
+        const QJsonValue value = object.value(key);
+        const JsonKeyOrder below = order.under(JsonNumberTokens::child(QString(), key));
+        if (value.isObject()) {
+            out.add(key, orderedStudy(value.toObject(), below));
+            continue;
+        }
+        const QJsonArray list = value.toArray();
+        const bool objects = value.isArray() && !list.isEmpty()
+            && std::all_of(list.begin(), list.end(), [](const QJsonValue &item) { return item.isObject(); });
+        if (!objects || below.isEmpty()) {
+            out.add(key, value);
+            continue;
+        }
+        QList<NativeJsonObject> items;
+        for (qsizetype i = 0; i < list.size(); ++i)
+            items.append(orderedStudy(list.at(i).toObject(), below.under(JsonNumberTokens::child(QString(), i))));
+        out.add(key, items);
+    }
+    return out;
+}
 } // namespace
 
+NativeChartDocument::Studies NativeChartDocument::studiesOf(const QList<OrderedJson> &studies)
+{
+    Studies out;
+    for (const OrderedJson &study : studies) {
+        out.values.append(study.object());
+        out.orders.append(JsonKeyOrder::read(study.compactJson()));
+    }
+    return out;
+}
+
 NativeChartDocument::NativeChartDocument(QString owner, QString account, QString symbol, QString timeframe,
-                                         QList<NativeDrawing> drawings, QList<QJsonObject> studies,
+                                         QList<NativeDrawing> drawings, QList<OrderedJson> studies,
+                                         NativeChartAppearance appearance, NativeDrawingPalette drawingPalette,
+                                         bool marketDrawings)
+    : NativeChartDocument(studiesOf(studies), std::move(owner), std::move(account), std::move(symbol),
+                          std::move(timeframe), std::move(drawings), std::move(appearance), std::move(drawingPalette),
+                          marketDrawings)
+{
+}
+
+NativeChartDocument::NativeChartDocument(Studies studies, QString owner, QString account, QString symbol,
+                                         QString timeframe, QList<NativeDrawing> drawings,
                                          NativeChartAppearance appearance, NativeDrawingPalette drawingPalette,
                                          bool marketDrawings)
     : m_owner(std::move(owner))
@@ -68,7 +115,8 @@ NativeChartDocument::NativeChartDocument(QString owner, QString account, QString
     , m_symbol(std::move(symbol))
     , m_timeframe(std::move(timeframe))
     , m_drawings(std::move(drawings))
-    , m_studies(std::move(studies))
+    , m_studies(std::move(studies.values))
+    , m_studyOrders(std::move(studies.orders))
     , m_appearance(std::move(appearance))
     , m_drawingPalette(std::move(drawingPalette))
     , m_marketDrawings(marketDrawings)
@@ -91,8 +139,8 @@ NativeChartDocument::NativeChartDocument(QString owner, QString account, QString
 
 NativeChartDocument NativeChartDocument::withDrawings(QList<NativeDrawing> drawings) const
 {
-    return NativeChartDocument(m_owner, m_account, m_symbol, m_timeframe, std::move(drawings), m_studies,
-                               m_appearance, m_drawingPalette, m_marketDrawings);
+    return NativeChartDocument(Studies{m_studies, m_studyOrders}, m_owner, m_account, m_symbol, m_timeframe,
+                               std::move(drawings), m_appearance, m_drawingPalette, m_marketDrawings);
 }
 
 QString NativeChartDocument::encode() const
@@ -101,9 +149,10 @@ QString NativeChartDocument::encode() const
     drawings.reserve(m_drawings.size());
     for (const NativeDrawing &drawing : m_drawings)
         drawings.append(drawing.toJson());
-    QJsonArray studies;
-    for (const QJsonObject &study : m_studies)
-        studies.append(study);
+    QList<NativeJsonObject> studies;
+    studies.reserve(m_studies.size());
+    for (qsizetype i = 0; i < m_studies.size(); ++i)
+        studies.append(orderedStudy(m_studies[i], m_studyOrders.value(i)));
     NativeJsonObject out;
     out.add(QStringLiteral("schema"), 1)
         .add(QStringLiteral("owner"), m_owner)
@@ -145,18 +194,22 @@ NativeChartDocument NativeChartDocument::decode(const QString &text, const QStri
     drawings.reserve(storedDrawings.size());
     for (const QJsonValue &item : storedDrawings)
         drawings.append(NativeDrawing::read(item));
-    QList<QJsonObject> studies;
-    for (const QJsonValue &item : map.value(u"studies").toArray()) {
-        if (!item.isObject())
+    // Each study is copied with its keys in the order the text wrote them.
+    const JsonKeyOrder written = JsonKeyOrder::read(utf8).under(QStringLiteral("/studies"));
+    Studies studies;
+    const QJsonArray storedStudies = map.value(u"studies").toArray();
+    for (qsizetype i = 0; i < storedStudies.size(); ++i) {
+        if (!storedStudies.at(i).isObject())
             throw foreignLayout();
-        studies.append(item.toObject());
+        studies.values.append(storedStudies.at(i).toObject());
+        studies.orders.append(written.under(JsonNumberTokens::child(QString(), i)));
     }
     const NativeChartAppearance appearance = NativeChartAppearance::read(
         map.value(u"appearance"), NativeCompanyVisibility::read(map.value(u"companyVisibility")));
     const NativeDrawingPalette palette = NativeDrawingPalette::read(map.value(u"drawingPalette"));
     const QJsonValue marked = map.value(u"marketDrawings");
-    return NativeChartDocument(owner, account, symbol, timeframe, std::move(drawings), std::move(studies),
-                               appearance, palette, marked.isBool() && marked.toBool());
+    return NativeChartDocument(std::move(studies), owner, account, symbol, timeframe, std::move(drawings), appearance,
+                               palette, marked.isBool() && marked.toBool());
 }
 
 } // namespace dez

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kelvaro_workspace/core/base/json_number_tokens.h"
+#include "kelvaro_workspace/core/base/ordered_json.h"
 #include "kelvaro_workspace/core/native_chart/drawings/drawing_palette.h"
 #include "kelvaro_workspace/core/native_chart/drawings/drawings.h"
 #include "kelvaro_workspace/core/native_chart/model/chart_appearance.h"
@@ -20,9 +22,10 @@ public:
 
     // Throws NativeChartArgumentError: the study checks first ("Chart settings nesting exceeds
     // bound", "Chart settings exceed bound", "Chart settings must be finite JSON values"), then
-    // "Invalid owner-scoped bounded chart layout".
+    // "Invalid owner-scoped bounded chart layout". Each study keeps its keys, and those of every
+    // object inside it, in their order.
     NativeChartDocument(QString owner, QString account, QString symbol, QString timeframe,
-                        QList<NativeDrawing> drawings, QList<QJsonObject> studies,
+                        QList<NativeDrawing> drawings, QList<OrderedJson> studies,
                         NativeChartAppearance appearance, NativeDrawingPalette drawingPalette,
                         bool marketDrawings = false);
 
@@ -44,12 +47,22 @@ public:
     bool marketDrawings() const { return m_marketDrawings; }
 
 private:
+    struct Studies {
+        QList<QJsonObject> values;
+        QList<JsonKeyOrder> orders; // how each was written
+    };
+    NativeChartDocument(Studies studies, QString owner, QString account, QString symbol, QString timeframe,
+                        QList<NativeDrawing> drawings, NativeChartAppearance appearance,
+                        NativeDrawingPalette drawingPalette, bool marketDrawings);
+    static Studies studiesOf(const QList<OrderedJson> &studies);
+
     QString m_owner;
     QString m_account;
     QString m_symbol;
     QString m_timeframe;
     QList<NativeDrawing> m_drawings;
     QList<QJsonObject> m_studies;
+    QList<JsonKeyOrder> m_studyOrders;
     NativeChartAppearance m_appearance;
     NativeDrawingPalette m_drawingPalette;
     bool m_marketDrawings = false;

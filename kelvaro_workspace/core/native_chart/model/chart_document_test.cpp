@@ -28,7 +28,7 @@ QList<NativeDrawing> drawings(int count)
     return out;
 }
 
-NativeChartDocument document(QList<NativeDrawing> list, QList<QJsonObject> studies = {}, bool market = false)
+NativeChartDocument document(QList<NativeDrawing> list, QList<OrderedJson> studies = {}, bool market = false)
 {
     return NativeChartDocument(kOwner, kAccount, kSymbol, kTimeframe, std::move(list), std::move(studies),
                                NativeChartAppearance(), NativeDrawingPalette(), market);
@@ -81,7 +81,7 @@ private Q_SLOTS:
         QFETCH(int, drawingCount);
         QFETCH(int, studyCount);
         QFETCH(QString, sentence);
-        const QList<QJsonObject> studies(studyCount, QJsonObject{{QStringLiteral("name"), QStringLiteral("EMA")}});
+        const QList<OrderedJson> studies(studyCount, OrderedJson{{QStringLiteral("name"), QStringLiteral("EMA")}});
         QCOMPARE(failureOf([&] { document(drawings(drawingCount), studies); }), sentence);
     }
 
@@ -118,6 +118,21 @@ private Q_SLOTS:
                                          NativeDrawingPalette());
                  }),
                  sentence);
+    }
+
+    // A study keeps the order its text wrote its keys in, at every level, through a read and a write.
+    void studiesKeepTheOrderTheirTextWrote()
+    {
+        const QString empty = document(drawings(1)).encode();
+        QVERIFY(empty.contains(u"\"studies\":[]"));
+        const QString study = QStringLiteral(R"({"zeta":1,"alpha":{"y":1,"x":[{"q":1,"p":2}]},"mid":true})");
+        const QString text = QString(empty).replace(QStringLiteral("\"studies\":[]"), QStringLiteral("\"studies\":[") + study + u']');
+        const QString again = NativeChartDocument::decode(text, kAccount, kOwner, kSymbol, kTimeframe).encode();
+        QCOMPARE(again, text);
+        const JsonKeyOrder written = JsonKeyOrder::read(again.toUtf8());
+        QCOMPARE(written.keys(QStringLiteral("/studies/0")), (QStringList{"zeta", "alpha", "mid"}));
+        QCOMPARE(written.keys(QStringLiteral("/studies/0/alpha")), (QStringList{"y", "x"}));
+        QCOMPARE(written.keys(QStringLiteral("/studies/0/alpha/x/0")), (QStringList{"q", "p"}));
     }
 
     void encodeDecodeGivesTheSameText()

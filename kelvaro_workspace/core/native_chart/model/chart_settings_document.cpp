@@ -13,9 +13,9 @@ namespace dez {
 
 namespace {
 
-qsizetype compactBytes(const QJsonObject &object)
+qsizetype compactBytes(const OrderedJson &object)
 {
-    return QJsonDocument(object).toJson(QJsonDocument::Compact).size();
+    return object.compactJson().size();
 }
 
 } // namespace
@@ -62,9 +62,9 @@ std::optional<NativeChartSettingsTemplate> NativeChartSettingsTemplate::read(con
     return NativeChartSettingsTemplate(*name, qint64(std::trunc(updatedAt)), *content, true);
 }
 
-QJsonObject NativeChartSettingsTemplate::toJson() const
+OrderedJson NativeChartSettingsTemplate::toJson() const
 {
-    return QJsonObject{{QStringLiteral("name"), m_name},
+    return OrderedJson{{QStringLiteral("name"), m_name},
                        {QStringLiteral("updatedAt"), m_updatedAt},
                        {QStringLiteral("content"), m_content}};
 }
@@ -104,10 +104,18 @@ QJsonValue NativeChartSettingsDocument::toJson() const
 {
     if (m_unreadable)
         return *m_unreadable;
-    QJsonArray templates;
+    return toOrderedJson().object();
+}
+
+OrderedJson NativeChartSettingsDocument::toOrderedJson() const
+{
+    if (m_unreadable)
+        return OrderedJson(m_unreadable->toObject());
+    QList<OrderedJson> templates;
     for (const auto &entry : m_templates)
         templates.append(entry.toJson());
-    return QJsonObject{{QStringLiteral("version"), 1}, {QStringLiteral("templates"), templates}};
+    OrderedJson out{{QStringLiteral("version"), 1}};
+    return out.insert(QStringLiteral("templates"), templates);
 }
 
 void NativeChartSettingsDocument::requireWritable() const
@@ -130,7 +138,7 @@ NativeChartSettingsDocument NativeChartSettingsDocument::withTemplate(const Nati
             throw FormatError(QStringLiteral("Remove a template before saving more than 32."));
         next.m_templates.append(entry);
     }
-    if (compactBytes(next.toJson().toObject()) > kMaximumBytes)
+    if (compactBytes(next.toOrderedJson()) > kMaximumBytes)
         throw FormatError(QStringLiteral("Chart-settings templates exceed the storage bound."));
     return next;
 }

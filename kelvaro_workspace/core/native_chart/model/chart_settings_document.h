@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kelvaro_workspace/core/base/ordered_json.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -25,8 +27,8 @@ public:
     const QString &name() const { return m_name; }
     qint64 updatedAt() const { return m_updatedAt; }
     const QJsonObject &content() const { return m_content; }
-    // {"name", "updatedAt", "content"}
-    QJsonObject toJson() const;
+    // {"name", "updatedAt", "content"}, in this order.
+    OrderedJson toJson() const;
 
     friend bool operator==(const NativeChartSettingsTemplate &, const NativeChartSettingsTemplate &) = default;
 
@@ -56,6 +58,8 @@ public:
     // {"version": 1, "templates": [...]}; for a document that could not be read, the stored value
     // unchanged.
     QJsonValue toJson() const;
+    // The same, keys in order, as it is saved; only a writable document is saved.
+    OrderedJson toOrderedJson() const;
 
     // Adds the template or replaces the one of its name in place. Throws FormatError when full,
     // over the storage bound, or not writable.

@@ -89,7 +89,12 @@ private Q_SLOTS:
                  review);
         const NativeChartSettingsTemplate made(QStringLiteral(" Night "), 1700000000000, look());
         QCOMPARE(made.name(), QStringLiteral("Night"));
-        QCOMPARE(made.toJson(), stored(QStringLiteral("Night"), 1700000000000.0));
+        QCOMPARE(made.toJson().object(), stored(QStringLiteral("Night"), 1700000000000.0));
+        // The document and each template are written with their keys in this order.
+        const NativeChartSettingsDocument one = NativeChartSettingsDocument::read(document({})).withTemplate(made);
+        QCOMPARE(one.toOrderedJson().compactJson(),
+                 QByteArray("{\"version\":1,\"templates\":[{\"name\":\"Night\",\"updatedAt\":1700000000000,\"content\":"
+                            "{\"chartProperties\":{\"paneProperties\":{\"background\":\"#ffffff\"}}}}]}"));
 
         QCOMPARE(NativeChartSettingsTemplate::read(stored(QStringLiteral("A"), 1.9))->updatedAt(), 1);
         QVERIFY(!NativeChartSettingsTemplate::read(stored(QStringLiteral("A"), -1)));

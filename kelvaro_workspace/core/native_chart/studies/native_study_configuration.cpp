@@ -151,18 +151,18 @@ NativeStudyConfiguration NativeStudyConfiguration::read(const QJsonObject &json)
                                     json.value(u"showLabel").toBool(), json.value(u"visible").toBool());
 }
 
-QJsonObject NativeStudyConfiguration::toJson() const
+OrderedJson NativeStudyConfiguration::toJson() const
 {
     QJsonObject looks;
     for (const auto &[plot, look] : m_appearance)
         looks.insert(plot, look.toJson());
-    return QJsonObject{{QStringLiteral("schema"), 1},
-                       {QStringLiteral("id"), m_id},
-                       {QStringLiteral("name"), m_name},
-                       {QStringLiteral("inputs"), inputsObject(m_inputs)},
-                       {QStringLiteral("showLabel"), m_showLabel},
-                       {QStringLiteral("visible"), m_visible},
-                       {QStringLiteral("appearance"), looks}};
+    OrderedJson inputs; // in the definition's order
+    for (const auto &[key, value] : m_inputs)
+        inputs.insert(key, jsonOf(value));
+    OrderedJson out{{QStringLiteral("schema"), 1}, {QStringLiteral("id"), m_id}, {QStringLiteral("name"), m_name}};
+    out.insert(QStringLiteral("inputs"), inputs);
+    out.insert(QStringLiteral("showLabel"), m_showLabel).insert(QStringLiteral("visible"), m_visible);
+    return out.insert(QStringLiteral("appearance"), QJsonValue(looks)); // written sorted
 }
 
 NativeStudyConfiguration NativeStudyConfiguration::copyWith() const

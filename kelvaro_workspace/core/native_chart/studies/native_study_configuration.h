@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kelvaro_workspace/core/base/ordered_json.h"
 #include "kelvaro_workspace/core/native_chart/model/plot_appearance.h"
 #include "kelvaro_workspace/core/native_chart/studies/native_study_catalogue.h"
 
@@ -30,7 +31,8 @@ public:
 
     // Throws FormatError ("Study schema differs" and the checks above) or NativeChartTypeError.
     static NativeStudyConfiguration read(const QJsonObject &json);
-    QJsonObject toJson() const;
+    // The stored object, keys in their stored order and the inputs in the definition's.
+    OrderedJson toJson() const;
     // The same study, hidden.
     NativeStudyConfiguration copyWith() const;
 

@@ -3,6 +3,8 @@
 #include "testing/test_main.h"
 
 #include "kelvaro_workspace/core/base/failure.h"
+#include "kelvaro_workspace/core/base/json_number_tokens.h"
+#include "kelvaro_workspace/core/native_chart/model/chart_document.h"
 #include "kelvaro_workspace/core/native_chart/model/chart_failures.h"
 
 #include <QtTest>
@@ -109,17 +111,30 @@ private Q_SLOTS:
         QCOMPARE(c.calculationKey(), u"[\"Ichimoku\",{},false]"_s);
     }
 
+    // Saved in a chart's layout, a study keeps its keys in their stored order and its inputs in the
+    // definition's.
+    void aSavedStudyKeepsItsKeyOrder()
+    {
+        const NativeStudyConfiguration c(u"study-1"_s, u"Relative Strength Index"_s, QJsonObject{{u"length"_s, 7}});
+        const NativeChartDocument layout(u"m1"_s, u"a1"_s, u"XAU_USD"_s, u"M5"_s, {}, {c.toJson()},
+                                         NativeChartAppearance(), NativeDrawingPalette());
+        const JsonKeyOrder written = JsonKeyOrder::read(layout.encode().toUtf8());
+        QCOMPARE(written.keys(u"/studies/0"_s), (QStringList{u"schema"_s, u"id"_s, u"name"_s, u"inputs"_s, u"showLabel"_s,
+                                                            u"visible"_s, u"appearance"_s}));
+        QCOMPARE(written.keys(u"/studies/0/inputs"_s), (QStringList{u"length"_s, u"smoothingLine"_s, u"smoothingLength"_s}));
+    }
+
     void storedFormRoundTripsAndHidingKeepsTheKey()
     {
         NativePlotAppearance::Fields look;
         look.color = u"#112233"_s;
         const NativeStudyConfiguration c(u"study-1"_s, u"Relative Strength Index"_s, QJsonObject{{u"length"_s, 7}},
                                          {{u"RSI"_s, NativePlotAppearance(look)}}, false, true);
-        const QJsonObject json = c.toJson();
+        const QJsonObject json = c.toJson().object();
         QCOMPARE(json.value(u"schema"_s), QJsonValue(1));
         QCOMPARE(json.value(u"inputs"_s).toObject().size(), 3); // every input, not only the changed one
         const NativeStudyConfiguration back = NativeStudyConfiguration::read(json);
-        QCOMPARE(back.toJson(), json);
+        QCOMPARE(back.toJson().object(), json);
         const NativeStudyConfiguration hidden = back.copyWith();
         QVERIFY(!hidden.visible());
         QVERIFY(!hidden.copyWith().visible());

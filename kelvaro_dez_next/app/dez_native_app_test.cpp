@@ -1,0 +1,227 @@
+#include "kelvaro_dez_next/app/dez_native_app.h"
+
+#include "kelvaro_dez_next/accounts/account_controller.h"
+#include "kelvaro_dez_next/home/account_workspace.h"
+#include "kelvaro_dez_next/signin/session_gate.h"
+#include "kelvaro_dez_next/updates/updates_gate.h"
+#include "kelvaro_dez_next/window/window_frame.h"
+#include "kelvaro_workspace/core/base/detached.h"
+#include "kelvaro_workspace/core/base/dez_assets.h"
+#include "kelvaro_workspace/core/base/dez_clock.h"
+#include "kelvaro_workspace/core/updates/app_updater.h"
+#include "kelvaro_workspace/ui/kit/dez_backdrop.h"
+#include "kelvaro_workspace/ui/kit/dez_startup_splash.h"
+#include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/workspace_routes.h"
+#include "kelvaro_workspace/ui/social/privacy_policy_page.h"
+#include "platform/dez_origin.h"
+#include "platform/secure_store.h"
+#include "testing/routes/front_door_routes.h"
+#include "testing/routes/setup_routes.h"
+#include "testing/routes/update_routes.h"
+#include "testing/routes/workspace_host_routes.h"
+#include "testing/run_task.h"
+#include "testing/server_double.h"
+#include "testing/temp_folders.h"
+#include "testing/test_main.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace dez;
+using namespace dez::testing;
+
+namespace {
+constexpr int kWait = 60000; // only ends a wait that would never succeed
+
+// The program's root as the run builds it, against the server double.
+struct App {
+    explicit App(AppUpdaterOptions updaterOptions = {})
+    {
+        DezClock::reset();
+        started = server.start();
+        DezOrigin::set(server.origin());
+        DezRunOptions options;
+        options.secureStore = std::make_shared<MemorySecureStore>();
+        options.updaterOptions = std::move(updaterOptions);
+        run = std::make_unique<DezRun>(std::move(options));
+        root.reset(run->buildRoot());
+        root->resize(1280, 800);
+        root->show();
+        run->markFirstFrameShown();
+    }
+    ~App()
+    {
+        // The run's own reads end before the root does.
+        auto *services = qobject_cast<NativeDistributionServices *>(root.get());
+        if (services && services->updater())
+            QTRY_VERIFY_WITH_TIMEOUT(!services->updater()->busy(), kWait);
+        root.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        run.reset();
+        DezOrigin::set(DezOrigin::kDefault);
+    }
+    DezNativeApp *app() const { return root->findChild<DezNativeApp *>(); }
+    SessionGate *gate() const { return root->findChild<SessionGate *>(); }
+    QPushButton *button(const QString &text) const
+    {
+        for (QPushButton *b : root->findChildren<QPushButton *>()) {
+            if (b->text() == text && b->isVisible())
+                return b;
+        }
+        return nullptr;
+    }
+
+    TempFolders folders;
+    ServerDouble server;
+    bool started = false;
+    FrontDoorRoutes routes{server};
+    SetupRoutes setup{server, routes.accounts};
+    WorkspaceHostRoutes views{server, routes.accounts};
+    std::unique_ptr<DezRun> run;
+    std::unique_ptr<QWidget> root;
+};
+
+QCoro::Task<> pushed(QPointer<DezPageStack> stack, DezRoute route)
+{
+    if (!stack)
+        co_return;
+    // Named before the await: g++ 12 destroys temporaries of an await expression twice.
+    auto pushing = stack->push(std::move(route));
+    co_await std::move(pushing);
+}
+
+bool shows(QWidget *page, const QString &expected)
+{
+    for (DezText *text : page->findChildren<DezText *>()) {
+        if (text->text() == expected)
+            return true;
+    }
+    for (QLabel *text : page->findChildren<QLabel *>()) {
+        if (text->text().contains(expected))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+class DezNativeAppTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void privacyPolicyOpensAsAPage_data()
+    {
+        QTest::addColumn<bool>("packaged");
+        QTest::newRow("packaged policy") << true;
+        QTest::newRow("policy missing") << false;
+    }
+    // "Privacy policy" on the sign-in page opens the policy over it, inside the program's own
+    // route stack, and its back control returns to the page.
+    void privacyPolicyOpensAsAPage()
+    {
+        QFETCH(bool, packaged);
+        TempFolders assetsHome;
+        QDir assets(assetsHome.temporary());
+        assets.mkpath(QStringLiteral("assets"));
+        setDezAssetsDir(assets.filePath(QStringLiteral("assets")));
+        auto restoreAssets = qScopeGuard([] { setDezAssetsDir(QString()); });
+        if (packaged) {
+            QFile policy(assets.filePath(QStringLiteral("assets/privacy-policy.json")));
+            QVERIFY(policy.open(QIODevice::WriteOnly));
+            policy.write(R"({"title":"Kelvaro privacy","operator":"Kelvaro","contact":"privacy@example.com",)"
+                         R"("version":"3","effective":"2026-01-01","sections":[{"title":"","paragraphs":["We keep little."]}]})");
+        }
+        App x;
+        QVERIFY(x.started);
+        QTRY_COMPARE_WITH_TIMEOUT(x.gate()->shown(), SessionGate::Shown::page, kWait);
+        // The sign-in settings are in: no later change of the controller closes the page.
+        QTRY_VERIFY_WITH_TIMEOUT(x.run->controller().settings(), kWait);
+        QPushButton *privacy = x.button(QStringLiteral("Privacy policy"));
+        QVERIFY(privacy);
+        QTest::mouseClick(privacy, Qt::LeftButton);
+
+        PrivacyPolicyPage *page = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((page = x.root->findChild<PrivacyPolicyPage *>()) && page->isVisible(), kWait);
+        QCOMPARE(x.app()->routes()->depth(), 2);
+        QVERIFY(x.app()->findChild<WindowFrame *>()->isAncestorOf(page));
+        QVERIFY(!x.gate()->isVisible()); // the page covers the sign-in page
+        const QString expected = packaged ? QStringLiteral("We keep little.")
+                                          : QStringLiteral("Privacy policy could not load. Contact ") + PrivacyPolicyPage::kContact + u'.';
+        QTRY_VERIFY_WITH_TIMEOUT(shows(page, expected), kWait);
+        QCOMPARE(page->loaded(), packaged);
+
+        QToolButton *back = nullptr;
+        for (QToolButton *b : page->findChildren<QToolButton *>()) {
+            if (b->toolTip() == u"Back")
+                back = b;
+        }
+        QVERIFY(back);
+        back->click();
+        QTRY_COMPARE_WITH_TIMEOUT(x.app()->routes()->depth(), 1, kWait);
+        QVERIFY(x.gate()->isVisible());
+    }
+
+    // A page pushed over the signed-in home goes when the session ends.
+    void signingOutClosesThePagesAboveTheHome()
+    {
+        App x;
+        QVERIFY(x.started);
+        QTRY_VERIFY_WITH_TIMEOUT(x.run->controller().settings(), kWait);
+        runTask(x.run->controller().submit(QString(), QLatin1String(FrontDoorRoutes::kMemberEmail), std::nullopt,
+                                           QLatin1String(FrontDoorRoutes::kMemberPassword)),
+                kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(x.gate()->shown(), SessionGate::Shown::home, kWait);
+        AccountWorkspace *home = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((home = x.gate()->findChild<AccountWorkspace *>()), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(home->accounts()->catalog() && !home->accounts()->loading(), kWait);
+
+        DezPageStack *routes = DezPageStack::of(x.gate());
+        QCOMPARE(routes, x.app()->routes());
+        startDetached(pushed(routes, workspacePageRoute(home, [] { return new PrivacyPolicyPage; })));
+        QCOMPARE(routes->depth(), 2);
+        x.run->controller().signOut();
+        QTRY_COMPARE_WITH_TIMEOUT(x.gate()->shown(), SessionGate::Shown::page, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(routes->depth(), 1, kWait);
+        QVERIFY(x.gate()->isVisible());
+    }
+
+    // The update dialog lies inside the window frame, over the backdrop, and holds the routes
+    // beneath it: no window of its own.
+    void theUpdateDialogLiesInsideTheFrame()
+    {
+        FakeClock clock;
+        UpdateSigner signer;
+        AppUpdaterOptions options;
+        options.installedRelease = [] { return InstalledRelease{QStringLiteral("2.3.9"), QStringLiteral("40")}; };
+        options.launcher = [](const QUrl &) { return false; };
+        App x(options);
+        QVERIFY(x.started);
+        const QJsonObject envelope = signer.envelope(
+            updatePayload(clock.nowMillis(), 5, windowsRelease(x.server.origin(), 41, QByteArray(1000, 'k'))));
+        x.server.route(QStringLiteral("GET"), kFeedPath, DoubleReply::json(envelope));
+
+        RequiredAppUpdateGate *updateGate = x.root->findChild<RequiredAppUpdateGate *>();
+        QVERIFY(updateGate);
+        QTRY_VERIFY_WITH_TIMEOUT(updateGate->dialog() && updateGate->dialog()->isVisible(), kWait);
+        QDialog *dialog = updateGate->dialog();
+        QVERIFY(!dialog->isWindow());
+        QCOMPARE(dialog->window(), x.root->window());
+        auto *backdrop = x.app()->findChild<DezBackdrop *>();
+        QVERIFY(x.app()->findChild<WindowFrame *>()->isAncestorOf(backdrop));
+        QVERIFY(backdrop->isAncestorOf(dialog));
+        QVERIFY(!x.app()->routes()->isAncestorOf(dialog)); // over every route, not one of them
+        const QRect shown(dialog->mapTo(x.root.get(), QPoint(0, 0)), dialog->size());
+        QVERIFY(x.root->rect().contains(shown));
+        QVERIFY(dialog->hasFocus() || dialog->isAncestorOf(QApplication::focusWidget()));
+        // A press beside it reaches nothing below.
+        QWidget *under = x.root->childAt(QPoint(4, x.root->height() - 4));
+        QVERIFY(under && under->objectName() == u"app-dialog-layer");
+    }
+};
+
+DEZ_TEST_MAIN(DezNativeAppTest)
+#include "dez_native_app_test.moc"
