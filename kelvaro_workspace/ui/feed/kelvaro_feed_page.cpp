@@ -161,6 +161,10 @@ KelvaroFeedPage::KelvaroFeedPage(DezStore *store, QWidget *parent)
     scroll->setObjectName(QStringLiteral("feed-post-column-scroll"));
     scroll->setVerticalScrollBar(new RowBandScrollBar(Qt::Vertical)); // as tall as the window
     m_listScroll = scroll;
+    // The column grows at its foot as the cards below the fold are made: only what a growth
+    // uncovers is painted, not the whole screenful above it again.
+    content->setAttribute(Qt::WA_StaticContents);
+    scroll->widget()->setAttribute(Qt::WA_StaticContents);
 
     // Floats over the top of the list, outside the scrolled content.
     m_fresh = new QPushButton(scroll);
