@@ -105,6 +105,22 @@ QJsonArray partsShown(const FeedTimeline &t, const FeedSelf *self, bool wide)
                       QJsonArray::fromStringList(results), live, pulse, trending, sentiment, liked};
 }
 
+// Of the parts shown, what the head shows: never the most liked posts (the rail lists them), the
+// pulse only in its hero (a head without stories), the markets only narrow. A like heard for a
+// post the rail lists makes the rail again, not the head with its tray of stories.
+QJsonArray headShown(QJsonArray shown, bool stories, bool wide)
+{
+    enum { kPulse = 15, kTrending = 16, kSentiment = 17, kLiked = 18 };
+    shown[kLiked] = QJsonValue();
+    if (stories)
+        shown[kPulse] = QJsonValue();
+    if (wide) {
+        shown[kTrending] = QJsonValue();
+        shown[kSentiment] = QJsonValue();
+    }
+    return shown;
+}
+
 } // namespace
 
 KelvaroFeedPage::KelvaroFeedPage(DezStore *store, QWidget *parent)
@@ -161,6 +177,10 @@ KelvaroFeedPage::KelvaroFeedPage(DezStore *store, QWidget *parent)
     scroll->setObjectName(QStringLiteral("feed-post-column-scroll"));
     scroll->setVerticalScrollBar(new RowBandScrollBar(Qt::Vertical)); // as tall as the window
     m_listScroll = scroll;
+    // The column grows at its foot as the cards below the fold are made: only what a growth
+    // uncovers is painted, not the whole screenful above it again.
+    content->setAttribute(Qt::WA_StaticContents);
+    scroll->widget()->setAttribute(Qt::WA_StaticContents);
 
     // Floats over the top of the list, outside the scrolled content.
     m_fresh = new QPushButton(scroll);
@@ -590,7 +610,10 @@ void KelvaroFeedPage::refreshParts()
     if (m_headView && shown == m_partsShown)
         return;
     m_partsShown = shown;
-    buildHead();
+    const QJsonArray head = headShown(shown, m_timeline->can(QStringLiteral("stories")), m_wide);
+    if (!m_headView || head != m_headShown)
+        buildHead();
+    m_headShown = head;
     buildEmpty();
     buildRail();
 }

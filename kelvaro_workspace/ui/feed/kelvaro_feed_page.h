@@ -151,6 +151,7 @@ private:
     // What the head, the empty state and the rail were last made from, and whether a change
     // waits for the page to be shown.
     QJsonArray m_partsShown;
+    QJsonArray m_headShown; // the part of it the head shows
     bool m_partsStale = false;
     // The timeline has answered once (or failed): what the features allow is known.
     bool m_answered = false;

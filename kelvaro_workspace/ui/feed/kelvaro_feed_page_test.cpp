@@ -1103,6 +1103,37 @@ private Q_SLOTS:
         QVERIFY(chip->hasFocus());
         QCOMPARE(bar->value(), place);
     }
+
+    // A like heard for a post makes the rail, which lists the most liked posts, again; the head
+    // with its stories shows no like count and stays. Without stories its hero sums the likes up.
+    void aLikeHeardMakesTheHeadAgainOnlyWhereItShowsLikes_data()
+    {
+        QTest::addColumn<bool>("stories");
+        QTest::newRow("a head with stories") << true;
+        QTest::newRow("a head with its hero") << false;
+    }
+    void aLikeHeardMakesTheHeadAgainOnlyWhereItShowsLikes()
+    {
+        QFETCH(bool, stories);
+        QList<QJsonObject> posts;
+        for (int n = 1; n <= 3; ++n)
+            posts.append(post(n, QStringLiteral("t1")));
+        PageFixture x(posts, QJsonObject{{QStringLiteral("stories"), stories}}, 10, KelvaroFeedPage::kWideFrom + 200);
+        QTRY_VERIFY(x.page->rail());
+        QTRY_VERIFY(x.page->card(idOf(1)));
+        settle();
+        const QPointer<QWidget> head = x.page->head();
+        const QPointer<QWidget> rail = x.page->rail();
+        x.page->timeline()->heard(QJsonObject{{QStringLiteral("kind"), QStringLiteral("likes")},
+                                              {QStringLiteral("post"), idOf(1)},
+                                              {QStringLiteral("likeCount"), 7}});
+        settle();
+        QCOMPARE(x.page->card(idOf(1))->post().value(u"likeCount").toInt(), 7);
+        QVERIFY(x.page->rail() != rail.data());
+        QCOMPARE(head && x.page->head() == head.data(), stories);
+        if (!stories)
+            QVERIFY(x.page->head()->findChild<QWidget *>(QStringLiteral("feed-hero-posts")));
+    }
 };
 
 DEZ_TEST_MAIN(KelvaroFeedPageTest)
