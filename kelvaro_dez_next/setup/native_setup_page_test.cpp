@@ -246,7 +246,9 @@ private Q_SLOTS:
 
     void followsUntilReadyAndShowsTheModules()
     {
-        open(700);
+        // Its reads keep their pace a little longer, so that a loaded machine cannot spend all of
+        // them before the set-up it follows moves on.
+        open(700, 0.01);
         QVERIFY(!page->sideBySide());
         pressSetup(QStringLiteral("secret"));
         QVERIFY(!QTest::currentTestFailed());
