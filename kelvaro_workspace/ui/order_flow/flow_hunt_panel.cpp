@@ -25,6 +25,11 @@
 namespace dez::flow {
 
 namespace {
+constexpr int kPieceMs = 16; // a frame
+// The first section below the top one waits a few frames after the column's first paint, so
+// that the work the opening set off is done first.
+constexpr int kFirstPieceMs = 100;
+
 // What every section of one build reads: the study, the colours of the theme and the settings, and
 // the number formats.
 struct HuntLook {
@@ -227,6 +232,11 @@ FlowHuntPanel::FlowHuntPanel(OrderFlowController *controller, std::function<void
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     column->addWidget(m_scroll);
+    // A frame apart, so that each section is painted before the next one is built.
+    m_pieceTimer = new QTimer(this);
+    m_pieceTimer->setObjectName(QStringLiteral("flow-hunt-pieces"));
+    m_pieceTimer->setSingleShot(true);
+    connect(m_pieceTimer, &QTimer::timeout, this, [this] { buildPiece(); });
     if (controller)
         connect(controller, &OrderFlowController::updated, this, [this] { refresh(); });
     refresh();
@@ -309,24 +319,31 @@ void FlowHuntPanel::refreshColumn(bool hiddenToo)
     m_scroll->setWidget(next);
     m_content = next;
     m_scroll->verticalScrollBar()->setValue(scroll);
-    if (!m_pieces.empty() && !m_piecePosted) {
-        m_piecePosted = true;
-        QTimer::singleShot(0, this, [this] { buildPiece(); });
+    // The next section waits for this column's first paint (eventFilter).
+    m_pieceTimer->stop();
+    if (!m_pieces.empty())
+        next->installEventFilter(this);
+}
+
+bool FlowHuntPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Paint && watched == m_content) {
+        m_content->removeEventFilter(this);
+        if (!m_pieces.empty() && !m_pieceTimer->isActive())
+            m_pieceTimer->start(kFirstPieceMs);
     }
+    return QWidget::eventFilter(watched, event);
 }
 
 void FlowHuntPanel::buildPiece()
 {
-    m_piecePosted = false;
     if (m_pieces.empty())
         return;
     const std::function<void()> piece = std::move(m_pieces.front());
     m_pieces.erase(m_pieces.begin());
     piece();
-    if (!m_pieces.empty()) {
-        m_piecePosted = true;
-        QTimer::singleShot(0, this, [this] { buildPiece(); });
-    }
+    if (!m_pieces.empty())
+        m_pieceTimer->start(kPieceMs);
 }
 
 void FlowHuntPanel::finishPieces()

@@ -14,6 +14,7 @@
 #include <vector>
 
 class QScrollArea;
+class QTimer;
 class QVBoxLayout;
 
 namespace dez::flow {
@@ -39,6 +40,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void refreshColumn(bool hiddenToo);
@@ -60,9 +62,10 @@ private:
     QJsonValue m_instrument;
     // A change heard while hidden, not built yet.
     bool m_stale = false;
-    // The sections of the column still to build, each a frame's work; the next is posted.
+    // The sections of the column still to build, each a frame's work: the first after the
+    // column's first paint, each next one a frame after it.
     std::vector<std::function<void()>> m_pieces;
-    bool m_piecePosted = false;
+    QTimer *m_pieceTimer = nullptr;
 };
 
 } // namespace dez::flow

@@ -85,6 +85,32 @@ protected:
     }
 };
 
+// Calls back at the first paint of the widget it watches, with what the widget holds then.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(std::function<void(QWidget *)> painted) : m_painted(std::move(painted)) {}
+    void watch(QWidget *widget)
+    {
+        m_widget = widget;
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched == m_widget) {
+            m_widget->removeEventFilter(this);
+            m_painted(m_widget);
+            m_widget = nullptr;
+        }
+        return false;
+    }
+
+private:
+    std::function<void(QWidget *)> m_painted;
+    QPointer<QWidget> m_widget;
+};
+
 // Whether a label under the widget shows the text.
 bool shownTextsHave(const QWidget *root, const QString &text)
 {
@@ -434,8 +460,8 @@ private Q_SLOTS:
     }
 
     // The hunt column shows its first section with the data that brought it; the sections
-    // under it are built one by one after that, a frame's work each, and asking for the column
-    // hands it whole.
+    // under it are built one by one after the column's first paint, a frame's work each, and
+    // asking for the column hands it whole.
     void theHuntColumnComesSectionBySection()
     {
         DemoPage studio(1280, true);
@@ -443,7 +469,11 @@ private Q_SLOTS:
         OrderFlowController *c = page.controller();
         QVERIFY(!c->snapshot());
         std::optional<bool> zonesAtOnce;
+        std::optional<bool> zonesAtFirstPaint;
         QPointer<QScrollArea> scroll;
+        PaintWatch firstPaint([&](QWidget *column) {
+            zonesAtFirstPaint = column->findChild<QWidget *>(QStringLiteral("flow-hunt-zone-headings")) != nullptr;
+        });
         QObject::connect(c, &OrderFlowController::updated, &page, [&] {
             auto *hunt = page.findChild<FlowHuntPanel *>();
             if (zonesAtOnce || !c->snapshot() || !hunt || !hunt->isVisible())
@@ -452,9 +482,13 @@ private Q_SLOTS:
             if (!scroll->widget()->findChild<QWidget *>(QStringLiteral("flow-hunt-state")))
                 return;
             zonesAtOnce = scroll->widget()->findChild<QWidget *>(QStringLiteral("flow-hunt-zone-headings")) != nullptr;
+            firstPaint.watch(scroll->widget());
         });
         QTRY_VERIFY(zonesAtOnce.has_value());
         QVERIFY(!*zonesAtOnce);
+        // Its first paint shows the first section alone: nothing under it was built before.
+        QTRY_VERIFY(zonesAtFirstPaint.has_value());
+        QVERIFY(!*zonesAtFirstPaint);
         QTRY_VERIFY(scroll && scroll->widget()->findChild<QWidget *>(QStringLiteral("flow-hunt-zone-headings")));
         auto *hunt = page.findChild<FlowHuntPanel *>();
         QCOMPARE(hunt->content(), scroll->widget());
