@@ -25,11 +25,12 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -51,6 +52,52 @@ QString rgba(quint32 argb, double alpha)
     const QColor c = QColor::fromRgba(argb);
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
 }
+
+// The preparing screen's thin busy line: a segment of the accent sliding along a faint track.
+// Painted with two fills; a style's busy progress bar draws gradients on every step while the
+// studio waits for its data.
+class BusyLine : public QWidget {
+public:
+    static constexpr int kStepMs = 33;
+    static constexpr int kSteps = 45; // one pass in about a second and a half
+
+    BusyLine()
+    {
+        setObjectName(QStringLiteral("flow-state-progress"));
+        setFixedSize(420, 2);
+        m_timer.setInterval(kStepMs);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            m_step = (m_step + 1) % kSteps;
+            update();
+        });
+    }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QWidget::showEvent(event);
+        m_timer.start();
+    }
+    void hideEvent(QHideEvent *event) override
+    {
+        QWidget::hideEvent(event);
+        m_timer.stop();
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        QColor track = QColor::fromRgba(kAccent);
+        track.setAlphaF(0.2);
+        painter.fillRect(rect(), track);
+        const double segment = width() * 0.3;
+        const double left = (width() + segment) * m_step / kSteps - segment;
+        painter.fillRect(QRectF(left, 0, segment, height()), QColor::fromRgba(kAccent));
+    }
+
+private:
+    QTimer m_timer;
+    int m_step = 0;
+};
 
 // A strip under the charts sits in a band with a 1 px top border.
 QWidget *band(const QString &name)
@@ -125,12 +172,7 @@ OrderFlowStudioPage::OrderFlowStudioPage(DezStore *store, bool embedded, std::fu
     m_stateMessage->setAlignment(Qt::AlignCenter);
     m_stateMessage->setWordWrap(true);
     m_stateMessage->setMaximumWidth(420);
-    auto *progress = new QProgressBar;
-    progress->setRange(0, 0);
-    progress->setTextVisible(false);
-    progress->setFixedHeight(2);
-    progress->setFixedWidth(420);
-    m_progress = progress;
+    m_progress = new BusyLine;
     // Its icon is drawn when access is refused, the only time it shows.
     auto *refresh = new QPushButton(QStringLiteral("Refresh access"));
     refresh->setObjectName(QStringLiteral("flow-refresh-access"));
