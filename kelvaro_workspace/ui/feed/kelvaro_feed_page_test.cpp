@@ -37,6 +37,7 @@
 #include <QPlainTextEdit>
 #include <QJsonArray>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -145,6 +146,29 @@ protected:
     }
 };
 
+// Every size a widget of a name was given after its first paint.
+class SizesAfterPaint : public QObject {
+public:
+    explicit SizesAfterPaint(QString name) : m_name(std::move(name)) { QCoreApplication::instance()->installEventFilter(this); }
+    bool painted = false;
+    QList<QSize> sizes;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched->objectName() != m_name)
+            return false;
+        if (event->type() == QEvent::Paint)
+            painted = true;
+        else if (event->type() == QEvent::Resize && painted)
+            sizes.append(static_cast<QResizeEvent *>(event)->size());
+        return false;
+    }
+
+private:
+    QString m_name;
+};
+
 struct PageFixture {
     // `watch` sees the page before its first answer.
     explicit PageFixture(QList<QJsonObject> posts, QJsonObject features = {}, int pageSize = 10, int width = 800,
@@ -237,6 +261,41 @@ private Q_SLOTS:
         QCOMPARE(painted.sizes.value(head->objectName()), head->size());
         QVERIFY(painted.sizes.contains(first->objectName()));
         QCOMPARE(painted.sizes.value(first->objectName()), first->size());
+    }
+
+    // The first screenful makes the cards that start in the window and no more, and the cards
+    // made below the fold after it join the column under the screenful: the card on screen keeps
+    // the size it was painted at while the column grows, never laid out squeezed and painted again.
+    void theCardsBelowTheFoldLeaveTheScreenfulAsPainted()
+    {
+        int top = 0;
+        int tall = 0;
+        {
+            PageFixture measured(longPosts(10));
+            QTRY_VERIFY(measured.page->card(idOf(10)));
+            settle();
+            const auto *viewport = measured.page->findChild<QScrollArea *>(QStringLiteral("feed-post-column-scroll"))->viewport();
+            const FeedPostCard *first = measured.page->card(idOf(1));
+            top = first->mapTo(viewport, QPoint()).y();
+            tall = first->height();
+        }
+        // A window that ends just under the first card: the second starts below it.
+        SizesAfterPaint sizes(QStringLiteral("feed-post-") + idOf(1));
+        int madeAtAnswer = -1;
+        PageFixture x(longPosts(10), {}, 10, 800, [&madeAtAnswer, top, tall](KelvaroFeedPage &page) {
+            page.resize(800, top + tall + 6);
+            QObject::connect(page.timeline(), &FeedTimeline::changed, &page, [&madeAtAnswer, &page] {
+                if (madeAtAnswer < 0 && !page.timeline()->loading())
+                    madeAtAnswer = int(page.findChildren<FeedPostCard *>().size());
+            });
+        });
+        QCOMPARE(madeAtAnswer, 1);
+        QTRY_VERIFY(x.page->card(idOf(10)));
+        settle();
+        QVERIFY(sizes.painted);
+        const QSize shown = x.page->card(idOf(1))->size();
+        for (const QSize &size : std::as_const(sizes.sizes))
+            QCOMPARE(size, shown);
     }
 
     // While a page pushed over the workspace covers the feed, the posts below the fold wait: the
