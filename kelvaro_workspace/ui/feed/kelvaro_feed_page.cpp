@@ -608,11 +608,17 @@ void KelvaroFeedPage::placeCards(bool piece)
     if (made && isVisible()) {
         // A child shown lays out the layouts above it at once, at their old size: the column's
         // waits until the column has grown (a refresh holds it for the head as well).
-        QLayout *column = m_list->parentWidget()->layout();
+        QWidget *content = m_list->parentWidget();
+        QLayout *column = content->layout();
         const bool held = !column->isEnabled();
         column->setEnabled(false);
-        for (FeedPostCard *card : std::as_const(placed))
+        for (FeedPostCard *card : std::as_const(placed)) {
+            // A new card stands where a widget without a place stands, over the top of the
+            // column, until it is laid out: shown there it would repaint the screenful above.
+            if (card->isHidden())
+                card->move(0, content->height());
             showAdopted(card);
+        }
         column->setEnabled(!held);
         m_grown = true;
         if (!held)

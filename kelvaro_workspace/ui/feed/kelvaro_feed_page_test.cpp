@@ -151,6 +151,7 @@ class SizesAfterPaint : public QObject {
 public:
     explicit SizesAfterPaint(QString name) : m_name(std::move(name)) { QCoreApplication::instance()->installEventFilter(this); }
     bool painted = false;
+    int repaints = 0;
     QList<QSize> sizes;
 
 protected:
@@ -158,9 +159,10 @@ protected:
     {
         if (watched->objectName() != m_name)
             return false;
-        if (event->type() == QEvent::Paint)
+        if (event->type() == QEvent::Paint) {
+            repaints += painted ? 1 : 0;
             painted = true;
-        else if (event->type() == QEvent::Resize && painted)
+        } else if (event->type() == QEvent::Resize && painted)
             sizes.append(static_cast<QResizeEvent *>(event)->size());
         return false;
     }
@@ -265,7 +267,8 @@ private Q_SLOTS:
 
     // The first screenful makes the cards that start in the window and no more, and the cards
     // made below the fold after it join the column under the screenful: the card on screen keeps
-    // the size it was painted at while the column grows, never laid out squeezed and painted again.
+    // the size it was painted at while the column grows, never laid out squeezed and painted again,
+    // and the head above (its chips) is not painted again for a card that shows below it.
     void theCardsBelowTheFoldLeaveTheScreenfulAsPainted()
     {
         int top = 0;
@@ -281,6 +284,7 @@ private Q_SLOTS:
         }
         // A window that ends just under the first card: the second starts below it.
         SizesAfterPaint sizes(QStringLiteral("feed-post-") + idOf(1));
+        SizesAfterPaint chips(QStringLiteral("feed-chips"));
         int madeAtAnswer = -1;
         PageFixture x(longPosts(10), {}, 10, 800, [&madeAtAnswer, top, tall](KelvaroFeedPage &page) {
             page.resize(800, top + tall + 6);
@@ -296,6 +300,8 @@ private Q_SLOTS:
         const QSize shown = x.page->card(idOf(1))->size();
         for (const QSize &size : std::as_const(sizes.sizes))
             QCOMPARE(size, shown);
+        QVERIFY(chips.painted);
+        QCOMPARE(chips.repaints, 0);
     }
 
     // While a page pushed over the workspace covers the feed, the posts below the fold wait: the
