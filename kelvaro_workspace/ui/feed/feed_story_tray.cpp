@@ -250,8 +250,24 @@ FeedStoryTray::FeedStoryTray(Inputs inputs, QWidget *parent)
     rebuild();
 }
 
+FeedStoryTray::BookShown FeedStoryTray::bookShown() const
+{
+    BookShown shown;
+    if (!m_in.book)
+        return shown;
+    shown.loaded = m_in.book->loaded();
+    shown.groups = m_in.book->groups();
+    for (const auto &group : shown.groups) {
+        for (const auto &story : group->items)
+            shown.seen.append(story->seen);
+    }
+    return shown;
+}
+
 void FeedStoryTray::bookChanged()
 {
+    if (bookShown() == m_shown)
+        return;
     // Under the story viewer (the seen mark of the story it opens) the strip is made again once
     // the viewer is closed, not while the viewer's first frames are drawn over it.
     if (!feedCovered(this)) {
@@ -297,6 +313,7 @@ QString FeedStoryTray::storyLabel(const FeedStoryGroup &group)
 
 void FeedStoryTray::rebuild()
 {
+    m_shown = bookShown();
     for (QWidget *card : std::as_const(m_cards)) {
         card->hide();
         card->deleteLater();

@@ -90,6 +90,16 @@ private:
     QList<QWidget *> m_cards;
     // The book changed while a page stood over the strip.
     bool m_stale = false;
+    // What the strip was made from: the book's groups, every story's seen mark, and whether the
+    // book had answered. A change of none of it (a load setting out) makes no card again.
+    struct BookShown {
+        QList<std::shared_ptr<FeedStoryGroup>> groups;
+        QList<bool> seen;
+        bool loaded = false;
+        friend bool operator==(const BookShown &, const BookShown &) = default;
+    };
+    BookShown bookShown() const;
+    BookShown m_shown;
 };
 
 } // namespace dez

@@ -139,6 +139,24 @@ private Q_SLOTS:
         QVERIFY(tray->card(QStringLiteral("feed-story-ana")));
     }
 
+    // A load setting out tells the strip nothing it shows: its cards stay as they are. The answer
+    // brings the groups again, and the strip is made from them.
+    void aLoadSettingOutKeepsTheCardsAndItsAnswerMakesThemAgain()
+    {
+        TrayFixture fixture({trayGroup(QStringLiteral("ana"), 1, 0)});
+        auto tray = fixture.tray();
+        const QPointer<QWidget> card = tray->card(QStringLiteral("feed-story-ana"));
+        QVERIFY(card);
+        QCoro::Task<> loading = fixture.book->load();
+        QVERIFY(fixture.book->loading());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(tray->card(QStringLiteral("feed-story-ana")), card.data());
+        runTask(std::move(loading));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!card);
+        QVERIFY(tray->card(QStringLiteral("feed-story-ana")));
+    }
+
     void theStripHoldsTheOwnCardTheLiveCardsTheStoriesAndTheHint_data()
     {
         QTest::addColumn<QJsonArray>("groups");
