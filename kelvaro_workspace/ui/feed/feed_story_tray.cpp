@@ -314,7 +314,11 @@ QString FeedStoryTray::storyLabel(const FeedStoryGroup &group)
 void FeedStoryTray::rebuild()
 {
     m_shown = bookShown();
+    // The live cards show the strip's own positions, which the book does not change: they stay.
+    QList<QWidget *> live = m_liveCards;
     for (QWidget *card : std::as_const(m_cards)) {
+        if (live.contains(card))
+            continue;
         card->hide();
         card->deleteLater();
     }
@@ -327,8 +331,12 @@ void FeedStoryTray::rebuild()
         }
     }
     m_cards.append(ownCard());
-    for (int i = 0; i < m_in.live.size() && i < kMostLive; ++i)
-        m_cards.append(liveCard(m_in.live[i]));
+    if (live.isEmpty()) {
+        for (int i = 0; i < m_in.live.size() && i < kMostLive; ++i)
+            live.append(liveCard(m_in.live[i]));
+        m_liveCards = live;
+    }
+    m_cards.append(live);
     for (const auto &group : std::as_const(others))
         m_cards.append(storyCard(group));
     if (others.isEmpty() && m_in.book && m_in.book->loaded())

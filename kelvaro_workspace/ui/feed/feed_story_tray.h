@@ -88,6 +88,7 @@ private:
     Inputs m_in;
     QHBoxLayout *m_row;
     QList<QWidget *> m_cards;
+    QList<QWidget *> m_liveCards; // made once: the strip's positions do not change
     // The book changed while a page stood over the strip.
     bool m_stale = false;
     // What the strip was made from: the book's groups, every story's seen mark, and whether the
