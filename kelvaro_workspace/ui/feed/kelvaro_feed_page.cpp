@@ -121,6 +121,17 @@ QJsonArray headShown(QJsonArray shown, bool stories, bool wide)
     return shown;
 }
 
+// Of the parts shown, what the rail shows: whether the member has a feed id, the features, the
+// width, the live trades, the markets and the most liked posts. The feed going live, a load or a
+// filter changes none of it.
+QJsonArray railShown(const QJsonArray &shown)
+{
+    enum { kMember = 0, kFeatures = 1, kWide = 2, kLive = 14, kTrending = 16, kSentiment = 17, kLiked = 18 };
+    const bool social = !shown[kMember].toArray().at(1).toString().isEmpty();
+    return QJsonArray{social, shown[kFeatures], shown[kWide], shown[kLive], shown[kTrending], shown[kSentiment],
+                      shown[kLiked]};
+}
+
 } // namespace
 
 KelvaroFeedPage::KelvaroFeedPage(DezStore *store, QWidget *parent)
@@ -660,7 +671,10 @@ void KelvaroFeedPage::refreshParts()
         buildHead();
     m_headShown = head;
     buildEmpty();
-    buildRail();
+    const QJsonArray rail = railShown(shown);
+    if (rail != m_railShown)
+        buildRail();
+    m_railShown = rail;
 }
 
 void KelvaroFeedPage::settleParts()

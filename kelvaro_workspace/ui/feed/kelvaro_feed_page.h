@@ -154,6 +154,7 @@ private:
     // waits for the page to be shown.
     QJsonArray m_partsShown;
     QJsonArray m_headShown; // the part of it the head shows
+    QJsonArray m_railShown; // the part of it the rail shows
     bool m_partsStale = false;
     // The column holds a part or a card its scroll area has not been grown for yet.
     bool m_grown = false;

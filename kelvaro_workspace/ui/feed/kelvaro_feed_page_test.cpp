@@ -20,6 +20,7 @@
 #include "kelvaro_workspace/ui/feed/feed_blocks_dialog.h"
 #include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/floating_dez_navigation.h"
 
 #include "testing/chat_view_fixture.h"
 #include "testing/routes/chat_routes.h"
@@ -1171,6 +1172,24 @@ private Q_SLOTS:
 
     // A like heard for a post makes the rail, which lists the most liked posts, again; the head
     // with its stories shows no like count and stays. Without stories its hero sums the likes up.
+    // The feed going live shows in the head; the rail, which shows nothing of it, stays.
+    void theFeedGoingLiveMakesTheHeadAgainAndLeavesTheRail()
+    {
+        PageFixture x({post(1, QStringLiteral("t1")), post(2, QStringLiteral("t2"))}, {}, 10, KelvaroFeedPage::kWideFrom + 200);
+        QTRY_VERIFY(x.page->rail());
+        QTRY_VERIFY(x.page->card(idOf(1)));
+        settle();
+        QVERIFY(!x.page->head()->findChild<FeedLiveMark *>());
+        const QPointer<QWidget> head = x.page->head();
+        const QPointer<QWidget> rail = x.page->rail();
+        x.page->timeline()->setLive(true);
+        settle();
+        QVERIFY(x.page->head() != head.data());
+        QVERIFY(x.page->head()->findChild<FeedLiveMark *>());
+        QVERIFY(rail);
+        QCOMPARE(x.page->rail(), rail.data());
+    }
+
     void aLikeHeardMakesTheHeadAgainOnlyWhereItShowsLikes_data()
     {
         QTest::addColumn<bool>("stories");
