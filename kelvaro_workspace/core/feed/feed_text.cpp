@@ -19,7 +19,9 @@ namespace {
 
 QStringList feedWordsOf(const QString &name)
 {
-    return name.trimmed().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    // Made once: every face asks for its initials.
+    static const QRegularExpression spaces(QStringLiteral("\\s+"));
+    return name.trimmed().split(spaces, Qt::SkipEmptyParts);
 }
 
 // The first `count` user-perceived characters.

@@ -6,6 +6,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QRadialGradient>
 
 #include <algorithm>
@@ -218,12 +219,24 @@ void FeedChartArt::paintEvent(QPaintEvent *)
     const double ratio = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
     if (m_still.size() != pixels || m_still.devicePixelRatio() != ratio) {
-        ++m_drawn;
-        m_still = QPixmap(pixels);
-        m_still.setDevicePixelRatio(ratio);
-        m_still.fill(Qt::transparent);
-        QPainter into(&m_still);
-        paintFeedChartArt(into, size(), m_left, m_top, 0);
+        // The still picture depends on its size and placement alone: a card made again (the feed
+        // opened again, a thread's card) copies the one drawn before.
+        const QString key = QStringLiteral("feed-chart-art:%1x%2@%3:%4:%5")
+                                .arg(pixels.width())
+                                .arg(pixels.height())
+                                .arg(ratio)
+                                .arg(m_left)
+                                .arg(m_top);
+        if (!QPixmapCache::find(key, &m_still)) {
+            ++m_drawn;
+            m_still = QPixmap(pixels);
+            m_still.setDevicePixelRatio(ratio);
+            m_still.fill(Qt::transparent);
+            QPainter into(&m_still);
+            paintFeedChartArt(into, size(), m_left, m_top, 0);
+            into.end();
+            QPixmapCache::insert(key, m_still);
+        }
     }
     p.drawPixmap(0, 0, m_still);
 }

@@ -4,6 +4,7 @@
 #include "kelvaro_workspace/ui/feed/feed_decor_paint.h"
 #include "kelvaro_workspace/ui/feed/feed_decor_spill.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
@@ -85,11 +86,24 @@ QSize FeedDecorTag::sizeHint() const
 {
     if (m_text.isEmpty())
         return {0, 0};
-    const QFont font = tagFont(m_large);
-    const QMarginsF padding = tagPadding(m_large);
-    const double width = QFontMetricsF(font).horizontalAdvance(m_text) + padding.left() + padding.right();
-    const double height = 1.6 * font.pixelSize() + padding.top() + padding.bottom();
-    return {int(std::ceil(width)), int(std::ceil(height))};
+    if (!m_hint) {
+        const QFont font = tagFont(m_large);
+        const QMarginsF padding = tagPadding(m_large);
+        const double width = QFontMetricsF(font).horizontalAdvance(m_text) + padding.left() + padding.right();
+        const double height = 1.6 * font.pixelSize() + padding.top() + padding.bottom();
+        m_hint = QSize(int(std::ceil(width)), int(std::ceil(height)));
+    }
+    return *m_hint;
+}
+
+void FeedDecorTag::changeEvent(QEvent *event)
+{
+    // The tag's font is drawn from the application's.
+    if (event->type() == QEvent::FontChange) {
+        m_hint.reset();
+        updateGeometry();
+    }
+    QWidget::changeEvent(event);
 }
 
 void FeedDecorTag::showEvent(QShowEvent *event)

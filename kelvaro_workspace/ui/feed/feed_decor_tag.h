@@ -39,6 +39,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     FeedLook m_look;
@@ -47,6 +48,8 @@ private:
     QString m_effect;
     FeedDecorClockBinding *m_binding;
     QPointer<FeedDecorSpill> m_spill;
+    // The pill's measure: the layouts around ask for it at every pass.
+    mutable std::optional<QSize> m_hint;
 };
 
 } // namespace dez

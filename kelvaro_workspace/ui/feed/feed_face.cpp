@@ -249,8 +249,21 @@ FeedFollowPill::FeedFollowPill(std::function<void()> onTap, QWidget *parent)
 
 QSize FeedFollowPill::sizeHint() const
 {
-    const QFontMetricsF metrics(followFont());
-    return {int(std::ceil(metrics.horizontalAdvance(QStringLiteral("Follow")) + 24)), int(std::ceil(metrics.height() + 10))};
+    if (!m_hint) {
+        const QFontMetricsF metrics(followFont());
+        m_hint = QSize(int(std::ceil(metrics.horizontalAdvance(QStringLiteral("Follow")) + 24)),
+                       int(std::ceil(metrics.height() + 10)));
+    }
+    return *m_hint;
+}
+
+void FeedFollowPill::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange) {
+        m_hint.reset();
+        updateGeometry();
+    }
+    QWidget::changeEvent(event);
 }
 
 void FeedFollowPill::paintEvent(QPaintEvent *)

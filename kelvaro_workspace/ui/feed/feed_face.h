@@ -90,9 +90,12 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     std::function<void()> m_onTap;
+    // The pill's measure: the author line's wrapping row asks for it at every pass.
+    mutable std::optional<QSize> m_hint;
 };
 
 } // namespace dez

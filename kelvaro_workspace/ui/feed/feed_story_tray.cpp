@@ -250,8 +250,24 @@ FeedStoryTray::FeedStoryTray(Inputs inputs, QWidget *parent)
     rebuild();
 }
 
+FeedStoryTray::BookShown FeedStoryTray::bookShown() const
+{
+    BookShown shown;
+    if (!m_in.book)
+        return shown;
+    shown.loaded = m_in.book->loaded();
+    shown.groups = m_in.book->groups();
+    for (const auto &group : shown.groups) {
+        for (const auto &story : group->items)
+            shown.seen.append(story->seen);
+    }
+    return shown;
+}
+
 void FeedStoryTray::bookChanged()
 {
+    if (bookShown() == m_shown)
+        return;
     // Under the story viewer (the seen mark of the story it opens) the strip is made again once
     // the viewer is closed, not while the viewer's first frames are drawn over it.
     if (!feedCovered(this)) {
@@ -297,7 +313,12 @@ QString FeedStoryTray::storyLabel(const FeedStoryGroup &group)
 
 void FeedStoryTray::rebuild()
 {
+    m_shown = bookShown();
+    // The live cards show the strip's own positions, which the book does not change: they stay.
+    QList<QWidget *> live = m_liveCards;
     for (QWidget *card : std::as_const(m_cards)) {
+        if (live.contains(card))
+            continue;
         card->hide();
         card->deleteLater();
     }
@@ -310,8 +331,12 @@ void FeedStoryTray::rebuild()
         }
     }
     m_cards.append(ownCard());
-    for (int i = 0; i < m_in.live.size() && i < kMostLive; ++i)
-        m_cards.append(liveCard(m_in.live[i]));
+    if (live.isEmpty()) {
+        for (int i = 0; i < m_in.live.size() && i < kMostLive; ++i)
+            live.append(liveCard(m_in.live[i]));
+        m_liveCards = live;
+    }
+    m_cards.append(live);
     for (const auto &group : std::as_const(others))
         m_cards.append(storyCard(group));
     if (others.isEmpty() && m_in.book && m_in.book->loaded())

@@ -88,8 +88,19 @@ private:
     Inputs m_in;
     QHBoxLayout *m_row;
     QList<QWidget *> m_cards;
+    QList<QWidget *> m_liveCards; // made once: the strip's positions do not change
     // The book changed while a page stood over the strip.
     bool m_stale = false;
+    // What the strip was made from: the book's groups, every story's seen mark, and whether the
+    // book had answered. A change of none of it (a load setting out) makes no card again.
+    struct BookShown {
+        QList<std::shared_ptr<FeedStoryGroup>> groups;
+        QList<bool> seen;
+        bool loaded = false;
+        friend bool operator==(const BookShown &, const BookShown &) = default;
+    };
+    BookShown bookShown() const;
+    BookShown m_shown;
 };
 
 } // namespace dez

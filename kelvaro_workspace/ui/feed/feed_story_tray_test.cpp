@@ -139,6 +139,32 @@ private Q_SLOTS:
         QVERIFY(tray->card(QStringLiteral("feed-story-ana")));
     }
 
+    // A load setting out tells the strip nothing it shows: its cards stay as they are. The answer
+    // brings the groups again, and the story cards are made from them; the live cards, which
+    // show the strip's own positions, stay in their places.
+    void aLoadSettingOutKeepsTheCardsAndItsAnswerMakesThemAgain()
+    {
+        TrayFixture fixture({trayGroup(QStringLiteral("ana"), 1, 0)});
+        FeedStoryTray::Inputs in;
+        in.live = {trayLive(trayPost(1, QStringLiteral("buy"), 0.4))};
+        auto tray = fixture.tray(std::move(in));
+        const QPointer<QWidget> card = tray->card(QStringLiteral("feed-story-ana"));
+        const QPointer<QWidget> live = tray->card(QStringLiteral("feed-live-post-1"));
+        QVERIFY(card);
+        QVERIFY(live);
+        QCoro::Task<> loading = fixture.book->load();
+        QVERIFY(fixture.book->loading());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(tray->card(QStringLiteral("feed-story-ana")), card.data());
+        runTask(std::move(loading));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!card);
+        QVERIFY(tray->card(QStringLiteral("feed-story-ana")));
+        QCOMPARE(tray->card(QStringLiteral("feed-live-post-1")), live.data());
+        QCOMPARE(keysOf(*tray), (QStringList{QStringLiteral("feed-story-add"), QStringLiteral("feed-live-post-1"),
+                                             QStringLiteral("feed-story-ana")}));
+    }
+
     void theStripHoldsTheOwnCardTheLiveCardsTheStoriesAndTheHint_data()
     {
         QTest::addColumn<QJsonArray>("groups");

@@ -174,7 +174,9 @@ int FeedWords::heightForWidth(int width) const
 
 QSize FeedWords::sizeHint() const
 {
-    const int width = std::min(480, int(std::ceil(QFontMetricsF(m_style.font()).horizontalAdvance(m_text))) + 1);
+    if (!m_natural)
+        m_natural = int(std::ceil(QFontMetricsF(m_style.font()).horizontalAdvance(m_text)));
+    const int width = std::min(480, *m_natural + 1);
     return QSize(width, heightForWidth(width));
 }
 

@@ -61,6 +61,8 @@ private:
     Opener m_openPost;
     // Heights by width, the latest first: a layout pass asks the same widths over and over.
     mutable QList<std::pair<int, int>> m_heights;
+    // The width of the whole text on one line, which shapes all of it.
+    mutable std::optional<int> m_natural;
 };
 
 } // namespace dez

@@ -121,6 +121,17 @@ QJsonArray headShown(QJsonArray shown, bool stories, bool wide)
     return shown;
 }
 
+// Of the parts shown, what the rail shows: whether the member has a feed id, the features, the
+// width, the live trades, the markets and the most liked posts. The feed going live, a load or a
+// filter changes none of it.
+QJsonArray railShown(const QJsonArray &shown)
+{
+    enum { kMember = 0, kFeatures = 1, kWide = 2, kLive = 14, kTrending = 16, kSentiment = 17, kLiked = 18 };
+    const bool social = !shown[kMember].toArray().at(1).toString().isEmpty();
+    return QJsonArray{social, shown[kFeatures], shown[kWide], shown[kLive], shown[kTrending], shown[kSentiment],
+                      shown[kLiked]};
+}
+
 } // namespace
 
 KelvaroFeedPage::KelvaroFeedPage(DezStore *store, QWidget *parent)
@@ -511,11 +522,16 @@ void KelvaroFeedPage::refresh()
     // A page not shown yet has no width of its own: its parts wait for its show, so that an
     // opening makes them once at the width it shows at. Before the first answer the features
     // are not known, so a head made then would be made again in its other form.
+    QLayout *column = m_list->parentWidget()->layout();
+    column->setEnabled(false);
     if (isVisible() && m_answered)
         refreshParts();
     else
         m_partsStale = true;
     placeCards(false);
+    column->setEnabled(true);
+    if (m_grown && isVisible())
+        growColumn();
     m_older->setVisible(!t->cursor().isEmpty());
     m_older->setEnabled(!t->loading());
     const int fresh = t->view().freshCount;
@@ -534,9 +550,16 @@ int KelvaroFeedPage::cardRoom() const
     if (!isVisible() || tall <= 0)
         return std::numeric_limits<int>::max();
     const int across = m_list->geometry().width() > 0 ? m_list->geometry().width() : kColumnWidth - 32;
-    int room = tall;
-    if (m_headView)
-        room -= heightAt(m_headView, across);
+    // Less what stands above the cards: the column's margin, the head, the notice and the gaps.
+    const QLayout *column = m_list->parentWidget()->layout();
+    int room = tall - column->contentsMargins().top();
+    for (int i = 0; i < column->count(); ++i) {
+        QLayoutItem *item = column->itemAt(i);
+        if (item->layout() == m_list)
+            break;
+        const int high = item->hasHeightForWidth() ? item->heightForWidth(across) : -1;
+        room -= high >= 0 ? high : item->sizeHint().height();
+    }
     return room;
 }
 
@@ -589,10 +612,28 @@ void KelvaroFeedPage::placeCards(bool piece)
         gone->deleteLater();
     m_cards = kept;
     m_held = heldNow;
-    // A new card shows itself on the next turn of the loop, and the column it makes taller is laid
-    // out after that: done before the paint already asked for, the column is painted once, at its
-    // height and with its scroll bar, not first squeezed into the window and then again.
+    // The new cards are shown now and the column is grown to the height they make before its
+    // layout runs: laid out in the window's old height first, every card above would be squeezed,
+    // laid out and painted again once the scroll area caught up. The layouts then run before the
+    // paint already asked for, so the column is painted once, at its height and with its scroll bar.
     if (made && isVisible()) {
+        // A child shown lays out the layouts above it at once, at their old size: the column's
+        // waits until the column has grown (a refresh holds it for the head as well).
+        QWidget *content = m_list->parentWidget();
+        QLayout *column = content->layout();
+        const bool held = !column->isEnabled();
+        column->setEnabled(false);
+        for (FeedPostCard *card : std::as_const(placed)) {
+            // A new card stands where a widget without a place stands, over the top of the
+            // column, until it is laid out: shown there it would repaint the screenful above.
+            if (card->isHidden())
+                card->move(0, content->height());
+            showAdopted(card);
+        }
+        column->setEnabled(!held);
+        m_grown = true;
+        if (!held)
+            growColumn();
         QMetaObject::invokeMethod(this, [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest); },
                                   Qt::QueuedConnection);
     }
@@ -600,6 +641,20 @@ void KelvaroFeedPage::placeCards(bool piece)
         m_pieces->start();
     else
         m_pieces->stop();
+}
+
+void KelvaroFeedPage::growColumn()
+{
+    // The scroll area sizes its widget from the height the column asks for now, and the widget
+    // hands the column that size; the column's own layout then runs once, at its new height.
+    m_grown = false;
+    QWidget *content = m_list->parentWidget();
+    content->layout()->invalidate();
+    content->updateGeometry();
+    QEvent grown(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(m_listScroll, &grown);
+    if (QLayout *host = m_listScroll->widget()->layout())
+        host->activate();
 }
 
 void KelvaroFeedPage::refreshParts()
@@ -610,18 +665,24 @@ void KelvaroFeedPage::refreshParts()
     if (m_headView && shown == m_partsShown)
         return;
     m_partsShown = shown;
+    m_grown = true;
     const QJsonArray head = headShown(shown, m_timeline->can(QStringLiteral("stories")), m_wide);
     if (!m_headView || head != m_headShown)
         buildHead();
     m_headShown = head;
     buildEmpty();
-    buildRail();
+    const QJsonArray rail = railShown(shown);
+    if (rail != m_railShown)
+        buildRail();
+    m_railShown = rail;
 }
 
 void KelvaroFeedPage::settleParts()
 {
     if (m_partsStale && m_timeline->current())
         refreshParts();
+    if (m_grown && isVisible())
+        growColumn();
 }
 
 QWidget *KelvaroFeedPage::head()

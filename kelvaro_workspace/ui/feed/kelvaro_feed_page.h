@@ -80,6 +80,8 @@ private:
     void placeCards(bool piece);
     // The height the first screenful leaves for cards under the head.
     int cardRoom() const;
+    // Grows the scrolled column to what it holds before the column's layout runs.
+    void growColumn();
     void buildHead();
     void buildRail();
     void buildEmpty();
@@ -152,7 +154,10 @@ private:
     // waits for the page to be shown.
     QJsonArray m_partsShown;
     QJsonArray m_headShown; // the part of it the head shows
+    QJsonArray m_railShown; // the part of it the rail shows
     bool m_partsStale = false;
+    // The column holds a part or a card its scroll area has not been grown for yet.
+    bool m_grown = false;
     // The timeline has answered once (or failed): what the features allow is known.
     bool m_answered = false;
     QTimer *m_pieces = nullptr;

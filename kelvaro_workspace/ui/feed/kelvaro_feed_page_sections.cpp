@@ -104,9 +104,6 @@ QPushButton *pageChip(const QString &label, const QString &key, bool selected, s
     chip->setCheckable(true);
     chip->setChecked(selected);
     chip->setCursor(Qt::PointingHandCursor);
-    chip->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid rgba(128,128,128,0.45); border-radius: 15px;"
-                                       " padding: 5px 12px; }"
-                                       "QPushButton:checked { background: rgba(40,100,237,0.16); border-color: #2864ED; }"));
     QObject::connect(chip, &QPushButton::clicked, chip, [onTap = std::move(onTap)] {
         if (onTap)
             onTap();
@@ -343,6 +340,10 @@ QWidget *KelvaroFeedPage::buildChips()
         row = scroll;
     }
     row->setObjectName(QStringLiteral("feed-chips"));
+    // One sheet for the row, read once, rather than one for every chip.
+    row->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid rgba(128,128,128,0.45); border-radius: 15px;"
+                                      " padding: 5px 12px; }"
+                                      "QPushButton:checked { background: rgba(40,100,237,0.16); border-color: #2864ED; }"));
     return row;
 }
 

@@ -20,6 +20,7 @@
 #include "kelvaro_workspace/ui/feed/feed_blocks_dialog.h"
 #include "kelvaro_workspace/ui/kit/brief_notice.h"
 #include "kelvaro_workspace/ui/kit/dez_text.h"
+#include "kelvaro_workspace/ui/kit/floating_dez_navigation.h"
 
 #include "testing/chat_view_fixture.h"
 #include "testing/routes/chat_routes.h"
@@ -37,6 +38,7 @@
 #include <QPlainTextEdit>
 #include <QJsonArray>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -145,6 +147,31 @@ protected:
     }
 };
 
+// Every size a widget of a name was given after its first paint.
+class SizesAfterPaint : public QObject {
+public:
+    explicit SizesAfterPaint(QString name) : m_name(std::move(name)) { QCoreApplication::instance()->installEventFilter(this); }
+    bool painted = false;
+    int repaints = 0;
+    QList<QSize> sizes;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched->objectName() != m_name)
+            return false;
+        if (event->type() == QEvent::Paint) {
+            repaints += painted ? 1 : 0;
+            painted = true;
+        } else if (event->type() == QEvent::Resize && painted)
+            sizes.append(static_cast<QResizeEvent *>(event)->size());
+        return false;
+    }
+
+private:
+    QString m_name;
+};
+
 struct PageFixture {
     // `watch` sees the page before its first answer.
     explicit PageFixture(QList<QJsonObject> posts, QJsonObject features = {}, int pageSize = 10, int width = 800,
@@ -237,6 +264,45 @@ private Q_SLOTS:
         QCOMPARE(painted.sizes.value(head->objectName()), head->size());
         QVERIFY(painted.sizes.contains(first->objectName()));
         QCOMPARE(painted.sizes.value(first->objectName()), first->size());
+    }
+
+    // The first screenful makes the cards that start in the window and no more, and the cards
+    // made below the fold after it join the column under the screenful: the card on screen keeps
+    // the size it was painted at while the column grows, never laid out squeezed and painted again,
+    // and the head above (its chips) is not painted again for a card that shows below it.
+    void theCardsBelowTheFoldLeaveTheScreenfulAsPainted()
+    {
+        int top = 0;
+        int tall = 0;
+        {
+            PageFixture measured(longPosts(10));
+            QTRY_VERIFY(measured.page->card(idOf(10)));
+            settle();
+            const auto *viewport = measured.page->findChild<QScrollArea *>(QStringLiteral("feed-post-column-scroll"))->viewport();
+            const FeedPostCard *first = measured.page->card(idOf(1));
+            top = first->mapTo(viewport, QPoint()).y();
+            tall = first->height();
+        }
+        // A window that ends just under the first card: the second starts below it.
+        SizesAfterPaint sizes(QStringLiteral("feed-post-") + idOf(1));
+        SizesAfterPaint chips(QStringLiteral("feed-chips"));
+        int madeAtAnswer = -1;
+        PageFixture x(longPosts(10), {}, 10, 800, [&madeAtAnswer, top, tall](KelvaroFeedPage &page) {
+            page.resize(800, top + tall + 6);
+            QObject::connect(page.timeline(), &FeedTimeline::changed, &page, [&madeAtAnswer, &page] {
+                if (madeAtAnswer < 0 && !page.timeline()->loading())
+                    madeAtAnswer = int(page.findChildren<FeedPostCard *>().size());
+            });
+        });
+        QCOMPARE(madeAtAnswer, 1);
+        QTRY_VERIFY(x.page->card(idOf(10)));
+        settle();
+        QVERIFY(sizes.painted);
+        const QSize shown = x.page->card(idOf(1))->size();
+        for (const QSize &size : std::as_const(sizes.sizes))
+            QCOMPARE(size, shown);
+        QVERIFY(chips.painted);
+        QCOMPARE(chips.repaints, 0);
     }
 
     // While a page pushed over the workspace covers the feed, the posts below the fold wait: the
@@ -1106,6 +1172,24 @@ private Q_SLOTS:
 
     // A like heard for a post makes the rail, which lists the most liked posts, again; the head
     // with its stories shows no like count and stays. Without stories its hero sums the likes up.
+    // The feed going live shows in the head; the rail, which shows nothing of it, stays.
+    void theFeedGoingLiveMakesTheHeadAgainAndLeavesTheRail()
+    {
+        PageFixture x({post(1, QStringLiteral("t1")), post(2, QStringLiteral("t2"))}, {}, 10, KelvaroFeedPage::kWideFrom + 200);
+        QTRY_VERIFY(x.page->rail());
+        QTRY_VERIFY(x.page->card(idOf(1)));
+        settle();
+        QVERIFY(!x.page->head()->findChild<FeedLiveMark *>());
+        const QPointer<QWidget> head = x.page->head();
+        const QPointer<QWidget> rail = x.page->rail();
+        x.page->timeline()->setLive(true);
+        settle();
+        QVERIFY(x.page->head() != head.data());
+        QVERIFY(x.page->head()->findChild<FeedLiveMark *>());
+        QVERIFY(rail);
+        QCOMPARE(x.page->rail(), rail.data());
+    }
+
     void aLikeHeardMakesTheHeadAgainOnlyWhereItShowsLikes_data()
     {
         QTest::addColumn<bool>("stories");

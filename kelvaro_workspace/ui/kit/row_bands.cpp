@@ -75,24 +75,26 @@ void RowBandScrollBar::paintEvent(QPaintEvent *event)
                       ratio};
     if (m_bands.isEmpty() || !(drawn == m_drawn)) {
         m_bands.clear();
+        // The style draws the bar once; the bands are cut from that picture.
+        const int scale = int(ratio);
+        QImage whole(size() * scale, QImage::Format_ARGB32_Premultiplied);
+        whole.setDevicePixelRatio(ratio);
+        whole.fill(Qt::transparent);
+        {
+            QPainter painter(&whole);
+            style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, this);
+        }
+        for (int row = 0; row < whole.height(); ++row) {
+            const auto *pixel = reinterpret_cast<const QRgb *>(whole.constScanLine(row));
+            if (std::any_of(pixel, pixel + whole.width(), [](QRgb p) { return qAlpha(p) != 255; })) {
+                QScrollBar::paintEvent(event);
+                return;
+            }
+        }
         QList<QImage> bands;
         for (int y = 0; y < height(); y += kBandRows) {
-            QImage band(QSize(width(), kBandRows) * int(ratio), QImage::Format_ARGB32_Premultiplied);
+            QImage band = whole.copy(0, y * scale, whole.width(), kBandRows * scale);
             band.setDevicePixelRatio(ratio);
-            band.fill(Qt::transparent);
-            {
-                QPainter painter(&band);
-                painter.translate(0, -y);
-                style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, this);
-            }
-            const int rows = std::min(band.height(), int((height() - y) * ratio));
-            for (int row = 0; row < rows; ++row) {
-                const auto *pixel = reinterpret_cast<const QRgb *>(band.constScanLine(row));
-                if (std::any_of(pixel, pixel + band.width(), [](QRgb p) { return qAlpha(p) != 255; })) {
-                    QScrollBar::paintEvent(event);
-                    return;
-                }
-            }
             bands.append(std::move(band));
         }
         m_bands = std::move(bands);
