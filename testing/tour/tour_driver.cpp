@@ -977,6 +977,9 @@ QCoro::Task<> TourDriver::signOut()
 {
     auto step60 = openSidebar(QStringLiteral("All features"));
     co_await std::move(step60);
+    // The directory keeps the place the member left it at: its sign-out may lie above the view.
+    auto toSignOut = reach(QStringLiteral("Sign out"), [](QWidget *w) { return w->objectName() == u"feature-directory-sign-out"; });
+    co_await std::move(toSignOut);
     auto step61 = openByClick(QStringLiteral("Signed out"), [] { return byName(QStringLiteral("feature-directory-sign-out")); },
                          [] { return byName(QStringLiteral("auth-email")); });
     co_await std::move(step61);
