@@ -8,7 +8,7 @@
 // the baseline: the same window with nothing in it, measured in the same run. Also, for the
 // calendar, the work of a switch between its upcoming and released lists, which rebuilds the list
 // as an answer that changes it does; the calendar's opening and switch count to their first paint,
-// and beside them each card it makes after that paint, one a turn.
+// and beside them each turn of the cards it makes after that paint.
 // Budget, held on the median: the calendar's switch and each of its later cards at most 50 ms (the
 // longest stall of the window a member may notice); the openings of the two calendars, the bots, Positions,
 // History, Analytics and Scale Up 50 ms too. My Account's opening waits on three answers of its
@@ -263,7 +263,7 @@ int main(int argc, char **argv)
 
     if (measured("calendar")) {
         // Its opening and each switch to the other list to their first paint; then each card it
-        // leaves for after that paint, one a turn.
+        // leaves for after that paint, a turn at a time.
         UiWork opened;
         UiWork pieces;
         const auto piecesOf = [&pieces](SmartCalendarPage *page) {
@@ -304,7 +304,7 @@ int main(int argc, char **argv)
         }
         within = report("Smart Calendar", "opening", opened, kOpenBudgetMs, bare) && within;
         within = report("Smart Calendar", "the other list", switched, kSwitchBudgetMs, bare) && within;
-        within = report("Smart Calendar", "each card after the paint", pieces, kSwitchBudgetMs, bare) && within;
+        within = report("Smart Calendar", "each turn after the paint", pieces, kSwitchBudgetMs, bare) && within;
     }
 
     // A page's openings held to the openings' budget; false when it never shows its data.

@@ -26,6 +26,7 @@
 #include "kelvaro_workspace/ui/tools/workspace_router.h"
 
 #include <QButtonGroup>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHash>
@@ -796,8 +797,14 @@ void SmartCalendarPage::buildPiece()
 {
     if (m_pieces.isEmpty() || m_disposed)
         return;
-    const std::function<void()> piece = m_pieces.takeFirst();
-    piece();
+    // As many cards as fit half a frame, so each turn's paint shows several, not one.
+    constexpr qint64 kTurnMs = 8;
+    QElapsedTimer turn;
+    turn.start();
+    do {
+        const std::function<void()> piece = m_pieces.takeFirst();
+        piece();
+    } while (!m_pieces.isEmpty() && turn.elapsed() < kTurnMs);
     if (!m_pieces.isEmpty())
         m_pieceTimer.start();
 }
@@ -805,7 +812,7 @@ void SmartCalendarPage::buildPiece()
 void SmartCalendarPage::buildList(const SmartCalendarData &data, const QList<SmartCalendarEvent> &upcoming,
                                   const QList<SmartCalendarEvent> &released, const std::optional<SmartCalendarEvent> &focused)
 {
-    // The first screenful shows at once; the cards below it come one a turn, each after a paint.
+    // The first screenful shows at once; the cards below it come after its paint, half a frame of them a turn.
     constexpr int kFirstCards = 3;
     m_column->addStretch(1);
     int cards = 0;

@@ -117,7 +117,7 @@ private:
     int m_listAt = -1;       // where the list starts in the column, once the chips stand
     QPointer<QPushButton> m_upcomingChip;
     QPointer<QPushButton> m_releasedChip;
-    // The list's cards below the first screenful, made one a turn after the page is painted.
+    // The list's cards below the first screenful, made after the page is painted, half a frame of them a turn.
     QList<std::function<void()>> m_pieces;
     QTimer m_pieceTimer;
 };

@@ -256,7 +256,7 @@ private Q_SLOTS:
     }
 
     // The list shows its first screenful with the page; the cards below it come after the paint,
-    // one a turn, in the list's order and above the source lines. A list made again meanwhile
+    // a few a turn, in the list's order and above the source lines. A list made again meanwhile
     // brings only its own cards.
     void theCardsBelowTheFirstScreenfulComeAfterThePaint()
     {
