@@ -640,10 +640,48 @@ QCoro::Task<> AccountWorkspace::selectAccount(QPointer<AccountWorkspace> self, Q
         Q_EMIT self->message(*self->m_accounts->notice());
 }
 
-void AccountWorkspace::showWidget(QWidget *widget, Shown shown)
+void AccountWorkspace::showWidget(QWidget *widget, Shown shown, const QString &leftKey)
 {
+    // The set-up page opens over the hosted workspace, which waits under it: made anew for the way
+    // back, the whole workspace would be built and styled again, and the old one torn down first.
+    if (shown == Shown::setup && qobject_cast<RaduvideWorkspace *>(m_page.data())) {
+        dropKept();
+        m_kept = m_page;
+        m_keptKey = leftKey;
+        m_page = widget;
+        m_stack->addWidget(widget);
+        m_stack->setCurrentWidget(widget);
+        m_shown = shown;
+        return;
+    }
+    dropKept();
     m_shown = shown;
     replaceStackPage(m_stack, m_page, widget);
+}
+
+void AccountWorkspace::showKept()
+{
+    QPointer<QWidget> kept = std::exchange(m_kept, nullptr);
+    m_keptKey.clear();
+    m_shown = Shown::accountPage;
+    QPointer<QWidget> left = std::exchange(m_page, kept);
+    m_stack->setCurrentWidget(kept);
+    if (left) {
+        m_stack->removeWidget(left);
+        left->hide();
+        deleteAfterNextFrame(left);
+    }
+}
+
+void AccountWorkspace::dropKept()
+{
+    QPointer<QWidget> kept = std::exchange(m_kept, nullptr);
+    m_keptKey.clear();
+    if (!kept)
+        return;
+    m_stack->removeWidget(kept);
+    kept->hide();
+    deleteAfterNextFrame(kept);
 }
 
 namespace {
@@ -812,6 +850,12 @@ void AccountWorkspace::choose()
                 host->setInputs(hostInputs(this, selected));
             return;
         }
+        if (auto *host = qobject_cast<RaduvideWorkspace *>(m_kept.data()); host && pageKey == m_keptKey) {
+            m_pageKey = pageKey;
+            host->setInputs(hostInputs(this, selected));
+            showKept();
+            return;
+        }
         make = [this, selected] {
             // Made in place: a whole workspace moved in afterwards is restyled under the window's sheet.
             return std::pair<QWidget *, Shown>{new RaduvideWorkspace(hostInputs(this, selected), this), Shown::accountPage};
@@ -822,9 +866,9 @@ void AccountWorkspace::choose()
     }
     if (pageKey == m_pageKey && m_page)
         return; // the page follows the controller itself
-    m_pageKey = pageKey;
+    const QString left = std::exchange(m_pageKey, pageKey);
     auto [widget, shown] = make();
-    showWidget(widget, shown);
+    showWidget(widget, shown, left);
 }
 
 } // namespace dez

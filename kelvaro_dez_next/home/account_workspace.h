@@ -126,7 +126,10 @@ private:
     void choose();
     // Says once per member when an automation journal on this device is damaged.
     void checkJournals(const AccountCatalog &catalog);
-    void showWidget(QWidget *widget, Shown shown);
+    void showWidget(QWidget *widget, Shown shown, const QString &leftKey);
+    // Shows the hosted workspace kept under a page again, the page it replaces going.
+    void showKept();
+    void dropKept();
 
     AuthController *m_auth;
     AccountWorkspaceClients m_clients;
@@ -146,6 +149,9 @@ private:
     QPointer<QWidget> m_page;
     QPointer<BriefNotice> m_notice;
     QString m_pageKey;
+    // The hosted workspace the set-up page stands over, and its key: Back shows it again as it was.
+    QPointer<QWidget> m_kept;
+    QString m_keptKey;
     QString m_checkedJournals; // the member whose journals were looked at
 };
 

@@ -216,6 +216,8 @@ private Q_SLOTS:
     void aShownTerminalClosesBeforeItsClientGoes();
     void theSetUpPageIsMadeInItsPlace_data();
     void theSetUpPageIsMadeInItsPlace();
+    void theWorkspaceLeftForTheSetUpPageComesBack_data();
+    void theWorkspaceLeftForTheSetUpPageComesBack();
     void theHostedTressaneReviewShowsTheStateItRead_data();
     void theHostedTressaneReviewShowsTheStateItRead();
     void aPendingStartOutlivesItsAccountLeavingTheList();
@@ -875,6 +877,41 @@ void AccountWorkspaceTest::theSetUpPageIsMadeInItsPlace()
     pages.stop();
     QVERIFY(qobject_cast<NativeSetupPage *>(x.home->current()));
     QCOMPARE(pages.moves, 0);
+}
+
+void AccountWorkspaceTest::theWorkspaceLeftForTheSetUpPageComesBack_data()
+{
+    QTest::addColumn<bool>("byRoute");
+    QTest::newRow("the sidebar's route") << true;
+    QTest::newRow("the account's set-up") << false;
+}
+
+// The set-up page stands over the hosted workspace: its Back shows that workspace again, on the
+// page it showed, instead of building the whole workspace anew.
+void AccountWorkspaceTest::theWorkspaceLeftForTheSetUpPageComesBack()
+{
+    QFETCH(bool, byRoute);
+    Home x;
+    QVERIFY(x.started);
+    QVERIFY(x.open());
+    const DezAccountRef account = x.home->accounts()->selectedAccount();
+    QVERIFY(account);
+    QPointer<RaduvideWorkspace> host = x.hosted();
+    const QString shownPath = x.pathOnShow();
+    if (byRoute)
+        x.home->openRoute(QStringLiteral("/app/setup"));
+    else
+        x.home->openSetup(account, false);
+    QTRY_COMPARE_WITH_TIMEOUT(x.home->shown(), AccountWorkspace::Shown::setup, kWait);
+    QVERIFY(host && !host->isVisible());
+    x.home->current()->findChild<SetupScaffold *>()->backButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(x.hosted(), kWait);
+    QCOMPARE(x.home->shown(), AccountWorkspace::Shown::accountPage);
+    QCOMPARE(x.hosted(), host.data());
+    QVERIFY(host->isVisible());
+    QCOMPARE(x.pathOnShow(), shownPath);
+    // The set-up page goes once the workspace is back.
+    QTRY_VERIFY_WITH_TIMEOUT(!x.home->findChild<NativeSetupPage *>(), kWait);
 }
 
 template<typename W>

@@ -350,7 +350,8 @@ void TourDriver::endScreen()
     m_screen.clear();
 }
 
-QCoro::Task<QWidget *> TourDriver::open(QString screen, std::function<void()> input, Finder ready, int timeoutMs)
+QCoro::Task<QWidget *> TourDriver::open(QString screen, std::function<void()> input, Finder ready, int timeoutMs,
+                                        bool shownAlready)
 {
     endScreen();
     m_paints.clear();
@@ -372,6 +373,13 @@ QCoro::Task<QWidget *> TourDriver::open(QString screen, std::function<void()> in
         co_await QCoro::sleepFor(20ms);
     }
     QPointer<QWidget> kept(shown);
+    if (shownAlready) {
+        // The input changed nothing on show; a paint may not come at all.
+        say(QStringLiteral("screen %1: first paint 0 ms after the input (shown already)").arg(screen));
+        m_inputAt = -1;
+        m_lastShot = picture(screen);
+        co_return kept.data();
+    }
     auto step3 = until(screen + QStringLiteral(" painted"), [this, kept, notReadyAt]() -> QWidget * {
         return kept && paintedSince(kept, notReadyAt) >= 0 ? kept.data() : nullptr;
     }, timeoutMs);
@@ -644,7 +652,7 @@ QCoro::Task<> TourDriver::openSidebar(QString label)
     auto step18 = open(label, [this, kept] {
         if (kept)
             click(kept);
-    }, titled(pageReady(!shown), label));
+    }, titled(pageReady(!shown), label), kStepLimitMs, shown);
     co_await std::move(step18);
 }
 
@@ -977,6 +985,9 @@ QCoro::Task<> TourDriver::signOut()
 {
     auto step60 = openSidebar(QStringLiteral("All features"));
     co_await std::move(step60);
+    // The directory keeps the place the member left it at: its sign-out may lie above the view.
+    auto toSignOut = reach(QStringLiteral("Sign out"), [](QWidget *w) { return w->objectName() == u"feature-directory-sign-out"; });
+    co_await std::move(toSignOut);
     auto step61 = openByClick(QStringLiteral("Signed out"), [] { return byName(QStringLiteral("feature-directory-sign-out")); },
                          [] { return byName(QStringLiteral("auth-email")); });
     co_await std::move(step61);

@@ -77,7 +77,9 @@ private:
     // A click (or any input) that opens a screen: starts its stall figure, waits for the widget
     // that shows its data and for that widget's first paint since it was last seen waiting, and
     // takes the screen's picture. An input that brings nothing fails.
-    QCoro::Task<QWidget *> open(QString screen, std::function<void()> input, Finder ready, int timeoutMs = kStepLimitMs);
+    // A page shown already before the input has nothing new to paint: its first paint is the one it has.
+    QCoro::Task<QWidget *> open(QString screen, std::function<void()> input, Finder ready, int timeoutMs = kStepLimitMs,
+                                bool shownAlready = false);
     // Waits until the control stops moving, as a member waits before clicking.
     QCoro::Task<> holdStill(QPointer<QWidget> kept);
     // The first paint of the widget or of a widget inside it at or after `since`; -1 when none.
